@@ -1,6 +1,7 @@
 #include "common/allocation/reservation_hooks.h"
 
 #include "common/stock_reservations/reservation_issue.h"
+#include "platform/base/hooks.h"
 
 namespace {
 
@@ -11,7 +12,10 @@ fifo_resv_services& registered() {
 
 }  // namespace
 
-void fifo_set_resv_services(const fifo_resv_services& services) { registered() = services; }
+void fifo_set_resv_services(const fifo_resv_services& services) {
+    hook_note("fifo_set_resv_services", true);
+    registered() = services;
+}
 
 int alloc_resv_check(const char* project) {
     return registered().resv_check ? registered().resv_check(project) : 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/screen/appctx.h"
@@ -39,7 +40,10 @@ int end_with(lb_browse* b, int action) {
 
 }  // namespace
 
-void section_set_services(const section_services& services) { registered() = services; }
+void section_set_services(const section_services& services) {
+    hook_note("section_set_services", true);
+    registered() = services;
+}
 
 int section_browse_move_key(lb_browse* b, void*) { return end_with(b, 5); }
 int section_browse_screen_key(lb_browse* b, void*) { return end_with(b, 13); }

@@ -15,6 +15,7 @@
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -97,7 +98,10 @@ void wait_f14() {
 
 }  // namespace
 
-void opdet_set_order_figures(opdet_order_figures_fn fn) { figures_source = fn; }
+void opdet_set_order_figures(opdet_order_figures_fn fn) {
+    hook_note("opdet_set_order_figures", fn != nullptr);
+    figures_source = fn;
+}
 
 int opdet_alt_currency_rate(const order_entry_context* context, char* currency) {
     std::string alt;

@@ -21,6 +21,7 @@
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -91,7 +92,10 @@ void reservation_text_write(const podet_row& po_line, const opdet_row& line) {
 
 }  // namespace
 
-void b2b_set_ec_po_header(b2b_ec_po_header_fn fn) { ec_po_header = fn; }
+void b2b_set_ec_po_header(b2b_ec_po_header_fn fn) {
+    hook_note("b2b_set_ec_po_header", fn != nullptr);
+    ec_po_header = fn;
+}
 
 const optopo_settings& optopo_config() {
     static optopo_settings s{};

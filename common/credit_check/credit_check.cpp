@@ -12,6 +12,7 @@
 #include "common/currencies/currency_rate.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -70,7 +71,10 @@ bool read_customer(const char* code, slcust_row* row, char* rule) {
 
 }  // namespace
 
-void sl_set_letter_due_amount(cm_letter_due_amount_fn fn) { letter_due_hook = fn; }
+void sl_set_letter_due_amount(cm_letter_due_amount_fn fn) {
+    hook_note("sl_set_letter_due_amount", fn != nullptr);
+    letter_due_hook = fn;
+}
 
 void sl_credit_oldest_overdue(int mode, long* date, char* reference) {
     if (mode == 0) {

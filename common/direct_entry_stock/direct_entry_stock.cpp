@@ -25,6 +25,7 @@
 #include "common/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -295,7 +296,10 @@ void set_line_cost(order_entry_context& context, opdet_row& line, double cost) {
 
 }  // namespace
 
-void oi_set_free_of_charge_step(oi_free_of_charge_fn fn) { free_of_charge = fn; }
+void oi_set_free_of_charge_step(oi_free_of_charge_fn fn) {
+    hook_note("oi_set_free_of_charge_step", fn != nullptr);
+    free_of_charge = fn;
+}
 
 double oi_cost_elements_sum(const char* letters) {
     const stock_settings& s = st_settings();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/hooks.h"
 #include "records/catalogue/system_keys.h"
 #include "common/allocation/allocation.h"
 #include "common/brazil_taxes/legal_paper.h"
@@ -367,4 +368,7 @@ double oi_pick_picked_qty(const char* line_key) {
     return picked;
 }
 
-void oi_set_bundle_release(oi_bundle_release_fn fn) { bundle_release = fn; }
+void oi_set_bundle_release(oi_bundle_release_fn fn) {
+    hook_note("oi_set_bundle_release", fn != nullptr);
+    bundle_release = fn;
+}

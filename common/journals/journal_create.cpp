@@ -14,6 +14,7 @@
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -178,7 +179,10 @@ void analysis_line_key(const nljrn_record* record, int line_no, char* key) {
 
 }  // namespace
 
-void nljrn_set_authoriser_fill(nljrn_authoriser_fn fn) { g_authoriser = fn; }
+void nljrn_set_authoriser_fill(nljrn_authoriser_fn fn) {
+    hook_note("nljrn_set_authoriser_fill", fn != nullptr);
+    g_authoriser = fn;
+}
 
 const char* nl_account_currency(const char* code, int account_handle) {
     static char currency[4];

@@ -8,6 +8,7 @@
 #include "common/units/unit_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -144,8 +145,14 @@ std::string text(const char* field, size_t width) { return std::string(field_tex
 
 }  // namespace
 
-void label_set_line_fields(label_line_fields_fn fn) { line_fields = fn; }
-void label_set_ship_fields(label_ship_fields_fn fn) { ship_fields = fn; }
+void label_set_line_fields(label_line_fields_fn fn) {
+    hook_note("label_set_line_fields", fn != nullptr);
+    line_fields = fn;
+}
+void label_set_ship_fields(label_ship_fields_fn fn) {
+    hook_note("label_set_ship_fields", fn != nullptr);
+    ship_fields = fn;
+}
 
 void label_texts(const stock_row* stock, const stque_row* unit, label_text_block* block) {
     std::memset(block->text, 0, sizeof block->text);

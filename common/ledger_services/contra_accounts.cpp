@@ -7,6 +7,7 @@
 
 #include "extensions/ledgers.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -51,7 +52,10 @@ int read_key(int handle, const std::string& key, cecont_row* row, cecont_x* ext,
 
 }  // namespace
 
-void contra_set_code_check(mc_code_check_fn check) { code_check = check; }
+void contra_set_code_check(mc_code_check_fn check) {
+    hook_note("contra_set_code_check", check != nullptr);
+    code_check = check;
+}
 
 int contra_read(const char* ledger, const char* code1, const char* code2, const char* code3, cecont_row* row,
                 cecont_x* ext, int handle, const char* check) {

@@ -17,6 +17,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -517,4 +518,7 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
 
 const char* nl_post_last_journal() { return last_journal; }
 
-void nl_set_vote_company(nl_vote_sysdir_fn fn) { vote_company_fn = fn; }
+void nl_set_vote_company(nl_vote_sysdir_fn fn) {
+    hook_note("nl_set_vote_company", fn != nullptr);
+    vote_company_fn = fn;
+}

@@ -10,6 +10,7 @@
 #include "common/nominal_validation/nl_context.h"
 #include "common/nominal_validation/nl_master_layout.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -113,9 +114,15 @@ int audit_entry(int audit_handle, const char* row, std::string_view code) {
 
 }  // namespace
 
-void nl_set_audit_print(nlmst_audit_print_fn writer) { audit_writer = writer; }
+void nl_set_audit_print(nlmst_audit_print_fn writer) {
+    hook_note("nl_set_audit_print", writer != nullptr);
+    audit_writer = writer;
+}
 
-void nl_set_suspense_test(nl_suspense_test_fn test) { suspense_test = test; }
+void nl_set_suspense_test(nl_suspense_test_fn test) {
+    hook_note("nl_set_suspense_test", test != nullptr);
+    suspense_test = test;
+}
 
 void nl_master_from_parts(const char* code, const void* cost_row, const void* account_row, void* record_out,
                           int full) {

@@ -11,6 +11,7 @@
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/legal_paper_screens/legal_paper_details.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -256,8 +257,11 @@ int oi_check_postcode() {
     return -1;
 }
 
-void oi_set_sections_screen(oi_sections_screen_fn fn) { sections_screen = fn; }
-void oi_set_next_section(oi_next_section_fn fn) { next_section = fn; }
+void oi_set_sections_screen(oi_sections_screen_fn fn) {
+    hook_note("oi_set_sections_screen", fn != nullptr);
+    sections_screen = fn;
+}
+void oi_set_next_section(oi_next_section_fn fn) { hook_note("oi_set_next_section", fn != nullptr); next_section = fn; }
 
 int oi_comment_section(const char* order, char* section) {
     app_context_scope app("op", "comment_section", 0);

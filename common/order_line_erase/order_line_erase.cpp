@@ -21,6 +21,7 @@
 #include "common/supersession/supersession.h"
 #include "common/updates/updlist.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -131,6 +132,29 @@ int switch_on(const char* name) {
     return fn ? fn() : 0;
 }
 
+// The features in force whose rows of a line their own erase steps take
+// away (each step is registered by its feature). EC trade counts as in use
+// wherever the ledgers' extension tables open, whether or not the line has
+// an EC row: its step is called when registered and is no reason to refuse.
+bool templates_in_force() { return IsProjectInstalled(476) != 0; }
+bool lots_in_force() { return IsProjectInstalled(740) != 0; }
+bool transport_in_force(const order_entry_context& context, const opdet_row& line) {
+    if (!using_da0746_da0820()) return false;
+    const char back_to_back =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(context.header->back_to_back[0])));
+    return line.works_order_flag[0] == 'C' || back_to_back == 'Y' || back_to_back == 'C';
+}
+bool discounts_in_force() { return using_da0514_da0864() != 0; }
+
+// True when a feature in force for the line has no erase step registered:
+// the delete would leave that feature's rows of the line behind, so it is
+// refused before anything changes.
+bool feature_step_missing(const order_entry_context& context, const opdet_row& line) {
+    return (templates_in_force() && !steps[OI_STEP_TEMPLATES]) || (lots_in_force() && !steps[OI_STEP_LOTS]) ||
+           (transport_in_force(context, line) && !steps[OI_STEP_TRANSPORT]) ||
+           (discounts_in_force() && !steps[OI_STEP_DISCOUNTS]);
+}
+
 // The before-values of the work area's line as it stands on file.
 void take_image(line_entry_work& work, int mode) {
     const opdet_row& l = work.line;
@@ -162,7 +186,8 @@ void take_image(line_entry_work& work, int mode) {
 // stopped. Without the save of the deleted line (the header step) or the
 // blanking of its row nothing is done: "erase_not_available".
 int delete_confirmed(order_entry_context& context, line_entry_work& work, product_work& product) {
-    if (!steps[OI_STEP_HEADER_UPDATE] || (!context.original_orders && !steps[OI_STEP_BLANK_ROW])) {
+    if (!steps[OI_STEP_HEADER_UPDATE] || (!context.original_orders && !steps[OI_STEP_BLANK_ROW]) ||
+        feature_step_missing(context, work.line)) {
         fpopmsg("erase_not_available");
         return 0;
     }
@@ -244,7 +269,7 @@ void oi_project_code_browse(char* code) {
 }
 
 int oi_erase_line(order_entry_context& context, line_entry_work& work, product_work& product) {
-    const bool templates = IsProjectInstalled(476) != 0;
+    const bool templates = templates_in_force();
     opdet_row& line = work.line;
     const int mode = context.mode;
     const bool stock_control = context.stock_installed && *context.stock_installed == -1;
@@ -287,13 +312,9 @@ int oi_erase_line(order_entry_context& context, line_entry_work& work, product_w
         const int status = xtext_delete_line(key.c_str());
         if (status < 0 && status != MISSING) return erase_failed(status);
     }
-    if (IsProjectInstalled(740)) run_step(OI_STEP_LOTS, context, work, product, -1);
-    if (using_da0746_da0820()) {
-        const char back_to_back = static_cast<char>(std::toupper(static_cast<unsigned char>(context.header->back_to_back[0])));
-        if (line.works_order_flag[0] == 'C' || back_to_back == 'Y' || back_to_back == 'C')
-            run_step(OI_STEP_TRANSPORT, context, work, product, -1);
-    }
-    if (using_da0514_da0864()) run_step(OI_STEP_DISCOUNTS, context, work, product, -1);
+    if (lots_in_force()) run_step(OI_STEP_LOTS, context, work, product, -1);
+    if (transport_in_force(context, line)) run_step(OI_STEP_TRANSPORT, context, work, product, -1);
+    if (discounts_in_force()) run_step(OI_STEP_DISCOUNTS, context, work, product, -1);
     if (using_da0619()) {
         const int status = erase_if_there(OPDETH_FILE, key);
         if (status < 0) return erase_failed(status);
@@ -353,5 +374,8 @@ int oi_delete_line(order_entry_context& context, line_entry_work& work, product_
 }
 
 void oi_set_erase_step(oi_erase_step step, oi_erase_step_fn fn) {
-    if (step >= 0 && step < OI_ERASE_STEPS) steps[step] = fn;
+    if (step < 0 || step >= OI_ERASE_STEPS) return;
+    const std::string name = "oi_set_erase_step:" + std::to_string(static_cast<int>(step));
+    hook_note(name.c_str(), fn != nullptr);
+    steps[step] = fn;
 }

@@ -53,9 +53,10 @@ int oi_erase_line(order_entry_context& context, line_entry_work& work, product_w
 // off the order's totals and status); -1 done, 0 refused. Nothing
 // registered for the row blanking or the header step, a bundle line, or a
 // line of an order with original-order records: the delete is refused
-// with "erase_not_available" before anything changes; the EC row, lots,
-// transport demand, asset templates and discount records of a line are
-// left (their features register their steps when installed).
+// with "erase_not_available" before anything changes. So it is while a
+// feature that keeps rows of the line (lots, transport demand, asset
+// templates, order discount records) is in force without its step
+// registered: the line never goes leaving those rows behind.
 enum oi_erase_step {
     OI_STEP_BLANK_ROW,       // blank the current row of the line array
     OI_STEP_HEADER_UPDATE,   // bring the header up to date after the line left

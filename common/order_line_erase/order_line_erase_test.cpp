@@ -365,3 +365,57 @@ TEST_F(OrderLineErase, BundleLinesNeedTheirOwnEraseStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A feature in force keeps rows of the line that its own erase step takes
+// away: while nothing registered that step the delete is refused before
+// anything changes, instead of leaving those rows behind; once the step is
+// registered the line goes.
+TEST_F(OrderLineErase, AFeatureInForceNeedsItsEraseStep) {
+    struct row {
+        const char* what;
+        void (*install)();
+        oi_erase_step step;
+    };
+    const std::vector<row> cases = {
+        {"order-line lots", [] { install_projects({"DA0740"}); }, OI_STEP_LOTS},
+        {"asset templates", [] { install_projects({"DA0476"}); }, OI_STEP_TEMPLATES},
+        {"order discounts", [] { install_projects({"DA0514", "DA0864"}); }, OI_STEP_DISCOUNTS},
+    };
+    const oi_erase_step_fn done = [](order_entry_context&, line_entry_work&, product_work&) { return -1; };
+    for (const row& c : cases) {
+        c.install();
+        put_item("ITEM", 20, 4);
+        put_row("op/opdet.m", a_line(1, 'P', "ITEM", 4));
+        const child_result refused = in_child(
+            [&] {
+                stock_test::start(0);
+                oi_set_erase_step(OI_STEP_BLANK_ROW, done);
+                oi_set_erase_step(OI_STEP_HEADER_UPDATE, done);
+                erase_pass pass(ORDER_ENTRY, 1);
+                EXPECT_EQ(pass.remove(), 0) << c.what;
+                EXPECT_EQ(pass.work.line.line_type[0], 'P') << c.what;
+            },
+            "F9\nENTER\n");
+        ASSERT_EQ(refused.status, 0) << c.what << refused.transcript;
+        EXPECT_NE(refused.transcript.find("erase_not_available"), std::string::npos) << c.what << refused.transcript;
+        EXPECT_DOUBLE_EQ(stored("ITEM").allocated_qty, 4) << c.what;
+
+        const child_result erased = in_child(
+            [&] {
+                stock_test::start(0);
+                oi_set_erase_step(OI_STEP_BLANK_ROW, done);
+                oi_set_erase_step(OI_STEP_HEADER_UPDATE, done);
+                oi_set_erase_step(c.step, done);
+                erase_pass pass(ORDER_ENTRY, 1);
+                EXPECT_EQ(pass.remove(), -1) << c.what;
+            },
+            "F9\n");
+        ASSERT_EQ(erased.status, 0) << c.what << erased.transcript;
+        EXPECT_EQ(erased.transcript.find("erase_not_available"), std::string::npos) << c.what << erased.transcript;
+        EXPECT_DOUBLE_EQ(stored("ITEM").allocated_qty, 0) << c.what;
+    }
+}
+
+}  // namespace

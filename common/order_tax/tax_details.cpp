@@ -10,6 +10,7 @@
 #include "common/vat/vat.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -151,7 +152,10 @@ void line_price_texts(char (*first)[TAX_PRICE_TEXT], char (*second)[TAX_PRICE_TE
     for (int i = 0; i < 4; ++i) put_amount(second[i], format, ok, values[i]);
 }
 
-void tax_set_saved_line_state(opdet_saved_line_state_fn fn) { saved_line_state = fn; }
+void tax_set_saved_line_state(opdet_saved_line_state_fn fn) {
+    hook_note("tax_set_saved_line_state", fn != nullptr);
+    saved_line_state = fn;
+}
 
 void line_tax_show(const line_tax_texts& texts) {
     const auto text = [](const char* t) { return std::string_view(t ? t : ""); };

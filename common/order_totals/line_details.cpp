@@ -10,6 +10,7 @@
 #include "common/order_input/order_input_services.h"
 #include "common/order_values/order_values.h"
 #include "common/stock_access/stock_access.h"
+#include "platform/base/hooks.h"
 #include "platform/base/numbers.h"
 #include "records/catalogue/system_keys.h"
 #include "common/stock_allocations/stock_allocations.h"
@@ -52,7 +53,10 @@ const char* second_quantity_field(int mode) { return (mode & MODE_ORDER_ENTRY) ?
 
 }  // namespace
 
-void oi_set_project_reserved_qty(oi_project_reserved_qty_fn fn) { reserved_fn = fn; }
+void oi_set_project_reserved_qty(oi_project_reserved_qty_fn fn) {
+    hook_note("oi_set_project_reserved_qty", fn != nullptr);
+    reserved_fn = fn;
+}
 
 bool oi_line_earns_free_quantity(const opdet_row& line) {
     if (!using_project("DA0514", 0)) return false;

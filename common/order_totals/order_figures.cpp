@@ -3,6 +3,7 @@
 #include "common/alt_currency/order_alt_currency.h"
 #include "common/order_records/order_records.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "records/catalogue/system_keys.h"
 #include "tables/sales_orders.h"
 
@@ -17,7 +18,10 @@ constexpr double NO_CREDIT_CHECK = -2.0;
 
 }  // namespace
 
-void oi_set_saved_balances(oi_saved_balances_fn fn) { balances_fn = fn; }
+void oi_set_saved_balances(oi_saved_balances_fn fn) {
+    hook_note("oi_set_saved_balances", fn != nullptr);
+    balances_fn = fn;
+}
 
 int oi_order_figures(const order_entry_context* context, alt_order_figures* figures) {
     if (!context || !context->totals || !figures) return -1;

@@ -19,6 +19,7 @@
 #include "common/project_posting/project_posting.h"
 #include "common/vat/vat.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -491,7 +492,10 @@ int run_screen(screen& s) {
 
 }  // namespace
 
-void ponl_set_budget_browse(ponl_budget_browse_fn fn) { g_budget_browse = fn; }
+void ponl_set_budget_browse(ponl_budget_browse_fn fn) {
+    hook_note("ponl_set_budget_browse", fn != nullptr);
+    g_budget_browse = fn;
+}
 
 namespace {
 

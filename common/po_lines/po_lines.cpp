@@ -23,6 +23,7 @@
 #include "extensions/purchasing_stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -112,7 +113,7 @@ std::string po_grn_req_default() {
 
 }  // namespace
 
-void po_set_ec_line_set(po_ec_line_set_fn fn) { ec_line_set = fn; }
+void po_set_ec_line_set(po_ec_line_set_fn fn) { hook_note("po_set_ec_line_set", fn != nullptr); ec_line_set = fn; }
 
 namespace po_lines_detail {
 

@@ -15,6 +15,7 @@
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -345,4 +346,4 @@ int prcost_post_list(int direction, char type, ll_list* list, const char* tmpl, 
     return 1;
 }
 
-void prcost_set_pbom_post(prcost_pbom_post_fn fn) { pbom_post = fn; }
+void prcost_set_pbom_post(prcost_pbom_post_fn fn) { hook_note("prcost_set_pbom_post", fn != nullptr); pbom_post = fn; }

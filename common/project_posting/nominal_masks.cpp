@@ -9,6 +9,7 @@
 #include "common/ledger_services/vote_settings.h"
 #include "common/nominal_codes/code_structure.h"
 #include "platform/base/dates.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -108,7 +109,10 @@ void nl_mask_x(const int* lengths, char* out, size_t out_size) { mask_of(lengths
 
 void nl_mask_star(const int* lengths, char* out, size_t out_size) { mask_of(lengths, '*', out, out_size); }
 
-void rl_set_code_checks(const rl_code_checks& checks) { resource_checks = checks; }
+void rl_set_code_checks(const rl_code_checks& checks) {
+    hook_note("rl_set_code_checks", true);
+    resource_checks = checks;
+}
 
 bool rl_code_in_use(const char* code, int kind) {
     const app_context_scope app("rl", "check_deletion", 0);

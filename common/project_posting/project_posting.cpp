@@ -11,6 +11,7 @@
 #include "common/project_posting/nominal_masks.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/screen/access.h"
@@ -148,9 +149,15 @@ int fail(int result, std::string_view key, const A&... args) {
 
 }  // namespace
 
-void pr_set_code_parent(project_code_parent_fn parent) { code_parent = parent; }
+void pr_set_code_parent(project_code_parent_fn parent) {
+    hook_note("pr_set_code_parent", parent != nullptr);
+    code_parent = parent;
+}
 
-void pr_set_fields_join(char_fields_join_fn join) { fields_join = join; }
+void pr_set_fields_join(char_fields_join_fn join) {
+    hook_note("pr_set_fields_join", join != nullptr);
+    fields_join = join;
+}
 
 int pr_code_allowed(const char* project, const char* code, int kind) {
     char key[RECORD_KEY_MAX] = {};

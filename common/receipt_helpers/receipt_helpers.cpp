@@ -14,6 +14,7 @@
 #include "common/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -357,4 +358,4 @@ void stkhstt_field_read(char* out, const char* key) {
         std::snprintf(out, sizeof row.txntime, "%s", std::string(field_text(row.txntime)).c_str());
 }
 
-void b2b_set_link_writer(b2b_link_write_fn fn) { link_writer = fn; }
+void b2b_set_link_writer(b2b_link_write_fn fn) { hook_note("b2b_set_link_writer", fn != nullptr); link_writer = fn; }

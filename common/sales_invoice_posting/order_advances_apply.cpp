@@ -9,6 +9,7 @@
 #include "common/sales_invoice_posting/invoice_rows.h"
 #include "common/sales_invoice_posting/sales_invoice_posting.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -177,4 +178,7 @@ int sl_advance_apply(const void* item, int handle) {
     return status;
 }
 
-void sl_set_advance_journal(sl_advance_journal_fn fn) { journal_hook = fn; }
+void sl_set_advance_journal(sl_advance_journal_fn fn) {
+    hook_note("sl_set_advance_journal", fn != nullptr);
+    journal_hook = fn;
+}

@@ -29,6 +29,7 @@
 #include "common/vat_register/vat_registers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -1378,12 +1379,19 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
 const sl_post_totals& sl_post_last_totals() { return last_totals; }
 
 void sl_set_fixed_assets(sl_fa_check_fn check, sl_fa_row_fn row) {
+    hook_note("sl_set_fixed_assets", check != nullptr || row != nullptr);
     fa_check_hook = check;
     fa_row_hook = row;
 }
-void sl_set_letter_check(sl_letter_check_fn fn) { letter_check_hook = fn; }
-void sl_set_jc_post(sl_jc_post_fn fn) { jc_post_hook = fn; }
-void sl_set_project_post(sl_project_post_fn fn) { project_post_hook = fn; }
-void sl_set_tax_numbers(sl_tax_numbers_fn fn) { tax_numbers_hook = fn; }
-void sl_set_ec_sale_test(sl_ec_sale_fn fn) { ec_sale_hook = fn; }
-void sl_set_letter_post(sl_letter_post_fn fn) { letter_post_hook = fn; }
+void sl_set_letter_check(sl_letter_check_fn fn) {
+    hook_note("sl_set_letter_check", fn != nullptr);
+    letter_check_hook = fn;
+}
+void sl_set_jc_post(sl_jc_post_fn fn) { hook_note("sl_set_jc_post", fn != nullptr); jc_post_hook = fn; }
+void sl_set_project_post(sl_project_post_fn fn) {
+    hook_note("sl_set_project_post", fn != nullptr);
+    project_post_hook = fn;
+}
+void sl_set_tax_numbers(sl_tax_numbers_fn fn) { hook_note("sl_set_tax_numbers", fn != nullptr); tax_numbers_hook = fn; }
+void sl_set_ec_sale_test(sl_ec_sale_fn fn) { hook_note("sl_set_ec_sale_test", fn != nullptr); ec_sale_hook = fn; }
+void sl_set_letter_post(sl_letter_post_fn fn) { hook_note("sl_set_letter_post", fn != nullptr); letter_post_hook = fn; }

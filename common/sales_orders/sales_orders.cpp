@@ -11,6 +11,7 @@
 #include "common/shipping/ship_totals.h"
 #include "common/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -240,7 +241,10 @@ int op_check_label_type(const opdet_row* line, int check_type, int* field_out, i
     return 1;
 }
 
-void op_set_ec_line_stats(op_ec_line_stats_fn fn) { ec_line_stats = fn; }
+void op_set_ec_line_stats(op_ec_line_stats_fn fn) {
+    hook_note("op_set_ec_line_stats", fn != nullptr);
+    ec_line_stats = fn;
+}
 
 int op_line_ec_stats(const char* source_key, const opdet_row* line, const ophead_row* header,
                      const decimals_block* decimals, int move) {

@@ -13,6 +13,7 @@
 #include "common/line_values/line_values.h"
 #include "common/sales_orders/sales_orders.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -94,8 +95,14 @@ long store_packages(double total, long* packages) {
 
 }  // namespace
 
-void ship_set_line_selected(ship_line_selected_fn fn) { line_selected = fn; }
-void ship_set_pages_valid(ship_pages_valid_fn fn) { pages_valid = fn; }
+void ship_set_line_selected(ship_line_selected_fn fn) {
+    hook_note("ship_set_line_selected", fn != nullptr);
+    line_selected = fn;
+}
+void ship_set_pages_valid(ship_pages_valid_fn fn) {
+    hook_note("ship_set_pages_valid", fn != nullptr);
+    pages_valid = fn;
+}
 
 bool ship_ds_pseudo_wh(const char* warehouse) {
     errcode_kept kept;

@@ -26,8 +26,9 @@ long ship_totals_calc(const char* order, long selection, long* packages, double*
 long ship_totals_order(const char* order, long* packages, double* weight);
 
 // Checks a page definition (a comma list of technical page numbers and
-// ranges). A hook registered by the stock services; with nothing
-// registered a page definition that is not blank is refused.
+// ranges). A hook the bundles register at their start (the check of the
+// technical pages' print); with nothing registered a page definition that
+// is not blank is refused.
 using ship_pages_valid_fn = bool (*)(const char* page_definition);
 void ship_set_pages_valid(ship_pages_valid_fn fn);
 

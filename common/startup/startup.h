@@ -1,8 +1,9 @@
 // Start-up of the three bundles and the close-all routine.
 //
-// Each bundle's process entry (bundles/<bundle>.cpp) calls bundle_main,
-// which hands the command line, the bundle's identity string, its callback
-// table and its program table to the screen runtime's tmain. The three
+// Each bundle's process entry (bundles/<bundle>.cpp) registers its hooks
+// and calls bundle_main, which hands the command line, the bundle's
+// identity string, its callback table and its program table to the screen
+// runtime's tmain. The three
 // bundles differ only in those data, which are kept here side by side.
 #pragma once
 #include "platform/screen/tmain.h"
@@ -10,6 +11,10 @@
 // The process entry of a bundle: tmain with the bundle's own data; 0 when
 // tmain returns. Each bundle links its own definition.
 int bundle_main(int argc, char** argv);
+// Registers the hooks of the shared services that every bundle's programs
+// use; each bundle's own registration (bundles/bundle_hooks.h) starts with
+// it.
+void bundle_common_hooks();
 // The bundle's version record (callback slot 1); never freed. Each bundle
 // links its own definition.
 const version_record* module_version_record();

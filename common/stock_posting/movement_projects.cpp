@@ -14,6 +14,7 @@
 #include "common/stock_settings/stock_settings.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -96,12 +97,25 @@ movement_project_ctx& movement_project_context() {
     return c;
 }
 
-void movement_set_project_line_writer(movement_pr_line_fn writer) { hooks().line = writer; }
-void movement_set_wo_project_buffer(movement_wo_buffer_fn buffer) { hooks().wo_buffer = buffer; }
-void movement_set_wo_project_period(movement_wo_period_fn period) { hooks().wo_period = period; }
-void movement_set_bookings_writer(movement_bookings_fn writer) { hooks().bookings = writer; }
+void movement_set_project_line_writer(movement_pr_line_fn writer) {
+    hook_note("movement_set_project_line_writer", writer != nullptr);
+    hooks().line = writer;
+}
+void movement_set_wo_project_buffer(movement_wo_buffer_fn buffer) {
+    hook_note("movement_set_wo_project_buffer", buffer != nullptr);
+    hooks().wo_buffer = buffer;
+}
+void movement_set_wo_project_period(movement_wo_period_fn period) {
+    hook_note("movement_set_wo_project_period", period != nullptr);
+    hooks().wo_period = period;
+}
+void movement_set_bookings_writer(movement_bookings_fn writer) {
+    hook_note("movement_set_bookings_writer", writer != nullptr);
+    hooks().bookings = writer;
+}
 
 void movement_set_ws_mapping(ws_expense_codes_load_fn load, ws_nl_codes_fn machine, ws_nl_codes_fn labour) {
+    hook_note("movement_set_ws_mapping", load != nullptr || machine != nullptr || labour != nullptr);
     hooks().ws_load = load;
     hooks().ws_machine = machine;
     hooks().ws_labour = labour;

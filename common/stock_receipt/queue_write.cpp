@@ -17,12 +17,14 @@
 #include "common/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -137,8 +139,13 @@ bool write_project_row(const stque_row& layer) {
 void reserve_for_project(int handle, const stque_row& layer, const char* project) {
     if (!using_pr_da0558() || !project || rtrim(project).empty()) return;
     if (using_da0555()) {
-        // Without the rights service nobody has the right to reserve.
-        if (!g_project_rights || !g_project_rights(project)) return;
+        // Without the rights service nobody's right to reserve can be
+        // checked: the layer stays free, and a clerk is told so.
+        if (!g_project_rights) {
+            if (!receipt_unattended()) fpopmsg("resv_rights_not_available", rtrim(project));
+            return;
+        }
+        if (!g_project_rights(project)) return;
     }
     char key[QUEUE_KEY_LENGTH + 1] = {};
     std::memcpy(key, layer.stock_key, QUEUE_KEY_LENGTH);
@@ -148,7 +155,10 @@ void reserve_for_project(int handle, const stque_row& layer, const char* project
 
 }  // namespace
 
-void fifo_set_project_rights(fifo_project_rights_fn fn) { g_project_rights = fn; }
+void fifo_set_project_rights(fifo_project_rights_fn fn) {
+    hook_note("fifo_set_project_rights", fn != nullptr);
+    g_project_rights = fn;
+}
 
 int fifo_queue_write(const char* module, char kind, int queue_handle, const stock_row& stock, stque_row& layer,
                      stque_x& layer_x, const char* receipt_date, const char* receipt_time, int decimals,

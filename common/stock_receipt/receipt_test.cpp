@@ -610,13 +610,15 @@ TEST_F(Receipt, TheDepartmentComesFromTheCustomersDeliveryLocation) {
 
 // Under project reservations a layer received for a project is reserved
 // for it, when the user holds the right to reserve (asked of the rights
-// service under DA0555; nobody holds it while none is registered).
+// service under DA0555; while none is registered nobody holds it, and the
+// clerk is told that the layer was not reserved).
 struct reserve_case {
     const char* name;
     bool rights_checked;
     fifo_project_rights_fn rights;
     const char* project;
     double reserved;
+    bool told;  // the clerk is told that the layer was not reserved
 };
 
 int may_reserve(const char*) { return 1; }
@@ -626,11 +628,11 @@ TEST_F(Receipt, ALayerReceivedForAProjectIsReservedForIt) {
     set_key("PR_INSTAL", "YES");
     put_row("st/stock.m", product(10, 5, 'B'));
     const reserve_case cases[] = {
-        {"rights not checked", false, nullptr, "PRJ1", 4},
-        {"no project", false, nullptr, "", 0},
-        {"rights checked, no service", true, nullptr, "PRJ1", 0},
-        {"rights checked and held", true, may_reserve, "PRJ1", 4},
-        {"rights checked and not held", true, may_not_reserve, "PRJ1", 0},
+        {"rights not checked", false, nullptr, "PRJ1", 4, false},
+        {"no project", false, nullptr, "", 0, false},
+        {"rights checked, no service", true, nullptr, "PRJ1", 0, true},
+        {"rights checked and held", true, may_reserve, "PRJ1", 4, false},
+        {"rights checked and not held", true, may_not_reserve, "PRJ1", 0, false},
     };
     for (const reserve_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -652,8 +654,10 @@ TEST_F(Receipt, ALayerReceivedForAProjectIsReservedForIt) {
                 const std::string layer = std::string(ITEM) + "000000";
                 EXPECT_DOUBLE_EQ(st_resv_qty("PRJ1", layer.c_str(), &status), c.reserved);
             },
-            "F9\n");
+            c.told ? "F9\nENTER\n" : "F9\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP resv_rights_not_available (\"PRJ1\")") != std::string::npos, c.told)
+            << r.transcript;
     }
     set_key("PR_INSTAL", nullptr);
 }

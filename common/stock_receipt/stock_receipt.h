@@ -113,7 +113,8 @@ int fifo_queue_write(const char* module, char kind, int queue_handle, const stoc
 
 // The project rights of the user (DA0555): non-zero when the user may
 // reserve stock for project. Registered by the projects side; with none
-// registered under DA0555 no received layer is reserved.
+// registered under DA0555 no received layer is reserved, and a clerk is
+// told so ("resv_rights_not_available").
 using fifo_project_rights_fn = int (*)(const char* project);
 void fifo_set_project_rights(fifo_project_rights_fn fn);
 

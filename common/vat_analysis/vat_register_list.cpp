@@ -14,6 +14,7 @@
 #include "common/vat_register/vat_registers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -434,7 +435,10 @@ void vatreg_row_unpack(vat_register_entry* entry, const cevatreg_row& row) {
     entry->kind = row.row_kind;
 }
 
-void vatreg_set_allocations(vatreg_allocations_fn fn) { allocations_source = fn; }
+void vatreg_set_allocations(vatreg_allocations_fn fn) {
+    hook_note("vatreg_set_allocations", fn != nullptr);
+    allocations_source = fn;
+}
 
 int vatreg_apportion_payment(const char* supplier, const char* invoice, int decimals, int decimals2) {
     list_state& s = state();

@@ -12,6 +12,7 @@
 
 #include "common/unit_entry/unit_entry.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -253,7 +254,10 @@ void porecp_units_convert(porecp_run& r, porecp_entry& e, char* field, size_t si
     if (fnkey == 9) std::snprintf(field, size, "%.*f", e.tran_dp, qty);
 }
 
-void porecp_set_stock_roll(porecp_stock_roll_fn fn) { stock_roll_hook = fn; }
+void porecp_set_stock_roll(porecp_stock_roll_fn fn) {
+    hook_note("porecp_set_stock_roll", fn != nullptr);
+    stock_roll_hook = fn;
+}
 
 void porecp_stock_roll(porecp_run& r, porecp_entry& e) {
     if (!stock_roll_hook) {

@@ -19,6 +19,7 @@
 #include "common/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -385,11 +386,20 @@ int porecp_line_write(porecp_run& r, const porecp_entry& e) {
     return status;
 }
 
-void porecp_set_despatch(porecp_despatch_fn fn) { despatch_hook = fn; }
-void porecp_set_contract_update(porecp_contract_fn fn) { contract_hook = fn; }
-void porecp_set_commitments(porecp_commitment_fn fn) { commitment_hook = fn; }
+void porecp_set_despatch(porecp_despatch_fn fn) { hook_note("porecp_set_despatch", fn != nullptr); despatch_hook = fn; }
+void porecp_set_contract_update(porecp_contract_fn fn) {
+    hook_note("porecp_set_contract_update", fn != nullptr);
+    contract_hook = fn;
+}
+void porecp_set_commitments(porecp_commitment_fn fn) {
+    hook_note("porecp_set_commitments", fn != nullptr);
+    commitment_hook = fn;
+}
 
-void porecp_set_contract_check(porecp_contract_check_fn fn) { contract_check_hook = fn; }
+void porecp_set_contract_check(porecp_contract_check_fn fn) {
+    hook_note("porecp_set_contract_check", fn != nullptr);
+    contract_check_hook = fn;
+}
 
 // Contracts not built here are told once a run.
 void contracts_not_in_use() {
@@ -433,14 +443,23 @@ bool porecp_commitments(porecp_run& r, const podet_row& before, const podet_row&
     }
     return commitment_hook(r.o.header, before, after, closed_short ? 1 : 0) >= 0;
 }
-void porecp_set_location_split(porecp_location_split_fn fn) { split_hook = fn; }
+void porecp_set_location_split(porecp_location_split_fn fn) {
+    hook_note("porecp_set_location_split", fn != nullptr);
+    split_hook = fn;
+}
 
 int porecp_location_split(const char* line_key, const char* receipt_key, double qty) {
     // Without the split registered the line goes on unsplit.
     return split_hook ? split_hook(line_key, receipt_key, qty) : 1;
 }
-void porecp_set_return_note(porecp_after_returns_fn fn) { return_note_hook = fn; }
-void porecp_set_debit_notes(porecp_after_returns_fn fn) { debit_hook = fn; }
+void porecp_set_return_note(porecp_after_returns_fn fn) {
+    hook_note("porecp_set_return_note", fn != nullptr);
+    return_note_hook = fn;
+}
+void porecp_set_debit_notes(porecp_after_returns_fn fn) {
+    hook_note("porecp_set_debit_notes", fn != nullptr);
+    debit_hook = fn;
+}
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "common/updates/updlist.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -478,7 +479,10 @@ void porecp_inspection_reset(porecp_run& r, const porecp_entry& e) {
     if (!supplier_info_write(info, inspection)) fpopmsg("supp_info_not_saved", std::string(rtrim(key)), errcode);
 }
 
-void porecp_set_backorders(porecp_backorders_fn fn) { backorders_hook = fn; }
+void porecp_set_backorders(porecp_backorders_fn fn) {
+    hook_note("porecp_set_backorders", fn != nullptr);
+    backorders_hook = fn;
+}
 
 void porecp_show_backorders(const char* stock_key) {
     if (!backorders_hook) {

@@ -15,6 +15,7 @@
 #include "common/unit_entry/unit_entry.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -481,7 +482,10 @@ void product_change_coding(const details& d) {
 
 }  // namespace
 
-void poord_set_mrp_text_entry(po_mrp_text_fn fn) { mrp_text_entry = fn; }
+void poord_set_mrp_text_entry(po_mrp_text_fn fn) {
+    hook_note("poord_set_mrp_text_entry", fn != nullptr);
+    mrp_text_entry = fn;
+}
 
 int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line,
                        podetl_row* lp, char* update_ack) {

@@ -16,6 +16,7 @@
 #include "common/order_records/order_records.h"
 #include "common/stock_record/stock_record.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -465,8 +466,8 @@ void poline_page_show(poord_run& r, const std::vector<std::string>& keys, int pa
     totals_show(r);
 }
 
-void poline_set_details(poline_details_fn fn) { details_hook = fn; }
-void poline_set_matrix(poline_matrix_fn fn) { matrix_hook = fn; }
+void poline_set_details(poline_details_fn fn) { hook_note("poline_set_details", fn != nullptr); details_hook = fn; }
+void poline_set_matrix(poline_matrix_fn fn) { hook_note("poline_set_matrix", fn != nullptr); matrix_hook = fn; }
 
 void poline_count(poord_run& r, int* page_ends, int page_ends_size) {
     poord_order& o = r.o;

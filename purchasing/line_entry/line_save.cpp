@@ -15,6 +15,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/updates/updlist.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -66,9 +67,15 @@ int decimals_of(const podet_row& line, const poord_run& r) {
 
 }  // namespace
 
-void poline_set_onorder_update(porecp_onorder_update_fn fn) { onorder_update = fn; }
+void poline_set_onorder_update(porecp_onorder_update_fn fn) {
+    hook_note("poline_set_onorder_update", fn != nullptr);
+    onorder_update = fn;
+}
 
-void poline_set_later_hooks(const poline_later_hooks& hooks) { later_hooks = hooks; }
+void poline_set_later_hooks(const poline_later_hooks& hooks) {
+    hook_note("poline_set_later_hooks", true);
+    later_hooks = hooks;
+}
 const poline_later_hooks& poline_later() { return later_hooks; }
 
 bool poline_contract_order(const poord_run& r) {

@@ -13,6 +13,7 @@
 #include "common/order_xref/order_xref.h"
 #include "common/po_numbers/po_numbers.h"
 #include "common/startup/programs.h"
+#include "platform/base/hooks.h"
 #include "purchasing/line_details/line_details.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/line_matrix/line_matrix.h"
@@ -163,8 +164,11 @@ bool back_to_back_shown(poord_run& r) {
 
 // ---------------------------------------------------------------- hooks
 
-void poord_set_line_entry(poord_lines_fn fn) { line_entry = fn; }
-void poord_set_header_keys(poord_header_key_fn fn) { header_keys = fn; }
+void poord_set_line_entry(poord_lines_fn fn) { hook_note("poord_set_line_entry", fn != nullptr); line_entry = fn; }
+void poord_set_header_keys(poord_header_key_fn fn) {
+    hook_note("poord_set_header_keys", fn != nullptr);
+    header_keys = fn;
+}
 
 int poord_header_key(poord_run& r, int key) {
     if (header_keys) return header_keys(r, key);
@@ -172,7 +176,10 @@ int poord_header_key(poord_run& r, int key) {
     return 0;
 }
 
-void poord_set_instant_print(poord_print_fn fn) { print_program = fn; }
+void poord_set_instant_print(poord_print_fn fn) {
+    hook_note("poord_set_instant_print", fn != nullptr);
+    print_program = fn;
+}
 
 int poord_instant_print(const char* order_no) {
     if (!print_program) {

@@ -119,6 +119,8 @@ struct poord_switch_hooks {
     // DA0534: the contract screen of the order; 1 when a contract was attached.
     int (*contract_screen)(pohead_row& header, pohead_x& x) = nullptr;
 };
-// Registers the switched paths (copied); a null member keeps the default:
-// no action, nothing refused.
+// Registers the switched paths (copied). A null member: under DA0555 every
+// supplier is refused ("supp_auth_not_available": the authority cannot be
+// checked), under DA0534 F6 says "not_available"; the other paths take no
+// action.
 void poord_set_switch_hooks(const poord_switch_hooks& hooks);

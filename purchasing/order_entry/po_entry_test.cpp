@@ -561,6 +561,25 @@ TEST(PoEntrySwitches, SupplierAuthorityRefusesASupplierTheUserMayNotOrderFrom) {
     EXPECT_TRUE(co.order("000125").has_value()) << r.transcript;
 }
 
+// The bundle registers no supplier authority and no contract screen yet:
+// under DA0555 no supplier passes unchecked, and under DA0534 the F6 the
+// key line offers says that it is not available, rather than doing nothing.
+TEST(PoEntrySwitches, SwitchedPathsWithoutTheirServiceSaySo) {
+    poord_company co;
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.install({"DA0555"});
+    poord_result r = co.run("F6\nTAB\nTAB\n=S001\nF9\nENTER\nF1\nF1\n", "", "no authority");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP supp_auth_not_available (\"S001\")")) << r.transcript;
+    EXPECT_FALSE(co.order("000124").has_value());
+
+    co.install({"DA0534"});
+    r = co.run("F6\nTAB\nTAB\n=S001\nF9\nF6\nENTER\nF1\nF1\nF1\n", "", "no contracts");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "KEYS \"F6 Contract")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP not_available")) << r.transcript;
+}
+
 TEST(PoEntrySwitches, OrderRaisedForASalesOrderWarnsAndTakesNoLines) {
     poord_company co;
     co.add_supplier("S001", "ACME", "1 Mill Lane");

@@ -18,6 +18,7 @@
 #include "common/transaction_defaults/transaction_defaults.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -189,7 +190,12 @@ int main_checks(poord_run& r, const std::vector<const char*>& fields, const std:
             fpopmsg("no_supp", supplier);
             return 3;
         }
-        if (r.s.da0555 && switches.supplier_authorised && !switches.supplier_authorised(user_id8(), supplier.c_str())) {
+        if (r.s.da0555 && !switches.supplier_authorised) {
+            // The user's authority cannot be checked: no supplier passes unchecked.
+            fpopmsg("supp_auth_not_available", supplier);
+            return 3;
+        }
+        if (r.s.da0555 && !switches.supplier_authorised(user_id8(), supplier.c_str())) {
             fpopmsg("supp_not_auth", supplier);
             return 3;
         }
@@ -290,7 +296,11 @@ bool address_entry(poord_run& r) {
             continue;
         }
         if (k == 6 && r.s.da0534) {
-            if (switches.contract_screen && switches.contract_screen(h, r.o.x)) r.o.contract_attached = true;
+            if (!switches.contract_screen) {
+                fpopmsg("not_available");
+                continue;
+            }
+            if (switches.contract_screen(h, r.o.x)) r.o.contract_attached = true;
             poord_currency_show(r);
             continue;
         }
@@ -506,7 +516,10 @@ bool extra_header(poord_run& r) {
 
 }  // namespace
 
-void poord_set_switch_hooks(const poord_switch_hooks& hooks) { switches = hooks; }
+void poord_set_switch_hooks(const poord_switch_hooks& hooks) {
+    hook_note("poord_set_switch_hooks", true);
+    switches = hooks;
+}
 
 bool poord_run::x_type_set() const { return o.x.typenum[0] != '\0' && o.x.typenum[0] != ' '; }
 

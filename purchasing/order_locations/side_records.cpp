@@ -19,6 +19,7 @@
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -456,7 +457,10 @@ int poord_rate_entry(pohead_x& ext, const pohead_row& head) {
 
 // ---------------------------------------------------------------- contract lines
 
-void poord_set_contract_line(poord_contract_line_fn fn) { contract_line = fn; }
+void poord_set_contract_line(poord_contract_line_fn fn) {
+    hook_note("poord_set_contract_line", fn != nullptr);
+    contract_line = fn;
+}
 
 int poord_contract_line(bool existing, const pohead_row& head, podet_row& line, po_contract_terms& terms) {
     terms = po_contract_terms{};
@@ -464,7 +468,10 @@ int poord_contract_line(bool existing, const pohead_row& head, podet_row& line, 
     return contract_line(existing, head, line, terms) ? 1 : 0;
 }
 
-void poord_set_contract_product(poord_contract_product_fn fn) { contract_product = fn; }
+void poord_set_contract_product(poord_contract_product_fn fn) {
+    hook_note("poord_set_contract_product", fn != nullptr);
+    contract_product = fn;
+}
 
 int poord_contract_product(const char* contract, podet_row& line) {
     if (!contract_product) return 0;

@@ -14,6 +14,7 @@
 #include "common/tech_pages/tech_print.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -579,7 +580,7 @@ int poprint_wait_row(const std::function<int()>& read) {
 
 void poprint_log_error(const std::string& text) { log_section("sys_error", {{"error_line", text}}); }
 
-void poprint_set_ec_hooks(const poprint_ec_hooks& hooks) { ec_hooks = hooks; }
+void poprint_set_ec_hooks(const poprint_ec_hooks& hooks) { hook_note("poprint_set_ec_hooks", true); ec_hooks = hooks; }
 
 void poprint_ec_fields(const char* order_no, char* state, char* regno) {
     state[0] = regno[0] = '\0';

@@ -1,5 +1,6 @@
 #include "records/extensions/fx_rule.h"
 
+#include "platform/base/hooks.h"
 #include "platform/base/process.h"
 
 namespace {
@@ -153,7 +154,7 @@ bool fx_rule_constant(const fx_rule& rule) {
             rule.all_of[0][0].kind == fx_term_kind::always);
 }
 
-void fx_set_term_answer(fx_term_answer_fn fn) { term_answer = fn; }
+void fx_set_term_answer(fx_term_answer_fn fn) { hook_note("fx_set_term_answer", fn != nullptr); term_answer = fn; }
 
 int fx_rule_eval(const fx_rule& rule) {
     if (rule.all_of.empty()) return -1;

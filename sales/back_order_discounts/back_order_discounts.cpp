@@ -22,6 +22,7 @@
 #include "common/stock_record/stock_record.h"
 #include "common/stock_traces/stock_traces.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -562,7 +563,10 @@ int opback_scheme_lines(const char* line_key, const char* new_order, double valu
 
 // ------------------------------------------------------------ recalculation
 
-void opback_set_charge_calculation(cg_charge_calc_fn fn) { charge_calculation = fn; }
+void opback_set_charge_calculation(cg_charge_calc_fn fn) {
+    hook_note("opback_set_charge_calculation", fn != nullptr);
+    charge_calculation = fn;
+}
 
 double opback_recalc_discounts(const char* order, const char* customer_key, const slcust_row* customer, int decimals,
                                const char* header_field, int order_ref_flags, bool* ok) {

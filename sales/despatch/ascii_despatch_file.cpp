@@ -13,6 +13,7 @@
 #include "common/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -407,7 +408,10 @@ bool is_type(const ascii_despatch_state& st, const char* word) { return std::str
 
 }  // namespace
 
-void ascii_set_equipment_kind(ascii_equipment_kind_fn fn) { equipment_kind_hook = fn; }
+void ascii_set_equipment_kind(ascii_equipment_kind_fn fn) {
+    hook_note("ascii_set_equipment_kind", fn != nullptr);
+    equipment_kind_hook = fn;
+}
 
 // ---------------------------------------------------------------- state and lists
 

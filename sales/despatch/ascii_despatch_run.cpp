@@ -20,6 +20,7 @@
 #include "common/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -148,7 +149,7 @@ void each_line_after(opdent_state& r, const char* order, int after, F each) {
 
 }  // namespace
 
-void ascii_set_allocate(ascii_allocate_fn fn) { allocate_hook = fn; }
+void ascii_set_allocate(ascii_allocate_fn fn) { hook_note("ascii_set_allocate", fn != nullptr); allocate_hook = fn; }
 
 // ---------------------------------------------------------------- start
 

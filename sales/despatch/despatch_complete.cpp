@@ -20,6 +20,7 @@
 #include "common/stock_settings/stock_settings.h"
 #include "common/stock_traces/stock_traces.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -356,11 +357,20 @@ void complete_fully(opdent_state& r) {
 
 }  // namespace
 
-void opdent_set_derived(const opdent_derived_services* services) { derived_services = services; }
+void opdent_set_derived(const opdent_derived_services* services) {
+    hook_note("opdent_set_derived", services != nullptr);
+    derived_services = services;
+}
 
-void opdent_set_order_discounts(opdent_order_discounts_fn fn) { order_discounts_rescale = fn; }
+void opdent_set_order_discounts(opdent_order_discounts_fn fn) {
+    hook_note("opdent_set_order_discounts", fn != nullptr);
+    order_discounts_rescale = fn;
+}
 
-void opdent_set_asset_templates(opdent_asset_templates_fn fn) { asset_templates = fn; }
+void opdent_set_asset_templates(opdent_asset_templates_fn fn) {
+    hook_note("opdent_set_asset_templates", fn != nullptr);
+    asset_templates = fn;
+}
 
 int opdent_b2b_line_unmarked(const opdet_row& line) {
     errcode_kept kept;

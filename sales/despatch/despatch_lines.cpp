@@ -18,6 +18,7 @@
 #include "common/units/units.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -528,9 +529,13 @@ int opdent_line_screen(opdent_line_run& run) {
     return last_key;
 }
 
-void opdent_set_service_add(opdent_service_add_fn fn) { service_add = fn; }
+void opdent_set_service_add(opdent_service_add_fn fn) {
+    hook_note("opdent_set_service_add", fn != nullptr);
+    service_add = fn;
+}
 
 void opdent_set_lots(opdent_lot_maintenance_fn maintenance, opdent_lot_check_fn check) {
+    hook_note("opdent_set_lots", maintenance != nullptr || check != nullptr);
     lot_maintenance = maintenance;
     lot_check = check;
 }

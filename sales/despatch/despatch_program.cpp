@@ -16,6 +16,7 @@
 #include "common/startup/programs.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -268,9 +269,12 @@ opdent_state& opdent_current() {
     return r;
 }
 
-void opdent_set_bulk(opdent_bulk_fn fn) { bulk_run = fn; }
+void opdent_set_bulk(opdent_bulk_fn fn) { hook_note("opdent_set_bulk", fn != nullptr); bulk_run = fn; }
 
-void opdent_set_equipment(opdent_equipment_fn fn) { equipment_build = fn; }
+void opdent_set_equipment(opdent_equipment_fn fn) {
+    hook_note("opdent_set_equipment", fn != nullptr);
+    equipment_build = fn;
+}
 
 void opdent_build_equipment(opdent_state& r, bool interactive) {
     if (!using_rb()) return;

@@ -30,6 +30,7 @@
 #include "common/units/units.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -557,7 +558,10 @@ opdent_bundle_fn bundle_despatch = nullptr;
 
 }  // namespace
 
-void opdent_set_bundle_despatch(opdent_bundle_fn fn) { bundle_despatch = fn; }
+void opdent_set_bundle_despatch(opdent_bundle_fn fn) {
+    hook_note("opdent_set_bundle_despatch", fn != nullptr);
+    bundle_despatch = fn;
+}
 
 opdent_bundle_fn opdent_bundle_despatch() { return bundle_despatch; }
 

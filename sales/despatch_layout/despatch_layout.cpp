@@ -12,6 +12,7 @@
 #include "common/foreign_descriptions/foreign_descriptions.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -284,8 +285,8 @@ bool bundle_marked(const opdet_row* line) { return line->bundle_link[0] != '\0' 
 
 }  // namespace
 
-void dl_set_charge_print(dl_charge_print_fn fn) { charge_print = fn; }
-void dl_set_services(const dl_services* s) { services = s; }
+void dl_set_charge_print(dl_charge_print_fn fn) { hook_note("dl_set_charge_print", fn != nullptr); charge_print = fn; }
+void dl_set_services(const dl_services* s) { hook_note("dl_set_services", s != nullptr); services = s; }
 
 dl_forms dl_form_names(int doc_type) {
     const std::string kind = doc_type == DL_SHIP_NOTE ? "ship_note" : "despatch_note";

@@ -21,6 +21,7 @@
 #include "common/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/db/dbi.h"
@@ -1135,9 +1136,18 @@ order_result print_order(call_state& s, int head_handle, const std::string& orde
 
 void opdprint_set_grids(bool on) { grids_on = on; }
 bool opdprint_grids() { return grids_on; }
-void opdprint_set_serial_follows(opdprint_serial_follows_fn fn) { serial_follows = fn; }
-void opdprint_set_transport_details(opdprint_transport_fn fn) { transport_details = fn; }
-void opdprint_set_section_fields(opdprint_section_fields_fn fn) { section_fields = fn; }
+void opdprint_set_serial_follows(opdprint_serial_follows_fn fn) {
+    hook_note("opdprint_set_serial_follows", fn != nullptr);
+    serial_follows = fn;
+}
+void opdprint_set_transport_details(opdprint_transport_fn fn) {
+    hook_note("opdprint_set_transport_details", fn != nullptr);
+    transport_details = fn;
+}
+void opdprint_set_section_fields(opdprint_section_fields_fn fn) {
+    hook_note("opdprint_set_section_fields", fn != nullptr);
+    section_fields = fn;
+}
 
 int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, int line_handle, int* queue_handle,
                   int settings_mode, const char* order_from, const char* order_to, char sort_mode,

@@ -10,6 +10,7 @@
 #include "common/line_values/line_values.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -276,7 +277,7 @@ void opdprint_prod_info(const char* product_type, const char* value_format, doub
     printout("prod_info");
 }
 
-void opdprint_set_cg_ops(const opdprint_cg_ops* ops) { cg_ops = ops; }
+void opdprint_set_cg_ops(const opdprint_cg_ops* ops) { hook_note("opdprint_set_cg_ops", ops != nullptr); cg_ops = ops; }
 
 void opdprint_cg_list_new(ll_list* list) {
     std::memset(list, 0, sizeof *list);

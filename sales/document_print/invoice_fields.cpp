@@ -13,6 +13,7 @@
 #include "common/line_values/line_values.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -66,7 +67,7 @@ void format_value(char (&out)[N], const char* format, double value) {
 
 }  // namespace
 
-void invp1_set_ec_ops(const invp1_ec_ops* ops) { ec_ops = ops; }
+void invp1_set_ec_ops(const invp1_ec_ops* ops) { hook_note("invp1_set_ec_ops", ops != nullptr); ec_ops = ops; }
 
 void invp1_vat_states(const ophead_row* header, int* field) {
     static char inv_state[4], inv_regno[22], str_state[4], str_regno[22];

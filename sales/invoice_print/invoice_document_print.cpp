@@ -26,6 +26,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -333,7 +334,10 @@ void payment_type_lines(invoice_run_context& ctx, const char* form, const char* 
 
 }  // namespace
 
-void invp_set_letter_ops(const invp_letter_ops* ops) { letter_ops = ops; }
+void invp_set_letter_ops(const invp_letter_ops* ops) {
+    hook_note("invp_set_letter_ops", ops != nullptr);
+    letter_ops = ops;
+}
 
 invp_print_state::~invp_print_state() {
     for (int* h : {&edi_static, &edi_header, &edi_detail})

@@ -25,6 +25,7 @@
 #include "common/vat/vat.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -1214,7 +1215,10 @@ void end_of_run(invoice_run_context& ctx) {
 
 }  // namespace
 
-void opinv_set_later_services(const opinv_later_services* services) { later = services; }
+void opinv_set_later_services(const opinv_later_services* services) {
+    hook_note("opinv_set_later_services", services != nullptr);
+    later = services;
+}
 
 int opinv_print_post(const char* batch, const char* document_date, const char* mode, const char* selection,
                      double credit_note_rate, int ophead_handle, const char* run_option,

@@ -14,6 +14,7 @@
 #include "common/sales_invoice_posting/invoice_services.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -408,7 +409,10 @@ namespace {
 opinv_line_templates_fn line_templates = nullptr;
 }  // namespace
 
-void opinv_set_line_templates(opinv_line_templates_fn count) { line_templates = count; }
+void opinv_set_line_templates(opinv_line_templates_fn count) {
+    hook_note("opinv_set_line_templates", count != nullptr);
+    line_templates = count;
+}
 
 int opinv_prescan_order(const ophead_row& header, int prescan_table) {
     const std::string order(rtrim(field_text(header.order_number)));

@@ -26,6 +26,7 @@
 #include "common/vat/vat.h"
 #include "extensions/common_currency.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -174,8 +175,14 @@ opdet_original_allocation_fn original_allocation = nullptr;
 
 }  // namespace
 
-void opdet_set_contract_check(opdet_contract_check_fn fn) { contract_check = fn; }
-void opdet_set_original_allocation(opdet_original_allocation_fn fn) { original_allocation = fn; }
+void opdet_set_contract_check(opdet_contract_check_fn fn) {
+    hook_note("opdet_set_contract_check", fn != nullptr);
+    contract_check = fn;
+}
+void opdet_set_original_allocation(opdet_original_allocation_fn fn) {
+    hook_note("opdet_set_original_allocation", fn != nullptr);
+    original_allocation = fn;
+}
 
 // ---------------------------------------------------------------- line checks
 

@@ -20,6 +20,7 @@
 #include "common/browses/common_browses.h"
 #include "common/ec_trade/ec_party.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
@@ -562,11 +563,21 @@ int settle_templates(details_state& s, int answer) {
 
 }  // namespace
 
-void opdet_set_section_services(const opdet_section_services* services) { section_services = services; }
+void opdet_set_section_services(const opdet_section_services* services) {
+    hook_note("opdet_set_section_services", services != nullptr);
+    section_services = services;
+}
 const opdet_section_services* opdet_section_services_in_use() { return section_services; }
-void opdet_set_template_services(const opdet_template_services* services) { template_services = services; }
-void opdet_set_details_services(const opdet_details_services* services) { details_services = services; }
+void opdet_set_template_services(const opdet_template_services* services) {
+    hook_note("opdet_set_template_services", services != nullptr);
+    template_services = services;
+}
+void opdet_set_details_services(const opdet_details_services* services) {
+    hook_note("opdet_set_details_services", services != nullptr);
+    details_services = services;
+}
 void opdet_set_stock_enquiries(trial_kit_enquiry_fn trial_kit, mr_stock_roll_select_fn stock_roll) {
+    hook_note("opdet_set_stock_enquiries", trial_kit != nullptr || stock_roll != nullptr);
     trial_kit_enquiry = trial_kit;
     mr_stock_roll_select = stock_roll;
 }

@@ -28,6 +28,7 @@
 #include "extensions/common_currency.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -251,7 +252,10 @@ int lookup_line(order_entry_context& context, line_entry_work& work, product_wor
 
 }  // namespace
 
-void opdet_set_discount_schemes(opdet_discount_schemes_fn fn) { discount_schemes = fn; }
+void opdet_set_discount_schemes(opdet_discount_schemes_fn fn) {
+    hook_note("opdet_set_discount_schemes", fn != nullptr);
+    discount_schemes = fn;
+}
 
 int opdet_price_lookup(order_entry_context& context, line_entry_work& work, product_work& product) {
     opdet_row& line = work.line;

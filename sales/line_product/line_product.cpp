@@ -24,6 +24,7 @@
 #include "common/supersession/supersession.h"
 #include "common/vat/vat.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -176,7 +177,10 @@ oi_line_work lprod_unit_work(order_entry_context& context, line_entry_work& work
     return u;
 }
 
-void opdet_set_config_exists(lprod_config_exists_fn fn) { config_exists_hook = fn; }
+void opdet_set_config_exists(lprod_config_exists_fn fn) {
+    hook_note("opdet_set_config_exists", fn != nullptr);
+    config_exists_hook = fn;
+}
 
 int opdet_check_line_type(order_entry_context& context, line_entry_work& work, product_work& product,
                           int pick_new_line) {

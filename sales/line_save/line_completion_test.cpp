@@ -370,6 +370,7 @@ TEST_F(LineCompletion, OriginalOrdersHoldTheStatusAtBackOrder) {
     run([] {
         opdet_save_services filed{};
         filed.original_order_filed = filed_under_so1;
+        filed.original_order = [](order_entry_context&, line_entry_work&, int) { return 0; };
         opdet_set_save_services(&filed);
         for (const auto& [status, expected] : {std::pair{'5', '4'}, {'6', '4'}, {'9', '9'}, {'2', '2'}}) {
             clear_lines();

@@ -66,6 +66,13 @@ TEST_F(LineProjectSave, FreeQuantityModeFollowsTheOrderAndItsProjects) {
         clear_lines();
         run([&] {
             see_projects();
+            // Free-of-charge lines are in force with DA0514: their service is there.
+            static const opdet_save_services free_of_charge = [] {
+                opdet_save_services s{};
+                s.free_of_charge = [](order_entry_context&, line_entry_work&, int) { return 0; };
+                return s;
+            }();
+            opdet_set_save_services(&free_of_charge);
             line_pass pass(c.mode, c.status);
             pass.context.free_qty_recalc = 7;
             pass.enter(comment_line(0), 0);

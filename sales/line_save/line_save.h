@@ -107,7 +107,11 @@ bool opdet_service_cost(opdet_row& line, const char* cost_text, int value_decima
 // step. True when the line was stored; false when the write or rewrite of
 // the line failed or a bundle service refused (nothing of the line is
 // stored then, errcode holds the status). A failed companion write shows
-// "companion_write_failed" with its status and does not fail the save.
+// "companion_write_failed" with its status and does not fail the save. A
+// feature in force whose companion rows only its registered service writes
+// (transport planning, free-of-charge lines under DA0514, original-order
+// records, contract main components) refuses the line with
+// "feature_not_available" while nothing is registered for it.
 bool opdet_write_line(order_entry_context& context, line_entry_work& work, product_work& product);
 
 // The EC trade statistics of the current line (only when EC trade details

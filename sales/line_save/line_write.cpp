@@ -20,6 +20,7 @@
 #include "common/order_stock/line_work.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -206,6 +207,18 @@ void transport_demand(order_entry_context& context, line_entry_work& work, const
         companion_status(services->transport_demand(work.line, code));
 }
 
+// A feature in force whose companion rows of the line only a registered
+// service writes, with nothing registered for it: the line is refused
+// rather than saved without them.
+bool companion_service_missing(const order_entry_context& context) {
+    const auto missing = [](auto member) { return !services || !(services->*member); };
+    return (using_da0746_da0820() && (missing(&opdet_save_services::transport_update) ||
+                                      missing(&opdet_save_services::transport_demand))) ||
+           (using_project("DA0514", 0) && missing(&opdet_save_services::free_of_charge)) ||
+           (context.original_orders && missing(&opdet_save_services::original_order)) ||
+           (!(context.mode & OPMODE_STOCK_RUN) && using_rb() && missing(&opdet_save_services::main_components));
+}
+
 // 6a. A deleted line leaves with its memo lines and companion rows.
 bool erase_line(order_entry_context& context, line_entry_work& work) {
     char key[OPDET_KEY_SIZE];
@@ -325,11 +338,19 @@ bool write_new_line(order_entry_context& context, line_entry_work& work, product
 
 }  // namespace
 
-void opdet_set_save_services(const opdet_save_services* s) { services = s; }
+void opdet_set_save_services(const opdet_save_services* s) {
+    hook_note("opdet_set_save_services", s != nullptr);
+    services = s;
+}
 
 const opdet_save_services* opdet_save_services_of() { return services; }
 
 bool opdet_write_line(order_entry_context& context, line_entry_work& work, product_work& product) {
+    if (companion_service_missing(context)) {
+        fpopmsg("feature_not_available");
+        errcode = DBI_ERROR;
+        return false;
+    }
     stamp_rate(context, work);
     const bool forward = context.header && context.header->status[0] == '1';
     context.free_qty_recalc = (context.mode & OPMODE_SALES_ORDER) && !forward && using_project("DA0514", 0) &&

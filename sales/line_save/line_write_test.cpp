@@ -376,6 +376,37 @@ TEST_F(LineWrite, FailedCompanionRowIsShownAndTheLineStays) {
     EXPECT_EQ(line_rows(), 1);
 }
 
+// A feature in force whose companion rows only its own service writes: with
+// nothing registered the line is refused, and nothing of it is stored,
+// rather than stored without them.
+TEST_F(LineWrite, AFeatureInForceWithoutItsServiceRefusesTheLine) {
+    struct feature_case {
+        const char* what;
+        void (*install)();
+        bool original_orders;
+    };
+    const feature_case cases[] = {
+        {"transport planning", [] { install_projects({"DA0746", "DA0820"}); }, false},
+        {"free-of-charge lines", [] { install_projects({"DA0514"}); }, false},
+        {"original-order records", [] { install_projects({}); }, true},
+    };
+    for (const auto& c : cases) {
+        c.install();
+        clear_lines();
+        const std::string transcript = run(
+            [&] {
+                line_pass pass(ORDER_MODE, "5");
+                pass.context.original_orders = c.original_orders ? -1 : 0;
+                pass.enter(product_line(0, 1, 1, 10), 0);
+                EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product)) << c.what;
+            },
+            "ENTER\n");
+        EXPECT_NE(transcript.find("POPUP feature_not_available"), std::string::npos) << c.what << transcript;
+        EXPECT_EQ(line_rows(), 0) << c.what;
+    }
+    install_projects({});
+}
+
 // ---------------------------------------------------------------- EC trade and line history
 
 std::vector<std::string> ec_calls;

@@ -18,6 +18,7 @@
 #include "common/order_stock/line_work.h"
 #include "common/sales_orders/sales_orders.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -142,7 +143,10 @@ void opdet_set_configuration_step(int n, line_step step) {
     if (n >= 1 && n <= 4) g_configuration[n - 1] = step;
 }
 
-void opdet_set_foc_qty_screen(line_step step) { g_foc_qty = step; }
+void opdet_set_foc_qty_screen(line_step step) {
+    hook_note("opdet_set_foc_qty_screen", step != nullptr);
+    g_foc_qty = step;
+}
 
 const line_step_tables& opdet_step_tables() { return g_tables ? *g_tables : k_real_tables; }
 
@@ -535,9 +539,15 @@ bool credit_stock_refused(const order_entry_context& c, const line_entry_work& w
 
 }  // namespace
 
-void opdet_set_original_line_services(const opdet_original_line_services* services) { g_original = services; }
+void opdet_set_original_line_services(const opdet_original_line_services* services) {
+    hook_note("opdet_set_original_line_services", services != nullptr);
+    g_original = services;
+}
 
-void opdet_set_line_template_hooks(const opdet_line_template_hooks* hooks) { g_templates = hooks; }
+void opdet_set_line_template_hooks(const opdet_line_template_hooks* hooks) {
+    hook_note("opdet_set_line_template_hooks", hooks != nullptr);
+    g_templates = hooks;
+}
 
 int opdet_next_view(int view, bool backwards) {
     if (using_da0730() && !using_da0431()) return view == 1 ? 2 : 1;

@@ -22,6 +22,7 @@
 #include "common/units/unit_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -298,13 +299,19 @@ const opord_ec_services* ec_services = nullptr;
 constexpr int EC_SALES_ORDER = 8;
 }  // namespace
 
-void opord_set_ec_services(const opord_ec_services* services) { ec_services = services; }
+void opord_set_ec_services(const opord_ec_services* services) {
+    hook_note("opord_set_ec_services", services != nullptr);
+    ec_services = services;
+}
 
 namespace {
 const opord_tplan_services* tplan_services = nullptr;
 }  // namespace
 
-void opord_set_tplan_services(const opord_tplan_services* services) { tplan_services = services; }
+void opord_set_tplan_services(const opord_tplan_services* services) {
+    hook_note("opord_set_tplan_services", services != nullptr);
+    tplan_services = services;
+}
 const opord_tplan_services* opord_tplan() { return tplan_services; }
 bool opord_tplan_used() { return using_da0746_da0820() != 0; }
 

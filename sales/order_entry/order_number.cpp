@@ -13,6 +13,7 @@
 #include "common/order_input/order_input_services.h"
 #include "common/order_status/order_status.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -192,7 +193,10 @@ bool original_order(opord_run& r) {
 
 }  // namespace
 
-void opord_set_original_services(const opord_original_services* services) { original_services = services; }
+void opord_set_original_services(const opord_original_services* services) {
+    hook_note("opord_set_original_services", services != nullptr);
+    original_services = services;
+}
 
 opord_next opord_number_screen(opord_run& r) {
     opord_order& o = r.o;

@@ -16,6 +16,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -64,7 +65,10 @@ char mode_letter(const char* key, char fallback) {
 
 }  // namespace
 
-void oppick_set_group_orders(oppick_group_orders_fn fn) { group_orders = fn; }
+void oppick_set_group_orders(oppick_group_orders_fn fn) {
+    hook_note("oppick_set_group_orders", fn != nullptr);
+    group_orders = fn;
+}
 
 void oppick_set_list_cycle(int numbers) { list_cycle = numbers > 0 && numbers < LIST_LAST ? numbers : LIST_LAST; }
 

@@ -16,6 +16,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -600,7 +601,10 @@ int open_bins() {
 
 }  // namespace
 
-void oppick_set_section_lookup(oppick_section_fn fn) { section_lookup = fn; }
+void oppick_set_section_lookup(oppick_section_fn fn) {
+    hook_note("oppick_set_section_lookup", fn != nullptr);
+    section_lookup = fn;
+}
 
 void oppick_row_key(char* out, const oppick_row& row) {
     const char* raw = reinterpret_cast<const char*>(&row);

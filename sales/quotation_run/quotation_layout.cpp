@@ -24,6 +24,7 @@
 #include "common/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -729,7 +730,7 @@ bool next_line(opquote_run& run, int history, const char* order, opdet_row& l, o
 
 }  // namespace
 
-void opquote_set_services(const opquote_services* s) { services = s; }
+void opquote_set_services(const opquote_services* s) { hook_note("opquote_set_services", s != nullptr); services = s; }
 
 void opquote_line_ec_fields(const opdet_row& line, char* state, char* commodity) {
     state[0] = commodity[0] = '\0';

@@ -23,6 +23,7 @@
 #include "common/startup/programs.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -1068,9 +1069,13 @@ grn_future_stock_fn future_stock = future_stock_not_in_use;
 grn_run& grn() { return run_state; }
 
 void grn_set_works_order_browse(grn_works_order_browse_fn fn) {
+    hook_note("grn_set_works_order_browse", fn != nullptr);
     works_order_browse = fn ? fn : works_order_browse_not_in_use;
 }
-void grn_set_future_stock(grn_future_stock_fn fn) { future_stock = fn ? fn : future_stock_not_in_use; }
+void grn_set_future_stock(grn_future_stock_fn fn) {
+    hook_note("grn_set_future_stock", fn != nullptr);
+    future_stock = fn ? fn : future_stock_not_in_use;
+}
 grn_future_stock_fn grn_future_stock() { return future_stock; }
 
 void grn_settings_read(grn_run& r, char type) {

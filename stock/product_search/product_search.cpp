@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -261,6 +262,7 @@ void position_alpha(int handle, const char* record) {
 }  // namespace
 
 void st_set_serial_search(st_serialised_fn serialised, sn_serial_browse_fn browse) {
+    hook_note("st_set_serial_search", serialised != nullptr || browse != nullptr);
     serialised_hook = serialised;
     serial_browse_hook = browse;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/tech_pages/tech_pages.h"
+#include "platform/base/hooks.h"
 #include "platform/screen/popups.h"
 #include "stock/stock_maint/stock_maint.h"
 #include "stock/stock_maint/stock_maint_internal.h"
@@ -27,16 +28,21 @@ st_techdesc_fn techdesc_hook = stock_record_pages;
 }  // namespace
 
 void st_set_reproduction(st_repro_fn fn) { repro_hook = fn ? fn : st_reproduce; }
-void st_set_ec_services(const st_ec_services* services) { ec_services = services; }
+void st_set_ec_services(const st_ec_services* services) {
+    hook_note("st_set_ec_services", services != nullptr);
+    ec_services = services;
+}
 void st_set_nonstock(st_ns_archived_fn archived, st_ns_link_fn link) {
+    hook_note("st_set_nonstock", archived != nullptr || link != nullptr);
     ns_archived_hook = archived;
     ns_link_hook = link;
 }
 void st_set_models(st_model_check_fn check, st_model_browse_fn browse) {
+    hook_note("st_set_models", check != nullptr || browse != nullptr);
     model_check_hook = check;
     model_browse_hook = browse;
 }
-void st_set_usage_check(st_usage_fn fn) { usage_hook = fn; }
+void st_set_usage_check(st_usage_fn fn) { hook_note("st_set_usage_check", fn != nullptr); usage_hook = fn; }
 void st_set_techdesc(st_techdesc_fn fn) { techdesc_hook = fn ? fn : stock_record_pages; }
 
 st_repro_fn stkcr_repro_hook() { return repro_hook; }

@@ -1,0 +1,51 @@
+// The hooks of the three bundles (see bundle_hooks.h).
+#include "bundles/bundle_hooks.h"
+
+#include "common/invoice_lock/invoice_lock.h"
+#include "common/rolling_backorders/rolling_backorders.h"
+#include "common/startup/startup.h"
+#include "purchasing/goods_receipt/goods_receipt.h"
+#include "purchasing/line_entry/line_entry.h"
+#include "purchasing/order_entry/po_entry.h"
+#include "purchasing/print_run/print_run.h"
+#include "sales/despatch/despatch.h"
+#include "sales/despatch_print/despatch_print.h"
+#include "sales/document_print/serial_ranges.h"
+
+namespace {
+
+// The despatch and ship notes print serial numbers that follow one another
+// under the serial mask as ranges.
+void serial_ranges() {
+    opdprint_set_serial_follows([](const char* first, const char* next) {
+        return op_serial_is_successor(first, next) != 0;
+    });
+}
+
+}  // namespace
+
+// The invoicing lock writes no run-log lines here, and the despatch and
+// ship notes its programs print carry no size by colour grids. Purchase
+// order entry prints an order at once through the print program, and takes
+// its on-order changes from goods receipt, which shows a product's
+// works-order back orders and hands a released back-to-back sales order to
+// despatch confirmation.
+void vestrap_hooks() {
+    bundle_common_hooks();
+    invlock_set_logging(false);
+    opdprint_set_grids(false);
+    serial_ranges();
+    poord_set_instant_print(poprint_instant);
+    poline_set_onorder_update(porecp_entry_onorder_update);
+    porecp_set_backorders([](const char* stock_key, const char* application) {
+        st_rolling_backorder_show(stock_key, "%.2f", application, "po");
+    });
+    porecp_set_despatch([](const char* mode, const char* order) { return opdent_run(mode, order); });
+}
+
+void vestrad_hooks() {
+    bundle_common_hooks();
+    serial_ranges();
+}
+
+void vestras_hooks() { bundle_common_hooks(); }

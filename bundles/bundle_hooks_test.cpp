@@ -1,0 +1,521 @@
+// The hooks each bundle registers at its start, checked against the list
+// of every registration routine of the code: what each is for and who must
+// register it.
+#include "bundles/bundle_hooks.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/order_totals/line_details.h"
+#include "common/shipping/ship_totals.h"
+#include "common/testing/common_test_support.h"
+#include "common/testing/stock_test_support.h"
+#include "platform/base/env.h"
+#include "platform/base/hooks.h"
+#include "platform/base/strings.h"
+#include "tables/line_codes.h"
+#include "tables/sales_orders.h"
+#include "tables/extensions_stock.h"
+#include "tables/stock.h"
+#include "tables/stock_reservations.h"
+
+namespace {
+
+// One registration routine of the code. kind:
+//   bundle   needed on the default path: the bundles named register it
+//   static   needed on the default path: its unit puts it in place before
+//            main, in every bundle named
+//   program  needed on the default path: the program entry named puts it
+//            in place when it starts
+//   switched a feature behind a switch (a project, an *_INSTAL or system
+//            key); its default answers honestly (a refusal, "not available",
+//            a run-log line, or nothing where the company does without)
+//   seam     the default is the real service; tests put their own in place
+//   value    not a hook: a routine that sets a value or an object's field
+struct hook_row {
+    const char* hook;
+    const char* bundles;  // blank-separated
+    const char* kind;
+    const char* what;
+};
+
+const hook_row hook_list[] = {
+    {"ascii_set_allocate", "", "switched",
+     "DA0414 serial and batch lines of a despatch file: the line is not despatched, run log \"serial_batch_not_built\" (issue 87)"},
+    {"ascii_set_equipment_kind", "", "switched",
+     "contract billing equipment of a despatch file: COMPONENT records refused \"detail_not_component\" (issue 112)"},
+    {"b2b_set_ec_po_header", "", "switched",
+     "EC trade row of a back-to-back purchase order: none written (issue 93)"},
+    {"b2b_set_link_writer", "vestrad vestrap vestras", "bundle",
+     "back-to-back link marked at goods receipt"},
+    {"bin_set_status", "", "value",
+     "a bin's status after a movement, not a hook"},
+    {"contra_set_code_check", "", "switched",
+     "multi-company contra accounts: not checked, run log says so"},
+    {"curr_set_last_rate", "", "value",
+     "the last rate record, not a hook"},
+    {"dl_set_charge_print", "", "switched",
+     "charge lines on despatch and ship notes (DA0514 with DA0864): sections print without them (issue 105)"},
+    {"dl_set_services", "", "switched",
+     "EC fields (issue 93), order-line lots DA0740 (issue 87), order and line texts DA0720 on notes: print nothing of theirs"},
+    {"ean_set_check_digit", "", "value",
+     "an EAN code's check digit, not a hook"},
+    {"ean_set_field_attr", "", "value",
+     "field attributes of an EAN entry, not a hook"},
+    {"ean_set_field_attr_all", "", "value",
+     "field attributes of a product's EAN entries, not a hook"},
+    {"ean_set_screen_access", "", "value",
+     "screen access of an EAN entry, not a hook"},
+    {"ean_set_screen_access_all", "", "value",
+     "screen access of a product's EAN entries, not a hook"},
+    {"fifo_set_held_before", "", "value",
+     "the held flag of a receipt layer, not a hook"},
+    {"fifo_set_project_rights", "", "switched",
+     "DA0555 project rights at receipt: no layer reserved, the clerk told \"resv_rights_not_available\" (issue 80)"},
+    {"fifo_set_resv_services", "vestrad vestrap vestras", "bundle",
+     "project reservations taken through the issue's routines"},
+    {"fx_set_term_answer", "vestrad vestrap vestras", "static",
+     "the extension rules' switch answers, in place before main"},
+    {"grn_set_future_stock", "", "switched",
+     "planning stock roll on goods in: pop-up that it is not in use (issue 125)"},
+    {"grn_set_works_order_browse", "", "switched",
+     "works-order browse on goods in: pop-up that it is not in use (issue 124)"},
+    {"hier_set_table", "", "value",
+     "the table and callbacks of one hierarchy walk, set by its caller"},
+    {"invlock_set_logging", "", "value",
+     "a setting (vestrap turns the lock's run-log lines off)"},
+    {"invp1_set_ec_ops", "", "switched",
+     "EC states and VAT numbers on invoices: print blank (issue 93)"},
+    {"invp_set_letter_ops", "", "switched",
+     "bills-of-exchange terms on invoices (CM_INSTAL): none (issue 81)"},
+    {"invsel_set_sort_key", "", "value",
+     "a sort key of an invoice selection, not a hook"},
+    {"label_set_line_fields", "", "switched",
+     "extra print-line fields of a company's own label forms (the forms shipped use none): left out"},
+    {"label_set_ship_fields", "", "switched",
+     "extra shipping fields of a company's own label forms (the forms shipped use none): left out"},
+    {"lb_set_action", "", "value",
+     "a key action of a list browse, not a hook"},
+    {"lb_set_form", "", "value",
+     "the form of a list browse, not a hook"},
+    {"lb_set_key", "", "value",
+     "the chain and order of a list browse, not a hook"},
+    {"lb_set_paging", "", "value",
+     "paging mode of a list browse, not a hook"},
+    {"lb_set_select", "", "value",
+     "the selection routine of one list browse, set by its caller"},
+    {"ll_set_show", "", "seam",
+     "where a list misuse shows under TEST_LINKEDLIST: the pop-up by default"},
+    {"movement_set_bookings_writer", "", "switched",
+     "resource-ledger bookings of works operations (issue 124)"},
+    {"movement_set_project_line_writer", "", "switched",
+     "project ledger lines of stock movements (issue 80)"},
+    {"movement_set_wo_project_buffer", "", "switched",
+     "works-order project buffer of stock movements (issue 80)"},
+    {"movement_set_wo_project_period", "", "switched",
+     "works-order project period check of stock movements (issue 80)"},
+    {"movement_set_ws_mapping", "", "switched",
+     "nominal mapping of works operations (issue 124)"},
+    {"msg_set_application", "", "value",
+     "the current message section, not a hook"},
+    {"msg_set_language", "", "value",
+     "the current message language, not a hook"},
+    {"msg_set_route", "", "value",
+     "the route of messages, not a hook"},
+    {"nl_set_audit_print", "", "switched",
+     "audit print of generated nominal codes: run log says no entry was written (issue 115)"},
+    {"nl_set_suspense_test", "", "switched",
+     "DA0304 suspense mapping of a generated code: no test made"},
+    {"nl_set_vote_company", "", "switched",
+     "vote-ledger company of posting mode \"V\": refused \"vote_ledger_not_available\" (issue 114)"},
+    {"nljrn_set_authoriser_fill", "", "switched",
+     "DA0594 journal authoriser: fields blank, the journal waits for one (issue 120)"},
+    {"oi_set_bundle_release", "", "switched",
+     "bundle lines at the release of forward orders: passed over (issue 86)"},
+    {"oi_set_erase_step", "", "program",
+     "line entry's row and header steps of a delete, registered when line entry starts; the switched steps (bundles issue 86, lots 87, original orders 88, transport 89, EC 93, discounts 106, templates 112) refuse the delete while in force without their step"},
+    {"oi_set_free_of_charge_step", "", "switched",
+     "DA0514 free-of-charge step of a line issued nothing: the line keeps 0 (issue 106)"},
+    {"oi_set_next_section", "", "switched",
+     "order sections: OPSECFIRST (issue 88)"},
+    {"oi_set_project_reserved_qty", "vestrad vestrap vestras", "bundle",
+     "the stock reserved for a line's project, counted in its free stock"},
+    {"oi_set_saved_balances", "vestrad vestrap vestras", "bundle",
+     "the balances of the credit check on the F14 order display"},
+    {"oi_set_sections_screen", "", "switched",
+     "order sections screen of a comment line: the code is kept without it (issue 88)"},
+    {"op_set_ec_line_stats", "", "switched",
+     "EC trade statistics of order lines (issue 93)"},
+    {"op_set_page_total", "", "value",
+     "the page total of a line screen, not a hook"},
+    {"opback_set_charge_calculation", "", "switched",
+     "charge calculation of back-order discounts: \"discount engine not available\" (issue 105)"},
+    {"opdent_set_asset_templates", "", "switched",
+     "DA0476 asset templates of a dropped remainder: run log says they were left (issue 112)"},
+    {"opdent_set_bulk", "", "switched",
+     "bulk despatch mode \"B\": \"bulk_not_built\", status 1 (issue 87)"},
+    {"opdent_set_bundle_despatch", "", "switched",
+     "bundle lines at despatch: \"bundle_not_available\" (issue 86)"},
+    {"opdent_set_derived", "", "switched",
+     "DA0282 derived orders at despatch: each order completes on its own (issue 88)"},
+    {"opdent_set_equipment", "", "switched",
+     "contract billing equipment systems after despatch: run log says they were not built (issue 112)"},
+    {"opdent_set_lots", "", "switched",
+     "DA0740 order-line lots at despatch: F13 not offered, every quantity passes (issue 87)"},
+    {"opdent_set_order_discounts", "", "switched",
+     "DA0514 discount entries of a dropped remainder: run log says they were not rescaled (issue 106)"},
+    {"opdent_set_service_add", "", "program",
+     "F8 service added at despatch (OPDESPADD), registered by vstr_opdent at its start"},
+    {"opdet_set_config_exists", "", "switched",
+     "configurations of products: none (issue 128)"},
+    {"opdet_set_configuration_step", "", "switched",
+     "configuration steps of a line: \"feature_not_available\" (issue 128)"},
+    {"opdet_set_contract_check", "", "switched",
+     "contract billing checks of a line (issue 112)"},
+    {"opdet_set_details_services", "", "switched",
+     "EC details of a line (issue 93), contract billing fields (issue 112)"},
+    {"opdet_set_discount_schemes", "", "switched",
+     "discount schemes on a line: F4 not offered (issue 106)"},
+    {"opdet_set_foc_qty_screen", "", "switched",
+     "free-of-charge quantity entry: \"feature_not_available\" (issue 106)"},
+    {"opdet_set_line_template_hooks", "", "switched",
+     "asset templates of a line (issue 112)"},
+    {"opdet_set_order_figures", "vestrad vestrap vestras", "bundle",
+     "the order figures of the F14 display in the alternative currency"},
+    {"opdet_set_original_allocation", "", "switched",
+     "original-order records: the change refused \"oo_not_available\" (issue 88)"},
+    {"opdet_set_original_line_services", "", "switched",
+     "original-order lines on F10: next line (issue 88)"},
+    {"opdet_set_save_services", "", "switched",
+     "bundles \"bundles_not_available\" (issue 86); transport planning (issue 89), free-of-charge lines (issue 106), original-order records (issue 88), contract main components (issue 112): the line refused \"feature_not_available\" while in force; EC rows (issue 93)"},
+    {"opdet_set_section_services", "", "switched",
+     "order sections of a line (issue 88)"},
+    {"opdet_set_step_tables", "", "seam",
+     "the step tables of the line screen: the real ones by default"},
+    {"opdet_set_stock_enquiries", "", "switched",
+     "trial kits (issue 128) and the stock roll (issue 125): \"not available\""},
+    {"opdet_set_template_services", "", "switched",
+     "asset templates of a line (issue 112)"},
+    {"opdprint_set_cg_ops", "", "switched",
+     "charge lines on the printed documents (issue 102)"},
+    {"opdprint_set_grids", "", "value",
+     "a setting (vestrap prints no size by colour grids)"},
+    {"opdprint_set_section_fields", "", "switched",
+     "DA0277 section fields on notes: blank (issue 88)"},
+    {"opdprint_set_serial_follows", "vestrad vestrap", "bundle",
+     "serial ranges on despatch and ship notes"},
+    {"opdprint_set_transport_details", "", "switched",
+     "transport details on notes (issue 89)"},
+    {"opinv_set_engine", "", "seam",
+     "the invoice run's engine: the real print and post by default"},
+    {"opinv_set_later_services", "", "switched",
+     "consolidation and automatic credit notes (issue 82), letters (issue 81), original orders (issue 88), EC (issue 93)"},
+    {"opinv_set_line_templates", "", "switched",
+     "fixed-asset templates of invoice lines (issue 107)"},
+    {"opord_set_ec_services", "", "switched",
+     "EC trade screen of an order: \"ec_trade_not_available\" (issue 93)"},
+    {"opord_set_original_services", "", "switched",
+     "original orders at the order number (issue 88)"},
+    {"opord_set_picking", "", "seam",
+     "the picking list of finishing: the real one by default"},
+    {"opord_set_tplan_services", "", "switched",
+     "transport planning of an order: \"tplan_not_available\" (issue 89)"},
+    {"oppick_set_group_orders", "", "switched",
+     "despatch groups on picking: not available (issue 88)"},
+    {"oppick_set_list", "", "value",
+     "the run's existing list, not a hook"},
+    {"oppick_set_list_cycle", "", "seam",
+     "the bound of the free list number search: a full cycle by default"},
+    {"oppick_set_section_lookup", "", "switched",
+     "DA0277 section texts on picking lists (issue 88)"},
+    {"opquote_set_services", "", "switched",
+     "charge lines (issue 105), section fields (issue 88), EC fields (issue 93) on quotations"},
+    {"po_set_ec_line_set", "", "switched",
+     "EC rows of purchase order lines (issue 93)"},
+    {"poline_set_details", "vestrap", "static",
+     "purchase line details, in place before main"},
+    {"poline_set_later_hooks", "", "switched",
+     "EC (issue 93), commitments (issue 95), contracts (issue 97), stock roll (issue 125) of purchase lines"},
+    {"poline_set_matrix", "", "program",
+     "the size by colour matrix of purchase lines, put in place by vstr_poord at its start"},
+    {"poline_set_onorder_update", "vestrap", "bundle",
+     "goods receipt's on-order update under deferred update lists"},
+    {"ponl_set_budget_browse", "", "switched",
+     "budget browse of commitment accounting: not offered (issue 95)"},
+    {"ponl_set_rate", "", "value",
+     "the divisor into base currency, not a hook"},
+    {"poord_set_contract_line", "", "switched",
+     "contract lines of purchase order lines (issue 99)"},
+    {"poord_set_contract_product", "", "switched",
+     "contract products of purchase order lines (issue 97)"},
+    {"poord_set_fkeys", "", "value",
+     "the keys of a line's first phase, not a hook"},
+    {"poord_set_header_keys", "", "program",
+     "the header keys of an existing order, put in place by vstr_poord at its start"},
+    {"poord_set_instant_print", "vestrap", "bundle",
+     "the print program's instant print of an order"},
+    {"poord_set_line_entry", "", "program",
+     "line entry of an order, put in place by vstr_poord at its start"},
+    {"poord_set_mrp_text_entry", "", "switched",
+     "planning notes of a line: \"mrp_notes_not_available\" (issue 125)"},
+    {"poord_set_switch_hooks", "", "switched",
+     "DA0555 supplier authority: every supplier refused \"supp_auth_not_available\" (issue 80); DA0534 contract screen: F6 \"not_available\" (issue 97); DA0269 commitments (issue 95), EC screen (issue 93)"},
+    {"poprint_set_ec_hooks", "", "switched",
+     "EC states on purchase orders: blank (issue 93)"},
+    {"porecp_set_backorders", "vestrap", "bundle",
+     "works-order back orders of a product on F4 at goods receipt"},
+    {"porecp_set_commitments", "", "switched",
+     "DA0269 commitments at receipt: \"commitments_not_in_use\" (issue 101)"},
+    {"porecp_set_contract_check", "", "switched",
+     "DA0534 purchasing contracts at receipt: \"contracts_not_in_use\" (issue 97)"},
+    {"porecp_set_contract_update", "", "switched",
+     "DA0534 purchasing contracts at receipt: \"contracts_not_in_use\" (issue 97)"},
+    {"porecp_set_debit_notes", "", "switched",
+     "supplier debit notes after a receipt: \"not_in_use\" (issue 91)"},
+    {"porecp_set_despatch", "vestrap", "bundle",
+     "despatch confirmation of a released back-to-back sales order"},
+    {"porecp_set_location_split", "", "switched",
+     "DA0361 delivery location split: not in use (issue 91)"},
+    {"porecp_set_return_note", "", "switched",
+     "supplier return note after a receipt: \"not_in_use\" (issue 91)"},
+    {"porecp_set_stock_roll", "", "switched",
+     "stock roll on F8 at goods receipt: \"stock_roll_unavailable\" (issue 125)"},
+    {"pr_set_code_parent", "", "seam",
+     "the parent of a project expense code: the project code settings' by default"},
+    {"pr_set_fields_join", "", "seam",
+     "the join of an integration code's fields: each field its character by default"},
+    {"prcost_set_pbom_post", "", "switched",
+     "DA0552 project bill-of-materials posting (issue 80)"},
+    {"rl_set_code_checks", "", "switched",
+     "resource-ledger code use checks (issue 80)"},
+    {"section_set_services", "", "switched",
+     "order sections of the allocation enquiry (issue 88)"},
+    {"serial_set_pause", "", "seam",
+     "the pause between tries of the serial-number lock: a sleep by default"},
+    {"ship_set_line_selected", "", "seam",
+     "the lines a run selected: the order memos by default"},
+    {"ship_set_pages_valid", "vestrad vestrap vestras", "bundle",
+     "technical pages printed with despatch and ship notes: the page definition of the print settings"},
+    {"sl_set_advance_journal", "", "switched",
+     "cash journal line of an advance receipt (issue 81)"},
+    {"sl_set_ec_sale_test", "", "switched",
+     "EC sales list of an invoice: none (issue 93)"},
+    {"sl_set_fixed_assets", "", "switched",
+     "DA0476 fixed assets in invoice posting: \"fa_not_available\" (issue 107)"},
+    {"sl_set_jc_post", "", "switched",
+     "SLJCPOST job costing: run log \"jc_not_available\" (issue 116)"},
+    {"sl_set_letter_check", "", "switched",
+     "CM_INSTAL letters at posting: a plain item (issue 81)"},
+    {"sl_set_letter_due_amount", "", "switched",
+     "letters' due amount in the credit check (issue 81)"},
+    {"sl_set_letter_post", "", "switched",
+     "CM_INSTAL letters at posting: \"no_letter_error\", \"letters_not_available\" (issue 81)"},
+    {"sl_set_project_post", "", "switched",
+     "PR_INSTAL project postings of invoices: run log \"pr_not_available\" (issue 80)"},
+    {"sl_set_tax_numbers", "", "switched",
+     "DA0460 withholding-tax numbers: run log \"tax_numbers_not_available\" (issue 118)"},
+    {"spall_set_allocated", "", "value",
+     "the allocated quantities of a stock record, not a hook"},
+    {"st_set_ec_services", "", "switched",
+     "EC row of a stock item: F13 \"not available\" (issue 93)"},
+    {"st_set_models", "", "switched",
+     "RB_INSTAL contract billing models: a model refused (issue 108)"},
+    {"st_set_nonstock", "", "switched",
+     "DA0551 non-stock archive: a link refused (issue 131)"},
+    {"st_set_reproduction", "", "seam",
+     "reproduction of a stock record: the real one by default"},
+    {"st_set_serial_search", "", "switched",
+     "serial-number enquiry in the product search: not offered (issue 131)"},
+    {"st_set_techdesc", "", "seam",
+     "technical description pages of a stock item: their screen by default"},
+    {"st_set_usage_check", "", "switched",
+     "BM_INSTAL, WS_INSTAL uses of a stock record: nothing deleted, no unit changed (issue 123)"},
+    {"syskey_set_yes_no", "", "value",
+     "a system key set to YES or NO, not a hook"},
+    {"tax_set_saved_line_state", "vestrad vestrap vestras", "bundle",
+     "line entry's keeper of the last tax texts"},
+    {"updlist_set_costs", "", "value",
+     "the costs of an update-list entry, not a hook"},
+    {"vatreg_set_allocations", "", "switched",
+     "purchase cash allocations of the VAT register: the spread is not offered"},
+    {"wc_set_units", "", "value",
+     "a test routine of warehouse copy, not a hook"},
+    {"ws_set_handle", "", "value",
+     "a handle of the works table set, not a hook"},
+    {"ws_set_path", "", "value",
+     "a path of the works table set, not a hook"},
+    {"wswo_set_handles", "", "value",
+     "the handles of works-order operations, not a hook"},
+};
+
+const char* const bundle_names[] = {"vestrap", "vestrad", "vestras"};
+
+void register_bundle(const std::string& bundle) {
+    if (bundle == "vestrap") vestrap_hooks();
+    if (bundle == "vestrad") vestrad_hooks();
+    if (bundle == "vestras") vestras_hooks();
+}
+
+bool names_bundle(const hook_row& row, const std::string& bundle) {
+    std::istringstream in(row.bundles);
+    for (std::string b; in >> b;)
+        if (b == bundle) return true;
+    return false;
+}
+
+// The registration routines the headers of the code declare.
+std::set<std::string> declared_hooks() {
+    const std::filesystem::path home = env_text("VESTRA_HOME");
+    const std::regex setter(R"(\b([a-z0-9]+_set_[a-z0-9_]+)\()");
+    std::set<std::string> names;
+    for (const char* floor : {"platform", "records", "common", "sales", "stock", "purchasing", "ledgers", "contracts"}) {
+        std::error_code ec;
+        if (!std::filesystem::exists(home / floor, ec)) continue;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home / floor, ec)) {
+            if (e.path().extension() != ".h") continue;
+            std::ifstream in(e.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string s = text.str();
+            for (std::sregex_iterator m(s.begin(), s.end(), setter), end; m != end; ++m) names.insert((*m)[1]);
+        }
+    }
+    return names;
+}
+
+// A routine added to the code without its row here, or a row whose routine
+// went, fails: the list stays the account of every hook.
+TEST(BundleHooks, TheListHoldsEveryRegistrationRoutineOfTheCode) {
+    const std::set<std::string> declared = declared_hooks();
+    ASSERT_FALSE(declared.empty()) << "VESTRA_HOME: " << env_text("VESTRA_HOME");
+    std::set<std::string> listed;
+    const std::set<std::string> kinds = {"bundle", "static", "program", "switched", "seam", "value"};
+    for (const hook_row& row : hook_list) {
+        EXPECT_TRUE(listed.insert(row.hook).second) << row.hook << " is listed twice";
+        EXPECT_EQ(kinds.count(row.kind), 1u) << row.hook << ": " << row.kind;
+        const bool registered = !std::strcmp(row.kind, "bundle") || !std::strcmp(row.kind, "static");
+        EXPECT_EQ(registered, *row.bundles != 0) << row.hook << ": the bundles go with bundle and static rows";
+    }
+    for (const std::string& name : declared) EXPECT_EQ(listed.count(name), 1u) << name << " has no row";
+    for (const std::string& name : listed) EXPECT_EQ(declared.count(name), 1u) << name << " is not in the code";
+}
+
+// Each bundle's start registers every hook its programs need without a
+// feature switch. Each bundle starts in a process of its own, as it does.
+TEST(BundleHooks, EachBundleRegistersWhatItsProgramsNeed) {
+    for (const std::string bundle : bundle_names) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            register_bundle(bundle);
+            std::string missing;
+            for (const hook_row& row : hook_list)
+                if (names_bundle(row, bundle) && !hook_given(row.hook)) missing += std::string(row.hook) + " ";
+            (void)!write(fds[1], missing.data(), missing.size());
+            _exit(0);
+        }
+        close(fds[1]);
+        std::string missing;
+        char buffer[512];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) missing.append(buffer, n);
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << bundle;
+        EXPECT_EQ(missing, "") << bundle << " does not register these hooks";
+    }
+}
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+// Under project stock reservations the free stock that line entry shows
+// for a line counts what is reserved for the line's own project, as the
+// line's allocation does; the stock of another project stays held back.
+TEST(BundleHooks, AProjectLineCountsItsProjectsReservedStockAsFree) {
+    set_key("PR_INSTAL", "YES");
+    install_projects({"DA0558"});
+    opdet_row line{};
+    field_set(line.line_key, "000042       1");
+    field_set(line.warehouse, "01");
+    field_set(line.product, "WIDGET");
+    opdetpr_row project{};
+    field_set(project.line_key, "000042       1");
+    field_set(project.project, "PRJ1");
+    put_row("op/opdetpr.m", project);
+    for (const auto& [sequence, code, qty] :
+         {std::tuple{"000001", "PRJ1", 6.0}, std::tuple{"000002", "PRJ2", 3.0}}) {
+        stresrv_row r{};
+        const std::string key = std::string("01WIDGET").append(14, ' ');
+        std::memcpy(r.stock_key, key.data(), sizeof r.stock_key);
+        field_set(r.queue_seq, sequence);
+        field_set(r.project_code, code);
+        r.res_qty = qty;
+        put_row("st/stresrv.m", r);
+    }
+    // Ten in stock, nine of them reserved: six for the line's project.
+    stock_row stock = stock_test::widget_record(stock_test::item("WIDGET").c_str(), 'N');
+    stock.units = 10;
+    put_row("st/stock.m", stock);
+    stockrv_row held{};
+    std::memcpy(held.base_key, stock_test::item("WIDGET").data(), 22);
+    held.proj_res_qty = 9;
+    put_row("st/stockrv.m", held);
+    const child_result r = in_child([&] {
+        see_projects();
+        EXPECT_EQ(oi_free_stock_message(line, stock, 1, 0, 0, nullptr, nullptr, nullptr), "Free stock 1 ")
+            << "nothing registered yet";
+        vestrad_hooks();
+        EXPECT_DOUBLE_EQ(oi_project_reserved_qty(line), 6);
+        EXPECT_EQ(oi_free_stock_message(line, stock, 1, 0, 0, nullptr, nullptr, nullptr), "Free stock 7 ");
+        opdet_row other = line;
+        field_set(other.line_key, "000042       2");
+        EXPECT_DOUBLE_EQ(oi_project_reserved_qty(other), 0) << "a line of no project";
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    install_projects({});
+    set_key("PR_INSTAL", nullptr);
+}
+
+// The print settings of a despatch-note or ship-note run take the technical
+// pages to print with the notes, checked as their print checks them: a list
+// of pages and ranges passes, anything else is refused and asked again.
+TEST(BundleHooks, ThePrintSettingsTakeAListOfTechnicalPages) {
+    set_key("ST_INSTAL", "YES");
+    const child_result r = in_child(
+        [] {
+            const auto settings = [] {
+                char company[9] = "", page[31] = "", product[2] = "", consignment[2] = "";
+                bool address_labels = false;
+                double shipform = -1;
+                const int key = ship_pagedef_prompt(1, "NO", company, page, product, consignment, &address_labels,
+                                                    &shipform, 4);
+                return std::pair{key, std::string(page)};
+            };
+            vestrad_hooks();
+            EXPECT_EQ(settings(), (std::pair{9, std::string("1,3-5")}));
+            EXPECT_EQ(settings(), (std::pair{9, std::string("7")})) << "after 2,b was refused";
+        },
+        "=1,3-5\nF9\n=2,b\nF9\nENTER\n=7\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("POPUP page_def_invalid"), r.transcript.rfind("POPUP page_def_invalid")) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP page_def_invalid"), std::string::npos) << r.transcript;
+    set_key("ST_INSTAL", nullptr);
+}
+
+}  // namespace
