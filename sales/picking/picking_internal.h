@@ -287,8 +287,11 @@ int oppick_seq_number(const char* text);
 
 // ================================================================ printing and upkeep
 
-// Prints the list r.list_no as the options say (spool type 4).
-// 0; -1 when the spool could not be opened.
+// Prints the list r.list_no as the options say (spool type 4). On a
+// create the list prints inside the create's transaction, which the
+// caller commits after this has closed the list's jobs. 0; -1 when the
+// spool could not be opened (the caller aborts its transaction: a create
+// whose list could not print keeps nothing).
 int oppick_print_list(oppick_run& r);
 // Prints the despatch (or ship) notes of the list's orders through the
 // print engine. 0, -1 on failure.
