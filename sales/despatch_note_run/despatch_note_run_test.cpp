@@ -780,4 +780,58 @@ TEST_F(DespatchNoteRun, RunKilledBeforeItsJobIsClosedLeavesItsOrdersToTheNextRun
     }
 }
 
+// An order changed by another user after its note printed and before the
+// run marks it stays awaiting despatch, named in the run log, and the next
+// run prints its note again; the orders that stood still are marked. The
+// run is held at C (another user holds its header) until B is changed.
+TEST_F(DespatchNoteRun, OrderChangedAfterItsNotePrintedIsLeftForTheNextRun) {
+    for (const char* order : {"A", "B", "C"}) {
+        add_header(order, '5');
+        add_line(order, 1, "X1", 2, (std::string("Goods of order ") + order).c_str());
+    }
+    const fs::path dir = env->root();
+    fs::remove(dir / "go");
+    fs::remove(dir / "held-transcript");
+    std::ofstream(dir / "held-script") << BATCH_BY_RANGES << "WAIT go\nENTER\n";
+    std::vector<std::string> vars = program_environment(dir, "t1");
+    vars.push_back("VESTRA_SCRIPT=" + (dir / "held-script").string());
+    vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "held-transcript").string());
+    // This process holds C's header, as another user would.
+    const int held = open_table("op/ophead.m");
+    ophead_row c{};
+    char c_key[16] = "C";
+    ASSERT_GE(ARead(held, DBI_EQUAL, c_key, 1, 1, &c, sizeof c), 0);
+    const int pid = start_program({VESTRAD_BIN, "vstr_opdesp", ""}, vars, dir / "held-err");
+    ASSERT_GT(pid, 0);
+    bool waiting = false;
+    for (int tries = 0; tries < 400 && !waiting; ++tries) {
+        waiting = read_file(dir / "held-transcript").find("WAIT \"go\"") != std::string::npos;
+        if (!waiting) usleep(25 * 1000);
+    }
+    EXPECT_TRUE(waiting) << read_file(dir / "held-transcript");
+    ophead_row b{};
+    char b_key[16] = "B";
+    const int changing = open_table("op/ophead.m");
+    EXPECT_GE(ARead(changing, DBI_EQUAL, b_key, 1, 1, &b, sizeof b), 0);
+    std::snprintf(b.date_required, sizeof b.date_required, "27/01/24");
+    EXPECT_GE(ARewrite(changing, &b, sizeof b, 1), 0);
+    dbi_close(changing, 0);
+    dbi_unlock(held, 0);
+    dbi_close(held, 0);
+    std::ofstream(dir / "go") << "";
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir / "held-transcript");
+    EXPECT_EQ(status_of("A"), '6');
+    EXPECT_EQ(status_of("B"), '5');
+    EXPECT_EQ(status_of("C"), '6');
+    EXPECT_NE(read_file(runlog_path()).find("Order B changed while its note was printed"), std::string::npos)
+        << read_file(runlog_path());
+
+    const run_result r = run_opdesp("", BATCH_BY_RANGES);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(status_of("B"), '6');
+    EXPECT_NE(read_file(spool_jobs().back()).find("Goods of order B"), std::string::npos);
+}
+
 }  // namespace
