@@ -605,6 +605,38 @@ TEST_F(PickingCreate, RangeCreateOneTransactionPerOrder) {
     EXPECT_EQ(std::string(rtrim(field_text(header_of("A300").picking_status))), "000001");
 }
 
+// A range create whose list is to print builds its orders in the create's
+// transaction: an order whose row cannot be written fails the create, and
+// nothing of it is kept (the list would otherwise stand half printed).
+TEST_F(PickingCreate, RangeCreateWithItsListKeepsNothingWhenAnOrderFails) {
+    add_order("A100", '5');
+    add_line("A100", 1, 'P', "WIDGET", 1, 1, 0);
+    add_order("A200", '5');
+    add_line("A200", 1, 'P', "GADGET", 1, 1, 0);
+    for (const char* p : {"WIDGET", "GADGET"}) add_stock(p);
+    oppick_row taken{};
+    std::memcpy(&taken, "000001  BIN1      GADGET              0001", 42);
+    std::memcpy(taken.line_ref, "OTHER        1", 14);
+    put_row("op/oppick.m", taken);
+    const auto child = in_child(
+        [] {
+            test_run t;
+            setapp("op", "op_pick_list", 10);
+            t.r.mode = 'r';
+            t.r.print_list = 'd';
+            dbi_beginx();
+            EXPECT_EQ(oppick_do_create(t.r), -1);
+            dbi_abortx();
+        },
+        "ENTER\n");
+    ASSERT_EQ(child.status, 0) << child.transcript;
+    EXPECT_NE(child.transcript.find("POPUP pick_order_not_written"), std::string::npos) << child.transcript;
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(std::string(rows()[0].line_ref, 5), "OTHER");
+    for (const char* o : {"A100", "A200"})
+        EXPECT_EQ(std::string(rtrim(field_text(header_of(o).picking_status))), "") << o;
+}
+
 // A range create passes over an order that another user holds, with
 // "header_locked", and builds the others.
 TEST_F(PickingCreate, RangeCreatePassesOverAHeldOrder) {
@@ -698,12 +730,13 @@ std::string closed_jobs_text() {
     return text;
 }
 
-// A batch create of order Z1 with its list printed, in the transaction
-// of the program's action, in a process of its own under script: the
+// A create of order Z1 in mode (batch, or range over every order) with its
+// list printed, in the transaction of the program's action, in a process
+// of its own under script: the
 // process id (the caller waits for it or kills it), the transcript at
 // transcript. The pick zone of the order's bin is no paper name, so that
 // the clerk is asked about it just before the list's job is closed.
-pid_t start_zone_create(const std::string& script, const std::string& transcript) {
+pid_t start_zone_create(char mode, const std::string& script, const std::string& transcript) {
     const std::string script_path = (env->root() / "zone-create.script").string();
     std::ofstream(script_path) << script;
     dbi_shutdown();
@@ -714,6 +747,7 @@ pid_t start_zone_create(const std::string& script, const std::string& transcript
         screen_configure(script_path, transcript);
         setapp("op", "op_pick_list", 10);
         test_run t;
+        t.r.mode = mode;
         std::snprintf(t.r.batch[0], sizeof t.r.batch[0], "Z1");
         t.r.batch_count = 1;
         t.r.print_list = 'd';
@@ -735,7 +769,10 @@ pid_t start_zone_create(const std::string& script, const std::string& transcript
 // order off any list; the next create puts it on a list printed whole in
 // a closed job. Before, the order carried the list number from before the
 // print, and the list was never printed again.
-TEST_F(PickingCreate, CreateKilledBeforeItsListIsClosedLeavesTheOrderFree) {
+class PickingCreateKilled : public PickingCreate, public ::testing::WithParamInterface<char> {};
+
+TEST_P(PickingCreateKilled, BeforeItsListIsClosedLeavesTheOrderFree) {
+    const char mode = GetParam();
     add_order("Z1", '5');
     add_line("Z1", 1, 'P', "WIDGET", 4, 4, 0, "BIN-Z");
     add_stock("WIDGET");
@@ -743,8 +780,10 @@ TEST_F(PickingCreate, CreateKilledBeforeItsListIsClosedLeavesTheOrderFree) {
     std::snprintf(bin.bin_key, sizeof bin.bin_key, "%-2.2s%-10.10s", "", "BIN-Z");
     std::snprintf(bin.zone, sizeof bin.zone, "%s", "Z.1");
     put_row("st/stkbinx1.m", bin);
-    const std::string transcript = (env->root() / "zone-create-killed.transcript").string();
-    const pid_t pid = start_zone_create("WAIT go\n", transcript);
+    std::error_code ec;
+    std::filesystem::remove_all(env->root() / "t1" / "spool", ec);
+    const std::string transcript = (env->root() / ("zone-create-killed-" + std::string(1, mode))).string();
+    const pid_t pid = start_zone_create(mode, "WAIT go\n", transcript);
     ASSERT_GT(pid, 0);
     bool waiting = false;
     for (int tries = 0; tries < 400 && !waiting; ++tries) {
@@ -761,8 +800,8 @@ TEST_F(PickingCreate, CreateKilledBeforeItsListIsClosedLeavesTheOrderFree) {
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(closed_jobs_text().find("Z1"), std::string::npos);
 
-    const std::string again = (env->root() / "zone-create-again.transcript").string();
-    const pid_t rerun = start_zone_create("ENTER\n", again);
+    const std::string again = (env->root() / ("zone-create-again-" + std::string(1, mode))).string();
+    const pid_t rerun = start_zone_create(mode, "ENTER\n", again);
     ASSERT_GT(rerun, 0);
     waitpid(rerun, &status, 0);
     db_company_open("t1");
@@ -773,6 +812,8 @@ TEST_F(PickingCreate, CreateKilledBeforeItsListIsClosedLeavesTheOrderFree) {
     EXPECT_NE(closed.find("000001"), std::string::npos) << closed;
     EXPECT_NE(closed.find("WIDGET"), std::string::npos) << closed;
 }
+
+INSTANTIATE_TEST_SUITE_P(BatchAndRange, PickingCreateKilled, ::testing::Values('b', 'r'));
 
 // ================================================================ order tests
 
