@@ -795,7 +795,8 @@ int oppick_do_create(oppick_run& r) {
     if (result < 0) return result;
     if (r.row_count > 0) {
         if (r.print_list != 'n' && oppick_print_list(r) < 0) result = -1;
-        if (r.print_despatch == 'y' && oppick_print_des_note(r) < 0) result = -1;
+        // The notes commit the list first: not when the list did not print.
+        if (result == 0 && r.print_despatch == 'y' && oppick_print_des_note(r) < 0) result = -1;
     } else if (r.print_list != 'n' || r.print_despatch == 'y') {
         fpopmsg("nothing_to_print");
     }

@@ -815,6 +815,38 @@ TEST_P(PickingCreateKilled, BeforeItsListIsClosedLeavesTheOrderFree) {
 
 INSTANTIATE_TEST_SUITE_P(BatchAndRange, PickingCreateKilled, ::testing::Values('b', 'r'));
 
+// A create whose list cannot be printed (no spool job can be made) keeps
+// nothing, also when despatch notes were asked for after the list: the
+// order stays free for the next list.
+TEST_F(PickingCreate, ListThatCannotPrintKeepsNothing) {
+    add_order("Z2", '5');
+    add_line("Z2", 1, 'P', "WIDGET", 4, 4, 0);
+    add_stock("WIDGET");
+    const auto spool = env->root() / "t1" / "spool";
+    std::error_code ec;
+    std::filesystem::remove_all(spool, ec);
+    std::ofstream(spool) << "not a folder";
+    const auto child = in_child(
+        [] {
+            test_run t;
+            setapp("op", "op_pick_list", 10);
+            std::snprintf(t.r.batch[0], sizeof t.r.batch[0], "Z2");
+            t.r.batch_count = 1;
+            t.r.print_list = 'd';
+            t.r.print_despatch = 'y';
+            dbi_beginx();
+            EXPECT_EQ(oppick_do_create(t.r), -1);
+            oppick_unlock_header(t.r);
+            if (dbi_intrans()) dbi_abortx();
+        },
+        "ENTER\n");
+    std::filesystem::remove(spool, ec);
+    ASSERT_EQ(child.status, 0) << child.transcript;
+    EXPECT_NE(child.transcript.find("POPUP spool_not_opened"), std::string::npos) << child.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("Z2").picking_status))), "");
+    EXPECT_TRUE(rows().empty());
+}
+
 // ================================================================ order tests
 
 TEST(PickingSelection, WhichOrdersCanBeChosen) {
