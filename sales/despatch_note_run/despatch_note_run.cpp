@@ -2,9 +2,12 @@
 // the orders on a selection screen, keyed in one by one or chosen by
 // ranges, prints a note for each order awaiting despatch that passes the
 // checks, moves it to "despatch note sent" and ends with a summary; instant
-// mode prints the note of the one order named on the command line. The run
-// opens no transaction: each header is held by its row lock from its read
-// until its status is rewritten.
+// mode prints the note of the one order named on the command line. An
+// order is marked sent only once the spool job that holds its note is
+// closed: the notes are printed first, the run's spools closed, and then
+// each order is read again with lock and marked in a write of its own, so
+// that a run that dies before its jobs are closed leaves its orders to be
+// printed again by the next run.
 #include "sales/despatch_note_run/despatch_note_run.h"
 
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/order_records/order_records.h"
 #include "common/sales_orders/sales_orders.h"
@@ -78,6 +82,13 @@ struct program {
     slcust_master customers{};
     int note_spool = -1;
     int label_spool = -1;
+    // The headers whose notes were printed, as they stood when printed: each
+    // is marked once the spools are closed.
+    struct printed_order {
+        ophead_row header;
+        ophead_x header_x;
+    };
+    std::vector<printed_order> printed;
 };
 
 // Whether the system key holds "YES"; a missing key is not.
@@ -596,7 +607,8 @@ void print_labels(program& p, const ophead_row& h, const ophead_x& x) {
     useprint("print_form_tail", p.note_spool);
 }
 
-// One order of the loop: read with lock, checked, printed, marked.
+// One order of the loop: read with lock, checked and printed; the header
+// as printed is kept for its mark.
 void run_order(program& p, const char* order) {
     opdesp_run& run = p.run;
     ophead_row h{};
@@ -612,11 +624,36 @@ void run_order(program& p, const char* order) {
     if (run.da0263) run.country_ind = GetCountryInd(trimmed(h.customer).c_str());
     opdesp_print_note(run, h, x);
     if (p.labels) print_labels(p, h, x);
+    dbi_unlock(run.head, 0);
+    p.printed.push_back({h, x});
+    if (!run.instant) {
+        ++run.spooled;
+        putfield("main", "progress_message_2", fmsg("desp_notes_spooled", run.spooled));
+        flushscr();
+    }
+}
 
+// Marks the order of a note printed in a closed job as sent: its header is
+// read again with lock and, when it still stands as it was printed,
+// rewritten at '6' with its column audit. A header changed since (or gone)
+// is left as it is and named in the run log: its note prints again on the
+// next run. A failed rewrite is logged and shown.
+void mark_sent(program& p, const program::printed_order& printed) {
+    opdesp_run& run = p.run;
+    char order[11] = {};
+    std::snprintf(order, sizeof order, "%-10.10s", printed.header.order_number);
+    ophead_row h{};
+    ophead_x x{};
+    if (!read_header(p, order, h, x)) return;
+    const std::string shown(rtrim(order));
+    if (std::memcmp(&h, &printed.header, sizeof h) != 0 || std::memcmp(&x, &printed.header_x, sizeof x) != 0) {
+        dbi_unlock(run.head, 0);
+        printlog(fmsg("order_changed", shown));
+        return;
+    }
     h.status[0] = '6';
     if (!ophead_rewrite(run.head, h, x)) {
         const int status = errcode;
-        const std::string shown(rtrim(order));
         printlog(fmsg("header_write_failed", shown, status));
         fpopmsg("header_write_failed", shown, status);
         dbi_unlock(run.head, 0);
@@ -624,11 +661,6 @@ void run_order(program& p, const char* order) {
     }
     audit_sop_amend(0, AUDIT_OPHEAD, reinterpret_cast<const char*>(&h));
     dbi_unlock(run.head, 0);
-    if (!run.instant) {
-        ++run.spooled;
-        putfield("main", "progress_message_2", fmsg("desp_notes_spooled", run.spooled));
-        flushscr();
-    }
 }
 
 // The orders of the run in turn, a batch run holding its summary table.
@@ -646,12 +678,14 @@ void order_loop(program& p) {
 }
 
 // Closes the run: the summary and the log's tail of a batch run, the
-// spools, the work file and table, the tables.
+// spools, then the marks of the orders printed, the work file and table,
+// the tables.
 void end_run(program& p) {
     opdesp_run& run = p.run;
     if (run.instant) {
         spoolcl(p.note_spool);
         if (p.label_spool >= 0) spoolcl(p.label_spool);
+        for (const program::printed_order& printed : p.printed) mark_sent(p, printed);
     } else {
         useprint("print_form_summ", p.note_spool);
         if (!run.da0349 || p.sel.summary[0] != 'n') opdesp_print_summary(run);
@@ -665,6 +699,7 @@ void end_run(program& p) {
         sysclose();
         spoolcl(p.note_spool);
         if (p.label_spool >= 0) spoolcl(p.label_spool);
+        for (const program::printed_order& printed : p.printed) mark_sent(p, printed);
         if (p.sel.select[0] == 'n') std::remove(p.order_path);
         dbi_close(run.totals, 0);
         dbi_drop(p.totals_path, 0, 0);

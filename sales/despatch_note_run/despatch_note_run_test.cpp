@@ -3,6 +3,10 @@
 // back afterwards.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +18,7 @@
 
 #include "platform/db/company.h"
 #include "platform/print/runlog.h"
+#include "platform/print/spool.h"
 #include "records/access/record_access.h"
 #include "sales/despatch_note_run/despatch_note_run.h"
 #include "sales/document_print/document_print_test_support.h"
@@ -709,6 +714,124 @@ TEST_F(DespatchNoteRun, HeaderHeldByAnotherUserWaitsOnTheClerk) {
     const run_result r = run_opdesp("A", "", "-free");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_EQ(status_of("A"), '6');
+}
+
+// What the closed spool jobs of the company hold, one after the other
+// (jobs still open, or left unfinished by a program that died, are not
+// counted).
+std::string closed_jobs_text() {
+    const std::string dir = (env->root() / "t1" / "spool").string();
+    std::string text;
+    for (const fs::path& job : spool_jobs()) {
+        spool_info info;
+        if (spool_read_info(dir, job.filename().string(), info) && info.state == "closed") text += read_file(job);
+    }
+    return text;
+}
+
+// Starts the run under script and kills it once the transcript shows the
+// clerk waiting at the script's WAIT line (a pop-up of the run holds him
+// there): false when he never got there.
+bool kill_when_waiting(const std::string& parameter, const std::string& script) {
+    const fs::path dir = env->root();
+    fs::remove(dir / "kill-transcript");
+    std::ofstream(dir / "kill-script") << script;
+    std::vector<std::string> vars = program_environment(dir, "t1");
+    vars.push_back("VESTRA_SCRIPT=" + (dir / "kill-script").string());
+    vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "kill-transcript").string());
+    const int pid = start_program({VESTRAD_BIN, "vstr_opdesp", parameter}, vars, dir / "kill-err");
+    if (pid <= 0) return false;
+    bool waiting = false;
+    for (int tries = 0; tries < 400 && !waiting; ++tries) {
+        waiting = read_file(dir / "kill-transcript").find("WAIT \"go\"") != std::string::npos;
+        if (!waiting) usleep(25 * 1000);
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return waiting && WIFSIGNALED(status);
+}
+
+// A run killed while its notes are in a job not yet closed (it waits on
+// the clerk for C's header, held by another user) leaves every order
+// unsent; the next run prints all three notes whole in a closed job and
+// marks them. Before, A and B stood at '6' with their notes lost in the
+// dead run's unfinished job.
+TEST_F(DespatchNoteRun, RunKilledBeforeItsJobIsClosedLeavesItsOrdersToTheNextRun) {
+    for (const char* order : {"A", "B", "C"}) {
+        add_header(order, '5');
+        add_line(order, 1, "X1", 2, (std::string("Goods of order ") + order).c_str());
+    }
+    with_row_locked("op/ophead.m", "C", [&] {
+        EXPECT_TRUE(kill_when_waiting("", std::string(BATCH_BY_RANGES) + "WAIT go\n"))
+            << read_file(env->root() / "kill-transcript");
+    });
+    for (const char* order : {"A", "B", "C"}) EXPECT_EQ(status_of(order), '5') << order;
+    EXPECT_EQ(closed_jobs_text().find("Goods of order"), std::string::npos);
+
+    const run_result r = run_opdesp("", BATCH_BY_RANGES);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string closed = closed_jobs_text();
+    for (const char* order : {"A", "B", "C"}) {
+        EXPECT_EQ(status_of(order), '6') << order;
+        const size_t at = closed.find(std::string("Goods of order ") + order);
+        ASSERT_NE(at, std::string::npos) << order << closed;
+        EXPECT_NE(closed.find("Page", at), std::string::npos) << "the note of " << order << " ends with its tail";
+    }
+}
+
+// An order changed by another user after its note printed and before the
+// run marks it stays awaiting despatch, named in the run log, and the next
+// run prints its note again; the orders that stood still are marked. The
+// run is held at C (another user holds its header) until B is changed.
+TEST_F(DespatchNoteRun, OrderChangedAfterItsNotePrintedIsLeftForTheNextRun) {
+    for (const char* order : {"A", "B", "C"}) {
+        add_header(order, '5');
+        add_line(order, 1, "X1", 2, (std::string("Goods of order ") + order).c_str());
+    }
+    const fs::path dir = env->root();
+    fs::remove(dir / "go");
+    fs::remove(dir / "held-transcript");
+    std::ofstream(dir / "held-script") << BATCH_BY_RANGES << "WAIT go\nENTER\n";
+    std::vector<std::string> vars = program_environment(dir, "t1");
+    vars.push_back("VESTRA_SCRIPT=" + (dir / "held-script").string());
+    vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "held-transcript").string());
+    // This process holds C's header, as another user would.
+    const int held = open_table("op/ophead.m");
+    ophead_row c{};
+    char c_key[16] = "C";
+    ASSERT_GE(ARead(held, DBI_EQUAL, c_key, 1, 1, &c, sizeof c), 0);
+    const int pid = start_program({VESTRAD_BIN, "vstr_opdesp", ""}, vars, dir / "held-err");
+    ASSERT_GT(pid, 0);
+    bool waiting = false;
+    for (int tries = 0; tries < 400 && !waiting; ++tries) {
+        waiting = read_file(dir / "held-transcript").find("WAIT \"go\"") != std::string::npos;
+        if (!waiting) usleep(25 * 1000);
+    }
+    EXPECT_TRUE(waiting) << read_file(dir / "held-transcript");
+    ophead_row b{};
+    char b_key[16] = "B";
+    const int changing = open_table("op/ophead.m");
+    EXPECT_GE(ARead(changing, DBI_EQUAL, b_key, 1, 1, &b, sizeof b), 0);
+    std::snprintf(b.date_required, sizeof b.date_required, "27/01/24");
+    EXPECT_GE(ARewrite(changing, &b, sizeof b, 1), 0);
+    dbi_close(changing, 0);
+    dbi_unlock(held, 0);
+    dbi_close(held, 0);
+    std::ofstream(dir / "go") << "";
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir / "held-transcript");
+    EXPECT_EQ(status_of("A"), '6');
+    EXPECT_EQ(status_of("B"), '5');
+    EXPECT_EQ(status_of("C"), '6');
+    EXPECT_NE(read_file(runlog_path()).find("Order B changed while its note was printed"), std::string::npos)
+        << read_file(runlog_path());
+
+    const run_result r = run_opdesp("", BATCH_BY_RANGES);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(status_of("B"), '6');
+    EXPECT_NE(read_file(spool_jobs().back()).find("Goods of order B"), std::string::npos);
 }
 
 }  // namespace

@@ -1244,22 +1244,30 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
         }
         if (r == order_result::printed) ++s.printed;
     }
+    // The notes stand in closed jobs before the marks of their orders are
+    // committed: a call that dies before leaves its orders to be printed
+    // again. On a caller's spools the caller closes them before its own
+    // commit, which this one joins.
     if (failed) {
         transaction.abort();
-        settings->next_ship_form = form_before;
-        s.printed = 0;
-    } else if (transaction.commit() < 0) {
-        write_failed("commit", "", errcode);
+    } else {
+        if (s.own_spools) close_own_spools(s);
+        if (transaction.commit() < 0) {
+            write_failed("commit", "", errcode);
+            failed = true;
+        }
+    }
+    if (failed) {
         settings->next_ship_form = form_before;
         s.printed = 0;
     }
     settings->documents_printed = s.printed;
     if (s.own_spools) {
-        if (s.printed == 0 && !failed) fpopmsg("no_desp_notes");
         close_own_spools(s);
+        if (s.printed == 0 && !failed) fpopmsg("no_desp_notes");
     }
     close_edi(s.edi);
-    return 0;
+    return failed ? -1 : 0;
 }
 
 namespace {

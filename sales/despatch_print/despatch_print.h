@@ -55,7 +55,10 @@ enum : int { SHIP_SPOOL_MAIN = 0, SHIP_SPOOL_ADDRESS = 1, SHIP_SPOOL_CONSIGNMENT
 // any other value of type 9. A ship note with a blank number is given one
 // and marked printed ('P') with a history row; a despatch note moves an
 // order at '5' to '6'. Every write of the call commits together at its
-// end; a failed write aborts them all after a pop-up with its status. In
+// end, after the call's own spools are closed (on a caller's spools the
+// caller closes them before it commits the transaction this call joins),
+// so that no order is marked whose note is not in a closed job; a failed
+// write aborts them all after a pop-up with its status. In
 // run mode 1 the engine reads the order's pick and memo rows through
 // handles of its own, closed at the end of the call (*pick_handle and
 // *queue_handle are not used then). A stock line prints as the quantity
@@ -76,8 +79,9 @@ enum : int { SHIP_SPOOL_MAIN = 0, SHIP_SPOOL_ADDRESS = 1, SHIP_SPOOL_CONSIGNMENT
 // none), in order of batch, load and drop.
 // settings->documents_printed ends as the number of notes printed, and
 // settings->next_ship_form as the next free ship form, never lower than
-// before. The result is always 0; errcode is left as the last table call
-// left it.
+// before. The result is 0, or -1 when a write or the commit failed (the
+// transaction is aborted, a surrounding one with it); errcode is left as
+// the last table call left it.
 int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, int line_handle, int* queue_handle,
                   int settings_mode, const char* order_from, const char* order_to, char sort_mode,
                   const char* sort_fields, int memo_no, int run_mode, int doc_type, ship_print_settings* settings,

@@ -701,8 +701,10 @@ namespace {
 // Range mode: the order found by the scan, read again with lock in its
 // own transaction and built. A held header is logged and passed over. A
 // failed order is rolled back (its rows and counters with it) and the run
-// goes on.
-void build_range_order(oppick_run& r) {
+// goes on. Inside a surrounding transaction (a range run whose list
+// prints) the order's transaction joins it, and a failed order aborts the
+// whole. -1 when the order failed, else 0.
+int build_range_order(oppick_run& r) {
     oppick_unlock_header(r);
     const int seq_before = r.seq;
     const long rows_before = r.row_count, orders_before = r.order_count;
@@ -714,11 +716,11 @@ void build_range_order(oppick_run& r) {
         fpopmsg("header_locked", r.order);
         ophead_read(r.h.header, r.order, 0, r.header, r.header_x);
         dbi_commitx();
-        return;
+        return 0;
     }
     if (errcode < 0) {
         dbi_commitx();
-        return;
+        return 0;
     }
     {
         const errcode_kept kept;
@@ -728,17 +730,18 @@ void build_range_order(oppick_run& r) {
     if (!oppick_check_range(r, r.header, r.header_x)) {
         oppick_unlock_header(r);
         dbi_commitx();
-        return;
+        return 0;
     }
     if (oppick_build_order(r) < 0) {
         dbi_abortx();
         r.seq = seq_before;
         r.row_count = rows_before;
         r.order_count = orders_before;
-        return;
+        return -1;
     }
     oppick_unlock_header(r);
     dbi_commitx();
+    return 0;
 }
 
 }  // namespace
@@ -769,20 +772,31 @@ int oppick_do_create(oppick_run& r) {
         if (oppick_build_order(r) < 0) result = -1;
         break;
     }
-    case 'r':
+    case 'r': {
         oppick_log_start(r, 'r');
-        dbi_commitx();
-        for (bool found = oppick_range_first(r); found; found = oppick_range_next(r)) build_range_order(r);
+        // Without a list to print each order is committed on its own; with
+        // one the orders join the create's transaction, which is committed
+        // only after the list's jobs are closed (a failed order then fails
+        // the create).
+        const bool with_list = r.print_list != 'n';
+        if (!with_list) dbi_commitx();
+        for (bool found = oppick_range_first(r); found; found = oppick_range_next(r))
+            if (build_range_order(r) < 0 && with_list) {
+                result = -1;
+                break;
+            }
         oppick_range_end(r);
-        dbi_beginx();
+        if (!with_list) dbi_beginx();
         break;
+    }
     default: break;
     }
     oppick_tickover_close(r);
     if (result < 0) return result;
     if (r.row_count > 0) {
         if (r.print_list != 'n' && oppick_print_list(r) < 0) result = -1;
-        if (r.print_despatch == 'y' && oppick_print_des_note(r) < 0) result = -1;
+        // The notes commit the list first: not when the list did not print.
+        if (result == 0 && r.print_despatch == 'y' && oppick_print_des_note(r) < 0) result = -1;
     } else if (r.print_list != 'n' || r.print_despatch == 'y') {
         fpopmsg("nothing_to_print");
     }

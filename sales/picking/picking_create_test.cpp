@@ -6,6 +6,9 @@
 // screens under the script driver, and two processes building lists at
 // once.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -21,6 +24,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/spool.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -33,6 +37,7 @@
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
+#include "tables/stock_bins.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
 
@@ -600,6 +605,38 @@ TEST_F(PickingCreate, RangeCreateOneTransactionPerOrder) {
     EXPECT_EQ(std::string(rtrim(field_text(header_of("A300").picking_status))), "000001");
 }
 
+// A range create whose list is to print builds its orders in the create's
+// transaction: an order whose row cannot be written fails the create, and
+// nothing of it is kept (the list would otherwise stand half printed).
+TEST_F(PickingCreate, RangeCreateWithItsListKeepsNothingWhenAnOrderFails) {
+    add_order("A100", '5');
+    add_line("A100", 1, 'P', "WIDGET", 1, 1, 0);
+    add_order("A200", '5');
+    add_line("A200", 1, 'P', "GADGET", 1, 1, 0);
+    for (const char* p : {"WIDGET", "GADGET"}) add_stock(p);
+    oppick_row taken{};
+    std::memcpy(&taken, "000001  BIN1      GADGET              0001", 42);
+    std::memcpy(taken.line_ref, "OTHER        1", 14);
+    put_row("op/oppick.m", taken);
+    const auto child = in_child(
+        [] {
+            test_run t;
+            setapp("op", "op_pick_list", 10);
+            t.r.mode = 'r';
+            t.r.print_list = 'd';
+            dbi_beginx();
+            EXPECT_EQ(oppick_do_create(t.r), -1);
+            dbi_abortx();
+        },
+        "ENTER\n");
+    ASSERT_EQ(child.status, 0) << child.transcript;
+    EXPECT_NE(child.transcript.find("POPUP pick_order_not_written"), std::string::npos) << child.transcript;
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(std::string(rows()[0].line_ref, 5), "OTHER");
+    for (const char* o : {"A100", "A200"})
+        EXPECT_EQ(std::string(rtrim(field_text(header_of(o).picking_status))), "") << o;
+}
+
 // A range create passes over an order that another user holds, with
 // "header_locked", and builds the others.
 TEST_F(PickingCreate, RangeCreatePassesOverAHeldOrder) {
@@ -681,6 +718,133 @@ TEST_F(PickingCreate, TwoProcessesAtOnce) {
     EXPECT_DOUBLE_EQ(q.free_quantity, 0);
     EXPECT_NE(std::string(rtrim(field_text(header_of("P1").picking_status))),
               std::string(rtrim(field_text(header_of("P2").picking_status))));
+}
+
+// What the closed spool jobs of the company hold (jobs left open or
+// unfinished by a process that died are not counted).
+std::string closed_jobs_text() {
+    const std::string dir = (env->root() / "t1" / "spool").string();
+    std::string text;
+    for (const spool_info& info : spool_list(dir))
+        if (info.state == "closed") text += common_test::slurp(std::filesystem::path(dir) / info.file);
+    return text;
+}
+
+// A create of order Z1 in mode (batch, or range over every order) with its
+// list printed, in the transaction of the program's action, in a process
+// of its own under script: the
+// process id (the caller waits for it or kills it), the transcript at
+// transcript. The pick zone of the order's bin is no paper name, so that
+// the clerk is asked about it just before the list's job is closed.
+pid_t start_zone_create(char mode, const std::string& script, const std::string& transcript) {
+    const std::string script_path = (env->root() / "zone-create.script").string();
+    std::ofstream(script_path) << script;
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        db_company_open("t1");
+        screen_configure(script_path, transcript);
+        setapp("op", "op_pick_list", 10);
+        test_run t;
+        t.r.mode = mode;
+        std::snprintf(t.r.batch[0], sizeof t.r.batch[0], "Z1");
+        t.r.batch_count = 1;
+        t.r.print_list = 'd';
+        t.r.s.da0772 = true;
+        t.r.s.pick_zone = true;
+        t.r.zone = 'z';
+        dbi_beginx();
+        const int built = oppick_do_create(t.r);
+        oppick_unlock_header(t.r);
+        const int committed = built < 0 ? dbi_abortx() : dbi_commitx();
+        run_finish_handlers();
+        std::fflush(nullptr);
+        _exit(built == 0 && committed == 0 ? 0 : 1);
+    }
+    return pid;
+}
+
+// A create killed while its list is in a job not yet closed leaves the
+// order off any list; the next create puts it on a list printed whole in
+// a closed job. Before, the order carried the list number from before the
+// print, and the list was never printed again.
+class PickingCreateKilled : public PickingCreate, public ::testing::WithParamInterface<char> {};
+
+TEST_P(PickingCreateKilled, BeforeItsListIsClosedLeavesTheOrderFree) {
+    const char mode = GetParam();
+    add_order("Z1", '5');
+    add_line("Z1", 1, 'P', "WIDGET", 4, 4, 0, "BIN-Z");
+    add_stock("WIDGET");
+    stkbinx1_row bin{};
+    std::snprintf(bin.bin_key, sizeof bin.bin_key, "%-2.2s%-10.10s", "", "BIN-Z");
+    std::snprintf(bin.zone, sizeof bin.zone, "%s", "Z.1");
+    put_row("st/stkbinx1.m", bin);
+    std::error_code ec;
+    std::filesystem::remove_all(env->root() / "t1" / "spool", ec);
+    const std::string transcript = (env->root() / ("zone-create-killed-" + std::string(1, mode))).string();
+    const pid_t pid = start_zone_create(mode, "WAIT go\n", transcript);
+    ASSERT_GT(pid, 0);
+    bool waiting = false;
+    for (int tries = 0; tries < 400 && !waiting; ++tries) {
+        waiting = common_test::slurp(transcript).find("WAIT \"go\"") != std::string::npos;
+        if (!waiting) usleep(25 * 1000);
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    db_company_open("t1");
+    ASSERT_TRUE(waiting && WIFSIGNALED(status)) << common_test::slurp(transcript);
+    EXPECT_NE(common_test::slurp(transcript).find("POPUP invalid_paper"), std::string::npos);
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("Z1").picking_status))), "");
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(closed_jobs_text().find("Z1"), std::string::npos);
+
+    const std::string again = (env->root() / ("zone-create-again-" + std::string(1, mode))).string();
+    const pid_t rerun = start_zone_create(mode, "ENTER\n", again);
+    ASSERT_GT(rerun, 0);
+    waitpid(rerun, &status, 0);
+    db_company_open("t1");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << common_test::slurp(again);
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("Z1").picking_status))), "000001");
+    EXPECT_EQ(rows().size(), 1u);
+    const std::string closed = closed_jobs_text();
+    EXPECT_NE(closed.find("000001"), std::string::npos) << closed;
+    EXPECT_NE(closed.find("WIDGET"), std::string::npos) << closed;
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchAndRange, PickingCreateKilled, ::testing::Values('b', 'r'));
+
+// A create whose list cannot be printed (no spool job can be made) keeps
+// nothing, also when despatch notes were asked for after the list: the
+// order stays free for the next list.
+TEST_F(PickingCreate, ListThatCannotPrintKeepsNothing) {
+    add_order("Z2", '5');
+    add_line("Z2", 1, 'P', "WIDGET", 4, 4, 0);
+    add_stock("WIDGET");
+    const auto spool = env->root() / "t1" / "spool";
+    std::error_code ec;
+    std::filesystem::remove_all(spool, ec);
+    std::ofstream(spool) << "not a folder";
+    const auto child = in_child(
+        [] {
+            test_run t;
+            setapp("op", "op_pick_list", 10);
+            std::snprintf(t.r.batch[0], sizeof t.r.batch[0], "Z2");
+            t.r.batch_count = 1;
+            t.r.print_list = 'd';
+            t.r.print_despatch = 'y';
+            dbi_beginx();
+            EXPECT_EQ(oppick_do_create(t.r), -1);
+            oppick_unlock_header(t.r);
+            if (dbi_intrans()) dbi_abortx();
+        },
+        "ENTER\n");
+    std::filesystem::remove(spool, ec);
+    ASSERT_EQ(child.status, 0) << child.transcript;
+    EXPECT_NE(child.transcript.find("POPUP spool_not_opened"), std::string::npos) << child.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(header_of("Z2").picking_status))), "");
+    EXPECT_TRUE(rows().empty());
 }
 
 // ================================================================ order tests

@@ -274,8 +274,11 @@ void oppick_range_end(oppick_run& r);
 // ================================================================ list creation
 
 // Builds the list over the orders of r.mode (the run's "do_create"),
-// prints it and the notes as the options say and writes the run log.
-// 0; -1 when a write failed (the action's transaction must be aborted).
+// prints it and the notes as the options say and writes the run log. The
+// rows and list numbers of a list that prints stay in the action's
+// transaction until its jobs are closed (a range run without a list to
+// print commits order by order). 0; -1 when a write failed or the list
+// could not print (the action's transaction must be aborted).
 int oppick_do_create(oppick_run& r);
 
 // The four-character row sequence of n: "%04d" below 10000, then a letter
@@ -287,8 +290,11 @@ int oppick_seq_number(const char* text);
 
 // ================================================================ printing and upkeep
 
-// Prints the list r.list_no as the options say (spool type 4).
-// 0; -1 when the spool could not be opened.
+// Prints the list r.list_no as the options say (spool type 4). On a
+// create the list prints inside the create's transaction, which the
+// caller commits after this has closed the list's jobs. 0; -1 when the
+// spool could not be opened (the caller aborts its transaction: a create
+// whose list could not print keeps nothing).
 int oppick_print_list(oppick_run& r);
 // Prints the despatch (or ship) notes of the list's orders through the
 // print engine. 0, -1 on failure.

@@ -799,11 +799,9 @@ int oppick_print_order_comments(const char* section, const oppick_row& row, int 
 
 int oppick_print_list(oppick_run& r) {
     if (r.print_list != 'd' && r.print_list != 's') return 0;
-    // The rows of a create are stored before they print.
-    if (r.action == 'c' && dbi_intrans()) {
-        if (dbi_commitx() < 0) return -1;
-        dbi_beginx();
-    }
+    // The rows and list numbers of a create print inside the create's
+    // transaction and are committed only after the list's jobs are closed:
+    // a run that dies before leaves its orders free for the next list.
     print_job j;
     j.r = &r;
     j.kind = r.print_list;
@@ -897,6 +895,9 @@ int oppick_print_list(oppick_run& r) {
 // ---------------------------------------------------------------- the notes
 
 int oppick_print_des_note(oppick_run& r) {
+    // The list of a create has printed into closed jobs by now: its rows
+    // and list numbers are committed before the notes print in the
+    // engine's own transaction.
     const bool create = r.action == 'c' && dbi_intrans();
     if (create && dbi_commitx() < 0) return -1;
     const bool ship = std::strcmp(r.caller, "pick_confirmation") == 0;

@@ -144,11 +144,12 @@ int print_note(const ophead_row& header, const optrnsd_row* transport, const cha
     int pick = handles.pick, queue = handles.queue;
     const double before = settings->next_ship_form;
     settings->documents_printed = 0;
-    opdprint_note(list, listed ? &pick : nullptr, handles.head, handles.line, listed ? &queue : nullptr, 2, from, from,
-                  sort, listed ? "123" : "", listed ? 0 : -1, listed ? OPDPRINT_LIST : OPDPRINT_ONE_ORDER,
-                  OPDPRINT_SHIP_NOTE, settings, transport ? transport_ranges : nullptr);
+    const int result = opdprint_note(list, listed ? &pick : nullptr, handles.head, handles.line,
+                                     listed ? &queue : nullptr, 2, from, from, sort, listed ? "123" : "",
+                                     listed ? 0 : -1, listed ? OPDPRINT_LIST : OPDPRINT_ONE_ORDER,
+                                     OPDPRINT_SHIP_NOTE, settings, transport ? transport_ranges : nullptr);
     settings->next_ship_form = opshippr_next_form(before, settings->next_ship_form, settings->documents_printed);
-    return settings->documents_printed;
+    return result < 0 ? -1 : settings->documents_printed;
 }
 
 // With legal papers in use, the second print of the order's note with the
@@ -165,7 +166,8 @@ int second_print(const ophead_row& header, ship_print_settings* settings, const 
     opheadl_row saved{};
     if (!lp_order_save(key, &saved)) return 0;
     const int printed = print_note(header, nullptr, nullptr, settings, handles);
-    if (!lp_order_restore(key, &saved)) fpopmsg("lp_restore_failed", text_of(header.order_number, 10), errcode);
+    if (printed >= 0 && !lp_order_restore(key, &saved))
+        fpopmsg("lp_restore_failed", text_of(header.order_number, 10), errcode);
     return printed;
 }
 
@@ -286,7 +288,10 @@ int opshippr_print_run(const opshippr_ranges& ranges, ship_print_settings* setti
         return 0;
     }
     // A run prints on its own spools; without the main one nothing is
-    // printed, so nothing is numbered or marked.
+    // printed, so nothing is numbered or marked. Its numbers, marks and
+    // history rows commit together once its spools are closed: a run that
+    // dies before leaves every order to be printed and numbered again, and
+    // no number is used up by a note that never reached a closed job.
     ship_print_spool& main = settings->spools[SHIP_SPOOL_MAIN];
     main = ship_print_spool{};
     std::snprintf(main.name, sizeof main.name, "%s", getprog().c_str());
@@ -331,6 +336,8 @@ int opshippr_print_run(const opshippr_ranges& ranges, ship_print_settings* setti
     // for each line: its note prints once, where its first row comes.
     std::set<std::string> seen;
     int printed = 0;
+    bool failed = false;
+    dbi_transaction transaction;
     for (bool more = next_header(true);
          more && (blank(ranges.order_to) || _scomp(text_of(header.order_number, 10), ranges.order_to) <= 0);
          more = next_header(false)) {
@@ -339,8 +346,18 @@ int opshippr_print_run(const opshippr_ranges& ranges, ship_print_settings* setti
         if (!opshippr_candidate(header, ranges, settings->ship_department, option)) continue;
         if (!opshippr_order_in_ranges(header, header_x, ranges, tplan)) continue;
         if (!opshippr_alpha_status_ok(header, ranges)) continue;
-        printed += print_note(header, by_load ? &transport : nullptr, transport_ranges, settings, handles);
-        if (!ranges.alpha_status && legal) printed += second_print(header, settings, handles);
+        // A failed write has aborted the run's transaction (after its
+        // pop-up): nothing of the run stands, and the walk ends.
+        int notes = print_note(header, by_load ? &transport : nullptr, transport_ranges, settings, handles);
+        if (notes >= 0 && !ranges.alpha_status && legal) {
+            const int second = second_print(header, settings, handles);
+            notes = second < 0 ? -1 : notes + second;
+        }
+        if (notes < 0) {
+            failed = true;
+            break;
+        }
+        printed += notes;
     }
 
     fkeys("");
@@ -349,5 +366,13 @@ int opshippr_print_run(const opshippr_ranges& ranges, ship_print_settings* setti
         settings->spools[kind].number = 0;
     }
     spool_tickover_close();
+    if (failed) {
+        transaction.abort();
+        return 0;
+    }
+    if (transaction.commit() < 0) {
+        fpopmsg("ship_commit_failed", errcode);
+        return 0;
+    }
     return printed;
 }

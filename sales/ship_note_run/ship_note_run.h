@@ -55,7 +55,10 @@ bool opshippr_shipno_check(char* page_definition, const char* department, double
 // (department, page definition, labels, next ship form): opens the spools
 // (main note of print type 10, label spools of type 21 as the settings
 // ask) into settings, hands each candidate order to opdprint_note and
-// closes the spools at the end. option is 'P' or 'R'. After an order that
+// closes the spools at the end; what the engine wrote (ship numbers,
+// marks, history rows) commits in one transaction after the spools are
+// closed, and a failed write (or commit) keeps nothing of the run and
+// answers 0. option is 'P' or 'R'. After an order that
 // printed, settings->next_ship_form is what the engine left (the form
 // after the last one the note used); a candidate that printed nothing
 // leaves it as it was. The number of orders printed; errcode as the last

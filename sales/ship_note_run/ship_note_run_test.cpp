@@ -6,6 +6,9 @@
 #include "sales/ship_note_run/ship_note_run.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include "extensions/sales.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
+#include "platform/print/spool.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
@@ -699,6 +703,70 @@ TEST(ShipNoteProgram, AtATerminal) {
     db_company_open("t1");
     EXPECT_EQ(read_order("K1").ship_note_flag[0], 'P');
     EXPECT_TRUE(has(newest_spool_text(), "SV-K1-1"));
+}
+
+// What the closed spool jobs of the company hold (jobs left open or
+// unfinished by a program that died are not counted).
+std::string closed_jobs_text() {
+    const std::string dir = (temp_company()->root() / "t1" / "spool").string();
+    std::string text;
+    for (const spool_info& info : spool_list(dir))
+        if (info.state == "closed") text += read_file(std::filesystem::path(dir) / info.file);
+    return text;
+}
+
+// A run killed while its notes are in a job not yet closed (it waits on
+// the clerk for M3's header, held by another user) numbers and marks
+// nothing; the next run prints all three notes whole in a closed job and
+// gives them the numbers that follow the last one kept. Before, M1 and M2
+// were numbered and marked printed with their notes lost in the dead
+// run's unfinished job.
+// Department 01, orders M1 to M9, the page-definition prompt as it stands.
+const std::string orders_m1_to_m9 = "=01\nTAB\nTAB\n=M1\nTAB\n=M9\nF9\nF9\n";
+
+TEST(ShipNoteProgram, RunKilledBeforeItsJobIsClosedLeavesItsOrdersToTheNextRun) {
+    fresh_company();
+    for (const char* o : {"M1", "M2", "M3"}) add_order({o});
+    const auto dir = temp_company()->root();
+    with_row_locked("op/ophead.m", "M3", [&] {
+        std::ofstream(dir / "kill-script") << orders_m1_to_m9 << "WAIT go\n";
+        std::vector<std::string> vars = program_environment(dir, "t1");
+        vars.push_back("VESTRA_SCRIPT=" + (dir / "kill-script").string());
+        vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "kill-transcript").string());
+        const int pid = start_program({VESTRAD_BIN, "vstr_opshippr", "P"}, vars, dir / "kill-err");
+        ASSERT_GT(pid, 0);
+        bool waiting = false;
+        for (int tries = 0; tries < 400 && !waiting; ++tries) {
+            waiting = has(read_file(dir / "kill-transcript"), "WAIT \"go\"");
+            if (!waiting) usleep(25 * 1000);
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(waiting && WIFSIGNALED(status)) << read_file(dir / "kill-transcript");
+    });
+    for (const char* o : {"M1", "M2", "M3"}) {
+        EXPECT_EQ(read_order(o).ship_note_flag[0], 'Y') << o;
+        EXPECT_STREQ(read_order(o).reserved_628, "") << o;
+    }
+    EXPECT_EQ(key_value("LASTSHNO01"), "0000000041");
+    EXPECT_TRUE(history().empty());
+    EXPECT_FALSE(has(closed_jobs_text(), "SV-M"));
+
+    const run_result r = run_shippr("P", orders_m1_to_m9);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string closed = closed_jobs_text();
+    const char* numbers[] = {"0000000042", "0000000043", "0000000044"};
+    int n = 0;
+    for (const char* o : {"M1", "M2", "M3"}) {
+        EXPECT_EQ(read_order(o).ship_note_flag[0], 'P') << o;
+        EXPECT_STREQ(read_order(o).reserved_628, numbers[n++]) << o;
+        const size_t at = closed.find("SV-" + std::string(o) + "-1");
+        ASSERT_NE(at, std::string::npos) << o << closed;
+        EXPECT_NE(closed.find("Order value", at), std::string::npos) << "the note of " << o << " ends with its tail";
+    }
+    EXPECT_EQ(key_value("LASTSHNO01"), "0000000044");
+    EXPECT_EQ(history().size(), 3u);
 }
 
 }  // namespace
