@@ -417,7 +417,9 @@ INSTANTIATE_TEST_SUITE_P(Backends, Crashes, ::testing::Values("sqlite", "pg"),
 // Jones's dresses through the grid: two of size 8, three of size 10 and
 // one of size 12, in navy.
 const std::string grid_order_keys =
-    "F6\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n=01\nTAB\n=SUMMERDRESS1\nF9\n=2\nTAB\n=3\nTAB\n=1\nF9\nF1\nF9\nF1\n";
+    "F6\nTAB\nTAB\nTAB\nTAB\n=C002\nF9\nF9\nF9\n=01\nTAB\n=SUMMERDRESS1\nF9\n=2\nTAB\n=3\nTAB\n=1\nF9\n"
+    "F1\nF1\nF1\n"  // each line's batches are left to the picking
+    "F1\nF9\nF1\n";
 const char* const dresses[] = {"SUMMERDRESS10008NAVY", "SUMMERDRESS10010NAVY", "SUMMERDRESS10012NAVY"};
 const double dresses_ordered[] = {2, 3, 1};
 // The picking list of one order: built on a new list (F6 the next free
