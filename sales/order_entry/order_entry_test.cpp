@@ -885,7 +885,7 @@ TEST_P(OrderEntryStockQueue, TheLineAsksTheLabelTypeAndOffersNoCost) {
     EXPECT_TRUE(has(r.transcript, "label_type_msg = \"Label type\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "READ details.cost")) << r.transcript;
     ASSERT_EQ(co.lines("000043").size(), 1u) << r.transcript;
-    EXPECT_EQ(co.lines("000043")[0].allocated_qty, 3);
+    EXPECT_EQ(double(co.lines("000043")[0].allocated_qty), 3);
 }
 
 // The queue allocations held under a line's allocation reference.
@@ -915,7 +915,7 @@ TEST_P(OrderEntryStockQueue, UnderDA0651EachLineTakesItsQueueAtItsCommitPoint) {
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     const std::vector<opdet_row> lines = co.lines("000043");
     ASSERT_EQ(lines.size(), 1u) << r.transcript;
-    EXPECT_EQ(lines[0].allocated_qty, 3);
+    EXPECT_EQ(double(lines[0].allocated_qty), 3);
     EXPECT_DOUBLE_EQ(queue_held("S000043       1"), 3) << r.transcript;
 }
 
