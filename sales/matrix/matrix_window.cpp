@@ -48,13 +48,7 @@ void axis_show(char letter, int positions, int move, int32_t& start, int32_t& sh
                const char* names_field) {
     const std::vector<matrix_axis_entry> entries = axis_entries(letter);
     const int n = static_cast<int>(entries.size());
-    if (move > 0) {
-        // The first drawing starts at the first entry; later ones go on
-        // after the last entry shown, and wrap after the last of all.
-        if (shown > 0) start = start + shown >= n ? 0 : start + shown;
-    } else if (move < 0) {
-        start = start - positions < 0 ? 0 : start - positions;
-    }
+    start = matrix_window_start(start, shown, positions, n, move);
     shown = 0;
     for (int i = 0; i < positions; ++i) {
         const int at = start + i;
@@ -125,6 +119,17 @@ void cells_bind() {
 }
 
 }  // namespace
+
+int matrix_window_start(int start, int shown, int positions, int n, int move) {
+    if (move > 0) {
+        // The first drawing starts at the first entry; later ones go on
+        // after the last entry shown, and wrap after the last of all.
+        if (shown > 0) return start + shown >= n ? 0 : start + shown;
+        return start;
+    }
+    if (move < 0) return start - positions < 0 ? 0 : start - positions;
+    return start;
+}
 
 void opmatrix_show_window(int horizontal, int vertical) {
     matrix_state& s = matrix_now();
