@@ -79,6 +79,24 @@ void show_total() {
     putfield("matrix", "total_qty", text);
 }
 
+// As the clerk leaves a cell the total follows what the window's cells
+// hold now: the quantities taken so far, each cell of the window counted
+// at its typed text where that is a quantity. The quantities themselves
+// are taken when the window is accepted.
+void follow_total(int) {
+    const matrix_state& s = matrix_now();
+    double total = s.total;
+    for (int v = 0; v < MATRIX_ROWS; ++v) {
+        for (int h = 0; h < MATRIX_COLUMNS; ++h) {
+            double q = 0;
+            if (numchk(std::string(trim(s.texts[v][h])), s.decimals, &q) == 0 && q >= 0) total += q - s.shown[v][h];
+        }
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, s.display_format, total);
+    putfield("matrix", "total_qty", text);
+}
+
 // Binds the cells of the window as input fields and shows their texts.
 void cells_show() {
     matrix_state& s = matrix_now();
@@ -222,6 +240,7 @@ void opmatrix_key_loop(order_entry_context& context, line_entry_work& work, prod
         allowkey({1, 2, 3, 6, 7, 8, 9, 0});
         if (s.input_fields > 0 || s.family_input) {
             cells_bind();
+            const field_left_scope following(follow_total);
             newget(s.resume_field, 0);
         } else {
             cells_show();
