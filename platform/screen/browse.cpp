@@ -41,6 +41,7 @@ struct br_setup {
     std::string from, to;
     std::array<br_key_fn, KEY_LAST_NUMBER + 1> keys{};
     std::string msg[2];
+    bool view_only = false;
 };
 
 br_setup& pending() {
@@ -52,6 +53,12 @@ br_setup& pending() {
 int ensue = -1;
 bool repos_asked = false;
 std::string repos_key;
+// Titles (column number) and prompt lines (-1 and -2) that a key routine
+// gave the browse that runs it.
+std::vector<std::pair<int, std::string>> retitles;
+
+// The browse line's left margin and the blanks the terminal keeps after it.
+constexpr int line_margin = 4;
 
 std::vector<std::string>& selected_keys() {
     static std::vector<std::string> k;
@@ -129,7 +136,7 @@ public:
                 break;
             }
             if (k == KEY_F9 || k == KEY_ENTER_KEY) {
-                if (page_.empty()) {
+                if (page_.empty() || s_.view_only) {
                     term().bell();
                     continue;
                 }
@@ -374,8 +381,10 @@ private:
         if (!page_.empty()) take(page_[static_cast<size_t>(cursor_)]);
         const int saved_ensue = ensue;
         const bool saved_repos = repos_asked;
+        std::vector<std::pair<int, std::string>> saved_retitles = std::move(retitles);
         ensue = -1;
         repos_asked = false;
+        retitles.clear();
         // The routine's own forms and pop-ups are shown without the page
         // over them; the page comes back when the browse goes on.
         term().overlay(nullptr);
@@ -385,6 +394,13 @@ private:
         const std::string where = repos_key;
         ensue = saved_ensue;
         repos_asked = saved_repos;
+        for (auto& [n, text] : retitles) {
+            if (n < 0)
+                s_.msg[-n - 1] = std::move(text);
+            else if (s_.columns[static_cast<size_t>(n)].used)
+                s_.columns[static_cast<size_t>(n)].title = std::move(text);
+        }
+        retitles = std::move(saved_retitles);
         if (how == 1) return true;
         show_screen();
         if (repos) {
@@ -414,7 +430,8 @@ private:
             v.marked.push_back(std::find(marks_.begin(), marks_.end(), r.key) != marks_.end());
         }
         v.cursor = page_.empty() ? -1 : cursor_;
-        const std::string usual = fmsg(s_.select > 0 ? "browse_keys_select" : "browse_keys");
+        const std::string usual =
+            fmsg(s_.view_only ? "browse_keys_view" : s_.select > 0 ? "browse_keys_select" : "browse_keys");
         v.prompts[0] = s_.msg[0].empty() ? usual : s_.msg[0];
         v.prompts[1] = !s_.msg[1].empty() ? s_.msg[1] : (s_.msg[0].empty() ? "" : usual);
         term().overlay(&v);
@@ -510,6 +527,18 @@ void WBrRepos(const char* key) {
     repos_asked = true;
     repos_key = key ? key : "";
 }
+
+void BrRetitle(int column_no, std::string_view title) {
+    if (column_no >= 1 && column_no <= max_columns) retitles.emplace_back(column_no, std::string(title));
+}
+
+void BrReprompt(int line, std::string_view text) {
+    if (line == 1 || line == 2) retitles.emplace_back(-line, std::string(text));
+}
+
+void BrViewOnly() { pending().view_only = true; }
+
+int browse_line_width() { return std::max(1, term().cols() - line_margin); }
 
 int browse_records(int columns, br_read_fn read, void* data, char* key, int key_length, void* row, int row_length) {
     br_setup s = std::move(pending());

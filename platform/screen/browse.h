@@ -71,6 +71,19 @@ int brhold();
 void BrEnsue(int how);
 // From a key routine: shows the page from key on.
 void WBrRepos(const char* key);
+// From a key routine: gives column (from 1) of the browse that runs the
+// routine the title title, and its prompt line (1 or 2) the text text;
+// the page shows them when the browse goes on. A column that was not
+// declared, or a line other than 1 and 2, is left as it is.
+void BrRetitle(int column, std::string_view title);
+void BrReprompt(int line, std::string_view text);
+// The browse only shows its rows: F9 and Enter choose nothing (they ring
+// the bell, as any key the browse does not offer), and the usual prompt
+// line offers no choice.
+void BrViewOnly();
+// The characters one browse line has on this terminal: the columns of a
+// row and the blanks between them fit in it.
+int browse_line_width();
 
 // A record source for browse_records: read the row asked by mode into row
 // and its key into key (key_length bytes); mode 1 the row with the key in

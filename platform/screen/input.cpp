@@ -14,6 +14,7 @@
 namespace {
 
 char source_location[96] = "";
+field_left_fn field_left = nullptr;
 
 int key_mode(int key) {
     const screen_state& s = scr();
@@ -102,6 +103,7 @@ int read_bound(int start, int new_record, bool check_all) {
         }
         store_binding(b, text);
         put_text(*f, b, text);
+        if (field_left) field_left(static_cast<int>(&b - bs.data()) + 1);
         return true;
     };
     for (;;) {
@@ -184,6 +186,12 @@ int getfield(std::string_view form, int mode, std::initializer_list<field_spec> 
     for (const field_spec& s : fields)
         if (usefield(++n, s.name, s.row, s.value, s.format) != 0) return -1;
     return newget(1, mode);
+}
+
+field_left_fn set_field_left(field_left_fn routine) {
+    const field_left_fn before = field_left;
+    field_left = routine;
+    return before;
 }
 
 int getkey() {

@@ -50,6 +50,27 @@ struct field_spec {
 // -1 with nothing read when the form or a field does not exist.
 int getfield(std::string_view form, int mode, std::initializer_list<field_spec> fields);
 
+// A routine of the program that the reads call each time the text of a
+// field has been checked and stored as the clerk leaves the field (Enter,
+// Tab, the arrows, or a key that ends the read after checking it), with
+// the field's number; what it puts on the forms shows at once, so that a
+// total can follow the fields it adds up. Set for the reads that follow
+// until it is set again; null for none. Returns the routine it replaces.
+using field_left_fn = void (*)(int field);
+field_left_fn set_field_left(field_left_fn routine);
+// Holds a field-left routine for the reads of a scope and gives the one
+// before back at its end.
+class field_left_scope {
+public:
+    explicit field_left_scope(field_left_fn routine) : saved_(set_field_left(routine)) {}
+    ~field_left_scope() { set_field_left(saved_); }
+    field_left_scope(const field_left_scope&) = delete;
+    field_left_scope& operator=(const field_left_scope&) = delete;
+
+private:
+    field_left_fn saved_;
+};
+
 // Reads one key among the allowed ones; returns it, also in gotkey. Enter
 // gives 31.
 int getkey();

@@ -150,6 +150,9 @@ public:
         bool touched = false;  // the first typed character replaces the text
         curs_set(1);
         const auto at = [&](size_t chars) { return utf8_prefix(text, chars); };
+        // A text that was refused as too long comes back with its end in
+        // view, where the characters too many are.
+        if (r.width > 0 && utf8_chars(text) > static_cast<size_t>(r.width)) cursor = utf8_chars(text);
         for (;;) {
             const size_t length = utf8_chars(text);
             int y = r.row, x = r.col - 1;
@@ -159,8 +162,12 @@ public:
                 x = b.left + 2;
             }
             if (!too_small()) {
-                draw_field(r, text, y, x);
-                move(y, x + static_cast<int>(std::min(cursor, static_cast<size_t>(r.width > 0 ? r.width - 1 : 0))));
+                // A text longer than its field shows the part around the
+                // cursor; leaving the field refuses it with a message.
+                const size_t width = static_cast<size_t>(r.width > 0 ? r.width : 1);
+                const size_t from = length > width && cursor >= width ? cursor - width + 1 : 0;
+                draw_field(r, text.substr(at(from)), y, x);
+                move(y, x + static_cast<int>(std::min(cursor - from, width - 1)));
             }
             refresh();
             int ch = 0;
@@ -182,12 +189,11 @@ public:
                     cursor = 0;
                     touched = true;
                 }
-                if (static_cast<int>(utf8_chars(text)) < r.width) {
-                    text.insert(at(cursor), utf8_of(wc));
-                    ++cursor;
-                } else {
-                    beep();
-                }
+                // Typing goes on past the field's width rather than being
+                // cut off there: the read refuses the whole text when the
+                // field is left, so that nothing typed is lost unseen.
+                text.insert(at(cursor), utf8_of(wc));
+                ++cursor;
                 continue;
             }
             if (ch == KEY_LEFT) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/edition/edition_config.h"
@@ -24,6 +25,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/screen_helpers/screen_helpers.h"
+#include "sales/matrix/matrix.h"
 #include "tables/edition.h"
 #include "tables/stock.h"
 
@@ -385,37 +387,131 @@ bool fm_combine(fm_work_table& grid, const opfmenq_layout& layout, int n) {
     return true;
 }
 
-// Browses the grid: the colour, then the size columns of the layout.
+// The most browse columns of sizes beside the colour (the browse has 21).
+constexpr int FM_MAX_POSITIONS = 20;
+
+// The grid being browsed, for its column routines and paging keys: its
+// layout and headings, how many browse columns of sizes the terminal
+// shows, and the first of them in view.
+struct fm_view {
+    const opfmenq_layout* layout = nullptr;
+    const fm_axis* axis = nullptr;
+    int positions = 0;
+    int start = 0;
+    int shown = 0;
+};
+fm_view view;
+
+// The heading of browse column c of sizes (from 0).
+std::string fm_title(int c) {
+    const opfmenq_layout& layout = *view.layout;
+    const fm_axis& axis = *view.axis;
+    auto heading = [&](int m) { return m >= 0 && m < axis.n ? axis.headings[static_cast<size_t>(m)] : std::string(); };
+    const int first = c * layout.per_column;
+    char title[40];
+    if (c >= layout.columns)
+        title[0] = '\0';
+    else if (layout.per_column == 1)
+        std::snprintf(title, sizeof title, "%10.10s", heading(first).c_str());
+    else if (layout.per_column == 2)
+        std::snprintf(title, sizeof title, "%12.12s%12.12s", heading(first).c_str(), heading(first + 1).c_str());
+    else
+        std::snprintf(title, sizeof title, "%10.10s%10.10s%10.10s", heading(first).c_str(),
+                      heading(first + 1).c_str(), heading(first + 2).c_str());
+    return title;
+}
+
+// The cells of the browse column of sizes at position at of the view in
+// the grid row: one cell, or the cells combined two or three to a column.
+int fm_column_text(int at, char* out, size_t size, const char* row) {
+    const int c = view.start + at;
+    std::string_view text;
+    if (view.layout && c < view.layout->columns) {
+        if (view.layout->per_column == 1)
+            text = field_text(row + offsetof(fm_grid_row, cells) + 12 * static_cast<size_t>(c), 12);
+        else
+            text = field_text(row + offsetof(fm_grid_row, columns) + 32 * static_cast<size_t>(c), 32);
+    }
+    std::snprintf(out, size, "%.*s", static_cast<int>(text.size()), text.data());
+    return 0;
+}
+
+template <int At>
+int fm_column(char* out, size_t size, const char* row) {
+    return fm_column_text(At, out, size, row);
+}
+
+template <size_t... At>
+constexpr std::array<br_column_fn, sizeof...(At)> fm_column_table(std::index_sequence<At...>) {
+    return {fm_column<static_cast<int>(At)>...};
+}
+constexpr auto fm_column_routines = fm_column_table(std::make_index_sequence<FM_MAX_POSITIONS>{});
+
+// The key lines of the grid: the paging keys of the sizes and which sizes
+// are in view, when the terminal cannot show them all at once. Given to
+// the browse that runs when running, else to the browse about to run.
+void fm_prompts(bool running) {
+    const opfmenq_layout& layout = *view.layout;
+    if (view.positions >= layout.columns) {
+        brmsg(1, fmsg("grid_keys"));
+        return;
+    }
+    const int first = view.start * layout.per_column + 1;
+    const int last = std::min(view.axis->n, (view.start + view.shown) * layout.per_column);
+    const std::string keys = fmsg("grid_keys_sizes");
+    const std::string shown = fmsg("grid_sizes_shown", first, last, view.axis->n);
+    if (running) {
+        BrReprompt(1, keys);
+        BrReprompt(2, shown);
+    } else {
+        brmsg(1, keys);
+        brmsg(2, shown);
+    }
+}
+
+// F3 and F4 of the grid: the next and the previous browse columns of
+// sizes, as the order grid pages its sizes (after the last, the first
+// again). The browse reads its page again with the new columns.
+int fm_page_sizes(int move) {
+    view.start = matrix_window_start(view.start, view.shown, view.positions, view.layout->columns, move);
+    view.shown = std::min(view.positions, view.layout->columns - view.start);
+    for (int at = 0; at < view.positions; ++at) BrRetitle(at + 2, fm_title(view.start + at));
+    fm_prompts(true);
+    return 0;
+}
+int fm_next_sizes() { return fm_page_sizes(1); }
+int fm_previous_sizes() { return fm_page_sizes(-1); }
+
+// Browses the grid: the colour, then as many browse columns of sizes as
+// the terminal's width takes; the others are paged in sideways. The grid
+// only shows: F9 and Enter choose nothing.
 void fm_browse_grid(const fm_enquiry& e, fm_work_table& grid, const opfmenq_layout& layout, const fm_axis& axis) {
     const std::string first_heading = e.description.empty() ? e.stock_key : e.stock_key + " " + e.description;
     BrTitle(fmsg("grid_title", e.stock_key));
     brformat(1, first_heading, BR_TEXT, 10, static_cast<int>(offsetof(fm_grid_row, description)));
-    auto heading = [&](int m) { return m < axis.n ? axis.headings[static_cast<size_t>(m)] : std::string(); };
-    for (int c = 0; c < layout.columns; ++c) {
-        char title[40];
-        const int first = c * layout.per_column;
-        if (layout.per_column == 1) {
-            std::snprintf(title, sizeof title, "%10.10s", heading(first).c_str());
-            brformat(c + 2, title, BR_TEXT, layout.width,
-                     static_cast<int>(offsetof(fm_grid_row, cells) + 12 * static_cast<size_t>(first)));
-        } else {
-            if (layout.per_column == 2)
-                std::snprintf(title, sizeof title, "%12.12s%12.12s", heading(first).c_str(),
-                              heading(first + 1).c_str());
-            else
-                std::snprintf(title, sizeof title, "%10.10s%10.10s%10.10s", heading(first).c_str(),
-                              heading(first + 1).c_str(), heading(first + 2).c_str());
-            brformat(c + 2, title, BR_TEXT, layout.width,
-                     static_cast<int>(offsetof(fm_grid_row, columns) + 32 * static_cast<size_t>(c)));
-        }
+    view = fm_view{};
+    view.layout = &layout;
+    view.axis = &axis;
+    const int fit = (browse_line_width() - 10) / (layout.width + 1);
+    view.positions = std::min({std::max(fit, 1), FM_MAX_POSITIONS, layout.columns});
+    view.shown = view.positions;
+    for (int at = 0; at < view.positions; ++at) {
+        brformat(at + 2, fm_title(at), BR_TEXT, layout.width, 0);
+        brfmtfld(at + 2, fm_column_routines[static_cast<size_t>(at)]);
     }
     brfunc(2, opfmenq_colour_search);
-    brmsg(1, fmsg("grid_keys"));
+    if (view.positions < layout.columns) {
+        brfunc(3, fm_next_sizes);
+        brfunc(4, fm_previous_sizes);
+    }
+    fm_prompts(false);
+    BrViewOnly();
     fm_grid_row row{};
     char key[8] = {};
     search_grid_path = grid.path();
-    browse(layout.columns + 1, grid.handle(), key, 4, 1, &row, sizeof row);
+    browse(view.positions + 1, grid.handle(), key, 4, 1, &row, sizeof row);
     search_grid_path = nullptr;
+    view = fm_view{};
 }
 
 // One enquiry of the family in s.warehouse / e.family: false when the code
@@ -501,13 +597,15 @@ bool fm_take_family(fm_state& s, fm_enquiry& e) {
         }
         return true;
     }
+    // A code that is not of the family length is no family in any
+    // warehouse: that is the answer, whether or not it has a stock row.
+    if (!fm_is_family(s, product)) {
+        fm_tell(fmsg("not_a_family"));
+        return false;
+    }
     stock_row row{};
     if (!fm_stock_row(s, s.warehouse, s.product, &row)) {
         fm_tell(fmsg("product_not_found"));
-        return false;
-    }
-    if (!fm_is_family(s, trimmed(row.product))) {
-        fm_tell(fmsg("not_a_family"));
         return false;
     }
     e.family = trimmed(row.product);

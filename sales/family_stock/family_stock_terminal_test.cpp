@@ -62,4 +62,34 @@ TEST_F(FamilyStockTerminal, AFamilyGivenAsItsStockKeyIsShownAtOnce) {
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
 }
 
+// Eight sizes do not fit 80 columns: the grid shows the first five under
+// headings that are whole, says so on its key line, and F3 brings the
+// other three; F9 leaves nothing.
+TEST_F(FamilyStockTerminal, AGridOfMoreSizesThanTheScreenPagesThemSideways) {
+    for (int m = 3; m <= 8; ++m) {
+        const std::string n = std::to_string(m);
+        co_.add('S', ("00" + n).c_str(), ("000" + n).c_str(), ("Size " + n).c_str());
+    }
+    co_.stock("01", "COAT01", 0, 0, "Coat");
+    for (int m = 1; m <= 8; ++m) co_.stock("01", ("COAT0100" + std::to_string(m) + "RED").c_str(), m, 0);
+    ASSERT_TRUE(start("01COAT01"));
+    ASSERT_TRUE(pane_->wait_for("Sizes 1 to 5 of 8")) << pane_->screen();
+    std::string screen = pane_->screen();
+    EXPECT_NE(screen.find("F3 Next sizes  F4 Previous sizes"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Size 5"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Size 6"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("5.00"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("F9/Enter Choose"), std::string::npos) << screen;
+    pane_->keys({"F3"});
+    ASSERT_TRUE(pane_->wait_for("Sizes 6 to 8 of 8")) << pane_->screen();
+    screen = pane_->screen();
+    for (const char* text : {"Size 6", "Size 7", "Size 8", "6.00", "8.00"})
+        EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    pane_->keys({"F9"});
+    pane_->keys({"F4"});
+    ASSERT_TRUE(pane_->wait_for("Sizes 1 to 5 of 8")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+}
+
 }  // namespace

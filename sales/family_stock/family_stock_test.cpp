@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/startup/programs.h"
@@ -100,7 +101,8 @@ TEST(FamilyStock, ShowsEverySizeInColumnsOfOneTwoOrThree) {
         family_company co;
         dress_of_sizes(co, n);
         const bool cut = n == 60;
-        const sizcol_run r = co.enquire("01DRESS1", cut ? "ENTER\nF1\n" : "F1\n");
+        // A terminal wide enough for every column at once.
+        const sizcol_run r = co.enquire("01DRESS1", std::string("SIZE 600x24\n") + (cut ? "ENTER\nF1\n" : "F1\n"));
         EXPECT_RAN(r);
         EXPECT_SHOWS(r, "BROWSE \"Free quantities for product family : 01DRESS1\"\n" +
                             expected_heading("01DRESS1 Dress", n) + "\n");
@@ -117,6 +119,58 @@ TEST(FamilyStock, ShowsEverySizeInColumnsOfOneTwoOrThree) {
         EXPECT_SHOWS(r, cut ? "     48.00\n" : " " + std::to_string(n) + ".00\n");
         EXPECT_EQ(count_of(r.transcript, "49.00"), 0) << n;
     }
+}
+
+// At 80 columns the grid shows what fits and pages the other sizes in
+// sideways, saying which are in view; a grid that fits offers no paging.
+TEST(FamilyStock, AGridWiderThanTheTerminalPagesItsSizesSideways) {
+    family_company co;
+    dress_of_sizes(co, 8);
+    // F3 twice wraps to the first sizes again; F4 on the first stays there.
+    const sizcol_run r = co.enquire("01DRESS1", "SIZE 80x24\nF3\nF3\nF4\nF3\nF4\nF1\n");
+    EXPECT_RAN(r);
+    auto page = [&](int from, int to) {
+        std::vector<std::string> headings, cells;
+        for (int m = from; m <= to; ++m) {
+            headings.push_back("S" + std::to_string(m));
+            cells.push_back(std::to_string(m) + ".00");
+        }
+        // The heading of a page shows its sizes alone, under the colour.
+        std::string heading = "     " + pad("01DRESS1 Dress", 10);
+        for (const std::string& h : headings) heading += " " + pad(fmt("%10.10s", h), 11);
+        while (heading.back() == ' ') heading.pop_back();
+        return heading + "\n" + expected_row(true, "Red", cells) + "  KEYS \"F2 Find a colour  F3 Next sizes  F4 Previous sizes  F1 Leave\"\n" +
+               "  KEYS \"Sizes " + std::to_string(from) + " to " + std::to_string(to) + " of 8  PgUp/PgDn Page  Home/End First/Last\"\n";
+    };
+    size_t at = 0;
+    for (const auto& [from, to] : {std::pair{1, 5}, {6, 8}, {1, 5}, {1, 5}, {6, 8}, {1, 5}}) {
+        at = r.transcript.find(page(from, to), at);
+        ASSERT_NE(at, std::string::npos) << from << "-" << to << "\n" << r.transcript;
+        ++at;
+    }
+
+    // Two sizes fit: no paging keys, and F3 is no paging key.
+    family_company small;
+    dress_of_sizes(small, 2);
+    const sizcol_run fits = small.enquire("01DRESS1", "SIZE 80x24\nF1\n");
+    EXPECT_RAN(fits);
+    EXPECT_SHOWS(fits, "  KEYS \"F2 Find a colour  F1 Leave\"\n  KEYS \"F1 Leave  PgUp/PgDn Page  Home/End First/Last\"\n");
+    EXPECT_EQ(count_of(fits.transcript, "Next sizes"), 0) << fits.transcript;
+}
+
+// The grid chooses nothing: F9 and Enter ring the bell and the grid stays,
+// for a family given as a parameter and for one typed alike.
+TEST(FamilyStock, TheGridOffersNoChoiceAndStaysOnF9) {
+    family_company co;
+    dress_of_sizes(co, 2);
+    const sizcol_run given = co.enquire("01DRESS1", "F9\nENTER\nF1\n");
+    EXPECT_RAN(given);
+    EXPECT_SHOWS(given, "KEY F9\nBELL\nKEY ENTER\nBELL\nKEY F1\n");
+    EXPECT_EQ(count_of(given.transcript, "Choose"), 0) << given.transcript;
+    const sizcol_run typed = co.enquire("", "=01\nTAB\n=DRESS1\nF9\nF9\nF1\nF1\n");
+    EXPECT_RAN(typed);
+    EXPECT_SHOWS(typed, "KEY F9\nBELL\nKEY F1\n");
+    EXPECT_EQ(count_of(typed.transcript, "F9/Enter Choose"), 0) << typed.transcript;
 }
 
 TEST(FamilyStock, ACellIsPhysicalLessAllocatedAndBlankWithoutAProduct) {
@@ -234,13 +288,16 @@ TEST(FamilyStock, TypedFamiliesAreCheckedAndF2ChoosesOne) {
     const sizcol_run r = co.enquire("",
                                     "=01\nTAB\n=NOSUCH\nF9\nENTER\n"  // no stock row
                                     "=01\nTAB\n=BAG\nF9\nENTER\n"     // a product, not a family
+                                    "=\nTAB\n=BAG\nF9\nENTER\n"       // the same without its warehouse
+                                    "=02\nTAB\n=BAG\nF9\nENTER\n"     // nor is it one in another
                                     "=01\nTAB\n=DRESS1\nF9\nF1\n"           // the family
                                     "=\nTAB\n=\nF2\nF9\nF1\n"               // chosen from the families
                                     "F1\n");
     EXPECT_RAN(r);
     EXPECT_SHOWS(r, "HEADER \"Free stock of a product family\" \"Z9/2.4\"");
     EXPECT_SHOWS(r, "POPLIST\n  | Product not found\n");
-    EXPECT_SHOWS(r, "POPLIST\n  | Not a product family\n");
+    EXPECT_EQ(count_of(r.transcript, "POPLIST\n  | Not a product family\n"), 3) << r.transcript;
+    EXPECT_EQ(count_of(r.transcript, "POPLIST\n  | Product not found\n"), 1) << r.transcript;
     EXPECT_SHOWS(r, "BROWSE \"*** Choose a product family ***\"");
     EXPECT_EQ(count_of(r.transcript, "BROWSE \"Free quantities for product family : 01DRESS1\""), 2)
         << r.transcript;

@@ -51,6 +51,14 @@ int opmatrix_enter(order_entry_context& context, line_entry_work& work, product_
 int opmatrix_load(order_entry_context& context, line_entry_work& work, product_work& product,
                   const vestra_code_config& config);
 
+// The first entry of a window of `positions` entries over an axis of n
+// entries after a move: +1 the next window, which begins after the
+// `shown` entries shown now (the first drawing, with none shown, at the
+// first entry; after the last entries, the first again); -1 the window
+// before (from the first, the first); 0 stays at start. The grid pages
+// its sizes and colours by it, and so does every grid that pages an axis.
+int matrix_window_start(int start, int shown, int positions, int n, int move);
+
 // Moves the window by -1, 0 or +1 on each axis (wrapping forward after the
 // last entries) and shows its names, cells, free quantities and total.
 void opmatrix_show_window(int horizontal, int vertical);

@@ -14,6 +14,7 @@
 #include "common/units/units.h"
 #include "common/vat/vat.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -21,9 +22,11 @@
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save.h"
 #include "sales/matrix/matrix.h"
@@ -132,6 +135,21 @@ bool set_quantities(order_entry_context& context, opdet_row& line, const stock_r
         field_set(line.line_state, "D");
     }
     return true;
+}
+
+// Opens the details form with the line of the cell on it: its product,
+// quantities, prices and the free stock, as the line screen shows a line.
+void show_line_details(order_entry_context& context, line_entry_work& work, product_work& product) {
+    if (context.formats) {
+        oi_format_line_qtys(work.unit_screen, context.mode, context.back_orders, work.required_qty,
+                            *context.formats, work.line, work.texts);
+        lp_format_prices(context, work, product);
+    }
+    opdet_details_prompts(context, work, product);
+    if (using_da0432() && work.cost_option == 'Y') return;
+    const char* form = lp_details_form(context, work);
+    for (const char* prompt : {"list_price_prompt", "discount_prompt", "discprice_prompt", "nett_value_prompt"})
+        putfield(form, prompt, fmsg(prompt));
 }
 
 }  // namespace
@@ -284,10 +302,13 @@ int opmatrix_create_lines(order_entry_context& context, line_entry_work& work, p
         }
         int stored = 0;
         if (s.mode & OPMODE_ORDER_ENTRY) {
-            openform("details");
+            // The completion may ask the clerk about the line (how its
+            // batches are chosen): it asks over the line's own details,
+            // as for a line keyed on the line screen.
+            show_line_details(context, work, product);
             opdet_check_reversal(context, work, product);
-            closform("details");
             stored = opdet_complete_order_line(context, work, product);
+            closform(lp_details_form(context, work));
         } else {
             opdet_check_reversal(context, work, product);
             stored = opdet_finish_line(context, work, product);

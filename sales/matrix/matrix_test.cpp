@@ -244,6 +244,35 @@ TEST_F(Matrix, RefusesARowThatHoldsALineAndLeavingWritesNothing) {
     EXPECT_EQ(lines_of("M4"), 0);
 }
 
+// The total follows the cells as the clerk leaves each one: a quantity
+// counts at once, a text that is no quantity counts nothing until it is
+// corrected, and the cells of another window stay counted.
+TEST_F(Matrix, TheTotalFollowsTheCellsAsTheyAreTyped) {
+    const child_result r = in_child(
+        [] {
+            family_pass p("M9", ORDER, "FAM");
+            EXPECT_EQ(opmatrix_enter(p.context, p.work, p.product, edition()), -1);
+        },
+        "=2\nTAB\n=3\nTAB\n=x\nTAB\nUP\n=4\nTAB\nF6\n=1\nTAB\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    auto total = [](const char* q) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%10s", q);
+        return std::string("  total_qty = \"") + text + "\"\n";
+    };
+    size_t at = 0;
+    // Before any function key: 2, then 5, still 5 with "x", 9 once it is 4.
+    for (const char* q : {"2", "5", "9"}) {
+        const size_t next = r.transcript.find(total(q), at);
+        ASSERT_NE(next, std::string::npos) << q << "\n" << r.transcript.substr(at);
+        at = next + 1;
+    }
+    EXPECT_LT(at, r.transcript.find("KEY F6")) << r.transcript;
+    // On the next colours the first window's 9 stand, and the new cell adds.
+    EXPECT_NE(r.transcript.find(total("10"), r.transcript.find("KEY F6")), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines_of("M9"), 0);
+}
+
 TEST_F(Matrix, AFormulaThatDoesNotParseEndsTheProgram) {
     set_key("STCALCFQTY", "P*A");
     const child_result r = in_child([] {
@@ -618,7 +647,11 @@ TEST_F(Matrix, AClerkOrdersAFamilyAtTheTerminal) {
     EXPECT_NE(grid.find("Free stock"), std::string::npos) << grid;
     pane.type("2");
     pane.keys({"Tab"});
+    // The total under "Total" follows the cells as they are left.
+    ASSERT_TRUE(pane.wait_for("\n         2 ")) << pane.screen();
     pane.type("3");
+    pane.keys({"Tab"});
+    ASSERT_TRUE(pane.wait_for("\n         5 ")) << pane.screen();
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("FAMSBCA")) << pane.screen();
     pane.keys({"F1"});

@@ -48,13 +48,7 @@ void axis_show(char letter, int positions, int move, int32_t& start, int32_t& sh
                const char* names_field) {
     const std::vector<matrix_axis_entry> entries = axis_entries(letter);
     const int n = static_cast<int>(entries.size());
-    if (move > 0) {
-        // The first drawing starts at the first entry; later ones go on
-        // after the last entry shown, and wrap after the last of all.
-        if (shown > 0) start = start + shown >= n ? 0 : start + shown;
-    } else if (move < 0) {
-        start = start - positions < 0 ? 0 : start - positions;
-    }
+    start = matrix_window_start(start, shown, positions, n, move);
     shown = 0;
     for (int i = 0; i < positions; ++i) {
         const int at = start + i;
@@ -82,6 +76,24 @@ bool takes_input(const matrix_cell& cell) {
 void show_total() {
     char text[32];
     std::snprintf(text, sizeof text, matrix_now().display_format, matrix_now().total);
+    putfield("matrix", "total_qty", text);
+}
+
+// As the clerk leaves a cell the total follows what the window's cells
+// hold now: the quantities taken so far, each cell of the window counted
+// at its typed text where that is a quantity. The quantities themselves
+// are taken when the window is accepted.
+void follow_total(int) {
+    const matrix_state& s = matrix_now();
+    double total = s.total;
+    for (int v = 0; v < MATRIX_ROWS; ++v) {
+        for (int h = 0; h < MATRIX_COLUMNS; ++h) {
+            double q = 0;
+            if (numchk(std::string(trim(s.texts[v][h])), s.decimals, &q) == 0 && q >= 0) total += q - s.shown[v][h];
+        }
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, s.display_format, total);
     putfield("matrix", "total_qty", text);
 }
 
@@ -125,6 +137,17 @@ void cells_bind() {
 }
 
 }  // namespace
+
+int matrix_window_start(int start, int shown, int positions, int n, int move) {
+    if (move > 0) {
+        // The first drawing starts at the first entry; later ones go on
+        // after the last entry shown, and wrap after the last of all.
+        if (shown > 0) return start + shown >= n ? 0 : start + shown;
+        return start;
+    }
+    if (move < 0) return start - positions < 0 ? 0 : start - positions;
+    return start;
+}
 
 void opmatrix_show_window(int horizontal, int vertical) {
     matrix_state& s = matrix_now();
@@ -217,6 +240,7 @@ void opmatrix_key_loop(order_entry_context& context, line_entry_work& work, prod
         allowkey({1, 2, 3, 6, 7, 8, 9, 0});
         if (s.input_fields > 0 || s.family_input) {
             cells_bind();
+            const field_left_scope following(follow_total);
             newget(s.resume_field, 0);
         } else {
             cells_show();

@@ -206,6 +206,39 @@ TEST_F(SizeColourTerminal, AClerkCutOffWhileAddingACodeLeavesNoRow) {
     EXPECT_EQ(sizcol_text(co_.row('S', "012")->sequence), "0012");
 }
 
+
+// Typing goes on past the end of a field; the text is refused whole with
+// a message, never cut to the field's width and taken.
+TEST_F(SizeColourTerminal, ATextLongerThanItsFieldIsRefusedNotCut) {
+    co_.set_key("VXCOLCODE", "4");
+    ASSERT_TRUE(pane_->start(co_, "C"));
+    ASSERT_TRUE(pane_->wait_for("Colour code maintenance")) << pane_->screen();
+    pane_->type("PURPLE");
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("At most 4 characters")) << pane_->screen();
+    EXPECT_TRUE(co_.rows('C').empty()) << pane_->screen();
+    // The text comes back whole, its end in view, to be corrected.
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("Colour code PLE")) << pane_->screen();
+    pane_->keys({"BSpace", "BSpace", "F9"});
+    ASSERT_TRUE(pane_->wait_for("F1 Abandon")) << pane_->screen();
+    // The same for a description longer than its ten characters.
+    pane_->type("5");
+    pane_->keys({"Tab"});
+    pane_->type("Purple heather");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("At most 10 characters")) << pane_->screen();
+    pane_->keys({"Enter"});
+    pane_->keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "F9"});
+    ASSERT_TRUE(pane_->wait_for("F10 Print")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+    const auto row = co_.row('C', "PURP");
+    ASSERT_TRUE(row) << pane_->screen();
+    EXPECT_EQ(sizcol_text(row->description), "Purple");
+    EXPECT_EQ(co_.rows('C').size(), 1u);
+}
+
 // Two clerks at their terminals, each with a new code open and the same
 // sequence typed, press F9 at the same moment, on a table long enough that
 // a check of the sequence takes a while: one stores it, the other is told.

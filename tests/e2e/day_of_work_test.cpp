@@ -304,6 +304,27 @@ void DayOfWork::take_orders() {
                                      ALLOCATE_LATER + ALLOCATE_LATER + ALLOCATE_LATER + "F1\nF9\nF1\n");
     EXPECT_RAN(grid);
     EXPECT_NE(grid.transcript.find("FORM matrix"), std::string::npos) << grid.transcript;
+    // Each line the grid makes asks how its batches are chosen over its own
+    // details, the product and quantity of its cell, as a keyed line does.
+    const struct {
+        const char* product;
+        const char* quantity;
+    } asked[] = {{"SUMMERDRESS10008NAVY", "2.00"}, {"SUMMERDRESS10010NAVY", "3.00"}, {"SUMMERDRESS10012NAVY", "1.00"}};
+    // The key line is written once, before the first question; each
+    // question is answered by a key of its own.
+    size_t after = grid.transcript.find("KEYS \"F1 Allocate later");
+    ASSERT_NE(after, std::string::npos) << grid.transcript;
+    size_t earliest = grid.transcript.rfind("FORM details ", after);
+    for (const auto& a : asked) {
+        const size_t question = grid.transcript.find("\nKEY F1\n", after);
+        ASSERT_NE(question, std::string::npos) << a.product << "\n" << grid.transcript;
+        const size_t form = grid.transcript.rfind("FORM details ", question);
+        ASSERT_TRUE(form != std::string::npos && form >= earliest) << a.product << "\n" << grid.transcript.substr(after);
+        const std::string shown = grid.transcript.substr(form, question - form);
+        EXPECT_NE(shown.find(std::string("  product = \"") + a.product + "\""), std::string::npos) << shown;
+        EXPECT_NE(shown.find(std::string("  quantity = \"") + a.quantity + "\""), std::string::npos) << shown;
+        after = earliest = question + 1;
+    }
     ASSERT_EQ(lines_of("000002").size(), 3u) << grid.transcript;
     for (const opdet_row& l : lines_of("000002")) {
         EXPECT_DOUBLE_EQ(l.net_price, 39.99) << text(l.product, sizeof l.product);
