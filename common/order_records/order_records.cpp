@@ -13,6 +13,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -77,6 +78,21 @@ int ophead_read(int handle, const char* order_number, int lock, ophead_row& row,
     if (order_key(key, order_number) != 0) return refused();
     record_key k(key);
     return read_header(handle, k.text, lock, row, x);
+}
+
+std::string ophead_customer_name(const ophead_row& row) {
+    // The customer master in a slot of its own, so that no caller's place
+    // in it moves.
+    constexpr int SLCUST_FILE = 18, NAME_SLOT = 4;
+    const int saved = errcode;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", std::string(field_text(row.customer)).c_str());
+    slcust_row customer{};
+    std::string name;
+    if (!rtrim(key).empty() && FileRead(SLCUST_FILE, NAME_SLOT, 'D', 1, key, 0, &customer, 0))
+        name = std::string(rtrim(field_text(customer.name)));
+    errcode = saved;
+    return name;
 }
 
 int ophead_write(int handle, const ophead_row& row, const ophead_x& x) {

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "extensions/purchasing_stock.h"
 #include "extensions/sales.h"
@@ -70,6 +71,10 @@ int order_last_line_key(char* out, const char* order_number);
 int ophead_read(int handle, const char* order_number, int lock, ophead_row& row, ophead_x& x);
 int ophead_write(int handle, const ophead_row& row, const ophead_x& x);
 int ophead_rewrite(int handle, const ophead_row& row, const ophead_x& x);
+// The name of the order's customer as the sales ledger holds it (the
+// delivery address lines of a header carry no name); "" when the customer
+// is not on file. Leaves errcode as it found it.
+std::string ophead_customer_name(const ophead_row& row);
 // Erases the header and its extension rows.
 int ophead_erase(int handle, const char* order_number);
 

@@ -467,8 +467,11 @@ void closing_trailer(poprint_run& run) {
     f.add("tran_code_1", text_of(run.header.tran_code_1));
     f.add("tran_code_2", text_of(run.header.tran_code_2));
     f.add("tran_code_3", text_of(run.header.tran_code_3));
-    f.add("icms_value_prompt", fmsg("icms_value_prompt"));
-    f.add("icms_value", text_of(run.icms_value));
+    // The tax line's caption stands only beside a tax value: an order
+    // without one shows neither.
+    const std::string icms = text_of(run.icms_value);
+    f.add("icms_value_prompt", rtrim(icms).empty() ? std::string() : fmsg("icms_value_prompt"));
+    f.add("icms_value", icms);
     f.add("buyer_id", text_of(run.header.buyer_id));
     f.add("buyer_name", text_of(run.buyer_name));
     f.add("buyer_tel", text_of(run.buyer_tel));

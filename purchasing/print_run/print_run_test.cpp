@@ -197,6 +197,7 @@ TEST_F(PoPrint, RunPrintsWaitingOrdersMarksThemAndLogsTheRun) {
     EXPECT_FALSE(has(out, "HELD")) << out;
     EXPECT_TRUE(has(out, "Vestra Testing Ltd")) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("Total +11\\.00"))) << out;
+    EXPECT_FALSE(has(out, "ICMS")) << "no tax line, no caption of its value\n" << out;
     const std::string log = runlog();
     EXPECT_TRUE(has(log, "Purchase order print started")) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("printed +1, sent by EDI +0, skipped +0"))) << log;

@@ -70,8 +70,9 @@ void address_fields(const opdesp_run& run, const ophead_row& h, const char* cons
     f.push_back({names[3], text(h.address5)});
 }
 
-// "header_1" to "header_4": the order fields, the company lines and the
-// address on the first page, the text "header_4" on later ones.
+// "header_1" to "header_4": the order fields, the company lines, the
+// customer's name and the address on the first page, the text "header_4"
+// on later ones.
 void common_page_head(const opdesp_run& run, const ophead_row& h, const ophead_x& x) {
     fields f = {{"order_number", text(h.order_number)},   {"customer_order", text(h.customer_order)},
                 {"customer_number", text(h.customer)},    {"date_required", text(h.date_required)},
@@ -79,7 +80,9 @@ void common_page_head(const opdesp_run& run, const ophead_row& h, const ophead_x
     for (int i = 0; i < 6; ++i)
         f.push_back({"company_name_" + std::to_string(i + 1), std::string(rtrim(run.company[i]))});
     printfld_list("header_1", f);
-    printfld("header_2", "address_1", text(h.address1));
+    // The delivery address lines carry no name: the note names the
+    // customer as the sales ledger holds him.
+    printfld("header_2", "customer_name", ophead_customer_name(h), "address_1", text(h.address1));
     if (run.first_page) {
         static const char* const names[4] = {"address_2", "address_3", "address_4", "address_5"};
         fields a;
@@ -117,10 +120,15 @@ void note_page_head(opdesp_run& run, const ophead_row& h, const ophead_x& x) {
     printfld_list("header_5", f);
 }
 
-// The page header of the summary.
+// The page header of the summary: the company lines only. The summary
+// belongs to no order, so it carries no order's number, customer or
+// address.
 void summary_page_head(opdesp_run& run) {
     ++run.page;
-    common_page_head(run, run.header, run.header_x);
+    fields f;
+    for (int i = 0; i < 6; ++i)
+        f.push_back({"company_name_" + std::to_string(i + 1), std::string(rtrim(run.company[i]))});
+    printfld_list("header_1", f);
     run.first_page = false;
     gettime();
     printfld("summary_head", "summary_date", sysdate, "summary_time", systime);
@@ -320,6 +328,8 @@ void opdesp_print_note(opdesp_run& run, const ophead_row& header, const ophead_x
     scrollcr("detail_line");
     fields f = {{"page", page_text(run.page)}};
     if (run.da0349) {
+        f.push_back({"total_wt_label", fmsg("total_weight_label")});
+        f.push_back({"total_vol_label", fmsg("volume_label")});
         f.push_back({"total_wt", format_double("%20.5f", run.note_weight)});
         f.push_back({"total_vol", format_double("%20.5f", run.note_volume)});
     }
@@ -372,7 +382,10 @@ void opdesp_print_summary(opdesp_run& run) {
     }
     scrollcr("detail_line");
     fields f = {{"weight", format_double("%20.5f", run.summary_weight)}};
-    if (run.da0349) f.push_back({"summ_total_vol", format_double("%20.5f", run.summary_volume)});
+    if (run.da0349) {
+        f.push_back({"summ_total_vol_label", fmsg("volume_label")});
+        f.push_back({"summ_total_vol", format_double("%20.5f", run.summary_volume)});
+    }
     f.push_back({"number_spooled", std::to_string(run.spooled)});
     f.push_back({"page", page_text(run.page)});
     printfld_list("summary_tail", f);

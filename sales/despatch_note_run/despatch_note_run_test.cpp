@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,37 @@ TEST_F(DespatchNoteRun, BatchByRangesPrintsMarksAndSummarises) {
     EXPECT_FALSE(fs::exists(work_table_path())) << "the summary table is dropped";
 }
 
+// Each note names its customer as the sales ledger holds him, above the
+// delivery address; the summary belongs to no order and carries no order's
+// number, customer or address; no line of the job runs past 80 columns,
+// long texts and large quantities included.
+TEST_F(DespatchNoteRun, NotesNameTheirCustomersAndTheSummaryNoOrder) {
+    add_customer("C2");
+    add_header("A", '5');
+    add_line("A", 1, "PRODUCT-CODE-20CHARS", 123456.25, "A description of forty characters, long");
+    add_header("B", '5', "C2");
+    add_line("B", 1, "X1", 3, "Widget of B");
+    const run_result r = run_opdesp("", BATCH_BY_RANGES);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = read_file(spool_jobs().at(0));
+    const size_t summary = spool.find("DESPATCH SUMMARY");
+    const size_t second = spool.find("Widget of B");
+    ASSERT_NE(summary, std::string::npos) << spool;
+    ASSERT_NE(second, std::string::npos) << spool;
+    const std::string note_a = spool.substr(0, spool.rfind("DESPATCH NOTE", second));
+    const std::string note_b = spool.substr(note_a.size(), summary - note_a.size());
+    EXPECT_EQ(lines_with(note_a, "Deliver to: Customer C1").size(), 1u) << note_a;
+    EXPECT_EQ(lines_with(note_b, "Deliver to: Customer C2").size(), 1u) << note_b;
+    EXPECT_EQ(lines_with(note_a, "123456.25").size(), 1u) << note_a;
+    EXPECT_EQ(lines_with(note_a, "A description of forty characters, long").size(), 1u) << note_a;
+    const std::string tail = spool.substr(summary);
+    for (const char* order_text : {"Order ", "Customer", "Deliver to", "Quay Street", "Harbour Town", "C2", "Required"})
+        EXPECT_EQ(tail.find(order_text), std::string::npos) << order_text << "\n" << tail;
+    EXPECT_EQ(lines_with(tail, "Widget of B").size(), 1u) << tail;
+    std::istringstream in(spool);
+    for (std::string l; std::getline(in, l);) EXPECT_LE(l.size(), 80u) << l;
+}
+
 // The layout rules of a note: a unit starting with "*" prints no quantity
 // and stays out of the summary, quantity 0 prints and stays out, a service
 // line stays out while services is "n", the line's own decimals win, and a
@@ -302,10 +334,11 @@ TEST_F(DespatchNoteRun, NoteLinesPagesAndWhatEntersTheSummary) {
     EXPECT_EQ(count_of(note, "Continued on next page"), 1) << note;
     EXPECT_EQ(count_of(note, "(continued from the page before)"), 1) << note;
     EXPECT_EQ(count_of(note, "DESPATCH NOTE"), 2) << note;
-    EXPECT_EQ(count_of(note, "Harbour Town"), 1 + 2) << note;  // header_3 once, header_5 on each page
+    EXPECT_EQ(count_of(note, "Harbour Town"), 1) << note;  // the address under header_2 of the first page
     EXPECT_LT(note.find("Continued on next page"), note.find("(continued from the page before)"));
     EXPECT_EQ(count_of(note, "\f"), 2) << "a page turn inside the note and one before the summary";
-    EXPECT_NE(note.find("Page            2"), std::string::npos) << note;
+    EXPECT_TRUE(std::regex_search(note, std::regex("\nPage 1 +Continued on next page\n"))) << note;
+    EXPECT_TRUE(std::regex_search(note, std::regex("\nPage 2\n"))) << note;
 
     for (const char* out : {"Starred unit", "Nothing to send", "Fitting service"})
         EXPECT_TRUE(lines_with(summary, out).empty()) << out << summary;

@@ -12,6 +12,7 @@
 
 #include "common/brazil_taxes/legal_paper.h"
 #include "common/labels/labels.h"
+#include "common/order_records/order_records.h"
 #include "common/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
@@ -519,7 +520,9 @@ void print_row(print_job& j, oppick_row& row, char* sort_row, int sort_handle) {
         ophead_row header{};
         const bool have_header = read_header(j, row, header);
         put(f.cust_code, have_header ? text(header.customer, sizeof header.customer) : "");
-        put(f.cust_name, have_header ? text(header.address1, sizeof header.address1) : "");
+        // The delivery address carries no name: the customer is named as
+        // the sales ledger holds him.
+        put(f.cust_name, have_header ? ophead_customer_name(header) : "");
         put(f.del_method, have_header ? text(header.delivery_method, sizeof header.delivery_method) : "");
         if (!j.batches) {
             printout(row_section("detail_line", row.bundle_marker));
@@ -770,7 +773,7 @@ int oppick_print_order_header(const char* section, const oppick_row& row, int he
     ophead_row h{};
     if (ARead(head_handle, DBI_EQUAL, key, 1, 0, &h, sizeof h) < 0) return -1;
     return printfld(section, "order_number", text(h.order_number, 10), "customer_number",
-                    text(h.customer, sizeof h.customer), "date_required", text(h.date_required, 9),
+                    text(h.customer, sizeof h.customer), "customer_name", ophead_customer_name(h), "date_required", text(h.date_required, 9),
                     "date_promised", text(h.date_promised, 9), "del_addr_1", text(h.address1, 34), "del_addr_2",
                     text(h.address2, 34), "del_addr_3", text(h.address3, 34), "del_addr_4", text(h.address4, 34),
                     "del_addr_5", text(h.address5, 34));

@@ -26,6 +26,7 @@
 #include "sales/picking/picking_print.h"
 #include "tables/common_browses.h"
 #include "tables/order_picking.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_bins.h"
@@ -93,6 +94,13 @@ std::vector<oppick_row> rows_of(const char* list) {
         if (std::strncmp(r.list_number, list, 6) == 0) rows.push_back(r);
     dbi_close(h, 0);
     return rows;
+}
+
+void put_customer(const char* code, const char* name) {
+    slcust_row c{};
+    std::snprintf(c.customer, sizeof c.customer, "%s", code);
+    std::snprintf(c.name, sizeof c.name, "%s", name);
+    put_row("sl/slcust.m", c);
 }
 
 void put_order(const char* order, const char* list, const char* customer = "C1") {
@@ -229,7 +237,7 @@ protected:
 
     void SetUp() override {
         for (const char* t : {"op/ophead.m", "op/opdet.m", "op/oppick.m", "st/stque.m", "st/stalloc.m", "st/stock.m",
-                              "st/stkbinx1.m", "op/opaud.m"})
+                              "st/stkbinx1.m", "op/opaud.m", "sl/slcust.m"})
             clear_table(t);
         set_key("OPPLBATINF", "A");
         set_key("STLIFOFIFO", "FIFO");
@@ -499,6 +507,15 @@ std::string line_with(const std::string& text, const std::string& what) {
                        (end == std::string::npos ? text.size() : end) - (start == std::string::npos ? 0 : start + 1));
 }
 
+// The printed line after the one that holds what, "" when none does.
+std::string line_after(const std::string& text, const std::string& what) {
+    const size_t at = text.find(what);
+    const size_t start = at == std::string::npos ? at : text.find('\n', at);
+    if (start == std::string::npos) return "";
+    const size_t end = text.find('\n', start + 1);
+    return text.substr(start + 1, (end == std::string::npos ? text.size() : end) - start - 1);
+}
+
 // The words of a printed line.
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
@@ -539,8 +556,8 @@ TEST_F(PickingUpkeep, DetailAndSummaryTotals) {
     const std::string detail = print(r);
     EXPECT_EQ(count_of(detail, "Widget P1"), 1u) << detail;
     EXPECT_EQ(count_of(detail, "Total P1"), 1u) << detail;
-    EXPECT_EQ(words(line_with(detail, "Total P1")), (std::vector<std::string>{"Total", "P1", "EA", "6.00", "6.00"}))
-        << detail;
+    EXPECT_EQ(words(line_with(detail, "Total P1")), (std::vector<std::string>{"Total", "P1", "EA", "6.00"})) << detail;
+    EXPECT_EQ(words(line_after(detail, "Total P1")), (std::vector<std::string>{"6.00"})) << detail;
     EXPECT_NE(detail.find("-4.00"), std::string::npos) << detail;
     EXPECT_NE(detail.find("Line deleted"), std::string::npos) << detail;
     EXPECT_EQ(count_of(detail, "Quantity changed"), 0u);
@@ -571,9 +588,16 @@ TEST_F(PickingUpkeep, GroupedBatchLinesAndBackOrderRows) {
     EXPECT_EQ(words(line_with(text, " 0001 ")).back(), "5.00") << text;
     EXPECT_EQ(line_with(text, " 0002 "), "") << text;
     EXPECT_EQ(words(line_with(text, " 0003 ")).back(), "4.00") << text;
-    const auto back = words(line_with(text, " 0004 "));
+    // The row line has no pick quantity; the back-order quantity stands
+    // under it, after its message.
+    EXPECT_EQ(words(line_with(text, " 0004 ")).back(), "EA") << text;
+    const size_t row = text.find(" 0004 ");
+    ASSERT_NE(row, std::string::npos) << text;
+    const std::string block = text.substr(row, text.find("Total", row) - row);
+    const auto back = words(line_with(block, "Back order "));
     ASSERT_GE(back.size(), 3u) << text;
     EXPECT_EQ(std::vector<std::string>(back.end() - 3, back.end()), (std::vector<std::string>{"Back", "order", "6.00"}));
+    EXPECT_EQ(line_with(block, "Back order ").rfind("6.00"), line_with(text, "Quantity").find("Quantity")) << text;
     // The back-order row (no bin) and the two bin rows are two groups.
     std::vector<std::string> totals;
     for (size_t at = text.find("Total P1"); at != std::string::npos; at = text.find("Total P1", at + 1))
@@ -691,6 +715,7 @@ size_t column_of(const std::string& line, const std::string& what) { return line
 // each over a column that prints: code, name and delivery method in the
 // detail list, code and name in the list with batches.
 TEST_F(PickingUpkeep, HeadCaptionsStandOverTheCustomerColumns) {
+    put_customer("C1", "Quay Traders Ltd");
     put_order("A1", "000001");
     {
         ophead_row h = read_order("A1");
@@ -703,14 +728,16 @@ TEST_F(PickingUpkeep, HeadCaptionsStandOverTheCustomerColumns) {
         char batches;
         std::vector<std::pair<const char*, const char*>> columns;  // caption, value under it
     } cases[] = {
-        {'n', {{"Code", "C1 "}, {"Name", "1 Quay Street A1"}, {"Method", "VAN"}}},
-        {'y', {{"Code", "C1 "}, {"Name", "1 Quay Street A1"}}},
+        {'n', {{"Code", "C1 "}, {"Name", "Quay Traders Ltd"}, {"Method", "VAN"}}},
+        {'y', {{"Code", "C1 "}, {"Name", "Quay Traders Ltd"}}},
     };
     for (const head_case& c : cases) {
         r.show_batches = c.batches;
         const std::string text = print(r);
         const std::string captions = line_with(text, "Code");
-        const std::string row = line_with(text, "1 Quay Street A1");
+        const std::string row = line_with(text, "Quay Traders Ltd");
+        // The delivery address is not the customer's name.
+        EXPECT_EQ(count_of(text, "1 Quay Street"), 0u) << text;
         ASSERT_FALSE(captions.empty()) << text;
         for (const auto& [caption, value] : c.columns) {
             EXPECT_NE(column_of(captions, caption), std::string::npos) << caption << "\n" << text;
@@ -718,5 +745,39 @@ TEST_F(PickingUpkeep, HeadCaptionsStandOverTheCustomerColumns) {
             EXPECT_EQ(column_of(line_with(text, "Customer"), "Customer"), column_of(captions, "Code")) << text;
         }
         if (c.batches == 'y') EXPECT_EQ(count_of(text, "Method"), 0u) << text;
+    }
+}
+
+// Every kind of list keeps within the page's 80 columns and names the
+// customer of each order: the detail list, the list with batches (a row
+// with a back-order quantity and a serial number), the summary, and the
+// list by order under each order's header.
+TEST_F(PickingUpkeep, EveryListKeepsWithinTheEightyColumnPage) {
+    put_customer("CUSTA", "Alder Garden Supplies");
+    put_order("A1", "000001", "CUSTA");
+    put_line("A1", 1, 'P', "PRODUCT-CODE-20CHARS", 1);
+    put_pick({"000001", "A1", 1, "PRODUCT-CODE-20CHARS", 1, 123456.5, 'O', "000007", "BIN-LONG10"});
+    put_pick({"000001", "A1", 2, "P2", 2, 0, 'A', "000008", "BIN-LONG10", "W1", 6});
+    struct list_case {
+        char kind, batches, by_order;
+    } cases[] = {{'d', 'n', 'n'}, {'d', 'y', 'n'}, {'s', 'n', 'n'}, {'d', 'n', 'y'}};
+    r.s.da0609 = true;
+    for (const list_case& c : cases) {
+        r.print_list = c.kind;
+        r.show_batches = c.batches;
+        r.s.da0450 = c.by_order == 'y';
+        r.sep_by_order = c.by_order;
+        const std::string text = print(r);
+        const std::string what = std::string("list ") + c.kind + c.batches + c.by_order;
+        ASSERT_FALSE(text.empty()) << what;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) EXPECT_LE(l.size(), 80u) << what << ": " << l;
+        EXPECT_NE(text.find("123456.50"), std::string::npos) << what << "\n" << text;
+        if (c.kind == 'd') {
+            EXPECT_NE(text.find("Alder Garden Supplies"), std::string::npos) << what << "\n" << text;
+            EXPECT_NE(text.find("PRODUCT-CODE-20CHARS"), std::string::npos) << what << "\n" << text;
+            if (c.batches == 'n')
+                EXPECT_NE(text.find("Allocation gone, stock short"), std::string::npos) << what << "\n" << text;
+        }
     }
 }
