@@ -718,6 +718,8 @@ TEST_F(InvoicePrint, VatTableHasOneBlockPerCodeAndNoneWithoutCodes) {
     invp_spools_close(ctx);
     const std::string text = spool_of("Invoices");
     EXPECT_EQ(occurrences(text, "Standard rate"), 1) << "OP7's code S; OP8 has none" << text;
+    EXPECT_EQ(text.find("1.750000"), std::string::npos) << "base-currency values at the currency's decimals\n" << text;
+    EXPECT_NE(text.find(" 1.75 "), std::string::npos) << text;
 }
 
 // ------------------------------------------------------------------ bundles and letters
