@@ -200,6 +200,7 @@ std::vector<std::string> line_chars(std::string_view line) {
 std::vector<std::string> render(const print_section& s, const value_map& values, int page) {
     std::vector<std::vector<std::string>> lines;
     for (const std::string& l : s.text) lines.push_back(line_chars(l));
+    std::vector<bool> filled(lines.size(), false);
     for (const print_field& f : s.fields) {
         std::string text;
         if (f.name == "$page") {
@@ -210,6 +211,7 @@ std::vector<std::string> render(const print_section& s, const value_map& values,
             continue;
         }
         text = fit(text, f.width);
+        if (!trim(text).empty()) filled[static_cast<size_t>(f.line - 1)] = true;
         const size_t chars = utf8_chars(text);
         if (f.right && chars < static_cast<size_t>(f.width)) text.insert(0, static_cast<size_t>(f.width) - chars, ' ');
         const std::vector<std::string> placed = line_chars(text);
@@ -219,7 +221,9 @@ std::vector<std::string> render(const print_section& s, const value_map& values,
         for (size_t i = 0; i < placed.size(); ++i) line[at + i] = placed[i];
     }
     std::vector<std::string> out;
-    for (const std::vector<std::string>& cells : lines) {
+    for (size_t n = 0; n < lines.size(); ++n) {
+        if (n < s.optional.size() && s.optional[n] && !filled[n]) continue;
+        const std::vector<std::string>& cells = lines[n];
         std::string l;
         for (const std::string& c : cells) l += c;
         out.emplace_back(rtrim(l));
@@ -300,7 +304,10 @@ int put_section(spool& s, const print_form& form, const print_section& sect, con
     else
         open_page(s, &sect);
     const int limit = sect.upto > 0 ? sect.upto : (form.page > 0 ? form.page : INT_MAX);
-    if (s.line + sect.height() > limit && s.body) {
+    // The section's height as printed: its optional lines without a text
+    // take no room.
+    const int height = static_cast<int>(render(sect, values, s.page).size());
+    if (s.line + height > limit && s.body) {
         const bool again = s.refused == sect.name && s.refused_page == s.page;
         if (!s.head.section && !again) {
             s.refused = sect.name;

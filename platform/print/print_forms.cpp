@@ -64,9 +64,10 @@ class parser {
     void line(std::string_view text, int number) {
         lineno_ = number;
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        if (!text.empty() && text[0] == '|') {
+        const bool optional = text.size() >= 2 && text[0] == '?' && text[1] == '|';
+        if (!text.empty() && (text[0] == '|' || optional)) {
             if (!section_open_) return fault("a layout line outside a section");
-            layout_.push_back({std::string(text.substr(1)), number});
+            layout_.push_back({std::string(text.substr(optional ? 2 : 1)), number, optional});
             return;
         }
         const std::vector<std::string_view> w = words_of(text);
@@ -84,6 +85,7 @@ class parser {
     struct layout_line {
         std::string text;
         int number;
+        bool optional;
     };
 
     void fault(const std::string& what) {
@@ -194,6 +196,7 @@ class parser {
             i = close;
         }
         sect_.text.push_back(out);
+        sect_.optional.push_back(l.optional);
     }
 
     void close_section() {
@@ -205,6 +208,7 @@ class parser {
             fault("section " + sect_.name + " has more layout lines than its lines " + std::to_string(lines_));
         while (sect_.height() < lines_) sect_.text.emplace_back();
         if (sect_.text.empty()) sect_.text.emplace_back();  // a section prints at least one line
+        sect_.optional.resize(sect_.text.size(), false);
         for (const auto& [f, number] : extra_) {
             lineno_ = number;
             if (f.line > sect_.height()) fault("field " + f.name + " lies below its section");

@@ -19,6 +19,9 @@
 //                             name[element], line, column, width, "right"
 //
 // A layout line starts with '|'; the rest of it is the line as printed.
+// A line that starts with "?|" instead prints only when one of its fields
+// carries a text: the fields of a feature a site does not use leave no
+// stray labels (the section is then that much shorter).
 // A placeholder "{name}" marks a field as wide as the placeholder itself,
 // braces included; "{name[3]}" is element 3 of an array field; "{>name}"
 // right-aligns the value; "{$page}" is the page number; "{{" is a brace.
@@ -44,6 +47,7 @@ struct print_section {
     std::string name;
     std::vector<std::string> text;  // height lines, fields blanked out
     std::vector<print_field> fields;
+    std::vector<bool> optional;     // per line: printed only with a field's text
     int at = 0;    // page line the section starts on, 0 for anywhere
     int upto = 0;  // last page line it may use, 0 for the page's end
     int height() const { return static_cast<int>(text.size()); }

@@ -123,6 +123,41 @@ TEST_F(Print, ASectionThatDoesNotFitSetsPrinterrAndTheCallersReprintWorks) {
               "ITEM5         5.5\nITEM6         6.5\n\n\n\nend of note\n");
 }
 
+// A "?|" line prints only when one of its fields carries a text, and the
+// room a section needs on the page is that of the lines it prints: a
+// section whose optional lines are empty still fits where its full height
+// would not.
+TEST_F(Print, OptionalLinesPrintOnlyWithATextAndTakeNoRoomWithout) {
+    forms(
+        "form doc page 6\n"
+        "section line upto 5\n"
+        "|{product } {>qty}\n"
+        "?|Tax number {tax_no    }\n"
+        "?|{note1   } {note2   }\n"
+        "?|Fixed text only\n");
+    ASSERT_GT(spoolopn(10, "Docs"), 0);
+    ASSERT_EQ(useprint("doc"), 0);
+    struct Case {
+        const char* product;
+        const char* tax_no;
+        const char* note2;
+    } cases[] = {{"A", "", ""}, {"B", "T-42", ""}, {"C", "", "second"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(printfld("line", "product", c.product, "qty", "1", "tax_no", c.tax_no, "note2", c.note2), 0)
+            << c.product << ": the section takes the room of the lines it prints";
+    EXPECT_EQ(printfld("line", "product", "D", "qty", "1"), -1) << "the detail area is full";
+    ASSERT_EQ(printpg(), 0);
+    EXPECT_EQ(printfld("line", "product", "D", "qty", "1"), 0);
+    const int handle = print_current_spool();
+    ASSERT_EQ(spoolcl(), 0);
+    EXPECT_EQ(job_text(handle),
+              "A               1\n"
+              "B               1\nTax number T-42\n"
+              "C               1\n           second\n"
+              "\fD               1\n")
+        << "an optional line prints with its fixed text only when a field of it has a text";
+}
+
 TEST_F(Print, BoundFieldsAreReadWhenTheSectionPrintsInBindingOrder) {
     forms(
         "form f\n"

@@ -901,6 +901,11 @@ int invp_line_print(invoice_run_context& ctx) {
     }
     payment_type_lines(ctx, "print_form3", "temp_pay_type3");
     if (type != 'S') technical_description(ctx);
+    // A line that stands for a family in one colour shows its sizes under it.
+    if (ctx.units.print_grid) {
+        ctx.units.print_grid(ctx);
+        use_form(ctx, "print_form3");
+    }
     return invp_edi_detail_write(ctx);
 }
 
@@ -920,14 +925,14 @@ void local_vat_values(const invoice_run_context& ctx, char (*out)[31]) {
 
 bool slot_used(const invp_vat_slot& s) { return s.vat_code[0] != '}' && s.vat_code[0] != '\0'; }
 
-// An amount of the document in the base currency ("%f"): the amount itself
-// for a document in the base currency, else converted by the document's
-// rate.
+// An amount of the document in the base currency, at the base currency's
+// decimals: the amount itself for a document in the base currency, else
+// converted by the document's rate.
 std::string base_value(const invoice_run_context& ctx, double amount) {
     double base = amount;
     if (!blank(field_text(ctx.doc_currency)) && ctx.doc_rate_factor != 0) base = amount / ctx.doc_rate_factor;
     char text[48];
-    std::snprintf(text, sizeof text, "%f", std::isfinite(base) ? base : 0.0);
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(ctx.local_decimals, 0, 9), std::isfinite(base) ? base : 0.0);
     return text;
 }
 
@@ -1057,9 +1062,9 @@ int invp_tail_print(invoice_run_context& ctx) {
     b.text("totval", total);
     b.text("totval_alt", invp_alt(total, OP_DOC_TOTAL, d));
     if (!gross_sale) {
-        b.amount("totamt_base", ctx.print_goods, d);
-        b.amount("totvat_base", ctx.print_vat, d);
-        b.amount("totval_base", ctx.print_goods + ctx.print_vat, d);
+        b.amount("totamt_base", ctx.print_goods, ctx.local_decimals);
+        b.amount("totvat_base", ctx.print_vat, ctx.local_decimals);
+        b.amount("totval_base", ctx.print_goods + ctx.print_vat, ctx.local_decimals);
         if (using_da0688()) {
             b.text("advval", rtrim(ctx.advance_text));
             b.text("netval", rtrim(ctx.balance_text));

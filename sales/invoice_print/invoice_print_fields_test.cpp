@@ -202,14 +202,14 @@ TEST_F(InvoicePrintFields, LineFieldsOfTheLinesServices) {
         char type;
         const char* vehicle;
         const char* customer_order;
-        const char* printed;  // the line's third row, squeezed
+        const char* printed;  // the line's rows below its description, squeezed
         const char* absent;
     } cases[] = {
-        {"OP1", '7', "", 'P', "VAN 7", "PO-55", "\n VAN 7 PO-55 501234567890 0 ", "400638133393"},
-        {"OP2", '7', "", 'S', "", "", "\n 400123456789 1 ", "509999999999"},
-        {"OP3", 'C', "OP70", 'P', "", "", "\n C70 Depot Road 501234567890 0 ", nullptr},
-        {"OP4", 'C', "OP71", 'P', "", "", "\n 501234567890 0 ", "Depot Road"},
-        {"OP5", '7', "OP70", 'P', "", "", "\n 501234567890 0 ", "Depot Road"},
+        {"OP1", '7', "", 'P', "VAN 7", "PO-55", "\n VAN 7\n PO-55 501234567890 0\n", "400638133393"},
+        {"OP2", '7', "", 'S', "", "", "\n 400123456789 1\n", "509999999999"},
+        {"OP3", 'C', "OP70", 'P', "", "", "\n C70 Depot Road\n 501234567890 0\n", nullptr},
+        {"OP4", 'C', "OP71", 'P', "", "", "\n 501234567890 0\n", "Depot Road"},
+        {"OP5", '7', "OP70", 'P', "", "", "\n 501234567890 0\n", "Depot Road"},
     };
     for (const line_case& c : cases) {
         header(c.order, c.status);
@@ -254,11 +254,11 @@ TEST_F(InvoicePrintFields, AmountsInTheAlternativePrintCurrency) {
     put_row("ce/cealtrp.m", setup);
     struct currency_case {
         bool rate_records;
-        const char* line;  // the line's third row: price, net, gross, VAT, then the codes
+        const char* line;  // the line's alternative row: price, net, gross, VAT, the code
         const char* tail;  // goods, VAT, total, then the first code's total and its VAT
     } cases[] = {
-        {true, " 226.00 226.00 265.55 39.55 GBP EUR\n", " 226.00 39.55 265.55 "},
-        {false, "\n GBP\n", nullptr},
+        {true, "\n 226.00 226.00 265.55 39.55 EUR\n", " 226.00 39.55 265.55 EUR\n"},
+        {false, "\nCurrency GBP\n", nullptr},
     };
     for (const currency_case& c : cases) {
         install(c.rate_records ? std::initializer_list<const char*>{"DA0659"} : std::initializer_list<const char*>{});
@@ -274,7 +274,7 @@ TEST_F(InvoicePrintFields, AmountsInTheAlternativePrintCurrency) {
         EXPECT_TRUE(has(text, c.line)) << c.rate_records << "\n" << text;
         if (c.tail) {
             EXPECT_TRUE(has(text, c.tail)) << text;
-            EXPECT_TRUE(has(text, " 39.55 226.00 GBP EUR Ship")) << "the first code's VAT and goods\n" << text;
+            EXPECT_TRUE(has(text, "\nVAT 39.55 226.00 265.55\n")) << "the first code's VAT, goods and total\n" << text;
         } else {
             EXPECT_FALSE(has(text, "226.00")) << text;
         }
@@ -296,7 +296,7 @@ TEST_F(InvoicePrintFields, FurtherSettlementLevelsInTheTail) {
     } cases[] = {
         {false,
          {"Settlement discount of 4.00 may be deducted", "if paid by 01/01/27", " 4.00 2.00 01/01/27 ",
-          "Settlement discount of 2.00 may be deducted", "if paid by 15/01/27", " 2.00 1.00 15/01/27 "},
+          "Settlement discount of 2.00 may be deducted", "if paid by 15/01/27", " 2.00 1.00 15/01/27\n"},
          {"if paid by 08/01/27", "was allowed"}},
         {true,
          {"Settlement discount of 4.00 was allowed", "Settlement discount of was allowed",
@@ -354,11 +354,14 @@ TEST_F(InvoicePrintFields, RegistrationsReferenceAndCreditedInvoiceInTheHeaders)
         const char* second;        // the second header's
     } cases[] = {
         {"CN1", "C2", "Vestra Test Co", "INV", "OP5",
-         "\nTax CST-CO DIV-4 RANGE-5 Reference number IN/0000042 Credits IN/0000005\n",
-         "\nCustomer tax CST-C1 SST-C1 ET-C1 delivered to CST-C2 SST-C2\n"},
-        {"OP2", "C3", "Vestra Test Co", "", "OP6", "\nTax CST-CO DIV-4 RANGE-5 Credits OP6\n",
-         "\nCustomer tax CST-C1 SST-C1 ET-C1 delivered to\n"},
-        {"OP3", "C1", "Other Co", "", "", "\nTax Credits\n", "\nCustomer tax CST-C1 SST-C1 ET-C1 delivered to CST-C1"},
+         "\nTax CST-CO\n DIV-4 RANGE-5\nReference number IN/0000042\nCredits IN/0000005\n",
+         "\nCustomer tax CST-C1 SST-C1 ET-C1\nDelivered to CST-C2 SST-C2\n"},
+        {"OP2", "C3", "Vestra Test Co", "", "OP6", "\nTax CST-CO\n DIV-4 RANGE-5\nCredits OP6\n",
+         "\nCustomer tax CST-C1 SST-C1 ET-C1\n\nProduct"},
+        // Without registrations, reference or credited invoice the first
+        // header carries none of their labels.
+        {"OP3", "C1", "Other Co", "", "", "\n Your order\n\n\n\nInvoice to:",
+         "\nCustomer tax CST-C1 SST-C1 ET-C1\nDelivered to CST-C1"},
     };
     for (const header_case& c : cases) {
         header(c.order);
@@ -390,10 +393,10 @@ TEST_F(InvoicePrintFields, SalesTaxesCodeTotalsAndGrossSalesInTheTail) {
         std::vector<const char*> absent;
     } cases[] = {
         {"base currency", "GBP", ' ',
-         {" 117.50 117.50 ", "Ship SH0042\n", "Page 1 ST1 State tax 12.50 WT2 Withholding\n", "Goods 100.00\n"},
+         {"\nTotal per code 117.50\n", "\nShip SH0042\n", "\nST1 State tax 12.50\nWT2 Withholding\n", "Goods 100.00\n"},
          {"15.00", "Tax inclusive"}},
-        {"foreign", "USD", ' ', {"Page 1 ST1 State tax 12.50 15.00 WT2 Withholding\n"}, {"Tax inclusive"}},
-        {"gross sale", "GBP", 'I', {"Tax inclusive", "Goods 117.50\n", "1.00 117.50 117.50 S"}, {"ST1"}},
+        {"foreign", "USD", ' ', {"\nST1 State tax 12.50 15.00\nWT2 Withholding\n"}, {"Tax inclusive"}},
+        {"gross sale", "GBP", 'I', {"Goods 117.50\n Tax inclusive\n", "1.00 117.50 117.50 S"}, {"ST1"}},
     };
     for (const tail_case& c : cases) {
         header("OP7");
@@ -433,8 +436,8 @@ TEST_F(InvoicePrintFields, FiscalTaxFormUnderIndianLegalPapers) {
     ctx.doc_excise_total = 12;
     field_set(ctx.tax_address[0], "Tax Office 3");
     const std::string text = printed({order_line("OP7", 1, 'P', 100, 1, "S")});
-    EXPECT_TRUE(has(text, "Total 117.50 E1 12.00 12.00 100.00 12.00 100.00 ")) << text;
-    EXPECT_TRUE(has(text, " Tax Office 3 By road Tax")) << text;
+    EXPECT_TRUE(has(text, "Total 117.50\nE1 12.00 12.00 100.00 12.00 100.00\n")) << text;
+    EXPECT_TRUE(has(text, "\nTax Office 3 By road\n")) << text;
     EXPECT_EQ(occurrences(text, "By road"), 2) << "the first header and the tail\n" << text;
     set_key("LEGALPAPER", nullptr);
 }

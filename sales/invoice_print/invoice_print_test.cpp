@@ -328,15 +328,16 @@ TEST_F(InvoicePrint, ShippingDetailsPrintOncePerSourceOrderFromTheNewestPrint) {
     }
     invp_spools_close(ctx);
     const std::string text = spool_of("Invoices");
-    EXPECT_EQ(occurrences(text, "Shipping "), 3) << text;
-    EXPECT_EQ(occurrences(text, "Shipping 0000000011    form 0000000008   to       0000000009   order OP7          printed 15/12/26"), 1)
+    EXPECT_EQ(occurrences(text, "Shipping "), 2) << "OP9 has no ship note: no block of empty labels\n" << text;
+    EXPECT_EQ(occurrences(text, "Shipping 0000000011   form 0000000008 to   0000000009\n         printed    15/12/26\n"), 1)
         << "the newest print, its forms 8 to 9\n" << text;
     EXPECT_EQ(occurrences(text, "0000000005"), 0) << "not the earlier print";
     EXPECT_EQ(occurrences(text, "0000000070"), 0) << "OP70 is another order";
-    EXPECT_NE(text.find("Shipping 0000000012    form 0000000020                         order OP8 "), std::string::npos)
-        << "one form: no 'to'\n" << text;
-    EXPECT_NE(text.find("Shipping               form                                    order OP9          printed  "), std::string::npos)
-        << "no history: blank details\n" << text;
+    EXPECT_NE(text.find("Shipping 0000000012   form 0000000020\n"), std::string::npos) << "one form: no 'to'\n" << text;
+    const size_t op9 = text.find("Order   OP9");
+    ASSERT_NE(op9, std::string::npos) << text;
+    EXPECT_EQ(text.find("Shipping", op9), std::string::npos) << "no history: no shipping block\n" << text;
+    EXPECT_EQ(text.find("despatched", op9), std::string::npos) << "no history: no shipping block\n" << text;
 }
 
 // ------------------------------------------------------------------ texts
@@ -498,8 +499,8 @@ TEST_F(InvoicePrint, SurchargeFieldsOfALine) {
         const char* code;
         const char* printed;
     } cases[] = {
-        {"OP1", "E1", "Long line 5.00 y 10.00 210.00"},
-        {"OP2", "", "Long line 5.00 10.00 210.00"},
+        {"OP1", "E1", "Long line\n Surcharge 5.00 y 10.00 210.00"},
+        {"OP2", "", "Long line\n Surcharge 5.00 10.00 210.00"},
     };
     for (const surcharge_case& c : cases) {
         header(c.order);
@@ -543,7 +544,7 @@ TEST_F(InvoicePrint, CommercialUnitsOfTheLinesAndTheDocument) {
         const char* order;
         double boxes;
         const char* printed;
-    } cases[] = {{"OP1", 2, "BOX 2.0 KG 0.00"}, {"OP2", 0, "BOX 0.0 KG 0.00"}};
+    } cases[] = {{"OP1", 2, "\nBOX 2.0 KG 0.00\n"}, {"OP2", 0, "\nBOX 0.0 KG 0.00\n"}};
     for (const total_case& c : cases) {
         header(c.order);
         ctx.unit_totals[0] = c.boxes;
@@ -554,16 +555,15 @@ TEST_F(InvoicePrint, CommercialUnitsOfTheLinesAndTheDocument) {
         std::string squeezed;
         for (char ch : text)
             if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
-        EXPECT_NE(squeezed.find("Long line PK 24 0.50 0.60 4.00 6.00 BOX 2.0 12.00 3.00 KG"), std::string::npos)
+        EXPECT_NE(squeezed.find("Long line\n PK 24 0.50 0.60 4.00\n 6.00\n BOX 2.0 12.00 3.00\n KG\n"), std::string::npos)
             << text;
         EXPECT_NE(squeezed.find(c.printed), std::string::npos) << c.order << "\n" << text;
     }
     install_projects({"DA0417"});
 }
 
-// The tail carries the document's own fields, its weight, its VAT codes by
-// number with their base-currency values and, with OPSPLITVAL, the whole
-// and fractional parts of its total; a comment left by back-ordering a
+// The tail carries the document's weight and total and, with OPSPLITVAL,
+// the whole and fractional parts of its total; a comment left by back-ordering a
 // line in full says what went to the back order.
 TEST_F(InvoicePrint, TailFieldsAndTheFullBackOrderComment) {
     set_key("OPSPLITVAL", "YES");
@@ -590,8 +590,8 @@ TEST_F(InvoicePrint, TailFieldsAndTheFullBackOrderComment) {
     EXPECT_NE(squeezed.find("01 PUMP Pump fully back-ordered: 4"), std::string::npos) << squeezed;
     // 3 x 1.5; the component is weighed through its bundle. The total is
     // 50.00 x 1.175 = 58.75, its VAT 8.75.
-    EXPECT_NE(squeezed.find("Harbour Street 4 NORTH Weight 4.50000 S 8.75 8.750000 58 75"), std::string::npos)
-        << raw;
+    EXPECT_NE(squeezed.find("Weight 4.50000 Total 58.75\n"), std::string::npos) << raw;
+    EXPECT_NE(squeezed.find("\n58 75\n"), std::string::npos) << "the total's whole and fractional parts\n" << raw;
     set_key("OPSPLITVAL", nullptr);
 }
 
@@ -611,9 +611,8 @@ TEST_F(InvoicePrint, PricesPerUnitKindAndTheDiscount) {
     std::string squeezed;
     for (char ch : spool_of("Invoices"))
         if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
-    // Per stock unit 12 less 10 (11.75 gross), per transaction unit 24 less
-    // 20 (23.50 gross).
-    EXPECT_NE(squeezed.find("Long line 24.00 11.75 23.50 16.67 2.00 4.00\n"), std::string::npos) << squeezed;
+    // Per stock unit 12 less 10, per transaction unit 24 less 20.
+    EXPECT_NE(squeezed.find("Long line\n Discount 16.67 2.00 4.00\n"), std::string::npos) << squeezed;
 }
 
 // A line carries the customer's own code and description of its product;
@@ -719,6 +718,8 @@ TEST_F(InvoicePrint, VatTableHasOneBlockPerCodeAndNoneWithoutCodes) {
     invp_spools_close(ctx);
     const std::string text = spool_of("Invoices");
     EXPECT_EQ(occurrences(text, "Standard rate"), 1) << "OP7's code S; OP8 has none" << text;
+    EXPECT_EQ(text.find("1.750000"), std::string::npos) << "base-currency values at the currency's decimals\n" << text;
+    EXPECT_NE(text.find(" 1.75 "), std::string::npos) << text;
 }
 
 // ------------------------------------------------------------------ bundles and letters

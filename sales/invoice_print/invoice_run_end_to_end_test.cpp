@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/screen/appctx.h"
 #include "platform/print/runlog.h"
 #include "platform/print/spool.h"
 #include "platform/screen/test_programs.h"
@@ -31,6 +34,8 @@
 #include "tables/ledger_services.h"
 #include "tables/nominal.h"
 #include "tables/vat.h"
+#include "tables/edition.h"
+#include "tables/stock.h"
 
 namespace {
 
@@ -163,8 +168,8 @@ TEST_F(InvoiceRunEndToEnd, OrderIsInvoicedPrintedAnalysedAndPosted) {
         EXPECT_NE(text.find("OP/0000125"), std::string::npos) << text;
         EXPECT_NE(text.find("Desk lamp"), std::string::npos) << text;
         EXPECT_NE(text.find("117.50"), std::string::npos) << text;
-        EXPECT_TRUE(std::regex_search(text, std::regex("Invoices +1 value +100\\.00 VAT +17\\.50 amount +117\\.50")))
-            << "the print tail of the run\n" << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex("\fInvoice run totals\n\nInvoices +1 value +100\\.00 VAT +17\\.50 amount +117\\.50")))
+            << "the print tail of the run, on a page of its own\n" << text;
     }
     EXPECT_EQ(invoices, 1);
 
@@ -196,6 +201,117 @@ TEST_F(InvoiceRunEndToEnd, OrderIsInvoicedPrintedAnalysedAndPosted) {
     ASSERT_FALSE(ledger.empty());
     for (const slinv_row& row : ledger) EXPECT_EQ(row.posted[0], 'Y') << slurp(runlog_path());
     EXPECT_EQ(row_count("sl/slitem.m"), 1) << "the invoice's ledger item";
+}
+
+opprdsiz_row size_code(const char* code, const char* sequence, const char* description) {
+    opprdsiz_row r{};
+    field_set(r.code, code);
+    field_set(r.sequence, sequence);
+    field_set(r.description, description);
+    return r;
+}
+
+// A line of the shirt family (family 6, size 3, colour 3) at 20.00.
+void shirt_line(const char* order, int number, const char* product, double quantity) {
+    opdet_row l = line(order, number, 'P', 20, quantity);
+    field_set(l.warehouse, "01");
+    field_set(l.product, product);
+    field_set(l.description, "Shirt");
+    field_set(l.long_description, "Shirt, cotton");
+    field_set(l.unit, "EACH");
+    l.list_price = l.sell_list_price = l.sell_net_price = 20;
+    l.ordered_qty = l.sell_ordered_qty = l.sell_despatched_qty = quantity;
+    l.net_value = 20 * quantity;
+    l.unit_cost = 8;
+    l.unit_factor = 1;
+    l.vat_rate = 17.5;
+    field_set(l.vat_code, "S");
+    put_row("op/opdet.m", l);
+}
+
+// The pages of a spool job's text, split at its form feeds.
+std::vector<std::string> pages_of(const std::string& text) {
+    std::vector<std::string> pages;
+    size_t from = 0;
+    for (size_t feed = text.find('\f'); feed != std::string::npos; feed = text.find('\f', from)) {
+        pages.push_back(text.substr(from, feed - from));
+        from = feed + 1;
+    }
+    pages.push_back(text.substr(from));
+    return pages;
+}
+
+// A run of two invoices, the first with three shirts of a family in two
+// sizes and a lamp: each invoice holds the customer's document only, every
+// line within 80 columns, no label of a field or feature left empty, its
+// amounts at two decimals, its free texts whole, the family as one line
+// with its sizes under it, and its own page numbers; the run's totals
+// stand on a page of their own after the last invoice.
+TEST_F(InvoiceRunEndToEnd, EachInvoiceIsTheCustomersDocumentWithinItsPage) {
+    set_key("VXFAMCODE", "6");
+    set_key("VXSIZCODE", "3");
+    set_key("VXCOLCODE", "3");
+    for (const char* t : {"op/opprdsiz.m", "op/opprdcol.m"}) clear_table(t);
+    stock_row family{};
+    std::memcpy(family.warehouse, "01", 2);
+    field_set(family.product, "SHIRT1");
+    field_set(family.description, "Shirt");
+    put_row("st/stock.m", family);
+    put_row("op/opprdcol.m", size_code("RED", "0001", "Red"));
+    put_row("op/opprdsiz.m", size_code("S", "0001", "Small"));
+    put_row("op/opprdsiz.m", size_code("M", "0002", "Medium"));
+    priced_order("A1");
+    shirt_line("A1", 2, "SHIRT1M  RED", 2);
+    shirt_line("A1", 3, "SHIRT1S  RED", 1);
+    ophead_row a1 = read_order("A1");
+    a1.net_total = 160;
+    put_row("op/ophead.m", a1);
+    priced_order("A2", 50, 30, "C2");
+    const child_result r = run();
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    ASSERT_EQ(read_order("A1").status[0], '8');
+    ASSERT_EQ(read_order("A2").status[0], '8');
+
+    std::string text;
+    for (const spool_info& info : jobs())
+        if (info.title == "Invoices") text = job_text(info);
+    const std::vector<std::string> pages = pages_of(text);
+    ASSERT_EQ(pages.size(), 3u) << "two invoices and the run's totals\n" << text;
+    std::vector<std::string> free_texts;
+    {
+        app_context_scope application("op", "spool_invoices", 10);
+        for (const char* key : {"special_1", "special_2", "end_1", "end_2"}) free_texts.push_back(fmsg(key));
+    }
+    const std::regex stray("(^|\n)(Tax|Credits|Customer tax|Delivered to|Shipping|Currency) *(\n|$)|"
+                           " despatched *\n|printed *\n|Ship *\n");
+    const std::regex long_decimals("[0-9]\\.[0-9]{3,}");
+    for (size_t n = 0; n < 2; ++n) {
+        const std::string& page = pages[n];
+        std::istringstream lines(page);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << "invoice " << n + 1 << ": " << line;
+            if (line.rfind("Weight", 0) != 0)
+                EXPECT_FALSE(std::regex_search(line, long_decimals)) << "an amount at the currency's decimals: " << line;
+        }
+        EXPECT_FALSE(std::regex_search(page, stray)) << "a label without its field\n" << page;
+        for (const std::string& t : free_texts) EXPECT_NE(page.find(t), std::string::npos) << t << "\n" << page;
+        EXPECT_NE(page.find("Page 1\n"), std::string::npos) << "its own page numbers\n" << page;
+        EXPECT_EQ(page.find("Page 2"), std::string::npos) << page;
+        EXPECT_EQ(page.find("Invoice run totals"), std::string::npos) << "no run totals on a customer's page\n" << page;
+        EXPECT_EQ(page.find("profit"), std::string::npos) << page;
+    }
+    EXPECT_NE(pages[0].find("OP/0000125"), std::string::npos) << pages[0];
+    EXPECT_NE(pages[1].find("OP/0000126"), std::string::npos) << pages[1];
+    EXPECT_TRUE(std::regex_search(pages[0], std::regex("\nSHIRT1 +Shirt Red +3\\.00 +20\\.00 +60\\.00 S\n")))
+        << "the family in one colour as one line\n" << pages[0];
+    EXPECT_TRUE(std::regex_search(pages[0], std::regex("\n +RED +Red\n +Small +Medium\n +1\\.00 +2\\.00\n")))
+        << "its sizes under it, in their sequence, with their quantities\n" << pages[0];
+    EXPECT_EQ(pages[0].find("SHIRT1M"), std::string::npos) << "the family's lines print in the grid\n" << pages[0];
+    EXPECT_NE(pages[0].find("LAMP"), std::string::npos) << pages[0];
+    EXPECT_EQ(pages[2].find("Invoice run totals"), 0u) << pages[2];
+    EXPECT_TRUE(std::regex_search(pages[2], std::regex("Invoices +2 value +210\\.00 VAT +36\\.75 amount +246\\.75")))
+        << pages[2];
+    EXPECT_EQ(pages[2].find("INVOICE"), std::string::npos) << "no document on the totals page\n" << pages[2];
 }
 
 TEST_F(InvoiceRunEndToEnd, EdiPartnerGetsTheDayRowsAndNoPrintOrdersTheirOwnSpool) {
@@ -464,12 +580,12 @@ TEST_F(InvoiceRunKilled, NextRunPrintsTheDocumentsOfTheKilledRunAgain) {
     std::string closed;
     for (const spool_info& info : jobs())
         if (info.title == "Invoices" && info.state == "closed") closed += job_text(info);
-    EXPECT_NE(closed.find("OP/0000125        Date 15/01/24"), std::string::npos) << "its own date\n" << closed;
+    EXPECT_NE(closed.find("OP/0000125  Date 15/01/24"), std::string::npos) << "its own date\n" << closed;
     EXPECT_NE(closed.find("INVOICE (COPY)"), std::string::npos) << "marked as a copy\n" << closed;
     for (int i = 2; i <= 60; ++i)
         EXPECT_TRUE(std::regex_search(closed, std::regex("Bulb of size " + std::to_string(i) + "([^0-9]|$)")))
             << i << "\n" << closed;
-    EXPECT_NE(closed.find("OP/0000126        Date 16/01/24"), std::string::npos) << "the run's own document\n" << closed;
+    EXPECT_NE(closed.find("OP/0000126  Date 16/01/24"), std::string::npos) << "the run's own document\n" << closed;
     EXPECT_EQ(header_invoice(read_order("A1")), "OP/0000125") << "printed again under its own number";
 
     // Printed once again, and no more.

@@ -151,9 +151,9 @@ inline int spool_refused(invoice_run_context&) { return 1; }
 inline int body_double(invoice_run_context& ctx) {
     const int kind = ctx.is_credit_note ? 1 : 0;
     seen().calls += std::string(rtrim(ctx.order_no)) + ";";
-    useprint("invoice_run_tail", ctx.stream_spools[INVP_STREAM_NORMAL][kind]);
-    printfld("print_tail", "number_invoices", std::string("DOC ") + ctx.doc_number);
-    endprint("invoice_run_tail");
+    useprint("sys_form", ctx.stream_spools[INVP_STREAM_NORMAL][kind]);
+    printfld("tail", "print_message", std::string("DOC ") + ctx.doc_number);
+    endprint("sys_form");
     ctx.total_goods[kind] += ctx.order_header.net_total;
     ctx.total_gross[kind] += ctx.order_header.net_total;
     ctx.total_cost[kind] += ctx.order_header.net_total * 0.6;

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -428,6 +429,21 @@ TEST_P(DayOfWork, SalesOrdersGoAndAreInvoiced) {
         EXPECT_NE(printed[0].find(invoice), std::string::npos) << number << " " << invoice << "\n" << printed[0];
     }
     EXPECT_EQ(status_of("000003/1"), '4');
+    // Jones's dresses print as one line of their family in navy with the
+    // sizes under it; every line fits the page's 80 columns, and the run's
+    // totals stand on a page of their own after the last invoice.
+    EXPECT_TRUE(std::regex_search(printed[0], std::regex("\nSUMMERDRESS1 +Summer dress Navy +6\\.00 +39\\.99 +239\\.94 ")))
+        << printed[0];
+    EXPECT_TRUE(std::regex_search(printed[0], std::regex("\n +Size 8 +Size 10 +Size 12\n +2\\.00 +3\\.00 +1\\.00\n")))
+        << printed[0];
+    for (size_t at = 0, end; at < printed[0].size(); at = end + 1) {
+        end = printed[0].find('\n', at);
+        if (end == std::string::npos) end = printed[0].size();
+        EXPECT_LE(end - at, 80u) << printed[0].substr(at, end - at);
+    }
+    const size_t totals = printed[0].find("\fInvoice run totals\n");
+    ASSERT_NE(totals, std::string::npos) << printed[0];
+    EXPECT_EQ(printed[0].find("INVOICE", totals), std::string::npos) << "the totals come after the last invoice";
     const std::vector<slinv_row> ledger = rows_of<slinv_row>("sl/slinv.m");
     EXPECT_FALSE(ledger.empty());
     for (const slinv_row& row : ledger) EXPECT_EQ(row.posted[0], 'Y') << text(row.order_no, sizeof row.order_no);
