@@ -175,6 +175,18 @@ field_element* open_form::element(int field, int row) {
     return &els[static_cast<size_t>(row)];
 }
 
+void form_needed_size(const form_def& def, int& lines, int& cols) {
+    open_form f;
+    f.def = &def;
+    f.values.resize(def.fields.size());
+    for (size_t i = 0; i < def.fields.size(); ++i)
+        f.values[i].resize(static_cast<size_t>(def.fields[i].count > 0 ? def.fields[i].count + 1 : 1));
+    f.attrs.assign(def.fields.size(), 0);
+    screen_view v;
+    v.forms.push_back(form_view(f));
+    view_needed_size(v, lines, cols);
+}
+
 screen_state& scr() {
     static screen_state s;
     return s;

@@ -79,6 +79,10 @@ bool screen_start(const std::string& script, const std::string& transcript, std:
 // part of one process's run from a script of its own.
 void screen_configure(const std::string& script, const std::string& transcript);
 
+// The terminal a form needs on its own, its fields empty: lines and
+// columns as view_needed_size counts them.
+void form_needed_size(const form_def& def, int& lines, int& cols);
+
 // Draws the screen as the state says (before every wait).
 void show_screen();
 
