@@ -102,6 +102,11 @@ void store_binding(const field_binding& b, const std::string& text);
 // Is key allowed to end a read or answer a prompt now?
 bool key_allowed(int key);
 
-// Shows a pop-up and waits for one key (any key when keys is empty, else
+// The lines of a pop-up within width characters: a line that is longer
+// is broken at its last blank within the width (the blanks there are
+// dropped), a word longer than the width at the width itself.
+std::vector<std::string> popup_wrap(const std::vector<std::string>& lines, int width);
+
+// Shows a pop-up, its lines wrapped within the terminal's width, and waits for one key (any key when keys is empty, else
 // one of keys); returns the key.
 int popup_wait(overlay_view& view, const std::vector<int>& keys);
