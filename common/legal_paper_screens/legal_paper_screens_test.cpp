@@ -61,11 +61,11 @@ void state(const char* code) {
     put_in(84, r);
 }
 
-void op_code(const char* transit, const char* use) {
+void op_code(const char* transit, const char* use, const char* nature = "Sale") {
     ceopcod_row r{};
     r.transit = transit[0];
     field_set(r.use_code, use);
-    field_set(r.nature_of_op, "Sale");
+    field_set(r.nature_of_op, nature);
     put_in(83, r);
 }
 
@@ -426,6 +426,30 @@ TEST_F(LegalPaperScreens, CancellingTheDetailsLeavesBothRowsAsTheyCame) {
             EXPECT_NE(shown.find("hour_invalid"), std::string::npos) << shown;
         }
     }
+}
+
+// Every form of the details shows the longest texts the company's files
+// hold (a nature of operation and a carrier's name filling their columns)
+// on a terminal of 80 by 24.
+TEST_F(LegalPaperScreens, EveryFormShowsTheLongestTextsAt80By24) {
+    Details d = complete_details();
+    const std::string nature(sizeof(ceopcod_row{}.nature_of_op) - 1, 'N');
+    op_code("5", "01", nature.c_str());
+    plsupp_row carrier{};
+    field_set(carrier.supplier, "CARR1");
+    field_set(carrier.name, std::string(sizeof carrier.name - 1, 'C'));
+    put_in(19, carrier);
+    for (const char* mode : {"ENTRY", "ENTRY2", "SHOW"})
+        for (int kind : {16, 64, 4, 5, 8}) {
+            Details copy = d;
+            const std::string shown = screen_scripted("SIZE 80x24\nF1\nF1\n", [&] {
+                lp_details_entry(mode, &copy.order, &copy.head, 2, -1, nullptr, nullptr, kind);
+            });
+            EXPECT_EQ(shown.find("TOO SMALL"), std::string::npos) << mode << " " << kind << "\n" << shown;
+            if (std::string(mode) == "ENTRY") {
+                EXPECT_NE(shown.find("nature_of_op = \"" + nature + "\""), std::string::npos) << shown;
+            }
+        }
 }
 
 TEST_F(LegalPaperScreens, AcceptedDetailsKeepWhatWasTyped) {

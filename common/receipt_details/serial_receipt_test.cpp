@@ -127,9 +127,8 @@ TEST_F(SerialReceipts, ASerialInStockIsRefusedForEveryKindAndOneThatLeftComesBac
             },
             c.script);
         const bool asked = c.script[0] != '\0';
-        EXPECT_EQ(has(t, c.kind == 'F' ? "only from a works order that took the product apart"
-                                      : "only when the supplier returns it"),
-                  asked)
+        // The question stands wrapped within the pop-up.
+        EXPECT_EQ(has(t, c.kind == 'F' ? "works order that took the product apart" : "supplier returns it"), asked)
             << c.kind << t;
     }
     // While the layer itself is written nobody is asked.

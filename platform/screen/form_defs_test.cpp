@@ -189,4 +189,27 @@ TEST(InstalledForms, AllParse) {
     EXPECT_GT(files, 0);
 }
 
+// A clerk's terminal is 80 by 24: a form that needs more cannot be used
+// there at all (the screen says it is too small and takes only F1).
+TEST(InstalledForms, EachFitsATerminalOf80By24) {
+    const std::filesystem::path root = data_path("forms");
+    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no forms installed yet";
+    int forms = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (e.path().extension() != ".frm") continue;
+        std::vector<form_def> defs;
+        ASSERT_EQ(form_file_check(e.path().string(), &defs), "");
+        for (const form_def& d : defs) {
+            ++forms;
+            int lines = 0, cols = 0;
+            form_needed_size(d, lines, cols);
+            EXPECT_LE(cols, 80) << e.path().parent_path().filename().string() << "/" << e.path().stem().string() << " "
+                                << d.name;
+            EXPECT_LE(lines, 24) << e.path().parent_path().filename().string() << "/" << e.path().stem().string()
+                                 << " " << d.name;
+        }
+    }
+    EXPECT_GT(forms, 0);
+}
+
 }  // namespace

@@ -175,6 +175,18 @@ field_element* open_form::element(int field, int row) {
     return &els[static_cast<size_t>(row)];
 }
 
+void form_needed_size(const form_def& def, int& lines, int& cols) {
+    open_form f;
+    f.def = &def;
+    f.values.resize(def.fields.size());
+    for (size_t i = 0; i < def.fields.size(); ++i)
+        f.values[i].resize(static_cast<size_t>(def.fields[i].count > 0 ? def.fields[i].count + 1 : 1));
+    f.attrs.assign(def.fields.size(), 0);
+    screen_view v;
+    v.forms.push_back(form_view(f));
+    view_needed_size(v, lines, cols);
+}
+
 screen_state& scr() {
     static screen_state s;
     return s;
@@ -401,6 +413,40 @@ bool key_allowed(int key) {
     return key >= 0 && key <= KEY_LAST_NUMBER && s.allowed[static_cast<size_t>(key)];
 }
 
+std::vector<std::string> popup_wrap(const std::vector<std::string>& lines, int width) {
+    if (width < 1) width = 1;
+    const auto w = static_cast<size_t>(width);
+    std::vector<std::string> out;
+    for (const std::string& whole : lines) {
+        std::string_view rest = whole;
+        if (utf8_chars(rest) <= w) {
+            out.push_back(whole);
+            continue;
+        }
+        while (!rest.empty()) {
+            if (utf8_chars(rest) <= w) {
+                out.emplace_back(rest);
+                break;
+            }
+            // The last blank within the width ends the line; a word
+            // longer than a whole line is cut at the width.
+            const size_t fits = utf8_prefix(rest, w);
+            size_t end = rest.substr(0, fits + 1).find_last_of(' ');
+            size_t next = end;
+            if (end == std::string_view::npos || end == 0) {
+                end = fits;
+                next = fits;
+            }
+            std::string_view line = rest.substr(0, end);
+            while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+            out.emplace_back(line);
+            rest.remove_prefix(next);
+            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        }
+    }
+    return out;
+}
+
 int popup_wait(overlay_view& view, const std::vector<int>& keys) {
     std::string error;
     if (!term_available(&error)) {
@@ -410,6 +456,8 @@ int popup_wait(overlay_view& view, const std::vector<int>& keys) {
     }
     show_screen();
     terminal& t = term();
+    // Within the frame and the blank on each side of the text.
+    view.lines = popup_wrap(view.lines, t.cols() - 4);
     t.overlay(&view);
     int k = 0;
     for (;;) {

@@ -79,6 +79,10 @@ bool screen_start(const std::string& script, const std::string& transcript, std:
 // part of one process's run from a script of its own.
 void screen_configure(const std::string& script, const std::string& transcript);
 
+// The terminal a form needs on its own, its fields empty: lines and
+// columns as view_needed_size counts them.
+void form_needed_size(const form_def& def, int& lines, int& cols);
+
 // Draws the screen as the state says (before every wait).
 void show_screen();
 
@@ -98,6 +102,11 @@ void store_binding(const field_binding& b, const std::string& text);
 // Is key allowed to end a read or answer a prompt now?
 bool key_allowed(int key);
 
-// Shows a pop-up and waits for one key (any key when keys is empty, else
+// The lines of a pop-up within width characters: a line that is longer
+// is broken at its last blank within the width (the blanks there are
+// dropped), a word longer than the width at the width itself.
+std::vector<std::string> popup_wrap(const std::vector<std::string>& lines, int width);
+
+// Shows a pop-up, its lines wrapped within the terminal's width, and waits for one key (any key when keys is empty, else
 // one of keys); returns the key.
 int popup_wait(overlay_view& view, const std::vector<int>& keys);

@@ -234,6 +234,15 @@ int vstr_tsfatal(program_params) {
     aborterr("ts fatal end");
 }
 
+// A message longer than the screen is wide, and a list line as long.
+int vstr_tsnotice(program_params) {
+    setapp("ts", "screen_test", 10);
+    openform("main");
+    fpopmsg("ts_notice", "A100");
+    poplist({fmsg("ts_notice", "A200"), fmsg("ts_save_keys")});
+    finish(0);
+}
+
 // A browse over a table of the company: parameters key number, nodupl
 // length, range from and to.
 int vstr_tstable(program_params p) {
@@ -292,6 +301,7 @@ const program_table_entry programs[] = {
     {"vstr_tsaccess", vstr_tsaccess},
     {"vstr_tsfatal", vstr_tsfatal},
     {"vstr_tsmisc", vstr_tsmisc},
+    {"vstr_tsnotice", vstr_tsnotice},
     {"vstr_tsorder", vstr_tsorder},
     {"vstr_tstable", vstr_tstable},
     {nullptr, nullptr},

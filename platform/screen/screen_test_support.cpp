@@ -68,6 +68,7 @@ ts_unlisted     Unlisted program with %s
 ts_no_table     No table: %s
 ts_table_chosen key %s: %s %s
 ts_access       %s
+ts_notice       Order %s was saved, but its lines wait for the picking run of the main warehouse: print the picking list before six so that the goods leave tomorrow (see Sales-orders/picking-lists/printing-before-the-end-of-the-day)
 )";
 
 const char* tables = R"(# Tables of the screen runtime's tests.

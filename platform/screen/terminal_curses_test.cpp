@@ -176,6 +176,25 @@ TEST_F(RealTerminal, AFatalEndGivesTheTerminalBack) {
     EXPECT_NE(pane_->screen().find("ts fatal end"), std::string::npos) << pane_->screen();
 }
 
+// A message wider than the terminal stands whole in its box: wrapped
+// at the blanks, the box within the 80 columns.
+TEST_F(RealTerminal, APopUpWiderThanTheTerminalIsWrappedInItsBox) {
+    start("vstr_tsnotice");
+    ASSERT_TRUE(pane_->wait_for("A100 was saved")) << pane_->screen();
+    ASSERT_TRUE(pane_->wait_for("printing-before-the-end-of-the-day)")) << pane_->screen();
+    const std::string shown = pane_->screen();
+    for (const char* part : {"Order A100 was saved, but its lines wait for the picking run of the main",
+                             "warehouse: print the picking list before six so that the goods leave",
+                             "tomorrow (see Sales-orders/picking-lists/printing-before-the-end-of-the-day)"})
+        EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("A200 was saved")) << pane_->screen();
+    EXPECT_NE(pane_->screen().find("F1 No   F9 Yes"), std::string::npos) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(wait_for_file(status_file())) << pane_->screen();
+    EXPECT_EQ(read_file(status_file()), "exit=0\n");
+}
+
 // Made too small for the form, the terminal says which size it needs and
 // takes no key but F1: the clerk still leaves the program with it.
 TEST_F(RealTerminal, OnATerminalTooSmallF1StillLeaves) {

@@ -2,7 +2,9 @@
 // writes a script, runs the bundle and reads the transcript.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "platform/screen/screen_test_support.h"
 
@@ -65,6 +67,63 @@ TEST_F(ScriptedRun, FieldsAreTypedCheckedAndStored) {
                                            "END",
                                        }));
     EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos);
+}
+
+// The lines of each pop-up block of the transcript ("  | ..." after its
+// head line).
+std::vector<std::vector<std::string>> popup_blocks(const std::string& transcript, const std::string& head) {
+    std::vector<std::vector<std::string>> blocks;
+    std::istringstream in(transcript);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind(head, 0) == 0) {
+            blocks.emplace_back();
+            inside = true;
+        } else if (inside && line.rfind("  | ", 0) == 0) {
+            blocks.back().push_back(line.substr(4));
+        } else {
+            inside = false;
+        }
+    }
+    return blocks;
+}
+
+// A message wider than the screen is wrapped at the blanks within the
+// pop-up's width (80 columns less the frame), a word longer than a whole
+// line cut at that width; nothing of the text is lost.
+TEST_F(ScriptedRun, PopUpsWrapTheirTextWithinTheScreen) {
+    const std::string text =
+        "Order A100 was saved, but its lines wait for the picking run of the main warehouse: print the picking "
+        "list before six so that the goods leave tomorrow (see "
+        "Sales-orders/picking-lists/printing-before-the-end-of-the-day)";
+    for (const char* size : {"", "SIZE 80x24\n", "SIZE 64x24\n"}) {
+        const bundle_run r = home_.run({"vstr_tsnotice"}, std::string(size) + "ENTER\nF9\n");
+        EXPECT_EQ(r.status, 0) << r.err << r.transcript;
+        const size_t width = std::string(size).find("64") != std::string::npos ? 60 : 76;
+        for (const char* head : {"POPUP ts_notice", "POPLIST"}) {
+            const auto blocks = popup_blocks(r.transcript, head);
+            ASSERT_EQ(blocks.size(), 1u) << head << r.transcript;
+            ASSERT_GE(blocks[0].size(), 3u) << r.transcript;
+            std::string joined;
+            for (const std::string& l : blocks[0]) {
+                EXPECT_LE(l.size(), width) << size << l;
+                EXPECT_FALSE(l.empty());
+                EXPECT_NE(l.front(), ' ') << l;
+                if (l != "F1 No   F9 Yes") joined += l;
+            }
+            std::string expected = text;
+            if (std::string(head) == "POPLIST") expected.replace(expected.find("A100"), 4, "A200");
+            expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
+            joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+            if (width == 76) {
+                EXPECT_EQ(blocks[0][0], expected.find("A200") != std::string::npos
+                                            ? "Order A200 was saved, but its lines wait for the picking run of the main"
+                                            : "Order A100 was saved, but its lines wait for the picking run of the main");
+            }
+            EXPECT_EQ(joined, expected) << r.transcript;
+        }
+    }
 }
 
 TEST_F(ScriptedRun, KeysNotAllowedRingAndTheBrowseIsPagedAndChosen) {
@@ -187,7 +246,7 @@ TEST_F(ScriptedRun, AMissingOrUnknownProgramGetsTheUsage) {
         EXPECT_NE(r.err.find("usage: screentest [--script FILE] [--transcript FILE] program [parameters...]"),
                   std::string::npos)
             << r.err;
-        EXPECT_NE(r.err.find("programs: vstr_tsaccess vstr_tsfatal vstr_tsmisc vstr_tsorder vstr_tstable"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("programs: vstr_tsaccess vstr_tsfatal vstr_tsmisc vstr_tsnotice vstr_tsorder vstr_tstable"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("Version: screentest VQ5 VQ, module SCREENTEST of 24/01/01"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("No Master Version"), std::string::npos) << r.err;
     }

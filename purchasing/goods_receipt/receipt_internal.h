@@ -235,6 +235,9 @@ bool porecp_units_allowed(const porecp_run& r, const porecp_entry& e);
 void porecp_units_convert(porecp_run& r, porecp_entry& e, char* field, size_t size);
 // F8: the product's stock roll, then its stock record read again.
 void porecp_stock_roll(porecp_run& r, porecp_entry& e);
+// True when a stock roll service is registered: only then does a line
+// offer F8.
+bool porecp_stock_roll_offered();
 
 // ---------------------------------------------------------------- stock (receipt_stock.cpp)
 

@@ -259,6 +259,8 @@ void porecp_set_stock_roll(porecp_stock_roll_fn fn) {
     stock_roll_hook = fn;
 }
 
+bool porecp_stock_roll_offered() { return stock_roll_hook != nullptr; }
+
 void porecp_stock_roll(porecp_run& r, porecp_entry& e) {
     if (!stock_roll_hook) {
         fpopmsg("stock_roll_unavailable");

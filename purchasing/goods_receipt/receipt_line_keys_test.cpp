@@ -161,21 +161,24 @@ TEST(GoodsReceiptLineKeys, TechnicalPagesAndTheStockRollLeaveTheLineToBeReceived
     std::snprintf(page.bytes + 26, 62, "%s", "Unpack upright");
     common_test::put_row("st/sttech.m", page);
     // F2: the menu of the page's lines, F9 the pages of line 1, F1 and F1
-    // back; F8: the stock roll is not here.
-    const poord_result r =
-        co.receipt(header_script("000125") + "F2\nF9\nF1\nF1\nF8\nENTER\n" + row("4") + END, "pages");
+    // back; F8: the stock roll is not here, so the key line does not offer
+    // it and the key only rings.
+    const poord_result r = co.receipt(header_script("000125") + "F2\nF9\nF1\nF1\nF8\n" + row("4") + END, "pages");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "F2 Technical pages")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "F7 Units")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "Unpack upright")) << r.transcript;
-    EXPECT_TRUE(has(r.transcript, "POPUP stock_roll_unavailable")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "F4 Back orders")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "F8 Stock roll")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "  KEY F8\nBELL")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "stock_roll_unavailable")) << r.transcript;
     EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
     EXPECT_EQ(+co.stock_of("P1").units, 4);
 }
 
-// F4 and F8 look at the product's stock record first: a line whose
-// product has none (a service without warehouse) is told so and goes on.
-TEST(GoodsReceiptLineKeys, BackOrdersAndTheStockRollNeedTheProductOnFile) {
+// F4 looks at the product's stock record first: a line whose product
+// has none (a service without warehouse) is told so and goes on.
+TEST(GoodsReceiptLineKeys, BackOrdersNeedTheProductOnFile) {
     struct key_case {
         const char* name;
         char type;
@@ -185,9 +188,7 @@ TEST(GoodsReceiptLineKeys, BackOrdersAndTheStockRollNeedTheProductOnFile) {
     };
     const std::vector<key_case> cases = {
         {"back_orders", 'P', "F4\n", "F4 Back orders", true},
-        {"stock_roll", 'P', "F8\nENTER\n", "POPUP stock_roll_unavailable", false},
         {"service_back_orders", 'S', "F4\nENTER\n", "POPUP prod_not_on_file (\"P1\")", false},
-        {"service_stock_roll", 'S', "F8\nENTER\n", "POPUP prod_not_on_file (\"P1\")", false},
     };
     for (const key_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +203,6 @@ TEST(GoodsReceiptLineKeys, BackOrdersAndTheStockRollNeedTheProductOnFile) {
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_TRUE(has(r.transcript, c.shown)) << r.transcript;
         EXPECT_EQ(has(r.log, "backorders 01P1"), c.backorders) << r.log;
-        EXPECT_FALSE(has(r.transcript, "stock_roll_unavailable") && c.type == 'S') << r.transcript;
         EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
     }
 }

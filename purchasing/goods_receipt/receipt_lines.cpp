@@ -370,7 +370,8 @@ enum class row_result { next, again, end_page, lost };
 
 // The keys of a line's field loop and their prompt lines: the order's
 // keys always, those of the product with stock, F7 where the line's units
-// convert, F5 where the delivery note's quantity is kept.
+// convert, F5 where the delivery note's quantity is kept, F8 where a
+// stock roll service is there to answer it.
 struct line_keys {
     std::vector<int> allowed;
     std::string line1, line2;
@@ -392,7 +393,7 @@ line_keys line_keys_of(const porecp_run& r, const porecp_entry& e) {
     if (r.s.da0533 && porecp_wide()) add(5, "delivery_qty");
     k.units = porecp_units_allowed(r, e);
     if (k.units) add(7, "unit_conversion");
-    if (r.s.stock_installed) add(8, "predict_future");
+    if (r.s.stock_installed && porecp_stock_roll_offered()) add(8, "predict_future");
     k.allowed.push_back(0);
     return k;
 }

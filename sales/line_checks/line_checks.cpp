@@ -272,6 +272,13 @@ int opdet_line_checks(order_entry_context& context, line_entry_work& work, produ
     } else if (context.mode & OPMODE_DIRECT) {
         if (!opdet_check_invoice_qty(context, work, product)) return refused_quantity();
     }
+    // A quantity the line's row cannot show would push the line screen
+    // past the terminal's width from then on.
+    int column = 0;
+    if (oi_row_too_wide(context, line, &column) == ROW_QUANTITY_TOO_WIDE) {
+        fpopmsg("qty_too_wide_for_row", column);
+        return 1;
+    }
 
     // Contract details under contract billing, outside invoices and lines
     // a discount scheme made.

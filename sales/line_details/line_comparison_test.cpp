@@ -185,7 +185,13 @@ TEST_F(LineComparison, AcceptingAnUnchangedLineAsksFirst) {
     msg_set_application("op", "order_entry");
     const std::string asked = fmsg("cr_all_fields_match");
     msg_set_application("", "");
-    EXPECT_NE(shown.find(asked), std::string::npos) << shown;
+    // The question stands whole in the pop-up, wrapped within its width.
+    std::string joined;
+    for (size_t at = shown.find("\n  | "); at != std::string::npos; at = shown.find("\n  | ", at + 1)) {
+        const size_t end = shown.find('\n', at + 1);
+        joined += (joined.empty() ? "" : " ") + shown.substr(at + 5, end == std::string::npos ? end : end - at - 5);
+    }
+    EXPECT_NE(joined.find(asked), std::string::npos) << shown;
     EXPECT_EQ(lines_of("CR3"), 1);
 }
 

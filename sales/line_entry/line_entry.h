@@ -101,6 +101,14 @@ char oi_cost_option(const order_entry_context& context);
 void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_formats& formats, int row,
                        int margin_switch, char order_status, const opdetl_row& legal, int view, const opdet_x& x,
                        int original_orders);
+// Whether the line's quantity or value, as its row on the line form would
+// show them, is wider than its column there: ROW_QUANTITY_TOO_WIDE,
+// ROW_VALUE_TOO_WIDE (the quantity checked first), 0 when both fit or the
+// line shows neither; width receives the column's width. Leaves the
+// line's quantity decimals in the order's formats, as putting the row does.
+constexpr int ROW_QUANTITY_TOO_WIDE = 1;
+constexpr int ROW_VALUE_TOO_WIDE = 2;
+int oi_row_too_wide(order_entry_context& context, const opdet_row& line, int* width);
 // Blanks the rows first to last of the view.
 void oi_put_line_rows(int first_row, int last_row, int view);
 // Blanks one row of the view.

@@ -140,6 +140,12 @@ TEST_F(LineEntry, ARowShowsWhatItsLineAndTheOrderStatusCallFor) {
         {"status 8 shows the invoiced quantity", {1, 'P', "ITEM", 4}, '8', "", "2.00", "4.00000", "10.00", "6.00"},
         {"a bundle line shows no value", {1, 'b', "KIT", 4}, '5', "", "4.00", "8.00000", "", "12.00"},
         {"a decimals override wins over the unit", {1, 'P', "ITEM", 2.5}, '5', "3", "2.500", "5.00000", "10.00", "7.50"},
+        // A number wider than its column of 10 never runs into the next
+        // one nor past the screen's edge; one that fits exactly stands.
+        {"numbers too wide for their columns", {1, 'P', "ITEM", 99999999999999, ' ', 249999999999997.5}, '5', "",
+         "**********", "**********", "**********", "**********"},
+        {"numbers as wide as their columns", {1, 'P', "ITEM", 999999.99, ' ', 9999999.99}, '5', "", "999999.99",
+         "**********", "9999999.99", "2999999.97"},
     };
     for (const row_case& c : cases) {
         opdet_row line = a_line(c.line);

@@ -51,6 +51,47 @@ std::string number_text(const char* format, double value) {
 // invoicing, invoiced from status '7' to '9'.
 bool invoiced_status(char status) { return status >= '7' && status <= '9'; }
 
+// The width of a field of the form, 0 when the form has no such field.
+int field_width(const std::string& form, const char* field) {
+    field_info info;
+    return fieldenq(form, field, &info) == 1 ? info.width : 0;
+}
+
+// A number's text on a row as its format gives it; where it is wider than
+// its field, as many '*' as the field is wide: a row never runs into the
+// next column or past the edge of the screen, and no digit is dropped
+// unseen.
+std::string row_number_text(const std::string& form, const char* field, const char* format, double value) {
+    std::string text = number_text(format, value);
+    const int width = field_width(form, field);
+    if (width > 0 && static_cast<int>(text.size()) > width) text.assign(static_cast<size_t>(width), '*');
+    return text;
+}
+
+// The line's quantity decimals (its override, else its unit's) set into
+// the formats.
+void line_quantity_formats(int units_switch, const opdet_row& line, order_decimal_formats& formats) {
+    char decimals[2] = "";
+    const std::string own = text_of(field_text(line.sell_qty_decs));
+    const int dp = !own.empty() ? std::atoi(own.c_str())
+                               : unit_decimals(units_switch > 0 ? 1 : 0, line.unit, decimals, "", formats.qty_dp);
+    formats.line_unit_dp = dp;
+    oi_line_formats(formats);
+}
+
+// The quantity the row shows: the invoiced one from status '7' to '9',
+// else the ordered one, in the selling unit.
+double row_quantity(const opdet_row& line, char order_status) {
+    return invoiced_status(order_status) ? line.sell_despatched_qty : line.sell_ordered_qty;
+}
+
+// The value the row shows: the line's value, or with the cost option the
+// ordered quantity at cost.
+double row_value(const opdet_row& line, const order_decimal_formats& formats) {
+    const bool cost_shown = using_da0432() && line_run().cost_option == 'Y';
+    return cost_shown ? pellround(line.sell_ordered_qty * line.unit_cost, formats.currency_dp) : line.net_value;
+}
+
 constexpr int OPXTXT_FILE = 975;
 constexpr int OPDETH_FILE = 626;
 
@@ -161,16 +202,9 @@ void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_fo
         line_put_comment_row(line, x, row, view);
         return;
     }
-    // The line's own quantity decimals: its override, else its unit's.
-    char decimals[2] = "";
-    const std::string own = text_of(field_text(line.sell_qty_decs));
-    const int dp = !own.empty() ? std::atoi(own.c_str())
-                               : unit_decimals(units_switch > 0 ? 1 : 0, line.unit, decimals, "", formats.qty_dp);
-    formats.line_unit_dp = dp;
-    oi_line_formats(formats);
-
+    line_quantity_formats(units_switch, line, formats);
     const bool invoiced = invoiced_status(order_status);
-    const double sell_qty = invoiced ? line.sell_despatched_qty : line.sell_ordered_qty;
+    const double sell_qty = row_quantity(line, order_status);
     const double stock_qty = invoiced ? line.despatched_qty : line.ordered_qty;
     const bool bundle = type == 'b' || line.bundle_link[0] == 'B';
     const bool qty_shown = std::fabs(sell_qty) > 1e-8;
@@ -199,18 +233,17 @@ void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_fo
     }
     putarray(form, "warehouse", row, warehouse);
     putarray(form, "product", row, product);
-    putarray(form, "quantity", row, qty_shown ? number_text(formats.qty_format[1], sell_qty) : "");
+    putarray(form, "quantity", row, qty_shown ? row_number_text(form, "quantity", formats.qty_format[1], sell_qty) : "");
     putarray(form, "description", row, text_of(field_text(line.description)));
-    const bool cost_shown = using_da0432() && line_run().cost_option == 'Y';
-    const double value =
-        cost_shown ? pellround(line.sell_ordered_qty * line.unit_cost, formats.currency_dp) : line.net_value;
-    putarray(form, "value", row, bundle ? "" : number_text(formats.currency_format, value));
-    putarray(form, "margin", row, margin_switch ? number_text("%20.5f", line.margin_percent) : " ");
+    putarray(form, "value", row,
+             bundle ? "" : row_number_text(form, "value", formats.currency_format, row_value(line, formats)));
+    putarray(form, "margin", row, margin_switch ? row_number_text(form, "margin", "%20.5f", line.margin_percent) : " ");
     putarray(form, "serial_ind", row, text_of(field_text(line.serial_indicator)));
     putarray(form, "back_ind", row, text_of(field_text(line.line_state)));
-    putarray(form, "weight", row, qty_shown ? number_text("%-20.5f", line.unit_weight * stock_qty) : "");
+    putarray(form, "weight", row,
+             qty_shown ? row_number_text(form, "weight", "%-20.5f", line.unit_weight * stock_qty) : "");
     putarray(form, "unit", row, text_of(field_text(line.unit)));
-    putarray(form, "line_cost", row, number_text(formats.value_format, line.unit_cost * stock_qty));
+    putarray(form, "line_cost", row, row_number_text(form, "line_cost", formats.value_format, line.unit_cost * stock_qty));
     putarray(form, "lineno", row, text_of(ltrim_view(field_text(line.line_key + 10, 4))));
     putarray(form, "section", row, "");
     putarray(form, "long_description", row, text_of(field_text(line.long_description)));
@@ -220,6 +253,27 @@ void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_fo
     char key[OPDET_KEY_SIZE];
     std::snprintf(key, sizeof key, "%.14s", line.line_key);
     putarray(form, "proj_code", row, using_pr_da0558() ? text_of(oi_detpr_text(key)) : "");
+}
+
+int oi_row_too_wide(order_entry_context& context, const opdet_row& line, int* width) {
+    if (width) *width = 0;
+    const char type = line.line_type[0];
+    if (type == '\0' || type == ' ' || type == 'C') return 0;
+    const std::string form = oi_line_form_name();
+    order_decimal_formats& formats = line_formats(context);
+    line_quantity_formats(context.selling_units, line, formats);
+    const char status = context.header ? context.header->status[0] : ' ';
+    const double quantity = row_quantity(line, status);
+    const auto too_wide = [&](const char* field, const char* format, double value) {
+        const int w = field_width(form, field);
+        if (w <= 0 || static_cast<int>(number_text(format, value).size()) <= w) return false;
+        if (width) *width = w;
+        return true;
+    };
+    if (std::fabs(quantity) > 1e-8 && too_wide("quantity", formats.qty_format[1], quantity)) return ROW_QUANTITY_TOO_WIDE;
+    const bool bundle = type == 'b' || line.bundle_link[0] == 'B';
+    if (!bundle && too_wide("value", formats.currency_format, row_value(line, formats))) return ROW_VALUE_TOO_WIDE;
+    return 0;
 }
 
 bool line_read_key(int line_handle, const char* key, opdet_row& line, opdet_x& x, opdetl_row& legal) {

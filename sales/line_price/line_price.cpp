@@ -538,6 +538,13 @@ int opdet_price_entry(order_entry_context& context, line_entry_work& work, produ
         }
         line_values_again(context, work, product);
         close_vat_details(context, work);
+        // A value the line's row cannot show is refused here, where it
+        // is settled, as a quantity too wide is refused at the quantity.
+        int column = 0;
+        if (key == KEY_F9 && oi_row_too_wide(context, line, &column) == ROW_VALUE_TOO_WIDE) {
+            fpopmsg("value_too_wide_for_row", column);
+            continue;
+        }
         if (key == KEY_F9) return opdet_cost_prompt(work, context);
         if (key == KEY_F14) {
             alt_currency_line(context, work);

@@ -492,6 +492,29 @@ TEST_F(QuotationRun, LongQuotationContinuesOnTheNextPage) {
     EXPECT_TRUE(std::regex_search(spool, std::regex("Page +3 printed"))) << "the page count runs on: " << spool;
 }
 
+// The totals stand at the foot of the quotation's last page: a quotation
+// whose lines leave room for them prints them on its first page; only
+// lines that fill the first page carry them to a second.
+TEST_F(QuotationRun, TotalsGoToANewPageOnlyWhenThePageIsFull) {
+    const struct {
+        int lines;
+        int page;  // the page of the totals, from 1
+    } cases[] = {{1, 1}, {19, 1}, {20, 2}};
+    for (const auto& c : cases) {
+        SetUp();
+        add_header("Q1", 'Q');
+        for (int i = 1; i <= c.lines; ++i) add_line(goods("Q1", i, ("L" + std::to_string(100 + i)).c_str(), 1, 1, 1));
+        const run_result r = run_opquote(RUN_ALL);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        const std::string spool = the_spool();
+        const size_t nett = spool.find("Nett ");
+        ASSERT_NE(nett, std::string::npos) << spool;
+        EXPECT_EQ(std::count(spool.begin(), spool.begin() + static_cast<long>(nett), '\f') + 1, c.page)
+            << c.lines << " lines: " << spool;
+        EXPECT_EQ(count_of(spool, "Item L" + std::to_string(100 + c.lines) + " "), 1) << c.lines;
+    }
+}
+
 // Legal papers in use: a quotation whose legal-paper header cannot be
 // read ends the choosing with the read-error message, not "run
 // completed"; the quotation printed before it stays printed and the run
@@ -508,9 +531,11 @@ TEST_F(QuotationRun, LegalPaperReadFailureEndsTheRunKeepingWhatWasPrinted) {
     opdetl_row legal_line{};
     std::snprintf(legal_line.line_key, sizeof legal_line.line_key, "%-10.10s%4d", "Q1", 1);
     put_row("op/opdetl.m", legal_line);
-    const run_result r = run_opquote("F9\nENTER\n");
+    const run_result r = run_opquote("SIZE 80x24\nF9\nENTER\n");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_NE(r.transcript.find("POPUP read_error"), std::string::npos) << r.transcript;
+    // The message stands in its field on the screen of 80 columns.
+    EXPECT_EQ(r.transcript.find("TOO SMALL"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("Run completed"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("the run stopped"), std::string::npos) << r.transcript;
     const std::string spool = the_spool();

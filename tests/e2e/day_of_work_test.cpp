@@ -608,11 +608,11 @@ TEST_P(DayOfWork, ADeletedLineLeavesItsOrderAndItsStock) {
     const double second_back = back_ordered("02", "WIDGET");
     const clerk_run entered =
         clerk(VESTRAD_BIN, "vstr_opord", "",
-              new_order("C001") + product_line("WIDGET", "10") + product_line("BOLT10", "99999999999999", "0") +
+              new_order("C001") + product_line("WIDGET", "10") + product_line("BOLT10", "9999999", "0") +
                   product_line("WIDGET", "4", nullptr, "02") + "F1\nF1\nF9\nF1\n");
     EXPECT_RAN(entered);
     ASSERT_EQ(lines_of("000002").size(), 3u) << entered.transcript;
-    EXPECT_DOUBLE_EQ(back_ordered("01", "BOLT10"), 99999999999999.0);
+    EXPECT_DOUBLE_EQ(back_ordered("01", "BOLT10"), 9999999.0);
     expect_invariants("the order of widgets and bolts");
 
     // The bolts on the second row and the widgets of the second warehouse
@@ -642,6 +642,66 @@ TEST_P(DayOfWork, ADeletedLineLeavesItsOrderAndItsStock) {
     EXPECT_EQ(status_of("000002"), '8');
     EXPECT_NEAR(order("000002")->net_total, 25, 0.005);
     expect_invariants("the order without its deleted lines invoiced");
+}
+
+// At a terminal of 80 by 24 the line screen shows every line it took: a
+// quantity its column cannot show is refused on the quantity, a value
+// its column cannot show on the price; a line that fits is kept and the
+// screen stays usable after it.
+TEST_P(DayOfWork, TheLineScreenRefusesWhatItsColumnsCannotShow) {
+    const std::string keys = "SIZE 80x24\n" + new_order("C002") +
+                             "=01\nTAB\n=WIDGET\nF9\n"
+                             // 14 digits: refused, the quantity read again.
+                             "=99999999999999\nTAB\n=0\nF9\nENTER\n"
+                             // 9999999 at 2.50 is worth 24999997.50: refused at the price.
+                             "=9999999\nTAB\n=0\nF9\nF9\nENTER\nF1\n"
+                             // 3999999 at 2.50 fits: the line is kept.
+                             "=3999999\nTAB\n=0\nF9\nF9\nF9\n"
+                             "F1\nF9\nF1\n";
+    const clerk_run r = clerk(VESTRAD_BIN, "vstr_opord", "", keys);
+    EXPECT_RAN(r);
+    EXPECT_EQ(r.transcript.find("TOO SMALL"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("not taken"), std::string::npos) << r.transcript;
+    const size_t quantity = r.transcript.find("POPUP qty_too_wide_for_row (\"10\")");
+    ASSERT_NE(quantity, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ details.quantity", quantity), std::string::npos) << r.transcript;
+    const size_t value = r.transcript.find("POPUP value_too_wide_for_row (\"10\")", quantity);
+    ASSERT_NE(value, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("  quantity[1] = \"3999999.00\"", value), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("  value[1] = \"9999997.50\"", value), std::string::npos) << r.transcript;
+    const std::vector<opdet_row> lines = lines_of("000002");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_DOUBLE_EQ(lines[0].ordered_qty, 3999999);
+    EXPECT_NEAR(lines[0].net_value, 9999997.5, 0.005);
+    expect_invariants("a line as wide as its columns");
+
+    // The order opened again at a real terminal of 80 by 24.
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    terminal_pane pane(tmux, root_);
+    ASSERT_TRUE(pane.start(env_, {VESTRAD_BIN, "vstr_opord", ""})) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("Order number")) << pane.screen();
+    pane.type("000002");
+    for (const char* key : {"F9", "F9", "F9", "F9"}) {
+        pane.keys({key});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_TRUE(pane.wait_for("3999999.00")) << pane.screen();
+    const std::string shown = pane.screen();
+    EXPECT_EQ(shown.find("This screen needs"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" 3999999.00 "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("9999997.50"), std::string::npos) << shown;
+    // Leaving the lines: the order is accepted as it stands (not held).
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F9 Accept")) << pane.screen();
+    for (int i = 0; i < 4 && pane.screen().find("F6 Next number") == std::string::npos; ++i) {
+        const std::string now = pane.screen();
+        pane.keys({now.find("Hold order 000002?") != std::string::npos ? "F1" : "F9"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
 }
 
 // A new order whose only line is refused (a product not on file) and one

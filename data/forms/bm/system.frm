@@ -8,8 +8,8 @@ form alternatives title="Alternative products"
 end
 
 form full_alternatives title="Alternative products"
-  field  stock_code      -S20   1 20  label="Product"
-  field  ass_code        -S33   1 50  label="Assembly"
+  field  stock_code      -S20   1 10  label="Product"
+  field  ass_code        -S33   1 41  label="Assembly"
   text   2 2  "Alternative            Description"
   field  alt_stock       -S22   3 2   array=18
   field  alt_stock_desc  -S40   3 26  array=18

@@ -1,5 +1,6 @@
 # The legal-paper details of an order, quotation, invoice or despatch:
-# one form per kind of document, the same fields on each.
+# one form per kind of document, the same fields on each. The nature of
+# the operation has a line of its own: its text takes up to 76 characters.
 
 form legal_paper_dets_ord title="Order legal papers"
   field third_party_msg -S20 1 2
@@ -8,7 +9,7 @@ form legal_paper_dets_ord title="Order legal papers"
   field del_state2     S2    1 62
   field transit_code   S1    2 24  label="Transit"
   field use_code       S2    2 26
-  field nature_of_op   -S40  2 30
+  field nature_of_op   -S76  16 2
   field freight_comp   S8    3 24  label="Carrier"
   field freight_comp_state -S2 3 34
   field freight_comp_name -S34 3 38
@@ -47,7 +48,7 @@ form legal_paper_dets_quo title="Quotation legal papers"
   field del_state2     S2    1 62
   field transit_code   S1    2 24  label="Transit"
   field use_code       S2    2 26
-  field nature_of_op   -S40  2 30
+  field nature_of_op   -S76  16 2
   field freight_comp   S8    3 24  label="Carrier"
   field freight_comp_state -S2 3 34
   field freight_comp_name -S34 3 38
@@ -86,7 +87,7 @@ form legal_paper_dets_inv title="Invoice legal papers"
   field del_state2     S2    1 62
   field transit_code   S1    2 24  label="Transit"
   field use_code       S2    2 26
-  field nature_of_op   -S40  2 30
+  field nature_of_op   -S76  16 2
   field freight_comp   S8    3 24  label="Carrier"
   field freight_comp_state -S2 3 34
   field freight_comp_name -S34 3 38
@@ -125,7 +126,7 @@ form legal_paper_dets_des title="Despatch legal papers"
   field del_state2     S2    1 62
   field transit_code   S1    2 24  label="Transit"
   field use_code       S2    2 26
-  field nature_of_op   -S40  2 30
+  field nature_of_op   -S76  16 2
   field freight_comp   S8    3 24  label="Carrier"
   field freight_comp_state -S2 3 34
   field freight_comp_name -S34 3 38
@@ -164,7 +165,7 @@ form legal_paper_dets title="Legal papers"
   field del_state2     S2    1 62
   field transit_code   S1    2 24  label="Transit"
   field use_code       S2    2 26
-  field nature_of_op   -S40  2 30
+  field nature_of_op   -S76  16 2
   field freight_comp   S8    3 24  label="Carrier"
   field freight_comp_state -S2 3 34
   field freight_comp_name -S34 3 38
