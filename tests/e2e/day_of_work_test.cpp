@@ -224,6 +224,35 @@ TEST_P(DayOfWork, TheDemoCompanyIsASmallBusiness) {
     EXPECT_EQ(dress.layers, 1);
     EXPECT_DOUBLE_EQ(stock("02", "WIDGET").units, 50);
 
+    // Each customer's order balance is the net value of its open orders,
+    // as order entry leaves it.
+    std::map<std::string, double> open_orders;
+    for (const ophead_row& h : rows_of<ophead_row>("op/ophead.m"))
+        if (h.status[0] < '8') open_orders[text(h.customer, sizeof h.customer)] += h.net_total;
+    for (const slcust_row& c : rows_of<slcust_row>("sl/slcust.m")) {
+        const std::string customer = text(c.customer, sizeof c.customer);
+        EXPECT_DOUBLE_EQ(c.balance, open_orders[customer]) << customer;
+    }
+    EXPECT_DOUBLE_EQ(open_orders["C001"], 120);
+    EXPECT_DOUBLE_EQ(open_orders["C002"], 84);
+    // Every stock record converts its units and opens in its maintenance,
+    // page by page: the lamp's first page, alternatives, costs, planning
+    // and its technical pages, then back to the key and out.
+    for (const stock_row& s : rows_of<stock_row>("st/stock.m")) {
+        EXPECT_GT(s.purchase_factor, 0) << text(s.product, sizeof s.product);
+        EXPECT_GT(s.selling_factor, 0) << text(s.product, sizeof s.product);
+    }
+    const clerk_run lamp =
+        clerk(VESTRAS_BIN, "vstr_stkcr", "ALL", "=01\nTAB\n=LAMP\nF9\nF6\nF6\nF6\nF6\nF6\nF6\nF1\nF1\nF1\n");
+    EXPECT_RAN(lamp);
+    EXPECT_EQ(lamp.transcript.find("POPUP"), std::string::npos) << lamp.transcript;
+    EXPECT_NE(lamp.transcript.find("READ tech_details.page = \"003\""), std::string::npos) << lamp.transcript;
+    // The ship-note run finds its keys and comes to its print prompt.
+    const clerk_run ship = clerk(VESTRAD_BIN, "vstr_opshippr", "P", "F9\nF1\nF1\n");
+    EXPECT_RAN(ship);
+    EXPECT_EQ(ship.transcript.find("POPUP"), std::string::npos) << ship.transcript;
+    EXPECT_NE(ship.transcript.find("FORM pagedef"), std::string::npos) << ship.transcript;
+
     // Dupont orders in euros at the day's rate; Brown's order is stopped
     // for credit.
     const std::string widgets = "=01\nTAB\n=WIDGET\nF9\n=4\nF9\nF9\nF9\nF1\nF9\nF1\n";
