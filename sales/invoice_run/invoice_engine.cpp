@@ -804,6 +804,7 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
     invp_asset_row_reset(ctx);
 
     if (unit(ctx, ctx.units.choose_spool) == 1) {
+        if (ctx.spool_refused++ == 0) ctx.spool_refusal = errcode;
         ctx.rerun_required = -1;
         commit_unchanged(ctx);
         return order_end::next;
@@ -1085,8 +1086,15 @@ void show_totals(const invoice_run_context& ctx) {
                             "cr_tax",     "cr_taxf",    "cop_amount", "edi_invamt",    "edi_crnamt",
                             "prodinv_invamt", "prodinv_crnamt", "dirdeb_invamt", "dirdeb_crnamt"};
     static_assert(sizeof values / sizeof values[0] == sizeof rows / sizeof rows[0]);
+    // The rows of the streams other than the ordinary one count their
+    // documents: [row] = {stream, kind}.
+    const int counted[][3] = {{13, INVP_STREAM_EDI, 0},       {14, INVP_STREAM_EDI, 1},
+                              {15, INVP_STREAM_SEPARATE, 0},  {16, INVP_STREAM_SEPARATE, 1},
+                              {17, INVP_STREAM_DIRECT_DEBIT, 0}, {18, INVP_STREAM_DIRECT_DEBIT, 1}};
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
-        const std::string shown(trim(value(rows[i][2])));
+        std::string shown(trim(value(rows[i][2])));
+        for (const auto& c : counted)
+            if (static_cast<size_t>(c[0]) == i) shown = std::to_string(ctx.doc_count[c[1]][c[2]]);
         // A sales-tax total the run does not keep has no label either.
         putfield("totals", rows[i][0], shown.empty() ? std::string() : fmsg(rows[i][1]));
         putfield("totals", values[i], shown);
@@ -1197,7 +1205,12 @@ void end_of_run(invoice_run_context& ctx) {
         }
         return;
     }
-    if (ctx.rerun_required) {
+    if (ctx.spool_refused > 0) {
+        // Which orders wait and why, so that the clerk can mend the spool
+        // before the next run.
+        fpopmsg("orders_left_spool", ctx.spool_refused, ctx.spool_refusal);
+        printlog(fmsg("orders_left_spool", ctx.spool_refused, ctx.spool_refusal));
+    } else if (ctx.rerun_required) {
         fpopmsg("re_run_required");
         printlog(fmsg("re_run_required"));
     }

@@ -170,9 +170,10 @@ int check_main(opinv_program& p, const main_fields& f) {
     } else if (std::strncmp(p.batch, "SI", 2) == 0) {
         std::memmove(p.batch, p.batch + 2, std::strlen(p.batch + 2) + 1);
     }
-    putfield("main", "batch", p.batch);
     char batch[8];
     std::snprintf(batch, sizeof batch, "SI%.4s", p.batch);
+    // Shown as the ledger names the batch; typed either way.
+    putfield("main", "batch", batch);
     if (opinv_batch_used(p.slinv, batch)) {
         fpopmsg("batch_exists", batch);
         return f.batch;
