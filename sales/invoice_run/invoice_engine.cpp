@@ -41,6 +41,7 @@
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "common/invoice_lock/invoice_lock.h"
 #include "common/line_values/line_values.h"
 #include "records/services/close_all.h"
@@ -1103,18 +1104,9 @@ void show_totals(const invoice_run_context& ctx) {
     flushscr();
 }
 
-// Holds the totals on the screen until the clerk has read them: the
-// program ends after the run and its screen goes with it. A scripted run
-// has nobody to read them and goes straight on. The lock is released and
-// the spools are closed by now, so the wait keeps nobody else out.
-void acknowledge_totals() {
-    if (_testing) return;
-    fkeys(fmsg("f9_totals_read"));
-    allowkey({1, 9, 0});
-    getkey();
-    allowkey({0});
-    fkeys("");
-}
+// The lock is released and the spools are closed by now, so holding the
+// totals on the screen keeps nobody else out.
+void acknowledge_totals() { run_end_read(fmsg("f9_totals_read")); }
 
 // The print tails: each stream pair that produced documents, on its
 // invoice spool when it has invoices, else on its credit-note spool.
