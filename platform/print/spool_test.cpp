@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/print/print_fixture.h"
 #include "platform/base/build_paths.h"
@@ -136,6 +137,16 @@ TEST_F(Spool, TheSpoolCommandListsAndShowsJobs) {
     EXPECT_EQ(run(std::string("show ") + number + " 2"), "three\n");
     EXPECT_NE(run(std::string("show ") + number + " 3").find("has 2 pages"), std::string::npos);
     EXPECT_NE(run("show 999999").find("No spool job 999999"), std::string::npos);
+    // A job whose text does not end its last line still shows as whole
+    // lines: the page mark and the prompt after it start lines of their own.
+    {
+        std::string file = run("path " + std::string(number));
+        file.erase(file.find_last_not_of('\n') + 1);
+        std::ofstream(file, std::ios::app) << "\fno end";
+    }
+    EXPECT_EQ(run(std::string("show ") + number),
+              "one\ntwo\n-------- page 2 --------\nthree\n-------- page 3 --------\nno end\n");
+    EXPECT_EQ(run(std::string("show ") + number + " 3"), "no end\n");
     EXPECT_NE(run("path " + std::string(number)).find(spool_dir()), std::string::npos);
     EXPECT_NE(run("frobnicate").find("usage: vestra-spool"), std::string::npos);
     unsetenv("VESTRA_COMPANY");

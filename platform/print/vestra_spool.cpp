@@ -57,6 +57,14 @@ std::vector<std::string> pages_of(const std::string& text) {
     return pages;
 }
 
+// Writes a page to the terminal, ended by a new line even where its text
+// is not, so that the next page's mark or the shell's prompt starts a line
+// of its own.
+void put_page(const std::string& page) {
+    std::fputs(page.c_str(), stdout);
+    if (!page.empty() && page.back() != '\n') std::fputc('\n', stdout);
+}
+
 int show(const std::string& dir, const spool_info& job, const char* page_arg) {
     std::ifstream in(dir + "/" + job.file, std::ios::binary);
     if (!in) {
@@ -72,12 +80,12 @@ int show(const std::string& dir, const spool_info& job, const char* page_arg) {
             say(fmsg("spool_no_page", job.job, static_cast<long>(pages.size())), stderr);
             return 1;
         }
-        std::fputs(pages[static_cast<size_t>(p - 1)].c_str(), stdout);
+        put_page(pages[static_cast<size_t>(p - 1)]);
         return 0;
     }
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) std::printf("-------- page %zu --------\n", i + 1);
-        std::fputs(pages[i].c_str(), stdout);
+        put_page(pages[i]);
     }
     return 0;
 }

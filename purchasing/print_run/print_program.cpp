@@ -33,6 +33,7 @@
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_forms.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/close_all.h"
 #include "records/services/using.h"
 #include "tables/purchase_users.h"
@@ -468,6 +469,7 @@ void skip_order(poprint_run& run, const std::string& reason) {
 void show_counts(const poprint_run& run) {
     putfield("progress", "number_spooled", std::to_string(run.paper_count));
     putfield("progress", "edi_no_spooled", std::to_string(run.edi_count));
+    putfield("progress", "number_skipped", std::to_string(run.skipped));
 }
 
 [[noreturn]] void print_run(poprint_run& run) {
@@ -501,7 +503,9 @@ void show_counts(const poprint_run& run) {
             number[std::strcspn(number, "\n")] = '\0';
             const int status = read_header(run, number, true);
             if (status == LOCKED) {
+                // Not printed: the run log names it, the count says so.
                 printlog(fmsg("po_locked", number));
+                ++run.skipped;
                 continue;
             }
             if (status < 0) continue;
@@ -512,8 +516,12 @@ void show_counts(const poprint_run& run) {
             putfield("progress", "purchase_order", text_of(run.header.order_no));
             show_counts(run);
             flushscr();
-            if (run.header.status[0] != ' ' || run.header.hold[0] == 'H') {
+            if (run.header.status[0] != ' ') {
                 dbi_unlock(run.head, 0);
+                continue;
+            }
+            if (run.header.hold[0] == 'H') {
+                skip_order(run, "order_on_hold");
                 continue;
             }
             const std::string refusal = buyer_refusal(run);
@@ -521,7 +529,12 @@ void show_counts(const poprint_run& run) {
                 skip_order(run, refusal);
                 continue;
             }
-            if (!print_and_mark(run)) continue;
+            if (!print_and_mark(run)) {
+                // Its line or header was held elsewhere, or its mark could
+                // not be written: the run log says which.
+                ++run.skipped;
+                continue;
+            }
             if (run.edi.order_edi)
                 ++run.edi_count;
             else
@@ -552,6 +565,7 @@ void show_counts(const poprint_run& run) {
     flushscr();
     if (run.s.edi_on) poprint_edi_close(run);
     if (run.s.da0199) po_revision_print(run.revisions);
+    run_end_read(fmsg("f9_continue"));
     finish(0);
 }
 

@@ -25,6 +25,13 @@ TEST(PoPrintTerminal, AClerkRunsThePrintOverTheWaitingOrders) {
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("Supplier from")) << pane.screen();
     pane.keys({"F9"});
+    // The end of the run stays on the screen, with its counts, until the
+    // clerk has read it.
+    ASSERT_TRUE(pane.wait_for("F9 Continue")) << pane.screen();
+    EXPECT_NE(pane.screen().find("Run completed"), std::string::npos) << pane.screen();
+    EXPECT_NE(pane.screen().find("Printed on paper 1"), std::string::npos) << pane.screen();
+    EXPECT_NE(pane.screen().find("Not printed 0"), std::string::npos) << pane.screen();
+    pane.keys({"F9"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     EXPECT_EQ(co.order("000401")->status[0], 'P');
 }

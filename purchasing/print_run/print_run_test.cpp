@@ -200,7 +200,10 @@ TEST_F(PoPrint, RunPrintsWaitingOrdersMarksThemAndLogsTheRun) {
     EXPECT_FALSE(has(out, "ICMS")) << "no tax line, no caption of its value\n" << out;
     const std::string log = runlog();
     EXPECT_TRUE(has(log, "Purchase order print started")) << log;
+    // A held order is not one the run takes.
     EXPECT_TRUE(std::regex_search(log, std::regex("printed +1, sent by EDI +0, skipped +0"))) << log;
+    EXPECT_TRUE(has(r.transcript, "  number_spooled = \"1\"\n  edi_no_spooled = \"0\"\n  number_skipped = \"0\""))
+        << r.transcript;
     // The selection file is gone.
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(co.dir(), ec))
@@ -660,13 +663,16 @@ TEST_F(PoPrintEdi, HeldDayFileLeavesTheEdiOrderWaiting) {
     }
     const int held = dbi_open("eo/ph150124.", DBI_EXCLUSIVE, 0, 1);
     ASSERT_GE(held, 0);
-    const print_result r = run(RUN_ALL);
+    const print_result r = run(std::string(RUN_ALL) + "ENTER\n");
     dbi_close(held, 0);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_EQ(co.order("000265")->status[0], ' ');
     EXPECT_EQ(co.lines("000265")[0].new_rec_this_run[0], 'Y');
     EXPECT_EQ(co.order("000266")->status[0], 'P');
     EXPECT_TRUE(has(runlog(), "Order 000265 was not sent by EDI")) << runlog();
+    // The run ends saying that one order was not printed.
+    EXPECT_TRUE(has(r.transcript, "POPUP orders_skipped (\"1\")")) << r.transcript;
+    EXPECT_TRUE(std::regex_search(runlog(), std::regex("printed +1, sent by EDI +0, skipped +1"))) << runlog();
 }
 
 TEST_F(PoPrintEdi, StockUnitsGoOutWithoutTransactionUnits) {
@@ -746,7 +752,7 @@ TEST_F(PoPrint, RunLeavesAnOrderHeldElsewhereForTheNextRun) {
     const int heads = FileOpen(POHEAD_FILE, 1);
     char head_key[16] = "000283    ";
     ASSERT_GE(ARead(heads, DBI_EQUAL, head_key, 1, 1, nullptr, 0), 0);
-    const print_result r = run(RUN_ALL);
+    const print_result r = run(std::string(RUN_ALL) + "ENTER\n");
     dbi_unlock(lines, 0);
     dbi_unlock(heads, 0);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
@@ -758,7 +764,9 @@ TEST_F(PoPrint, RunLeavesAnOrderHeldElsewhereForTheNextRun) {
     const std::string log = runlog();
     EXPECT_TRUE(has(log, "Purchase order 000281 is in use")) << log;
     EXPECT_TRUE(has(log, "Purchase order 000283 is in use")) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex("printed +1, sent by EDI +0, skipped +0"))) << log;
+    // Both are counted as not printed, and the end says so.
+    EXPECT_TRUE(std::regex_search(log, std::regex("printed +1, sent by EDI +0, skipped +2"))) << log;
+    EXPECT_TRUE(has(r.transcript, "POPUP orders_skipped (\"2\")")) << r.transcript;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -117,4 +118,13 @@ int split_at_char(const char* text, char* first, char* second, char c) {
     first[cut - text] = '\0';
     std::strcpy(second, std::strrchr(text, c) + 1);
     return 0;
+}
+
+void run_end_read(std::string_view keys) {
+    if (_testing) return;
+    fkeys(keys);
+    allowkey({1, 9, 0});
+    getkey();
+    allowkey({0});
+    fkeys("");
 }

@@ -10,6 +10,13 @@
 
 // A one-character text.
 const char* char_text(char c);
+
+// Holds the end screen of a run until the clerk has read it: keys is the
+// key line ("F9 Continue"), and F9 or F1 goes on. The program ends after
+// its run and its screen goes with it, so what the run did would be gone
+// before anyone saw it. A scripted run has nobody to read it and goes
+// straight on (its transcript holds the screen).
+void run_end_read(std::string_view keys);
 // n right-aligned in width characters (at most 20).
 const char* int_format(int n, int width);
 // x in width characters with decimals (at most 20 characters).

@@ -134,6 +134,10 @@ struct opdent_state {
     opdent_line_run lines;                  // the despatch of the order's lines
     service_add_context services;           // cost-of-sales settings of services added
     nl_valid_context* nominal = nullptr;    // the nominal files, when opened at start
+    // What a clerk's session did, for its end: orders confirmed as
+    // despatched and orders opened but left as they were.
+    int orders_confirmed = 0;
+    int orders_left = 0;
 };
 
 // ---------------------------------------------------------------- the program (despatch_program.cpp)

@@ -1196,6 +1196,8 @@ TEST_F(DespatchLines, AClerkConfirmsALineAtATerminal) {
     pane.keys({"F3"});
     ASSERT_TRUE(pane.wait_for("Order number")) << pane.screen();
     pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Orders confirmed as despatched: 1")) << pane.screen();
+    pane.keys({"F9"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     const opdet_row l = line_of("D260", 1);
     EXPECT_EQ(l.line_state[0], 'D');

@@ -28,6 +28,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/close_all.h"
 #include "records/services/using.h"
 #include "sales/despatch/despatch.h"
@@ -195,6 +196,19 @@ void line_form_rows(opdent_state& r) {
     closform(form);
 }
 
+// The end of a clerk's session of the empty mode: what it did, on the
+// screen until the clerk has read it and in the run log; then the program
+// ends.
+[[noreturn]] void session_end(opdent_state& r) {
+    const std::string said = fmsg("session_end", r.orders_confirmed, r.orders_left);
+    useform("main1");
+    putfield("main1", "session_end", said);
+    flushscr();
+    printlog(said);
+    run_end_read(fmsg("f9_continue"));
+    opdent_finish();
+}
+
 // The interactive loop of the empty mode and "I". Mode "I" answers -1
 // when the order was confirmed and 0 when it was abandoned or refused; the
 // empty mode ends the program from the order form.
@@ -207,7 +221,7 @@ int interactive(opdent_state& r, const char* order) {
         opdent_release(r);
         r.o = opdent_order{};
         if (r.s.mode == opdent_mode::choose) {
-            if (!opdent_choose_order(r)) opdent_finish();
+            if (!opdent_choose_order(r)) session_end(r);
         } else {
             if (std::strncmp(order, "CN", 2) == 0) return 0;
             if (!opdent_read_order(r, order)) return 0;
@@ -218,6 +232,7 @@ int interactive(opdent_state& r, const char* order) {
             }
         }
         const bool confirmed = opdent_confirm_order(r);
+        ++(confirmed ? r.orders_confirmed : r.orders_left);
         if (r.s.mode == opdent_mode::one) {
             opdent_release(r);
             return confirmed ? -1 : 0;

@@ -342,6 +342,11 @@ TEST(DespatchOrderChoice, TheClerkMayConfirmOnlyOrdersWhoseDespatchNoteWasSent) 
     // F1 on the header leaves the order as it was and unlocked.
     EXPECT_EQ(co.order("A6")->status[0], '6');
     EXPECT_EQ(co.lines("A6")[0].line_state[0], ' ');
+    // The end of the session says what it did, on the screen and in the
+    // run log: the refused orders were never opened.
+    const char* said = "Orders confirmed as despatched: 0; orders opened and left as they were: 1";
+    EXPECT_TRUE(has(r.transcript, std::string("  session_end = \"") + said + "\"")) << r.transcript;
+    EXPECT_TRUE(has(co.run_log(), said)) << co.run_log();
 }
 
 TEST(DespatchOrderChoice, ModeIAcceptsAnOrderAwaitingDespatchAndRefusesOthersWithoutReadingThem) {
@@ -660,6 +665,12 @@ TEST(DespatchTerminal, AClerkConfirmsAnOrderAndDropsTheRest) {
     pane.keys({"F3"});
     ASSERT_TRUE(pane.wait_for("Order to confirm as despatched")) << pane.screen();
     pane.keys({"F1"});
+    // The end of the session stays on the screen until the clerk has read it.
+    ASSERT_TRUE(pane.wait_for("F9 Continue")) << pane.screen();
+    EXPECT_NE(pane.screen().find("Orders confirmed as despatched: 1; orders opened and left as they were: 0"),
+              std::string::npos)
+        << pane.screen();
+    pane.keys({"F9"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     EXPECT_EQ(co.order("T1")->status[0], '7');
     EXPECT_NEAR(co.order("T1")->order_discount, 4.0, 1e-9);

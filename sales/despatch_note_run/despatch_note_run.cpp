@@ -89,6 +89,9 @@ struct program {
         ophead_x header_x;
     };
     std::vector<printed_order> printed;
+    // Orders awaiting their note that the run passed over (each named in
+    // the run log with the reason).
+    int passed_over = 0;
 };
 
 // Whether the system key holds "YES"; a missing key is not.
@@ -614,10 +617,19 @@ void run_order(program& p, const char* order) {
     ophead_row h{};
     ophead_x x{};
     if (!read_header(p, order, h, x)) return;
-    const bool passed_over = (!run.instant && h.status[0] != '5') || h.hold[0] == 'H' ||
-                             !opdesp_has_lines(h, run.lines) ||
-                             op_despatch_held(h.order_number, h.customer, &p.customers, 0) != OP_HELD_NONE;
-    if (passed_over) return;
+    // An order that is not awaiting its note is not the run's; one that is
+    // but cannot have it now is passed over, and the run log says why.
+    if (!run.instant && h.status[0] != '5') return;
+    const std::string shown(rtrim(field_text(h.order_number, ORDER_WIDTH)));
+    // An order without lines or held for its customer is named in the run
+    // log by the check that finds it; a held order is named here.
+    const bool held = h.hold[0] == 'H';
+    if (held || !opdesp_has_lines(h, run.lines) ||
+        op_despatch_held(h.order_number, h.customer, &p.customers, 0) != OP_HELD_NONE) {
+        ++p.passed_over;
+        if (held) printlog(fmsg("order_held", shown));
+        return;
+    }
     if (run.instant) p.sel.prefix[0] = h.customer[0];
     if (p.multi_company) company_lines(p, h.customer[0]);
     run.note_weight = run.note_volume = 0;
@@ -690,11 +702,14 @@ void end_run(program& p) {
         useprint("print_form_summ", p.note_spool);
         if (!run.da0349 || p.sel.summary[0] != 'n') opdesp_print_summary(run);
         putfield("main", "progress_message", fmsg("run_completed"));
-        putfield("main", "progress_message_2", fmsg("desp_notes_spooled", run.spooled));
+        putfield("main", "progress_message_2",
+                 p.passed_over ? fmsg("desp_notes_passed", run.spooled, p.passed_over)
+                               : fmsg("desp_notes_spooled", run.spooled));
         gettime();
         sysopen();
         useprint("sys_form");
-        printfld("sys_tail", "end_time", systime, "number_spooled", std::to_string(run.spooled));
+        printfld("sys_tail", "end_time", systime, "number_spooled", std::to_string(run.spooled), "number_passed",
+                 std::to_string(p.passed_over));
         endprint("sys_form");
         sysclose();
         spoolcl(p.note_spool);
@@ -705,6 +720,7 @@ void end_run(program& p) {
         dbi_drop(p.totals_path, 0, 0);
         run.totals = -1;
         flushscr();
+        run_end_read(fmsg("f9_continue"));
     }
     op_close_slcust(&p.customers);
     dbi_close(run.head, 0);

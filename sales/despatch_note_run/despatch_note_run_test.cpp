@@ -228,7 +228,12 @@ TEST_F(DespatchNoteRun, BatchByRangesPrintsMarksAndSummarises) {
     const run_result r = run_opdesp("", BATCH_BY_RANGES);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_NE(r.transcript.find("HEADER \"Despatch notes\" \"6.39.1.1\""), std::string::npos) << r.transcript;
-    EXPECT_NE(r.transcript.find("Despatch notes printed: 3"), std::string::npos) << r.transcript;
+    // The end says what the run did: three notes, two orders awaiting
+    // theirs passed over (E without lines, K held for its customer; H lies
+    // outside the ranges, S is not awaiting its note), the run log why.
+    EXPECT_NE(r.transcript.find("Despatch notes printed: 3; orders passed over: 2 (the run log says why)"),
+              std::string::npos)
+        << r.transcript;
     EXPECT_EQ(status_of("A"), '6');
     EXPECT_EQ(status_of("T"), '6');
     EXPECT_EQ(status_of("B"), '6');
@@ -261,8 +266,12 @@ TEST_F(DespatchNoteRun, BatchByRangesPrintsMarksAndSummarises) {
 
     const std::string log = read_file(runlog_path());
     EXPECT_NE(log.find("Order E            excluded"), std::string::npos) << log;
+    EXPECT_NE(log.find("Order K            customer C9              is held for despatch"), std::string::npos) << log;
     EXPECT_EQ(log.find("Order H "), std::string::npos) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex("Despatch-note run ended 10:00:00 *, notes printed 3\n"))) << log;
+    EXPECT_EQ(log.find("Order S "), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex("Despatch-note run ended 10:00:00 *, notes printed 3 *, orders passed over 2\n")))
+        << log;
     EXPECT_FALSE(fs::exists(work_table_path())) << "the summary table is dropped";
 }
 
@@ -410,6 +419,7 @@ TEST_F(DespatchNoteRun, InstantModeReprintsAndPassesOverHeldOrders) {
     const run_result held = run_opdesp("H", "", "-h");
     ASSERT_EQ(held.status, 0) << held.transcript << held.err;
     EXPECT_EQ(status_of("H"), '5');
+    EXPECT_NE(read_file(runlog_path()).find("Order H is on hold"), std::string::npos) << read_file(runlog_path());
     ASSERT_EQ(spool_jobs().size(), 1u);
     EXPECT_EQ(read_file(spool_jobs()[0]).find("Held"), std::string::npos);
 }
@@ -631,7 +641,8 @@ TEST_F(DespatchNoteRun, MultiCompanyPrintsOneCompanyWithItsLines) {
 namespace {
 
 // At a real terminal: the clerk keys one order into the list and accepts;
-// the note prints and the program ends.
+// the note prints, the end of the run waits on the screen for F9 and the
+// program ends.
 TEST_F(DespatchNoteRun, AClerkKeysAnOrderAtATerminal) {
     const std::string tmux = terminal_pane::find_tmux();
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
@@ -648,6 +659,10 @@ TEST_F(DespatchNoteRun, AClerkKeysAnOrderAtATerminal) {
     ASSERT_TRUE(pane.wait_for("Orders to print (up to 20)")) << pane.screen();
     EXPECT_EQ(pane.screen().find("Customer order"), std::string::npos) << "the list has the screen to itself";
     pane.type("T1");
+    pane.keys({"F9"});
+    // The end of the run stays on the screen until the clerk has read it.
+    ASSERT_TRUE(pane.wait_for("F9 Continue")) << pane.screen();
+    EXPECT_NE(pane.screen().find("Despatch notes printed: 1"), std::string::npos) << pane.screen();
     pane.keys({"F9"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     EXPECT_EQ(status_of("T1"), '6');

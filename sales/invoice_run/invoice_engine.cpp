@@ -41,6 +41,7 @@
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "common/invoice_lock/invoice_lock.h"
 #include "common/line_values/line_values.h"
 #include "records/services/close_all.h"
@@ -804,6 +805,7 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
     invp_asset_row_reset(ctx);
 
     if (unit(ctx, ctx.units.choose_spool) == 1) {
+        if (ctx.spool_refused++ == 0) ctx.spool_refusal = errcode;
         ctx.rerun_required = -1;
         commit_unchanged(ctx);
         return order_end::next;
@@ -1085,8 +1087,15 @@ void show_totals(const invoice_run_context& ctx) {
                             "cr_tax",     "cr_taxf",    "cop_amount", "edi_invamt",    "edi_crnamt",
                             "prodinv_invamt", "prodinv_crnamt", "dirdeb_invamt", "dirdeb_crnamt"};
     static_assert(sizeof values / sizeof values[0] == sizeof rows / sizeof rows[0]);
+    // The rows of the streams other than the ordinary one count their
+    // documents: [row] = {stream, kind}.
+    const int counted[][3] = {{13, INVP_STREAM_EDI, 0},       {14, INVP_STREAM_EDI, 1},
+                              {15, INVP_STREAM_SEPARATE, 0},  {16, INVP_STREAM_SEPARATE, 1},
+                              {17, INVP_STREAM_DIRECT_DEBIT, 0}, {18, INVP_STREAM_DIRECT_DEBIT, 1}};
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
-        const std::string shown(trim(value(rows[i][2])));
+        std::string shown(trim(value(rows[i][2])));
+        for (const auto& c : counted)
+            if (static_cast<size_t>(c[0]) == i) shown = std::to_string(ctx.doc_count[c[1]][c[2]]);
         // A sales-tax total the run does not keep has no label either.
         putfield("totals", rows[i][0], shown.empty() ? std::string() : fmsg(rows[i][1]));
         putfield("totals", values[i], shown);
@@ -1095,18 +1104,9 @@ void show_totals(const invoice_run_context& ctx) {
     flushscr();
 }
 
-// Holds the totals on the screen until the clerk has read them: the
-// program ends after the run and its screen goes with it. A scripted run
-// has nobody to read them and goes straight on. The lock is released and
-// the spools are closed by now, so the wait keeps nobody else out.
-void acknowledge_totals() {
-    if (_testing) return;
-    fkeys(fmsg("f9_totals_read"));
-    allowkey({1, 9, 0});
-    getkey();
-    allowkey({0});
-    fkeys("");
-}
+// The lock is released and the spools are closed by now, so holding the
+// totals on the screen keeps nobody else out.
+void acknowledge_totals() { run_end_read(fmsg("f9_totals_read")); }
 
 // The print tails: each stream pair that produced documents, on its
 // invoice spool when it has invoices, else on its credit-note spool.
@@ -1197,7 +1197,12 @@ void end_of_run(invoice_run_context& ctx) {
         }
         return;
     }
-    if (ctx.rerun_required) {
+    if (ctx.spool_refused > 0) {
+        // Which orders wait and why, so that the clerk can mend the spool
+        // before the next run.
+        fpopmsg("orders_left_spool", ctx.spool_refused, ctx.spool_refusal);
+        printlog(fmsg("orders_left_spool", ctx.spool_refused, ctx.spool_refusal));
+    } else if (ctx.rerun_required) {
         fpopmsg("re_run_required");
         printlog(fmsg("re_run_required"));
     }

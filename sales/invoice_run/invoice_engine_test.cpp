@@ -114,6 +114,13 @@ TEST_F(InvoiceEngine, RunInvoicesTheOrdersAwaitingInvoicingOnly) {
     EXPECT_EQ(row_count("sl/slinv.m"), 2);
     const std::string log = edition_log_text();
     EXPECT_NE(log.find("A1           8 OP/0000125"), std::string::npos) << log;
+    // The end screen counts the documents of each stream; only the
+    // ordinary stream's rows carry money.
+    for (const char* count : {"edi_invamt", "edi_crnamt", "prodinv_invamt", "prodinv_crnamt", "dirdeb_invamt",
+                              "dirdeb_crnamt"})
+        EXPECT_NE(r.transcript.find(std::string("  ") + count + " = \"0\"\n"), std::string::npos)
+            << count << r.transcript;
+    EXPECT_NE(r.transcript.find("  inv_number = \"2\""), std::string::npos) << r.transcript;
 }
 
 // The work files lie wherever the temporary folder is: a long path to the
@@ -241,7 +248,12 @@ TEST_F(InvoiceEngine, RefusedSpoolLeavesTheOrderAndAsksForARerun) {
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(read_order("S1").status[0], '7');
     EXPECT_EQ(key_value("OPLASTINV"), "0000124");
-    EXPECT_NE(r.transcript.find("POPUP re_run_required"), std::string::npos) << r.transcript;
+    // The end says how many orders wait and why, on the screen and in the
+    // run log.
+    EXPECT_NE(r.transcript.find("POPUP orders_left_spool (\"1\""), std::string::npos) << r.transcript;
+    EXPECT_NE(slurp(runlog_path()).find("1 orders were left for a later run: their documents could not be spooled"),
+              std::string::npos)
+        << slurp(runlog_path());
     EXPECT_EQ(edition_log_text().find("Before S/L Post"), std::string::npos) << "nothing written, nothing posted";
 }
 

@@ -292,6 +292,8 @@ struct invoice_run_context {
     double total_tax[2] = {}, total_taxf[2] = {};  // sales and withholding taxes: base currency, document currency
     int error_count = 0;
     int rerun_required = 0;
+    int spool_refused = 0;              // orders left because no spool took their document
+    int spool_refusal = 0;              // the status of the first spool that could not be opened
     int slinv_written = 0;
     int account_error = 0;
     int so_error = 0;

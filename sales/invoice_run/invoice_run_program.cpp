@@ -62,7 +62,7 @@ struct opinv_program {
     bool nl_and_sl = false;
     char user_period[32] = {};
     int slinv = -1;
-    char batch[8] = {};      // as typed: four digits, or "SI" and four
+    char batch[8] = {};      // as typed: four digits, or "SI" and four; "SI" and four once checked
     char proposed[8] = {};   // the next number of SLLASTINV shown for a blank batch
     long despatch = 0;       // day numbers
     long invoice = 0;
@@ -170,9 +170,12 @@ int check_main(opinv_program& p, const main_fields& f) {
     } else if (std::strncmp(p.batch, "SI", 2) == 0) {
         std::memmove(p.batch, p.batch + 2, std::strlen(p.batch + 2) + 1);
     }
-    putfield("main", "batch", p.batch);
+    // From here on the batch is held, and shown, as the ledger names it
+    // ("SI" and its four digits); it may be typed either way.
     char batch[8];
     std::snprintf(batch, sizeof batch, "SI%.4s", p.batch);
+    std::snprintf(p.batch, sizeof p.batch, "%s", batch);
+    putfield("main", "batch", batch);
     if (opinv_batch_used(p.slinv, batch)) {
         fpopmsg("batch_exists", batch);
         return f.batch;
@@ -579,7 +582,7 @@ int opinv_run(const char* parameter) {
         return 0;
     }
     char batch[8];
-    std::snprintf(batch, sizeof batch, "SI%.4s", p.batch);
+    std::snprintf(batch, sizeof batch, "%s", p.batch);
 
     // The run.
     edition_log("START of Invoicing", "");
@@ -605,8 +608,8 @@ int opinv_run(const char* parameter) {
         opinv_call_engine(batch, despatch.c_str(), invoice.c_str(), p.selection_path.c_str(), 0, -1,
                           no_vpn ? "" : p.parameter.c_str(), no_vpn ? "NO_VPN" : "");
         // The series' number is used up by the run that invoiced under it.
-        if (!blank(p.proposed) && std::strcmp(p.proposed, p.batch) == 0 && batch_has_invoices(batch))
-            opinv_take_batch(p.batch);
+        if (!blank(p.proposed) && std::strcmp(p.proposed, p.batch + 2) == 0 && batch_has_invoices(batch))
+            opinv_take_batch(p.batch + 2);
     }
     fkeys("");
     edition_log("END of Invoicing", "");

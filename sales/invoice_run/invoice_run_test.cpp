@@ -422,7 +422,7 @@ TEST_F(InvoiceRunProgram, OnlyARunThatInvoicesUsesUpItsBatchNumber) {
             *c.keys ? c.keys : wrong_sequence, "", [&](const engine_call& call) { EXPECT_EQ(call.args[0], c.engine_batch) << c.what; },
             c.invoices);
         ASSERT_EQ(r.status, 0) << c.what << r.transcript;
-        EXPECT_NE(r.transcript.find("batch = \"0013\""), std::string::npos) << c.what << r.transcript;
+        EXPECT_NE(r.transcript.find("batch = \"SI0013\""), std::string::npos) << c.what << r.transcript;
         EXPECT_EQ(key_value("SLLASTINV"), "0012") << c.what;
     }
     const child_result r = run_program("F9\n", "", [](const engine_call& c) { EXPECT_EQ(c.args[0], "SI0013"); });
@@ -435,7 +435,7 @@ TEST_F(InvoiceRunProgram, OnlyARunThatInvoicesUsesUpItsBatchNumber) {
     EXPECT_EQ(key_value("SLLASTINV"), "0013") << "a typed batch is not the series' number";
 }
 
-// A typed SI0007 is shown as 0007 and run as SI0007; "NO_VPN" hands an
+// A typed SI0007 (or 0007) is shown and run as SI0007; "NO_VPN" hands an
 // empty option and "NO_VPN"; the analysis sequence 1, blank, 2 gives the
 // sort keys 0, 2, -1.
 TEST_F(InvoiceRunProgram, TypedBatchNoVpnAndAnalysisSequence) {
@@ -446,7 +446,7 @@ TEST_F(InvoiceRunProgram, TypedBatchNoVpnAndAnalysisSequence) {
         EXPECT_EQ(c.args[7], "NO_VPN");
     });
     ASSERT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("batch = \"0007\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("batch = \"SI0007\""), std::string::npos) << r.transcript;
 
     // The sequence field: batch, two dates, prescan, the effective date,
     // ten range fields, the sequence: typed 'A', then the sequence screen.

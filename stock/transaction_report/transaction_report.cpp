@@ -2,10 +2,14 @@
 #include "stock/transaction_report/transaction_report.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/stock_audit/stock_audit.h"
 #include "common/subcontract_audit/subcontract_audit.h"
@@ -28,6 +32,9 @@
 #include "stock/goods_in/goods_in_page.h"
 #include "stock/goods_in/line_texts.h"
 #include "extensions/purchasing_stock.h"
+#include "tables/common_browses.h"
+#include "tables/stock.h"
+#include "tables/stock_history.h"
 
 namespace {
 
@@ -136,10 +143,137 @@ void transaction_end(report_run& r) {
     }
 }
 
+// The movement code that a program writes into the stock history: the
+// first four characters of its message key in its application's texts
+// (as the program itself takes them).
+std::string movement_code(const char* module, const char* application, const char* key) {
+    const std::string kept = msg_application();
+    msg_set_application(module, application);
+    std::string code(rtrim(fmsg(key).substr(0, 4)));
+    const size_t slash = kept.find('/');
+    if (slash == std::string::npos)
+        msg_set_application(kept, "");
+    else
+        msg_set_application(kept.substr(0, slash), kept.substr(slash + 1));
+    return code;
+}
+
+// One movement of a stock queue layer, from its stock history row.
+struct history_move {
+    std::string product, date, description;
+    double quantity = 0;  // as moved: positive
+    double unit_cost = 0, labour = 0, overhead = 0, sub = 0;
+};
+
+// The stock movements that the audit trail does not hold: purchase goods
+// receipts (received under the receipts' code) and despatches to customers
+// (issued under the despatch's code), from the stock history, within the
+// report's ranges. Grouped by reference (the receipt or the order) and
+// warehouse, in that order.
+using history_key = std::pair<std::string, std::string>;  // reference, warehouse
+std::map<history_key, std::vector<history_move>> history_moves(const report_run& r, const std::string& code,
+                                                               bool received) {
+    std::map<history_key, std::vector<history_move>> moves;
+    char path[256] = {};
+    buildpath(path, "STFILESDD", "stkhst.m");
+    const errcode_kept kept;
+    const int h = dbi_open(path, 0, 0, 0);
+    if (h < 0) return moves;
+    stkhst_row row{};
+    for (int s = dbi_read(h, DBI_FIRST, nullptr, 1, 0, &row, sizeof row); s >= 0;
+         s = dbi_read(h, DBI_NEXT, nullptr, 1, 0, &row, sizeof row)) {
+        if (std::string(rtrim(field_text(row.movement_code, 4))) != code) continue;
+        if ((row.quantity > 0) != received || row.quantity == 0) continue;
+        const std::string warehouse(field_text(row.stock_key, 2));
+        const std::string product(rtrim(field_text(row.stock_key + 2, 20)));
+        if (!in_range(warehouse, r.from_wh, r.to_wh) || !in_range(product, r.from_product, r.to_product)) continue;
+        history_move m;
+        m.product = product;
+        m.date = std::string(rtrim(field_text(row.history_date, 8)));
+        m.description = std::string(rtrim(field_text(row.description, 32)));
+        m.quantity = std::fabs(row.quantity);
+        m.unit_cost = row.unit_cost;
+        m.labour = row.labour_cost;
+        m.overhead = row.overhead_cost;
+        m.sub = row.subcontract_cost;
+        moves[{std::string(rtrim(field_text(row.reference, 10))), warehouse}].push_back(m);
+    }
+    dbi_close(h, 0);
+    return moves;
+}
+
+// The description of the stock record of warehouse and product ("" when
+// it is not on file).
+std::string product_description(const report_run& r, const std::string& warehouse, const std::string& product) {
+    if (r.stock < 0) return "";
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse.c_str(), product.c_str());
+    stock_row row{};
+    const errcode_kept kept;
+    if (dbi_read(r.stock, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return "";
+    return std::string(rtrim(field_text(row.description, 20)));
+}
+
+// The name of a warehouse ("" when it is not on file).
+std::string warehouse_name(const std::string& warehouse) {
+    char path[256] = {};
+    buildpath(path, "STFILESDD", "stkwh.m");
+    const errcode_kept kept;
+    const int h = dbi_open(path, 0, 0, 0);
+    if (h < 0) return "";
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-2.2s", warehouse.c_str());
+    stkwh_row row{};
+    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    dbi_close(h, 0);
+    return found ? std::string(rtrim(field_text(row.description, 20))) : "";
+}
+
+// Prints, at the end of the section of type, the movements of that type
+// that only the stock history holds: purchase receipts under "Goods
+// received", despatches under "Despatches". Each reference is a
+// transaction of the section, counted and valued with it.
+void print_history(report_run& r, char type) {
+    if (r.sc || !r.section_open || (type != 'D' && type != 'G')) return;
+    const auto moves = type == 'D' ? history_moves(r, movement_code("op", "despatch_confirm", "sale"), false)
+                                   : history_moves(r, movement_code("po", "purchase_receipts", "recp"), true);
+    for (const auto& [key, lines] : moves) {
+        ++r.section_count;
+        ++r.totals.transactions;
+        const history_move& first = lines.front();
+        printfld("transaction_header", "reference", key.first, "warehouse", key.second, "warehouse_name",
+                 warehouse_name(key.second), "from_warehouse", std::string(), "from_ware_name", std::string(), "date",
+                 first.date, "comment", std::string(), "source", std::string(), "source_name", first.description);
+        printfld("detail_header", "value_header", r.value_header, "txntime_msg", fmsg("txntime_msg"));
+        double total = 0;
+        for (const history_move& m : lines) {
+            const double value = m.quantity * m.unit_cost;
+            const double labour = m.quantity * m.labour, overhead = m.quantity * m.overhead, sub = m.quantity * m.sub;
+            total += value;
+            printfld_list("detail_lines", {{"product", m.product},
+                                           {"description", product_description(r, key.second, m.product)},
+                                           {"quantity", st_format_number(r.qty_format, m.quantity)},
+                                           {"value", money(r, value)},
+                                           {"unit_cost", money(r, m.unit_cost)},
+                                           {"labour", money(r, labour)},
+                                           {"overhead", money(r, overhead)},
+                                           {"sub_contract", money(r, sub)},
+                                           {"material", money(r, value - labour - overhead - sub)},
+                                           {"source_name", m.description}});
+        }
+        if (total != 0) printfld("transaction_total", "trans_value", money(r, total));
+        r.section_value += total;
+        r.totals.value += total;
+    }
+}
+
 // Moves the sections up to type ('\0': to the end of the list).
 void section_walk(report_run& r, char type) {
     while (type != r.list[r.position]) {
-        if (r.position > 0) end_print(r);
+        if (r.position > 0) {
+            print_history(r, r.list[r.position]);
+            end_print(r);
+        }
         if (r.list[r.position + 1] == '\0') return;
         ++r.position;
         r.section_count = 0;
@@ -461,8 +595,9 @@ void st_transaction_report(program_params params) {
     openform("main");
     header(fmsg("title"), "6.30");
     putfield("main", "fkey_line", fmsg("fkeys"));
+    // The run stays in the foreground unless the clerk asks otherwise.
     char from_wh[3] = {}, to_wh[3] = {}, from_product[21] = {}, to_product[21] = {}, heading[21] = {},
-         background[2] = {};
+         background[2] = "N";
     int start = 1;
     for (;;) {
         useform("main");

@@ -21,6 +21,7 @@
 #include "stock/goods_in/goods_in_page.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "extensions/purchasing_stock.h"
+#include "tables/stock_history.h"
 
 namespace fs = std::filesystem;
 
@@ -176,6 +177,69 @@ TEST(TransactionReport, GoodsInLinesTransfersUpliftAndBinMoves) {
                                  "10.00", "Uplifted value 210.00", "Transactions 1", "Total value 200.00"}))
         << spool;
     EXPECT_EQ(key_of(co, "STAUDREP"), "YES");
+}
+
+// A stock history row as the receipts and the despatches write it.
+void history(const char* stock_key, const char* reference, const char* code, double quantity, double cost,
+             const char* running) {
+    stkhst_row h{};
+    std::snprintf(h.stock_key, sizeof h.stock_key, "%-21.21s", stock_key);
+    std::snprintf(h.history_day, sizeof h.history_day, "82907");
+    std::snprintf(h.running_number, sizeof h.running_number, "%s", running);
+    std::snprintf(h.reference, sizeof h.reference, "%-10.10s", reference);
+    std::snprintf(h.history_date, sizeof h.history_date, "15/01/24");
+    std::snprintf(h.movement_code, sizeof h.movement_code, "%-4.4s", code);
+    std::snprintf(h.description, sizeof h.description, "%-60.60s", "Moved today");
+    h.quantity = quantity;
+    h.unit_cost = cost;
+    put("st/stkhst.m", &h, sizeof h);
+}
+
+// The movements that only the stock history holds go to their sections:
+// a purchase receipt after the goods in under "Goods received", the issues
+// of a despatch under "Despatches"; the goods in's own history rows, other
+// movements and rows outside the ranges stay out.
+TEST(TransactionReport, ReceiptsAndDespatchesOfTheStockHistory) {
+    stkcr_company co;
+    co.set_key("STAUDREP", "NO");
+    co.set_key("STVALDEC", "2");
+    goods_in_page g = blank_page("G000010001", "01");
+    line(g, 0, "P1", 10, 2.5, 0);
+    write_page(g);
+    history("01P1", "G00001", "Good", 10, 2.5, "000000");    // the goods in's own row
+    history("01P1", "Q00001", "recp", 4, 3, "000001");       // a purchase receipt
+    history("01P2", "Q00001", "recp", 2, 5, "000002");
+    history("02P1", "Q00002", "recp", 7, 1, "000003");       // in warehouse 02
+    history("01P1", "000900", "Sale", -3, 2.5, "000004");    // a despatch
+    history("01P2", "000900", "Sale", -1, 5, "000005");
+    history("01P1", "000901", "Sale", 1, 2.5, "000006");     // back into stock: not a despatch
+    history("01P1", "T00001", "Tran", -2, 2.5, "000007");    // another movement
+
+    const stkcr_run r = co.run_entry("st_transaction_rep", {""}, "F9\n");
+    EXPECT_RAN(r);
+    std::string spool = newest_spool(co);
+    EXPECT_TRUE(in_order(spool, {"Despatches", "000900", "P1", "3.00", "7.50", "P2", "5.00",
+                                 "Transaction total 12.50", "Transactions 1", "Total value 12.50", "Goods received",
+                                 "G00001", "Transaction total 25.00", "Q00001", "P1", "12.00", "P2", "10.00",
+                                 "Transaction total 22.00", "Q00002", "Transaction total 7.00", "Transactions 3",
+                                 "Total value 54.00", "Goods issued"}))
+        << spool;
+    EXPECT_EQ(spool.find("000901"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("T00001"), std::string::npos) << spool;
+    EXPECT_EQ(count_of(spool, "G00001"), 1) << spool;
+    EXPECT_NE(r.transcript.find("  transactions = \"4 "), std::string::npos) << r.transcript;
+    EXPECT_EQ(key_of(co, "STAUDREP"), "YES");
+
+    // Warehouse 01 only, products from P2: the receipt in 02 and the lines
+    // of P1 stay out.
+    const stkcr_run ranged = co.run_entry("st_transaction_rep", {""}, "=01\nTAB\n=01\nTAB\n=P2\nF9\n");
+    EXPECT_RAN(ranged);
+    spool = newest_spool(co);
+    EXPECT_TRUE(in_order(spool, {"Despatches", "000900", "P2", "Transaction total 5.00", "Transactions 1",
+                                 "Goods received", "Q00001", "P2", "Transaction total 10.00", "Transactions 1"}))
+        << spool;
+    EXPECT_EQ(spool.find("Q00002"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("7.50"), std::string::npos) << spool;
 }
 
 TEST(TransactionReport, RangesAndTheirRefusals) {

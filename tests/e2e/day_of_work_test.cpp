@@ -225,6 +225,35 @@ TEST_P(DayOfWork, TheDemoCompanyIsASmallBusiness) {
     EXPECT_EQ(dress.layers, 1);
     EXPECT_DOUBLE_EQ(stock("02", "WIDGET").units, 50);
 
+    // Each customer's order balance is the net value of its open orders,
+    // as order entry leaves it.
+    std::map<std::string, double> open_orders;
+    for (const ophead_row& h : rows_of<ophead_row>("op/ophead.m"))
+        if (h.status[0] < '8') open_orders[text(h.customer, sizeof h.customer)] += h.net_total;
+    for (const slcust_row& c : rows_of<slcust_row>("sl/slcust.m")) {
+        const std::string customer = text(c.customer, sizeof c.customer);
+        EXPECT_DOUBLE_EQ(c.balance, open_orders[customer]) << customer;
+    }
+    EXPECT_DOUBLE_EQ(open_orders["C001"], 120);
+    EXPECT_DOUBLE_EQ(open_orders["C002"], 84);
+    // Every stock record converts its units and opens in its maintenance,
+    // page by page: the lamp's first page, alternatives, costs, planning
+    // and its technical pages, then back to the key and out.
+    for (const stock_row& s : rows_of<stock_row>("st/stock.m")) {
+        EXPECT_GT(s.purchase_factor, 0) << text(s.product, sizeof s.product);
+        EXPECT_GT(s.selling_factor, 0) << text(s.product, sizeof s.product);
+    }
+    const clerk_run lamp =
+        clerk(VESTRAS_BIN, "vstr_stkcr", "ALL", "=01\nTAB\n=LAMP\nF9\nF6\nF6\nF6\nF6\nF6\nF6\nF1\nF1\nF1\n");
+    EXPECT_RAN(lamp);
+    EXPECT_EQ(lamp.transcript.find("POPUP"), std::string::npos) << lamp.transcript;
+    EXPECT_NE(lamp.transcript.find("READ tech_details.page = \"003\""), std::string::npos) << lamp.transcript;
+    // The ship-note run finds its keys and comes to its print prompt.
+    const clerk_run ship = clerk(VESTRAD_BIN, "vstr_opshippr", "P", "F9\nF1\nF1\n");
+    EXPECT_RAN(ship);
+    EXPECT_EQ(ship.transcript.find("POPUP"), std::string::npos) << ship.transcript;
+    EXPECT_NE(ship.transcript.find("FORM pagedef"), std::string::npos) << ship.transcript;
+
     // Dupont orders in euros at the day's rate; Brown's order is stopped
     // for credit.
     const std::string widgets = "=01\nTAB\n=WIDGET\nF9\n=4\nF9\nF9\nF9\nF1\nF9\nF1\n";
@@ -360,6 +389,46 @@ void DayOfWork::take_orders() {
     EXPECT_DOUBLE_EQ(stock("01", "WIDGET").allocated, 15);
     expect_invariants("the quotation converted");
 
+}
+
+// The stock transaction report after a small day: the demo's goods in,
+// a purchase receipt of jumpers and the despatch of lamp order 000900.
+// Every movement is in its section: the receipt beside the goods in under
+// "Goods received", the lamps under "Despatches"; the clerk only presses
+// F9 (the run stays in the foreground).
+TEST_P(DayOfWork, TheStockTransactionReportHoldsEveryMovementOfTheDay) {
+    const clerk_run order = clerk(VESTRAP_BIN, "vstr_poord", "",
+                                  "F6\nTAB\nTAB\n=S002\nF9\nF9\nF9\n=01\nENTER\n=JUMPERWOOL01\nF9\n"
+                                  "=10\nENTER\n=10\nF9\nF1\nF10\nF9\nF1\n");
+    EXPECT_RAN(order);
+    const clerk_run receipt = clerk(VESTRAP_BIN, "vstr_porecp", nullptr,
+                                    "F6\nF9\nTAB\n=S002\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=4\nF9\n=10\nF9\nF1\nF1\nF1\n");
+    EXPECT_RAN(receipt);
+    const clerk_run despatch = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000900\nF9\nF6\nF9\nF1\n");
+    EXPECT_RAN(despatch);
+    ASSERT_EQ(status_of("000900"), '7') << despatch.transcript;
+    const clerk_run report = clerk(VESTRAS_BIN, "st_transaction_rep", "", "F9\n");
+    EXPECT_RAN(report);
+    EXPECT_NE(report.transcript.find("  background = \"N\""), std::string::npos) << report.transcript;
+    const std::vector<std::string> printed = documents("st_transaction_rep");
+    ASSERT_EQ(printed.size(), 1u) << report.transcript;
+    const std::string& text = printed[0];
+    const size_t despatches = text.find("Despatches");
+    const size_t received = text.find("Goods received");
+    const size_t issued = text.find("Goods issued");
+    ASSERT_TRUE(despatches != std::string::npos && received != std::string::npos && issued != std::string::npos)
+        << text;
+    const std::string despatch_section = text.substr(despatches, received - despatches);
+    const std::string receipt_section = text.substr(received, issued - received);
+    for (const char* expected : {"Transaction 000900", "LAMP", "Desk lamp", "2.00", "12.00", "Transaction total 24.00",
+                                 "Transactions 1", "Total value 24.00"})
+        EXPECT_NE(despatch_section.find(expected), std::string::npos) << expected << "\n" << despatch_section;
+    // The demo's three goods-in transactions and the purchase receipt.
+    for (const char* expected : {"Transaction G000010001", "Transaction G000030001", "Transaction Q00001",
+                                 "JUMPERWOOL010008NAVY", "JUMPERWOOL010010NAVY", "Transaction total 294.00",
+                                 "Transactions 4", "Total value 3042.00"})
+        EXPECT_NE(receipt_section.find(expected), std::string::npos) << expected << "\n" << receipt_section;
+    expect_invariants("the stock transaction report");
 }
 
 // Sales orders through the grid and line by line (one back-ordered), a

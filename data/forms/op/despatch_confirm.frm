@@ -3,6 +3,7 @@
 form main1 title="Despatch confirmation"
   text   2 2  "Order to confirm as despatched"
   field  order               S10   4 20  label="Order number"
+  field  session_end         -S76  6 2
 end
 
 form header title="Confirm despatch"

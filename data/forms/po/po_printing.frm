@@ -24,5 +24,6 @@ form progress title="Printing purchase orders"
   field  detail_line     -S14  5 24 label="Line"
   field  number_spooled  -S6   6 24 label="Printed on paper"
   field  edi_no_spooled  -S6   7 24 label="Sent by EDI"
+  field  number_skipped  -S6   8 24 label="Not printed"
   field  completed       -S30  9 2
 end
