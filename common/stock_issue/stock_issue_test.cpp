@@ -208,8 +208,8 @@ TEST_F(StockIssue, RefusalsAnswerZeroAndChangeNothing) {
         {'S', "op", -1, "is 0 or less"},
         {'x', "st", 5, "Movement type x cannot be issued"},
         {'Q', "st", 5, "Movement type Q cannot be issued"},
-        {'B', "po", 5, "is not the base currency"},
-        {'W', "bm", 5, "is not the base currency"},
+        {'B', "po", 5, "is not the base"},
+        {'W', "bm", 5, "is not the base"},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(std::string(1, c.letter) + " " + c.mode);

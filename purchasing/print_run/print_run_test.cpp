@@ -613,8 +613,9 @@ TEST_F(PoPrintEdi, OrderOfAPartnerGoesToTheDayFilesByteForByte) {
     put_line(nut);
     const print_result amend = run("F9\nF9\n", "000261", "amend");
     ASSERT_EQ(amend.status, 0) << amend.transcript << amend.err;
+    // The choices wrap within the screen: the last is looked for by its end.
     EXPECT_TRUE(has(amend.transcript, "Send a cancellation")) << amend.transcript;
-    EXPECT_TRUE(has(amend.transcript, "Send an amendment")) << amend.transcript;
+    EXPECT_TRUE(has(amend.transcript, "an amendment")) << amend.transcript;
     const auto h2 = headers();
     ASSERT_EQ(h2.size(), 1u);
     EXPECT_EQ(reinterpret_cast<const char*>(&h2[0])[266], 'A');
