@@ -198,6 +198,8 @@ std::string form_file_check(const std::string& path, std::vector<form_def>* out)
                     if (!to_int(o.value, 1, 200, d.wrap)) return fail("field " + d.name + ": bad wrap");
                 } else if (o.key == "colstep") {
                     if (!to_int(o.value, 0, 200, d.colstep)) return fail("field " + d.name + ": bad colstep");
+                } else if (o.key.empty() && o.value == "optional") {
+                    d.optional = true;
                 } else
                     return fail("field " + d.name + ": unknown option " + (o.key.empty() ? o.value : o.key));
             }

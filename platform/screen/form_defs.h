@@ -22,6 +22,10 @@ struct form_field_def {
     int wrap = 0;          // elements a column holds before the next column (0: one column)
     int colstep = 0;       // columns from one column of elements to the next
     std::string label;
+    // The label stands only while the field is in use (bound by the
+    // program, or holding a text): a field of a feature that is off leaves
+    // no label on the screen.
+    bool optional = false;
     std::string init;  // initial value
 };
 

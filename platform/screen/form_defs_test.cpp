@@ -120,6 +120,7 @@ TEST_F(FormFiles, AreReadWithTheirFieldsTextsAndOptions) {
                     "  field order_number S10 2 20 label=\"Order number\" init=A\n"
                     "  field lines -S40 5 2 array=8 step=2\n"
                     "  field order_number_: -S20 2 1\n"
+                    "  field fax S30 3 20 label=\"Fax\" optional\n"
                     "end\n"
                     "form other\nend\n"),
               "");
@@ -128,7 +129,9 @@ TEST_F(FormFiles, AreReadWithTheirFieldsTextsAndOptions) {
     EXPECT_EQ(f.title, "Order \"header\"");
     ASSERT_EQ(f.texts.size(), 1u);
     EXPECT_EQ(f.texts[0].text, "Order:");
-    ASSERT_EQ(f.fields.size(), 3u);
+    ASSERT_EQ(f.fields.size(), 4u);
+    EXPECT_FALSE(f.fields[0].optional);
+    EXPECT_TRUE(f.fields[3].optional);
     EXPECT_EQ(f.find("order_number_:"), 2);  // a caption field
     EXPECT_EQ(f.fields[0].label, "Order number");
     EXPECT_EQ(f.fields[0].init, "A");

@@ -108,6 +108,15 @@ void closeall_forms() {
     make_current(nullptr);
 }
 
+int hideform(std::string_view name) {
+    for (auto& f : scr().forms)
+        if (f->def->name == name) {
+            f->visible = false;
+            return 0;
+        }
+    return -1;
+}
+
 void blkscn() {
     screen_state& s = scr();
     for (auto& f : s.forms) f->visible = false;

@@ -46,6 +46,10 @@ int useform(std::string_view name);
 int closform(std::string_view name = "");
 // Closes every open form.
 void closeall_forms();
+// Takes an open form off the screen: it stays open with its values and
+// comes back when a value is put into it or it is read (a page that
+// stands where another form stood). Returns 0, or -1 when it is not open.
+int hideform(std::string_view name);
 // Clears the screen: open forms stay open but are not shown until a value
 // is put into them or they are read; the header and key lines are cleared.
 void blkscn();

@@ -120,7 +120,8 @@ int field_limits(std::string_view field, int* first, int* last) {
 const form_runtime screen_forms{bind_field, enquire_field, enquire_nth, field_limits};
 
 // Adds the items of one open form to the view.
-view_form form_view(const open_form& f) {
+// every_label: the labels of optional fields too (the room a form may need).
+view_form form_view(const open_form& f, bool every_label = false) {
     view_form v;
     v.name = f.def->name;
     v.app = f.def->app;
@@ -136,7 +137,10 @@ view_form form_view(const open_form& f) {
     for (size_t i = 0; i < f.def->fields.size(); ++i) {
         const form_field_def& d = f.def->fields[i];
         const int elements = d.count > 0 ? d.count : 1;
-        if (!d.label.empty()) {
+        bool in_use = !d.optional || every_label;
+        for (const field_binding& b : f.bindings) in_use = in_use || (b.used && b.field == static_cast<int>(i));
+        for (const field_element& el : f.values[i]) in_use = in_use || !el.text.empty();
+        if (!d.label.empty() && in_use) {
             view_item l;
             l.row = d.row;
             l.col = d.col - static_cast<int>(utf8_chars(d.label)) - 1;
@@ -183,7 +187,7 @@ void form_needed_size(const form_def& def, int& lines, int& cols) {
         f.values[i].resize(static_cast<size_t>(def.fields[i].count > 0 ? def.fields[i].count + 1 : 1));
     f.attrs.assign(def.fields.size(), 0);
     screen_view v;
-    v.forms.push_back(form_view(f));
+    v.forms.push_back(form_view(f, true));
     view_needed_size(v, lines, cols);
 }
 

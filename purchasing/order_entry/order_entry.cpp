@@ -192,6 +192,9 @@ int poord_instant_print(const char* order_no) {
 
 int poord_print_po(poord_run& r, const char* order_number) {
     poord_tables_close(r);
+    // The print asks its options on a screen of its own: the order's
+    // screens come back with the next order.
+    blkscn();
     const int printed = poord_instant_print(order_number);
     poord_tables_open(r);
     return printed;

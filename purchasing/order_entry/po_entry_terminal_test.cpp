@@ -97,3 +97,36 @@ TEST_F(PoEntryTerminal, AnOrderOpenAtOneTerminalIsRefusedAtAnother) {
     pane_->keys({"F1"});
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
 }
+
+// Each page shows its own fields only: the details page leaves nothing of
+// the line list behind and no label of a feature that is off, the line
+// list has its column headings, and the print's options stand on a screen
+// of their own.
+TEST_F(PoEntryTerminal, EachPageShowsOnlyWhatItHolds) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F6"});
+    ASSERT_TRUE(pane_->wait_for("000124")) << pane_->screen();
+    header_screens();
+    const std::string details = pane_->screen();
+    for (const char* stray : {"ICMS", "Transit", "Delivery state", "Requisition", "Order total", "MRP", "Contract"})
+        EXPECT_EQ(details.find(stray), std::string::npos) << stray << "\n" << details;
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F1 Leave lines")) << pane_->screen();
+    const std::string lines = pane_->screen();
+    for (const char* heading : {"Quantity", "Unit", "Value", "Description", "Order total"})
+        EXPECT_NE(lines.find(heading), std::string::npos) << heading << "\n" << lines;
+    EXPECT_EQ(lines.find("Memo 1"), std::string::npos) << lines;
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F10 Release and print")) << pane_->screen();
+    pane_->keys({"F10"});
+    ASSERT_TRUE(pane_->wait_for("Technical pages")) << pane_->screen();
+    const std::string options = pane_->screen();
+    EXPECT_NE(options.find("Print purchase orders"), std::string::npos) << options;
+    for (const char* stray : {"Supplier from", "Order date from", "Order total", "Order number", "Dales", "1 Mill Lane"})
+        EXPECT_EQ(options.find(stray), std::string::npos) << stray << "\n" << options;
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+}

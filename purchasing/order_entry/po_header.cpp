@@ -360,6 +360,8 @@ bool extra_header(poord_run& r) {
     poord_order& o = r.o;
     pohead_row& h = o.header;
     const bool legal = using_legal_paper_doc() != 0;
+    // The details stand where the lines stood.
+    hideform(r.s.lines_form);
     openform("extra_header");
     if (!o.amend) {
         char init[16] = "";

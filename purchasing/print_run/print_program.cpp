@@ -651,6 +651,7 @@ int poprint_instant(const char* order_no) {
         return 0;
     }
     const bool printed_before = run.header.status[0] == 'P';
+    header(fmsg("title"), VERSION);
     if (poprint_params(run, printed_before ? 0 : 1) != 9) {
         dbi_unlock(run.head, 0);
         instant_end(run);

@@ -42,40 +42,40 @@ form order_header title="Order header"
   field  supplier_no      S8    4 16  label="Supplier"
   field  order_alpha      S8    4 34  label="Alpha"
   field  reference        S20   5 16  label="Reference"
-  field  mrp_flag         U1    6 16  label="MRP"
-  field  mrp_firm_planned U1    6 34  label="Firm"
+  field  mrp_flag         U1    6 16  label="MRP" optional
+  field  mrp_firm_planned U1    6 34  label="Firm" optional
   field  pl_company       S8    7 16  label="Company"
   field  address          S32   2 46  array=5
-  field  fax              S30   7 46  label="Fax"
-  field  currency_code    -S3   8 16  label="Currency"
+  field  fax              S30   7 46  label="Fax" optional
+  field  currency_code    -S3   8 16  label="Currency" optional
   field  curr_code        -S3   8 16
-  field  rate             -S20  8 34  label="Rate"
+  field  rate             -S20  8 34  label="Rate" optional
   field  curr_rate        -S20  8 34
-  field  contract         -S10  8 68  label="Contract"
+  field  contract         -S10  8 68  label="Contract" optional
 end
 
 form extra_header title="Order details"
-  field  nl_company     S8    10 24 label="Nominal company"
+  field  nl_company     S8    10 24 label="Nominal company" optional
   field  tran_code_1    S10   11 24 label="Analysis 1"
   field  tran_code_2    S10   12 24 label="Analysis 2"
   field  tran_code_3    S10   13 24 label="Analysis 3"
   field  price_list     S3    14 24 label="Price list"
   field  memo_1         S10   15 24 label="Memo 1"
   field  memo_2         S10   16 24 label="Memo 2"
-  field  buyer_id       S8    17 24 label="Buyer"
-  field  location       S10   18 24 label="Location"
-  field  po_type        S10   19 24 label="Order type"
-  field  committed      -S1   10 60 label="Committed"
-  field  comm_year      -S2   11 60 label="Year"
-  field  req_number     -S10  12 60 label="Requisition"
-  field  last_amend_req -S10  13 60 label="Amended by"
-  field  paper_no       -S10  14 60 label="Paper"
-  field  req_id         -S8   15 60 label="Raised by"
-  field  del_state      S2    16 60 label="Delivery state"
-  field  icms_on_ipi    S1    17 60 label="ICMS on IPI"
-  field  icms_tax_op    S3    18 60 label="ICMS operation"
-  field  ipi_tax_op     S3    19 60 label="IPI operation"
-  field  transit_code   S1    20 60 label="Transit"
+  field  buyer_id       S8    17 24 label="Buyer" optional
+  field  location       S10   18 24 label="Location" optional
+  field  po_type        S10   19 24 label="Order type" optional
+  field  committed      -S1   10 60 label="Committed" optional
+  field  comm_year      -S2   11 60 label="Year" optional
+  field  req_number     -S10  12 60 label="Requisition" optional
+  field  last_amend_req -S10  13 60 label="Amended by" optional
+  field  paper_no       -S10  14 60 label="Paper" optional
+  field  req_id         -S8   15 60 label="Raised by" optional
+  field  del_state      S2    16 60 label="Delivery state" optional
+  field  icms_on_ipi    S1    17 60 label="ICMS on IPI" optional
+  field  icms_tax_op    S3    18 60 label="ICMS operation" optional
+  field  ipi_tax_op     S3    19 60 label="IPI operation" optional
+  field  transit_code   S1    20 60 label="Transit" optional
 end
 
 form del_address title="Delivery address"
@@ -84,6 +84,7 @@ form del_address title="Delivery address"
 end
 
 form order_lines title="Order lines"
+  text   10 26  "Quantity     Unit   Value          Description"
   field  order_status   -S10  10 2
   field  held_message   -S10  10 14
   field  warehouse      S2    11 2   array=8
@@ -100,6 +101,7 @@ end
 # The line list with project forms (DA0558 with PR_INSTAL): each line's
 # project beside it.
 form order_lines_pr title="Order lines"
+  text   10 26  "Quantity     Unit   Value          Project    Desc."
   field  order_status   -S10  10 2
   field  held_message   -S10  10 14
   field  warehouse      S2    11 2   array=8
