@@ -163,10 +163,14 @@ void show_lines(grn_run& r, bool view) {
     const char* form = main_form(r);
     double posted[GRN_LINES];
     std::memcpy(posted, r.x.posted_quantity, sizeof posted);
+    // A line fills its row: the description below the lines is that of the
+    // page's last product line, so the clerk sees what the product is.
+    std::string description;
     for (int i = 0; i < r.lines_per_page; ++i) {
         const int row = i + 1;
         putarray(form, "product", row, text(r.page.product[i], 20));
-        putarray(form, "description", row, text(r.page.description[i], 20));
+        putarray(form, "unit", row, text(r.page.unit[i], 6));
+        if (!text(r.page.product[i], 20).empty()) description = text(r.page.description[i], 20);
         std::string qty = r.qty_text[i];
         if (view && !text(r.page.product[i], 20).empty()) {
             double q = r.page.quantity[i];
@@ -185,6 +189,7 @@ void show_lines(grn_run& r, bool view) {
             putarray(form, "sub_contract", row, r.sub_text[i]);
         }
     }
+    putfield(form, "description", description);
     putfield(form, "unposted_title", r.unposted ? fmsg("unposted") : "");
     putfield(form, "cost_title", r.cost_fields ? fmsg("cost_title") : "");
     char shown[32];

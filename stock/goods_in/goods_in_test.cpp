@@ -657,6 +657,10 @@ TEST(GoodsInTerminal, AClerkBooksGoodsAndPrintsTheReport) {
         pane.type("1.5");
         pane.keys({"F9"});
         ASSERT_TRUE(pane.wait_for("F9 Post")) << pane.screen();
+        // The accepted line shows its unit, and what the product is.
+        const std::string lines = pane.screen();
+        EXPECT_NE(lines.find("P1                   EACH   4"), std::string::npos) << lines;
+        EXPECT_NE(lines.find("\n P1"), std::string::npos) << lines;
         pane.keys({"F9"});
         ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
         pane.keys({"F1"});
