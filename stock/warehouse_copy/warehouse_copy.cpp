@@ -325,12 +325,19 @@ void run_copy(whcpy_program& p) {
     fkeys("");
     p.run.ask = true;
     p.run.overwrite = false;
+    int copied = 0;
+    int warehouses = 0;
     for (const std::string& wh : targets_of(p)) {
-        if (st_whcpy_copy_warehouse(p.run, p.sel, wh.c_str()) == 1) break;
+        const int stop = st_whcpy_copy_warehouse(p.run, p.sel, wh.c_str());
+        copied += p.run.count;
+        ++warehouses;
+        if (stop == 1) break;
     }
     openform("tickover");
-    putfield("tickover", "complete", fmsg("completed_run"));
+    putfield("tickover", "complete",
+             fmsg("completed_run", std::to_string(copied), std::to_string(warehouses)));
     flushscr();
+    run_end_read(fmsg("f9_continue"));
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ TEST_F(WarehouseCopyTerminal, AClerkCopiesAWarehouse) {
     start("I", "01", {"02"});
     ASSERT_TRUE(pane_->wait_for("Stock record 02P1 exists already")) << pane_->screen();
     pane_->keys({"F3"});
+    // The end stays on the screen until the clerk has read it.
+    ASSERT_TRUE(pane_->wait_for("The copy is complete: records copied 2, warehouses 1")) << pane_->screen();
+    ASSERT_TRUE(pane_->wait_for("F9 Continue")) << pane_->screen();
+    pane_->keys({"F9"});
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
     EXPECT_EQ(keys_in("02"), (strings{"02P1", "02P2"}));
 }

@@ -111,7 +111,8 @@ TEST(WarehouseCopy, OneWarehouseAsksAboutExistingRecordsAndCopiesTheRest) {
     EXPECT_EQ(count_of(r.transcript, "exists already"), 2) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP non_zero (\"02P2\")"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("count = \"2\""), std::string::npos) << r.transcript;
-    EXPECT_NE(r.transcript.find("The copy is complete"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("The copy is complete: records copied 2, warehouses 1"), std::string::npos)
+        << r.transcript;
 
     // P1 overwritten: the source's details, nothing of its figures, its
     // own extension kept.
