@@ -123,9 +123,10 @@ int read_lock_row(sysdir_rec& row) {
     return ARead(FileOpen(SYSDIR, SYSDIR_SLOT), DBI_EQUAL, key, 1, 1, &row, sizeof row);
 }
 
-// Blanks the lock, keeping its row, while its row is held by another
+// Blanks the lock, keeping its row; while its row is held by another
 // process tries for about a minute (a clerk as a run). 1 when released
-// (or there is no row), else 0 with a run-log line.
+// (or there is no row), else 0 (with a run-log line when the row stayed
+// held or could not be written).
 int release_lock() {
     int released = 0;
     row_lock_policy policy;
