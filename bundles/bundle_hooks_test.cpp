@@ -301,8 +301,6 @@ const hook_row hook_list[] = {
      "resource-ledger code use checks (issue 80)"},
     {"section_set_services", "", "switched",
      "order sections of the allocation enquiry (issue 88)"},
-    {"serial_set_pause", "", "seam",
-     "the pause between tries of the serial-number lock: a sleep by default"},
     {"ship_set_line_selected", "", "seam",
      "the lines a run selected: the order memos by default"},
     {"ship_set_pages_valid", "vestrad vestrap vestras", "bundle",

@@ -1,8 +1,6 @@
 // Alternatives and successors of a product.
 #include "common/alternatives/alternatives.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -10,7 +8,6 @@
 #include <vector>
 
 #include "common/stock_record/stock_record.h"
-#include "platform/base/env.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -23,6 +20,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
@@ -41,7 +39,6 @@ constexpr int DESCRIPTION_AT = 72;
 constexpr int DESCRIPTION_LENGTH = 40;
 // The longest chain of successors followed.
 constexpr int CHAIN_LIMIT = 100;
-constexpr int LOCK_TRIES = 60;
 
 std::string key22(std::string_view text) {
     char out[STOCK_KEY_LENGTH + 1];
@@ -141,22 +138,22 @@ bool not_ended(const char* date, long today_day) {
 
 // Reads the stock record of key with its extensions, with the record lock
 // when lock is set; while another user holds it, the pop-up
-// "record_in_use" (or, without a user, a second's pause) paces the tries.
-// The status.
+// "record_in_use" (or, without a user, a second's pause) paces the tries,
+// and a run gives up after about a minute. The status.
 int read_successor(int handle, const std::string& key, bool lock, stock_row& row, stock_x& x) {
-    for (int tries = 1;; ++tries) {
-        char k[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(k, sizeof k, "%s", key.c_str());
-        FXMarkColumns(STOCK_FILE, -1);
-        FileReadx(STOCK_FILE, -1, handle, 'D', 1, k, lock ? 1 : 0, &row, &x, 0, ROW, EXT);
-        if (errcode != LOCKED) return errcode;
-        if (user_present()) {
-            fpopmsg("record_in_use", std::string(rtrim(key)));
-            continue;
-        }
-        if (tries >= LOCK_TRIES) return errcode;
-        lock_retry_pause();
-    }
+    const std::string shown(rtrim(key));
+    row_lock_policy policy;
+    policy.popup = "record_in_use";
+    policy.popup_text = shown.c_str();
+    return wait_for_row_lock(
+        [&] {
+            char k[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(k, sizeof k, "%s", key.c_str());
+            FXMarkColumns(STOCK_FILE, -1);
+            FileReadx(STOCK_FILE, -1, handle, 'D', 1, k, lock ? 1 : 0, &row, &x, 0, ROW, EXT);
+            return errcode;
+        },
+        policy);
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 #include "common/ledger_services/vote_settings.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -15,6 +12,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -26,7 +24,6 @@ namespace {
 
 constexpr int kBankWidth = 16;
 constexpr int kMappedWidth = 17;
-constexpr int kLockWaitTries = 60;  // about a minute at a try a second
 
 bool blank(const char* text) { return !text || rtrim(std::string_view(text)).empty(); }
 
@@ -72,19 +69,19 @@ int open_path(const std::string& path, int mode) {
 // tries a second apart (a hundredth with SLEEP) and gives up after about a
 // minute. The handle, or a negative status.
 int open_code_list(const std::string& path, const std::string& code) {
-    for (int tries = 1;; ++tries) {
-        const int handle = open_path(path, 0);
-        if (handle != FLOCKED) return handle;
-        if (user_present()) {
-            fpopmsg("file_in_use", "gclist.m");
-            continue;
-        }
-        if (tries >= kLockWaitTries) {
-            runlog_write(fmsg("gcmap_locked", "gclist.m", code));
-            return FLOCKED;
-        }
-        lock_retry_pause();
-    }
+    int handle = -1;
+    row_lock_policy policy;
+    policy.popup = "file_in_use";
+    policy.popup_text = "gclist.m";
+    policy.give_up = [&] { runlog_write(fmsg("gcmap_locked", "gclist.m", code)); };
+    // The table held as a whole is the lock waited for.
+    const int status = wait_for_row_lock(
+        [&] {
+            handle = open_path(path, 0);
+            return handle == FLOCKED ? LOCKED : handle < 0 ? handle : 0;
+        },
+        policy);
+    return status == LOCKED ? FLOCKED : handle;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/sequence_keys.h"
 #include "records/catalogue/system_keys.h"
@@ -29,9 +30,6 @@ namespace {
 
 constexpr int SYSDIR = 0;
 constexpr int SYSDIR_SLOT = 2;
-constexpr int TAKE_PAUSE = 5;     // seconds between tries of taking the lock
-constexpr int RELEASE_PAUSE = 6;  // and of releasing it
-constexpr int TRIES_A_MINUTE = 12;
 
 // ---------------------------------------------------------------- the list
 
@@ -106,16 +104,10 @@ bool counter_row(sysdir_rec& row) {
 struct lock_state {
     bool held = false;
     bool registered = false;
-    serial_pause_fn pause = nullptr;
 };
 lock_state& lock() {
     static lock_state s;
     return s;
-}
-
-void pause_for(int seconds) {
-    if (lock().pause) lock().pause(seconds);
-    else sleep(static_cast<unsigned>(seconds));
 }
 
 std::string holder_text() {
@@ -125,52 +117,47 @@ std::string holder_text() {
     return text;
 }
 
-// After a minute of tries: false to give up. A run without a user gives
-// up (with a run-log line); a clerk chooses.
-bool wait_on(int tries, const char* holder) {
-    if (tries % TRIES_A_MINUTE != 0) return true;
-    if (!user_present()) {
-        runlog_write(fmsg("serial_lock_locked", holder));
-        return false;
-    }
-    return poplist_keys({fmsg("serial_lock_held", holder), fmsg("serial_lock_keys")}, {1, 9}) == 9;
-}
-
 // Reads the STSNLOCK row with lock into row: its status.
 int read_lock_row(sysdir_rec& row) {
     char key[16] = "STSNLOCK";
     return ARead(FileOpen(SYSDIR, SYSDIR_SLOT), DBI_EQUAL, key, 1, 1, &row, sizeof row);
 }
 
+// Blanks the lock, keeping its row; while its row is held by another
+// process tries for about a minute (a clerk as a run). 1 when released
+// (or there is no row), else 0 (with a run-log line when the row stayed
+// held or could not be written).
 int release_lock() {
-    for (int tries = 1;; ++tries) {
-        ABegin();
-        sysdir_rec row{};
-        const int status = read_lock_row(row);
-        if (status >= 0) {
-            std::memset(row.value, 0, sizeof row.value);
-            std::snprintf(row.value, sizeof row.value, "%-30.30s", "");
-            const int written = ARewrite(FileOpen(SYSDIR, SYSDIR_SLOT), &row, sizeof row, 0);
-            FileUnlock(SYSDIR, SYSDIR_SLOT);
-            ACommit();
-            if (written < 0) {
-                runlog_write(fmsg("serial_lock_not_released", written));
+    int released = 0;
+    row_lock_policy policy;
+    policy.give_up = [] { runlog_write(fmsg("serial_lock_not_released", LOCKED)); };
+    wait_for_row_lock(
+        [&] {
+            ABegin();
+            sysdir_rec row{};
+            const int status = read_lock_row(row);
+            if (status >= 0) {
+                std::memset(row.value, 0, sizeof row.value);
+                std::snprintf(row.value, sizeof row.value, "%-30.30s", "");
+                const int written = ARewrite(FileOpen(SYSDIR, SYSDIR_SLOT), &row, sizeof row, 0);
+                FileUnlock(SYSDIR, SYSDIR_SLOT);
+                ACommit();
+                if (written < 0) {
+                    runlog_write(fmsg("serial_lock_not_released", written));
+                    return written == LOCKED ? DBI_ERROR : written;
+                }
+                lock().held = false;
+                released = 1;
                 return 0;
             }
+            ACommit();
+            if (status == LOCKED) return LOCKED;
             lock().held = false;
-            return 1;
-        }
-        ACommit();
-        if (status != LOCKED) {
-            lock().held = false;
-            return status == MISSING ? 1 : 0;
-        }
-        if (tries >= TRIES_A_MINUTE) {
-            runlog_write(fmsg("serial_lock_not_released", status));
-            return 0;
-        }
-        pause_for(RELEASE_PAUSE);
-    }
+            released = status == MISSING ? 1 : 0;
+            return status;
+        },
+        policy);
+    return released;
 }
 
 // The release at the end of the program: whatever transaction the program
@@ -181,44 +168,56 @@ void release_at_end() {
     release_lock();
 }
 
+// Takes the lock: while another holder is named in it, or its row is held,
+// the wait goes on; after each minute a clerk chooses (F9 waits on, F1
+// gives up), a run gives up with a run-log line. 1 when taken, else 0.
 int take_lock() {
     const std::string holder = holder_text();
-    for (int tries = 1;; ++tries) {
-        ABegin();
-        sysdir_rec row{};
-        const int status = read_lock_row(row);
-        std::string other;
-        if (status == MISSING) {
-            std::memset(&row, 0, sizeof row);
-            std::snprintf(row.key, sizeof row.key, "%s", "STSNLOCK");
-            std::snprintf(row.value, sizeof row.value, "%-30.30s", holder.c_str());
-            std::snprintf(row.descr, sizeof row.descr, "%-30.30s", fmsg("fifo_lock_key").c_str());
-            const int written = AWrite(FileOpen(SYSDIR, SYSDIR_SLOT), &row, sizeof row, 0);
-            ACommit();
-            if (written >= 0) break;
-            if (written != DUPLICATE) return 0;
-            // Another process made the row meanwhile: read it again.
-            continue;
-        }
-        if (status >= 0) {
-            if (rtrim(field_text(row.value)).empty()) {
+    std::string other;
+    row_lock_policy policy;
+    policy.ask = [&] {
+        return poplist_keys({fmsg("serial_lock_held", other), fmsg("serial_lock_keys")}, {1, 9}) == 9;
+    };
+    policy.give_up = [&] { runlog_write(fmsg("serial_lock_locked", other)); };
+    // One try: 0 when this process holds the lock now; LOCKED while it is
+    // another's; any other status when it cannot be had.
+    const auto attempt = [&]() -> int {
+        for (;;) {
+            other.clear();
+            ABegin();
+            sysdir_rec row{};
+            const int status = read_lock_row(row);
+            if (status == MISSING) {
+                std::memset(&row, 0, sizeof row);
+                std::snprintf(row.key, sizeof row.key, "%s", "STSNLOCK");
                 std::snprintf(row.value, sizeof row.value, "%-30.30s", holder.c_str());
-                const int written = ARewrite(FileOpen(SYSDIR, SYSDIR_SLOT), &row, sizeof row, 0);
-                FileUnlock(SYSDIR, SYSDIR_SLOT);
+                std::snprintf(row.descr, sizeof row.descr, "%-30.30s", fmsg("fifo_lock_key").c_str());
+                const int written = AWrite(FileOpen(SYSDIR, SYSDIR_SLOT), &row, sizeof row, 0);
                 ACommit();
-                if (written < 0) return 0;
-                break;
+                if (written >= 0) return 0;
+                if (written != DUPLICATE) return written == LOCKED ? DBI_ERROR : written;
+                // Another process made the row meanwhile: read it again.
+                continue;
             }
-            other = std::string(rtrim(field_text(row.value)));
-            FileUnlock(SYSDIR, SYSDIR_SLOT);
-        } else if (status != LOCKED) {
+            if (status >= 0) {
+                if (rtrim(field_text(row.value)).empty()) {
+                    std::snprintf(row.value, sizeof row.value, "%-30.30s", holder.c_str());
+                    const int written = ARewrite(FileOpen(SYSDIR, SYSDIR_SLOT), &row, sizeof row, 0);
+                    FileUnlock(SYSDIR, SYSDIR_SLOT);
+                    ACommit();
+                    return written >= 0 ? 0 : written == LOCKED ? DBI_ERROR : written;
+                }
+                other = std::string(rtrim(field_text(row.value)));
+                FileUnlock(SYSDIR, SYSDIR_SLOT);
+            } else if (status != LOCKED) {
+                ACommit();
+                return status;
+            }
             ACommit();
-            return 0;
+            return LOCKED;
         }
-        ACommit();
-        if (!wait_on(tries, other.c_str())) return 0;
-        pause_for(TAKE_PAUSE);
-    }
+    };
+    if (wait_for_row_lock(attempt, policy) < 0) return 0;
     lock().held = true;
     if (!lock().registered) {
         onfinish(0, release_at_end);
@@ -314,4 +313,3 @@ void serial_list_free() { serial_list_access(list_op::destroy, nullptr); }
 
 int serial_lock(int take) { return take == 1 ? take_lock() : release_lock(); }
 
-void serial_set_pause(serial_pause_fn pause) { lock().pause = pause; }

@@ -33,17 +33,12 @@ int serial_list_next(int first, char* serial, int reload, const char* chars);
 // Destroys the list.
 void serial_list_free();
 
-// take 1 takes the serial-number lock: waits, five seconds between tries,
-// while STSNLOCK names another holder or its row is locked; then writes
-// this process, user and device into it and makes sure it is released
-// when the program ends (normally or fatally). Any other take releases it
-// (six seconds between tries while its row is locked), blanking the value
-// and keeping the row. 1 when done; 0 when the lock could not be had: a
-// run without a user gives up after about a minute (run log
-// "serial_lock_locked"), a clerk may give up after each minute.
+// take 1 takes the serial-number lock: waits (a try a second) while
+// STSNLOCK names another holder or its row is locked; then writes this
+// process, user and device into it and makes sure it is released when the
+// program ends (normally or fatally). Any other take releases it (waiting
+// about a minute while its row is locked), blanking the value and keeping
+// the row. 1 when done; 0 when the lock could not be had: a run without a
+// user gives up after about a minute (run log "serial_lock_locked"), a
+// clerk may give up after each minute.
 int serial_lock(int take);
-
-// The pause between tries of the serial-number lock, in seconds. The
-// default sleeps; tests set their own clock (null restores the default).
-using serial_pause_fn = void (*)(int seconds);
-void serial_set_pause(serial_pause_fn pause);

@@ -1,7 +1,5 @@
 #include "common/stock_queue/stock_queue.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -11,12 +9,12 @@
 
 #include "common/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
-#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -100,24 +98,30 @@ const char* date_based_next(int handle, const char* stock_key, const char* recei
                             char* out) {
     const bool given = using_da0526() != 0;
     const long day = given && receipt_date ? datchk(field_text(receipt_date, 8)) : today();
-    const bool pause = !env_set("SLEEP");
     long extra_seconds = 0;
-    for (int tries = 0; tries < KEY_TRIES; ++tries) {
+    // One try at a sequence: 0 when made, -2 beyond the encoding, LOCKED
+    // while every sequence of the clock's second is used (the next second
+    // is waited for as a lock is: a clock that stands still gives up after
+    // about a minute). A given time moves on to its next second at once.
+    const auto encode = [&] {
         for (;;) {
             const long seconds = given ? time_seconds(receipt_time) + extra_seconds : systimn(eff_time());
             const double moment = static_cast<double>(moment_day(day)) * 86400.0 + static_cast<double>(seconds);
             const int made = fifo_seq_encode(out, stock_key, moment, fifo_order() ? 1 : 0);
-            if (made == 0) break;
-            if (made == -2) {
-                fpopmsg("fifoseqdate_error_1");
-                return nullptr;
-            }
-            // Every sequence of this second is used: the next second.
-            if (given)
-                ++extra_seconds;
-            else
-                pause ? sleep(1) : usleep(10000);
+            if (made != -1) return made;
+            if (!given) return LOCKED;
+            ++extra_seconds;
         }
+    };
+    for (int tries = 0; tries < KEY_TRIES; ++tries) {
+        const int kept = errcode;
+        const int made = wait_for_row_lock(encode, row_lock_policy{});
+        errcode = kept;
+        if (made == -2) {
+            fpopmsg("fifoseqdate_error_1");
+            return nullptr;
+        }
+        if (made == LOCKED) break;
         if (!layer_exists(handle, stock_key, out)) return out;
     }
     fpopmsg("fifoseqdate_error_2");

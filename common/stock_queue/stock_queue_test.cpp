@@ -1,6 +1,7 @@
 #include "common/stock_queue/stock_queue.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -353,6 +354,33 @@ TEST_F(QueueSequences, DateBasedLayersOfOneSecondStayApart) {
         last = s;
         put_layer("01AE", s);
     }
+}
+
+// On a clock that stands still every sequence of its second is used up
+// at last: the next second is waited for about a minute, then the layer
+// is refused with the message, never waited for for ever.
+TEST_F(QueueSequences, ASecondUsedUpOnAStillClockIsRefused) {
+    put_layer("01AA", "!!!!#!");
+    const child_result r = in_child(
+        [this] {
+            alarm(30);  // a wait for ever ends the child
+            setenv("SLEEP", "1", 1);
+            setenv("VESTRA_TODAY", "20240201", 1);
+            setenv("VESTRA_TIME", "10:00:00", 1);
+            st_settings().lifo_fifo = 'F';
+            std::string last;
+            int made = 0;
+            for (const char* s; (s = fifo_seqdate_next(handle, "01AF", nullptr, nullptr)) != nullptr; ++made) {
+                EXPECT_LT(last, s) << made;
+                last = s;
+                put_layer("01AF", s);
+                if (made > 200) break;
+            }
+            EXPECT_EQ(made, 93);  // every sequence of the second
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP fifoseqdate_error_2"), std::string::npos) << r.transcript;
 }
 
 }  // namespace

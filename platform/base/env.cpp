@@ -15,12 +15,9 @@ bool env_set(const char* name) { return std::getenv(name) != nullptr; }
 
 bool env_on(const char* name) { return env_text(name) == "1"; }
 
-void lock_retry_pause() {
-    if (env_set("SLEEP"))
-        usleep(10000);
-    else
-        sleep(1);
-}
+int lock_retry_ms() { return env_set("SLEEP") ? 10 : 1000; }
+
+void lock_retry_pause() { usleep(static_cast<useconds_t>(lock_retry_ms()) * 1000); }
 
 std::string vestra_home() {
     std::string h = env_text("VESTRA_HOME");

@@ -22,6 +22,9 @@ bool env_on(const char* name);
 // that a retry loop leaves the processor to the holder and a bound of tries
 // always spans some time.
 void lock_retry_pause();
+// The length of that pause in milliseconds (1000, or 10 where SLEEP is
+// set): also how long a try that waits in line for a row may wait.
+int lock_retry_ms();
 // Where the system's data files (messages, forms, table definitions) live:
 // VESTRA_HOME, or the source tree the build came from.
 std::string vestra_home();

@@ -12,6 +12,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
+#include "platform/db/dbi.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/input.h"
@@ -115,10 +116,17 @@ void FileNotDefined(const char* caption, int number, char* field) {
     if (field) field[0] = '\0';
 }
 
-int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& policy) {
+namespace {
+
+// The one wait: read(wait_ms) tries once, waiting in line up to wait_ms
+// for the row where it can (queued); a read that cannot is paused between
+// tries instead. The first try and a try after a pop-up never wait.
+int lock_wait(const std::function<int(int)>& read, const row_lock_policy& policy, bool queued) {
     const int bound = policy.bound > 0 ? policy.bound : ROW_LOCK_TRIES;
+    int wait_ms = 0;
     for (int tries = 1;; ++tries) {
-        const int status = read();
+        const int status = read(wait_ms);
+        wait_ms = 0;
         if (status != LOCKED) return errcode = status;
         const bool clerk = user_present();
         if (policy.popup && clerk) {
@@ -133,8 +141,23 @@ int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& p
                 return errcode = LOCKED;
             }
         }
-        lock_retry_pause();
+        if (queued)
+            wait_ms = lock_retry_ms();
+        else
+            lock_retry_pause();
     }
+}
+
+}  // namespace
+
+int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& policy) {
+    return lock_wait([&](int) { return read(); }, policy, false);
+}
+
+int wait_for_row_lock(int handle, int mode, char* key, int keyno, void* buffer, int length,
+                      const row_lock_policy& policy) {
+    return lock_wait([&](int wait_ms) { return dbi_read_wait(handle, mode, key, keyno, buffer, length, wait_ms); },
+                     policy, true);
 }
 
 int FileReadRetry(int file, int slot, char* key, void* record, void* x, int lock_reaction, int missing_reaction) {

@@ -33,8 +33,16 @@ struct row_lock_policy {
 
 // Reads through read (which answers the status of its try) until the row
 // is no longer LOCKED or the policy gives up. The status of the last try,
-// also left in errcode: LOCKED when given up.
+// also left in errcode: LOCKED when given up. A caller whose "locked" is
+// not a row of a table (a whole table held, a value that names another
+// holder) answers LOCKED for it and keeps what it needs in its read.
 int wait_for_row_lock(const std::function<int()>& read, const row_lock_policy& policy);
+// The same for a locked read of handle (the arguments of dbi_read_wait):
+// between tries the read waits in line for the row (as long as the pause
+// would last) instead of pausing, so that the row passes to this process
+// the moment its holder lets go.
+int wait_for_row_lock(int handle, int mode, char* key, int keyno, void* buffer, int length,
+                      const row_lock_policy& policy);
 
 int FileReadRetry(int file, int slot, char* key, void* record, void* x, int lock_reaction, int missing_reaction);
 int FileReadKey(int file, int keyno, char* key, void* record, void* x, int missing_reaction, int blank_reaction);

@@ -197,6 +197,129 @@ TEST_F(WaitingRead, LockReleasedWhileWaiting) {
     EXPECT_NE(added.find(first_words("log_lock_released")), std::string::npos) << added;
 }
 
+// The queued wait on a row another process holds: each policy decides at
+// its bound as the paced wait does (a run gives up with its log line, a
+// clerk refuses or goes on, a clerk's waiting is no run's), and the row
+// stays with its holder.
+TEST_F(WaitingRead, QueuedWaitDecidesAtTheBound) {
+    if (isatty(0)) GTEST_SKIP() << "a terminal is a clerk: the runs without one cannot be shown";
+    setenv("SLEEP", "1", 1);
+    const int testing_before = _testing;
+    struct queued_case {
+        const char* name;
+        bool clerk;
+        int bound;
+        bool clerk_waits;
+        int asks_granted;  // -1: no ask
+        int give_ups;
+        int asks;
+    };
+    const queued_case cases[] = {
+        {"run gives up after its bound", false, 3, false, -1, 1, 0},
+        {"clerk refuses at the bound", true, 3, false, 0, 0, 1},
+        {"clerk goes on once, then refuses", true, 2, false, 1, 0, 2},
+        {"a run does not wait as a clerk would", false, 2, true, -1, 1, 0},
+        {"no clerk to ask", false, 2, false, 5, 1, 0},
+    };
+    with_row_locked([&] {
+        const int h = FileOpen(kCalendar, 2);
+        for (const queued_case& c : cases) {
+            _testing = c.clerk ? 1 : 0;
+            int give_ups = 0, asks = 0;
+            row_lock_policy policy;
+            policy.bound = c.bound;
+            policy.clerk_waits = c.clerk_waits;
+            if (c.asks_granted >= 0) policy.ask = [&] { return asks++ < c.asks_granted; };
+            policy.give_up = [&] { ++give_ups; };
+            char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
+            char row[63];
+            EXPECT_EQ(wait_for_row_lock(h, DBI_EQUAL, key, 1, row, sizeof row, policy), LOCKED) << c.name;
+            EXPECT_EQ(errcode, LOCKED) << c.name;
+            EXPECT_EQ(give_ups, c.give_ups) << c.name;
+            EXPECT_EQ(asks, c.asks) << c.name;
+        }
+    });
+    _testing = testing_before;
+}
+
+// A queued wait takes the row once its holder lets go, and holds it.
+TEST_F(WaitingRead, QueuedWaitTakesTheRowItsHolderLetsGo) {
+    setenv("SLEEP", "1", 1);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        dbi_close(-1, 0);
+        char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
+        char row[63];
+        FileRead(kCalendar, 2, 'D', 1, key, 1, row, 0);
+        const char c = errcode >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        usleep(300 * 1000);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(c, 'y');
+    const int h = FileOpen(kCalendar, 2);
+    row_lock_policy policy;
+    policy.bound = 100000;  // far beyond the holder's time
+    int give_ups = 0;
+    policy.give_up = [&] { ++give_ups; };
+    char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
+    char row[63] = {};
+    EXPECT_EQ(wait_for_row_lock(h, DBI_EQUAL, key, 1, row, sizeof row, policy), 0);
+    EXPECT_EQ(std::string(row, 16), "MAIN      202601");
+    EXPECT_EQ(give_ups, 0);
+    waitpid(holder, nullptr, 0);
+    // This process holds the row now: another try to lock it elsewhere
+    // finds it locked.
+    const pid_t other = fork();
+    if (other == 0) {
+        dbi_close(-1, 0);
+        char k[RECORD_KEY_MAX + 1] = "MAIN      202601";
+        char r[63];
+        FileRead(kCalendar, 2, 'D', 1, k, 1, r, 0);
+        _exit(errcode == LOCKED ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    dbi_unlock(h, 0);
+}
+
+// A clerk paces a wait by answering its pop-up: one pop-up a try, no
+// bound; a run without a clerk is never shown one and gives up at the
+// bound.
+TEST_F(WaitingRead, APopUpPacesTheClerksWait) {
+    if (isatty(0)) GTEST_SKIP() << "a terminal is a clerk: the runs without one cannot be shown";
+    setenv("SLEEP", "1", 1);
+    const int testing_before = _testing;
+    answer("ENTER\nENTER\nENTER\n");
+    for (const bool clerk : {true, false}) {
+        _testing = clerk ? 1 : 0;
+        int reads = 0, give_ups = 0;
+        row_lock_policy policy;
+        policy.bound = 2;
+        policy.popup = "record_in_use";
+        policy.popup_text = "MAIN";
+        policy.give_up = [&] { ++give_ups; };
+        const int result = wait_for_row_lock([&] { return errcode = reads++ < 3 ? LOCKED : 0; }, policy);
+        EXPECT_EQ(result, clerk ? 0 : LOCKED) << clerk;
+        EXPECT_EQ(reads, clerk ? 4 : 2) << clerk;
+        EXPECT_EQ(give_ups, clerk ? 0 : 1) << clerk;
+    }
+    _testing = testing_before;
+    size_t shown_popups = 0;
+    const std::string t = shown();
+    for (size_t at = t.find("POPUP record_in_use"); at != std::string::npos; at = t.find("POPUP record_in_use", at + 1))
+        ++shown_popups;
+    EXPECT_EQ(shown_popups, 3u) << t;
+}
+
 // One wait for a locked row, driven by a read that finds the row locked a
 // given number of times. SLEEP is set, so the tries follow each other at
 // once; _testing stands for a clerk at the terminal.

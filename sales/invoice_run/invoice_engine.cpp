@@ -1037,12 +1037,13 @@ std::vector<print_pair> total_fields(const invoice_run_context& ctx) {
             {"cr_note_vat", amount(ctx, ctx.total_vat[1])},
             {"cr_note_amount", amount(ctx, ctx.total_gross[1])},
             {"cop_amount", amount(ctx, ctx.letter_charges)},
-            {"edi_inv_amount", amount(ctx, ctx.stream_totals[INVP_STREAM_EDI][0])},
-            {"edi_crn_amount", amount(ctx, ctx.stream_totals[INVP_STREAM_EDI][1])},
-            {"no_spool_inv_amount", amount(ctx, ctx.stream_totals[INVP_STREAM_SEPARATE][0])},
-            {"no_spool_crn_amount", amount(ctx, ctx.stream_totals[INVP_STREAM_SEPARATE][1])},
-            {"dir_deb_inv_amount", amount(ctx, ctx.stream_totals[INVP_STREAM_DIRECT_DEBIT][0])},
-            {"dir_deb_crn_amount", amount(ctx, ctx.stream_totals[INVP_STREAM_DIRECT_DEBIT][1])},
+            // The streams other than the ordinary one count their documents.
+            {"edi_inv_amount", std::to_string(ctx.doc_count[INVP_STREAM_EDI][0])},
+            {"edi_crn_amount", std::to_string(ctx.doc_count[INVP_STREAM_EDI][1])},
+            {"no_spool_inv_amount", std::to_string(ctx.doc_count[INVP_STREAM_SEPARATE][0])},
+            {"no_spool_crn_amount", std::to_string(ctx.doc_count[INVP_STREAM_SEPARATE][1])},
+            {"dir_deb_inv_amount", std::to_string(ctx.doc_count[INVP_STREAM_DIRECT_DEBIT][0])},
+            {"dir_deb_crn_amount", std::to_string(ctx.doc_count[INVP_STREAM_DIRECT_DEBIT][1])},
             {"number_errors", std::to_string(ctx.error_count)},
             {"gross_value", amount(ctx, gross_value)},
             {"gross_cost", amount(ctx, gross_cost)},
@@ -1087,15 +1088,8 @@ void show_totals(const invoice_run_context& ctx) {
                             "cr_tax",     "cr_taxf",    "cop_amount", "edi_invamt",    "edi_crnamt",
                             "prodinv_invamt", "prodinv_crnamt", "dirdeb_invamt", "dirdeb_crnamt"};
     static_assert(sizeof values / sizeof values[0] == sizeof rows / sizeof rows[0]);
-    // The rows of the streams other than the ordinary one count their
-    // documents: [row] = {stream, kind}.
-    const int counted[][3] = {{13, INVP_STREAM_EDI, 0},       {14, INVP_STREAM_EDI, 1},
-                              {15, INVP_STREAM_SEPARATE, 0},  {16, INVP_STREAM_SEPARATE, 1},
-                              {17, INVP_STREAM_DIRECT_DEBIT, 0}, {18, INVP_STREAM_DIRECT_DEBIT, 1}};
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
-        std::string shown(trim(value(rows[i][2])));
-        for (const auto& c : counted)
-            if (static_cast<size_t>(c[0]) == i) shown = std::to_string(ctx.doc_count[c[1]][c[2]]);
+        const std::string shown(trim(value(rows[i][2])));
         // A sales-tax total the run does not keep has no label either.
         putfield("totals", rows[i][0], shown.empty() ? std::string() : fmsg(rows[i][1]));
         putfield("totals", values[i], shown);

@@ -556,6 +556,28 @@ TEST_F(InvoiceEngine, GrossProfitOfTheRun) {
     EXPECT_TRUE(std::regex_search(log, std::regex("Gross value +1000\\.00 cost +600\\.00 profit +400\\.00"))) << log;
 }
 
+// The totals page of the run counts the documents of each stream in whole
+// numbers and shows money at the local currency's decimals.
+TEST_F(InvoiceEngine, TotalsPageCountsDocumentsAndShowsMoney) {
+    add_order("T1");
+    ophead_row h = read_order("T1");
+    h.net_total = 1000;
+    put_row("op/ophead.m", h);
+    ASSERT_EQ(run_engine().status, 0);
+    const std::string spool = newest_spool_text();
+    const size_t page = spool.find("Invoice run totals");
+    ASSERT_NE(page, std::string::npos) << spool;
+    const std::string tail = spool.substr(page);
+    const char* lines[] = {"Invoices +1 +value +1000\\.00 ",
+                           "Letter charges +0\\.00\n",
+                           "EDI invoices +0 +credit notes +0\n",
+                           "Separate invoices +0 +credit notes +0\n",
+                           "Direct debit invoices +0 +credit notes +0\n",
+                           "Gross value +1000\\.00 +cost +600\\.00 +profit +400\\.00\n",
+                           "Errors +0\n"};
+    for (const char* line : lines) EXPECT_TRUE(std::regex_search(tail, std::regex(line))) << line << "\n" << tail;
+}
+
 // The run's sales-tax totals on the screen and in the run log's tail:
 // shown where the run works out sales taxes, in the documents' own
 // currency too where those amounts are kept, and neither label nor value

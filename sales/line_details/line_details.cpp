@@ -282,6 +282,8 @@ void show_legend(details_state& s) {
     in.units_switch = s.context.selling_units;
     in.multi_unit = s.alt_unit_answer;
     in.bom_installed = s.bom_installed;
+    in.trial_kit = trial_kit_enquiry != nullptr;
+    in.stock_roll = mr_stock_roll_select != nullptr;
     in.alt_units = s.work.alt_unit != 0;
     in.unit_line = s.work.unit_screen != 0;
     in.pick_new_line = s.work.pick_new_line;

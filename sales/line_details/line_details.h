@@ -104,8 +104,8 @@ void opdet_set_details_services(const opdet_details_services* services);
 // typed quantity text; the stock roll shows the planned stock of the
 // product. Both are given module "op", the application ("order_entry" or
 // "pick_confirmation") and the stock key (warehouse and product, 22
-// characters). With nothing registered the key tells the clerk the
-// enquiry is not available and the form stays as it was.
+// characters). With nothing registered the key line does not offer the
+// key and the key is not taken.
 using trial_kit_enquiry_fn = void (*)(const char* module, const char* application, const char* stock_key,
                                       const char* quantity);
 using mr_stock_roll_select_fn = void (*)(const char* module, const char* application, const char* stock_key);

@@ -323,18 +323,41 @@ TEST_F(LineDetails, F4AndF8OpenTheTrialKitAndTheStockRollOfAStockLine) {
         [](details_pass&) { EXPECT_EQ(enquiries, ""); });
 }
 
-TEST_F(LineDetails, WithoutTheEnquiriesF4AndF8SaySoAndTheLineStaysOnTheForm) {
+// A key line offers only keys that work: without the enquiries F4 and F8
+// are not offered, only ring, and the line stays on the form; with them
+// the keys are offered.
+TEST_F(LineDetails, WithoutTheEnquiriesF4AndF8AreNotOfferedAndTheLineStaysOnTheForm) {
     set_key("BM_INSTAL", "YES");
     const auto none = [](details_pass&) { opdet_set_stock_enquiries(nullptr, nullptr); };
-    const std::string t = run("F4\nENTER\nF8\nENTER\nF9\n", none, SALES_ORDER, '5', STEP_NEXT,
+    const std::string t = run("F4\nF8\nF9\n", none, SALES_ORDER, '5', STEP_NEXT,
                               [](details_pass& p) { EXPECT_EQ(double(p.work.line.ordered_qty), 5); });
-    EXPECT_NE(t.find("POPUP trial_kit_unavailable"), std::string::npos) << t;
-    EXPECT_NE(t.find("POPUP stock_roll_unavailable"), std::string::npos) << t;
-    EXPECT_NE(t.find("F4 Trial kit"), std::string::npos) << t;
+    EXPECT_EQ(t.find("POPUP"), std::string::npos) << t;
+    EXPECT_EQ(t.find("F4 Trial kit"), std::string::npos) << t;
+    EXPECT_EQ(t.find("F8 Future stock"), std::string::npos) << t;
+    EXPECT_NE(t.find("  KEY F4\nBELL"), std::string::npos) << t;
+    EXPECT_NE(t.find("  KEY F8\nBELL"), std::string::npos) << t;
+    // Each enquiry registered alone offers its own key only.
+    struct offer_case {
+        const char* name;
+        trial_kit_enquiry_fn trial_kit;
+        mr_stock_roll_select_fn stock_roll;
+        bool f4, f8;
+    };
+    static const offer_case cases[] = {{"trial kit", trial_kit_double, nullptr, true, false},
+                                       {"stock roll", nullptr, stock_roll_double, false, true}};
+    for (const offer_case& c : cases) {
+        const std::string shown =
+            run("F9\n", [&c](details_pass&) { opdet_set_stock_enquiries(c.trial_kit, c.stock_roll); }, SALES_ORDER,
+                '5', STEP_NEXT);
+        EXPECT_EQ(shown.find("F4 Trial kit") != std::string::npos, c.f4) << c.name << shown;
+        EXPECT_EQ(shown.find("F8 Future stock") != std::string::npos, c.f8) << c.name << shown;
+    }
     // Without bills of materials there is no trial kit to offer.
     set_key("BM_INSTAL", nullptr);
-    const std::string without = run("F4\nF9\n", none, SALES_ORDER, '5', STEP_NEXT);
+    const auto both = [](details_pass&) { opdet_set_stock_enquiries(trial_kit_double, stock_roll_double); };
+    const std::string without = run("F4\nF9\n", both, SALES_ORDER, '5', STEP_NEXT);
     EXPECT_EQ(without.find("F4 Trial kit"), std::string::npos) << without;
+    EXPECT_NE(without.find("F8 Future stock"), std::string::npos) << without;
     EXPECT_EQ(without.find("POPUP"), std::string::npos) << without;
 }
 

@@ -288,8 +288,9 @@ line_details_legend oi_line_details_legend(const line_details_legend_inputs& in)
     if (contract) a("f6_contract", 6);
     if (in.units_switch > 0 || in.browse || contract) a("f2_browse", 2);
     if ((in.mode & OPMODE_ORDER_ENTRY) && (in.stock_item_flags & 2) && in.stock_installed) {
-        if (in.bom_installed) a("f4_trial_kit", 4);
-        a("f8_future_stock", 8);
+        // Each key only where its enquiry is there to answer it.
+        if (in.bom_installed && in.trial_kit) a("f4_trial_kit", 4);
+        if (in.stock_roll) a("f8_future_stock", 8);
     }
     if (in.unit_details_fields > 1 &&
         ((in.multi_unit && in.units_switch > 0) ||

@@ -50,6 +50,8 @@ struct line_details_legend_inputs {
     int stock_item_flags = 0;   // bit 2: the product is a stocked item
     bool stock_installed = false;  // ST_INSTAL
     bool bom_installed = false;    // BM_INSTAL
+    bool trial_kit = false;        // a trial kit enquiry answers F4
+    bool stock_roll = false;       // a stock roll enquiry answers F8
     int units_switch = 0;
     bool multi_unit = false;
     bool alt_units = false;

@@ -735,6 +735,7 @@ TEST_F(LineScreen, DetailsLegendHoldsAtMostSixTextsARow) {
         in.mode = ORDER_ENTRY;
         in.stock_item_flags = 2;
         in.stock_installed = in.bom_installed = true;
+        in.trial_kit = in.stock_roll = true;
         in.units_switch = 1;
         in.multi_unit = true;
         in.unit_details_fields = 2;

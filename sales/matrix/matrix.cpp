@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/edition/edition_config.h"
 #include "common/free_quantity/free_quantity.h"
@@ -21,6 +22,7 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "platform/screen/screen_state.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -154,6 +156,17 @@ void member_add(order_entry_context& context, line_entry_work& work, stock_row r
 
 bool same_warehouse(const stock_row& row) { return std::memcmp(row.warehouse, state.warehouse, 2) == 0; }
 
+// The family's description in the left column, 11 characters wide, over
+// its two rows: broken between words where they fit, else at the width,
+// so that all of it shows.
+void show_family_description(const std::string& description) {
+    constexpr size_t kWidth = 11;
+    std::vector<std::string> rows = popup_wrap({std::string(rtrim(description))}, static_cast<int>(kWidth));
+    if (rows.size() > 2) rows = {description.substr(0, kWidth), std::string(rtrim(description.substr(kWidth)))};
+    rows.resize(2);
+    for (int element = 1; element <= 2; ++element) putarray("matrix", "family_desc", element, rows[element - 1]);
+}
+
 }  // namespace
 
 matrix_state& matrix_now() { return state; }
@@ -183,8 +196,7 @@ int opmatrix_load(order_entry_context& context, line_entry_work& work, product_w
     matrix_state& s = state;
     putfield("matrix", "wh", s.warehouse);
     putfield("matrix", "product_family", s.family);
-    // The left column is 11 characters wide.
-    putfield("matrix", "family_desc", std::string(s.family_desc).substr(0, 11));
+    show_family_description(s.family_desc);
     // A large family takes a moment: the key line says what is going on
     // without waiting for a key, and is cleared once the grid is ready.
     fkeys(fmsg("matrix_setup"));

@@ -273,6 +273,47 @@ TEST_F(Matrix, TheTotalFollowsTheCellsAsTheyAreTyped) {
     EXPECT_EQ(lines_of("M9"), 0);
 }
 
+// The family's description stands whole in the left column, over two
+// rows of its width: broken at a blank where the words fit, else at the
+// width.
+TEST_F(Matrix, TheFamilyDescriptionIsShownWhole) {
+    struct desc_case {
+        const char* description;
+        const char* first;
+        const char* second;
+    };
+    const desc_case cases[] = {{"Summer dress", "Summer", "dress"},
+                               {"Dress", "Dress", ""},
+                               {"Knitted jumper, wool", "Knitted jum", "per, wool"},
+                               {"Twentycharacterslong", "Twentychara", "cterslong"}};
+    const auto describe = [](const char* description) {
+        stock_row r = stock_test::widget_record(stock_test::item("FAM").c_str(), 'N', "0");
+        field_set(r.unit_code, "EA");
+        r.price = 5;
+        field_set(r.description, description);
+        put_row("st/stock.m", r);
+    };
+    for (const desc_case& c : cases) {
+        describe(c.description);
+        const child_result r = in_child(
+            [] {
+                family_pass p("M10", ORDER, "FAM");
+                EXPECT_EQ(opmatrix_enter(p.context, p.work, p.product, edition()), -1);
+            },
+            "F1\n");
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        // A blank row is not in the transcript.
+        EXPECT_NE(r.transcript.find("  family_desc[1] = \"" + std::string(c.first) + "\"\n"), std::string::npos)
+            << c.description << "\n" << r.transcript;
+        const size_t second = r.transcript.find("  family_desc[2] = \"" + std::string(c.second) + "\"\n");
+        if (*c.second)
+            EXPECT_NE(second, std::string::npos) << c.description << "\n" << r.transcript;
+        else
+            EXPECT_EQ(r.transcript.find("  family_desc[2]"), std::string::npos) << c.description << "\n" << r.transcript;
+    }
+    describe("Widget");
+}
+
 TEST_F(Matrix, AFormulaThatDoesNotParseEndsTheProgram) {
     set_key("STCALCFQTY", "P*A");
     const child_result r = in_child([] {

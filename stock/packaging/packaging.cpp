@@ -3,13 +3,10 @@
 // the erasure of the product's structures per unit.
 #include "stock/packaging/packaging.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -17,6 +14,7 @@
 #include "platform/screen/forms.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/company_paths.h"
 #include "extensions/stock.h"
@@ -28,7 +26,6 @@ namespace {
 
 constexpr const char* PAGE_FORM = "alternatives";
 constexpr int WAREHOUSE_FILE = 15;
-constexpr int LOCK_TRIES = 60;
 
 std::string code_text(const char* code, int width) {
     return std::string(rtrim(field_text(code ? code : "", static_cast<size_t>(width))));
@@ -94,7 +91,6 @@ int wp_uom_struct_erase_all(const char* stock_key, const char* stock_dir) {
     if (AOpen(table.c_str(), nullptr, 1, &handle, 1, 0) < 0 || handle < 0) return 0;
     char product[23];
     std::snprintf(product, sizeof product, "%-22.22s", stock_key ? stock_key : "");
-    int tries = 0;
     int status = 0;
     for (;;) {
         // The product's first row, from the stock key each time.
@@ -108,12 +104,10 @@ int wp_uom_struct_erase_all(const char* stock_key, const char* stock_dir) {
             break;
         }
         std::snprintf(key, sizeof key, "%.22s%s", row.stock_key, std::string(field_text(row.unit)).c_str());
-        status = ARead(handle, DBI_EQUAL, key, 1, 1, &row, sizeof row);
-        if (status == LOCKED) {
-            if (++tries >= LOCK_TRIES) break;
-            lock_retry_pause();
-            continue;
-        }
+        // A row held by another user is waited for in line; after about a
+        // minute the erase gives up.
+        status = wait_for_row_lock(handle, DBI_EQUAL, key, 1, &row, sizeof row, row_lock_policy{});
+        if (status == LOCKED) break;
         if (status == MISSING) continue;  // gone meanwhile
         if (status < 0) break;
         status = AErase(handle);

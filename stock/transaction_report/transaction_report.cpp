@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/order_records/order_records.h"
 #include "common/stock_audit/stock_audit.h"
 #include "common/subcontract_audit/subcontract_audit.h"
 #include "common/units/units.h"
@@ -33,6 +34,7 @@
 #include "stock/goods_in/line_texts.h"
 #include "extensions/purchasing_stock.h"
 #include "tables/common_browses.h"
+#include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
 
@@ -229,6 +231,17 @@ std::string warehouse_name(const std::string& warehouse) {
     return found ? std::string(rtrim(field_text(row.description, 20))) : "";
 }
 
+// The source of a despatch: the account and name of its order's customer
+// (blank when the order is no longer on file). The history row's own
+// text is the delivery narrative, not the source.
+std::pair<std::string, std::string> despatch_source(const std::string& order_number) {
+    const errcode_kept kept;
+    ophead_row order{};
+    ophead_x x{};
+    if (ophead_read(-1, order_number.c_str(), 0, order, x) < 0) return {};
+    return {std::string(rtrim(field_text(order.customer))), ophead_customer_name(order)};
+}
+
 // Prints, at the end of the section of type, the movements of that type
 // that only the stock history holds: purchase receipts under "Goods
 // received", despatches under "Despatches". Each reference is a
@@ -241,9 +254,11 @@ void print_history(report_run& r, char type) {
         ++r.section_count;
         ++r.totals.transactions;
         const history_move& first = lines.front();
+        const auto [source, source_name] =
+            type == 'D' ? despatch_source(key.first) : std::pair{std::string(), first.description};
         printfld("transaction_header", "reference", key.first, "warehouse", key.second, "warehouse_name",
                  warehouse_name(key.second), "from_warehouse", std::string(), "from_ware_name", std::string(), "date",
-                 first.date, "comment", std::string(), "source", std::string(), "source_name", first.description);
+                 first.date, "comment", std::string(), "source", source, "source_name", source_name);
         printfld("detail_header", "value_header", r.value_header, "txntime_msg", fmsg("txntime_msg"));
         double total = 0;
         for (const history_move& m : lines) {

@@ -21,6 +21,8 @@
 #include "stock/goods_in/goods_in_page.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "extensions/purchasing_stock.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
 #include "tables/stock_history.h"
 
 namespace fs = std::filesystem;
@@ -240,6 +242,47 @@ TEST(TransactionReport, ReceiptsAndDespatchesOfTheStockHistory) {
         << spool;
     EXPECT_EQ(spool.find("Q00002"), std::string::npos) << spool;
     EXPECT_EQ(spool.find("7.50"), std::string::npos) << spool;
+}
+
+// The source of a despatch is the customer of its order, by account and
+// name as the sales ledger holds them; never the delivery address the
+// history row carries. An order no longer on file names no source.
+TEST(TransactionReport, TheSourceOfADespatchIsItsCustomer) {
+    stkcr_company co;
+    co.set_key("STAUDREP", "NO");
+    ophead_row order{};
+    field_set(order.order_number, "000900");
+    field_set(order.customer, "C001");
+    field_set(order.address1, "2 Low Road");
+    put("op/ophead.m", &order, sizeof order);
+    slcust_row customer{};
+    field_set(customer.customer, "C001");
+    field_set(customer.name, "Lamp Shop Ltd");
+    put("sl/slcust.m", &customer, sizeof customer);
+    history("01P1", "000900", "Sale", -3, 2.5, "000001");
+    history("01P1", "000901", "Sale", -1, 2.5, "000002");  // its order is gone
+
+    const stkcr_run r = co.run_entry("st_transaction_rep", {""}, "F9\n");
+    EXPECT_RAN(r);
+    const std::string spool = newest_spool(co);
+    struct source_case {
+        const char* reference;
+        const char* source;
+    };
+    const source_case cases[] = {{"Transaction 000900", "Source C001         Lamp Shop Ltd\n"},
+                                 {"Transaction 000901", "Source\n"}};
+    for (const source_case& c : cases) {
+        const size_t at = spool.find(c.reference);
+        ASSERT_NE(at, std::string::npos) << c.reference << "\n" << spool;
+        const size_t source = spool.find("Source", at);
+        ASSERT_NE(source, std::string::npos) << spool;
+        const size_t end = spool.find('\n', source);
+        std::string shown = spool.substr(source, end + 1 - source);
+        // The line as printed, its trailing blanks dropped.
+        shown = std::string(rtrim(shown.substr(0, shown.size() - 1))) + "\n";
+        EXPECT_EQ(shown, c.source) << c.reference << "\n" << spool;
+    }
+    EXPECT_EQ(spool.find("Moved today"), std::string::npos) << spool;
 }
 
 TEST(TransactionReport, RangesAndTheirRefusals) {

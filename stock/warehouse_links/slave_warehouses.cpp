@@ -1,23 +1,22 @@
 // Master and slave warehouse links.
 #include "stock/warehouse_links/slave_warehouses.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 
-#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
 #include "tables/stock_warehouse_links.h"
@@ -25,7 +24,6 @@
 namespace {
 
 constexpr int WAREHOUSE_FILE = 15;
-constexpr int LOCK_TRIES = 60;
 
 std::string wh_text(const char* warehouse) {
     return std::string(rtrim(field_text(warehouse ? warehouse : "", 2)));
@@ -170,7 +168,8 @@ int slave_wh_unlink(const char* warehouse) {
 
 int slave_wh_fields_erase(const char* warehouse) {
     const std::string wh = wh_text(warehouse);
-    int tries = 0;
+    row_lock_policy policy;
+    policy.give_up = [&] { runlog_write(fmsg("slave_fields_locked", wh)); };
     for (;;) {
         // The warehouse's first row, from the start each time, then read
         // again with lock: a row of another warehouse is never waited for.
@@ -181,15 +180,10 @@ int slave_wh_fields_erase(const char* warehouse) {
         if (!found) found = FileRead(SLAVE_FIELD_FILE, 2, 'N', 1, key, 0, row, 0) != 0;
         if (!found || wh_text(row) != wh) return 1;
         std::snprintf(key, sizeof key, "%.2s%s", row, std::string(field_text(row + 2, 23)).c_str());
-        FileRead(SLAVE_FIELD_FILE, 2, 'D', 1, key, 1, row, 0);
-        if (errcode == LOCKED) {
-            if (++tries >= LOCK_TRIES) {
-                runlog_write(fmsg("slave_fields_locked", wh));
-                return 0;
-            }
-            lock_retry_pause();
-            continue;
-        }
+        // The row is waited for in line while another user holds it (about
+        // a minute), then read with its lock through its table.
+        if (wait_for_row_lock(FileOpen(SLAVE_FIELD_FILE, 2), DBI_EQUAL, key, 1, nullptr, 0, policy) == LOCKED) return 0;
+        if (errcode >= 0) FileRead(SLAVE_FIELD_FILE, 2, 'D', 1, key, 1, row, 0);
         if (errcode == MISSING) continue;  // gone meanwhile
         if (errcode < 0 || !FileErase(SLAVE_FIELD_FILE, 2)) {
             const int status = errcode;

@@ -200,7 +200,8 @@ end
 
 # matrix: a product family ordered through one grid of colours by sizes.
 # Quantities above, the free stock of the same cells below; the family
-# and the running total stand left of the free stock.
+# and the running total stand left of the free stock; the family's
+# description takes two rows of that column.
 form matrix title="Order a family by size and colour"
   field  horiz_names     -S10  1 13 array=6 wrap=1 colstep=11
   field  vert_names      -S10  2 1  array=10
@@ -211,7 +212,7 @@ form matrix title="Order a family by size and colour"
   field  wh              -S2   15 1
   text   16 1 "Family"
   field  product_family  S20   17 1
-  field  family_desc     -S11  18 1
+  field  family_desc     -S11  18 1  array=2
   text   20 1 "Total"
   field  total_qty       -S11  21 1
 end
