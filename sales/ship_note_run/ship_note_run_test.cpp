@@ -233,14 +233,14 @@ TEST(ShipNoteProgram, PrintRunThenReprintWithTheSameRanges) {
 // a candidate that printed nothing, then a one-page note.
 TEST(ShipNoteProgram, ConsecutiveShipFormsAndTheArgumentSetOfEachStatus) {
     fresh_company();
-    add_order({"C1", '7', 'Y', "01", 30});       // two pages (22 lines a page)
+    add_order({"C1", '7', 'Y', "01", 15});       // two pages (a line and its price each)
     add_order({"C15", '6', 'Y', "01", 1, "", false});  // no pick rows
     add_order({"C2", '6'});
     const run_result r = run_shippr("P", "=01\nF9\nF9\n");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "shipform = \"0000000100\"")) << r.transcript;
     const std::string spool = newest_spool_text();
-    EXPECT_TRUE(has(spool, "SV-C1-30")) << spool;
+    EXPECT_TRUE(has(spool, "SV-C1-15")) << spool;
     EXPECT_TRUE(has(spool, "SV-C2-1")) << spool;
     EXPECT_FALSE(has(spool, "SV-C15-1")) << spool;
     EXPECT_EQ(read_order("C15").ship_note_flag[0], 'Y');
@@ -412,7 +412,7 @@ TEST(ShipNoteRun, ShipFormsNeverGoBackAndWrapToZero) {
     for (const auto& c : cases) {
         fresh_company();
         set_key("LASTSHFM01", c.stored_before);
-        add_order({"D1", '7', 'Y', "01", 30});
+        add_order({"D1", '7', 'Y', "01", 15});  // two pages
         add_order({"D15", '6', 'Y', "01", 1, "", false});
         add_order({"D2", '8'});
         EXPECT_EQ(run_with_form(c.start), c.next_after) << c.start;
