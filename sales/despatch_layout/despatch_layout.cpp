@@ -137,6 +137,9 @@ void set_header_fields(dl_note* note) {
     bind(note, "customer_stat", text(h->statement_account));
     bind(note, "customer_grp", text(h->group_reference));
     bind(note, "customer_number", text(h->customer));
+    // The delivery address lines carry no name: the note names its
+    // customer as the sales ledger holds it.
+    bind(note, "customer_name", ophead_customer_name(*h));
     bind(note, "date_required", text(h->date_required));
     bind(note, "date_despatch", text(h->date_despatched));
     bind(note, "date_due", text(h->due_date));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,16 +108,17 @@ TEST(DespatchLayout, OnePageOrderHasOneHeadAndOneTail) {
         EXPECT_EQ(count(text, "Order value"), 1) << "tail_end once\n" << text;
         EXPECT_EQ(count(text, "Continued on next page"), 0) << text;
         EXPECT_EQ(count(text, "\f"), 0) << text;
-        EXPECT_EQ(count(text, "Page 1 / 1"), 1) << text;
+        EXPECT_EQ(count(text, "Page 1\n"), 1) << text;
         EXPECT_NE(text.find("ORD1"), std::string::npos);
         EXPECT_NE(text.find("Our Company"), std::string::npos) << text;
         EXPECT_NE(text.find("Deliver Street 9"), std::string::npos) << text;
         EXPECT_NE(text.find("Invoice Customer Ltd"), std::string::npos) << "invoice customer read\n" << text;
         EXPECT_NE(text.find("1 Billing Road"), std::string::npos) << text;
         EXPECT_NE(text.find("0000000042"), std::string::npos) << "ship number\n" << text;
-        // each line: ordered 5, back order 5-1-2 = 2, quantity 2, value 6.00
+        // each line: ordered 5, back order 5-1-2 = 2, quantity 2; under
+        // them the price and value 6.00
         EXPECT_NE(text.find("PROD002"), std::string::npos);
-        EXPECT_EQ(count(text, "5 2 2 3.00 6.00"), 3) << text;
+        EXPECT_EQ(count(text, " 5 2 2\n 3.00 6.00\n"), 3) << text;
         // totals: 3 lines x 6.00; quantity 6; weight 3 x 2 x 0.5
         EXPECT_NE(text.find("Value 18.00"), std::string::npos) << text;
         EXPECT_NE(text.find("Quantity 6 "), std::string::npos) << text;
@@ -129,6 +131,65 @@ TEST(DespatchLayout, OnePageOrderHasOneHeadAndOneTail) {
     EXPECT_EQ(run.status, 0);
 }
 
+// A note of texts as long as their fields hold keeps within 80 columns
+// and prints each text whole, the customer named above the delivery
+// address; a stock line's bin, batch and serial number stand under it,
+// each with its label, and a line without them prints no label.
+TEST(DespatchLayout, EveryLineFitsTheFormAndNoTextIsCut) {
+    for (int doc_type : {DL_SHIP_NOTE, DL_DESPATCH_NOTE}) {
+        const child_result run = in_child([doc_type] {
+            set_key("STVALDEC", "2");
+            slcust_row c{};
+            std::snprintf(c.customer, sizeof c.customer, "CUST0001");
+            std::snprintf(c.name, sizeof c.name, "%s", "Northern Garment Wholesalers Ltd");
+            std::snprintf(c.address1, sizeof c.address1, "%s", "Unit 14 Riverside Industrial Park");
+            put_row("sl/slcust.m", c);
+            ophead_row h = header("ORDER00001", "CUST0001");
+            std::snprintf(h.customer_order, sizeof h.customer_order, "%s", "PO-2026-000000012345");
+            std::snprintf(h.address1, sizeof h.address1, "%s", "Goods inwards, loading bay eleven");
+            std::snprintf(h.address5, sizeof h.address5, "%s", "Postcode area of the distribution");
+            ASSERT_GE(spoolopn(10, "wide"), 0);
+            dl_note note;
+            note.doc_type = doc_type;
+            note.run_mode = 2;
+            note.company[0] = "The Company of Sizes and Colour";
+            ASSERT_EQ(dl_order_start(&note, &h, "0000000042"), 0);
+            ASSERT_EQ(dl_print_head(&note), 0);
+            opdet_row l = stock_line("ORDER00001", 9999, 'P', "JUMPERWOOL010022GREY", 1234, 0, 999.99);
+            std::snprintf(l.description, sizeof l.description, "%s", "Wool jumper, crew ne");
+            dl_quantity_in in;
+            in.unit = "EACH";
+            in.ordered = 1234;
+            in.this_despatch = 1234;
+            dl_line_fields(&note, &l, dl_convert_quantity(&note, in), 2,
+                           {{"bin", "BIN-000001"}, {"batch", "BATCH00001"}, {"serial_number", "SERIAL-0000000000001"}});
+            ASSERT_EQ(dl_print_line(&note, &l), 0);
+            opdet_row plain = stock_line("ORDER00001", 2, 'P', "LAMP", 1, 0, 24);
+            dl_line_fields(&note, &plain, dl_convert_quantity(&note, {}), 2, {});
+            ASSERT_EQ(dl_print_line(&note, &plain), 0);
+            ASSERT_EQ(dl_print_tail(&note, true), 0);
+            dl_order_end(&note);
+            spoolcl();
+            const std::string text = newest_spool_text();
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_LE(line.size(), 80u) << doc_type << ": " << line;
+            for (const char* whole :
+                 {"Northern Garment Wholesalers Ltd", "Unit 14 Riverside Industrial Park", "PO-2026-000000012345",
+                  "Goods inwards, loading bay eleven", "Postcode area of the distribution",
+                  "The Company of Sizes and Colour", "JUMPERWOOL010022GREY", "Wool jumper, crew ne", "1234.00", "999.99",
+                  "1233987.66", "Bin BIN-000001", "Batch BATCH00001",
+                  "Serial number SERIAL-0000000000001"})
+                EXPECT_NE(text.find(whole), std::string::npos) << doc_type << ": " << whole << "\n" << text;
+            // the customer's name heads the delivery address
+            EXPECT_LT(text.find("Northern Garment"), text.find("Goods inwards")) << text;
+            EXPECT_EQ(count(text, "Bin"), 1) << "no label without its value\n" << text;
+            EXPECT_EQ(count(text, "Batch"), 1) << text;
+        });
+        EXPECT_EQ(run.status, 0) << doc_type << run.transcript;
+    }
+}
+
 TEST(DespatchLayout, OverflowingLineContinuesOnANewPage) {
     const child_result run = in_child([] {
         const ophead_row first = header("ORD1", "C1");
@@ -137,7 +198,7 @@ TEST(DespatchLayout, OverflowingLineContinuesOnANewPage) {
         dl_note note;
         note.doc_type = DL_SHIP_NOTE;
         note.run_mode = 2;
-        print_order(&note, &first, 30);
+        print_order(&note, &first, 20);
         EXPECT_EQ(note.ord_page, 2);
         EXPECT_EQ(note.run_page, 2);
         print_order(&note, &second, 2);
@@ -151,11 +212,12 @@ TEST(DespatchLayout, OverflowingLineContinuesOnANewPage) {
         EXPECT_EQ(count(text, "ORD1 continued"), 1) << "header_4 on the later page\n" << text;
         EXPECT_EQ(count(text, "Continued on next page"), 1) << "tail_continue at the break";
         EXPECT_EQ(count(text, "Order value"), 2) << "tail_end once per order";
-        EXPECT_EQ(count(text, "Page 2 / 2"), 2) << "in header_1 and header_4\n" << text;
-        EXPECT_EQ(count(text, "Page 3 / 1"), 1) << text;
+        // each note counts its own pages, whatever the run printed before
+        EXPECT_EQ(count(text, "Page 1\n"), 2) << text;
+        EXPECT_EQ(count(text, "Page 2\n"), 1) << text;
         EXPECT_EQ(count(text, "\f"), 2) << text;
         // the refused line is printed once, after the new head
-        for (int i = 1; i <= 30; ++i) {
+        for (int i = 1; i <= 20; ++i) {
             char product[16];
             std::snprintf(product, sizeof product, "Desc PROD%03d", i);
             EXPECT_EQ(count(text, product), i <= 2 ? 2 : 1) << product;

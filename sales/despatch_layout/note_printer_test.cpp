@@ -25,6 +25,13 @@ std::string squeezed_text(const std::string& text) {
     return out;
 }
 
+// How often needle stands in text.
+size_t count_of(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
 // An order line of the given type with product, quantities and price.
 opdet_row order_line(const char* order, int number, char type, const char* product, const char* warehouse,
                      double ordered, double despatched, double price) {
@@ -86,16 +93,17 @@ TEST(NotePrinter, TheEngineDrivesTheLayoutOrderByOrder) {
         EXPECT_NE(text.find("Ship no 0000000077"), std::string::npos) << text;
         // 10 ordered in boxes of 4: 3 boxes, back order (10-5)/4 up to 2,
         // this pick 5/4 boxes at 4 x 2.000 a box
-        EXPECT_NE(text.find("1 BOXED D-BOXED 3.0 2.0 1.2 8.000 10.000"), std::string::npos) << text;
+        EXPECT_NE(text.find("1 BOXED D-BOXED 3.0 2.0 1.2\n 8.000 10.000"), std::string::npos) << text;
         EXPECT_NE(text.find("List value 50.000 Value 50.000"), std::string::npos) << text;
         EXPECT_EQ(text.find("Text of  "), std::string::npos);
         EXPECT_NE(text.find("Text of"), std::string::npos) << "the plain comment prints\n" << text;
-        EXPECT_NE(text.find("4 FIT D-FIT 1.0 0.0 1.0 40.000 40.000"), std::string::npos) << text;
-        EXPECT_NE(text.find("5 PART D-PART 2.0 0.0 2.0 9.000\n"), std::string::npos) << "no value\n" << text;
+        EXPECT_NE(text.find("4 FIT D-FIT 1.0 0.0 1.0\n 40.000 40.000"), std::string::npos) << text;
+        EXPECT_NE(text.find("5 PART D-PART 2.0 0.0 2.0\n 9.000\n"), std::string::npos) << "no value\n" << text;
         EXPECT_EQ(text.find("18.000"), std::string::npos) << "a component adds nothing";
-        EXPECT_NE(text.find("Page 2 / 2"), std::string::npos) << text;
+        // the page of each note: the first order's second, the second's first
+        EXPECT_NE(text.find("Page 2\n"), std::string::npos) << text;
+        EXPECT_EQ(count_of(text, "Page 1\n"), 2u) << text;
         EXPECT_NE(text.find("ORDA continued"), std::string::npos) << "header_4 after the break\n" << text;
-        EXPECT_NE(text.find("Page 3 / 1"), std::string::npos) << text;
         ASSERT_NE(text.find("Continued on next page"), std::string::npos) << text;
         EXPECT_EQ(text.find("Continued on next page"), text.rfind("Continued on next page")) << "one break";
     });
@@ -137,7 +145,7 @@ TEST(NotePrinter, LineFieldsFollowTheOrderAndItsCustomer) {
         dl_engine_stock(&known, &l, 4, &run_page, &ord_page);
         spoolcl(spool);
         const std::string text = squeezed_text(newest_spool_text());
-        EXPECT_NE(text.find("WIDGET D-WIDGET 4.00 0.00 4.00 10.00 40.00"), std::string::npos) << text;
+        EXPECT_NE(text.find("WIDGET D-WIDGET 4.00 0.00 4.00\n 10.00 40.00"), std::string::npos) << text;
         // the fields themselves, made again by the layout for each order
         dl_note direct;
         direct.multi_unit = 1;

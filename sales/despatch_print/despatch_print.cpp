@@ -455,10 +455,14 @@ struct note_row {
     std::string serial;
 };
 
+// Whether the call prints from picking lists (run modes 2 and 5), so
+// that a line ships what its pick rows hold.
+bool listed_call(const call_state& s) { return (s.run_mode % 10) != OPDPRINT_ONE_ORDER; }
+
 // Whether the line's quantities come from its pick rows (run modes 2 and
 // 5, and bundle lines) rather than from its memo rows.
 bool from_picks(const call_state& s, const opdet_row& line) {
-    return (s.run_mode % 10) != OPDPRINT_ONE_ORDER || line.line_type[0] == 'B' || line.line_type[0] == 'b';
+    return listed_call(s) || line.line_type[0] == 'B' || line.line_type[0] == 'b';
 }
 
 // get_first_pick/get_next_pick or get_first_memo/get_next_memo: the pick
@@ -493,6 +497,14 @@ std::vector<note_row> line_rows(const call_state& s, const opdet_row& line) {
         }
     }
     return rows;
+}
+
+// The quantity the line's pick rows hold (context: the call_state), what
+// a grid cell of a note printed from a picking list ships.
+double picked_quantity(const opdet_row* line, void* context) {
+    double total = 0;
+    for (const note_row& row : line_rows(*static_cast<const call_state*>(context), *line)) total += row.quantity;
+    return total;
 }
 
 // The stock-queue row of a pick or memo row; false without a queue handle
@@ -797,7 +809,10 @@ void print_lines(call_state& s, const ophead_row& h, bool grid) {
         if (grid && opdprint_grid_line(line.line_key)) {
             opdet_row summary{};
             if (opdprint_sizecol_summary(line.line_key, &summary)) {
-                print_goods_line(s, h, summary, summary.despatched_qty, {});
+                // A note from a picking list ships what its sizes picked.
+                const double shipped =
+                    listed_call(s) ? opdprint_sizecol_quantity(line.line_key) : summary.despatched_qty;
+                print_goods_line(s, h, summary, shipped, {});
                 opdprint_sizecol_print(line.line_key, grid_page_break, &s.note);
             }
             continue;
@@ -874,7 +889,8 @@ void print_des(call_state& s, const ophead_row& h) {
     if (grids_on) {
         char order[11] = {};
         std::snprintf(order, sizeof order, "%.10s", h.order_number);
-        grid = opdprint_sizecol_build(s.line_handle, s.stock_handle, s.doc_type, order) == 0;
+        grid = opdprint_sizecol_build(s.line_handle, s.stock_handle, s.doc_type, order,
+                                      listed_call(s) ? picked_quantity : nullptr, &s) == 0;
     }
     print_lines(s, h, grid);
     if (grids_on) opdprint_sizecol_drop();

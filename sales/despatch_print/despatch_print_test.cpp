@@ -593,6 +593,25 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
     return out;
 }
 
+// The order lines of a note that hold what: each the line that names its
+// product with the lines under it (price and value, bin, batch, serial
+// number) up to the next one that starts at the margin.
+std::vector<std::string> blocks_with(const std::string& text, const std::string& what) {
+    std::vector<std::string> blocks;
+    std::istringstream in(text);
+    std::string block;
+    auto flush = [&] {
+        if (block.find(what) != std::string::npos) blocks.push_back(block);
+        block.clear();
+    };
+    for (std::string l; std::getline(in, l);) {
+        if (l.empty() || l[0] != ' ') flush();
+        block += l + "\n";
+    }
+    flush();
+    return blocks;
+}
+
 size_t count_of(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -710,7 +729,7 @@ TEST_F(NoteDetails, BatchDetailsFollowTheSetting) {
                                   std::to_string(c.run_mode) + (c.queue ? "q" : "");
         ASSERT_EQ(run.status, 0) << label << run.transcript;
         spool = newest_spool_text();
-        const auto printed = lines_with(spool, "BOLT-M8");
+        const auto printed = blocks_with(spool, "BOLT-M8");
         ASSERT_EQ(printed.size(), c.lines.size()) << label << "\n" << spool;
         for (size_t i = 0; i < printed.size(); ++i) {
             std::istringstream words(c.lines[i]);
@@ -756,7 +775,7 @@ TEST_F(NoteDetails, SerialNumbersPrintAsRangesWithTheSerialService) {
         ASSERT_EQ(run.status, 0) << run.transcript;
         const std::string spool = newest_spool_text();
         EXPECT_EQ(spool.find("Serial numbers") != std::string::npos, service) << spool;
-        const auto range = lines_with(spool, "SN-0001");
+        const auto range = service ? lines_with(spool, "SN-0001") : blocks_with(spool, "SN-0001");
         ASSERT_EQ(range.size(), 1u) << spool;
         if (service) {
             EXPECT_EQ(range[0].find("BOLT-M8"), std::string::npos) << "not on the line: " << range[0];

@@ -31,7 +31,9 @@
 #include "tables/order_picking.h"
 #include "tables/sales_document_print.h"
 #include "tables/sales_legal_paper.h"
+#include "tables/edition.h"
 #include "tables/sales_orders.h"
+#include "tables/stock.h"
 #include "tables/stock_history.h"
 
 namespace {
@@ -231,14 +233,14 @@ TEST(ShipNoteProgram, PrintRunThenReprintWithTheSameRanges) {
 // a candidate that printed nothing, then a one-page note.
 TEST(ShipNoteProgram, ConsecutiveShipFormsAndTheArgumentSetOfEachStatus) {
     fresh_company();
-    add_order({"C1", '7', 'Y', "01", 30});       // two pages (22 lines a page)
+    add_order({"C1", '7', 'Y', "01", 15});       // two pages (a line and its price each)
     add_order({"C15", '6', 'Y', "01", 1, "", false});  // no pick rows
     add_order({"C2", '6'});
     const run_result r = run_shippr("P", "=01\nF9\nF9\n");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "shipform = \"0000000100\"")) << r.transcript;
     const std::string spool = newest_spool_text();
-    EXPECT_TRUE(has(spool, "SV-C1-30")) << spool;
+    EXPECT_TRUE(has(spool, "SV-C1-15")) << spool;
     EXPECT_TRUE(has(spool, "SV-C2-1")) << spool;
     EXPECT_FALSE(has(spool, "SV-C15-1")) << spool;
     EXPECT_EQ(read_order("C15").ship_note_flag[0], 'Y');
@@ -246,6 +248,101 @@ TEST(ShipNoteProgram, ConsecutiveShipFormsAndTheArgumentSetOfEachStatus) {
     EXPECT_EQ(forms_of("C2"), std::vector<std::string>{"010000000102"});
     EXPECT_TRUE(forms_of("C15").empty());
     EXPECT_EQ(key_value("LASTSHFM01"), "0000000102");
+}
+
+// The spool text with every run of blanks made one blank.
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
+// The values of system keys, put back as they were when it goes.
+struct keys_kept {
+    explicit keys_kept(std::initializer_list<const char*> names) {
+        for (const char* n : names) values.emplace_back(n, key_value(n));
+    }
+    ~keys_kept() {
+        for (const auto& [name, value] : values) set_key(name.c_str(), value == "<missing>" ? nullptr : value.c_str());
+    }
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+// A family of shirts in two sizes and one colour, ordered 2 small and 3
+// medium, prints as one summary line with its size grid. On a picking list
+// (status '6', 2 small and 1 medium picked) the note ships what the list
+// picked and leaves the rest on back order; once despatched ('7', as
+// many despatched) the despatch is what ships. Before, a picked order
+// shipped "0.00" of everything with all five on back order.
+TEST(ShipNoteProgram, AFamilyShipsWhatItsListPickedOrItsDespatchTook) {
+    fresh_company();
+    for (const char* t : {"op/opprdsiz.m", "op/opprdcol.m", "st/stock.m"}) clear_table(t);
+    const keys_kept kept({"VXFAMCODE", "VXSIZCODE", "VXCOLCODE", "OPDNBATINF"});
+    set_key("VXFAMCODE", "6");
+    set_key("VXSIZCODE", "3");
+    set_key("VXCOLCODE", "3");
+    set_key("OPDNBATINF", "N");
+    auto code = [](const char* c, const char* sequence, const char* description) {
+        opprdsiz_row r{};
+        field_set(r.code, c);
+        field_set(r.sequence, sequence);
+        field_set(r.description, description);
+        return r;
+    };
+    put_row("op/opprdcol.m", code("RED", "0001", "Red"));
+    put_row("op/opprdsiz.m", code("S", "0001", "Small"));
+    put_row("op/opprdsiz.m", code("M", "0002", "Medium"));
+    stock_row family{};
+    std::memcpy(family.warehouse, "W1", 2);
+    field_set(family.product, "SHIRT1");
+    field_set(family.description, "Shirt");
+    put_row("st/stock.m", family);
+    const struct {
+        const char* order;
+        char status;
+        double small, medium;  // picked (status 6) or despatched (7)
+    } cases[] = {{"F1", '6', 2, 1}, {"F2", '7', 2, 1}};
+    for (const auto& c : cases) {
+        add_order({c.order, c.status, 'Y', "01", 0, "", false});
+        const struct {
+            int number;
+            const char* product;
+            double ordered, moved;
+        } lines[] = {{1, "SHIRT1S  RED", 2, c.small}, {2, "SHIRT1M  RED", 3, c.medium}};
+        for (const auto& l : lines) {
+            opdet_row row = line(c.order, l.number, 'P', 10, c.status == '7' ? l.moved : 0);
+            field_set(row.warehouse, "W1");
+            field_set(row.product, l.product);
+            field_set(row.description, "Shirt");
+            field_set(row.unit, "EACH");
+            row.ordered_qty = l.ordered;
+            row.allocated_qty = l.ordered;
+            row.vat_rate = 20;
+            put_row("op/opdet.m", row);
+            if (c.status != '6') continue;
+            oppick_row p{};
+            std::memcpy(p.list_number, "000001", 6);
+            std::snprintf(p.product, sizeof p.product, "%-20.20s", l.product);
+            std::snprintf(p.sequence, sizeof p.sequence, "%04d", l.number);
+            std::snprintf(p.line_ref, sizeof p.line_ref, "%-10.10s%4d", c.order, l.number);
+            p.pick_qty = l.moved;
+            p.row_status[0] = 'O';
+            put_row("op/oppick.m", p);
+        }
+    }
+    const run_result r = run_shippr("P", "=01\nTAB\nTAB\n=F1\nTAB\n=F2\nF9\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = squeezed(newest_spool_text());
+    for (const auto& c : cases) {
+        const size_t at = spool.find("Order " + std::string(c.order));
+        ASSERT_NE(at, std::string::npos) << c.order << "\n" << spool;
+        const std::string note = spool.substr(at, spool.find("Order value", at) - at);
+        // ordered 5, back order 2, quantity 3; then each size's quantity
+        EXPECT_TRUE(has(note, "SHIRT1 Shirt Red 5.00 2.00 3.00")) << c.order << "\n" << note;
+        EXPECT_TRUE(has(note, "Small Medium\n 2.00 1.00")) << c.order << "\n" << note;
+        EXPECT_TRUE(has(note, "Quantity 3.00 ")) << c.order << "\n" << note;
+    }
 }
 
 // The spool jobs of the company so far.
@@ -315,7 +412,7 @@ TEST(ShipNoteRun, ShipFormsNeverGoBackAndWrapToZero) {
     for (const auto& c : cases) {
         fresh_company();
         set_key("LASTSHFM01", c.stored_before);
-        add_order({"D1", '7', 'Y', "01", 30});
+        add_order({"D1", '7', 'Y', "01", 15});  // two pages
         add_order({"D15", '6', 'Y', "01", 1, "", false});
         add_order({"D2", '8'});
         EXPECT_EQ(run_with_form(c.start), c.next_after) << c.start;

@@ -179,8 +179,15 @@ int add_line(sizecol_grid* g, int stock, const char* line, const char* family, c
         field_set(size_row + SIZE_DESC_AT, 12, "**********");
     }
     double qty = get_double(line, AT_QTY);
-    if (g->document == SIZECOL_SHIP_NOTE) qty = get_double(line, AT_DESPATCH);
-    else if (g->document == SIZECOL_DESPATCH_NOTE) qty = get_double(line, AT_ALLOCATED);
+    if (is_note(g) && g->line_quantity) {
+        opdet_row row{};
+        std::memcpy(static_cast<void*>(&row), line, LINE_LENGTH);
+        qty = g->line_quantity(&row, g->line_quantity_context);
+    } else if (g->document == SIZECOL_SHIP_NOTE) {
+        qty = get_double(line, AT_DESPATCH);
+    } else if (g->document == SIZECOL_DESPATCH_NOTE) {
+        qty = get_double(line, AT_ALLOCATED);
+    }
     char found[SIZE_LENGTH] = {};
     const bool size_exists = ARead(g->size, DBI_EQUAL, size_key, 1, 0, found, SIZE_LENGTH) >= 0;
     if (size_exists) {
@@ -464,6 +471,23 @@ int sizecol_grid_print(sizecol_grid* grid, const char* summary_key, sizecol_page
     return rows;
 }
 
+double sizecol_grid_quantity(const sizecol_grid* grid, const char* summary_key) {
+    if (!grid || grid->size < 0 || !summary_key) return 0;
+    const int kept = errcode;
+    char key[SIZECOL_KEY_LENGTH + 1];
+    std::snprintf(key, sizeof key, "%-50.50s", summary_key);
+    char position[SIZECOL_KEY_LENGTH + 1];
+    std::memcpy(position, key, sizeof position);
+    ARead(grid->size, DBI_EQUAL, position, 1, 0, nullptr, 0);
+    double total = 0;
+    char row[SIZE_LENGTH];
+    char found[64];
+    while (ARead(grid->size, DBI_NEXT, found, 1, 0, row, SIZE_LENGTH) >= 0 &&
+           std::memcmp(row, key, SIZECOL_KEY_LENGTH) == 0)
+        total += get_double(row, SIZE_QTY_AT);
+    errcode = kept;
+    return total;
+}
 
 void sizecol_grid_drop(sizecol_grid* grid) {
     if (!grid) return;
@@ -519,11 +543,14 @@ int opack_sizecol_member(const char* line_row) { return sizecol_grid_member(&ack
 
 sizecol_grid* opdprint_sizecol_grid() { return &note_grid; }
 
-int opdprint_sizecol_build(int opdet, int stock, int note_kind, const char* order_key) {
+int opdprint_sizecol_build(int opdet, int stock, int note_kind, const char* order_key,
+                           double (*line_quantity)(const opdet_row* line, void* context), void* context) {
     const int document = note_kind == 3 ? SIZECOL_SHIP_NOTE : SIZECOL_DESPATCH_NOTE;
     if (!note_grid.config || note_grid.document != document)
         sizecol_grid_start(&note_grid, note_grid.config ? note_grid.config : loaded_config(), document,
                            document == SIZECOL_SHIP_NOTE ? "ship_note_detail" : "despatch_note_detail");
+    note_grid.line_quantity = line_quantity;
+    note_grid.line_quantity_context = context;
     const int status = sizecol_grid_build(&note_grid, opdet, stock, order_key);
     opdprint_grid_set_member_table(status == 0 ? note_grid.member : -1);
     return status;
@@ -539,7 +566,15 @@ int opdprint_sizecol_print(const char* line_key, sizecol_page_break_fn page_brea
     return sizecol_grid_print(&note_grid, key, page_break, context);
 }
 
+double opdprint_sizecol_quantity(const char* line_key) {
+    char key[SIZECOL_KEY_LENGTH + 1];
+    if (!sizecol_grid_key_of_line(&note_grid, line_key, key)) return 0;
+    return sizecol_grid_quantity(&note_grid, key);
+}
+
 void opdprint_sizecol_drop() {
     opdprint_grid_set_member_table(-1);
     sizecol_grid_drop(&note_grid);
+    note_grid.line_quantity = nullptr;
+    note_grid.line_quantity_context = nullptr;
 }

@@ -42,6 +42,11 @@ struct sizecol_grid {
     int member = -1;
     int size = -1;
     int state = 2;     // 1 while summary rows are to be read, 2 after
+    // On a note, the quantity a line ships where the caller has it (the
+    // picks of a picking list); null: the line's despatched quantity on a
+    // ship note, its allocated quantity on a despatch note.
+    double (*line_quantity)(const opdet_row* line, void* context) = nullptr;
+    void* line_quantity_context = nullptr;
 };
 
 // Prepares a grid for a run: the configuration it reads (kept by
@@ -107,6 +112,11 @@ using sizecol_page_break_fn = void (*)(void* context);
 // runtime's own turn of page). The number of rows printed.
 int sizecol_grid_print(sizecol_grid* grid, const char* summary_key, sizecol_page_break_fn page_break, void* context);
 
+// The quantity of the summary line of summary_key as its grid shows it:
+// the quantities of its sizes added up (0 when it has none). errcode
+// untouched.
+double sizecol_grid_quantity(const sizecol_grid* grid, const char* summary_key);
+
 // Closes and drops the three work tables (summary, member, size); the
 // grid state becomes 2. Safe on a grid never built. errcode untouched.
 void sizecol_grid_drop(sizecol_grid* grid);
@@ -131,9 +141,16 @@ sizecol_grid* opdprint_sizecol_grid();
 // Builds the grid of the note of the order (note kind 3 a ship note, any
 // other a despatch note) and registers its member table for
 // opdprint_grid_line. The grid is started on "ship_note_detail" or
-// "despatch_note_detail" when the engine has not started it. Result as
-// sizecol_grid_build.
-int opdprint_sizecol_build(int opdet, int stock, int note_kind, const char* order_key);
+// "despatch_note_detail" when the engine has not started it. With
+// line_quantity each line's size cell holds what it answers (the picks of
+// a note printed from a picking list); null keeps the note's own quantity
+// (see sizecol_grid). Result as sizecol_grid_build.
+int opdprint_sizecol_build(int opdet, int stock, int note_kind, const char* order_key,
+                           double (*line_quantity)(const opdet_row* line, void* context) = nullptr,
+                           void* context = nullptr);
+// The quantity of the summary line whose group holds line_key: its size
+// cells added up; 0 when the line is not in the grid.
+double opdprint_sizecol_quantity(const char* line_key);
 // -1 with the summary line in line when line_key is the first line of its
 // group in the note's grid, else 0 (see sizecol_grid_summary_of_line).
 int opdprint_sizecol_summary(const char* line_key, opdet_row* line);

@@ -99,7 +99,9 @@ std::map<std::string, ophead_row> orders() {
 // The keys of each step.
 const std::string order_keys =
     "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n=01\nTAB\n=WIDGET\nF9\n=3\nF9\nF9\nF9\nF1\nF9\nF1\n";
-std::string despatch_keys(const std::string& order) { return "=" + order + "\nF9\nF6\nF9\nF1\n"; }
+// Jones's orders want a ship note: its question after the despatch takes
+// an F1 of its own (an order without one leaves that key unused).
+std::string despatch_keys(const std::string& order) { return "=" + order + "\nF9\nF6\nF9\nF1\nF1\n"; }
 const std::string invoice_keys = "F9\nF9\n";
 const std::string purchase_keys =
     "F6\nTAB\nTAB\n=S002\nF9\nF9\nF9\n=01\nENTER\n=JUMPERWOOL01\nF9\n=10\nENTER\n=10\nENTER\n=10\nF9\nF1\nF10\nF9\nF1\n";

@@ -447,6 +447,45 @@ TEST_P(DayOfWork, SalesOrdersArePicked) {
     EXPECT_EQ(spool_programs(), (std::vector<std::string>{"vstr_oppickle"}));
 }
 
+// Jones wants a ship note with his goods: once his dresses are on their
+// picking list and their despatch note is sent, the ship-note run prints
+// his note as the README's day says, named and addressed to him, the
+// family on one line with what the list picked (nothing left to follow)
+// and its sizes under it, every line within 80 columns; the despatch at
+// the terminal then asks about the printed note (F1 goes on).
+TEST_P(DayOfWork, JonesShipNoteFollowsHisPickingList) {
+    take_orders();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(order("000002")->ship_note_flag[0], 'Y') << "Jones's orders want a ship note";
+    EXPECT_RAN(clerk(VESTRAD_BIN, "vstr_oppickle", nullptr,
+                     "=C\nF9\n=i\nENTER\nENTER\nENTER\nENTER\n=000002\nF9\nF9\nF9\nF6\nF9\nF9\nF1\n"));
+    EXPECT_RAN(clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n"));
+    const clerk_run ship = clerk(VESTRAD_BIN, "vstr_opshippr", "P", "F9\nF9\n");
+    EXPECT_RAN(ship);
+    const std::vector<std::string> notes = documents("vstr_opshippr");
+    ASSERT_EQ(notes.size(), 1u) << ship.transcript;
+    const std::string& note = notes[0];
+    EXPECT_EQ(order("000002")->ship_note_flag[0], 'P');
+    for (const char* expected : {"SHIP NOTE", "Order 000002", "Customer C002", "Jones Limited", "2 Low Road",
+                                 "Ship no 0000000001"})
+        EXPECT_NE(note.find(expected), std::string::npos) << expected << "\n" << note;
+    EXPECT_TRUE(std::regex_search(note, std::regex("\n1 +SUMMERDRESS1 +Summer dress Navy +6\\.00 +0\\.00 +6\\.00\n")))
+        << note;
+    EXPECT_TRUE(std::regex_search(note, std::regex("\n +Size 8 +Size 10 +Size 12\n +2\\.00 +3\\.00 +1\\.00\n")))
+        << note;
+    for (size_t at = 0, end; at < note.size(); at = end + 1) {
+        end = note.find('\n', at);
+        if (end == std::string::npos) end = note.size();
+        EXPECT_LE(end - at, 80u) << note.substr(at, end - at);
+    }
+    expect_invariants("the ship note");
+    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\nF1\n");
+    EXPECT_RAN(despatched);
+    EXPECT_NE(despatched.transcript.find("F10 Reprint the ship note"), std::string::npos) << despatched.transcript;
+    EXPECT_EQ(status_of("000002"), '7');
+    expect_invariants("the despatch after the ship note");
+}
+
 // The orders go: despatch notes printed, one order despatched at the
 // terminal and two from the warehouse's file; the invoice run prints and
 // posts what went.
@@ -465,7 +504,7 @@ TEST_P(DayOfWork, SalesOrdersGoAndAreInvoiced) {
 
     // The dresses go at the terminal: F6 despatches the whole order, its
     // stock issued from the queue.
-    const clerk_run terminal = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\n");
+    const clerk_run terminal = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\nF1\n");
     EXPECT_RAN(terminal);
     EXPECT_EQ(status_of("000002"), '7') << terminal.transcript;
     const stock_figures dress = stock("01", "SUMMERDRESS10010NAVY");
@@ -593,7 +632,7 @@ TEST_P(DayOfWork, AServiceLineGoesWithItsOrderToTheInvoice) {
 
     const clerk_run notes = clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n");
     EXPECT_RAN(notes);
-    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\n");
+    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\nF1\n");
     EXPECT_RAN(despatched);
     EXPECT_EQ(status_of("000002"), '7') << despatched.transcript;
     expect_invariants("the despatch of the order with a service line");
@@ -702,7 +741,7 @@ TEST_P(DayOfWork, ADeletedLineLeavesItsOrderAndItsStock) {
 
     // The order goes and is invoiced with its one line.
     EXPECT_RAN(clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n"));
-    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\n");
+    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\nF1\n");
     EXPECT_RAN(despatched);
     EXPECT_EQ(status_of("000002"), '7') << despatched.transcript;
     EXPECT_DOUBLE_EQ(stock("01", "WIDGET").units, widgets - 10);
@@ -829,7 +868,7 @@ TEST_P(DayOfWork, ABackOrderHoldsWhatTheOriginalDoesNot) {
 
     // The original goes: the back order still waits for its widget.
     EXPECT_RAN(clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n"));
-    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\n");
+    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\nF1\n");
     EXPECT_RAN(despatched);
     EXPECT_EQ(status_of("000002"), '7') << despatched.transcript;
     EXPECT_DOUBLE_EQ(back_ordered("01", "WIDGET"), 1) << despatched.transcript;
@@ -851,7 +890,7 @@ TEST_P(DayOfWork, AnInvoicedCustomerOrdersAgain) {
     take_orders();
     if (HasFatalFailure()) return;
     EXPECT_RAN(clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n"));
-    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\n");
+    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\nF1\n");
     EXPECT_RAN(despatched);
     ASSERT_EQ(status_of("000002"), '7') << despatched.transcript;
     const clerk_run invoices = clerk(VESTRAD_BIN, "vstr_opinv", "", "F9\nF9\n");
