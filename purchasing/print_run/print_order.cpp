@@ -153,7 +153,9 @@ line_texts compute_texts(poprint_run& run, const podet_row& line) {
         t.discount.clear();
         if (s.prices_yes) field_set(run.stars, "*");
     } else if (unit0 == '&') {
+        // The value alone: the quantity first ordered is a quantity too.
         t.quantity.clear();
+        t.original.clear();
         t.cost.clear();
         t.totalled = true;
     } else {
