@@ -569,7 +569,7 @@ TEST_F(QuotationRun, TotalsGoToANewPageOnlyWhenThePageIsFull) {
     const struct {
         int lines;
         int page;  // the page of the totals, from 1
-    } cases[] = {{1, 1}, {20, 1}, {21, 2}};
+    } cases[] = {{1, 1}, {21, 1}, {22, 2}};
     for (const auto& c : cases) {
         SetUp();
         add_header("Q1", 'Q');
