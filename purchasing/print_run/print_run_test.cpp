@@ -481,7 +481,9 @@ TEST_F(PoPrint, EachOrderFitsItsPageWithoutStrayLabels) {
     podet_row bolt = line("000245", 1, 'P', "BOLT", 12, 0.25);
     field_set(bolt.long_description, "Hexagon bolt, zinc plated, M8 by 40");
     put_line(bolt);
-    put_line(line("000245", 2, 'P', "NUT", 100, 0.05));
+    podet_row nut = line("000245", 2, 'P', "NUT", 100, 0.05);
+    field_set(nut.long_description, "Short NUT");
+    put_line(nut);
     comment("000245", 3, "  ", "Deliver to the goods-in door");
     ASSERT_EQ(run(RUN_ALL).status, 0);
     const std::string out = spool();
@@ -511,6 +513,7 @@ TEST_F(PoPrint, EachOrderFitsItsPageWithoutStrayLabels) {
     EXPECT_TRUE(std::regex_search(line_block(out, "BOLT"), std::regex("12.00 EA +0.25 +3.00\n +Short BOLT +12.00 +Due "
                                                                        "20/01/24 .*\n +Hexagon bolt, zinc plated, M8 by 40")))
         << line_block(out, "BOLT");
+    EXPECT_EQ(count_of(out, "Short NUT"), 1) << "a description is not printed twice\n" << out;
     EXPECT_TRUE(has(out, "\n        Deliver to the goods-in door\n")) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("Total +8.00\n"))) << out;
 }
