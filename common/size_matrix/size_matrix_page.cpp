@@ -114,6 +114,43 @@ void total_show(const pomatrix_state& s) {
     putfield("matrix", "total_qty", text);
 }
 
+// The grid whose cells are being read, for the total to follow them.
+const pomatrix_state* grid_reading = nullptr;
+
+// As the clerk leaves a cell the total follows what the page's cells hold
+// now: the quantities taken so far, each cell of the page counted at its
+// typed text where that is a quantity. The quantities themselves are
+// taken when the page is left.
+void follow_total(int) {
+    if (!grid_reading) return;
+    const pomatrix_state& s = *grid_reading;
+    double total = s.total;
+    for (int f = 1; f <= s.input_cells; ++f) {
+        const int r = s.cell_row[f];
+        const int c = s.cell_col[f];
+        double q = 0;
+        if (numchk(std::string(trim(s.texts[r][c])), s.decimals, &q) == 0 && q >= 0) total += q - s.page_qty[r][c];
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, s.display_format, total);
+    putfield("matrix", "total_qty", text);
+}
+
+// Holds the grid being read, and the total's routine, for one read.
+class grid_reading_scope {
+public:
+    explicit grid_reading_scope(const pomatrix_state& s) : saved_(grid_reading), following_(follow_total) {
+        grid_reading = &s;
+    }
+    ~grid_reading_scope() { grid_reading = saved_; }
+    grid_reading_scope(const grid_reading_scope&) = delete;
+    grid_reading_scope& operator=(const grid_reading_scope&) = delete;
+
+private:
+    const pomatrix_state* saved_;
+    field_left_scope following_;
+};
+
 // Binds the enterable cells of the page as input fields 1, 2, ...
 void cells_bind(pomatrix_state& s) {
     for (int f = 1; f <= s.input_cells; ++f) {
@@ -225,6 +262,7 @@ void pomatrix_entry_loop(pomatrix_state& s) {
         allowkey({1, 2, 3, 6, 7, 8, 9, 0});
         if (s.input_cells > 0) {
             cells_bind(s);
+            const grid_reading_scope reading(s);
             newget(s.resume_cell, 0);
         } else {
             fnkey = getkey();

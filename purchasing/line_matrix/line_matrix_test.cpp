@@ -293,6 +293,39 @@ TEST_F(LineMatrix, AbandonedOrEmptyGridWritesNothing) {
     }
 }
 
+// The total follows the cells as the clerk leaves each one, at a
+// terminal of 80 by 24: a quantity counts at once, a text that is no
+// quantity counts nothing until it is corrected, and the cells of another
+// page stay counted.
+TEST_F(LineMatrix, TheTotalFollowsTheCellsAsTheyAreTyped) {
+    const child_result r = in_child(
+        [] {
+            setapp("po", "po_entry", 1);
+            const pohead_row h = header("000302");
+            const int line = dbi_open("po/podet.m", 1, 0, 1);
+            EXPECT_EQ(pomatrix_enter(h, edition(), line, "01", "FAM"), -1);
+            dbi_close(line, 0);
+        },
+        "SIZE 80x24\n=2\nTAB\n=3\nTAB\n=x\nTAB\nUP\n=4\nTAB\nF6\n=1\nTAB\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    auto total = [](const char* q) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%10s", q);
+        return std::string("  total_qty = \"") + text + "\"\n";
+    };
+    size_t at = 0;
+    // Before any function key: 2, then 5, still 5 with "x", 9 once it is 4.
+    for (const char* q : {"2", "5", "9"}) {
+        const size_t next = r.transcript.find(total(q), at);
+        ASSERT_NE(next, std::string::npos) << q << "\n" << r.transcript.substr(at);
+        at = next + 1;
+    }
+    EXPECT_LT(at, r.transcript.find("KEY F6")) << r.transcript;
+    // On the next colours the first page's 9 stand, and the new cell adds.
+    EXPECT_NE(r.transcript.find(total("10"), r.transcript.find("KEY F6")), std::string::npos) << r.transcript;
+    EXPECT_TRUE(lines_of("000302").empty());
+}
+
 // An order whose last line is 7: 3 in the third size of the first colour
 // and 5 in the first size of the second colour give lines 8 and 9 in colour
 // then size order, each product's on-order raised, each line committed.

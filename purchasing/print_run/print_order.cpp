@@ -153,7 +153,9 @@ line_texts compute_texts(poprint_run& run, const podet_row& line) {
         t.discount.clear();
         if (s.prices_yes) field_set(run.stars, "*");
     } else if (unit0 == '&') {
+        // The value alone: the quantity first ordered is a quantity too.
         t.quantity.clear();
+        t.original.clear();
         t.cost.clear();
         t.totalled = true;
     } else {
@@ -218,7 +220,8 @@ int print_line(poprint_run& run, const podet_row& line, const podet_x& x, const 
     f.add("warehouse", warehouse);
     f.add("product", product);
     f.add("short_des", short_des);
-    f.add("long_des", long_des);
+    // A long description that only repeats the short one is not printed twice.
+    f.add("long_des", long_des == short_des ? std::string() : long_des);
     f.add("lcost_stock", format_number(s.stock_value_format, line.list_cost_stock_u));
     f.add("lcost_tran", format_number(s.stock_value_format, line.list_cost_tran_u));
     f.add("lcost_price", format_number(s.stock_value_format, line.list_cost_price_u));

@@ -52,6 +52,16 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
     return out;
 }
 
+// The printed order line of product (its number, warehouse, product,
+// quantity, unit, cost, discount and value) with the two lines under it
+// (descriptions, the quantity first ordered, the date due, the gross
+// value).
+std::string line_block(const std::string& text, const std::string& product) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("\n +[0-9]+ .. " + product + " [^\n]*(\n[^\n]*){0,2}"))) return "";
+    return m.str().substr(1);
+}
+
 struct print_result {
     int status = -1;
     std::string transcript, err;
@@ -353,14 +363,14 @@ TEST_F(PoPrint, HiddenPricesUnitsCommentsAndToBeAdvised) {
     const std::string out = spool();
     // '&': the value but no quantity or cost, and it counts; '*': the
     // quantity only, not counted, and the trailer's star.
-    const auto amper = lines_with(out, "Short AMPER");
-    ASSERT_EQ(amper.size(), 1u) << out;
-    EXPECT_TRUE(has(amper[0], "20.00")) << amper[0];
-    EXPECT_FALSE(has(amper[0], "4.00")) << amper[0];
-    const auto star = lines_with(out, "Short STAR");
-    ASSERT_EQ(star.size(), 1u) << out;
-    EXPECT_TRUE(has(star[0], "6.00")) << star[0];
-    EXPECT_FALSE(has(star[0], "42.00")) << star[0];
+    ASSERT_EQ(count_of(out, "Short AMPER"), 1) << out;
+    const std::string amper = line_block(out, "AMPER");
+    EXPECT_TRUE(has(amper, "20.00")) << amper;
+    EXPECT_FALSE(has(amper, "4.00")) << "no quantity, not even the one first ordered\n" << amper;
+    ASSERT_EQ(count_of(out, "Short STAR"), 1) << out;
+    const std::string star = line_block(out, "STAR");
+    EXPECT_TRUE(has(star, "6.00")) << star;
+    EXPECT_FALSE(has(star, "42.00")) << star;
     EXPECT_TRUE(std::regex_search(out, std::regex("Total \\* +26\\.00"))) << out;
     // Six special comments in the trailer, the seventh in the body.
     for (int i = 1; i <= 7; ++i) EXPECT_EQ(count_of(out, "Special " + std::to_string(i)), 1) << i;
@@ -375,10 +385,10 @@ TEST_F(PoPrint, HiddenPricesUnitsCommentsAndToBeAdvised) {
     put_line(line("000232", 1, 'P', "NOPRICE", 2, 3));
     ASSERT_EQ(run(RUN_ALL, "", "no").status, 0);
     const std::string hidden = spool();
-    const auto noprice = lines_with(hidden, "Short NOPRICE");
-    ASSERT_EQ(noprice.size(), 1u) << hidden;
-    EXPECT_TRUE(has(noprice[0], "2.00")) << noprice[0];
-    EXPECT_FALSE(has(noprice[0], "3.00")) << noprice[0];
+    ASSERT_EQ(count_of(hidden, "Short NOPRICE"), 1) << hidden;
+    const std::string noprice = line_block(hidden, "NOPRICE");
+    EXPECT_TRUE(has(noprice, "2.00")) << noprice;
+    EXPECT_FALSE(has(noprice, "3.00")) << noprice;
     EXPECT_TRUE(std::regex_search(hidden, std::regex("Total *\n"))) << hidden;
 
     clear_output();
@@ -446,6 +456,66 @@ TEST_F(PoPrint, LineThatDoesNotFitPrintsOnceOnTheNextPage) {
     }
     EXPECT_EQ(first_after, static_cast<int>(last_before) + 1) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("Total +20\\.00"))) << out;
+}
+
+// The order as the supplier gets it: every line within 80 columns, the
+// supplier named over its address, the delivery address, amounts at the
+// currency's decimals, no label of a field or feature left empty and no
+// stray flag of a line (its receipt or detail marks).
+TEST_F(PoPrint, EachOrderFitsItsPageWithoutStrayLabels) {
+    co.add_order("000245", "S001");
+    {
+        pohead_row h = *co.order("000245");
+        field_set(h.address_1, "Acme Fasteners Limited");
+        field_set(h.address_2, "1 Mill Lane");
+        field_set(h.address_3, "Leeds");
+        field_set(h.del_address_1, "Vestra Testing Ltd");
+        field_set(h.del_address_2, "Unit 4, Dock Road");
+        field_set(h.reference, "REF-245");
+        const int t = FileOpen(POHEAD_FILE, 1);
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", "000245");
+        ASSERT_GE(ARead(t, DBI_EQUAL, key, 1, 1, nullptr, 0), 0);
+        ASSERT_GE(ARewrite(t, &h, sizeof h, 0), 0);
+    }
+    podet_row bolt = line("000245", 1, 'P', "BOLT", 12, 0.25);
+    field_set(bolt.long_description, "Hexagon bolt, zinc plated, M8 by 40");
+    put_line(bolt);
+    podet_row nut = line("000245", 2, 'P', "NUT", 100, 0.05);
+    field_set(nut.long_description, "Short NUT");
+    put_line(nut);
+    comment("000245", 3, "  ", "Deliver to the goods-in door");
+    ASSERT_EQ(run(RUN_ALL).status, 0);
+    const std::string out = spool();
+    ASSERT_TRUE(has(out, "PURCHASE ORDER 000245")) << out;
+    std::istringstream lines(out);
+    const std::regex long_decimals("[0-9]\\.[0-9]{3,}");
+    const std::regex flag("^ *[A-Z] *$|  [YN]$");
+    for (std::string text; std::getline(lines, text);) {
+        if (text.find('=') != std::string::npos) continue;  // the job's own lines
+        EXPECT_LE(text.size(), 80u) << text;
+        EXPECT_FALSE(std::regex_search(text, long_decimals)) << "at the currency's decimals: " << text;
+        EXPECT_FALSE(std::regex_search(text, flag)) << "a stray flag: " << text;
+    }
+    const std::regex stray("(^|\n) *(Fax|Type|Delivery terms|Codes|Companies|Requisition|Department|Buyer|Currency|"
+                           "Memo|Catalogue|Drawing)[^\n]*? *(\n|$)");
+    std::smatch m;
+    for (std::string rest = out; std::regex_search(rest, m, stray); rest = m.suffix()) {
+        const std::string shown = m.str();
+        EXPECT_TRUE(std::regex_search(shown, std::regex("(Fax|Type|terms|Codes|Companies|Requisition|Department|"
+                                                        "Buyer|Currency|Memo|Catalogue|Drawing) +[^ \n]")))
+            << "a label without its field: " << shown << "\n" << out;
+    }
+    EXPECT_TRUE(std::regex_search(out, std::regex("Supplier S001\n +Acme Fasteners Limited\n +1 Mill Lane\n +Leeds\n")))
+        << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\nDeliver to: +Vestra Testing Ltd\n +Unit 4, Dock Road\n"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\nYour reference +REF-245\n"))) << out;
+    EXPECT_TRUE(std::regex_search(line_block(out, "BOLT"), std::regex("12.00 EA +0.25 +3.00\n +Short BOLT +12.00 +Due "
+                                                                       "20/01/24 .*\n +Hexagon bolt, zinc plated, M8 by 40")))
+        << line_block(out, "BOLT");
+    EXPECT_EQ(count_of(out, "Short NUT"), 1) << "a description is not printed twice\n" << out;
+    EXPECT_TRUE(has(out, "\n        Deliver to the goods-in door\n")) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("Total +8.00\n"))) << out;
 }
 
 // A reprint of the amended lines only prints and totals the lines still

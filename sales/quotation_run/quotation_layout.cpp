@@ -679,7 +679,8 @@ void print_totals(opquote_run& run) {
     } else {
         f.push_back({"nett_value", format_double(run.value_format, t.nett)});
         f.push_back({"total_vat_amount", format_double(run.value_format, t.vat)});
-        f.push_back({"total_supvat_amount", format_double(run.value_format, t.supvat)});
+        // A quotation without second VAT prints no line for it.
+        f.push_back({"total_supvat_amount", t.supvat != 0 ? format_double(run.value_format, t.supvat) : std::string()});
         f.push_back({"total_excise", run.india ? format_double(run.value_format, t.excise) : std::string()});
     }
     if (run.distribution) {

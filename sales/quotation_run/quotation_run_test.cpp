@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,17 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
         if (line.find(what) != std::string::npos) out.push_back(line);
         start = end + 1;
     }
+    return out;
+}
+
+// The first line of each quotation line of product: warehouse, product,
+// quantity, unit, price, discount and value (its description and VAT
+// stand on the line under it).
+std::vector<std::string> product_lines(const std::string& text, const std::string& product) {
+    std::vector<std::string> out;
+    const std::regex first("^[A-Za-z0-9 ]{2}  " + product + " ");
+    for (const std::string& line : lines_with(text, product))
+        if (std::regex_search(line, first)) out.push_back(line);
     return out;
 }
 
@@ -433,9 +445,9 @@ TEST_F(QuotationRun, SummaryRowsGridsAndLineRules) {
     const run_result r = run_opquote(RUN_ALL);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     const std::string spool = the_spool();
-    const auto rows = lines_with(spool, "SHIRT1 ");
+    const auto rows = product_lines(spool, "SHIRT1");
     ASSERT_EQ(rows.size(), 2u) << spool;
-    EXPECT_NE(rows[0].find("Shirt Red"), std::string::npos) << rows[0];
+    EXPECT_TRUE(std::regex_search(spool, std::regex("\nW1  SHIRT1 [^\n]*\n +Shirt Red "))) << spool;
     EXPECT_TRUE(std::regex_search(rows[0], std::regex(" 9.00 EA +10.00 +90.00"))) << rows[0];
     EXPECT_TRUE(std::regex_search(rows[1], std::regex(" 1.00 EA +12.00 +12.00"))) << rows[1];
     EXPECT_EQ(spool.find("SHIRT1S"), std::string::npos) << "member lines are not printed again";
@@ -446,19 +458,19 @@ TEST_F(QuotationRun, SummaryRowsGridsAndLineRules) {
     EXPECT_TRUE(std::regex_search(spool, std::regex("\n +RED +Red\n"))) << spool;
     EXPECT_LT(spool.find("SHIRT1 "), spool.find("Item BOLT")) << "summary rows come first";
 
-    const auto bolt = lines_with(spool, "Item BOLT");
-    ASSERT_EQ(bolt.size(), 1u);
+    const auto bolt = product_lines(spool, "BOLT");
+    ASSERT_EQ(bolt.size(), 1u) << spool;
     EXPECT_EQ(bolt[0].find("5.00"), std::string::npos) << bolt[0];
     EXPECT_EQ(bolt[0].find("2.00"), std::string::npos) << bolt[0];
     EXPECT_NE(bolt[0].find("10.00"), std::string::npos) << "the value still prints: " << bolt[0];
-    EXPECT_NE(lines_with(spool, "Item FREEBIE").at(0).find("Free of charge"), std::string::npos) << spool;
+    EXPECT_NE(product_lines(spool, "FREEBIE").at(0).find("Free of charge"), std::string::npos) << spool;
     EXPECT_NE(spool.find("Shown comment"), std::string::npos);
     for (const char* hidden : {"Hidden dd", "Hidden dx"}) EXPECT_EQ(spool.find(hidden), std::string::npos) << hidden;
     // Nett 10 (BOLT) + 90 + 12 + 0, VAT at 20 %.
     const auto totals = lines_with(spool, "Nett");
     ASSERT_EQ(totals.size(), 1u) << spool;
-    EXPECT_TRUE(std::regex_search(totals[0], std::regex("Nett +112.00 VAT +22.40"))) << totals[0];
-    EXPECT_TRUE(std::regex_search(spool, std::regex("Total +134.40"))) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("\n +Nett value +112.00\n +VAT +22.40\n"))) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Total +GBP +134.40"))) << spool;
     // The work tables are gone.
     char work[512];
     buildpath(work, "WORKDD", "x");
@@ -471,8 +483,65 @@ TEST_F(QuotationRun, SummaryRowsGridsAndLineRules) {
     }
 }
 
+// Quotations of both kinds, one with a family in sizes, hold only their
+// own document within 80 columns: the customer named by number and name
+// over the customer's address, amounts at the currency's decimals, no
+// label of a field or feature left empty, the sizes of a family under its
+// row; the run's totals stand apart, within the page too.
+TEST_F(QuotationRun, EachQuotationFitsItsPageWithoutStrayLabels) {
+    for (const char* wh : {"W1"}) put_row("st/stock.m", stock(wh, "SHIRT1", "Shirt"));
+    put_row("op/opprdcol.m", code("RED", "0001", "Red"));
+    put_row("op/opprdsiz.m", code("S", "0001", "Small"));
+    put_row("op/opprdsiz.m", code("M", "0002", "Medium"));
+    add_header("Q1", 'Q');
+    add_line(goods("Q1", 1, "SHIRT1S  RED", 2, 10, 10));
+    add_line(goods("Q1", 2, "SHIRT1M  RED", 3, 10, 10));
+    add_line(goods("Q1", 3, "BOLT", 5, 2.5, 2.25));
+    add_line(comment("Q1", 4, "W1", "Prices hold for thirty days from today"));
+    add_header("P1", 'P');
+    add_line(goods("P1", 1, "NUT", 1, 4, 4));
+    struct kind_case {
+        const char* script;
+        const char* quotation;
+    } cases[] = {{RUN_ALL, "Q1"}, {"P", "P1"}};
+    for (const auto& c : cases) {
+        std::error_code ec;
+        fs::remove_all(env->root() / "t1" / "spool", ec);
+        const run_result r = run_opquote(c.script == std::string("P") ? to_field(19) + "=P\nF9\n" : c.script);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        const std::string spool = the_spool();
+        ASSERT_NE(spool.find(c.quotation), std::string::npos) << spool;
+        std::istringstream lines(spool);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << c.quotation << ": " << line;
+            if (line.rfind("Weight", 0) != 0)
+                EXPECT_FALSE(std::regex_search(line, std::regex("[0-9]\\.[0-9]{3,}"))) << "at 2 decimals: " << line;
+        }
+        const std::regex stray("(^|\n) *(Territory|Codes|Second VAT|Excise|Weight|VAT registration|Your reference|"
+                               "Statement to|Promised|Delivery method|Payment method|In stock units|Priced per|"
+                               "Invoice customer's VAT state|Statement customer's VAT state) *(\n|$)|"
+                               " (Region|Codes|Exemption|Short description) *(\n|$)");
+        EXPECT_FALSE(std::regex_search(spool, stray)) << "a label without its field\n" << spool;
+        EXPECT_TRUE(std::regex_search(spool, std::regex("Customer +C1\n +Customer C1\n"))) << spool;
+        EXPECT_TRUE(std::regex_search(spool, std::regex("\nCustomer: +Deliver to:\nCustomer C1\n1 Mill Lane +Delivery Name\n")))
+            << spool;
+        const size_t run_totals = spool.find("Quotation run totals");
+        ASSERT_NE(run_totals, std::string::npos) << spool;
+        EXPECT_LT(spool.rfind('\f', run_totals), run_totals) << "the run's totals on a page of their own";
+        EXPECT_GT(spool.rfind('\f', run_totals), spool.rfind("Total ", run_totals)) << spool;
+    }
+    // The family's row with its sizes under it; the text whole.
+    fs::remove_all(env->root() / "t1" / "spool");
+    ASSERT_EQ(run_opquote(RUN_ALL).status, 0);
+    const std::string spool = the_spool();
+    EXPECT_TRUE(std::regex_search(spool, std::regex("\n +RED +Red\n +Small +Medium\n +2.00 +3.00\n"))) << spool;
+    EXPECT_NE(spool.find("\n    Prices hold for thirty days from today\n"), std::string::npos) << spool;
+    EXPECT_TRUE(std::regex_search(product_lines(spool, "BOLT").at(0), std::regex(" 5.00 EA +2.25 .* 11.25$")))
+        << spool;
+}
+
 // A quotation longer than a page: the page ends with its foot, the next
-// page starts with the header showing the "continued" texts in place of
+// page starts with the header showing the "continued" text in place of
 // the reference and addresses, every line prints once in full, and the
 // page count runs on into the next quotation.
 TEST_F(QuotationRun, LongQuotationContinuesOnTheNextPage) {
@@ -485,7 +554,8 @@ TEST_F(QuotationRun, LongQuotationContinuesOnTheNextPage) {
     const std::string spool = the_spool();
     EXPECT_EQ(count_of(spool, "QUOTATION"), 3) << spool;
     EXPECT_EQ(count_of(spool, "REF-Q1"), 1) << spool;
-    EXPECT_EQ(count_of(spool, "Continued"), 2) << spool;
+    EXPECT_EQ(count_of(spool, "Continued"), 1) << spool;
+    EXPECT_EQ(count_of(spool, "2 Quay Street"), 2) << "the addresses on the first pages only: " << spool;
     EXPECT_EQ(count_of(spool, "continued on the next page"), 1) << spool;
     for (int i = 1; i <= 30; ++i) EXPECT_EQ(count_of(spool, "Item L" + std::to_string(100 + i) + " "), 1) << i;
     EXPECT_LT(spool.find("continued on the next page"), spool.find("Continued"));
@@ -499,7 +569,7 @@ TEST_F(QuotationRun, TotalsGoToANewPageOnlyWhenThePageIsFull) {
     const struct {
         int lines;
         int page;  // the page of the totals, from 1
-    } cases[] = {{1, 1}, {19, 1}, {20, 2}};
+    } cases[] = {{1, 1}, {21, 1}, {22, 2}};
     for (const auto& c : cases) {
         SetUp();
         add_header("Q1", 'Q');
@@ -583,8 +653,7 @@ TEST_F(QuotationRun, StatementBlockAndWeightPerQuotation) {
     const std::string spool = the_spool();
     const auto statement = lines_with(spool, "Statement Holder");
     ASSERT_EQ(statement.size(), 1u) << spool;
-    EXPECT_NE(statement[0].find("S1"), std::string::npos) << statement[0];
-    EXPECT_NE(statement[0].find("9 Ledger Row"), std::string::npos) << statement[0];
+    EXPECT_TRUE(std::regex_search(spool, std::regex("\nStatement to +S1 +Statement Holder\n +9 Ledger Row\n"))) << spool;
     const auto weights = lines_with(spool, "Weight");
     ASSERT_EQ(weights.size(), 2u) << spool;
     EXPECT_NE(weights[0].find("2.50000"), std::string::npos) << weights[0];
@@ -698,13 +767,13 @@ TEST_F(QuotationRun, CurrencyOfTheCustomer) {
     const run_result r = run_opquote(RUN_ALL);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     const std::string spool = the_spool();
-    const size_t second = spool.find("Quotation  Q2");
+    const size_t second = spool.find("Quotation   Q2");
     ASSERT_NE(second, std::string::npos) << spool;
     const std::string yen_part = spool.substr(0, second), pound_part = spool.substr(second);
     EXPECT_TRUE(std::regex_search(yen_part, std::regex("Currency +JPY"))) << yen_part;
-    EXPECT_TRUE(std::regex_search(lines_with(yen_part, "Item IN-YEN").at(0), std::regex(" 3750$"))) << yen_part;
+    EXPECT_TRUE(std::regex_search(product_lines(yen_part, "IN-YEN").at(0), std::regex(" 3750$"))) << yen_part;
     EXPECT_TRUE(std::regex_search(pound_part, std::regex("Currency +GBP"))) << pound_part;
-    EXPECT_TRUE(std::regex_search(lines_with(pound_part, "Item IN-POUNDS").at(0), std::regex(" 7.50$"))) << pound_part;
+    EXPECT_TRUE(std::regex_search(product_lines(pound_part, "IN-POUNDS").at(0), std::regex(" 7.50$"))) << pound_part;
 }
 
 // A data home beside the installed one whose messages have a language
@@ -748,7 +817,7 @@ TEST_F(QuotationRun, CompanyLanguagePrintsEveryQuotation) {
     if (kept) setenv("VESTRA_HOME", kept_home.c_str(), 1);
     else unsetenv("VESTRA_HOME");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_NE(lines_with(the_spool(), "Item FREEBIE").at(0).find("Gratuit"), std::string::npos) << the_spool();
+    EXPECT_NE(product_lines(the_spool(), "FREEBIE").at(0).find("Gratuit"), std::string::npos) << the_spool();
     EXPECT_NE(r.transcript.find("Quotations printed: 1"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("Devis imprimes"), std::string::npos) << r.transcript;
 }
