@@ -205,7 +205,12 @@ int vstr_opshippr(program_params params) {
         std::snprintf(settings.ship_department, sizeof settings.ship_department, "%s", a.department);
         if (!opshippr_shipno_check(settings.page_definition, a.department, &settings.next_ship_form)) continue;
         if (!page_definition_prompt(settings, multi_company)) continue;
-        opshippr_print_run(a.ranges, &settings, option, a.tplan);
+        const int printed = opshippr_print_run(a.ranges, &settings, option, a.tplan);
+        // The run's end stays until the clerk has read what it did.
+        putfield(FORM, "run_end",
+                 printed > 0 ? fmsg("ship_notes_printed", std::to_string(printed)) : fmsg("ship_notes_none"));
+        flushscr();
+        run_end_read(fmsg("ship_f9_continue"));
         break;
     }
     close_all_tables();

@@ -199,6 +199,8 @@ TEST(ShipNoteProgram, PrintRunThenReprintWithTheSameRanges) {
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "HEADER \"Ship notes\" \"Z9/1.1\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "reprint_msg = \"Reprint")) << r.transcript;
+    // The run ends with what it printed.
+    EXPECT_TRUE(has(r.transcript, "run_end = \"Ship notes printed: 3\"")) << r.transcript;
     std::string spool = newest_spool_text();
     for (const char* o : {"A1", "A2", "A8"}) {
         EXPECT_TRUE(has(spool, "SV-" + std::string(o) + "-1")) << o << spool;
@@ -225,6 +227,11 @@ TEST(ShipNoteProgram, PrintRunThenReprintWithTheSameRanges) {
     for (const char* o : {"A3", "A4", "A5", "A6", "B1"}) EXPECT_FALSE(has(spool, "SV-" + std::string(o) + "-1")) << o;
     EXPECT_STREQ(read_order("A1").reserved_628, "0000000042");
     EXPECT_EQ(key_value("LASTSHNO01"), "0000000044");
+    // A second print run finds nothing waiting and says so.
+    r = run_shippr("P", orders_a1_to_a9);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "run_end = \"No order was waiting for a ship note: nothing was printed\""))
+        << r.transcript;
 }
 
 // Status '6' goes through the picking list (an order without pick rows
@@ -795,6 +802,10 @@ TEST(ShipNoteProgram, AtATerminal) {
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("Page definition")) << pane.screen();
     ASSERT_TRUE(pane.wait_for("0000000100")) << pane.screen();
+    pane.keys({"F9"});
+    // The end stays on the screen until the clerk has read it.
+    ASSERT_TRUE(pane.wait_for("Ship notes printed: 1")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("F9 Continue")) << pane.screen();
     pane.keys({"F9"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     db_company_open("t1");

@@ -202,4 +202,5 @@ form batch title="Ship notes"
   field  load_range_to         S8   13 45
   field  sort_by_load_prompt   -S26 14 2
   field  sort_by_load          Y1   14 30
+  field  run_end               -S70 16 2
 end
