@@ -59,11 +59,11 @@ bool vl_nominal_exists(const char* row, const char* company) {
         FileRead(kNlmastFile, 1, 'D', 1, key, 0, nominal.data(), 0);
         return errcode >= 0;
     }
-    int handle = -1;
-    co_open_table(company, nullptr, "nlmast.m", 0, &handle, 0, 0);
-    if (handle < 0) return false;
-    const int status = ARead(handle, DBI_EQUAL, key, 1, 0, nominal.data(), kNlmastRow);
-    dbi_close(handle, 0);
+    dbi_handle nlmast;
+    co_open_table(company, nullptr, "nlmast.m", 0, nlmast.out(), 0, 0);
+    if (!nlmast.ok()) return false;
+    const int status = ARead(nlmast.get(), DBI_EQUAL, key, 1, 0, nominal.data(), kNlmastRow);
+    nlmast.reset();
     errcode = status;
     return status >= 0;
 }
@@ -77,19 +77,20 @@ int vl_suspense_check(const char* code, char* message) {
     const std::string map_company = key_text("VLMAPCOMP");
     char path[512];
     buildpath(path, "GCFILESDD", "gclist.m");
-    const int handle = path[0] ? dbi_open(path, 0, 0, 0) : DBI_ERROR;
+    dbi_handle map_table(path[0] ? dbi_open(path, 0, 0, 0) : DBI_ERROR);
+    const int handle = map_table.get();
     std::array<char, VL_MAP_ROW> row{};
     // A mapping table that cannot be opened maps nothing: the posting is
     // stopped or warned about as for a code without a mapping.
     if (handle < 0 || !vl_map_read(plan.c_str(), map_code.c_str(), map_company.c_str(), code, handle, row.data())) {
-        if (handle >= 0) dbi_close(handle, 0);
+        map_table.reset();
         set_message(message, "no_map_susp");
         return VL_SUSPENSE_FAIL;
     }
     const std::string company = key_text("VLCOMPANY");
     const bool exists = vl_nominal_exists(row.data(), company.c_str());
     const int status = errcode;
-    dbi_close(handle, 0);
+    map_table.reset();
     errcode = status;
     if (!exists) {
         set_message(message, "no_code_susp");
@@ -116,6 +117,7 @@ int slcust_file_gen(int operation, int value) {
         // handed out again: it may by then belong to another table.
         if (slcust_handle >= 0) HandleResetOnClose(&slcust_handle, nullptr);
     } else if (operation == 2 && slcust_handle >= 0) {
+        // The customer table stays open across calls until asked to close.
         dbi_close(slcust_handle, 0);
         slcust_handle = -1;
     } else if (operation == 4) {

@@ -69,8 +69,9 @@ void cheque_amount_words(lang_lines& lines, const char* currency, const char* di
     char path[512] = {};
     if (directory && directory[0]) evalpath(path, directory, "cencur.m");
     else buildpath(path, "CEFILESDD", "cencur.m");
-    int handle = -1;
-    AOpen(path, nullptr, 0, &handle, 0, 0);
+    dbi_handle cencur;
+    AOpen(path, nullptr, 0, cencur.out(), 0, 0);
+    const int handle = cencur.get();
     if (handle >= 0) {
         currency_rec row{};
         char code[4] = {};
@@ -79,7 +80,7 @@ void cheque_amount_words(lang_lines& lines, const char* currency, const char* di
             const std::string_view l = rtrim(field_text(row.cheque_language, sizeof row.cheque_language));
             if (!l.empty()) language = std::string(l);
         }
-        dbi_close(handle, 0);
+        cencur.reset();
     }
     lang_load(lines, language, amount, form ? form : "", 1);
 }

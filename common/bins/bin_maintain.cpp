@@ -63,19 +63,14 @@ public:
         if (handle_ >= 0) return;
         char path[512] = {};
         buildpath(path, "STFILESDD", "stkbin.m");
-        AOpen(path, "stock_bin", 1, &handle_, 1, 0);
-        owned_ = handle_ >= 0;
+        AOpen(path, "stock_bin", 1, owned_.out(), 1, 0);
+        handle_ = owned_.get();
     }
-    ~bin_table() {
-        if (owned_) dbi_close(handle_, 0);
-    }
-    bin_table(const bin_table&) = delete;
-    bin_table& operator=(const bin_table&) = delete;
     int handle() const { return handle_; }
 
 private:
     int handle_;
-    bool owned_ = false;
+    dbi_handle owned_;  // the handle opened here; none with the caller's
 };
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }

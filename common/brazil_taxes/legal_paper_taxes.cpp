@@ -112,10 +112,10 @@ int lp_tax_comment_keys_open(const char* codes, char* key) {
     const errcode_kept kept;
     char path[512];
     if (!*buildpath(path, "SLFILESDD", "cetaxop.m")) return 0;
-    const int h = dbi_open(path, 0, 0, 0);
+    const dbi_handle taxop(dbi_open(path, 0, 0, 0));
+    const int h = taxop.get();
     if (h < 0) return 0;
     const int result = lp_tax_comment_keys(codes, key, h);
-    dbi_close(h, 0);
     return result;
 }
 

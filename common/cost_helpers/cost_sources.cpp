@@ -140,21 +140,6 @@ int price_lists_of(const char* company) {
     return co_open_sop_table(company, "oplist.m", 0);
 }
 
-// An open table, closed when the guard goes.
-class open_table {
-public:
-    explicit open_table(int handle) : handle_(handle) {}
-    ~open_table() {
-        if (handle_ >= 0) dbi_close(handle_, 0);
-    }
-    open_table(const open_table&) = delete;
-    open_table& operator=(const open_table&) = delete;
-    int handle() const { return handle_; }
-
-private:
-    int handle_;
-};
-
 }  // namespace
 
 cos_context& opc_cos_context() {
@@ -283,14 +268,14 @@ int opc_rate_find_pair(const char* cost_currency, const char* target, const char
 }
 
 int opc_price_list_exists(const char* company, const char* list) {
-    const open_table lists(price_lists_of(company));
-    if (lists.handle() < 0) return 0;
+    const dbi_handle lists(price_lists_of(company));
+    if (lists.get() < 0) return 0;
     const std::string wanted = text(list);
     char key[RECORD_KEY_MAX] = {};
     std::snprintf(key, sizeof key, "%-3.3s", wanted.c_str());
     oplist_row row{};
-    if (dbi_read(lists.handle(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0 &&
-        dbi_read(lists.handle(), DBI_NEXT, key, 1, 0, &row, sizeof row) < 0)
+    if (dbi_read(lists.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0 &&
+        dbi_read(lists.get(), DBI_NEXT, key, 1, 0, &row, sizeof row) < 0)
         return 0;
     return field(row.list_code) == wanted ? -1 : 0;
 }
@@ -321,8 +306,8 @@ int opc_lookup_check(const char* warehouse, opwhlup_row* row, int mode, char* me
 
 double opc_price_list_price(const opwhlup_row* row, const void* stock_record, const char* date, int warn) {
     if (!row || (blank(row->price_list1) && blank(row->price_list2))) return 0;
-    const open_table lists(price_lists_of(row->company));
-    if (lists.handle() < 0) return 0;
+    const dbi_handle lists(price_lists_of(row->company));
+    if (lists.get() < 0) return 0;
     const stock_row& stock = *static_cast<const stock_row*>(stock_record);
     const std::string product = field(stock.product);
     long day = datchk(date ? date : "");
@@ -339,7 +324,7 @@ double opc_price_list_price(const opwhlup_row* row, const void* stock_record, co
     }
     for (const attempt& a : attempts) {
         oplist_row found{};
-        if (!list_price(lists.handle(), a.list, product, a.unit, day, &found)) continue;
+        if (!list_price(lists.get(), a.list, product, a.unit, day, &found)) continue;
         const std::string list_unit = field(found.price_unit);
         const std::string stock_unit = field(stock.unit_code);
         if (warn && list_unit != stock_unit) {

@@ -159,6 +159,7 @@ int currency_select_table(char action) {
         AOpen(name, nullptr, 1, &s.handle, 1, 0);
         if (s.handle < 0) s.handle = -1;
     } else if (action == 'D') {
+        // The selection table stays open from 'C' across calls until here.
         if (s.handle >= 0) dbi_close(s.handle, 0);
         if (!s.name.empty()) dbi_drop(s.name.c_str(), 0, 1);
         s.name.clear();

@@ -63,13 +63,13 @@ int open_cencur(const std::string& company) {
 
 // Reads key on key number keyno of the company's cencur.m.
 int read_cencur_of(const std::string& company, const std::string& key, int keyno, currency_rec* record) {
-    const int h = open_cencur(company);
-    if (h < 0) return 0;
+    dbi_handle cencur(open_cencur(company));
+    if (!cencur.ok()) return 0;
     char k[RECORD_KEY_MAX + 1] = {};
     std::snprintf(k, sizeof k, "%s", key.c_str());
-    const int found = ARead(h, DBI_EQUAL, k, keyno, 0, record, sizeof *record) >= 0 ? 1 : 0;
+    const int found = ARead(cencur.get(), DBI_EQUAL, k, keyno, 0, record, sizeof *record) >= 0 ? 1 : 0;
     const int status = errcode;
-    dbi_close(h, 0);
+    cencur.reset();
     errcode = status;
     if (!found) std::memset(record, 0, sizeof *record);
     return found;
@@ -108,11 +108,11 @@ int remembered(company_record& last, const std::string& company, const std::stri
 template <class Read>
 int with_own_cencur(Read read) {
     if (pair_family()) return read(-1);
-    const int h = open_cencur("");
-    const int found = read(h);
-    if (h >= 0) {
+    dbi_handle cencur(open_cencur(""));
+    const int found = read(cencur.get());
+    if (cencur.ok()) {
         const int status = errcode;
-        dbi_close(h, 0);
+        cencur.reset();
         errcode = status;
     }
     return found;

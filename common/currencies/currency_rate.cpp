@@ -95,9 +95,10 @@ bool facts_from_pairs(const char* company, const std::string& a, const std::stri
 // and frequency.
 bool facts_from_cencur(const char* company, const std::string& a, int year, const std::string& b,
                        const std::string& type, currency_facts& f) {
-    int other_handle = -1;
+    dbi_handle other_table;
     const bool other = other_company(company);
-    const int handle = other ? co_open_table(company, nullptr, "cencur.m", 0, &other_handle, 1, 0) : FileOpen(FILE_CENCUR, 1);
+    const int handle =
+        other ? co_open_table(company, nullptr, "cencur.m", 0, other_table.out(), 1, 0) : FileOpen(FILE_CENCUR, 1);
     if (handle < 0) return false;
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s%02d%s%s", a.c_str(), year % 100, b.c_str(), type.c_str());
@@ -119,7 +120,6 @@ bool facts_from_cencur(const char* company, const std::string& a, int year, cons
         f.frequency = f.record.frequency[0];
         f.op = f.record.operator_[0];
     }
-    if (other && other_handle >= 0) dbi_close(other_handle, 0);
     return found;
 }
 
@@ -178,9 +178,10 @@ int currency_period_rate(const char* currency, const char* year, const char* sec
     std::snprintf(key, sizeof key, "%s%02d%s%s%-8.8s%-2.2s", a.c_str(), y % 100, b.c_str(), t.c_str(),
                   f == 'S' ? day_text(date).c_str() : "",
                   f == 'P' ? period : "");
-    int other_handle = -1;
+    dbi_handle other_table;
     const bool other = other_company(company);
-    const int handle = other ? co_open_table(company, nullptr, "cerate.m", 0, &other_handle, 1, 0) : FileOpen(FILE_CERATE, 1);
+    const int handle =
+        other ? co_open_table(company, nullptr, "cerate.m", 0, other_table.out(), 1, 0) : FileOpen(FILE_CERATE, 1);
     int result = -1;
     char row[RATE_ROW] = {};
     if (handle >= 0 && ARead(handle, DBI_EQUAL, key, 1, 0, row, RATE_ROW) >= 0) {
@@ -190,7 +191,6 @@ int currency_period_rate(const char* currency, const char* year, const char* sec
         char found_year[3] = {};
         result = currency_rate_find(key, f, handle, found_year);
     }
-    if (other && other_handle >= 0) dbi_close(other_handle, 0);
     if (result != -1 && curr_rate_now.rate == 0) curr_rate_now.rate = 1.0;
     return result;
 }

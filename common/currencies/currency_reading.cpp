@@ -152,6 +152,7 @@ int path_handle(int& handle, const char* name, int action, int argument) {
             }
             break;
         case 2:
+            // The table stays open across calls until asked to close.
             if (handle >= 0) {
                 const int h = handle;
                 handle = -1;

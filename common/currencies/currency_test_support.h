@@ -108,15 +108,16 @@ inline std::string table_path(const char* company, const char* table) {
 
 inline void write_row(const char* company, const char* table, const void* row, int length) {
     const std::string path = table_path(company, table);
-    const int h = dbi_open(path.c_str(), 1, 0, 1);
+    const dbi_handle opened(dbi_open(path.c_str(), 1, 0, 1));
+    const int h = opened.get();
     ASSERT_GE(h, 0) << path << ": " << dbi_errmsg();
     ASSERT_EQ(dbi_write(h, row, length, 0), 0) << table;
-    dbi_close(h, 0);
 }
 
 inline void set_key(const char* company, const char* name, const char* value) {
     const std::string path = db_company_dir(company) + "sysdir.m";
-    const int h = dbi_open(path.c_str(), 1, 0, 1);
+    const dbi_handle table(dbi_open(path.c_str(), 1, 0, 1));
+    const int h = table.get();
     ASSERT_GE(h, 0) << dbi_errmsg();
     sysdir_rec row{};
     field_set(row.key, sizeof row.key, name);
@@ -129,7 +130,6 @@ inline void set_key(const char* company, const char* name, const char* value) {
         ASSERT_EQ(dbi_rewrt(h, &row, sizeof row, 0), 0);
     else
         ASSERT_EQ(dbi_write(h, &row, sizeof row, 0), 0);
-    dbi_close(h, 0);
 }
 
 inline std::string def_key(const char* first, int year, const char* second, const char* type) {

@@ -57,12 +57,14 @@ int sizecol_order_family_browse(const vestra_code_config* block, const char* ord
     std::snprintf(work_name, sizeof work_name, "NA%ld.t", uniqueno());
     edition_path(work_path, sizeof work_path, block->work_directory, work_name);
     if (dbi_create(work_path, 0, sizeof(family_work_row), 0, 1, {{0, 20}}) < 0) return 0;
-    const int work = dbi_open(work_path, 1, 0, 1);
+    dbi_handle work_table(dbi_open(work_path, 1, 0, 1));
+    const int work = work_table.get();
     const bool purchase = source && std::strcmp(source, "po") == 0;
     char line_path[80];
     edition_path(line_path, sizeof line_path, purchase ? block->po_directory : block->op_directory,
                  purchase ? "podet.m" : "opdet.m");
-    const int lines = work >= 0 ? dbi_open(line_path, 0, 0, 0) : -1;
+    dbi_handle line_table(work >= 0 ? dbi_open(line_path, 0, 0, 0) : -1);
+    const int lines = line_table.get();
     if (lines >= 0) {
         char key[40] = {};
         std::snprintf(key, sizeof key, "%-10.10s", order);
@@ -80,7 +82,7 @@ int sizecol_order_family_browse(const vestra_code_config* block, const char* ord
             std::snprintf(row.key, sizeof row.key, "%-2.2s%-20.20s", std::string(warehouse, 2).c_str(), family.c_str());
             dbi_write(work, &row, sizeof row, 0);  // a family already listed is refused as a duplicate
         }
-        dbi_close(lines, 0);
+        line_table.reset();
 
         family_work_row row{};
         char browse_key[24] = {};
@@ -89,7 +91,7 @@ int sizecol_order_family_browse(const vestra_code_config* block, const char* ord
         brformat(2, fmsg("description"), BR_TEXT, 21, offsetof(family_work_row, description));
         if (browse(2, work, browse_key, 20, 1, &row, sizeof row) == 9) field_set(family_out, 23, field_text(row.key, 22));
     }
-    if (work >= 0) dbi_close(work, 0);
+    work_table.reset();
     dbi_drop(work_path, 0, 0);
     return family_out[0] ? -1 : 0;
 }
@@ -107,7 +109,8 @@ int sizecol_choose_family(char* buffer, int with_warehouse) {
 
     char path[64];
     edition_path(path, sizeof path, directory, "stock.m");
-    const int h = dbi_open(path, 0, 0, 0);
+    const dbi_handle stock(dbi_open(path, 0, 0, 0));
+    const int h = stock.get();
     if (h < 0) return 0;
     char key[24] = {};
     if (with_warehouse) std::snprintf(key, sizeof key, "%-22.22s", buffer);
@@ -124,6 +127,5 @@ int sizecol_choose_family(char* buffer, int with_warehouse) {
         if (with_warehouse) field_set(buffer, 23, field_text(reinterpret_cast<const char*>(&row), 22));
         else field_set(buffer, 21, field_text(row.product));
     }
-    dbi_close(h, 0);
     return ended;
 }

@@ -28,31 +28,32 @@ bool read_key(int handle, const char* name) {
     return ARead(handle, DBI_EQUAL, key, 1, 0, &syrec, sizeof syrec) >= 0;
 }
 
-[[noreturn]] void missing_key(int handle, const char* name) {
-    dbi_close(handle, 0);
+// The program ends here: the table is closed before the message.
+[[noreturn]] void missing_key(dbi_handle& sysdir, const char* name) {
+    sysdir.reset();
     fpopmsg("syskey_not_found", name);
     finish(1);
 }
 
-[[noreturn]] void bad_configuration(int handle, const char* message) {
-    if (handle >= 0) dbi_close(handle, 0);
+[[noreturn]] void bad_configuration(dbi_handle& sysdir, const char* message) {
+    sysdir.reset();
     poplist({fmsg(message)});
     finish(1);
 }
 
 // A directory key's value, trailing blanks removed, at most 31 characters.
-void read_directory(int handle, const char* name, char (&out)[32]) {
-    if (!read_key(handle, name)) missing_key(handle, name);
+void read_directory(dbi_handle& sysdir, const char* name, char (&out)[32]) {
+    if (!read_key(sysdir.get(), name)) missing_key(sysdir, name);
     field_set(out, rtrim(field_text(syrec.value)).substr(0, 31));
 }
 
 // A length key: its first three characters as text and their value, which
 // must lie within 1 and the maximum.
-int read_length(int handle, const char* name, int maximum, const char* message, char (&text)[4]) {
-    if (!read_key(handle, name)) missing_key(handle, name);
+int read_length(dbi_handle& sysdir, const char* name, int maximum, const char* message, char (&text)[4]) {
+    if (!read_key(sysdir.get(), name)) missing_key(sysdir, name);
     field_set(text, field_text(syrec.value).substr(0, 3));
     const int value = std::atoi(text);
-    if (value < 1 || value > maximum) bad_configuration(handle, message);
+    if (value < 1 || value > maximum) bad_configuration(sysdir, message);
     return value;
 }
 
@@ -63,11 +64,7 @@ int32_t key_is(int handle, const char* name, const char* text) {
 
 // Opens the size or colour table; one that cannot be opened is made.
 void ensure_code_table(const char* path) {
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h >= 0) {
-        dbi_close(h, 0);
-        return;
-    }
+    if (const dbi_handle table(dbi_open(path, 0, 0, 0)); table.ok()) return;
     dbi_create(path, 0, 78, 0, 1, {{0, 10}, {12, 4}});
 }
 
@@ -87,8 +84,8 @@ void edition_path(char* out, size_t size, const char* directory, const char* nam
 }
 
 void sizecol_load_config(vestra_code_config* block) {
-    int h = -1;
-    if (AOpen("sysdir.m", nullptr, 0, &h, 1, 0) < 0) {
+    dbi_handle h;
+    if (AOpen("sysdir.m", nullptr, 0, h.out(), 1, 0) < 0) {
         fpopmsg("syskey_not_found", "OPFILESDD");
         finish(1);
     }
@@ -105,11 +102,11 @@ void sizecol_load_config(vestra_code_config* block) {
     if (block->family_length + block->size_length + block->colour_length > 20)
         bad_configuration(h, "vxcodes_too_long");
 
-    block->family_from_alpha = key_is(h, "VX17773", "YES");
-    block->po_matrix_print = key_is(h, "VXPOMATPRT", "NO") ? 0 : -1;
-    block->epvx_installed = key_is(h, "EPVXINSTAL", "YES");
-    block->matrix_reversed = key_is(h, "VXMATREV", "YES");
-    dbi_close(h, 0);
+    block->family_from_alpha = key_is(h.get(), "VX17773", "YES");
+    block->po_matrix_print = key_is(h.get(), "VXPOMATPRT", "NO") ? 0 : -1;
+    block->epvx_installed = key_is(h.get(), "EPVXINSTAL", "YES");
+    block->matrix_reversed = key_is(h.get(), "VXMATREV", "YES");
+    h.reset();
 
     struct part {
         const char* length_text;
@@ -157,24 +154,22 @@ void sizecol_family_of_product(const vestra_code_config* block, const char* ware
     family_out[0] = 0;
     std::string_view family = field_text(product, 20).substr(0, f);
     if (block->family_from_alpha) {
-        const int h = open_stock(block);
+        const dbi_handle stock(open_stock(block));
+        const int h = stock.get();
         if (h >= 0) {
             char key[24];
             std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, product);
             stock_row row{};
             if (dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0) {
                 field_set(family_out, 21, field_text(row.alpha_code).substr(0, f));
-                dbi_close(h, 0);
                 return;
             }
             char next_key[24] = {};
             if (dbi_read(h, DBI_NEXT, next_key, 1, 0, &row, sizeof row) >= 0 &&
                 std::memcmp(next_key, key, f + 2) == 0) {
                 field_set(family_out, 21, field_text(row.alpha_code).substr(0, f));
-                dbi_close(h, 0);
                 return;
             }
-            dbi_close(h, 0);
         }
     }
     field_set(family_out, 21, family);
@@ -188,12 +183,12 @@ int sizecol_check_product(const vestra_code_config* block, const char* warehouse
     const std::string_view p = field_text(product, 20);
     const size_t from = static_cast<size_t>(block->family_length + block->size_length);
     field_set(colour_out, 11, from < p.size() ? p.substr(from, static_cast<size_t>(block->colour_length)) : "");
-    const int h = open_stock(block);
+    const dbi_handle stock(open_stock(block));
+    const int h = stock.get();
     if (h < 0) return 0;
     char key[24];
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, family_out);
     const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
-    dbi_close(h, 0);
     return found ? -1 : 0;
 }
 
@@ -201,13 +196,13 @@ bool sizecol_line_family_ok(const vestra_code_config* block, const char* warehou
                             char* description_out) {
     const std::string_view family = rtrim(field_text(product, 20).substr(0, static_cast<size_t>(block->family_length)));
     if (static_cast<int>(family.size()) < block->family_length) return false;
-    const int h = open_stock(block);
+    const dbi_handle stock(open_stock(block));
+    const int h = stock.get();
     if (h < 0) return false;
     char key[24];
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, product);
     stock_row row{};
     const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
     if (found && description_out) field_set(description_out, 22, field_text(row.description));
-    dbi_close(h, 0);
     return found;
 }

@@ -327,8 +327,9 @@ void oi_pick_record_next_locked(int handle, void* record) {
 
 int oi_pick_records_cancel(const char* order_number, const char* directory) {
     const std::string path = table_in(directory, "oppick.m");
-    int handle = -1;
-    AOpen(path.c_str(), nullptr, 1, &handle, 1, 0);
+    dbi_handle picks;
+    AOpen(path.c_str(), nullptr, 1, picks.out(), 1, 0);
+    const int handle = picks.get();
     if (handle < 0) return errcode = handle;
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-10.10s", order_number);
@@ -346,15 +347,17 @@ int oi_pick_records_cancel(const char* order_number, const char* directory) {
         }
     }
     dbi_unlock(handle, 0);
-    const int closed = dbi_close(handle, 0);
+    picks.reset();
+    const int closed = errcode;
     return errcode = failed < 0 ? failed : closed;
 }
 
 double oi_pick_picked_qty(const char* line_key) {
     errcode_kept kept;
     const std::string path = table_in(st_settings().op_dir, "oppick.m");
-    int handle = -1;
-    AOpen(path.c_str(), nullptr, 0, &handle, 0, 0);
+    dbi_handle picks;
+    AOpen(path.c_str(), nullptr, 0, picks.out(), 0, 0);
+    const int handle = picks.get();
     if (handle < 0) return 0;
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-14.14s", line_key ? line_key : "");
@@ -364,7 +367,6 @@ double oi_pick_picked_qty(const char* line_key) {
     for (int s = ARead(handle, DBI_EQUAL, key, 2, 0, &row, sizeof row); s >= 0 && std::strncmp(row.line_ref, key, 14) == 0;
          s = ARead(handle, DBI_NEXT, nullptr, 2, 0, &row, sizeof row))
         if (row.row_status[0] != 'X') picked += row.pick_qty + row.bo_pick_qty;
-    dbi_close(handle, 0);
     return picked;
 }
 

@@ -54,16 +54,12 @@ const std::string& requisition_dir() {
 
 // A table of the requisition directory opened by path for one call.
 struct requisition_table {
-    int handle = -1;
+    dbi_handle table;
     explicit requisition_table(const char* name) {
         const std::string path = requisition_dir() + name;
-        AOpen(path.c_str(), nullptr, 0, &handle, 0, 0);
+        AOpen(path.c_str(), nullptr, 0, table.out(), 0, 0);
     }
-    ~requisition_table() {
-        if (handle >= 0) dbi_close(handle, 0);
-    }
-    requisition_table(const requisition_table&) = delete;
-    requisition_table& operator=(const requisition_table&) = delete;
+    int handle() const { return table.get(); }
 };
 
 }  // namespace
@@ -127,21 +123,21 @@ double req_outstanding_qty(const stock_row& record) {
     {
         requisition_table heads("poreq.m");
         requisition_table lines("poreqd.m");
-        if (heads.handle >= 0 && lines.handle >= 0) {
+        if (heads.handle() >= 0 && lines.handle() >= 0) {
             char key[RECORD_KEY_MAX + 1] = {};
             std::snprintf(key, sizeof key, "%-20.20s", product.c_str());
             poreqd_row line{};
             // An exact match is the first row; otherwise the scan starts after
             // where the key would stand.
-            int mode = dbi_read(lines.handle, DBI_EQUAL, key, 2, 0, &line, sizeof line) >= 0 ? 0 : DBI_NEXT;
-            for (; (mode == 0 || dbi_read(lines.handle, DBI_NEXT, nullptr, 2, 0, &line, sizeof line) >= 0) &&
+            int mode = dbi_read(lines.handle(), DBI_EQUAL, key, 2, 0, &line, sizeof line) >= 0 ? 0 : DBI_NEXT;
+            for (; (mode == 0 || dbi_read(lines.handle(), DBI_NEXT, nullptr, 2, 0, &line, sizeof line) >= 0) &&
                    _scomp(field_text(line.product_code), product) == 0;
                  mode = DBI_NEXT) {
                 if (std::memcmp(line.warehouse, row_bytes, 2) != 0) continue;
                 char number[RECORD_KEY_MAX + 1] = {};
                 std::snprintf(number, sizeof number, "%-10.10s", line.requisition_number);
                 poreq_row head{};
-                if (dbi_read(heads.handle, DBI_EQUAL, number, 1, 0, &head, sizeof head) < 0)
+                if (dbi_read(heads.handle(), DBI_EQUAL, number, 1, 0, &head, sizeof head) < 0)
                     aborterr(fmsg("header_missing", std::string(rtrim(number))));
                 if (head.current_status >= '0' && head.current_status <= '4') total += line.stock_quantity;
             }

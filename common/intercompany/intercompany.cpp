@@ -69,7 +69,7 @@ int company_length() {
 // handle is -1; closed again by the scope.
 struct table_scope {
     int handle = -1;
-    bool own = false;
+    dbi_handle own;  // the handle opened here; none with the caller's
     table_scope(int given, const char* table, const char* directory = nullptr) {
         if (given >= 0) {
             handle = given;
@@ -85,14 +85,9 @@ struct table_scope {
         }
         if (!path.empty() && path.back() != '/') path += '/';
         path += table;
-        AOpen(path.c_str(), nullptr, 1, &handle, 0, 0);
-        own = handle >= 0;
+        AOpen(path.c_str(), nullptr, 1, own.out(), 0, 0);
+        handle = own.get();
     }
-    ~table_scope() {
-        if (own) dbi_close(handle, 0);
-    }
-    table_scope(const table_scope&) = delete;
-    table_scope& operator=(const table_scope&) = delete;
 };
 
 std::string entry_text(const char (&text)[INTCO_LINE]) { return field(text, INTCO_LINE); }

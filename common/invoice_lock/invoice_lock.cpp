@@ -123,6 +123,7 @@ bool presence_take() {
     return true;
 }
 
+// The presence table is held from its taking across calls until here.
 void presence_give_back() {
     if (presence < 0) return;
     const errcode_kept kept;
@@ -240,7 +241,8 @@ void invlock_release() {
     if (!held) return;
     const errcode_kept kept;
     sysdir_rec row{};
-    const int handle = dbi_open("sysdir.m", 1, 0, 1);
+    dbi_handle sysdir(dbi_open("sysdir.m", 1, 0, 1));
+    const int handle = sysdir.get();
     if (handle < 0) {
         std::memcpy(&row, &syrec, sizeof row);
         log_row("Release FAILED", &row);
@@ -250,7 +252,6 @@ void invlock_release() {
     if (status < 0) {
         // Held by another program past the bound, or gone: left as it is.
         log_row("Release FAILED", &row);
-        dbi_close(handle, 0);
         return;
     }
     if (!begins(&row, INVLOCK_SHARE)) {
@@ -262,7 +263,7 @@ void invlock_release() {
     const bool written = ARewrite(handle, &row, ROW, 0) >= 0;
     if (written && held == 'E') presence_give_back();
     dbi_unlock(handle, 0);
-    dbi_close(handle, 0);
+    sysdir.reset();
     if (!written) {
         log_row("Release FAILED", &row);
         return;

@@ -106,16 +106,13 @@ int open_nominal(const char* directory, const char* table) {
     return handle >= 0 ? handle : -1;
 }
 
-// Closes what was opened (handles of 0 or more).
+// Closes what was opened; the members go in the opposite order of their
+// declaration, so sysdir.m is closed first.
 struct handles_scope {
-    int sysdir = -1;
-    int journal = -1;
-    int master = -1;
-    int projects = -1;
-    ~handles_scope() {
-        for (int h : {sysdir, journal, master, projects})
-            if (h >= 0) dbi_close(h, 0);
-    }
+    dbi_handle projects;
+    dbi_handle master;
+    dbi_handle journal;
+    dbi_handle sysdir;
 };
 
 // The lines of the posting file as the journal takes them: each detail
@@ -356,18 +353,18 @@ int nl_create_journal(const char* posting_file, char* journal_number) {
         std::snprintf(company, sizeof company, "%s", held);
         char sys[512] = {};
         if (!co_path_abs(company, "sysdir.m", sys, sizeof sys)) return -1;
-        AOpen(sys, nullptr, 1, &h.sysdir, 0, 0);
-        if (h.sysdir < 0) return -1;
+        AOpen(sys, nullptr, 1, h.sysdir.out(), 0, 0);
+        if (h.sysdir.get() < 0) return -1;
     }
     journal_keys keys;
-    read_keys(h.sysdir, &keys);
+    read_keys(h.sysdir.get(), &keys);
 
-    h.journal = open_nominal(keys.directory, "nljrn.m");
-    h.master = open_nominal(keys.directory, "nlmast.m");
-    if (h.journal < 0 || h.master < 0) return -1;
+    h.journal.reset(open_nominal(keys.directory, "nljrn.m"));
+    h.master.reset(open_nominal(keys.directory, "nlmast.m"));
+    if (h.journal.get() < 0 || h.master.get() < 0) return -1;
     if (keys.projects) {
-        h.projects = open_nominal(keys.directory, "prjx.m");
-        if (h.projects < 0) return -1;
+        h.projects.reset(open_nominal(keys.directory, "prjx.m"));
+        if (h.projects.get() < 0) return -1;
     }
 
     nl_posting_reader reader;
@@ -381,7 +378,7 @@ int nl_create_journal(const char* posting_file, char* journal_number) {
     // The number is taken in a discrete transaction of its own: it is never
     // handed out twice, whatever becomes of the journal.
     char number[NLJRN_NUMBER_SIZE] = {};
-    if (nl_jrn_number_take(number, h.journal) != 0) return -1;
+    if (nl_jrn_number_take(number, h.journal.get()) != 0) return -1;
 
     dbi_transaction transaction;
     if (transaction.status() < 0) return -1;
@@ -439,7 +436,7 @@ int nl_create_journal(const char* posting_file, char* journal_number) {
                 }
                 put(record.posting_period, sizeof record.posting_period, period);
             }
-            if (nljrn_line_from_posting(&record, detail.c_str(), slot, &debit, &credit, h.master, continuation,
+            if (nljrn_line_from_posting(&record, detail.c_str(), slot, &debit, &credit, h.master.get(), continuation,
                                         keys.base, keys.nl_base, keys.nl_year, keys.nl_period, keys.nl_type,
                                         euro.empty() ? nullptr : euro.c_str(), &x) < 0)
                 return -1;
@@ -460,22 +457,22 @@ int nl_create_journal(const char* posting_file, char* journal_number) {
         put(record.journal_lines, sizeof record.journal_lines, count);
         record.debit_total = debit_rounded;
         record.credit_total = credit_rounded;
-        nljrn_writex(h.journal, &record, &x);
+        nljrn_writex(h.journal.get(), &record, &x);
         if (errcode < 0) return -1;
 
         // The header record carries the totals and the line count so far.
         nljrn_record header{};
         char header_key[16] = {};
         std::snprintf(header_key, sizeof header_key, "%-14.14s", number);
-        nljrn_aread(h.journal, header_key, 1, &header);
+        nljrn_aread(h.journal.get(), header_key, 1, &header);
         if (errcode < 0) return -1;
         header.debit_total = debit_rounded;
         header.credit_total = credit_rounded;
         std::snprintf(count, sizeof count, "%3d", total_lines);
         put(header.journal_lines, sizeof header.journal_lines, count);
-        nljrn_arewrite(h.journal, &header);
+        nljrn_arewrite(h.journal.get(), &header);
         if (errcode < 0) return -1;
-        if (keys.projects && dbi_write(h.projects, projects, sizeof projects, 0) < 0) return -1;
+        if (keys.projects && dbi_write(h.projects.get(), projects, sizeof projects, 0) < 0) return -1;
 
         ++continuation;
         std::snprintf(record_key, sizeof record_key, "%10.10s/%03d", number, continuation);

@@ -26,12 +26,6 @@ constexpr const char* kLastKey = "NLLASTJRN";
 // The journal company hold: at most 8 characters, empty when not held.
 char g_held[9] = {};
 
-// Closes a handle this unit opened, when open.
-void close_own(int& handle) {
-    if (handle >= 0) dbi_close(handle, 0);
-    handle = -1;
-}
-
 // Opens sysdir.m for update: of the held company when one is held (and
 // held is asked for), else of the current company. The handle or -1.
 int open_sysdir(bool honour_hold) {
@@ -148,7 +142,8 @@ int nl_jrn_register_set(const char* number, int register_handle, char status) {
 
 int nl_jrn_next_number(char* number, int journal_handle, int generated) {
     ABegin();
-    int sysdir = open_sysdir(true);
+    dbi_handle sysdir_table(open_sysdir(true));
+    const int sysdir = sysdir_table.get();
     if (sysdir < 0) {
         fpopmsg("key_not_found", kLastKey);
         ACommit();
@@ -156,7 +151,8 @@ int nl_jrn_next_number(char* number, int journal_handle, int generated) {
     }
     // The register's directory is read first: a read on the sysdir.m handle
     // would move it off the locked row.
-    int reg = open_register(sysdir);
+    dbi_handle register_table(open_register(sysdir));
+    const int reg = register_table.get();
     sysdir_rec row{};
     char key[16] = {};
     std::snprintf(key, sizeof key, "%s", kLastKey);
@@ -167,8 +163,8 @@ int nl_jrn_next_number(char* number, int journal_handle, int generated) {
     int status = wait_for_row_lock([&] { return dbi_read(sysdir, DBI_EQUAL, key, 1, 1, &row, kRow); }, policy);
     if (status < 0) {
         if (status != LOCKED) fpopmsg("key_not_found", kLastKey);
-        close_own(reg);
-        close_own(sysdir);
+        register_table.reset();
+        sysdir_table.reset();
         ACommit();
         errcode = status;
         return 0;
@@ -189,8 +185,8 @@ int nl_jrn_next_number(char* number, int journal_handle, int generated) {
     }
     if (!found) {
         dbi_unlock(sysdir, 0);
-        close_own(reg);
-        close_own(sysdir);
+        register_table.reset();
+        sysdir_table.reset();
         ACommit();
         fpopmsg("numbers_exhausted", kLastKey);
         errcode = DBI_ERROR;
@@ -200,15 +196,15 @@ int nl_jrn_next_number(char* number, int journal_handle, int generated) {
     std::memcpy(row.value, candidate, 10);
     status = dbi_rewrt(sysdir, &row, kRow, 0);
     dbi_unlock(sysdir, 0);
-    close_own(sysdir);
+    sysdir_table.reset();
     if (status < 0) {
-        close_own(reg);
+        register_table.reset();
         ACommit();
         errcode = status;
         return 0;
     }
     if (reg >= 0) nl_jrn_register_set(candidate, reg, generated ? 'G' : 'U');
-    close_own(reg);
+    register_table.reset();
     const int commit = dbi_discrete_commitx();
     if (commit < 0) {
         errcode = commit;

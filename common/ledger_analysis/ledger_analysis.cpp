@@ -119,6 +119,8 @@ void put_codes(analysis_row* row, const char* c1, const char* c2, const char* c3
 
 }  // namespace
 
+// Each ledger's table stays open across calls from its ANAL_OPEN to its
+// ANAL_CLOSE.
 int analysis_file(char letter, int operation, int mode) {
     open_state& s = state();
     const int index = ledger_index(letter);

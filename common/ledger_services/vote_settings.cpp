@@ -43,21 +43,6 @@ std::string table_path(const char* dirkey, const char* table) {
     return path;
 }
 
-// An open table, closed when the guard goes.
-class open_table {
-public:
-    explicit open_table(int handle) : handle_(handle) {}
-    ~open_table() {
-        if (handle_ >= 0) dbi_close(handle_, 0);
-    }
-    open_table(const open_table&) = delete;
-    open_table& operator=(const open_table&) = delete;
-    int handle() const { return handle_; }
-
-private:
-    int handle_;
-};
-
 int open_path(const std::string& path, int mode) {
     int handle = -1;
     AOpen(path.c_str(), nullptr, mode, &handle, 0, 0);
@@ -117,10 +102,10 @@ char vl_vat_methods(int which, const char* vat_code) {
         last_code = code;
         have_row = true;
         row = vlvat_row{};
-        const open_table methods(open_path(table_path("VLFILESDD", "vlvat.m"), 0));
+        const dbi_handle methods(open_path(table_path("VLFILESDD", "vlvat.m"), 0));
         char key[RECORD_KEY_MAX] = {};
         std::snprintf(key, sizeof key, "%-3.3s", code.c_str());
-        if (methods.handle() < 0 || ARead(methods.handle(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) {
+        if (methods.get() < 0 || ARead(methods.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) {
             row = vlvat_row{};
             row.method1[0] = defaults[0];
             row.method2[0] = defaults[0] ? defaults[1] : '\0';
@@ -143,27 +128,27 @@ int vl_sysdir_open(int mode) { return open_path(table_path("VLFILESDD", "sysdir.
 
 const char* vl_vat_control(const char* code) {
     static char account[kBankWidth + 1];
-    const open_table keys(vl_sysdir_open(0));
+    const dbi_handle keys(vl_sysdir_open(0));
     char value[32] = {};
     char name[16];
     std::snprintf(name, sizeof name, "VLVATCONT%.1s", code ? code : "");
-    if (keys.handle() < 0 || (t_rdsys(keys.handle(), name, value, 0, 1) < 0 &&
-                              t_rdsys(keys.handle(), "VLVATCONT", value, 0, 1) < 0))
+    if (keys.get() < 0 || (t_rdsys(keys.get(), name, value, 0, 1) < 0 &&
+                              t_rdsys(keys.get(), "VLVATCONT", value, 0, 1) < 0))
         value[0] = '\0';
     std::snprintf(account, sizeof account, "%-16.16s", value);
     return account;
 }
 
 int cb_bank_of_account(const char* account, char* bank) {
-    const open_table keys(dbi_open("sysdir.m", 0, 0, 0));
-    if (keys.handle() < 0) return 0;
+    const dbi_handle keys(dbi_open("sysdir.m", 0, 0, 0));
+    if (keys.get() < 0) return 0;
     const std::string wanted(rtrim(account ? account : ""));
     char key[16] = "CBBANK";
     sysdir_rec row{};
-    dbi_read(keys.handle(), DBI_EQUAL, key, 1, 0, &row, sizeof row);
-    for (int status = errcode >= 0 ? 0 : dbi_read(keys.handle(), DBI_NEXT, key, 1, 0, &row, sizeof row);
+    dbi_read(keys.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row);
+    for (int status = errcode >= 0 ? 0 : dbi_read(keys.get(), DBI_NEXT, key, 1, 0, &row, sizeof row);
          status >= 0 && std::strncmp(row.key, "CBBANK", 6) == 0;
-         status = dbi_read(keys.handle(), DBI_NEXT, key, 1, 0, &row, sizeof row)) {
+         status = dbi_read(keys.get(), DBI_NEXT, key, 1, 0, &row, sizeof row)) {
         if (rtrim(field_text(row.value)) == wanted) {
             field_set(bank, 3, std::string_view(row.key + 6, strnlen(row.key + 6, 2)));
             return 1;
@@ -189,18 +174,18 @@ const char* vl_gcmap_code(const char* nominal_code) {
     if (have_last && std::strncmp(code, last_code, kMappedWidth) == 0) return mapped;
 
     mapped[0] = '\0';
-    const open_table headers(open_path(table_path("GCFILESDD", "gcmaph.m"), 0));
-    const open_table list(open_code_list(table_path("GCFILESDD", "gclist.m"), code));
-    if (list.handle() == FLOCKED) return mapped;  // not kept: the next call tries again
+    const dbi_handle headers(open_path(table_path("GCFILESDD", "gcmaph.m"), 0));
+    const dbi_handle list(open_code_list(table_path("GCFILESDD", "gclist.m"), code));
+    if (list.get() == FLOCKED) return mapped;  // not kept: the next call tries again
     char key[RECORD_KEY_MAX] = {};
     std::snprintf(key, sizeof key, "%-4.4s%-4.4s%-8.8s%-16.16s", plan, map_code, company, code);
     gclist_row row{};
     gcmaph_row header{};
-    if (list.handle() >= 0 && ARead(list.handle(), DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0) {
+    if (list.get() >= 0 && ARead(list.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0) {
         field_set(mapped, field_text(row.mapped_code));
     } else {
         std::snprintf(key, sizeof key, "%-4.4s", map_code);
-        if (headers.handle() >= 0 && ARead(headers.handle(), DBI_EQUAL, key, 1, 0, &header, sizeof header) >= 0)
+        if (headers.get() >= 0 && ARead(headers.get(), DBI_EQUAL, key, 1, 0, &header, sizeof header) >= 0)
             field_set(mapped, field_text(header.default_code));
     }
     std::memcpy(last_code, code, sizeof last_code);

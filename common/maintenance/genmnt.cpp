@@ -314,6 +314,7 @@ bool describe(screen& s) {
     return d.key_fields || !s.keys.empty();
 }
 
+// The descriptor's table stays open from the screen's start to here.
 void close_screen(screen& s) {
     genmnt_descriptor& d = *s.d;
     closform(d.main_form);

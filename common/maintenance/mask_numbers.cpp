@@ -42,10 +42,10 @@ int open_in(const char* dirkey, const char* name) {
 int mask_next_number(const char* counter, const char* mask_key, const char* letters_key, char* number, int table) {
     const bool shared = ismasterdb() || using_da0651();
     int handle = table >= 0 ? table : -1;
-    int own = -1;
+    dbi_handle own;
     if (shared) ABegin();
-    if (table == MASK_SCHEDULES) handle = own = open_in("POFILESDD", "posched.m");
-    else if (shared && table != MASK_NO_TABLE) handle = own = open_in("POFILESDD", "poreq.m");
+    if (table == MASK_SCHEDULES) handle = *own.out() = open_in("POFILESDD", "posched.m");
+    else if (shared && table != MASK_NO_TABLE) handle = *own.out() = open_in("POFILESDD", "poreq.m");
 
     std::string mask = key_value(mask_key);
     std::string letters = mask.empty() ? "" : key_value(letters_key);
@@ -77,7 +77,7 @@ int mask_next_number(const char* counter, const char* mask_key, const char* lett
         FileUnlock(0, 2);
         exhausted = next == start;
     }
-    if (own >= 0) dbi_close(own, 0);
+    own.reset();
     if (shared) ACommit();
     if (exhausted) fpopmsg("no_more_numbers", counter);
     return taken;

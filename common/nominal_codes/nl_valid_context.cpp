@@ -34,6 +34,7 @@ int32_t open_company(const nl_valid_context*, const char* company, const char* t
     return handle;
 }
 
+// The context's tables stay open across calls until nl_close_files.
 void close_open(int32_t handle) {
     if (handle >= 0) dbi_close(handle, 0);
 }

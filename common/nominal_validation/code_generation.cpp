@@ -42,18 +42,13 @@ public:
         std::string path = directory ? directory : "";
         if (!path.empty() && path.back() != '/') path += '/';
         path += table;
-        AOpen(path.c_str(), nullptr, 1, &handle_, writable, 0);
-        if (errcode < 0) handle_ = -1;
+        AOpen(path.c_str(), nullptr, 1, handle_.out(), writable, 0);
+        if (errcode < 0) handle_.reset();
     }
-    ~nominal_table() {
-        if (handle_ >= 0) dbi_close(handle_, 0);
-    }
-    nominal_table(const nominal_table&) = delete;
-    nominal_table& operator=(const nominal_table&) = delete;
-    int handle() const { return handle_; }
+    int handle() const { return handle_.get(); }
 
 private:
-    int handle_ = -1;
+    dbi_handle handle_;
 };
 
 // An equal read without lock; false when the handle is not open or the

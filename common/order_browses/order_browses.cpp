@@ -233,7 +233,8 @@ int order_browse_by_invoice(int order_handle, char* order_number) {
     char path[600] = {};
     invoice_work_path(path, sizeof path);
     if (dbi_create(path, 0, WORK_ROW, -1, 0, {{0, 10}}) < 0) return 1;
-    int work = dbi_open(path, 1, 0, 1);
+    dbi_handle work_table(dbi_open(path, 1, 0, 1));
+    const int work = work_table.get();
     if (work < 0) {
         const errcode_kept kept;
         dbi_drop(path, 0, 1);
@@ -262,7 +263,7 @@ int order_browse_by_invoice(int order_handle, char* order_number) {
         if (k == KEY_F9) std::snprintf(order_number, 11, "%-10.10s", text_at(row, W_ORDER, 12).c_str());
     }
     const errcode_kept kept;
-    dbi_close(work, 0);
+    work_table.reset();  // closed before the drop
     dbi_drop(path, 0, 1);
     return k;
 }

@@ -118,8 +118,9 @@ double free_quantity(const stock_row* stock, int decimals, const char* inspectio
 // closing the table, or of a failed open or rewrite.
 int change_customer_balance(const char* directory, int* handle_out, const ophead_row* header, slcust_row* customer,
                             bool with_account, double delta_first, double delta, int* first_switch) {
-    int handle = -1;
-    AOpen(in_directory(directory, "slcust.m").c_str(), nullptr, 1, &handle, 1, 0);
+    dbi_handle customers;
+    AOpen(in_directory(directory, "slcust.m").c_str(), nullptr, 1, customers.out(), 1, 0);
+    const int handle = customers.get();
     if (handle_out) *handle_out = handle;
     if (handle < 0) return errcode;
     char key[RECORD_KEY_MAX + 1];
@@ -138,7 +139,8 @@ int change_customer_balance(const char* directory, int* handle_out, const ophead
         else *first_switch = 0;
         dbi_unlock(handle, 0);
     }
-    const int closed = dbi_close(handle, 0);
+    customers.reset();
+    const int closed = errcode;
     if (handle_out) *handle_out = -1;
     return status < 0 && status != MISSING ? status : closed;
 }
@@ -293,8 +295,9 @@ int opplus_credit_display(const char* directory, int* handle, const ophead_row* 
     char rule = ' ';
     double balance = 0;
     {
-        int customers = -1;
-        AOpen(in_directory(directory, "slcust.m").c_str(), nullptr, 0, &customers, 0, 0);
+        dbi_handle customer_table;
+        AOpen(in_directory(directory, "slcust.m").c_str(), nullptr, 0, customer_table.out(), 0, 0);
+        const int customers = customer_table.get();
         if (handle) *handle = customers;
         char key[RECORD_KEY_MAX + 1];
         std::snprintf(key, sizeof key, "%-8.8s", std::string(field_text(header->customer, 8)).c_str());
@@ -309,7 +312,7 @@ int opplus_credit_display(const char* directory, int* handle, const ophead_row* 
             found = ARead(customers, DBI_EQUAL, key, 1, 0, customer, sizeof *customer) >= 0;
         }
         if (found) balance = customer->balance;
-        if (customers >= 0) dbi_close(customers, 0);
+        customer_table.reset();
         if (handle) *handle = -1;
     }
     balance -= previous_value;
@@ -320,8 +323,9 @@ int opplus_credit_display(const char* directory, int* handle, const ophead_row* 
     *stop = 0;
     if (open_items) *open_items = 0;
     if (check_switch == -1 && limit == -1.0) stopped = -1;
-    int items = -1;
-    AOpen(in_directory(directory, "slitem.m").c_str(), nullptr, 0, &items, 0, 0);
+    dbi_handle item_table;
+    AOpen(in_directory(directory, "slitem.m").c_str(), nullptr, 0, item_table.out(), 0, 0);
+    const int items = item_table.get();
     if (item_handle) *item_handle = items;
     if (items < 0) return 0;
     if (limit != -2.0) {
@@ -350,7 +354,7 @@ int opplus_credit_display(const char* directory, int* handle, const ophead_row* 
             if (check_switch == -1 && day < overdue_day) stopped = -1;
         }
     }
-    dbi_close(items, 0);
+    item_table.reset();
     if (item_handle) *item_handle = -1;
 
     if (limit == -2.0) {

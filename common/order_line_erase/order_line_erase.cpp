@@ -207,20 +207,21 @@ const char* oi_detpr_text(const char* line_key) {
     if (!using_pr_da0558()) return row.project;
     errcode_kept kept;
     const std::string path = oi_order_table_path("opdetpr.m");
-    int handle = -1;
-    AOpen(path.c_str(), nullptr, 0, &handle, 0, 0);
+    dbi_handle detpr;
+    AOpen(path.c_str(), nullptr, 0, detpr.out(), 0, 0);
+    const int handle = detpr.get();
     if (handle < 0) return row.project;
     std::string key = key_text(line_key);
     if (ARead(handle, DBI_EQUAL, key.data(), 1, 0, &row, sizeof row) < 0) row = opdetpr_row{};
-    dbi_close(handle, 0);
     return row.project;
 }
 
 int oi_detpr_write(const char* line_key, const char* project_code) {
     if (!using_pr_da0558()) return -1;
     const std::string path = oi_order_table_path("opdetpr.m");
-    int handle = -1;
-    AOpen(path.c_str(), nullptr, 1, &handle, 1, 0);
+    dbi_handle detpr;
+    AOpen(path.c_str(), nullptr, 1, detpr.out(), 1, 0);
+    const int handle = detpr.get();
     if (handle < 0) return 0;
     const std::string key = key_text(line_key);
     opdetpr_row row{};
@@ -248,7 +249,7 @@ int oi_detpr_write(const char* line_key, const char* project_code) {
         status = read;
     }
     dbi_unlock(handle, 0);
-    dbi_close(handle, 0);
+    detpr.reset();
     errcode = status;
     return status < 0 ? 0 : -1;
 }

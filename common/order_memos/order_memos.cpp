@@ -113,12 +113,12 @@ int oi_line_queue_record(const char* order_number, const char* line_text, stque_
     if (layer[0] == 0) return 0;
 
     const std::string path = st_table_path("stque.m");
-    int handle = -1;
-    AOpen(path.c_str(), nullptr, 0, &handle, 0, 0);
+    dbi_handle queue;
+    AOpen(path.c_str(), nullptr, 0, queue.out(), 0, 0);
+    const int handle = queue.get();
     if (handle < 0) return 0;
     stque_row found{};
     const bool read = ARead(handle, DBI_EQUAL, layer, 1, 0, &found, sizeof found) >= 0;
-    dbi_close(handle, 0);
     if (!read) return 0;
     out = found;
     return -1;

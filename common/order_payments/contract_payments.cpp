@@ -52,6 +52,7 @@ int table_open(const contract_table<Row>& t, int operation, int value) {
         return *t.handle;
     }
     case CM_CLOSE:
+        // The table stays open across calls from CM_OPEN until here.
         if (*t.handle >= 0) {
             const int h = *t.handle;
             *t.handle = -1;

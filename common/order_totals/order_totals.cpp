@@ -332,18 +332,14 @@ bool comment_line(const opdet_row& line) { return line.line_type[0] == 'C'; }
 // The stock records of the company, open while the totals read the
 // volumes of the lines' products.
 struct stock_table {
-    int handle = -1;
+    dbi_handle table;
     explicit stock_table(bool wanted) {
         if (!wanted) return;
         char path[512];
         buildpath(path, "STFILESDD", "stock.m");
-        handle = dbi_open(path, 1, 0, 1);
+        *table.out() = dbi_open(path, 1, 0, 1);
     }
-    ~stock_table() {
-        if (handle >= 0) dbi_close(handle, 0);
-    }
-    stock_table(const stock_table&) = delete;
-    stock_table& operator=(const stock_table&) = delete;
+    int handle() const { return table.get(); }
 };
 
 // Keeps the order's assessable and surcharge totals on its header. 0, or
@@ -424,7 +420,7 @@ int oi_calc_order_totals(int mode_flags, ophead_row& header, order_totals& total
         totals.weight += value_unless_b_line(&line, stock * line.unit_weight);
         if (volumes) {
             totals.volume += value_unless_b_line(
-                &line, oi_product_volume(nullptr, stock_records.handle, text_of(line.warehouse, sizeof line.warehouse).c_str(),
+                &line, oi_product_volume(nullptr, stock_records.handle(), text_of(line.warehouse, sizeof line.warehouse).c_str(),
                                          text_of(line.product, sizeof line.product).c_str()) *
                            stock);
         }

@@ -31,16 +31,17 @@ std::string xref_path(const char* directory) {
 // The table opened by path in the caller's directory, closed with the
 // scope; close() hands back the status of the close.
 struct xref_table {
+    dbi_handle table;
     int handle = -1;
     xref_table(const char* directory, bool update) {
-        AOpen(xref_path(directory).c_str(), nullptr, update ? 1 : 0, &handle, update ? 1 : 0, 0);
+        AOpen(xref_path(directory).c_str(), nullptr, update ? 1 : 0, table.out(), update ? 1 : 0, 0);
+        handle = table.get();
     }
-    ~xref_table() { close(); }
     int close() {
         if (handle < 0) return 0;
-        const int status = dbi_close(handle, 0);
+        table.reset();
         handle = -1;
-        return status;
+        return errcode;
     }
 };
 

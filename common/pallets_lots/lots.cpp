@@ -55,7 +55,8 @@ int date_column(char* out, size_t size, const char* row) {
     return 0;
 }
 
-// The work table of the purge.
+// The work table of the purge: made and opened by lot_work_table, kept open
+// across the purge's calls and closed before it is made again or dropped.
 struct purge_state {
     char path[320] = {};
     int handle = -1;

@@ -124,6 +124,7 @@ int pallet_table(int mode, int open_mode) {
         }
         return s.handle;
     }
+    // The pallet table stays open across calls until closed here.
     if (s.handle >= 0) dbi_close(s.handle, 0);
     s.handle = -1;
     if (mode >= 2 && s.created) {

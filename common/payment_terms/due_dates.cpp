@@ -103,12 +103,10 @@ std::string cust_credit_category(const cm_payment_days& payment_days, const char
         char path[512];
         buildpath(path, "SLFILESDD", "slcust.m");
         slcust_row row{};
-        int handle = -1;
-        if (AOpen(path, nullptr, 0, &handle, 0, 0) >= 0) {
+        if (dbi_handle customers; AOpen(path, nullptr, 0, customers.out(), 0, 0) >= 0) {
             char key[16];
             std::snprintf(key, sizeof key, "%-8.8s", customer ? customer : "");
-            if (ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) row = slcust_row{};
-            dbi_close(handle, 0);
+            if (ARead(customers.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) row = slcust_row{};
         }
         const std::string own(rtrim(cust_credit_ref(-1, &row)));
         const std::string name = "SLCREDCAT" + own;

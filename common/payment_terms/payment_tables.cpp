@@ -46,6 +46,7 @@ int open_op(int* handle, const char* dirkey, const char* table, int operation, i
         return *handle;
     }
     case CM_CLOSE:
+        // The table stays open across calls from CM_OPEN until here.
         if (*handle >= 0) {
             const int h = *handle;
             *handle = -1;

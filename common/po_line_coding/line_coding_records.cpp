@@ -236,6 +236,7 @@ int ponl_setup(const char* company, double rate) {
     return h;
 }
 
+// The coding's tables stay open across calls from ponl_setup to here.
 void ponl_close() {
     if (g_state.open_context) nl_close_files(&g_state.context);
     g_state.open_context = false;

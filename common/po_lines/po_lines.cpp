@@ -563,7 +563,7 @@ const podet_row* po_line_create(char kind, const char* order_no, const char* dat
         po_variance_order_add(row, head, cost_decimals, compare, &x);
     }
 
-    if (own.ok()) dbi_close(own.release(), 0);
+    own.reset();
     if (using_da0269()) {
         const std::string dir = podet_dir ? podet_dir : "";
         po_commit_update(dir.c_str(), row, cost_decimals);

@@ -79,8 +79,9 @@ int seqkey_reserve_block(const char* name, int n, char* start_out, char* end_out
     if (n <= 0) return 1;
     if (width < 1 || width > kWidthMax) return 0;
     ABegin();
-    int handle = -1;
-    AOpen("sysdir.m", nullptr, 1, &handle, 1, 0);
+    dbi_handle sysdir;
+    AOpen("sysdir.m", nullptr, 1, sysdir.out(), 1, 0);
+    const int handle = sysdir.get();
     int status = errcode;
     std::array<char, kValueWidth + 1> value{};
     if (handle >= 0) {
@@ -93,7 +94,7 @@ int seqkey_reserve_block(const char* name, int n, char* start_out, char* end_out
             std::memcpy(value.data(), row.value, kValueWidth);
         }
         dbi_unlock(handle, 0);
-        dbi_close(handle, 0);
+        sysdir.reset();
     }
     if (status >= 0) std::strncpy(end_out, value.data(), static_cast<size_t>(width));
     ACommit();

@@ -286,7 +286,7 @@ int plist_price_browse(const char* directory, char* row, const char* code, int p
     if (!kept.code.empty() && price_layout == 0) std::snprintf(key, sizeof key, "%-3.3s", kept.code.c_str());
     if (!kept.account.empty() && price_layout == 1) std::snprintf(key, sizeof key, "%-8.8s", kept.account.c_str());
     const int k = browse(9, handle, key, KEY_WIDTH, 1, row, PLIST_ROW);
-    if (custin_handle >= 0) dbi_close(custin_handle, 0);
+    const dbi_handle close_custin(custin_handle);  // opened by the browse's columns
     custin_handle = -1;
     return k == KEY_F9 ? -1 : 0;
 }

@@ -75,8 +75,9 @@ int po_dept_mode() {
     static int mode = -2;
     if (mode != -2) return mode;
     mode = -1;
-    int handle = -1;
-    AOpen("sysdir.m", nullptr, 0, &handle, 0, 0);
+    dbi_handle sysdir;
+    AOpen("sysdir.m", nullptr, 0, sysdir.out(), 0, 0);
+    const int handle = sysdir.get();
     if (handle >= 0) {
         char key[sizeof syrec.key + 1] = "PODEPTCODE";
         if (dbi_read(handle, DBI_EQUAL, key, 1, 0, &syrec, sizeof syrec) >= 0) {
@@ -85,7 +86,6 @@ int po_dept_mode() {
             const long n = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
             if (!value.empty() && end && *end == '\0' && n >= 1 && n <= 3) mode = static_cast<int>(n) - 1;
         }
-        dbi_close(handle, 0);
     }
     return mode;
 }

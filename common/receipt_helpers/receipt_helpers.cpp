@@ -63,19 +63,17 @@ int read_waiting(const std::function<int()>& read, const char* message, const st
 }
 
 
-// An open table handle, closed when the scope ends.
+// An open table handle, closed when the scope ends; the close leaves
+// errcode as the scope left it.
 struct table_scope {
-    int handle = -1;
-    explicit table_scope(const std::string& path) { AOpen(path.c_str(), nullptr, 1, &handle, 1, 0); }
+    dbi_handle table;
+    explicit table_scope(const std::string& path) { AOpen(path.c_str(), nullptr, 1, table.out(), 1, 0); }
     ~table_scope() {
-        if (handle >= 0) {
-            const int saved = errcode;
-            dbi_close(handle, 0);
-            errcode = saved;
-        }
+        const int saved = errcode;
+        table.reset();
+        errcode = saved;
     }
-    table_scope(const table_scope&) = delete;
-    table_scope& operator=(const table_scope&) = delete;
+    int handle() const { return table.get(); }
 };
 
 // Whether the receipt's batch is the layer's.
@@ -253,8 +251,8 @@ int b2b_alloc_row_write(int handle, const char* queue_key, char kind, const char
 int b2b_receipt_allocate(const char* batch, const char* order_ref, const char* stock_key, double quantity) {
     const table_scope queue(st_table_path("stque.m"));
     const table_scope allocations(st_table_path("stalloc.m"));
-    if (queue.handle < 0) return queue.handle;
-    if (allocations.handle < 0) return allocations.handle;
+    if (queue.handle() < 0) return queue.handle();
+    if (allocations.handle() < 0) return allocations.handle();
 
     const std::string stock(field_text(stock_key ? stock_key : "", STOCK_KEY_LENGTH));
     char head[STOCK_KEY_LENGTH + 1];
@@ -266,9 +264,9 @@ int b2b_receipt_allocate(const char* batch, const char* order_ref, const char* s
     std::snprintf(key, sizeof key, "%s", head);
     if (fifo) std::memset(key + STOCK_KEY_LENGTH, HighChar(), 6);
     // An equal read of a key no layer has positions the table there.
-    ARead(queue.handle, 1, key, 1, 0, nullptr, 0);
+    ARead(queue.handle(), 1, key, 1, 0, nullptr, 0);
     stque_row layer{};
-    int status = ARead(queue.handle, step, key, 1, 0, &layer, sizeof layer);
+    int status = ARead(queue.handle(), step, key, 1, 0, &layer, sizeof layer);
     while (status >= 0 && quantity > 0 && std::memcmp(layer.stock_key, head, STOCK_KEY_LENGTH) == 0) {
         if (!same_batch(layer, batch)) break;
         char layer_key[RECORD_KEY_MAX] = {};
@@ -278,16 +276,16 @@ int b2b_receipt_allocate(const char* batch, const char* order_ref, const char* s
             [&] {
                 char k[RECORD_KEY_MAX];
                 std::memcpy(k, layer_key, sizeof k);
-                return ARead(queue.handle, 1, k, 1, 1, &layer, sizeof layer);
+                return ARead(queue.handle(), 1, k, 1, 1, &layer, sizeof layer);
             },
             "batch_locked", shown);
         if (status < 0) break;
         const double free_quantity = layer.free_quantity;
         const double take = std::min(free_quantity, quantity);
-        status = b2b_alloc_row_write(allocations.handle, layer_key, 'S', order_ref, take);
+        status = b2b_alloc_row_write(allocations.handle(), layer_key, 'S', order_ref, take);
         if (status < 0) {
             printlog(fmsg("alloc_write_failed", shown, text_of(order_ref ? order_ref : ""), status));
-            dbi_unlock(queue.handle, 0);
+            dbi_unlock(queue.handle(), 0);
             errcode = status;
             break;
         }
@@ -295,10 +293,10 @@ int b2b_receipt_allocate(const char* batch, const char* order_ref, const char* s
             layer.free_quantity -= take;
             quantity -= take;
         }
-        status = ARewrite(queue.handle, &layer, sizeof layer, 0);
+        status = ARewrite(queue.handle(), &layer, sizeof layer, 0);
         if (status < 0) break;
         std::memcpy(key, layer_key, sizeof key);
-        status = ARead(queue.handle, step, key, 1, 0, &layer, sizeof layer);
+        status = ARead(queue.handle(), step, key, 1, 0, &layer, sizeof layer);
     }
     // Running off the product's layers is the walk's normal end.
     if (status == ENDFILE || status == MISSING) status = 0;

@@ -130,6 +130,7 @@ void st_rolling_backorder_show(const char* stock_key, const char* qty_format, co
         back();
         return;
     }
+    dbi_handle held(l.handle);
     openform("details");
     int first = 0, last = 0;
     useform("details");
@@ -157,7 +158,7 @@ void st_rolling_backorder_show(const char* stock_key, const char* qty_format, co
             default: bell(); break;
         }
     }
-    dbi_close(l.handle, 0);
+    held.reset();
     closform("details");
     back();
 }

@@ -130,14 +130,14 @@ const char* cust_credit_ref(int sysdir_handle, const void* customer_row) {
     if (mode != "INVOICE") return answer;
     const std::string account(rtrim(field_text(customer->invoice_account)));
     if (account.empty()) return answer;
-    int h = -1;
-    AOpen(path_in("SLFILESDD", "slcust.m").c_str(), "customer", 0, &h, 0, 0);
+    dbi_handle customers;
+    AOpen(path_in("SLFILESDD", "slcust.m").c_str(), "customer", 0, customers.out(), 0, 0);
+    const int h = customers.get();
     if (h < 0) return answer;
     char key[40];
     std::snprintf(key, sizeof key, "%-8.8s", account.c_str());
     slcust_row other{};
     if (ARead(h, DBI_EQUAL, key, 1, 0, &other, sizeof other) >= 0) field_set(answer, field_text(other.credit_category));
-    dbi_close(h, 0);
     return answer;
 }
 

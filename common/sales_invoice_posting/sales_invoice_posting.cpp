@@ -200,6 +200,8 @@ std::string path_in(const char* dirkey, const std::string& name) {
     return path;
 }
 
+// The run's tables stay open from its set-up to close_tables, their one
+// close.
 void close_handle(int& h) {
     if (h >= 0) dbi_close(h, 0);
     h = -1;
@@ -1009,11 +1011,11 @@ int customers_update(run_state& r) {
 int register_numbers(run_state& r) {
     const int n = counter_slot(2);
     if (n <= 0) return 0;
-    int sysdir = -1;
-    AOpen("sysdir.m", nullptr, 0, &sysdir, 1, 0);
-    if (sysdir < 0) return -1;
-    const int st = vat_register_numbers(n, &r.numbering, sysdir, "SLLASTVPI");
-    dbi_close(sysdir, 0);
+    dbi_handle sysdir;
+    AOpen("sysdir.m", nullptr, 0, sysdir.out(), 1, 0);
+    if (!sysdir.ok()) return -1;
+    const int st = vat_register_numbers(n, &r.numbering, sysdir.get(), "SLLASTVPI");
+    sysdir.reset();
     if (st != 0) printfld("run_error", "error_text", fmsg("register_numbers_failed"));
     return st == 0 ? 0 : -1;
 }

@@ -48,6 +48,7 @@ int shared_handle(int* handle, const char* table, int operation, int value) {
         if (*handle < 0) AOpen(table_path(dirkey_of(table), table).c_str(), nullptr, value, handle, value != 0, 0);
         break;
     case SL_HANDLE_CLOSE:
+        // The shared handle stays open across calls until asked to close.
         if (*handle >= 0) dbi_close(*handle, 0);
         *handle = -1;
         break;

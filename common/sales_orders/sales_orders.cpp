@@ -93,6 +93,7 @@ int op_open_slcust(slcust_master* block, int popups, int print_errors, int /*sys
     return -1;
 }
 
+// The block holds the customer table open across calls until this close.
 void op_close_slcust(slcust_master* block) {
     if (block->open && block->handle >= 0) dbi_close(block->handle, 0);
     block->handle = -1;

@@ -51,11 +51,10 @@ int existence(const char* name) {
     const int found = dbi_exists(name);
     if (found == 0) return 0;
     if (found < 0) return found;
-    int handle = -1;
-    const int status = AOpen(name, nullptr, 1, &handle, 1, 0);
+    dbi_handle table;
+    const int status = AOpen(name, nullptr, 1, table.out(), 1, 0);
     if (status == FLOCKED) return -2;
-    if (status < 0 || handle < 0) return status < 0 ? status : DBI_ERROR;
-    dbi_close(handle, 0);
+    if (status < 0 || !table.ok()) return status < 0 ? status : DBI_ERROR;
     return -1;
 }
 
@@ -68,10 +67,8 @@ int make_table(const sales_table& t, const char* name, int replace) {
         if (dropped < 0 && dropped != MISSING) return dropped;
     }
     if (table_defs_by_file(table_defs_home(), base_name(name))) {
-        const int handle = dbi_open(name, 1, 0, 1);
-        if (handle < 0) return handle;
-        dbi_close(handle, 0);
-        return 0;
+        const dbi_handle made(dbi_open(name, 1, 0, 1));
+        return made.ok() ? 0 : made.get();
     }
     int nkeys = 0;
     while (nkeys < 8 && t.keys[nkeys].length) ++nkeys;

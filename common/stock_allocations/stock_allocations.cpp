@@ -140,6 +140,7 @@ double sum_stock_allocations(const char* stock_key) {
     const char queue = st_settings().lifo_fifo;
     if (queue != 'F' && queue != 'L') return 0;
     if (!stock_key) {
+        // The table stays open across calls until a call without a key.
         if (handle >= 0) dbi_close(handle, 0);
         handle = -1;
         return 0;

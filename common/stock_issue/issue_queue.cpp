@@ -58,6 +58,8 @@ int open_stock_table(const char* name, bool subcontract) {
     return handle;
 }
 
+// The issue's tables stay open across calls; they are closed here when the
+// issue turns to the other directory.
 void close_table(int& handle) {
     if (handle >= 0) dbi_close(handle, 0);
     handle = -1;

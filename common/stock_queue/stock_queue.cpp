@@ -203,8 +203,9 @@ int fifo_seqdate_mode() {
     int& mode = cached_mode();
     if (mode >= 0) return mode;
     const std::string path = st_table_path("stque.m");
-    int handle = -1;
-    AOpen(path.c_str(), nullptr, 0, &handle, 0, 0);
+    dbi_handle queue;
+    AOpen(path.c_str(), nullptr, 0, queue.out(), 0, 0);
+    const int handle = queue.get();
     int read = 0;
     bool date_based = false;
     if (handle >= 0) {
@@ -216,7 +217,7 @@ int fifo_seqdate_mode() {
                 if (!std::isdigit(static_cast<unsigned char>(key[i]))) date_based = true;
             if (date_based) break;
         }
-        dbi_close(handle, 0);
+        queue.reset();
     }
     if (read == 0 && using_master_db()) date_based = true;
     mode = date_based ? 1 : 0;

@@ -69,13 +69,13 @@ public:
             system_ = taken_;
             return taken_;
         }
-        sysdir_ = -1;
-        AOpen("sysdir.m", nullptr, 0, &sysdir_, 1, 0);
-        if (sysdir_ < 0) return false;
+        sysdir_.reset();
+        AOpen("sysdir.m", nullptr, 0, sysdir_.out(), 1, 0);
+        if (!sysdir_.ok()) return false;
         auto read = [this] {
             char key[RECORD_KEY_MAX + 1] = {};
             std::snprintf(key, sizeof key, "%s", "STSNCHAR");
-            return dbi_read(sysdir_, DBI_EQUAL, key, 1, 1, nullptr, 0);
+            return dbi_read(sysdir_.get(), DBI_EQUAL, key, 1, 1, nullptr, 0);
         };
         row_lock_policy policy;
         policy.clerk_waits = true;
@@ -90,12 +90,11 @@ public:
     void release() {
         const int kept = errcode;
         if (system_) serial_lock(0);
-        if (sysdir_ >= 0) {
-            dbi_unlock(sysdir_, 0);
-            dbi_close(sysdir_, 0);
+        if (sysdir_.ok()) {
+            dbi_unlock(sysdir_.get(), 0);
+            sysdir_.reset();
         }
         system_ = false;
-        sysdir_ = -1;
         taken_ = false;
         errcode = kept;
     }
@@ -103,7 +102,7 @@ public:
 private:
     bool taken_ = false;
     bool system_ = false;
-    int sysdir_ = -1;
+    dbi_handle sysdir_;
 };
 
 // The attribute row of the layer: lot and pallet under the pallet rules,

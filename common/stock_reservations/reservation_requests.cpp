@@ -196,7 +196,8 @@ int st_resv_release_project(const char* project, const char* stock_key, double* 
     // releases.
     char path[512] = {};
     if (wk_create(path, sizeof path, sizeof(stresrv_row), 50) < 0) return ST_RESV_RESERVE_BUSY;
-    const int work = dbi_open(path, 1, 0, 1);
+    dbi_handle work_table(dbi_open(path, 1, 0, 1));
+    const int work = work_table.get();
     {
         dir_table reservations("STFILESDD", "stresrv.m", 0, 0);
         if (reservations.ok() && work >= 0) {
@@ -218,7 +219,7 @@ int st_resv_release_project(const char* project, const char* stock_key, double* 
         std::memcpy(layer_key, &row, RESV_LAYER_KEY);
         code = st_resv_release(-1, layer_key, p.c_str());
     }
-    if (work >= 0) dbi_close(work, 0);
+    work_table.reset();
     wk_remove(path);
     return code;
 }

@@ -123,11 +123,11 @@ void bom_commitment(const char* project, double committed) {
 }
 
 pbldet_row bom_detail() {
-    const int h = dbi_open("pb/pbldet.m", 0, 0, 0);
+    const dbi_handle table(dbi_open("pb/pbldet.m", 0, 0, 0));
+    const int h = table.get();
     pbldet_row after{};
     char key[16] = "D1";
     EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &after, sizeof after), 0) << "detail D1";
-    dbi_close(h, 0);
     return after;
 }
 

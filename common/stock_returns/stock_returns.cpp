@@ -68,23 +68,23 @@ public:
         if (dbi_create(path_, 0, sizeof(stque_row), -1, 1, {{0, 28}, {30, 40}, {278, 28}, {308, 28}, {338, 28}}) != 0)
             return;
         created_ = true;
-        copen(path_, 2, &handle_);
+        copen(path_, 2, handle_.out());
     }
     ~return_work_table() {
         const int kept = errcode;
-        if (handle_ >= 0) dbi_close(handle_, 0);
+        handle_.reset();  // closed before the drop
         if (created_) dbi_drop(path_, 0, 0);
         errcode = kept;
     }
     return_work_table(const return_work_table&) = delete;
     return_work_table& operator=(const return_work_table&) = delete;
-    int handle() const { return handle_; }
+    int handle() const { return handle_.get(); }
     const char* path() const { return path_; }
 
 private:
     char path_[256] = {};
     bool created_ = false;
-    int handle_ = -1;
+    dbi_handle handle_;
 };
 
 // Walks the memo rows whose order reference begins with prefix (key 2),

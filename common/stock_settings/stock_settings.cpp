@@ -79,10 +79,10 @@ bool table_opens(const char* dir, const char* table) {
     std::snprintf(path, sizeof path, "%s", dir);
     PathEndSlash(path);
     std::strncat(path, table, sizeof path - std::strlen(path) - 1);
-    int handle = -1;
-    AOpen(path, nullptr, 0, &handle, 0, 0);
+    dbi_handle opened;
+    AOpen(path, nullptr, 0, opened.out(), 0, 0);
+    const int handle = opened.get();
     if (errcode < 0 || handle < 0) return false;
-    dbi_close(handle, 0);
     return true;
 }
 

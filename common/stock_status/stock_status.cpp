@@ -270,7 +270,8 @@ int stheldaud_open(int mode) {
 }
 
 double stock_status_qty(const char* stock_key) {
-    const int handle = ststcode_open(0);
+    const dbi_handle codes(ststcode_open(0));
+    const int handle = codes.get();
     if (handle < 0) return 0;
     char stock[23];
     std::snprintf(stock, sizeof stock, "%-22.22s", stock_key ? stock_key : "");
@@ -296,7 +297,6 @@ double stock_status_qty(const char* stock_key) {
             status = ARead(handle, DBI_NEXT, key, 1, 0, &row, CODE_ROW);
         }
     }
-    dbi_close(handle, 0);
     return pellround(sum, qty_decimals());
 }
 
@@ -329,7 +329,8 @@ int stock_status_audit_write(const stock_status_change& change, int held) {
 }
 
 int stock_status_browse(const char* stock_key, const char* code_type) {
-    const int handle = ststcode_open(0);
+    dbi_handle codes(ststcode_open(0));
+    const int handle = codes.get();
     if (handle < 0) return errcode;
     char from[26];
     std::snprintf(from, sizeof from, "%-22.22s%-3.3s", stock_key ? stock_key : "", code_type ? code_type : "");
@@ -343,7 +344,8 @@ int stock_status_browse(const char* stock_key, const char* code_type) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", from);
     browse(2, handle, key, CODE_KEY_LENGTH, 1, &row, CODE_ROW);
-    return dbi_close(handle, 0);
+    codes.reset();
+    return errcode;
 }
 
 const stock_status_display& stock_status_shown() { return display(); }

@@ -69,6 +69,7 @@ int plcont_file(int request, int value) {
             if (contacts < 0) contacts = -1;
             break;
         case 2:
+            // The contacts table stays open across calls until asked to close.
             if (contacts >= 0) dbi_close(contacts, 0);
             contacts = -1;
             break;

@@ -316,7 +316,9 @@ void techdesc_pages(const char* stock_key, int maintain, int first, int last, co
     char path[256];
     std::snprintf(path, sizeof path, "%s/%s", std::string(rtrim(syskey_get("STFILESDD", "00"))).c_str(),
                   archive ? "atech.m" : "sttech.m");
-    if (AOpen(path, nullptr, s.maintain ? 1 : 0, &s.h, s.maintain ? 1 : 0, 0) >= 0 && openform("tech_details") == 0) {
+    const bool opened = AOpen(path, nullptr, s.maintain ? 1 : 0, &s.h, s.maintain ? 1 : 0, 0) >= 0;
+    dbi_handle tech(s.h);
+    if (opened && openform("tech_details") == 0) {
         int first_row = 1, last_row = LINES;
         arraylim("text", &first_row, &last_row);
         s.first_row = first_row < 1 ? 1 : first_row;
@@ -330,6 +332,6 @@ void techdesc_pages(const char* stock_key, int maintain, int first, int last, co
     } else {
         fpopmsg("techdesc_failed", rtrim(s.key), errcode);
     }
-    if (s.h >= 0) dbi_close(s.h, 0);
+    tech.reset();
     setapp(module ? module : "", application ? application : "", 10);
 }

@@ -56,7 +56,8 @@ inline std::string newest_spool_text() {
 
 // Sets a system key of the current company (null removes it).
 inline void set_key(const char* name, const char* value) {
-    const int h = dbi_open("sysdir.m", 1, 0, 1);
+    const dbi_handle table(dbi_open("sysdir.m", 1, 0, 1));
+    const int h = table.get();
     ASSERT_GE(h, 0) << dbi_errmsg();
     sysdir_rec row{};
     char key[64] = {};
@@ -71,18 +72,17 @@ inline void set_key(const char* name, const char* value) {
         status = found ? dbi_rewrt(h, &row, sizeof row, 0) : dbi_write(h, &row, sizeof row, 0);
     }
     EXPECT_GE(status, 0) << name << ": " << dbi_errmsg();
-    dbi_close(h, 0);
 }
 
 // The value of a system key of the current company, blanks cut, or
 // "<missing>" when the key is not there.
 inline std::string key_value(const char* name) {
-    const int h = dbi_open("sysdir.m", 0, 0, 0);
+    const dbi_handle table(dbi_open("sysdir.m", 0, 0, 0));
+    const int h = table.get();
     sysdir_rec row{};
     char key[64] = {};
     std::snprintf(key, sizeof key, "%s", name);
     const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
-    if (h >= 0) dbi_close(h, 0);
     return found ? std::string(rtrim(field_text(row.value, sizeof row.value))) : "<missing>";
 }
 
@@ -90,7 +90,8 @@ inline std::string key_value(const char* name) {
 // the row of the same first key.
 template <class Row>
 void put_row(const char* path, const Row& row) {
-    const int h = dbi_open(path, 1, 0, 1);
+    const dbi_handle table(dbi_open(path, 1, 0, 1));
+    const int h = table.get();
     ASSERT_GE(h, 0) << path << ": " << dbi_errmsg();
     if (dbi_write(h, &row, sizeof row, 0) == DUPLICATE) {
         char key[256] = {};
@@ -99,13 +100,13 @@ void put_row(const char* path, const Row& row) {
         if (dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) dbi_rewrt(h, &row, sizeof row, 0);
     }
     EXPECT_GE(errcode, 0) << path << ": " << dbi_errmsg();
-    dbi_close(h, 0);
 }
 
 // Empties the table at path.
 inline void clear_table(const char* path) {
-    const int h = dbi_open(path, 1, 0, 1);
-    if (h >= 0) dbi_close(h, 0);
+    // The open makes the table when it is missing; it is closed again
+    // before the drop.
+    { const dbi_handle made(dbi_open(path, 1, 0, 1)); }
     dbi_drop(path, 1, 0);
 }
 

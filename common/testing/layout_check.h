@@ -137,12 +137,12 @@ inline void round_trip(int file, int x_size, int seed = 0) {
         if (item.installed) continue;
         char path[300];
         std::snprintf(path, sizeof path, "%s%s", FilePrefix(item.file), FileName(item.file));
-        const int h = dbi_open(path, 0, 0, 0);
+        const dbi_handle table(dbi_open(path, 0, 0, 0));
+        const int h = table.get();
         if (h < 0) continue;
         char k[RECORD_KEY_MAX + 1] = {};
         std::snprintf(k, sizeof k, "%s", ext_key.c_str());
         EXPECT_LT(dbi_read(h, DBI_EQUAL, k, 1, 0, nullptr, 0), 0) << FileName(item.file) << " got a row";
-        dbi_close(h, 0);
     }
 }
 

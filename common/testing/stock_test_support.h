@@ -46,9 +46,9 @@ inline stock_row stored(const char* product) {
     stock_row r{};
     char key[64];
     std::snprintf(key, sizeof key, "%s", item(product).c_str());
-    const int h = dbi_open("st/stock.m", 0, 0, 0);
+    const dbi_handle table(dbi_open("st/stock.m", 0, 0, 0));
+    const int h = table.get();
     EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0) << product;
-    dbi_close(h, 0);
     return r;
 }
 

@@ -23,24 +23,22 @@ public:
         std::string path = directory ? directory : "";
         if (!path.empty() && path.back() != '/') path += '/';
         path += "bsexhib.m";
-        if (AOpen(path.c_str(), nullptr, 0, &handle_, 0, 0) < 0) handle_ = -1;
-        if (handle_ < 0) {
+        if (AOpen(path.c_str(), nullptr, 0, handle_.out(), 0, 0) < 0) handle_.reset();
+        if (!handle_.ok()) {
             const errcode_kept kept;
             fpopmsg("tranco_file");
         }
     }
     ~tranco_table() {
-        if (handle_ >= 0) {
-            const errcode_kept kept;
-            dbi_close(handle_, 0);
-        }
+        const errcode_kept kept;
+        handle_.reset();
     }
     tranco_table(const tranco_table&) = delete;
     tranco_table& operator=(const tranco_table&) = delete;
-    int handle() const { return handle_; }
+    int handle() const { return handle_.get(); }
 
 private:
-    int handle_ = -1;
+    dbi_handle handle_;
 };
 
 bool closed(const bsexhib_row& row) { return row.status[0] == 'C'; }

@@ -85,13 +85,11 @@ void unit_default_code(char* unit_out) {
     static char kept[7] = "      ";
     if (!read) {
         read = true;
-        int h = -1;
-        if (AOpen("sysdir.m", nullptr, 0, &h, 1, 0) >= 0) {
+        if (dbi_handle sysdir; AOpen("sysdir.m", nullptr, 0, sysdir.out(), 1, 0) >= 0) {
             char key[16];
             std::snprintf(key, sizeof key, "%-12.12s", "STUNITDEF");
-            if (ARead(h, DBI_EQUAL, key, 1, 0, &syrec, sizeof syrec) >= 0)
+            if (ARead(sysdir.get(), DBI_EQUAL, key, 1, 0, &syrec, sizeof syrec) >= 0)
                 std::snprintf(kept, sizeof kept, "%-6.6s", field_text(syrec.value).data());
-            dbi_close(h, 0);
         }
     }
     std::memcpy(unit_out, kept, sizeof kept);

@@ -312,8 +312,9 @@ int vatprot_key_step(char* out, int mode, const char* key, int on_missing) {
     out[0] = '\0';
     // The stored key carries no trailing blank.
     const std::string name(rtrim(field_text(key, 10)));
-    int handle = -1;
-    AOpen("sysdir.m", nullptr, 1, &handle, 1, 0);
+    dbi_handle sysdir;
+    AOpen("sysdir.m", nullptr, 1, sysdir.out(), 1, 0);
+    const int handle = sysdir.get();
     if (handle < 0) return 0;
     const bool update = mode != VATPROT_READ;
     if (update) ABegin();
@@ -332,7 +333,7 @@ int vatprot_key_step(char* out, int mode, const char* key, int on_missing) {
         done = status >= 0;
     } else if (status == MISSING) {
         if (update) ACommit();
-        dbi_close(handle, 0);
+        sysdir.reset();
         if (on_missing == VATPROT_MISSING_FATAL) aborterr(fmsg("system_key_missing", name));
         if (on_missing == VATPROT_MISSING_POPUP) fpopmsg("system_key_missing", name);
         errcode = MISSING;
@@ -353,7 +354,7 @@ int vatprot_key_step(char* out, int mode, const char* key, int on_missing) {
         dbi_unlock(handle, 0);
         ACommit();
     }
-    dbi_close(handle, 0);
+    sysdir.reset();
     if (!done) out[0] = '\0';
     errcode = status;
     return done ? -1 : 0;

@@ -68,11 +68,12 @@ bool load_year(int year, const char* directory) {
     char year_text[8];
     std::snprintf(year_text, sizeof year_text, "%4d", year);
     std::snprintf(key, sizeof key, "%-4.4s%-10.10s", year_text, "");
-    int handle = -1;
+    dbi_handle calendar;
     const std::string path = table_path(directory);
-    if (AOpen(path.c_str(), nullptr, 0, &handle, 0, 0) < 0) return false;
+    if (AOpen(path.c_str(), nullptr, 0, calendar.out(), 0, 0) < 0) return false;
+    const int handle = calendar.get();
     const int status = ARead(handle, DBI_EQUAL, key, 1, 0, &h.row, sizeof h.row);
-    dbi_close(handle, 0);
+    calendar.reset();
     errcode = status;
     if (status < 0) return false;
     h.held = true;

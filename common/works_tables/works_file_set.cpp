@@ -93,6 +93,7 @@ int ws_filchk(const char* operation, const char* context, const char* path, int 
         if (*handle < 0) return *handle;
         if (s.open_count <= 0) aborterr(fmsg("too_many_closes", label));
         --s.open_count;
+        // The caller's handle stays open between its '+' and this '-'.
         errcode = dbi_close(*handle, 0);
         *handle = -1;
         return -1;
@@ -104,10 +105,8 @@ const char* ws_files_dir() { return syskey_get("WSFILESDD", "00"); }
 
 char* ws_syskey_once(const char* name, char* value, int* done) {
     if (*done != 0) return value;
-    int handle = -1;
-    if (AOpen("sysdir.m", nullptr, 0, &handle, 0, 0) >= 0) {
-        t_rdsys(handle, name, value, 0, 1);
-        dbi_close(handle, 0);
+    if (dbi_handle sysdir; AOpen("sysdir.m", nullptr, 0, sysdir.out(), 0, 0) >= 0) {
+        t_rdsys(sysdir.get(), name, value, 0, 1);
     } else {
         value[0] = '\0';
     }

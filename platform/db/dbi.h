@@ -263,6 +263,13 @@ public:
         handle_ = -1;
         return handle;
     }
+    // Closes the handle held now (if any) and holds handle instead: for a
+    // table that must be closed before the scope ends (before a drop, a
+    // commit or a status put back) or that is closed and opened again.
+    void reset(int handle = -1) {
+        if (handle_ >= 0) dbi_close(handle_, 0);
+        handle_ = handle;
+    }
 
 private:
     int handle_ = -1;

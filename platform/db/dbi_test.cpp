@@ -68,6 +68,30 @@ TEST_P(Dbi, CloseCallbacksRunOnceWithTheirArguments) {
     EXPECT_EQ(dbi_close(h, 0), DBI_ERROR);  // already closed
 }
 
+TEST_P(Dbi, AGuardClosesOnResetAndHoldsTheHandleItIsGiven) {
+    int first = -1;
+    int second = -1;
+    {
+        dbi_handle h;
+        ASSERT_GE(copen("wt.t", 1, h.out()), 0);
+        first = h.get();
+        int watched = first;
+        ASSERT_EQ(onclose(first, reset_variable, &watched, 1), 0);
+        h.reset(dbi_open("wt.t", 0, 0, 0));
+        EXPECT_EQ(watched, -1);  // the first handle is closed at once
+        second = h.get();
+        ASSERT_GE(second, 0);
+        EXPECT_EQ(at(second, DBI_EQUAL, "D"), "D");
+        h.reset();
+        EXPECT_FALSE(h.ok());
+        EXPECT_EQ(dbi_close(second, 0), DBI_ERROR);  // closed by the reset
+        h.reset(dbi_open("wt.t", 0, 0, 0));
+        second = h.get();
+        ASSERT_GE(second, 0);
+    }
+    EXPECT_EQ(dbi_close(second, 0), DBI_ERROR);  // closed with the scope
+}
+
 TEST_P(Dbi, TheNameWithoutItsDotIsTheSameTable) {
     const int h = dbi_open("wtt", 0, 0, 0);
     ASSERT_GE(h, 0);

@@ -369,6 +369,8 @@ int DbtHandle() {
     return h[0];
 }
 
+// The work file's handle lives in the caller's variable across calls: it is
+// closed here, before the table is emptied or dropped.
 int WorkFileHandle(const char* path, int* variable, char operation) {
     if (operation == 'C') {
         if (*variable != -2) {

@@ -60,19 +60,20 @@ void set_letter(char* field, char letter) {
 void read_control_rows(int file, const db_description* description, std::vector<audit_control_row>& rows) {
     char key[64];
     std::snprintf(key, sizeof key, "%s", AuditControlKey(description->name.c_str(), ""));
-    int handle = -1;
+    dbi_handle own;
     if (file == AUDIT_CONTROL_FILE) {
         char path[512];
         std::snprintf(path, sizeof path, "%sceauctl.m", FilePrefix(AUDIT_CONTROL_FILE));
-        handle = dbi_open(path, 0, 0, 1);
-        if (handle < 0) return;
-        dbi_read(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+        *own.out() = dbi_open(path, 0, 0, 1);
+        if (!own.ok()) return;
+        dbi_read(own.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
     } else {
         FileFindKey(AUDIT_CONTROL_FILE, 1, 'D', 1, key);
     }
     char row[sizeof(audit_control_row)];
     std::memset(row, 0, sizeof row);
     std::memcpy(row, key, 40);
+    const int handle = own.get();
     while (AuditControlNext(handle, row)) {
         audit_control_row r;
         std::memcpy(&r, row, AUDIT_CONTROL_STORED);
@@ -96,7 +97,6 @@ void read_control_rows(int file, const db_description* description, std::vector<
         }
         rows.push_back(r);
     }
-    if (handle >= 0) dbi_close(handle, 0);
 }
 
 }  // namespace
@@ -242,6 +242,8 @@ int AuditRowHandle(int file, const char* message) {
     return e.audit_row_handle;
 }
 
+// The row-image handle stays open in the file's entry from the first audited
+// change until the file's audit ends: it is closed here and nowhere else.
 void CloseAuditRowHandle(int file) {
     filedef& e = FileEntry(file, "CloseAuditRowHandle");
     if (e.audit_row_handle >= 0) dbi_close(e.audit_row_handle, 0);

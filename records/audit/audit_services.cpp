@@ -129,32 +129,28 @@ bool au_row_create(const char* table) {
 }
 
 int au_row_check(const char* table) {
-    const int saved = errcode;
+    const errcode_kept kept;
     const std::string name = au_row_name(table);
     db_description* d = db_describe(name.c_str(), 0);
     if (!d || !row_image_definition_fits(*d)) {
         fpopmsg("audit_row_bad_def", name);
         if (d) db_undescribe(d);
-        errcode = saved;
         return 0;
     }
     const std::string path = table_path(*d);
-    int handle = -1;
-    AOpen(path.c_str(), nullptr, 0, &handle, 0, 0);
-    if (handle < 0 && errcode != FLOCKED) {
+    dbi_handle handle;
+    AOpen(path.c_str(), nullptr, 0, handle.out(), 0, 0);
+    if (!handle.ok() && errcode != FLOCKED) {
         const dbi_keyspec key{0, 13};
         dbi_gencreate(path.c_str(), name.c_str(), 0, d->reclen, 0, 1, &key, 1);
-        AOpen(path.c_str(), nullptr, 1, &handle, 1, 0);
-        if (handle < 0 && errcode != FLOCKED) {
+        AOpen(path.c_str(), nullptr, 1, handle.out(), 1, 0);
+        if (!handle.ok() && errcode != FLOCKED) {
             fpopmsg("audit_row_failed", name);
             db_undescribe(d);
-            errcode = saved;
             return 0;
         }
     }
-    if (handle >= 0) dbi_close(handle, 0);
     db_undescribe(d);
-    errcode = saved;
     return -1;
 }
 

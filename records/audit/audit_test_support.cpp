@@ -49,11 +49,10 @@ void put_narrative_code(const char* type, const char* code, const char* descript
         int length;
     } rows[] = {{"ce/cenatype.m", &t, sizeof t}, {"ce/cenacode.m", &c, sizeof c}};
     for (const auto& r : rows) {
-        const int h = dbi_open(r.path, 1, 0, 1);
-        ASSERT_GE(h, 0) << dbi_errmsg();
-        const int status = dbi_write(h, r.row, r.length, 0);
+        const dbi_handle h(dbi_open(r.path, 1, 0, 1));
+        ASSERT_TRUE(h.ok()) << dbi_errmsg();
+        const int status = dbi_write(h.get(), r.row, r.length, 0);
         EXPECT_TRUE(status >= 0 || status == DUPLICATE) << dbi_errmsg();
-        dbi_close(h, 0);
     }
 }
 
@@ -84,11 +83,10 @@ void define_test_table(int file, const std::string& name, int reclen, const std:
     char row[DD_TABLE_ROW];
     if (dd_table_def_read(DbtHandle(), d.file.c_str(), nullptr, row) > 0 &&
         std::string(rtrim(field_text(row, 21))) != name) {
-        const int h = dd_dict_open(DD_TABLES, 1);
+        const dbi_handle h(dd_dict_open(DD_TABLES, 1));
         char old[32];
         std::snprintf(old, sizeof old, "%s", std::string(rtrim(field_text(row, 21))).c_str());
-        if (dbi_read(h, DBI_EQUAL, old, 1, 1, nullptr, 0) >= 0) dbi_erase(h, 1);
-        dbi_close(h, 0);
+        if (dbi_read(h.get(), DBI_EQUAL, old, 1, 1, nullptr, 0) >= 0) dbi_erase(h.get(), 1);
     }
     table_defs defs;
     defs.tables.push_back(d);
@@ -110,10 +108,9 @@ void put_control(const std::string& table, const std::string& column, const char
     r.clear[0] = letters[3];
     char* notes_fields[] = {r.add_notes, r.change_notes, r.erase_notes, r.clear_notes};
     for (size_t i = 0; i < notes.size() && i < 4; ++i) std::snprintf(notes_fields[i], 4, "%s", notes[i].c_str());
-    const int h = dbi_open("au/ceauctl.m", 1, 0, 1);
-    ASSERT_GE(h, 0) << dbi_errmsg();
-    ASSERT_GE(dbi_write(h, &r, AUDIT_CONTROL_STORED, 0), 0) << dbi_errmsg();
-    dbi_close(h, 0);
+    const dbi_handle h(dbi_open("au/ceauctl.m", 1, 0, 1));
+    ASSERT_TRUE(h.ok()) << dbi_errmsg();
+    ASSERT_GE(dbi_write(h.get(), &r, AUDIT_CONTROL_STORED, 0), 0) << dbi_errmsg();
 }
 
 std::vector<std::string> stored_rows_from(const char* path, int reclen, const std::string& prefix) {

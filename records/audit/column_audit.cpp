@@ -337,31 +337,33 @@ bool audit_seqno(char* reference) {
     }
     bool given = false;
     ABegin();
-    int handle = -1;
-    AOpen("sysdir.m", nullptr, 1, &handle, 1, 0);
-    char key[RECORD_KEY_MAX + 1] = "CEAUSEQNO";
-    row_lock_policy policy;
-    policy.give_up = [] { runlog_write(fmsg("audit_counter_locked", "CEAUSEQNO")); };
-    const int status = wait_for_row_lock([&] { return ARead(handle, 1, key, 1, 1, &syrec, sizeof syrec); }, policy);
-    if (status >= 0) {
-        const std::string current(trim(field_text(syrec.value, sizeof syrec.value)));
-        char number[32];
-        if (!current.empty()) {
-            std::snprintf(number, sizeof number, "%ld", std::atol(current.c_str()) + 1);
-            given = true;
-        } else if (const long n = seqno(); n >= 0) {
-            std::snprintf(number, sizeof number, "%ld", n);
-            given = true;
-        }
-        if (given) {
-            field_set(syrec.value, number);
-            // The number counts as given only once the counter holds it, so
-            // that no two events share a reference.
-            given = ARewrite(handle, &syrec, sizeof syrec, 1) >= 0;
-            if (given) std::snprintf(reference, 13, "%12.12s", number);
+    {
+        dbi_handle handle;
+        AOpen("sysdir.m", nullptr, 1, handle.out(), 1, 0);
+        char key[RECORD_KEY_MAX + 1] = "CEAUSEQNO";
+        row_lock_policy policy;
+        policy.give_up = [] { runlog_write(fmsg("audit_counter_locked", "CEAUSEQNO")); };
+        const int status =
+            wait_for_row_lock([&] { return ARead(handle.get(), 1, key, 1, 1, &syrec, sizeof syrec); }, policy);
+        if (status >= 0) {
+            const std::string current(trim(field_text(syrec.value, sizeof syrec.value)));
+            char number[32];
+            if (!current.empty()) {
+                std::snprintf(number, sizeof number, "%ld", std::atol(current.c_str()) + 1);
+                given = true;
+            } else if (const long n = seqno(); n >= 0) {
+                std::snprintf(number, sizeof number, "%ld", n);
+                given = true;
+            }
+            if (given) {
+                field_set(syrec.value, number);
+                // The number counts as given only once the counter holds it,
+                // so that no two events share a reference.
+                given = ARewrite(handle.get(), &syrec, sizeof syrec, 1) >= 0;
+                if (given) std::snprintf(reference, 13, "%12.12s", number);
+            }
         }
     }
-    if (handle >= 0) dbi_close(handle, 0);
     ACommit();
     return given;
 }

@@ -49,18 +49,14 @@ std::string calendar_code(const char* calendar, const calendar_keys& keys) {
 
 // The calendar table of the directory, opened read-only for one question.
 struct calendar_table {
-    int handle = -1;
+    dbi_handle table;
     explicit calendar_table(const char* directory) {
         std::string path = rtrim(directory).empty() ? std::string() : std::string(rtrim(directory));
         if (!path.empty() && path.back() != '/') path += '/';
         path += "cecaldrm";
-        AOpen(path.c_str(), nullptr, 0, &handle, 0, 0);
+        AOpen(path.c_str(), nullptr, 0, table.out(), 0, 0);
     }
-    ~calendar_table() {
-        if (handle >= 0) dbi_close(handle, 0);
-    }
-    calendar_table(const calendar_table&) = delete;
-    calendar_table& operator=(const calendar_table&) = delete;
+    int handle() const { return table.get(); }
 };
 
 std::string_view code_of(const cecaldr_row& row) { return rtrim(std::string_view(row.calendar, kCodeWidth)); }
@@ -104,9 +100,10 @@ last_answer& remembered() {
 }  // namespace
 
 int cal_load_keys(char* directory, char* calendar) {
-    const int saved = errcode;
-    int handle = -1;
-    AOpen("sysdirm", nullptr, 0, &handle, 0, 0);
+    const errcode_kept kept;
+    dbi_handle sysdir;
+    AOpen("sysdirm", nullptr, 0, sysdir.out(), 0, 0);
+    const int handle = sysdir.get();
     int both = 0;
     if (handle >= 0) {
         both = -1;
@@ -119,9 +116,7 @@ int cal_load_keys(char* directory, char* calendar) {
             }
             std::snprintf(out, 32, "%s", std::string(rtrim(field_text(syrec.value))).c_str());
         }
-        dbi_close(handle, 0);
     }
-    errcode = saved;
     return both;
 }
 
@@ -211,7 +206,7 @@ int cal_last_period(const char* year, char* period, const char* calendar) {
     static calendar_keys keys;
     if (!keys.load()) return 0;
     const calendar_table table(keys.directory);
-    return cal_last_period_h(year, period, calendar_code(calendar, keys).c_str(), table.handle);
+    return cal_last_period_h(year, period, calendar_code(calendar, keys).c_str(), table.handle());
 }
 
 int cal_last_period_dflt(const char* year, char* period) { return cal_last_period(year, period, ""); }
@@ -233,7 +228,7 @@ int cal_next_period(const char* period, const char* year, char* next_year, char*
     if (!keys.load()) return 0;
     const calendar_table table(keys.directory);
     return cal_next_period_h(period, year, next_year, next_period, calendar_code(calendar, keys).c_str(),
-                             table.handle);
+                             table.handle());
 }
 
 int cal_next_period_dflt(const char* period, const char* year, char* next_year, char* next_period) {
@@ -270,7 +265,7 @@ int cal_period_start(const char* period, const char* year, char* start, const ch
     static calendar_keys keys;
     if (!keys.load()) return 0;
     const calendar_table table(keys.directory);
-    return cal_period_start_h(period, year, start, calendar_code(calendar, keys).c_str(), table.handle);
+    return cal_period_start_h(period, year, start, calendar_code(calendar, keys).c_str(), table.handle());
 }
 
 int cal_period_start_dflt(const char* period, const char* year, char* start) {
@@ -328,13 +323,13 @@ int cal_getper(int handle, const char* module, char* period, char* start, char* 
     t_rdsys(handle, "FINPERCAL", calendar, 0, 1);
     t_rdsys(handle, "CEFILESDD", directory, 0, 1);
     const calendar_table table(directory);
-    if (table.handle < 0) calendar_fault("calendar_file_error");
+    if (table.handle() < 0) calendar_fault("calendar_file_error");
 
     char next_year[3], next_period[3], next_start[9];
-    if (!cal_period_start_h(period, year, start, calendar, table.handle)) calendar_fault("per_start_error");
-    if (!cal_next_period_h(period, year, next_year, next_period, calendar, table.handle))
+    if (!cal_period_start_h(period, year, start, calendar, table.handle())) calendar_fault("per_start_error");
+    if (!cal_next_period_h(period, year, next_year, next_period, calendar, table.handle()))
         calendar_fault("next_per_year_error");
-    if (!cal_period_start_h(next_period, next_year, next_start, calendar, table.handle))
+    if (!cal_period_start_h(next_period, next_year, next_start, calendar, table.handle()))
         calendar_fault("next_per_start_error");
     *start_day = datchk(start);
     if (*start_day < 0) calendar_fault("period_start_invalid");
@@ -354,49 +349,53 @@ bool cal_browse(const char* calendar, char* period) {
     char work[32] = "";
     std::snprintf(work, sizeof work, "%s", std::string(rtrim(syskey_get("WORKDD", "00"))).c_str());
     std::snprintf(path, sizeof path, "%s%sce%06ld.t", work, work[0] ? "/" : "", uniqueno());
-    int work_handle = -1;
-    if (dbi_create(path, 0, kBrowseRow, -1, 0, {{0, 6}}) >= 0) AOpen(path, nullptr, 1, &work_handle, 1, 0);
+    // Both handles are closed before the work table is dropped.
+    bool chosen = false;
+    {
+        dbi_handle work;
+        if (dbi_create(path, 0, kBrowseRow, -1, 0, {{0, 6}}) >= 0) AOpen(path, nullptr, 1, work.out(), 1, 0);
+        const int work_handle = work.get();
 
-    char directory[32] = "";
-    std::snprintf(directory, sizeof directory, "%s", std::string(rtrim(syskey_get("CEFILESDD", "01"))).c_str());
-    std::string table_path = directory;
-    if (!table_path.empty() && table_path.back() != '/') table_path += '/';
-    table_path += "cecaldr.m";
-    int handle = -1;
-    AOpen(table_path.c_str(), nullptr, 0, &handle, 1, 0);
+        char directory[32] = "";
+        std::snprintf(directory, sizeof directory, "%s", std::string(rtrim(syskey_get("CEFILESDD", "01"))).c_str());
+        std::string table_path = directory;
+        if (!table_path.empty() && table_path.back() != '/') table_path += '/';
+        table_path += "cecaldr.m";
+        dbi_handle table;
+        AOpen(table_path.c_str(), nullptr, 0, table.out(), 1, 0);
+        const int handle = table.get();
 
-    const std::string code(trim(calendar ? calendar : ""));
-    if (work_handle >= 0 && handle >= 0) {
-        char key[RECORD_KEY_MAX + 1];
-        std::snprintf(key, sizeof key, "%s", code.c_str());
-        cecaldr_row row{};
-        ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-        while (ARead(handle, DBI_NEXT, nullptr, 1, 0, &row, sizeof row) >= 0 && same_calendar(row, code)) {
-            char line[kBrowseRow] = {};
-            std::snprintf(line, 7, "%-4.4s%-2.2s", std::string(row.year, 4).c_str(), std::string(row.period, 2).c_str());
-            std::memcpy(line + 7, row.start_date, 14);
-            AWrite(work_handle, line, kBrowseRow, 0);
+        const std::string code(trim(calendar ? calendar : ""));
+        if (work_handle >= 0 && handle >= 0) {
+            char key[RECORD_KEY_MAX + 1];
+            std::snprintf(key, sizeof key, "%s", code.c_str());
+            cecaldr_row row{};
+            ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+            while (ARead(handle, DBI_NEXT, nullptr, 1, 0, &row, sizeof row) >= 0 && same_calendar(row, code)) {
+                char line[kBrowseRow] = {};
+                std::snprintf(line, 7, "%-4.4s%-2.2s", std::string(row.year, 4).c_str(),
+                              std::string(row.period, 2).c_str());
+                std::memcpy(line + 7, row.start_date, 14);
+                AWrite(work_handle, line, kBrowseRow, 0);
+            }
+        }
+
+        if (work_handle >= 0) {
+            char start_key[8] = "";
+            if (period && !trim(period).empty())
+                std::snprintf(start_key, sizeof start_key, "%-d%-2.2s",
+                              year_fix(std::atoi(std::string(period, 2).c_str())), period + 2);
+            char row[kBrowseRow] = {};
+            BrFormat(1, fmsg("calendar_period"), BR_TEXT, 6, 0, row);
+            BrFormat(2, fmsg("calendar_date"), BR_TEXT, 10, 0, nullptr);
+            brfmtfld(2, cal_date_format);
+            brmsg(1, fmsg("f1_f2") + "  " + fmsg("f3_f6_f7"));
+            brmsg(2, fmsg("f9_f10"));
+            BrTitle(fmsg("calendar_browse", ""));
+            chosen = browse(2, work_handle, start_key, 6, 1, row, kBrowseRow) == 9;
+            if (chosen && period) std::snprintf(period, 5, "%-4.4s", row + 2);
         }
     }
-
-    bool chosen = false;
-    if (work_handle >= 0) {
-        char start_key[8] = "";
-        if (period && !trim(period).empty())
-            std::snprintf(start_key, sizeof start_key, "%-d%-2.2s", year_fix(std::atoi(std::string(period, 2).c_str())),
-                          period + 2);
-        char row[kBrowseRow] = {};
-        BrFormat(1, fmsg("calendar_period"), BR_TEXT, 6, 0, row);
-        BrFormat(2, fmsg("calendar_date"), BR_TEXT, 10, 0, nullptr);
-        brfmtfld(2, cal_date_format);
-        brmsg(1, fmsg("f1_f2") + "  " + fmsg("f3_f6_f7"));
-        brmsg(2, fmsg("f9_f10"));
-        BrTitle(fmsg("calendar_browse", ""));
-        chosen = browse(2, work_handle, start_key, 6, 1, row, kBrowseRow) == 9;
-        if (chosen && period) std::snprintf(period, 5, "%-4.4s", row + 2);
-    }
-    if (handle >= 0) dbi_close(handle, 0);
-    if (work_handle >= 0) dbi_close(work_handle, 0);
     dbi_drop(path, 0, 1);
     restapp();
     return chosen;

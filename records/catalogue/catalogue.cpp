@@ -161,6 +161,7 @@ int FileOpenClose(int file, int slot, int operation, int read_write) {
         if (errcode >= 0) FileAssociate(file, slot, h, 0);
         result = h;
     } else if (operation == 2 && file >= 0) {
+        // A file's slots hold their handles across calls until closed here.
         int h = s.entries[file].handles[slot];
         result = h >= 0 ? dbi_close(h, 0) : 0;
     } else if (operation == 2) {

@@ -33,7 +33,8 @@ std::string sysdir_path(const char* company) {
 }  // namespace
 
 void test_put_key(const char* name, const char* value, const char* company) {
-    const int h = dbi_open(sysdir_path(company).c_str(), 1, 0, 1);
+    const dbi_handle table(dbi_open(sysdir_path(company).c_str(), 1, 0, 1));
+    const int h = table.get();
     ASSERT_GE(h, 0) << dbi_errmsg();
     char key[13] = {};
     std::snprintf(key, sizeof key, "%s", name);
@@ -50,44 +51,43 @@ void test_put_key(const char* name, const char* value, const char* company) {
     } else {
         EXPECT_GE(dbi_write(h, row, 96, 0), 0) << dbi_errmsg();
     }
-    dbi_close(h, 0);
 }
 
 std::string test_key_value(const char* name, const char* company) {
-    const int h = dbi_open(sysdir_path(company).c_str(), 0, 0, 0);
+    const dbi_handle table(dbi_open(sysdir_path(company).c_str(), 0, 0, 0));
+    const int h = table.get();
     char key[13] = {};
     std::snprintf(key, sizeof key, "%s", name);
     char row[96] = {};
     const int status = dbi_read(h, DBI_EQUAL, key, 1, 0, row, 96);
-    dbi_close(h, 0);
     if (status < 0) return "<missing>";
     return std::string(field_text(row + 12, 32));
 }
 
 void test_put_rows(const char* path, const std::vector<std::string>& rows) {
-    const int h = dbi_open(path, 1, 0, 1);
+    const dbi_handle table(dbi_open(path, 1, 0, 1));
+    const int h = table.get();
     ASSERT_GE(h, 0) << dbi_errmsg();
     for (const std::string& r : rows)
         EXPECT_GE(dbi_write(h, r.data(), static_cast<int>(r.size()), 0), 0) << path << ": " << dbi_errmsg();
-    dbi_close(h, 0);
 }
 
 void test_empty_table(const char* path) {
-    const int h = dbi_open(path, 1, 0, 1);
+    const dbi_handle table(dbi_open(path, 1, 0, 1));
+    const int h = table.get();
     ASSERT_GE(h, 0) << dbi_errmsg();
     while (dbi_read(h, DBI_FIRST, nullptr, 1, 0, nullptr, 0) >= 0) ASSERT_GE(dbi_erase(h, 0), 0);
-    dbi_close(h, 0);
 }
 
 std::vector<std::string> test_rows(const char* path, int reclen) {
     std::vector<std::string> rows;
-    const int h = dbi_open(path, 0, 0, 0);
+    const dbi_handle table(dbi_open(path, 0, 0, 0));
+    const int h = table.get();
     if (h < 0) return rows;
     std::string row(static_cast<size_t>(reclen), '\0');
     for (int s = dbi_read(h, DBI_FIRST, nullptr, 1, 0, row.data(), reclen); s >= 0;
          s = dbi_read(h, DBI_NEXT, nullptr, 1, 0, row.data(), reclen))
         rows.push_back(row);
-    dbi_close(h, 0);
     return rows;
 }
 

@@ -217,6 +217,8 @@ void EndArchiveDisk(int file) {
     archive_control_record* r = archive_of(e);
     if (!r) return;
     const int saved = errcode;
+    // The archive table stays open in the file's entry from the archive's
+    // start to here, its one close.
     if (e.archive_handle >= 0) dbi_close(e.archive_handle, 0);
     e.archive_handle = -1;
     char key[RECORD_KEY_MAX + 1] = {};

@@ -49,14 +49,13 @@ bool asked(int messages) { return messages == -1; }
 // Reads the named keys of the sysdir.m of a company directory; a key the
 // company lacks reads as "".
 void read_keys(const std::string& path, const std::vector<std::string>& names, std::map<std::string, std::string>& into) {
-    int handle = -1;
-    const bool opened = co_sysdir_open(path.c_str(), &handle, 0);
+    dbi_handle sysdir;
+    const bool opened = co_sysdir_open(path.c_str(), sysdir.out(), 0);
     for (const std::string& name : names) {
         char value[32] = "";
-        if (opened && t_rdsys(handle, name.c_str(), value, 0, 1) < 0) value[0] = '\0';
+        if (opened && t_rdsys(sysdir.get(), name.c_str(), value, 0, 1) < 0) value[0] = '\0';
         into[name] = value;
     }
-    if (opened) dbi_close(handle, 0);
 }
 
 // Makes code (not blank) the cached company. False when it does not exist:
@@ -264,11 +263,12 @@ int co_module_installed(const char* record, const char* module) {
     if (record[140] != 'Y') return 0;
     const std::string m = lower2(module);
     if (m.size() != 2 || !lists_module(record, m)) return 0;
-    const int saved = errcode;
-    int handle = -1;
+    const errcode_kept kept;
+    dbi_handle sysdir;
     char path[512];
     evalpath(path, sizeof path, record_directory(record).c_str(), "sysdir.m");
-    AOpen(path, nullptr, 0, &handle, 0, 0);
+    AOpen(path, nullptr, 0, sysdir.out(), 0, 0);
+    const int handle = sysdir.get();
     int installed = 0;
     if (handle >= 0) {
         char key[13];
@@ -276,9 +276,7 @@ int co_module_installed(const char* record, const char* module) {
                       std::toupper(static_cast<unsigned char>(m[1])));
         if (ARead(handle, DBI_EQUAL, key, 1, 0, &syrec, sizeof syrec) >= 0)
             installed = rtrim(field_text(syrec.value)) == "YES" ? 1 : 0;
-        dbi_close(handle, 0);
     }
-    errcode = saved;
     return installed;
 }
 
@@ -287,22 +285,22 @@ int co_sl_installed(const char* record) { return co_module_installed(record, "sl
 int co_st_installed(const char* record) { return co_module_installed(record, "st"); }
 
 int co_syskey(const char* company, const char* key, char* value, int messages) {
-    int handle = -1;
-    if (co_open_table(company, nullptr, "sysdir.m", 0, &handle, 0, 0) < 0) {
+    dbi_handle sysdir;
+    if (co_open_table(company, nullptr, "sysdir.m", 0, sysdir.out(), 0, 0) < 0) {
         if (asked(messages)) fpopmsg("file_missing_from_co", company, "sysdir.m");
         return 0;
     }
     char k[13] = {};
     std::snprintf(k, sizeof k, "%s", key);
     int found = 0;
-    if (ARead(handle, DBI_EQUAL, k, 1, 0, &syrec, sizeof syrec) >= 0) {
+    if (ARead(sysdir.get(), DBI_EQUAL, k, 1, 0, &syrec, sizeof syrec) >= 0) {
         std::snprintf(value, 32, "%.*s", static_cast<int>(rtrim(field_text(syrec.value)).size()), syrec.value);
         found = -1;
     } else if (asked(messages)) {
         fpopmsg("company_key_missing", key, company);
     }
     const int status = errcode;
-    dbi_close(handle, 0);
+    sysdir.reset();
     errcode = status;
     return found;
 }
@@ -320,18 +318,16 @@ int co_in_poplcomp(const char* code) {
     if (wanted == _wdname) return 1;
     if (!loaded) {
         loaded = true;
-        const int saved = errcode;
-        int handle = -1;
-        AOpen("sysdir.m", nullptr, 0, &handle, 1, 0);
-        if (handle >= 0) {
+        const errcode_kept kept;
+        dbi_handle sysdir;
+        AOpen("sysdir.m", nullptr, 0, sysdir.out(), 1, 0);
+        if (sysdir.ok()) {
             char key[13] = "POPLCOMP";
-            ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-            while (ARead(handle, DBI_NEXT, nullptr, 1, 0, &syrec, sizeof syrec) >= 0 &&
+            ARead(sysdir.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+            while (ARead(sysdir.get(), DBI_NEXT, nullptr, 1, 0, &syrec, sizeof syrec) >= 0 &&
                    std::strncmp(syrec.key, "POPLCOMP", 8) == 0)
                 companies.emplace_back(rtrim(field_text(syrec.value)));
-            dbi_close(handle, 0);
         }
-        errcode = saved;
     }
     for (const std::string& c : companies)
         if (c == wanted) return 1;

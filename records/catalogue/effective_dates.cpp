@@ -28,18 +28,14 @@ constexpr int kRow = sizeof(cedoctype_row);
 
 // cedoctype.m of the common directory, opened for one question.
 struct doc_types {
-    int handle = -1;
+    dbi_handle table;
     explicit doc_types(int mode) {
         std::string path(rtrim(syskey_get("CEFILESDD", "01")));
         if (!path.empty() && path.back() != '/') path += '/';
         path += "cedoctype.m";
-        AOpen(path.c_str(), nullptr, mode, &handle, 1, 0);
+        AOpen(path.c_str(), nullptr, mode, table.out(), 1, 0);
     }
-    ~doc_types() {
-        if (handle >= 0) dbi_close(handle, 0);
-    }
-    doc_types(const doc_types&) = delete;
-    doc_types& operator=(const doc_types&) = delete;
+    int handle() const { return table.get(); }
 
     // The type's row (all zero bytes when it has none), with lock when
     // asked. The read status.
@@ -47,9 +43,9 @@ struct doc_types {
         std::memset(&row, 0, sizeof row);
         char key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(key, sizeof key, "%.3s", type ? type : "");
-        if (handle < 0) return errcode = handle;
-        const int status = lock ? read_locked_waiting(handle, key, &row, kRow, key, false)
-                                : ARead(handle, DBI_EQUAL, key, 1, 0, &row, kRow);
+        if (handle() < 0) return errcode = handle();
+        const int status = lock ? read_locked_waiting(handle(), key, &row, kRow, key, false)
+                                : ARead(handle(), DBI_EQUAL, key, 1, 0, &row, kRow);
         if (status < 0) std::memset(&row, 0, sizeof row);
         return errcode = status;
     }
@@ -170,8 +166,9 @@ int effdate_save_doc(const char* effective, const char* type) {
     std::snprintf(row.doc_type, sizeof row.doc_type, "%.3s", type ? type : "");
     std::memset(row.last_eff_date, 0, sizeof row.last_eff_date);
     std::snprintf(row.last_eff_date, sizeof row.last_eff_date, "%.9s", effective);
-    const int status = found == MISSING ? AWrite(table.handle, &row, kRow, 0) : ARewrite(table.handle, &row, kRow, 0);
-    dbi_unlock(table.handle, 0);
+    const int status =
+        found == MISSING ? AWrite(table.handle(), &row, kRow, 0) : ARewrite(table.handle(), &row, kRow, 0);
+    dbi_unlock(table.handle(), 0);
     return errcode = status;
 }
 

@@ -205,8 +205,9 @@ int seqkey_next_fmt_tx(const char* name, const char* format_name, char* buffer, 
     if (discrete) ABegin();
     char format[kValueWidth] = "";
     const bool have_format = syskey_copy(format_name, format) != 0;
-    int handle = -1;
-    AOpen("sysdir.m", nullptr, 1, &handle, 1, 0);
+    dbi_handle sysdir;
+    AOpen("sysdir.m", nullptr, 1, sysdir.out(), 1, 0);
+    const int handle = sysdir.get();
     int answer = 0;
     int status = errcode;
     if (handle >= 0) {
@@ -225,7 +226,7 @@ int seqkey_next_fmt_tx(const char* name, const char* format_name, char* buffer, 
             fpopmsg("seq_key_not_found", name, format_name);
         }
         dbi_unlock(handle, 0);
-        dbi_close(handle, 0);
+        sysdir.reset();
     }
     if (discrete) ACommit();
     errcode = status;
@@ -276,8 +277,9 @@ const char* nl_group_next(const char* ledger) {
 int seqkey_next_value(const char* name, char* out, int width) {
     if (!width_ok(width)) return 0;
     ABegin();
-    int handle = -1;
-    AOpen("sysdir.m", nullptr, 1, &handle, 1, 0);
+    dbi_handle sysdir;
+    AOpen("sysdir.m", nullptr, 1, sysdir.out(), 1, 0);
+    const int handle = sysdir.get();
     int status = errcode;
     char value[kValueWidth] = "";
     if (handle >= 0) {
@@ -291,7 +293,7 @@ int seqkey_next_value(const char* name, char* out, int width) {
             if (status >= 0) std::snprintf(value, sizeof value, "%s", counted);
         }
         dbi_unlock(handle, 0);
-        dbi_close(handle, 0);
+        sysdir.reset();
     }
     // The first width characters, NUL-filled after a shorter value.
     const size_t used = std::strlen(value) < static_cast<size_t>(width) ? std::strlen(value) : width;

@@ -142,6 +142,7 @@ int sysdir_handle(int operation, int value) {
     switch (operation) {
         case 1: AOpen("sysdir.m", nullptr, value, &shared_sysdir, 1, 0); break;
         case 2:
+            // The shared handle stays open across calls until asked to close.
             if (shared_sysdir >= 0) dbi_close(shared_sysdir, 0);
             shared_sysdir = -1;
             break;

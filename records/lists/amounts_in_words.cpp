@@ -287,9 +287,10 @@ void lang_read_words(std::string_view language) {
     lang_forget();
     lang_state& s = state();
     const std::string path = table_path(language);
-    int handle = -1;
-    if (!plain_code(language.substr(0, 4)) || AOpen(path.c_str(), nullptr, 0, &handle, 0, 0) < 0)
+    dbi_handle words;
+    if (!plain_code(language.substr(0, 4)) || AOpen(path.c_str(), nullptr, 0, words.out(), 0, 0) < 0)
         aborterr(fmsg("no_file", path));
+    const int handle = words.get();
     lang_word_row row;
     char key[16] = "";
     int fixed = 0;
@@ -301,7 +302,7 @@ void lang_read_words(std::string_view language) {
         s.words.push_back(word_of(row));
     }
     const int status = errcode;
-    dbi_close(handle, 0);
+    words.reset();
     errcode = status;
     std::sort(s.words.begin(), s.words.end(),
               [](const lang_word& a, const lang_word& b) { return a.number < b.number; });
@@ -371,12 +372,13 @@ void lang_load(lang_lines& lines, std::string_view language, char* amount, std::
     const std::string lang = code.empty() ? std::string("LOC") : std::string(code);
     s.current = lang;
     const std::string path = table_path(lang);
-    int handle = -1;
-    if (!plain_code(std::string_view(lang).substr(0, 4)) || AOpen(path.c_str(), nullptr, 0, &handle, 0, 0) < 0) {
+    dbi_handle words;
+    if (!plain_code(std::string_view(lang).substr(0, 4)) || AOpen(path.c_str(), nullptr, 0, words.out(), 0, 0) < 0) {
         printlog("Missing language file:  " + path);
         fill_stars(lines, LANG_LINES);
         return;
     }
+    const int handle = words.get();
     lang_word_row row;
     char key[16] = "";
     if (ARead(handle, DBI_FIRST, key, 1, 0, &row, sizeof row) < 0) {
@@ -386,17 +388,13 @@ void lang_load(lang_lines& lines, std::string_view language, char* amount, std::
             fpopmsg("empty_language_file", path, lang);
             s.popped = lang;
         }
-        dbi_close(handle, 0);
         return;
     }
     spell_run run(lines);
     const int first = using_legal_paper_india() ? first_line : 1;
     run.last_line = line_widths(form, first, run.widths);
-    if (run.last_line == 0) {
-        dbi_close(handle, 0);
-        return;
-    }
+    if (run.last_line == 0) return;
     if (!s.have_words || s.loaded != lang) lang_read_words(lang);
-    dbi_close(handle, 0);
+    words.reset();
     spell_amount(run, amount, first_line);
 }

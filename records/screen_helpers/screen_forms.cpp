@@ -77,15 +77,13 @@ bool fm_form_row_exists(const char* module, const char* application, int a, int 
     if (name.size() > 11) name.resize(11);
     char path[600];
     evalpath(path, _mdpath, name.c_str());
-    const int saved = errcode;
-    const int h = dbi_open(path, 0, 0, 0);
+    const errcode_kept kept;
+    const dbi_handle form_rows(dbi_open(path, 0, 0, 0));
     bool found = false;
-    if (h >= 0) {
+    if (form_rows.ok()) {
         char key[32];
         std::snprintf(key, sizeof key, "%04d%04d", a, b);
-        found = dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
-        dbi_close(h, 0);
+        found = dbi_read(form_rows.get(), DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
     }
-    errcode = saved;
     return found;
 }

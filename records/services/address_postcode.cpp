@@ -41,8 +41,9 @@ void addr_postcode_fmt(char* record, const char* module) {
     const char* postcode = record + postcode_at;
     const std::string line = field_trimmed(line4);
 
-    int handle = -1;
-    if (AOpen("sysdir.m", nullptr, 0, &handle, 0, 0) < 0) return;
+    dbi_handle sysdir;
+    if (AOpen("sysdir.m", nullptr, 0, sysdir.out(), 0, 0) < 0) return;
+    const int handle = sysdir.get();
     char key[RECORD_KEY_MAX + 1] = "POSTCODE";
     const bool found = ARead(handle, DBI_EQUAL, key, 1, 0, &syrec, sizeof syrec) >= 0;
     const int status = errcode;
@@ -61,6 +62,6 @@ void addr_postcode_fmt(char* record, const char* module) {
         default: break;
         }
     }
-    dbi_close(handle, 0);
+    sysdir.reset();
     errcode = status;
 }

@@ -12,6 +12,8 @@ dir_table::dir_table(const char* dirkey, const char* table, int mode, int writab
     AOpen(path_.c_str(), nullptr, mode, &handle, writable, 0);
 }
 
+// The handle is closed with the object unless a caller took it over by
+// setting handle to -1.
 dir_table::~dir_table() {
     if (handle >= 0) dbi_close(handle, 0);
 }

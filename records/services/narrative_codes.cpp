@@ -289,7 +289,7 @@ public:
         PathEndSlash(directory);
         std::snprintf(path_, sizeof path_, "%snab%05ld.t", directory, uniqueno());
         if (dbi_create(path_, 0, sizeof(narr_pick_row), -1, 0, {{0, 10}}) == 0) created_ = true;
-        if (created_) AOpen(path_, nullptr, 1, &handle_, 1, 0);
+        if (created_) AOpen(path_, nullptr, 1, handle_.out(), 1, 0);
     }
     ~pick_table() {
         close();
@@ -297,15 +297,13 @@ public:
     }
     pick_table(const pick_table&) = delete;
     pick_table& operator=(const pick_table&) = delete;
-    int handle() const { return handle_; }
-    void close() {
-        if (handle_ >= 0) dbi_close(handle_, 0);
-        handle_ = -1;
-    }
+    int handle() const { return handle_.get(); }
+    // The table is closed before it is dropped.
+    void close() { handle_.reset(); }
 
 private:
     char path_[320] = {};
-    int handle_ = -1;
+    dbi_handle handle_;
     bool created_ = false;
 };
 

@@ -130,7 +130,8 @@ void ServicesTest::set_projects(const std::string& company, const std::vector<st
 
 void ServicesTest::set_key(const std::string& company, const char* name, const char* value) {
     ASSERT_EQ(db_company_open(company.c_str()), 0) << dbi_errmsg();
-    const int h = dbi_open("sysdir.m", 1, 0, 1);
+    dbi_handle table(dbi_open("sysdir.m", 1, 0, 1));
+    const int h = table.get();
     ASSERT_GE(h, 0) << dbi_errmsg();
     sysdir_rec row{};
     char key[64] = {};
@@ -149,17 +150,18 @@ void ServicesTest::set_key(const std::string& company, const char* name, const c
             EXPECT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
         }
     }
-    dbi_close(h, 0);
+    table.reset();
     dbi_shutdown();
 }
 
 void ServicesTest::put_rows(const std::string& company, const char* table, const std::vector<std::string>& rows) {
     ASSERT_EQ(db_company_open(company.c_str()), 0) << dbi_errmsg();
-    const int h = dbi_open(table, 1, 0, 1);
+    dbi_handle rows_table(dbi_open(table, 1, 0, 1));
+    const int h = rows_table.get();
     ASSERT_GE(h, 0) << dbi_errmsg();
     for (const std::string& r : rows)
         EXPECT_GE(dbi_write(h, r.data(), static_cast<int>(r.size()), 0), 0) << table << ": " << dbi_errmsg();
-    dbi_close(h, 0);
+    rows_table.reset();
     dbi_shutdown();
 }
 

@@ -61,12 +61,12 @@ int kept_unless_positive(int& kept, F evaluate) {
 // sysdir.m (read once per run by the two switches that need the whole row).
 // True when the row was read.
 bool sysdir_row_read(const char* key) {
-    int handle = -1;
-    if (AOpen("sysdirm", nullptr, 0, &handle, 0, 0) < 0 || handle < 0) return false;
+    dbi_handle sysdir;
+    if (AOpen("sysdirm", nullptr, 0, sysdir.out(), 0, 0) < 0 || !sysdir.ok()) return false;
+    const int handle = sysdir.get();
     char keybuf[RECORD_KEY_MAX + 1] = {};
     std::strncpy(keybuf, key, RECORD_KEY_MAX);
     const bool found = ARead(handle, DBI_EQUAL, keybuf, 1, 0, &syrec, sizeof syrec) >= 0;
-    dbi_close(handle, 0);
     return found;
 }
 
@@ -252,14 +252,14 @@ int using_narrative_type_079() {
     PathEndSlash(path);
     if (!narr_type_check("079", 0)) return 0;
     std::strncat(path, "cenacode.m", sizeof path - std::strlen(path) - 1);
-    int handle = -1;
-    if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0 || handle < 0) return 0;
+    dbi_handle codes;
+    if (AOpen(path, nullptr, 0, codes.out(), 0, 0) < 0 || !codes.ok()) return 0;
+    const int handle = codes.get();
     char key[RECORD_KEY_MAX + 1] = "079";
     char row[75] = {};
     ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
     const bool found = ARead(handle, DBI_NEXT, key, 1, 0, row, sizeof row) >= 0 &&
                        std::memcmp(row, "079", 3) == 0;
-    dbi_close(handle, 0);
     return found ? -1 : 0;
 }
 

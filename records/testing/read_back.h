@@ -15,11 +15,11 @@ namespace read_back {
 template <class Row>
 std::vector<Row> rows_of(const char* path) {
     std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
+    const dbi_handle table(dbi_open(path, 0, 0, 0));
+    const int h = table.get();
     if (h < 0) return out;
     Row r{};
     for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
     return out;
 }
 
@@ -28,11 +28,11 @@ std::vector<Row> rows_of(const char* path) {
 template <class Row>
 Row row_of(const char* path, const std::string& key) {
     Row r{};
-    const int h = dbi_open(path, 0, 0, 0);
+    const dbi_handle table(dbi_open(path, 0, 0, 0));
+    const int h = table.get();
     char k[256];
     std::snprintf(k, sizeof k, "%s", key.c_str());
     dbi_read(h, DBI_EQUAL, k, 1, 0, &r, sizeof r);
-    dbi_close(h, 0);
     return r;
 }
 
