@@ -112,7 +112,8 @@ int row_of_words(const std::string& path, const std::vector<std::string>& words,
 // after saying on the error stream that it was not written.
 int write_row(const std::string& path, const std::vector<char>& row) {
     const dbi_handle h(dbi_open(path.c_str(), 1, 0, 1));
-    const int st = h.ok() ? dbi_write(h.get(), const_cast<char*>(row.data()), static_cast<int>(row.size()), 0) : h.get();
+    const int st =
+        h.ok() ? dbi_write(h.get(), const_cast<char*>(row.data()), static_cast<int>(row.size()), 0) : h.get();
     if (st < 0) {
         std::fprintf(stderr, "vestra-company: the row was not written to %s (status %d)\n", path.c_str(), st);
         return 1;

@@ -91,7 +91,8 @@ void stkcr_company::set_key(const char* name, const char* value) const {
         row = sysdir_rec{};
         field_set(row.key, name);
         field_set(row.value, value);
-        EXPECT_GE(found ? dbi_rewrt(h.get(), &row, sizeof row, 0) : dbi_write(h.get(), &row, sizeof row, 0), 0) << name;
+        EXPECT_GE(found ? dbi_rewrt(h.get(), &row, sizeof row, 0) : dbi_write(h.get(), &row, sizeof row, 0), 0)
+            << name;
     }
 }
 

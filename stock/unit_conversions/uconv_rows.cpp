@@ -217,7 +217,8 @@ int uconv_delete_unit(const char* unit) {
     std::memcpy(key, unit6, UCONV_UNIT);
     stunitp_row row{};
     ARead(from.get(), DBI_EQUAL, key, 2, 0, nullptr, 0);
-    while (ARead(from.get(), DBI_NEXT, key, 2, 0, &row, ROW) >= 0 && std::memcmp(row.from_unit, unit6, UCONV_UNIT) == 0) {
+    while (ARead(from.get(), DBI_NEXT, key, 2, 0, &row, ROW) >= 0 &&
+           std::memcmp(row.from_unit, unit6, UCONV_UNIT) == 0) {
         char k[UCONV_KEY + 1];
         row_key(k, row);
         rows.emplace_back(k, UCONV_KEY);
