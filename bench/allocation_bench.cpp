@@ -22,8 +22,8 @@ namespace {
 
 // Fills the queue with three layers for each of lines products.
 void fill(int lines) {
-    const int h = dbi_open("st/stque.m", 1, 0, 1);
-    if (h < 0) std::abort();
+    const dbi_handle h(dbi_open("st/stque.m", 1, 0, 1));
+    if (!h.ok()) std::abort();
     dbi_beginx();
     for (int n = 0; n < lines; ++n) {
         for (int l = 1; l <= 3; ++l) {
@@ -35,11 +35,10 @@ void fill(int lines) {
             q.passed[0] = 'Y';
             q.quantity = 4;
             q.free_quantity = 4;
-            if (dbi_write(h, &q, sizeof q, 0) < 0) std::abort();
+            if (dbi_write(h.get(), &q, sizeof q, 0) < 0) std::abort();
         }
     }
     dbi_commitx();
-    dbi_close(h, 0);
 }
 
 // Allocates and releases an order of lines lines; what it took.

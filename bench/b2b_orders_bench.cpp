@@ -36,27 +36,25 @@ std::string product_of(int n) {
 }
 
 void fill_supplier_and_stock() {
-    const int suppliers = dbi_open("pl/plsupp.m", 1, 0, 1);
-    if (suppliers < 0) std::abort();
+    const dbi_handle suppliers(dbi_open("pl/plsupp.m", 1, 0, 1));
+    if (!suppliers.ok()) std::abort();
     plsupp_row s{};
     field_set(s.supplier, "SUPP1");
     field_set(s.alpha, "SUPP1");
     field_set(s.name, "The one supplier");
     field_set(s.currency, "GBP");
-    if (dbi_write(suppliers, &s, sizeof s, 0) < 0) std::abort();
-    dbi_close(suppliers, 0);
-    const int stock = dbi_open("st/stock.m", 1, 0, 1);
-    if (stock < 0) std::abort();
+    if (dbi_write(suppliers.get(), &s, sizeof s, 0) < 0) std::abort();
+    const dbi_handle stock(dbi_open("st/stock.m", 1, 0, 1));
+    if (!stock.ok()) std::abort();
     dbi_beginx();
     for (int n = 0; n < PRODUCTS; ++n) {
         stock_row r{};
         stock_row_key_set(r, "01", product_of(n));
         field_set(r.unit_code, "EA");
         field_set(r.prefered_supplier, "SUPP1");
-        if (dbi_write(stock, &r, sizeof r, 0) < 0) std::abort();
+        if (dbi_write(stock.get(), &r, sizeof r, 0) < 0) std::abort();
     }
     dbi_commitx();
-    dbi_close(stock, 0);
 }
 
 void fill(int lines) {

@@ -45,11 +45,11 @@ int open_or_end(const char* path) {
 void fill(int lines) {
     const std::string key = stock_key_of(lines);
     const std::string order = order_of(lines);
-    const int stock = open_or_end("st/stock.m");
-    const int queue = open_or_end("st/stque.m");
-    const int alloc = open_or_end("st/stalloc.m");
-    const int header = open_or_end("op/ophead.m");
-    const int line = open_or_end("op/opdet.m");
+    const dbi_handle stock(open_or_end("st/stock.m"));
+    const dbi_handle queue(open_or_end("st/stque.m"));
+    const dbi_handle alloc(open_or_end("st/stalloc.m"));
+    const dbi_handle header(open_or_end("op/ophead.m"));
+    const dbi_handle line(open_or_end("op/opdet.m"));
     dbi_beginx();
     stock_row s{};
     stock_record_clear(s);
@@ -57,7 +57,7 @@ void fill(int lines) {
     field_set(s.number_of_dp, "0");
     s.units = 2 * lines;
     s.allocated_qty = 2 * lines;
-    if (dbi_write(stock, &s, sizeof s, 0) < 0) std::abort();
+    if (dbi_write(stock.get(), &s, sizeof s, 0) < 0) std::abort();
     ophead_row h{};
     ophead_x hx{};
     std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", order.c_str());
@@ -66,7 +66,7 @@ void fill(int lines) {
     field_set(h.date_entered, "01/12/26");
     field_set(h.date_despatched, "18/12/26");
     h.status[0] = '6';
-    if (!ophead_write(header, h, hx)) std::abort();
+    if (!ophead_write(header.get(), h, hx)) std::abort();
     for (int n = 1; n <= lines; ++n) {
         char k[64];
         stque_row q{};
@@ -78,13 +78,13 @@ void fill(int lines) {
         q.quantity = 2;
         q.free_quantity = 0;
         q.unit_cost = 1.25;
-        if (dbi_write(queue, &q, sizeof q, 0) < 0) std::abort();
+        if (dbi_write(queue.get(), &q, sizeof q, 0) < 0) std::abort();
         // The allocation of the layer to line n: layer key and line key.
         stalloc_row a{};
         std::snprintf(k, sizeof k, "%.22s%06dS%-10.10s%4d", key.c_str(), n, order.c_str(), n);
         std::memcpy(&a, k, 43);
         a.alloc_qty = 2;
-        if (dbi_write(alloc, &a, sizeof a, 0) < 0) std::abort();
+        if (dbi_write(alloc.get(), &a, sizeof a, 0) < 0) std::abort();
         opdet_row l{};
         opdet_x x{};
         if (opdet_new_line(l, x, order.c_str(), n, "EACH") < 0) std::abort();
@@ -94,10 +94,9 @@ void fill(int lines) {
         field_set(l.label_type, "L");
         l.ordered_qty = l.allocated_qty = l.sell_ordered_qty = l.sell_allocated_qty = 2;
         l.net_price = l.sell_net_price = 4.5;
-        if (!opdet_write(line, l, x)) std::abort();
+        if (!opdet_write(line.get(), l, x)) std::abort();
     }
     dbi_commitx();
-    for (int t : {stock, queue, alloc, header, line}) dbi_close(t, 0);
 }
 
 // Confirms the order of lines lines in mode "N"; what it took.
@@ -113,6 +112,8 @@ bench_timing confirm(int lines) {
     run.header_handle = open_or_end("op/ophead.m");
     run.line_handle = open_or_end("op/opdet.m");
     run.stock_handle = open_or_end("st/stock.m");
+    const dbi_handle tables[] = {dbi_handle(run.header_handle), dbi_handle(run.line_handle),
+                                 dbi_handle(run.stock_handle)};
     if (!ophead_read(run.header_handle, order.c_str(), 1, header, header_x)) std::abort();
     run.header = &header;
     run.header_x = &header_x;
@@ -123,7 +124,6 @@ bench_timing confirm(int lines) {
         std::fprintf(stderr, "%d lines despatched instead of %d\n", despatched, lines);
         std::exit(1);
     }
-    for (int h : {run.header_handle, run.line_handle, run.stock_handle}) dbi_close(h, 0);
     return t;
 }
 

@@ -46,8 +46,8 @@ void company() {
           {"STPRODXREF", "YES"}, {"STAUDREP", "YES"}, {"STMAXVAL", "999999999"}})
         bench_key_set(name, value);
     bench_stock_run();
-    const int h = dbi_open("st/stock.m", 1, 0, 1);
-    if (h < 0) std::abort();
+    const dbi_handle h(dbi_open("st/stock.m", 1, 0, 1));
+    if (!h.ok()) std::abort();
     dbi_beginx();
     for (int n = 0; n < kProducts; ++n) {
         stock_row r{};
@@ -58,16 +58,15 @@ void company() {
         field_set(r.unit_code, "EACH");
         field_set(r.number_of_dp, "0");
         r.traceability[0] = 'N';
-        if (dbi_write(h, &r, sizeof r, 0) < 0) std::abort();
+        if (dbi_write(h.get(), &r, sizeof r, 0) < 0) std::abort();
     }
     dbi_commitx();
-    dbi_close(h, 0);
 }
 
 // Writes pages of ten lines of transaction trans over the products.
 void pages_write(const char* trans, int pages) {
-    const int h = dbi_open("st/stkaud.m", 1, 0, 1);
-    if (h < 0) std::abort();
+    const dbi_handle h(dbi_open("st/stkaud.m", 1, 0, 1));
+    if (!h.ok()) std::abort();
     dbi_beginx();
     for (int p = 1; p <= pages; ++p) {
         goods_in_page page{};
@@ -85,10 +84,9 @@ void pages_write(const char* trans, int pages) {
             page.factor[i] = 1;
             page.op[i][0] = '*';
         }
-        if (dbi_write(h, &page, sizeof page, 0) < 0) std::abort();
+        if (dbi_write(h.get(), &page, sizeof page, 0) < 0) std::abort();
     }
     dbi_commitx();
-    dbi_close(h, 0);
 }
 
 bench_timing post(int lines) {
@@ -101,6 +99,7 @@ bench_timing post(int lines) {
     AOpen("st/stock.m", nullptr, 0, &r.stock, 1, 0);
     r.audit = st_audit_open("st", 0);
     if (r.stock < 0 || r.audit < 0) std::abort();
+    const dbi_handle stock(r.stock);
     std::snprintf(r.trans_key, sizeof r.trans_key, "%s", trans);
     r.page_count = lines / GRN_LINES;
     const bench_clock clock;
@@ -109,9 +108,7 @@ bench_timing post(int lines) {
         std::fprintf(stderr, "the posting of %d lines failed\n", lines);
         std::exit(1);
     }
-    const bench_timing t = clock.taken();
-    dbi_close(r.stock, 0);
-    return t;
+    return clock.taken();
 }
 
 void BM_GoodsInPosting(benchmark::State& state) {

@@ -54,32 +54,35 @@ void company() {
     };
     for (const auto& [k, v] : keys) bench_key_set(k, v);
     // The run dates its documents by the end of the sales-ledger period.
-    const int calendar = dbi_open("ce/cecaldr.m", 1, 0, 1);
-    for (const char* p : {"03", "04"}) {
-        cecaldr_row r{};
-        field_pad(r.calendar, sizeof r.calendar, "FIN");
-        field_pad(r.year, sizeof r.year, "2024");
-        field_pad(r.period, sizeof r.period, p);
-        field_pad(r.calendar2, sizeof r.calendar2, "FIN");
-        field_pad(r.start_date, sizeof r.start_date, p[1] == '3' ? "20240301" : "20240401");
-        write_row(calendar, &r, sizeof r, "cecaldr.m");
+    {
+        const dbi_handle calendar(dbi_open("ce/cecaldr.m", 1, 0, 1));
+        for (const char* p : {"03", "04"}) {
+            cecaldr_row r{};
+            field_pad(r.calendar, sizeof r.calendar, "FIN");
+            field_pad(r.year, sizeof r.year, "2024");
+            field_pad(r.period, sizeof r.period, p);
+            field_pad(r.calendar2, sizeof r.calendar2, "FIN");
+            field_pad(r.start_date, sizeof r.start_date, p[1] == '3' ? "20240301" : "20240401");
+            write_row(calendar.get(), &r, sizeof r, "cecaldr.m");
+        }
     }
-    dbi_close(calendar, 0);
-    const int vat = dbi_open("ce/cevat.m", 1, 0, 1);
-    for (int i = 0; i < kCodes; ++i) {
-        cevat_row r{};
-        std::snprintf(r.vat_code, sizeof r.vat_code, "V%d", i);
-        std::snprintf(r.description, sizeof r.description, "Rate %d", i);
-        r.rate = 2.5 * i;
-        write_row(vat, &r, sizeof r, "cevat.m");
+    {
+        const dbi_handle vat(dbi_open("ce/cevat.m", 1, 0, 1));
+        for (int i = 0; i < kCodes; ++i) {
+            cevat_row r{};
+            std::snprintf(r.vat_code, sizeof r.vat_code, "V%d", i);
+            std::snprintf(r.description, sizeof r.description, "Rate %d", i);
+            r.rate = 2.5 * i;
+            write_row(vat.get(), &r, sizeof r, "cevat.m");
+        }
     }
-    dbi_close(vat, 0);
-    const int customers = dbi_open("sl/slcust.m", 1, 0, 1);
-    slcust_row c{};
-    field_set(c.customer, "C1");
-    field_set(c.name, "Benchmark customer");
-    write_row(customers, &c, sizeof c, "slcust.m");
-    dbi_close(customers, 0);
+    {
+        const dbi_handle customers(dbi_open("sl/slcust.m", 1, 0, 1));
+        slcust_row c{};
+        field_set(c.customer, "C1");
+        field_set(c.name, "Benchmark customer");
+        write_row(customers.get(), &c, sizeof c, "slcust.m");
+    }
     // The run's screen (progress, totals) goes to a script without keys.
     const std::string script = root + "/script";
     std::ofstream(script) << "";
@@ -89,7 +92,7 @@ void company() {
 
 // An order awaiting invoicing with lines lines.
 void order(const char* number, int lines) {
-    const int head = dbi_open("op/ophead.m", 1, 0, 1);
+    const dbi_handle head(dbi_open("op/ophead.m", 1, 0, 1));
     ophead_row h{};
     std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", number);
     field_set(h.customer, "C1");
@@ -100,9 +103,8 @@ void order(const char* number, int lines) {
     h.hold[0] = ' ';
     h.back_to_back[0] = 'N';
     h.produce_invs[0] = 'Y';
-    write_row(head, &h, sizeof h, "ophead.m");
-    dbi_close(head, 0);
-    const int det = dbi_open("op/opdet.m", 1, 0, 1);
+    write_row(head.get(), &h, sizeof h, "ophead.m");
+    const dbi_handle det(dbi_open("op/opdet.m", 1, 0, 1));
     for (int i = 1; i <= lines; ++i) {
         opdet_row l{};
         std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", number, i);
@@ -118,9 +120,8 @@ void order(const char* number, int lines) {
         l.unit_factor = 1;
         std::snprintf(l.vat_code, sizeof l.vat_code, "V%d", i % kCodes);
         std::snprintf(l.nominal_code1, sizeof l.nominal_code1, "41%02d", i % kCodes);
-        write_row(det, &l, sizeof l, "opdet.m");
+        write_row(det.get(), &l, sizeof l, "opdet.m");
     }
-    dbi_close(det, 0);
 }
 
 // The selection work file of a run over the orders from..to.
@@ -165,12 +166,11 @@ bench_timing invoice_lines(int lines) {
         if (opinv_print_post(batch, "31/12/24", "15/01/24", path.c_str(), 0, -1, "", "") != OPINV_DONE) _exit(3);
         const bench_timing t = clock.taken();
         // Only an order that was invoiced counts.
-        const int head = dbi_open("op/ophead.m", 0, 0, 0);
+        const dbi_handle head(dbi_open("op/ophead.m", 0, 0, 0));
         ophead_row h{};
         char key[16];
         std::snprintf(key, sizeof key, "%s", large);
-        if (dbi_read(head, DBI_EQUAL, key, 1, 0, &h, sizeof h) < 0 || h.status[0] != '8') _exit(4);
-        dbi_close(head, 0);
+        if (dbi_read(head.get(), DBI_EQUAL, key, 1, 0, &h, sizeof h) < 0 || h.status[0] != '8') _exit(4);
         return t;
     });
 }

@@ -32,12 +32,11 @@ std::string root;
 std::map<std::string, std::map<int, bench_timing>> taken;  // mode -> lines -> timing
 
 void write_row(const char* path, const void* row, int length) {
-    const int h = dbi_open(path, 1, 0, 1);
-    if (h < 0 || dbi_write(h, row, length, 0) < 0) {
+    const dbi_handle h(dbi_open(path, 1, 0, 1));
+    if (!h.ok() || dbi_write(h.get(), row, length, 0) < 0) {
         std::fprintf(stderr, "cannot write %s: %s\n", path, dbi_errmsg());
         std::exit(1);
     }
-    dbi_close(h, 0);
 }
 
 void company() {

@@ -60,16 +60,15 @@ inline std::string bench_company_make(const char* name, bool quick_waits) {
 // Sets a system key of the open company, adding it when missing; a
 // failure ends the program.
 inline void bench_key_set(const char* name, const char* value) {
-    const int h = dbi_open("sysdir.m", 1, 0, 1);
-    if (h < 0) std::abort();
+    const dbi_handle h(dbi_open("sysdir.m", 1, 0, 1));
+    if (!h.ok()) std::abort();
     sysdir_rec row{};
     char key[64] = {};
     std::snprintf(key, sizeof key, "%s", name);
-    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+    const bool found = dbi_read(h.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
     field_set(row.key, name);
     field_set(row.value, value);
-    if ((found ? dbi_rewrt(h, &row, sizeof row, 0) : dbi_write(h, &row, sizeof row, 0)) < 0) std::abort();
-    dbi_close(h, 0);
+    if ((found ? dbi_rewrt(h.get(), &row, sizeof row, 0) : dbi_write(h.get(), &row, sizeof row, 0)) < 0) std::abort();
 }
 
 // Loads the stock settings of the open company for a run without pop-ups.

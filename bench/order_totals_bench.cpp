@@ -52,8 +52,8 @@ void fill(int lines) {
 }
 
 void fill_breaks() {
-    const int h = dbi_open("op/opdscnt.m", 1, 0, 1);
-    if (h < 0) std::abort();
+    const dbi_handle h(dbi_open("op/opdscnt.m", 1, 0, 1));
+    if (!h.ok()) std::abort();
     for (int g = 0; g < GROUPS; ++g) {
         opdscnt_row r{};
         char group[16];
@@ -66,9 +66,8 @@ void fill_breaks() {
         r.break_value_2 = -10;
         r.threshold_3 = 300;
         r.break_value_3 = -12.5;
-        if (dbi_write(h, &r, sizeof r, 0) < 0) std::abort();
+        if (dbi_write(h.get(), &r, sizeof r, 0) < 0) std::abort();
     }
-    dbi_close(h, 0);
 }
 
 bench_timing order(int lines) {

@@ -41,8 +41,8 @@ void bench_order_write(const std::string& order, int lines, HeaderFill header_fi
 // program.
 template <class ProductOf, class Fill>
 void bench_stock_write(int count, ProductOf product_of, Fill fill) {
-    const int h = dbi_open("st/stock.m", 1, 0, 1);
-    if (h < 0) std::abort();
+    const dbi_handle h(dbi_open("st/stock.m", 1, 0, 1));
+    if (!h.ok()) std::abort();
     dbi_beginx();
     for (int p = 0; p < count; ++p) {
         stock_row s{};
@@ -51,8 +51,7 @@ void bench_stock_write(int count, ProductOf product_of, Fill fill) {
         field_set(s.number_of_dp, "0");
         s.units = 1e6;
         fill(s);
-        if (dbi_write(h, &s, sizeof s, 0) < 0) std::abort();
+        if (dbi_write(h.get(), &s, sizeof s, 0) < 0) std::abort();
     }
     dbi_commitx();
-    dbi_close(h, 0);
 }

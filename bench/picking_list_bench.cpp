@@ -53,8 +53,8 @@ int open_table(const char* path) {
 // A queue layer of 10 free units for every product, in bin "B" and the
 // product's number.
 void layers_write() {
-    const int h = dbi_open("st/stque.m", 1, 0, 1);
-    if (h < 0) std::abort();
+    const dbi_handle h(dbi_open("st/stque.m", 1, 0, 1));
+    if (!h.ok()) std::abort();
     dbi_beginx();
     for (int p = 0; p < PRODUCTS; ++p) {
         char key[STOCK_KEY_LENGTH + 1];
@@ -69,10 +69,9 @@ void layers_write() {
         field_set(q.expiry_key, expiry);
         q.quantity = q.free_quantity = 10;
         q.unit_cost = 2;
-        if (dbi_write(h, &q, sizeof q, 0) < 0) std::abort();
+        if (dbi_write(h.get(), &q, sizeof q, 0) < 0) std::abort();
     }
     dbi_commitx();
-    dbi_close(h, 0);
 }
 
 std::string root;
@@ -92,6 +91,9 @@ bench_timing create(int lines) {
     r.h.service = open_table("op/opserv.m");
     r.h.queue = open_table("st/stque.m");
     r.h.alloc = open_table("st/stalloc.m");
+    const dbi_handle tables[] = {dbi_handle(r.h.header), dbi_handle(r.h.line),    dbi_handle(r.h.stock),
+                                 dbi_handle(r.h.pick),   dbi_handle(r.h.service), dbi_handle(r.h.queue),
+                                 dbi_handle(r.h.alloc)};
     r.action = 'c';
     r.mode = 'b';
     r.show_batches = 'y';
@@ -112,7 +114,6 @@ bench_timing create(int lines) {
         std::fprintf(stderr, "%ld rows for %d lines\n", r.row_count, lines);
         std::abort();
     }
-    for (int h : {r.h.header, r.h.line, r.h.stock, r.h.pick, r.h.service, r.h.queue, r.h.alloc}) dbi_close(h, 0);
     return t;
 }
 
@@ -128,9 +129,8 @@ void company() {
     {
         slcust_row c{};
         field_set(c.customer, "CUST1");
-        const int h = dbi_open("sl/slcust.m", 1, 0, 1);
-        if (h < 0 || dbi_write(h, &c, sizeof c, 0) < 0) std::abort();
-        dbi_close(h, 0);
+        const dbi_handle h(dbi_open("sl/slcust.m", 1, 0, 1));
+        if (!h.ok() || dbi_write(h.get(), &c, sizeof c, 0) < 0) std::abort();
     }
     for (const int lines : {1000, 2000})
         bench_order_write(order_of(lines), lines, [](ophead_row& h) {

@@ -39,7 +39,7 @@ void make_company(int n) {
         std::fprintf(stderr, "%s\n", dbi_errmsg());
         std::abort();
     }
-    const int lines = dbi_open("po/podet.m", 1, 0, 1);
+    const dbi_handle lines(dbi_open("po/podet.m", 1, 0, 1));
     dbi_beginx();
     for (const auto& [order, count] : {std::pair{"000100", 50}, {"000200", n}, {"000300", 50}})
         for (int i = 1; i <= count; ++i) {
@@ -56,10 +56,9 @@ void make_company(int n) {
             l.foreign_exp_cost = l.local_expect_cost * 0.8;
             l.tran_exp_fcost = l.foreign_exp_cost;
             l.list_cost_stock_u = l.list_cost_tran_u = l.list_cost_price_u = l.foreign_exp_cost;
-            dbi_write(lines, &l, sizeof l, 0);
+            dbi_write(lines.get(), &l, sizeof l, 0);
         }
     dbi_commitx();
-    dbi_close(lines, 0);
 }
 
 void BM_OrderCurrencyAndLocations(benchmark::State& state) {

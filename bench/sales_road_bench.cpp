@@ -89,9 +89,8 @@ void end(const char* what) {
 }
 
 void write_row(const char* path, const void* row, int length) {
-    const int h = dbi_open(path, 1, 0, 1);
-    if (h < 0 || dbi_write(h, row, length, 0) < 0) end(path);
-    dbi_close(h, 0);
+    const dbi_handle h(dbi_open(path, 1, 0, 1));
+    if (!h.ok() || dbi_write(h.get(), row, length, 0) < 0) end(path);
 }
 
 void nominal(const char* code) {
@@ -171,8 +170,8 @@ void company(int lines) {
         field_set(s.unit_code, "EA");
         s.traceability[0] = 'N';
     });
-    const int h = dbi_open("st/stque.m", 1, 0, 1);
-    if (h < 0) end("stque.m");
+    const dbi_handle h(dbi_open("st/stque.m", 1, 0, 1));
+    if (!h.ok()) end("stque.m");
     dbi_beginx();
     for (int p = 0; p < lines; ++p) {
         char key[STOCK_KEY_LENGTH + 1];
@@ -187,10 +186,9 @@ void company(int lines) {
         field_set(q.expiry_key, expiry);
         q.quantity = q.free_quantity = 10;
         q.unit_cost = 2.25;
-        if (dbi_write(h, &q, sizeof q, 0) < 0) end("stque.m");
+        if (dbi_write(h.get(), &q, sizeof q, 0) < 0) end("stque.m");
     }
     dbi_commitx();
-    dbi_close(h, 0);
     bench_order_write(ORDER, 0, [](ophead_row& hd) {
         field_set(hd.customer, "C1");
         field_set(hd.statement_account, "C1");
@@ -299,6 +297,9 @@ void picking(int lines) {
     r.h.service = open_table("op/opserv.m");
     r.h.queue = open_table("st/stque.m");
     r.h.alloc = open_table("st/stalloc.m");
+    const dbi_handle tables[] = {dbi_handle(r.h.header), dbi_handle(r.h.line),    dbi_handle(r.h.stock),
+                                 dbi_handle(r.h.pick),   dbi_handle(r.h.service), dbi_handle(r.h.queue),
+                                 dbi_handle(r.h.alloc)};
     r.action = 'c';
     r.mode = 'b';
     r.show_batches = 'y';
@@ -312,7 +313,6 @@ void picking(int lines) {
     if (oppick_do_create(r) != 0) end("picking");
     if (dbi_commitx() < 0) end("picking: commit");
     if (r.row_count != lines) end("picking: rows");
-    for (int h : {r.h.header, r.h.line, r.h.stock, r.h.pick, r.h.service, r.h.queue, r.h.alloc}) dbi_close(h, 0);
 }
 
 // Despatch: every line of the order confirmed without screens.
@@ -328,6 +328,8 @@ void despatch(int lines) {
     run.header_handle = open_table("op/ophead.m");
     run.line_handle = open_table("op/opdet.m");
     run.stock_handle = open_table("st/stock.m");
+    const dbi_handle tables[] = {dbi_handle(run.header_handle), dbi_handle(run.line_handle),
+                                 dbi_handle(run.stock_handle)};
     if (!ophead_read(run.header_handle, ORDER, 1, header, header_x)) end("despatch: header");
     run.header = &header;
     run.header_x = &header_x;
@@ -339,7 +341,6 @@ void despatch(int lines) {
     field_set(header.date_despatched, "01/01/24");
     header.status[0] = '7';
     if (ophead_rewrite(run.header_handle, header, header_x) != 1 || dbi_commitx() < 0) end("despatch: completion");
-    for (int h : {run.header_handle, run.line_handle, run.stock_handle}) dbi_close(h, 0);
 }
 
 // The selection work file of an invoice run over the road's order.
@@ -364,15 +365,14 @@ void invoicing(int) {
     const std::string path = selection();
     if (opinv_print_post("RD0001", "31/12/24", "15/01/24", path.c_str(), 0, -1, "", "") != OPINV_DONE)
         end("invoicing");
-    const int head = dbi_open("op/ophead.m", 0, 0, 0);
+    const dbi_handle head(dbi_open("op/ophead.m", 0, 0, 0));
     ophead_row h{};
     char key[16];
     std::snprintf(key, sizeof key, "%s", ORDER);
-    if (dbi_read(head, DBI_EQUAL, key, 1, 0, &h, sizeof h) < 0 || h.status[0] != '8') {
+    if (dbi_read(head.get(), DBI_EQUAL, key, 1, 0, &h, sizeof h) < 0 || h.status[0] != '8') {
         std::fprintf(stderr, "order status %c, despatched %.8s\n", h.status[0], h.date_despatched);
         end("invoicing: status");
     }
-    dbi_close(head, 0);
 }
 
 // Posting: the run's batch posted to the nominal ledger.

@@ -31,12 +31,11 @@ std::string root;
 std::map<int, bench_timing> taken;
 
 void write_row(const char* path, const void* row, int length) {
-    const int h = dbi_open(path, 1, 0, 1);
-    if (h < 0 || dbi_write(h, row, length, 0) < 0) {
+    const dbi_handle h(dbi_open(path, 1, 0, 1));
+    if (!h.ok() || dbi_write(h.get(), row, length, 0) < 0) {
         std::fprintf(stderr, "cannot write %s: %s\n", path, dbi_errmsg());
         std::exit(1);
     }
-    dbi_close(h, 0);
 }
 
 void master(const char* code) {
@@ -94,7 +93,7 @@ void company() {
 // Writes the invoice of rows rows (nine goods lines and one VAT line each)
 // into batch.
 void invoice(const char* batch, const char* number, int rows) {
-    const int h = dbi_open("sl/slinv.m", 1, 0, 1);
+    const dbi_handle h(dbi_open("sl/slinv.m", 1, 0, 1));
     double gross = 9 * 10.0 * rows + 17.5 * rows;
     for (int r = 0; r < rows; ++r) {
         slinv_row row{};
@@ -119,9 +118,8 @@ void invoice(const char* batch, const char* number, int rows) {
             slinv_slot_put_amount(row, i, vat ? 17.5 : 10.0);
             slinv_slot_put_base(row, i, vat ? 17.5 : 10.0);
         }
-        if (dbi_write(h, &row, sizeof row, 0) < 0) std::exit(1);
+        if (dbi_write(h.get(), &row, sizeof row, 0) < 0) std::exit(1);
     }
-    dbi_close(h, 0);
 }
 
 // Posts a batch with one invoice of lines lines in a process of its own

@@ -42,10 +42,10 @@ std::string line_text(int lines, int n) {
 // allocations of the first half of the lines.
 void fill(int lines) {
     const std::string key = stock_key_of(lines);
-    const int stock = dbi_open("st/stock.m", 1, 0, 1);
-    const int queue = dbi_open("st/stque.m", 1, 0, 1);
-    const int alloc = dbi_open("st/stalloc.m", 1, 0, 1);
-    if (stock < 0 || queue < 0 || alloc < 0) std::abort();
+    const dbi_handle stock(dbi_open("st/stock.m", 1, 0, 1));
+    const dbi_handle queue(dbi_open("st/stque.m", 1, 0, 1));
+    const dbi_handle alloc(dbi_open("st/stalloc.m", 1, 0, 1));
+    if (!stock.ok() || !queue.ok() || !alloc.ok()) std::abort();
     dbi_beginx();
     stock_row s{};
     stock_record_clear(s);
@@ -53,7 +53,7 @@ void fill(int lines) {
     field_set(s.number_of_dp, "0");
     s.units = lines;
     s.allocated_qty = lines / 2;
-    if (dbi_write(stock, &s, sizeof s, 0) < 0) std::abort();
+    if (dbi_write(stock.get(), &s, sizeof s, 0) < 0) std::abort();
     for (int n = 0; n < lines; ++n) {
         stque_row q{};
         std::memcpy(q.stock_key, key.data(), 22);
@@ -63,37 +63,36 @@ void fill(int lines) {
         q.unit_cost = 2;
         const bool allocated = n < lines / 2;
         q.free_quantity = allocated ? 0 : 1;
-        if (dbi_write(queue, &q, sizeof q, 0) < 0) std::abort();
+        if (dbi_write(queue.get(), &q, sizeof q, 0) < 0) std::abort();
         if (allocated) {
             stalloc_row a{};
             char k[48];
             std::snprintf(k, sizeof k, "%.22s%06dS%-14.14s", key.c_str(), n, line_text(lines, n + 1).c_str());
             std::memcpy(&a, k, 43);
             a.alloc_qty = 1;
-            if (dbi_write(alloc, &a, sizeof a, 0) < 0) std::abort();
+            if (dbi_write(alloc.get(), &a, sizeof a, 0) < 0) std::abort();
         }
     }
     dbi_commitx();
-    for (int h : {stock, queue, alloc}) dbi_close(h, 0);
 }
 
 // Issues the lines of the order; what it took.
 bench_timing order(int lines) {
     const std::string key = stock_key_of(lines);
     const std::string date = datconv(today());
-    const int handle = dbi_open("st/stock.m", 1, 0, 1);
+    const dbi_handle handle(dbi_open("st/stock.m", 1, 0, 1));
     const bench_clock clock;
     for (int n = 1; n <= lines; ++n) {
         dbi_beginx();
         stock_row s{};
         char k[32];
         std::snprintf(k, sizeof k, "%s", key.c_str());
-        if (dbi_read(handle, DBI_EQUAL, k, 1, 1, &s, sizeof s) < 0) std::abort();
+        if (dbi_read(handle.get(), DBI_EQUAL, k, 1, 1, &s, sizeof s) < 0) std::abort();
         char mode[4] = "op";
         char batch[9] = "";
         int failure = 0;
         const std::string ref = line_text(lines, n);
-        const double issued = fifo_issue('S', mode, handle, s, 1, date.c_str(), "CUST01", ref.c_str(), "sale",
+        const double issued = fifo_issue('S', mode, handle.get(), s, 1, date.c_str(), "CUST01", ref.c_str(), "sale",
                                          "Sale", "", batch, "", &failure, "");
         if (issued != 1) {
             std::fprintf(stderr, "line %d: %g instead of 1\n", n, issued);
@@ -102,7 +101,6 @@ bench_timing order(int lines) {
         dbi_commitx();
     }
     const bench_timing t = clock.taken();
-    dbi_close(handle, 0);
     return t;
 }
 

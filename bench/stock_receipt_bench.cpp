@@ -26,8 +26,8 @@ void product_key(char* out, size_t size, int n) { std::snprintf(out, size, "01P%
 
 // A stock record for each product: FIFO, no layers yet, untracked.
 void fill() {
-    const int h = dbi_open("st/stock.m", 1, 0, 1);
-    if (h < 0) std::abort();
+    const dbi_handle h(dbi_open("st/stock.m", 1, 0, 1));
+    if (!h.ok()) std::abort();
     dbi_beginx();
     for (int n = 0; n < kProducts; ++n) {
         stock_row r{};
@@ -37,10 +37,9 @@ void fill() {
         stock_row_key_set(r, std::string_view(key, 22));
         field_set(r.number_of_dp, "0");
         r.traceability[0] = 'N';
-        if (dbi_write(h, &r, sizeof r, 0) < 0) std::abort();
+        if (dbi_write(h.get(), &r, sizeof r, 0) < 0) std::abort();
     }
     dbi_commitx();
-    dbi_close(h, 0);
 }
 
 // Receives a purchase order of lines lines; what it took.

@@ -39,15 +39,14 @@ void make_company(int n) {
         std::fprintf(stderr, "%s\n", dbi_errmsg());
         std::abort();
     }
-    const int wh = dbi_open("st/stkwh.m", 1, 0, 1);
+    const dbi_handle wh(dbi_open("st/stkwh.m", 1, 0, 1));
     for (const char* w : {"01", "02"}) {
         stkwh_row row{};
         field_set(row.warehouse, w);
-        dbi_write(wh, &row, sizeof row, 0);
+        dbi_write(wh.get(), &row, sizeof row, 0);
     }
-    dbi_close(wh, 0);
-    const int stock = dbi_open("st/stock.m", 1, 0, 1);
-    const int pages = dbi_open("st/sttech.m", 1, 0, 1);
+    const dbi_handle stock(dbi_open("st/stock.m", 1, 0, 1));
+    const dbi_handle pages(dbi_open("st/sttech.m", 1, 0, 1));
     dbi_beginx();
     for (int i = 0; i < n; ++i) {
         char product[21];
@@ -58,19 +57,17 @@ void make_company(int n) {
         std::snprintf(row.description, sizeof row.description, "Product %d", i);
         row.units = 5;
         row.standard_cost = 2;
-        dbi_write(stock, &row, sizeof row, 0);
+        dbi_write(stock.get(), &row, sizeof row, 0);
         if (i % 10 != 0) continue;
         for (int page = 1; page <= 2; ++page) {
             sttech_row p{};
             char key[32];
             std::snprintf(key, sizeof key, "01%-20.20s%03d", product, page);
             std::memcpy(&p, key, 26);
-            dbi_write(pages, &p, sizeof p, 0);
+            dbi_write(pages.get(), &p, sizeof p, 0);
         }
     }
     dbi_commitx();
-    dbi_close(stock, 0);
-    dbi_close(pages, 0);
 }
 
 void BM_WarehouseCopy(benchmark::State& state) {

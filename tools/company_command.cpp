@@ -111,9 +111,9 @@ int row_of_words(const std::string& path, const std::vector<std::string>& words,
 // Writes the row into the table at path of the open company: 0, or 1
 // after saying on the error stream that it was not written.
 int write_row(const std::string& path, const std::vector<char>& row) {
-    const int h = dbi_open(path.c_str(), 1, 0, 1);
-    const int st = h < 0 ? h : dbi_write(h, const_cast<char*>(row.data()), static_cast<int>(row.size()), 0);
-    if (h >= 0) dbi_close(h, 0);
+    const dbi_handle h(dbi_open(path.c_str(), 1, 0, 1));
+    const int st =
+        h.ok() ? dbi_write(h.get(), const_cast<char*>(row.data()), static_cast<int>(row.size()), 0) : h.get();
     if (st < 0) {
         std::fprintf(stderr, "vestra-company: the row was not written to %s (status %d)\n", path.c_str(), st);
         return 1;
@@ -189,20 +189,22 @@ bool stored_key(const char* name, std::string& value) {
 int list_keys(int argc, char** argv) {
     if (argc != 3) return usage();
     if (!open_company(argv[2])) return 1;
-    int h = -1;
-    if (copenr("sysdir.m", 0, &h) < 0) {
-        std::fprintf(stderr, "vestra-company: %s\n", dbi_errmsg());
-        dbi_shutdown();
-        return 1;
+    int st = 0;
+    {
+        dbi_handle h;
+        if (copenr("sysdir.m", 0, h.out()) < 0) {
+            std::fprintf(stderr, "vestra-company: %s\n", dbi_errmsg());
+            dbi_shutdown();
+            return 1;
+        }
+        sysdir_rec row{};
+        for (int mode = DBI_FIRST; dbi_read(h.get(), mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT) {
+            std::printf("%-12s %-31s %s\n", std::string(rtrim(field_text(row.key))).c_str(),
+                        std::string(rtrim(field_text(row.value))).c_str(),
+                        std::string(rtrim(field_text(row.descr))).c_str());
+        }
+        st = errcode;
     }
-    sysdir_rec row{};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT) {
-        std::printf("%-12s %-31s %s\n", std::string(rtrim(field_text(row.key))).c_str(),
-                    std::string(rtrim(field_text(row.value))).c_str(),
-                    std::string(rtrim(field_text(row.descr))).c_str());
-    }
-    const int st = errcode;
-    dbi_close(h, 0);
     dbi_shutdown();
     if (st != ENDFILE) {
         std::fprintf(stderr, "vestra-company: %s\n", dbi_errmsg());

@@ -56,7 +56,7 @@ int sync_dictionary() {
 
 // Makes name current without the checks of db_company_open (creation).
 void set_current(const std::string& name) {
-    if (_wdname != name) dbi_close(-1, 0);
+    if (_wdname != name) dbi_close(-1, 0);  // no handle outlives its company
     std::snprintf(_wdname, sizeof _wdname, "%s", name.c_str());
     std::snprintf(_mdpath, sizeof _mdpath, "%s", master_dir().c_str());
     company_dir = name.empty() ? std::string() : root_dir() + name + "/";
@@ -108,8 +108,8 @@ bool is_dir_key(const std::string& name) {
 }
 
 int write_sysdir(const std::vector<key_line>& keys) {
-    int h = -1;
-    if (copen("sysdir.m", 1, &h) < 0) return errcode;
+    dbi_handle h;
+    if (copen("sysdir.m", 1, h.out()) < 0) return errcode;
     dbi_transaction txn;
     for (const auto& k : keys) {
         sysdir_rec row{};
@@ -118,16 +118,11 @@ int write_sysdir(const std::vector<key_line>& keys) {
         field_set(row.descr, k.description);
         char key[16];
         std::snprintf(key, sizeof key, "%s", row.key);
-        if (dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) == 0) dbi_rewrt(h, &row, sizeof row, 1);
-        else dbi_write(h, &row, sizeof row, 0);
-        if (errcode < 0) {
-            dbi_close(h, 0);
-            return errcode;
-        }
+        if (dbi_read(h.get(), DBI_EQUAL, key, 1, 1, nullptr, 0) == 0) dbi_rewrt(h.get(), &row, sizeof row, 1);
+        else dbi_write(h.get(), &row, sizeof row, 0);
+        if (errcode < 0) return errcode;
     }
-    const int st = txn.commit();
-    dbi_close(h, 0);
-    return st;
+    return txn.commit();
 }
 
 // Opens (creating) every defined table of the company and of the master.
@@ -143,9 +138,8 @@ int create_tables(const std::vector<key_line>& keys) {
         } else {
             path = d.file;
         }
-        const int h = dbi_open(path.c_str(), 1, 0, 1);
-        if (h < 0) return h;
-        dbi_close(h, 0);
+        const dbi_handle h(dbi_open(path.c_str(), 1, 0, 1));
+        if (!h.ok()) return h.get();
     }
     return 0;
 }
@@ -159,15 +153,16 @@ constexpr size_t company_code_width = 8;
 bool company_row_taken(const std::string& name, std::string& holder) {
     if (!store_present(master_dir())) return false;
     const int saved = errcode;
-    int h = -1;
     bool taken = false;
-    if (copenr((master_dir() + "workdir.m").c_str(), 0, &h) >= 0) {
-        char row[WORKDIR_ROW];
-        char key[16];
-        std::snprintf(key, sizeof key, "%s", name.c_str());
-        taken = dbi_read(h, DBI_EQUAL, key, 1, 0, row, WORKDIR_ROW) == 0;
-        if (taken) holder = std::string(field_text(row + 10, 44));
-        dbi_close(h, 0);
+    {
+        dbi_handle h;
+        if (copenr((master_dir() + "workdir.m").c_str(), 0, h.out()) >= 0) {
+            char row[WORKDIR_ROW];
+            char key[16];
+            std::snprintf(key, sizeof key, "%s", name.c_str());
+            taken = dbi_read(h.get(), DBI_EQUAL, key, 1, 0, row, WORKDIR_ROW) == 0;
+            if (taken) holder = std::string(field_text(row + 10, 44));
+        }
     }
     errcode = saved;
     return taken;
@@ -188,14 +183,16 @@ int write_company_row(const std::string& name, const std::string& title, const s
     row[140] = 'N';
     field_set(row + 142, 148, modules);
     field_set(row + 290, 30, "");
-    int h = -1;
-    if (copen((master_dir() + "workdir.m").c_str(), 1, &h) < 0) return errcode;
-    char key[16];
-    std::snprintf(key, sizeof key, "%s", name.c_str());
-    if (dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) == 0) dbi_rewrt(h, row, WORKDIR_ROW, 1);
-    else dbi_write(h, row, WORKDIR_ROW, 0);
-    const int st = errcode;
-    dbi_close(h, 0);
+    int st = 0;
+    {
+        dbi_handle h;
+        if (copen((master_dir() + "workdir.m").c_str(), 1, h.out()) < 0) return errcode;
+        char key[16];
+        std::snprintf(key, sizeof key, "%s", name.c_str());
+        if (dbi_read(h.get(), DBI_EQUAL, key, 1, 1, nullptr, 0) == 0) dbi_rewrt(h.get(), row, WORKDIR_ROW, 1);
+        else dbi_write(h.get(), row, WORKDIR_ROW, 0);
+        st = errcode;
+    }
     return errcode = st;
 }
 
@@ -370,13 +367,15 @@ int CompanyDetails(const char* code, char* path, size_t pathsize, int, char* fou
     std::string c(rtrim(code ? code : ""));
     if (c.empty()) c = _wdname;
     if (!plain_company_name(c)) return errcode = MISSING;
-    int h = -1;
-    if (copenr((master_dir() + "workdir.m").c_str(), 0, &h) < 0) return errcode;
     char row[WORKDIR_ROW];
-    char key[16];
-    std::snprintf(key, sizeof key, "%s", c.c_str());
-    const int st = dbi_read(h, DBI_EQUAL, key, 1, 0, row, WORKDIR_ROW);
-    dbi_close(h, 0);
+    int st = 0;
+    {
+        dbi_handle h;
+        if (copenr((master_dir() + "workdir.m").c_str(), 0, h.out()) < 0) return errcode;
+        char key[16];
+        std::snprintf(key, sizeof key, "%s", c.c_str());
+        st = dbi_read(h.get(), DBI_EQUAL, key, 1, 0, row, WORKDIR_ROW);
+    }
     if (st < 0) return errcode = st;
     if (record) std::memcpy(record, row, WORKDIR_ROW);
     if (found) std::snprintf(found, 9, "%s", c.c_str());

@@ -63,20 +63,17 @@ std::string DbTest::row(const char* k1, const char* k2, const char* data) {
 }
 
 int DbTest::put(const char* table, const char* k1, const char* k2, const char* data) {
-    const int h = dbi_open(table, 1, 0, 1);
-    if (h < 0) return h;
+    const dbi_handle h(dbi_open(table, 1, 0, 1));
+    if (!h.ok()) return h.get();
     const std::string r = row(k1, k2, data);
-    const int st = dbi_write(h, r.data(), 40, 0);
-    dbi_close(h, 0);
-    return st;
+    return dbi_write(h.get(), r.data(), 40, 0);
 }
 
 int DbTest::count(const char* table) {
-    const int h = dbi_open(table, 0, 0, 0);
-    if (h < 0) return h;
+    const dbi_handle h(dbi_open(table, 0, 0, 0));
+    if (!h.ok()) return h.get();
     int n = 0;
-    while (dbi_read(h, DBI_NEXT, nullptr, 1, 0, nullptr, 0) == 0) ++n;
-    dbi_close(h, 0);
+    while (dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, nullptr, 0) == 0) ++n;
     return n;
 }
 

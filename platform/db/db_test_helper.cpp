@@ -75,10 +75,9 @@ int main() {
             answer = std::to_string(dbi_abortx());
         } else if (cmd == "count") {
             int n = 0;
-            int c = dbi_open(a.c_str(), 0, 0, 0);
-            while (c >= 0 && dbi_read(c, DBI_NEXT, nullptr, 1, 0, nullptr, 0) == 0) ++n;
-            if (c >= 0) dbi_close(c, 0);
-            answer = std::to_string(c < 0 ? c : n);
+            const dbi_handle c(dbi_open(a.c_str(), 0, 0, 0));
+            while (c.ok() && dbi_read(c.get(), DBI_NEXT, nullptr, 1, 0, nullptr, 0) == 0) ++n;
+            answer = std::to_string(c.ok() ? n : c.get());
         } else if (cmd == "wait") {
             char key[16] = {};
             std::snprintf(key, sizeof key, "%s", a.c_str());
@@ -96,6 +95,7 @@ int main() {
         } else if (cmd == "lockpid") {
             answer = std::to_string(PQbackendPID(pg_lock_session(env_text("VESTRA_PG"))->get()));
         } else if (cmd == "close") {
+            // The table of "open" stays open across commands until this one.
             answer = std::to_string(dbi_close(h, 0));
         } else {
             answer = "?";

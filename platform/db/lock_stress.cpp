@@ -229,34 +229,32 @@ int prepare(const stress_options& o) {
         dbi_drop(t, 0, 0);
         if (dbi_create(t, 0, reclen, -1, 1, {{0, 10}, {10, 5}}) < 0) return errcode;
     }
-    const int h = dbi_open(rows_table, 1, 0, 1);
-    if (h < 0) return h;
+    const dbi_handle h(dbi_open(rows_table, 1, 0, 1));
+    if (!h.ok()) return h.get();
     int st = dbi_beginx();
     const long count = o.work == stress_work::transfers_100 ? 100 : 2;
     for (long i = 0; st >= 0 && i < count; ++i) {
         char key[16];
         key_of(key, "R", i);
         const std::string r = make_row(key, o.work == stress_work::increments ? 0 : start_quantity);
-        st = dbi_write(h, r.data(), reclen, 0);
+        st = dbi_write(h.get(), r.data(), reclen, 0);
     }
     if (st >= 0) {
         const std::string r = make_row("N", 0);
-        st = dbi_write(h, r.data(), reclen, 0);
+        st = dbi_write(h.get(), r.data(), reclen, 0);
     }
     if (st >= 0) st = dbi_commitx();
     else dbi_abortx();
-    dbi_close(h, 0);
     return st;
 }
 
 // Reads every row of a table: key and value.
 std::vector<std::pair<std::string, int64_t>> all_rows(const char* table) {
     std::vector<std::pair<std::string, int64_t>> out;
-    const int h = dbi_open(table, 0, 0, 0);
+    const dbi_handle h(dbi_open(table, 0, 0, 0));
     char row[reclen];
-    while (h >= 0 && dbi_read(h, DBI_NEXT, nullptr, 1, 0, row, reclen) == 0)
+    while (h.ok() && dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, row, reclen) == 0)
         out.emplace_back(std::string(row, strnlen(row, 10)), value_of(row));
-    if (h >= 0) dbi_close(h, 0);
     return out;
 }
 

@@ -247,23 +247,24 @@ int vstr_tsnotice(program_params) {
 // length, range from and to.
 int vstr_tstable(program_params p) {
     setapp("ts", "screen_test", 10);
-    const int h = dbi_open("tsbrowse.m", 0, 0, 0);
-    if (h < 0) {
-        fpopmsg("ts_no_table", h);
-        finish(1);
+    {
+        const dbi_handle h(dbi_open("tsbrowse.m", 0, 0, 0));
+        if (!h.ok()) {
+            fpopmsg("ts_no_table", h.get());
+            finish(1);
+        }
+        char row[40] = {};
+        char key[16] = {};
+        const int index = std::atoi(p[0]);
+        BrTitle("Table");
+        BrFormat(1, "Key", BR_TEXT, 4, 0, row);
+        BrFormat(2, "Group", BR_TEXT, 5, 0, row + 11);
+        BrFormat(3, "Name", BR_TEXT, 12, 0, row + 17);
+        if (std::atoi(p[1]) > 0) BrNodupl(std::atoi(p[1]));
+        if (*p[2]) brrange(p[2], p[3]);
+        const int k = browse(3, h.get(), key, index == 2 ? 5 : 10, index, row, sizeof row);
+        fpopmsg("ts_table_chosen", k, std::string(rtrim(key)), std::string(field_text(row + 17, 23)));
     }
-    char row[40] = {};
-    char key[16] = {};
-    const int index = std::atoi(p[0]);
-    BrTitle("Table");
-    BrFormat(1, "Key", BR_TEXT, 4, 0, row);
-    BrFormat(2, "Group", BR_TEXT, 5, 0, row + 11);
-    BrFormat(3, "Name", BR_TEXT, 12, 0, row + 17);
-    if (std::atoi(p[1]) > 0) BrNodupl(std::atoi(p[1]));
-    if (*p[2]) brrange(p[2], p[3]);
-    const int k = browse(3, h, key, index == 2 ? 5 : 10, index, row, sizeof row);
-    fpopmsg("ts_table_chosen", k, std::string(rtrim(key)), std::string(field_text(row + 17, 23)));
-    dbi_close(h, 0);
     finish(0);
 }
 
@@ -277,22 +278,23 @@ int vstr_tsaccess(program_params) {
     r += " ";
     add(SecAccessCode(nullptr, 0));  // nothing noted yet
     AddSecTables("ts_projects", 85, -1, 0);
-    const int h = dbi_open("tsproj.m", 0, 0, 0);
-    char row[40];
-    for (const char* project : {"P1", "P2", "P3"}) {
-        char key[16] = {};
-        field_set(key, project);
-        dbi_read(h, DBI_EQUAL, key, 1, 0, row, sizeof row);
-        add(SecAccessNote("tsproj.m", row));
-        add(SecAccessCode(nullptr, 0));
+    {
+        const dbi_handle h(dbi_open("tsproj.m", 0, 0, 0));
+        char row[40];
+        for (const char* project : {"P1", "P2", "P3"}) {
+            char key[16] = {};
+            field_set(key, project);
+            dbi_read(h.get(), DBI_EQUAL, key, 1, 0, row, sizeof row);
+            add(SecAccessNote("tsproj.m", row));
+            add(SecAccessCode(nullptr, 0));
+        }
+        char key[16] = "P4";
+        dbi_read(h.get(), DBI_EQUAL, key, 1, 0, row, sizeof row);
+        r += " ";
+        add(SecAccessRow("ts_projects", row, 0));
+        DeleteSecTables(nullptr);
+        add(SecAccessRow("ts_projects", row, 0));
     }
-    char key[16] = "P4";
-    dbi_read(h, DBI_EQUAL, key, 1, 0, row, sizeof row);
-    r += " ";
-    add(SecAccessRow("ts_projects", row, 0));
-    DeleteSecTables(nullptr);
-    add(SecAccessRow("ts_projects", row, 0));
-    dbi_close(h, 0);
     fpopmsg("ts_access", r);
     finish(0);
 }

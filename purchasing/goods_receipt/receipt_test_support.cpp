@@ -29,14 +29,13 @@ namespace {
 template <class Row>
 std::vector<Row> all_rows(const char* path) {
     std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    if (!h.ok()) return out;
     Row row{};
     char key[64] = "";
-    for (int s = dbi_read(h, DBI_FIRST, key, 1, 0, &row, sizeof row); s >= 0;
-         s = dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
+    for (int s = dbi_read(h.get(), DBI_FIRST, key, 1, 0, &row, sizeof row); s >= 0;
+         s = dbi_read(h.get(), DBI_NEXT, key, 1, 0, &row, sizeof row))
         out.push_back(row);
-    dbi_close(h, 0);
     return out;
 }
 
@@ -88,10 +87,9 @@ void grn_company::stock(const char* product, double units, double on_order, char
         layer.unit_cost = 5;
         field_set(layer.batch_number, "Q00001");
         field_set(layer.receipt_date, "01/01/24");
-        const int q = dbi_open("st/stque.m", 1, 0, 1);
-        ASSERT_GE(q, 0);
-        EXPECT_GE(dbi_write(q, &layer, sizeof layer, 0), 0) << dbi_errmsg();
-        dbi_close(q, 0);
+        const dbi_handle q(dbi_open("st/stque.m", 1, 0, 1));
+        ASSERT_GE(q.get(), 0);
+        EXPECT_GE(dbi_write(q.get(), &layer, sizeof layer, 0), 0) << dbi_errmsg();
     }
 }
 

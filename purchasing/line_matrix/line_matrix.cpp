@@ -35,7 +35,8 @@ constexpr int STOCK_KEY_CHARS = 22;
 
 std::string trimmed(std::string_view text) { return std::string(rtrim(text)); }
 
-// Drops the work tables and closes the stock table of the grid.
+// Drops the work tables and closes the stock table of the grid; they serve
+// it from its build to its end.
 void work_tables_drop(pomatrix_state& s) {
     if (s.cell_handle >= 0) dbi_close(s.cell_handle, 0);
     if (s.axis_handle >= 0) dbi_close(s.axis_handle, 0);

@@ -121,7 +121,8 @@ int fill_contract(const char* contract) {
     return status == ENDFILE || status == MISSING || status >= 0 ? 0 : status;
 }
 
-// Closes and drops the contract work table, if there is one.
+// Closes and drops the contract work table, if there is one (it outlives
+// the browse's calls).
 void drop_contract() {
     if (state.work >= 0) dbi_close(state.work, 0);
     state.work = -1;

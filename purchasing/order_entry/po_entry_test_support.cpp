@@ -109,24 +109,22 @@ void poord_company::install(const std::vector<std::string>& projects) {
 }
 
 void poord_company::drop_key(const char* name) {
-    const int h = dbi_open("sysdir.m", 1, 0, 1);
-    ASSERT_GE(h, 0);
+    const dbi_handle h(dbi_open("sysdir.m", 1, 0, 1));
+    ASSERT_GE(h.get(), 0);
     char key[16];
     std::snprintf(key, sizeof key, "%s", name);
     sysdir_rec row{};
-    if (dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0) {
-        EXPECT_GE(dbi_erase(h, 0), 0);
+    if (dbi_read(h.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0) {
+        EXPECT_GE(dbi_erase(h.get(), 0), 0);
     }
-    dbi_close(h, 0);
 }
 
 std::string poord_company::key(const char* name) const {
-    const int h = dbi_open("sysdir.m", 0, 0, 0);
+    const dbi_handle h(dbi_open("sysdir.m", 0, 0, 0));
     sysdir_rec row{};
     char key[16];
     std::snprintf(key, sizeof key, "%s", name);
-    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) == 0;
-    if (h >= 0) dbi_close(h, 0);
+    const bool found = h.ok() && dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) == 0;
     return found ? std::string(field_text(row.value, sizeof row.value)) : "<missing>";
 }
 

@@ -139,12 +139,13 @@ void poprint_edi_open(poprint_run& run) {
     }
     e.detail_table = dbi_genopen(e.detail_path.c_str(), "po_edi_detail", 1, 0, 1);
     if (e.detail_table < 0) {
-        dbi_close(e.header_table, 0);
-        e.header_table = e.detail_table = -1;
+        poprint_edi_close(run);
         e.files_held = true;
     }
 }
 
+// The run's EDI files take the rows of every order it prints: open from
+// poprint_edi_open to here.
 void poprint_edi_close(poprint_run& run) {
     poprint_edi& e = run.edi;
     if (e.header_table >= 0) dbi_close(e.header_table, 0);

@@ -290,6 +290,7 @@ void poprint_matrix_sizes(poprint_run& run, const podet_row& row_line) {
     dbi_read(m.rows, DBI_EQUAL, row_read_key, 1, 0, nullptr, 0);
 }
 
+// The matrix work tables are filled and read across the order's lines.
 void poprint_matrix_drop(poprint_run& run) {
     poprint_matrix& m = run.matrix;
     for (auto [handle, path] : {std::pair{&m.rows, &m.row_path}, {&m.lines, &m.line_path}, {&m.sizes, &m.size_path}}) {

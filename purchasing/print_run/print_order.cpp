@@ -386,11 +386,10 @@ void order_currency(poprint_run& run) {
     if (using_currency_pair_tables_for(run.header.pl_company)) {
         found = curr_read_company(run.header.pl_company, code_buffer, &row) != 0;
     } else if (run.s.pl_multi) {
-        int handle = -1;
-        if (co_open_table(text_of(run.header.pl_company).c_str(), nullptr, "cencur.m", 0, &handle, 0, 0) >= 0 &&
-            handle >= 0) {
-            found = currency_read(handle, code_buffer, &row) != 0;
-            dbi_close(handle, 0);
+        dbi_handle handle;
+        if (co_open_table(text_of(run.header.pl_company).c_str(), nullptr, "cencur.m", 0, handle.out(), 0, 0) >= 0 &&
+            handle.ok()) {
+            found = currency_read(handle.get(), code_buffer, &row) != 0;
         }
     } else if (run.currencies >= 0) {
         found = currency_read(run.currencies, code_buffer, &row) != 0;

@@ -161,15 +161,14 @@ int buyer_row_shown(const char* row) {
 
 // The buyers who may authorise, in key order; F9 copies the chosen id.
 void buyer_browse(char* field, size_t size) {
-    const int users = open_table("POFILESDD", "pouser.m", 0, 0);
+    const dbi_handle users(open_table("POFILESDD", "pouser.m", 0, 0));
     pouser_row row{};
     char key[16] = {};
     BrFormat(1, fmsg("buyer_id"), BR_TEXT, 8, 0, row.user_id);
     BrFormat(2, fmsg("name"), BR_TEXT, 20, 0, row.users_name);
     BrSelrec(buyer_row_shown);
     BrTitle(fmsg("buyer_browse"));
-    if (browse(2, users, key, 8, 1, &row, sizeof row) == 9) field_set(field, size, text_of(row.user_id));
-    dbi_close(users, 0);
+    if (browse(2, users.get(), key, 8, 1, &row, sizeof row) == 9) field_set(field, size, text_of(row.user_id));
 }
 
 // F2 on a field of the range screen.

@@ -65,7 +65,8 @@ std::string current_revision(const char* stock_key) {
     return std::string(rtrim(field_text(x.revision, sizeof x.revision)));
 }
 
-// Closes and drops the work table; the list is empty and not due after.
+// Closes and drops the work table, which holds the list across calls; the
+// list is empty and not due after.
 void drop_work(po_revision_list& list) {
     if (list.handle >= 0) dbi_close(list.handle, 0);
     list.handle = -1;

@@ -170,21 +170,20 @@ void print_texts(opdesp_run& run, const ophead_row& h, const ophead_x& x, const 
                  const char* name) {
     char path[256];
     buildpath(path, "OPFILESDD", table);
-    int handle = -1;
-    if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return;
+    dbi_handle handle;
+    if (AOpen(path, nullptr, 0, handle.out(), 0, 0) < 0) return;
     const size_t width = std::strlen(key_text);
     char key[RECORD_KEY_MAX] = {};
     std::snprintf(key, sizeof key, "%s", key_text);
     Row row{};
-    ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    while (ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
+    ARead(handle.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (ARead(handle.get(), DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
         if (std::strncmp(row.text_key, key_text, width) != 0) break;
         const std::string type(rtrim(field_text(row.prin)));
         const std::string body(rtrim(field_text(row.text)));
         if ((type != "d" && type != "ds" && type != "di") || body.empty()) continue;
         print_turning(run, "detail_line", {{name, body}}, [&] { note_page_head(run, h, x); });
     }
-    dbi_close(handle, 0);
 }
 
 // Adds the line to its summary row of "opdntot.t": a new row with the
@@ -286,13 +285,13 @@ void print_line(opdesp_run& run, const ophead_row& h, const ophead_x& x, const o
 void print_lines_by_history(opdesp_run& run, const ophead_row& h, const ophead_x& x, const char* order) {
     char path[256];
     buildpath(path, "OPFILESDD", "opdeth.m");
-    int handle = -1;
-    if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return;
+    dbi_handle handle;
+    if (AOpen(path, nullptr, 0, handle.out(), 0, 0) < 0) return;
     char key[RECORD_KEY_MAX] = {};
     std::snprintf(key, sizeof key, "%s", order);
-    ARead(handle, DBI_EQUAL, key, 2, 0, nullptr, 0);
+    ARead(handle.get(), DBI_EQUAL, key, 2, 0, nullptr, 0);
     opdeth_row link{};
-    while (ARead(handle, DBI_NEXT, key, 2, 0, &link, sizeof link) >= 0) {
+    while (ARead(handle.get(), DBI_NEXT, key, 2, 0, &link, sizeof link) >= 0) {
         if (std::strncmp(link.line_key, order, 10) != 0) break;
         char line_key[RECORD_KEY_MAX] = {};
         std::snprintf(line_key, sizeof line_key, "%.14s", link.link_key);
@@ -300,7 +299,6 @@ void print_lines_by_history(opdesp_run& run, const ophead_row& h, const ophead_x
         if (ARead(run.lines, DBI_EQUAL, line_key, 1, 0, &l, sizeof l) < 0) continue;
         print_line(run, h, x, l);
     }
-    dbi_close(handle, 0);
 }
 
 }  // namespace

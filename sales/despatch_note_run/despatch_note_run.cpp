@@ -116,24 +116,24 @@ bool blank(const char* text) { return rtrim(text).empty(); }
 // be opened ends the program.
 void start_run(program& p) {
     opdesp_run& run = p.run;
-    int sysdir = -1;
-    AOpen("sysdir.m", nullptr, 0, &sysdir, 0, 0);
+    dbi_handle sysdir;
+    AOpen("sysdir.m", nullptr, 0, sysdir.out(), 0, 0);
     char decimals[32] = {};
-    t_rdsys(sysdir, "STQTYDEC", decimals, 0, 1);
+    t_rdsys(sysdir.get(), "STQTYDEC", decimals, 0, 1);
     int qty_dp = std::atoi(decimals);
     if (qty_dp < 0 || qty_dp > 9) qty_dp = 0;
-    p.print_company = yes(sysdir, "OPPRINT");
+    p.print_company = yes(sysdir.get(), "OPPRINT");
     if (p.print_company) {
         for (int i = 0; i < 6; ++i) {
             char key[16], value[32] = {};
             std::snprintf(key, sizeof key, "COMPADDR%d", i + 1);
-            t_rdsys(sysdir, key, value, 0, 1);
+            t_rdsys(sysdir.get(), key, value, 0, 1);
             field_set(run.company[i], value);
         }
     }
-    p.labels = yes(sysdir, "OPLABELS");
-    p.status_index = yes(sysdir, "OPSTATINDX");
-    p.multi_company = yes(sysdir, "SLMULTCOMP");
+    p.labels = yes(sysdir.get(), "OPLABELS");
+    p.status_index = yes(sysdir.get(), "OPSTATINDX");
+    p.multi_company = yes(sysdir.get(), "SLMULTCOMP");
     run.da0263 = using_project("DA0263", 0) != 0;
     run.da0349 = using_project("DA0349", 0) != 0;
     run.da0431 = using_project("DA0431", 0) != 0;
@@ -143,13 +143,12 @@ void start_run(program& p) {
     const char* same_warehouse = syskey_get("OPSAMEWH", "00");
     p.warehouse_range = using_project("DA0432", 0) != 0 && same_warehouse && rtrim(same_warehouse) == "SAME";
 
-    if (!op_open_slcust(&p.customers, 0, 1, sysdir)) aborterr(fmsg("cant_open_custfile"));
+    if (!op_open_slcust(&p.customers, 0, 1, sysdir.get())) aborterr(fmsg("cant_open_custfile"));
     char path[512];
     if (run.da0349) {
         buildpath(path, "STFILESDD", "stock.m");
         if (AOpen(path, nullptr, 0, &run.stock, 0, 0) < 0) run.stock = -1;
     }
-    if (sysdir >= 0) dbi_close(sysdir, 0);
     std::snprintf(run.qty_format, sizeof run.qty_format, "%%20.%df", qty_dp);
     buildpath(path, "OPFILESDD", "ophead.m");
     if (AOpen(path, nullptr, 1, &run.head, 1, 0) < 0) aborterr(fmsg("cant_open_table", path, errcode));
@@ -481,12 +480,13 @@ void choose_by_ranges(program& p) {
 // Makes "opdntot.t" anew and holds it exclusively for the run; another
 // batch run holding it ends this one with "report_being_run".
 void open_totals(program& p) {
-    int held = dbi_open(p.totals_path, DBI_EXCLUSIVE, 0, 1);
-    if (held == FLOCKED) aborterr(fmsg("report_being_run"));
-    if (held >= 0) {
-        dbi_close(held, 0);
-        if (dbi_drop(p.totals_path, 0, 0) == FLOCKED) aborterr(fmsg("report_being_run"));
+    bool there = false;
+    {
+        const dbi_handle held(dbi_open(p.totals_path, DBI_EXCLUSIVE, 0, 1));
+        if (held.get() == FLOCKED) aborterr(fmsg("report_being_run"));
+        there = held.ok();
     }
+    if (there && dbi_drop(p.totals_path, 0, 0) == FLOCKED) aborterr(fmsg("report_being_run"));
     const int created = dbi_create(p.totals_path, 0, sizeof(opdntot_row), 0, 1, {{0, OPDNTOT_KEY}});
     if (created < 0 && created != DUPLICATE) aborterr(fmsg("totals_table_failed", p.totals_path, created));
     p.run.totals = dbi_open(p.totals_path, DBI_EXCLUSIVE, 0, 1);
@@ -573,14 +573,13 @@ bool read_header(program& p, const char* order, ophead_row& h, ophead_x& x) {
 // order tables): each key found replaces its line.
 void company_lines(program& p, char prefix) {
     if (!p.print_company) return;
-    int sysdir = -1;
-    AOpen("sysdir.m", nullptr, 0, &sysdir, 0, 0);
+    dbi_handle sysdir;
+    AOpen("sysdir.m", nullptr, 0, sysdir.out(), 0, 0);
     for (int i = 0; i < 6; ++i) {
         char key[16], value[32] = {};
         std::snprintf(key, sizeof key, "%cCOMPADDR%d", prefix, i + 1);
-        if (t_rdsys(sysdir, key, value, 0, 1) == 0) field_set(p.run.company[i], value);
+        if (t_rdsys(sysdir.get(), key, value, 0, 1) == 0) field_set(p.run.company[i], value);
     }
-    if (sysdir >= 0) dbi_close(sysdir, 0);
 }
 
 // Opens the note spool (print type 9 for one order, 10 for a batch) with
@@ -723,6 +722,7 @@ void end_run(program& p) {
         run_end_read(fmsg("f9_continue"));
     }
     op_close_slcust(&p.customers);
+    // The run's tables, opened by start_run, serve every note it prints.
     dbi_close(run.head, 0);
     dbi_close(run.lines, 0);
     if (run.stock >= 0) dbi_close(run.stock, 0);

@@ -331,16 +331,15 @@ void open_edi(edi_state& e) {
     e.directory = trimmed(syskey_get("EOFILESDD", "01"), 256);
     if (!e.directory.empty() && e.directory.back() != '/') e.directory += '/';
     for (const char* table : {"eostatic.m", "eostat2.m"}) {
-        const int h = dbi_open((e.directory + table).c_str(), 0, 0, 0);
-        if (h < 0) return;
-        dbi_close(h, 0);
+        const dbi_handle h(dbi_open((e.directory + table).c_str(), 0, 0, 0));
+        if (!h.ok()) return;
     }
     e.header_table = open_day_table(e.directory, "dh", "edi_desp_header");
     e.detail_table = open_day_table(e.directory, "dd", "edi_desp_detail");
     e.on = e.header_table >= 0 && e.detail_table >= 0;
 }
 
-// CloseEDIFiles.
+// CloseEDIFiles: the day tables take the rows of every note of the run.
 void close_edi(edi_state& e) {
     if (e.header_table >= 0) dbi_close(e.header_table, 0);
     if (e.detail_table >= 0) dbi_close(e.detail_table, 0);

@@ -14,8 +14,8 @@ void family_company::stock(const char* warehouse, const char* product, double ph
                            const char* description, const char* alpha) {
     char path[256];
     buildpath(path, "STFILESDD", "stock.m");
-    const int h = dbi_open(path, 1, 0, 1);
-    ASSERT_GE(h, 0) << dbi_errmsg();
+    const dbi_handle h(dbi_open(path, 1, 0, 1));
+    ASSERT_GE(h.get(), 0) << dbi_errmsg();
     stock_row row{};
     field_pad(row.warehouse, sizeof row.warehouse, warehouse);
     field_set(row.product, product);
@@ -23,8 +23,7 @@ void family_company::stock(const char* warehouse, const char* product, double ph
     field_set(row.alpha_code, alpha);
     row.units = physical;
     row.allocated_qty = allocated;
-    EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0) << warehouse << product;
-    dbi_close(h, 0);
+    EXPECT_EQ(dbi_write(h.get(), &row, sizeof row, 0), 0) << warehouse << product;
 }
 
 void family_company::sizes(int n) {

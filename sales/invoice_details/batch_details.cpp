@@ -92,15 +92,15 @@ void add_range_serial(detail_print& p, const std::string& serial) {
 // unit each.
 std::vector<detail_row> detail_rows(invoice_run_context& ctx, const opdet_row& line) {
     std::vector<detail_row> rows;
-    invp_path_table queue, memos;
+    dbi_handle queue, memos;
     const std::string queue_path = invp_table_path(ctx.stock_dir, "STFILESDD", "stque.m");
-    AOpen(queue_path.c_str(), nullptr, 0, &queue.handle, 0, 0);
-    if (queue.handle < 0) return rows;
+    AOpen(queue_path.c_str(), nullptr, 0, queue.out(), 0, 0);
+    if (!queue.ok()) return rows;
     if (ctx.is_credit_note) {
         invp_details_state& s = invp_details(ctx);
         long units = static_cast<long>(std::floor(std::fabs(line.ordered_qty) + 1e-9));
         detail_row r;
-        while (units-- > 0 && invp_crn_queue_next(queue.handle, &r.queue, line, &s.returned_stock)) {
+        while (units-- > 0 && invp_crn_queue_next(queue.get(), &r.queue, line, &s.returned_stock)) {
             r.quantity = 1;
             rows.push_back(r);
         }
@@ -110,8 +110,8 @@ std::vector<detail_row> detail_rows(invoice_run_context& ctx, const opdet_row& l
     int memo_handle = ctx.order_header.status[0] == 'C' ? ctx.memo_work_table : -1;
     if (memo_handle < 0) {
         const std::string memo_path = invp_table_path(ctx.order_dir, "OPFILESDD", "opmem.m");
-        AOpen(memo_path.c_str(), nullptr, 0, &memos.handle, 0, 0);
-        memo_handle = memos.handle;
+        AOpen(memo_path.c_str(), nullptr, 0, memos.out(), 0, 0);
+        memo_handle = memos.get();
     }
     if (memo_handle < 0) return rows;
     char order[11];
@@ -130,7 +130,7 @@ std::vector<detail_row> detail_rows(invoice_run_context& ctx, const opdet_row& l
         char queue_key[32] = {};
         std::snprintf(queue_key, sizeof queue_key, "%-22.22s%06d", std::string(m.layer_key, STOCK_KEY).c_str(),
                       std::atoi(std::string(m.layer_key + STOCK_KEY, 6).c_str()));
-        if (ARead(queue.handle, DBI_EQUAL, queue_key, 1, 0, &r.queue, sizeof r.queue) < 0) r.queue = stque_row{};
+        if (ARead(queue.get(), DBI_EQUAL, queue_key, 1, 0, &r.queue, sizeof r.queue) < 0) r.queue = stque_row{};
         r.quantity = m.quantity;
         r.serial = std::string(field_text(m.serial_number));
         rows.push_back(r);

@@ -40,15 +40,6 @@ std::string invp_table_path(const std::string& ctx_dir, const char* dir_key, con
 // run log's "sys_form"; the run's error count goes up.
 void invp_details_log_error(invoice_run_context& ctx, const std::string& text);
 
-// Owns a table opened by path: closed when it goes out of scope.
-struct invp_path_table {
-    int handle = -1;
-    invp_path_table() = default;
-    invp_path_table(const invp_path_table&) = delete;
-    invp_path_table& operator=(const invp_path_table&) = delete;
-    ~invp_path_table();
-};
-
 // Reads the rows of a table from a key on: with first, the row whose key
 // is key or else the first after it; otherwise the row after the one read
 // last. true when a row was read into row.

@@ -67,12 +67,11 @@ inline opprdsiz_row code(const char* code, const char* sequence, const char* des
 template <class Row>
 std::vector<Row> rows_of(const char* path) {
     std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    if (!h.ok()) return out;
     Row r{};
     char key[128] = {};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, key, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
+    for (int mode = DBI_FIRST; dbi_read(h.get(), mode, key, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
     return out;
 }
 

@@ -24,10 +24,6 @@ invp_details_state::~invp_details_state() {
     ll_destroy(&grid_sizes);
 }
 
-invp_path_table::~invp_path_table() {
-    if (handle >= 0) dbi_close(handle, 0);
-}
-
 bool invp_read_on(int handle, const char* key, int keyno, void* row, int length, bool first) {
     char buf[128] = {};
     std::snprintf(buf, sizeof buf, "%s", key ? key : "");

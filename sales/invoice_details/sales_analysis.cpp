@@ -159,10 +159,10 @@ void source_order_codes(invoice_run_context& ctx, const opdet_row& l, source_cod
         s.found = false;
         const std::string dir = invp_table_path(ctx.order_dir, "OPFILESDD", "ophead.m");
         int handle = ctx.ophead_handle;
-        invp_path_table own;
+        dbi_handle own;
         if (handle < 0) {
-            AOpen(dir.c_str(), nullptr, 0, &own.handle, 0, 0);
-            handle = own.handle;
+            AOpen(dir.c_str(), nullptr, 0, own.out(), 0, 0);
+            handle = own.get();
         }
         ophead_row h{};
         char key[16] = {};
@@ -192,15 +192,15 @@ int failed(invoice_run_context& ctx, const char* table, int status) {
 
 int invp_sales_analysis(invoice_run_context& ctx) {
     const bool as_detail = using_rb_or_da0512_da0514_da0690() != 0;
-    invp_path_table history, summary;
+    dbi_handle history, summary;
     if (!as_detail) {
         const std::string path = invp_table_path(ctx.order_dir, "OPFILESDD", "opsahist.m");
-        if (AOpen(path.c_str(), nullptr, 0, &history.handle, 1, 0) < 0 || history.handle < 0)
+        if (AOpen(path.c_str(), nullptr, 0, history.out(), 1, 0) < 0 || !history.ok())
             return failed(ctx, "opsahist.m", errcode < 0 ? errcode : DBI_ERROR);
     }
     {
         const std::string path = invp_table_path(ctx.order_dir, "OPFILESDD", "opsasumm.m");
-        if (AOpen(path.c_str(), nullptr, 0, &summary.handle, 1, 0) < 0 || summary.handle < 0)
+        if (AOpen(path.c_str(), nullptr, 0, summary.out(), 1, 0) < 0 || !summary.ok())
             return failed(ctx, "opsasumm.m", errcode < 0 ? errcode : DBI_ERROR);
     }
     const ophead_row& h = ctx.order_header;
@@ -263,11 +263,11 @@ int invp_sales_analysis(invoice_run_context& ctx) {
         r.unit_factor = l.unit_factor;
         r.component = component ? 'Y' : 'N';
 
-        int status = write_record(history.handle, r);
+        int status = write_record(history.get(), r);
         if (status < 0) return failed(ctx, as_detail ? "opsadet.m" : "opsahist.m", status);
         if (using_da0418() && !aus_tax_write(reinterpret_cast<const char*>(&r), &h, &l))
             return failed(ctx, "opsatax.m", errcode < 0 ? errcode : DBI_ERROR);
-        if (!component && (status = add_to_summary(summary.handle, r)) < 0)
+        if (!component && (status = add_to_summary(summary.get(), r)) < 0)
             return failed(ctx, "opsasumm.m", status);
     }
 
@@ -287,9 +287,9 @@ int invp_sales_analysis(invoice_run_context& ctx) {
         put_text(r.unit, sizeof r.unit, "      ");
         put_text(r.unit_operator, sizeof r.unit_operator, " ");
         r.component = 'N';
-        int status = write_record(history.handle, r);
+        int status = write_record(history.get(), r);
         if (status < 0) return failed(ctx, as_detail ? "opsadet.m" : "opsahist.m", status);
-        if ((status = add_to_summary(summary.handle, r)) < 0) return failed(ctx, "opsasumm.m", status);
+        if ((status = add_to_summary(summary.get(), r)) < 0) return failed(ctx, "opsasumm.m", status);
     }
     return 0;
 }

@@ -103,14 +103,14 @@ int invp_grid_build(invoice_run_context& ctx) {
     char key_format[64];
     std::snprintf(key_format, sizeof key_format, "%%-2.2s%%%d.%ds%s", config.family_length, config.family_length,
                   "%-10.10s%12.2f%12.2f");
-    invp_path_table sizes, colours, own_lines;
-    AOpen(config.size_table_path, nullptr, 0, &sizes.handle, 0, 0);
-    AOpen(config.colour_table_path, nullptr, 0, &colours.handle, 0, 0);
+    dbi_handle sizes, colours, own_lines;
+    AOpen(config.size_table_path, nullptr, 0, sizes.out(), 0, 0);
+    AOpen(config.colour_table_path, nullptr, 0, colours.out(), 0, 0);
     int opdet = ctx.opdet_handle;
     if (opdet < 0) {
         const std::string path = invp_table_path(ctx.order_dir, "OPFILESDD", "opdet.m");
-        AOpen(path.c_str(), nullptr, 0, &own_lines.handle, 0, 0);
-        opdet = own_lines.handle;
+        AOpen(path.c_str(), nullptr, 0, own_lines.out(), 0, 0);
+        opdet = own_lines.get();
     }
 
     char order[16] = {};
@@ -145,7 +145,7 @@ int invp_grid_build(invoice_run_context& ctx) {
             opdet_row g = l;
             put_text(g.product, sizeof g.product, family);
             opprdsiz_row col{};
-            if (read_code(colours.handle, colour, &col)) {
+            if (read_code(colours.get(), colour, &col)) {
                 std::string text(rtrim(field_text(g.description)));
                 text += ' ';
                 text += rtrim(field_text(col.description));
@@ -165,7 +165,7 @@ int invp_grid_build(invoice_run_context& ctx) {
                                           ? product.substr(config.family_length, config.size_length)
                                           : std::string();
         opprdsiz_row siz{};
-        if (read_code(sizes.handle, size_code, &siz)) {
+        if (read_code(sizes.get(), size_code, &siz)) {
             std::snprintf(size_entry, SIZE_KEY + 1, "%-50.50s%4.4s", key, std::string(field_text(siz.sequence)).c_str());
             put_text(size_entry + SIZE_DESC_AT, 13, field_text(siz.description));
         } else {
@@ -229,14 +229,14 @@ int invp_grid_print_sizes(invoice_run_context& ctx) {
     {
         vestra_code_config config{};
         sizecol_load_config(&config);
-        invp_path_table colours, sizes;
-        AOpen(config.colour_table_path, nullptr, 0, &colours.handle, 0, 0);
+        dbi_handle colours, sizes;
+        AOpen(config.colour_table_path, nullptr, 0, colours.out(), 0, 0);
         opprdsiz_row row{};
-        if (read_code(colours.handle, colour_code, &row)) {
+        if (read_code(colours.get(), colour_code, &row)) {
             colour_desc = rtrim(field_text(row.description));
         } else {
-            AOpen(config.size_table_path, nullptr, 0, &sizes.handle, 0, 0);
-            if (read_code(sizes.handle, colour_code, &row)) colour_desc = rtrim(field_text(row.description));
+            AOpen(config.size_table_path, nullptr, 0, sizes.out(), 0, 0);
+            if (read_code(sizes.get(), colour_code, &row)) colour_desc = rtrim(field_text(row.description));
         }
     }
 

@@ -70,12 +70,12 @@ bool instant_reprint(const invoice_run_context& ctx, const char* statuses) {
 
 // Writes the row to the table in the common directory; 0 or the status.
 int write_row(invoice_run_context& ctx, const char* table, const void* row, int length) {
-    invp_path_table t;
+    dbi_handle t;
     const std::string path = invp_table_path(ctx.common_dir, "CEFILESDD", table);
     int status = 0;
-    if (AOpen(path.c_str(), nullptr, 0, &t.handle, 1, 0) < 0 || t.handle < 0)
+    if (AOpen(path.c_str(), nullptr, 0, t.out(), 1, 0) < 0 || !t.ok())
         status = errcode < 0 ? errcode : DBI_ERROR;
-    else if (AWrite(t.handle, row, length, 0) < 0)
+    else if (AWrite(t.get(), row, length, 0) < 0)
         status = errcode < 0 ? errcode : DBI_ERROR;
     if (status < 0)
         invp_details_log_error(ctx, fmsg("tax_report_not_written", table, std::string(rtrim(ctx.order_no)), status));

@@ -135,16 +135,13 @@ int customer_read_locked(int handle, const std::string& account, slcust_row* row
 // The customer table of the run, or one opened here for the call.
 struct customer_table {
     int handle = -1;
-    bool own = false;
+    dbi_handle own;
     explicit customer_table(invoice_run_context& ctx) {
         handle = ctx.slcust_handle;
         if (handle < 0) {
-            AOpen(path_in("SLFILESDD", "slcust.m").c_str(), "customer", 0, &handle, 1, 0);
-            own = handle >= 0;
+            AOpen(path_in("SLFILESDD", "slcust.m").c_str(), "customer", 0, own.out(), 1, 0);
+            handle = own.get();
         }
-    }
-    ~customer_table() {
-        if (own) dbi_close(handle, 0);
     }
 };
 
@@ -592,6 +589,7 @@ int invp_slinv_write(invoice_run_context& ctx) {
         if (changed > 0 && base_amount_rewrite(ctx, slinv.get(), prefix, slot_base_total(slinv.get(), prefix)) < 0)
             return -1;
     }
+    // slinv.m is done with here, before the analysis and the account updates.
     dbi_close(slinv.release(), 0);
 
     if (ctx.units.sales_analysis && ctx.units.sales_analysis(ctx) != 0) return -1;

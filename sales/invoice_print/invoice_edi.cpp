@@ -121,14 +121,14 @@ int invp_edi_open(invoice_run_context& ctx) {
     cgopen(path, eoinvd_row::dictionary_name, 0, &p.edi_detail);
     if (p.edi_header < 0 || p.edi_detail < 0) {
         // Without both day tables the documents go out as any other.
-        for (int* h : {&p.edi_header, &p.edi_detail, &p.edi_static})
-            if (*h >= 0) dbi_close(*h, 0);
-        p.edi_header = p.edi_detail = p.edi_static = -1;
+        invp_edi_close(ctx);
         return -1;
     }
     return 0;
 }
 
+// The EDI tables take the rows of every document of the run: open from
+// invp_edi_open to here (or to the end of the print state).
 int invp_edi_close(invoice_run_context& ctx) {
     if (!ctx.print) return 0;
     invp_print_state& p = *ctx.print;

@@ -42,12 +42,13 @@ bool run_gone(const std::string& batch) {
     char path[512];
     if (!buildpath(path, "WORKDD", name)) return false;
     const errcode_kept kept;
-    const int handle = dbi_open(path, DBI_EXCLUSIVE, 0, 1);
-    if (handle == FLOCKED) return false;
-    if (handle >= 0) {
-        dbi_close(handle, 0);
-        dbi_drop(path, 0, 0);
+    bool there = false;
+    {
+        const dbi_handle handle(dbi_open(path, DBI_EXCLUSIVE, 0, 1));
+        if (handle.get() == FLOCKED) return false;
+        there = handle.ok();
     }
+    if (there) dbi_drop(path, 0, 0);
     return true;
 }
 

@@ -98,7 +98,8 @@ void progress(const std::string& text) {
 
 // ---------------------------------------------------------------- tables and work tables
 
-// Closes and drops the engine's work tables (and the batch table).
+// Closes and drops the engine's work tables (and the batch table), which
+// live across the run's orders.
 void drop_work_tables(invoice_run_context& ctx) {
     struct work {
         int* handle;
@@ -119,6 +120,8 @@ void drop_work_tables(invoice_run_context& ctx) {
 }
 
 // Closes the tables the engine opened (the caller's header table stays).
+// The run's tables serve every order it invoices: opened at its start,
+// closed here.
 void close_tables(invoice_run_context& ctx) {
     int* handles[] = {&ctx.opdet_handle,    &ctx.slcust_handle,         &ctx.stock_handle,
                       &ctx.opserv_handle,   &ctx.opcos_handle,          &ctx.intrastat_handle,
@@ -358,11 +361,10 @@ void period_end(invoice_run_context& ctx) {
     std::memset(ctx.sl_period_end, 0, sizeof ctx.sl_period_end);
     char directory[32] = {}, calendar[32] = {};
     cal_load_keys(directory, calendar);
-    const int handle = open_dir_table("CEFILESDD", "cecaldr.m", 0);
+    const dbi_handle handle(open_dir_table("CEFILESDD", "cecaldr.m", 0));
     char end[16] = {};
-    const bool found = handle >= 0 && cal_period_end_h(ctx.sl_period, ctx.sl_year, end,
-                                                       std::string(rtrim(calendar)).c_str(), handle) == -1;
-    if (handle >= 0) dbi_close(handle, 0);
+    const bool found = handle.ok() && cal_period_end_h(ctx.sl_period, ctx.sl_year, end,
+                                                       std::string(rtrim(calendar)).c_str(), handle.get()) == -1;
     if (!found || blank(end)) {
         fpopmsg("cant_get_eff_date");
         engine_fatal(ctx, fmsg("cant_get_eff_date"));
@@ -609,6 +611,7 @@ int start_up(invoice_run_context& ctx, const char* batch, const char* document_d
                 printlog(fmsg("consolidation_not_in_use"));
             }
             if (key_is("OPCONINVEX", "YES")) {
+                // The run's header table, opened afresh after the consolidation.
                 dbi_close(ctx.ophead_handle, 0);
                 ctx.ophead_handle = -1;
                 if (open_order_headers(ctx) < 0) return refuse(ctx, OPINV_REFUSED);
@@ -1248,15 +1251,15 @@ int invp_refno_ranges_check(invoice_run_context& ctx) {
         invoices += credits;
         credits = 0;
     }
-    const int table = open_dir_table("CEFILESDD", "cestype.m", 0);
+    const dbi_handle table(open_dir_table("CEFILESDD", "cestype.m", 0));
     auto range_of = [&](const char* key, char* range_code, size_t size, int count) {
         if (count <= 0) return 0;
         const std::string series(trim(key_text(key)).substr(0, 10));
         cestype_row row{};
         char k[32] = {};
         std::snprintf(k, sizeof k, "%s", series.c_str());
-        int status = table >= 0 ? ARead(table, DBI_EQUAL, k, 1, 0, &row, sizeof row) : -1;
-        if (status < 0 && table >= 0) status = ARead(table, DBI_NEXT, k, 1, 0, &row, sizeof row);
+        int status = table.ok() ? ARead(table.get(), DBI_EQUAL, k, 1, 0, &row, sizeof row) : -1;
+        if (status < 0 && table.ok()) status = ARead(table.get(), DBI_NEXT, k, 1, 0, &row, sizeof row);
         if (status < 0 || std::string(rtrim(field_text(row.series_name))) != series) return 0;
         field_set(range_code, size, rtrim(field_text(row.range_code)));
         return refno_check_count(series.c_str(), range_code, ctx.refno_date, count) == 1 ? 0 : -1;
@@ -1264,7 +1267,6 @@ int invp_refno_ranges_check(invoice_run_context& ctx) {
     int result = 0;
     if (credits > 0 && range_of("OPLASTCRN", ctx.crn_range_code, sizeof ctx.crn_range_code, credits) < 0) result = -1;
     if (result == 0 && range_of("OPLASTINV", ctx.inv_range_code, sizeof ctx.inv_range_code, invoices) < 0) result = -1;
-    if (table >= 0) dbi_close(table, 0);
     return result;
 }
 

@@ -267,9 +267,8 @@ bool selection_form(opinv_program& p) {
 bool table_exists(const char* dirkey, const char* name) {
     char path[512];
     buildpath(path, dirkey, name);
-    int handle = -1;
-    if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return false;
-    dbi_close(handle, 0);
+    dbi_handle handle;
+    if (AOpen(path, nullptr, 0, handle.out(), 0, 0) < 0) return false;
     return true;
 }
 
@@ -277,10 +276,9 @@ bool table_exists(const char* dirkey, const char* name) {
 bool batch_has_invoices(const char* batch) {
     char path[512];
     buildpath(path, "SLFILESDD", "slinv.m");
-    int handle = -1;
-    if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return false;
-    const bool used = opinv_batch_used(handle, batch) != 0;
-    dbi_close(handle, 0);
+    dbi_handle handle;
+    if (AOpen(path, nullptr, 0, handle.out(), 0, 0) < 0) return false;
+    const bool used = opinv_batch_used(handle.get(), batch) != 0;
     return used;
 }
 
@@ -455,34 +453,35 @@ int opinv_prescan(const invoice_selection& selection, const char* despatch_date,
     char path[512];
     buildpath(path, "WORKDD", name);
     if (dbi_create(path, 0, PRESCAN_ROW, 0, 1, {{0, PRESCAN_ROW}}) < 0) return 0;
-    const int table = dbi_open(path, 1, 0, 1);
-    const char letter = syskey_yes("SLMULTCOMP", "00") && std::strlen(batch) >= 3 ? batch[2] : ' ';
-    fkeys(fmsg("prescan_progress"));
-    flushscr();
-    char header_path[512];
-    buildpath(header_path, "OPFILESDD", "ophead.m");
-    dbi_handle headers(dbi_open(header_path, 0, 0, 0));
     long total = 0;
     bool too_many = false;
-    const long despatch_day = datchk(despatch_date);
-    if (headers.ok() && table >= 0) {
-        char key[32] = {};
-        std::snprintf(key, sizeof key, "%.10s", selection.order_from);
-        ophead_row h{};
-        int status = ARead(headers.get(), DBI_EQUAL, key, 1, 0, &h, sizeof h);
-        if (status < 0) status = ARead(headers.get(), DBI_NEXT, key, 1, 0, &h, sizeof h);
-        const std::string to(rtrim(field_text(selection.order_to)));
-        for (; status >= 0; status = ARead(headers.get(), DBI_NEXT, key, 1, 0, &h, sizeof h)) {
-            if (_scomp(rtrim(field_text(h.order_number)), to) > 0) break;
-            if (!opinv_order_selected(h, selection, letter, despatch_day)) continue;
-            total += opinv_prescan_order(h, table);
-            if (total > PRESCAN_LIMIT) {
-                too_many = true;
-                break;
+    {
+        const dbi_handle table(dbi_open(path, 1, 0, 1));
+        const char letter = syskey_yes("SLMULTCOMP", "00") && std::strlen(batch) >= 3 ? batch[2] : ' ';
+        fkeys(fmsg("prescan_progress"));
+        flushscr();
+        char header_path[512];
+        buildpath(header_path, "OPFILESDD", "ophead.m");
+        const dbi_handle headers(dbi_open(header_path, 0, 0, 0));
+        const long despatch_day = datchk(despatch_date);
+        if (headers.ok() && table.ok()) {
+            char key[32] = {};
+            std::snprintf(key, sizeof key, "%.10s", selection.order_from);
+            ophead_row h{};
+            int status = ARead(headers.get(), DBI_EQUAL, key, 1, 0, &h, sizeof h);
+            if (status < 0) status = ARead(headers.get(), DBI_NEXT, key, 1, 0, &h, sizeof h);
+            const std::string to(rtrim(field_text(selection.order_to)));
+            for (; status >= 0; status = ARead(headers.get(), DBI_NEXT, key, 1, 0, &h, sizeof h)) {
+                if (_scomp(rtrim(field_text(h.order_number)), to) > 0) break;
+                if (!opinv_order_selected(h, selection, letter, despatch_day)) continue;
+                total += opinv_prescan_order(h, table.get());
+                if (total > PRESCAN_LIMIT) {
+                    too_many = true;
+                    break;
+                }
             }
         }
     }
-    if (table >= 0) dbi_close(table, 0);
     dbi_drop(path, 0, 0);
     if (too_many) {
         fpopmsg("too_many_dist");

@@ -44,22 +44,20 @@ inline void add_order(const char* order, char status = '7', int lines = 1, bool 
 
 inline ophead_row read_order(const char* order) {
     ophead_row h{};
-    const int hh = dbi_open("op/ophead.m", 0, 0, 0);
+    const dbi_handle hh(dbi_open("op/ophead.m", 0, 0, 0));
     char key[32] = {};
     std::snprintf(key, sizeof key, "%s", order);
-    dbi_read(hh, DBI_EQUAL, key, 1, 0, &h, sizeof h);
-    dbi_close(hh, 0);
+    dbi_read(hh.get(), DBI_EQUAL, key, 1, 0, &h, sizeof h);
     return h;
 }
 
 inline int row_count(const char* path) {
-    const int h = dbi_open(path, 0, 0, 0);
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
     int n = 0;
     char row[2048];
-    for (int s = dbi_read(h, DBI_FIRST, nullptr, 1, 0, row, sizeof row); s >= 0;
-         s = dbi_read(h, DBI_NEXT, nullptr, 1, 0, row, sizeof row))
+    for (int s = dbi_read(h.get(), DBI_FIRST, nullptr, 1, 0, row, sizeof row); s >= 0;
+         s = dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, row, sizeof row))
         ++n;
-    dbi_close(h, 0);
     return n;
 }
 
@@ -168,9 +166,8 @@ inline int ledger_double(invoice_run_context& ctx) {
                   ctx.doc_number);
     std::snprintf(row.order_no, sizeof row.order_no, "%.10s", ctx.order_no);
     field_set(row.posted, "n");
-    const int h = dbi_open("sl/slinv.m", 1, 0, 1);
-    const int status = dbi_write(h, &row, sizeof row, 0);
-    dbi_close(h, 0);
+    const dbi_handle h(dbi_open("sl/slinv.m", 1, 0, 1));
+    const int status = dbi_write(h.get(), &row, sizeof row, 0);
     if (status < 0) return status;
     ctx.slinv_written = -1;
     return 0;

@@ -482,15 +482,14 @@ int opdet_bundle_product_check(order_entry_context& context, line_entry_work& wo
     stock = stock_row{};
     const errcode_kept kept;
     int handle = context.handles ? context.handles->stock : 0;
-    bool own = false;
+    dbi_handle own;
     if (handle <= 0) {
         char path[512];
         buildpath(path, "STFILESDD", "stock.m");
-        handle = dbi_open(path, 0, 0, 0);
-        own = handle >= 0;
+        *own.out() = dbi_open(path, 0, 0, 0);
+        handle = own.get();
     }
     const bool found = handle >= 0 && dbi_read(handle, DBI_EQUAL, buffer, 1, 0, &stock, sizeof stock) >= 0;
-    if (own) dbi_close(handle, 0);
     if (!found) return 0;
     const char type = stock.stock_type[0];
     if (type != 'B' && type != 'b') return 0;
@@ -529,15 +528,15 @@ int opdet_duplicate_product(const char* warehouse, const char* product, const ch
     const errcode_kept kept;
     char path[512];
     buildpath(path, "OPFILESDD", "opdet.m");
-    const int handle = dbi_open(path, 0, 0, 0);
-    if (handle < 0) return 0;
+    const dbi_handle handle(dbi_open(path, 0, 0, 0));
+    if (!handle.ok()) return 0;
     const std::string wanted = stock_key_of(warehouse, product);
     const std::string current = current_key ? std::string(rtrim(current_key)) : "";
     opdet_row row{};
     opdet_x x{};
     int after = 0;
     int found = 0;
-    while (opdet_next(handle, order_number, after, row, x)) {
+    while (opdet_next(handle.get(), order_number, after, row, x)) {
         after = opdet_line_number(row);
         const std::string key(rtrim(field_text(row.line_key)));
         if ((current.empty() || key != current) && stock_key_of(row.warehouse, row.product) == wanted) {
@@ -546,7 +545,6 @@ int opdet_duplicate_product(const char* warehouse, const char* product, const ch
         }
         if (after >= ORDER_LINE_MAX) break;
     }
-    dbi_close(handle, 0);
     if (found && message) {
         const std::string wh = std::string(rtrim(warehouse ? warehouse : ""));
         const std::string code = std::string(rtrim(product ? product : ""));
@@ -559,19 +557,19 @@ void opdet_outstanding_orders(order_entry_context& context, product_work& produc
     const errcode_kept kept;
     char path[512];
     buildpath(path, "OPFILESDD", "ophead.m");
-    const int headers = dbi_open(path, 0, 0, 0);
+    const dbi_handle headers(dbi_open(path, 0, 0, 0));
     buildpath(path, "OPFILESDD", "opdet.m");
-    const int lines = dbi_open(path, 0, 0, 0);
-    if (headers >= 0 && lines >= 0) {
+    const dbi_handle lines(dbi_open(path, 0, 0, 0));
+    if (headers.ok() && lines.ok()) {
         const std::string customer = text(context.header->customer);
         const std::string own = text(context.header->order_number);
         const std::string wanted = std::string(field_text(product.stock_key, LINE_STOCK_KEY_SIZE));
         ophead_row head{};
         char key[64] = {};
         std::snprintf(key, sizeof key, "%-8.8s", customer.c_str());
-        int status = dbi_read(headers, DBI_EQUAL, key, 3, 0, &head, sizeof head);
+        int status = dbi_read(headers.get(), DBI_EQUAL, key, 3, 0, &head, sizeof head);
         if (status < 0 && status != MISSING) status = ENDFILE;
-        if (status == MISSING) status = dbi_read(headers, DBI_NEXT, key, 3, 0, &head, sizeof head);
+        if (status == MISSING) status = dbi_read(headers.get(), DBI_NEXT, key, 3, 0, &head, sizeof head);
         while (status >= 0 && text(head.customer) == customer) {
             const std::string number = text(head.order_number);
             const char state = head.status[0];
@@ -579,7 +577,7 @@ void opdet_outstanding_orders(order_entry_context& context, product_work& produc
                 opdet_row row{};
                 opdet_x x{};
                 int after = 0;
-                while (opdet_next(lines, number.c_str(), after, row, x)) {
+                while (opdet_next(lines.get(), number.c_str(), after, row, x)) {
                     after = opdet_line_number(row);
                     const char type = row.line_type[0];
                     if (type != 'C' && type != 'S' && stock_key_of(row.warehouse, row.product) == wanted) {
@@ -590,11 +588,9 @@ void opdet_outstanding_orders(order_entry_context& context, product_work& produc
                     if (after >= ORDER_LINE_MAX) break;
                 }
             }
-            status = dbi_read(headers, DBI_NEXT, key, 3, 0, &head, sizeof head);
+            status = dbi_read(headers.get(), DBI_NEXT, key, 3, 0, &head, sizeof head);
         }
     }
-    if (headers >= 0) dbi_close(headers, 0);
-    if (lines >= 0) dbi_close(lines, 0);
 }
 
 int opdet_sites_differ(int check, const char* site, const char* warehouse, int popup) {
@@ -602,13 +598,12 @@ int opdet_sites_differ(int check, const char* site, const char* warehouse, int p
     const errcode_kept kept;
     char path[512];
     buildpath(path, "STFILESDD", "stkwh.m");
-    const int handle = dbi_open(path, 0, 0, 0);
-    if (handle < 0) return -1;
+    const dbi_handle handle(dbi_open(path, 0, 0, 0));
+    if (!handle.ok()) return -1;
     char key[8] = {};
     std::snprintf(key, sizeof key, "%-2.2s", warehouse ? warehouse : "");
     char row[sizeof(stkwh_row)] = {};
-    const bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, row, sizeof row) >= 0;
-    dbi_close(handle, 0);
+    const bool found = dbi_read(handle.get(), DBI_EQUAL, key, 1, 0, row, sizeof row) >= 0;
     if (!found) return -1;
     const std::string own(rtrim(field_text(row + 666, 3)));
     const std::string wanted(rtrim(site));
@@ -642,17 +637,16 @@ int opdet_status_desc(const char* code, char* description) {
     const errcode_kept kept;
     char path[512];
     buildpath(path, "STFILESDD", "stsdescl.m");
-    const int handle = dbi_open(path, 0, 0, 0);
-    if (handle < 0) return 0;
+    const dbi_handle handle(dbi_open(path, 0, 0, 0));
+    if (!handle.ok()) return 0;
     // The code is the first part of the key: the first row at or after it
     // must carry it.
     char key[64] = {};
     std::snprintf(key, sizeof key, "%s", std::string(rtrim(code)).c_str());
     stsdescl_row row{};
-    bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
-    if (!found && errcode == MISSING) found = dbi_read(handle, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0;
+    bool found = dbi_read(handle.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (!found && errcode == MISSING) found = dbi_read(handle.get(), DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0;
     if (found) found = text(row.sales_type) == std::string(rtrim(code));
-    dbi_close(handle, 0);
     if (!found || text(row.description).empty()) return 0;
     std::snprintf(description, sizeof row.description, "%s", text(row.description).c_str());
     return -1;

@@ -171,9 +171,8 @@ stock_row stored_stock(const char* item) {
     stock_row s{};
     char key[32];
     std::snprintf(key, sizeof key, "%s", item);
-    const int h = dbi_open("st/stock.m", 0, 0, 0);
-    EXPECT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &s, sizeof s), 0) << item;
-    dbi_close(h, 0);
+    const dbi_handle h(dbi_open("st/stock.m", 0, 0, 0));
+    EXPECT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &s, sizeof s), 0) << item;
     return s;
 }
 

@@ -201,17 +201,13 @@ int opmatrix_load(order_entry_context& context, line_entry_work& work, product_w
     // without waiting for a key, and is cleared once the grid is ready.
     fkeys(fmsg("matrix_setup"));
     flushscr();
-    int handle_colour = -1;
-    int handle_size = -1;
-    if (AOpen(config.colour_table_path, nullptr, 0, &handle_colour, 0, 0) < 0 ||
-        AOpen(config.size_table_path, nullptr, 0, &handle_size, 0, 0) < 0) {
-        if (handle_colour >= 0) dbi_close(handle_colour, 0);
+    dbi_handle colours, sizes;
+    if (AOpen(config.colour_table_path, nullptr, 0, colours.out(), 0, 0) < 0 ||
+        AOpen(config.size_table_path, nullptr, 0, sizes.out(), 0, 0) < 0) {
         fkeys("");
         fpopmsg("no_matrix_items", s.family);
         return -1;
     }
-    dbi_handle colours(handle_colour);
-    dbi_handle sizes(handle_size);
     const int stock = context.handles->stock;
     const int f = s.family_length;
     int not_on_list = 0;

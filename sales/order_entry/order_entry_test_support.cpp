@@ -100,28 +100,26 @@ opord_company::~opord_company() {
 }
 
 void opord_company::set_key(const char* name, const char* value) {
-    const int h = dbi_open("sysdir.m", 1, 0, 1);
-    ASSERT_GE(h, 0) << dbi_errmsg();
+    const dbi_handle h(dbi_open("sysdir.m", 1, 0, 1));
+    ASSERT_GE(h.get(), 0) << dbi_errmsg();
     sysdir_rec row{};
     char key[16];
     std::snprintf(key, sizeof key, "%s", name);
-    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) == 0;
+    const bool found = dbi_read(h.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row) == 0;
     field_set(row.key, name);
     field_set(row.value, value);
     if (found)
-        EXPECT_EQ(dbi_rewrt(h, &row, sizeof row, 0), 0) << name;
+        EXPECT_EQ(dbi_rewrt(h.get(), &row, sizeof row, 0), 0) << name;
     else
-        EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0) << name;
-    dbi_close(h, 0);
+        EXPECT_EQ(dbi_write(h.get(), &row, sizeof row, 0), 0) << name;
 }
 
 std::string opord_company::key(const char* name) const {
-    const int h = dbi_open("sysdir.m", 0, 0, 0);
+    const dbi_handle h(dbi_open("sysdir.m", 0, 0, 0));
     sysdir_rec row{};
     char key[16];
     std::snprintf(key, sizeof key, "%s", name);
-    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) == 0;
-    if (h >= 0) dbi_close(h, 0);
+    const bool found = h.ok() && dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) == 0;
     return found ? row_text(row.value) : "<missing>";
 }
 
@@ -173,28 +171,29 @@ void opord_company::add_currency(const char* code, char op, double rate, int dec
         r.decimals = decimals;
         return r;
     };
-    int h = -1;
-    AOpen("ce/cencur.m", nullptr, 0, &h, 1, 0);
-    ASSERT_GE(h, 0) << dbi_errmsg();
-    for (const cencur_row& r : {definition("", "", "GBP", "", '*', ' '), definition("", "", "", "YR", ' ', 'Y'),
-                                definition(code, "24", "GBP", "YR", op, 'Y')}) {
-        cencur_row old{};
-        char key[16] = {};
-        std::memcpy(key, &r, 10);
-        if (ARead(h, DBI_EQUAL, key, 1, 0, &old, sizeof old) < 0) EXPECT_GE(AWrite(h, &r, sizeof r, 0), 0) << code;
+    {
+        dbi_handle h;
+        AOpen("ce/cencur.m", nullptr, 0, h.out(), 1, 0);
+        ASSERT_GE(h.get(), 0) << dbi_errmsg();
+        for (const cencur_row& r : {definition("", "", "GBP", "", '*', ' '), definition("", "", "", "YR", ' ', 'Y'),
+                                    definition(code, "24", "GBP", "YR", op, 'Y')}) {
+            cencur_row old{};
+            char key[16] = {};
+            std::memcpy(key, &r, 10);
+            if (ARead(h.get(), DBI_EQUAL, key, 1, 0, &old, sizeof old) < 0)
+                EXPECT_GE(AWrite(h.get(), &r, sizeof r, 0), 0) << code;
+        }
     }
-    dbi_close(h, 0);
     cerate_row row{};
     char definition_key[16];
     std::snprintf(definition_key, sizeof definition_key, "%-3.3s24GBPYR", code);
     std::memcpy(row.definition, definition_key, 10);
     std::memset(row.rate_date, ' ', sizeof row.rate_date + sizeof row.period);
     row.rate = rate;
-    h = -1;
-    AOpen("ce/cerate.m", nullptr, 0, &h, 1, 0);
-    ASSERT_GE(h, 0) << dbi_errmsg();
-    EXPECT_GE(AWrite(h, &row, sizeof row, 0), 0) << code;
-    dbi_close(h, 0);
+    dbi_handle h;
+    AOpen("ce/cerate.m", nullptr, 0, h.out(), 1, 0);
+    ASSERT_GE(h.get(), 0) << dbi_errmsg();
+    EXPECT_GE(AWrite(h.get(), &row, sizeof row, 0), 0) << code;
 }
 
 void opord_company::add_price_list(const char* code, const char* currency) {
@@ -278,14 +277,13 @@ void opord_company::add_family() {
     set_key("VXCOLCODE", "2");
     // The code tables are rows of the order directory, keyed by their code.
     auto code = [](const char* path, const char* text, const char* sequence) {
-        const int h = dbi_open(path, 1, 0, 1);
-        ASSERT_GE(h, 0) << path << " " << dbi_errmsg();
+        const dbi_handle h(dbi_open(path, 1, 0, 1));
+        ASSERT_GE(h.get(), 0) << path << " " << dbi_errmsg();
         opprdsiz_row row{};
         field_set(row.code, text);
         field_set(row.sequence, sequence);
         field_set(row.description, std::string("Code ") + text);
-        EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0) << path << " " << text;
-        dbi_close(h, 0);
+        EXPECT_EQ(dbi_write(h.get(), &row, sizeof row, 0), 0) << path << " " << text;
     };
     code("op/opprdcol.m", "CA", "0001");
     code("op/opprdsiz.m", "SA", "0001");

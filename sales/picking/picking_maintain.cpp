@@ -220,6 +220,7 @@ int oppick_open_queue(oppick_run& r) {
     return result;
 }
 
+// The queue tables serve the run's lists from oppick_open_queue to here.
 void oppick_close_queue(oppick_run& r) {
     const int saved = errcode;
     if (r.h.queue >= 0) dbi_close(r.h.queue, 0);

@@ -630,7 +630,7 @@ int oppick_sort_file_build(char* name, size_t name_size, int pick_handle, const 
         return -1;
     }
     const bool zones = zone != ' ' && zone != '\0';
-    const int bins = zones ? open_bins() : -1;
+    const dbi_handle bins(zones ? open_bins() : -1);
     char key[OPPICK_ROW_KEY + 8];
     std::snprintf(key, sizeof key, "%-6.6s", list_no);
     oppick_row row{};
@@ -659,12 +659,12 @@ int oppick_sort_file_build(char* name, size_t name_size, int pick_handle, const 
         const std::string customer = text(header.customer, sizeof header.customer);
         if (zones) {
             char zone_code[8] = "";
-            if (bins >= 0) {
+            if (bins.ok()) {
                 char bk[16];
                 std::snprintf(bk, sizeof bk, "%-2.2s%-10.10s", text(row.warehouse_part, 2).c_str(),
                               text(row.location, 10).c_str());
                 stkbinx1_row bin{};
-                if (dbi_read(bins, DBI_EQUAL, bk, 1, 0, &bin, sizeof bin) >= 0)
+                if (dbi_read(bins.get(), DBI_EQUAL, bk, 1, 0, &bin, sizeof bin) >= 0)
                     std::snprintf(zone_code, sizeof zone_code, "%.6s", bin.zone);
             }
             if (zone == 'z')
@@ -681,7 +681,6 @@ int oppick_sort_file_build(char* name, size_t name_size, int pick_handle, const 
             break;
         }
     }
-    if (bins >= 0) dbi_close(bins, 0);
     if (failed) {
         const int saved = errcode;
         oppick_sort_file_drop(name, sort);
@@ -691,6 +690,7 @@ int oppick_sort_file_build(char* name, size_t name_size, int pick_handle, const 
     return sort;
 }
 
+// The sort table is handed from its build to the print, which drops it here.
 void oppick_sort_file_drop(const char* name, int sort_handle) {
     const int saved = errcode;
     if (sort_handle >= 0) dbi_close(sort_handle, 0);

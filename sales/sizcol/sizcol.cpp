@@ -168,6 +168,7 @@ int vstr_sizcol(program_params params) {
         // only a code that was edited leaves the field empty.
         if (take && sizcol_take_code(s)) s.code[0] = '\0';
     }
+    // The maintenance's tables, open from its start.
     dbi_close(s.guard, 0);
     dbi_close(s.reader, 0);
     dbi_close(s.update, 0);

@@ -64,24 +64,23 @@ sizcol_company::~sizcol_company() {
 }
 
 void sizcol_company::set_key(const char* name, const char* value) {
-    const int h = dbi_open("sysdir.m", 1, 0, 1);
-    ASSERT_GE(h, 0) << dbi_errmsg();
+    const dbi_handle h(dbi_open("sysdir.m", 1, 0, 1));
+    ASSERT_GE(h.get(), 0) << dbi_errmsg();
     sysdir_rec row{};
     field_set(row.key, name);
     field_set(row.value, value);
     char key[16];
     std::snprintf(key, sizeof key, "%s", name);
-    if (dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) == 0)
-        EXPECT_EQ(dbi_rewrt(h, &row, sizeof row, 0), 0) << name;
+    if (dbi_read(h.get(), DBI_EQUAL, key, 1, 1, nullptr, 0) == 0)
+        EXPECT_EQ(dbi_rewrt(h.get(), &row, sizeof row, 0), 0) << name;
     else
-        EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0) << name;
-    dbi_close(h, 0);
+        EXPECT_EQ(dbi_write(h.get(), &row, sizeof row, 0), 0) << name;
 }
 
 void sizcol_company::add(char kind, const char* code, const char* sequence, const char* description,
                          const char* long_description) {
-    const int h = dbi_open(table_path(kind).c_str(), 1, 0, 1);
-    ASSERT_GE(h, 0) << dbi_errmsg();
+    const dbi_handle h(dbi_open(table_path(kind).c_str(), 1, 0, 1));
+    ASSERT_GE(h.get(), 0) << dbi_errmsg();
     sizcol_row row{};
     char padded[12];
     std::snprintf(padded, sizeof padded, "%-10.10s", code);
@@ -89,18 +88,16 @@ void sizcol_company::add(char kind, const char* code, const char* sequence, cons
     field_set(row.sequence, sequence);
     field_set(row.description, description);
     field_set(row.long_description, long_description);
-    EXPECT_EQ(dbi_write(h, &row, ROW, 0), 0) << code;
-    dbi_close(h, 0);
+    EXPECT_EQ(dbi_write(h.get(), &row, ROW, 0), 0) << code;
 }
 
 std::vector<sizcol_row> sizcol_company::rows(char kind) const {
     std::vector<sizcol_row> out;
-    const int h = dbi_open(table_path(kind).c_str(), 0, 0, 0);
-    if (h < 0) return out;
+    const dbi_handle h(dbi_open(table_path(kind).c_str(), 0, 0, 0));
+    if (!h.ok()) return out;
     sizcol_row row{};
     char key[16] = {};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, key, 1, 0, &row, ROW) >= 0; mode = DBI_NEXT) out.push_back(row);
-    dbi_close(h, 0);
+    for (int mode = DBI_FIRST; dbi_read(h.get(), mode, key, 1, 0, &row, ROW) >= 0; mode = DBI_NEXT) out.push_back(row);
     return out;
 }
 

@@ -78,7 +78,8 @@ int open_code_table(const char* path) {
     if (AOpen(path, nullptr, 0, &handle, 0, 0) < 0) return -1;
     return handle;
 }
-// Closes a handle that is open and marks it closed.
+// Closes a handle that is open and marks it closed: the grid's work
+// tables, which live from its build to its drop, across calls.
 void close_handle(int* handle) {
     if (*handle >= 0) dbi_close(*handle, 0);
     *handle = -1;
@@ -299,37 +300,36 @@ int sizecol_grid_build(sizecol_grid* grid, int opdet, int stock, const char* ord
     if (status == 0)
         status = make_table(grid, size_prefix, grid->size_path, sizeof grid->size_path, SIZE_LENGTH,
                             {0, 54}, &grid->size);
-    int colours = open_code_table(grid->config->colour_table_path);
-    int sizes = open_code_table(grid->config->size_table_path);
-    int own_stock = -1;
-    if (stock < 0) {
-        char path[64];
-        edition_path(path, sizeof path, grid->config->st_directory, "stock.m");
-        own_stock = open_code_table(path);
-        stock = own_stock;
-    }
+    {
+        const dbi_handle colours(open_code_table(grid->config->colour_table_path));
+        const dbi_handle sizes(open_code_table(grid->config->size_table_path));
+        dbi_handle own_stock;
+        if (stock < 0) {
+            char path[64];
+            edition_path(path, sizeof path, grid->config->st_directory, "stock.m");
+            *own_stock.out() = open_code_table(path);
+            stock = own_stock.get();
+        }
 
-    char order_key[16];
-    std::snprintf(order_key, sizeof order_key, "%-10.10s", order ? order : "");
-    char line[LINE_LENGTH];
-    if (status == 0) {
-        char key[32];
-        std::memcpy(key, order_key, 11);
-        ARead(opdet, DBI_EQUAL, key, 1, 0, line, LINE_LENGTH);
-        char found[32];
-        while (ARead(opdet, DBI_NEXT, found, 1, 0, line, LINE_LENGTH) >= 0) {
-            if (std::memcmp(line, order_key, 10) != 0) break;
-            char family[21] = {}, colour[11] = {};
-            const std::string warehouse(text_at(line, AT_WAREHOUSE, 2));
-            const std::string product(text_at(line, AT_PRODUCT, 21));
-            if (!sizecol_check_product(grid->config, warehouse.c_str(), product.c_str(), family, colour)) continue;
-            status = add_line(grid, stock, line, family, colour, colours, sizes);
-            if (status < 0) break;
+        char order_key[16];
+        std::snprintf(order_key, sizeof order_key, "%-10.10s", order ? order : "");
+        char line[LINE_LENGTH];
+        if (status == 0) {
+            char key[32];
+            std::memcpy(key, order_key, 11);
+            ARead(opdet, DBI_EQUAL, key, 1, 0, line, LINE_LENGTH);
+            char found[32];
+            while (ARead(opdet, DBI_NEXT, found, 1, 0, line, LINE_LENGTH) >= 0) {
+                if (std::memcmp(line, order_key, 10) != 0) break;
+                char family[21] = {}, colour[11] = {};
+                const std::string warehouse(text_at(line, AT_WAREHOUSE, 2));
+                const std::string product(text_at(line, AT_PRODUCT, 21));
+                if (!sizecol_check_product(grid->config, warehouse.c_str(), product.c_str(), family, colour)) continue;
+                status = add_line(grid, stock, line, family, colour, colours.get(), sizes.get());
+                if (status < 0) break;
+            }
         }
     }
-    close_handle(&colours);
-    close_handle(&sizes);
-    close_handle(&own_stock);
     if (status < 0) {
         sizecol_grid_drop(grid);
         errcode = status;
@@ -416,16 +416,17 @@ int sizecol_grid_print(sizecol_grid* grid, const char* summary_key, sizecol_page
     if (!grid || grid->size < 0 || !summary_key) return 0;
     const int kept = errcode;
     const vestra_code_config* c = grid->config;
-    int colours = open_code_table(c->colour_table_path);
     char key[SIZECOL_KEY_LENGTH + 1];
     std::snprintf(key, sizeof key, "%-50.50s", summary_key);
     const std::string colour_code(
         std::string_view(key).substr(static_cast<size_t>((grid->warehouse_in_key ? 2 : 0) + c->family_length),
                                      static_cast<size_t>(c->colour_length)));
-    opprdsiz_row col{};
-    const std::string colour_desc =
-        read_code(colours, rtrim(colour_code), &col) ? std::string(rtrim(field_text(col.description))) : "";
-    close_handle(&colours);
+    std::string colour_desc;
+    {
+        const dbi_handle colours(open_code_table(c->colour_table_path));
+        opprdsiz_row col{};
+        if (read_code(colours.get(), rtrim(colour_code), &col)) colour_desc = rtrim(field_text(col.description));
+    }
 
     char position[SIZECOL_KEY_LENGTH + 1];
     std::memcpy(position, key, sizeof position);

@@ -149,22 +149,18 @@ public:
         std::string path(rtrim(directory ? directory : ""));
         if (!path.empty() && path.back() != '/') path += '/';
         path += m.table;
-        AOpen(path.c_str(), nullptr, 0, &handle_, 0, 0);
-        if (handle_ < 0 && errcode >= 0) errcode = DBI_ERROR;
+        AOpen(path.c_str(), nullptr, 0, handle_.out(), 0, 0);
+        if (!handle_.ok() && errcode >= 0) errcode = DBI_ERROR;
     }
+    // The close leaves errcode as the lookup set it.
     ~pm_table() {
-        if (handle_ >= 0) {
-            const int kept = errcode;
-            dbi_close(handle_, 0);
-            errcode = kept;
-        }
+        const errcode_kept kept;
+        const dbi_handle closing(handle_.release());
     }
-    pm_table(const pm_table&) = delete;
-    pm_table& operator=(const pm_table&) = delete;
-    int handle() const { return handle_; }
+    int handle() const { return handle_.get(); }
 
 private:
-    int handle_ = -1;
+    dbi_handle handle_;
 };
 
 bool blank(const char* code) { return !code || trim(code).empty(); }

@@ -1043,7 +1043,7 @@ bool branch_allowed(grn_run& r) {
 
 void leave(grn_run& r) {
     lock_release();
-    if (r.work >= 0) dbi_close(r.work, 0);
+    if (r.work >= 0) dbi_close(r.work, 0);  // the line work file lives as long as the run
     if (!r.work_path.empty()) dbi_drop(r.work_path.c_str(), 1, 0);
     close_all_tables();
     finish(0);

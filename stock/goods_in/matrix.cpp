@@ -28,6 +28,7 @@ namespace {
 
 std::string trimmed(std::string_view t) { return std::string(rtrim(t)); }
 
+// The matrix's work tables live from its build to its end, across calls.
 void tables_drop(pomatrix_state& s) {
     const errcode_kept kept;
     if (s.cell_handle >= 0) dbi_close(s.cell_handle, 0);

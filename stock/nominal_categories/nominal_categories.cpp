@@ -188,8 +188,8 @@ int stnl_edit_category(int handle, char* key) {
 void stnl_maint_loop() {
     char path[256];
     buildpath(path, "STFILESDD", "stnlref.m");
-    int handle = -1;
-    if (AOpen(path, nullptr, 1, &handle, 1, 0) < 0 || handle < 0) {
+    dbi_handle handle;
+    if (AOpen(path, nullptr, 1, handle.out(), 1, 0) < 0 || !handle.ok()) {
         fpopmsg("stnl_open_failed", errcode);
         finish(1);
     }
@@ -219,18 +219,17 @@ void stnl_maint_loop() {
         keys_apply();
         if (k == KEY_F1) break;
         bool edit = k == KEY_F9 || k == 0;  // Enter on the only field takes the category
-        if (k == 2) edit = stnl_category_browse(handle, key) == KEY_F9;
-        if (k == KEY_F10) stnl_print(handle);
+        if (k == 2) edit = stnl_category_browse(handle.get(), key) == KEY_F9;
+        if (k == KEY_F10) stnl_print(handle.get());
         if (edit) {
             if (k == 2) putfield("main", "nlcat_key", key);
             dbi_transaction edit_transaction;
             const std::string category(rtrim(field_text(key, CATEGORY)));
-            if (stnl_edit_category(handle, key) && edit_transaction.commit() < 0)
+            if (stnl_edit_category(handle.get(), key) && edit_transaction.commit() < 0)
                 fpopmsg("stnl_commit_failed", category, DBI_ERROR);
         }
         key[0] = '\0';
     }
-    dbi_close(handle, 0);
     if (nl) nl_valid_ctx(2);
 }
 

@@ -87,33 +87,34 @@ int wp_uom_struct_erase_all(const char* stock_key, const char* stock_dir) {
     std::snprintf(path, sizeof path, "%s", stock_dir ? stock_dir : "");
     PathEndSlash(path);
     const std::string table = std::string(path) + "wppkuom.m";
-    int handle = -1;
-    if (AOpen(table.c_str(), nullptr, 1, &handle, 1, 0) < 0 || handle < 0) return 0;
-    char product[23];
-    std::snprintf(product, sizeof product, "%-22.22s", stock_key ? stock_key : "");
     int status = 0;
-    for (;;) {
-        // The product's first row, from the stock key each time.
-        char key[RECORD_KEY_MAX + 1];
-        std::snprintf(key, sizeof key, "%s", product);
-        wppkuom_row row;
-        status = ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row);
-        if (status < 0) status = ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row);
-        if (status < 0 || std::memcmp(row.stock_key, product, 22) != 0) {
-            status = 0;
-            break;
+    {
+        dbi_handle handle;
+        if (AOpen(table.c_str(), nullptr, 1, handle.out(), 1, 0) < 0 || !handle.ok()) return 0;
+        char product[23];
+        std::snprintf(product, sizeof product, "%-22.22s", stock_key ? stock_key : "");
+        for (;;) {
+            // The product's first row, from the stock key each time.
+            char key[RECORD_KEY_MAX + 1];
+            std::snprintf(key, sizeof key, "%s", product);
+            wppkuom_row row;
+            status = ARead(handle.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row);
+            if (status < 0) status = ARead(handle.get(), DBI_NEXT, key, 1, 0, &row, sizeof row);
+            if (status < 0 || std::memcmp(row.stock_key, product, 22) != 0) {
+                status = 0;
+                break;
+            }
+            std::snprintf(key, sizeof key, "%.22s%s", row.stock_key, std::string(field_text(row.unit)).c_str());
+            // A row held by another user is waited for in line; after about a
+            // minute the erase gives up.
+            status = wait_for_row_lock(handle.get(), DBI_EQUAL, key, 1, &row, sizeof row, row_lock_policy{});
+            if (status == LOCKED) break;
+            if (status == MISSING) continue;  // gone meanwhile
+            if (status < 0) break;
+            status = AErase(handle.get());
+            if (status < 0) break;
         }
-        std::snprintf(key, sizeof key, "%.22s%s", row.stock_key, std::string(field_text(row.unit)).c_str());
-        // A row held by another user is waited for in line; after about a
-        // minute the erase gives up.
-        status = wait_for_row_lock(handle, DBI_EQUAL, key, 1, &row, sizeof row, row_lock_policy{});
-        if (status == LOCKED) break;
-        if (status == MISSING) continue;  // gone meanwhile
-        if (status < 0) break;
-        status = AErase(handle);
-        if (status < 0) break;
     }
-    dbi_close(handle, 0);
     errcode = status;
     return status >= 0 ? 1 : 0;
 }

@@ -26,16 +26,16 @@ namespace {
 // Sets a system key of another company.
 void put_key(const char* company, const char* name, const char* value) {
     const std::string path = db_company_dir(company) + "sysdir.m";
-    const int h = dbi_open(path.c_str(), 1, 0, 1);
-    ASSERT_GE(h, 0) << dbi_errmsg();
+    const dbi_handle h(dbi_open(path.c_str(), 1, 0, 1));
+    ASSERT_TRUE(h.ok()) << dbi_errmsg();
     sysdir_rec row{};
     char key[16] = {};
     std::snprintf(key, sizeof key, "%s", name);
-    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+    const bool found = dbi_read(h.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
     field_set(row.key, name);
     field_set(row.value, value);
-    EXPECT_GE(found ? dbi_rewrt(h, &row, sizeof row, 0) : dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
-    dbi_close(h, 0);
+    EXPECT_GE(found ? dbi_rewrt(h.get(), &row, sizeof row, 0) : dbi_write(h.get(), &row, sizeof row, 0), 0)
+        << dbi_errmsg();
 }
 
 void structure(const std::string& path, const char* code, const char* description) {
@@ -93,16 +93,15 @@ void setup_packaging() {
 
 std::vector<std::string> unit_rows(const char* stock_key) {
     std::vector<std::string> out;
-    const int h = dbi_open("st/wppkuom.m", 0, 0, 0);
+    const dbi_handle h(dbi_open("st/wppkuom.m", 0, 0, 0));
     wppkuom_row row;
     char key[64] = {};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, key, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT) {
+    for (int mode = DBI_FIRST; dbi_read(h.get(), mode, key, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT) {
         char wanted[23];
         std::snprintf(wanted, sizeof wanted, "%-22.22s", stock_key);
         if (std::memcmp(row.stock_key, wanted, 22) != 0) continue;
         out.push_back(std::string(rtrim(field_text(row.unit))) + "=" + std::string(rtrim(field_text(row.structure))));
     }
-    dbi_close(h, 0);
     return out;
 }
 

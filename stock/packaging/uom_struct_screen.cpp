@@ -35,19 +35,14 @@ std::string text_of(const char* field, size_t width) { return std::string(rtrim(
 // The table of the product's rows, open for the screen and closed with the
 // scope.
 struct uom_table {
-    int handle = -1;
+    dbi_handle handle;
     uom_table(const std::string& stock_dir, int mode) {
         char path[256];
         std::snprintf(path, sizeof path, "%s", stock_dir.c_str());
         PathEndSlash(path);
         const std::string table = std::string(path) + "wppkuom.m";
-        if (AOpen(table.c_str(), nullptr, mode, &handle, mode, 0) < 0) handle = -1;
+        AOpen(table.c_str(), nullptr, mode, handle.out(), mode, 0);
     }
-    ~uom_table() {
-        if (handle >= 0) dbi_close(handle, 0);
-    }
-    uom_table(const uom_table&) = delete;
-    uom_table& operator=(const uom_table&) = delete;
 };
 
 // The list, freed with the scope.
@@ -138,10 +133,10 @@ int wp_page_start(const wp_uom_screen& s, int row) {
 void wp_uom_struct_show(wp_uom_screen& s, int row) {
     const int start = wp_page_start(s, row);
     char directory[256];
-    int structures = -1;
+    dbi_handle structures;
     if (wp_pack_directory(s.stock_key.c_str(), directory, sizeof directory)) {
         const std::string path = std::string(directory) + "wpshead.m";
-        if (AOpen(path.c_str(), nullptr, 0, &structures, 0, 0) < 0) structures = -1;
+        AOpen(path.c_str(), nullptr, 0, structures.out(), 0, 0);
     }
     for (int i = 0; i < s.page_rows; ++i) {
         const int n = start + i;
@@ -151,7 +146,7 @@ void wp_uom_struct_show(wp_uom_screen& s, int row) {
             unit = text_of(r.unit, 6);
             structure = text_of(r.structure, 10);
             unit_desc = text_of(unit_description(1, unit.c_str()), 11);
-            structure_desc = structure_description(structures, structure);
+            structure_desc = structure_description(structures.get(), structure);
             std::snprintf(s.shown_keys[i], sizeof s.shown_keys[i], "%-30.28s", reinterpret_cast<const char*>(&r));
         } else {
             s.shown_keys[i][0] = '\0';
@@ -162,7 +157,6 @@ void wp_uom_struct_show(wp_uom_screen& s, int row) {
         putarray(FORM, "default_structure", i + 1, structure);
         putarray(FORM, "structure_desc", i + 1, structure_desc);
     }
-    if (structures >= 0) dbi_close(structures, 0);
 }
 
 void wp_uom_struct_edit(wp_uom_screen& s) {
@@ -252,7 +246,7 @@ int wp_uom_struct_maint(stock_x* x, const char* stock_key, const char* stock_dir
     s.enquiry = upcase(trim(mode ? mode : "")).rfind("ENQ", 0) == 0;
 
     uom_table table(s.stock_dir, s.enquiry ? 0 : 1);
-    if (table.handle < 0) {
+    if (!table.handle.ok()) {
         const int status = errcode < 0 ? errcode : -1;
         fpopmsg("uom_struct_failed", s.stock_key, status);
         return status;
@@ -262,7 +256,7 @@ int wp_uom_struct_maint(stock_x* x, const char* stock_key, const char* stock_dir
     putfield(FORM, "stock_key", rtrim(s.stock_key));
     s.page_rows = std::clamp(arraylim("unit_of_measure"), 1, WP_PAGE_MAX);
     uom_list list(s.list);
-    load(s, table.handle);
+    load(s, table.handle.get());
 
     bool show = true;
     for (;;) {
@@ -290,7 +284,7 @@ int wp_uom_struct_maint(stock_x* x, const char* stock_key, const char* stock_dir
                 show = true;
                 break;
             case 5:
-                if (s.current <= s.count && confdel(table.handle, 0, s.shown_units[s.current - start])) {
+                if (s.current <= s.count && confdel(table.handle.get(), 0, s.shown_units[s.current - start])) {
                     ll_read0_nth(&s.list, s.current, nullptr);
                     ll_erase(&s.list);
                     --s.count;
@@ -320,5 +314,5 @@ int wp_uom_struct_maint(stock_x* x, const char* stock_key, const char* stock_dir
     allowkey({0});
     fkeys("");
     closform(FORM);
-    return s.enquiry ? 0 : replace_rows(s, table.handle);
+    return s.enquiry ? 0 : replace_rows(s, table.handle.get());
 }

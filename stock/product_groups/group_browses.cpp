@@ -25,16 +25,11 @@ constexpr const char* XREF_TABLE = "stkpgxref.m";
 // The cross-reference table of the current company, open for one check or
 // browse (read only) and closed with the scope.
 struct xref_table {
-    int handle = -1;
+    dbi_handle handle;
     xref_table() {
         const std::string path = std::string(FilePrefix(PG_GROUP_FILE)) + XREF_TABLE;
-        if (AOpen(path.c_str(), nullptr, 0, &handle, 0, 0) < 0) handle = -1;
+        AOpen(path.c_str(), nullptr, 0, handle.out(), 0, 0);
     }
-    ~xref_table() {
-        if (handle >= 0) dbi_close(handle, 0);
-    }
-    xref_table(const xref_table&) = delete;
-    xref_table& operator=(const xref_table&) = delete;
 };
 
 bool pair_on_file(int handle, char letter, const char* parent, const char* code) {
@@ -141,7 +136,7 @@ int pg_xref_browse(char letter, const char* parent, char* code) {
     browse_state& s = running();
     s.letter = letter;
     s.parent = pg_code_text(parent);
-    s.xref_handle = xref.handle;
+    s.xref_handle = xref.handle.get();
     const int chosen = group_browse(code, fmsg("restricted_groups"), pg_xref_browse_filter);
     s.xref_handle = -1;
     return chosen;
@@ -156,11 +151,11 @@ int pg_xref_browse_filter(const char* row) {
 int pg_xref_allowed(const char* code, char letter, const char* parent) {
     if (letter != 'B' && letter != 'C') return pg_group_allowed(code, letter);
     xref_table xref;
-    return xref_allowed(xref.handle, code, letter, parent) ? 1 : 0;
+    return xref_allowed(xref.handle.get(), code, letter, parent) ? 1 : 0;
 }
 
 int pg_xref_linked(char letter, const char* parent, const char* code) {
     if (letter != 'B' && letter != 'C') return 0;
     xref_table xref;
-    return pair_on_file(xref.handle, letter, parent, code) ? 1 : 0;
+    return pair_on_file(xref.handle.get(), letter, parent, code) ? 1 : 0;
 }

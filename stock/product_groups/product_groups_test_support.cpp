@@ -42,12 +42,10 @@ void restriction(const char* code, char all, const char* letters) {
 }
 
 bool restriction_row(const char* code, stpgres_row* row) {
-    const int h = dbi_open("st/stpgres.m", 0, 0, 0);
+    const dbi_handle h(dbi_open("st/stpgres.m", 0, 0, 0));
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", code);
-    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, row, sizeof *row) >= 0;
-    if (h >= 0) dbi_close(h, 0);
-    return found;
+    return h.ok() && dbi_read(h.get(), DBI_EQUAL, key, 1, 0, row, sizeof *row) >= 0;
 }
 
 void hier_link(const char* parent, const char* code, const char* description) {

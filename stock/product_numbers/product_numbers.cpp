@@ -148,19 +148,20 @@ int st_next_family_number(const vestra_code_config* config, char* family) {
         return 0;
     }
 
-    int stock = -1;
-    const std::string path = std::string(directory) + "stock.m";
-    AOpen(path.c_str(), nullptr, 0, &stock, 0, 0);
     char number[16] = {};
     bool found = false;
-    for (int n = last + 1; n <= largest && stock >= 0; ++n) {
-        std::snprintf(number, sizeof number, "%0*d", length, n);
-        if (!number_used(stock, number)) {
-            found = true;
-            break;
+    {
+        dbi_handle stock;
+        const std::string path = std::string(directory) + "stock.m";
+        AOpen(path.c_str(), nullptr, 0, stock.out(), 0, 0);
+        for (int n = last + 1; n <= largest && stock.ok(); ++n) {
+            std::snprintf(number, sizeof number, "%0*d", length, n);
+            if (!number_used(stock.get(), number)) {
+                found = true;
+                break;
+            }
         }
     }
-    if (stock >= 0) dbi_close(stock, 0);
     if (!found) {
         fpopmsg("syskey_invalid", NEXT_KEY);
         return 0;

@@ -22,26 +22,27 @@ int st_tech_erase(void* work_row, const char* stock_key, const char* directory) 
     std::snprintf(path, sizeof path, "%s", directory ? directory : "");
     PathEndSlash(path);
     std::strncat(path, "sttech.m", sizeof path - std::strlen(path) - 1);
-    int handle = -1;
-    if (AOpen(path, nullptr, 1, &handle, 1, 0) < 0) return errcode;
-
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%-22.22s", stock_key ? stock_key : "");
-    char want[STOCK_KEY + 1];
-    std::memcpy(want, key, sizeof want);
     int failure = 0;
-    ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    for (;;) {
-        int rc = ARead(handle, DBI_NEXT, key, 1, 0, work_row, ST_TECH_ROW);
-        if (rc < 0 || std::memcmp(work_row, want, STOCK_KEY) != 0) break;
-        // Locked only once it is known to be a page of this product.
-        rc = ARead(handle, DBI_EQUAL, key, 1, 1, work_row, ST_TECH_ROW);
-        if (rc < 0 || AErase(handle) < 0) {
-            failure = errcode;  // a page another user holds stays, and so do the rest
-            break;
+    {
+        dbi_handle handle;
+        if (AOpen(path, nullptr, 1, handle.out(), 1, 0) < 0) return errcode;
+
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-22.22s", stock_key ? stock_key : "");
+        char want[STOCK_KEY + 1];
+        std::memcpy(want, key, sizeof want);
+        ARead(handle.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+        for (;;) {
+            int rc = ARead(handle.get(), DBI_NEXT, key, 1, 0, work_row, ST_TECH_ROW);
+            if (rc < 0 || std::memcmp(work_row, want, STOCK_KEY) != 0) break;
+            // Locked only once it is known to be a page of this product.
+            rc = ARead(handle.get(), DBI_EQUAL, key, 1, 1, work_row, ST_TECH_ROW);
+            if (rc < 0 || AErase(handle.get()) < 0) {
+                failure = errcode;  // a page another user holds stays, and so do the rest
+                break;
+            }
         }
+        dbi_unlock(handle.get(), 0);
     }
-    dbi_unlock(handle, 0);
-    const int closed = dbi_close(handle, 0);
-    return errcode = failure < 0 ? failure : closed;
+    return errcode = failure < 0 ? failure : 0;
 }

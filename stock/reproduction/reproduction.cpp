@@ -172,13 +172,14 @@ bool repro_one(stkcr_state& st, const repro_source& src, const char* new_key_tex
         if (!lp_record_write(LP_WRITE_ADD, 1, &legal, LP_PRODUCT)) side_failed(o, "row_legal", new_key);
     }
 
-    int pages = -1;
-    const std::string pages_path = stock_path(st, st.archive ? "atech.m" : "sttech.m");
-    if (AOpen(pages_path.c_str(), nullptr, 1, &pages, 1, 0) >= 0) {
-        repro_techdesc(pages, src.key, new_key, show);
-        dbi_close(pages, 0);
-    } else if (show) {
-        fpopmsg("tech_write", rtrim(new_key));
+    {
+        dbi_handle pages;
+        const std::string pages_path = stock_path(st, st.archive ? "atech.m" : "sttech.m");
+        if (AOpen(pages_path.c_str(), nullptr, 1, pages.out(), 1, 0) >= 0) {
+            repro_techdesc(pages.get(), src.key, new_key, show);
+        } else if (show) {
+            fpopmsg("tech_write", rtrim(new_key));
+        }
     }
 
     if (!st_foreign_desc_copy(src.key, new_key)) side_failed(o, "row_foreign", new_key);
@@ -244,21 +245,21 @@ void family_copy(stkcr_state& st, const char* warehouse) {
     const size_t prefix = 2 + static_cast<size_t>(st.family_length);
     const bool masters = syskey_yes("VXCOPYMAST", "00") != 0;
     const bool obsolete = syskey_yes("VXCOPYOBS", "00") != 0;
-    int scan = -1;
+    dbi_handle scan;
     const std::string path = stock_path(st, "stock.m");
-    if (AOpen(path.c_str(), nullptr, 0, &scan, 0, 0) < 0) {
+    if (AOpen(path.c_str(), nullptr, 0, scan.out(), 0, 0) < 0) {
         fpopmsg("read_failed", rtrim(st.key), errcode);
         return;
     }
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%.*s", static_cast<int>(prefix), st.key);
-    ARead(scan, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    ARead(scan.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
     repro_options o;
     o.quiet = true;
     for (;;) {
         repro_source s;
         FXMarkColumns(STOCK_FILE, -1);
-        if (!FileReadx(STOCK_FILE, -1, scan, 'N', 1, key, 0, &s.rec, &s.x, 0, sizeof s.rec, sizeof s.x)) break;
+        if (!FileReadx(STOCK_FILE, -1, scan.get(), 'N', 1, key, 0, &s.rec, &s.x, 0, sizeof s.rec, sizeof s.x)) break;
         if (std::memcmp(s.rec.warehouse, st.key, prefix) != 0) break;
         key_of(s.key, stock_row_key(s.rec));
         read_side_rows(st, s);
@@ -268,7 +269,6 @@ void family_copy(stkcr_state& st, const char* warehouse) {
         stock_key(new_key, warehouse, std::string_view(s.key + 2, STOCK_KEY_LENGTH - 2));
         repro_one(st, s, new_key, o);
     }
-    dbi_close(scan, 0);
 }
 
 // ---------------------------------------------------------------- F8
@@ -365,18 +365,17 @@ void family_create(stkcr_state& st) {
     char family[21] = {};
     if (cfg.family_from_alpha && !ask_family(st, family)) return;
 
-    int sizes = -1, colours = -1;
-    if (AOpen(cfg.size_table_path, nullptr, 0, &sizes, 0, 0) < 0) {
+    dbi_handle sizes, colours;
+    if (AOpen(cfg.size_table_path, nullptr, 0, sizes.out(), 0, 0) < 0) {
         fpopmsg("no_product_size_file");
         return;
     }
-    if (AOpen(cfg.colour_table_path, nullptr, 0, &colours, 0, 0) < 0) {
-        dbi_close(sizes, 0);
+    if (AOpen(cfg.colour_table_path, nullptr, 0, colours.out(), 0, 0) < 0) {
         fpopmsg("no_product_colour_file");
         return;
     }
     std::vector<std::string> size_codes, colour_codes;
-    if (choose_codes(sizes, true, size_codes) && choose_codes(colours, false, colour_codes)) {
+    if (choose_codes(sizes.get(), true, size_codes) && choose_codes(colours.get(), false, colour_codes)) {
         const bool descriptions = syskey_yes("VXSTDESC", "00") != 0;
         const std::string record_key(rtrim(std::string_view(st.key, STOCK_KEY_LENGTH)));
         const std::string product(rtrim(std::string_view(st.key + 2, STOCK_KEY_LENGTH - 2)));
@@ -385,9 +384,9 @@ void family_create(stkcr_state& st) {
         o.master_no = true;
         int written = 0;
         for (const std::string& size : size_codes) {
-            const opprdsiz_row size_row = code_row(sizes, size);
+            const opprdsiz_row size_row = code_row(sizes.get(), size);
             for (const std::string& colour : colour_codes) {
-                const opprdsiz_row colour_row = code_row(colours, colour);
+                const opprdsiz_row colour_row = code_row(colours.get(), colour);
                 const std::string variant = fit(size, cfg.size_length) + fit(colour, cfg.colour_length);
                 std::string key_text;
                 if (cfg.family_from_alpha) {
@@ -416,8 +415,6 @@ void family_create(stkcr_state& st) {
         }
         if (written > 0) fpopmsg("reprod_complete");
     }
-    dbi_close(sizes, 0);
-    dbi_close(colours, 0);
 }
 
 // The plain reproduction: each product code the clerk types becomes a

@@ -53,20 +53,19 @@ const char* usage_message(int use, int mode) {
 bool sales_line_exists(const stkcr_state& st) {
     char path[256];
     std::snprintf(path, sizeof path, "%s/opdet.m", st.op_dir);
-    int h = -1;
-    if (AOpen(path, nullptr, 0, &h, 0, 0) < 0) return false;
+    dbi_handle h;
+    if (AOpen(path, nullptr, 0, h.out(), 0, 0) < 0) return false;
     char key[32];
     std::snprintf(key, sizeof key, "%.20s", st.key + 2);
     static opdet_row row;
     bool found = false;
     // The first row at or after the product, then the next ones.
-    int status = ARead(h, DBI_EQUAL, key, 2, 0, &row, sizeof row);
-    if (status < 0) status = ARead(h, DBI_NEXT, key, 2, 0, &row, sizeof row);
+    int status = ARead(h.get(), DBI_EQUAL, key, 2, 0, &row, sizeof row);
+    if (status < 0) status = ARead(h.get(), DBI_NEXT, key, 2, 0, &row, sizeof row);
     while (!found && status >= 0 && std::memcmp(row.product, st.key + 2, 20) == 0) {
         found = std::memcmp(row.warehouse, st.key, 2) == 0;
-        status = ARead(h, DBI_NEXT, key, 2, 0, &row, sizeof row);
+        status = ARead(h.get(), DBI_NEXT, key, 2, 0, &row, sizeof row);
     }
-    dbi_close(h, 0);
     return found;
 }
 
@@ -198,35 +197,37 @@ int st_delete_check(stkcr_state& st, int mode) {
 int st_queue_delete(const char* stock_directory, const char* stock_key) {
     char path[256];
     std::snprintf(path, sizeof path, "%s/stque.m", stock_directory);
-    int h = -1;
-    if (AOpen(path, nullptr, 1, &h, 1, 0) < 0) return 0;
-    char prefix[24];
-    std::snprintf(prefix, sizeof prefix, "%-22.22s", stock_key);
     int result = -1;
-    for (;;) {
-        char key[40];
-        std::snprintf(key, sizeof key, "%s", prefix);
-        ARead(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
-        static stque_row row;
-        static stque_x x;
-        FXMarkColumns(FILE_STQUE, -1);
-        FileReadx(FILE_STQUE, -1, h, 'N', 1, key, 1, &row, &x, 0, sizeof row, sizeof x);
-        if (errcode == LOCKED) {
-            keys_allow_only({});
-            keys_apply();
-            fpopmsg("queue_locked", rtrim(prefix));
-            continue;
+    int status = 0;
+    {
+        dbi_handle h;
+        if (AOpen(path, nullptr, 1, h.out(), 1, 0) < 0) return 0;
+        char prefix[24];
+        std::snprintf(prefix, sizeof prefix, "%-22.22s", stock_key);
+        for (;;) {
+            char key[40];
+            std::snprintf(key, sizeof key, "%s", prefix);
+            ARead(h.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+            static stque_row row;
+            static stque_x x;
+            FXMarkColumns(FILE_STQUE, -1);
+            FileReadx(FILE_STQUE, -1, h.get(), 'N', 1, key, 1, &row, &x, 0, sizeof row, sizeof x);
+            if (errcode == LOCKED) {
+                keys_allow_only({});
+                keys_apply();
+                fpopmsg("queue_locked", rtrim(prefix));
+                continue;
+            }
+            if (errcode < 0 || std::memcmp(row.stock_key, prefix, 22) != 0) break;
+            FileErasex(FILE_STQUE, -1, h.get(), key, -1);
+            if (errcode < 0) {
+                result = 0;
+                break;
+            }
+            dbi_unlock(h.get(), 0);
         }
-        if (errcode < 0 || std::memcmp(row.stock_key, prefix, 22) != 0) break;
-        FileErasex(FILE_STQUE, -1, h, key, -1);
-        if (errcode < 0) {
-            result = 0;
-            break;
-        }
-        dbi_unlock(h, 0);
+        status = errcode;
     }
-    const int status = errcode;
-    dbi_close(h, 0);
     errcode = status;
     return result;
 }

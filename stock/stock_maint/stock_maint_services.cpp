@@ -35,12 +35,11 @@ namespace {
 bool stock_table_has(const stkcr_state& st, const char* table, const char* key) {
     char path[256];
     std::snprintf(path, sizeof path, "%s/%s", st.stock_dir, table);
-    int h = -1;
-    if (AOpen(path, nullptr, 0, &h, 0, 0) < 0) return false;
+    dbi_handle h;
+    if (AOpen(path, nullptr, 0, h.out(), 0, 0) < 0) return false;
     char k[64];
     std::snprintf(k, sizeof k, "%s", key);
-    const bool found = ARead(h, DBI_EQUAL, k, 1, 0, nullptr, 0) >= 0;
-    dbi_close(h, 0);
+    const bool found = ARead(h.get(), DBI_EQUAL, k, 1, 0, nullptr, 0) >= 0;
     return found;
 }
 

@@ -79,21 +79,21 @@ stkcr_company::~stkcr_company() {
 }
 
 void stkcr_company::set_key(const char* name, const char* value) const {
-    const int h = dbi_open("sysdir.m", 1, 0, 1);
-    ASSERT_GE(h, 0) << dbi_errmsg();
+    const dbi_handle h(dbi_open("sysdir.m", 1, 0, 1));
+    ASSERT_GE(h.get(), 0) << dbi_errmsg();
     sysdir_rec row{};
     char key[16] = {};
     std::snprintf(key, sizeof key, "%s", name);
-    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+    const bool found = dbi_read(h.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
     if (!value) {
-        if (found) dbi_erase(h, 0);
+        if (found) dbi_erase(h.get(), 0);
     } else {
         row = sysdir_rec{};
         field_set(row.key, name);
         field_set(row.value, value);
-        EXPECT_GE(found ? dbi_rewrt(h, &row, sizeof row, 0) : dbi_write(h, &row, sizeof row, 0), 0) << name;
+        EXPECT_GE(found ? dbi_rewrt(h.get(), &row, sizeof row, 0) : dbi_write(h.get(), &row, sizeof row, 0), 0)
+            << name;
     }
-    dbi_close(h, 0);
 }
 
 void stkcr_company::set_projects(std::initializer_list<const char*> codes) const {
@@ -109,19 +109,17 @@ void stkcr_company::add_warehouse(const char* code, const char* description) con
 }
 
 void stkcr_company::put_row(const char* path, const void* row, int length) const {
-    const int h = dbi_open(path, 1, 0, 1);
-    ASSERT_GE(h, 0) << path << ": " << dbi_errmsg();
-    EXPECT_GE(dbi_write(h, row, length, 0), 0) << path << ": " << dbi_errmsg();
-    dbi_close(h, 0);
+    const dbi_handle h(dbi_open(path, 1, 0, 1));
+    ASSERT_GE(h.get(), 0) << path << ": " << dbi_errmsg();
+    EXPECT_GE(dbi_write(h.get(), row, length, 0), 0) << path << ": " << dbi_errmsg();
 }
 
 bool stkcr_company::has_row(const char* path, const char* key) const {
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return false;
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    if (!h.ok()) return false;
     char k[128] = {};
     std::snprintf(k, sizeof k, "%s", key);
-    const bool found = dbi_read(h, DBI_EQUAL, k, 1, 0, nullptr, 0) >= 0;
-    dbi_close(h, 0);
+    const bool found = dbi_read(h.get(), DBI_EQUAL, k, 1, 0, nullptr, 0) >= 0;
     return found;
 }
 
@@ -137,13 +135,12 @@ void stkcr_company::add_stock(const char* warehouse, const char* product,
 }
 
 std::optional<stock_row> stkcr_company::stock(const char* warehouse, const char* product) const {
-    const int h = dbi_open("st/stock.m", 0, 0, 0);
-    if (h < 0) return std::nullopt;
+    const dbi_handle h(dbi_open("st/stock.m", 0, 0, 0));
+    if (!h.ok()) return std::nullopt;
     char key[STOCK_KEY_LENGTH + 1];
     stock_key(key, warehouse, product);
     stock_row row{};
-    const int st = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row);
-    dbi_close(h, 0);
+    const int st = dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row);
     if (st < 0) return std::nullopt;
     return row;
 }

@@ -179,11 +179,11 @@ std::map<history_key, std::vector<history_move>> history_moves(const report_run&
     char path[256] = {};
     buildpath(path, "STFILESDD", "stkhst.m");
     const errcode_kept kept;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return moves;
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    if (!h.ok()) return moves;
     stkhst_row row{};
-    for (int s = dbi_read(h, DBI_FIRST, nullptr, 1, 0, &row, sizeof row); s >= 0;
-         s = dbi_read(h, DBI_NEXT, nullptr, 1, 0, &row, sizeof row)) {
+    for (int s = dbi_read(h.get(), DBI_FIRST, nullptr, 1, 0, &row, sizeof row); s >= 0;
+         s = dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, &row, sizeof row)) {
         if (std::string(rtrim(field_text(row.movement_code, 4))) != code) continue;
         if ((row.quantity > 0) != received || row.quantity == 0) continue;
         const std::string warehouse(field_text(row.stock_key, 2));
@@ -200,7 +200,6 @@ std::map<history_key, std::vector<history_move>> history_moves(const report_run&
         m.sub = row.subcontract_cost;
         moves[{std::string(rtrim(field_text(row.reference, 10))), warehouse}].push_back(m);
     }
-    dbi_close(h, 0);
     return moves;
 }
 
@@ -221,13 +220,12 @@ std::string warehouse_name(const std::string& warehouse) {
     char path[256] = {};
     buildpath(path, "STFILESDD", "stkwh.m");
     const errcode_kept kept;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return "";
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    if (!h.ok()) return "";
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-2.2s", warehouse.c_str());
     stkwh_row row{};
-    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
-    dbi_close(h, 0);
+    const bool found = dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
     return found ? std::string(rtrim(field_text(row.description, 20))) : "";
 }
 
@@ -525,6 +523,7 @@ bool run_report(report_run& r) {
     }
 }
 
+// The stock table serves every page's lookups: it stays open for the run.
 void run_close(report_run& r) {
     if (r.stock >= 0) dbi_close(r.stock, 0);
     r.stock = -1;

@@ -38,7 +38,8 @@ constexpr table_slot TABLES[] = {
     {"stock.m", false, &uconv_tables::stock},
 };
 
-// Closes the tables that are open; the status of the last close.
+// Closes the tables that are open; the status of the last close. They
+// serve the whole maintenance, opened at its start.
 int close_tables(uconv_tables& t) {
     int status = 0;
     for (const table_slot& slot : TABLES) {

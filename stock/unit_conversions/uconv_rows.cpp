@@ -179,38 +179,36 @@ void uconv_unlock_pair(uconv_session& s) {
 }
 
 int uconv_delete_product(const char* stock_key) {
-    int handle = -1;
-    if (uconv_open("stunitp.m", true, &handle) < 0) return errcode;
-    char want[UCONV_STOCK_KEY + 1] = {};
-    std::snprintf(want, sizeof want, "%-22.22s", stock_key ? stock_key : "");
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::memcpy(key, want, UCONV_STOCK_KEY);
     int failure = 0;
-    stunitp_row row{};
-    ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    while (ARead(handle, DBI_NEXT, key, 1, 0, &row, ROW) >= 0 &&
-           std::memcmp(&row, want, UCONV_STOCK_KEY) == 0) {
-        row_key(key, row);
-        const int rc = read_waiting(handle, key, row);
-        // A row erased by someone else meanwhile is gone already.
-        if (rc != MISSING && (rc < 0 || AErase(handle) < 0) && failure == 0)
-            failure = errcode;  // this row stays; the others go
-        dbi_unlock(handle, 0);
-        // Go on from the key of the row just handled.
-        ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    {
+        dbi_handle handle;
+        if (uconv_open("stunitp.m", true, handle.out()) < 0) return errcode;
+        char want[UCONV_STOCK_KEY + 1] = {};
+        std::snprintf(want, sizeof want, "%-22.22s", stock_key ? stock_key : "");
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::memcpy(key, want, UCONV_STOCK_KEY);
+        stunitp_row row{};
+        ARead(handle.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+        while (ARead(handle.get(), DBI_NEXT, key, 1, 0, &row, ROW) >= 0 &&
+               std::memcmp(&row, want, UCONV_STOCK_KEY) == 0) {
+            row_key(key, row);
+            const int rc = read_waiting(handle.get(), key, row);
+            // A row erased by someone else meanwhile is gone already.
+            if (rc != MISSING && (rc < 0 || AErase(handle.get()) < 0) && failure == 0)
+                failure = errcode;  // this row stays; the others go
+            dbi_unlock(handle.get(), 0);
+            // Go on from the key of the row just handled.
+            ARead(handle.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+        }
     }
-    const int closed = dbi_close(handle, 0);
-    return errcode = failure < 0 ? failure : closed;
+    return errcode = failure < 0 ? failure : 0;
 }
 
 int uconv_delete_unit(const char* unit) {
     app_context_scope app("st", "unit_conversions", 10);
-    int from = -1, back = -1;
-    if (uconv_open("stunitp.m", true, &from) < 0) return -1;
-    if (uconv_open("stunitp.m", true, &back) < 0) {
-        dbi_close(from, 0);
-        return -1;
-    }
+    dbi_handle from, back;
+    if (uconv_open("stunitp.m", true, from.out()) < 0) return -1;
+    if (uconv_open("stunitp.m", true, back.out()) < 0) return -1;
     char unit6[UCONV_UNIT + 1];
     std::snprintf(unit6, sizeof unit6, "%-6.6s", unit ? unit : "");
     // The keys (key 1) of the rows from the unit and of their reverses.
@@ -218,8 +216,9 @@ int uconv_delete_unit(const char* unit) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::memcpy(key, unit6, UCONV_UNIT);
     stunitp_row row{};
-    ARead(from, DBI_EQUAL, key, 2, 0, nullptr, 0);
-    while (ARead(from, DBI_NEXT, key, 2, 0, &row, ROW) >= 0 && std::memcmp(row.from_unit, unit6, UCONV_UNIT) == 0) {
+    ARead(from.get(), DBI_EQUAL, key, 2, 0, nullptr, 0);
+    while (ARead(from.get(), DBI_NEXT, key, 2, 0, &row, ROW) >= 0 &&
+           std::memcmp(row.from_unit, unit6, UCONV_UNIT) == 0) {
         char k[UCONV_KEY + 1];
         row_key(k, row);
         rows.emplace_back(k, UCONV_KEY);
@@ -237,7 +236,7 @@ int uconv_delete_unit(const char* unit) {
         char k[UCONV_KEY + 1];
         std::memcpy(k, rows[i].data(), UCONV_KEY);
         k[UCONV_KEY] = '\0';
-        if (ARead(from, DBI_EQUAL, k, 1, 1, &row, ROW) < 0) {
+        if (ARead(from.get(), DBI_EQUAL, k, 1, 1, &row, ROW) < 0) {
             fpopmsg("unit_conv_locked", rtrim(unit6));
             result = -1;
             break;
@@ -246,7 +245,7 @@ int uconv_delete_unit(const char* unit) {
         conv_key(r, text_of(row.stock_key, UCONV_STOCK_KEY).c_str(), text_of(row.to_unit, UCONV_UNIT).c_str(),
                  text_of(row.from_unit, UCONV_UNIT).c_str(), row.alt_group[0]);
         stunitp_row reverse{};
-        if (ARead(back, DBI_EQUAL, r, 1, 1, &reverse, ROW) < 0) {
+        if (ARead(back.get(), DBI_EQUAL, r, 1, 1, &reverse, ROW) < 0) {
             fpopmsg("unit_conv_locked", rtrim(text_of(row.to_unit, UCONV_UNIT)));
             result = -1;
             break;
@@ -256,7 +255,7 @@ int uconv_delete_unit(const char* unit) {
     if (result == 0 && !rows.empty()) {
         dbi_transaction txn;
         for (size_t i = 0; result == 0 && i < rows.size(); ++i) {
-            for (const auto& [handle, k] : {std::pair{from, rows[i]}, std::pair{back, reverses[i]}}) {
+            for (const auto& [handle, k] : {std::pair{from.get(), rows[i]}, std::pair{back.get(), reverses[i]}}) {
                 char kk[UCONV_KEY + 1] = {};
                 std::memcpy(kk, k.data(), UCONV_KEY);
                 if (ARead(handle, DBI_EQUAL, kk, 1, 1, nullptr, 0) < 0 || AErase(handle) < 0) {
@@ -271,10 +270,8 @@ int uconv_delete_unit(const char* unit) {
             result = -1;
         }
     }
-    dbi_unlock(from, 0);
-    dbi_unlock(back, 0);
-    dbi_close(back, 0);
-    dbi_close(from, 0);
+    dbi_unlock(from.get(), 0);
+    dbi_unlock(back.get(), 0);
     return result;
 }
 

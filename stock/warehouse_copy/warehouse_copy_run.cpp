@@ -258,6 +258,7 @@ bool st_whcpy_open(whcpy_run& run) {
     return true;
 }
 
+// The run's tables serve every warehouse it copies: opened once, closed here.
 void st_whcpy_close(whcpy_run& run) {
     for (int* h : {&run.source, &run.target, &run.ec, &run.warehouses, &run.pages, &run.site}) {
         if (*h >= 0) dbi_close(*h, 0);

@@ -20,18 +20,17 @@ namespace {
 template <class Row>
 std::vector<Row> rows_with(const char* path, const std::string& prefix) {
     std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    if (!h.ok()) return out;
     char key[256] = {};
     std::snprintf(key, sizeof key, "%s", prefix.c_str());
     Row row{};
-    if (dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0 &&
+    if (dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0 &&
         std::memcmp(&row, prefix.data(), prefix.size()) == 0)
         out.push_back(row);
-    while (dbi_read(h, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0 &&
+    while (dbi_read(h.get(), DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0 &&
            std::memcmp(&row, prefix.data(), prefix.size()) == 0)
         out.push_back(row);
-    dbi_close(h, 0);
     return out;
 }
 
@@ -150,13 +149,12 @@ std::vector<std::string> wc_stock_keys(const stkcr_company&) {
 }
 
 void wc_set_units(const stkcr_company&, const char* warehouse, const char* product, double units) {
-    const int h = dbi_open("st/stock.m", 1, 0, 1);
-    ASSERT_GE(h, 0);
+    const dbi_handle h(dbi_open("st/stock.m", 1, 0, 1));
+    ASSERT_GE(h.get(), 0);
     char key[STOCK_KEY_LENGTH + 1];
     stock_key(key, warehouse, product);
     stock_row row{};
-    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0) << key;
+    ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 1, &row, sizeof row), 0) << key;
     row.units = units;
-    EXPECT_GE(dbi_rewrt(h, &row, sizeof row, 0), 0);
-    dbi_close(h, 0);
+    EXPECT_GE(dbi_rewrt(h.get(), &row, sizeof row, 0), 0);
 }
