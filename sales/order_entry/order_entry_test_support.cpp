@@ -181,7 +181,7 @@ void opord_company::add_currency(const char* code, char op, double rate, int dec
         cencur_row old{};
         char key[16] = {};
         std::memcpy(key, &r, 10);
-        if (ARead(h, DBI_EQUAL, key, 1, 0, &old, sizeof old) < 0) EXPECT_GE(AWrite(h, &r, sizeof r, 0), 0) << code;
+        if (ARead(h, DBI_EQUAL, key, 1, 0, &old, sizeof old) < 0) { EXPECT_GE(AWrite(h, &r, sizeof r, 0), 0) << code; }
     }
     dbi_close(h, 0);
     cerate_row row{};
