@@ -59,6 +59,7 @@ private:
 class TempCompanyRunStart : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
+        projects_forget();
         using_forget_kept();
         FileExtensionsForget();
     }
