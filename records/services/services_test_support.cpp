@@ -49,7 +49,7 @@ std::string read_file(const std::filesystem::path& p) {
 void ServicesTest::SetUp() {
     root_ = temp_folder_make("vestra-svc");
     kept_environment_.clear();
-    for (const char* name : {"VESTRA_HOME", "VESTRA_ROOT", "SLEEP", "VESTRA_SCRIPT", "VESTRA_TRANSCRIPT"}) {
+    for (const char* name : {"VESTRA_HOME", "VESTRA_ROOT", "VESTRA_COMPANY", "SLEEP", "VESTRA_SCRIPT", "VESTRA_TRANSCRIPT"}) {
         const char* value = std::getenv(name);
         kept_environment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
@@ -61,13 +61,17 @@ void ServicesTest::SetUp() {
 
 void ServicesTest::TearDown() {
     dbi_shutdown();
+    std::optional<std::string> company;
     for (const auto& [name, value] : kept_environment_) {
         if (value)
             setenv(name.c_str(), value->c_str(), 1);
         else
             unsetenv(name.c_str());
+        if (name == "VESTRA_COMPANY") company = value;
     }
     msg_reload();
+    // The company the program had open before the test is open again.
+    if (company && !db_company_dir(*company).empty()) db_company_open(company->c_str());
     temp_folder_remove(root_.string());
 }
 
