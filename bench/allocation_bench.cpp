@@ -52,7 +52,7 @@ bench_timing order(int lines) {
             stock_row_key_set(stock, "01", product);
             field_set(stock.number_of_dp, "0");
             stock.traceability[0] = 'N';
-            char text[16], ref[16];
+            char text[32], ref[16];
             std::snprintf(text, sizeof text, "%010d%04d", lines, n + 1);
             fifo_order_ref(ref, 'S', text);
             const double done = pass == 0 ? fifo_auto_allocate(ref, "op", stock, 0, 10, "", "", -1, -1, nullptr)

@@ -70,7 +70,7 @@ void pages_write(const char* trans, int pages) {
     dbi_beginx();
     for (int p = 1; p <= pages; ++p) {
         goods_in_page page{};
-        std::snprintf(page.key, sizeof page.key, "%-6.6s%04d", trans, p);
+        std::snprintf(page.key, sizeof page.key, "%-6.6s%04u", trans, static_cast<unsigned>(p) % 10000u);
         field_set(page.date, "15/01/24");
         field_set(page.warehouse, "01");
         field_set(page.source, "S001");
@@ -90,7 +90,7 @@ void pages_write(const char* trans, int pages) {
 }
 
 bench_timing post(int lines) {
-    char trans[8];
+    char trans[16];
     std::snprintf(trans, sizeof trans, "G%05d", ++transactions);
     pages_write(trans, lines / GRN_LINES);
     setapp("st", "st_goods_in", 10);
@@ -100,7 +100,7 @@ bench_timing post(int lines) {
     r.audit = st_audit_open("st", 0);
     if (r.stock < 0 || r.audit < 0) std::abort();
     const dbi_handle stock(r.stock);
-    std::snprintf(r.trans_key, sizeof r.trans_key, "%s", trans);
+    std::snprintf(r.trans_key, sizeof r.trans_key, "%.6s", trans);
     r.page_count = lines / GRN_LINES;
     const bench_clock clock;
     dbi_transaction tx;
@@ -121,7 +121,7 @@ BENCHMARK(BM_GoodsInPosting)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime
 bench_timing report(int pages) {
     dbi_drop("st/stkaud.m", 1, 0);
     for (int t = 0; t < pages / 100; ++t) {
-        char trans[8];
+        char trans[16];
         std::snprintf(trans, sizeof trans, "G%05d", t + 1);
         pages_write(trans, 100);
     }

@@ -107,7 +107,7 @@ void order(const char* number, int lines) {
     const dbi_handle det(dbi_open("op/opdet.m", 1, 0, 1));
     for (int i = 1; i <= lines; ++i) {
         opdet_row l{};
-        std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", number, i);
+        std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4u", number, static_cast<unsigned>(i) % 10000u);
         l.line_type[0] = 'P';
         field_set(l.warehouse, "01");
         std::snprintf(l.product, sizeof l.product, "P%05d", i);

@@ -64,7 +64,7 @@ void make_company(int n) {
         dbi_write(heads, &h, sizeof h, 0);
         for (int i = 1; i <= count; ++i) {
             podet_row l{};
-            char key[16];
+            char key[32];
             std::snprintf(key, sizeof key, "%-10.10s%4d", order, i);
             std::memcpy(l.order_no, key, 14);
             field_set(l.line_type, "P");

@@ -44,7 +44,7 @@ void make_company(int n) {
     for (const auto& [order, count] : {std::pair{"000100", 50}, {"000200", n}, {"000300", 50}})
         for (int i = 1; i <= count; ++i) {
             podet_row l{};
-            char key[16];
+            char key[32];
             std::snprintf(key, sizeof key, "%-10.10s%4d", order, i);
             std::memcpy(l.order_no, key, 14);
             field_set(l.line_type, "P");

@@ -61,7 +61,7 @@ void order_make(const char* number, int lines, int first_product) {
     dbi_write(heads, &h, sizeof h, 0);
     for (int i = 1; i <= lines; ++i) {
         podet_row l{};
-        char key[16];
+        char key[32];
         std::snprintf(key, sizeof key, "%-10.10s%4d", number, i);
         std::memcpy(l.order_no, key, 14);
         field_set(l.line_type, "P");

@@ -33,7 +33,7 @@ std::string stock_key_of(int lines) {
 
 // The line reference of line n (from 1) of the order of lines lines.
 std::string line_text(int lines, int n) {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%06d%04d", lines, n);
     return text;
 }

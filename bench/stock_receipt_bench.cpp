@@ -55,7 +55,7 @@ bench_timing order(int lines, int stock_handle) {
         s.move_value = 70;
         s.move_labour = s.move_overhead = s.move_outwork = 0;
         std::snprintf(s.po_number, sizeof s.po_number, "%010d", lines);
-        std::snprintf(s.po_line, sizeof s.po_line, "%04d", n + 1);
+        std::snprintf(s.po_line, sizeof s.po_line, "%04u", static_cast<unsigned>(n + 1) % 10000u);
         fifo_receipt_args args;
         args.receipt_date = "05/03/24";
         args.source_ref = "SUPP01";

@@ -123,7 +123,7 @@ TEST_F(CompanyCommand, ANameThatDoesNotFitTheMasterKeyOrWhoseKeyIsTakenIsRefused
         const result r = run({"create", c.name, "Other"});
         EXPECT_EQ(r.status, 1) << c.name << ": " << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << ": " << r.out;
-        if (std::strlen(c.name) > 8) EXPECT_FALSE(fs::exists(root_ + "/" + c.name)) << c.name;
+        if (std::strlen(c.name) > 8) { EXPECT_FALSE(fs::exists(root_ + "/" + c.name)) << c.name; }
     }
     EXPECT_FALSE(fs::exists(root_ + "/ghost"));
     dbi_shutdown();

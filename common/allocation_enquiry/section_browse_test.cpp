@@ -24,7 +24,7 @@ std::string moved_to;  // the section the line was moved to (in the child)
 
 section_row section(const char* code, const char* description, const char* hdkey) {
     section_row r{};
-    std::snprintf(r.section, sizeof r.section, "%-12.12s", code);
+    std::snprintf(r.section, sizeof r.section, "%-11.11s", code);
     std::snprintf(r.description, sizeof r.description, "%s", description);
     std::snprintf(r.hdkey, sizeof r.hdkey, "%s", hdkey);
     return r;

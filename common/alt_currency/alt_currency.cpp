@@ -124,7 +124,7 @@ void put_entry(entry& e) {
                 AccessScreen(6, e.prompt_field_number, e.prompt_field, row,
                              field_ref(e.shown_currency, sizeof e.shown_currency), "S3");
             const int decimals = std::max(0, curr_decimals_rule(e.currency.c_str(), e.decimals_rule));
-            char format[16];
+            char format[32];
             std::snprintf(format, sizeof format, "N%d.%d", 19 - decimals, decimals);
             AccessScreen(6, e.field_number, e.field, row, field_ref(e.shown, sizeof e.shown), format);
             break;

@@ -41,6 +41,11 @@ void customer(const char* code, const char* alt_currency) {
     field_set(row.currency, "GBP");
     slcust_x x{};
     field_set(x.alt_currcode, alt_currency);
+    // Each test writes its own customers: one an earlier test wrote goes.
+    char key[16];
+    std::snprintf(key, sizeof key, "%s", code);
+    FXMarkColumns(18, -1);
+    if (FileRead(18, 2, 'D', 1, key, 1, nullptr, 0)) FileErasex(18, 2, -1, key, 1);
     FXMarkColumns(18, 891);
     ASSERT_TRUE(FileWritex(18, 2, -1, &row, &x, 0, sizeof row, sizeof x)) << errcode;
 }

@@ -291,8 +291,9 @@ TEST(B2bLinks, AFailedShipDateChangeLeavesEveryRowAsItWas) {
         EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.name << r.transcript;
         EXPECT_EQ(text(field_text(read_back::row_of<podet_row>(PO_LINES, po).ship_date)), "20261201") << c.name;
         EXPECT_EQ(text(field_text(link_of(line_key("4321", 1)).ship_date)), "20261201") << c.name;
-        if (c.sales_header)
+        if (c.sales_header) {
             EXPECT_EQ(text(field_text(read_back::row_of<ophead_row>(SO_HEADS, "4321").acknowledgement)), "n");
+        }
     }
 }
 

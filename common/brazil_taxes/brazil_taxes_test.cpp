@@ -44,7 +44,7 @@ void put_in(int file, const Row& row) {
 // ICMS code (' ' for none).
 void tax_op(const char* code, char ipi, char icms) {
     cetaxop_row r{};
-    std::snprintf(r.tax_op_code, sizeof r.tax_op_code, "%-4.4s", code);
+    std::snprintf(r.tax_op_code, sizeof r.tax_op_code, "%-3.3s", code);
     r.ipi_tax[0] = ipi == ' ' ? '\0' : ipi;
     r.icms_tax[0] = icms == ' ' ? '\0' : icms;
     put_in(82, r);

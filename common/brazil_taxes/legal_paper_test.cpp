@@ -50,6 +50,8 @@ TEST_F(LegalPapers, EveryRecordTypeIsReadWrittenErasedAndUnlocked) {
         SCOPED_TRACE("type " + std::to_string(type));
         ASSERT_GT(lp_record_length(type), 0);
         const std::vector<char> first = row_of(type, "A"), second = row_of(type, "B");
+        // The keys are this test's own: rows another test left under them go.
+        for (const char* letter : {"A", "B", "Z"}) lp_record_erase(1, key_of(type, letter).c_str(), type);
         ASSERT_EQ(lp_record_write(LP_WRITE_ADD, 1, first.data(), type), -1) << dbi_errmsg();
         ASSERT_EQ(lp_record_write(LP_WRITE_ADD, 1, second.data(), type), -1) << dbi_errmsg();
         // A second row of one key is refused.

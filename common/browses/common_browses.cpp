@@ -364,7 +364,12 @@ int party_browse(const party_def& p, int handle, char* code, const char* title, 
         const sequence_def& s = p.sequences[seq - 1];
         int c = 1;
         BrFormat(c++, fmsg(s.column), BR_TEXT, s.width, 0, r + s.offset);
-        if (seq >= 3) std::snprintf(r + s.offset, static_cast<size_t>(s.width) + 1, "%.8s", r);
+        if (seq >= 3) {
+            // The code is copied out first: the column may lie over it.
+            char code_text[9];
+            std::snprintf(code_text, sizeof code_text, "%.8s", r);
+            std::snprintf(r + s.offset, static_cast<size_t>(s.width) + 1, "%s", code_text);
+        }
         if (seq != 1) BrFormat(c++, fmsg("code"), BR_TEXT, 9, 0, r);
         if (seq != 2) BrFormat(c++, fmsg("alpha"), BR_TEXT, 9, 0, r + 10);
         if (seq != 7) BrFormat(c++, fmsg("name"), BR_TEXT, 33, 0, r + 20);

@@ -101,8 +101,8 @@ TEST(Commitments, TablesOpenedFollowTheTerms) {
                       EXPECT_EQ(vote, -1);
                       EXPECT_EQ(current >= 0, c.current) << current;
                       EXPECT_EQ(gross >= 0, c.gross) << gross;
-                      if (!c.current) EXPECT_EQ(current, -7);
-                      if (!c.gross) EXPECT_EQ(gross, -7);
+                      if (!c.current) { EXPECT_EQ(current, -7); }
+                      if (!c.gross) { EXPECT_EQ(gross, -7); }
                   }).status,
                   0);
     }

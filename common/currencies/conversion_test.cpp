@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -257,8 +258,10 @@ struct typed_decimal {
     long long units;
     int places;
     double value() const {
+        // A long long holds at most 18 places.
+        const int shown = std::clamp(places, 1, 18);
         char text[48];
-        std::snprintf(text, sizeof text, "%lld.%0*lld", units / pow10(places), places > 0 ? places : 1,
+        std::snprintf(text, sizeof text, "%lld.%0*lld", units / pow10(places), shown,
                       places > 0 ? units % pow10(places) : 0LL);
         return std::strtod(text, nullptr);
     }

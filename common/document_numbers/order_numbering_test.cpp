@@ -264,8 +264,8 @@ TEST_F(OrderNumbering, BackOrderNumbers) {
         if (c.override) set_key("OPBCKOVRDE", c.override);
         const outcome o = first_backorder(c.original);
         EXPECT_EQ(o.result, c.result) << c.original << " limit " << c.limit << "\n" << o.shown;
-        if (c.result == 0) EXPECT_EQ(o.number, c.number) << c.original << " limit " << c.limit;
-        if (*c.shown) EXPECT_NE(o.shown.find(c.shown), std::string::npos) << c.original << "\n" << o.shown;
+        if (c.result == 0) { EXPECT_EQ(o.number, c.number) << c.original << " limit " << c.limit; }
+        if (*c.shown) { EXPECT_NE(o.shown.find(c.shown), std::string::npos) << c.original << "\n" << o.shown; }
     }
 }
 

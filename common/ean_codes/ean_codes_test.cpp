@@ -138,11 +138,12 @@ TEST_F(EanCodes, DuplicatesFollowTheSiteRule) {
         EXPECT_EQ(r.transcript.find("is held by product") != std::string::npos, *c.answer != '\0')
             << c.rule << " " << c.code << "\n" << r.transcript;
         // The pop-up names the other row's warehouse and product.
-        if (*c.answer)
+        if (*c.answer) {
             EXPECT_NE(r.transcript.find(std::string(c.code)[0] == '4' ? "product OTHER in warehouse 01"
                                                                      : "product P1 in warehouse 02"),
                       std::string::npos)
                 << r.transcript;
+        }
     }
 }
 

@@ -61,9 +61,7 @@ void layer(int n, const char* batch, double quantity, double free, long expiry_d
     q.free_quantity = free;
     q.unit_cost = 2;
     const auto index_key = [&](char* field, size_t size, long day) {
-        char k[40];
-        std::snprintf(k, sizeof k, "%.22s%06ld", ITEM, day);
-        std::snprintf(field, size, "%s", k);
+        std::snprintf(field, size, "%.22s%06ld", ITEM, day);
     };
     index_key(q.expiry_key, sizeof q.expiry_key, expiry_day);
     index_key(q.sellby_key, sizeof q.sellby_key, sellby_day);
@@ -420,7 +418,7 @@ TEST_F(BatchSelect, ASaleTakesTheLinesAllocationBeforeFreeStock) {
         const bool found = dbi_read(h, DBI_FIRST, nullptr, 1, 0, &left, sizeof left) >= 0;
         dbi_close(h, 0);
         EXPECT_EQ(found, c.allocation >= 0) << c.script;
-        if (found) EXPECT_DOUBLE_EQ(left.alloc_qty, c.allocation) << c.script;
+        if (found) { EXPECT_DOUBLE_EQ(left.alloc_qty, c.allocation) << c.script; }
     }
 }
 

@@ -122,7 +122,7 @@ struct handles_scope {
 struct line_source {
     nl_posting_reader* reader;
     bool have_held = false;
-    std::string held;
+    std::string held{};
     int read(std::string* line) {
         if (have_held) {
             have_held = false;
@@ -399,7 +399,10 @@ int nl_create_journal(const char* posting_file, char* journal_number) {
     double credit = 0;
     int total_lines = 0;
     int continuation = 0;
-    char record_key[16] = {};
+    // The key is the first 15 bytes (14 characters and the terminator); a
+    // continuation past 9999 no longer fits them, and its write meets the
+    // record of the first four digits and fails as a duplicate.
+    char record_key[24] = {};
     std::snprintf(record_key, sizeof record_key, "%-14.14s", number);
     bool exhausted = false;
     while (!exhausted) {
@@ -450,7 +453,7 @@ int nl_create_journal(const char* posting_file, char* journal_number) {
 
         const double debit_rounded = pellround(debit, keys.decimals);
         const double credit_rounded = pellround(credit, keys.decimals);
-        char count[8] = {};
+        char count[12] = {};  // any int; the field takes its width
         std::snprintf(count, sizeof count, "%3d", stored);
         put(record.record_lines, sizeof record.record_lines, count);
         std::snprintf(count, sizeof count, "%4d", total_lines);

@@ -292,7 +292,7 @@ TEST(JournalCreate, LinesFillTheHeaderRecordThenContinuationRecords) {
         ASSERT_EQ(records.size(), c.per_record_lines.size()) << c.lines;
         for (size_t i = 0; i < records.size(); ++i) {
             const nljrn_record& r = records[i];
-            char key[16] = {};
+            char key[32] = {};
             if (i == 0) std::snprintf(key, sizeof key, "%s", "000000013");
             else std::snprintf(key, sizeof key, "000000013 /%03zu", i);
             EXPECT_EQ(text(r.key, sizeof r.key), key);

@@ -55,7 +55,8 @@ std::string project_key(const char* order, int line) {
 // passes. The account comes back in its hyphenated form.
 bool account_valid(char* account, nl_valid_context* context, const char* project) {
     std::string row(NOMINAL_ROW, '\0');
-    char code[40];
+    // The validation writes at most 16 characters and the terminator back.
+    char code[32];
     std::snprintf(code, sizeof code, "%s", account);
     const int result = nl_validate_code(code, row.data(), context, project);
     if (result == NL_VALID) std::snprintf(account, 32, "%s", code);

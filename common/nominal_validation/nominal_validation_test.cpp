@@ -335,7 +335,7 @@ TEST_F(CostCentreCodes, EachResultWithItsMessage) {
         script);
     EXPECT_EQ(run.status, 0) << run.transcript;
     for (const result_case& c : cases)
-        if (*c.popup) EXPECT_NE(run.transcript.find(std::string("POPUP ") + c.popup), std::string::npos) << c.code;
+        if (*c.popup) { EXPECT_NE(run.transcript.find(std::string("POPUP ") + c.popup), std::string::npos) << c.code; }
 }
 
 TEST_F(CostCentreCodes, CodesThatCannotBeValidatedAtAll) {

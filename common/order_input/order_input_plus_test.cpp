@@ -137,7 +137,7 @@ TEST_F(OrderInputPlus, LineAllocationRewritesTheStockRecordOrGoesForward) {
             EXPECT_DOUBLE_EQ(stored.allocated_qty, c.allocated) << c.what;
             EXPECT_DOUBLE_EQ(stored.back_order_qty, c.back_ordered) << c.what;
             EXPECT_DOUBLE_EQ(stored.forward_order_qty, c.forward) << c.what;
-            if (c.stock_switch && c.type[0] == 'P') EXPECT_EQ(decimals, 2) << c.what;
+            if (c.stock_switch && c.type[0] == 'P') { EXPECT_EQ(decimals, 2) << c.what; }
         }
         dbi_close(h, 0);
     });
@@ -274,7 +274,7 @@ TEST_F(OrderInputPlus, AlternativesOfferedUntilOneIsTaken) {
             EXPECT_EQ(result, c.result) << c.what;
             EXPECT_EQ(rtrim(field_text(l.product)), c.product) << c.what;
             EXPECT_EQ(rtrim(field_text(s.product)), c.product) << c.what;
-            if (c.result == 0) EXPECT_STREQ(key, "W2ALT                 ") << c.what;
+            if (c.result == 0) { EXPECT_STREQ(key, "W2ALT                 ") << c.what; }
         }, c.script);
         EXPECT_EQ(r.status, 0) << c.what << r.transcript;
         if (*c.popup) EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.what << r.transcript;
@@ -433,7 +433,7 @@ TEST_F(OrderInputPlus, SuccessorsAreFollowedWhileAcceptedAndStarted) {
             EXPECT_EQ(rtrim(field_text(s.product)), c.product) << c.what;
         }, c.script);
         EXPECT_EQ(r.status, 0) << c.what << r.transcript;
-        if (*c.popup) EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.what << r.transcript;
+        if (*c.popup) { EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.what << r.transcript; }
     }
 }
 
@@ -577,7 +577,7 @@ TEST_F(OrderInputPlus, CustomerEntryTakesTheChosenCustomerOrRestoresTheHeader) {
             EXPECT_EQ(result, -1);
             EXPECT_EQ(not_chosen, c.not_chosen) << c.what;
             EXPECT_EQ(rtrim(field_text(h.customer)), c.customer) << c.what;
-            if (!c.not_chosen) EXPECT_EQ(rtrim(field_text(h.cust_alpha)), c.alpha) << c.what;
+            if (!c.not_chosen) { EXPECT_EQ(rtrim(field_text(h.cust_alpha)), c.alpha) << c.what; }
             EXPECT_EQ(rtrim(field_text(h.address1)), c.address) << c.what;
         }, c.script);
         EXPECT_EQ(r.status, 0) << c.what << r.transcript;

@@ -122,7 +122,7 @@ TEST(ContractPayments, AnUnchangedRewriteWritesNothingAndNextStopsAtTheContract)
         EXPECT_EQ(sbpay_read('N', "C1", "", 0, &got, &d), 0);  // C2's rows follow
         // An unchanged row: nothing written, the stored row as it was.
         sbcservp_row row{};
-        std::snprintf(row.contract, sizeof row.contract, "%-30.30s", "C1");
+        std::snprintf(row.contract, sizeof row.contract, "%-29.29s", "C1");
         std::memcpy(row.detail, "001", 4);
         char key[40];
         std::snprintf(key, sizeof key, "%-30.30s001", "C1");

@@ -170,8 +170,8 @@ int opdet_line_number(const opdet_row& row) {
 }
 
 void opdet_bundle_link(char* out, const opdet_row& bundle) {
-    std::snprintf(out, OPDET_BUNDLE_LINK_SIZE, "%c%4d", bundle.line_type[0] ? bundle.line_type[0] : ' ',
-                  opdet_line_number(bundle) % 10000);
+    std::snprintf(out, OPDET_BUNDLE_LINK_SIZE, "%c%4u", bundle.line_type[0] ? bundle.line_type[0] : ' ',
+                  static_cast<unsigned>(opdet_line_number(bundle)) % 10000u);
 }
 
 bool opdet_in_bundle(const opdet_row& line, const opdet_row& bundle) {

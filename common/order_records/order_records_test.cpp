@@ -142,7 +142,7 @@ TEST(OrderKeys, KeysAreBuiltOrRefused) {
             },
             c.message ? "ENTER\n" : "");
         EXPECT_EQ(r.status, 0) << r.transcript;
-        if (c.message) EXPECT_NE(r.transcript.find(c.message), std::string::npos) << r.transcript;
+        if (c.message) { EXPECT_NE(r.transcript.find(c.message), std::string::npos) << r.transcript; }
     }
     char key[OPHEAD_KEY_SIZE];
     EXPECT_EQ(order_key(key, "A1"), 0);

@@ -184,7 +184,7 @@ void oi_line_queue_allocate(opdet_row& line, const stock_row& stock, const char*
         if (key != 9) return;
     }
     char order_text[16] = {};
-    char line_text[8] = {};
+    char line_text[12] = {};
     if (amended) {
         std::snprintf(order_text, sizeof order_text, "%.10s", own_key.c_str());
         std::snprintf(line_text, sizeof line_text, "%.4s", own_key.size() > 10 ? own_key.c_str() + 10 : "");

@@ -527,7 +527,7 @@ TEST_F(QuantityBreaks, TheRepricingIsOfferedAndShowsTheNewValue) {
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_NE(r.transcript.find("POPLIST"), std::string::npos) << r.transcript;
         EXPECT_DOUBLE_EQ(get_line("O1", 1).net_price, answer[1] == '9' ? 95 : 100);
-        if (answer[1] == '9') EXPECT_NE(r.transcript.find("order_value = \"1140.00\""), std::string::npos) << r.transcript;
+        if (answer[1] == '9') { EXPECT_NE(r.transcript.find("order_value = \"1140.00\""), std::string::npos) << r.transcript; }
     }
 }
 

@@ -25,11 +25,7 @@ bool blank(std::string_view s) { return trim(s).empty(); }
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
-void put_number(char* out, const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    std::snprintf(out, 31, "%s", buffer);
-}
+void put_number(char* out, const char* format, double value) { std::snprintf(out, 31, format, value); }
 
 // Which quantities the two texts show: by mode and switches, the first
 // and second, or none (null).
@@ -107,7 +103,7 @@ void oi_format_line_prices(int price_mode, int unit_screen, const order_decimal_
     price_disc_text(out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7], out[8], texts.discount,
                     line.price_net_price, line.price_list_price, line.sell_net_price, line.sell_list_price,
                     line.net_price, line.list_price, line.discount_type[0], format, price_mode, unit_screen);
-    for (int i = 0; i < 9; ++i) std::snprintf(texts.prices[i], sizeof texts.prices[i], "%s", out[i]);
+    for (int i = 0; i < 9; ++i) std::snprintf(texts.prices[i], sizeof texts.prices[i], "%.20s", out[i]);
     const bool bundle = line.line_type[0] == 'b' || line.bundle_link[0] == 'B';
     if (bundle)
         std::snprintf(texts.value, sizeof texts.value, "%29s", "");

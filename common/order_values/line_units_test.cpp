@@ -67,7 +67,7 @@ TEST(OrderLineUnits, LinesInTheStockUnitOrByValueKeepTheirConversion) {
             EXPECT_EQ(oi_line_units(w), 1) << c.unit;
             EXPECT_DOUBLE_EQ(l.unit_factor, 12) << c.unit;
             EXPECT_EQ(field_text(l.unit_operator), "/") << c.unit;
-            if (c.unit[0] != '*') EXPECT_EQ(w.unit_differs, 0) << c.unit;  // a value line differs, unchecked
+            if (c.unit[0] != '*') { EXPECT_EQ(w.unit_differs, 0) << c.unit; }  // a value line differs, unchecked
             EXPECT_DOUBLE_EQ(l.price_list_price, 12.5) << c.unit;
             EXPECT_DOUBLE_EQ(l.price_net_price, 12.5) << c.unit;
         });

@@ -507,8 +507,9 @@ TEST(OrderValuesTranCodes, CodeOneIsANarrativeCodeUnlessTheTableSwitchIsOn) {
             },
             "ENTER\nENTER\n");
         EXPECT_EQ(r.status, 0) << c.code1 << r.transcript;
-        if (c.popup)
+        if (c.popup) {
             EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.code1 << r.transcript;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // The terms entry screen: the header with its choosers, the pages of
 // terms and their checks, and the replacement of the document's rows.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +70,7 @@ payterm_node* new_node(int sequence, const char* where) {
     auto* n = new (std::nothrow) payterm_node;
     if (!n) out_of_memory(where);
     n->sequence = sequence;
-    std::snprintf(n->record.term_no, sizeof n->record.term_no, "%03d", sequence % 1000);
+    std::snprintf(n->record.term_no, sizeof n->record.term_no, "%03u", static_cast<unsigned>(sequence) % 1000u);
     return n;
 }
 
@@ -151,10 +152,11 @@ void page_from_nodes(payterms_page& page, payterm_node* node) {
         if (!node) continue;
         r.node = node;
         const paydet_record& d = node->record;
-        std::snprintf(r.term_no, sizeof r.term_no, "%3.3d", node->sequence % 1000);
+        std::snprintf(r.term_no, sizeof r.term_no, "%3.3u", static_cast<unsigned>(node->sequence) % 1000u);
         if (page.cm && page.terms_type == 'D') {
             if (!blank(d.terms)) {
-                const int t = std::atoi(d.terms);
+                // A month of two digits at most: a damaged value shows as 99/31.
+                const int t = std::clamp(std::atoi(d.terms), 0, 99 * 32 + 31);
                 std::snprintf(r.month, sizeof r.month, "%-2d", t / 32);
                 std::snprintf(r.day, sizeof r.day, "%-2d", t % 32);
             }

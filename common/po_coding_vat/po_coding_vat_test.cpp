@@ -40,6 +40,11 @@ void vat_codes() {
             field_set(x.podebit, "NRV-DEBIT");
             field_set(x.pocredit, "NRV-CREDIT");
         }
+        // Each test writes its own codes: one an earlier test wrote goes.
+        char key[8];
+        std::snprintf(key, sizeof key, "%s", c);
+        FXMarkColumns(3, -1);
+        if (FileRead(3, 1, 'D', 1, key, 1, nullptr, 0)) FileErasex(3, 1, -1, key, 1);
         FXMarkColumns(3, -1);
         ASSERT_TRUE(FileWritex(3, 1, -1, &row, &x, 0, sizeof row, sizeof x)) << c;
     }

@@ -138,6 +138,11 @@ void vat_code(const char* c, double rate, double non_recov_rate) {
     field_set(row.vat_code, c);
     row.rate = rate;
     x.non_recov_rate = non_recov_rate;
+    // Each test writes its own codes: one an earlier test wrote goes.
+    char key[8];
+    std::snprintf(key, sizeof key, "%s", c);
+    FXMarkColumns(3, -1);
+    if (FileRead(3, 1, 'D', 1, key, 1, nullptr, 0)) FileErasex(3, 1, -1, key, 1);
     FXMarkColumns(3, -1);
     ASSERT_TRUE(FileWritex(3, 1, -1, &row, &x, 0, sizeof row, sizeof x)) << dbi_errmsg();
 }

@@ -74,7 +74,7 @@ void po_number_cycle_set(int numbers) { series_last = numbers >= 1 && numbers < 
 
 void po_number_value_set(sysdir_rec& row, long n) {
     char value[sizeof row.value];
-    std::snprintf(value, sizeof value, "%06ld%-25s", n % 1000000, "");
+    std::snprintf(value, sizeof value, "%06lu%-25s", static_cast<unsigned long>(n) % 1000000, "");
     std::memcpy(row.value, value, sizeof row.value);
 }
 

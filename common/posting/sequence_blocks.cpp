@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/base/globals.h"
+#include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -96,7 +97,7 @@ int seqkey_reserve_block(const char* name, int n, char* start_out, char* end_out
         dbi_unlock(handle, 0);
         sysdir.reset();
     }
-    if (status >= 0) std::strncpy(end_out, value.data(), static_cast<size_t>(width));
+    if (status >= 0) field_fill(end_out, static_cast<size_t>(width), value.data());
     ACommit();
     errcode = status;
     return status >= 0 ? 1 : 0;

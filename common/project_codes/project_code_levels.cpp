@@ -45,7 +45,7 @@ void project_code_parent(const char* code, char* parent, int size) {
 }
 
 const char* project_code_print_fmt() {
-    static char format[8];
+    static char format[16];
     int first = 0, second = 0;
     project_code_lengths(0, nullptr, &first, &second);
     std::snprintf(format, sizeof format, "S%d", first + second + 1);
@@ -53,7 +53,7 @@ const char* project_code_print_fmt() {
 }
 
 const char* project_level1_fmt() {
-    static char format[8];
+    static char format[16];
     int first = 0;
     project_code_lengths(0, nullptr, &first, nullptr);
     std::snprintf(format, sizeof format, "S%d", first);

@@ -76,7 +76,7 @@ TEST_F(ProjectCodingRows, OneRowPerOrderAcrossProjects) {
         EXPECT_EQ(ponl_project_rows_read(project, 'O', s.mode, &row), s.status);
         EXPECT_EQ(errcode, s.status);
         EXPECT_STREQ(project, s.project_out);
-        if (s.document) EXPECT_EQ(document_of(row), s.document);
+        if (s.document) { EXPECT_EQ(document_of(row), s.document); }
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(ProjectCodingRows, RowsOfOneLetterWithinTheProject) {
         std::snprintf(project, sizeof project, "%s", s.project);
         ponlext_row row{};
         EXPECT_EQ(ponl_project_rows_read(project, s.letter, s.mode, &row), s.status);
-        if (s.document) EXPECT_EQ(document_of(row), s.document);
+        if (s.document) { EXPECT_EQ(document_of(row), s.document); }
     }
 }
 

@@ -126,7 +126,7 @@ TEST_F(InvoiceServices, ReconcileChoosesAcrossRowsAndTypes) {
         dbi_close(h, 0);
         const std::vector<double> after = bases("SI0002", "C1", "INV2");
         for (size_t i = 0; i < after.size(); ++i)
-            if (static_cast<int>(i) != c.changed_index) EXPECT_DOUBLE_EQ(after[i], before[i]) << c.name << " " << i;
+            if (static_cast<int>(i) != c.changed_index) { EXPECT_DOUBLE_EQ(after[i], before[i]) << c.name << " " << i; }
         EXPECT_NE(after[c.changed_index], before[c.changed_index]) << c.name;
         double sum = 0, currency = 0;
         for (double v : after) sum += v;

@@ -37,14 +37,6 @@ slcust_row customer(const char* account, const char* invoice_account, const char
     return r;
 }
 
-// Writes a value into a file of the company folder (what a child saw).
-void note(const char* name, const std::string& text) {
-    FILE* f = std::fopen((temp_company()->root() / name).c_str(), "w");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-}
-std::string noted(const char* name) { return slurp(temp_company()->root() / name); }
-
 class DespatchHeld : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -102,7 +102,7 @@ void fill(stmem_row& row, const char* layer_key, double quantity, const fifo_mem
     std::snprintf(row.reserved_130, sizeof row.reserved_130, "%-3.3s", "");
     row.quantity = quantity;
     std::snprintf(row.reserved_142, sizeof row.reserved_142, "%-48.48s", "");
-    std::strncpy(row.full_reference, text(t.full_reference).c_str(), sizeof row.full_reference);
+    field_fill(row.full_reference, sizeof row.full_reference, text(t.full_reference).c_str());
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ int fifo_memo_write(const char* mode, const char* layer_key, double quantity, co
             history_message("no_more_queue", layer);
             return -1;
         }
-        std::snprintf(row.memo_number, sizeof row.memo_number, "%06d", number);
+        std::snprintf(row.memo_number, sizeof row.memo_number, "%06d", number % 1000000);  // 999999 at most
         FXMarkColumns(file, -1);
         writex(file, handle, &row, &x, 0, sizeof row, sizeof x);
         if (errcode >= 0) break;

@@ -212,7 +212,7 @@ int st_history_write(const stock_row& stock, const stque_row& layer, const st_hi
             history_message("no_more_history", stock_key);
             return -1;
         }
-        std::snprintf(row.running_number, sizeof row.running_number, "%06d", number);
+        std::snprintf(row.running_number, sizeof row.running_number, "%06d", number % 1000000);  // 999999 at most
         if (move.subcontract) AWrite(handle, &row, sizeof row, 0);
         else {
             mark_extensions(move);

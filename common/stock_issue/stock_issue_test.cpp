@@ -315,7 +315,7 @@ TEST_F(StockIssue, WithoutAQueueTheStockRecordIsIssuedUpToItsPhysicalStock) {
         EXPECT_DOUBLE_EQ(double{stock_now().units}, 0);
         const auto history = rows_of<stkhst_row>("st/stkhst.m");
         ASSERT_EQ(history.size(), c.history_rows);
-        if (!history.empty()) EXPECT_DOUBLE_EQ(double{history[0].quantity}, -6);
+        if (!history.empty()) { EXPECT_DOUBLE_EQ(double{history[0].quantity}, -6); }
     }
     // In a run without a clerk the shortfall goes to the run log.
     put_row("st/stock.m", product(2));

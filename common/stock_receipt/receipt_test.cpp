@@ -778,13 +778,13 @@ TEST_F(Receipt, ASalesReversalGoesBackIntoTheLayersItCameFrom) {
             q.unit_cost = 2;
             put_row("st/stque.m", q);
         }
-        int number = 999999;
+        unsigned number = 999999;  // memos are numbered down from here
         for (const auto& [n, quantity] : c.returnable) {
             opmem_row m{};
             char key[40];
             std::snprintf(key, sizeof key, "%s%06d", ITEM, n);
             std::memcpy(m.layer_key, key, 28);
-            std::snprintf(m.memo_number, sizeof m.memo_number, "%06d", number--);
+            std::snprintf(m.memo_number, sizeof m.memo_number, "%06u", number-- % 1000000);
             std::snprintf(m.document_number, sizeof m.document_number, "%-14.14s", line);
             m.quantity = quantity;
             m.mark = ' ';

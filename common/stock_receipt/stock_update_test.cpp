@@ -94,7 +94,7 @@ TEST_F(StockUpdate, EachKindMovesItsTotalsAndOnlySomeUpdateTheCost) {
                 totals += std::abs(stock_series_get(after, stock_series::month_to_date, k));
             EXPECT_DOUBLE_EQ(totals, c.total_mtd ? 10 : 0) << "no other total moves";
             EXPECT_DOUBLE_EQ(after.on_order_qty, c.kind == 'F' ? 20 : 30);
-            if (c.kind == 'K') EXPECT_DOUBLE_EQ(spall_allocated_total(after), 10) << "stays allocated to the works order";
+            if (c.kind == 'K') { EXPECT_DOUBLE_EQ(spall_allocated_total(after), 10) << "stays allocated to the works order"; }
         }
     });
     EXPECT_EQ(r.status, 0) << r.transcript;

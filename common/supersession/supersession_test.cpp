@@ -215,7 +215,7 @@ TEST_F(Supersession, FaultsStopTheWalkWithTheirMessage) {
 // A chain of length successors from P00: P00 -> P01 -> ... -> P<length>.
 void put_chain(int length) {
     for (int i = 0; i <= length; ++i) {
-        char p[8], s[8];
+        char p[16], s[16];
         std::snprintf(p, sizeof p, "P%02d", i);
         std::snprintf(s, sizeof s, "P%02d", i + 1);
         if (i < length)

@@ -326,7 +326,7 @@ const char* alt_units_entry(const stock_row& stock, double* quantity, const char
     const bool value_line = unit_is_value(s.sell_unit.c_str());
     if (value_line) {
         s.sell_factor = 1;
-        s.sell_op = "*";
+        s.sell_op.assign(1, '*');
         s.pack = 1;
     } else {
         std::snprintf(s.order_unit, sizeof s.order_unit, "%s",

@@ -342,7 +342,7 @@ TEST_F(Units, DespatchQuantityAgainstTheDespatchUnit) {
             },
             c.script);
         EXPECT_EQ(r.status, 0) << (c.mode ? c.mode : "none") << "\n" << r.transcript;
-        if (c.mode && std::string(c.mode) == "F") EXPECT_NE(r.transcript.find("desp_conv_bad"), std::string::npos);
+        if (c.mode && std::string(c.mode) == "F") { EXPECT_NE(r.transcript.find("desp_conv_bad"), std::string::npos); }
     }
     // A whole number of packs converts back exactly.
     set_key("OPCHKDESP", "F");

@@ -148,7 +148,7 @@ std::string slot_text(const char* row, int offset, int width, int slot) {
 vat_register_entry swapped(const vat_register_entry& line) {
     vat_register_entry s = line;
     std::snprintf(s.register_code, sizeof s.register_code, "%s", line.normal_register);
-    std::snprintf(s.normal_register, sizeof s.normal_register, "%s", line.register_code);
+    std::snprintf(s.normal_register, sizeof s.normal_register, "%.3s", line.register_code);  // codes are 3 long
     std::snprintf(s.register_protocol, sizeof s.register_protocol, "%s", line.other_protocol);
     std::snprintf(s.other_protocol, sizeof s.other_protocol, "%s", line.register_protocol);
     return s;
@@ -177,7 +177,7 @@ int vatreg_list_start(const vat_register_entry& base, int multi_company) {
     list_state& s = state();
     if (s.started && s.list.state == LL_CREATED) ll_destroy(&s.list);
     s.base = base;
-    std::snprintf(s.base.directory, sizeof s.base.directory, "%s", _wdname);
+    std::snprintf(s.base.directory, sizeof s.base.directory, "%.8s", _wdname);  // the row keeps 8 characters
     s.multi_company = multi_company;
     s.list = ll_list{};
     s.list.data_size = sizeof(list_entry);
@@ -200,7 +200,7 @@ int vatreg_list_add(const vat_register_entry& entry, const char* account, char i
     list_state& s = state();
     if (!s.started) return 0;
     vat_register_entry base = entry;
-    std::snprintf(base.directory, sizeof base.directory, "%s", s.base.directory);
+    std::snprintf(base.directory, sizeof base.directory, "%.8s", s.base.directory);
     char company[9] = {};
     if (!company_of(base, account, s.multi_company, company)) return 0;
     const char mark = using_da0370() ? indicator : ' ';
@@ -370,7 +370,7 @@ void vatreg_key_unpack(vat_register_entry* entry, const cevatrg_row& row, const 
     text(entry->year, sizeof entry->year, r, 2);
     text(entry->period, sizeof entry->period, r + 2, 2);
     text(entry->company, sizeof entry->company, r + 4, 8);
-    std::snprintf(entry->directory, sizeof entry->directory, "%s", _wdname);
+    std::snprintf(entry->directory, sizeof entry->directory, "%.8s", _wdname);  // the row keeps 8 characters
     text(entry->vat_code, sizeof entry->vat_code, r + 12, 3);
     text(entry->ledger, sizeof entry->ledger, r + 15, 2);
     text(entry->type, sizeof entry->type, r + 17, 3);
@@ -413,7 +413,7 @@ void vatreg_row_unpack(vat_register_entry* entry, const cevatreg_row& row) {
     text(entry->year, sizeof entry->year, r, 2);
     text(entry->period, sizeof entry->period, r + 2, 2);
     text(entry->company, sizeof entry->company, r + 4, 8);
-    std::snprintf(entry->directory, sizeof entry->directory, "%s", _wdname);
+    std::snprintf(entry->directory, sizeof entry->directory, "%.8s", _wdname);  // the row keeps 8 characters
     text(entry->vat_code, sizeof entry->vat_code, r + 12, 3);
     text(entry->ledger, sizeof entry->ledger, r + 15, 2);
     text(entry->type, sizeof entry->type, r + 17, 3);

@@ -87,7 +87,7 @@ TEST(VatRegisters, RegisterCodesAreCheckedByMode) {
         const child_result r = in_child([&c] { EXPECT_EQ(vatreg_validate(c.code, c.mode), c.valid); },
                                         c.popup ? "ENTER\n" : "");
         EXPECT_EQ(r.status, 0) << c.code << "/" << c.mode << r.transcript;
-        if (c.popup) EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << r.transcript;
+        if (c.popup) { EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << r.transcript; }
     }
     char normal[4] = "?";
     vatreg_normal_reg("W01", normal);

@@ -92,8 +92,8 @@ int syskey_digit(const char* name, int fallback) {
 }
 
 struct formats {
-    char num[16] = {};
-    char print[16] = {};
+    char num[24] = {};
+    char print[24] = {};
     void build(int decimals) {
         if (decimals < 0) {
             std::snprintf(num, sizeof num, "N20.");

@@ -1,5 +1,6 @@
 #include "platform/base/dates.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -170,12 +171,26 @@ int weekday(long day) {
     return static_cast<int>(((day - 1) % 7 + 7 + 3) % 7);
 }
 
+namespace {
+
+// "HH:MM:SS" (or with another separator) of seconds since midnight, 0 to
+// 86399: every part has two digits, so the text is 8 characters long.
+void clock_text(char* out, size_t size, long seconds, char sep, bool with_seconds) {
+    const auto s = static_cast<unsigned long>(std::clamp(seconds, 0L, 86399L));
+    if (with_seconds)
+        std::snprintf(out, size, "%02lu%c%02lu%c%02lu", s / 3600 % 24, sep, s / 60 % 60, sep, s % 60);
+    else
+        std::snprintf(out, size, "%02lu%c%02lu", s / 3600 % 24, sep, s / 60 % 60);
+}
+
+}  // namespace
+
 void gettime() {
     const clock_now c = now();
     const std::string d = datconv(c.day);
     std::snprintf(sysdate, sizeof sysdate, "%s", d.c_str());
-    std::snprintf(systime, sizeof systime, "%02ld:%02ld:%02ld", c.seconds / 3600,
-                  (c.seconds / 60) % 60, c.seconds % 60);
+    // A leap second shows as the last second of the day.
+    clock_text(systime, sizeof systime, c.seconds, ':', true);
 }
 
 long today() { return now().day; }
@@ -197,12 +212,7 @@ std::string numtim(long seconds, std::string_view picture) {
     const bool with_seconds =
         picture.empty() || picture.find("99") != std::string_view::npos ||
         picture.find('Y') != std::string_view::npos;
-    seconds = systimn(seconds);
     char buf[16];
-    if (with_seconds)
-        std::snprintf(buf, sizeof buf, "%02ld%c%02ld%c%02ld", seconds / 3600, sep,
-                      (seconds / 60) % 60, sep, seconds % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%02ld%c%02ld", seconds / 3600, sep, (seconds / 60) % 60);
+    clock_text(buf, sizeof buf, systimn(seconds), sep, with_seconds);
     return buf;
 }

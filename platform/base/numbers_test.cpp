@@ -123,7 +123,7 @@ TEST(Numbers, NumchkValidatesAgainstDecimals) {
     for (const Case& c : cases) {
         double v = -99;
         EXPECT_EQ(numchk(c.text, c.dec, &v), c.status) << c.text;
-        if (c.status == 0) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        if (c.status == 0) { EXPECT_DOUBLE_EQ(v, c.value) << c.text; }
     }
     EXPECT_DOUBLE_EQ(numval("42.5"), 42.5);
     EXPECT_DOUBLE_EQ(numval("x"), 0);

@@ -92,6 +92,12 @@ void field_pad(char* field, size_t width, std::string_view text) {
     std::memset(field + n, ' ', width - n);
 }
 
+void field_fill(char* field, size_t width, std::string_view text) {
+    size_t n = text.size() < width ? text.size() : width;
+    if (n) std::memcpy(field, text.data(), n);
+    std::memset(field + n, 0, width - n);
+}
+
 double field_double(const char* field) {
     double value = 0;
     std::memcpy(&value, field, sizeof value);

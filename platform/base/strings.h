@@ -39,6 +39,9 @@ std::string_view field_text(const char* field, size_t width);
 void field_set(char* field, size_t width, std::string_view text);
 // Writes text into a fixed-width field padded with blanks to width (no NUL).
 void field_pad(char* field, size_t width, std::string_view text);
+// Writes text into a fixed-width field, cut to width and NUL-padded: a text
+// that fills the field has no terminator.
+void field_fill(char* field, size_t width, std::string_view text);
 // The double stored at field, a packed row's column that may lie unaligned.
 double field_double(const char* field);
 // Stores value at field in the same way.

@@ -310,14 +310,27 @@ const char* syskey(const char* name, int flags, const char*, int* missing) {
     return out;
 }
 
+namespace {
+
+// The installed projects as last read, and when the file was looked at.
+struct project_list {
+    std::string file;
+    time_t mtime = -1;
+    std::chrono::steady_clock::time_point checked;
+    std::set<int> projects;
+};
+
+project_list& projects_read() {
+    static project_list c;
+    return c;
+}
+
+}  // namespace
+
+void projects_forget() { projects_read() = project_list{}; }
+
 int IsProjectInstalled(int project) {
-    struct cache {
-        std::string file;
-        time_t mtime = -1;
-        std::chrono::steady_clock::time_point checked;
-        std::set<int> projects;
-    };
-    static cache c;
+    project_list& c = projects_read();
     const int saved = errcode;
     // The list is the company's, never a file of the current folder: a
     // question asked before the company is open opens it, as the first use

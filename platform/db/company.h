@@ -69,6 +69,10 @@ int t_rdsys(int handle, const char* name, char* value, int lock, int trim);
 // open, the company of VESTRA_COMPANY is opened first (none: 0). errcode
 // is not changed.
 int IsProjectInstalled(int project);
+// Forgets the list read last: the next question reads the file again,
+// however soon (for tests that change the list between the runs of one
+// process). errcode is not changed.
+void projects_forget();
 // 0: every company has its own store here; there is no shared master
 // database.
 int ismasterdb();

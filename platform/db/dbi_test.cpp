@@ -301,7 +301,7 @@ TEST_P(Dbi, ARewriteIsFoundByTheKeysItChangedAndKept) {
             EXPECT_STREQ(buf + 20, pass == 0 ? "new" : "again");
             std::snprintf(k, sizeof k, "%s", c.key2);
             EXPECT_EQ(dbi_read(h, DBI_EQUAL, k, 2, 0, buf, 40), 0) << "by its second key";
-            if (std::strcmp(c.key1, "D") != 0) EXPECT_EQ(at(h, DBI_EQUAL, "D"), "");
+            if (std::strcmp(c.key1, "D") != 0) { EXPECT_EQ(at(h, DBI_EQUAL, "D"), ""); }
             if (std::strcmp(c.key2, "x") != 0) {
                 std::snprintf(k, sizeof k, "%s", "x");
                 EXPECT_NE(dbi_read(h, DBI_EQUAL, k, 2, 0, buf, 40), 0) << "by the second key it had";

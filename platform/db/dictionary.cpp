@@ -162,7 +162,7 @@ db_description* db_describe(const char* name, int) {
     const char* k = std::strchr(kind_letters, row[83]);
     d->kind = k && row[83] ? static_cast<int>(k - kind_letters) : 0;
     d->file = get_text(row, 115, 21);
-    if (d->file.size() > 1) d->file.insert(d->file.size() - 1, ".");
+    if (d->file.size() > 1) d->file.insert(d->file.size() - 1, 1, '.');
     d->directory = get_text(row, 136, 21);
     d->reclen = get_num(row, 157, 7);
     d->key_selection = row[164] == 'Y';

@@ -129,7 +129,7 @@ struct worker {
             if (pending == 0) st = number();
             if (st >= 0) st = document();
         } else {
-            char key[16];
+            char key[40];
             std::snprintf(key, sizeof key, "L%04d%05ld", index, ++lines);
             st = add(docs, key, index);
             pending = 0;

@@ -25,7 +25,7 @@ std::string screen_scripted(const std::string& keys, const std::function<void()>
     std::ofstream(script) << keys;
     screen_configure(script.string(), transcript.string());
     work();
-    screen_configure("", "");  // closes the transcript
+    screen_configure_forget();  // closes the transcript
     std::stringstream shown;
     shown << std::ifstream(transcript).rdbuf();
     temp_folder_remove(dir.string());

@@ -234,6 +234,13 @@ void screen_configure(const std::string& script, const std::string& transcript) 
     if (!script.empty()) _testing = 1;
 }
 
+void screen_configure_forget() {
+    end_terminal();
+    configured = false;
+    configured_script.clear();
+    configured_transcript.clear();
+}
+
 bool term_available(std::string* error) {
     if (the_terminal()) return true;
     std::string e;

@@ -78,6 +78,10 @@ bool screen_start(const std::string& script, const std::string& transcript, std:
 // ended first (its transcript closed), so that a test can answer each
 // part of one process's run from a script of its own.
 void screen_configure(const std::string& script, const std::string& transcript);
+// Ends a running driver and forgets the choice of screen_configure: the
+// next screen call starts the driver VESTRA_SCRIPT and VESTRA_TRANSCRIPT
+// decide, as in a process that never chose.
+void screen_configure_forget();
 
 // The terminal a form needs on its own, its fields empty: lines and
 // columns as view_needed_size counts them.

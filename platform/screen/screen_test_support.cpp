@@ -116,6 +116,10 @@ screen_test_home::screen_test_home() {
 }
 
 void screen_test_home::make_company() {
+    for (const char* name : {"VESTRA_HOME", "VESTRA_ROOT", "VESTRA_COMPANY"}) {
+        const char* value = std::getenv(name);
+        kept_environment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     setenv("VESTRA_HOME", home().c_str(), 1);
     setenv("VESTRA_ROOT", (dir_ / "root").c_str(), 1);
     unsetenv("VESTRA_COMPANY");
@@ -124,7 +128,16 @@ void screen_test_home::make_company() {
     company_ = true;
 }
 
-screen_test_home::~screen_test_home() { temp_folder_remove(dir_.string()); }
+screen_test_home::~screen_test_home() {
+    if (company_) dbi_shutdown();
+    temp_folder_remove(dir_.string());
+    for (const auto& [name, value] : kept_environment_) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+}
 
 bundle_run screen_test_home::run(const std::vector<std::string>& args, const std::string& script,
                                  const std::vector<std::string>& extra) const {

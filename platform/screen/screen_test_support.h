@@ -2,7 +2,9 @@
 // the test bundle's forms and texts, and runs of the test bundle.
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/screen/test_programs.h"
@@ -30,6 +32,9 @@ public:
 private:
     std::filesystem::path dir_;
     bool company_ = false;
+    // The environment make_company replaced (name, value; no value: unset),
+    // put back at the end.
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_environment_;
 };
 
 // Path of the test bundle program.

@@ -93,8 +93,9 @@ TEST(GoodsReceiptLineKeys, TheDeliveryNotesQuantityIsKeptWithTheReceipt) {
         const poord_result r = co.receipt(header_script("000125") + c.keys + row("10") + END, c.name);
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_EQ(has(r.transcript, "F5 Delivery note"), c.offered) << r.transcript;
-        if (c.name == std::string("refused_then_typed"))
+        if (c.name == std::string("refused_then_typed")) {
             EXPECT_TRUE(has(r.transcript, "POPUP invalid_dnq")) << r.transcript;
+        }
         const int h = dbi_open("po/porcdnq.m", 0, 0, 0);
         ASSERT_GE(h, 0);
         char k[16] = "Q00042000001";
@@ -143,7 +144,7 @@ TEST(GoodsReceiptLineKeys, QuantitiesConvertFromTheLinesOrTheBuyingUnit) {
         const poord_result r = co.receipt(header_script("000125") + c.keys + END, c.name);
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_TRUE(has(r.transcript, "F7 Units")) << r.transcript;
-        if (*c.message) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
+        if (*c.message) { EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript; }
         const podet_row line = co.lines("000125").at(0);
         EXPECT_EQ(+line.qty_received, c.received) << r.transcript;
         EXPECT_EQ(+line.tran_recd_qty, c.tran_received);
@@ -219,7 +220,7 @@ std::string spool_of(const std::filesystem::path& root) {
 }
 
 TEST(GoodsReceiptLineKeys, TheNoteShowsTheBinEachLineWentTo) {
-    for (const std::vector<std::string> projects : {std::vector<std::string>{}, std::vector<std::string>{"DA0432"}}) {
+    for (const std::vector<std::string>& projects : {std::vector<std::string>{}, std::vector<std::string>{"DA0432"}}) {
         SCOPED_TRACE(projects.empty() ? "default bin" : "bin of the layer");
         grn_company co;
         co.install(projects);

@@ -986,7 +986,7 @@ bool receipt_header(porecp_run& r) {
 
     if (!r.rc.continued) {
         std::snprintf(r.rc.date, sizeof r.rc.date, "%s", datconv(today()).c_str());
-        std::snprintf(r.rc.company, sizeof r.rc.company, "%s", _wdname);
+        std::snprintf(r.rc.company, sizeof r.rc.company, "%.9s", _wdname);  // the run keeps 9 characters
     }
     gettime();
     std::snprintf(r.rc.time, sizeof r.rc.time, "%s", systime);

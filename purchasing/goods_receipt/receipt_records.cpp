@@ -261,7 +261,7 @@ bool porecp_next_number(int handle, char* transaction) {
     bool found = false;
     // One full cycle of the series at most.
     for (int tries = 0; tries < SERIES_TOP && !found; ++tries) {
-        n = n < SERIES_TOP ? n + 1 : 1;
+        n = n >= 0 && n < SERIES_TOP ? n + 1 : 1;
         std::snprintf(candidate, sizeof candidate, "%c%05ld", letter, n);
         if (lock_rows >= 0 && porech_in_use(lock_rows, candidate)) continue;
         if (porecp_exists(handle, candidate)) continue;

@@ -227,7 +227,7 @@ TEST(GoodsReceipt, QuantitiesAreCheckedAgainstTheOrderAndTheStock) {
         }
         const poord_result r = co.receipt(header_script("000125") + c.script + END, c.name);
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-        if (!c.message.empty()) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
+        if (!c.message.empty()) { EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript; }
         const podet_row line = co.lines("000125").at(0);
         EXPECT_EQ(+line.qty_received, c.received_after) << r.transcript;
         EXPECT_EQ(+line.qty_ordered, c.ordered_after);
@@ -491,8 +491,8 @@ TEST(GoodsReceipt, WithTolerancesTheOriginalReceiptMustBeKnownToTheLinesHistory)
         const poord_result r = co.receipt(
             header_script("000125") + row("-2") + "=DAM\nENTER\nENTER\nENTER\n=Q00001\nF9\n" + c.answer, c.name);
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-        if (*c.message) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
-        if (!*c.message) EXPECT_FALSE(has(r.transcript, "grn_number_invalid")) << r.transcript;
+        if (*c.message) { EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript; }
+        if (!*c.message) { EXPECT_FALSE(has(r.transcript, "grn_number_invalid")) << r.transcript; }
         EXPECT_EQ(+co.lines("000125").at(0).qty_received, c.received_after) << r.transcript;
     }
 }
@@ -524,8 +524,8 @@ TEST(GoodsReceipt, DeliveryTolerancesDecideOverReceiptsAndMoreToCome) {
         co.printed_order("000125", {{10, 0}});
         const poord_result r = co.receipt(header_script("000125") + c.script + END, c.name);
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-        if (*c.message) EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript;
-        if (!*c.message) EXPECT_FALSE(has(r.transcript, "the delivery tolerance")) << r.transcript;
+        if (*c.message) { EXPECT_TRUE(has(r.transcript, c.message)) << r.transcript; }
+        if (!*c.message) { EXPECT_FALSE(has(r.transcript, "the delivery tolerance")) << r.transcript; }
         EXPECT_FALSE(has(r.transcript, "The quantity exceeds the order")) << r.transcript;
         const podet_row line = co.lines("000125").at(0);
         EXPECT_EQ(+line.qty_received, c.received) << r.transcript;

@@ -42,16 +42,6 @@ double order_rate(const pohead_row& head) { return head.exchange_rate == 0 ? 1 :
 
 std::string stock_unit_of(const stock_row& stock) { return text_of(stock.unit_code, 7); }
 
-// The unit factor and operator of the line, 0 counting as 1 with '*'.
-void factor_of(const podet_row& line, double* factor, const char** op) {
-    *factor = line.unit_factor;
-    *op = line.unit_operand[0] == '/' ? "/" : "*";
-    if (*factor == 0 || std::isnan(*factor)) {
-        *factor = 1;
-        *op = "*";
-    }
-}
-
 }  // namespace
 
 po_line_settings poord_line_settings() {

@@ -30,7 +30,7 @@ struct key_text {
     char text[RECORD_KEY_MAX + 1] = {};
     key_text() = default;
     explicit key_text(const char* key) {
-        if (key) std::strncpy(text, key, RECORD_KEY_MAX);
+        if (key) std::memcpy(text, key, strnlen(key, RECORD_KEY_MAX));
     }
 };
 

@@ -36,7 +36,10 @@ protected:
         row[16] = '\0';
         dbi_write(FileOpen(kCalendar, 2), row, 63, 0);
     }
-    void TearDown() override { FileTraceForce(0); }
+    void TearDown() override {
+        FileTraceForce(0);
+        screen_configure_forget();  // the tests that follow choose their driver afresh
+    }
     void answer(const std::string& keys) {
         static int n = 0;
         const std::string base = trace_company->root().string() + "/trace" + std::to_string(++n);

@@ -55,8 +55,9 @@ protected:
         ASSERT_GE(h, 0) << dbi_errmsg();
         dbi_write(h, row, 63, 0);
     }
-    // Starts the script driver with these keys for the pop-ups to come
-    // (once per process: each test runs in a process of its own).
+    // The tests that follow choose their screen driver afresh.
+    void TearDown() override { screen_configure_forget(); }
+    // Starts the script driver with these keys for the pop-ups to come.
     void answer(const std::string& keys) {
         static int n = 0;
         const std::string script = dir_ + "/script" + std::to_string(++n) + ".txt";

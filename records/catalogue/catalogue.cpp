@@ -298,6 +298,13 @@ fx_definition* Fxi(int file) {
     return e.extension;
 }
 
+void FileExtensionsForget() {
+    for (filedef& e : state().entries) {
+        if (e.extension) fx_context_free(e.extension);
+        e.extension = nullptr;
+    }
+}
+
 int AOpen(const char* path, const char* view, int mode, int* handle, int writable, int reuse) {
     FileDefInit();
     if (reuse && *handle >= 0) {

@@ -87,6 +87,11 @@ int TableFile(const char* name, int mode);
 bool FileExtensionsDefined(int file);
 // The file's extension context, made once; errcode unchanged.
 fx_definition* Fxi(int file);
+// Gives back every file's extension context, so that the next extended
+// call makes it again from the site's answers of then: for tests that
+// change the installed projects between the runs of one process. errcode
+// unchanged.
+void FileExtensionsForget();
 
 // Opens a table by path (view: dictionary name or null), registers the
 // handle with the catalogue entry of the same table name (so that it gets

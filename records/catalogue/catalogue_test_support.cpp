@@ -134,7 +134,7 @@ test_popups::test_popups(const std::string& keys) {
 }
 
 test_popups::~test_popups() {
-    screen_configure("", "");
+    screen_configure_forget();
     _testing = testing_before_;
 }
 

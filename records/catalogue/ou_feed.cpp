@@ -276,7 +276,7 @@ const char* ou_sel_unit2(int flag, const char* code) { return remember(state().u
 
 char* ou_seq_plus1(char* seq) {
     const long long n = std::atoll(seq);
-    const long long next = n >= INT_MAX ? 0 : n + 1;
+    const long long next = n >= INT_MAX || n < 0 ? 0 : n + 1;
     std::snprintf(seq, OU_SEQ_WIDTH + 1, "%010lld", next);
     return seq;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/base/env.h"
 #include "records/extensions/fx_registry.h"
+#include "records/extensions/fx_switches.h"
 
 namespace {
 
@@ -335,7 +336,7 @@ class FxSite : public ::testing::Test {
 protected:
     void SetUp() override { fx_set_term_answer(site_answer); }
     void TearDown() override {
-        fx_set_term_answer(nullptr);
+        fx_set_term_answer(fx_switch_answer);  // the hook the program started with
         site_on.clear();
     }
     static std::vector<size_t> installed(int file) {

@@ -6,7 +6,8 @@
 // surcharge codes (ceexcod.m, 74 bytes as the programs hold it) carry the
 // columns of their extension table cesurch.m behind the programs' row.
 // The table definitions of a home are read once per process, so every test
-// runs in a process of its own (as ctest runs them).
+// runs in a process of its own: as ctest runs them, or run again alone in a
+// program of its own when the test program runs whole.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "records/access/record_hooks.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/services_test_support.h"
+#include "records/testing/fresh_program.h"
 
 namespace {
 
@@ -50,7 +52,10 @@ class RolledExtensions : public ServicesTest {
 protected:
     // A home whose only definition of ceexcod.m is the given one, a
     // company "t" on it with FILEXROLL YES and the surcharges installed.
-    void site(const std::string& definition) {
+    // False when this process runs other tests too: the test has then run
+    // in a program of its own, and ends here.
+    bool site(const std::string& definition) {
+        if (!own_program()) return false;
         namespace fs = std::filesystem;
         use_test_home({{"tables/zz_rolled_codes.tbl", definition}});
         for (const fs::directory_entry& e : fs::directory_iterator(root_ / "home" / "data" / "tables")) {
@@ -68,6 +73,15 @@ protected:
         make_company("t");
         set_projects("t", {"DA0690"});
         set_key("t", "FILEXROLL", "YES");
+        return true;
+    }
+    static bool own_program() {
+        constexpr const char* kOwn = "VESTRA_FX_ROLLED_ALONE";
+        if (std::getenv(kOwn) || ::testing::UnitTest::GetInstance()->test_to_run_count() == 1) return true;
+        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = std::string(t->test_suite_name()) + "." + t->name();
+        EXPECT_TRUE(passes_in_fresh_program(name.c_str(), kOwn)) << name << " in a program of its own";
+        return false;
     }
     child_run run(const std::function<void()>& body) {
         return in_child([&] {
@@ -101,7 +115,7 @@ std::string text(const std::string& bytes, size_t at) { return std::string(bytes
 void put(std::string& bytes, size_t at, const std::string& t) { std::memcpy(&bytes[at], t.c_str(), t.size() + 1); }
 
 TEST_F(RolledExtensions, ColumnsLiveInTheBaseRowAndTheTableIsNeverOpened) {
-    site(codes_table(all_columns, 132));
+    if (!site(codes_table(all_columns, 132))) return;
     const child_run r = run([] {
         EXPECT_TRUE(FileHasRolledColumns(kCodes));
         EXPECT_EQ(FXTableCount(kCodes), 1);
@@ -163,7 +177,7 @@ TEST_F(RolledExtensions, ColumnsLiveInTheBaseRowAndTheTableIsNeverOpened) {
 }
 
 TEST_F(RolledExtensions, ARewriteWithoutARowReadEndsTheProgram) {
-    site(codes_table(all_columns, 132));
+    if (!site(codes_table(all_columns, 132))) return;
     const child_run r = run([] {
         std::string path = std::string(FilePrefix(kCodes)) + FileName(kCodes);
         const int h = dbi_open(path.c_str(), 1, 0, 1);  // a handle of nobody's record layer
@@ -179,7 +193,7 @@ TEST_F(RolledExtensions, ARewriteWithoutARowReadEndsTheProgram) {
 }
 
 TEST_F(RolledExtensions, ARollLeftHalfWayEndsTheProgram) {
-    site(codes_table("  col surcharge double 74 8\n", 82));
+    if (!site(codes_table("  col surcharge double 74 8\n", 82))) return;
     const child_run r = run([] {
         FXTableCount(kCodes);
         note("went on");
@@ -190,7 +204,7 @@ TEST_F(RolledExtensions, ARollLeftHalfWayEndsTheProgram) {
 }
 
 TEST_F(RolledExtensions, ARollOfTheLaterColumnsAloneIsAccepted) {
-    site(codes_table("  col sur_gl_code text 74 17\n  col sur_perc_ind text 91 2\n", 93));
+    if (!site(codes_table("  col sur_gl_code text 74 17\n  col sur_perc_ind text 91 2\n", 93))) return;
     const child_run r = run([] {
         const fx_definition* c = Fxi(kCodes);
         ASSERT_EQ(c->items.size(), 1u);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "records/extensions/fx_switches.h"
+
 namespace {
 
 // A site for the tests: answers by term text, and the order of the questions.
@@ -29,7 +31,8 @@ protected:
         asked.clear();
         fx_set_term_answer(site_answer);
     }
-    void TearDown() override { fx_set_term_answer(nullptr); }
+    // The hook the program started with, for the tests that follow.
+    void TearDown() override { fx_set_term_answer(fx_switch_answer); }
 
     static fx_rule parse(const std::string& text) {
         fx_rule r;

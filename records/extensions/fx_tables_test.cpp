@@ -19,27 +19,6 @@ namespace {
 
 const db_description* table(const std::string& file) { return table_defs_by_file(table_defs_home(), file); }
 
-// The definitions of the files that were made for the extension engine
-// (data/tables/extensions*.tbl): the extension tables and the base tables
-// the extended calls are tried on.
-const table_defs& extension_files() {
-    static const table_defs defs = [] {
-        table_defs d;
-        const std::string dir = data_path("tables");
-        std::vector<std::string> files;
-        files_ending(dir, ".tbl", files);
-        for (const std::string& f : files) {
-            if (f.rfind("extensions", 0) != 0) continue;
-            std::ifstream in(dir + "/" + f);
-            std::stringstream text;
-            text << in.rdbuf();
-            table_defs_parse(text.str(), f, d);
-        }
-        return d;
-    }();
-    return defs;
-}
-
 int key_end(const db_description* d) {
     int first = 0, length = 0;
     PrimaryKeyProperties(d, &first, &length, nullptr);

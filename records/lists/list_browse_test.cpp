@@ -70,7 +70,7 @@ protected:
                 ll_create(&list);
                 for (int i = 1; i <= o.count; ++i) {
                     item it{};
-                    std::snprintf(it.code, sizeof it.code, "A%02d", i);
+                    std::snprintf(it.code, sizeof it.code, "A%02d", i % 100);
                     std::snprintf(it.name, sizeof it.name, "Name %d", i);
                     ll_write(&list, &it);
                 }

@@ -245,8 +245,9 @@ TEST_F(RefnoRanges, CountCheck) {
             "ENTER\n");
         EXPECT_EQ(child_value(run.out, "answer"), c.answer) << c.count;
         EXPECT_EQ(child_value(run.out, "stored"), "A0003|A0002");
-        if (c.answer[0] == '0')
+        if (c.answer[0] == '0') {
             EXPECT_NE(run.transcript.find("POPUP not_enough_refnos (\"5\", \"6\")"), std::string::npos) << run.transcript;
+        }
     }
 }
 

@@ -48,7 +48,11 @@ std::string read_file(const std::filesystem::path& p) {
 
 void ServicesTest::SetUp() {
     root_ = temp_folder_make("vestra-svc");
-    saved_home_ = env_text("VESTRA_HOME");
+    kept_environment_.clear();
+    for (const char* name : {"VESTRA_HOME", "VESTRA_ROOT", "VESTRA_COMPANY", "SLEEP", "VESTRA_SCRIPT", "VESTRA_TRANSCRIPT"}) {
+        const char* value = std::getenv(name);
+        kept_environment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     setenv("VESTRA_ROOT", root_.c_str(), 1);
     setenv("SLEEP", "1", 1);
     unsetenv("VESTRA_SCRIPT");
@@ -57,9 +61,17 @@ void ServicesTest::SetUp() {
 
 void ServicesTest::TearDown() {
     dbi_shutdown();
-    if (saved_home_.empty()) unsetenv("VESTRA_HOME");
-    else setenv("VESTRA_HOME", saved_home_.c_str(), 1);
+    std::optional<std::string> company;
+    for (const auto& [name, value] : kept_environment_) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+        if (name == "VESTRA_COMPANY") company = value;
+    }
     msg_reload();
+    // The company the program had open before the test is open again.
+    if (company && !db_company_dir(*company).empty()) db_company_open(company->c_str());
     temp_folder_remove(root_.string());
 }
 

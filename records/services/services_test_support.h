@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +54,9 @@ protected:
     static void note(const std::string& name, const char* value) { note(name + "=" + std::string(value)); }
 
     std::filesystem::path root_;
-    std::string saved_home_;
+    // The environment the test replaced (name, value; no value: unset),
+    // put back at its end.
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_environment_;
 };
 
 // "name=value" lines of a child's output as pairs, in order.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -18,6 +19,28 @@
 
 namespace {
 
+// A switch's kept answer: an int that using_forget_kept puts back to the
+// value it started the run with.
+class kept_answer {
+public:
+    kept_answer(int start) : value_(start), start_(start) { all().push_back(this); }
+    operator int&() { return value_; }
+    kept_answer& operator=(int value) {
+        value_ = value;
+        return *this;
+    }
+    static void forget_all() {
+        for (kept_answer* k : all()) k->value_ = k->start_;
+    }
+
+private:
+    static std::vector<kept_answer*>& all() {
+        static std::vector<kept_answer*> answers;
+        return answers;
+    }
+    int value_;
+    int start_;
+};
 
 int installed(const char* code) { return using_project(code, 0); }
 int yes(const char* key) { return syskey_yes(key, "00"); }
@@ -83,9 +106,11 @@ int using_project(const char* code, int) {
 
 int using_master_db() { return ismasterdb(); }
 
+void using_forget_kept() { kept_answer::forget_all(); }
+
 #define PROJECT_SWITCH(number, cache_class)                     \
     int using_da##number() {                                    \
-        static int kept = cache::cache_class::start;            \
+        static kept_answer kept = cache::cache_class::start;    \
         return cache::cache_class::ask(kept, "DA" #number);     \
     }
 #include "data/switches/projects.def"
@@ -106,12 +131,12 @@ int using_rb_or_da0512_da0514_da0690() {
 
 int using_da0331_vl() {
     if (std::strcmp(_module, "vl") == 0) return 0;
-    static int kept = 1;
+    static kept_answer kept = 1;
     return cache::kept_unless_positive::ask(kept, "DA0331");
 }
 
 int using_da0246_po_budget() {
-    static int kept = 1;
+    static kept_answer kept = 1;
     if (kept > 0) {
         kept = installed("DA0246");
         if (kept != 0) {
@@ -125,7 +150,7 @@ int using_da0246_po_budget() {
 }
 
 int using_any_da0262_da0526_da0615() {
-    static int kept = -99;
+    static kept_answer kept = -99;
     if (kept == -99) {
         kept = installed("DA0262");
         if (kept == 0) kept = installed("DA0526");
@@ -138,24 +163,24 @@ int using_da0361_da0370() { return (using_da0370() && installed("DA0361")) ? 1 :
 
 int using_da0460() {
     if (using_da0417()) return 0;
-    static int kept = 1;
+    static kept_answer kept = 1;
     return cache::kept_unless_positive::ask(kept, "DA0460");
 }
 
 int using_da0417_da0477() {
-    static int kept = 1;
+    static kept_answer kept = 1;
     return kept_unless_positive(kept, [] { return (using_da0417() && installed("DA0477")) ? 1 : 0; });
 }
 
 int using_da0459() {
-    static int kept = 1;
+    static kept_answer kept = 1;
     return kept_unless_positive(kept, [] { return (using_master_db() || installed("DA0459")) ? 1 : 0; });
 }
 
 int using_ie_da0582() { return (yes("IE_INSTAL") && installed("DA0582")) ? 1 : 0; }
 
 int using_da0619() {
-    static int kept = 1;
+    static kept_answer kept = 1;
     const int answer = cache::kept_unless_positive::ask(kept, "DA0619");
     if (answer != 0 && using_da0514()) aborterr(fmsg("da0514_da619_not_tog"));
     return answer;
@@ -176,31 +201,31 @@ int using_da0383_da0421() {
 }
 
 int using_pr_da0550() {
-    static int kept = 1;
+    static kept_answer kept = 1;
     const errcode_kept saved;
     return kept_unless_positive(kept, [] { return (yes("PR_INSTAL") && installed("DA0550")) ? 1 : 0; });
 }
 
 int using_bm_prpost() {
-    static int kept = 1;
+    static kept_answer kept = 1;
     const errcode_kept saved;
     return kept_unless_positive(kept, [] { return (using_pr_da0550() && yes("BM_INSTAL") && yes("BMPRPOST")) ? 1 : 0; });
 }
 
 int using_ws_prpost() {
-    static int kept = 1;
+    static kept_answer kept = 1;
     const errcode_kept saved;
     return kept_unless_positive(kept, [] { return (using_bm_prpost() && yes("WS_INSTAL") && yes("WSPRPOST")) ? 1 : 0; });
 }
 
 int using_ws_rlpost() {
-    static int kept = 1;
+    static kept_answer kept = 1;
     const errcode_kept saved;
     return kept_unless_positive(kept, [] { return (using_ws_prpost() && yes("WSRLPOST")) ? 1 : 0; });
 }
 
 int using_da0651() {
-    static int kept = 1;
+    static kept_answer kept = 1;
     return kept_unless_positive(kept, [] { return (using_master_db() || installed("DA0651")) ? 1 : 0; });
 }
 
@@ -212,14 +237,14 @@ int using_any_da0789_da0938() { return (installed("DA0938") || installed("DA0789
 int using_da0514_da0864() { return (installed("DA0514") && installed("DA0864")) ? 1 : 0; }
 
 int using_pr_da0554() {
-    static int kept = 1;
+    static kept_answer kept = 1;
     return kept_unless_positive(kept, [] { return (yes("PR_INSTAL") && installed("DA0554")) ? 1 : 0; });
 }
 int using_pr_da0554_alias() { return using_pr_da0554(); }
 int using_pr_da0554_alias2() { return using_pr_da0554(); }
 
 int using_pr_da0558() {
-    static int kept = 1;
+    static kept_answer kept = 1;
     return kept_unless_positive(kept, [] { return (yes("PR_INSTAL") && installed("DA0558")) ? 1 : 0; });
 }
 
@@ -295,7 +320,7 @@ int using_cb_trans_history() {
 int using_isuk2001() { return yes("ISUK2001") ? -1 : 0; }
 
 int using_cheque_layout() {
-    static int kept = -2;
+    static kept_answer kept = -2;
     if (kept == -2) {
         const errcode_kept saved;
         if (!sysdir_row_read("CHEQLAYOUT")) kept = 1;
@@ -307,7 +332,7 @@ int using_cheque_layout() {
 int using_cheque_layout_yes() { return using_cheque_layout() == 2 ? 1 : 0; }
 
 int using_legal_paper_doc() {
-    static int kept = 3;
+    static kept_answer kept = 3;
     if (kept == 3) {
         const errcode_kept saved;
         field_set(syrec.key, "LEGALPAPER");

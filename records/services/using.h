@@ -23,6 +23,11 @@ int using_project(const char* code, int unused);
 // The runtime's answer whether the company database is the master one.
 int using_master_db();
 
+// Puts every kept answer back as it was when the run started, so that the
+// switches ask the runtime again: for tests that change the installed
+// projects or the system keys between the runs of one process.
+void using_forget_kept();
+
 // using_daNNNN(): one switch per installed-project code, cached by the
 // class given in data/switches/projects.def; errcode unchanged.
 #define PROJECT_SWITCH(number, cache_class) int using_da##number();

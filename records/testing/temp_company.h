@@ -14,6 +14,8 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
+#include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
 
 class TempCompanyEnvironment : public ::testing::Environment {
 public:
@@ -50,9 +52,24 @@ private:
     std::filesystem::path root_;
 };
 
+// Each test starts as the run of a program of its own would: what the
+// process kept of the installed projects and keys is forgotten, so that a
+// test sees the company as it set it up, whether the test program runs
+// whole or a test at a time.
+class TempCompanyRunStart : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        projects_forget();
+        using_forget_kept();
+        FileExtensionsForget();
+    }
+};
+
 // Registers the environment once per test program.
 inline TempCompanyEnvironment* temp_company() {
-    static TempCompanyEnvironment* env =
-        static_cast<TempCompanyEnvironment*>(::testing::AddGlobalTestEnvironment(new TempCompanyEnvironment));
+    static TempCompanyEnvironment* env = [] {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TempCompanyRunStart);
+        return static_cast<TempCompanyEnvironment*>(::testing::AddGlobalTestEnvironment(new TempCompanyEnvironment));
+    }();
     return env;
 }

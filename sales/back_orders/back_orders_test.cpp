@@ -220,7 +220,7 @@ run_result back_order(const char* order, int run_type, int mode, int interactive
                                number, mode, &current, &x, 0, -1, -1, nullptr);
     EXPECT_EQ(current, order);
     out.number = std::string(rtrim(number));
-    if (out.result) EXPECT_TRUE(ophead_rewrite(hh, out.header, x));
+    if (out.result) { EXPECT_TRUE(ophead_rewrite(hh, out.header, x)); }
     EXPECT_GE(txn.commit(), 0);
     return out;
 }
@@ -810,14 +810,14 @@ TEST(BackOrderLineSplit, BackToBackLinksAndTexts) {
         optopo_row found{};
         const bool moved = b2b_link_read_key("12345678/1   1", 1, &found) != 0;
         EXPECT_EQ(moved, !c.link_of_back.empty()) << c.name;
-        if (moved) EXPECT_EQ(text_of(found.po_line_key), c.link_of_back) << c.name;
+        if (moved) { EXPECT_EQ(text_of(found.po_line_key), c.link_of_back) << c.name; }
         EXPECT_EQ(b2b_link_read_key("12345678     1", 1, &found) != 0, c.old_link) << c.name;
         // The text was copied under the new line as its first.
         const int h = dbi_open("op/opxtxt.m", 0, 0, 0);
         char key[64] = "12345678/1   1  1";
         opxtxt_row copied{};
         EXPECT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 0, &copied, sizeof copied) >= 0, !c.back.empty()) << c.name;
-        if (!c.back.empty()) EXPECT_EQ(text_of(copied.text), "Deliver to the back door") << c.name;
+        if (!c.back.empty()) { EXPECT_EQ(text_of(copied.text), "Deliver to the back door") << c.name; }
         dbi_close(h, 0);
         // The order's header texts go to the back order, numbered from 1.
         const int hh = dbi_open("op/ophtxt.m", 0, 0, 0);

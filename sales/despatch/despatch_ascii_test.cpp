@@ -275,7 +275,7 @@ TEST(AsciiDespatchHeader, RejectionsAreLoggedAtOrderLevel) {
         r.first_order(&header_ok);
         EXPECT_EQ(header_ok, c.accepted) << c.what;
         EXPECT_EQ(r.st.counters.orders_rejected, c.rejected) << c.what;
-        if (!c.accepted) EXPECT_EQ(r.st.result, -2) << c.what;
+        if (!c.accepted) { EXPECT_EQ(r.st.result, -2) << c.what; }
         const std::string log = work_log();
         size_t at = 0;
         for (const std::string& m : c.logged) {
@@ -464,7 +464,7 @@ TEST(AsciiDespatchStart, ResultsBeforeTheRun) {
         std::filesystem::remove(work_file());
         const auto r = in_child([&] { EXPECT_EQ(opdent_run("A", "", c.path.c_str()), c.result) << c.what; }, c.script);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
-        if (c.logged) EXPECT_NE(slurp(runlog_path()).find(c.logged), std::string::npos) << c.what;
+        if (c.logged) { EXPECT_NE(slurp(runlog_path()).find(c.logged), std::string::npos) << c.what; }
         // The run log is started only once the mode is allowed.
         EXPECT_EQ(std::filesystem::exists(work_file()), c.result != -3 && c.result != -5) << c.what;
     }
@@ -849,7 +849,7 @@ TEST(AsciiDespatchRun, OrdersThatMayNotBeConfirmed) {
         const std::string log = work_log();
         EXPECT_NE(log.find(c.logged), std::string::npos) << c.order << "\n" << log;
         EXPECT_EQ(count_of(log, "Orders rejected"), 1) << log;
-        if (std::strcmp(c.order, "Q6") != 0) EXPECT_EQ(stored_line(c.order, 1).line_state[0], ' ') << c.order;
+        if (std::strcmp(c.order, "Q6") != 0) { EXPECT_EQ(stored_line(c.order, 1).line_state[0], ' ') << c.order; }
         EXPECT_EQ(stored_order("Q9").status[0], '7') << c.order << log;
     }
 }

@@ -124,7 +124,7 @@ void status_despatched(opdent_state& r) {
 
 // The header's vehicle reference as it was when F6 or F7 was taken.
 void vehicle_back(opdent_state& r) {
-    std::snprintf(r.o.header.vehicle_reference, sizeof r.o.header.vehicle_reference, "%s", r.o.vehicle);
+    std::snprintf(r.o.header.vehicle_reference, sizeof r.o.header.vehicle_reference, "%.10s", r.o.vehicle);
 }
 
 // A back order of the order's undespatched quantities: type and kind as

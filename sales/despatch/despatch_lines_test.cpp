@@ -287,7 +287,7 @@ TEST_F(DespatchLines, WholeOrderIssuesEveryAllocatedLineThroughTheQueue) {
         EXPECT_DOUBLE_EQ(l.despatched_qty, e.despatched) << "line " << e.line;
         EXPECT_DOUBLE_EQ(l.net_value, e.value) << "line " << e.line;
         EXPECT_DOUBLE_EQ(l.unit_cost, e.unit_cost) << "line " << e.line;
-        if (e.despatched > 0) EXPECT_EQ(std::string(l.pick_stamp, 5), "VAN 7") << "line " << e.line;
+        if (e.despatched > 0) { EXPECT_EQ(std::string(l.pick_stamp, 5), "VAN 7") << "line " << e.line; }
     }
     EXPECT_EQ(line_of("D100", 2).line_state[0], ' ');
     EXPECT_DOUBLE_EQ(stock_of("BOLT").units, 11);
@@ -398,8 +398,9 @@ TEST_F(DespatchLines, UnitCostRules) {
         EXPECT_DOUBLE_EQ(l.unit_cost, p.cost);
         EXPECT_DOUBLE_EQ(l.sell_unit_cost, p.cost);
         const std::string rate(reinterpret_cast<const char*>(&l) + 296, 36);
-        if (p.rate_text[0])
+        if (p.rate_text[0]) {
             EXPECT_EQ(rtrim(std::string_view(rate).substr(14, 21)), std::string(1, p.op) + p.rate_text) << rate;
+        }
     }
 }
 
@@ -554,7 +555,7 @@ TEST_F(DespatchLines, OverDespatchNeedsOpallconfAndFreeStock) {
         EXPECT_DOUBLE_EQ(l.despatched_qty, p.despatched);
         EXPECT_EQ(l.line_state[0], p.despatched >= 3 ? 'D' : ' ');
         EXPECT_DOUBLE_EQ(stock_of("BOLT").units, p.units - p.despatched);
-        if (p.despatched > 3) EXPECT_DOUBLE_EQ(stock_of("BOLT").allocated_qty, 0);
+        if (p.despatched > 3) { EXPECT_DOUBLE_EQ(stock_of("BOLT").allocated_qty, 0); }
         clear_table("op/opdet.m");
     }
 }
@@ -1081,7 +1082,7 @@ TEST_F(DespatchLines, KilledDespatchLeavesEveryLineWholeOrUntouched) {
                 EXPECT_EQ(allocations_of(line_key("D220", n)), despatched ? 0 : 1) << n;
                 EXPECT_DOUBLE_EQ(std::max(layer_left("BOLT", seq), 0.0), despatched ? 0 : 1) << n;
                 if (despatched) ++gone;
-                if (all) EXPECT_TRUE(despatched) << n;
+                if (all) { EXPECT_TRUE(despatched) << n; }
             }
             EXPECT_DOUBLE_EQ(stock_of("BOLT").units, LINES - gone);
             EXPECT_DOUBLE_EQ(stock_of("BOLT").allocated_qty, LINES - gone);

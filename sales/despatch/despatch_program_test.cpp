@@ -500,7 +500,7 @@ TEST(DespatchCompletion, BackOrderOfTheRestInEveryModeThatMakesOne) {
         ASSERT_GE(kept.size(), 1u) << mode;
         EXPECT_DOUBLE_EQ(kept[0].despatched_qty, 4) << mode;
         EXPECT_EQ(kept[0].line_state[0], 'D') << mode;
-        if (mode != "") EXPECT_FALSE(has(r.transcript, "POPUP")) << "no pop-up without a clerk\n" << r.transcript;
+        if (mode != "") { EXPECT_FALSE(has(r.transcript, "POPUP")) << "no pop-up without a clerk\n" << r.transcript; }
         EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
     }
 }

@@ -739,8 +739,9 @@ TEST_F(NoteDetails, BatchDetailsFollowTheSetting) {
                 EXPECT_NE(at, std::string::npos) << label << ": " << w << " in " << printed[i];
                 if (at == std::string::npos) break;
             }
-            if (c.lines[i].find("BIN") == std::string::npos)
+            if (c.lines[i].find("BIN") == std::string::npos) {
                 EXPECT_EQ(printed[i].find("BIN"), std::string::npos) << label << ": " << printed[i];
+            }
         }
     }
 }

@@ -32,7 +32,7 @@ inline ophead_row header(const char* order, const char* customer = "C1", const c
 // quantity.
 inline opdet_row line(const char* order, int number, char type, double price, double despatched) {
     opdet_row l{};
-    std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", order, number);
+    std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4u", order, static_cast<unsigned>(number) % 10000u);
     l.line_type[0] = type;
     l.net_price = price;
     l.despatched_qty = despatched;

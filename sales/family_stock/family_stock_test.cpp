@@ -73,7 +73,7 @@ void dress_of_sizes(family_company& co, int n) {
     co.stock("01", "DRESS1", 0, 0, "Dress");
     for (int m = 1; m <= n; ++m) {
         char product[16];
-        std::snprintf(product, sizeof product, "DRESS1%03dRED", m);
+        std::snprintf(product, sizeof product, "DRESS1%03dRED", m % 1000);
         co.stock("01", product, m, 0);
     }
 }
@@ -363,7 +363,7 @@ TEST(FamilyStock, AFamilyGivenByAnotherProgramLeavesItsApplicationAsItWas) {
     const char* wrong[] = {"01DRESS"};
     EXPECT_EQ(vstr_opfmenq(program_params{1, wrong}), 0);
     EXPECT_STREQ(c_appid, "op/order_entry");
-    screen_configure("", "");
+    screen_configure_forget();
     const std::string t = read_file(transcript);
     EXPECT_NE(t.find(expected_row(true, "Red", {"2.00"})), std::string::npos) << t;
     EXPECT_NE(t.find("  | 01DRESS is not a family product"), std::string::npos) << t;

@@ -28,7 +28,7 @@ void family_company::stock(const char* warehouse, const char* product, double ph
 
 void family_company::sizes(int n) {
     for (int i = 1; i <= n; ++i) {
-        char code[8], seq[8], desc[16];
+        char code[12], seq[12], desc[16];
         std::snprintf(code, sizeof code, "%03d", i);
         std::snprintf(seq, sizeof seq, "%04d", i);
         std::snprintf(desc, sizeof desc, "S%d", i);

@@ -33,27 +33,27 @@ static_assert(sizeof(invp_letter_vat) == 36);
 struct invp_document_services {
     // The due date (DD/MM/YY into due_date, 13 bytes) of an invoice of the
     // account by its credit category, from the document date; 0 when given.
-    int (*credit_due_date)(invoice_run_context& ctx, const char* account, char* due_date);
+    int (*credit_due_date)(invoice_run_context& ctx, const char* account, char* due_date) = nullptr;
     // Writes the Intrastat record of kind "OP" of ctx.order_line with the
     // statistical quantity and value.
-    void (*intrastat_record)(invoice_run_context& ctx, double quantity, double value);
+    void (*intrastat_record)(invoice_run_context& ctx, double quantity, double value) = nullptr;
     // Creates the fixed assets of ctx.order_line from its templates.
-    void (*assets_create)(invoice_run_context& ctx);
+    void (*assets_create)(invoice_run_context& ctx) = nullptr;
     // The payment terms of the document at the start of its body, with
     // bills of exchange: may set due_date, doc_terms_text and
     // letters_wanted.
-    void (*payment_terms)(invoice_run_context& ctx);
+    void (*payment_terms)(invoice_run_context& ctx) = nullptr;
     // The contract component (12 characters) of the system number read
     // with lock for a credit note's line; 0 when read, else the failure's
     // text in message.
     int (*component_read_locked)(invoice_run_context& ctx, const char* component, const char* system_number,
-                                 std::string& message);
+                                 std::string& message) = nullptr;
     // Whether the component is live; 0 when it is, else the failure's text
     // in message.
-    int (*component_live)(invoice_run_context& ctx, const char* component, std::string& message);
+    int (*component_live)(invoice_run_context& ctx, const char* component, std::string& message) = nullptr;
     // Hands the VAT analysis of a document that draws bills of exchange to
     // the letters.
-    void (*letters_vat)(invoice_run_context& ctx, const invp_letter_vat* entries, int count);
+    void (*letters_vat)(invoice_run_context& ctx, const invp_letter_vat* entries, int count) = nullptr;
 };
 // The registered services (null when none are).
 const invp_document_services* invp_document_get_services();

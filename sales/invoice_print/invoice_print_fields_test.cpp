@@ -235,6 +235,10 @@ TEST_F(InvoicePrintFields, LineFieldsOfTheLinesServices) {
 // without it the "_alt" amounts are blank and the document's currency
 // prints.
 TEST_F(InvoicePrintFields, AmountsInTheAlternativePrintCurrency) {
+    // The customer's and order's extension columns of the alternative print
+    // currency are laid out with the project installed (each test lays them
+    // out afresh).
+    install({"DA0659"});
     currency_test::write_classic("t1");
     curr_cache_clear();
     slcust_x alt{};

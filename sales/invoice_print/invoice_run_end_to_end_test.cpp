@@ -290,8 +290,9 @@ TEST_F(InvoiceRunEndToEnd, EachInvoiceIsTheCustomersDocumentWithinItsPage) {
         std::istringstream lines(page);
         for (std::string line; std::getline(lines, line);) {
             EXPECT_LE(line.size(), 80u) << "invoice " << n + 1 << ": " << line;
-            if (line.rfind("Weight", 0) != 0)
+            if (line.rfind("Weight", 0) != 0) {
                 EXPECT_FALSE(std::regex_search(line, long_decimals)) << "an amount at the currency's decimals: " << line;
+            }
         }
         EXPECT_FALSE(std::regex_search(page, stray)) << "a label without its field\n" << page;
         for (const std::string& t : free_texts) EXPECT_NE(page.find(t), std::string::npos) << t << "\n" << page;

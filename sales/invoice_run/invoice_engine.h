@@ -34,25 +34,25 @@ int opinv_print_post(const char* batch, const char* document_date, const char* m
 struct opinv_later_services {
     // Consolidates the selected orders before the order list is built
     // (inside the engine's transaction); 0 done.
-    int (*consolidate)(invoice_run_context& ctx);
+    int (*consolidate)(invoice_run_context& ctx) = nullptr;
     // Updates the schedule of the invoiced order; -1 done, else an error.
-    int (*schedule_update)(invoice_run_context& ctx);
+    int (*schedule_update)(invoice_run_context& ctx) = nullptr;
     // Brings the originating order of the invoiced order up to date.
-    int (*original_orders)(invoice_run_context& ctx);
+    int (*original_orders)(invoice_run_context& ctx) = nullptr;
     // Instant mode, fixed-asset integration: 0 when the order's asset
     // templates pass.
-    int (*asset_templates)(invoice_run_context& ctx);
+    int (*asset_templates)(invoice_run_context& ctx) = nullptr;
     // Letters of bills of exchange of the document.
-    int (*letters)(invoice_run_context& ctx);
+    int (*letters)(invoice_run_context& ctx) = nullptr;
     // Opens the Intrastat table (IS_INSTAL "YES"); 0 when open.
-    int (*intrastat_open)(invoice_run_context& ctx);
+    int (*intrastat_open)(invoice_run_context& ctx) = nullptr;
     // A credit note of an order awaiting invoicing raises its automatic
     // credit note with the negated document value (DA0611).
-    void (*auto_credit_note)(invoice_run_context& ctx, double value);
+    void (*auto_credit_note)(invoice_run_context& ctx, double value) = nullptr;
     // Prepares the automatic credit notes of a run (after the start-up),
     // and finishes them and drops their work table at the end.
-    void (*auto_credit_begin)(invoice_run_context& ctx);
-    void (*auto_credit_end)(invoice_run_context& ctx);
+    void (*auto_credit_begin)(invoice_run_context& ctx) = nullptr;
+    void (*auto_credit_end)(invoice_run_context& ctx) = nullptr;
 };
 // Registers the services (null: none). Kept by address.
 void opinv_set_later_services(const opinv_later_services* services);

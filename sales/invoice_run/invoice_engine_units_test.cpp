@@ -471,7 +471,8 @@ void taxed_customer() {
     field_set(x.stax_code, 4, "T1");
     field_set(x.stax_code + 4, 4, "T9");
     FXMarkColumns(18, -1);
-    if (FileRead(18, 2, 'D', 1, "C1", 1, nullptr, 0)) FileErasex(18, 2, -1, "C1", 1);
+    char customer[] = "C1";
+    if (FileRead(18, 2, 'D', 1, customer, 1, nullptr, 0)) FileErasex(18, 2, -1, customer, 1);
     FXMarkColumns(18, -1);
     ASSERT_TRUE(FileWritex(18, 2, -1, &row, &x, 0, sizeof row, sizeof x)) << errcode;
 }

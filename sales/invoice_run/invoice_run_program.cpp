@@ -328,7 +328,7 @@ int opinv_free_batch(int slinv_handle, char* batch) {
             fpopmsg("numbers_exhausted", "SLLASTINV");
             return -1;
         }
-        n = n < 9999 ? n + 1 : 1;
+        n = n >= 0 && n < 9999 ? n + 1 : 1;
         char candidate[16];
         std::snprintf(candidate, sizeof candidate, "SI%04d", n);
         if (!opinv_batch_used(slinv_handle, candidate)) break;

@@ -306,7 +306,7 @@ TEST_F(LineChecks, LineCodesStepClearsCodesOfNewOrChangedLines) {
                 const std::string sales(rtrim(field_text(p.work.line.nominal_code1)));
                 const std::string stock(rtrim(field_text(p.work.line.nominal_code4)));
                 EXPECT_EQ(sales == "OLD-SALES", !c.cleared) << sales;
-                if (c.cleared) EXPECT_NE(stock, "OLD-STOCK");
+                if (c.cleared) { EXPECT_NE(stock, "OLD-STOCK"); }
             },
             "F1\n");
         EXPECT_EQ(r.status, 0) << r.transcript;
@@ -516,7 +516,7 @@ TEST_F(LineChecks, AllocationOnAmendmentOutsideOrderEntry) {
                 p.work.read_row = -1;
                 const int answer = opdet_check_reversal(p.context, p.work, p.product);
                 EXPECT_EQ(original_calls, c.calls) << c.mode << " " << c.switch_value;
-                if (c.calls) EXPECT_EQ(answer, -2);
+                if (c.calls) { EXPECT_EQ(answer, -2); }
             },
             "ENTER\nENTER\nENTER\n");
         EXPECT_EQ(r.status, 0) << c.mode << " " << c.switch_value << "\n" << r.transcript;

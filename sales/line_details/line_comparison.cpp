@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "common/order_records/order_records.h"
 #include "common/order_stock/line_work.h"
@@ -99,7 +100,8 @@ void recalc_totals(order_entry_context& context) {
     if (!context.formats || !context.totals) return;
     order_totals totals{};
     order_line_counts counts{};
-    std::memcpy(&totals, context.totals, sizeof totals);
+    static_assert(std::is_trivially_copyable_v<order_totals>);
+    std::memcpy(static_cast<void*>(&totals), context.totals, sizeof totals);
     oi_calc_order_totals(context.mode, *context.header, totals, *context.formats,
                          context.handles ? context.handles->line : -1, counts, context.margins ? -1 : 0,
                          context.order_discount ? -1 : 0, nullptr);

@@ -96,7 +96,7 @@ void put_sequence(int line, int anchor, int number) {
         std::snprintf(sequence, sizeof sequence, "%-10.10s%4d    ", ORDER, anchor);
     else
         std::snprintf(sequence, sizeof sequence, "%-10.10s%4d%04d", ORDER, anchor, number);
-    std::snprintf(row.line_key, sizeof row.line_key, "%s", sequence);
+    std::snprintf(row.line_key, sizeof row.line_key, "%.18s", sequence);
     put_row("op/opdeth.m", row);
 }
 
@@ -505,7 +505,7 @@ TEST_F(LineEntry, RefillingRowsShowsTheFollowingLinesFromAKeyOn) {
         for (int n : {2, 3}) {
             ASSERT_TRUE(opdet_read(p.handles.line, ORDER, n, 1, line, x));
             ASSERT_TRUE(opdet_erase(p.handles.line, ORDER, n));
-            std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", ORDER, n + 3);
+            std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4u", ORDER, static_cast<unsigned>(n + 3) % 10000u);
             ASSERT_TRUE(opdet_write(p.handles.line, line, x));
         }
         oi_refill_rows(p.context, p.work, p.product, "L1           2");

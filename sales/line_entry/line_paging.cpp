@@ -258,7 +258,7 @@ void oi_line_qty_texts(int mode, line_entry_work& work) {
         if ((mode & OPMODE_ORDER_ENTRY) && pick_lines())
             std::snprintf(work.texts.pick, sizeof work.texts.pick, "%s", encnum(work.line_x.dttrpick, dp).c_str());
     }
-    std::snprintf(work.qty_text, sizeof work.qty_text, "%s", work.texts.qty1);
+    std::snprintf(work.qty_text, sizeof work.qty_text, "%.23s", work.texts.qty1);  // the field's 23
     if (mode & OPMODE_DIRECT) work.required_qty = nonzero(work.line.allocated_qty) ? -1 : 0;
 }
 
@@ -277,10 +277,11 @@ void oi_line_price_texts(order_entry_context& context, line_entry_work& work) {
         std::snprintf(text, sizeof text, formats.qty_format[1], work.line_x.dttrpick);
         std::snprintf(work.texts.pick, sizeof work.texts.pick, "%s", std::string(rtrim(ltrim_view(text))).c_str());
     }
-    std::snprintf(work.qty_text, sizeof work.qty_text, "%s", work.texts.qty1);
-    std::snprintf(work.price_text, sizeof work.price_text, "%s", work.texts.prices[2]);
-    std::snprintf(work.value_text, sizeof work.value_text, "%s", work.texts.value);
-    std::snprintf(work.weight_text, sizeof work.weight_text, "%s", work.texts.weight);
+    // The work fields hold 23 characters of the 30 a text may have.
+    std::snprintf(work.qty_text, sizeof work.qty_text, "%.23s", work.texts.qty1);
+    std::snprintf(work.price_text, sizeof work.price_text, "%.23s", work.texts.prices[2]);
+    std::snprintf(work.value_text, sizeof work.value_text, "%.23s", work.texts.value);
+    std::snprintf(work.weight_text, sizeof work.weight_text, "%.23s", work.texts.weight);
 }
 
 void oi_line_defaults(order_entry_context& context, line_entry_work& work) {

@@ -220,7 +220,7 @@ void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_fo
         const int n = view - 1;
         char code[12] = "";
         std::snprintf(code, sizeof code, "%.10s", line.tran_code1 + 11 * (n - 1));
-        char type_code[4];
+        char type_code[16];
         std::snprintf(type_code, sizeof type_code, "01%d", n);
         const std::string analysis = text_of(code);
         const char* description = analysis.empty() ? nullptr : narr_code_desc(type_code, analysis.c_str());

@@ -20,8 +20,6 @@
 
 namespace {
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The stored line of the order; false when there is none.
 bool stored_line(const char* order, int number, opdet_row& row) {
     opdet_x x{};

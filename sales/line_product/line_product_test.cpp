@@ -557,7 +557,7 @@ TEST(LineQuantities, InvoicedQuantitiesAreHeldAgainstFreeStock) {
             field_set(p.work.qty_text, c.typed);
             const int r = opdet_check_invoice_qty(p.context, p.work, p.product);
             EXPECT_EQ(r, c.message ? 0 : 1) << c.name;
-            if (!c.message) EXPECT_EQ(p.work.line.line_state[0], 'D') << c.name;
+            if (!c.message) { EXPECT_EQ(p.work.line.line_state[0], 'D') << c.name; }
         });
         if (c.message) EXPECT_TRUE(popped(t, c.message)) << c.name << t;
         else EXPECT_EQ(t.find("POPUP"), std::string::npos) << c.name << t;
@@ -617,7 +617,7 @@ TEST(LineQuantities, TheDetailsFormAsksTheQuantitiesOfTheMode) {
         });
         const char* shown = (c.mode & OPMODE_DIRECT) ? "despatch_quantity = \"7\"" : "  quantity = \"7\"";
         EXPECT_NE(t.find(shown), std::string::npos) << c.name << t;
-        if (c.fields == 2) EXPECT_NE(t.find("all_quantity = \"3\""), std::string::npos) << c.name << t;
+        if (c.fields == 2) { EXPECT_NE(t.find("all_quantity = \"3\""), std::string::npos) << c.name << t; }
     }
 }
 

@@ -667,7 +667,7 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
         }
         if (k.key == 12 && toggles_on()) {
             if (w.view > 1) {
-                char name[16];
+                char name[24];
                 std::snprintf(name, sizeof name, "toggle_%1d", w.view - 1);
                 closform(name);
             }
@@ -676,7 +676,7 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
                 refill_from_row_1(c, w);
                 oi_load_current_line(c, w);
             } else {
-                char name[16];
+                char name[24];
                 std::snprintf(name, sizeof name, "toggle_%1d", w.view - 1);
                 openform(name);
             }

@@ -1038,7 +1038,7 @@ TEST_F(LineScreen, FinishedInsertedLineStaysOnItsRowAsAnExistingLine) {
                 EXPECT_EQ(p.work.current_row, row);
                 EXPECT_EQ(std::string(rtrim(p.work.line_key)), line_key_of(4));
                 // Drawn in the order of the sequence: line 2 after the inserted line.
-                if (c.rows == 8) EXPECT_EQ(cell("lineno", 3), "2");
+                if (c.rows == 8) { EXPECT_EQ(cell("lineno", 3), "2"); }
                 EXPECT_EQ(row_slot(1), line_key_of(std::atoi(c.rows_after[0])));
                 EXPECT_EQ(row_slot(2), line_key_of(std::atoi(c.rows_after[1])));
             },

@@ -307,7 +307,7 @@ int matrix_begin(order_entry_context& context, line_entry_work& work, product_wo
         }
     }
     std::snprintf(s.family_desc, sizeof s.family_desc, "%s", std::string(field_text(product.stock.description)).c_str());
-    std::snprintf(s.family_field, sizeof s.family_field, "%s", s.family);
+    std::snprintf(s.family_field, sizeof s.family_field, "%.20s", s.family);
     {
         char unit[12] = {};
         std::snprintf(unit, sizeof unit, "%.6s", product.stock.unit_code);

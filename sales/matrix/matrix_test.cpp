@@ -188,7 +188,7 @@ TEST_F(Matrix, ReadsEachCellWithTheUnitsDecimals) {
                 ASSERT_TRUE(matrix_find_cell(s.vert_seq[0], s.horiz_seq[0], &cell));
                 EXPECT_DOUBLE_EQ(+(cell.quantity), c.stored);
                 EXPECT_DOUBLE_EQ(s.total, c.message ? 0 : c.stored + (s.horiz_seq[1][0] ? 1 : 0));
-                if (c.message) EXPECT_EQ(s.resume_field, 1);
+                if (c.message) { EXPECT_EQ(s.resume_field, 1); }
                 matrix_end();
             },
             "ENTER\n");

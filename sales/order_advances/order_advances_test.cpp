@@ -168,7 +168,7 @@ TEST_F(OrderAdvances, TheClerkMustAllocateBetweenTheRequiredAdvanceAndTheOrderVa
             EXPECT_NE(found, std::string::npos) << c.what << ": " << popup << "\n" << t;
             if (found != std::string::npos) at = found;
         }
-        if (c.popups.empty()) EXPECT_FALSE(has(t, "POPLIST")) << c.what << t;
+        if (c.popups.empty()) { EXPECT_FALSE(has(t, "POPLIST")) << c.what << t; }
         // Only the account's advances with a balance are offered.
         EXPECT_TRUE(has(t, "advance_no[2] = \"A2\"")) << t;
         EXPECT_FALSE(has(t, "\"A3\"")) << t;

@@ -173,7 +173,7 @@ TEST_F(OrderConvert, DateRequiredOfTheNewOrder) {
         const opord_run_result r = co_.run("", convert(target, source, c.header_keys, c.answer) + FINISH + LEAVE);
         ASSERT_EQ(r.status, 0) << c.name << r.transcript << r.err;
         EXPECT_EQ(has(r.transcript, "POPLIST"), *c.answer != '\0') << c.name << r.transcript;
-        if (*c.answer) EXPECT_TRUE(has(r.transcript, "in the past")) << c.name;
+        if (*c.answer) { EXPECT_TRUE(has(r.transcript, "in the past")) << c.name; }
         const auto h = co_.order(target.c_str());
         ASSERT_TRUE(h) << c.name << r.transcript;
         EXPECT_EQ(row_text(h->date_required), c.expected) << c.name;

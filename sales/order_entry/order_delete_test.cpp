@@ -379,8 +379,8 @@ TEST(OrderDeletion, RefusedOrDeclinedDeletionChangesNothing) {
         }
         const opord_run_result r = co.run("", "=R1\nF9\nF5\n" + std::string(c.keys) + "F1\nF1\n");
         EXPECT_EQ(r.status, 0) << c.name << r.transcript << r.err;
-        if (*c.popup) EXPECT_TRUE(has(r.transcript, c.popup)) << c.name << r.transcript;
-        if (*c.popup) EXPECT_FALSE(has(r.transcript, "CONFIRM")) << c.name << r.transcript;
+        if (*c.popup) { EXPECT_TRUE(has(r.transcript, c.popup)) << c.name << r.transcript; }
+        if (*c.popup) { EXPECT_FALSE(has(r.transcript, "CONFIRM")) << c.name << r.transcript; }
         // Back on the header form after the refusal; F1 then the number
         // screen's F1 end the run.
         EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << c.name << r.transcript;

@@ -330,10 +330,10 @@ TEST(OrderEntryHeader, TheCustomerBringsItsAddressAndAccounts) {
         const char* number;
         const char* customer;
         const char* refusal;  // null: the order is saved for the customer
-        const char* address1;
-        const char* address2;
-        const char* address5;
-        const char* billed;
+        const char* address1 = nullptr;
+        const char* address2 = nullptr;
+        const char* address5 = nullptr;
+        const char* billed = nullptr;
     } cases[] = {
         {"H2", "C010", nullptr, "10 Mill Lane", "Upton", "UP1 1AA", "C001"},
         {"H3", "C001", nullptr, "1 High Street", "", "", "C001"},
@@ -625,7 +625,7 @@ TEST(OrderEntrySave, EveryCommittedLineIsInTheTotalsAndOnTheBalance) {
         EXPECT_NEAR(h->net_total, value, 0.005);
         EXPECT_NEAR(h->gross_total, gross, 0.005);
         EXPECT_NEAR(+(co.customer(c.customer)->balance), value, 0.005);
-        if (std::string(c.customer) != "C001") EXPECT_NEAR(+(co.customer("C001")->balance), 0, 0.005);
+        if (std::string(c.customer) != "C001") { EXPECT_NEAR(+(co.customer("C001")->balance), 0, 0.005); }
 
         // The clerk takes the order up again, adds a line and accepts it:
         // the balance holds the order's value once.
@@ -1032,7 +1032,7 @@ TEST_P(OrderEntryGridKilled, TheGridsLinesStandWithTheirTotalsOrNotAtAll) {
             value += l.net_value;
             gross += l.net_value + l.vat_amount;
         }
-        if (lines.size() == lines_before + 3) EXPECT_NEAR(value, (c.existing ? 100 : 0) + 60, 0.005);
+        if (lines.size() == lines_before + 3) { EXPECT_NEAR(value, (c.existing ? 100 : 0) + 60, 0.005); }
         const auto h = co.order(number);
         ASSERT_TRUE(h) << r.transcript;
         EXPECT_NEAR(h->net_total, value, 0.005) << r.transcript;

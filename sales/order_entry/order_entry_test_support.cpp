@@ -180,8 +180,9 @@ void opord_company::add_currency(const char* code, char op, double rate, int dec
             cencur_row old{};
             char key[16] = {};
             std::memcpy(key, &r, 10);
-            if (ARead(h.get(), DBI_EQUAL, key, 1, 0, &old, sizeof old) < 0)
+            if (ARead(h.get(), DBI_EQUAL, key, 1, 0, &old, sizeof old) < 0) {
                 EXPECT_GE(AWrite(h.get(), &r, sizeof r, 0), 0) << code;
+            }
         }
     }
     cerate_row row{};

@@ -227,7 +227,7 @@ std::string answer(const std::vector<std::string>& lines) {
 }
 
 std::string transcript_of(const std::string& path) {
-    screen_configure("", "");
+    screen_configure_forget();
     return slurp(path);
 }
 
@@ -266,7 +266,7 @@ protected:
         for (int h : {r.h.header, r.h.line, r.h.pick, r.h.stock, r.h.service})
             if (h >= 0) dbi_close(h, 0);
         oppick_end(r);
-        screen_configure("", "");
+        screen_configure_forget();
     }
     std::string transcript;
 };
@@ -744,7 +744,7 @@ TEST_F(PickingUpkeep, HeadCaptionsStandOverTheCustomerColumns) {
             EXPECT_EQ(column_of(captions, caption), column_of(row, value)) << caption << "\n" << text;
             EXPECT_EQ(column_of(line_with(text, "Customer"), "Customer"), column_of(captions, "Code")) << text;
         }
-        if (c.batches == 'y') EXPECT_EQ(count_of(text, "Method"), 0u) << text;
+        if (c.batches == 'y') { EXPECT_EQ(count_of(text, "Method"), 0u) << text; }
     }
 }
 
@@ -776,8 +776,9 @@ TEST_F(PickingUpkeep, EveryListKeepsWithinTheEightyColumnPage) {
         if (c.kind == 'd') {
             EXPECT_NE(text.find("Alder Garden Supplies"), std::string::npos) << what << "\n" << text;
             EXPECT_NE(text.find("PRODUCT-CODE-20CHARS"), std::string::npos) << what << "\n" << text;
-            if (c.batches == 'n')
+            if (c.batches == 'n') {
                 EXPECT_NE(text.find("Allocation gone, stock short"), std::string::npos) << what << "\n" << text;
+            }
         }
     }
 }

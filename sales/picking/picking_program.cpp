@@ -248,7 +248,7 @@ int get_create(oppick_run& r) {
 }
 
 // "get_main": the action. 'c', 'd' or 'r', or 0 for F1.
-char get_main(oppick_run& r) {
+char get_main(oppick_run&) {
     useform("main");
     char action[2] = {};
     for (;;) {

@@ -402,7 +402,7 @@ TEST(PickingScreens, OptionChecksInTheirOrder) {
             [&](oppick_run& r) { EXPECT_EQ(oppick_get_opts(r), c.result); });
         EXPECT_EQ(run.status, 0) << c.what << "\n" << run.transcript;
         for (const char* p : c.popups) EXPECT_TRUE(has(run.transcript, std::string("POPUP ") + p)) << c.what;
-        if (c.popups.empty()) EXPECT_FALSE(has(run.transcript, "POPUP")) << c.what << "\n" << run.transcript;
+        if (c.popups.empty()) { EXPECT_FALSE(has(run.transcript, "POPUP")) << c.what << "\n" << run.transcript; }
     }
 }
 
@@ -453,7 +453,7 @@ TEST(PickingScreens, CreateChecksInTheirOrder) {
             });
         EXPECT_EQ(run.status, 0) << c.what << "\n" << run.transcript;
         for (const char* p : c.popups) EXPECT_TRUE(has(run.transcript, std::string("POPUP ") + p)) << c.what;
-        if (c.popups.empty()) EXPECT_FALSE(has(run.transcript, "POPUP")) << c.what << "\n" << run.transcript;
+        if (c.popups.empty()) { EXPECT_FALSE(has(run.transcript, "POPUP")) << c.what << "\n" << run.transcript; }
     }
 }
 

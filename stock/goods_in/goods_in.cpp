@@ -82,7 +82,7 @@ void lock_release() {
     if (!r.locked || r.locks < 0) return;
     const errcode_kept kept;
     char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", r.lock_key);
+    std::snprintf(key, sizeof key, "%.10s", r.lock_key);
     if (ARead(r.locks, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) AErase(r.locks);
     r.locked = false;
 }
@@ -95,7 +95,7 @@ bool lock_take(grn_run& r) {
     std::snprintf(r.lock_key, sizeof r.lock_key, "%-6.6s0001", r.trans_key);
     stlock_row row{};
     char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", r.lock_key);
+    std::snprintf(key, sizeof key, "%.10s", r.lock_key);
     const int status = ARead(r.locks, DBI_EQUAL, key, 1, 1, &row, sizeof row);
     if (status >= 0) dbi_unlock(r.locks, 0);
     if (status != MISSING) {
@@ -107,7 +107,7 @@ bool lock_take(grn_run& r) {
         fpopmsg("record_in_use", r.lock_key);
         return false;
     }
-    std::snprintf(key, sizeof key, "%s", r.lock_key);
+    std::snprintf(key, sizeof key, "%.10s", r.lock_key);
     ARead(r.locks, DBI_EQUAL, key, 1, 1, &row, sizeof row);
     r.locked = true;
     return true;
@@ -115,7 +115,9 @@ bool lock_take(grn_run& r) {
 
 // ---- pages
 
-void page_key(char* out, const char* trans, int n) { std::snprintf(out, 11, "%-6.6s%04d", trans, n); }
+void page_key(char* out, const char* trans, int n) {
+    std::snprintf(out, 11, "%-6.6s%04u", trans, static_cast<unsigned>(n) % 10000u);  // pages 1 to 9999
+}
 
 void page_clear(grn_run& r) {
     goods_in_page header = r.page;
@@ -296,7 +298,7 @@ bool next_trans_number(grn_run& r) {
     long n = std::atol(value);
     const int sysdir = FileOpen(0, 2);
     for (;;) {
-        if (n > 99998) {
+        if (n < 0 || n > 99998) {
             dbi_unlock(sysdir, 0);
             fpopmsg("syskey_invalid", name);
             errcode = -99;
@@ -682,7 +684,7 @@ void chk_alt_line(grn_run& r, int k) {
     {
         const errcode_kept kept;
         if (ARead(r.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) {
-            char line_text[8];
+            char line_text[12];
             std::snprintf(line_text, sizeof line_text, "%d", k + 1);
             fpopmsg("prod_not_on_file", line_text);
             return;
@@ -690,7 +692,7 @@ void chk_alt_line(grn_run& r, int k) {
     }
     for (;;) {
         char stock_key[23];
-        std::snprintf(stock_key, sizeof stock_key, "%s", key);
+        std::snprintf(stock_key, sizeof stock_key, "%.22s", key);
         char assembly[32] = {};
         if (alt_stock_search("st", "st_goods_in", stock_key, assembly, r.stock, -1) == 1) return;
         if (std::strncmp(stock_key, r.page.warehouse, 2) != 0) {
@@ -1060,9 +1062,8 @@ void open_tables(grn_run& r) {
     AOpen(path, nullptr, 0, &r.locks, 1, 0);
     if (r.locks < 0) aborterr(fmsg("open_failed", "stlock.m", errcode));
     buildpath(path, "WORKDD", "");
-    char name[64];
-    std::snprintf(name, sizeof name, "%sx%ld.t", path, uniqueno());
-    r.work_path = name;
+    // The whole folder, however long (a name cut short would lie elsewhere).
+    r.work_path = std::string(path) + "x" + std::to_string(uniqueno()) + ".t";
 }
 
 void future_stock_not_in_use(const char*, const char*, const char*) { fpopmsg("future_stock_not_in_use"); }
@@ -1174,13 +1175,13 @@ int vstr_stkgrn(program_params params) {
         bool is_new = false;
         if (key == 6) {
             if (!next_trans_number(r)) continue;
-            std::snprintf(number, sizeof number, "%s", r.trans_key + 1);
+            std::snprintf(number, sizeof number, "%.5s", r.trans_key + 1);
             putfield(form, "transaction", number);
             is_new = true;
         } else if (key == 9 && !text(number, 5).empty()) {
             std::snprintf(r.trans_key, sizeof r.trans_key, "%c%-5.5s", type, number);
             char k[RECORD_KEY_MAX + 1] = {};
-            std::snprintf(k, sizeof k, "%s", r.trans_key);
+            std::snprintf(k, sizeof k, "%.6s", r.trans_key);
             goods_in_page page{};
             const errcode_kept kept;
             ARead(r.audit, DBI_EQUAL, k, 1, 0, nullptr, 0);
@@ -1190,7 +1191,7 @@ int vstr_stkgrn(program_params params) {
         } else if (key == 9) {
             char k[RECORD_KEY_MAX + 1] = {};
             if (!next_existing(r, k)) continue;
-            std::snprintf(number, sizeof number, "%s", r.trans_key + 1);
+            std::snprintf(number, sizeof number, "%.5s", r.trans_key + 1);
             putfield(form, "transaction", number);
         } else {
             bell();

@@ -69,7 +69,7 @@ bool st_qty_check(goods_in_page& page, const stock_row& stock, const char* qty_t
     double q = 0;
     std::string t(rtrim(qty_text));
     while (!t.empty() && t.front() == ' ') t.erase(0, 1);
-    char line_text[8];
+    char line_text[12];
     std::snprintf(line_text, sizeof line_text, "%d", line + 1);
     if (!t.empty() && numchk(t, dp, &q) != 0) {
         fpopmsg("decimals_invalid", line_text);
@@ -143,7 +143,7 @@ int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
         // A refused cost of a form without cost fields puts the cursor on
         // the quantity, never on a field of the next line.
         auto cost_at = [&](int part) { return r.cost_fields ? base + cost_field + part : base + qty_field; };
-        char line_text[8];
+        char line_text[12];
         std::snprintf(line_text, sizeof line_text, "%d", i + 1);
         if (text(p.product[i], 20).empty()) {
             st_grn_blank_line(p, i);

@@ -61,7 +61,9 @@ int read_locked(const std::function<int()>& read, const char* popup, const std::
 }
 
 // The page key of page n of the transaction.
-void page_key(char* out, const char* trans, int n) { std::snprintf(out, 11, "%-6.6s%04d", trans, n); }
+void page_key(char* out, const char* trans, int n) {
+    std::snprintf(out, 11, "%-6.6s%04u", trans, static_cast<unsigned>(n) % 10000u);  // pages 1 to 9999
+}
 
 // The stock record of line i (with lock unless lock is 0); false when
 // missing (errcode MISSING).

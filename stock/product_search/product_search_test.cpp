@@ -162,8 +162,9 @@ protected:
                 return line.compare(0, n, name) == 0 ? line.c_str() + n : nullptr;
             };
             int gk = 0;
-            if (std::sscanf(line.c_str(), "key=%d gotkey=%d positioned=%d", &out.key, &gk, &out.positioned) == 3)
+            if (std::sscanf(line.c_str(), "key=%d gotkey=%d positioned=%d", &out.key, &gk, &out.positioned) == 3) {
                 EXPECT_EQ(gk, out.key);
+            }
             if (const char* v = value("record_unchanged=")) out.record_unchanged = *v == '1';
             if (const char* v = value("extension_unchanged=")) out.extension_unchanged = *v == '1';
             if (const char* v = value("chosen=")) out.chosen = rtrim(v);

@@ -225,7 +225,7 @@ TEST(StockRecordSideDetails, AnIcmsOperationWithABaseReductionIsRefused) {
     co.add_stock("01", "WIDGET");
     for (const char* code : {"IC4", "IC1", "IP1"}) {
         cetaxop_row op{};
-        std::snprintf(op.tax_op_code, sizeof op.tax_op_code, "%-4.4s", code);
+        std::snprintf(op.tax_op_code, sizeof op.tax_op_code, "%-3.3s", code);
         field_set(op.description, code);
         // The ICMS tax type stands at byte 37 of the row.
         reinterpret_cast<char*>(&op)[37] = code[2];

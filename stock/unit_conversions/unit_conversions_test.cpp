@@ -196,7 +196,7 @@ TEST_F(UnitConversions, RefusalsAndAbandoningANewConversion) {
     };
     for (const auto& c : cases) {
         const std::string t = maintain("BOX", c.script);
-        if (c.popup) EXPECT_NE(t.find(c.popup), std::string::npos) << c.name << "\n" << t;
+        if (c.popup) { EXPECT_NE(t.find(c.popup), std::string::npos) << c.name << "\n" << t; }
         EXPECT_EQ(conv_count(), 0) << c.name << "\n" << t;
     }
 }

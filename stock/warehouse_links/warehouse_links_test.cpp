@@ -68,8 +68,11 @@ TEST_F(ExpenseCodes, ACodeIsAProjectExpenseCodeWithAHyphen) {
         std::memset(row, '#', sizeof row);
         EXPECT_EQ(st_expense_code_ok(row, c.code), c.expect) << c.code;
         const prer_row* r = reinterpret_cast<const prer_row*>(row);
-        if (!c.description) EXPECT_EQ(row[0], '#') << c.code;
-        else if (c.expect) EXPECT_EQ(std::string(field_text(r->description)), c.description) << c.code;
+        if (!c.description) {
+            EXPECT_EQ(row[0], '#') << c.code;
+        } else if (c.expect) {
+            EXPECT_EQ(std::string(field_text(r->description)), c.description) << c.code;
+        }
     }
 }
 

@@ -397,9 +397,10 @@ TEST_P(Crashes, GoodsReceipt) {
             run(VESTRAP_BIN, "vstr_porecp", {}, receipt_keys(po), false);
         }
         for (const podet_row& line : clerk_rows<podet_row>("po/podet.m"))
-            if (clerk_text(line.order_no, sizeof line.order_no) == po)
+            if (clerk_text(line.order_no, sizeof line.order_no) == po) {
                 EXPECT_DOUBLE_EQ(line.qty_received, line.qty_ordered)
                     << po << " " << clerk_text(line.product, sizeof line.product) << ", seed " << seed_;
+            }
         for (int i = 0; i < 3; ++i) {
             const stock_now after = stock_of(navy[i]);
             EXPECT_DOUBLE_EQ(after.units, before[i].units + 10) << navy[i] << ", kill " << k << ", seed " << seed_;
@@ -757,7 +758,7 @@ TEST_P(CrashPoints, InvoiceRunWithItsPosting) {
         },
         [&](const std::string& at) { return killed_at(VESTRAD_BIN, "vstr_opinv", {""}, invoice_keys, at); },
         [&] {
-            if (!clerk_company::key_value("OPINVLOCK").empty()) ASSERT_TRUE(co_->set_key("OPINVLOCK", ""));
+            if (!clerk_company::key_value("OPINVLOCK").empty()) { ASSERT_TRUE(co_->set_key("OPINVLOCK", "")); }
             run(VESTRAD_BIN, "vstr_opinv", {""}, invoice_keys);
         },
         [&](faults_type& faults) {

@@ -322,14 +322,14 @@ TEST_P(ManyClerks, WorkTogetherAndLoseNothing) {
     // Every order on file is one a clerk saved, as he entered it, or the
     // one a clerk was entering when a lock turned him away.
     for (const auto& [number, s] : status)
-        if (!ordered.count(number)) EXPECT_TRUE(interrupted.count(number)) << number << " was entered by nobody";
+        if (!ordered.count(number)) { EXPECT_TRUE(interrupted.count(number)) << number << " was entered by nobody"; }
     for (const auto& [number, quantity] : ordered) {
         EXPECT_TRUE(status.count(number)) << number << " was saved and is lost";
         EXPECT_DOUBLE_EQ(on_file[number], quantity) << number;
     }
     for (const auto& [number, quantity] : despatched) EXPECT_GE(status[number], '7') << number;
     for (const auto& [number, s] : status)
-        if (!despatched.count(number)) EXPECT_LT(s, '7') << number << " despatched by nobody";
+        if (!despatched.count(number)) { EXPECT_LT(s, '7') << number << " despatched by nobody"; }
     // The widgets in stock are those there were, and those taken in, less
     // those despatched.
     double out = 0;
