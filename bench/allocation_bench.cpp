@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench/order_bench_support.h"
-#include "common/allocation/allocation.h"
-#include "common/stock_record/stock_record.h"
+#include "common/stock/allocation/allocation.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/stock.h"

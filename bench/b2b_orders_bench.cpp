@@ -13,9 +13,9 @@
 
 #include "bench/order_bench_support.h"
 #include "bench/order_write_support.h"
-#include "common/back_to_back/b2b_orders.h"
-#include "common/order_records/order_records.h"
-#include "common/stock_record/stock_record.h"
+#include "common/orders/back_to_back/b2b_orders.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/common_browses.h"

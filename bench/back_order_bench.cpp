@@ -13,9 +13,9 @@
 
 #include "bench/order_bench_support.h"
 #include "bench/order_write_support.h"
-#include "common/order_records/order_records.h"
-#include "common/sales_orders/sales_orders.h"
-#include "common/stock_record/stock_record.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/sales_orders/sales_orders.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "bench/order_bench_support.h"
-#include "common/stock_audit/stock_audit.h"
-#include "common/stock_record/stock_record.h"
+#include "common/stock/stock_audit/stock_audit.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"

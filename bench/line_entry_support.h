@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
-#include "common/order_totals/order_totals.h"
-#include "common/order_values/order_values.h"
-#include "common/stock_record/stock_record.h"
-#include "common/stock_settings/stock_settings.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/orders/order_totals/order_totals.h"
+#include "common/orders/order_values/order_values.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/sales_orders.h"
 

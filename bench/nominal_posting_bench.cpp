@@ -16,8 +16,8 @@
 #include <string>
 
 #include "bench/order_bench_support.h"
-#include "common/nominal_posting/nominal_posting.h"
-#include "common/posting_file/posting_file.h"
+#include "common/ledgers/nominal_posting/nominal_posting.h"
+#include "common/ledgers/posting_file/posting_file.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"

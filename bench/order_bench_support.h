@@ -17,7 +17,7 @@
 #include <string>
 #include <type_traits>
 
-#include "common/stock_settings/stock_settings.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"

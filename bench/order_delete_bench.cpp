@@ -20,7 +20,7 @@
 
 #include "bench/order_bench_support.h"
 #include "bench/order_write_support.h"
-#include "common/order_records/order_records.h"
+#include "common/orders/order_records/order_records.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"

@@ -13,9 +13,9 @@
 
 #include "bench/order_bench_support.h"
 #include "bench/order_write_support.h"
-#include "common/order_records/order_records.h"
-#include "common/order_totals/order_totals.h"
-#include "common/order_values/order_values.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_totals/order_totals.h"
+#include "common/orders/order_values/order_values.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/prices.h"

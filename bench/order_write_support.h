@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/order_records/order_records.h"
-#include "common/stock_record/stock_record.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/sales_orders.h"

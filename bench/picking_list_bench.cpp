@@ -14,8 +14,8 @@
 
 #include "bench/order_bench_support.h"
 #include "bench/order_write_support.h"
-#include "common/order_records/order_records.h"
-#include "common/stock_record/stock_record.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"

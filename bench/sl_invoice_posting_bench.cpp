@@ -14,8 +14,8 @@
 #include <string>
 
 #include "bench/order_bench_support.h"
-#include "common/sales_invoice_posting/invoice_rows.h"
-#include "common/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"

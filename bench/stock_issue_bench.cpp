@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bench/order_bench_support.h"
-#include "common/stock_issue/stock_issue.h"
-#include "common/stock_record/stock_record.h"
+#include "common/stock/stock_issue/stock_issue.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

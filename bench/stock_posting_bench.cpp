@@ -17,7 +17,7 @@
 #include <string>
 
 #include "bench/order_bench_support.h"
-#include "common/stock_posting/stock_posting.h"
+#include "common/stock/stock_posting/stock_posting.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "bench/order_bench_support.h"
-#include "common/stock_receipt/stock_receipt.h"
-#include "common/stock_record/stock_record.h"
+#include "common/stock/stock_receipt/stock_receipt.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"

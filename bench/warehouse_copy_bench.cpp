@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "common/stock_record/stock_record.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"

@@ -1,9 +1,9 @@
 // The hooks of the three bundles (see bundle_hooks.h).
 #include "bundles/bundle_hooks.h"
 
-#include "common/invoice_lock/invoice_lock.h"
-#include "common/rolling_backorders/rolling_backorders.h"
-#include "common/startup/startup.h"
+#include "common/orders/invoice_lock/invoice_lock.h"
+#include "common/stock/rolling_backorders/rolling_backorders.h"
+#include "common/screens/startup/startup.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"

@@ -17,10 +17,10 @@
 #include <tuple>
 #include <vector>
 
-#include "common/order_totals/line_details.h"
-#include "common/shipping/ship_totals.h"
-#include "common/testing/common_test_support.h"
-#include "common/testing/stock_test_support.h"
+#include "common/orders/order_totals/line_details.h"
+#include "common/orders/shipping/ship_totals.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/env.h"
 #include "platform/base/hooks.h"
 #include "platform/base/strings.h"

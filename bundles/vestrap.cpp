@@ -1,7 +1,7 @@
 // Process entry of the vestrap bundle: its hooks registered, the start-up
 // hands everything to the screen runtime.
 #include "bundles/bundle_hooks.h"
-#include "common/startup/startup.h"
+#include "common/screens/startup/startup.h"
 
 int main(int argc, char** argv) {
     vestrap_hooks();

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/units/units.h"
+#include "common/stock/units/units.h"
 #include "contracts/billing/coverage_use.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

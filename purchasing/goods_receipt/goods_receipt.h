@@ -3,7 +3,7 @@
 // receipts in use, the on-order update of stock records, the goods
 // received note, and the hooks into work that other units register.
 //
-// The program itself is entered through vstr_porecp (common/startup/
+// The program itself is entered through vstr_porecp (common/screens/startup/
 // programs.h); the vestrap bundle registers porecp_entry_onorder_update
 // as the on-order update of purchase order entry.
 #pragma once

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/currencies/currency_records.h"
+#include "common/ledgers/currencies/currency_records.h"
 #include "extensions/purchasing_stock.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "tables/brazil_taxes.h"

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "common/brazil_taxes/legal_paper.h"
-#include "common/brazil_taxes/po_tax_lines.h"
-#include "common/brazil_taxes/po_taxes.h"
-#include "common/purchase_enquiry/purchase_enquiry.h"
-#include "common/currencies/currencies.h"
-#include "common/stock_settings/stock_settings.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/brazil_taxes/po_tax_lines.h"
+#include "common/tax/brazil_taxes/po_taxes.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/ledgers/currencies/currencies.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

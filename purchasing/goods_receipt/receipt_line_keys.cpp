@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/unit_entry/unit_entry.h"
+#include "common/stock/unit_entry/unit_entry.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "purchasing/goods_receipt/receipt_test_support.h"

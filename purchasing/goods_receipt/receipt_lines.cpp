@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "common/back_to_back/b2b_links.h"
-#include "common/po_line_coding/po_line_coding.h"
-#include "common/po_variance/po_variance.h"
-#include "common/receipt_helpers/receipt_helpers.h"
-#include "common/stock_allocations/stock_allocations.h"
-#include "common/stock_settings/stock_settings.h"
-#include "common/tolerances/tolerances.h"
+#include "common/orders/back_to_back/b2b_links.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/po_variance/po_variance.h"
+#include "common/purchasing/receipt_helpers/receipt_helpers.h"
+#include "common/stock/stock_allocations/stock_allocations.h"
+#include "common/stock/stock_settings/stock_settings.h"
+#include "common/purchasing/tolerances/tolerances.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

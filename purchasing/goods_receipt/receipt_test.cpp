@@ -22,7 +22,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/test_programs.h"
-#include "common/order_xref/order_xref.h"
+#include "common/orders/order_xref/order_xref.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/goods_receipt/receipt_test_support.h"
 #include "records/access/extension_engine.h"
@@ -37,9 +37,9 @@
 #include "tables/audit.h"
 #include "tables/po_line_coding.h"
 #include "tables/po_variance.h"
-#include "common/po_variance/po_variance.h"
-#include "common/currencies/currency_test_support.h"
-#include "common/testing/common_test_support.h"
+#include "common/purchasing/po_variance/po_variance.h"
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "tables/extensions_purchasing_stock.h"
 
 namespace {

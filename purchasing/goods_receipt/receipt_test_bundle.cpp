@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/startup/startup.h"
+#include "common/screens/startup/startup.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "tables/purchase_orders.h"
 

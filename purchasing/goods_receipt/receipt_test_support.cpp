@@ -13,7 +13,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
-#include "common/testing/stock_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "common/currencies/currencies.h"
-#include "common/currencies/currency_conversion.h"
-#include "common/currencies/currency_records.h"
-#include "common/currencies/currency_rate.h"
-#include "common/purchase_enquiry/purchase_enquiry.h"
-#include "common/units/units.h"
+#include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/currencies/currency_records.h"
+#include "common/ledgers/currencies/currency_rate.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"

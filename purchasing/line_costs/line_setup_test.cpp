@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/currencies/currency_records.h"
-#include "common/stock_record/stock_record.h"
-#include "common/testing/common_test_support.h"
+#include "common/ledgers/currencies/currency_records.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/strings.h"
 #include "purchasing/line_costs/line_costs.h"

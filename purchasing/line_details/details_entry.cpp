@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/stock_record/stock_record.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/stock_record/stock_record.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"

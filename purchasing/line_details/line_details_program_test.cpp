@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/back_to_back/b2b_links.h"
-#include "common/order_records/order_records.h"
-#include "common/stock_record/stock_record.h"
+#include "common/orders/back_to_back/b2b_links.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "purchasing/order_entry/po_entry_test_support.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/order_records/order_records.h"
-#include "common/stock_record/stock_record.h"
-#include "common/testing/common_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"

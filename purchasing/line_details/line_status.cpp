@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/order_records/order_records.h"
+#include "common/orders/order_records/order_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

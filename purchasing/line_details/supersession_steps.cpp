@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/prices/discount_display.h"
-#include "common/stock_record/stock_record.h"
+#include "common/orders/prices/discount_display.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "common/edition/edition_config.h"
-#include "common/order_records/order_records.h"
-#include "common/order_xref/order_xref.h"
-#include "common/stock_record/stock_record.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_xref/order_xref.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

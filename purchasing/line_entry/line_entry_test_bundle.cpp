@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/startup/startup.h"
+#include "common/screens/startup/startup.h"
 #include "platform/base/strings.h"
 #include "purchasing/line_costs/line_costs.h"
 #include "purchasing/line_entry/line_entry.h"

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "common/back_to_back/b2b_links.h"
-#include "common/brazil_taxes/legal_paper.h"
-#include "common/brazil_taxes/po_tax_lines.h"
-#include "common/edition/edition_config.h"
-#include "common/purchase_enquiry/purchase_enquiry.h"
-#include "common/po_line_coding/po_line_coding.h"
-#include "common/order_records/order_records.h"
-#include "common/stock_record/stock_record.h"
+#include "common/orders/back_to_back/b2b_links.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/brazil_taxes/po_tax_lines.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"

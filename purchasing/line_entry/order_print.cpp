@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/brazil_taxes/legal_paper.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

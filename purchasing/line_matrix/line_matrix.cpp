@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/edition/edition_config.h"
-#include "common/size_matrix/size_matrix_cells.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/orders/size_matrix/size_matrix_cells.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

@@ -7,13 +7,13 @@
 // nothing.
 //
 // The matrix state and the two work tables live from the build of the grid
-// to the end of one call. The page display (common/size_matrix) is shared
+// to the end of one call. The page display (common/orders/size_matrix) is shared
 // with the goods-in grid, which keeps a state and work tables of the same
 // layout.
 #pragma once
 #include <cstdint>
 
-#include "common/size_matrix/size_matrix_page.h"
+#include "common/orders/size_matrix/size_matrix_page.h"
 
 struct pohead_row;
 struct vestra_code_config;

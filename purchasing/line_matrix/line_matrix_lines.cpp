@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/po_line_coding/po_line_coding.h"
-#include "common/po_variance/po_variance.h"
-#include "common/units/units.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/po_variance/po_variance.h"
+#include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

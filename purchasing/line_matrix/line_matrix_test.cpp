@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "common/edition/edition_config.h"
-#include "common/stock_record/stock_record.h"
-#include "common/testing/common_test_support.h"
-#include "common/testing/stock_test_support.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

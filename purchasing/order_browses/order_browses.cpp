@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/browses/common_browses.h"
-#include "common/project_codes/project_code_levels.h"
+#include "common/screens/browses/common_browses.h"
+#include "common/projects/project_codes/project_code_levels.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

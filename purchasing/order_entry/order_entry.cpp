@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "common/back_to_back/b2b_links.h"
-#include "common/brazil_taxes/legal_paper.h"
-#include "common/currencies/currencies.h"
-#include "common/order_xref/order_xref.h"
-#include "common/po_numbers/po_numbers.h"
-#include "common/startup/programs.h"
+#include "common/orders/back_to_back/b2b_links.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/ledgers/currencies/currencies.h"
+#include "common/orders/order_xref/order_xref.h"
+#include "common/purchasing/po_numbers/po_numbers.h"
+#include "common/screens/startup/programs.h"
 #include "platform/base/hooks.h"
 #include "purchasing/line_details/line_details.h"
 #include "purchasing/line_entry/line_entry.h"

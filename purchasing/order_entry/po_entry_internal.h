@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/context_stack/context_stack.h"
+#include "common/screens/context_stack/context_stack.h"
 #include "extensions/purchasing_stock.h"
 #include "purchasing/order_entry/po_entry.h"
 #include "tables/brazil_taxes.h"

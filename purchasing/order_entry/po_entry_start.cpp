@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/commitments/commitments.h"
-#include "common/currencies/currencies.h"
-#include "common/edition/edition_config.h"
-#include "common/stock_traces/stock_traces.h"
-#include "common/units/unit_records.h"
+#include "common/purchasing/commitments/commitments.h"
+#include "common/ledgers/currencies/currencies.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/stock/stock_traces/stock_traces.h"
+#include "common/stock/units/unit_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

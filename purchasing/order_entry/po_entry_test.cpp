@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/currencies/currency_test_support.h"
-#include "common/order_xref/order_xref.h"
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/orders/order_xref/order_xref.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

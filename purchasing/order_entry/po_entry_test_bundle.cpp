@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/startup/startup.h"
+#include "common/screens/startup/startup.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "purchasing/order_entry/po_entry_internal.h"

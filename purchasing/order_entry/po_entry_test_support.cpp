@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/currencies/currency_test_support.h"
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"

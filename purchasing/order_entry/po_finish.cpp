@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/purchase_enquiry/purchase_enquiry.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/purchase_enquiry/purchase_enquiry.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "extensions/purchasing.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
 #include "tables/extensions_purchasing.h"

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "common/stock_record/stock_record.h"
-#include "common/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
 #include "purchasing/line_costs/line_costs.h"
 #include "purchasing/order_locations/order_locations.h"
 #include "tables/extensions_purchasing_stock.h"
-#include "common/currencies/currency_records.h"
+#include "common/ledgers/currencies/currency_records.h"
 #include "extensions/purchasing_stock.h"
 #include "tables/narrative.h"
 #include "tables/po_line_coding.h"

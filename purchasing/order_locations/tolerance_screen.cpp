@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/tolerances/tolerances.h"
+#include "common/purchasing/tolerances/tolerances.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -8,13 +8,13 @@
 #include <tuple>
 #include <vector>
 
-#include "common/brazil_taxes/legal_paper.h"
-#include "common/currencies/currencies.h"
-#include "common/payment_terms/payment_tables.h"
-#include "common/currencies/currency_conversion.h"
-#include "common/prices/price_entry.h"
-#include "common/purchase_enquiry/purchase_enquiry.h"
-#include "common/tech_pages/tech_print.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/orders/prices/price_entry.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/stock/tech_pages/tech_print.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "common/currencies/currencies.h"
-#include "common/currencies/currency_conversion.h"
-#include "common/purchase_enquiry/purchase_enquiry.h"
-#include "common/browses/common_browses.h"
-#include "common/startup/programs.h"
-#include "common/tech_pages/tech_print.h"
+#include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/screens/browses/common_browses.h"
+#include "common/screens/startup/programs.h"
+#include "common/stock/tech_pages/tech_print.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

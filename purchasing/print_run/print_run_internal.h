@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "common/edition/edition_config.h"
+#include "common/screens/edition/edition_config.h"
 #include "extensions/purchasing_stock.h"
 #include "purchasing/print_run/print_run.h"
 #include "purchasing/supplier_info/supplier_info.h"

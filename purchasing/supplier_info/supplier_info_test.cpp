@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing_stock.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"

@@ -1,7 +1,7 @@
 // Ledger periods, date texts and years: the shared period type, the
 // two-digit year rule, comparing and converting periods and dates, and
 // the batch dates that a posting run lets the user move (the checks of
-// typed periods are in common/periods/period_checks.h).
+// typed periods are in common/ledgers/periods/period_checks.h).
 //
 // A period is written YYPP (two-digit year and period) as stored and
 // typed, and YYYYPP for ordering. Date texts are DD/MM/YY. Two-digit years

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/back_to_back/b2b_links.h"
-#include "common/order_memos/order_memos.h"
-#include "common/units/units.h"
+#include "common/orders/back_to_back/b2b_links.h"
+#include "common/orders/order_memos/order_memos.h"
+#include "common/stock/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

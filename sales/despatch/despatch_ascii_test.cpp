@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "common/order_records/order_records.h"
-#include "common/stock_record/stock_record.h"
-#include "common/testing/common_test_support.h"
-#include "common/testing/stock_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "records/testing/read_back.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
@@ -28,7 +28,7 @@
 #include "platform/print/runlog.h"
 #include "sales/despatch/ascii_despatch.h"
 #include "sales/despatch/despatch.h"
-#include "common/back_to_back/b2b_links.h"
+#include "common/orders/back_to_back/b2b_links.h"
 #include "sales/despatch/despatch_internal.h"
 #include "tables/currencies.h"
 #include "tables/purchase_orders.h"

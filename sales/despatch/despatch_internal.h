@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "common/demand_log/demand_log.h"
-#include "common/order_records/order_records.h"
-#include "common/sales_orders/sales_orders.h"
-#include "common/shipping/ship_details.h"
+#include "common/stock/demand_log/demand_log.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/sales_orders/sales_orders.h"
+#include "common/orders/shipping/ship_details.h"
 #include "sales/despatch/despatch_lines.h"
 #include "extensions/sales.h"
 #include "tables/sales_ledger.h"

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "common/order_line_erase/order_line_erase.h"
-#include "common/order_records/order_records.h"
-#include "common/receipt_helpers/receipt_helpers.h"
-#include "common/sales_orders/sales_orders.h"
-#include "common/stock_access/stock_access.h"
-#include "common/stock_record/stock_record.h"
-#include "common/unit_entry/unit_entry.h"
-#include "common/units/units.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/purchasing/receipt_helpers/receipt_helpers.h"
+#include "common/orders/sales_orders/sales_orders.h"
+#include "common/stock/stock_access/stock_access.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/unit_entry/unit_entry.h"
+#include "common/stock/units/units.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

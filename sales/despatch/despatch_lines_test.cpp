@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "common/order_records/order_records.h"
-#include "common/stock_record/stock_record.h"
-#include "common/stock_settings/stock_settings.h"
-#include "common/testing/common_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_settings.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "common/currencies/currencies.h"
-#include "common/nominal_codes/nl_valid_context.h"
-#include "common/cost_helpers/cost_sources.h"
-#include "common/labels/labels.h"
-#include "common/order_browses/order_browses.h"
-#include "common/stock_settings/stock_settings.h"
-#include "common/stock_traces/stock_traces.h"
-#include "common/startup/programs.h"
+#include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/nominal_codes/nl_valid_context.h"
+#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/screens/labels/labels.h"
+#include "common/orders/order_browses/order_browses.h"
+#include "common/stock/stock_settings/stock_settings.h"
+#include "common/stock/stock_traces/stock_traces.h"
+#include "common/screens/startup/programs.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/shipping/ship_totals.h"
+#include "common/orders/shipping/ship_totals.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/system_keys.h"

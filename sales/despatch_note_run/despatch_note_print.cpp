@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/order_records/order_records.h"
-#include "common/shipping/ship_totals.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/shipping/ship_totals.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "common/order_records/order_records.h"
-#include "common/sales_orders/sales_orders.h"
-#include "common/startup/programs.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/sales_orders/sales_orders.h"
+#include "common/screens/startup/programs.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
 #include "platform/print/print_forms.h"

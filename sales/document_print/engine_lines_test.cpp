@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/context_stack/context_stack.h"
+#include "common/screens/context_stack/context_stack.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"

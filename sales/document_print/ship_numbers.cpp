@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/shipping/ship_details.h"
+#include "common/orders/shipping/ship_details.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

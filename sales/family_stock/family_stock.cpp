@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/edition/edition_config.h"
-#include "common/edition/edition_paths.h"
-#include "common/startup/programs.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/screens/edition/edition_paths.h"
+#include "common/screens/startup/programs.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

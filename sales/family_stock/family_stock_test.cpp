@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/startup/programs.h"
+#include "common/screens/startup/programs.h"
 #include "platform/base/process.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/screen_state.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/units/units.h"
+#include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

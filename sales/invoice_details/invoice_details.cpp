@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "common/edition/edition_paths.h"
+#include "common/screens/edition/edition_paths.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"

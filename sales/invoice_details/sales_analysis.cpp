@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/australian_tax/australian_tax.h"
-#include "common/order_records/order_records.h"
-#include "common/sales_analysis/sales_analysis.h"
+#include "common/tax/australian_tax/australian_tax.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/ledgers/sales_analysis/sales_analysis.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/edition/edition_config.h"
+#include "common/screens/edition/edition_config.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/brazil_taxes/legal_paper.h"
-#include "common/excise/excise.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/excise/excise.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

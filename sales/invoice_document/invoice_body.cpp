@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/brazil_taxes/legal_paper.h"
-#include "common/order_records/order_records.h"
-#include "common/order_tax/tax_details.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_tax/tax_details.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "records/access/record_access.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/currencies/currency_conversion.h"
-#include "common/currencies/currency_test_support.h"
-#include "common/order_input/order_input_services.h"
-#include "common/testing/common_test_support.h"
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/orders/order_input/order_input_services.h"
+#include "common/screens/testing/common_test_support.h"
 #include "extensions/sales.h"
 #include "platform/base/process.h"
 #include "platform/db/dbi.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/units/unit_convert.h"
+#include "common/stock/units/unit_convert.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/sales_invoice_posting/invoice_rows.h"
-#include "common/testing/common_test_support.h"
+#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "sales/invoice_ledger/invoice_distribution.h"
 #include "sales/invoice_ledger/invoice_ledger.h"

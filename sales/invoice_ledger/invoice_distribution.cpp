@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/rounding_rules/rounding_rules.h"
+#include "common/ledgers/rounding_rules/rounding_rules.h"
 #include "tables/vat_register.h"
-#include "common/sales_invoice_posting/invoice_rows.h"
+#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"

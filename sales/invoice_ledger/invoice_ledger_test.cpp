@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "common/charge_repository/charge_repository.h"
-#include "common/currencies/currency_conversion.h"
-#include "common/currencies/currency_test_support.h"
-#include "common/nominal_codes/nl_valid_context.h"
-#include "common/sales_invoice_posting/invoice_rows.h"
-#include "common/testing/common_test_support.h"
+#include "common/screens/charge_repository/charge_repository.h"
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/ledgers/nominal_codes/nl_valid_context.h"
+#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/screens/testing/common_test_support.h"
 #include "extensions/common_currency.h"
 #include "extensions/stock.h"
 #include "platform/base/messages.h"

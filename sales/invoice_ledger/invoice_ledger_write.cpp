@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "common/currencies/currency_conversion.h"
-#include "common/ledger_analysis/ledger_analysis.h"
-#include "common/line_values/line_values.h"
-#include "common/rounding_rules/rounding_rules.h"
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/ledger_analysis/ledger_analysis.h"
+#include "common/orders/line_values/line_values.h"
+#include "common/ledgers/rounding_rules/rounding_rules.h"
 #include "tables/vat_register.h"
-#include "common/sales_invoice_posting/invoice_rows.h"
-#include "common/sales_invoice_posting/invoice_services.h"
+#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/ledgers/sales_invoice_posting/invoice_services.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

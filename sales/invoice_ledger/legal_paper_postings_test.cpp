@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/sales_invoice_posting/invoice_rows.h"
-#include "common/testing/common_test_support.h"
+#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "records/services/using.h"
 #include "sales/invoice_document/invoice_document.h"

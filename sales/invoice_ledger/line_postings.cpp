@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "common/cost_helpers/cost_sources.h"
-#include "common/excise/excise.h"
-#include "common/line_values/line_values.h"
-#include "common/nominal_validation/nl_context.h"
-#include "common/nominal_validation/nominal_validation.h"
-#include "common/rounding_rules/rounding_rules.h"
-#include "common/sales_invoice_posting/invoice_rows.h"
-#include "common/vat/vat.h"
+#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/tax/excise/excise.h"
+#include "common/orders/line_values/line_values.h"
+#include "common/ledgers/nominal_validation/nl_context.h"
+#include "common/ledgers/nominal_validation/nominal_validation.h"
+#include "common/ledgers/rounding_rules/rounding_rules.h"
+#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/ledgers/vat/vat.h"
 #include "extensions/common_currency.h"
 #include "extensions/stock.h"
 #include "platform/base/messages.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "common/currencies/currencies.h"
-#include "common/ean_codes/ean_codes.h"
-#include "common/currencies/currency_test_support.h"
-#include "common/testing/common_test_support.h"
+#include "common/ledgers/currencies/currencies.h"
+#include "common/stock/ean_codes/ean_codes.h"
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"

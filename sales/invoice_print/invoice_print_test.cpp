@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "common/extended_texts/extended_texts.h"
+#include "common/screens/extended_texts/extended_texts.h"
 #include "extensions/common_currency.h"
 #include "extensions/sales.h"
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/print/spool.h"
 #include "sales/invoice_run/invoice_run_context.h"

@@ -21,7 +21,7 @@
 #include "platform/print/runlog.h"
 #include "platform/print/spool.h"
 #include "platform/screen/test_programs.h"
-#include "common/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 #include "tables/sales_despatch_print.h"

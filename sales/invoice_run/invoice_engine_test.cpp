@@ -11,7 +11,7 @@
 #include <regex>
 #include <string>
 
-#include "common/invoice_lock/invoice_lock.h"
+#include "common/orders/invoice_lock/invoice_lock.h"
 #include "platform/base/globals.h"
 #include "platform/db/company.h"
 #include "platform/print/runlog.h"

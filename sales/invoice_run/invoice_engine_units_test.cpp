@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/nominal_codes/nl_valid_context.h"
-#include "common/sales_invoice_posting/invoice_rows.h"
+#include "common/ledgers/nominal_codes/nl_valid_context.h"
+#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "platform/base/dates.h"
 #include "platform/print/runlog.h"
 #include "extensions/sales.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "common/currencies/currency_records.h"
+#include "common/ledgers/currencies/currency_records.h"
 #include "sales/invoice_run/invoice_batches.h"
-#include "common/excise/excise.h"
+#include "common/tax/excise/excise.h"
 #include "extensions/sales.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_legal_paper.h"

@@ -4,7 +4,7 @@
 // program.
 #include <string>
 
-#include "common/startup/programs.h"
+#include "common/screens/startup/programs.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"

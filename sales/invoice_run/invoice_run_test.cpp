@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/invoice_lock/invoice_lock.h"
+#include "common/orders/invoice_lock/invoice_lock.h"
 #include "platform/base/globals.h"
 #include "platform/db/company.h"
 #include "records/catalogue/system_keys.h"

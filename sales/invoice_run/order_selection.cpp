@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/shipping/ship_totals.h"
+#include "common/orders/shipping/ship_totals.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

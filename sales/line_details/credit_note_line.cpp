@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
-#include "common/stock_settings/stock_settings.h"
-#include "common/units/units.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/stock/stock_settings/stock_settings.h"
+#include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"

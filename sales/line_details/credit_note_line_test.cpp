@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "common/stock_settings/stock_settings.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/screen/appctx.h"

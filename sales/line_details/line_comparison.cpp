@@ -6,11 +6,11 @@
 #include <string>
 #include <type_traits>
 
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
-#include "common/order_tax/order_tax.h"
-#include "common/order_totals/order_totals.h"
-#include "common/order_values/order_values.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/orders/order_tax/order_tax.h"
+#include "common/orders/order_totals/order_totals.h"
+#include "common/orders/order_values/order_values.h"
 #include "platform/screen/appctx.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "common/order_values/order_values.h"
+#include "common/orders/order_values/order_values.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/screen/appctx.h"

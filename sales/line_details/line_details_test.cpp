@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "common/order_values/order_values.h"
-#include "common/testing/stock_test_support.h"
+#include "common/orders/order_values/order_values.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/screen/appctx.h"
 #include "sales/line_details/line_details.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/order_records/order_records.h"
-#include "common/testing/common_test_support.h"
-#include "common/testing/order_line_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/order_line_test_support.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/line_entry/line_step.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/order_values/order_values.h"
-#include "common/testing/common_test_support.h"
+#include "common/orders/order_values/order_values.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"

@@ -11,8 +11,8 @@
 #pragma once
 #include <cstdint>
 
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
 
 struct order_decimal_formats;
 

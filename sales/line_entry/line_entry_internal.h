@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
 
 struct order_decimal_formats;
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "common/back_to_back/b2b_links.h"
-#include "common/brazil_taxes/legal_paper.h"
-#include "common/order_extras/order_extras.h"
-#include "common/order_values/order_values.h"
-#include "common/order_xref/order_xref.h"
-#include "common/sales_orders/sales_orders.h"
+#include "common/orders/back_to_back/b2b_links.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/orders/order_extras/order_extras.h"
+#include "common/orders/order_values/order_values.h"
+#include "common/orders/order_xref/order_xref.h"
+#include "common/orders/sales_orders/sales_orders.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/order_stock/line_work.h"
+#include "common/orders/order_stock/line_work.h"
 #include "platform/base/strings.h"
 
 line_run_values& line_run() {

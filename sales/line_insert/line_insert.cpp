@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/popups.h"

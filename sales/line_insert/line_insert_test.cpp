@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "common/order_records/order_records.h"
-#include "common/testing/common_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "sales/line_insert/line_sequence.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_orders.h"
-#include "common/order_stock/line_work.h"
-#include "common/order_values/order_values.h"
-#include "common/testing/order_line_test_support.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/orders/order_values/order_values.h"
+#include "common/screens/testing/order_line_test_support.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "sales/line_entry/line_entry.h"

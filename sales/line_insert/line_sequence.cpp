@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/order_records/order_records.h"
+#include "common/orders/order_records/order_records.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

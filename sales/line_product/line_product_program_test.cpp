@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "common/order_records/order_records.h"
-#include "common/stock_record/stock_record.h"
-#include "common/testing/common_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "sales/order_entry/order_entry_test_support.h"

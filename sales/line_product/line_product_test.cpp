@@ -10,14 +10,14 @@
 #include <cstring>
 #include <string>
 
-#include "common/currencies/currency_test_support.h"
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
-#include "common/stock_reservations/reservation_screens.h"
-#include "common/stock_settings/stock_settings.h"
-#include "common/testing/common_test_support.h"
-#include "common/testing/order_line_test_support.h"
-#include "common/testing/stock_test_support.h"
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/stock/stock_reservations/reservation_screens.h"
+#include "common/stock/stock_settings/stock_settings.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

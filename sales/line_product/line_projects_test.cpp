@@ -11,13 +11,13 @@
 #include <functional>
 #include <string>
 
-#include "common/currencies/currency_test_support.h"
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
-#include "common/order_values/order_values.h"
-#include "common/testing/common_test_support.h"
-#include "common/testing/order_line_test_support.h"
-#include "common/testing/stock_test_support.h"
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/orders/order_values/order_values.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/order_line_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "sales/line_entry/line_entry.h"

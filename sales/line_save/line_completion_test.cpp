@@ -14,11 +14,11 @@
 #include <string>
 #include <thread>
 
-#include "common/order_records/order_records.h"
-#include "common/order_stock/order_stock.h"
-#include "common/stock_record/stock_record.h"
-#include "common/testing/common_test_support.h"
-#include "common/testing/stock_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/order_stock.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"

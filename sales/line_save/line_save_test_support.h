@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
-#include "common/order_totals/order_totals.h"
-#include "common/testing/order_line_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/orders/order_totals/order_totals.h"
+#include "common/screens/testing/order_line_test_support.h"
 #include "tables/sales_orders.h"
 
 namespace line_save_test {

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/currencies/currency_test_support.h"
-#include "common/order_records/order_records.h"
-#include "common/testing/common_test_support.h"
-#include "common/testing/stock_test_support.h"
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"

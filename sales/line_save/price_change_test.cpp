@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
-#include "common/order_values/order_values.h"
-#include "common/testing/common_test_support.h"
-#include "common/testing/order_line_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/orders/order_values/order_values.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/order_line_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "sales/line_entry/line_step.h"

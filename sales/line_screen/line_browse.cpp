@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "common/browses/common_browses.h"
-#include "common/customer_products/customer_products.h"
-#include "common/edition/edition_config.h"
-#include "common/price_browses/price_browses.h"
-#include "common/order_input/order_input_services.h"
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
+#include "common/screens/browses/common_browses.h"
+#include "common/orders/customer_products/customer_products.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/orders/price_browses/price_browses.h"
+#include "common/orders/order_input/order_input_services.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "common/order_records/order_records.h"
-#include "common/testing/common_test_support.h"
-#include "common/testing/order_line_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/order_line_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"

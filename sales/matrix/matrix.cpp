@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "common/edition/edition_config.h"
-#include "common/free_quantity/free_quantity.h"
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
-#include "common/prices/prices.h"
-#include "common/supersession/supersession.h"
-#include "common/units/units.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/stock/free_quantity/free_quantity.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/orders/prices/prices.h"
+#include "common/stock/supersession/supersession.h"
+#include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/order_records/order_records.h"
-#include "common/order_totals/order_totals.h"
-#include "common/order_values/order_values.h"
-#include "common/stock_record/stock_record.h"
-#include "common/testing/order_line_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_totals/order_totals.h"
+#include "common/orders/order_values/order_values.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/screens/testing/order_line_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"

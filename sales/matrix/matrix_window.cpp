@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

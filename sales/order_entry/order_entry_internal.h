@@ -3,13 +3,13 @@
 #pragma once
 #include <cstdint>
 
-#include "common/brazil_taxes/legal_paper.h"
-#include "common/order_records/order_records.h"
-#include "common/order_totals/order_totals.h"
-#include "common/order_values/order_values.h"
-#include "common/shipping/ship_details.h"
-#include "common/context_stack/context_stack.h"
-#include "common/currencies/currency_records.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_totals/order_totals.h"
+#include "common/orders/order_values/order_values.h"
+#include "common/orders/shipping/ship_details.h"
+#include "common/screens/context_stack/context_stack.h"
+#include "common/ledgers/currencies/currency_records.h"
 #include "sales/order_entry/order_entry.h"
 #include "extensions/sales.h"
 #include "tables/sales_ledger.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/order_records/order_records.h"
+#include "common/orders/order_records/order_records.h"
 #include "sales/order_entry/order_entry.h"
 
 char order_letter[2] = "O";

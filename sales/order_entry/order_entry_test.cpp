@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/document_numbers/order_numbering.h"
-#include "common/order_xref/order_xref.h"
-#include "common/testing/stock_test_support.h"
+#include "common/orders/document_numbers/order_numbering.h"
+#include "common/orders/order_xref/order_xref.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/messages.h"
 #include "platform/screen/form_defs.h"
 #include "platform/base/strings.h"

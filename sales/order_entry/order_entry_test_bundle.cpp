@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/order_records/order_records.h"
-#include "common/order_stock/line_work.h"
-#include "common/startup/startup.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/screens/startup/startup.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"

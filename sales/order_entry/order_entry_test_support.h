@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/order_records/order_records.h"
+#include "common/orders/order_records/order_records.h"
 #include "platform/screen/test_programs.h"
 #include "extensions/sales.h"
 #include "tables/sales_ledger.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/order_records/order_records.h"
-#include "common/order_xref/order_xref.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_xref/order_xref.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

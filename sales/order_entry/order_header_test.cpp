@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/extended_texts/extended_texts.h"
+#include "common/screens/extended_texts/extended_texts.h"
 #include "records/lists/linked_list.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"

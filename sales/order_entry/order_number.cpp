@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "common/brazil_taxes/legal_paper.h"
-#include "common/document_numbers/order_numbering.h"
-#include "common/order_browses/order_browses.h"
-#include "common/order_input/customer_balance.h"
-#include "common/order_input/order_input_services.h"
-#include "common/order_status/order_status.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/orders/document_numbers/order_numbering.h"
+#include "common/orders/order_browses/order_browses.h"
+#include "common/orders/order_input/customer_balance.h"
+#include "common/orders/order_input/order_input_services.h"
+#include "common/orders/order_status/order_status.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -26,7 +26,7 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/branches.h"
 #include "records/services/using.h"
-#include "common/order_totals/order_totals.h"
+#include "common/orders/order_totals/order_totals.h"
 #include "sales/order_entry/order_entry_internal.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "common/currencies/currency_test_support.h"
-#include "common/sales_tax_window/sales_tax_window.h"
-#include "common/stock_record/stock_record.h"
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/tax/sales_tax_window/sales_tax_window.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/currencies/currencies.h"
-#include "common/currencies/currency_conversion.h"
+#include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/excise/excise.h"
+#include "common/tax/excise/excise.h"
 #include "extensions/sales.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"

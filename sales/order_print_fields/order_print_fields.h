@@ -7,7 +7,7 @@
 // the document, and the rate fixed on the order before it is spooled.
 #pragma once
 
-#include "common/shipping/ship_details.h"
+#include "common/orders/shipping/ship_details.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"

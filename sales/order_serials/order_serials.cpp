@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/pallets_lots/lots.h"
-#include "common/receipt_details/serial_receipt.h"
+#include "common/stock/pallets_lots/lots.h"
+#include "common/stock/receipt_details/serial_receipt.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "common/order_records/order_records.h"
+#include "common/orders/order_records/order_records.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/base/globals.h"

@@ -10,13 +10,13 @@
 #include <vector>
 #include <algorithm>
 
-#include "common/allocation/allocation.h"
-#include "common/allocation/bin_issue.h"
-#include "common/order_line_erase/order_line_erase.h"
-#include "common/order_records/order_records.h"
-#include "common/sales_orders/sales_orders.h"
-#include "common/stock_record/stock_record.h"
-#include "common/units/units.h"
+#include "common/stock/allocation/allocation.h"
+#include "common/stock/allocation/bin_issue.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/sales_orders/sales_orders.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

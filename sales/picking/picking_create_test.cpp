@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "common/allocation/allocation.h"
-#include "common/order_records/order_records.h"
-#include "common/testing/common_test_support.h"
-#include "common/testing/stock_test_support.h"
+#include "common/stock/allocation/allocation.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "common/context_stack/context_stack.h"
-#include "common/stock_settings/stock_settings.h"
+#include "common/screens/context_stack/context_stack.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/sales.h"
 #include "sales/picking/order_ranges.h"
 #include "tables/order_picking.h"

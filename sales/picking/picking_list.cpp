@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/order_records/order_records.h"
-#include "common/sales_orders/sales_orders.h"
-#include "common/stock_settings/stock_settings.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/sales_orders/sales_orders.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"

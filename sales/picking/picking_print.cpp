@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/brazil_taxes/legal_paper.h"
-#include "common/labels/labels.h"
-#include "common/order_records/order_records.h"
-#include "common/units/units.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/screens/labels/labels.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"

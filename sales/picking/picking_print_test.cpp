@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/order_records/order_records.h"
-#include "common/testing/stock_test_support.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"

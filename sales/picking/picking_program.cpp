@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/startup/programs.h"
-#include "common/startup/startup.h"
-#include "common/units/unit_records.h"
+#include "common/screens/startup/programs.h"
+#include "common/screens/startup/startup.h"
+#include "common/stock/units/unit_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/order_records/order_records.h"
-#include "common/units/units.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/edition/edition_config.h"
-#include "common/units/unit_convert.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/stock/units/unit_convert.h"
 #include "extensions/sales.h"
 #include "sales/size_grids/size_grids.h"
 #include "tables/sales_ledger.h"

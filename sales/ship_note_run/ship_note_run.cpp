@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/shipping/ship_details.h"
-#include "common/shipping/ship_totals.h"
-#include "common/startup/programs.h"
+#include "common/orders/shipping/ship_details.h"
+#include "common/orders/shipping/ship_totals.h"
+#include "common/screens/startup/programs.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

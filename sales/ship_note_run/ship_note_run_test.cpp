@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "common/startup/programs.h"
+#include "common/screens/startup/programs.h"
 #include "extensions/sales.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"

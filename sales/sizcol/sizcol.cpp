@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/edition/edition_config.h"
-#include "common/startup/programs.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/screens/startup/programs.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/edition/edition_paths.h"
+#include "common/screens/edition/edition_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/process.h"

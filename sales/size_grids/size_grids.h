@@ -12,7 +12,7 @@
 #pragma once
 #include <cstddef>
 
-#include "common/edition/edition_config.h"
+#include "common/screens/edition/edition_config.h"
 
 struct opdet_row;
 

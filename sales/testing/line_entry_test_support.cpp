@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/order_values/order_values.h"
+#include "common/orders/order_values/order_values.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"

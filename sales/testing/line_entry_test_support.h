@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "common/testing/order_line_test_support.h"
+#include "common/screens/testing/order_line_test_support.h"
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_ledger.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdio>
 
-#include "common/order_values/order_values.h"
-#include "common/testing/order_line_test_support.h"
+#include "common/orders/order_values/order_values.h"
+#include "common/screens/testing/order_line_test_support.h"
 #include "platform/base/strings.h"
 #include "sales/line_entry/line_step.h"
 

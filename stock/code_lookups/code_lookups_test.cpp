@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "tables/calendar.h"
 #include "tables/common_browses.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/project_codes/project_code_levels.h"
+#include "common/projects/project_codes/project_code_levels.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/screen.h"

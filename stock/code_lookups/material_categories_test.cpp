@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "common/project_codes/project_code_levels.h"
-#include "common/testing/common_test_support.h"
+#include "common/projects/project_codes/project_code_levels.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "stock/code_lookups/action_log.h"

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "common/alternatives/alternatives.h"
-#include "common/bins/bins.h"
-#include "common/browses/common_browses.h"
-#include "common/edition/edition_config.h"
-#include "common/rolling_backorders/rolling_backorders.h"
-#include "common/stock_audit/stock_audit.h"
-#include "common/stock_settings/stock_settings.h"
-#include "common/startup/programs.h"
+#include "common/stock/alternatives/alternatives.h"
+#include "common/stock/bins/bins.h"
+#include "common/screens/browses/common_browses.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/stock/rolling_backorders/rolling_backorders.h"
+#include "common/stock/stock_audit/stock_audit.h"
+#include "common/stock/stock_settings/stock_settings.h"
+#include "common/screens/startup/programs.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

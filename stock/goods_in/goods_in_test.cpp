@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "common/stock_audit/stock_audit.h"
-#include "common/startup/programs.h"
-#include "common/stock_receipt/stock_receipt.h"
+#include "common/stock/stock_audit/stock_audit.h"
+#include "common/screens/startup/programs.h"
+#include "common/stock/stock_receipt/stock_receipt.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/alternatives/alternatives.h"
-#include "common/units/units.h"
+#include "common/stock/alternatives/alternatives.h"
+#include "common/stock/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/units/units.h"
+#include "common/stock/units/units.h"
 #include "platform/base/messages.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "common/edition/edition_config.h"
-#include "common/size_matrix/size_matrix_cells.h"
-#include "common/size_matrix/size_matrix_page.h"
-#include "common/units/unit_records.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/orders/size_matrix/size_matrix_cells.h"
+#include "common/orders/size_matrix/size_matrix_page.h"
+#include "common/stock/units/unit_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

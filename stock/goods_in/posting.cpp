@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/stock_audit/stock_audit.h"
-#include "common/stock_posting/stock_posting.h"
-#include "common/stock_receipt/stock_receipt.h"
-#include "common/stock_settings/stock_settings.h"
-#include "common/units/units.h"
+#include "common/stock/stock_audit/stock_audit.h"
+#include "common/stock/stock_posting/stock_posting.h"
+#include "common/stock/stock_receipt/stock_receipt.h"
+#include "common/stock/stock_settings/stock_settings.h"
+#include "common/stock/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

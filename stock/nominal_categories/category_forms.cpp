@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "common/nominal_codes/nl_shared_context.h"
-#include "common/nominal_validation/code_checks.h"
-#include "common/nominal_validation/nl_context.h"
-#include "common/nominal_validation/nominal_browses.h"
-#include "common/nominal_validation/nominal_validation.h"
+#include "common/ledgers/nominal_codes/nl_shared_context.h"
+#include "common/ledgers/nominal_validation/code_checks.h"
+#include "common/ledgers/nominal_validation/nl_context.h"
+#include "common/ledgers/nominal_validation/nominal_browses.h"
+#include "common/ledgers/nominal_validation/nominal_validation.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/screen.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "common/nominal_codes/nl_shared_context.h"
-#include "common/nominal_validation/nl_context.h"
+#include "common/ledgers/nominal_codes/nl_shared_context.h"
+#include "common/ledgers/nominal_validation/nl_context.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"

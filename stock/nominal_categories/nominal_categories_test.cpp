@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/test_programs.h"

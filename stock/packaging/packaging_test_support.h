@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 
 namespace wp_test {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/units/units.h"
+#include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

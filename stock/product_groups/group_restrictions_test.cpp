@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/screen_scripted.h"
 #include "stock/product_groups/product_groups_test_support.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/messages.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/screen_scripted.h"

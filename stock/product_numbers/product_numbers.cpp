@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/edition/edition_config.h"
+#include "common/screens/edition/edition_config.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

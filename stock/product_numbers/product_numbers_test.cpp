@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/edition/edition_config.h"
-#include "common/testing/common_test_support.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/screen/screen_scripted.h"
 #include "tables/stock.h"

@@ -1,5 +1,5 @@
 // The unit browse of the product search over the shared unit table.
-#include "common/units/unit_records.h"
+#include "common/stock/units/unit_records.h"
 #include "stock/product_search/product_search.h"
 
 int st_unit_browse(void* work_row, char* unit_code) {

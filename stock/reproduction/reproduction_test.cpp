@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/stock_record/stock_record.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"

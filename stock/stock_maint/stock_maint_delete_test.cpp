@@ -11,7 +11,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
-#include "common/foreign_descriptions/foreign_descriptions.h"
+#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "stock/stock_maint/stock_maint.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "tables/brazil_taxes.h"

@@ -2,7 +2,7 @@
 // record maintenance, with the honest answers given without them.
 #include <cstring>
 
-#include "common/tech_pages/tech_pages.h"
+#include "common/stock/tech_pages/tech_pages.h"
 #include "platform/base/hooks.h"
 #include "platform/screen/popups.h"
 #include "stock/stock_maint/stock_maint.h"

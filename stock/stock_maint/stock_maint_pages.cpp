@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/browses/common_browses.h"
-#include "common/units/units.h"
+#include "common/screens/browses/common_browses.h"
+#include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -21,7 +21,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
-#include "common/foreign_descriptions/foreign_descriptions.h"
+#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "stock/nominal_categories/nominal_categories.h"
 #include "stock/packaging/packaging.h"
 #include "stock/product_groups/group_browses.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/units/unit_records.h"
+#include "common/stock/units/unit_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -16,7 +16,7 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
-#include "common/foreign_descriptions/foreign_descriptions.h"
+#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "stock/packaging/packaging.h"
 #include "stock/product_groups/group_browses.h"
 #include "stock/product_groups/product_groups.h"

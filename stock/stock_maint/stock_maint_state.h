@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "common/context_stack/context_stack.h"
-#include "common/edition/edition_config.h"
-#include "common/stock_record/stock_record.h"
-#include "common/ean_codes/ean_codes.h"
+#include "common/screens/context_stack/context_stack.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/ean_codes/ean_codes.h"
 #include "tables/brazil_taxes.h"
 #include "tables/stock_maint.h"
 

@@ -15,7 +15,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/print/runlog.h"
 #include "tables/calendar.h"
 #include "tables/common_browses.h"

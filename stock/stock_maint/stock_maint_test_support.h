@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/stock_record/stock_record.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/screen/test_programs.h"
 
 struct stkcr_run {

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/order_records/order_records.h"
-#include "common/stock_audit/stock_audit.h"
-#include "common/subcontract_audit/subcontract_audit.h"
-#include "common/units/units.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/stock_audit/stock_audit.h"
+#include "common/works/subcontract_audit/subcontract_audit.h"
+#include "common/stock/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

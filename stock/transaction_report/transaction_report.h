@@ -7,7 +7,7 @@
 // stock transactions have been reported; goods in and transfers set it
 // back when they post.
 #pragma once
-#include "common/startup/programs.h"
+#include "common/screens/startup/programs.h"
 
 // The process-wide subcontract switch of the report and of the state key
 // (set is 0 or 1; any other value only reads). Returns the switch.

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "common/subcontract_audit/subcontract_audit.h"
+#include "common/works/subcontract_audit/subcontract_audit.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

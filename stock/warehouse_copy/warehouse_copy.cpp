@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/browses/common_browses.h"
-#include "common/startup/programs.h"
+#include "common/screens/browses/common_browses.h"
+#include "common/screens/startup/programs.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

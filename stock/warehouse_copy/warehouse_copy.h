@@ -8,7 +8,7 @@
 // that exists in the target is overwritten only on the clerk's word and
 // only while it holds nothing; each target warehouse is one transaction.
 #pragma once
-#include "common/context_stack/context_stack.h"
+#include "common/screens/context_stack/context_stack.h"
 
 struct stock_row;
 struct stock_x;

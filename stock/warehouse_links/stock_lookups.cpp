@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/stock_record/stock_record.h"
-#include "common/units/units.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/units/units.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/screen_scripted.h"

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "platform/base/build_paths.h"
-#include "common/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "platform/db/company.h"
 #include "tables/purchase_orders.h"
 #include "tables/sales_document_print.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "common/stock_allocations/stock_allocations.h"
+#include "common/stock/stock_allocations/stock_allocations.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

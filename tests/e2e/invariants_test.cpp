@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "common/testing/common_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/print/spool.h"
 #include "tables/extensions_base.h"
 #include "tables/invoice_run.h"

@@ -1,0 +1,439 @@
+// The ledger update of the nominal posting engine: each consolidated row of
+// the work table, in reference order, gets a transaction number, is
+// written to nltran.m and rolls its amounts into every level of its code in
+// nlmast.m and of its account in nlacc.m. Mode 0 rewrites the balance rows
+// row by row; modes 1 and 2 collect the movements in a list applied once at
+// the end (mode 1 also writes the transactions at the end, mode 2 numbers
+// them from blocks). The whole pass is one transaction, the caller's when
+// one is open: any failure aborts it and leaves the ledger, the
+// transactions and the sequence keys as they were.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/ledgers/nominal_codes/code_structure.h"
+#include "common/ledgers/nominal_posting/posting_run.h"
+#include "common/ledgers/nominal_validation/nl_master_layout.h"
+#include "common/ledgers/posting/balance_lists.h"
+#include "common/ledgers/posting/nl_text_rows.h"
+#include "common/ledgers/posting/sequence_blocks.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/sequence_keys.h"
+#include "records/lists/linked_list.h"
+
+namespace {
+
+constexpr int kNltranFile = 242;
+constexpr int kNltraneFile = 897;
+constexpr int kNltrnvpFile = 1028;
+constexpr int kNumberWidth = 10;
+
+// Offsets of the balance columns in the native rows (nominal.tbl).
+struct balance_columns {
+    int opening_year_bal, current_balance, prev_year_adj, open_year_bal_rep, current_bal_rep, prev_adj_rep;
+    int open_per_bal, open_per_bal_rep;  // -1: not in the row
+    int period_actual, period_actual_re, futr_year_moveme, futr_year_rep;
+};
+constexpr balance_columns kMast{248, 256, 560, 712, 720, 1168, 232, 240, 272, 736, 568, 880};
+constexpr balance_columns kAcc{204, 212, 660, 668, 676, 1124, -1, -1, 228, 692, 372, 836};
+
+void add_at(char* row, int offset, double amount) {
+    double v = 0;
+    std::memcpy(&v, row + offset, sizeof v);
+    v += amount;
+    std::memcpy(row + offset, &v, sizeof v);
+}
+
+// The movement of one balance row: which columns take base and account-
+// currency amounts. The same rules serve the direct rewrite and the list.
+enum class movement { current, future, adjustment, opening, none };
+
+// What one transaction row does to the balances of its code's levels.
+movement nominal_movement(const nlp_run& run, int period) {
+    switch (run.header.year_indicator[0]) {
+    case ' ':
+    case '\0':
+        if (run.header.future_periods[0] == 'Y' && period < std::atoi(run.nlperiod)) return movement::future;
+        return movement::current;
+    case 'N': return movement::future;
+    case 'A': return movement::adjustment;
+    case 'O': return movement::opening;
+    default: return movement::none;
+    }
+}
+
+movement account_movement(const nlp_run& run) {
+    switch (run.header.year_indicator[0]) {
+    case ' ':
+    case '\0': return movement::current;
+    case 'N': return movement::future;
+    case 'A': return movement::adjustment;
+    case 'O': return movement::opening;
+    default: return movement::none;
+    }
+}
+
+// Applies a movement to a native balance row.
+void move_row(char* row, const balance_columns& c, movement m, int period, double base, double rept,
+              bool below_current) {
+    const int p = (period - 1) * 8;
+    switch (m) {
+    case movement::current:
+        add_at(row, c.current_balance, base);
+        add_at(row, c.current_bal_rep, rept);
+        add_at(row, c.period_actual + p, base);
+        add_at(row, c.period_actual_re + p, rept);
+        if (below_current && c.open_per_bal >= 0) {
+            add_at(row, c.open_per_bal, base);
+            add_at(row, c.open_per_bal_rep, rept);
+        }
+        break;
+    case movement::future:
+        add_at(row, c.futr_year_moveme + p, base);
+        add_at(row, c.futr_year_rep + p, rept);
+        break;
+    case movement::adjustment:
+        add_at(row, c.prev_year_adj, base);
+        add_at(row, c.prev_adj_rep, rept);
+        break;
+    case movement::opening:
+        if (c.open_per_bal >= 0) {
+            add_at(row, c.open_per_bal, base);
+            add_at(row, c.open_per_bal_rep, rept);
+        }
+        add_at(row, c.current_balance, base);
+        add_at(row, c.opening_year_bal, base);
+        add_at(row, c.current_bal_rep, rept);
+        add_at(row, c.open_year_bal_rep, rept);
+        break;
+    case movement::none: break;
+    }
+}
+
+// Applies a movement to a list entry (nominal codes, or accounts).
+void move_entry(nl_balance_entry& e, bool account, movement m, int period, double base, double rept,
+                bool below_current, int* period_flags) {
+    const int i = period - 1;
+    switch (m) {
+    case movement::current:
+        e.current_balance += base;
+        e.current_bal_rep += rept;
+        e.period_actual[i] += base;
+        e.period_actual_re[i] += rept;
+        period_flags[i] = 1;
+        if (below_current && !account) {
+            e.open_per_bal += base;
+            e.open_per_bal_rep += rept;
+        }
+        break;
+    case movement::future:
+        if (account) {
+            e.acc_futr_year_moveme[i] += base;
+            e.acc_futr_year_rep[i] += rept;
+        } else {
+            e.futr_year_moveme[i] += base;
+            e.futr_year_rep[i] += rept;
+        }
+        period_flags[i] = 1;
+        break;
+    case movement::adjustment:
+        e.prev_year_adj += base;
+        e.prev_adj_rep += rept;
+        break;
+    case movement::opening:
+        if (!account) {
+            e.open_per_bal += base;
+            e.open_per_bal_rep += rept;
+        }
+        e.current_balance += base;
+        e.opening_year_bal += base;
+        e.current_bal_rep += rept;
+        e.open_year_bal_rep += rept;
+        break;
+    case movement::none: break;
+    }
+}
+
+// The state of one update pass.
+struct update_pass {
+    nlp_run& run;
+    int mast = -1;  // nlmast.m and nlacc.m opened for update
+    int acc = -1;
+    ll_list moves{};
+    bool moves_made = false;
+    int period_flags[NL_PERIODS] = {};
+    std::vector<char> kinds;  // mode 1: 0 group series, 1 sequence series, per written row
+    char seq[kNumberWidth + 1] = "";
+    char grp[kNumberWidth + 1] = "";
+    bool texts_header_done = false;
+
+    explicit update_pass(nlp_run& r) : run(r) {}
+    ~update_pass() {
+        if (moves_made) ll_destroy(&moves);
+    }
+    update_pass(const update_pass&) = delete;
+    update_pass& operator=(const update_pass&) = delete;
+};
+
+// Reads a balance row with lock: a clerk at the terminal paces the tries
+// with the pop-up; a run without one waits a second between tries and
+// gives up after about a minute. The read's status.
+int read_balance_locked(int handle, const std::string& code, char* row, int length, const char* popup) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%-16.16s", code.c_str());
+    row_lock_policy policy;
+    policy.popup = popup;
+    policy.popup_text = code.c_str();
+    policy.give_up = [&] { nlp_log_error(fmsg(popup, code)); };
+    return wait_for_row_lock([&] { return ARead(handle, DBI_EQUAL, key, 1, 1, row, length); }, policy);
+}
+
+// 1 when the balance row of code is on the table, else 0.
+int balance_row_exists(int handle, const std::string& code, int length) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%-16.16s", code.c_str());
+    std::vector<char> row(static_cast<size_t>(length));
+    return ARead(handle, DBI_EQUAL, key, 1, 0, row.data(), length) >= 0 ? 1 : 0;
+}
+
+// One level of a posting code or an account: rewritten at once (mode 0)
+// or collected in the list. 0, or -1 with the failure set.
+int move_level(update_pass& u, bool account, const std::string& code, movement m, int period, double base,
+               double rept, bool below_current) {
+    const int handle = account ? u.acc : u.mast;
+    const int length = account ? nl_layout::ACC_ROW : nl_layout::MAST_ROW;
+    const char* missing = account ? "account_not_on_file" : "nlcode_not_on_file";
+    if (u.run.balance_mode == 0) {
+        std::vector<char> row(static_cast<size_t>(length));
+        const int status =
+            read_balance_locked(handle, code, row.data(), length, account ? "account_code_locked" : "account_locked");
+        if (status == LOCKED) return nlp_fail(u.run, account ? "account_code_locked" : "account_locked", {code});
+        if (status == MISSING) return nlp_fail(u.run, missing, {code});
+        if (status < 0) return nlp_fail(u.run, "balance_write_failed", {code});
+        move_row(row.data(), account ? kAcc : kMast, m, period, base, rept, below_current);
+        if (ARewrite(handle, row.data(), length, 0) < 0) return nlp_fail(u.run, "balance_write_failed", {code});
+        return 0;
+    }
+    // The list modes find a missing level here, as the direct mode does.
+    if (!balance_row_exists(handle, code, length)) return nlp_fail(u.run, missing, {code});
+    nl_balance_entry entry{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-16.16s", code.c_str());
+    const int fresh = list_find_or_new(account ? 'A' : 'N', key, &entry, &u.moves);
+    move_entry(entry, account, m, period, base, rept, below_current, u.period_flags);
+    if (fresh) ll_write(&u.moves, &entry);
+    else ll_rewrite(&u.moves, &entry);
+    return 0;
+}
+
+// The account currency of an account row (blank for the base currency).
+std::string account_currency(int handle, const std::string& code) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%-16.16s", code.c_str());
+    std::vector<char> row(nl_layout::ACC_ROW);
+    if (ARead(handle, DBI_EQUAL, key, 1, 0, row.data(), nl_layout::ACC_ROW) < 0) return "";
+    return nlp_trimmed(std::string(row.data() + nl_layout::ACC_CURRENCY, strnlen(row.data() + nl_layout::ACC_CURRENCY, 3)));
+}
+
+// The levels of the row's code and account. 0, or -1 with the failure set.
+int move_balances(update_pass& u, const nlp_work_row& row) {
+    nlp_run& run = u.run;
+    const std::string code = nlp_trimmed(std::string(row.tran.balance_key + 2, 16));
+    const int period = std::atoi(std::string(row.tran.balance_key + 18, 2).c_str());
+    const bool below_current = period < std::atoi(run.nlperiod);
+    const double base = row.tran.base_amount;
+    double rept = row.tran.report_amount;
+
+    const movement m = nominal_movement(run, period);
+    switch (run.header.year_indicator[0]) {
+    case ' ':
+    case '\0':
+        run.posted_year = true;
+        if (period == std::atoi(run.nlperiod)) run.posted_period = true;
+        break;
+    case 'A': run.posted_adjustment = true; break;
+    case 'O': run.posted_year = true; break;
+    default: break;
+    }
+    std::string previous;
+    for (int i = 0; i < NL_SEGMENTS && run.code_lengths[i] > 0; ++i) {
+        const size_t len = static_cast<size_t>(codeseg_length(run.code_lengths, i + 1));
+        const std::string level = code.substr(0, len);
+        if (level == previous) continue;
+        previous = level;
+        if (move_level(u, false, level, m, period, base, rept, below_current) != 0) return -1;
+    }
+    if (run.cc_length <= 0) return 0;
+    const size_t from = static_cast<size_t>(run.cc_length + 1);
+    const std::string account = from < code.size() ? code.substr(from, static_cast<size_t>(run.ac_length)) : "";
+    if (account.empty()) return 0;
+    if (account_currency(u.acc, account).empty() && (run.multfor || !run.forcurr[0])) rept = base;
+    const movement am = account_movement(run);
+    previous.clear();
+    for (int i = 0; i < 4 && run.ac_lengths[i] > 0; ++i) {
+        const size_t len = static_cast<size_t>(codeseg_length(run.ac_lengths, i + 1));
+        const std::string level = account.substr(0, len);
+        if (level == previous) continue;
+        previous = level;
+        if (move_level(u, true, level, am, period, base, rept, below_current) != 0) return -1;
+    }
+    return 0;
+}
+
+// The journal-text rows of a journal line's transaction.
+void link_journal_texts(update_pass& u, const nlp_work_row& row, const char* number) {
+    const std::string ref(row.tran.reference, strnlen(row.tran.reference, 10));
+    const std::string part(row.text_part, strnlen(row.text_part, sizeof row.text_part));
+    const std::string line(row.text_line, strnlen(row.text_line, sizeof row.text_line));
+    char key[64];
+    std::snprintf(key, sizeof key, "NL001 %-10.10s%-10.10s%-4.4s%-16.16s", ref.c_str(), part.c_str(), line.c_str(),
+                  "");
+    cegtext_nl001_set(key, ref.c_str(), number);
+    if (u.texts_header_done) return;
+    std::snprintf(key, sizeof key, "NL001 %-10.10s%-30.30s", ref.c_str(), "");
+    cegtext_nl001_set(key, ref.c_str(), "");
+    u.texts_header_done = true;
+}
+
+// The direct-posting flag of a code ('G' numbers from NLSEQGROUP).
+char code_kind(update_pass& u, const std::string& code) {
+    if (u.run.balance_mode == 2) {
+        const auto it = u.run.code_kinds.find(code);
+        return it == u.run.code_kinds.end() ? ' ' : it->second;
+    }
+    char key[32];
+    std::snprintf(key, sizeof key, "%-16.16s", code.c_str());
+    std::vector<char> row(nl_layout::MAST_ROW);
+    if (ARead(u.mast, DBI_EQUAL, key, 1, 0, row.data(), nl_layout::MAST_ROW) < 0) return ' ';
+    return row[nl_layout::MAST_DIRECT];
+}
+
+bool skipped(const nlp_run& run, const nlp_work_row& row) {
+    return !run.postzero && pellround(row.tran.base_amount, 6) == 0 && pellround(row.tran.report_amount, 6) == 0;
+}
+
+// Writes the transaction row with its extension columns.
+int write_transaction(update_pass& u, nlp_work_row& row, const char* number) {
+    std::memset(row.tran.sequence, 0, sizeof row.tran.sequence);
+    std::memcpy(row.tran.sequence, number, kNumberWidth);
+    FXMarkColumns(kNltranFile, kNltraneFile);
+    if (u.run.switch_0838 && std::strncmp(row.tran.origin, "PI", 2) == 0) FXMarkColumns(kNltranFile, kNltrnvpFile);
+    if (FileWritex(kNltranFile, -1, u.run.nltran, &row.tran, &row.x, 1, sizeof row.tran, sizeof row.x) < 0)
+        return nlp_fail(u.run, "nltran_write_failed", {std::string(number, kNumberWidth)});
+    if (u.run.switch_texts && row.tran.origin[0] == 'N') link_journal_texts(u, row, number);
+    return 0;
+}
+
+// postln: one row of the work table. 0, or -1 with the failure set.
+int post_row(update_pass& u, nlp_work_row& row) {
+    nlp_run& run = u.run;
+    if (skipped(run, row)) {
+        // The list mode writes every row left in the work table.
+        if (run.balance_mode == 1 && AErase(run.work) < 0) return nlp_fail(run, "work_file_error");
+        return 0;
+    }
+    const std::string code = nlp_trimmed(std::string(row.tran.balance_key + 2, 16));
+    const bool group = code_kind(u, code) == 'G';
+    if (run.balance_mode == 0) {
+        char number[kNumberWidth + 1] = "";
+        const char* key = group ? "NLSEQGROUP" : "NLSEQUENCE";
+        if (seqkey_next(key, number, kNumberWidth) == 0) return nlp_fail(run, "sequence_not_taken", {key});
+        if (write_transaction(u, row, number) != 0) return -1;
+    } else if (run.balance_mode == 1) {
+        u.kinds.push_back(group ? 0 : 1);
+    } else {
+        char* counter = group ? u.grp : u.seq;
+        seq_increment(counter, 1, kNumberWidth);
+        if (write_transaction(u, row, counter) != 0) return -1;
+    }
+    return move_balances(u, row);
+}
+
+// Mode 2: the blocks of numbers the rows will take, reserved at once.
+int reserve_blocks(update_pass& u) {
+    int groups = 0;
+    int sequences = 0;
+    nlp_work_row row{};
+    char key[80] = {};
+    for (int s = ARead(u.run.work, DBI_FIRST, key, 2, 0, &row, sizeof row); s >= 0;
+         s = ARead(u.run.work, DBI_NEXT, key, 2, 0, &row, sizeof row)) {
+        if (skipped(u.run, row)) continue;
+        if (code_kind(u, nlp_trimmed(std::string(row.tran.balance_key + 2, 16))) == 'G') ++groups;
+        else ++sequences;
+    }
+    char end[kNumberWidth + 1] = "";
+    if (sequences > 0 && seqkey_reserve_block("NLSEQUENCE", sequences, u.seq, end, kNumberWidth) != 1)
+        return nlp_fail(u.run, "sequence_not_taken", {"NLSEQUENCE"});
+    if (groups > 0 && seqkey_reserve_block("NLSEQGROUP", groups, u.grp, end, kNumberWidth) != 1)
+        return nlp_fail(u.run, "sequence_not_taken", {"NLSEQGROUP"});
+    return 0;
+}
+
+// Sets a detail-balance key to "NO"; a missing key is left alone.
+int reset_key(nlp_run& run, const char* name) {
+    const int status = syskey_set_yes_no(name, run.sysdir, 0);
+    if (status >= 0 || status == MISSING) return 0;
+    return nlp_fail(run, "system_key_locked", {name});
+}
+
+// The end of the pass: the lists applied, the transactions of mode 1
+// written, the detail-balance keys reset.
+int end_pass(update_pass& u) {
+    nlp_run& run = u.run;
+    if (run.balance_mode != 0) {
+        if (nl_list_apply(&u.moves, u.period_flags, {u.mast, u.acc}) != 0)
+            return nlp_fail(run, "balance_write_failed", {""});
+    }
+    if (run.balance_mode == 1 && !u.kinds.empty()) {
+        int groups = 0;
+        for (const char k : u.kinds) groups += k == 0 ? 1 : 0;
+        const int sequences = static_cast<int>(u.kinds.size()) - groups;
+        if (nl_seq_reserve(u.seq, u.grp, groups, sequences, run.sysdir) != 1)
+            return nlp_fail(run, "sequence_not_taken", {"NLSEQUENCE"});
+        if (nl_trans_write_list(run.nltran, run.work, u.kinds.data(), static_cast<int>(u.kinds.size()), u.seq,
+                                u.grp) != 0)
+            return nlp_fail(run, "nltran_write_failed", {""});
+    }
+    if (run.posted_period && reset_key(run, "NLPDETBAL") != 0) return -1;
+    if (run.posted_year && reset_key(run, "NLYDETBAL") != 0) return -1;
+    if (run.posted_adjustment && reset_key(run, "NLADETBAL") != 0) return -1;
+    if ((run.balance_mode != 0 || run.posted_adjustment) && reset_key(run, "NLADJPRINT") != 0) return -1;
+    return 0;
+}
+
+}  // namespace
+
+int nlp_update_pass(nlp_run& run) {
+    update_pass u(run);
+    u.mast = FileOpen(nl_layout::MAST_FILE, 3);
+    u.acc = run.cc_length > 0 ? FileOpen(nl_layout::ACC_FILE, 3) : -1;
+    if (u.mast < 0) return nlp_fail(run, "nl_not_found");
+    if (run.cc_length > 0 && u.acc < 0) return nlp_fail(run, "acc_file_not_found");
+    if (run.balance_mode != 0) {
+        nl_balance_list_create(&u.moves);
+        u.moves_made = true;
+    }
+
+    dbi_transaction transaction;
+    if (transaction.status() < 0) return nlp_fail(run, "nl_posting_failed");
+    if (run.balance_mode == 2 && reserve_blocks(u) != 0) return -1;
+
+    nlp_work_row row{};
+    char key[80] = {};
+    int status = ARead(run.work, DBI_FIRST, key, 2, 0, &row, sizeof row);
+    for (; status >= 0; status = ARead(run.work, DBI_NEXT, key, 2, 0, &row, sizeof row))
+        if (post_row(u, row) != 0) return -1;
+    if (status != ENDFILE && status != MISSING) return nlp_fail(run, "work_file_error");
+    if (end_pass(u) != 0) return -1;
+    if (transaction.commit() < 0) return nlp_fail(run, "nl_posting_failed");
+    return 0;
+}

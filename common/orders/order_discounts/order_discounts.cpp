@@ -1,0 +1,83 @@
+// The discount records of sales orders shared by the order programs.
+#include "common/orders/order_discounts/order_discounts.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/screens/charge_repository/charge_repository.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "tables/charge_repository.h"
+#include "tables/cost_helpers.h"
+#include "tables/sales_bodisc.h"
+
+namespace {
+constexpr int LINE_KEY_LEN = 14;
+constexpr int ORDER_LEN = 10;
+constexpr int HISTORY_SEQ_LEN = 4;
+}  // namespace
+
+int opdsc_repos_add_value(const char* repository_key, double amount) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.*s", CG_KEY1_LEN, repository_key ? repository_key : "");
+    cgrepos_row row{};
+    if (!FileRead(CG_REPOS_FILE, 2, 'D', 1, key, 1, &row, 0) || errcode != 0) return 0;
+    row.trancurrval += amount;
+    FileRewrite(CG_REPOS_FILE, 2, &row);
+    return 0;
+}
+
+int opdsc_deth_append(const char* line_key, const opdeth_row& row) {
+    char prefix[LINE_KEY_LEN + 1] = {};
+    std::snprintf(prefix, sizeof prefix, "%-14.14s", line_key ? line_key : "");
+    // The highest sequence under the key: the last row of the key's rows.
+    char probe[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(probe, sizeof probe, "%s%s", prefix, std::string(HISTORY_SEQ_LEN, HighChar()).c_str());
+    opdeth_row before{};
+    int last = 0;
+    FileRead(OPDETH_HISTORY_FILE, 2, 'D', 2, probe, 0, &before, 0);
+    if (FileRead(OPDETH_HISTORY_FILE, 2, 'P', 2, probe, 0, &before, 0) && errcode == 0 &&
+        std::strncmp(before.line_key, prefix, LINE_KEY_LEN) == 0) {
+        char digits[HISTORY_SEQ_LEN + 1] = {};
+        std::memcpy(digits, before.line_key + LINE_KEY_LEN, HISTORY_SEQ_LEN);
+        last = std::atoi(digits);
+    }
+    opdeth_row out = row;
+    std::snprintf(out.line_key, sizeof out.line_key, "%s%04d", prefix, last + 1);
+    errcode = 0;
+    if (!FileWrite(OPDETH_HISTORY_FILE, 2, &out, 0) || errcode < 0) return -1;
+    return 0;
+}
+
+int opdsc_delete_discounts(const char* key, int whole) {
+    const int width = whole ? ORDER_LEN : LINE_KEY_LEN;
+    char prefix[LINE_KEY_LEN + 1] = {};
+    std::snprintf(prefix, sizeof prefix, "%-*.*s", width, width, key ? key : "");
+    // Collected first, then erased by key 1.
+    std::vector<opheadsc_row> rows;
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", prefix);
+    opheadsc_row row{};
+    int found = FileRead(OPHEADSC_FILE, 1, 'D', 3, k, 0, &row, 0) && errcode == 0;
+    if (!found) found = FileRead(OPHEADSC_FILE, 1, 'N', 3, k, 0, &row, 0) && errcode == 0;
+    while (found && std::memcmp(row.order_number, prefix, width) == 0) {
+        rows.push_back(row);
+        found = FileRead(OPHEADSC_FILE, 1, 'N', 3, k, 0, &row, 0) && errcode == 0;
+    }
+    int erased = 0;
+    for (const opheadsc_row& r : rows) {
+        char k1[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k1, sizeof k1, "%.4s%.10s%.4s%s", r.scheme, r.order_number, r.line_number, r.sequence);
+        opheadsc_row current{};
+        if (!FileRead(OPHEADSC_FILE, 2, 'D', 1, k1, 1, &current, 0) || errcode != 0) continue;
+        if (!FileErase(OPHEADSC_FILE, 2) || errcode < 0) return -1;
+        ++erased;
+    }
+    errcode = 0;
+    return erased;
+}

@@ -1,0 +1,89 @@
+#include "common/orders/order_discounts/order_discounts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/screens/charge_repository/charge_repository.h"
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "records/access/record_access.h"
+#include "tables/charge_repository.h"
+#include "tables/cost_helpers.h"
+#include "tables/sales_bodisc.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+void scheme_row(const char* key, int seq) {
+    opheadsc_row r{};
+    std::memcpy(&r, key, 18);  // scheme 4, order 10, line 4
+    std::snprintf(r.sequence, sizeof r.sequence, "%05d", seq);
+    ASSERT_TRUE(FileWrite(OPHEADSC_FILE, 2, &r, 0));
+}
+
+std::vector<std::string> scheme_keys() {
+    std::vector<std::string> keys;
+    char key[RECORD_KEY_MAX + 1] = {};
+    opheadsc_row r{};
+    for (int ok = FileRead(OPHEADSC_FILE, 4, 'F', 1, key, 0, &r, 0); ok && errcode == 0;
+         ok = FileRead(OPHEADSC_FILE, 4, 'N', 1, key, 0, &r, 0))
+        keys.emplace_back(reinterpret_cast<const char*>(&r), 18);
+    return keys;
+}
+
+TEST(OrderDiscounts, HistoryRowsAreNumberedPerKey) {
+    opdeth_row row{};
+    field_set(row.link_key, "ORD1         2");
+    ASSERT_EQ(opdsc_deth_append("ORD1         1", row), 0);
+    field_set(row.link_key, "ORD1         3");
+    ASSERT_EQ(opdsc_deth_append("ORD1         1", row), 0);
+    field_set(row.link_key, "ORD1         4");
+    ASSERT_EQ(opdsc_deth_append("ORD1      ~~~~", row), 0);
+    struct { const char* link; const char* line; } want[] = {
+        {"ORD1         2", "ORD1         10001"},
+        {"ORD1         3", "ORD1         10002"},
+        {"ORD1         4", "ORD1      ~~~~0001"},
+    };
+    for (const auto& w : want) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", w.link);
+        opdeth_row r{};
+        ASSERT_TRUE(FileRead(OPDETH_HISTORY_FILE, 1, 'D', 1, key, 0, &r, 0)) << w.link;
+        EXPECT_EQ(std::string(field_text(r.line_key)), w.line);
+    }
+}
+
+TEST(OrderDiscounts, SchemeRowsAreErasedForTheOrderOrOneLine) {
+    scheme_row("SCH1ORD1         1", 1);
+    scheme_row("SCH2ORD1         1", 1);
+    scheme_row("SCH1ORD1         2", 1);
+    scheme_row("SCH1ORD12        1", 1);
+    EXPECT_EQ(opdsc_delete_discounts("ORD1         1", 0), 2);
+    EXPECT_EQ(scheme_keys(), (std::vector<std::string>{"SCH1ORD1         2", "SCH1ORD12        1"}));
+    EXPECT_EQ(opdsc_delete_discounts("ORD1", 1), 1);
+    EXPECT_EQ(scheme_keys(), (std::vector<std::string>{"SCH1ORD12        1"}));
+}
+
+TEST(OrderDiscounts, AValueIsAddedToAnEntryThatExists) {
+    cgrepos_row e{};
+    std::snprintf(e.repos_key1, sizeof e.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", "ORD1         1", "0001"));
+    e.trancurrval = 10;
+    ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0));
+    EXPECT_EQ(opdsc_repos_add_value(e.repos_key1, 0.25), 0);
+    EXPECT_EQ(opdsc_repos_add_value(CGRepKey('Y', "DISC", "OPORD", "ORD9         1", "0001"), 5), 0);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", e.repos_key1);
+    cgrepos_row r{};
+    ASSERT_TRUE(FileRead(CG_REPOS_FILE, 1, 'D', 1, key, 0, &r, 0));
+    EXPECT_DOUBLE_EQ(+(r.trancurrval), 10.25);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The hooks of the shared services floor that every bundle registers.
+#include "common/screens/startup/startup.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/orders/alt_currency/order_alt_currency.h"
+#include "common/orders/back_to_back/b2b_links.h"
+#include "common/stock/issue_reservations/issue_reservations.h"
+#include "common/orders/order_input/customer_balance.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
+#include "common/orders/order_tax/tax_details.h"
+#include "common/orders/order_totals/line_details.h"
+#include "common/orders/order_totals/order_figures.h"
+#include "common/purchasing/receipt_helpers/receipt_helpers.h"
+#include "common/orders/shipping/ship_totals.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/tech_pages/tech_print.h"
+#include "platform/base/strings.h"
+#include "tables/sales_orders.h"
+
+namespace {
+
+// The stock reserved for the project of an order line (project stock
+// reservations): what the line's free stock counts as its own.
+double line_project_reserved(const opdet_row& line) {
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, field_text(line.warehouse), field_text(line.product));
+    char line_key[sizeof line.line_key + 1] = {};
+    std::memcpy(line_key, line.line_key, sizeof line.line_key);
+    return oi_project_reserved_qty(key, oi_detpr_text(line_key));
+}
+
+// A page definition of the print settings: a list of technical pages as
+// their print takes it.
+bool page_definition_valid(const char* definition) {
+    std::vector<char> list(definition, definition + std::strlen(definition) + 1);
+    return tech_pages_valid(list.data()) != 0;
+}
+
+}  // namespace
+
+void bundle_common_hooks() {
+    // The allocation takes project reservations through the issue's routines.
+    fifo_resv_services_register();
+    // The line's tax-details screen hands its VAT texts to line entry's keeper,
+    // which the F14 line display in the alternative currency reads.
+    tax_set_saved_line_state(opdet_saved_line_state);
+    // The F14 order display converts the order's totals and the balances
+    // the credit check showed.
+    oi_order_figures_register();
+    oi_set_saved_balances(oi_credit_saved_balances);
+    // A goods receipt marks the back-to-back link of the sales line received.
+    b2b_set_link_writer(b2b_link_write);
+    // A line's free stock counts the stock reserved for its own project, as
+    // its allocation does.
+    oi_set_project_reserved_qty(line_project_reserved);
+    // The print settings of despatch and ship notes take the technical
+    // pages to print with them.
+    ship_set_pages_valid(page_definition_valid);
+}

@@ -1,0 +1,68 @@
+// The start-up data of the three bundles: identity strings, version
+// records and program tables (names in ascending byte order, ended by a
+// pair of nulls).
+#include "common/screens/startup/programs.h"
+#include "common/screens/startup/startup.h"
+#include "platform/base/process.h"
+#include "platform/screen/popups.h"
+
+extern const char vestrap_identity[] = "vestrap\tVQ5\tVQ";
+extern const char vestrad_identity[] = "vestrad\tVQ5\tVQ";
+extern const char vestras_identity[] = "vestras\tVQ5\tVQ";
+
+extern const version_record vestrap_version = {"VESTRAP", "No Master Version file", 0, "11/02/18", {'V', 'Q', 'P'}};
+extern const version_record vestrad_version = {"VESTRAD", "No Master Version file", 0, "11/02/18", {'V', 'Q', 'D'}};
+extern const version_record vestras_version = {"VESTRAS", "No Master Version file", 0, "09/09/09", {'V', 'Q', 'S'}};
+
+extern const program_table_entry vestrap_programs[] = {
+    {"vstr_poenq", vstr_poenq},
+    {"vstr_poord", vstr_poord},
+    {"vstr_poprint", vstr_poprint},
+    {nullptr, nullptr},
+};
+
+extern const program_table_entry vestrad_programs[] = {
+    {"vstr_opack", vstr_opack},
+    {"vstr_opdent", vstr_opdent},
+    {"vstr_opdesp", vstr_opdesp},
+    {"vstr_opdord", vstr_opdord},
+    {"vstr_openq", vstr_openq},
+    {"vstr_opfmenq", vstr_opfmenq},
+    {"vstr_opinv", vstr_opinv},
+    {"vstr_opord", vstr_opord},
+    {"vstr_oppickle", vstr_oppickle},
+    {"vstr_opquote", vstr_opquote},
+    {"vstr_opshippr", vstr_opshippr},
+    {"vstr_sizcol", vstr_sizcol},
+    {nullptr, nullptr},
+};
+
+extern const program_table_entry vestras_programs[] = {
+    {"vstr_stkcr", vstr_stkcr},
+    {"vstr_stkgrn", vstr_stkgrn},
+    {"vstr_stkwhcpy", vstr_stkwhcpy},
+    {nullptr, nullptr},
+};
+
+// Programs of the shared library that a bundle starts by name only (the
+// usage lists the program table alone).
+extern const program_table_entry vestrap_unlisted[] = {
+    {"vstr_porecp", vstr_porecp},
+    {nullptr, nullptr},
+};
+
+extern const program_table_entry vestrad_unlisted[] = {
+    {nullptr, nullptr},
+};
+
+extern const program_table_entry vestras_unlisted[] = {
+    {"sc_transaction_rep", sc_transaction_rep},
+    {"st_transaction_rep", st_transaction_rep},
+    {"stnl_program", stnl_program},
+    {nullptr, nullptr},
+};
+
+void program_not_built(const char* name) {
+    fpopmsg("program_not_built", name);
+    finish(1);
+}

@@ -1,0 +1,13 @@
+// Entries of the programs that are not built yet. Each ends the program
+// with the pop-up "program_not_built" and status 1. The issue that builds a
+// program defines its entry in its own area and removes its line here.
+#include "common/screens/startup/programs.h"
+#include "common/screens/startup/startup.h"
+
+int vstr_poenq(program_params) { program_not_built("vstr_poenq"); }
+
+int vstr_opack(program_params) { program_not_built("vstr_opack"); }
+int vstr_opdord(program_params) { program_not_built("vstr_opdord"); }
+int vstr_openq(program_params) { program_not_built("vstr_openq"); }
+
+

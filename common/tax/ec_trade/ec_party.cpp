@@ -1,0 +1,227 @@
+#include "common/tax/ec_trade/ec_party.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/keys.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
+
+namespace {
+
+constexpr int FILE_SLCUSTE = 29;
+constexpr int FILE_STOCKE = 30;
+constexpr int FILE_PLSUPPE = 31;
+constexpr int PARTY_ROW = 64;
+// The slot of the supplier table of a named company: opened for the
+// screen and closed after it.
+constexpr int COMPANY_SLOT = 4;
+constexpr int OWN_SLOT = 2;
+constexpr int F5_DELETE = 5;
+
+// The party row's fields: offset and width with the NUL.
+struct party_field {
+    int offset;
+    int width;
+};
+constexpr party_field ACCOUNT{0, 10};
+constexpr party_field VAT_REG_NO{10, 16};
+constexpr party_field VAT_REG_STATE{41, 4};
+constexpr party_field STATE{45, 4};
+constexpr party_field DELIVERY_TERMS{49, 4};
+constexpr party_field NATURE{53, 3};
+constexpr party_field TRANSPORT{56, 2};
+
+bool opens(const char* installed, int file) {
+    if (!syskey_yes(installed, "00")) return false;
+    const int saved = errcode;
+    const int handle = FileOpenx(file, OWN_SLOT, FileSlotMode(OWN_SLOT));
+    errcode = saved;
+    return handle >= 0;
+}
+
+// The fields of the form, edited as texts.
+struct party_texts {
+    char vat_reg_no[16] = {};
+    char vat_reg_state[4] = {};
+    char state[4] = {};
+    char delivery_terms[4] = {};
+    char nature[3] = {};
+    char transport[2] = {};
+};
+
+void get_text(char* out, size_t size, const std::array<char, PARTY_ROW>& row, party_field f) {
+    std::snprintf(out, size, "%s", std::string(rtrim(field_text(row.data() + f.offset, static_cast<size_t>(f.width - 1)))).c_str());
+}
+void put_text(std::array<char, PARTY_ROW>& row, party_field f, const char* text) {
+    std::memset(row.data() + f.offset, 0, static_cast<size_t>(f.width));
+    std::snprintf(row.data() + f.offset, static_cast<size_t>(f.width), "%s", text);
+}
+
+void from_row(party_texts& t, const std::array<char, PARTY_ROW>& row) {
+    get_text(t.vat_reg_no, sizeof t.vat_reg_no, row, VAT_REG_NO);
+    get_text(t.vat_reg_state, sizeof t.vat_reg_state, row, VAT_REG_STATE);
+    get_text(t.state, sizeof t.state, row, STATE);
+    get_text(t.delivery_terms, sizeof t.delivery_terms, row, DELIVERY_TERMS);
+    get_text(t.nature, sizeof t.nature, row, NATURE);
+    get_text(t.transport, sizeof t.transport, row, TRANSPORT);
+}
+void to_row(std::array<char, PARTY_ROW>& row, const party_texts& t) {
+    put_text(row, VAT_REG_NO, t.vat_reg_no);
+    put_text(row, VAT_REG_STATE, t.vat_reg_state);
+    put_text(row, STATE, t.state);
+    put_text(row, DELIVERY_TERMS, t.delivery_terms);
+    put_text(row, NATURE, t.nature);
+    put_text(row, TRANSPORT, t.transport);
+}
+
+bool blank(const char* s) { return rtrim(s).empty(); }
+
+// The checks of F9 for a customer: a registration outside the EC takes no
+// number; inside it, the state and the number go together. A registration
+// state other than the arrival state is only a warning.
+bool party_valid(const party_texts& t, bool supplier) {
+    if (supplier) return true;
+    const std::string non_ec(rtrim(std::string(syskey_get("NONECSTATE", "00")).substr(0, 3)));
+    const bool outside = !blank(t.vat_reg_state) && rtrim(t.vat_reg_state) == non_ec;
+    if (outside && !blank(t.vat_reg_no)) {
+        fpopmsg("ec_not_vatreg_nonec");
+        return false;
+    }
+    if (!outside && blank(t.vat_reg_state) != blank(t.vat_reg_no)) {
+        fpopmsg("ec_both_vatreg_flds");
+        return false;
+    }
+    if (!blank(t.vat_reg_state) && rtrim(t.vat_reg_state) != rtrim(t.state)) fpopmsg("arrival_state_diff");
+    return true;
+}
+
+// Where the party's row is read and written: the own table in slot 2, or
+// the supplier table of another company opened for this screen.
+struct party_table {
+    int file = FILE_SLCUSTE;
+    int slot = OWN_SLOT;
+    int handle = -1;
+    bool own_open = false;
+
+    party_table(bool supplier, const char* company) {
+        if (!supplier) {
+            handle = FileOpen(file, slot);
+            return;
+        }
+        file = FILE_PLSUPPE;
+        if (company && !rtrim(company).empty()) {
+            slot = COMPANY_SLOT;
+            handle = FileOpenCompany(company, file, slot, FileSlotMode(slot));
+            own_open = handle >= 0;
+        } else {
+            handle = FileOpen(file, slot);
+        }
+    }
+    ~party_table() {
+        if (own_open) FileClosex(file, slot);
+    }
+    party_table(const party_table&) = delete;
+    party_table& operator=(const party_table&) = delete;
+};
+
+}  // namespace
+
+bool ec_trade_in_use() {
+    static const bool in_use =
+        opens("SL_INSTAL", FILE_SLCUSTE) || opens("ST_INSTAL", FILE_STOCKE) || opens("PL_INSTAL", FILE_PLSUPPE);
+    return in_use;
+}
+
+int ec_party_screen(const char* account, int supplier, int display, const char* company) {
+    if (!ec_trade_in_use()) return 0;
+    const app_context_scope app("sy", "ec_trade", 2);
+    party_table table(supplier != 0, company);
+    if (table.handle < 0) {
+        fpopmsg("file_missing_from_co", company ? company : "", supplier ? "plsuppe.m" : "slcuste.m");
+        return 0;
+    }
+    std::array<char, PARTY_ROW> row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.9s", account ? account : "");
+    const bool exists = HandleFileRead(table.file, table.handle, 'D', 1, key, display ? 0 : 1, row.data(), 0) != 0;
+    if (!exists) {
+        row.fill('\0');
+        put_text(row, ACCOUNT, key);
+    }
+    party_texts t;
+    from_row(t, row);
+    const std::string state_label = fmsg(supplier ? "despatch_state_:" : "arrival_state_:");
+    const std::string reg_label = supplier ? std::string() : fmsg("reg_:");
+
+    openform("ec_trade_cust_supp");
+    putfield("", "state_msg", state_label, "registration_msg", reg_label);
+    const char* ro = display ? "-" : "";
+    auto fmt = [ro](const char* f) { return std::string(ro) + f; };
+    int n = 1;
+    if (!supplier || display) {
+        // A supplier has no registration on this form: its fields stay empty.
+        static const char none[] = "";
+        usefield(n++, "EC_vatreg_state", 0, supplier ? field_ref(none) : field_ref(t.vat_reg_state), fmt("S3"));
+        usefield(n++, "EC_vatreg", 0, supplier ? field_ref(none) : field_ref(t.vat_reg_no), fmt("S15"));
+    }
+    usefield(n++, "EC_state", 0, field_ref(t.state), fmt("S3"));
+    usefield(n++, "EC_deliv_terms", 0, field_ref(t.delivery_terms), fmt("S3"));
+    usefield(n++, "EC_nat_of_tranac", 0, field_ref(t.nature), fmt("S2"));
+    usefield(n++, "EC_mode_of_transp", 0, field_ref(t.transport), fmt("S1"));
+    int result = 0;
+    if (display) {
+        fkeys(fnkey_prompt({"1"}));
+        allowkey({KEY_F1, 0});
+        do {
+            WRecordSourceLocation("GET", "ectrade.c");
+            newget(1, 0);
+        } while (fnkey != KEY_F1);
+        result = -1;
+    } else {
+        fkeys(fnkey_prompt({"1", "5", "9"}));
+        allowkey({KEY_F1, F5_DELETE, KEY_F9, 0});
+        bool erased = false;
+        for (;;) {
+            WRecordSourceLocation("GET", "ectrade.c");
+            newget(1, 0);
+            if (fnkey == KEY_F1) break;
+            if (fnkey == F5_DELETE) {
+                // Deleting the shown row ends the screen unsaved.
+                if (!exists || !AConfirmErase(table.handle, 0, 0)) continue;
+                if (AErase(table.handle) < 0) {
+                    fpopmsg("ec_delete_failed", errcode);
+                    continue;
+                }
+                erased = true;
+                break;
+            }
+            if (fnkey != KEY_F9 || !party_valid(t, supplier != 0)) continue;
+            to_row(row, t);
+            const int ok = exists ? HandleFileRewrite(table.file, table.handle, row.data())
+                                  : HandleFileWrite(table.file, table.handle, row.data(), 0);
+            if (!ok) {
+                fpopmsg("ec_write_failed", errcode);
+                continue;
+            }
+            result = -1;
+            break;
+        }
+        if (exists && result == 0 && !erased) dbi_unlock(table.handle, 0);
+    }
+    allowkey({0});
+    closform("ec_trade_cust_supp");
+    return result;
+}
