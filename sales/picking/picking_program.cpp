@@ -482,6 +482,9 @@ int vstr_oppickle(program_params params) {
     header(fmsg("title"), "Z9/6.123.1.12");
     oppick_pktest_show(r);
     for (;;) {
+        // Each choice on a screen of its own: nothing of the last list's
+        // screens stays behind it.
+        fresh_screen(r);
         const char action = get_main(r);
         if (!action) break;
         r.action = action;

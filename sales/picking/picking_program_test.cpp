@@ -860,9 +860,13 @@ TEST(PickingProgram, AClerkCreatesAListAtTheTerminal) {
     ASSERT_TRUE(pane.wait_for("000001")) << pane.screen();
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("Print list (n none, d detail, s summary)")) << pane.screen();
-    pane.type("n");
+    // The list printed in detail, as the demo's day does.
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("C  Create picking lists")) << pane.screen();
+    // Back at the choice nothing of the list's screens is left behind it.
+    const std::string choice = pane.screen();
+    for (const char* stale : {"Widget", "Ind. class", "Print list", "Customer C"})
+        EXPECT_EQ(choice.find(stale), std::string::npos) << stale << "\n" << choice;
     pane.keys({"F1"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     EXPECT_EQ(whole::list_of("O1"), "000001");
