@@ -514,8 +514,9 @@ TEST_F(QuotationRun, EachQuotationFitsItsPageWithoutStrayLabels) {
         std::istringstream lines(spool);
         for (std::string line; std::getline(lines, line);) {
             EXPECT_LE(line.size(), 80u) << c.quotation << ": " << line;
-            if (line.rfind("Weight", 0) != 0)
+            if (line.rfind("Weight", 0) != 0) {
                 EXPECT_FALSE(std::regex_search(line, std::regex("[0-9]\\.[0-9]{3,}"))) << "at 2 decimals: " << line;
+            }
         }
         const std::regex stray("(^|\n) *(Territory|Codes|Second VAT|Excise|Weight|VAT registration|Your reference|"
                                "Statement to|Promised|Delivery method|Payment method|In stock units|Priced per|"

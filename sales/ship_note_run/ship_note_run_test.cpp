@@ -330,8 +330,10 @@ TEST(ShipNoteProgram, AFamilyShipsWhatItsListPickedOrItsDespatchTook) {
             if (c.status != '6') continue;
             oppick_row p{};
             std::memcpy(p.list_number, "000001", 6);
-            std::snprintf(p.product, sizeof p.product, "%-20.20s", l.product);
-            std::snprintf(p.sequence, sizeof p.sequence, "%04d", l.number);
+            field_pad(p.product, sizeof p.product, l.product);
+            char sequence[12];
+            std::snprintf(sequence, sizeof sequence, "%04d", l.number);
+            field_pad(p.sequence, sizeof p.sequence, sequence);
             std::snprintf(p.line_ref, sizeof p.line_ref, "%-10.10s%4d", c.order, l.number);
             p.pick_qty = l.moved;
             p.row_status[0] = 'O';
