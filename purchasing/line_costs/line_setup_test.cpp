@@ -96,6 +96,8 @@ protected:
         put_unit("EA", "0");
         put_unit("BOX", "0");
         put_conversion("BOX", "EA", 6);
+        // The keys a test sets stay in the company: each starts without them.
+        for (const char* k : {"POPRICING", "POCOPYSI", "PONLCAT"}) set_key(k, nullptr);
     }
 };
 

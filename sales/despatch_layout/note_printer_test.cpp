@@ -119,6 +119,8 @@ std::string line_field(const dl_note* note, const std::string& name) {
 
 TEST(NotePrinter, LineFieldsFollowTheOrderAndItsCustomer) {
     const child_result run = in_child([] {
+        // The company's keys stay from an earlier test: these go.
+        for (const char* k : {"STQTYDEC", "OPPRINT", "COMPADDR1"}) set_key(k, nullptr);
         set_key("STVALDEC", "2");
         set_key("OPMULTUNIT", "YES");
         set_key("OPPLPRICE", "YES");

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -915,6 +916,9 @@ TEST_F(NoteDetails, AddressConsignmentAndProductLabels) {
 // "sizes" rows; as the vestrap bundle starts the engine, no grid and every
 // line on its own.
 TEST_F(NoteDetails, GridsAsTheStartingBundleDecides) {
+    // The code lengths the company was made with, given back at the end.
+    std::vector<std::pair<std::string, std::string>> lengths;
+    for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) lengths.emplace_back(k, key_value(k));
     set_key("VXFAMCODE", "6");
     set_key("VXSIZCODE", "3");
     set_key("VXCOLCODE", "3");
@@ -960,7 +964,7 @@ TEST_F(NoteDetails, GridsAsTheStartingBundleDecides) {
         EXPECT_EQ(lines_with(spool, "SHIRT1S  RED").size(), grids ? 0u : 1u) << spool;
         EXPECT_EQ(lines_with(spool, "SHIRT1M  RED").size(), grids ? 0u : 1u) << spool;
     }
-    for (const char* k : {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"}) set_key(k, nullptr);
+    for (const auto& [k, v] : lengths) set_key(k.c_str(), v == "<missing>" ? nullptr : v.c_str());
 }
 
 // A transport-details service that prints the order's batch after the

@@ -302,6 +302,9 @@ TEST(PostingFile, WritersAddTheExtensionLinesTheSiteNeeds) {
 TEST(PostingFile, LinesHandedOverInMemoryAreReadInsteadOfTheFile) {
     set_projects({"DA0651"});
     set_key("CONLINKEDL", "YES");
+    // The register decides at its first use whether it is on: an earlier
+    // test's writer found it off.
+    updlist_linked_reset();
     const std::string path = work_path("nlp-mem.t");
     const child_result run = in_child([&] {
         nl_posting_writer w;

@@ -97,6 +97,9 @@ TEST(SalesLedgerItems, TheItemWalkEndsAndStartsAgainFromTheFirstItem) {
 }
 
 TEST(SalesLedgerItems, ChoosingAnItemOffersOpenItemsOfTheCustomerOrOfAll) {
+    // The shared handle an earlier test's walk left open goes with the
+    // table it was opened on.
+    slitem_file(SL_HANDLE_CLOSE, 0);
     clear_table("sl/slitem.m");
     put_row("sl/slitem.m", item("C100", "I1", 10, "O"));
     put_row("sl/slitem.m", item("C100", "I9", 90, "C"));

@@ -77,6 +77,10 @@ protected:
         set_key(kClassic, "OPAMENDCST", "YES");
         opdet_set_order_figures(nullptr);
         opdet_saved_line_state(2, "", "", "");
+        // The screen as a program starts it: an earlier test's forms and
+        // key lines are not this test's.
+        closeall_forms();
+        blkscn();
     }
 };
 

@@ -22,6 +22,7 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
+#include "common/stock/stock_traces/stock_traces.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
@@ -899,6 +900,7 @@ TEST_F(OrderStock, AllocationChangesAreTracedByStep) {
     std::filesystem::create_directories(work);
     set_key("WORKDD", "work");
     setenv("ALLOC_DIAG", "YES", 1);
+    diag_switches_forget();  // an earlier test's allocations read it unset
     put_item(10, 7);
     const auto run = in_child([] {
         opdet_row line = product_line(1, 5);

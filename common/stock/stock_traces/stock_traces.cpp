@@ -11,9 +11,17 @@
 
 namespace {
 
-// 1 when the variable is set to YES; asked once per variable by the
-// caller's static.
+// 1 when the variable is set to YES.
 int env_yes(const char* name) { return env_set(name) && env_text(name) == "YES" ? 1 : 0; }
+
+// The switches as read at their first call, -1 until then.
+int alloc_switch = -1;
+int ono_switch = -1;
+
+int kept_switch(int* kept, const char* name) {
+    if (*kept < 0) *kept = env_yes(name);
+    return *kept;
+}
 
 // The path of the trace file in the work directory (the company's
 // directory when the company names none).
@@ -43,14 +51,13 @@ void trace_write(const char* file, const void* stock, const char* routine, const
 
 }  // namespace
 
-int alloc_diag_on() {
-    static const int on = env_yes("ALLOC_DIAG");
-    return on;
-}
+int alloc_diag_on() { return kept_switch(&alloc_switch, "ALLOC_DIAG"); }
 
-int ono_diag_on() {
-    static const int on = env_yes("ONO_DIAG");
-    return on;
+int ono_diag_on() { return kept_switch(&ono_switch, "ONO_DIAG"); }
+
+void diag_switches_forget() {
+    alloc_switch = -1;
+    ono_switch = -1;
 }
 
 void alloc_diag_write(const stock_row& stock, const char* routine, const char* application, int quantity_number,

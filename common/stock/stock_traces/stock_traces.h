@@ -17,6 +17,8 @@ struct stock_row;
 int alloc_diag_on();
 // 1 when ONO_DIAG is YES, else 0; read at the first call, kept for the run.
 int ono_diag_on();
+// Forgets the two switches kept (the next call reads its variable again).
+void diag_switches_forget();
 
 // Appends one line to "diagnost" (created when missing) and closes it
 // again, so that several programs can append in turn. assignment non-zero
