@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "common/ledgers/batches/run_logs.h"
+#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/ledgers/vat/vat.h"
+#include "common/orders/line_values/line_values.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_tax/tax_details.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
-#include "common/orders/line_values/line_values.h"
-#include "common/orders/order_tax/tax_details.h"
-#include "common/orders/order_records/order_records.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/stock/tech_pages/tech_print.h"
-#include "common/ledgers/vat/vat.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -38,12 +38,12 @@
 #include "records/services/dir_table.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
-#include "sales/document_print/invoice_fields.h"
 #include "sales/document_print/engine_lines.h"
+#include "sales/document_print/invoice_fields.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_print/invoice_print_fields.h"
-#include "sales/invoice_print/print_binder.h"
 #include "sales/invoice_print/invoice_print_state.h"
+#include "sales/invoice_print/print_binder.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_selection.h"
 #include "sales/line_price/price_support.h"
@@ -829,7 +829,9 @@ int invp_line_print(invoice_run_context& ctx) {
     std::snprintf(number, sizeof number, "%4d", opdet_line_number(l));
     b.text("order_line_number", number);
     b.text("desc", field_text(l.description));
-    b.text("long_description", field_text(l.long_description));
+    // A long description that repeats the description says nothing more.
+    const std::string long_text(trim(field_text(l.long_description)));
+    b.text("long_description", long_text == trim(field_text(l.description)) ? std::string() : long_text);
     b.text("unit_tr", field_text(l.unit));
     b.text("qty_delv_st", q.delv_st);
     b.text("qty_delv_tr", q.delv_tr);

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/screens/extended_texts/extended_texts.h"
+#include "common/screens/testing/common_test_support.h"
 #include "extensions/common_currency.h"
 #include "extensions/sales.h"
-#include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
@@ -22,17 +22,17 @@
 #include "platform/print/runlog.h"
 #include "platform/print/spool.h"
 #include "platform/screen/appctx.h"
+#include "records/access/extension_engine.h"
 #include "records/lists/linked_list.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_print/invoice_print_test_support.h"
 #include "sales/invoice_run/invoice_run_context.h"
+#include "tables/excise.h"
+#include "tables/payment_terms.h"
+#include "tables/price_browses.h"
 #include "tables/sales_despatch_print.h"
 #include "tables/sales_document_print.h"
 #include "tables/sales_invoice_print.h"
-#include "records/access/extension_engine.h"
-#include "tables/excise.h"
-#include "tables/price_browses.h"
-#include "tables/payment_terms.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
 
@@ -328,15 +328,15 @@ TEST_F(InvoicePrint, ShippingDetailsPrintOncePerSourceOrderFromTheNewestPrint) {
     }
     invp_spools_close(ctx);
     const std::string text = spool_of("Invoices");
-    EXPECT_EQ(occurrences(text, "Shipping "), 2) << "OP9 has no ship note: no block of empty labels\n" << text;
-    EXPECT_EQ(occurrences(text, "Shipping 0000000011   form 0000000008 to   0000000009\n         printed    15/12/26\n"), 1)
+    EXPECT_EQ(occurrences(text, "Ship note "), 2) << "OP9 has no ship note: no block of empty labels\n" << text;
+    EXPECT_EQ(occurrences(text, "Ship note 0000000011   form 0000000008 to   0000000009\n          printed    15/12/26\n"), 1)
         << "the newest print, its forms 8 to 9\n" << text;
     EXPECT_EQ(occurrences(text, "0000000005"), 0) << "not the earlier print";
     EXPECT_EQ(occurrences(text, "0000000070"), 0) << "OP70 is another order";
-    EXPECT_NE(text.find("Shipping 0000000012   form 0000000020\n"), std::string::npos) << "one form: no 'to'\n" << text;
+    EXPECT_NE(text.find("Ship note 0000000012   form 0000000020\n"), std::string::npos) << "one form: no 'to'\n" << text;
     const size_t op9 = text.find("Order   OP9");
     ASSERT_NE(op9, std::string::npos) << text;
-    EXPECT_EQ(text.find("Shipping", op9), std::string::npos) << "no history: no shipping block\n" << text;
+    EXPECT_EQ(text.find("Ship note", op9), std::string::npos) << "no history: no shipping block\n" << text;
     EXPECT_EQ(text.find("despatched", op9), std::string::npos) << "no history: no shipping block\n" << text;
 }
 
@@ -613,6 +613,22 @@ TEST_F(InvoicePrint, PricesPerUnitKindAndTheDiscount) {
         if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
     // Per stock unit 12 less 10, per transaction unit 24 less 20.
     EXPECT_NE(squeezed.find("Long line\n Discount 16.67 2.00 4.00\n"), std::string::npos) << squeezed;
+}
+
+// A long description that says no more than the description is not printed
+// a second time under it.
+TEST_F(InvoicePrint, ALongDescriptionLikeTheDescriptionPrintsOnce) {
+    opdet_row same = order_line("OP7", 1, 'P', 10, 1, "S");
+    field_set(same.description, "Summer dress Navy");
+    field_set(same.long_description, "Summer dress Navy");
+    opdet_row longer = order_line("OP7", 2, 'P', 10, 1, "S");
+    field_set(longer.description, "Wool jumper");
+    field_set(longer.long_description, "Wool jumper, size 08 NAVY");
+    document({same, longer});
+    invp_spools_close(ctx);
+    const std::string text = spool_of("Invoices");
+    EXPECT_EQ(occurrences(text, "Summer dress Navy"), 1) << text;
+    EXPECT_EQ(occurrences(text, "Wool jumper, size 08 NAVY"), 1) << text;
 }
 
 // A line carries the customer's own code and description of its product;
