@@ -149,6 +149,32 @@ TEST_F(WaitingRead, LockedRowGivesUpAtOnceOrAfterTellingTheUser) {
     });
 }
 
+// Another process that locks the calendar row and lets go of it after ms
+// milliseconds: its pid once it holds the row, -1 when it could not lock it.
+static pid_t row_held_for(int ms) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        dbi_close(-1, 0);
+        char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
+        char row[63];
+        FileRead(kCalendar, 2, 'D', 1, key, 1, row, 0);
+        const char c = errcode >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        usleep(static_cast<useconds_t>(ms) * 1000);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    const bool held = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    if (held) return holder;
+    waitpid(holder, nullptr, 0);
+    return -1;
+}
+
 TEST_F(WaitingRead, RunWithoutUserLogsTheLockAndGivesUp) {
     const std::string log = runlog_path();
     const size_t before = slurp(log).size();
@@ -169,25 +195,8 @@ TEST_F(WaitingRead, LockReleasedWhileWaiting) {
     unsetenv("SLEEP");
     const std::string log = runlog_path();
     const size_t before = slurp(log).size();
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        dbi_close(-1, 0);
-        char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
-        char row[63];
-        FileRead(kCalendar, 2, 'D', 1, key, 1, row, 0);
-        const char c = errcode >= 0 ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        usleep(1500 * 1000);
-        _exit(0);
-    }
-    close(ready[1]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(c, 'y');
+    const pid_t holder = row_held_for(1500);
+    ASSERT_GT(holder, 0);
     char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
     char row[63];
     EXPECT_EQ(FileReadRetry(kCalendar, 2, key, row, nullptr, 4, 0), 1);
@@ -246,25 +255,8 @@ TEST_F(WaitingRead, QueuedWaitDecidesAtTheBound) {
 // A queued wait takes the row once its holder lets go, and holds it.
 TEST_F(WaitingRead, QueuedWaitTakesTheRowItsHolderLetsGo) {
     setenv("SLEEP", "1", 1);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        dbi_close(-1, 0);
-        char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
-        char row[63];
-        FileRead(kCalendar, 2, 'D', 1, key, 1, row, 0);
-        const char c = errcode >= 0 ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        usleep(300 * 1000);
-        _exit(0);
-    }
-    close(ready[1]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(c, 'y');
+    const pid_t holder = row_held_for(300);
+    ASSERT_GT(holder, 0);
     const int h = FileOpen(kCalendar, 2);
     row_lock_policy policy;
     policy.bound = 100000;  // far beyond the holder's time
