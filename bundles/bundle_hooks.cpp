@@ -2,8 +2,8 @@
 #include "bundles/bundle_hooks.h"
 
 #include "common/orders/invoice_lock/invoice_lock.h"
-#include "common/stock/rolling_backorders/rolling_backorders.h"
 #include "common/screens/startup/startup.h"
+#include "common/stock/rolling_backorders/rolling_backorders.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"

@@ -24,9 +24,9 @@
 #include "platform/base/env.h"
 #include "platform/base/hooks.h"
 #include "platform/base/strings.h"
+#include "tables/extensions_stock.h"
 #include "tables/line_codes.h"
 #include "tables/sales_orders.h"
-#include "tables/extensions_stock.h"
 #include "tables/stock.h"
 #include "tables/stock_reservations.h"
 

@@ -17,9 +17,9 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/extensions_purchasing_stock.h"
+#include "tables/purchasing_order_locations.h"
 #include "tables/receipt_helpers.h"
 #include "tables/stock_posting.h"
-#include "tables/purchasing_order_locations.h"
 
 namespace {
 

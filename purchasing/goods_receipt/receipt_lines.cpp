@@ -13,9 +13,9 @@
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/po_variance/po_variance.h"
 #include "common/purchasing/receipt_helpers/receipt_helpers.h"
+#include "common/purchasing/tolerances/tolerances.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_settings/stock_settings.h"
-#include "common/purchasing/tolerances/tolerances.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -28,9 +28,9 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
-#include "records/services/using.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
+#include "records/services/using.h"
 
 void porecp_show_backorders(const char* stock_key);
 

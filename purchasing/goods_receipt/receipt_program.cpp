@@ -11,9 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/back_to_back/b2b_links.h"
 #include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
+#include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/order_xref/order_xref.h"
 #include "common/screens/startup/programs.h"
 #include "common/stock/stock_settings/stock_settings.h"
@@ -31,7 +32,6 @@
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_browses/order_browses.h"
 #include "purchasing/order_locations/side_records.h"
-#include "common/ledgers/currencies/currency_conversion.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/audit/column_audit.h"

@@ -16,11 +16,11 @@
 #include "common/screens/testing/stock_test_support.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
-#include "platform/db/company.h"
 
 namespace fs = std::filesystem;
 

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_records.h"
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/purchase_enquiry/purchase_test_support.h"
 #include "common/screens/testing/common_test_support.h"
-#include "platform/base/strings.h"
-#include "tables/common_browses.h"
-#include "common/ledgers/currencies/currency_records.h"
 #include "extensions/purchasing_stock.h"
+#include "platform/base/strings.h"
 #include "purchasing/order_locations/side_records.h"
+#include "tables/common_browses.h"
 #include "tables/purchase_orders.h"
 
 namespace {

@@ -7,12 +7,12 @@
 
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_records.h"
+#include "common/ledgers/vat/vat.h"
 #include "common/orders/prices/price_entry.h"
 #include "common/orders/prices/price_lines.h"
 #include "common/orders/prices/prices.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/units/units.h"
-#include "common/ledgers/vat/vat.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"

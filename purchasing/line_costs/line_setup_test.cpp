@@ -7,13 +7,13 @@
 #include <string>
 
 #include "common/ledgers/currencies/currency_records.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/strings.h"
 #include "purchasing/line_costs/line_costs.h"
-#include "tables/purchase_orders.h"
 #include "tables/prices.h"
+#include "tables/purchase_orders.h"
 #include "tables/receipt_helpers.h"
 #include "tables/stock.h"
 #include "tables/units.h"

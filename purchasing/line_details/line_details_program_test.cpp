@@ -21,8 +21,8 @@
 #include "tables/back_to_back.h"
 #include "tables/nominal.h"
 #include "tables/po_line_coding.h"
-#include "tables/sales_orders.h"
 #include "tables/purchase_orders.h"
+#include "tables/sales_orders.h"
 #include "tables/stock.h"
 
 namespace {

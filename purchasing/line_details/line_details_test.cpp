@@ -11,22 +11,22 @@
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
-#include "records/screen_helpers/screen_helpers.h"
+#include "purchasing/line_costs/line_costs.h"
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "records/access/record_access.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "tables/nominal.h"
 #include "tables/purchase_invoices.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
 #include "tables/units.h"
-#include "purchasing/line_costs/line_costs.h"
 
 namespace {
 

@@ -15,27 +15,27 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/edition/edition_config.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_xref/order_xref.h"
+#include "common/screens/edition/edition_config.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "purchasing/order_entry/po_entry_test_support.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/brazil_taxes.h"
 #include "tables/common_browses.h"
 #include "tables/edition.h"
 #include "tables/nominal.h"
 #include "tables/po_variance.h"
-#include "tables/vat.h"
-#include "tables/brazil_taxes.h"
-#include "tables/receipt_helpers.h"
-#include "extensions/purchasing_stock.h"
-#include "records/access/extension_engine.h"
 #include "tables/purchasing_order_browses.h"
+#include "tables/receipt_helpers.h"
 #include "tables/stock.h"
+#include "tables/vat.h"
 
 namespace fs = std::filesystem;
 

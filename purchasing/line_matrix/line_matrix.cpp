@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/screens/edition/edition_config.h"
 #include "common/orders/size_matrix/size_matrix_cells.h"
+#include "common/screens/edition/edition_config.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -20,8 +20,8 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "purchasing/line_costs/line_costs.h"
-#include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/line_matrix/line_matrix_internal.h"
+#include "purchasing/order_entry/po_entry_internal.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"

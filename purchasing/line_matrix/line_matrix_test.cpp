@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/screens/edition/edition_config.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/browses/common_browses.h"
 #include "common/projects/project_codes/project_code_levels.h"
+#include "common/screens/browses/common_browses.h"
+#include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -21,7 +22,6 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/branches.h"
 #include "records/services/using.h"
-#include "extensions/purchasing_stock.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
 

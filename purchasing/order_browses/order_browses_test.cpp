@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "purchasing/order_browses/line_item_browse.h"
-#include "extensions/purchasing_stock.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/purchasing/commitments/commitments.h"
 #include "common/ledgers/currencies/currencies.h"
+#include "common/purchasing/commitments/commitments.h"
 #include "common/screens/edition/edition_config.h"
 #include "common/stock/stock_traces/stock_traces.h"
 #include "common/stock/units/unit_records.h"

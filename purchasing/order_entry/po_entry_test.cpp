@@ -16,10 +16,10 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "purchasing/order_entry/po_entry_test_support.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/brazil_taxes.h"
-#include "purchasing/order_entry/po_entry_test_support.h"
 
 namespace {
 

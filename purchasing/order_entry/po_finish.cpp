@@ -13,11 +13,11 @@
 #include "platform/screen/screen.h"
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/order_locations/side_records.h"
-#include "tables/stock.h"
 #include "records/access/extension_engine.h"
 #include "records/catalogue/catalogue.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "tables/purchase_users.h"
+#include "tables/stock.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/screens/browses/common_browses.h"
 #include "common/ledgers/currencies/currencies.h"
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/orders/price_browses/price_browses.h"
 #include "common/orders/prices/price_entry.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/screens/browses/common_browses.h"
 #include "common/screens/transaction_defaults/transaction_defaults.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

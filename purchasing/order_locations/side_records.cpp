@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/back_to_back/b2b_links.h"
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_records.h"
 #include "common/ledgers/currencies/rate_screen.h"
+#include "common/ledgers/vat/vat.h"
+#include "common/orders/back_to_back/b2b_links.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/projects/project_posting/project_posting.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "common/purchasing/tolerances/tolerances.h"
-#include "common/ledgers/vat/vat.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "extensions/purchasing_stock.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
@@ -39,10 +39,10 @@
 #include "records/services/narrative_codes.h"
 #include "tables/po_line_coding.h"
 #include "tables/po_numbers.h"
-#include "tables/vat.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchasing_order_locations.h"
 #include "tables/stock.h"
+#include "tables/vat.h"
 
 namespace {
 

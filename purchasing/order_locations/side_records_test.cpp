@@ -11,24 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/stock_record/stock_record.h"
+#include "common/ledgers/currencies/currency_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "extensions/purchasing_stock.h"
 #include "platform/base/strings.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
 #include "purchasing/line_costs/line_costs.h"
 #include "purchasing/order_locations/order_locations.h"
 #include "tables/extensions_purchasing_stock.h"
-#include "common/ledgers/currencies/currency_records.h"
-#include "extensions/purchasing_stock.h"
 #include "tables/narrative.h"
 #include "tables/po_line_coding.h"
-#include "tables/vat.h"
 #include "tables/po_numbers.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchase_users.h"
 #include "tables/purchasing_order_locations.h"
 #include "tables/stock.h"
+#include "tables/vat.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "common/purchasing/tolerances/tolerances.h"
 #include "extensions/purchasing_stock.h"
+#include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
-#include "platform/base/form_fields.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"

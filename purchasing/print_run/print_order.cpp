@@ -8,13 +8,14 @@
 #include <tuple>
 #include <vector>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/ledgers/currencies/currencies.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/orders/prices/price_entry.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/stock/tech_pages/tech_print.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "extensions/stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -37,7 +38,6 @@
 #include "tables/purchasing_order_browses.h"
 #include "tables/purchasing_print_run.h"
 #include "tables/receipt_helpers.h"
-#include "extensions/stock.h"
 #include "tables/stock.h"
 
 namespace {

@@ -12,15 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "common/stock/allocation/allocation.h"
-#include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/screens/charge_repository/charge_repository.h"
 #include "common/orders/forward_orders/line_stock_reads.h"
 #include "common/orders/order_discounts/order_discounts.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/screens/charge_repository/charge_repository.h"
+#include "common/stock/allocation/allocation.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_traces/stock_traces.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/numbers.h"

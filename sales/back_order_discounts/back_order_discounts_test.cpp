@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/screens/charge_repository/charge_repository.h"
 #include "common/orders/order_discounts/order_discounts.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/sales_orders/sales_orders.h"
-#include "common/stock/stock_record/stock_record.h"
+#include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"

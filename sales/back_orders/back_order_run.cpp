@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/allocation/allocation.h"
-#include "common/tax/australian_tax/australian_tax.h"
 #include "common/orders/back_to_back/b2b_links.h"
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/document_numbers/order_numbering.h"
 #include "common/orders/line_codes/line_codes.h"
 #include "common/orders/line_values/line_values.h"
@@ -24,9 +21,12 @@
 #include "common/orders/order_tax/order_tax.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/allocation/allocation.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_traces/stock_traces.h"
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/tax/australian_tax/australian_tax.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

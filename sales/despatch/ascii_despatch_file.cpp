@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "common/orders/order_records/order_records.h"
-#include "common/stock/demand_log/demand_log.h"
 #include "common/orders/shipping/ship_details.h"
+#include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/screens/browses/common_browses.h"
+#include "common/ledgers/vat/vat.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_tax/order_tax.h"
@@ -18,8 +18,8 @@
 #include "common/orders/prices/discount_display.h"
 #include "common/orders/prices/price_rows.h"
 #include "common/orders/prices/prices.h"
+#include "common/screens/browses/common_browses.h"
 #include "common/screens/transaction_codes/transaction_codes.h"
-#include "common/ledgers/vat/vat.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"

@@ -7,18 +7,18 @@
 #include <cstring>
 #include <string>
 
-#include "common/stock/allocation/allocation.h"
 #include "common/orders/back_to_back/b2b_links.h"
-#include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/screens/labels/labels.h"
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_tax/order_tax.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/shipping/ship_details.h"
 #include "common/orders/shipping/ship_totals.h"
+#include "common/screens/labels/labels.h"
+#include "common/stock/allocation/allocation.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_traces/stock_traces.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "common/stock/demand_log/demand_log.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/orders/shipping/ship_details.h"
-#include "sales/despatch/despatch_lines.h"
+#include "common/stock/demand_log/demand_log.h"
 #include "extensions/sales.h"
+#include "sales/despatch/despatch_lines.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"

@@ -10,8 +10,8 @@
 
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
-#include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/stock/stock_access/stock_access.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/unit_entry/unit_entry.h"

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
+#include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
-#include "common/screens/testing/common_test_support.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -38,7 +38,9 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/testing/read_back.h"
+#include "tables/common_browses.h"
 #include "tables/currencies.h"
+#include "tables/prices.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
@@ -46,8 +48,6 @@
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
-#include "tables/common_browses.h"
-#include "tables/prices.h"
 #include "tables/units.h"
 
 namespace {

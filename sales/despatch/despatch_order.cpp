@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/orders/delivery_details/delivery_details.h"
-#include "common/screens/labels/labels.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_browses/order_browses.h"
+#include "common/screens/labels/labels.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

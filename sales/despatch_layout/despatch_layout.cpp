@@ -7,9 +7,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/stock/ean_codes/ean_codes.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
+#include "common/stock/ean_codes/ean_codes.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/ledgers/currencies/currency_rate.h"
-#include "common/screens/foreign_descriptions/foreign_descriptions.h"
-#include "common/screens/labels/labels.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/shipping/ship_details.h"
 #include "common/orders/shipping/ship_totals.h"
+#include "common/screens/foreign_descriptions/foreign_descriptions.h"
+#include "common/screens/labels/labels.h"
 #include "common/stock/tech_pages/tech_print.h"
 #include "common/stock/units/units.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
@@ -44,8 +44,8 @@
 #include "tables/extensions_sales.h"
 #include "tables/order_picking.h"
 #include "tables/sales_document_print.h"
-#include "tables/sales_legal_paper.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/context_stack/context_stack.h"
 #include "common/orders/line_values/line_values.h"
+#include "common/screens/context_stack/context_stack.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

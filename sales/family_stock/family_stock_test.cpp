@@ -11,10 +11,10 @@
 
 #include "common/screens/startup/programs.h"
 #include "platform/base/process.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
-#include "platform/db/dbi.h"
 #include "sales/family_stock/family_stock.h"
 #include "sales/family_stock/family_stock_test_support.h"
 

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/australian_tax/australian_tax.h"
-#include "common/orders/order_records/order_records.h"
 #include "common/ledgers/sales_analysis/sales_analysis.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/tax/australian_tax/australian_tax.h"
+#include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -19,7 +20,6 @@
 #include "sales/invoice_details/details_common.h"
 #include "sales/invoice_details/invoice_details.h"
 #include "sales/invoice_run/invoice_run_context.h"
-#include "extensions/sales.h"
 #include "tables/sales_orders.h"
 #include "tables/sales_tables.h"
 

@@ -6,18 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_tax/tax_details.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
-#include "records/access/record_access.h"
-#include "tables/line_codes.h"
 #include "platform/base/strings.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_run/invoice_run_context.h"
+#include "tables/line_codes.h"
 
 namespace {
 

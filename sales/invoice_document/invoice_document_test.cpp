@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "common/tax/excise/excise.h"
-#include "common/orders/order_records/order_records.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/tax/excise/excise.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

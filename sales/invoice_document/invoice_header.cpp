@@ -6,17 +6,17 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
-#include "common/tax/excise/excise.h"
-#include "common/ledgers/payment_terms/due_dates.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/ledgers/nominal_validation/nl_context.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
+#include "common/ledgers/payment_terms/due_dates.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/vat_register/vat_registers.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/excise/excise.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

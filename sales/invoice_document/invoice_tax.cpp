@@ -7,14 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/excise/excise.h"
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/rounding_rules/rounding_rules.h"
+#include "common/ledgers/vat/vat.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_tax/order_tax.h"
 #include "common/orders/order_tax/tax_details.h"
 #include "common/orders/order_values/order_values.h"
-#include "common/ledgers/rounding_rules/rounding_rules.h"
 #include "common/stock/units/unit_convert.h"
-#include "common/ledgers/vat/vat.h"
+#include "common/tax/excise/excise.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -25,7 +26,6 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
-#include "common/ledgers/currencies/currency_conversion.h"
 #include "records/services/using.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_document/invoice_document_internal.h"

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/excise/excise.h"
-#include "common/orders/line_values/line_values.h"
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/rounding_rules/rounding_rules.h"
 #include "common/ledgers/vat/vat.h"
+#include "common/orders/line_values/line_values.h"
+#include "common/tax/excise/excise.h"
 #include "platform/base/dates.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "records/access/extension_engine.h"
 #include "records/catalogue/system_keys.h"
-#include "common/ledgers/currencies/currency_conversion.h"
 #include "records/services/using.h"
 #include "sales/document_print/invoice_fields.h"
 #include "sales/invoice_document/invoice_document.h"

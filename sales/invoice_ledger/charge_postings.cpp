@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/screens/charge_repository/charge_repository.h"
 #include "common/ledgers/vat/vat.h"
+#include "common/screens/charge_repository/charge_repository.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "common/ledgers/rounding_rules/rounding_rules.h"
-#include "tables/vat_register.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -16,6 +15,7 @@
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "sales/invoice_run/invoice_run_context.h"
+#include "tables/vat_register.h"
 
 using namespace invp_dist;
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/charge_repository/charge_repository.h"
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/common_currency.h"
 #include "extensions/stock.h"
 #include "platform/base/messages.h"
-#include "platform/screen/appctx.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/appctx.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_hooks.h"
 #include "records/catalogue/catalogue.h"

@@ -9,11 +9,10 @@
 
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/ledger_analysis/ledger_analysis.h"
-#include "common/orders/line_values/line_values.h"
 #include "common/ledgers/rounding_rules/rounding_rules.h"
-#include "tables/vat_register.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_invoice_posting/invoice_services.h"
+#include "common/orders/line_values/line_values.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -35,6 +34,7 @@
 #include "sales/invoice_run/invoice_engine.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "tables/common_sales_invoice_posting.h"
+#include "tables/vat_register.h"
 
 using namespace invp_dist;
 

@@ -6,22 +6,22 @@
 #include <string>
 #include <string_view>
 
-#include "common/screens/cost_helpers/cost_sources.h"
-#include "common/tax/excise/excise.h"
-#include "common/orders/line_values/line_values.h"
 #include "common/ledgers/nominal_validation/nl_context.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
 #include "common/ledgers/rounding_rules/rounding_rules.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/vat/vat.h"
+#include "common/orders/line_values/line_values.h"
+#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/tax/excise/excise.h"
 #include "extensions/common_currency.h"
 #include "extensions/stock.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
-#include "platform/base/dates.h"
-#include "platform/base/globals.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -36,9 +36,9 @@
 #include "sales/invoice_run/invoice_run_context.h"
 #include "tables/excise.h"
 #include "tables/line_codes.h"
+#include "tables/sales_invoice_ledger.h"
 #include "tables/stock_history.h"
 #include "tables/vat.h"
-#include "tables/sales_invoice_ledger.h"
 
 namespace {
 

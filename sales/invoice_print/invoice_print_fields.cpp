@@ -10,8 +10,8 @@
 #include <string>
 
 #include "common/stock/ean_codes/ean_codes.h"
-#include "common/tax/excise/excise.h"
 #include "common/tax/australian_tax/australian_tax.h"
+#include "common/tax/excise/excise.h"
 #include "common/tax/sales_tax_window/sales_tax_window.h"
 #include "extensions/sales.h"
 #include "platform/base/form_fields.h"

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currencies.h"
-#include "common/stock/ean_codes/ean_codes.h"
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/ean_codes/ean_codes.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
@@ -33,10 +33,10 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "sales/invoice_print/invoice_print.h"
-#include "sales/order_print_fields/order_print_fields.h"
 #include "sales/invoice_print/invoice_print_state.h"
 #include "sales/invoice_print/invoice_print_test_support.h"
 #include "sales/invoice_run/invoice_run_context.h"
+#include "sales/order_print_fields/order_print_fields.h"
 #include "tables/company_tax.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_order_print_fields.h"

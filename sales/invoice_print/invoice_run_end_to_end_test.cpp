@@ -14,28 +14,28 @@
 #include <sstream>
 #include <string>
 
+#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
-#include "platform/screen/appctx.h"
 #include "platform/print/runlog.h"
 #include "platform/print/spool.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/test_programs.h"
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
-#include "tables/sales_despatch_print.h"
-#include "tables/sales_invoices.h"
-#include "tables/sales_invoice_print.h"
-#include "tables/sales_ledger.h"
-#include "tables/sales_tables.h"
 #include "tables/currencies.h"
+#include "tables/edition.h"
 #include "tables/extensions_base.h"
 #include "tables/ledger_services.h"
 #include "tables/nominal.h"
-#include "tables/vat.h"
-#include "tables/edition.h"
+#include "tables/sales_despatch_print.h"
+#include "tables/sales_invoice_print.h"
+#include "tables/sales_invoices.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_tables.h"
 #include "tables/stock.h"
+#include "tables/vat.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/vat/vat.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_tax/order_tax.h"
 #include "common/orders/order_tax/tax_details.h"
-#include "common/ledgers/vat/vat.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

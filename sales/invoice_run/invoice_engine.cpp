@@ -13,16 +13,18 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/nominal_codes/nl_valid_context.h"
+#include "common/ledgers/nominal_validation/nominal_validation.h"
+#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/ledgers/vat/vat.h"
+#include "common/orders/invoice_lock/invoice_lock.h"
+#include "common/orders/line_values/line_values.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/screens/edition/edition_config.h"
 #include "common/tax/australian_tax/australian_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/excise/excise.h"
-#include "common/screens/edition/edition_config.h"
-#include "common/ledgers/nominal_codes/nl_valid_context.h"
-#include "common/ledgers/nominal_validation/nominal_validation.h"
-#include "common/orders/order_records/order_records.h"
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/tax/sales_tax_window/sales_tax_window.h"
-#include "common/ledgers/vat/vat.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
@@ -42,8 +44,6 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
-#include "common/orders/invoice_lock/invoice_lock.h"
-#include "common/orders/line_values/line_values.h"
 #include "records/services/close_all.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/record_services.h"
@@ -57,9 +57,9 @@
 #include "sales/order_print_fields/order_print_fields.h"
 #include "sales/quotation_run/quotation_run.h"
 #include "tables/invoice_run.h"
+#include "tables/sales_orders.h"
 #include "tables/sales_tax_window.h"
 #include "tables/vat.h"
-#include "tables/sales_orders.h"
 
 namespace {
 

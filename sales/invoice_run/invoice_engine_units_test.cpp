@@ -12,9 +12,9 @@
 
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "platform/print/runlog.h"
-#include "extensions/sales.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"

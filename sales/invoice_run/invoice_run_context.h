@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_records.h"
-#include "sales/invoice_run/invoice_batches.h"
 #include "common/tax/excise/excise.h"
 #include "extensions/sales.h"
+#include "sales/invoice_run/invoice_batches.h"
 #include "tables/sales_invoices.h"
-#include "tables/sales_legal_paper.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_ledger_items.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/screens/edition/edition_config.h"
-#include "common/orders/invoice_lock/invoice_lock.h"
-#include "common/orders/order_records/order_records.h"
-#include "common/orders/order_input/order_input_services.h"
 #include "common/ledgers/sales_invoice_posting/invoice_services.h"
+#include "common/orders/invoice_lock/invoice_lock.h"
+#include "common/orders/order_input/order_input_services.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/screens/edition/edition_config.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

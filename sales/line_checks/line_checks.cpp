@@ -7,9 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/screens/browses/common_browses.h"
-#include "common/tax/excise/excise.h"
+#include "common/ledgers/vat/vat.h"
 #include "common/orders/line_codes/line_codes.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
@@ -18,12 +16,14 @@
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/prices/discount_display.h"
-#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/screens/browses/common_browses.h"
 #include "common/stock/direct_entry_stock/direct_entry_stock.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
-#include "common/ledgers/vat/vat.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/excise/excise.h"
 #include "extensions/common_currency.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

@@ -5,13 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/vat/vat.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_values/order_values.h"
-#include "common/stock/stock_record/stock_record.h"
-#include "common/stock/stock_settings/stock_settings.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_settings.h"
+#include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -19,10 +21,8 @@
 #include "platform/screen/forms.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
-#include "common/ledgers/vat/vat.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/testing/shirt_line_test_support.h"
-#include "extensions/sales.h"
 #include "tables/common_browses.h"
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_orders.h"

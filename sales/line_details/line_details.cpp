@@ -8,16 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/vat/vat.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/prices/discount_display.h"
-#include "common/stock/stock_settings/stock_settings.h"
-#include "common/stock/units/units.h"
-#include "common/stock/unit_entry/unit_entry.h"
-#include "common/ledgers/vat/vat.h"
 #include "common/screens/browses/common_browses.h"
+#include "common/stock/stock_settings/stock_settings.h"
+#include "common/stock/unit_entry/unit_entry.h"
+#include "common/stock/units/units.h"
 #include "common/tax/ec_trade/ec_party.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/orders/order_extras/order_extras.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "common/orders/back_to_back/b2b_links.h"
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/order_extras/order_extras.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/order_xref/order_xref.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -29,7 +30,6 @@
 #include "sales/line_insert/line_sequence.h"
 #include "tables/cost_helpers.h"
 #include "tables/legal_paper_screens.h"
-#include "extensions/sales.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/stock/units/units.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"

@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
-#include "common/screens/testing/common_test_support.h"
-#include "platform/base/strings.h"
-#include "platform/db/dbi.h"
-#include "sales/line_insert/line_sequence.h"
-#include "tables/cost_helpers.h"
-#include "tables/sales_orders.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_values/order_values.h"
+#include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "platform/base/build_paths.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
-#include "sales/line_entry/line_entry.h"
-#include "platform/base/build_paths.h"
 #include "platform/screen/test_programs.h"
+#include "sales/line_entry/line_entry.h"
+#include "sales/line_insert/line_sequence.h"
+#include "tables/cost_helpers.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
 #include <fstream>
 
 namespace {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/australian_tax/australian_tax.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
+#include "common/tax/australian_tax/australian_tax.h"
 #include "extensions/common_currency.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "common/orders/order_records/order_records.h"
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/order_values/order_values.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "extensions/common_currency.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

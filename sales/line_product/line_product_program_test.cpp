@@ -8,13 +8,13 @@
 #include <cstring>
 
 #include "common/orders/order_records/order_records.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "sales/order_entry/order_entry_test_support.h"
-#include "tables/sales_orders.h"
 #include "tables/common_browses.h"
+#include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/vat.h"
 

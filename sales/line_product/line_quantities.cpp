@@ -8,15 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
-#include "common/orders/order_tax/order_tax.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
+#include "common/orders/order_tax/order_tax.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/stock/stock_access/stock_access.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/units/units.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"

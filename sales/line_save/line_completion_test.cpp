@@ -16,9 +16,9 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/order_stock.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"
@@ -26,12 +26,12 @@
 #include "sales/line_entry/line_step.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save_test_support.h"
-#include "tables/stock.h"
 #include "tables/sales_legal_paper.h"
+#include "tables/stock.h"
 #include <vector>
+#include "platform/db/company.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
-#include "platform/db/company.h"
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>

@@ -23,9 +23,9 @@
 #include "records/catalogue/catalogue.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_save/line_save_test_support.h"
+#include "tables/cost_helpers.h"
 #include "tables/sales_line_save.h"
 #include "tables/stock_history.h"
-#include "tables/cost_helpers.h"
 
 namespace {
 

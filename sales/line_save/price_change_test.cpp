@@ -18,8 +18,8 @@
 #include "sales/line_entry/line_step.h"
 #include "sales/line_save/line_save.h"
 #include "sales/testing/shirt_line_test_support.h"
-#include "tables/sales_orders.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
 #include "tables/units.h"
 #include "tables/vat.h"
 

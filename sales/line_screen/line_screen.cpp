@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "common/orders/alt_currency/order_alt_currency.h"
-#include "common/screens/cost_helpers/cost_sources.h"
-#include "common/screens/extended_texts/extended_texts.h"
 #include "common/orders/order_input/order_input_services.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/screens/extended_texts/extended_texts.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"

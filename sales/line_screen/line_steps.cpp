@@ -17,8 +17,8 @@
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/services/using.h"
-#include "sales/line_entry/line_entry.h"
 #include "sales/line_details/line_details.h"
+#include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/edition/edition_config.h"
-#include "common/stock/free_quantity/free_quantity.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/prices/prices.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/stock/free_quantity/free_quantity.h"
 #include "common/stock/supersession/supersession.h"
 #include "common/stock/units/units.h"
 #include "platform/base/globals.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/vat/vat.h"
 #include "common/orders/forward_orders/line_stock_reads.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
@@ -12,7 +13,6 @@
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/stock/units/units.h"
-#include "common/ledgers/vat/vat.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/edition/edition_config.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_totals/order_totals.h"
-#include "common/stock/stock_record/stock_record.h"
+#include "common/screens/edition/edition_config.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

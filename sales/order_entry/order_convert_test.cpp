@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/screens/extended_texts/extended_texts.h"
+#include "common/tax/australian_tax/australian_tax.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
-#include "sales/order_entry/order_entry_test_support.h"
-#include "common/tax/australian_tax/australian_tax.h"
-#include "common/screens/extended_texts/extended_texts.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
 #include "records/lists/linked_list.h"
+#include "sales/order_entry/order_entry_test_support.h"
 #include "tables/payment_terms.h"
 #include "tables/stock.h"
 

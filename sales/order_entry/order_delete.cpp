@@ -13,11 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/tax/australian_tax/australian_tax.h"
+#include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/orders/back_to_back/b2b_links.h"
-#include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/stock/demand_log/demand_log.h"
-#include "common/screens/extended_texts/extended_texts.h"
 #include "common/orders/forward_orders/forward_orders.h"
 #include "common/orders/forward_orders/line_stock_reads.h"
 #include "common/orders/order_input/customer_balance.h"
@@ -25,10 +22,13 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_stock/order_stock.h"
 #include "common/orders/order_xref/order_xref.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/orders/sales_orders/sales_orders.h"
-#include "common/stock/stock_record/stock_record.h"
+#include "common/screens/extended_texts/extended_texts.h"
 #include "common/screens/updates/updlist.h"
+#include "common/stock/demand_log/demand_log.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/tax/australian_tax/australian_tax.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

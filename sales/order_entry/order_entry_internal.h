@@ -3,15 +3,15 @@
 #pragma once
 #include <cstdint>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/ledgers/currencies/currency_records.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_totals/order_totals.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/shipping/ship_details.h"
 #include "common/screens/context_stack/context_stack.h"
-#include "common/ledgers/currencies/currency_records.h"
-#include "sales/order_entry/order_entry.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "extensions/sales.h"
+#include "sales/order_entry/order_entry.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "common/orders/order_records/order_records.h"
-#include "platform/screen/test_programs.h"
 #include "extensions/sales.h"
+#include "platform/screen/test_programs.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 

@@ -15,11 +15,11 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_xref/order_xref.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
-#include "platform/base/build_paths.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
 #include "records/audit/audit_tables.h"

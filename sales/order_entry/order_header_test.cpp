@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "common/screens/extended_texts/extended_texts.h"
-#include "records/lists/linked_list.h"
+#include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
-#include "platform/base/strings.h"
-#include "records/catalogue/catalogue.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/lists/linked_list.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/common_browses.h"
 #include "tables/original_orders.h"

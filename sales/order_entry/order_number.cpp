@@ -6,12 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/document_numbers/order_numbering.h"
 #include "common/orders/order_browses/order_browses.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_input/order_input_services.h"
 #include "common/orders/order_status/order_status.h"
+#include "common/orders/order_totals/order_totals.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -26,7 +27,6 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/branches.h"
 #include "records/services/using.h"
-#include "common/orders/order_totals/order_totals.h"
 #include "sales/order_entry/order_entry_internal.h"
 
 namespace {

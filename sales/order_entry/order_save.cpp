@@ -7,19 +7,19 @@
 #include <optional>
 #include <string>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/stock/demand_log/demand_log.h"
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "common/orders/order_extras/order_extras.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_input/order_input_services.h"
 #include "common/orders/order_status/order_status.h"
 #include "common/orders/order_totals/order_totals.h"
 #include "common/orders/order_values/order_values.h"
-#include "sales/line_entry/line_entry.h"
-#include "common/tax/sales_tax_window/sales_tax_window.h"
 #include "common/orders/shipping/ship_details.h"
+#include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_settings/stock_settings.h"
+#include "common/tax/australian_tax/australian_tax.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/legal_paper_screens/legal_paper_details.h"
+#include "common/tax/sales_tax_window/sales_tax_window.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -34,7 +34,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
-#include "common/tax/australian_tax/australian_tax.h"
+#include "sales/line_entry/line_entry.h"
 #include "sales/order_entry/order_entry_internal.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "extensions/sales.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
@@ -19,7 +20,6 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
-#include "platform/base/numbers.h"
 
 namespace {
 

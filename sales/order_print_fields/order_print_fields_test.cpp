@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/testing/common_test_support.h"
 #include "common/ledgers/currencies/currency_test_support.h"
+#include "common/screens/testing/common_test_support.h"
 #include "extensions/sales.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "common/orders/order_records/order_records.h"
+#include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
-#include "platform/base/globals.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/order_entry/order_entry_test_support.h"

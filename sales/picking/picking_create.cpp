@@ -10,11 +10,11 @@
 #include <vector>
 #include <algorithm>
 
-#include "common/stock/allocation/allocation.h"
-#include "common/stock/allocation/bin_issue.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/stock/allocation/allocation.h"
+#include "common/stock/allocation/bin_issue.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/units/units.h"
 #include "platform/base/globals.h"

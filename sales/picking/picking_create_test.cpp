@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/allocation/allocation.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "common/stock/allocation/allocation.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -28,12 +28,12 @@
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
-#include "tables/extensions_sales.h"
 #include "sales/picking/picking_create.h"
 #include "sales/picking/picking_internal.h"
 #include "tables/common_browses.h"
-#include "tables/sales_document_print.h"
+#include "tables/extensions_sales.h"
 #include "tables/order_picking.h"
+#include "tables/sales_document_print.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"

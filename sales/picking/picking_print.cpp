@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/screens/labels/labels.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/screens/labels/labels.h"
 #include "common/stock/units/units.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -33,8 +33,8 @@
 #include "sales/picking/picking_internal.h"
 #include "sales/picking/picking_print.h"
 #include "tables/common_browses.h"
-#include "tables/sales_legal_paper.h"
 #include "tables/order_picking.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_bins.h"

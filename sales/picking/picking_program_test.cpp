@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/stock_record/stock_record.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/screens/startup/programs.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
-#include "common/orders/order_records/order_records.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "extensions/sales.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/messages.h"
@@ -23,7 +24,6 @@
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
-#include "common/screens/startup/programs.h"
 #include "sales/picking/order_ranges.h"
 #include "sales/picking/picking_internal.h"
 #include "sales/picking/picking_list.h"

@@ -12,6 +12,7 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -26,7 +27,6 @@
 #include "records/services/branches.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "sales/picking/picking_create.h"
 #include "sales/picking/picking_internal.h"
 #include "tables/sales_ledger.h"

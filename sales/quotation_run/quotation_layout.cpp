@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/stock/ean_codes/ean_codes.h"
-#include "common/tax/excise/excise.h"
-#include "common/screens/foreign_descriptions/foreign_descriptions.h"
+#include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_tax/tax_details.h"
 #include "common/orders/order_values/order_values.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/orders/shipping/ship_totals.h"
+#include "common/screens/foreign_descriptions/foreign_descriptions.h"
+#include "common/stock/ean_codes/ean_codes.h"
 #include "common/stock/tech_pages/tech_print.h"
 #include "common/stock/units/units.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/excise/excise.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

@@ -13,14 +13,14 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/screens/charge_repository/charge_repository.h"
 #include "common/ledgers/currencies/currencies.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/startup/programs.h"
 #include "common/stock/tech_pages/tech_print.h"
 #include "common/stock/units/unit_convert.h"
 #include "common/stock/units/unit_records.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currencies.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/messages.h"
 #include "platform/db/company.h"
@@ -22,7 +23,6 @@
 #include "records/access/record_access.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "sales/quotation_run/quotation_run.h"
-#include "common/ledgers/currencies/currencies.h"
 #include "tables/edition.h"
 #include "tables/extended_texts.h"
 #include "tables/sales_ledger.h"

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/screens/labels/labels.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/screens/labels/labels.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/screens/edition/edition_paths.h"
-#include "platform/base/globals.h"
 #include "platform/base/form_fields.h"
+#include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

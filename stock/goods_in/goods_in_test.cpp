@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/stock_audit/stock_audit.h"
 #include "common/screens/startup/programs.h"
+#include "common/stock/stock_audit/stock_audit.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

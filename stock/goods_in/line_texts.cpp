@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "common/stock/units/units.h"
-#include "platform/base/messages.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"

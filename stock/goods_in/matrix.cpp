@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/edition/edition_config.h"
 #include "common/orders/size_matrix/size_matrix_cells.h"
 #include "common/orders/size_matrix/size_matrix_page.h"
+#include "common/screens/edition/edition_config.h"
 #include "common/stock/units/unit_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/test_programs.h"
 #include "tables/nominal.h"
 #include "tables/stock_nominal.h"
-#include "platform/base/build_paths.h"
 
 extern char** environ;
 

@@ -12,12 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "common/tax/australian_tax/australian_tax.h"
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/screens/edition/edition_config.h"
+#include "common/screens/foreign_descriptions/foreign_descriptions.h"
+#include "common/stock/ean_codes/ean_codes.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_traces/stock_traces.h"
+#include "common/tax/australian_tax/australian_tax.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -30,8 +32,6 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/branches.h"
 #include "records/services/using.h"
-#include "common/stock/ean_codes/ean_codes.h"
-#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "stock/product_numbers/product_numbers.h"
 #include "stock/stock_maint/stock_maint_internal.h"
 #include "stock/stock_maint/stock_maint_state.h"

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/australian_tax/australian_tax.h"
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/screens/edition/edition_config.h"
-#include "common/stock/free_quantity/free_quantity.h"
 #include "common/screens/startup/programs.h"
+#include "common/stock/free_quantity/free_quantity.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/units/unit_records.h"
+#include "common/tax/australian_tax/australian_tax.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/australian_tax/australian_tax.h"
 #include "common/stock/free_quantity/free_quantity.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/units/units.h"
+#include "common/tax/australian_tax/australian_tax.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"

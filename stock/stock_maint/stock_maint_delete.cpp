@@ -6,10 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/purchasing/tolerances/tolerances.h"
+#include "common/screens/foreign_descriptions/foreign_descriptions.h"
+#include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/tax/australian_tax/australian_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/stock/stock_allocations/stock_allocations.h"
-#include "common/purchasing/tolerances/tolerances.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -22,7 +23,6 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
-#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "stock/packaging/packaging.h"
 #include "stock/stock_maint/stock_maint.h"
 #include "stock/stock_maint/stock_maint_internal.h"

@@ -8,12 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
-#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "stock/stock_maint/stock_maint.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
+#include "tables/australian_tax.h"
 #include "tables/brazil_taxes.h"
 #include "tables/sales_orders.h"
 #include "tables/stock_ean.h"
@@ -23,7 +24,6 @@
 #include "tables/stock_packaging.h"
 #include "tables/stock_queue.h"
 #include "tables/units.h"
-#include "tables/australian_tax.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "common/stock/tech_pages/tech_pages.h"
 #include "platform/base/hooks.h"
 #include "platform/screen/popups.h"
+#include "stock/reproduction/reproduction.h"
 #include "stock/stock_maint/stock_maint.h"
 #include "stock/stock_maint/stock_maint_internal.h"
-#include "stock/reproduction/reproduction.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/screens/browses/common_browses.h"
+#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
@@ -21,7 +22,6 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
-#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "stock/nominal_categories/nominal_categories.h"
 #include "stock/packaging/packaging.h"
 #include "stock/product_groups/group_browses.h"

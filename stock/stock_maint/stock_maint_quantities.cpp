@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/australian_tax/australian_tax.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/units/units.h"
+#include "common/tax/australian_tax/australian_tax.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"

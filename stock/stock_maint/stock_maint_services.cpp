@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "common/stock/units/unit_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -16,7 +17,6 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "stock/code_lookups/material_categories.h"
-#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "stock/packaging/packaging.h"
 #include "stock/product_groups/group_browses.h"
 #include "stock/product_groups/product_groups.h"

@@ -8,8 +8,8 @@
 
 #include "common/screens/context_stack/context_stack.h"
 #include "common/screens/edition/edition_config.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "common/stock/ean_codes/ean_codes.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "tables/brazil_taxes.h"
 #include "tables/stock_maint.h"
 

@@ -9,18 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
-#include "common/screens/testing/common_test_support.h"
 #include "platform/print/runlog.h"
-#include "tables/calendar.h"
-#include "tables/common_browses.h"
 #include "platform/screen/screen_state.h"
 #include "stock/stock_maint/stock_maint.h"
+#include "tables/calendar.h"
+#include "tables/common_browses.h"
 #include <sys/wait.h>
 #include "platform/base/build_paths.h"
 

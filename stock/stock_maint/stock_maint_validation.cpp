@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/australian_tax/australian_tax.h"
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/stock/units/units.h"
+#include "common/tax/australian_tax/australian_tax.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"

@@ -15,12 +15,12 @@
 #include <string>
 
 #include "common/works/subcontract_audit/subcontract_audit.h"
+#include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "stock/goods_in/goods_in_page.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
-#include "extensions/purchasing_stock.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock_history.h"

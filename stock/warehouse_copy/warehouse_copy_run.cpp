@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/screens/context_stack/context_stack.h"
+#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_traces/stock_traces.h"
@@ -23,7 +24,6 @@
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
-#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "stock/product_search/product_search.h"
 #include "stock/reproduction/reproduction.h"
 #include "stock/warehouse_copy/warehouse_copy.h"

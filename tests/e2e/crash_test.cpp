@@ -29,15 +29,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/base/build_paths.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "platform/base/build_paths.h"
 #include "platform/db/company.h"
+#include "tables/order_picking.h"
 #include "tables/purchase_orders.h"
 #include "tables/sales_document_print.h"
-#include "tables/sales_ledger.h"
 #include "tables/sales_invoices.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
-#include "tables/order_picking.h"
 #include "tables/stock.h"
 #include "tests/e2e/clerks.h"
 #include "tests/e2e/invariants.h"

@@ -6,15 +6,15 @@
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_records.h"
 #include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
-#include "records/catalogue/catalogue.h"
-#include "records/catalogue/system_keys.h"
-#include "platform/base/globals.h"
-#include "platform/base/process.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
-#include "platform/screen/screen_state.h"
 #include "platform/screen/screen_scripted.h"
+#include "platform/screen/screen_state.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
-#include "platform/screen/screen_state.h"
 #include "platform/screen/screen_scripted.h"
+#include "platform/screen/screen_state.h"
 #include "records/catalogue/system_keys.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "common/ledgers/nominal_validation/nl_context.h"
 #include "common/ledgers/nominal_codes/code_structure.h"
+#include "common/ledgers/nominal_validation/nl_context.h"
 
 // A handle of a table that failed to open (in a mode other than 1).
 constexpr int32_t NL_HANDLE_FAILED = -2;

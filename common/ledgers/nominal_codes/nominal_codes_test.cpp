@@ -13,13 +13,13 @@
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
 #include "records/catalogue/system_keys.h"
+#include "records/testing/temp_company.h"
 #include "tables/extensions_base.h"
 #include "tables/nominal.h"
 #include "tables/nominal_validation.h"
-#include "platform/db/company.h"
-#include "platform/db/dbi.h"
-#include "records/testing/temp_company.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/orders/order_payments/contract_payments.h"
 #include "common/orders/order_payments/order_payments.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

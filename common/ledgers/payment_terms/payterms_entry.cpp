@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/order_payments/contract_payments.h"
 #include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/order_payments/contract_payments.h"
 #include "extensions/sales.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"

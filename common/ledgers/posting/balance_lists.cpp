@@ -13,9 +13,9 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/sequence_keys.h"
-#include "records/services/using.h"
 #include "records/lists/linked_list.h"
 #include "records/services/record_services.h"
+#include "records/services/using.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "common/ledgers/posting_file/posting_file.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
-#include "common/ledgers/posting_file/posting_file.h"
 #include "tables/currencies.h"
 #include "tables/nominal.h"
 

@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 
-#include "common/projects/project_posting/project_posting.h"
+#include "common/ledgers/sales_invoice_posting/invoice_projects.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
-#include "common/ledgers/sales_invoice_posting/invoice_projects.h"
+#include "common/projects/project_posting/project_posting.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -22,11 +22,14 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
-#include "tables/currencies.h"
+#include "records/access/extension_engine.h"
+#include "records/catalogue/catalogue.h"
+#include "records/tables/sales_cash_io.h"
 #include "tables/common_ledger_analysis.h"
 #include "tables/common_sales_invoice_posting.h"
-#include "tables/ledger_services.h"
+#include "tables/currencies.h"
 #include "tables/extensions_sales.h"
+#include "tables/ledger_services.h"
 #include "tables/line_codes.h"
 #include "tables/nominal.h"
 #include "tables/sales_order_advances.h"
@@ -34,9 +37,6 @@
 #include "tables/vat.h"
 #include "tables/vat_register.h"
 #include "tables/vat_registers.h"
-#include "records/access/extension_engine.h"
-#include "records/catalogue/catalogue.h"
-#include "records/tables/sales_cash_io.h"
 
 namespace {
 

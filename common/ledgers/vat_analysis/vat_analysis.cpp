@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_conversion.h"
-#include "common/ledgers/vat/vat.h"
 #include "common/ledgers/rounding_rules/rounding_rules.h"
+#include "common/ledgers/vat/vat.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

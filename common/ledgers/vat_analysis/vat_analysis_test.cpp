@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_records.h"
-#include "common/screens/testing/common_test_support.h"
 #include "common/ledgers/rounding_rules/rounding_rules.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "tables/extensions_ledgers.h"
 #include "tables/vat.h"

@@ -7,7 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/posting/sequence_blocks.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
@@ -15,13 +19,9 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/lists/linked_list.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
-#include "common/ledgers/posting/sequence_blocks.h"
-#include "platform/base/dates.h"
-#include "platform/base/messages.h"
-#include "platform/base/process.h"
-#include "records/lists/linked_list.h"
 #include "tables/vat_register.h"
 
 namespace {

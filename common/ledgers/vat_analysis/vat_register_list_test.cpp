@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/testing/common_test_support.h"
 #include "common/ledgers/posting/sequence_blocks.h"
 #include "common/ledgers/vat_analysis/vat_register.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "records/access/record_access.h"
 #include "records/lists/linked_list.h"
@@ -18,9 +18,9 @@
 #include "tables/common_browses.h"
 #include "tables/extensions_sales.h"
 #include "tables/sales_invoices.h"
-#include "tables/vat_registers.h"
 #include "tables/vat.h"
 #include "tables/vat_register.h"
+#include "tables/vat_registers.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "tables/sales_ledger.h"
-#include "tables/vat_register.h"
 #include "tables/sales_ledger_items.h"
+#include "tables/vat_register.h"
 #include "tables/vat_registers.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <vector>
 #include <string>
 
-#include "common/screens/testing/common_test_support.h"
+#include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
 #include "common/ledgers/vat_analysis/vat_register.h"
 #include "common/ledgers/vat_analysis/vat_register_list.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
-#include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
 #include "tables/extensions_sales.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_ledger_items.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "records/testing/read_back.h"
 #include "tables/back_to_back.h"

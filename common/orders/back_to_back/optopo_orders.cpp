@@ -4,19 +4,19 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/back_to_back/b2b_common.h"
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
-#include "common/ledgers/currencies/currency_records.h"
 #include "common/ledgers/currencies/currency_rate.h"
-#include "common/tax/ec_trade/ec_party.h"
+#include "common/ledgers/currencies/currency_records.h"
+#include "common/orders/back_to_back/b2b_common.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_xref/order_xref.h"
 #include "common/purchasing/po_lines/po_lines.h"
+#include "common/screens/updates/updlist.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_traces/stock_traces.h"
-#include "common/screens/updates/updlist.h"
+#include "common/tax/ec_trade/ec_party.h"
 #include "extensions/purchasing_stock.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/back_to_back/b2b_common.h"
-#include "common/orders/back_to_back/b2b_test_support.h"
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_records.h"
+#include "common/orders/back_to_back/b2b_common.h"
+#include "common/orders/back_to_back/b2b_test_support.h"
 #include "common/tax/ec_trade/ec_party.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"

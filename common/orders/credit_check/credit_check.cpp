@@ -10,6 +10,7 @@
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
+#include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
@@ -22,7 +23,6 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
-#include "extensions/sales.h"
 #include "tables/sales_ledger.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/stock_settings/stock_settings.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/last_prices.h"

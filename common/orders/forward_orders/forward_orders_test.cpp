@@ -12,18 +12,18 @@
 #include <thread>
 #include <vector>
 
-#include "common/stock/allocation/allocation.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_values/order_values.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
+#include "common/stock/allocation/allocation.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
-#include "common/screens/testing/common_test_support.h"
-#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
-#include "records/access/record_access.h"
 #include "platform/screen/screen_state.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/order_picking.h"
 #include "tables/sales_legal_paper.h"

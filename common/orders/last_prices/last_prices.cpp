@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/works/clock_times/clock_times.h"
 #include "common/orders/customer_products/customer_products.h"
 #include "common/orders/order_values/order_values.h"
+#include "common/works/clock_times/clock_times.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "common/screens/code_browses/code_browses.h"
-#include "common/orders/line_codes/line_codes.h"
-#include "common/orders/line_values/line_values.h"
 #include "common/ledgers/nominal_validation/nl_context.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
+#include "common/orders/line_codes/line_codes.h"
+#include "common/orders/line_values/line_values.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/projects/project_posting/project_posting.h"
+#include "common/screens/code_browses/code_browses.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -5,13 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "common/screens/code_browses/code_browses.h"
-#include "common/orders/line_values/line_values.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
+#include "common/orders/line_values/line_values.h"
 #include "common/projects/project_codes/project_code_levels.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/projects/project_posting/project_posting.h"
+#include "common/screens/code_browses/code_browses.h"
+#include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -22,14 +23,13 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
-#include "records/catalogue/catalogue.h"
-#include "records/access/waiting_read.h"
 #include "records/access/extension_engine.h"
+#include "records/access/waiting_read.h"
+#include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
-#include "extensions/sales.h"
 
 namespace {
 

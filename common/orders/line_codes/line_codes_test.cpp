@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/line_codes/line_codes.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
+#include "common/orders/line_codes/line_codes.h"
 #include "common/screens/testing/common_test_support.h"
+#include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -15,7 +16,6 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
-#include "extensions/sales.h"
 #include "tables/common_browses.h"
 #include "tables/project_bom.h"
 #include "tables/projects.h"

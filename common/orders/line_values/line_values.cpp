@@ -6,9 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/vat/vat.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/excise/excise.h"
-#include "common/ledgers/vat/vat.h"
+#include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -18,7 +19,6 @@
 #include "records/catalogue/system_keys.h"
 #include "records/lists/language_texts.h"
 #include "records/services/using.h"
-#include "extensions/sales.h"
 #include "tables/excise.h"
 #include "tables/order_nominal.h"
 #include "tables/sales_ledger.h"

@@ -6,16 +6,16 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/excise/excise.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/tax/excise/excise.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "tables/excise.h"
 #include "tables/order_nominal.h"
-#include "tables/sales_legal_paper.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/vat.h"

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "common/orders/order_input/order_input_services.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/orders/order_input/order_input_services.h"
+#include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -21,10 +23,8 @@
 #include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
-#include "extensions/sales.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
-#include "platform/base/numbers.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/screens/browses/common_browses.h"
+#include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -25,7 +26,6 @@
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
-#include "extensions/sales.h"
 #include "tables/order_picking.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"

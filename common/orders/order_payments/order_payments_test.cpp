@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/order_payments/contract_payments.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
-#include "common/ledgers/payment_terms/payterms.h"
 #include "common/ledgers/currencies/currency_test_support.h"
+#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/ledgers/payment_terms/payment_test_support.h"
+#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/order_payments/contract_payments.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
-#include "common/ledgers/payment_terms/payment_test_support.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"

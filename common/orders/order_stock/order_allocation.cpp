@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "common/stock/allocation/allocation.h"
-#include "common/stock/allocation_enquiry/allocation_enquiry.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_stock/order_stock.h"
 #include "common/orders/order_stock/order_stock_internal.h"
-#include "common/orders/order_line_erase/order_line_erase.h"
+#include "common/stock/allocation/allocation.h"
+#include "common/stock/allocation_enquiry/allocation_enquiry.h"
 #include "common/stock/stock_access/stock_access.h"
 #include "common/stock/units/units.h"
 #include "platform/base/globals.h"

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "common/stock/allocation/allocation.h"
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_stock/order_stock.h"
 #include "common/orders/order_stock/order_stock_internal.h"
 #include "common/orders/order_totals/line_details.h"
+#include "common/stock/allocation/allocation.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

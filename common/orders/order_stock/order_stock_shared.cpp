@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/stock/allocation/allocation_locks.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/order_stock_internal.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/stock/allocation/allocation_locks.h"
 #include "common/stock/stock_access/stock_access.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
@@ -16,9 +16,9 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
-#include "platform/base/process.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"

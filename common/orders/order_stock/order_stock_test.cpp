@@ -16,17 +16,17 @@
 #include <string>
 #include <thread>
 
-#include "common/stock/allocation_enquiry/allocation_enquiry.h"
-#include "common/stock/demand_log/demand_log.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
-#include "common/stock/stock_record/stock_record.h"
-#include "common/stock/stock_settings/stock_settings.h"
-#include "common/stock/stock_traces/stock_traces.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/screens/updates/updlist.h"
+#include "common/stock/allocation_enquiry/allocation_enquiry.h"
+#include "common/stock/demand_log/demand_log.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_settings.h"
+#include "common/stock/stock_traces/stock_traces.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/ledgers/rounding_rules/rounding_rules.h"
+#include "common/orders/line_values/line_values.h"
 #include "common/tax/australian_tax/australian_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/excise/excise.h"
-#include "common/orders/line_values/line_values.h"
-#include "common/ledgers/rounding_rules/rounding_rules.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
@@ -21,9 +21,9 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "tables/brazil_taxes.h"
-#include "tables/vat_register.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
+#include "tables/vat_register.h"
 
 namespace {
 

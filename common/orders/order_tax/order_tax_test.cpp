@@ -16,12 +16,12 @@
 #include "tables/australian_tax.h"
 #include "tables/brazil_taxes.h"
 #include "tables/excise.h"
+#include "tables/extensions_ledgers.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/tax.h"
 #include "tables/vat.h"
-#include "tables/extensions_ledgers.h"
 #include "tables/vat_register.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include "common/screens/testing/common_test_support.h"
-#include "platform/base/strings.h"
 #include "extensions/sales.h"
+#include "platform/base/strings.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 

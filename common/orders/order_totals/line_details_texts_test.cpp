@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/free_quantity/free_quantity.h"
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/order_values/order_values.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/free_quantity/free_quantity.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "extensions/sales.h"
 #include "platform/base/env.h"
 #include "platform/base/messages.h"

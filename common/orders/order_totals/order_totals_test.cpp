@@ -10,19 +10,19 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
-#include "platform/base/globals.h"
-#include "platform/base/strings.h"
 #include "platform/base/env.h"
+#include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include <filesystem>
 #include <fstream>
+#include "common/stock/stock_record/stock_record.h"
 #include "tables/prices.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
-#include "common/stock/stock_record/stock_record.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/alt_currency/order_alt_currency.h"
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
-#include "common/tax/excise/excise.h"
+#include "common/ledgers/rounding_rules/rounding_rules.h"
+#include "common/ledgers/vat/vat.h"
+#include "common/orders/alt_currency/order_alt_currency.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_tax/order_tax.h"
 #include "common/orders/order_tax/tax_details.h"
 #include "common/orders/order_totals/order_totals.h"
-#include "common/ledgers/rounding_rules/rounding_rules.h"
-#include "common/ledgers/vat/vat.h"
+#include "common/tax/excise/excise.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

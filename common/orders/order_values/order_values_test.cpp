@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/alt_currency/order_alt_currency.h"
 #include "common/ledgers/currencies/currency_records.h"
+#include "common/orders/alt_currency/order_alt_currency.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
@@ -18,11 +18,11 @@
 #include "records/catalogue/catalogue.h"
 #include "records/services/narrative_codes.h"
 #include "tables/currencies.h"
+#include "tables/extensions_ledgers.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 #include "tables/transaction_codes.h"
-#include "tables/extensions_ledgers.h"
 #include "tables/vat.h"
 #include "tables/vat_register.h"
 

@@ -8,9 +8,9 @@
 
 #include "common/orders/prices/price_rows.h"
 #include "common/orders/prices/prices.h"
+#include "common/stock/stock_access/stock_access.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/units/units.h"
-#include "common/stock/stock_access/stock_access.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/tax/ec_trade/ec_party.h"
 #include "common/orders/shipping/ship_totals.h"
 #include "common/stock/stock_settings/stock_settings.h"
+#include "common/tax/ec_trade/ec_party.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/orders/shipping/ship_details.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/screens/code_browses/code_browses.h"
-#include "common/orders/shipping/ship_details.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/screen.h"

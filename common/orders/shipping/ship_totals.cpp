@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/screens/edition/edition_config.h"
 #include "common/orders/size_matrix/size_matrix_page.h"
+#include "common/screens/edition/edition_config.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
-#include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/testing/common_test_support.h"
 #include "common/ledgers/vat/vat.h"
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"

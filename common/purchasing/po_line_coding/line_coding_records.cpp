@@ -6,31 +6,31 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
-#include "common/purchasing/po_line_coding/po_line_coding.h"
-#include "common/purchasing/po_line_coding/line_coding_internal.h"
-#include "common/purchasing/commitments/commitments.h"
-#include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/ledgers/vat/vat.h"
+#include "common/purchasing/commitments/commitments.h"
+#include "common/purchasing/po_line_coding/line_coding_internal.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/purchase_settings/purchase_settings.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
-#include "platform/base/process.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
-#include "tables/vat.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "tables/brazil_taxes.h"
 #include "tables/purchase_invoices.h"
+#include "tables/vat.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/line_coding_internal.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
-#include "common/ledgers/vat/vat.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/code_browses/code_browses.h"
 #include "common/ledgers/nominal_validation/nominal_browses.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
+#include "common/ledgers/vat/vat.h"
+#include "common/projects/project_codes/project_code_levels.h"
+#include "common/projects/project_posting/project_posting.h"
 #include "common/purchasing/po_coding_vat/po_coding_vat.h"
 #include "common/purchasing/po_line_coding/line_coding_internal.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
-#include "common/projects/project_codes/project_code_levels.h"
-#include "common/projects/project_posting/project_posting.h"
-#include "common/ledgers/vat/vat.h"
+#include "common/screens/code_browses/code_browses.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"

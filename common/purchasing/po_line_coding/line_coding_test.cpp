@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/ledgers/currencies/currency_test_support.h"
+#include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/screens/testing/common_test_support.h"
-#include "common/ledgers/vat/vat.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -29,11 +29,11 @@
 #include "tables/brazil_taxes.h"
 #include "tables/line_codes.h"
 #include "tables/nominal.h"
+#include "tables/nominal_validation.h"
 #include "tables/project_bom.h"
 #include "tables/project_posting.h"
 #include "tables/projects.h"
 #include "tables/purchase_invoices.h"
-#include "tables/nominal_validation.h"
 #include "tables/vat.h"
 
 namespace {

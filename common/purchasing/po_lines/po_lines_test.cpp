@@ -12,8 +12,8 @@
 
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_test_support.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"

@@ -6,14 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "common/purchasing/po_lines/po_lines.h"
 #include "common/orders/prices/price_lines.h"
+#include "common/purchasing/po_lines/po_lines.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "po_lines_internal.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
@@ -22,7 +23,6 @@
 #include "tables/receipt_helpers.h"
 #include "tables/requisition_headers.h"
 #include "tables/requisitions.h"
-#include "po_lines_internal.h"
 
 using namespace po_lines_detail;
 

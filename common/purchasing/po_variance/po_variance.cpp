@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/ledgers/currencies/currency_conversion.h"
-#include "common/ledgers/currencies/currency_records.h"
-#include "common/ledgers/currencies/currency_rate.h"
 #include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/currencies/currency_rate.h"
+#include "common/ledgers/currencies/currency_records.h"
 #include "common/purchasing/po_variance/po_variance_internal.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

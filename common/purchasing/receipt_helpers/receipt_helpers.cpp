@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/stock/allocation/allocation_locks.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/stock/allocation/allocation_locks.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"

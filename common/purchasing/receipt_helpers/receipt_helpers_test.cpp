@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
+#include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
-#include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/ec_trade/ec_party.h"
 #include "common/orders/prices/price_lines.h"
 #include "common/stock/stock_access/stock_access.h"
 #include "common/stock/units/units.h"
+#include "common/tax/ec_trade/ec_party.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

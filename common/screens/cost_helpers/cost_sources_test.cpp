@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/screens/cost_helpers/code_split.h"
 #include "common/ledgers/currencies/currency_test_support.h"
+#include "common/screens/cost_helpers/code_split.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"

@@ -28,8 +28,8 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_state.h"
-#include "records/testing/fresh_program.h"
 #include "platform/screen/test_programs.h"
+#include "records/testing/fresh_program.h"
 #include "records/testing/temp_company.h"
 
 extern "C" char** environ;

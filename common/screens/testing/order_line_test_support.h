@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-#include "common/stock/demand_log/demand_log.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
+#include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/strings.h"
 #include "tables/sales_orders.h"

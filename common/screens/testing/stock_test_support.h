@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
-#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"

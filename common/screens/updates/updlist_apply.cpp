@@ -5,8 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/stock/stock_access/stock_access.h"
 #include "common/screens/updates/updlist.h"
+#include "common/stock/stock_access/stock_access.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -22,7 +23,6 @@
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
 #include "records/services/using.h"
-#include "common/stock/stock_record/stock_record.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "tables/extensions_stock.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
-#include "tables/extensions_stock.h"
 
 struct dir_table;
 struct stock_row;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/stock/stock_settings/stock_settings.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -7,11 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "records/catalogue/calendar.h"
-#include "records/catalogue/system_keys.h"
 #include "common/orders/forward_orders/forward_orders.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/updates/updlist.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -22,9 +20,11 @@
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/calendar.h"
+#include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
-#include "records/screen_helpers/screen_helpers.h"
 #include "tables/stock.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string>
 
-#include "common/screens/cost_helpers/cost_sources.h"
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
-#include "common/stock/demand_log/demand_log.h"
 #include "common/orders/line_values/line_values.h"
-#include "common/orders/order_values/order_values.h"
 #include "common/orders/order_memos/order_memos.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_stock/order_stock.h"
+#include "common/orders/order_values/order_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_history/stock_history.h"
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_receipt/stock_receipt.h"

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/demand_log/demand_log.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
-#include "common/stock/stock_receipt/stock_receipt.h"
-#include "common/stock/stock_record/stock_record.h"
-#include "common/stock/stock_settings/stock_settings.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "common/stock/demand_log/demand_log.h"
+#include "common/stock/stock_receipt/stock_receipt.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
@@ -28,11 +28,11 @@
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
 #include "tables/cost_helpers.h"
+#include "tables/extensions_stock.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
-#include "tables/stock_queue.h"
-#include "tables/extensions_stock.h"
 #include "tables/stock_history.h"
+#include "tables/stock_queue.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "extensions/stock.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -12,12 +13,11 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
-#include "extensions/stock.h"
-#include "records/access/extension_engine.h"
 #include "tables/stock.h"
 #include "tables/stock_ean.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "tables/requisition_headers.h"
 #include "tables/requisitions.h"

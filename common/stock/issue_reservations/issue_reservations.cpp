@@ -10,11 +10,11 @@
 #include <string>
 
 #include "common/stock/allocation/allocation_locks.h"
+#include "common/stock/allocation/queue_attributes.h"
 #include "common/stock/allocation/reservation_hooks.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_reservations/reservation_screens.h"
 #include "common/stock/stock_reservations/reservations.h"
-#include "common/stock/allocation/queue_attributes.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

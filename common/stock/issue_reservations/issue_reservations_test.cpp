@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/testing/stock_test_support.h"
 #include "common/stock/allocation/allocation.h"
 #include "common/stock/allocation/allocation_locks.h"
 #include "common/stock/allocation/reservation_hooks.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_issue/stock_issue.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_reservations/reservation_screens.h"
 #include "common/stock/stock_reservations/reservation_test_support.h"
 #include "common/stock/stock_settings/stock_settings.h"
-#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"

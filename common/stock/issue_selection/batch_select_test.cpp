@@ -13,11 +13,11 @@
 #include <map>
 #include <string>
 
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
-#include "common/screens/testing/common_test_support.h"
-#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/stock_settings/stock_settings.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/testing/common_test_support.h"
 #include "common/stock/pallets_lots/queue_attr.h"
 #include "common/stock/stock_record/stock_record.h"
-#include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"

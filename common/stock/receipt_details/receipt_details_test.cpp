@@ -11,12 +11,12 @@
 #include <map>
 #include <string>
 
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_status/stock_status.h"
-#include "common/screens/testing/common_test_support.h"
-#include "common/screens/testing/stock_test_support.h"
 #include "extensions/purchasing_stock.h"
 #include "extensions/stock.h"
 #include "platform/base/strings.h"

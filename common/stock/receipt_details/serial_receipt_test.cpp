@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "common/stock/pallets_lots/pallets.h"
 #include "common/stock/receipt_details/receipt_details.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
-#include "common/screens/testing/common_test_support.h"
-#include "common/screens/testing/stock_test_support.h"
 #include "extensions/stock.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -13,9 +13,9 @@
 #include "platform/print/print.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
-#include "records/screen_helpers/screen_helpers.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "tables/works_backorders.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
-#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "tables/stock_reservations.h"
 #include "tables/works_backorders.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

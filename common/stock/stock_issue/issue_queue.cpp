@@ -9,14 +9,14 @@
 #include <set>
 #include <vector>
 
+#include "common/projects/project_costs/project_costs.h"
+#include "common/screens/context_stack/context_stack.h"
 #include "common/stock/allocation/allocation.h"
 #include "common/stock/allocation/allocation_locks.h"
 #include "common/stock/allocation/bin_issue.h"
 #include "common/stock/allocation/queue_attributes.h"
 #include "common/stock/bin_choice/bin_choice.h"
 #include "common/stock/issue_reservations/issue_reservations.h"
-#include "common/screens/context_stack/context_stack.h"
-#include "common/projects/project_costs/project_costs.h"
 #include "common/stock/stock_history/stock_history.h"
 #include "common/stock/stock_issue/issue_internal.h"
 #include "common/stock/stock_issue/issue_services.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/projects/project_costs/project_costs.h"
+#include "common/purchasing/po_variance/po_variance.h"
 #include "common/stock/allocation/allocation_locks.h"
 #include "common/stock/issue_reservations/issue_reservations.h"
 #include "common/stock/issue_selection/batch_select.h"
-#include "common/purchasing/po_variance/po_variance.h"
-#include "common/projects/project_costs/project_costs.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_issue/issue_internal.h"
 #include "common/stock/stock_posting/stock_posting.h"

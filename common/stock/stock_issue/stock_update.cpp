@@ -5,18 +5,18 @@
 #include <cstring>
 #include <string>
 
+#include "common/projects/project_costs/project_costs.h"
+#include "common/screens/updates/updlist.h"
 #include "common/stock/allocation/allocation_locks.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_history/stock_history.h"
 #include "common/stock/stock_issue/issue_internal.h"
 #include "common/stock/stock_issue/issue_services.h"
 #include "common/stock/stock_issue/stock_issue.h"
-#include "common/projects/project_costs/project_costs.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_reservations/reservation_issue.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_traces/stock_traces.h"
-#include "common/screens/updates/updlist.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -20,9 +20,9 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
-#include "records/screen_helpers/screen_helpers.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "tables/stock.h"
 #include "tables/stock_posting.h"
 

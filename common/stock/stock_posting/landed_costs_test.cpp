@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_posting/posting_test_support.h"
 #include "common/stock/stock_posting/stock_posting.h"
-#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"

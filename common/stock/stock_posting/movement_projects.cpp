@@ -5,11 +5,11 @@
 #include <string>
 
 #include "common/ledgers/batches/run_logs.h"
-#include "common/stock/movement_accounts/movement_accounts.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/projects/project_costs/project_costs.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/projects/project_posting/project_posting.h"
+#include "common/stock/movement_accounts/movement_accounts.h"
 #include "common/stock/stock_posting/posting_internal.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/purchasing_stock.h"

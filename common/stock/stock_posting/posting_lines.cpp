@@ -6,12 +6,12 @@
 #include <string>
 
 #include "common/ledgers/currencies/currencies.h"
-#include "common/stock/movement_accounts/movement_accounts.h"
 #include "common/projects/project_costs/project_costs.h"
+#include "common/stock/movement_accounts/movement_accounts.h"
 #include "common/stock/stock_posting/posting_internal.h"
 #include "common/stock/stock_settings/stock_settings.h"
-#include "platform/base/env.h"
 #include "platform/base/dates.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

@@ -16,11 +16,11 @@
 #include <tuple>
 #include <vector>
 
-#include "common/stock/stock_posting/movement_projects.h"
-#include "common/stock/stock_posting/posting_test_support.h"
-#include "common/stock/stock_posting/posting_internal.h"
-#include "common/stock/stock_settings/stock_settings.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_posting/movement_projects.h"
+#include "common/stock/stock_posting/posting_internal.h"
+#include "common/stock/stock_posting/posting_test_support.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/stock_settings/stock_settings.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/layout_check.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/projects/project_costs/project_costs.h"
+#include "common/purchasing/po_variance/po_variance.h"
 #include "common/stock/pallets_lots/lots.h"
 #include "common/stock/pallets_lots/pallets.h"
-#include "common/purchasing/po_variance/po_variance.h"
-#include "common/projects/project_costs/project_costs.h"
 #include "common/stock/receipt_details/receipt_details.h"
 #include "common/stock/receipt_details/serial_receipt.h"
 #include "common/stock/stock_history/stock_history.h"
@@ -32,9 +32,9 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
-#include "platform/screen/popups.h"
 #include "platform/screen/input.h"
 #include "platform/screen/keys.h"
+#include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"

@@ -20,12 +20,12 @@
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
 #include "records/catalogue/system_keys.h"
-#include "tables/sales_orders.h"
-#include "tables/stock_history.h"
 #include "tables/common_browses.h"
 #include "tables/extensions_sales.h"
-#include "tables/sales_ledger.h"
 #include "tables/extensions_stock.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
+#include "tables/stock_history.h"
 #include "tables/stock_posting.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/screens/updates/updlist.h"
 #include "common/stock/receipt_details/receipt_details.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_receipt/receipt_internal.h"
@@ -13,7 +14,6 @@
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_traces/stock_traces.h"
-#include "common/screens/updates/updlist.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/env.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/env.h"
 #include "platform/db/table_defs.h"
 #include "records/access/record_access.h"

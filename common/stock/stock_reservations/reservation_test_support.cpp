@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/testing/read_back.h"

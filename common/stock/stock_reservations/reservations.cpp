@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/stock/stock_reservations/reservation_tables.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_reservations/reservation_tables.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/orders/order_records/order_records.h"
 #include "common/stock/allocation/allocation_locks.h"
 #include "common/stock/allocation/batch_screens.h"
-#include "common/orders/order_records/order_records.h"
 #include "common/stock/stock_history/stock_history.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_record/stock_record.h"

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
-#include "common/stock/stock_record/stock_record.h"
-#include "common/stock/stock_settings/stock_settings.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

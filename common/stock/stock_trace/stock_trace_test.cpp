@@ -10,8 +10,8 @@
 #include <string>
 
 #include "common/projects/project_codes/project_code_levels.h"
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "tables/stock.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "common/orders/prices/discount_display.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -24,7 +25,6 @@
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/supersession.h"
-#include "extensions/stock.h"
 
 namespace {
 

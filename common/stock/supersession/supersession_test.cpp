@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/stock/stock_record/stock_record.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -16,7 +17,6 @@
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/supersession.h"
-#include "extensions/stock.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "common/stock/units/units.h"
 #include "common/stock/units/unit_records.h"
+#include "common/stock/units/units.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/tax/australian_tax/australian_tax.h"
 #include "common/ledgers/sales_analysis/sales_analysis.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/tax/australian_tax/australian_tax.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/currencies/currency_records.h"
+#include "common/screens/testing/common_test_support.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/brazil_taxes/po_tax_headers.h"
 #include "common/tax/brazil_taxes/po_tax_lines.h"
 #include "common/tax/brazil_taxes/po_taxes.h"
-#include "common/ledgers/currencies/currency_conversion.h"
-#include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -21,7 +22,6 @@
 #include "platform/screen/screen_scripted.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
-#include "common/ledgers/currencies/currency_records.h"
 #include "tables/currencies.h"
 #include "tables/vat.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/vat/vat.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/brazil_taxes/po_taxes.h"
-#include "common/ledgers/currencies/currency_conversion.h"
-#include "common/purchasing/po_line_coding/po_line_coding.h"
-#include "common/ledgers/vat/vat.h"
 #include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"

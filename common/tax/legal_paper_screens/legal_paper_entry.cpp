@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "common/tax/brazil_taxes/legal_paper.h"
-#include "common/screens/browses/common_browses.h"
-#include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "common/orders/shipping/ship_details.h"
+#include "common/screens/browses/common_browses.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/screens/testing/common_test_support.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "common/tax/legal_paper_screens/legal_paper_texts.h"
-#include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/screen_scripted.h"

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
-#include "records/services/narrative_codes.h"
-#include "common/tax/brazil_taxes/legal_paper.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/narrative_codes.h"
 #include "tables/legal_paper_screens.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
