@@ -12,6 +12,7 @@
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/order_totals/order_figures.h"
 #include "common/orders/shipping/ship_totals.h"
+#include "common/projects/works_projects/works_order_projects.h"
 #include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/stock/issue_reservations/issue_reservations.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -58,4 +59,7 @@ void bundle_common_hooks() {
     // The print settings of despatch and ship notes take the technical
     // pages to print with them.
     ship_set_pages_valid(page_definition_valid);
+    // A works-order movement is charged to the project and expense codes
+    // of its works order line, in the works-order project period.
+    wo_project_hooks_register();
 }

@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/projects/works_projects/works_order_projects.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_posting/movement_projects.h"
 #include "common/stock/stock_posting/posting_internal.h"
@@ -27,7 +29,12 @@
 #include "platform/db/dbi.h"
 #include "records/catalogue/system_keys.h"
 #include "records/testing/read_back.h"
+#include "tables/extensions_projects_works.h"
+#include "tables/nominal.h"
+#include "tables/project_bom.h"
 #include "tables/project_costs.h"
+#include "tables/project_posting.h"
+#include "tables/projects.h"
 #include "tables/stock.h"
 #include "tables/stock_posting.h"
 
@@ -300,6 +307,84 @@ TEST_F(StockPosting, AProcessKilledInsideAMovementLeavesNoneOfItsLines) {
     });
     ASSERT_EQ(again.status, 0) << again.transcript;
     EXPECT_EQ(stnlmov_lines(), sorted({{"1500", 40}, {"5200", 40}}));
+}
+
+// A works order movement under works-order project postings, through the
+// works-order services themselves: the buffer of the order's line gives
+// the project and its four codes, and each element goes to the account
+// the project gives it, or, when the project refuses the code, to the
+// element's own account after a line in the system log. (The stock side
+// of the movement goes to the stock-to-project transactions.)
+TEST_F(StockPosting, AWorksOrderMovementIsChargedToTheProjectOfItsLine) {
+    currency_test::write_calendar("t1");
+    set_projects({"DA0553", "DA0550"});
+    for (const char* k : {"PR_INSTAL", "BM_INSTAL", "BMPRPOST"}) set_key(k, "YES");
+    set_key("SCNLWIPACC", "1500");
+    set_key("SCNLMOVTYP", "1234");
+    set_key("NLCODESTR", "2-3");
+    set_key("PRPERIOD", "2401");
+    set_key("PRPOSTMISS", "ERROR");
+    set_key("STYEAR", "24");
+    set_key("STPERIOD", "03");
+    for (const char* t : {"pr/prpj.m", "pr/prer.m", "pr/prig.m", "nl/nlmast.m", "bm/bmwohpr.m", "bm/bmwodpr.m"})
+        clear_table(t);
+    prpj_row p{};
+    field_set(p.prpjkey_string, "P1");
+    field_set(p.project_status, "LIVE");
+    field_set(p.post_status, "O");
+    std::memcpy(p.integration_code, "IC2", 3);
+    put_row("pr/prpj.m", p);
+    for (const char* code : {"MAT-1", "OVR-1", "LAB-1"}) {
+        prer_row e{};
+        field_set(e.code, code);
+        field_set(e.code_type, "E");
+        put_row("pr/prer.m", e);
+    }
+    prig_row ig{};
+    field_set(ig.integration_code, "IC2");
+    field_set(ig.mask1, "AB-123");
+    put_row("pr/prig.m", ig);
+    nlmast_row n{};
+    field_set(n.nominal_code, "AB-123");
+    n.code_type[0] = 'P';
+    put_row("nl/nlmast.m", n);
+    bmwohpr_row header{};
+    field_set(header.base_key, "WO0001");
+    field_set(header.project, "P1");
+    field_set(header.material_expense, "MAT-1");
+    field_set(header.overhead_expense, "OVR-1");
+    field_set(header.outwork_expense, "OUT-X");  // not an expense code
+    put_row("bm/bmwohpr.m", header);
+    bmwodpr_row line{};
+    field_set(line.base_key, "WO0001    0010");
+    field_set(line.labour_expense, "LAB-1");
+    put_row("bm/bmwodpr.m", line);
+    struct charge_case {
+        const char* breakdown;
+        std::vector<posting_test::line> lines;
+    } cases[] = {
+        // The outwork code is refused: its part goes to the works order
+        // issue account.
+        {"", {{"AB-123", 65}, {"AB-123", 10}, {"AB-123", 20}, {"5200", 5}}},
+        {"TOTAL", {{"AB-123", 100}}},
+    };
+    for (const charge_case& c : cases) {
+        clear_table("st/stnlmov.m");
+        set_key("BMPRMATBRK", c.breakdown);
+        const child_result r = in_child([&] {
+            wo_project_hooks_register();
+            ASSERT_EQ(wo_project_buffer_load("WO0001", "WO0001    0010"), 0);
+            movement_block b = order_block(100);
+            b.labour = 20;
+            b.overhead = 10;
+            b.outwork = 5;
+            stock_movement_post('Y', "sc", product(), "WO0001", "Works order issue", "05/03/24", 0, b, "", 0);
+        });
+        ASSERT_EQ(r.status, 0) << c.breakdown << r.transcript;
+        EXPECT_EQ(stnlmov_lines(), sorted(c.lines)) << c.breakdown;
+    }
+    set_key("BMPRMATBRK", "");
+    set_projects({});
 }
 
 TEST_F(StockPosting, APostingTableHeldByThePostingRunIsWaitedForThenGivenUp) {
