@@ -16,11 +16,14 @@
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/projects_works.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/db/table_defs.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "table_modules/project.h"
@@ -212,14 +215,38 @@ bool wo_lines_expense_refresh(const char* works_order_key, const char* expense_s
     // The equal read of the bare order number finds no line; it places the
     // table before the order's first line.
     FXMarkColumns(BMWOD_FILE, BMWODPR_FILE);
-    FileReadx(BMWOD_FILE, LINES_SLOT, -1, 'D', 1, key, 1, &line, &x, 0, sizeof line, sizeof x);
+    FileReadx(BMWOD_FILE, LINES_SLOT, -1, 'D', 1, key, 0, &line, &x, 0, sizeof line, sizeof x);
+    bool through = true;   // reached the end of the order
     bool rewritten = true;
     for (;;) {
         FXMarkColumns(BMWOD_FILE, BMWODPR_FILE);
-        if (!FileReadx(BMWOD_FILE, LINES_SLOT, -1, 'N', 1, key, 1, &line, &x, 0, sizeof line, sizeof x)) break;
+        if (!FileReadx(BMWOD_FILE, LINES_SLOT, -1, 'N', 1, key, 0, &line, &x, 0, sizeof line, sizeof x)) {
+            through = errcode == ENDFILE || errcode == MISSING;
+            break;
+        }
         if (std::string(line.line_key, ORDER_NUMBER) != padded) break;
         const std::string type(field_text(line.line_type));
         if (!takes_project_costs(type.c_str())) continue;
+        // The line is read again with its lock: another user's line is
+        // waited for (a clerk paces the tries), and a line that stays
+        // held ends the refresh with the lines before it done.
+        char line_key[sizeof line.line_key + 1] = {};
+        std::memcpy(line_key, line.line_key, sizeof line.line_key);
+        row_lock_policy policy;
+        policy.popup = "wo_line_locked";
+        policy.popup_text = line_key;
+        policy.give_up = [&] { runlog_write(fmsg("wo_line_locked", std::string(rtrim(line_key)))); };
+        const int status = wait_for_row_lock(
+            [&] {
+                FXMarkColumns(BMWOD_FILE, BMWODPR_FILE);
+                FileReadx(BMWOD_FILE, LINES_SLOT, -1, 'D', 1, line_key, 1, &line, &x, 0, sizeof line, sizeof x);
+                return errcode;
+            },
+            policy);
+        if (status < 0) {
+            through = false;
+            break;
+        }
         if (from_header) {
             for (char* code : {x.material_expense, x.overhead_expense, x.labour_expense, x.outwork_expense})
                 set_blank(code);
@@ -243,8 +270,8 @@ bool wo_lines_expense_refresh(const char* works_order_key, const char* expense_s
     }
     const bool committed = transaction.commit() >= 0;
     FileUnlock(BMWOD_FILE, LINES_SLOT);
-    errcode = committed ? 0 : DBI_ERROR;
-    return committed;
+    errcode = !committed ? DBI_ERROR : through ? 0 : status;
+    return committed && through;
 }
 
 void wo_order_project(int refresh, const char* works_order_key, char* project_out, void* project_record_out) {

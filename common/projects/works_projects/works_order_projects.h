@@ -71,9 +71,12 @@ void wo_line_expense_codes(int fill_from_item, const char* item_type, const char
 // type is not in "PS" is left as it is; under the upper-cased expense
 // source "A" the other lines get four blank codes (the header's codes then
 // apply), otherwise wo_line_expense_codes settles them from their items.
-// Stops at the first line of another order or the first read error; the
-// lines reached are kept. False after a failed rewrite: the transaction
-// is aborted, no line is changed, errcode is the rewrite's status.
+// A line another user holds is waited for (a clerk paces the tries with
+// "wo_line_locked"; a run gives up after about a minute with that message
+// in the run log). True when every line of the order was done. False when
+// a line stayed held or could not be read (the lines before it are done,
+// errcode the read's status), or a rewrite failed (the transaction is
+// aborted, no line is changed, errcode the rewrite's status).
 bool wo_lines_expense_refresh(const char* works_order_key, const char* expense_source);
 
 // The project code (WO_CODE_SIZE bytes) and the project record

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/projects_works.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/testing/read_back.h"
@@ -108,6 +110,17 @@ std::vector<std::string> line_codes(const std::string& key) {
             return codes_of(f);
         }
     return {"<missing>"};
+}
+
+// The pop-ups of a transcript, one "POPUP key (args)" line each.
+std::vector<std::string> popups(const std::string& transcript) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < transcript.size();) {
+        const size_t end = std::min(transcript.find('\n', at), transcript.size());
+        if (transcript.compare(at, 6, "POPUP ") == 0) out.push_back(transcript.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------- the buffer
@@ -258,6 +271,47 @@ TEST(WorksOrderLineCodes, ARefreshRederivesTheItemLinesOfOneOrder) {
     EXPECT_EQ(rows_of<bmwod_row>("bm/bmwod.m").size(), 4u);
 }
 
+// Run-log lines of the child.
+std::vector<std::string> run_log;
+void log_capture(std::string_view line) { run_log.emplace_back(line); }
+
+TEST(WorksOrderLineCodes, ALineAnotherUserHoldsIsWaitedForThenTheRefreshStops) {
+    for (const char* t : {"bm/bmwod.m", "bm/bmwodpr.m"}) clear_table(t);
+    for (int n = 1; n <= 3; ++n) put_line("WO0001", n, "P", "W1WIDGET", {"OLD", "OLD", "OLD", "OLD"});
+    const std::vector<std::string> old = {"OLD", "OLD", "OLD", "OLD"};
+    const std::vector<std::string> blanks = {"", "", "", ""};
+    // A run without a user gives up after its tries: the lines before the
+    // held one are done, the rest are not.
+    with_row_locked("bm/bmwod.m", line_key("WO0001", 2).c_str(), [&] {
+        const child_result r = in_child([] {
+            _testing = 0;
+            set_runlog_sink(log_capture);
+            switches_on("");
+            EXPECT_FALSE(wo_lines_expense_refresh("WO0001", "A"));
+            EXPECT_EQ(errcode, LOCKED);
+            ASSERT_EQ(run_log.size(), 1u);
+            EXPECT_NE(run_log[0].find("WO0001    0020 is in use by another user"), std::string::npos) << run_log[0];
+        });
+        EXPECT_EQ(r.status, 0);
+    });
+    EXPECT_EQ(line_codes(line_key("WO0001", 1)), blanks);
+    EXPECT_EQ(line_codes(line_key("WO0001", 2)), old);
+    EXPECT_EQ(line_codes(line_key("WO0001", 3)), old);
+    // A clerk is told and the line tried again after each answer; a
+    // program that ends meanwhile leaves every line as it was.
+    put_line("WO0001", 1, "P", "W1WIDGET", {"OLD", "OLD", "OLD", "OLD"});
+    with_row_locked("bm/bmwod.m", line_key("WO0001", 2).c_str(), [&] {
+        const child_result r = in_child([] {
+            switches_on("");
+            wo_lines_expense_refresh("WO0001", "A");
+            ADD_FAILURE() << "the refresh went on past the held line";
+        }, "ENTER\nENTER\n");
+        EXPECT_NE(r.status, 0) << "the script ran out while the line was still held";
+        EXPECT_EQ(popups(r.transcript).size(), 3u) << r.transcript;
+    });
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(line_codes(line_key("WO0001", n)), old) << n;
+}
+
 TEST(WorksOrderLineCodes, UnderExpenseSourceABlankLineCodeTakesTheHeaders) {
     struct settle_case {
         const char* what;
@@ -327,14 +381,6 @@ protected:
         put_row("nl/nlmast.m", n);
     }
 };
-
-// The pop-ups of a transcript, one "POPUP key (args)" line each.
-std::vector<std::string> popups(const std::string& transcript) {
-    std::vector<std::string> out;
-    for (size_t at = transcript.find("POPUP "); at != std::string::npos; at = transcript.find("POPUP ", at + 1))
-        out.push_back(transcript.substr(at, transcript.find('\n', at) - at));
-    return out;
-}
 
 TEST_F(WorksOrderChecks, EachCodeIsCheckedInTurnAndTotalChecksOnlyTheMaterial) {
     struct check_case {
