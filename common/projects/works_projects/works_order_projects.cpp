@@ -12,7 +12,7 @@
 #include "common/projects/project_posting/project_posting.h"
 #include "common/stock/movement_accounts/movement_accounts.h"
 #include "common/stock/stock_posting/movement_projects.h"
-#include "common/stock/stock_posting/posting_internal.h"
+#include "common/stock/stock_posting/stock_posting.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/projects_works.h"
 #include "platform/base/globals.h"

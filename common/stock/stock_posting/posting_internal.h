@@ -39,9 +39,6 @@ void posting_line_write(stnlmov_row& rec);
 // Ends the program through the fatal end after a failed write to file.
 [[noreturn]] void posting_write_failed(int file, int status);
 
-// Fills the account of rec ("%-16.16s" of account).
-void posting_account_set(stnlmov_row& rec, const char* account);
-
 // Sets the history row's stock cost in purchase units from the stock
 // record's unit cost and the order line's unit conversion.
 void movement_receipt_cost_set(povhst_row& history, const stock_row& stock, const movement_block& block);

@@ -104,6 +104,9 @@ void movement_return_batch_set(const char* batch);
 // The value rounded to the decimals of the base currency.
 double movement_value_round(double value);
 
+// Fills the account of rec ("%-16.16s" of account).
+void posting_account_set(stnlmov_row& rec, const char* account);
+
 // Sets STMOVPOST to "YES" when the key exists and says otherwise; a missing
 // key stays missing. Waits one second between tries while the key is
 // locked. errcode as the last call left it.
