@@ -34,7 +34,8 @@ bmwohpr_row* wo_project_buffer();
 // STPROVREXP, STPRLABEXP, STPROUTEXP); with BMPRMATBRK "TOTAL" only the
 // material code, the other three as the header row has them. Without
 // works-order project postings (using_bm_prpost) the buffer stays zeroed.
-// Each call reads the rows afresh. 0, or the failing open's status.
+// Each call reads the rows afresh (the tables stay open). 0, or the
+// status of a read that failed for want of its table rather than its row.
 int wo_project_buffer_load(const char* works_order_key, const char* line_key);
 
 // Checks a stock movement's project posting in the later of PRPERIOD and
