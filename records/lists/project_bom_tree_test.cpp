@@ -219,6 +219,11 @@ TEST_P(ProjectBomWalk, ComponentsBeforeTheLinkThenItThenThoseAfter) {
     ASSERT_EQ(pblink_first(o), -1);
     EXPECT_EQ(walk(o, pblink_next), (names{"B1", "B2", "L1", "A1", "L2", "L3", "A2"}));
     EXPECT_EQ(pb_error, PB_ERR_MISSING);  // the level ends
+    // Put back by the caller, the object walks the same way again.
+    ASSERT_EQ(pblink_position(o, "L2", 'N'), -1);
+    EXPECT_EQ(walk(o, pblink_next), (names{"L2", "L3", "A2"}));
+    ASSERT_EQ(pblink_position(o, "L1", 'N'), -1);
+    EXPECT_EQ(walk(o, pblink_next), (names{"B1", "B2", "L1", "A1", "L2", "L3", "A2"}));
     ASSERT_EQ(pblink_last(o), -1);
     EXPECT_EQ(walk(o, pblink_prev), (names{"A2", "L3", "L2", "A1", "L1", "B2", "B1"}));
     EXPECT_EQ(pb_error, PB_ERR_MISSING);

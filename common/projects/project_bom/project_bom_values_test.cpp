@@ -343,9 +343,14 @@ TEST_P(ProjectBomDown, WalksDownVisitEachLevelBeforeGoingOn) {
         int result;
         std::vector<std::string> ids;
     };
-    for (const down_case& d : {down_case{0, -1, "", 0, {"A", "A1", "B"}}, down_case{1, -1, "", 0, {"A", "A1", "B", "R1"}},
-                               down_case{1, 1, "", 0, {"A", "B"}}, down_case{0, 0, "", 0, {}},
-                               down_case{0, -1, "A1", 7, {"A", "A1"}}}) {
+    const down_case cases[] = {
+        {0, -1, "", 0, {"A", "A1", "B"}},        // not below the reference B
+        {1, -1, "", 0, {"A", "A1", "B", "R1"}},  // into the referenced bill too
+        {1, 1, "", 0, {"A", "B"}},               // one level only
+        {0, 0, "", 0, {}},
+        {0, -1, "A1", 7, {"A", "A1"}},  // the function ends the walk
+    };
+    for (const down_case& d : cases) {
         visit_log log{{}, d.stop_at};
         EXPECT_EQ(pbom_walk_down(t1, d.references, d.depth, note_visit, &log), d.result)
             << d.references << " " << d.depth << " " << d.stop_at;

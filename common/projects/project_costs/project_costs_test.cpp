@@ -402,7 +402,8 @@ TEST(StockProjectTransactions, ProjectRowsGoToTheBomLinkUnderItsProject) {
 // materials, naming the detail of the works order's link; a project
 // without a bill-of-materials version, or a code of type 'R', leaves none.
 TEST(StockProjectTransactions, ProjectRowsLeaveTheirPostingLinkInTheBom) {
-    for (const char* t : {TXNS, "pb/pbpost.m", "pb/pbvers.m", "pb/pborder.m", "pb/pbldet.m", "pr/prer.m"}) clear_table(t);
+    for (const char* t : {TXNS, "pb/pbpost.m", "pb/pbvers.m", "pb/pborder.m", "pb/pbldet.m", "pr/prer.m"})
+        clear_table(t);
     pbvers_row version{};
     std::memcpy(version.project_key, "P2                  ", 20);
     std::memcpy(version.version, "001", 3);
