@@ -44,6 +44,7 @@ constexpr size_t LEVEL_LIMIT = 1000000;
 struct trail {
     char direction = 0;
     std::set<std::string> links;
+    std::string at;  // where the last move left the object
 };
 std::map<const pblink_object*, trail>& trails() {
     static std::map<const pblink_object*, trail> t;
@@ -151,14 +152,17 @@ std::string element(const pblink_object* o) {
 
 // Notes the element a move in the direction reached from `from`; false
 // when the walk stood there before since it began going that way.
+// An object that its caller put elsewhere since its last move (a
+// maintenance step that placed it on a new link) starts a walk afresh.
 bool fresh(const pblink_object* o, char direction, const std::string& from) {
     trail& t = trails()[o];
-    if (t.direction != direction) {
+    if (t.direction != direction || t.at != from) {
         t.direction = direction;
         t.links.clear();
         t.links.insert(from);
     }
-    return t.links.insert(element(o)).second && t.links.size() <= LEVEL_LIMIT;
+    t.at = element(o);
+    return t.links.insert(t.at).second && t.links.size() <= LEVEL_LIMIT;
 }
 
 // Moves along the level from the object's link to the end in the

@@ -224,6 +224,14 @@ TEST_P(ProjectBomWalk, ComponentsBeforeTheLinkThenItThenThoseAfter) {
     EXPECT_EQ(walk(o, pblink_next), (names{"L2", "L3", "A2"}));
     ASSERT_EQ(pblink_position(o, "L1", 'N'), -1);
     EXPECT_EQ(walk(o, pblink_next), (names{"B1", "B2", "L1", "A1", "L2", "L3", "A2"}));
+    // Placed on a link by hand, as the maintenance of the tree does.
+    pblink_object* l1 = pblink_load_full("L1", 0, 0, "003");
+    ASSERT_NE(l1, nullptr);
+    std::memcpy(o->link_row, l1->link_row, PB_LINK_LENGTH);
+    std::memcpy(o->detail_row, l1->detail_row, PB_DETAIL_LENGTH);
+    o->status[0] = 'D';
+    xfree(l1);
+    EXPECT_EQ(walk(o, pblink_next), (names{"L1", "A1", "L2", "L3", "A2"}));
     ASSERT_EQ(pblink_last(o), -1);
     EXPECT_EQ(walk(o, pblink_prev), (names{"A2", "L3", "L2", "A1", "L1", "B2", "B1"}));
     EXPECT_EQ(pb_error, PB_ERR_MISSING);
