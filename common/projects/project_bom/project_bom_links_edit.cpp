@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/projects/project_bom/project_bom_edit_scope.h"
-#include "common/projects/project_bom/project_bom_values.h"
+#include "common/projects/project_bom/project_bom_pending.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -22,7 +22,9 @@
 namespace {
 
 constexpr int PR_PROJECT_FILE = 339;  // prpj.m
-constexpr int PRPJ_LENGTH = 745, PRPJ_PARENT = 21, PROJECT_KEY = 20;
+// The project row is read with room for the extension columns rolled in
+// behind it.
+constexpr int PRPJ_LENGTH = 4096, PRPJ_PARENT = 21, PROJECT_KEY = 20;
 constexpr int DETAIL_ITEM_KEY = 20;   // the referenced project in a kind '5' item
 constexpr int PBLASTLINK_CYCLE = 999999999;
 // Longest chain a walk along one level follows: far beyond any real bill,
@@ -85,7 +87,7 @@ bool read_locked(int file, const char* key_text, void* row, bool wait) {
     const bool read = wait ? FileReadRetry(file, 2, key, row, nullptr, 4, 0) != 0
                            : FileRead(file, 2, 'D', 1, key, 1, row, 0) != 0;
     if (read) return true;
-    pb_error = errcode == LOCKED ? PB_ERR_LOCKED : PB_ERR_MISSING;
+    pb_error = errcode == LOCKED ? static_cast<int>(PB_ERR_LOCKED) : static_cast<int>(PB_ERR_MISSING);
     return false;
 }
 
@@ -173,11 +175,6 @@ private:
     bool collected_;
 };
 
-std::string stamp_before(const char* version) {
-    char stamp[8];
-    std::snprintf(stamp, sizeof stamp, "%03d", std::atoi(std::string(version, strnlen(version, 3)).c_str()) - 1);
-    return stamp;
-}
 
 }  // namespace
 
@@ -186,7 +183,15 @@ int pbom_link_row_new(const char* version, char* row) {
     // over; a full cycle of the series means every number is in use.
     for (int tries = 0; tries < PBLASTLINK_CYCLE; ++tries) {
         char number[PB_LINK_ID + 1] = {};
-        if (!seqkey_next("PBLASTLINK", number, PB_LINK_ID)) return fail_with(PB_ERR_NUMBER);
+        // The tree's callers tell their users themselves (by the error
+        // number): the series shows no pop-up of its own.
+        const int messages = seqkey_msgs(0, 0);
+        seqkey_msgs(1, 0);
+        const int taken_number = seqkey_next("PBLASTLINK", number, PB_LINK_ID);
+        seqkey_msgs(1, messages);
+        if (!taken_number) return fail_with(PB_ERR_NUMBER);
+        char taken[PB_LINK_LENGTH + 1];
+        if (link_row_any(link_id(number), taken)) continue;
         std::memset(row, 0, PB_LINK_LENGTH);
         std::memcpy(row, link_key(number, version).data(), PB_LINK_ID + PB_VERSION);
         field_pad(row + PBL_STAMP, PB_VERSION, "");
@@ -434,11 +439,12 @@ int pbom_version_repoint(const char* version_row, const char* link) {
 int pbom_attach_new(const char* link, char side, int* number) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-9.9s%c~~~", std::string(field_text(link, PB_LINK_ID)).c_str(), side);
+    const std::string prefix(key, PB_LINK_ID + 1);
     char row[PB_COMPONENT_LENGTH + 1] = {};
     const bool read = FileRead(PB_COMPONENT_FILE, 2, 'D', 1, key, 0, row, 0) ||
                       FileRead(PB_COMPONENT_FILE, 2, 'P', 1, key, 0, row, 0);
     int last = 0;
-    if (read && std::memcmp(row, key, PB_LINK_ID + 1) == 0)
+    if (read && std::memcmp(row, prefix.data(), prefix.size()) == 0)
         last = std::atoi(std::string(row + PBC_NUMBER, 4).c_str());
     if (last >= PB_COMPONENT_MAX) return fail_with(PB_ERR_COMPONENTS);
     *number = last + 1;

@@ -1,0 +1,329 @@
+// Maintaining the bill-of-materials tree: links inserted beside a link,
+// hung under it and appended at the end of a level; the positions where
+// an insertion is refused; components attached on both sides; another
+// project's bill hung under a link; a version repointed; and failures that
+// leave nothing of themselves, inside a caller's transaction or not.
+#include "common/projects/project_bom/project_bom_links_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/projects/project_bom/project_bom_edit_test_support.h"
+#include "platform/db/dbi.h"
+#include "records/lists/project_bom_tree.h"
+
+namespace {
+
+using namespace pbom_test;
+
+TempCompanyEnvironment* const company_env = temp_company();
+
+class ProjectBomLinksEdit : public on_both_back_ends {};
+
+struct object_ptr {
+    pblink_object* o;
+    ~object_ptr() { xfree(o); }
+};
+
+// A level of three links L1 - L2 - L3 in version 001 with details.
+void three_links() {
+    put_link("L1", "L2", "");
+    put_link("L2", "L3", "L1");
+    put_link("L3", "", "L2");
+    for (const char* id : {"L1", "L2", "L3"}) put_detail(id, {});
+}
+
+std::string id_of(const pblink_object* o) { return trimmed(o->link_row, PB_LINK_ID); }
+
+TEST_P(ProjectBomLinksEdit, NewLinksTakeTheNextNumberAndPassOverOnesTaken) {
+    put_link("000000102");  // a number the sequence has not reached yet
+    char row[PB_LINK_LENGTH + 1] = {};
+    ASSERT_EQ(pbom_link_row_new("001", row), -1);
+    EXPECT_EQ(trimmed(row, 12), "000000101001");
+    ASSERT_EQ(pbom_link_row_new("002", row), -1);
+    EXPECT_EQ(trimmed(row, 12), "000000103002");
+    const auto l = links();
+    ASSERT_EQ(l.count("000000103"), 1u);
+    const std::string& r = l.at("000000103");
+    EXPECT_EQ(r[PBL_STATUS], 'C');
+    for (const int at : {PBL_NEXT, PBL_PREV, PBL_PARENT, PBL_SUB}) {
+        EXPECT_EQ(r.substr(static_cast<size_t>(at), 10), std::string(9, ' ') + '\0') << at;
+    }
+
+    set_key("PBLASTLINK", nullptr);
+    EXPECT_EQ(pbom_link_row_new("001", row), 0);
+    EXPECT_EQ(pb_error, PB_ERR_NUMBER);
+}
+
+TEST_P(ProjectBomLinksEdit, InsertingBesideALinkChainsItInOnItsSide) {
+    three_links();
+    struct {
+        const char* at;
+        char side;
+        const char* next;  // the new link's neighbours
+        const char* prev;
+    } cases[] = {
+        {"L2", 'A', "L3", "L2"},
+        {"L2", 'B', "L2", "L1"},
+        {"L3", 'A', "", "L3"},  // after the last: its next stays blank
+        {"L1", 'B', "L1", ""},
+    };
+    for (const auto& c : cases) {
+        for (const char* t : {"pb/pblink.m", "pb/pbldet.m"}) clear_table(t);
+        three_links();
+        const object_ptr at{pblink_load_full(c.at, 0, ' ', "001")};
+        ASSERT_NE(at.o, nullptr);
+        std::vector<char> d = make_detail({});
+        ASSERT_EQ(pbom_link_insert(at.o, d.data(), nullptr, "001", c.side), -1) << c.at << c.side << " " << pb_error;
+        const std::string made = id_of(at.o);
+        EXPECT_EQ(pblink_status(at.o), 'D');
+        EXPECT_EQ(trimmed(d.data(), 12), made + "001");  // the caller's detail has its key
+        auto l = links();
+        ASSERT_EQ(l.count(made), 1u);
+        EXPECT_EQ(field(l[made], PBL_NEXT), c.next) << c.at << c.side;
+        EXPECT_EQ(field(l[made], PBL_PREV), c.prev) << c.at << c.side;
+        // The neighbours point at it; nothing else moved.
+        if (*c.next) {
+            EXPECT_EQ(field(l[c.next], PBL_PREV), made);
+        }
+        if (*c.prev) {
+            EXPECT_EQ(field(l[c.prev], PBL_NEXT), made);
+        }
+        EXPECT_EQ(l.size(), 4u);
+        EXPECT_EQ(details().count(made), 1u);
+    }
+}
+
+TEST_P(ProjectBomLinksEdit, NoLinkGoesBetweenALinkAndItsComponents) {
+    // L1 has components B1, B2 before and A1, A2 after it; L2 follows.
+    put_link("L1", "L2", "");
+    put_link("L2", "", "L1");
+    put_detail("L1", {});
+    put_detail("L2", {});
+    pbom_attachment part{"BOLT", "Bolt", {}, 'Y'};
+    {
+        const object_ptr o{pblink_load_full("L1", 0, ' ', "001")};
+        ASSERT_NE(o.o, nullptr);
+        ASSERT_EQ(pbom_attach_b(o.o, &part, "001"), -1) << pb_error;  // B1 before the link
+        EXPECT_EQ(pblink_status(o.o), 'B');
+        ASSERT_EQ(pbom_attach_b(o.o, &part, "001"), -1) << pb_error;  // B2 before B1
+    }
+    {
+        const object_ptr o{pblink_load_full("L1", 0, ' ', "001")};
+        ASSERT_EQ(pbom_attach_a(o.o, &part, "001"), -1) << pb_error;  // A1 after the link
+        ASSERT_EQ(pbom_attach_a(o.o, &part, "001"), -1) << pb_error;  // A2 after A1
+    }
+    // The walk of the level: B2, B1, L1, A1, A2, L2.
+    {
+        const object_ptr o{pblink_load_full("L1", 0, ' ', "001")};
+        ASSERT_EQ(pblink_first(o.o), -1);
+        std::vector<std::string> seen;
+        do {
+            char id[PB_LINK_ID + 1];
+            int n = 0;
+            char kind = 0;
+            pblink_where(o.o, id, &n, &kind);
+            seen.push_back(kind ? std::string(1, kind) + std::to_string(n) : trimmed(id, PB_LINK_ID));
+        } while (pblink_next(o.o) && seen.size() < 20);
+        EXPECT_EQ(seen, (std::vector<std::string>{"B2", "B1", "L1", "A1", "A2", "L2"}));
+    }
+
+    struct {
+        const char* at;  // "L1", or a component "A1" of L1
+        char side;
+        int result;
+    } cases[] = {
+        {"L1", 'A', 0},  // the next element is A1
+        {"A1", 'A', 0},  // the next element is A2
+        {"A2", 'A', -1},
+        {"B1", 'A', 0},  // on a 'B' component
+        {"L1", 'B', 0},  // the previous element is B1
+        {"B1", 'B', 0},  // the previous element is B2
+        {"B2", 'B', -1},
+        {"A1", 'B', 0},  // on an 'A' component
+    };
+    for (const auto& c : cases) {
+        const char kind = c.at[0] == 'L' ? ' ' : c.at[0];
+        const int number = c.at[0] == 'L' ? 0 : c.at[1] - '0';
+        const object_ptr o{pblink_load_full("L1", number, kind, "001")};
+        ASSERT_NE(o.o, nullptr) << c.at;
+        pb_error = 0;
+        EXPECT_EQ(pbom_link_op_allowed(o.o, c.side), c.result) << c.at << " " << c.side;
+        if (c.result == 0) {
+            EXPECT_EQ(pb_error, PB_ERR_POSITION) << c.at << " " << c.side;
+            const size_t before = links().size();
+            std::vector<char> d = make_detail({});
+            EXPECT_EQ(pbom_link_insert(o.o, d.data(), nullptr, "001", c.side), 0);
+            EXPECT_EQ(pb_error, PB_ERR_POSITION);
+            EXPECT_EQ(links().size(), before) << "nothing written";
+        }
+    }
+}
+
+TEST_P(ProjectBomLinksEdit, TheTenThousandthComponentOfASideIsRefused) {
+    put_link("L1");
+    put_detail("L1", {});
+    char row[PB_COMPONENT_LENGTH] = {};
+    std::snprintf(row, 18, "%-9.9sA9999001", "L1");
+    std::snprintf(row + PBC_STAMP, 4, "   ");
+    row[PBC_STATUS] = 'C';
+    write_row("pb/pbattcom.m", row);
+    int number = 0;
+    EXPECT_EQ(pbom_attach_new("L1", 'B', &number), -1);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(pbom_attach_new("L1", 'A', &number), 0);
+    EXPECT_EQ(pb_error, PB_ERR_COMPONENTS);
+    const object_ptr o{pblink_load_full("L1", 0, ' ', "001")};
+    pbom_attachment part{"NUT", "Nut", {}, 'N'};
+    const size_t before = rows("pb/pbattcom.m", PB_COMPONENT_LENGTH).size();
+    EXPECT_EQ(pbom_attach_a(o.o, &part, "001"), 0);
+    EXPECT_EQ(pb_error, PB_ERR_COMPONENTS);
+    EXPECT_EQ(rows("pb/pbattcom.m", PB_COMPONENT_LENGTH).size(), before);
+}
+
+TEST_P(ProjectBomLinksEdit, HangingUnderALinkReplacesItsSubLink) {
+    three_links();
+    const object_ptr at{pblink_load_full("L2", 0, ' ', "001")};
+    std::vector<char> first = make_detail({});
+    ASSERT_EQ(pbom_link_op_d(at.o, first.data(), nullptr, "001"), -1) << pb_error;
+    const std::string one = trimmed(first.data(), PB_LINK_ID);
+    std::vector<char> second = make_detail({});
+    ASSERT_EQ(pbom_link_op_d(at.o, second.data(), nullptr, "001"), -1) << pb_error;
+    const std::string two = trimmed(second.data(), PB_LINK_ID);
+    auto l = links();
+    EXPECT_EQ(field(l["L2"], PBL_SUB), two);
+    EXPECT_EQ(field(l[one], PBL_PARENT), "L2");
+    EXPECT_EQ(field(l[two], PBL_PARENT), "L2");
+    EXPECT_EQ(id_of(at.o), "L2");  // the object stays on the link
+
+    // Only on a link row.
+    const object_ptr nowhere{pblink_load_full("L3", 0, ' ', "001")};
+    nowhere.o->status[0] = 'A';
+    EXPECT_EQ(pbom_link_op_d(nowhere.o, first.data(), nullptr, "001"), 0);
+    EXPECT_EQ(pb_error, PB_ERR_POSITION);
+}
+
+TEST_P(ProjectBomLinksEdit, AppendingGoesAfterTheLastLinkOfTheLevel) {
+    three_links();
+    const object_ptr at{pblink_load_full("L1", 0, ' ', "001")};
+    std::vector<char> d = make_detail({});
+    ASSERT_EQ(pbom_links_validate(at.o, d.data(), nullptr, "001"), -1) << pb_error;
+    const std::string made = id_of(at.o);
+    auto l = links();
+    EXPECT_EQ(field(l["L3"], PBL_NEXT), made);
+    EXPECT_EQ(field(l[made], PBL_PREV), "L3");
+    EXPECT_EQ(field(l[made], PBL_NEXT), "");
+
+    // A level whose chain comes back on itself is not followed for ever.
+    put_link("C1", "C2", "");
+    put_link("C2", "C1", "C1");
+    const object_ptr loop{pblink_load("C1", "001")};
+    ASSERT_NE(loop.o, nullptr);
+    const size_t before = links().size();
+    EXPECT_EQ(pbom_link_append(loop.o, d.data(), nullptr, "001"), 0);
+    EXPECT_EQ(links().size(), before);
+}
+
+TEST_P(ProjectBomLinksEdit, AnotherProjectsBillHangsUnderTheNewLink) {
+    // PROJ2's latest version has the level S1 - S2.
+    put_version("PROJ2", "001", "OLD");
+    put_version("PROJ2", "002", "S1");
+    put_link("S1", "S2", "");
+    put_link("S2", "", "S1");
+    std::vector<char> d = make_detail({'5', "PROJ1", "PROJ2"});
+    const object_ptr made{pbom_link_create(d.data(), nullptr, "001")};
+    ASSERT_NE(made.o, nullptr) << pb_error;
+    const std::string id = id_of(made.o);
+    auto l = links();
+    EXPECT_EQ(field(l[id], PBL_SUB), "S1");
+    EXPECT_EQ(field(l["S1"], PBL_PARENT), id);
+    EXPECT_EQ(field(l["S2"], PBL_PARENT), id);
+
+    // A project without a version hangs nothing.
+    std::vector<char> none = make_detail({'5', "PROJ1", "PROJ9"});
+    const object_ptr plain{pbom_link_create(none.data(), nullptr, "001")};
+    ASSERT_NE(plain.o, nullptr);
+    EXPECT_EQ(field(links()[id_of(plain.o)], PBL_SUB), "");
+}
+
+TEST_P(ProjectBomLinksEdit, RepointingAVersion) {
+    put_version("TOP", "001", "T1");
+    put_project("TOP", "");
+    put_link("T1");
+    put_link("N1");
+    const std::vector<std::string> links_before = rows("pb/pblink.m", PB_LINK_LENGTH);
+    char version[PB_VERSION_LENGTH] = {};
+    std::snprintf(version, 24, "%-20.20s001", "TOP");
+    // Without a parent project only the version row changes.
+    ASSERT_EQ(pbom_version_repoint(version, "N1"), -1) << pb_error;
+    EXPECT_EQ(field(rows("pb/pbvers.m", PB_VERSION_LENGTH)[0], PBV_TOP_LINK), "N1");
+    EXPECT_EQ(rows("pb/pblink.m", PB_LINK_LENGTH), links_before);
+
+    // Under a parent project, the parent's kind '5' detail for it holds
+    // the new top level.
+    put_project("SUB", "TOP");
+    put_version("SUB", "001", "U1");
+    put_link("U1", "", "", "H1");
+    put_link("U2");
+    put_link("H1", "", "", "", "U1");
+    put_detail("H1", {'5', "TOP", "SUB"});
+    std::snprintf(version, 24, "%-20.20s001", "SUB");
+    ASSERT_EQ(pbom_version_repoint(version, "U2"), -1) << pb_error;
+    auto l = links();
+    EXPECT_EQ(field(l["H1"], PBL_SUB), "U2");
+    EXPECT_EQ(field(l["U2"], PBL_PARENT), "H1");
+
+    // No such detail: nothing changes, not even the version row.
+    put_project("LOST", "TOP");
+    put_version("LOST", "001", "U1");
+    const std::vector<std::string> versions_before = rows("pb/pbvers.m", PB_VERSION_LENGTH);
+    std::snprintf(version, 24, "%-20.20s001", "LOST");
+    EXPECT_EQ(pbom_version_repoint(version, "U2"), 0);
+    EXPECT_EQ(pb_error, PB_ERR_MISSING);
+    EXPECT_EQ(rows("pb/pbvers.m", PB_VERSION_LENGTH), versions_before);
+
+    std::snprintf(version, 24, "%-20.20s001", "NOWHERE");
+    EXPECT_EQ(pbom_version_repoint(version, "U2"), 0);
+    EXPECT_EQ(pb_error, PB_ERR_MISSING);
+}
+
+TEST_P(ProjectBomLinksEdit, AFailedInsertionLeavesNothingInsideTheCallersTransactionOrNot) {
+    for (const bool in_transaction : {false, true}) {
+        for (const char* t : {"pb/pblink.m", "pb/pbldet.m"}) clear_table(t);
+        three_links();
+        const std::vector<std::string> links_before = rows("pb/pblink.m", PB_LINK_LENGTH);
+        const std::vector<std::string> details_before = rows("pb/pbldet.m", PB_DETAIL_LENGTH);
+        // L3 is held by another user: L2 is relinked before L3 is reached.
+        with_row_locked("pb/pblink.m", "L3       001", [&] {
+            if (in_transaction) {
+                ASSERT_EQ(dbi_beginx(), 0);
+            }
+            const object_ptr at{pblink_load_full("L2", 0, ' ', "001")};
+            ASSERT_NE(at.o, nullptr);
+            std::vector<char> d = make_detail({});
+            EXPECT_EQ(pbom_link_op_a(at.o, d.data(), nullptr, "001"), 0);
+            EXPECT_EQ(pb_error, PB_ERR_LOCKED);
+            EXPECT_EQ(id_of(at.o), "L2");
+            if (in_transaction) {
+                // The caller's transaction goes on and commits its own work.
+                put_link("X1");
+                EXPECT_EQ(dbi_commitx(), 0);
+            }
+        }, company());
+        std::vector<std::string> expected = links_before;
+        if (in_transaction) {
+            expected.clear();
+            for (const auto& [id, row] : links())
+                if (id != "X1") expected.push_back(row);
+            EXPECT_EQ(links().count("X1"), 1u);
+        }
+        EXPECT_EQ(expected, links_before) << (in_transaction ? "in" : "outside") << " a transaction";
+        EXPECT_EQ(rows("pb/pbldet.m", PB_DETAIL_LENGTH), details_before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, ProjectBomLinksEdit, ::testing::Values("native", "pg"), back_end_name);
+
+}  // namespace

@@ -1,0 +1,9 @@
+// Stand-in declarations until the values unit is merged.
+#pragma once
+struct pblink_object;
+int pbom_ancestors_collect(pblink_object* object, int mark_first);
+void pbom_ancestors_drop();
+void pbom_rollup_add(const char* detail);
+void pbom_value_changed(const char* project);
+void pbom_reassignment_note(const char* project, const char* key1, const char* key2, const char* message);
+int project_unit_add(const char* project, const char* unit, double value);
