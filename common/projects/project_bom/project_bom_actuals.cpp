@@ -23,9 +23,6 @@
 
 namespace {
 
-// The resource an actuals line is kept for (20 and a NUL), beside the
-// unit code of the detail row.
-constexpr int PBD_RESOURCE = 513;
 constexpr int PROJECT_KEY = 20, RESOURCE_KEY = 20, EXPENSE_CODE = 22;
 constexpr int PRER_LENGTH = 512;  // with room for the rolled extension columns
 constexpr int PRER_CODE = 0, PRER_CODE2 = 21, PRER_DESCRIPTION = 34;

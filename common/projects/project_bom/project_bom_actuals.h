@@ -14,6 +14,10 @@
 
 struct pblink_object;
 
+// The resource an actuals line is kept for (20 characters and a NUL), in
+// the detail row after its unit code.
+constexpr int PBD_RESOURCE = 513;
+
 // Books amount and quantity for project (20), resource (20) and the
 // source ledger (4: "PBPOST%-4.4s" names the expense code): on target_link
 // when that is an actuals line of the posting the booking may go to

@@ -4,4 +4,4 @@ void pbom_ancestors_drop() {}
 void pbom_rollup_add(const char*) {}
 void pbom_value_changed(const char*) {}
 void pbom_reassignment_note(const char*, const char*, const char*, const char*) {}
-int project_unit_add(const char*, const char*, double) { return -1; }
+int project_unit_add(const char*, const char*, double) { return 0; }
