@@ -561,3 +561,198 @@ int pbom_attach_b(pblink_object* object, const pbom_attachment* data, const char
 void pbom_reassign_msgs_on() { reassign_notes = true; }
 void pbom_reassign_msgs_off() { reassign_notes = false; }
 int pbom_reassign_msgs() { return reassign_notes ? -1 : 0; }
+
+namespace {
+
+// The stamp of a row that a change at version ends: the version before it.
+std::string stamp_before(const char* version) {
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "%03d", std::atoi(std::string(field_text(version, PB_VERSION)).c_str()) - 1);
+    return stamp;
+}
+
+// Whether version is later than the version in a row's key (at).
+bool later_than(const char* version, const char* key_version) {
+    return std::string(field_text(version, PB_VERSION)) > std::string(key_version, PB_VERSION);
+}
+
+// Ends a row (link, detail or component; stamp and status at the given
+// places) with the stamp and the status.
+void end_row(char* row, int stamp_at, int status_at, const std::string& stamp, char status) {
+    field_pad(row + stamp_at, PB_VERSION, stamp);
+    row[stamp_at + PB_VERSION] = '\0';
+    row[status_at] = status;
+}
+
+bool values_differ(const char* a, const char* b) {
+    for (const int at : {PBD_QUANTITY, PBD_UNIT_SECOND, PBD_COST})
+        if (field_double(a + at) != field_double(b + at)) return true;
+    return std::memcmp(a + PBD_PROJECT, b + PBD_PROJECT, PROJECT_KEY) != 0;
+}
+
+// Ends the current rows of a link and of its detail: every version row of
+// the link and the detail rows with a blank stamp.
+bool end_link(const std::string& id, const std::string& stamp, char status) {
+    if (!each_version(id, [&](char* r) {
+            if (is_blank(r + PBL_STAMP, PB_VERSION)) end_row(r, PBL_STAMP, PBL_STATUS, stamp, status);
+        }))
+        return false;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", link_key(id, "").c_str());
+    char row[PB_DETAIL_LENGTH + 1] = {};
+    bool read = FileRead(PB_DETAIL_FILE, 2, 'D', 1, key, 1, row, 0) || FileRead(PB_DETAIL_FILE, 2, 'N', 1, key, 1, row, 0);
+    while (read && link_id(row) == id) {
+        if (is_blank(row + PBD_STAMP, PB_VERSION)) {
+            end_row(row, PBD_STAMP, PBD_STATUS, stamp, status);
+            if (!pb_rewrite(PB_DETAIL_FILE, row)) return fail_with(PB_ERR_WRITE);
+        }
+        read = FileRead(PB_DETAIL_FILE, 2, 'N', 1, key, 1, row, 0);
+    }
+    return errcode == LOCKED ? fail_with(PB_ERR_LOCKED) : true;
+}
+
+// Ends every current component of the link's two sides.
+bool end_components(const std::string& id, const std::string& stamp) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", link_key(id, "").c_str());
+    char row[PB_COMPONENT_LENGTH + 1] = {};
+    bool read = FileRead(PB_COMPONENT_FILE, 2, 'D', 1, key, 1, row, 0) ||
+                FileRead(PB_COMPONENT_FILE, 2, 'N', 1, key, 1, row, 0);
+    while (read && link_id(row) == id) {
+        if (is_blank(row + PBC_STAMP, PB_VERSION)) {
+            end_row(row, PBC_STAMP, PBC_STATUS, stamp, 'D');
+            if (!pb_rewrite(PB_COMPONENT_FILE, row)) return fail_with(PB_ERR_WRITE);
+        }
+        read = FileRead(PB_COMPONENT_FILE, 2, 'N', 1, key, 1, row, 0);
+    }
+    return errcode == LOCKED ? fail_with(PB_ERR_LOCKED) : true;
+}
+
+struct deletion {
+    std::string stamp;
+};
+
+// Marks a link of a deleted branch (the walk's function): 0 to go on.
+int pbom_link_mark_deleted(char* detail, void* argument) {
+    const auto* d = static_cast<const deletion*>(argument);
+    return end_link(link_id(detail), d->stamp, 'd') ? 0 : 1;
+}
+
+}  // namespace
+
+int pbom_detail_amend(pblink_object* object, char* detail, const char* unattached, const char* version) {
+    if (!object || !object->valid || !detail) return fail_with(PB_ERR_OBJECT);
+    if (object->status[0] != 'D') return fail_with(PB_ERR_POSITION);
+    const char* shown = pblink_detail(object);
+    if (!shown) return 0;
+    pb_edit_scope scope;
+    char stored[PB_DETAIL_LENGTH + 1] = {};
+    if (!read_locked(PB_DETAIL_FILE, std::string(shown, PB_LINK_ID + PB_VERSION).c_str(), stored, true)) return 0;
+    const ancestors above(object, 0);
+    char old_values[PB_DETAIL_LENGTH + 1];
+    std::memcpy(old_values, stored, sizeof old_values);
+    if (values_differ(detail, stored) && later_than(version, stored + PB_LINK_ID)) {
+        // The stored row stays for the versions before this one.
+        end_row(stored, PBD_STAMP, PBD_STATUS, stamp_before(version), 'A');
+        if (!pb_rewrite(PB_DETAIL_FILE, stored)) return fail_with(PB_ERR_WRITE);
+        std::memcpy(detail, link_key(link_id(stored), field_text(version, PB_VERSION)).data(), PB_LINK_ID + PB_VERSION);
+        detail[PB_LINK_ID + PB_VERSION] = '\0';
+        end_row(detail, PBD_STAMP, PBD_STATUS, "", 'C');
+        if (!write_found(PB_DETAIL_FILE, detail)) return fail_with(PB_ERR_WRITE);
+    } else {
+        std::memcpy(detail, stored, PBD_STATUS + 1);
+        if (!pb_rewrite(PB_DETAIL_FILE, detail)) return fail_with(PB_ERR_WRITE);
+    }
+    if (detail[PBD_KIND] == '7' && unattached) {
+        char row[PB_UNATTACHED_LENGTH] = {};
+        std::memcpy(row, unattached, PB_UNATTACHED_LENGTH);
+        std::memcpy(row, detail, PB_LINK_ID + PB_VERSION + 1);
+        char again[PB_UNATTACHED_LENGTH + 1];
+        const bool exists = FileRead(PB_UNATTACHED_FILE, 2, 'D', 1, row, 0, again, 0) != 0;
+        if (!(exists ? pb_rewrite(PB_UNATTACHED_FILE, row) : write_found(PB_UNATTACHED_FILE, row)))
+            return fail_with(PB_ERR_WRITE);
+    }
+    if (field_double(detail + PBD_COST) != field_double(old_values + PBD_COST) && using_da0556() != 0)
+        pbom_value_changed(detail + PBD_PROJECT);
+    if (above.collected()) pbom_rollup(detail, old_values);
+    if (!scope.commit()) return fail_with(PB_ERR_WRITE);
+    std::memcpy(object->detail_row, detail, PB_DETAIL_LENGTH);
+    object->detail_loaded = -1;
+    return -1;
+}
+
+int pbom_attach_amend(pblink_object* object, const pbom_attachment* data, const char* version) {
+    if (!object || !object->valid || !data) return fail_with(PB_ERR_OBJECT);
+    if (object->status[0] != 'A' && object->status[0] != 'B') return fail_with(PB_ERR_NOT_ATTACHED);
+    pb_edit_scope scope;
+    char row[PB_COMPONENT_LENGTH + 1] = {};
+    if (!read_locked(PB_COMPONENT_FILE, std::string(object->component_row, PBC_STAMP - 1).c_str(), row, true)) return 0;
+    const auto fill = [&](char* r) {
+        field_set(r + PBC_CODE, 7, field_text(data->code, 6));
+        field_set(r + PBC_DESCRIPTION, 41, field_text(data->description, 40));
+        std::memcpy(r + PBC_BODY, data->body, sizeof data->body);
+        r[PBC_FLAG] = data->flag;
+    };
+    if (later_than(version, row + PBC_VERSION)) {
+        char amended[PB_COMPONENT_LENGTH + 1];
+        std::memcpy(amended, row, sizeof amended);
+        end_row(row, PBC_STAMP, PBC_STATUS, stamp_before(version), row[PBC_STATUS]);
+        if (!pb_rewrite(PB_COMPONENT_FILE, row)) return fail_with(PB_ERR_WRITE);
+        field_pad(amended + PBC_VERSION, PB_VERSION, field_text(version, PB_VERSION));
+        end_row(amended, PBC_STAMP, PBC_STATUS, "", 'C');
+        fill(amended);
+        if (!write_found(PB_COMPONENT_FILE, amended)) return fail_with(PB_ERR_WRITE);
+        std::memcpy(row, amended, sizeof row);
+    } else {
+        fill(row);
+        if (!pb_rewrite(PB_COMPONENT_FILE, row)) return fail_with(PB_ERR_WRITE);
+    }
+    if (!scope.commit()) return fail_with(PB_ERR_WRITE);
+    std::memcpy(object->component_row, row, PB_COMPONENT_LENGTH);
+    return -1;
+}
+
+int pbom_element_delete(pblink_object* object, const char* version) {
+    if (!object || !object->valid) return fail_with(PB_ERR_OBJECT);
+    const deletion gone{stamp_before(version)};
+    pb_edit_scope scope;
+    const char status = object->status[0];
+    if (status == 'A' || status == 'B') {
+        char row[PB_COMPONENT_LENGTH + 1] = {};
+        if (!read_locked(PB_COMPONENT_FILE, std::string(object->component_row, PBC_STAMP - 1).c_str(), row, true))
+            return 0;
+        end_row(row, PBC_STAMP, PBC_STATUS, gone.stamp, 'D');
+        if (!pb_rewrite(PB_COMPONENT_FILE, row)) return fail_with(PB_ERR_WRITE);
+        if (!scope.commit()) return fail_with(PB_ERR_WRITE);
+        std::memcpy(object->component_row, row, PB_COMPONENT_LENGTH);
+        return -1;
+    }
+    const std::string id = link_id(object->link_row);
+    char* shown = object->detail_loaded || status == 'D' ? pblink_detail(object) : nullptr;
+    char old_values[PB_DETAIL_LENGTH + 1] = {};
+    if (shown) std::memcpy(old_values, shown, PB_DETAIL_LENGTH);
+    const bool reference = shown && shown[PBD_KIND] == '5';
+    const ancestors above(object, 0);
+    // Another project's bill under the link stays that project's.
+    if (shown && !reference && !pblink_no_sub(object) &&
+        pbom_walk_down(object, 0, -1, pbom_link_mark_deleted, const_cast<deletion*>(&gone)) != 0)
+        return pb_error == 0 ? fail_with(PB_ERR_WRITE) : 0;
+    if (!end_link(id, gone.stamp, 'D')) return 0;
+    if (shown) {
+        char row[PB_DETAIL_LENGTH + 1] = {};
+        if (!read_locked(PB_DETAIL_FILE, std::string(shown, PB_LINK_ID + PB_VERSION).c_str(), row, true)) return 0;
+        field_put_double(row + PBD_POSTED_A, 0);
+        field_put_double(row + PBD_POSTED_B, 0);
+        if (!pb_rewrite(PB_DETAIL_FILE, row)) return fail_with(PB_ERR_WRITE);
+        if (reference && reassign_notes) {
+            char project[PROJECT_KEY + 1] = {};
+            std::snprintf(project, sizeof project, "%-20.20s", std::string(field_text(row + PBD_ITEM, DETAIL_ITEM_KEY)).c_str());
+            pbom_reassignment_note(project, row + PBD_PROJECT, "", "proj_reassign_del");
+        }
+    }
+    if (!end_components(id, gone.stamp)) return 0;
+    if (shown && above.collected()) pbom_rollup_remove(old_values);
+    if (!scope.commit()) return fail_with(PB_ERR_WRITE);
+    object->valid = 0;
+    return -1;
+}

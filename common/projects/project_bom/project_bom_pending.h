@@ -7,3 +7,6 @@ void pbom_rollup_add(const char* detail);
 void pbom_value_changed(const char* project);
 void pbom_reassignment_note(const char* project, const char* key1, const char* key2, const char* message);
 int project_unit_add(const char* project, const char* unit, double value);
+void pbom_rollup(const char* new_detail, const char* old_detail);
+void pbom_rollup_remove(const char* detail);
+int pbom_walk_down(pblink_object* object, int into_references, int depth, int (*function)(char*, void*), void* argument);
