@@ -324,6 +324,147 @@ TEST_P(ProjectBomLinksEdit, AFailedInsertionLeavesNothingInsideTheCallersTransac
     }
 }
 
+TEST_P(ProjectBomLinksEdit, AmendmentsOfALaterVersionKeepTheEarlierRows) {
+    put_link("L1");
+    put_detail("L1", {'1', "PROJ1", "ITEM", 10.0});
+    struct {
+        const char* version;
+        double cost;
+        size_t rows;          // detail rows of L1 afterwards
+        double at_001;        // the cost read at version 001
+    } cases[] = {
+        {"001", 12.0, 1, 12.0},  // the same version: rewritten in place
+        {"002", 15.0, 2, 12.0},  // a later one: the 001 row ends at 001
+        {"002", 15.0, 2, 12.0},  // the same values again: nothing new
+    };
+    for (const auto& c : cases) {
+        const object_ptr o{pblink_load_full("L1", 0, ' ', c.version)};
+        ASSERT_NE(o.o, nullptr) << c.version;
+        std::vector<char> d(o.o->detail_row, o.o->detail_row + PB_DETAIL_LENGTH);
+        field_put_double(d.data() + PBD_COST, c.cost);
+        ASSERT_EQ(pbom_detail_amend(o.o, d.data(), nullptr, c.version), -1) << c.version << " " << pb_error;
+        EXPECT_EQ(rows("pb/pbldet.m", PB_DETAIL_LENGTH).size(), c.rows) << c.version;
+        char row[PB_DETAIL_LENGTH + 1] = {};
+        ASSERT_EQ(pbldet_read("L1", "001", row), -1);
+        EXPECT_EQ(field_double(row + PBD_COST), c.at_001) << c.version;
+        ASSERT_EQ(pbldet_read("L1", c.version, row), -1);
+        EXPECT_EQ(field_double(row + PBD_COST), c.cost) << c.version;
+    }
+    const std::vector<std::string> all = rows("pb/pbldet.m", PB_DETAIL_LENGTH);
+    EXPECT_EQ(trimmed(all[0].data() + PBD_STAMP, 3), "001");
+    EXPECT_EQ(all[0][PBD_STATUS], 'A');
+    EXPECT_EQ(trimmed(all[1].data() + PBD_STAMP, 3), "");
+    EXPECT_EQ(all[1][PBD_STATUS], 'C');
+
+    // A component amended at a later version keeps its earlier row too.
+    pbom_attachment part{"BOLT", "Bolt", {}, 'Y'};
+    const object_ptr o{pblink_load_full("L1", 0, ' ', "002")};
+    ASSERT_EQ(pbom_attach_a(o.o, &part, "001"), -1) << pb_error;
+    pbom_attachment longer{"BOLT", "Longer bolt", {}, 'Y'};
+    ASSERT_EQ(pbom_attach_amend(o.o, &longer, "002"), -1) << pb_error;
+    char c[PB_COMPONENT_LENGTH + 1] = {};
+    ASSERT_EQ(pbattcom_read("L1", 'A', 1, "001", c), -1);
+    EXPECT_EQ(trimmed(c + PBC_DESCRIPTION, 40), "Bolt");
+    ASSERT_EQ(pbattcom_read("L1", 'A', 1, "002", c), -1);
+    EXPECT_EQ(trimmed(c + PBC_DESCRIPTION, 40), "Longer bolt");
+    const object_ptr link{pblink_load("L1", "002")};
+    EXPECT_EQ(pbom_attach_amend(link.o, &longer, "002"), 0);
+    EXPECT_EQ(pb_error, PB_ERR_NOT_ATTACHED);
+}
+
+TEST_P(ProjectBomLinksEdit, ADeletedLinkEndsWithItsBranchAndComponents) {
+    // L1 - L2 - L3; under L2 the level S1 - S2; L2 has a component after it.
+    put_link("L1", "L2", "");
+    put_link("L2", "L3", "L1", "", "S1");
+    put_link("L3", "", "L2");
+    for (const char* id : {"L1", "L2", "L3"}) put_detail(id, {});
+    put_link("S1", "S2", "", "L2");
+    put_link("S2", "", "S1", "L2");
+    put_detail("S1", {});
+    put_detail("S2", {});
+    pbom_attachment part{"BOLT", "Bolt", {}, 'Y'};
+    {
+        const object_ptr o{pblink_load_full("L2", 0, ' ', "001")};
+        ASSERT_EQ(pbom_attach_a(o.o, &part, "001"), -1) << pb_error;
+    }
+    const object_ptr o{pblink_load_full("L2", 0, ' ', "002")};
+    ASSERT_NE(o.o, nullptr);
+    ASSERT_EQ(pbom_element_delete(o.o, "002"), -1) << pb_error;
+    auto l = links();
+    struct {
+        const char* id;
+        char status;
+        const char* stamp;
+    } expected[] = {{"L1", 'C', ""}, {"L2", 'D', "001"}, {"L3", 'C', ""}, {"S1", 'd', "001"}, {"S2", 'd', "001"}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(l[e.id][PBL_STATUS], e.status) << e.id;
+        EXPECT_EQ(trimmed(l[e.id].data() + PBL_STAMP, 3), e.stamp) << e.id;
+        EXPECT_EQ(details()[e.id][PBD_STATUS], e.status) << e.id;
+    }
+    char row[PB_LINK_LENGTH + 1] = {};
+    EXPECT_EQ(pblink_read("L2", "001", row), -1);  // still there for version 001
+    EXPECT_EQ(pblink_read("L2", "002", row), 0);
+    EXPECT_EQ(pb_error, PB_ERR_NOT_VALID);
+    char c[PB_COMPONENT_LENGTH + 1] = {};
+    EXPECT_EQ(pbattcom_read("L2", 'A', 1, "002", c), 0);
+    EXPECT_EQ(pbattcom_read("L2", 'A', 1, "001", c), -1);
+    EXPECT_EQ(c[PBC_STATUS], 'D');
+}
+
+TEST_P(ProjectBomLinksEdit, AComponentPlacedBesideTheOtherSideBelongsToTheNeighbour) {
+    three_links();
+    pbom_attachment part{"PIN", "Pin", {}, 'N'};
+    struct {
+        const char* at;
+        char side, direction;
+        const char* owner;  // the link the component goes to, "" when refused
+    } cases[] = {
+        {"L2", 'A', 'A', "L2"},  // after the link: its first 'A' component
+        {"L2", 'B', 'B', "L2"},  // before the link: its last 'B' component
+        {"L2", 'A', 'B', "L1"},  // an 'A' component before L2 follows L1
+        {"L2", 'B', 'A', "L3"},  // a 'B' component after L2 comes before L3
+        {"L1", 'A', 'B', ""},    // nothing comes before L1
+        {"L3", 'B', 'A', ""},    // nor after L3
+    };
+    for (const auto& c : cases) {
+        clear_table("pb/pbattcom.m");
+        clear_table("pb/pbldet.m");
+        for (const char* id : {"L1", "L2", "L3"}) put_detail(id, {});
+        const object_ptr o{pblink_load_full(c.at, 0, ' ', "001")};
+        ASSERT_NE(o.o, nullptr);
+        const int done = pbom_attach_insert(o.o, &part, c.side, "001", c.direction);
+        const std::vector<std::string> made = rows("pb/pbattcom.m", PB_COMPONENT_LENGTH);
+        if (!*c.owner) {
+            EXPECT_EQ(done, 0) << c.at << c.side << c.direction;
+            EXPECT_EQ(pb_error, PB_ERR_POSITION);
+            EXPECT_TRUE(made.empty());
+            continue;
+        }
+        ASSERT_EQ(done, -1) << c.at << c.side << c.direction << " " << pb_error;
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].substr(0, 10), id9(c.owner) + c.side) << c.at << c.side << c.direction;
+        EXPECT_EQ(pblink_status(o.o), c.side);
+        const std::string owner = details()[c.owner];
+        const int first = c.side == 'A' ? PBD_AFTER_FIRST : PBD_BEFORE_FIRST;
+        int32_t n = 0;
+        std::memcpy(&n, owner.data() + first, 4);
+        EXPECT_EQ(n, 1) << c.at << c.side << c.direction;
+    }
+}
+
+TEST_P(ProjectBomLinksEdit, ADetailHeldByAnotherUserIsWaitedForThenGivenUp) {
+    put_link("L1");
+    put_detail("L1", {});
+    pbom_attachment part{"PIN", "Pin", {}, 'N'};
+    with_row_locked("pb/pbldet.m", "L1       001", [&] {
+        const object_ptr o{pblink_load_full("L1", 0, ' ', "001")};
+        ASSERT_NE(o.o, nullptr);
+        EXPECT_EQ(pbom_attach_a(o.o, &part, "001"), 0);
+        EXPECT_EQ(pb_error, PB_ERR_LOCKED);
+    }, company());
+    EXPECT_TRUE(rows("pb/pbattcom.m", PB_COMPONENT_LENGTH).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, ProjectBomLinksEdit, ::testing::Values("native", "pg"), back_end_name);
 
 }  // namespace
