@@ -465,6 +465,20 @@ TEST_P(ProjectBomLinksEdit, ADetailHeldByAnotherUserIsWaitedForThenGivenUp) {
     EXPECT_TRUE(rows("pb/pbattcom.m", PB_COMPONENT_LENGTH).empty());
 }
 
+TEST_P(ProjectBomLinksEdit, AKindSevenDetailIsWrittenWithItsUnattachedRow) {
+    std::vector<char> d = make_detail({'7'});
+    char unattached[PB_UNATTACHED_LENGTH] = {};
+    std::snprintf(unattached + 13, 20, "%s", "kept beside it");
+    const object_ptr made{pbom_link_create(d.data(), unattached, "001")};
+    ASSERT_NE(made.o, nullptr) << pb_error;
+    const std::vector<std::string> kept = rows("pb/pbunatt.m", PB_UNATTACHED_LENGTH);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].substr(0, 12), std::string(d.data(), 12));
+    EXPECT_EQ(trimmed(kept[0].data() + 13, 20), "kept beside it");
+    char row[PB_UNATTACHED_LENGTH + 1] = {};
+    EXPECT_EQ(pblink_unattached(made.o, row), -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, ProjectBomLinksEdit, ::testing::Values("native", "pg"), back_end_name);
 
 }  // namespace
