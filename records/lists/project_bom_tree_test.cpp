@@ -8,117 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/company.h"
 #include "platform/db/dbi.h"
-#include "platform/db/pg_store.h"
-#include "records/catalogue/catalogue.h"
 #include "records/lists/message_routing.h"
+#include "records/testing/backend_company.h"
+#include "records/testing/project_bom_rows.h"
 #include "records/testing/temp_company.h"
 
 namespace {
 
 TempCompanyEnvironment* const tree_company = temp_company();
 
-void empty(const char* path) {
-    const int h = dbi_open(path, 1, 0, 1);
-    ASSERT_GE(h, 0) << dbi_errmsg();
-    std::vector<char> row(1024);
-    char key[128] = {};
-    for (int mode = DBI_FIRST; dbi_read(h, mode, key, 1, 0, row.data(), 1024) >= 0; mode = DBI_NEXT) dbi_erase(h, 0);
-    dbi_close(h, 0);
-}
-
-template <class Row>
-void put(const char* path, const Row& row) {
-    const int h = dbi_open(path, 1, 0, 1);
-    ASSERT_GE(h, 0) << dbi_errmsg();
-    ASSERT_GE(dbi_write(h, &row, static_cast<int>(sizeof row), 0), 0) << dbi_errmsg();
-    dbi_close(h, 0);
-}
-
-void erase(const char* path, const char* key_text) {
-    const int h = dbi_open(path, 1, 0, 1);
-    ASSERT_GE(h, 0) << dbi_errmsg();
-    char key[128] = {};
-    std::snprintf(key, sizeof key, "%s", key_text);
-    std::vector<char> row(1024);
-    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, row.data(), 1024), 0) << key_text;
-    ASSERT_GE(dbi_erase(h, 0), 0) << dbi_errmsg();
-    dbi_close(h, 0);
-}
-
-template <size_t N>
-void text(char (&field)[N], const char* value) {
-    std::memset(field, 0, N);
-    std::memcpy(field, value, std::min(std::strlen(value), N));
-}
-
-// A link row: id, version, stamp; neighbours next, previous, parent, sub.
-void link(const char* id, const char* version, const char* stamp = "", const char* next = "", const char* prev = "",
-          const char* parent = "", const char* sub = "") {
-    struct pblink_row r{};
-    char key[16];
-    std::snprintf(key, sizeof key, "%-9.9s", id);
-    text(r.link_id, key);
-    text(r.version, version);
-    std::snprintf(r.stamp, sizeof r.stamp, "%-3.3s", stamp);
-    r.status[0] = 'C';
-    std::snprintf(r.next_link, sizeof r.next_link, "%-9.9s", next);
-    std::snprintf(r.prev_link, sizeof r.prev_link, "%-9.9s", prev);
-    std::snprintf(r.parent_link, sizeof r.parent_link, "%-9.9s", parent);
-    std::snprintf(r.sub_link, sizeof r.sub_link, "%-9.9s", sub);
-    put("pb/pblink.m", r);
-}
-
-struct sides {
-    int before_first = 0, before_last = 0, after_first = 0, after_last = 0;
-};
-
-void detail(const char* id, const char* version, const char* stamp = "", char kind = '1', sides s = {},
-            const char* project = "PROJ1") {
-    pbldet_row d{};
-    char key[16];
-    std::snprintf(key, sizeof key, "%-9.9s%-3.3s", id, version);
-    text(d.detail_key, key);
-    std::snprintf(d.stamp, sizeof d.stamp, "%-3.3s", stamp);
-    d.record_type[0] = 'C';
-    std::snprintf(d.item_ref, sizeof d.item_ref, "%-20.20s", project);
-    d.class_[0] = kind;
-    d.before_first = s.before_first;
-    d.before_last = s.before_last;
-    d.after_first = s.after_first;
-    d.after_last = s.after_last;
-    put("pb/pbldet.m", d);
-}
-
-void component(const char* id, char side, int number, const char* version, int next, int prev,
-               const char* stamp = "") {
-    pbattcom_row c{};
-    char key[16];
-    std::snprintf(key, sizeof key, "%-9.9s", id);
-    text(c.link_id, key);
-    c.side = side;
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04d", number);
-    std::memcpy(c.number, digits, 4);
-    text(c.version, version);
-    std::snprintf(c.stamp, sizeof c.stamp, "%-3.3s", stamp);
-    c.status[0] = 'C';
-    std::snprintf(c.description, sizeof c.description, "%c%d", side, number);
-    c.next_number = next;
-    c.prev_number = prev;
-    put("pb/pbattcom.m", c);
-}
-
-void version_row(const char* project, const char* version, const char* top) {
-    pbvers_row v{};
-    char key[32];
-    std::snprintf(key, sizeof key, "%-20.20s", project);
-    std::memcpy(v.project_key, key, 20);
-    std::memcpy(v.version, version, 3);
-    std::snprintf(v.top_link, sizeof v.top_link, "%-9.9s", top);
-    put("pb/pbvers.m", v);
-}
+using namespace pbom_rows;
 
 // Where the object stands: "B1", "A2" on a component, the link id on the
 // link.
@@ -144,34 +44,27 @@ using names = std::vector<std::string>;
 
 // Each test runs on a company of the native back end and, with a
 // PostgreSQL server at hand, on one whose tables lie there.
-class ProjectBomTree : public ::testing::TestWithParam<std::string> {
+class ProjectBomTree : public BackendCompanyTest {
 protected:
     void SetUp() override {
-        if (GetParam() == "pg") {
-            std::string why;
-            if (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)) GTEST_SKIP() << "no PostgreSQL server";
-            static const bool made = db_company_create_on("p1", "Tree on PostgreSQL", db_backend::postgres, "") == 0;
-            ASSERT_TRUE(made) << dbi_errmsg();
-            FileCloseAll();
-            ASSERT_EQ(db_company_open("p1"), 0) << dbi_errmsg();
-        }
+        BackendCompanyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         for (const char* t : {"pb/pblink.m", "pb/pbldet.m", "pb/pbattcom.m", "pb/pbunatt.m", "pb/pbvers.m"})
             empty(t);
         pblink_forget();
     }
     void TearDown() override {
         pblink_forget();
-        FileCloseAll();
-        db_company_open("t1");
+        BackendCompanyTest::TearDown();
     }
 };
 
 TEST_P(ProjectBomTree, VersionedReadsTellMissingEndedAndLaterRows) {
-    link("L1", "001");
-    link("L2", "001", "002");  // ended at version 002
-    link("L3", "005");         // exists from version 005 only
-    link("L4", "001", "003");
-    link("L4", "004");  // a later row of the same link
+    tree_link("L1", "001");
+    tree_link("L2", "001", "002");  // ended at version 002
+    tree_link("L3", "005");         // exists from version 005 only
+    tree_link("L4", "001", "003");
+    tree_link("L4", "004");  // a later row of the same link
     detail("L2", "001", "002");
     component("L1", 'B', 1, "005", 0, 0);
     struct row_case {
@@ -242,8 +135,8 @@ TEST_P(ProjectBomTree, LatestVersionOfAProject) {
     version_row("PROJ1", "001", "T1");
     version_row("PROJ1", "002", "T2");
     version_row("PROJ10", "007", "T9");  // a longer key must not pass for it
-    link("T1", "001");
-    link("T2", "002");
+    tree_link("T1", "001");
+    tree_link("T2", "002");
     char row[PB_VERSION_LENGTH] = {};
     EXPECT_EQ(pbvers_latest(v, "PROJ1", row), -1);
     EXPECT_STREQ(v, "002");
@@ -269,10 +162,10 @@ class ProjectBomWalk : public ProjectBomTree {
 protected:
     void SetUp() override {
         ProjectBomTree::SetUp();
-        if (IsSkipped()) return;
-        link("L1", "001", "", "L2", "");
-        link("L2", "001", "", "L3", "L1");
-        link("L3", "001", "", "", "L2");
+        if (IsSkipped() || HasFatalFailure()) return;
+        tree_link("L1", "001", "", "L2", "");
+        tree_link("L2", "001", "", "L3", "L1");
+        tree_link("L3", "001", "", "", "L2");
         detail("L1", "001", "", '1', {1, 2, 1, 1});
         detail("L2", "001");
         detail("L3", "001", "", '1', {0, 0, 1, 2});
@@ -319,7 +212,7 @@ TEST_P(ProjectBomWalk, TheSkipFlagGoesFromLinkToLink) {
 
 TEST_P(ProjectBomWalk, PositionAndComponentWalksPassRowsNotValidForTheVersion) {
     erase("pb/pblink.m", "L2       001");
-    link("L2", "001", "002", "L3", "L1");  // ended at version 002
+    tree_link("L2", "001", "002", "L3", "L1");  // ended at version 002
     pblink_object* o = pblink_load("L1", "003");
     ASSERT_NE(o, nullptr);
     pblink_skip_attach_on();
@@ -347,12 +240,12 @@ TEST_P(ProjectBomWalk, PositionAndComponentWalksPassRowsNotValidForTheVersion) {
 TEST_P(ProjectBomWalk, LoadsAndWhatTheObjectShows) {
     // L1 and L2 hang under P1, whose parent link P0 is a reference to
     // another project's bill that is read as it stands now.
-    link("P0", "001", "", "", "", "", "P1");
-    link("P1", "001", "", "", "", "P0", "L1");
+    tree_link("P0", "001", "", "", "", "", "P1");
+    tree_link("P1", "001", "", "", "", "P0", "L1");
     detail("P0", "001", "", '5');
     detail("P1", "001", "", '7');
     erase("pb/pblink.m", "L1       001");
-    link("L1", "001", "", "L2", "", "P1");
+    tree_link("L1", "001", "", "L2", "", "P1");
     pbunatt_row u{};
     text(u.detail_key, "P1       001");
     text(u.body, "kept beside");
@@ -409,11 +302,11 @@ TEST_P(ProjectBomWalk, LoadsAndWhatTheObjectShows) {
 
     // A link for another project's bill reads its parent as the rows
     // stand now; any other link at its own version.
-    link("R0", "005");
+    tree_link("R0", "005");
     detail("R0", "005");
-    link("Q1", "001", "", "", "", "R0");
+    tree_link("Q1", "001", "", "", "", "R0");
     detail("Q1", "001", "", '5');
-    link("Q2", "001", "", "", "", "R0");
+    tree_link("Q2", "001", "", "", "", "R0");
     detail("Q2", "001");
     for (const char* child : {"Q1", "Q2"}) {
         pblink_object* q = pblink_load_full(child, 0, 0, "001");
@@ -446,12 +339,12 @@ TEST_P(ProjectBomWalk, LoadsAndWhatTheObjectShows) {
 
 TEST_P(ProjectBomTree, ChainsThatComeBackOnThemselvesEndTheWalk) {
     // L1 -> L2 -> L1 both ways.
-    link("L1", "001", "", "L2", "L2");
-    link("L2", "001", "", "L1", "L1");
+    tree_link("L1", "001", "", "L2", "L2");
+    tree_link("L2", "001", "", "L1", "L1");
     detail("L1", "001");
     detail("L2", "001");
     // L5's 'B' side runs 1 -> 2 -> 1.
-    link("L5", "001");
+    tree_link("L5", "001");
     detail("L5", "001", "", '1', {1, 2, 0, 0});
     component("L5", 'B', 1, "001", 2, 2);
     component("L5", 'B', 2, "001", 1, 1);
@@ -481,9 +374,7 @@ TEST_P(ProjectBomTree, ChainsThatComeBackOnThemselvesEndTheWalk) {
     xfree(o);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ProjectBomTree, ::testing::Values("sqlite", "pg"),
-                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
-INSTANTIATE_TEST_SUITE_P(Backends, ProjectBomWalk, ::testing::Values("sqlite", "pg"),
-                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+BACKEND_TESTS(ProjectBomTree);
+BACKEND_TESTS(ProjectBomWalk);
 
 }  // namespace

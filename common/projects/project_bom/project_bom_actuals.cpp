@@ -8,7 +8,7 @@
 
 #include "common/projects/project_bom/project_bom_edit_scope.h"
 #include "common/projects/project_bom/project_bom_links_edit.h"
-#include "common/projects/project_bom/project_bom_pending.h"
+#include "common/projects/project_bom/project_bom_values.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

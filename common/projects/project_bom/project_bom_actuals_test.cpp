@@ -219,6 +219,28 @@ TEST_P(ProjectBomActuals, RefusedBookingsWriteNothing) {
     }
 }
 
+TEST_P(ProjectBomActuals, WithProjectUnitsTheAmountGoesToTheDetailsUnit) {
+    install_projects_of(company(), {"DA0556"});
+    top_link("K1", '0', "LAB-01");
+    {
+        std::string row = details()["K1"];
+        field_set(row.data() + PBD_UNIT_CODE, 11, "HOURS");
+        clear_table("pb/pbldet.m");
+        char r[PB_DETAIL_LENGTH];
+        std::memcpy(r, row.data(), PB_DETAIL_LENGTH);
+        write_row("pb/pbldet.m", r);
+    }
+    put_version("P1", "001", "K1");
+    ASSERT_EQ(pb_actuals_post("P1", "LAB-01", "PL", "K1", nullptr, 50.0, 2.0), -1);
+    ASSERT_EQ(pb_actuals_post("P1", "LAB-01", "PL", "K1", nullptr, 25.0, 1.0), -1);
+    const std::vector<std::string> units = rows("pr/prun.m", PR_UNIT_LENGTH);
+    install_projects_of(company(), {});
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(trimmed(units[0].data(), 20), "P1");
+    EXPECT_EQ(trimmed(units[0].data() + 21, 10), "HOURS");
+    EXPECT_EQ(value(units[0], 32), 75);
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, ProjectBomActuals, ::testing::Values("native", "pg"), back_end_name);
 
 }  // namespace

@@ -132,6 +132,20 @@ inline std::map<std::string, std::string> details() {
 
 inline double value(const std::string& row, int at) { return field_double(row.data() + at); }
 
+// The installed projects of the company the test runs on, seen at once
+// (install_projects of the shared support for a company other than t1).
+inline void install_projects_of(const char* company, std::initializer_list<const char*> codes) {
+    static int changes = 0;
+    const auto file = temp_company()->root() / company / "projects";
+    {
+        std::ofstream out(file);
+        for (const char* c : codes) out << c << "\n";
+    }
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                               std::chrono::seconds(100 + 10 * ++changes));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+}
+
 // Each test runs on a company of the native back end and, with a
 // PostgreSQL server at hand, on one whose tables lie there.
 class on_both_back_ends : public ::testing::TestWithParam<std::string> {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/projects/project_bom/project_bom_edit_scope.h"
-#include "common/projects/project_bom/project_bom_pending.h"
+#include "common/projects/project_bom/project_bom_values.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -248,7 +248,7 @@ int pbom_subproject_attach(char* link_row, const char* detail) {
         if (!pblink_relink(own.c_str(), nullptr, nullptr, top.c_str())) return 0;
         put_id(link_row + PBL_SUB, top);
     }
-    if (reassign_notes) pbom_reassignment_note(project, detail + PBD_PROJECT, "", "proj_reassign_add");
+    if (reassign_notes) pbom_reassigned(project, detail + PBD_PROJECT, "", "proj_reassign_add");
     return -1;
 }
 
@@ -329,7 +329,7 @@ int pbom_link_insert(pblink_object* object, char* detail, const char* unattached
     if (!old_neighbour.empty() &&
         !pblink_relink(old_neighbour.c_str(), before ? id.c_str() : nullptr, before ? nullptr : id.c_str(), nullptr))
         return 0;
-    if (detail && above.collected()) pbom_rollup_add(detail);
+    if (detail && above.collected() && !pbom_rollup_add(detail)) return fail_with(PB_ERR_WRITE);
     if (!scope.commit()) return fail_with(PB_ERR_WRITE);
     move_to(object, row, detail);
     return -1;
@@ -363,7 +363,10 @@ int pbom_link_op_d(pblink_object* object, char* detail, const char* unattached, 
         if (!hung) return 0;
         {
             const ancestors above(hung, 1);
-            if (above.collected()) pbom_rollup_add(detail);
+            if (above.collected() && !pbom_rollup_add(detail)) {
+                xfree(hung);
+                return fail_with(PB_ERR_WRITE);
+            }
         }
         xfree(hung);
     }
@@ -674,7 +677,7 @@ int pbom_detail_amend(pblink_object* object, char* detail, const char* unattache
     }
     if (field_double(detail + PBD_COST) != field_double(old_values + PBD_COST) && using_da0556() != 0)
         pbom_value_changed(detail + PBD_PROJECT);
-    if (above.collected()) pbom_rollup(detail, old_values);
+    if (above.collected() && !pbom_rollup(detail, old_values)) return fail_with(PB_ERR_WRITE);
     if (!scope.commit()) return fail_with(PB_ERR_WRITE);
     std::memcpy(object->detail_row, detail, PB_DETAIL_LENGTH);
     object->detail_loaded = -1;
@@ -747,11 +750,11 @@ int pbom_element_delete(pblink_object* object, const char* version) {
         if (reference && reassign_notes) {
             char project[PROJECT_KEY + 1] = {};
             std::snprintf(project, sizeof project, "%-20.20s", std::string(field_text(row + PBD_ITEM, DETAIL_ITEM_KEY)).c_str());
-            pbom_reassignment_note(project, row + PBD_PROJECT, "", "proj_reassign_del");
+            pbom_reassigned(project, row + PBD_PROJECT, "", "proj_reassign_del");
         }
     }
     if (!end_components(id, gone.stamp)) return 0;
-    if (shown && above.collected()) pbom_rollup_remove(old_values);
+    if (shown && above.collected() && !pbom_rollup_remove(old_values)) return fail_with(PB_ERR_WRITE);
     if (!scope.commit()) return fail_with(PB_ERR_WRITE);
     object->valid = 0;
     return -1;

@@ -36,7 +36,6 @@ enum pbom_edit_error {
     PB_ERR_POSITION = 9,     // the operation is not allowed at this position
     PB_ERR_COMPONENTS = 11,  // a side of a link already has 9999 components
     PB_ERR_LOCKED = 12,      // a row is held by another user
-    PB_ERR_NO_PARENT = 15,   // the project chain ended without a parent
 };
 
 // What a component attached to a link carries (the caller's content).

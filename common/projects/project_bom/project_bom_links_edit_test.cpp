@@ -479,6 +479,47 @@ TEST_P(ProjectBomLinksEdit, AKindSevenDetailIsWrittenWithItsUnattachedRow) {
     EXPECT_EQ(pblink_unattached(made.o, row), -1);
 }
 
+TEST_P(ProjectBomLinksEdit, NewLinksRollTheirValuesUpToEveryAncestor) {
+    // G1 on top holds L1, whose own values it carries so far.
+    put_link("G1", "", "", "", "L1");
+    put_link("L1", "", "", "G1");
+    put_detail("G1", {'1', "PROJ1", "", 7, 7, 7, 7, 7, 7});
+    put_detail("L1", {'1', "PROJ1", "", 7, 7, 7, 7, 7, 7});
+    const int summed[] = {PBD_COST, PBD_SECOND, PBD_SALES, PBD_VALUE4, PBD_VALUE5, PBD_VALUE6};
+    const auto values_of = [&](const char* id) {
+        std::vector<double> v;
+        const std::string row = details()[id];
+        for (const int at : summed) v.push_back(value(row, at));
+        return v;
+    };
+
+    // The first child hung under L1 gives it the child's values; G1 moves
+    // with L1.
+    const object_ptr l1{pblink_load_full("L1", 0, ' ', "001")};
+    std::vector<char> child = make_detail({'1', "PROJ1", "", 10, 4, 15, 1, 2, 3});
+    ASSERT_EQ(pbom_link_op_d(l1.o, child.data(), nullptr, "001"), -1) << pb_error;
+    const std::vector<double> first{10, 4, 15, 1, 2, 3};
+    EXPECT_EQ(values_of("L1"), first);
+    EXPECT_EQ(values_of("G1"), first);
+    EXPECT_EQ(value(details()["L1"], PBD_MARGIN), 5);  // derived again
+
+    // A sibling of the child adds to both.
+    const std::string child_id = trimmed(child.data(), PB_LINK_ID);
+    const object_ptr at{pblink_load_full(child_id.c_str(), 0, ' ', "001")};
+    std::vector<char> sibling = make_detail({'1', "PROJ1", "", 5, 1, 5, 1, 1, 1});
+    ASSERT_EQ(pbom_link_op_a(at.o, sibling.data(), nullptr, "001"), -1) << pb_error;
+    const std::vector<double> both{15, 5, 20, 2, 3, 4};
+    EXPECT_EQ(values_of("L1"), both);
+    EXPECT_EQ(values_of("G1"), both);
+
+    // Deleting the sibling takes its values out again.
+    const object_ptr gone{pblink_load_full(trimmed(sibling.data(), PB_LINK_ID).c_str(), 0, ' ', "002")};
+    ASSERT_NE(gone.o, nullptr);
+    ASSERT_EQ(pbom_element_delete(gone.o, "002"), -1) << pb_error;
+    EXPECT_EQ(values_of("L1"), first);
+    EXPECT_EQ(values_of("G1"), first);
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, ProjectBomLinksEdit, ::testing::Values("native", "pg"), back_end_name);
 
 }  // namespace
