@@ -6,8 +6,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
@@ -16,6 +21,8 @@
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
 #include "records/catalogue/catalogue.h"
+#include "common/projects/project_bom/project_bom_links_edit.h"
+#include "common/projects/project_bom/project_bom_values.h"
 #include "records/lists/project_bom_tree.h"
 
 namespace pbom_test {
@@ -162,9 +169,13 @@ protected:
         for (const char* t : TREE_TABLES) clear_table(t);
         set_key("PBLASTLINK", "000000100");
         pblink_forget();
+        pbom_values_forget();
+        pbom_reassign_msgs_off();
     }
     void TearDown() override {
         pblink_forget();
+        pbom_values_forget();
+        pbom_reassign_msgs_off();
         FileCloseAll();
         db_company_open("t1");
     }

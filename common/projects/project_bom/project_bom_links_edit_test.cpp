@@ -520,6 +520,50 @@ TEST_P(ProjectBomLinksEdit, NewLinksRollTheirValuesUpToEveryAncestor) {
     EXPECT_EQ(values_of("G1"), first);
 }
 
+std::vector<std::string> heard;
+
+void hear_value(const char* project) { heard.push_back("value " + trimmed(project, 20)); }
+void hear_reassign(const char* project, const char* detail_project, const char* key, const char* message) {
+    heard.push_back(std::string(message) + " " + trimmed(project, 20) + " " + trimmed(detail_project, 20) + " [" +
+                    trimmed(key, 9) + "]");
+}
+
+TEST_P(ProjectBomLinksEdit, TheHooksHearOfCostValuesAndOfBillsHungOrTakenOut) {
+    heard.clear();
+    pbom_set_hooks(hear_value, hear_reassign);
+    put_version("PROJ2", "001", "S1");
+    put_link("S1");
+    struct {
+        const char* projects;  // installed
+        bool notifications;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"", false, {}},
+        {"", true, {"proj_reassign_add PROJ2 PROJ1 []", "proj_reassign_del PROJ2 PROJ1 []"}},
+        {"DA0556", false, {"value PROJ1"}},
+    };
+    for (const auto& c : cases) {
+        heard.clear();
+        if (*c.projects) {
+            install_projects_of(company(), {c.projects});
+        } else {
+            install_projects_of(company(), {});
+        }
+        if (c.notifications) {
+            pbom_reassign_msgs_on();
+        } else {
+            pbom_reassign_msgs_off();
+        }
+        EXPECT_EQ(pbom_reassign_msgs(), c.notifications ? -1 : 0);
+        std::vector<char> d = make_detail({'5', "PROJ1", "PROJ2", 12.5});
+        const object_ptr made{pbom_link_create(d.data(), nullptr, "001")};
+        ASSERT_NE(made.o, nullptr) << pb_error;
+        ASSERT_EQ(pbom_element_delete(made.o, "002"), -1) << pb_error;
+        EXPECT_EQ(heard, c.expected) << c.projects << c.notifications;
+    }
+    install_projects_of(company(), {});
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, ProjectBomLinksEdit, ::testing::Values("native", "pg"), back_end_name);
 
 }  // namespace
