@@ -149,14 +149,20 @@ void move_to(pblink_object* object, const char* row, const char* detail) {
     object->status[1] = '\0';
 }
 
-// The element next to the object's in the walk, with components visited
-// whatever the skip flag says; the copy is moved, the object stays.
-bool neighbour(const pblink_object* object, bool forward, pblink_object* copy) {
+// The element next to the object's in the walk (into out), with
+// components visited whatever the skip flag says; the object stays. The
+// move is made on a block of its own, freed with xfree: the walk keeps
+// what a moving object passed by its address, and xfree forgets it.
+bool neighbour(const pblink_object* object, bool forward, pblink_object* out) {
+    auto* copy = static_cast<pblink_object*>(std::malloc(sizeof *object));
+    if (!copy) return fail_with(PB_ERR_NO_MEMORY);
     *copy = *object;
     const int skip = pblink_skip_attach_get();
     pblink_skip_attach_off();
     const int moved = forward ? pblink_next(copy) : pblink_prev(copy);
     pblink_skip_attach_set(skip);
+    *out = *copy;
+    xfree(copy);
     return moved != 0;
 }
 

@@ -151,6 +151,8 @@ TEST_P(ProjectBomLinksEdit, NoLinkGoesBetweenALinkAndItsComponents) {
         ASSERT_NE(o.o, nullptr) << c.at;
         pb_error = 0;
         EXPECT_EQ(pbom_link_op_allowed(o.o, c.side), c.result) << c.at << " " << c.side;
+        // Asked again at the same place, the answer is the same.
+        EXPECT_EQ(pbom_link_op_allowed(o.o, c.side), c.result) << c.at << " " << c.side << " again";
         if (c.result == 0) {
             EXPECT_EQ(pb_error, PB_ERR_POSITION) << c.at << " " << c.side;
             const size_t before = links().size();
