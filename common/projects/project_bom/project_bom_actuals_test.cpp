@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -239,6 +240,39 @@ TEST_P(ProjectBomActuals, WithProjectUnitsTheAmountGoesToTheDetailsUnit) {
     EXPECT_EQ(trimmed(units[0].data(), 20), "P1");
     EXPECT_EQ(trimmed(units[0].data() + 21, 10), "HOURS");
     EXPECT_EQ(value(units[0], 32), 75);
+}
+
+TEST_P(ProjectBomActuals, ABookingThatFailsLateLeavesTheTreeAsItWasAndTheCallerGoesOn) {
+    // The line is hung under S1 (S1's values become the line's as its
+    // first child), and then the project unit cannot be had.
+    install_projects_of(company(), {"DA0556"});
+    put_link("S1");
+    put_detail("S1", {'1', "P1", "", 7, 7, 7, 7, 7, 7});
+    put_version("P1", "001", "S1");
+    char unit[PR_UNIT_LENGTH] = {};
+    std::snprintf(unit, 31, "%-20.20s%-10.10s", "P1", "");
+    write_row("pr/prun.m", unit);
+    const auto stored = [] {
+        std::vector<std::string> all;
+        for (const char* t : {"pb/pblink.m", "pb/pbldet.m", "pb/pbvers.m", "pr/prun.m"})
+            for (const std::string& r : rows(t, 1024)) all.push_back(r);
+        return all;
+    };
+    const std::vector<std::string> before = stored();
+    const size_t log_before = log_text().size();
+    with_row_locked("pr/prun.m", unit, [&] {
+        ASSERT_EQ(dbi_beginx(), 0);
+        EXPECT_EQ(pb_actuals_post("P1", "LAB-01", "PL", nullptr, "S1", 50.0, 2.0), 0);
+        put_link("X1");  // the caller's own work
+        EXPECT_EQ(dbi_commitx(), 0);
+    }, company());
+    install_projects_of(company(), {});
+    EXPECT_NE(log_text().substr(log_before).find(booking_text("pbom_unit_error", "")), std::string::npos);
+    std::vector<std::string> after = stored();
+    const auto x1 = std::find_if(after.begin(), after.end(), [](const std::string& r) { return r.rfind("X1 ", 0) == 0; });
+    ASSERT_NE(x1, after.end()) << "the caller's transaction committed";
+    after.erase(x1);
+    EXPECT_EQ(after, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, ProjectBomActuals, ::testing::Values("native", "pg"), back_end_name);

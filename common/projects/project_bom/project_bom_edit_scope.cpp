@@ -117,6 +117,11 @@ bool pb_rewrite(int file, const void* row) {
     return true;
 }
 
+void pb_note_stored(int file, const void* row) {
+    journal().push_back({file, change::rewritten, key_of(file, row),
+                         std::string(static_cast<const char*>(row), static_cast<size_t>(FileRecLen(file)))});
+}
+
 bool pb_erase(int file, const char* key) {
     std::vector<char> before;
     const std::string k(key, static_cast<size_t>(pb_key_length(file)));

@@ -40,5 +40,9 @@ private:
 bool pb_write(int file, const void* row);
 bool pb_rewrite(int file, const void* row);
 bool pb_erase(int file, const char* key);
+// Notes the row (of the file, as it is stored now) for the undo of the
+// scope, for rows that another unit is about to rewrite on the scope's
+// behalf (the roll-up of values to the ancestors).
+void pb_note_stored(int file, const void* row);
 // The length of key 1 of the tree's tables (the leading bytes of a row).
 int pb_key_length(int file);

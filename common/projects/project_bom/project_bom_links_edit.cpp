@@ -166,10 +166,19 @@ bool neighbour(const pblink_object* object, bool forward, pblink_object* out) {
     return moved != 0;
 }
 
-// Ancestors collected for a roll-up, dropped on every way out.
+int note_ancestor(char* detail, void*) {
+    pb_note_stored(PB_DETAIL_FILE, detail);
+    return 0;
+}
+
+// Ancestors collected for a roll-up, dropped on every way out. Their rows
+// as they stand are noted for the undo of the operation, as the roll-up
+// rewrites them.
 class ancestors {
 public:
-    ancestors(pblink_object* from, int mark_first) : collected_(pbom_ancestors_collect(from, mark_first) != 0) {}
+    ancestors(pblink_object* from, int mark_first) : collected_(pbom_ancestors_collect(from, mark_first) != 0) {
+        if (collected_) pbom_walk_up(from, -1, note_ancestor, nullptr);
+    }
     ~ancestors() {
         if (collected_) pbom_ancestors_drop();
     }
