@@ -219,13 +219,14 @@ int pbom_link_row_new(const char* version, char* row) {
 }
 
 int pblink_relink(const char* link, const char* next, const char* previous, const char* sub_link) {
-    return each_version(link_id(link), [&](char* row) {
-               if (next) put_id(row + PBL_NEXT, text(next, PB_LINK_ID));
-               if (previous) put_id(row + PBL_PREV, text(previous, PB_LINK_ID));
-               if (sub_link) put_id(row + PBL_SUB, text(sub_link, PB_LINK_ID));
-           })
-               ? -1
-               : 0;
+    pb_edit_scope scope;
+    if (!each_version(link_id(link), [&](char* row) {
+            if (next) put_id(row + PBL_NEXT, text(next, PB_LINK_ID));
+            if (previous) put_id(row + PBL_PREV, text(previous, PB_LINK_ID));
+            if (sub_link) put_id(row + PBL_SUB, text(sub_link, PB_LINK_ID));
+        }))
+        return 0;
+    return scope.commit() ? -1 : fail_with(PB_ERR_WRITE);
 }
 
 int pbom_chain_set_parent(const char* top, const char* parent) {
@@ -233,6 +234,7 @@ int pbom_chain_set_parent(const char* top, const char* parent) {
     char row[PB_LINK_LENGTH + 1] = {};
     if (!link_row_any(first, row)) return 0;
     const std::string parent_id = text(parent, PB_LINK_ID);
+    pb_edit_scope scope;
     std::set<std::string> seen;
     const auto set_parent = [&](const std::string& id) {
         return each_version(id, [&](char* r) { put_id(r + PBL_PARENT, parent_id); });
@@ -248,7 +250,7 @@ int pbom_chain_set_parent(const char* top, const char* parent) {
             if (!link_row_any(id, at) || !set_parent(id)) return 0;
         }
     }
-    return -1;
+    return scope.commit() ? -1 : fail_with(PB_ERR_WRITE);
 }
 
 int pbom_subproject_attach(char* link_row, const char* detail) {
@@ -256,6 +258,7 @@ int pbom_subproject_attach(char* link_row, const char* detail) {
     std::snprintf(project, sizeof project, "%-20.20s", std::string(field_text(detail + PBD_ITEM, DETAIL_ITEM_KEY)).c_str());
     char version[PB_VERSION + 1] = {};
     char version_row[PB_VERSION_LENGTH + 1] = {};
+    pb_edit_scope scope;
     if (pbvers_latest(version, project, version_row) && !is_blank(version_row + PBV_TOP_LINK, PB_LINK_ID)) {
         const std::string top = link_id(version_row + PBV_TOP_LINK);
         const std::string own = link_id(link_row);
@@ -263,6 +266,7 @@ int pbom_subproject_attach(char* link_row, const char* detail) {
         if (!pblink_relink(own.c_str(), nullptr, nullptr, top.c_str())) return 0;
         put_id(link_row + PBL_SUB, top);
     }
+    if (!scope.commit()) return fail_with(PB_ERR_WRITE);
     if (reassign_notes) pbom_reassigned(project, detail + PBD_PROJECT, "", "proj_reassign_add");
     return -1;
 }
@@ -272,17 +276,16 @@ int pbom_detail_new(char* detail, const char* unattached, const char* link_row) 
     detail[PB_LINK_ID + PB_VERSION] = '\0';
     std::memcpy(detail + PBD_STAMP, link_row + PBL_STAMP, PB_VERSION + 1);
     detail[PBD_STATUS] = link_row[PBL_STATUS];
+    // A detail whose unattached row cannot be written goes again with it.
+    pb_edit_scope scope;
     if (!write_found(PB_DETAIL_FILE, detail)) return fail_with(PB_ERR_WRITE);
     if (detail[PBD_KIND] == '7') {
         char row[PB_UNATTACHED_LENGTH] = {};
         if (unattached) std::memcpy(row, unattached, PB_UNATTACHED_LENGTH);
         std::memcpy(row, detail, PB_LINK_ID + PB_VERSION + 1);
-        if (!write_found(PB_UNATTACHED_FILE, row)) {
-            // The detail goes again with its unattached row missing.
-            pb_erase(PB_DETAIL_FILE, detail);
-            return fail_with(PB_ERR_WRITE);
-        }
+        if (!write_found(PB_UNATTACHED_FILE, row)) return fail_with(PB_ERR_WRITE);
     }
+    if (!scope.commit()) return fail_with(PB_ERR_WRITE);
     call_value_hook(detail);
     return -1;
 }
