@@ -12,13 +12,13 @@
 
 namespace {
 
-enum class change { written, rewritten, erased };
+enum class change { written, rewritten };
 
 struct journal_entry {
     int file;
     change what;
     std::string key;
-    std::string before;  // the row as it was (rewritten and erased rows)
+    std::string before;  // the row as it was (rewritten rows)
 };
 
 // One journal for the process: scopes nest by their marks into it.
@@ -50,7 +50,6 @@ void undo(const journal_entry& e) {
     case change::rewritten:
         if (read_locked(e.file, e.key, row)) FileRewrite(e.file, 2, e.before.data());
         break;
-    case change::erased: FileWrite(e.file, 2, e.before.data(), 0); break;
     }
 }
 
@@ -120,13 +119,4 @@ bool pb_rewrite(int file, const void* row) {
 void pb_note_stored(int file, const void* row) {
     journal().push_back({file, change::rewritten, key_of(file, row),
                          std::string(static_cast<const char*>(row), static_cast<size_t>(FileRecLen(file)))});
-}
-
-bool pb_erase(int file, const char* key) {
-    std::vector<char> before;
-    const std::string k(key, static_cast<size_t>(pb_key_length(file)));
-    if (!read_locked(file, k, before)) return false;
-    if (!FileErase(file, 2)) return false;
-    journal().push_back({file, change::erased, k, std::string(before.data(), before.size() - 1)});
-    return true;
 }
