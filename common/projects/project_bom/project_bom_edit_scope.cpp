@@ -12,13 +12,13 @@
 
 namespace {
 
-enum class change { written, rewritten };
+enum class change { written, rewritten, erased };
 
 struct journal_entry {
     int file;
     change what;
     std::string key;
-    std::string before;  // the row as it was (rewritten rows)
+    std::string before;  // the row as it was (rewritten and erased rows)
 };
 
 // One journal for the process: scopes nest by their marks into it.
@@ -50,6 +50,7 @@ void undo(const journal_entry& e) {
     case change::rewritten:
         if (read_locked(e.file, e.key, row)) FileRewrite(e.file, 2, e.before.data());
         break;
+    case change::erased: FileWrite(e.file, 2, e.before.data(), 0); break;
     }
 }
 
@@ -59,6 +60,7 @@ int pb_key_length(int file) {
     switch (file) {
     case 1126: return 23;  // pbvers.m: project and version
     case 1130: return 17;  // pbattcom.m: link, side, number, version
+    case 1132: return 21;  // pbbookmk.m: the bookmark
     case 1146: return 30;  // prun.m: project and unit
     default: return 12;    // pblink.m, pbldet.m, pbunatt.m: link and version
     }
@@ -119,4 +121,13 @@ bool pb_rewrite(int file, const void* row) {
 void pb_note_stored(int file, const void* row) {
     journal().push_back({file, change::rewritten, key_of(file, row),
                          std::string(static_cast<const char*>(row), static_cast<size_t>(FileRecLen(file)))});
+}
+
+bool pb_erase(int file, const void* row) {
+    std::vector<char> before;
+    const std::string key = key_of(file, row);
+    if (!read_locked(file, key, before)) return false;
+    if (!FileErase(file, 2)) return false;
+    journal().push_back({file, change::erased, key, std::string(before.data(), before.size() - 1)});
+    return true;
 }

@@ -1,13 +1,13 @@
 // The unit of work of the bill-of-materials tree maintenance and of the
-// actuals booking: every write and rewrite they make goes through
-// here, so that an operation that fails halfway leaves nothing of itself.
+// actuals booking: every write, rewrite and erase they make goes
+// through here, so that an operation that fails halfway leaves nothing of itself.
 //
 // Outside any transaction a scope opens one, and a failure aborts it.
 // Inside a caller's transaction an abort would end the caller's work
 // whole (transactions nest, and any abort aborts them all), although a
 // failed booking on the tree must not cost the caller its posting: there
-// a failure puts back, newest first, every row the scope had written
-// or changed, and the caller's transaction goes on. A scope that
+// a failure puts back, newest first, every row the scope had written,
+// changed or erased, and the caller's transaction goes on. A scope that
 // succeeds hands what it did to the scope around it, so that a failure
 // further out undoes it too.
 #pragma once
@@ -33,12 +33,13 @@ private:
 };
 
 // The writes of a scope, on slot 2 of the file, each checked: true when
-// done (errcode the status otherwise). pb_rewrite acts on the row of the
-// key that heads row (pb_key_length bytes), read again with its lock so
-// that its image before the change is kept for the undo; the lock is the
-// caller's until the transaction ends.
+// done (errcode the status otherwise). pb_rewrite and pb_erase act on the
+// row of the key that heads row (pb_key_length bytes), read again with its
+// lock so that its image before the change is kept for the undo; the lock
+// is the caller's until the transaction ends.
 bool pb_write(int file, const void* row);
 bool pb_rewrite(int file, const void* row);
+bool pb_erase(int file, const void* row);
 // Notes the row (of the file, as it is stored now) for the undo of the
 // scope, for rows that another unit is about to rewrite on the scope's
 // behalf (the roll-up of values to the ancestors).

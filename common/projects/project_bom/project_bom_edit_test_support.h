@@ -31,7 +31,7 @@ using namespace common_test;
 
 constexpr const char* TREE_TABLES[] = {"pb/pblink.m", "pb/pbldet.m", "pb/pbattcom.m", "pb/pbunatt.m",
                                        "pb/pbvers.m", "pr/prpj.m",   "pr/prer.m",     "pr/prun.m",
-                                       "pr/prtrpb.m"};
+                                       "pr/prtrpb.m", "pb/pbbookmk.m"};
 
 inline std::string id9(const std::string& id) {
     char k[16];

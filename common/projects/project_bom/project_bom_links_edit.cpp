@@ -649,6 +649,29 @@ bool end_components(const std::string& id, const std::string& stamp) {
     return errcode == LOCKED ? fail_with(PB_ERR_LOCKED) : true;
 }
 
+constexpr int PB_BOOKMARK_FILE = 1132, PB_BOOKMARK_LENGTH = 40, PBB_LINK = 21;
+
+// Erases the bookmarks of the link (number 0), or of its component number
+// of the side. Each round looks for the first that is left, as an erase
+// leaves the handle without a place on key 2.
+bool erase_bookmarks(const std::string& id, int number, char side) {
+    char prefix[PB_LINK_ID + 6];
+    if (number)
+        std::snprintf(prefix, sizeof prefix, "%-9.9s%04d%c", id.c_str(), number, side);
+    else
+        std::snprintf(prefix, sizeof prefix, "%-9.9s", id.c_str());
+    const size_t width = std::strlen(prefix);
+    for (;;) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", prefix);
+        char row[PB_BOOKMARK_LENGTH + 1] = {};
+        const bool read = FileRead(PB_BOOKMARK_FILE, 2, 'D', 2, key, 0, row, 0) ||
+                          FileRead(PB_BOOKMARK_FILE, 2, 'N', 2, key, 0, row, 0);
+        if (!read || std::memcmp(row + PBB_LINK, prefix, width) != 0) return true;
+        if (!pb_erase(PB_BOOKMARK_FILE, row)) return fail_with(errcode == LOCKED ? PB_ERR_LOCKED : PB_ERR_WRITE);
+    }
+}
+
 struct deletion {
     std::string stamp;
 };
@@ -744,6 +767,7 @@ int pbom_element_delete(pblink_object* object, const char* version) {
             return 0;
         end_row(row, PBC_STAMP, PBC_STATUS, gone.stamp, 'D');
         if (!pb_rewrite(PB_COMPONENT_FILE, row)) return fail_with(PB_ERR_WRITE);
+        if (!erase_bookmarks(link_id(row), component_number(row), row[PBC_SIDE])) return 0;
         if (!scope.commit()) return fail_with(PB_ERR_WRITE);
         std::memcpy(object->component_row, row, PB_COMPONENT_LENGTH);
         return -1;
@@ -771,7 +795,7 @@ int pbom_element_delete(pblink_object* object, const char* version) {
             pbom_reassigned(project, row + PBD_PROJECT, "", "proj_reassign_del");
         }
     }
-    if (!end_components(id, gone.stamp)) return 0;
+    if (!end_components(id, gone.stamp) || !erase_bookmarks(id, 0, ' ')) return 0;
     if (shown && above.collected() && !pbom_rollup_remove(old_values)) return fail_with(PB_ERR_WRITE);
     if (!scope.commit()) return fail_with(PB_ERR_WRITE);
     object->valid = 0;

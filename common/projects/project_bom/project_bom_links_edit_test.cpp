@@ -389,9 +389,23 @@ TEST_P(ProjectBomLinksEdit, ADeletedLinkEndsWithItsBranchAndComponents) {
         const object_ptr o{pblink_load_full("L2", 0, ' ', "001")};
         ASSERT_EQ(pbom_attach_a(o.o, &part, "001"), -1) << pb_error;
     }
+    const auto bookmark = [](const char* name, const char* link, int number, char side) {
+        char b[40] = {};
+        std::snprintf(b, 21, "%s", name);
+        std::snprintf(b + 21, 15, "%-9.9s%04d%c", link, number, side);
+        write_row("pb/pbbookmk.m", b);
+    };
+    clear_table("pb/pbbookmk.m");
+    bookmark("ON L1", "L1", 0, ' ');
+    bookmark("ON L2", "L2", 0, ' ');
+    bookmark("ON L2 A1", "L2", 1, 'A');
+    bookmark("ON L3", "L3", 0, ' ');
     const object_ptr o{pblink_load_full("L2", 0, ' ', "002")};
     ASSERT_NE(o.o, nullptr);
     ASSERT_EQ(pbom_element_delete(o.o, "002"), -1) << pb_error;
+    std::vector<std::string> kept;
+    for (const std::string& b : rows("pb/pbbookmk.m", 40)) kept.push_back(trimmed(b.data(), 20));
+    EXPECT_EQ(kept, (std::vector<std::string>{"ON L1", "ON L3"}));
     auto l = links();
     struct {
         const char* id;
@@ -411,6 +425,20 @@ TEST_P(ProjectBomLinksEdit, ADeletedLinkEndsWithItsBranchAndComponents) {
     EXPECT_EQ(pbattcom_read("L2", 'A', 1, "002", c), 0);
     EXPECT_EQ(pbattcom_read("L2", 'A', 1, "001", c), -1);
     EXPECT_EQ(c[PBC_STATUS], 'D');
+
+    // A component goes alone, with its own bookmarks.
+    {
+        const object_ptr l1{pblink_load_full("L1", 0, ' ', "002")};
+        ASSERT_EQ(pbom_attach_a(l1.o, &part, "002"), -1) << pb_error;
+        bookmark("ON L1 A1", "L1", 1, 'A');
+        ASSERT_EQ(pbom_element_delete(l1.o, "003"), -1) << pb_error;
+    }
+    kept.clear();
+    for (const std::string& b : rows("pb/pbbookmk.m", 40)) kept.push_back(trimmed(b.data(), 20));
+    EXPECT_EQ(kept, (std::vector<std::string>{"ON L1", "ON L3"}));
+    EXPECT_EQ(links()["L1"][PBL_STATUS], 'C');
+    EXPECT_EQ(pbattcom_read("L1", 'A', 1, "003", c), 0);
+    EXPECT_EQ(pbattcom_read("L1", 'A', 1, "002", c), -1);
 }
 
 TEST_P(ProjectBomLinksEdit, AComponentPlacedBesideTheOtherSideBelongsToTheNeighbour) {
