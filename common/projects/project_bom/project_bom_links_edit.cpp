@@ -112,7 +112,7 @@ bool each_version(std::string_view id, Change change) {
     return true;
 }
 
-// Writes the link row and finds it again.
+// Writes the row of the tree table and finds it again.
 bool write_found(int file, const char* row) {
     if (!pb_write(file, row)) return false;
     char key[RECORD_KEY_MAX + 1] = {};
