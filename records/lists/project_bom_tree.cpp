@@ -20,7 +20,8 @@ static_assert(sizeof(pbattcom_row) == PB_COMPONENT_LENGTH);
 static_assert(sizeof(pbunatt_row) == PB_UNATTACHED_LENGTH);
 static_assert(sizeof(pbvers_row) == PB_VERSION_LENGTH);
 static_assert(sizeof(prun_row) == PR_UNIT_LENGTH);
-static_assert(offsetof(struct pblink_row, parent_link) == PBL_PARENT && offsetof(struct pblink_row, sub_link) == PBL_SUB);
+static_assert(offsetof(struct pblink_row, parent_link) == PBL_PARENT &&
+              offsetof(struct pblink_row, sub_link) == PBL_SUB);
 static_assert(offsetof(pbldet_row, before_first) == PBD_BEFORE_FIRST && offsetof(pbldet_row, quantity) == PBD_QUANTITY);
 static_assert(offsetof(pbldet_row, value6) == PBD_VALUE6 && offsetof(pbldet_row, unit_code) == PBD_UNIT_CODE);
 static_assert(offsetof(pbattcom_row, next_number) == PBC_NEXT && offsetof(pbattcom_row, prev_number) == PBC_PREV);
@@ -43,6 +44,7 @@ constexpr size_t LEVEL_LIMIT = 1000000;
 struct trail {
     char direction = 0;
     std::set<std::string> links;
+    std::string at;  // where the last move left the object
 };
 std::map<const pblink_object*, trail>& trails() {
     static std::map<const pblink_object*, trail> t;
@@ -150,14 +152,17 @@ std::string element(const pblink_object* o) {
 
 // Notes the element a move in the direction reached from `from`; false
 // when the walk stood there before since it began going that way.
+// An object that its caller put elsewhere since its last move (a
+// maintenance step that placed it on a new link) starts a walk afresh.
 bool fresh(const pblink_object* o, char direction, const std::string& from) {
     trail& t = trails()[o];
-    if (t.direction != direction) {
+    if (t.direction != direction || t.at != from) {
         t.direction = direction;
         t.links.clear();
         t.links.insert(from);
     }
-    return t.links.insert(element(o)).second && t.links.size() <= LEVEL_LIMIT;
+    t.at = element(o);
+    return t.links.insert(t.at).second && t.links.size() <= LEVEL_LIMIT;
 }
 
 // Moves along the level from the object's link to the end in the
@@ -309,7 +314,9 @@ pblink_object* pblink_load_project(const char* project, const char* version) {
 
 // ---------------------------------------------------------------- moving
 
-int pbattcom_walk(pblink_object* object, const char* id, char kind, int number, char direction) {
+namespace {
+
+int component_walk(pblink_object* object, const char* id, char kind, int number, char direction) {
     if (!object) {
         pb_error = PB_ERR_OBJECT;
         return 0;
@@ -333,7 +340,7 @@ int pbattcom_walk(pblink_object* object, const char* id, char kind, int number, 
     }
 }
 
-int pblink_position(pblink_object* object, const char* id, char direction) {
+int position_in_level(pblink_object* object, const char* id, char direction) {
     if (!object) {
         pb_error = PB_ERR_OBJECT;
         return 0;
@@ -356,11 +363,9 @@ int pblink_position(pblink_object* object, const char* id, char direction) {
     put_link(object, link, detail);
     if (skip_attach) return -1;
     const int32_t entry = get_int(detail, direction == 'N' ? PBD_BEFORE_FIRST : PBD_AFTER_LAST);
-    if (entry != 0) pbattcom_walk(object, at.c_str(), direction == 'N' ? 'B' : 'A', entry, direction);
+    if (entry != 0) component_walk(object, at.c_str(), direction == 'N' ? 'B' : 'A', entry, direction);
     return -1;
 }
-
-namespace {
 
 int next_step(pblink_object* object) {
     if (!object || !object->valid) {
@@ -370,7 +375,7 @@ int next_step(pblink_object* object) {
     const std::string id = id_text(link_id(object));
     const char status = object->status[0];
     if (status == 'A' || status == 'B') {
-        if (pbattcom_walk(object, id.c_str(), status, get_int(object->component_row, PBC_NEXT), 'N')) return -1;
+        if (component_walk(object, id.c_str(), status, get_int(object->component_row, PBC_NEXT), 'N')) return -1;
         if (status == 'B') {
             object->status[0] = 'D';
             return -1;
@@ -378,14 +383,14 @@ int next_step(pblink_object* object) {
     } else if (!skip_attach) {
         const char* detail = pblink_detail(object);
         const int32_t first = detail ? get_int(detail, PBD_AFTER_FIRST) : 0;
-        if (first != 0 && pbattcom_walk(object, id.c_str(), 'A', first, 'N')) return -1;
+        if (first != 0 && component_walk(object, id.c_str(), 'A', first, 'N')) return -1;
     }
     const std::string next = id_text(next_of(object->link_row));
     if (blank(next.c_str(), PB_LINK_ID)) {
         pb_error = PB_ERR_MISSING;
         return 0;
     }
-    return pblink_position(object, next.c_str(), 'N');
+    return position_in_level(object, next.c_str(), 'N');
 }
 
 int prev_step(pblink_object* object) {
@@ -396,7 +401,7 @@ int prev_step(pblink_object* object) {
     const std::string id = id_text(link_id(object));
     const char status = object->status[0];
     if (status == 'A' || status == 'B') {
-        if (pbattcom_walk(object, id.c_str(), status, get_int(object->component_row, PBC_PREV), 'P')) return -1;
+        if (component_walk(object, id.c_str(), status, get_int(object->component_row, PBC_PREV), 'P')) return -1;
         if (status == 'A') {
             object->status[0] = 'D';
             return -1;
@@ -404,14 +409,14 @@ int prev_step(pblink_object* object) {
     } else if (!skip_attach) {
         const char* detail = pblink_detail(object);
         const int32_t last = detail ? get_int(detail, PBD_BEFORE_LAST) : 0;
-        if (last != 0 && pbattcom_walk(object, id.c_str(), 'B', last, 'P')) return -1;
+        if (last != 0 && component_walk(object, id.c_str(), 'B', last, 'P')) return -1;
     }
     const std::string prev = id_text(prev_of(object->link_row));
     if (blank(prev.c_str(), PB_LINK_ID)) {
         pb_error = PB_ERR_MISSING;
         return 0;
     }
-    return pblink_position(object, prev.c_str(), 'P');
+    return position_in_level(object, prev.c_str(), 'P');
 }
 
 // A walk that comes back to an element it passed going the same way
@@ -429,6 +434,17 @@ int checked_move(pblink_object* object, char direction, int (*step)(pblink_objec
 }
 
 }  // namespace
+
+// Put in place by the caller, the object starts a walk afresh.
+int pbattcom_walk(pblink_object* object, const char* id, char kind, int number, char direction) {
+    trails().erase(object);
+    return component_walk(object, id, kind, number, direction);
+}
+
+int pblink_position(pblink_object* object, const char* id, char direction) {
+    trails().erase(object);
+    return position_in_level(object, id, direction);
+}
 
 int pblink_next(pblink_object* object) { return checked_move(object, 'N', next_step); }
 

@@ -133,6 +133,11 @@ pblink_object* pblink_load_project(const char* project, const char* version);
 
 // ---------------------------------------------------------------- moving
 // Each: -1 when the object now stands on an element, else 0 with pb_error.
+// A next or previous move that comes back to an element its walk passed
+// going the same way (a chain that closes on itself) fails with 2; a walk
+// starts afresh at a load, first, last, a position or pbattcom_walk by the
+// caller, a change of direction, and wherever the caller placed the object
+// itself.
 int pblink_first(pblink_object* object);
 int pblink_last(pblink_object* object);
 int pblink_next(pblink_object* object);

@@ -121,6 +121,42 @@ TEST_P(ProjectBomTree, VersionedReadsTellMissingEndedAndLaterRows) {
         EXPECT_EQ(pb_ended_before(c.stamp, c.version), c.result) << c.stamp << " at " << c.version;
 }
 
+// Every byte of the tree's rows comes back as written: the detail's item
+// runs on past the order key's column, and its values, component numbers
+// and codes lie in bytes the older columns never named.
+TEST_P(ProjectBomTree, RowsOfTheTreeComeBackByteForByte) {
+    pbldet_row d = make_detail("L1", "001", "", '5', {1, 9998, 2, 9999}, "PROJECT-OF-20-CHARS!");
+    std::memcpy(d.order_key, "ITEM-OF-TWENTY-", 15);
+    const char tail[] = "TWO-CHR";  // the rest of the 22 characters, then its NUL at 64
+    std::memcpy(reinterpret_cast<char*>(&d) + 57, tail, 7);
+    std::snprintf(d.description, sizeof d.description, "%s", "Forty characters of description, exactly");
+    std::snprintf(d.code_short, sizeof d.code_short, "%s", "CODE-SHORT");
+    std::snprintf(d.code_long, sizeof d.code_long, "%s", "CODE-LONG-OF-20-CHRS");
+    std::snprintf(d.purpose, sizeof d.purpose, "%s", "purpose");
+    std::snprintf(d.unit_code, sizeof d.unit_code, "%s", "UNIT-CODE1");
+    double v = 0.5;
+    for (double* value : {&d.quantity, &d.unit_second, &d.cost_value, &d.second_value, &d.unit_sales, &d.sales_value,
+                          &d.margin, &d.margin_pct, &d.value4, &d.value5, &d.value6, &d.posted_a, &d.posted_b,
+                          &d.actual_qty, &d.actual_value, &d.value_total, &d.qty_total})
+        *value = v += 1.25;
+    put("pb/pbldet.m", d);
+    char row[PB_DETAIL_LENGTH];
+    ASSERT_EQ(pbldet_read("L1", "001", row), -1);
+    EXPECT_EQ(std::memcmp(row, &d, sizeof d), 0);
+    EXPECT_EQ(std::string(row + PBD_ITEM), "ITEM-OF-TWENTY-TWO-CHR");
+
+    pbattcom_row c{};
+    std::memcpy(&c, "L1       A0042001", 17);
+    std::memset(c.body, 'b', sizeof c.body);
+    c.flag = 'F';
+    c.next_number = 43;
+    c.prev_number = 41;
+    put("pb/pbattcom.m", c);
+    char component_row[PB_COMPONENT_LENGTH];
+    ASSERT_EQ(pbattcom_read("L1", 'A', 42, "001", component_row), -1);
+    EXPECT_EQ(std::memcmp(component_row, &c, sizeof c), 0);
+}
+
 TEST_P(ProjectBomTree, LatestVersionOfAProject) {
     char v[4] = {};
     pb_error = 0;
@@ -183,6 +219,19 @@ TEST_P(ProjectBomWalk, ComponentsBeforeTheLinkThenItThenThoseAfter) {
     ASSERT_EQ(pblink_first(o), -1);
     EXPECT_EQ(walk(o, pblink_next), (names{"B1", "B2", "L1", "A1", "L2", "L3", "A2"}));
     EXPECT_EQ(pb_error, PB_ERR_MISSING);  // the level ends
+    // Put back by the caller, the object walks the same way again.
+    ASSERT_EQ(pblink_position(o, "L2", 'N'), -1);
+    EXPECT_EQ(walk(o, pblink_next), (names{"L2", "L3", "A2"}));
+    ASSERT_EQ(pblink_position(o, "L1", 'N'), -1);
+    EXPECT_EQ(walk(o, pblink_next), (names{"B1", "B2", "L1", "A1", "L2", "L3", "A2"}));
+    // Placed on a link by hand, as the maintenance of the tree does.
+    pblink_object* l1 = pblink_load_full("L1", 0, 0, "003");
+    ASSERT_NE(l1, nullptr);
+    std::memcpy(o->link_row, l1->link_row, PB_LINK_LENGTH);
+    std::memcpy(o->detail_row, l1->detail_row, PB_DETAIL_LENGTH);
+    o->status[0] = 'D';
+    xfree(l1);
+    EXPECT_EQ(walk(o, pblink_next), (names{"L1", "A1", "L2", "L3", "A2"}));
     ASSERT_EQ(pblink_last(o), -1);
     EXPECT_EQ(walk(o, pblink_prev), (names{"A2", "L3", "L2", "A1", "L1", "B2", "B1"}));
     EXPECT_EQ(pb_error, PB_ERR_MISSING);

@@ -49,8 +49,8 @@ void text(char (&field)[N], const char* value) {
 }
 
 // A link row: id, version, stamp; neighbours next, previous, parent, sub.
-inline void tree_link(const char* id, const char* version, const char* stamp = "", const char* next = "", const char* prev = "",
-          const char* parent = "", const char* sub = "") {
+inline void tree_link(const char* id, const char* version, const char* stamp = "", const char* next = "",
+                      const char* prev = "", const char* parent = "", const char* sub = "") {
     struct pblink_row r{};
     char key[16];
     std::snprintf(key, sizeof key, "%-9.9s", id);

@@ -221,7 +221,8 @@ void pbom_blank9(char* field) { std::snprintf(field, PB_LINK_ID + 1, "%9s", "");
 void pbom_blank3(char* field) { std::snprintf(field, PB_VERSION + 1, "%3s", ""); }
 
 void pbom_detail_derive(char* detail) {
-    for (const int at : {PBD_COST, PBD_SECOND, PBD_SALES, PBD_VALUE4}) put(detail, at, pbom_round_value(get(detail, at)));
+    for (const int at : {PBD_COST, PBD_SECOND, PBD_SALES, PBD_VALUE4})
+        put(detail, at, pbom_round_value(get(detail, at)));
     const double quantity = get(detail, PBD_QUANTITY);
     const double cost = get(detail, PBD_COST), second = get(detail, PBD_SECOND), sales = get(detail, PBD_SALES);
     put(detail, PBD_MARGIN, pbom_round_value(sales - cost));
@@ -266,10 +267,17 @@ int pbom_rollup(const char* new_detail, const char* old_detail) {
         char adding[PB_DETAIL_LENGTH], taking[PB_DETAIL_LENGTH];
         const char* plus = nullptr;
         const char* minus = nullptr;
-        if (new_detail) plus = static_cast<const char*>(std::memcpy(adding, new_detail, sizeof adding));
-        if (old_detail) minus = static_cast<const char*>(std::memcpy(taking, old_detail, sizeof taking));
+        if (new_detail) {
+            std::memcpy(adding, new_detail, sizeof adding);
+            plus = adding;
+        }
+        if (old_detail) {
+            std::memcpy(taking, old_detail, sizeof taking);
+            minus = taking;
+        }
         char record[PB_ANCESTOR_RECORD];
-        for (int f = ll_read(&ancestors.list, 'F', 0, nullptr, record); f; f = ll_read(&ancestors.list, 'N', 0, nullptr, record)) {
+        for (int f = ll_read(&ancestors.list, 'F', 0, nullptr, record); f;
+             f = ll_read(&ancestors.list, 'N', 0, nullptr, record)) {
             char key[RECORD_KEY_MAX + 1] = {};
             std::memcpy(key, record + 1, 12);
             char row[PB_DETAIL_LENGTH];
@@ -388,10 +396,12 @@ void pbom_set_hooks(pbom_value_hook value, pbom_reassign_hook reassign) {
 }
 
 void pbom_value_changed(const char* project_key) {
+    const errcode_kept kept;
     if (value_hook) value_hook(project_key);
 }
 
 void pbom_reassigned(const char* project, const char* detail_project, const char* key, const char* message_key) {
+    const errcode_kept kept;
     if (reassign_hook) reassign_hook(project, detail_project, key, message_key);
 }
 

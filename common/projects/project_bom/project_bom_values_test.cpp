@@ -17,6 +17,7 @@
 #include "platform/print/runlog.h"
 #include "records/testing/backend_company.h"
 #include "records/testing/project_bom_rows.h"
+#include "records/testing/read_back.h"
 #include "tables/projects.h"
 
 namespace {
@@ -343,9 +344,14 @@ TEST_P(ProjectBomDown, WalksDownVisitEachLevelBeforeGoingOn) {
         int result;
         std::vector<std::string> ids;
     };
-    for (const down_case& d : {down_case{0, -1, "", 0, {"A", "A1", "B"}}, down_case{1, -1, "", 0, {"A", "A1", "B", "R1"}},
-                               down_case{1, 1, "", 0, {"A", "B"}}, down_case{0, 0, "", 0, {}},
-                               down_case{0, -1, "A1", 7, {"A", "A1"}}}) {
+    const down_case cases[] = {
+        {0, -1, "", 0, {"A", "A1", "B"}},        // not below the reference B
+        {1, -1, "", 0, {"A", "A1", "B", "R1"}},  // into the referenced bill too
+        {1, 1, "", 0, {"A", "B"}},               // one level only
+        {0, 0, "", 0, {}},
+        {0, -1, "A1", 7, {"A", "A1"}},  // the function ends the walk
+    };
+    for (const down_case& d : cases) {
         visit_log log{{}, d.stop_at};
         EXPECT_EQ(pbom_walk_down(t1, d.references, d.depth, note_visit, &log), d.result)
             << d.references << " " << d.depth << " " << d.stop_at;
@@ -456,6 +462,23 @@ TEST_P(ProjectBomValues, AProjectUnitHeldByAnotherUserIsGivenUpInARun) {
     ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0);
     dbi_close(h, 0);
     EXPECT_DOUBLE_EQ(r.value, 6);  // the given-up addition left no trace
+}
+
+// With a clerk at the terminal the pop-up paces the tries: each key is
+// one more try, and nothing is added while the row is held.
+TEST(ProjectBomUnits, AClerkPacesTheWaitForAHeldUnit) {
+    clear_table("pr/prun.m");
+    ASSERT_EQ(project_unit_add("PROJ1", "HOURS", 5), -1);
+    const char* key = "PROJ1               HOURS     ";
+    with_row_locked("pr/prun.m", key, [&] {
+        const child_result r = in_child([] { project_unit_add("PROJ1", "HOURS", 5); }, "ENTER\nENTER\n");
+        EXPECT_EQ(read_back::count_of(r.transcript, std::string("POPUP record_locked (\"") + key + "\")"), 3)
+            << r.transcript;
+        EXPECT_NE(r.status, 0) << "the script ran out while the clerk was asked again";
+    });
+    const std::vector<prun_row> units = read_back::rows_of<prun_row>("pr/prun.m");
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_DOUBLE_EQ(units[0].value, 5);
 }
 
 int answer_three(void*) { return 3; }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/startup/startup.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
@@ -25,6 +26,7 @@
 #include "records/lists/linked_list.h"
 #include "tables/extensions_projects_works.h"
 #include "tables/extensions_stock.h"
+#include "tables/project_bom.h"
 #include "tables/project_costs.h"
 #include "tables/projects.h"
 #include "tables/stock.h"
@@ -393,6 +395,62 @@ TEST(StockProjectTransactions, ProjectRowsGoToTheBomLinkUnderItsProject) {
     });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(transactions().size(), 2u);
+}
+
+// With the services the bundles register, a project row of a works-order
+// posting under DA0552 leaves its posting link in the project bill of
+// materials, naming the detail of the works order's link; a project
+// without a bill-of-materials version, or a code of type 'R', leaves none.
+TEST(StockProjectTransactions, ProjectRowsLeaveTheirPostingLinkInTheBom) {
+    for (const char* t : {TXNS, "pb/pbpost.m", "pb/pbvers.m", "pb/pborder.m", "pb/pbldet.m", "pr/prer.m"})
+        clear_table(t);
+    pbvers_row version{};
+    std::memcpy(version.project_key, "P2                  ", 20);
+    std::memcpy(version.version, "001", 3);
+    put_row("pb/pbvers.m", version);
+    for (const auto& [code, type] : {std::pair{"E1", 'E'}, std::pair{"R1", 'R'}}) {
+        prer_row expense{};
+        field_set(expense.code, code);
+        expense.code_type[0] = type;
+        put_row("pr/prer.m", expense);
+    }
+    pborder_row link{};
+    std::memcpy(link.detail_key, "DET000009   ", 12);
+    std::memcpy(link.order_ref, "WO00000001", 10);
+    link.link_type[0] = 'W';
+    field_set(link.line_no, "    ");
+    put_row("pb/pborder.m", link);
+    pbldet_row detail{};
+    std::memcpy(detail.detail_key, "DET000009   ", 12);
+    put_row("pb/pbldet.m", detail);
+
+    const size_t logged = slurp(runlog_path()).size();
+    const child_result r = in_child([&] {
+        set_projects({"DA0552"});
+        see_projects();
+        bundle_common_hooks();
+        prcost_lists_init();
+        prcost_list_add(prcost_list_move(), "P2", "E1", "", 50);
+        prcost_list_add(prcost_list_move(), "P3", "E1", "", 20);  // no version of its bill
+        prcost_list_add(prcost_list_move(), "P2", "R1", "", 30);  // a revenue code
+        const std::vector<char> t = posting_template("1000-STOCK", "WO00000001", 0);
+        stprtr_row last{};
+        EXPECT_EQ(prcost_post_list(1, 'F', prcost_list_move(), t.data(), last), 1);
+        prcost_lists_free();
+        EXPECT_EQ(slurp(runlog_path()).substr(logged), "");
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(transactions().size(), 3u);
+    std::vector<pbpost_row> links;
+    const int h = dbi_open("pb/pbpost.m", 0, 0, 0);
+    pbpost_row row{};
+    for (int mode = DBI_FIRST; dbi_read(h, mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT)
+        links.push_back(row);
+    dbi_close(h, 0);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(std::string(links[0].posting_ref, 26), "1000-STOCK      WO00000001");
+    EXPECT_EQ(std::string(links[0].detail_ref, 9), "DET000009");
+    EXPECT_EQ(std::string(links[0].order_detail, 9), "DET000009");
 }
 
 }  // namespace

@@ -12,12 +12,15 @@
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/order_totals/order_figures.h"
 #include "common/orders/shipping/ship_totals.h"
+#include "common/projects/project_costs/project_costs.h"
 #include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/stock/issue_reservations/issue_reservations.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/tech_pages/tech_print.h"
 #include "platform/base/strings.h"
+#include "records/lists/project_bom_links.h"
 #include "tables/sales_orders.h"
+#include "tables/stock_posting.h"
 
 namespace {
 
@@ -36,6 +39,17 @@ double line_project_reserved(const opdet_row& line) {
 bool page_definition_valid(const char* definition) {
     std::vector<char> list(definition, definition + std::strlen(definition) + 1);
     return tech_pages_valid(list.data()) != 0;
+}
+
+// A stock-to-project transaction leaves the posting link of its works
+// order in the project bill of materials; the template of the posting
+// names the works reference.
+void stock_txn_pbom_post(const stprtr_row& row, const char* tmpl) {
+    stnlmov_row posting;
+    std::memcpy(&posting, tmpl, sizeof posting);
+    char reference[sizeof posting.reference + 1] = {};
+    std::memcpy(reference, posting.reference, sizeof posting.reference);
+    pbom_invoice_post(reinterpret_cast<const char*>(&row), reference);
 }
 
 }  // namespace
@@ -58,4 +72,7 @@ void bundle_common_hooks() {
     // The print settings of despatch and ship notes take the technical
     // pages to print with them.
     ship_set_pages_valid(page_definition_valid);
+    // Under DA0552 the stock-to-project transactions of a posting write
+    // their project bill-of-materials posting links.
+    prcost_set_pbom_post(stock_txn_pbom_post);
 }
