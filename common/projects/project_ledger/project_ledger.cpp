@@ -455,14 +455,14 @@ int post_line(run_state& run, const pr_posting_line& line, const std::string& te
     // Up the parents: a chain that comes back to a project already seen,
     // or runs deeper than any real one, fails the line.
     std::set<std::string> seen{project};
-    std::string parent = text_of(p.row.prpjkey2_string, 21);
+    std::string parent = text_of(p.row.prpjkey2_string, 20);
     for (int depth = 0; !parent.empty(); ++depth) {
         if (depth >= kMaxDepth || !seen.insert(parent).second || !read_project(parent, &p)) {
             log_error(fmsg("missing_project", text));
             return 0;
         }
         if (summaries_add(run, keys_of(parent, group, type, expense, period), true, line.amount) != -1) return 0;
-        parent = text_of(p.row.prpjkey2_string, 21);
+        parent = text_of(p.row.prpjkey2_string, 20);
     }
     return -1;
 }
