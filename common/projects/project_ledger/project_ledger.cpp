@@ -558,6 +558,19 @@ int post_lines(run_state& run, std::FILE* file, const std::string& current, bool
     return result;
 }
 
+// Sets a key that tells the other ledgers the project period has new
+// transactions. A company without the key goes without it (the log says
+// so); a key that cannot be rewritten fails the run.
+bool period_key_set(const char* name, const char* value) {
+    if (!syskey_exists(name)) {
+        log_error(fmsg("pr_key_missing", name));
+        return true;
+    }
+    if (syskey_set(name, value)) return true;
+    log_error(fmsg("pr_key_err", name));
+    return false;
+}
+
 }  // namespace
 
 int pr_post_project(const char* path) {
@@ -598,8 +611,7 @@ int pr_post_project(const char* path) {
         dbi_transaction txn;
         if (txn.status() >= 0) {
             result = post_lines(run, file, current, &in_period);
-            if (result == -1 && in_period &&
-                (!syskey_set("PRTRANPOST", "YES") || !syskey_set("PRGLRECON", "NO")))
+            if (result == -1 && in_period && (!period_key_set("PRTRANPOST", "YES") || !period_key_set("PRGLRECON", "NO")))
                 result = 0;
             // Nothing of a run that failed stays: the guard aborts it
             // (and with it the caller's transaction it joined).
