@@ -1333,6 +1333,8 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
             r.pr_errors = true;
             failed = true;
             printfld("run_error", "error_text", fmsg("pr_file_kept", r.pr_path));
+        } else {
+            std::remove(r.pr_path.c_str());
         }
     }
     if (r.pr_errors) printfld("run_error", "error_text", fmsg("pr_post_errs"));
