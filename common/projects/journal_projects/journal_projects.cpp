@@ -121,7 +121,9 @@ int nl_proj_desc(pr_project_record* record, const char* project, int on_line, in
         show("proj_desc", "", on_line, on_exploded);
         return 0;
     }
-    if (!SecAccessCode(nullptr, 0)) return -1;
+    // The access check of the row read (a table that is not secured lets
+    // every row through).
+    if (!SecAccessRow("prpj.m", &record->row, 0)) return -1;
     show("proj_desc", text_of(record->row.description, sizeof record->row.description), on_line, on_exploded);
     return 1;
 }
@@ -135,7 +137,7 @@ int nl_exp_desc(pr_expense_record* record, const char* expense, int on_line, int
         show("exp_desc", "", on_line, on_exploded);
         return 0;
     }
-    if (!SecAccessCode(nullptr, 0)) return -1;
+    if (!SecAccessRow("prer.m", &record->row, 0)) return -1;
     show("exp_desc", text_of(record->row.description, sizeof record->row.description), on_line, on_exploded);
     return 1;
 }
