@@ -15,6 +15,7 @@
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
 #include "records/tables/journal_io.h"
+#include "records/tables/project_xref_io.h"
 #include "records/testing/read_back.h"
 #include "table_modules/project.h"
 #include "tables/common_journals.h"
@@ -182,6 +183,55 @@ TEST_F(JournalProjects, TheProjectLinesOfEveryPageArePosted) {
     EXPECT_DOUBLE_EQ(total, 20.0);
     EXPECT_EQ(std::string(trans[0].glcode) + "/" + trans[1].glcode, "4000-100/4100-100");
     EXPECT_EQ(std::string(trans[0].description), "Labour line");
+}
+
+TEST_F(JournalProjects, AnExtensionThatCannotBeReadEndsTheProgram) {
+    with_table_held("nl/prjx.m", [] {
+        const child_result c = in_child([] {
+            _testing = 0;
+            prjx_row r{};
+            nl_jrn_ext_create("J000000007", 0, &r);
+            std::_Exit(0);
+        });
+        EXPECT_EQ(c.status, 1) << "a fatal end, not a normal one";
+    });
+    EXPECT_NE(slurp(runlog_path()).find("The project codes of the journal cannot be read or made"), std::string::npos)
+        << slurp(runlog_path());
+}
+
+TEST_F(JournalProjects, TheSecondCopyGivesTheDescriptiveFieldsAndIsErased) {
+    put_journal("J000000008", 0, {{"PJ1", "LAB", "4000-100", "First", 1.0}, {"PJ1", "LAB", "4000-100", "Second", 2.0}});
+    const child_result c = in_child([] {
+        std::vector<char> row(PRSX_NATIVE_LENGTH, 0);
+        std::snprintf(row.data(), 15, "%-14.14s", "J000000008");
+        const int first = nljrn_native_layout() ? 1 : 0;
+        for (int i = 0; i < 2; ++i) {
+            const int s = first + i;
+            std::snprintf(row.data() + 15 + 11 * s, 11, "SECREF%d", i);
+            std::snprintf(row.data() + 356 + 41 * s, 41, "Name %d", i);
+            std::snprintf(row.data() + 1968 + 3 * s, 3, "PL");
+            const double units = 3.0 + i;
+            std::memcpy(row.data() + 3022 + 8 * s, &units, 8);
+        }
+        std::_Exit(prsx_write(row.data(), 2, 0) ? 0 : 3);
+    });
+    ASSERT_EQ(c.status, 0);
+    {
+        const dbi_handle xref(dbi_open("nl/prsx.m", 0, 0, 0));
+        ASSERT_GE(dbi_read(xref.get(), DBI_FIRST, nullptr, 1, 0, nullptr, 0), 0) << "the second copy is there";
+    }
+    EXPECT_EQ(post_journal("J000000008", work, 1), -1) << slurp(runlog_path());
+    const auto trans = rows_of<prtr_row>("pr/prtr.m");
+    ASSERT_EQ(trans.size(), 2u);
+    EXPECT_EQ(std::string(trans[0].sec_reference), "SECREF0");
+    EXPECT_EQ(std::string(trans[1].ref_name), "Name 1");
+    EXPECT_EQ(std::string(trans[0].source), "PL");
+    EXPECT_DOUBLE_EQ(trans[1].num_units, 4.0);
+    EXPECT_EQ(std::string(trans[0].status) + std::string(trans[1].status), "yy");
+    EXPECT_EQ(std::string(trans[0].remap) + "|" + std::string(trans[1].remap), "C|") << "the remap flag alternates";
+    const dbi_handle xref(dbi_open("nl/prsx.m", 0, 0, 0));
+    ASSERT_GE(xref.get(), 0);
+    EXPECT_LT(dbi_read(xref.get(), DBI_FIRST, nullptr, 1, 0, nullptr, 0), 0) << "the second copy is erased";
 }
 
 }  // namespace
