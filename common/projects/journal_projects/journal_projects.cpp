@@ -29,7 +29,9 @@
 #include "records/tables/project_xref_io.h"
 #include "table_modules/project.h"
 #include "table_modules/project_keys.h"
+#include "table_modules/resource.h"
 #include "tables/common_journals.h"
+#include "tables/resource_ledger.h"
 
 namespace {
 
@@ -142,7 +144,45 @@ int nl_exp_desc(pr_expense_record* record, const char* expense, int on_line, int
     return 1;
 }
 
+void ref_with_seq_format(const char* reference, int page, int line, char* key) {
+    char fields[11 + 2 + 4 + 5] = {};
+    std::snprintf(fields, 11, "%-10.10s", reference ? reference : "");
+    if (page > 0) {
+        std::snprintf(fields + 11, 2, "/");
+        std::snprintf(fields + 13, 4, "%03d", page % 1000);
+    }
+    std::snprintf(fields + 17, 5, "%04u", static_cast<unsigned>(line) % 10000u);
+    rl_ref_key_pack(key, fields);
+}
+
 namespace {
+
+// Makes line a resource line when the journal line has resource details
+// (rljx.m): the resource's description and codes, its type, unit, units
+// and the rate they give. False when the line has none.
+bool resource_line(const std::string& journal, int page_no, int line_no, pr_posting_line* line) {
+    char key[RECORD_KEY_MAX] = {};
+    ref_with_seq_format(journal.c_str(), page_no, line_no, key);
+    rljx_row r{};
+    if (!rljx_read(&r, 0, 1, 'D', 1, key)) return false;
+    field_set(line->ledger, "RL");
+    if (!rtrim(field_text(r.expense)).empty()) field_set(line->expense, rtrim(field_text(r.expense)));
+    rlrs_row resource{};
+    char rkey[RECORD_KEY_MAX] = {};
+    std::snprintf(rkey, sizeof rkey, "%-10.10s", r.resource);
+    if (rlrs_read(&resource, 0, 1, 'D', 1, rkey)) {
+        field_set(line->ref_name, rtrim(field_text(resource.description)));
+        field_set(line->analysis[0], rtrim(field_text(resource.code_a)));
+        field_set(line->analysis[1], rtrim(field_text(resource.code_b)));
+        field_set(line->analysis[2], rtrim(field_text(resource.code_c)));
+    }
+    field_set(line->resource_type, rtrim(field_text(r.resource_type)));
+    field_set(line->unit, rtrim(field_text(r.unit)));
+    line->num_units = r.quantity;
+    // A line without units has no rate (never a division by nothing).
+    line->rate = r.quantity != 0 ? r.amount / r.quantity : 0.0;
+    return true;
+}
 
 // What the posting of one journal carries from page to page.
 struct journal_run {
@@ -229,6 +269,7 @@ bool slot_line(journal_run& run, const nljrn_record& page, const nljrn_x& x, con
             field_set(line->text, text);
         }
     }
+    if (using_bm_prpost()) resource_line(run.journal, page_no, run.native ? page_no * 30 + s : page_no * 10 + s + 1, line);
     return true;
 }
 

@@ -32,12 +32,22 @@ int nl_jrn_ext_get(prjx_row* record);
 int nl_proj_desc(pr_project_record* record, const char* project, int on_line, int on_exploded);
 int nl_exp_desc(pr_expense_record* record, const char* expense, int on_line, int on_exploded);
 
+// The key of a journal line's resource details (rljx.m): the reference
+// (10 characters), "/" and the page as three digits when the page is above
+// 0 (else blanks), and the line number as four digits, packed into key
+// (19 bytes).
+void ref_with_seq_format(const char* reference, int page, int line, char* key);
+
 // Writes the project lines of the journal to a work file in directory
 // (named from uniqueno with the prefix "prp") and posts it with
 // pr_post_project. default_year and default_period stand in for a page
 // without its own year and for the period; handle is an open nljrn.m
 // handle; second_copy takes the descriptive fields from the journal's
 // second copy of extensions (prsx.m), which is erased page by page. The
+// With resource postings installed (using_bm_prpost) a line that has
+// resource details becomes a resource line: source ledger "RL", the
+// resource's description and its three codes (as analysis codes), its
+// type, unit and units, and the rate those units give. The
 // result of pr_post_project (-1 posted), or -1 when the journal has no
 // project line (nothing posted, the work file removed); 0 when the work
 // file could not be made.

@@ -19,6 +19,7 @@
 #include "records/testing/read_back.h"
 #include "table_modules/project.h"
 #include "tables/common_journals.h"
+#include "tables/resource_ledger.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ protected:
         set_key("PRSEQNUM", "0000000000");
         set_key("PRPERIOD", "2605");
         set_key("NLVATLINES", "YES");
+        set_key("PR_INSTAL", "NO");
+        set_key("BMPRPOST", "NO");
         prpj_row p{};
         field_set(p.prpjkey_string, "PJ1");
         field_set(p.description, "First project");
@@ -232,6 +235,53 @@ TEST_F(JournalProjects, TheSecondCopyGivesTheDescriptiveFieldsAndIsErased) {
     const dbi_handle xref(dbi_open("nl/prsx.m", 0, 0, 0));
     ASSERT_GE(xref.get(), 0);
     EXPECT_LT(dbi_read(xref.get(), DBI_FIRST, nullptr, 1, 0, nullptr, 0), 0) << "the second copy is erased";
+}
+
+TEST_F(JournalProjects, ALineWithResourceDetailsBecomesAResourceLine) {
+    // The resource details sit on the second page's first line.
+    put_journal("J000000009", 0, {{"PJ1", "LAB", "4000-100", "Plain line", 10.0}});
+    put_journal("J000000009", 2, {{"PJ1", "LAB", "4000-100", "Resource line", 60.0}});
+    clear_table("nl/rljx.m");
+    clear_table("rl/rlrs.m");
+    const int line_no = nljrn_native_layout() ? 2 * 30 + 1 : 2 * 10 + 0 + 1;
+    rljx_row x{};
+    ref_with_seq_format("J000000009", 2, line_no, x.line_ref);
+    EXPECT_EQ(std::string(x.line_ref).substr(0, 14), "J000000009/002");
+    field_set(x.expense, "LAB-02");
+    field_set(x.resource, "FITTER");
+    field_set(x.resource_type, "PEOPLE");
+    field_set(x.unit, "HOURS");
+    x.quantity = 4;
+    x.amount = 60;
+    put_row("nl/rljx.m", x);
+    rlrs_row r{};
+    field_set(r.code, "FITTER");
+    field_set(r.description, "Pipe fitter");
+    field_set(r.code_a, "CA");
+    field_set(r.code_b, "CB");
+    field_set(r.code_c, "CC");
+    put_row("rl/rlrs.m", r);
+    set_key("PR_INSTAL", "YES");
+    set_key("BM_INSTAL", "YES");
+    set_key("BMPRPOST", "YES");
+    install_projects({"DA0550"});
+    const int result = post_journal("J000000009", work);
+    install_projects({});
+    EXPECT_EQ(result, -1) << slurp(runlog_path());
+    const auto trans = rows_of<prtr_row>("pr/prtr.m");
+    ASSERT_EQ(trans.size(), 2u);
+    const prtr_row& plain = trans[0];
+    const prtr_row& resource = trans[1];
+    EXPECT_EQ(std::string(plain.source), "NL");
+    EXPECT_EQ(std::string(resource.source), "RL");
+    EXPECT_EQ(std::string(resource.expense_code2), "LAB-02");
+    EXPECT_EQ(std::string(resource.ref_name), "Pipe fitter");
+    EXPECT_EQ(std::string(resource.analysis, 32), std::string("CA") + std::string(9, '\0') + "CB" +
+                                                      std::string(9, '\0') + "CC" + std::string(8, '\0'));
+    EXPECT_EQ(std::string(resource.resource_type), "PEOPLE");
+    EXPECT_EQ(std::string(resource.units), "HOURS");
+    EXPECT_DOUBLE_EQ(resource.num_units, 4);
+    EXPECT_DOUBLE_EQ(resource.rate, 15);
 }
 
 }  // namespace

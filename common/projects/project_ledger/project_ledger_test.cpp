@@ -275,7 +275,11 @@ TEST_F(ProjectLedger, ALineGoesToItsProjectAndEveryProjectAboveIt) {
         SetUp();
         if (mode.deferred) projects({"DA0651"});
         const std::string path = work_path("prs1.t");
-        write_file(path, {a_line("P3", "LAB-01", 50.00)});
+        pr_posting_line line = a_line("P3", "LAB-01", 50.00);
+        field_set(line.resource_type, "LABOUR");
+        field_set(line.unit, "HOURS");
+        line.num_units = 2.5;
+        write_file(path, {line});
         ASSERT_EQ(post_in_child(path), -1) << read_log();
         EXPECT_FALSE(std::filesystem::exists(path)) << "a posted file is removed";
         const auto trans = rows_of<prtr_row>("pr/prtr.m");
@@ -287,6 +291,10 @@ TEST_F(ProjectLedger, ALineGoesToItsProjectAndEveryProjectAboveIt) {
         EXPECT_EQ(std::string(trans[0].glcode), "4000-100");
         EXPECT_EQ(std::string(trans[0].status), "") << "a blank status stays empty";
         EXPECT_DOUBLE_EQ(trans[0].amount, 50.00);
+        EXPECT_DOUBLE_EQ(trans[0].rate, 1.00);
+        EXPECT_DOUBLE_EQ(trans[0].num_units, 2.5);
+        EXPECT_EQ(std::string(trans[0].resource_type), "LABOUR");
+        EXPECT_EQ(std::string(trans[0].units), "HOURS");
         EXPECT_EQ(key_value("PRSEQNUM"), "0000000042");
         // Twelve summaries: the project's own amount, the parents' rolled up.
         EXPECT_EQ(rows_of<prsj_row>("pr/prsj.m").size() + rows_of<prsg_row>("pr/prsg.m").size() +
