@@ -26,6 +26,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
+#include "records/catalogue/catalogue.h"
 #include "records/catalogue/sequence_keys.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
@@ -493,13 +494,15 @@ bool open_transactions() {
     row_lock_policy policy;
     policy.popup = "prtr_open_err";
     policy.give_up = [] { log_error(fmsg("prtr_open_err")); };
+    // The base table is tried without the open's own pop-up, which a run
+    // without a clerk must not show; its extension tables follow it.
     const int st = wait_for_row_lock(
         [] {
-            const int h = FileOpenx(PR_FILE_PRTR, kSlot, FileSlotMode(kSlot));
+            const int h = FileOpen(PR_FILE_PRTR, kSlot);
             return h >= 0 ? 0 : (h == FLOCKED ? LOCKED : h);
         },
         policy);
-    return st >= 0;
+    return st >= 0 && FileOpenx(PR_FILE_PRTR, kSlot, FileSlotMode(kSlot)) >= 0;
 }
 
 // The lines of the file posted inside the open transaction. -1 when every

@@ -496,4 +496,65 @@ TEST_F(ProjectLedger, BillOfMaterialsPostingsNeedTheirLedgerKey) {
     EXPECT_NE(read_log().find("Some project BOM actuals could not be posted"), std::string::npos) << read_log();
 }
 
+TEST_F(ProjectLedger, NumbersOfAnUndoneRunAreNeverHandedOutTwice) {
+    struct mode_case {
+        const char* name;
+        bool deferred;
+    };
+    for (const mode_case& mode : {mode_case{"immediate", false}, mode_case{"deferred", true}}) {
+        SCOPED_TRACE(mode.name);
+        SetUp();
+        if (mode.deferred) projects({"DA0651"});
+        const std::string path = work_path("prs7.t");
+        write_file(path, {a_line("P3", "LAB", 1), a_line("P2", "LAB", 2), a_line("LATER", "LAB", 3)});
+        EXPECT_EQ(post_in_child(path), 0);
+        EXPECT_TRUE(rows_of<prtr_row>("pr/prtr.m").empty());
+        put_project("LATER", "P1");
+        EXPECT_EQ(post_in_child(path), -1) << read_log();
+        std::set<std::string> numbers;
+        for (const prtr_row& t : rows_of<prtr_row>("pr/prtr.m"))
+            numbers.insert(std::string(t.prtrkey_string).substr(56, 10));
+        EXPECT_EQ(numbers.size(), 3u);
+        EXPECT_GT(*numbers.begin(), std::string("0000000041"));
+        EXPECT_EQ(*numbers.rbegin(), key_value("PRSEQNUM")) << "the series stands at the last number used";
+        if (mode.deferred) projects({});
+    }
+}
+
+TEST_F(ProjectLedger, ACallersTransactionTakesTheRunWithIt) {
+    const std::string path = work_path("prs8.t");
+    write_file(path, {a_line("P3", "LAB", 4)});
+    // The caller undoes its transaction after the run: nothing stays.
+    const child_result undone = in_child([&] {
+        no_clerk();
+        dbi_transaction txn;
+        EXPECT_EQ(pr_post_project(path.c_str()), -1);
+        txn.abort();
+    });
+    EXPECT_EQ(undone.status, 0);
+    EXPECT_TRUE(rows_of<prtr_row>("pr/prtr.m").empty());
+    // A run that fails undoes the caller's transaction with it.
+    write_file(path, {a_line("P3", "LAB", 4), a_line("NOSUCH", "LAB", 1)});
+    const child_result failed = in_child([&] {
+        no_clerk();
+        dbi_transaction txn;
+        set_key("PRGLRECON", "CALLER");
+        EXPECT_EQ(pr_post_project(path.c_str()), 0);
+        EXPECT_LT(txn.commit(), 0);
+    });
+    EXPECT_EQ(failed.status, 0);
+    EXPECT_TRUE(rows_of<prtr_row>("pr/prtr.m").empty());
+    EXPECT_EQ(key_value("PRGLRECON"), "YES");
+}
+
+TEST_F(ProjectLedger, AHeldTransactionTableIsWaitedForThenTheFileIsKept) {
+    const std::string path = work_path("prs9.t");
+    write_file(path, {a_line("P3", "LAB", 4)});
+    with_table_held("pr/prtr.m", [&] { EXPECT_EQ(post_in_child(path), 0); });
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_NE(read_log().find("The project transactions are in use by another user"), std::string::npos)
+        << read_log();
+    EXPECT_EQ(post_in_child(path), -1) << read_log();
+}
+
 }  // namespace
