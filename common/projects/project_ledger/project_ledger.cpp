@@ -208,6 +208,7 @@ struct run_state {
     bool rate_rounded = false;
     int rate_decimals = 6;
     std::map<std::string, int> stock_units;  // decimals by stock unit
+    std::string today;                       // the posting date of the run's transactions
     ~run_state() {
         if (list_made) ll_destroy(&list);
     }
@@ -373,8 +374,8 @@ void trans_flags(const pr_project_record& project, const std::string& expense, c
 }
 
 // Writes the transaction of the line. False after "trans_err".
-bool trans_write(const pr_posting_line& line, const pr_project_record& project, const std::string& group,
-                 const char* sequence) {
+bool trans_write(const run_state& run, const pr_posting_line& line, const pr_project_record& project,
+                 const std::string& group, const char* sequence) {
     pr_transaction_record t{};
     const std::string expense = text_of(line.expense);
     char key[80];
@@ -395,8 +396,7 @@ bool trans_write(const pr_posting_line& line, const pr_project_record& project, 
     t.row.status[0] = line.status;
     t.row.remap[0] = line.remap;
     field_set(t.row.trans_date, text_of(line.trans_date));
-    gettime();
-    field_set(t.row.post_date, sysdate);
+    field_set(t.row.post_date, run.today);
     field_set(t.row.resource_type, text_of(line.resource_type));
     field_set(t.row.units, text_of(line.unit));
     t.row.num_units = line.num_units;
@@ -450,7 +450,7 @@ int post_line(run_state& run, const pr_posting_line& line, const std::string& te
     std::string group;
     pr_expense_record e{};
     if (read_expense(type, &e)) group = text_of(e.row.code2, 11);
-    if (!trans_write(line, p, group, sequence)) return 0;
+    if (!trans_write(run, line, p, group, sequence)) return 0;
     const std::string period = text_of(line.period);
     if (summaries_add(run, keys_of(project, group, type, expense, period), false, line.amount) != -1) return 0;
     // Up the parents: a chain that comes back to a project already seen,
@@ -599,6 +599,7 @@ int pr_post_project(const char* path) {
     sysopen();
     useprint("pr_sys_form");
     gettime();
+    run.today = sysdate;
     printfld("heading", "sysdate", sysdate, "systime", systime);
     const std::string name = path ? path : "";
     const std::string current = period_yyyypp(std::string(rtrim(syskey_get("PRPERIOD", "11"))).c_str());
