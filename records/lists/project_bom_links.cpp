@@ -16,6 +16,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/lists/message_routing.h"
+#include "records/lists/project_bom_tree.h"
 
 namespace {
 
@@ -364,5 +365,6 @@ int pbvers_latest(char* version, const char* project_key, char* row) {
     }
     std::snprintf(version, 4, "001");
     pr_gen_flag(1, PR_NO_VERSION);
+    pb_error = PB_ERR_NO_VERSION;
     return 0;
 }

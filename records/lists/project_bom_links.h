@@ -86,5 +86,6 @@ int pbom_invoice_post(const char* line, const char* order_reference);
 int pbom_post_docref(const char* posting_reference, const char* document_reference, int number);
 // The latest version (3 characters and a NUL) of the project key (20
 // characters) in pbvers.m, and its row (120 bytes) when row is given: -1.
-// None: version "001" and 0.
+// None: version "001", the project error and pb_error (project_bom_tree.h)
+// 13, and 0.
 int pbvers_latest(char* version, const char* project_key, char* row);
