@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/projects/project_bom/project_bom_actuals.h"
 #include "common/projects/project_ledger/project_ledger_rows.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/stock/units/units.h"
@@ -536,14 +537,15 @@ int post_lines(run_state& run, std::FILE* file, const std::string& current, bool
                 if (user_present()) poplist({fmsg("pb_post_key_err", ledger)});
                 return 0;
             }
+            // Expense codes are booked on the bill of materials (the link
+            // of the line is where the booking may go); any other line
+            // keeps no link.
             pr_expense_record e{};
-            std::memset(line.link, 0, sizeof line.link);
-            const std::string expense = text_of(line.expense);
-            if (read_expense(expense, &e) && (e.row.code_type[0] == 'E' || e.row.code_type[0] == 'B') &&
-                !pr_bom_actuals_book(line, line.link)) {
-                std::memset(line.link, 0, sizeof line.link);
-                bom_failed = true;
-            }
+            const bool booked_kind = read_expense(text_of(line.expense), &e) &&
+                                     (e.row.code_type[0] == 'E' || e.row.code_type[0] == 'B');
+            char link[sizeof line.link] = {};
+            if (booked_kind && !pr_bom_actuals_book(line, link)) bom_failed = true;
+            std::memcpy(line.link, link, sizeof line.link);
         }
         if (!using_pr_da0554()) std::memset(line.rate_code, 0, sizeof line.rate_code);
         if (post_line(run, line, text) != -1) return 0;
@@ -635,9 +637,19 @@ int pr_post_project(const char* path) {
     return result;
 }
 
-bool pr_bom_actuals_book(const pr_posting_line&, char* link) {
-    if (link) link[0] = '\0';
-    return false;
+bool pr_bom_actuals_book(const pr_posting_line& line, char* link) {
+    const std::string ledger = text_of(line.ledger);
+    // Purchase-ledger lines count their second units (the stock units).
+    const double units = ledger == "PL" ? line.num_units2 : line.num_units;
+    const std::string target = text_of(line.link);
+    const std::string start = text_of(line.link2);
+    const int booked = pb_actuals_post(text_of(line.project).c_str(), text_of(line.expense).c_str(), ledger.c_str(),
+                                       target.c_str(), start.c_str(), line.amount, units);
+    if (!link) return booked == -1;
+    std::memset(link, 0, sizeof line.link);
+    if (booked != -1) return false;
+    field_set(link, sizeof line.link, pb_actuals_last_link());
+    return true;
 }
 
 int pr_post_project_hook(const char* path) { return pr_post_project(path) == -1 ? 0 : -1; }

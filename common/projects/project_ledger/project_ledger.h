@@ -80,11 +80,11 @@ int pr_post_project(const char* path);
 
 // ------------------------------------------------------------ project BOM
 
-// Books the actuals of a line along the project bill-of-materials links
-// (project DA0552): true with the last link handled in link (10 bytes),
-// false when nothing was booked (link left blank). Until the project BOM
-// actuals posting is linked in, every line answers false, so the run ends
-// with "pb_post_err" and the lines keep blank links.
+// Books the actuals of a line on the project's bill of materials
+// (project DA0552): the line's units (its second units for the purchase
+// ledger) and amount for its project and expense code, on the link the
+// line names or found from its second link. True with the last link
+// handled in link (10 bytes); false when nothing was booked (link blank).
 bool pr_bom_actuals_book(const pr_posting_line& line, char* link);
 
 // ------------------------------------------------------------ writers

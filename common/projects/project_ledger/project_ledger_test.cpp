@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "common/stock/stock_posting/movement_projects.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
+#include "records/lists/project_bom_tree.h"
 #include "records/services/using.h"
 #include "records/testing/read_back.h"
 #include "tables/commitments.h"
@@ -104,6 +106,14 @@ std::string ledger_state() {
 }
 
 std::string read_log() { return slurp(runlog_path()); }
+
+// The bill-of-materials links the transactions keep, in their order.
+std::vector<std::string> link_ids() {
+    std::vector<std::string> out;
+    for (const auto& row : rows_of<std::array<char, 77>>("pr/prtrpb.m"))
+        out.emplace_back(rtrim(field_text(row.data() + 67, 10)));
+    return out;
+}
 
 // The two amounts of the summary row of key in the table at path; NAN
 // when the row is missing.
@@ -494,6 +504,26 @@ TEST_F(ProjectLedger, BillOfMaterialsPostingsNeedTheirLedgerKey) {
     EXPECT_EQ(post_in_child(path), -1) << read_log();
     EXPECT_EQ(rows_of<prtr_row>("pr/prtr.m").size(), 1u);
     EXPECT_NE(read_log().find("Some project BOM actuals could not be posted"), std::string::npos) << read_log();
+    EXPECT_EQ(link_ids(), std::vector<std::string>{""}) << "a project without a bill of materials books nothing";
+
+    // With a bill of materials the booking makes its actuals line and the
+    // transaction keeps the link.
+    for (const char* t : {"pb/pblink.m", "pb/pbldet.m", "pb/pbvers.m", "pr/prtr.m", "pr/prtrpb.m"}) clear_table(t);
+    char version[PB_VERSION_LENGTH] = {};
+    std::snprintf(version, 24, "%-20.20s%-3.3s", "P3", "001");
+    std::snprintf(version + PBV_TOP_LINK, 10, "%-9.9s", "");
+    put_row("pb/pbvers.m", version);
+    set_key("PBLASTLINK", "000000100");
+    std::filesystem::remove(runlog_path());
+    write_file(path, {a_line("P3", "LAB", 5), a_line("P3", "MAT", 6)});
+    EXPECT_EQ(post_in_child(path), -1) << read_log();
+    EXPECT_EQ(read_log().find("Some project BOM actuals could not be posted"), std::string::npos) << read_log();
+    const std::vector<std::string> links = link_ids();
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_FALSE(links[0].empty()) << "the expense line is booked";
+    EXPECT_EQ(links[1], "") << "a revenue code is not booked";
+    using detail_row = std::array<char, PB_DETAIL_LENGTH>;
+    EXPECT_EQ(rows_of<detail_row>("pb/pbldet.m").size(), 1u) << "one actuals line";
 }
 
 TEST_F(ProjectLedger, NumbersOfAnUndoneRunAreNeverHandedOutTwice) {
