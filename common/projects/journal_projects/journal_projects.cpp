@@ -226,8 +226,8 @@ bool slot_line(journal_run& run, const nljrn_record& page, const nljrn_x& x, con
     field_set(line->nominal, code);
     field_set(line->reference, run.journal);
     field_set(line->description, text_of(page.narrative[s], 22));
-    for (int i = 0; i < 3; ++i) field_set(line->analysis[i], text_of(page.header_fields[i], 12));
-    // The line's own analysis codes, where it has them.
+    // The line's analysis codes (the page keeps none of its own beside its
+    // source ledger code).
     char first[11] = {}, second[11] = {};
     std::memcpy(first, page.key, 10);
     std::memcpy(second, page.key + 10, 4);
@@ -238,8 +238,7 @@ bool slot_line(journal_run& run, const nljrn_record& page, const nljrn_x& x, con
     analysis_key(akey, first, second, run.native ? page_no * 30 + s : page_no * 10 + s + 1);
     analysis_file('n', 1, 0);
     if (analysis_read_codes(akey, codes[0], codes[1], codes[2]))
-        for (int i = 0; i < 3; ++i)
-            if (!rtrim(codes[i]).empty()) field_set(line->analysis[i], codes[i]);
+        for (int i = 0; i < 3; ++i) field_set(line->analysis[i], rtrim(codes[i]));
     line->amount = page.base_amount[s];
     if (xref) {
         field_set(line->reference2, text_of(xref->reference2[s], 11));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ledgers/journals/journal_record.h"
+#include "common/ledgers/ledger_analysis/ledger_analysis.h"
 #include "common/projects/project_ledger/project_ledger_rows.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
@@ -172,6 +173,14 @@ TEST_F(JournalProjects, TheProjectLinesOfEveryPageArePosted) {
                  {"PJ1", "LAB", "2200-100", "VAT line", 4.0, 'V'}, {"PJ1", "LAB", "DELETE", "Gone", 9.0}});
     put_journal("J000000005", 1, {{"PJ1", "LAB", "4100-100", "Second page", -5.0}});
     put_journal("J000000006", 0, {{"PJ1", "LAB", "4000-100", "Another journal", 99.0}});
+    // The first line's own analysis codes.
+    const child_result analysis = in_child([] {
+        char key[32] = {};
+        analysis_key(key, "J000000005", "    ", 1);  // line 1 of page 0 on either layout
+        analysis_file('n', 1, 0);
+        std::_Exit(analysis_record_update(key, "AN1", "", "AN3", '2') ? 0 : 3);
+    });
+    ASSERT_EQ(analysis.status, 0);
     EXPECT_EQ(post_journal("J000000005", work), -1) << slurp(runlog_path());
     EXPECT_TRUE(std::filesystem::is_empty(work));
     const auto trans = rows_of<prtr_row>("pr/prtr.m");
@@ -186,6 +195,8 @@ TEST_F(JournalProjects, TheProjectLinesOfEveryPageArePosted) {
     EXPECT_DOUBLE_EQ(total, 20.0);
     EXPECT_EQ(std::string(trans[0].glcode) + "/" + trans[1].glcode, "4000-100/4100-100");
     EXPECT_EQ(std::string(trans[0].description), "Labour line");
+    EXPECT_EQ(std::string(trans[0].analysis, 25), std::string("AN1") + std::string(19, '\0') + "AN3");
+    EXPECT_EQ(std::string(trans[1].analysis, 33), std::string(33, '\0'));
 }
 
 TEST_F(JournalProjects, AnExtensionThatCannotBeReadEndsTheProgram) {
