@@ -89,7 +89,7 @@ bool pr_bom_actuals_book(const pr_posting_line& line, char* link);
 
 // ------------------------------------------------------------ writers
 
-// The writers that the posting programs of the lower floors call through
-// their hooks: the sales invoice posting's project run (0 posted, -1 not)
-// and the stock movement's project line (0 written).
+// The project run as the sales invoice posting's hook takes it
+// (sl_set_project_post): 0 posted, -1 not. The stock movement's line
+// writer is in project_line_writers.h.
 int pr_post_project_hook(const char* path);
