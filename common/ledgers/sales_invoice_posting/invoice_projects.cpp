@@ -11,6 +11,7 @@
 #include "common/ledgers/sales_invoice_posting/invoice_projects.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/projects/project_ledger/project_ledger.h"
 #include "common/projects/project_posting/project_posting.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -136,13 +137,20 @@ int sl_project_line_write(const slinv_row& row, const prsi_row& project_row, int
     if (project.empty() && cost.empty()) return 0;
     const slinv_slot s = slinv_slot_get(row, slot);
     const std::string key = slinv_invoice_key(row);
-    const char* period = year_period ? year_period : "";
-    const int n = std::fprintf(
-        file, "%-20.20s%-20.20s%-4.4s%-10.10s%-16.16s%-10.10s%-10.10s%-8.8s%-30.30s%-20.20s%-2.2s%-10.10s%-10.10s"
-              "%-10.10s%-8.8s%20.5f%-10.10s%-10.10s\n",
-        project.c_str(), cost.c_str(), period, group ? group : "", s.nominal.c_str(), reference ? reference : "",
-        std::string(rtrim(field_text(row.order_no))).c_str(), key.substr(6, 8).c_str(), narrative ? narrative : "",
-        s.narrative.c_str(), "SL", slinv_tran_code(row, 0).c_str(), slinv_tran_code(row, 1).c_str(),
-        slinv_tran_code(row, 2).c_str(), std::string(field_text(row.invoice_date)).c_str(), amount, "", "");
-    return n < 0 ? -1 : 1;
+    pr_posting_line line{};
+    field_set(line.project, project);
+    field_set(line.expense, cost);
+    field_set(line.period, year_period ? year_period : "");
+    field_set(line.source_type, group ? group : "");
+    field_set(line.nominal, s.nominal);
+    field_set(line.reference, reference ? reference : "");
+    field_set(line.reference2, rtrim(field_text(row.order_no)));
+    field_set(line.reference3, key.substr(6, 8));  // the customer
+    field_set(line.ref_name, narrative ? narrative : "");
+    field_set(line.description, s.narrative);
+    field_set(line.ledger, "SL");
+    for (int i = 0; i < 3; ++i) field_set(line.analysis[i], slinv_tran_code(row, i));
+    field_set(line.trans_date, field_text(row.invoice_date));
+    line.amount = amount;
+    return pr_write_line(file, line) < 0 ? -1 : 1;
 }

@@ -13,14 +13,15 @@ struct prsi_row;
 std::string sl_project_code(const prsi_row& project_row, int slot);
 std::string sl_project_cost(const prsi_row& project_row, int slot);
 
-// Writes the project line of analysis line slot of row into file, unless
-// its project code and cost code are both blank: project code (20), cost
-// code (20), year_period (the posting's "YYPP"), the nominal posting
-// group (10), the line's nominal code (16), the summary reference (10),
-// the order reference (10), the customer (8), the invoice narrative (30),
-// the line's narrative (20), "SL", the three analysis codes (10 each), the
-// invoice date (8), amount ("%20.5f", the line's amount in the nominal
-// base currency, negated by the caller) and two blank fields of 10.
+// Writes the project line of analysis line slot of row into file through
+// the project ledger's line writer, unless its project code and cost code
+// are both blank: project and cost code, year_period (the posting's
+// "YYPP"), the nominal posting group as source type, the line's nominal
+// code, the summary reference, the order reference as second and the
+// customer as third reference, the invoice narrative as reference name,
+// the line's narrative as description, "SL", the three analysis codes,
+// the invoice date and amount (the line's amount in the nominal base
+// currency, negated by the caller); no units or rate.
 // 1 written, 0 nothing to write, -1 the write failed.
 int sl_project_line_write(const slinv_row& row, const prsi_row& project_row, int slot, const char* year_period,
                           const char* group, const char* reference, const char* narrative, double amount,

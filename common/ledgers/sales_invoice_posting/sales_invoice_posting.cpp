@@ -1326,10 +1326,16 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         if (failed) {
             if (nl_failed) printfld("run_error", "error_text", fmsg("posting_to_nl_fail", "prs"));
             r.pr_errors = true;
+            std::remove(r.pr_path.c_str());
         } else if (!closed || project_post_hook(r.pr_path.c_str()) != 0) {
+            // The project posting undid the run's transaction with its
+            // own; the file stays for the lines to be posted again.
             r.pr_errors = true;
+            failed = true;
+            printfld("run_error", "error_text", fmsg("pr_file_kept", r.pr_path));
+        } else {
+            std::remove(r.pr_path.c_str());
         }
-        std::remove(r.pr_path.c_str());
     }
     if (r.pr_errors) printfld("run_error", "error_text", fmsg("pr_post_errs"));
     if (r.jc_file) {

@@ -15,6 +15,7 @@
 
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_invoice_posting/invoice_services.h"
+#include "common/projects/project_ledger/project_ledger.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -31,7 +32,11 @@
 #include "tables/extensions_sales.h"
 #include "tables/ledger_services.h"
 #include "tables/line_codes.h"
+#include "tables/commitments.h"
 #include "tables/nominal.h"
+#include "tables/project_bom.h"
+#include "tables/project_ledger.h"
+#include "tables/projects.h"
 #include "tables/sales_order_advances.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
@@ -997,6 +1002,73 @@ TEST_F(InvoicePostingProjects, ProjectLinesFollowTheNominalPostingAndRemappingRe
     EXPECT_EQ(post("SI0068"), 1) << read_log();
     EXPECT_EQ(indicators("SI0068"), "NY");
     EXPECT_NE(read_log().find("Some project lines were not posted"), std::string::npos) << read_log();
+}
+
+TEST_F(InvoicePostingProjects, ProjectLinesArePostedToTheProjectLedgerOrTheRunIsUndone) {
+    set_key("PR_INSTAL", "YES");
+    set_key("SLPRREMAP", "NO");
+    set_key("PRSEQNUM", "0000000000");
+    set_key("PRPERIOD", "2605");
+    for (const char* t : {"sl/prsi.m", "pr/prpj.m", "pr/prer.m", "pr/preg.m", "pr/prtr.m", "pr/prsj.m", "pr/prsg.m",
+                          "pr/prst.m", "pr/prse.m"})
+        clear_table(t);
+    prpj_row project{};
+    field_set(project.prpjkey_string, "PRJ1");
+    put_row("pr/prpj.m", project);
+    prer_row code{};
+    field_set(code.code, "LAB");
+    field_set(code.code2, "G1");
+    put_row("pr/prer.m", code);
+    const auto project_lines = [](const char* batch, const char* number, const char* project_code) {
+        standard_invoice(batch, number);
+        prsi_row p{};
+        std::snprintf(p.invoice_key, sizeof p.invoice_key, "%-6.6s%-8.8s%10.10s/001", batch, "C0000001", number);
+        std::snprintf(p.project_code, 21, "%s", project_code);
+        std::snprintf(p.project_cost, 21, "%s", "LAB");
+        put_row("sl/prsi.m", p);
+    };
+    const auto run = [](const char* batch) {
+        return in_child([batch] {
+            sl_set_project_post(pr_post_project_hook);
+            std::_Exit(sl_invoice_post_entry(batch, "", 0, "op", 0) == 1 ? 0 : 3);
+        });
+    };
+    const auto kept_files = [] {
+        std::vector<std::filesystem::path> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(company->root()))
+            if (e.path().filename().string().rfind("prs", 0) == 0) out.push_back(e.path());
+        return out;
+    };
+
+    // The goods line of the invoice becomes one project transaction.
+    project_lines("SI0069", "000000691", "PRJ1");
+    const child_result posted = run("SI0069");
+    EXPECT_EQ(posted.status, 0) << posted.transcript << read_log();
+    EXPECT_EQ(indicators("SI0069"), "Y");
+    const auto trans = all_rows<prtr_row>("pr/prtr.m");
+    ASSERT_EQ(trans.size(), 1u) << read_log();
+    EXPECT_EQ(std::string(trans[0].prtrkey_string).substr(0, 56),
+              "PRJ1                G1        LAB                 202605");
+    EXPECT_EQ(std::string(trans[0].glcode), "4000-100");
+    EXPECT_EQ(std::string(trans[0].prtrkey4_string), "C0000001") << "the customer is the third reference";
+    EXPECT_EQ(std::string(trans[0].sec_reference), "ORD0000001");
+    EXPECT_EQ(std::string(trans[0].ref_name), "Invoice narrative");
+    EXPECT_EQ(std::string(trans[0].source), "SL");
+    EXPECT_EQ(std::string(trans[0].trans_date), "02/05/26");
+    EXPECT_DOUBLE_EQ(trans[0].amount, -100.00);
+    EXPECT_EQ(all_rows<prsj_row>("pr/prsj.m").size(), 1u);
+    EXPECT_TRUE(kept_files().empty()) << "a posted project file is removed";
+
+    // A project that is not on file stops the project posting: the
+    // invoice stays unposted and the project file is kept.
+    project_lines("SI0070", "000000701", "NOSUCH");
+    const child_result failed = run("SI0070");
+    EXPECT_EQ(failed.status, 3) << failed.transcript << read_log();
+    EXPECT_EQ(indicators("SI0070"), "N");
+    EXPECT_EQ(all_rows<prtr_row>("pr/prtr.m").size(), 1u);
+    EXPECT_EQ(kept_files().size(), 1u);
+    EXPECT_NE(read_log().find("was not posted: it is kept"), std::string::npos) << read_log();
+    for (const auto& f : kept_files()) std::filesystem::remove(f);
 }
 
 TEST_F(InvoicePostingProjects, InvoicesTurnedIntoLettersArePostedThroughTheLetters) {

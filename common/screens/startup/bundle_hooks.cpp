@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/orders/alt_currency/order_alt_currency.h"
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/order_input/customer_balance.h"
@@ -13,9 +14,12 @@
 #include "common/orders/order_totals/order_figures.h"
 #include "common/orders/shipping/ship_totals.h"
 #include "common/projects/project_costs/project_costs.h"
+#include "common/projects/project_ledger/project_ledger.h"
+#include "common/projects/project_ledger/project_line_writers.h"
 #include "common/projects/works_projects/works_order_projects.h"
 #include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/stock/issue_reservations/issue_reservations.h"
+#include "common/stock/stock_posting/movement_projects.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/tech_pages/tech_print.h"
 #include "platform/base/strings.h"
@@ -79,4 +83,8 @@ void bundle_common_hooks() {
     // Under DA0552 the stock-to-project transactions of a posting write
     // their project bill-of-materials posting links.
     prcost_set_pbom_post(stock_txn_pbom_post);
+    // Project lines of the invoice posting and the stock movements go to
+    // the project ledger through its one line writer and its run.
+    sl_set_project_post(pr_post_project_hook);
+    movement_set_project_line_writer(pr_movement_line_write);
 }

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_test_support.h"
+#include "common/projects/project_ledger/project_ledger.h"
+#include "common/projects/project_ledger/project_line_writers.h"
 #include "common/projects/works_projects/works_order_projects.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_posting/movement_projects.h"
@@ -445,6 +447,43 @@ TEST_F(StockPosting, AProjectIssueThatCannotBePostedGoesToTheIssueAccount) {
     EXPECT_NE(debit, std::string::npos) << nl;
     EXPECT_LT(credit, debit) << "the credit of the stock account comes first";
     EXPECT_NE(nl.find("-100.0"), std::string::npos) << nl;
+}
+
+TEST_F(StockPosting, AProjectIssueLineGoesThroughTheProjectLedgersWriterAndReadsBack) {
+    set_key("PR_INSTAL", "YES");
+    const std::string pr_path = (company->root() / "pr-lines").string();
+    const std::string nl_path = (company->root() / "nl-lines").string();
+    const child_result r = in_child([&] {
+        movement_set_project_line_writer(pr_movement_line_write);
+        movement_project_ctx& ctx = movement_project_context();
+        field_set(ctx.project, "NOPROJECT");
+        field_set(ctx.expense, "E1-01");
+        field_set(ctx.reference, "PI2");
+        field_set(ctx.date, "05/03/24");
+        field_set(ctx.texts[0], 41, "ORDER9");
+        ctx.quantity = 2;
+        ctx.nl_file = std::fopen(nl_path.c_str(), "w");
+        ctx.project_file = std::fopen(pr_path.c_str(), "w");
+        movement_block b = order_block(100);
+        stock_movement_post('J', "st", product(), "PI2", "Project issue", "05/03/24", 1, b, "", 0);
+        std::fclose(ctx.nl_file);
+        std::fclose(ctx.project_file);
+        movement_set_project_line_writer(nullptr);
+    }, "ENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const std::string text = slurp(pr_path);
+    ASSERT_EQ(text.size(), static_cast<size_t>(PR_LINE_WIDTH + 1)) << text;
+    pr_posting_line line{};
+    ASSERT_TRUE(pr_read_line(text.c_str(), &line));
+    EXPECT_EQ(std::string(line.project), "NOPROJECT");
+    EXPECT_EQ(std::string(line.expense), "E1-01");
+    EXPECT_EQ(std::string(line.reference), "PI2");
+    EXPECT_EQ(std::string(line.reference2), "ORDER9");
+    EXPECT_EQ(std::string(line.nominal), "5000") << "the issue account the failed check fell back to";
+    EXPECT_EQ(std::string(line.ledger), "ST");
+    EXPECT_EQ(std::string(line.trans_date), "05/03/24");
+    EXPECT_DOUBLE_EQ(line.num_units, 2);
+    EXPECT_DOUBLE_EQ(line.amount, 100);
 }
 
 // Doubles of the works programs' mapping steps, counting their calls.
