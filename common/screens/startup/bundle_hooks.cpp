@@ -12,8 +12,13 @@
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/order_totals/order_figures.h"
 #include "common/orders/shipping/ship_totals.h"
+#include "common/projects/project_authority/project_authority.h"
+#include "common/projects/project_posting/nominal_masks.h"
+#include "common/projects/resource_checks/resource_checks.h"
 #include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/stock/issue_reservations/issue_reservations.h"
+#include "common/stock/stock_receipt/stock_receipt.h"
+#include "common/stock/stock_reservations/reservation_screens.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/tech_pages/tech_print.h"
 #include "platform/base/strings.h"
@@ -38,6 +43,26 @@ bool page_definition_valid(const char* definition) {
     return tech_pages_valid(list.data()) != 0;
 }
 
+// The project authority flags of the current user for a project.
+long project_authority(const char* project) {
+    pr_auth_check(project ? project : "");
+    return pr_auth_flags();
+}
+
+int may_reserve_for_project(const char* project) {
+    return (project_authority(project) & PR_AUTH_RESERVE) != 0 ? 1 : 0;
+}
+
+void resource_code_checks() {
+    rl_code_checks checks{};
+    checks.timesheets = [](const char* code, int kind) { return rlth_code_used(code, kind) != 0; };
+    checks.rlid = [](const char* code, int kind) { return rlid_code_used(code, kind) != 0; };
+    checks.rlrs = [](const char* code, int kind) { return rlrs_code_used(code, kind) != 0; };
+    checks.rlrt = [](const char* code, int kind) { return rlrt_code_used(code, kind) != 0; };
+    checks.rlrr = [](const char* code, int kind) { return rlrr_code_used(code, kind) != 0; };
+    rl_set_code_checks(checks);
+}
+
 }  // namespace
 
 void bundle_common_hooks() {
@@ -58,4 +83,11 @@ void bundle_common_hooks() {
     // The print settings of despatch and ship notes take the technical
     // pages to print with them.
     ship_set_pages_valid(page_definition_valid);
+    // Project reservations, at line entry, at issue and at receipt, are
+    // open to the users whose project authority carries the reserve bit.
+    st_resv_set_project_authority(project_authority);
+    fifo_set_project_rights(may_reserve_for_project);
+    // A resource code is kept while a timesheet, integration detail,
+    // resource, type or rate row uses it.
+    resource_code_checks();
 }
