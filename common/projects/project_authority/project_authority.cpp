@@ -170,6 +170,13 @@ int pr_auth_flags() { return flags; }
 
 void pr_auth_forget() { flags = 0; }
 
+long pr_auth_project(const char* project) {
+    pr_auth_check(project ? project : "");
+    return pr_auth_flags();
+}
+
+int pr_auth_may_reserve(const char* project) { return (pr_auth_project(project) & PR_AUTH_RESERVE) != 0 ? 1 : 0; }
+
 bool pr_parent_project(char* project) {
     if (!project) return false;
     char key[RECORD_KEY_MAX] = {};

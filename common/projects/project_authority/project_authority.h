@@ -33,6 +33,12 @@ void pr_auth_check(const char* project);
 int pr_auth_flags();
 // Forgets the flags, as at a program's start.
 void pr_auth_forget();
+// The flags of the current user for the project (pr_auth_check, then
+// pr_auth_flags), as the stock reservations ask them.
+long pr_auth_project(const char* project);
+// 1 when the current user may reserve stock for the project (the reserve
+// bit of pr_auth_project), else 0, as the stock receipt asks it.
+int pr_auth_may_reserve(const char* project);
 
 // True when the project (21 bytes: 20 characters and the NUL) is on file
 // with a non-blank parent; the code is then replaced by the parent's.

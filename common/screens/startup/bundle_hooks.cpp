@@ -43,16 +43,6 @@ bool page_definition_valid(const char* definition) {
     return tech_pages_valid(list.data()) != 0;
 }
 
-// The project authority flags of the current user for a project.
-long project_authority(const char* project) {
-    pr_auth_check(project ? project : "");
-    return pr_auth_flags();
-}
-
-int may_reserve_for_project(const char* project) {
-    return (project_authority(project) & PR_AUTH_RESERVE) != 0 ? 1 : 0;
-}
-
 void resource_code_checks() {
     rl_code_checks checks{};
     checks.timesheets = [](const char* code, int kind) { return rlth_code_used(code, kind) != 0; };
@@ -85,8 +75,8 @@ void bundle_common_hooks() {
     ship_set_pages_valid(page_definition_valid);
     // Project reservations, at line entry, at issue and at receipt, are
     // open to the users whose project authority carries the reserve bit.
-    st_resv_set_project_authority(project_authority);
-    fifo_set_project_rights(may_reserve_for_project);
+    st_resv_set_project_authority(pr_auth_project);
+    fifo_set_project_rights(pr_auth_may_reserve);
     // A resource code is kept while a timesheet, integration detail,
     // resource, type or rate row uses it.
     resource_code_checks();
