@@ -278,4 +278,29 @@ TEST_F(ProjectAuthority, ACustomersProjectsAreListedAndGoWithIt) {
     EXPECT_NE(t.find("POPUP unknown_delete (\"1002\")"), std::string::npos) << t;
 }
 
+// A deletion that cannot erase every row of the customer erases none: a
+// cross-reference held by another process aborts the whole, its awaiting
+// row and the other cross-references stay.
+TEST_F(ProjectAuthority, ADeletionThatCannotEraseEveryRowErasesNone) {
+    put_pending_customer("C002");
+    for (const char* p : {"PA", "PB", "PC"}) put_customer_project("C002", p);
+    const std::string held = std::string("C002    ") + "PB" + std::string(18, ' ');
+    common_test::with_row_locked("pr/prcpj.m", held.c_str(), [] {
+        const child_result run = in_child([] {
+            EXPECT_NE(cust_auth_delete(PR_KIND_CUSTOMER, "ANN", "C002"), 0);
+            EXPECT_EQ(cust_user_authorised("C002"), 0) << "the awaiting row stays";
+        });
+        EXPECT_EQ(run.status, 0) << run.transcript;
+    });
+    const child_result after = in_child(
+        [] {
+            EXPECT_EQ(cust_project_xref_check(PR_KIND_CUSTOMER, "C002"), 1);
+            EXPECT_EQ(cust_auth_delete(PR_KIND_CUSTOMER, "ANN", "C002"), 0) << "once the row is free";
+            EXPECT_EQ(cust_project_xref_check(PR_KIND_CUSTOMER, "C002"), 0);
+        },
+        "F9\nF1\n");
+    EXPECT_EQ(after.status, 0) << after.transcript;
+    for (const char* p : {"PA", "PB", "PC"}) EXPECT_NE(after.transcript.find(p), std::string::npos) << p;
+}
+
 }  // namespace
