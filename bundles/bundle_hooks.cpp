@@ -2,6 +2,7 @@
 #include "bundles/bundle_hooks.h"
 
 #include "common/orders/invoice_lock/invoice_lock.h"
+#include "common/projects/project_authority/project_authority.h"
 #include "common/screens/startup/startup.h"
 #include "common/stock/rolling_backorders/rolling_backorders.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
@@ -26,10 +27,10 @@ void serial_ranges() {
 
 // The invoicing lock writes no run-log lines here, and the despatch and
 // ship notes its programs print carry no size by colour grids. Purchase
-// order entry prints an order at once through the print program, and takes
-// its on-order changes from goods receipt, which shows a product's
-// works-order back orders and hands a released back-to-back sales order to
-// despatch confirmation.
+// order entry prints an order at once through the print program, asks
+// whether a supplier is authorised, and takes its on-order changes from
+// goods receipt, which shows a product's works-order back orders and hands
+// a released back-to-back sales order to despatch confirmation.
 void vestrap_hooks() {
     bundle_common_hooks();
     invlock_set_logging(false);
@@ -41,6 +42,11 @@ void vestrap_hooks() {
         st_rolling_backorder_show(stock_key, "%.2f", application, "po");
     });
     porecp_set_despatch([](const char* mode, const char* order) { return opdent_run(mode, order); });
+    // Under DA0555 an order goes only to a supplier no longer awaiting
+    // authorisation; the other switched paths keep their defaults.
+    poord_switch_hooks switches;
+    switches.supplier_authorised = [](const char*, const char* supplier) { return supp_user_authorised(supplier); };
+    poord_set_switch_hooks(switches);
 }
 
 void vestrad_hooks() {

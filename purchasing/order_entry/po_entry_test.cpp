@@ -561,17 +561,24 @@ TEST(PoEntrySwitches, SupplierAuthorityRefusesASupplierTheUserMayNotOrderFrom) {
     EXPECT_TRUE(co.order("000125").has_value()) << r.transcript;
 }
 
-// The bundle registers no supplier authority and no contract screen yet:
-// under DA0555 no supplier passes unchecked, and under DA0534 the F6 the
-// key line offers says that it is not available, rather than doing nothing.
-TEST(PoEntrySwitches, SwitchedPathsWithoutTheirServiceSaySo) {
+// The bundle asks the suppliers' authorisation under DA0555: a supplier
+// awaiting it is refused and one that is not is taken. It registers no
+// contract screen yet: under DA0534 the F6 the key line offers says that
+// it is not available, rather than doing nothing.
+TEST(PoEntrySwitches, SwitchedPathsTakeTheBundlesServiceOrSaySo) {
     poord_company co;
     co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.add_supplier("S002", "OTHER", "2 Quay Road");
+    co.await_authorisation("S002");
     co.install({"DA0555"});
-    poord_result r = co.run("F6\nTAB\nTAB\n=S001\nF9\nENTER\nF1\nF1\n", "", "no authority");
+    poord_result r = co.run("F6\nTAB\nTAB\n=S002\nF9\nENTER\nF1\nF1\n", "", "awaiting authorisation");
     EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_TRUE(has(r.transcript, "POPUP supp_auth_not_available (\"S001\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP supp_not_auth (\"S002\")")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "supp_auth_not_available")) << r.transcript;
     EXPECT_FALSE(co.order("000124").has_value());
+    r = co.run(new_order("S001"), "", "authorised");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(co.order("000125").has_value()) << r.transcript;
 
     co.install({"DA0534"});
     r = co.run("F6\nTAB\nTAB\n=S001\nF9\nF6\nENTER\nF1\nF1\nF1\n", "", "no contracts");

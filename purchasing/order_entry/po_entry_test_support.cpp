@@ -29,6 +29,7 @@ constexpr int PODET_FILE = 47;
 constexpr int PLSUPP_FILE = 19;
 constexpr int POUSER_FILE = 26;
 constexpr int STOCK_FILE = 8;
+constexpr int PLSUPPU_FILE = 1124;
 
 // Writes row on the table, replacing the row of its key.
 void put(int file, const char* key_text, const void* row, int length) {
@@ -140,6 +141,14 @@ void poord_company::add_supplier(const char* code, const char* alpha, const char
     char key[16];
     std::snprintf(key, sizeof key, "%-8.8s", code);
     put(PLSUPP_FILE, key, row, sizeof row);
+}
+
+void poord_company::await_authorisation(const char* supplier) {
+    char row[10] = {};
+    std::snprintf(row, sizeof row, "%s", supplier);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", supplier);
+    put(PLSUPPU_FILE, key, row, sizeof row);
 }
 
 void poord_company::add_buyer(const char* code, double order_limit, bool may_authorise) {

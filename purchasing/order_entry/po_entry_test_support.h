@@ -35,6 +35,8 @@ public:
     std::string key(const char* name) const;
     // A supplier with alpha, first address line and currency ("" base).
     void add_supplier(const char* code, const char* alpha, const char* address1, const char* currency = "");
+    // The supplier awaits authorisation (its row in plsuppu.m).
+    void await_authorisation(const char* supplier);
     // A purchase user who may authorise ('1') with the order limit.
     void add_buyer(const char* code, double order_limit, bool may_authorise = true);
     // A stock record of warehouse and product carrying the buyer.

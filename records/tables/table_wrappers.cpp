@@ -1,5 +1,6 @@
 #include "records/tables/table_wrappers.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -79,4 +80,30 @@ int tw_switched_write(int file, int ext_file, int on, const void* record, int sl
     if (!on) return FileWrite(file, slot, record, flag);
     FXMarkColumns(file, ext_file);
     return FileWritex(file, slot, -1, record, x, flag, 0, 0);
+}
+
+namespace {
+
+bool key_begins(const char* key, const char* prefix) { return std::strncmp(key, prefix, std::strlen(prefix)) == 0; }
+
+}  // namespace
+
+// An equal read of the prefix (blank-padded to the key's length) finds a
+// row whose key is the prefix and blanks, and otherwise leaves the handle
+// where the prefix would stand, so that the next read gives the first row
+// at or after it.
+int tw_scan_first(tw_read_fn read, void* record, int slot, int keyno, const char* prefix, char* key) {
+    const char* p = prefix ? prefix : "";
+    if (!*p) return read(record, 0, slot, 'F', keyno, key);
+    std::snprintf(key, 128, "%s", p);
+    if (read(record, 0, slot, 'D', keyno, key)) return 1;
+    if (errcode != MISSING) return 0;
+    return tw_scan_next(read, record, slot, keyno, p, key);
+}
+
+int tw_scan_next(tw_read_fn read, void* record, int slot, int keyno, const char* prefix, char* key) {
+    if (!read(record, 0, slot, 'N', keyno, key)) return 0;
+    if (key_begins(key, prefix ? prefix : "")) return 1;
+    errcode = ENDFILE;
+    return 0;
 }

@@ -36,3 +36,28 @@ int tw_switched_read(int file, int ext_file, int on, void* record, int lock, int
                      char* key, void* x);
 int tw_switched_rewrite(int file, int ext_file, int on, const void* record, int slot, const void* x);
 int tw_switched_write(int file, int ext_file, int on, const void* record, int slot, int flag, const void* x);
+
+// The generated readers' shape (PREFIX_read).
+using tw_read_fn = int (*)(void* record, int lock, int slot, char mode, int keyno, char* key);
+// Reads through read, without locks, the rows whose key keyno begins with
+// prefix (every row for an empty prefix), in key order, and hands each to
+// visit; a visit answering false ends the scan. The number of rows
+// visited. errcode: the status of the last read (ENDFILE, MISSING, or the
+// failing status of a read that went wrong).
+template <class Visit>
+int tw_scan_prefix(tw_read_fn read, void* record, int slot, int keyno, const char* prefix, Visit visit);
+
+int tw_scan_first(tw_read_fn read, void* record, int slot, int keyno, const char* prefix, char* key);
+int tw_scan_next(tw_read_fn read, void* record, int slot, int keyno, const char* prefix, char* key);
+
+template <class Visit>
+int tw_scan_prefix(tw_read_fn read, void* record, int slot, int keyno, const char* prefix, Visit visit) {
+    char key[128] = {};
+    int visited = 0;
+    for (int found = tw_scan_first(read, record, slot, keyno, prefix, key); found;
+         found = tw_scan_next(read, record, slot, keyno, prefix, key)) {
+        ++visited;
+        if (!visit()) break;
+    }
+    return visited;
+}

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
+#include "common/projects/project_authority/project_authority.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
@@ -27,6 +30,7 @@
 #include "sales/line_entry/line_step.h"
 #include "tables/common_browses.h"
 #include "tables/line_codes.h"
+#include "tables/project_authority.h"
 #include "tables/projects.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -311,6 +315,51 @@ TEST(LineKinds, WithProjectAuthorityOnlyProjectsTheUserMayReserveFor) {
         EXPECT_EQ(opdet_check_project_code(p.work), 0);
     });
     set_projects({});
+    set_key("PR_INSTAL", nullptr);
+    EXPECT_TRUE(popped(t, "cant_reserve_proj (\"PROJ2\")")) << t;
+}
+
+// The same check with the bundles' authority service: the clerk's rows of
+// project authority give the reserve bit for PROJ1, and a 0 for PROJ2
+// keeps the groups' bit away.
+TEST(LineKinds, TheClerksProjectAuthorityGivesTheProjectsToReserveFor) {
+    for (const char* code : {"PROJ1", "PROJ2"}) {
+        prpj_row project{};
+        field_set(project.prpjkey_string, code);
+        put_row("pr/prpj.m", project);
+    }
+    for (const auto& [code, value] : {std::pair{"PROJ1", "131072"}, std::pair{"PROJ2", "0"}}) {
+        pruspa_row r{};
+        field_pad(r.user, sizeof r.user, "LINECLK");
+        field_pad(r.project, sizeof r.project, code);
+        field_pad(r.code, sizeof r.code, "STOCK");
+        field_set(r.authority, value);
+        put_row("pr/pruspa.m", r);
+    }
+    prusg_row member{};
+    field_pad(member.user, sizeof member.user, "LINECLK");
+    field_pad(member.group_code, sizeof member.group_code, "ALL");
+    put_row("pr/prusg.m", member);
+    prgpa_row group{};
+    field_pad(group.group_code, sizeof group.group_code, "ALL");
+    field_pad(group.code, sizeof group.code, "STOCK");
+    field_set(group.authority, "131072");
+    put_row("pr/prgpa.m", group);
+    set_key("PR_INSTAL", "YES");
+    set_key("PR_AUTH", "YES");
+    set_projects({"DA0558", "DA0555"});
+    const auto t = run([] {
+        see_projects();
+        setenv("VESTRA_USER", "LINECLK", 1);
+        st_resv_set_project_authority(pr_auth_project);
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
+        field_set(p.work.project, "PROJ1");
+        EXPECT_EQ(opdet_check_project_code(p.work), -1);
+        field_set(p.work.project, "PROJ2");
+        EXPECT_EQ(opdet_check_project_code(p.work), 0);
+    });
+    set_projects({});
+    set_key("PR_AUTH", nullptr);
     set_key("PR_INSTAL", nullptr);
     EXPECT_TRUE(popped(t, "cant_reserve_proj (\"PROJ2\")")) << t;
 }

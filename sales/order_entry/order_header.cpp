@@ -16,6 +16,7 @@
 #include "common/orders/order_status/order_status.h"
 #include "common/orders/order_xref/order_xref.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/projects/project_authority/project_authority.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/screens/transaction_types/trans_ini.h"
@@ -256,6 +257,12 @@ int check_customer(opord_run& r, int customer_field) {
     slcust_x customer_x{};
     if (!read_customer(r, opord_text(h.customer, 8), customer, &customer_x)) {
         fpopmsg("cust_not_on_file", opord_text(h.customer, 8));
+        return customer_field;
+    }
+    // Under customer authorisation a new customer takes no order until it
+    // has been authorised.
+    if (using_da0555() && !cust_user_authorised(opord_text(h.customer, 8))) {
+        fpopmsg("not_auth_cust", opord_text(h.customer, 8));
         return customer_field;
     }
     addr_postcode_fmt(reinterpret_cast<char*>(&customer), "OP");

@@ -25,6 +25,7 @@
 #include "tables/common_browses.h"
 #include "tables/original_orders.h"
 #include "tables/payment_terms.h"
+#include "tables/project_authority.h"
 #include "tables/settlement_terms.h"
 #include "tables/vat_registers.h"
 
@@ -919,4 +920,36 @@ TEST(OrderEntryNumber, OriginalOrdersTakeTheOrderUpAsItsOriginal) {
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_FALSE(has(r.transcript, "order_number = \"OR0")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+}
+
+// Under customer authorisation a customer still awaiting it takes no order:
+// F9 on the header form refuses it and nothing is written; once its row is
+// gone the order is saved. Without the switch the row is not asked.
+TEST(OrderEntryHeader, ACustomerAwaitingAuthorisationTakesNoOrder) {
+    opord_company co;
+    co.add_customer({"C001", "SMITH", "", -2, 0, "1 High Street"});
+    co.add_customer({"C002", "JONES", "", -2, 0, "2 Low Road"});
+    slcustz_row pending{};
+    std::snprintf(pending.customer, sizeof pending.customer, "C002");
+    write_row("sl/slcustz.m", pending);
+    install_projects(co, "DA0555\n");
+    const struct {
+        const char* number;
+        const char* customer;
+        bool refused;
+    } cases[] = {{"A1", "C002", true}, {"A2", "C001", false}};
+    for (const auto& c : cases) {
+        const std::string script = c.refused ? "=" + std::string(c.number) + "\nF9\nTAB\nTAB\nTAB\nTAB\n=" +
+                                                   c.customer + "\nF9\nENTER\nF1\nF1\n"
+                                             : new_order(c.number, c.customer) + "F1\n";
+        const opord_run_result r = co.run("", script, true);
+        EXPECT_EQ(r.status, 0) << c.number << r.transcript << r.err;
+        EXPECT_EQ(has(r.transcript, "POPUP not_auth_cust (\"" + std::string(c.customer) + "\")"), c.refused)
+            << c.number << r.transcript;
+        EXPECT_EQ(co.order(c.number).has_value(), !c.refused) << c.number << r.transcript;
+    }
+    install_projects(co, "");
+    const opord_run_result r = co.run("", new_order("A3", "C002") + "F1\n", true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(co.order("A3").has_value()) << "without the switch the row is not asked\n" << r.transcript;
 }

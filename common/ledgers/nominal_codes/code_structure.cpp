@@ -215,3 +215,12 @@ void nl_code_fields(const char* code, char* f16, char* f14, char* f12, char* f10
         at += static_cast<size_t>(std::max(length, 0)) + 1;
     }
 }
+
+void nlmst_code_text(const char* record, char* text) {
+    static constexpr int order[] = {1, 2, 3, 4, 9, 5, 6, 7, 8};
+    for (int i = 0; i < 9; ++i) {
+        const char c = record[2 * (order[i] - 1)];
+        text[i] = c ? c : ' ';
+    }
+    text[9] = '\0';
+}

@@ -75,3 +75,9 @@ const char* nl_code_element(const char* code, int n);
 // "%-14.14s" ... "%-8.8s", or that many blanks for a segment of length 0.
 // The outputs hold 17, 15, 13, 11 and 9 bytes.
 void nl_code_fields(const char* code, char* f16, char* f14, char* f12, char* f10, char* f8);
+
+// The code text of a row's nine one-character code fields (each a
+// character and its NUL, two bytes, from record on): the fields in the
+// order 1, 2, 3, 4, 9, 5, 6, 7, 8 into text (10 bytes), an empty field as
+// a blank.
+void nlmst_code_text(const char* record, char* text);

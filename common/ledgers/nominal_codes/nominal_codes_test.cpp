@@ -194,6 +194,16 @@ using common_test::in_child;
 using common_test::put_row;
 using common_test::set_key;
 
+// The ninth field of a row's code fields stands fifth in its code text.
+TEST(CodeStructure, TheCodeTextOfNineFields) {
+    char record[18] = {};
+    const char* fields = "abcd\0fghi";  // the fifth field empty
+    for (int i = 0; i < 9; ++i) record[2 * i] = fields[i];
+    char text[10];
+    nlmst_code_text(record, text);
+    EXPECT_STREQ(text, "abcdi fgh");
+}
+
 TEST(CodeStructure, CostCentresOfTheStructure) {
     set_key("NLCCSTR", "2-2");
     nlcost_row cost{};

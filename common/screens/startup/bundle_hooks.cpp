@@ -13,13 +13,18 @@
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/order_totals/order_figures.h"
 #include "common/orders/shipping/ship_totals.h"
+#include "common/projects/project_authority/project_authority.h"
 #include "common/projects/project_costs/project_costs.h"
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/projects/project_ledger/project_line_writers.h"
+#include "common/projects/project_posting/nominal_masks.h"
+#include "common/projects/resource_checks/resource_checks.h"
 #include "common/projects/works_projects/works_order_projects.h"
 #include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/stock/issue_reservations/issue_reservations.h"
 #include "common/stock/stock_posting/movement_projects.h"
+#include "common/stock/stock_receipt/stock_receipt.h"
+#include "common/stock/stock_reservations/reservation_screens.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/tech_pages/tech_print.h"
 #include "platform/base/strings.h"
@@ -57,6 +62,16 @@ void stock_txn_pbom_post(const stprtr_row& row, const char* tmpl) {
     pbom_invoice_post(reinterpret_cast<const char*>(&row), reference);
 }
 
+void resource_code_checks() {
+    rl_code_checks checks{};
+    checks.timesheets = [](const char* code, int kind) { return rlth_code_used(code, kind) != 0; };
+    checks.rlid = [](const char* code, int kind) { return rlid_code_used(code, kind) != 0; };
+    checks.rlrs = [](const char* code, int kind) { return rlrs_code_used(code, kind) != 0; };
+    checks.rlrt = [](const char* code, int kind) { return rlrt_code_used(code, kind) != 0; };
+    checks.rlrr = [](const char* code, int kind) { return rlrr_code_used(code, kind) != 0; };
+    rl_set_code_checks(checks);
+}
+
 }  // namespace
 
 void bundle_common_hooks() {
@@ -87,4 +102,11 @@ void bundle_common_hooks() {
     // the project ledger through its one line writer and its run.
     sl_set_project_post(pr_post_project_hook);
     movement_set_project_line_writer(pr_movement_line_write);
+    // Project reservations, at line entry, at issue and at receipt, are
+    // open to the users whose project authority carries the reserve bit.
+    st_resv_set_project_authority(pr_auth_project);
+    fifo_set_project_rights(pr_auth_may_reserve);
+    // A resource code is kept while a timesheet, integration detail,
+    // resource, type or rate row uses it.
+    resource_code_checks();
 }

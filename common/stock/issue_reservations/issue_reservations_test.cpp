@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/projects/project_authority/project_authority.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/allocation/allocation.h"
 #include "common/stock/allocation/allocation_locks.h"
@@ -34,7 +37,9 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/dir_table.h"
+#include "tables/project_authority.h"
 #include "tables/project_bom.h"
+#include "tables/projects.h"
 #include "tables/stock_history.h"
 
 namespace {
@@ -135,6 +140,40 @@ TEST_F(IssueReservations, TheDrawRightFollowsTheAuthorityCheckUnderDA0555) {
         });
         EXPECT_EQ(r.status, 0) << r.transcript;
     }
+}
+
+// The draw right as the bundles register it: the reserve bit of the
+// clerk's project authority, inherited from a parent project; every
+// project draws without project authority.
+TEST_F(IssueReservations, TheDrawRightFollowsTheClerksProjectAuthority) {
+    set_projects({"DA0558", "DA0555"});
+    for (const auto& [code, parent] : {std::pair{"P1", ""}, std::pair{"P2", "P1"}, std::pair{"P3", ""}}) {
+        prpj_row p{};
+        field_set(p.prpjkey_string, code);
+        field_pad(p.prpjkey2_string, 20, parent);
+        put_row("pr/prpj.m", p);
+    }
+    pruspa_row row{};
+    field_pad(row.user, sizeof row.user, "ISSUER");
+    field_pad(row.project, sizeof row.project, "P1");
+    field_pad(row.code, sizeof row.code, "STOCK");
+    field_set(row.authority, "131072");
+    put_row("pr/pruspa.m", row);
+    const struct {
+        const char* pr_auth;
+        const char* project;
+        int expected;
+    } cases[] = {{"YES", "P1", -1}, {"YES", "P2", -1}, {"YES", "P3", 0}, {"NO", "P3", -1}};
+    for (const auto& c : cases) {
+        set_key("PR_AUTH", c.pr_auth);
+        const child_result r = in_child([&] {
+            setenv("VESTRA_USER", "ISSUER", 1);
+            st_resv_set_project_authority(pr_auth_project);
+            EXPECT_EQ(fifo_resv_check(c.project), c.expected) << c.pr_auth << " " << c.project;
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    set_key("PR_AUTH", nullptr);
 }
 
 TEST_F(IssueReservations, AProjectsTwoReservationsGiveFiveAsThreeAndTwoWithTheirAudit) {

@@ -14,6 +14,7 @@
 #include <vector>
 #include <string>
 
+#include "common/projects/project_authority/project_authority.h"
 #include "common/stock/stock_receipt/receipt_test_support.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_reservations/reservations.h"
@@ -23,6 +24,7 @@
 #include "tables/common_browses.h"
 #include "tables/extensions_sales.h"
 #include "tables/extensions_stock.h"
+#include "tables/project_authority.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock_history.h"
@@ -660,6 +662,50 @@ TEST_F(Receipt, ALayerReceivedForAProjectIsReservedForIt) {
             << r.transcript;
     }
     set_key("PR_INSTAL", nullptr);
+}
+
+// The same receipt with the bundles' rights service: the reserve bit of the
+// receiving clerk's project authority decides, and without project
+// authority every clerk holds it.
+TEST_F(Receipt, ALayerIsReservedWhenTheClerksProjectAuthorityAllowsIt) {
+    set_key("PR_INSTAL", "YES");
+    set_projects({"DA0558", "DA0555"});
+    put_row("st/stock.m", product(10, 5, 'B'));
+    const struct {
+        const char* pr_auth;
+        const char* authority;
+        double reserved;
+    } cases[] = {{"YES", "131072", 4}, {"YES", "131071", 0}, {"NO", "0", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pr_auth) + " " + c.authority);
+        clear_table("st/stque.m");
+        clear_table("st/stresrv.m");
+        set_key("PR_AUTH", c.pr_auth);
+        pruspa_row authority{};
+        field_pad(authority.user, sizeof authority.user, "RECV");
+        field_pad(authority.project, sizeof authority.project, "PRJ1");
+        field_pad(authority.code, sizeof authority.code, "STOCK");
+        field_set(authority.authority, c.authority);
+        put_row("pr/pruspa.m", authority);
+        const child_result r = in_child(
+            [&] {
+                setenv("VESTRA_USER", "RECV", 1);
+                start(0);
+                fifo_set_project_rights(pr_auth_may_reserve);
+                values(8);
+                fifo_receipt_args args;
+                args.project = "PRJ1";
+                EXPECT_DOUBLE_EQ(receive('G', "st", 4, args), 4);
+                int status = 0;
+                const std::string layer = std::string(ITEM) + "000000";
+                EXPECT_DOUBLE_EQ(st_resv_qty("PRJ1", layer.c_str(), &status), c.reserved);
+            },
+            "F9\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    set_key("PR_AUTH", nullptr);
+    set_key("PR_INSTAL", nullptr);
+    set_projects({});
 }
 
 // A purchase receipt under lot information asks the lot first: a clerk

@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/projects/project_authority/project_authority.h"
 #include "common/stock/stock_reservations/reservation_test_support.h"
 #include "common/stock/stock_reservations/reservations.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
+#include "tables/project_authority.h"
 
 namespace {
 
@@ -254,6 +259,40 @@ TEST_F(ReservationScreens, TheProjectPromptOfAReceipt) {
         st_resv_project_prompt(given, "projentry_fifo_in");
     });
     EXPECT_TRUE(has(t, "POPUP proj_not_auth (\"P2\")")) << t;
+}
+
+// The prompt with the bundles' authority service: the reserve bit of the
+// clerk's authority for the project opens it; without project authority
+// every project is open.
+TEST_F(ReservationScreens, TheClerksProjectAuthorityOpensAProject) {
+    set_projects({"DA0558", "DA0555"});
+    set_key("PR_AUTH", "YES");
+    for (const auto& [project, value] : {std::pair{"P1", "131072"}, std::pair{"P2", "1"}}) {
+        pruspa_row r{};
+        field_pad(r.user, sizeof r.user, "CLERK");
+        field_pad(r.project, sizeof r.project, project);
+        field_pad(r.code, sizeof r.code, "STOCK");
+        field_set(r.authority, value);
+        put_row("pr/pruspa.m", r);
+    }
+    const auto prompt = [](const char* code) {
+        return [code] {
+            setenv("VESTRA_USER", "CLERK", 1);
+            st_resv_set_project_authority(pr_auth_project);
+            setapp("st", "st_reserve_stock", 6);
+            char given[21] = {};
+            std::snprintf(given, sizeof given, "%s", code);
+            st_resv_project_prompt(given, "projentry_fifo_in");
+        };
+    };
+    std::string t = run("", prompt("P1"));
+    EXPECT_FALSE(has(t, "FORM ")) << t;
+    t = run("F9\nENTER\nF1\n", prompt("P2"));
+    EXPECT_TRUE(has(t, "POPUP proj_not_auth (\"P2\")")) << t;
+    set_key("PR_AUTH", "NO");
+    t = run("", prompt("P2"));
+    EXPECT_FALSE(has(t, "FORM ")) << t;
+    set_key("PR_AUTH", nullptr);
 }
 
 TEST_F(ReservationScreens, BrowsesOfItemsBatchesAndProjects) {
