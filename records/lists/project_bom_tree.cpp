@@ -367,67 +367,44 @@ int position_in_level(pblink_object* object, const char* id, char direction) {
     return -1;
 }
 
-int next_step(pblink_object* object) {
-    if (!object || !object->valid) {
-        pb_error = PB_ERR_OBJECT;
-        return 0;
-    }
+// One element on along the walk order ('N') or back ('P'): through the
+// chain of components the object stands in, into the link's chain on the
+// side the walk goes to, then to the neighbouring link.
+int step(pblink_object* object, char direction) {
+    const bool forward = direction == 'N';
     const std::string id = id_text(link_id(object));
     const char status = object->status[0];
     if (status == 'A' || status == 'B') {
-        if (component_walk(object, id.c_str(), status, get_int(object->component_row, PBC_NEXT), 'N')) return -1;
-        if (status == 'B') {
+        const int32_t number = get_int(object->component_row, forward ? PBC_NEXT : PBC_PREV);
+        if (component_walk(object, id.c_str(), status, number, direction)) return -1;
+        // The end of the chain that stands before the link in this
+        // direction leads to the link itself.
+        if (status == (forward ? 'B' : 'A')) {
             object->status[0] = 'D';
             return -1;
         }
     } else if (!skip_attach) {
         const char* detail = pblink_detail(object);
-        const int32_t first = detail ? get_int(detail, PBD_AFTER_FIRST) : 0;
-        if (first != 0 && component_walk(object, id.c_str(), 'A', first, 'N')) return -1;
+        const int32_t entry = detail ? get_int(detail, forward ? PBD_AFTER_FIRST : PBD_BEFORE_LAST) : 0;
+        if (entry != 0 && component_walk(object, id.c_str(), forward ? 'A' : 'B', entry, direction)) return -1;
     }
-    const std::string next = id_text(next_of(object->link_row));
-    if (blank(next.c_str(), PB_LINK_ID)) {
+    const std::string neighbour = id_text(forward ? next_of(object->link_row) : prev_of(object->link_row));
+    if (blank(neighbour.c_str(), PB_LINK_ID)) {
         pb_error = PB_ERR_MISSING;
         return 0;
     }
-    return position_in_level(object, next.c_str(), 'N');
-}
-
-int prev_step(pblink_object* object) {
-    if (!object || !object->valid) {
-        pb_error = PB_ERR_OBJECT;
-        return 0;
-    }
-    const std::string id = id_text(link_id(object));
-    const char status = object->status[0];
-    if (status == 'A' || status == 'B') {
-        if (component_walk(object, id.c_str(), status, get_int(object->component_row, PBC_PREV), 'P')) return -1;
-        if (status == 'A') {
-            object->status[0] = 'D';
-            return -1;
-        }
-    } else if (!skip_attach) {
-        const char* detail = pblink_detail(object);
-        const int32_t last = detail ? get_int(detail, PBD_BEFORE_LAST) : 0;
-        if (last != 0 && component_walk(object, id.c_str(), 'B', last, 'P')) return -1;
-    }
-    const std::string prev = id_text(prev_of(object->link_row));
-    if (blank(prev.c_str(), PB_LINK_ID)) {
-        pb_error = PB_ERR_MISSING;
-        return 0;
-    }
-    return position_in_level(object, prev.c_str(), 'P');
+    return position_in_level(object, neighbour.c_str(), direction);
 }
 
 // A walk that comes back to an element it passed going the same way
 // follows a chain that closes on itself: it ends as "not found".
-int checked_move(pblink_object* object, char direction, int (*step)(pblink_object*)) {
+int checked_move(pblink_object* object, char direction) {
     if (!object || !object->valid) {
         pb_error = PB_ERR_OBJECT;
         return 0;
     }
     const std::string from = element(object);
-    if (!step(object)) return 0;
+    if (!step(object, direction)) return 0;
     if (fresh(object, direction, from)) return -1;
     pb_error = PB_ERR_MISSING;
     return 0;
@@ -446,9 +423,9 @@ int pblink_position(pblink_object* object, const char* id, char direction) {
     return position_in_level(object, id, direction);
 }
 
-int pblink_next(pblink_object* object) { return checked_move(object, 'N', next_step); }
+int pblink_next(pblink_object* object) { return checked_move(object, 'N'); }
 
-int pblink_prev(pblink_object* object) { return checked_move(object, 'P', prev_step); }
+int pblink_prev(pblink_object* object) { return checked_move(object, 'P'); }
 
 int pblink_first(pblink_object* object) {
     if (!object) {
