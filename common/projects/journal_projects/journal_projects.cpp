@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/ledger_analysis/ledger_analysis.h"
@@ -16,6 +17,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "platform/screen/access.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
@@ -23,6 +25,7 @@
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
+#include "records/lists/project_bom_links.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "records/tables/journal_io.h"
@@ -31,12 +34,14 @@
 #include "table_modules/project_keys.h"
 #include "table_modules/resource.h"
 #include "tables/common_journals.h"
+#include "tables/project_bom.h"
 #include "tables/resource_ledger.h"
 
 namespace {
 
 constexpr int kSlot = 2;
 constexpr int kCodeWidth = 21;  // a project or expense code of a slot with its NUL
+constexpr int kBomSlot = 2;     // the project BOM posting links, as their other readers take them
 
 std::string text_of(const char* s, size_t width) { return std::string(rtrim(field_text(s, width))); }
 
@@ -195,6 +200,10 @@ struct journal_run {
     bool remap_next = true;  // the second copy's remap flag, alternating
     int written = 0;
     std::FILE* file = nullptr;
+    // The project BOM posting links the lines took (their document
+    // references): erased once the journal's lines are posted, so that a
+    // posting that fails leaves them for the next try.
+    std::vector<std::string> bom_postings;
 };
 
 // The year code of a page: its own, else the default; an adjustment page
@@ -205,6 +214,31 @@ std::string page_year(const journal_run& run, const nljrn_record& page) {
     if (own == "O") return "00";
     if (own.empty() || own == "N") return run.default_year;
     return own;
+}
+
+// The project BOM links of a journal line: its posting link in pbpost.m
+// (by the document reference the line's invoice gave it) names the detail
+// of the order line and of the order the line's actuals go to.
+void bom_links(journal_run& run, int page_no, int line_no, pr_posting_line* line) {
+    char key[RECORD_KEY_MAX] = {};
+    ref_with_seq_format(run.journal.c_str(), page_no, line_no, key);
+    pbpost_row posting{};
+    if (!FileRead(PB_POSTING_FILE, kBomSlot, 'D', 2, key, 0, &posting, 0)) return;
+    field_set(line->link, text_of(posting.detail_ref, sizeof posting.detail_ref));
+    field_set(line->link2, text_of(posting.order_detail, sizeof posting.order_detail));
+    run.bom_postings.emplace_back(key);
+}
+
+// Erases the posting links of a journal whose lines were posted. A link
+// that cannot be erased is named in the run log: its line is posted.
+void bom_postings_erase(const journal_run& run) {
+    for (const std::string& reference : run.bom_postings) {
+        char key[RECORD_KEY_MAX] = {};
+        std::snprintf(key, sizeof key, "%s", reference.c_str());
+        pbpost_row posting{};
+        if (!FileRead(PB_POSTING_FILE, kBomSlot, 'D', 2, key, 1, &posting, 0) || !FileErase(PB_POSTING_FILE, kBomSlot))
+            printlog(fmsg("pb_posting_not_erased", reference, errcode));
+    }
 }
 
 // The project line of slot s of the page. False when the slot has none.
@@ -268,7 +302,9 @@ bool slot_line(journal_run& run, const nljrn_record& page, const nljrn_x& x, con
             field_set(line->text, text);
         }
     }
-    if (using_bm_prpost()) resource_line(run.journal, page_no, run.native ? page_no * 30 + s : page_no * 10 + s + 1, line);
+    const int line_no = run.native ? page_no * 30 + s : page_no * 10 + s + 1;
+    if (using_bm_prpost()) resource_line(run.journal, page_no, line_no, line);
+    if (using_da0552()) bom_links(run, page_no, line_no, line);
     return true;
 }
 
@@ -355,5 +391,7 @@ int nl_jrn_project_post(const char* journal, const char* directory, const char* 
         std::remove(path.c_str());
         return -1;
     }
-    return pr_post_project(path.c_str());
+    const int posted = pr_post_project(path.c_str());
+    if (posted == -1) bom_postings_erase(run);
+    return posted;
 }

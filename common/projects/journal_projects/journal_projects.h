@@ -43,11 +43,14 @@ void ref_with_seq_format(const char* reference, int page, int line, char* key);
 // pr_post_project. default_year and default_period stand in for a page
 // without its own year and for the period; handle is an open nljrn.m
 // handle; second_copy takes the descriptive fields from the journal's
-// second copy of extensions (prsx.m), which is erased page by page. The
+// second copy of extensions (prsx.m), which is erased page by page.
 // With resource postings installed (using_bm_prpost) a line that has
 // resource details becomes a resource line: source ledger "RL", the
 // resource's description and its three codes (as analysis codes), its
-// type, unit and units, and the rate those units give. The
+// type, unit and units, and the rate those units give. Under DA0552 a
+// line with a project BOM posting link (pbpost.m, by the line's document
+// reference) carries its two detail references as the line's links; the
+// links are erased once the journal's lines are posted. The
 // result of pr_post_project (-1 posted), or -1 when the journal has no
 // project line (nothing posted, the work file removed); 0 when the work
 // file could not be made.

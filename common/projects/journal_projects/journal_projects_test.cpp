@@ -10,6 +10,7 @@
 
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/ledger_analysis/ledger_analysis.h"
+#include "common/projects/project_ledger/project_ledger.h"
 #include "common/projects/project_ledger/project_ledger_rows.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
@@ -20,6 +21,7 @@
 #include "records/testing/read_back.h"
 #include "table_modules/project.h"
 #include "tables/common_journals.h"
+#include "tables/project_bom.h"
 #include "tables/resource_ledger.h"
 
 namespace {
@@ -293,6 +295,41 @@ TEST_F(JournalProjects, ALineWithResourceDetailsBecomesAResourceLine) {
     EXPECT_EQ(std::string(resource.units), "HOURS");
     EXPECT_DOUBLE_EQ(resource.num_units, 4);
     EXPECT_DOUBLE_EQ(resource.rate, 15);
+}
+
+TEST_F(JournalProjects, ALinesBomPostingLinkTravelsWithItAndGoesOnceItIsPosted) {
+    put_journal("J000000010", 0, {{"PJ1", "LAB", "4000-100", "Fitting", 40.0}});
+    clear_table("pb/pbpost.m");
+    pbpost_row posting{};
+    field_set(posting.posting_ref, "PIJNL J000000010/0000001");
+    field_set(posting.detail_ref, "000000011");
+    field_set(posting.order_detail, "000000012");
+    ref_with_seq_format("J000000010", 0, 1, posting.doc_ref);  // the journal's first line on either layout
+    posting.amount = 40;
+    put_row("pb/pbpost.m", posting);
+    set_key("PR_INSTAL", "YES");
+    set_key("PBPOSTNL", "");
+    install_projects({"DA0552"});
+    // A posting that stops (no BOM expense code for the ledger) keeps the
+    // link in its kept file and on file.
+    const int refused = post_journal("J000000010", work);
+    ASSERT_EQ(refused, 0) << slurp(runlog_path());
+    std::vector<std::filesystem::path> kept;
+    for (const auto& f : std::filesystem::directory_iterator(work)) kept.push_back(f.path());
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string text = slurp(kept[0].string());
+    pr_posting_line line{};
+    ASSERT_TRUE(pr_read_line(text.substr(0, text.find('\n')).c_str(), &line)) << text;
+    EXPECT_EQ(std::string(line.link), "000000011");
+    EXPECT_EQ(std::string(line.link2), "000000012");
+    EXPECT_EQ(rows_of<pbpost_row>("pb/pbpost.m").size(), 1u);
+    // Posted, the journal's link is used up.
+    set_key("PBPOSTNL", "LAB");
+    const int posted = post_journal("J000000010", work);
+    install_projects({});
+    EXPECT_EQ(posted, -1) << slurp(runlog_path());
+    EXPECT_TRUE(rows_of<pbpost_row>("pb/pbpost.m").empty());
+    EXPECT_EQ(rows_of<prtr_row>("pr/prtr.m").size(), 1u);
 }
 
 }  // namespace
