@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,11 +135,19 @@ TEST_P(ProjectBomTree, RowsOfTheTreeComeBackByteForByte) {
     std::snprintf(d.code_long, sizeof d.code_long, "%s", "CODE-LONG-OF-20-CHRS");
     std::snprintf(d.purpose, sizeof d.purpose, "%s", "purpose");
     std::snprintf(d.unit_code, sizeof d.unit_code, "%s", "UNIT-CODE1");
+    // The values lie at the row's own offsets, not on double boundaries:
+    // they are copied in, never written through a double pointer.
     double v = 0.5;
-    for (double* value : {&d.quantity, &d.unit_second, &d.cost_value, &d.second_value, &d.unit_sales, &d.sales_value,
-                          &d.margin, &d.margin_pct, &d.value4, &d.value5, &d.value6, &d.posted_a, &d.posted_b,
-                          &d.actual_qty, &d.actual_value, &d.value_total, &d.qty_total})
-        *value = v += 1.25;
+    for (size_t at : {offsetof(pbldet_row, quantity), offsetof(pbldet_row, unit_second),
+                      offsetof(pbldet_row, cost_value), offsetof(pbldet_row, second_value),
+                      offsetof(pbldet_row, unit_sales), offsetof(pbldet_row, sales_value), offsetof(pbldet_row, margin),
+                      offsetof(pbldet_row, margin_pct), offsetof(pbldet_row, value4), offsetof(pbldet_row, value5),
+                      offsetof(pbldet_row, value6), offsetof(pbldet_row, posted_a), offsetof(pbldet_row, posted_b),
+                      offsetof(pbldet_row, actual_qty), offsetof(pbldet_row, actual_value),
+                      offsetof(pbldet_row, value_total), offsetof(pbldet_row, qty_total)}) {
+        v += 1.25;
+        std::memcpy(reinterpret_cast<char*>(&d) + at, &v, sizeof v);
+    }
     put("pb/pbldet.m", d);
     char row[PB_DETAIL_LENGTH];
     ASSERT_EQ(pbldet_read("L1", "001", row), -1);
