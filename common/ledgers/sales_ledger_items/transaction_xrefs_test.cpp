@@ -20,6 +20,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/print/runlog.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -238,10 +239,13 @@ TEST_P(TransactionXrefs, ALockedAdvanceLineAbandonsTheWholeTransaction) {
     put_lines(SLCASH_FILE, "SC0001C0000001ADV0000002",
               {{"/001", {{"INV0000001", 30}}}, {"/002", {{"INV0000001", 20}}}});
     FileCloseAll();
+    std::filesystem::remove(runlog_path());
     with_row_locked("sl/slcash.m", "SC0001C0000001ADV0000002/002", [&] {
         EXPECT_EQ(post("SC0001C0000001ADV0000002"), -1);
         EXPECT_EQ(errcode, LOCKED);
     }, company());
+    EXPECT_NE(slurp(runlog_path()).find("The cash line SC0001C0000001ADV0000002/002 stayed in use"), std::string::npos)
+        << slurp(runlog_path());
     FileCloseAll();
     EXPECT_TRUE(rows<slxref_row>("sl/slxref.m").empty());
     // Nothing of the first line was kept either: the next run writes both.
