@@ -56,8 +56,8 @@ protected:
         BackendCompanyTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         installed({});
-        for (const char* t : {"sl/slcash.m", "sl/slcashb.m", "sl/slxref.m", "sl/slxrefr.m", "sl/slxrefmc.m",
-                              "sl/slitem.m", "sl/slitemmc.m"})
+        for (const char* t : {"sl/slcash.m", "sl/slcashb.m", "sl/slcashe.m", "sl/slcashmc.m", "sl/slxref.m",
+                              "sl/slxrefr.m", "sl/slxrefmc.m", "sl/slitem.m", "sl/slitemmc.m"})
             clear_table(t);
         FileCloseAll();
         set_key("BASECURR", "GBP");
@@ -105,8 +105,9 @@ protected:
     }
 
     void put_item(const char* reference, const char* type, double base, double currency_amount = 0,
-                  const char* trn_currency = nullptr, double trn_amount = 0) {
+                  const char* trn_currency = nullptr, double trn_amount = 0, const char* currency = "") {
         slitem_row r{};
+        field_set(r.currency, currency);
         field_pad(r.account, sizeof r.account, "C0000001");
         field_pad(r.reference, sizeof r.reference, reference);
         field_set(r.item_type, type);
@@ -317,6 +318,50 @@ TEST_P(TransactionXrefs, AJournalKeepsBothCurrenciesOfEachItem) {
         EXPECT_EQ(text(got[i].xref_key, sizeof got[i].xref_key), expected[i].key);
         EXPECT_EQ(text(got[i].flag, sizeof got[i].flag), "Y");
         EXPECT_EQ(text(got[i].first_currency, sizeof got[i].first_currency), expected[i].first);
+        EXPECT_DOUBLE_EQ(got[i].first_amount, expected[i].first_amount);
+        EXPECT_EQ(text(got[i].second_currency, sizeof got[i].second_currency), expected[i].second);
+        EXPECT_DOUBLE_EQ(got[i].second_amount, expected[i].second_amount);
+    }
+}
+
+TEST_P(TransactionXrefs, AReceiptKeepsWhatItPaidAndWhatThatCameToInTheItemsCurrency) {
+    installed({"DA0659", "DA0814", "DA0167"});
+    put_item("INV0000001", "INV", 100, 0, "USD", 130);
+    put_item("INV0000002", "INV", 50, 55, nullptr, 0, "CHF");
+    put_lines(SLCASH_FILE, "SC0001C0000001REC0000001", {{"/001", {{"INV0000001", 40}, {"INV0000002", 20}}}});
+    {
+        // The receipt was paid in euros.
+        const int h = FileOpen(SLCASH_FILE, 1);
+        std::vector<char> row(SLCASH_NATIVE_LENGTH);
+        slcash_x x{};
+        char key[40] = "SC0001C0000001REC0000001/001";
+        slcash_read(h, key, 1, row.data(), &x, 0);
+        ASSERT_GE(errcode, 0);
+        field_set(x.trn_currency, "EUR");
+        const double paid[][2] = {{45, 52}, {22, 21}};
+        for (int p = 1; p <= 2; ++p) {
+            field_put_double(x.alloc_trn + 8 * p, paid[p - 1][0]);
+            field_put_double(x.alloc_orig + 8 * p, paid[p - 1][1]);
+        }
+        slcash_rewrite(h, row.data(), &x, 0);
+        ASSERT_GE(errcode, 0);
+    }
+    ASSERT_EQ(post("SC0001C0000001REC0000001"), 0);
+    EXPECT_EQ(rows<slxrefr_row>("sl/slxrefr.m").size(), 2u);
+    const auto got = rows<slxrefmc_row>("sl/slxrefmc.m");
+    ASSERT_EQ(got.size(), 2u);
+    struct want {
+        const char* key;
+        double first_amount;
+        const char* second;
+        double second_amount;
+    };
+    const want expected[] = {{"C0000001REC000000100001INV0000001", 45, "USD", 52},
+                             {"C0000001REC000000100002INV0000002", 22, "CHF", 21}};
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(expected[i].key);
+        EXPECT_EQ(text(got[i].xref_key, sizeof got[i].xref_key), expected[i].key);
+        EXPECT_EQ(text(got[i].first_currency, sizeof got[i].first_currency), "EUR");
         EXPECT_DOUBLE_EQ(got[i].first_amount, expected[i].first_amount);
         EXPECT_EQ(text(got[i].second_currency, sizeof got[i].second_currency), expected[i].second);
         EXPECT_DOUBLE_EQ(got[i].second_amount, expected[i].second_amount);
