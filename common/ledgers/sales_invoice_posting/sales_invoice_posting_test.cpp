@@ -15,6 +15,7 @@
 
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_invoice_posting/invoice_services.h"
+#include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"
@@ -26,6 +27,8 @@
 #include "records/access/extension_engine.h"
 #include "records/catalogue/catalogue.h"
 #include "records/tables/sales_cash_io.h"
+#include "extensions/ledgers_cash.h"
+#include "tables/ledger_xrefs.h"
 #include "tables/common_ledger_analysis.h"
 #include "tables/common_sales_invoice_posting.h"
 #include "tables/currencies.h"
@@ -875,6 +878,8 @@ TEST_F(InvoicePostingProjects, ExpenseCodesChangeTheSignOfJobCostLines) {
 TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheReceipt) {
     install_projects({"DA0688"});
     set_key("OPCONINV", "NO");
+    clear_table("sl/slxref.m");
+    clear_table("sl/slcashb.m");
     // The order with its advance of 40.00.
     static ophead_row order;
     order = ophead_row{};
@@ -908,6 +913,14 @@ TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheRece
         std::memcpy(cash + 542, &amount, 8);
         const int h = FileOpen(SLCASH_FILE, 1);
         slcash_write(h, cash, nullptr, 0);
+        if (errcode < 0) std::_Exit(3);
+        // The receipt's own allocation was cross-referenced when it was
+        // posted.
+        slcash_x x{};
+        char key[40] = "SC0001C0000001ADV0000001/001";
+        slcash_read(h, key, 1, cash, &x, 0);
+        x.advxref[2] = 'Y';
+        slcash_rewrite(h, cash, &x, 0);
         std::_Exit(errcode < 0 ? 3 : 0);
     });
     ASSERT_EQ(cw.status, 0) << cw.transcript;
@@ -918,8 +931,18 @@ TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheRece
     xref.amount = 40.0;
     put_row("op/opadvd.m", xref);
 
+    // The advance receipts' cross references are the real service's.
+    const auto post_with_xrefs = [](const char* batch) {
+        const child_result r = in_child([batch] {
+            sl_set_advance_journal(sl_advance_journal_line);
+            const int n = sl_invoice_post_entry(batch, "", 0, "op", 0);
+            std::fflush(nullptr);
+            std::_Exit(n < 0 ? 99 : 100 + n);
+        });
+        return r.status - 100;
+    };
     standard_invoice("SI0065", "000000651");
-    ASSERT_EQ(post("SI0065"), 1) << read_log();
+    ASSERT_EQ(post_with_xrefs("SI0065"), 1) << read_log();
     const item_view v = item("C0000001", " 000000651");
     EXPECT_DOUBLE_EQ(v.amount, 117.50);
     EXPECT_DOUBLE_EQ(v.outstanding, 77.50);
@@ -936,6 +959,24 @@ TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheRece
         std::_Exit(ok ? 0 : 3);
     });
     EXPECT_EQ(rc.status, 0) << rc.transcript;
+    // The receipt is cross-referenced to the invoice, and only to it: its
+    // own allocation had been before.
+    const auto xrefs = [] {
+        std::vector<slxref_row> out;
+        const dbi_handle table(dbi_open("sl/slxref.m", 0, 0, 0));
+        slxref_row r{};
+        for (int m = DBI_FIRST; dbi_read(table.get(), m, nullptr, 1, 0, &r, sizeof r) >= 0; m = DBI_NEXT)
+            out.push_back(r);
+        return out;
+    };
+    {
+        const auto got = xrefs();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(std::string(got[0].account, 8) + got[0].reference, "C0000001ADV0000001");
+        EXPECT_STREQ(got[0].item_reference, " 000000651");
+        EXPECT_DOUBLE_EQ(got[0].amount, 40.0);
+        EXPECT_STREQ(got[0].item_type, item("C0000001", " 000000651").type.c_str());
+    }
 
     // Without the cross reference's receipt the run says so and the
     // cross reference stays.
@@ -948,7 +989,8 @@ TEST_F(InvoicePostingProjects, OrderAdvanceReducesTheItemAndIsAllocatedToTheRece
         return x;
     }());
     standard_invoice("SI0066", "000000661");
-    ASSERT_EQ(post("SI0066"), 1) << read_log();
+    ASSERT_EQ(post_with_xrefs("SI0066"), 1) << read_log();
+    EXPECT_EQ(xrefs().size(), 1u);
     EXPECT_EQ(count_rows("op/opadvd.m"), 1);
     EXPECT_NE(read_log().find("Advance invoice ADV0000009 of customer C0000001 has no receipt"), std::string::npos)
         << read_log();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
 #include "common/orders/alt_currency/order_alt_currency.h"
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/order_input/customer_balance.h"
@@ -101,6 +102,9 @@ void bundle_common_hooks() {
     // Project lines of the invoice posting and the stock movements go to
     // the project ledger through its one line writer and its run.
     sl_set_project_post(pr_post_project_hook);
+    // An advance receipt that the invoice posting allocates to the invoice
+    // is cross-referenced to it, each item once.
+    sl_set_advance_journal(sl_advance_journal_line);
     movement_set_project_line_writer(pr_movement_line_write);
     // Project reservations, at line entry, at issue and at receipt, are
     // open to the users whose project authority carries the reserve bit.
