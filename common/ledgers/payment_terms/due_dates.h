@@ -4,11 +4,7 @@
 #pragma once
 #include <string>
 
-// The customer's fixed payment days: up to three days of the month ("10",
-// "25") or "F " for the month's last day; a blank first day means none.
-struct cm_payment_days {
-    char day[3][4] = {};
-};
+#include "common/ledgers/letter_due_dates/letter_due_dates.h"
 
 // The due date (DD/MM/YY, or YYMMDD when compact is non-zero) of a
 // document dated base_date under the credit-category rule: rule 'E' counts
