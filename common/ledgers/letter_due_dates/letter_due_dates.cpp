@@ -311,7 +311,11 @@ std::string cm_credit_due_date(const cm_payment_days& payment_days, const char* 
                                const char* default_credit, const char* base_date) {
     std::string value(trim(category ? category : ""));
     if (value.empty()) value = std::string(trim(default_credit ? default_credit : ""));
-    if (using_da0417()) value = payment_category_value(value.substr(0, 4));
+    if (using_da0417()) {
+        // A category not on file leaves the default value standing.
+        const std::string found = payment_category_value(value.substr(0, 4));
+        value = !found.empty() ? found : std::string(trim(default_credit ? default_credit : ""));
+    }
     return due_by_credit_value(payment_days, value, base_date);
 }
 

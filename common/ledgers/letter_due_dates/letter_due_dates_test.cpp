@@ -244,6 +244,7 @@ TEST_P(LetterDueDates, RulesPaymentDaysAndCalendarsGiveTheDueDate) {
         {"rule E as a letter rule", true, via::due_dates, "CATE", none, "15/01/09", 30, "", "", "28/02/09"},
         {"rule E of the customer's payment category", true, via::customer, "CATE", none, "15/01/09", 0, "", "", "02/03/09"},
         {"a category's rule C is plain days as a credit rule", true, via::credit, "CATC", none, "15/01/09", 0, "", "", "14/02/09"},
+        {"a category not on file: the default value", true, via::credit, "NONE", none, "15/01/09", 0, "", "", "25/01/09"},
         {"rule I", true, via::due_dates, "CATI", none, "15/01/09", 30, "", "", "14/02/09"},
         {"a category not on file: plain days", true, via::due_dates, "NONE", none, "15/01/09", 30, "", "", "14/02/09"},
         {"rule D: one month, day 10", true, via::due_dates, "CATD", none, "15/01/09", 42, "", "", "10/02/09"},
