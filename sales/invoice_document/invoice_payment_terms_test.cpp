@@ -133,6 +133,7 @@ protected:
     void TearDown() override {
         letters(false);
         invp_document_set_services(nullptr);
+        for (const char* k : {"CM_INSTAL", "SLCREDCATX", "SLCPINDD"}) set_key(k, nullptr);
         FileCloseAll();
         db_company_open("t1");
     }

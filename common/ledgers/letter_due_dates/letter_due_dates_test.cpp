@@ -182,6 +182,7 @@ protected:
     }
     void TearDown() override {
         letters(false);
+        for (const char* k : {"SLCREDCATX", "SLYEAR", "PLYEAR"}) common_test::set_key(k, nullptr);
         FileCloseAll();
         db_company_open("t1");
     }
