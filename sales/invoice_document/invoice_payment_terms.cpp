@@ -33,9 +33,6 @@ constexpr int SLCUST_SLOT = 1;
 // The customer row's flag that refuses letters ('Y').
 constexpr int CUST_NO_LETTERS = 744;
 
-std::string text_of(std::string_view s) { return std::string(trim(s)); }
-bool blank(std::string_view s) { return trim(s).empty(); }
-
 // The customer's fixed payment days.
 cm_payment_days payment_days_of(const slcust_row& customer) {
     cm_payment_days days;
@@ -76,7 +73,7 @@ category_facts category_of(const invoice_run_context& ctx) {
     const bool letters = using_da0417() != 0;
     payterms_header header{};
     op_paydet_header_get(&header, &ctx.order_header, &ctx.order_header_x, 0);
-    f.code = text_of(field_text(header.method));
+    f.code = std::string(trim(field_text(header.method)));
     if (f.code.empty()) return f;
     const bool opened_here = cm_paycat_file(CM_HANDLE, 0) < 0;
     if (opened_here && cm_paycat_file(CM_OPEN, 0) < 0) return f;
@@ -102,8 +99,8 @@ category_facts category_of(const invoice_run_context& ctx) {
 // the value of "SLCREDCAT" + its credit category, else the company's.
 std::string credit_value_of(const slcust_row& customer) {
     const std::string name = "SLCREDCAT" + std::string(rtrim(cust_credit_ref(-1, &customer)));
-    if (syskey_exists(name.c_str())) return text_of(syskey_value(name.c_str()));
-    return syskey_exists("SLCREDCAT") ? text_of(syskey_value("SLCREDCAT")) : std::string();
+    if (syskey_exists(name.c_str())) return std::string(trim(syskey_value(name.c_str())));
+    return syskey_exists("SLCREDCAT") ? std::string(trim(syskey_value("SLCREDCAT"))) : std::string();
 }
 
 // The forbidden-date code of a payment type ("" when none or missing).
@@ -114,7 +111,7 @@ std::string type_forbid_code(const std::string& type) {
     const errcode_kept kept;
     cmpaytyp_row row{};
     std::string code;
-    if (cm_paytype_read(type.c_str(), 0, &row)) code = text_of(field_text(row.forbidden_dates));
+    if (cm_paytype_read(type.c_str(), 0, &row)) code = std::string(trim(field_text(row.forbidden_dates)));
     if (opened_here) cm_paytype_file(CM_CLOSE, 0);
     return code;
 }
@@ -127,7 +124,7 @@ std::string first_due_date(const invoice_run_context& ctx, const category_facts&
                            const std::string& payment_type) {
     const cm_payment_days fixed = payment_days_of(customer);
     if (using_da0417()) {
-        const std::string own = text_of(field_text(customer_x.forbid_dates, sizeof customer_x.forbid_dates));
+        const std::string own = std::string(trim(field_text(customer_x.forbid_dates, sizeof customer_x.forbid_dates)));
         const std::string of_type = type_forbid_code(payment_type);
         return cm_due_dates(fixed, ctx.doc_date, std::atoi(days.c_str()), category.code.c_str(), 0, own.c_str(),
                             of_type.c_str());
@@ -135,8 +132,8 @@ std::string first_due_date(const invoice_run_context& ctx, const category_facts&
     const std::string value = credit_value_of(customer);
     const char rule = value.empty() ? ' ' : value[0];
     const int credit_days = value.size() > 1 ? std::atoi(value.c_str() + 1) : 0;
-    return cm_term_due_date(rule, fixed, ctx.doc_date, blank(days) ? credit_days : std::atoi(days.c_str()), 0, "",
-                            "");
+    const int count = trim(days).empty() ? credit_days : std::atoi(days.c_str());
+    return cm_term_due_date(rule, fixed, ctx.doc_date, count, 0, "", "");
 }
 
 // The first letter-terms row of the order (with SLCPINDD "LAST" and the
@@ -147,7 +144,7 @@ bool first_letter_term(const invoice_run_context& ctx, int instalments, std::str
     if (opened_here && oplttrm_file(CM_OPEN, 0) < 0) return false;
     const errcode_kept kept;
     const std::string order = std::string(field_text(ctx.order_header.order_number)).substr(0, 10);
-    const bool last = using_da0417() && text_of(syskey_value("SLCPINDD")) == "LAST";
+    const bool last = using_da0417() && trim(syskey_value("SLCPINDD")) == "LAST";
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-10.10s%03d", order.c_str(), last && instalments > 0 ? instalments - 1 : 0);
     // Positions the table where the key would stand; the next row of the
@@ -157,8 +154,8 @@ bool first_letter_term(const invoice_run_context& ctx, int instalments, std::str
     oplttrm_x x{};
     const bool found = oplttrm_next(order.c_str(), 0, &row, &x) != 0;
     if (found) {
-        days = text_of(field_text(row.terms));
-        type = text_of(field_text(x.payment_type, sizeof x.payment_type));
+        days = std::string(trim(field_text(row.terms)));
+        type = std::string(trim(field_text(x.payment_type, sizeof x.payment_type)));
     }
     if (opened_here) oplttrm_file(CM_CLOSE, 0);
     return found;
@@ -184,16 +181,16 @@ bool first_payment_term(const invoice_run_context& ctx, const category_facts& ca
         cmpayt_row row{};
         found = cm_payterm_next_detail(code, 0, &row) != 0;
         if (found) {
-            days = text_of(field_text(row.terms));
-            type = text_of(field_text(row.payment_type));
-            description = text_of(field_text(row.description));
+            days = std::string(trim(field_text(row.terms)));
+            type = std::string(trim(field_text(row.payment_type)));
+            description = std::string(trim(field_text(row.description)));
         }
     } else {
         slpayt_row row{};
         found = cm_payterm_next(code, 0, &row) != 0;
         if (found) {
-            days = text_of(field_text(row.terms));
-            description = text_of(field_text(row.description));
+            days = std::string(trim(field_text(row.terms)));
+            description = std::string(trim(field_text(row.description)));
         }
     }
     if (opened_here) cm_payterm_file(CM_CLOSE, 0);
@@ -226,7 +223,7 @@ int invp_credit_due_date(invoice_run_context& ctx, const char* account, char* du
     slcust_x x{};
     read_customer(account ? account : "", customer, x);
     const std::string category =
-        text_of(field_text(ctx.order_header_x.payment_category, sizeof ctx.order_header_x.payment_category));
+        std::string(trim(field_text(ctx.order_header_x.payment_category, sizeof ctx.order_header_x.payment_category)));
     const std::string fallback = syskey_exists("SLCREDCAT") ? std::string(syskey_value("SLCREDCAT")) : "";
     const std::string due = cust_credit_category(payment_days_of(customer), account ? account : "",
                                                  category.c_str(), fallback.c_str(), nullptr, ctx.doc_date);
@@ -236,7 +233,7 @@ int invp_credit_due_date(invoice_run_context& ctx, const char* account, char* du
 
 void invp_payment_terms(invoice_run_context& ctx) {
     ctx.letters_wanted = 0;
-    const std::string statement = text_of(field_text(ctx.statement_account));
+    const std::string statement = std::string(trim(field_text(ctx.statement_account)));
     slcust_row customer{};
     slcust_x customer_x{};
     if (!read_customer(statement, customer, customer_x)) return;
@@ -251,8 +248,8 @@ void invp_payment_terms(invoice_run_context& ctx) {
             due_by_terms(ctx, category, customer, customer_x);
             return;
         }
-        if (!blank(field_text(customer.pay_method)) || !blank(field_text(customer.terms_class)) ||
-            !blank(field_text(customer.sales_type)))
+        if (!trim(field_text(customer.pay_method)).empty() || !trim(field_text(customer.terms_class)).empty() ||
+            !trim(field_text(customer.sales_type)).empty())
             invp_credit_due_date(ctx, statement.c_str(), ctx.due_date);
         std::string days, type, description;
         if (first_payment_term(ctx, category, days, type, description))

@@ -77,7 +77,8 @@ protected:
         if (GetParam() == "pg") {
             std::string why;
             if (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)) GTEST_SKIP() << "no PostgreSQL server";
-            static const bool made = db_company_create_on("p1", "Payment terms on PostgreSQL", db_backend::postgres, "") == 0;
+            static const bool made =
+                db_company_create_on("p1", "Payment terms on PostgreSQL", db_backend::postgres, "") == 0;
             ASSERT_TRUE(made) << dbi_errmsg();
             FileCloseAll();
             ASSERT_EQ(db_company_open("p1"), 0) << dbi_errmsg();

@@ -388,7 +388,8 @@ int cm_forbid_code_check(const char* code, const char* ledger, const char* marke
         // The current year of the ledger as the calendars keep years: its
         // last two digits.
         const std::string year(rtrim(syskey_value(std::string(rtrim(ledger)) == "SL" ? "SLYEAR" : "PLYEAR")));
-        const std::string key_text = calendar_key(code ? code : "", year.size() > 2 ? year.substr(year.size() - 2) : year);
+        const std::string last_two = year.size() > 2 ? year.substr(year.size() - 2) : year;
+        const std::string key_text = calendar_key(code ? code : "", last_two);
         std::snprintf(key, sizeof key, "%s", key_text.c_str());
         if (ARead(table.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) {
             fpopmsg("forbid_code_missing", key_text);
