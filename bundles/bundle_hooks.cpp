@@ -12,6 +12,7 @@
 #include "sales/despatch/despatch.h"
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/document_print/serial_ranges.h"
+#include "sales/invoice_document/invoice_document.h"
 
 namespace {
 
@@ -49,9 +50,12 @@ void vestrap_hooks() {
     poord_set_switch_hooks(switches);
 }
 
+// The invoice documents of vestrad fall due by the customer's credit
+// category and, with bills of exchange, by their payment terms.
 void vestrad_hooks() {
     bundle_common_hooks();
     serial_ranges();
+    invp_document_set_services(invp_document_services_built());
 }
 
 void vestras_hooks() { bundle_common_hooks(); }

@@ -60,6 +60,29 @@ const invp_document_services* invp_document_get_services();
 // Registers the services (null: none in use).
 void invp_document_set_services(const invp_document_services* services);
 
+// The services built so far, for the bundle to register: the due date by
+// the credit category and the payment terms with bills of exchange; the
+// other entries stay empty until their work is built.
+const invp_document_services* invp_document_services_built();
+
+// The due date (DD/MM/YY into due_date, 13 bytes) of an invoice of the
+// account by its credit category (cust_credit_category with the
+// customer's fixed payment days and the order's payment category, the
+// company's SLCREDCAT as the default), from ctx.doc_date. Always 0.
+int invp_credit_due_date(invoice_run_context& ctx, const char* account, char* due_date);
+// The due date, payment terms text and letters flag of the document at
+// the start of its body. An invoice, with bills of exchange installed
+// (CM_INSTAL): letters_wanted when its payment category draws letters and
+// the statement account does not refuse them; a category in instalments
+// falls due by the order's first letter term, else the first payment term
+// of the category (without the letters module, else the customer's credit
+// days); a category without instalments by the credit category when the
+// statement account has payment terms. A credit note falls due by the
+// credit category, with the letters module by its terms when its category
+// draws letters or has instalments. A statement account not on file
+// changes nothing.
+void invp_payment_terms(invoice_run_context& ctx);
+
 // Sets document_header and document_body.
 void invp_invoice_document_install(invoice_units& units);
 

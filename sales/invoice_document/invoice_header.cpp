@@ -12,13 +12,13 @@
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/ledgers/nominal_validation/nl_context.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
-#include "common/ledgers/payment_terms/due_dates.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/vat_register/vat_registers.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/excise/excise.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -379,7 +379,10 @@ bool invp_customer_tax_registrations(const std::string& account, int slot, slcus
     return false;
 }
 
-void invp_document_set_services(const invp_document_services* s) { services = s; }
+void invp_document_set_services(const invp_document_services* s) {
+    hook_note("invp_document_set_services", s != nullptr);
+    services = s;
+}
 
 const invp_document_services* invp_document_get_services() { return services; }
 
@@ -404,18 +407,8 @@ int invp_doc_due_date(invoice_run_context& ctx) {
         if (services && services->credit_due_date) {
             if (services->credit_due_date(ctx, account.c_str(), due) == 0)
                 field_set(ctx.due_date, field_text(due, sizeof due));
-        } else {
-            cm_payment_days days;
-            slcust_row customer{};
-            if (read_customer(ctx, account, customer)) {
-                const char* fixed[3] = {customer.due_day1, customer.due_day2, customer.due_day3};
-                for (int i = 0; i < 3; ++i) field_set(days.day[i], field_text(fixed[i], 3));
-            }
-            const std::string category = text_of(field_text(x.payment_category, sizeof x.payment_category));
-            const char* fallback = syskey_exists("SLCREDCAT") ? syskey_value("SLCREDCAT") : "";
-            const std::string due_text =
-                cust_credit_category(days, account.c_str(), category.c_str(), fallback, nullptr, ctx.doc_date);
-            field_set(ctx.due_date, due_text);
+        } else if (invp_credit_due_date(ctx, account.c_str(), due) == 0) {
+            field_set(ctx.due_date, field_text(due, sizeof due));
         }
     }
     return 0;
