@@ -83,7 +83,9 @@ inline run_result in_company(const char* company, const std::function<void()>& b
 inline cmletts_row letter(long number, const char* account, const char* invoice, double amount, char status = 'A',
                           const char* reference = "ORDER1") {
     cmletts_row l{};
-    std::snprintf(l.letter_no, sizeof l.letter_no, "%06ld%4s", number, "");
+    char number_text[32];
+    std::snprintf(number_text, sizeof number_text, "%06ld%4s", number, "");
+    std::snprintf(l.letter_no, sizeof l.letter_no, "%-10.10s", number_text);
     std::snprintf(l.account_invoice, sizeof l.account_invoice, "%-8.8s%-10.10s", account, invoice);
     std::snprintf(l.reference, sizeof l.reference, "%s", reference);
     std::snprintf(l.series, sizeof l.series, "01");
