@@ -117,6 +117,14 @@ int pap_file(pap_table& t, const char* name, int operation, int mode) {
             errcode = DBI_ERROR;
             return -1;
         }
+        // An open while the table is open reopens it in the mode asked
+        // (a probe in mode 0, then held in mode 2) without losing the old
+        // handle.
+        if (t.handle >= 0) {
+            const int old = t.handle;
+            t.handle = -1;
+            dbi_close(old, 0);
+        }
         int h = -1;
         AOpen(path.c_str(), nullptr, mode, &h, 1, 0);
         // A table held by another run's letters: the clerk waits for it by

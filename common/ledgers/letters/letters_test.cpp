@@ -19,7 +19,10 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/testing/backend_company.h"
+#include "extensions/sales.h"
 #include "tables/extensions_ledgers.h"
+#include "tables/extensions_sales.h"
+#include "tables/sales_ledger.h"
 #include "tables/letters.h"
 
 namespace {
@@ -144,6 +147,9 @@ TEST_P(LetterTables, ThePrintWorkTableKeepsGroupsApartAndWritesOnlyChanges) {
         ASSERT_TRUE(cm_pap_create("pap4711.t")) << errcode;
         EXPECT_FALSE(cm_pap_create("pap4711.t"));  // there already
         EXPECT_EQ(errcode, DUPLICATE);
+        // A probe, then the table held for the run: the second open takes
+        // the place of the first.
+        ASSERT_GE(cm_pap_file("pap4711.t", CM_OPEN, 0), 0) << errcode;
         ASSERT_GE(cm_pap_file("pap4711.t", CM_OPEN, 2), 0) << errcode;
         struct row_case {
             const char* group;
@@ -216,6 +222,41 @@ TEST_P(LetterTables, APrintWorkNameThatIsNoPlainTableNameOpensNothing) {
         "ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.transcript.find("papfile_badname"), std::string::npos) << r.transcript;
+}
+
+TEST_P(LetterTables, TheCustomerReaderTakesTheLetterColumnsWithTheLetterSwitch) {
+    empty("sl/slcust.m");
+    empty("sl/slcustc.m");
+    slcust_row c{};
+    field_set(c.customer, "CUST1");
+    field_set(c.name, "First customer");
+    put("sl/slcust.m", c);
+    slcustc_row cc{};
+    field_set(cc.base_key, "CUST1");
+    field_set(cc.bank_sorting_code, "SORT77");
+    field_set(cc.payment_category, "CAT1");
+    put("sl/slcustc.m", cc);
+    struct customer_case {
+        std::initializer_list<const char*> projects;
+        const char* sorting_code;
+    };
+    for (const customer_case& k : {customer_case{{"DA0417"}, "SORT77"}, customer_case{{}, "ZZZZZZZZZZ"}}) {
+        SCOPED_TRACE(k.sorting_code);
+        installed(company(), k.projects);
+        const auto r = in_company(company(), [&] {
+            ASSERT_GE(slcust_file(CM_OPEN, 0), 0);
+            slcust_row row{};
+            slcust_x ext{};
+            std::memset(&ext, 'Z', sizeof ext);
+            ASSERT_TRUE(slcust_read("CUST1", 1, 0, &row, &ext)) << errcode;
+            EXPECT_EQ(TEXT(row.name), "First customer");
+            EXPECT_EQ(text(ext.bank_sorting_code, 10), k.sorting_code);
+            EXPECT_FALSE(slcust_read("NOBODY", 1, 0, &row, &ext));
+            EXPECT_EQ(errcode, MISSING);
+            slcust_file(CM_CLOSE, 0);
+        });
+        EXPECT_EQ(r.status, 0);
+    }
 }
 
 BACKEND_TESTS(LetterTables);
