@@ -44,21 +44,6 @@ void put_account(char* account, std::string_view value) {
     std::snprintf(account, LETTER_ACCOUNT_SIZE, "%.*s", static_cast<int>(value.size()), value.data());
 }
 
-// The position before the first row of the handle; errcode kept.
-void rewind_keep_status(int handle) {
-    const int status = errcode;
-    char key[RECORD_KEY_MAX + 1] = {};
-    ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    errcode = status;
-}
-
-int next_wrapping(int handle, int lock, int key_number, void* row, int length) {
-    char key[RECORD_KEY_MAX + 1] = {};
-    ARead(handle, DBI_NEXT, key, key_number, lock, row, length);
-    if (errcode == ENDFILE) rewind_keep_status(handle);
-    return errcode >= 0 ? 1 : 0;
-}
-
 int read_equal(int handle, const char* key_text, int key_number, int lock, void* row, int length) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", key_text ? key_text : "");
@@ -79,7 +64,7 @@ int position(int handle, const char* key_text, int key_number) {
 // The matrix row of payment_type and status; the table is opened on first
 // use and kept open. errcode is left as it was.
 bool matrix_row(const char* payment_type, char status, cmmatrix_row* row) {
-    const int kept = errcode;
+    const errcode_kept kept;
     if (matrix_handle < 0) cm_table_file(&matrix_handle, "CMFILESDD", "cmmatrix.m", CM_OPEN, 0);
     bool found = false;
     if (matrix_handle >= 0) {
@@ -87,7 +72,6 @@ bool matrix_row(const char* payment_type, char status, cmmatrix_row* row) {
         std::snprintf(key, sizeof key, "%-4.4s%c", payment_type ? payment_type : "", status ? status : ' ');
         found = ARead(matrix_handle, DBI_EQUAL, key, 1, 0, row, static_cast<int>(sizeof *row)) >= 0;
     }
-    errcode = kept;
     return found;
 }
 
@@ -259,14 +243,13 @@ const char* cm_status_document_kind(const char* payment_type, char status) {
 }
 
 int cm_paytype_closes_at_presentation(const char* payment_type) {
-    const int kept = errcode;
+    const errcode_kept kept;
     cmpaytyp_row row{};
     cmpaytyp_x x{};
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-4.4s", payment_type ? payment_type : "");
     FXMarkColumns(CMPAYTYP_FILE, CMPAYTYP_X_FILE);
     if (!FileReadx(CMPAYTYP_FILE, 3, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) x = cmpaytyp_x{};
-    errcode = kept;
     const std::string close = TRIMMED(x.cmclose);
     if (close == "y") return 1;
     return close.empty() && std::string_view(syskey_value("CMCLOSE")) == "PRESENTED" ? 1 : 0;
@@ -336,9 +319,8 @@ int cm_letter_status_class(char status, const char* key) {
     cmletts_x ext{};
     const int found = cm_letter_read(number, 1, 0, &letter, &ext);
     if (!was_open) {
-        const int kept = errcode;
+        const errcode_kept kept;
         cm_letter_file(CM_CLOSE, 0);
-        errcode = kept;
     }
     if (!found) return 1;
     switch (status) {
@@ -383,7 +365,7 @@ int cm_letter_next(int lock, int key_number, cmletts_row* letter, cmletts_x* let
     } else {
         ARead(h, DBI_NEXT, key, key_number, lock, letter, static_cast<int>(sizeof *letter));
     }
-    if (errcode == ENDFILE) rewind_keep_status(h);
+    if (errcode == ENDFILE) cm_table_rewind(h);
     return errcode >= 0 ? 1 : 0;
 }
 
@@ -409,7 +391,7 @@ int cm_letaud_read(const char* key, int key_number, int lock, cmletaud_row* row)
 }
 
 int cm_letaud_next(int lock, int key_number, cmletaud_row* row) {
-    return next_wrapping(audit_handle, lock, key_number, row, static_cast<int>(sizeof *row));
+    return cm_table_next(audit_handle, key_number, lock, row, static_cast<int>(sizeof *row));
 }
 
 int cm_letaud_position(const char* key, int key_number) { return position(audit_handle, key, key_number); }
@@ -454,7 +436,7 @@ int cm_bat_read(const char* key, int key_number, int lock, void* row, int length
 }
 
 int cm_bat_next(int lock, int key_number, void* row, int length) {
-    return next_wrapping(batch_handle, lock, key_number, row, length);
+    return cm_table_next(batch_handle, key_number, lock, row, length);
 }
 
 int cm_bat_position(const char* key, int key_number) { return position(batch_handle, key, key_number); }
@@ -482,11 +464,10 @@ double cm_batch_rate() { return batch_rate; }
 int cm_batch_decimals() { return batch_decimals; }
 
 void cm_letter_statuses_forget() {
-    const int kept = errcode;
+    const errcode_kept kept;
     cm_table_file(&matrix_handle, "CMFILESDD", "cmmatrix.m", CM_CLOSE, 0);
     cm_letaud_file(CM_CLOSE, 0);
     cm_bat_file(CM_CLOSE, 0);
     batch_rate = 1.0;
     batch_decimals = 2;
-    errcode = kept;
 }

@@ -33,15 +33,6 @@ int customer_handle = -1;
 // have been returned so far.
 int invoice_letters_returned = 0;
 
-// Positions the handle before its first row and keeps errcode: the next
-// scan of the table begins at its start.
-void rewind_keep_status(int handle) {
-    const int status = errcode;
-    char key[RECORD_KEY_MAX + 1] = {};
-    ARead(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
-    errcode = status;
-}
-
 void copy_key(char (&buffer)[RECORD_KEY_MAX + 1], const char* key) {
     std::snprintf(buffer, sizeof buffer, "%s", key ? key : "");
 }
@@ -130,9 +121,7 @@ int pap_file(pap_table& t, const char* name, int operation, int mode) {
         // A table held by another run's letters: the clerk waits for it by
         // answering the pop-up as often as it takes.
         while (mode == 2 && errcode == FLOCKED) {
-            const int status = errcode;
             fpopmsg("papfile_locked", name);
-            errcode = status;
             AOpen(path.c_str(), nullptr, mode, &h, 1, 0);
         }
         t.handle = errcode >= 0 && h >= 0 ? h : -1;
@@ -187,10 +176,7 @@ int pap_next(const pap_table& t, const char* group, int lock, letter_print_row* 
     char want[3];
     std::snprintf(want, sizeof want, "%-2.2s", group ? group : "");
     std::memcpy(row->group, want, 2);
-    char key[RECORD_KEY_MAX + 1] = {};
-    ARead(t.handle, DBI_NEXT, key, 1, lock, row, PAP_ROW);
-    if (errcode == ENDFILE) rewind_keep_status(t.handle);
-    if (errcode < 0) return 0;
+    if (!cm_table_next(t.handle, 1, lock, row, PAP_ROW)) return 0;
     return std::memcmp(row->group, want, 2) == 0 ? 1 : 0;
 }
 
@@ -274,7 +260,7 @@ int cm_letter_next_key(const char* key, int key_number, int lock, cmletts_row* r
     char k[RECORD_KEY_MAX + 1] = {};
     if (key_number == 1) copy_key(k, key);
     letter_read_mode('N', key_number, k, lock, row, ext);
-    if (errcode == ENDFILE) rewind_keep_status(letter_handle);
+    if (errcode == ENDFILE) cm_table_rewind(letter_handle);
     if (errcode < 0) return 0;
     return key_number == 1 || same_invoice(*row, key) ? 1 : 0;
 }
@@ -297,7 +283,7 @@ int cm_invoice_letter_read(const char* key, int lock, cmletts_row* row, cmletts_
             letter_read_mode('N', 2, next, last ? lock : 0, row, ext);
         }
     }
-    if (errcode == ENDFILE) rewind_keep_status(letter_handle);
+    if (errcode == ENDFILE) cm_table_rewind(letter_handle);
     if (errcode < 0) return 0;
     ++invoice_letters_returned;
     return same_invoice(*row, want) ? 1 : 0;
@@ -358,10 +344,9 @@ int cm_sbpap_next(const char* group, int lock, letter_print_row* row) { return p
 int cm_sbpap_update(letter_print_row* row, char operation) { return pap_update(sb_pap, row, operation); }
 
 void cm_letters_forget() {
-    const int status = errcode;
+    const errcode_kept kept;
     cm_letter_file(CM_CLOSE, 0);
     slcust_file(CM_CLOSE, 0);
     for (pap_table* t : {&op_pap, &rb_pap, &sb_pap}) pap_file(*t, "", CM_CLOSE, 0);
     invoice_letters_returned = 0;
-    errcode = status;
 }

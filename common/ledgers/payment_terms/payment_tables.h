@@ -50,6 +50,13 @@ int cm_ophead_file(int operation, int value);   // ophead.m
 // handle is the opener's own variable, the table lies in the directory of
 // the system key dirkey.
 int cm_table_file(int* handle, const char* dirkey, const char* table, int operation, int value);
+// Positions handle before its first row, errcode kept: the next scan of
+// the table begins at its start.
+void cm_table_rewind(int handle);
+// The next row of handle in key_number order (length bytes into row); at
+// the end of the table the handle starts again at its first row and
+// errcode keeps the end status. 1 when a row was read.
+int cm_table_next(int handle, int key_number, int lock, void* row, int length);
 
 // ---------------------------------------------------------------- readers
 
