@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -257,6 +264,54 @@ TEST_P(LetterTables, TheCustomerReaderTakesTheLetterColumnsWithTheLetterSwitch) 
         });
         EXPECT_EQ(r.status, 0);
     }
+}
+
+TEST_P(LetterTables, APrintWorkTableHeldByAnotherRunIsWaitedForThroughThePopUp) {
+    const std::string dir = db_company_dir(company());
+    const std::string held = dir + "pap-held";
+    const std::string go = dir + "go";
+    std::filesystem::remove(held);
+    std::filesystem::remove(go);
+    std::string path;
+    {
+        const auto made = in_company(company(), [] {
+            cm_pap_drop("pap4712.t");
+            ASSERT_TRUE(cm_pap_create("pap4712.t")) << errcode;
+        });
+        ASSERT_EQ(made.status, 0);
+        path = std::string(rtrim(syskey_get("OPFILESDD", "01"))) + "/pap4712.t";
+    }
+    // Another run holds the table for itself a while, then lets go and
+    // tells the clerk (the script's WAIT) that he may try again.
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        db_company_open(company());
+        const int h = dbi_open(path.c_str(), DBI_EXCLUSIVE, 0, 1);
+        std::ofstream(held) << (h >= 0 ? "y" : "n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (h >= 0) dbi_close(h, 0);
+        std::ofstream(go) << "go";
+        _exit(h >= 0 ? 0 : 1);
+    }
+    for (int i = 0; i < 100 && !std::filesystem::exists(held); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    db_company_open(company());
+    const auto r = in_company(
+        company(),
+        [] {
+            EXPECT_GE(cm_pap_file("pap4712.t", CM_OPEN, 2), 0) << errcode;
+            EXPECT_GE(errcode, 0);
+            cm_pap_file("", CM_CLOSE, 0);
+        },
+        "WAIT go\nENTER\n");
+    int status = -1;
+    waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder could not hold the table";
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("papfile_locked (\"pap4712.t\")"), std::string::npos) << r.transcript;
+    std::filesystem::remove(go);
 }
 
 BACKEND_TESTS(LetterTables);
