@@ -48,10 +48,11 @@ struct run_result {
 };
 
 // Runs body in a child process with company opened afresh and the screen
-// under the script driver (script: the keys). Status 0 when every
-// expectation inside held.
+// under the script driver (script: the keys); with screen false as a run
+// without a user (no script, no terminal). Status 0 when every expectation
+// inside held.
 inline run_result in_company(const char* company, const std::function<void()>& body,
-                             const std::string& script = "") {
+                             const std::string& script = "", bool screen = true) {
     static int runs = 0;
     const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++runs);
     const std::string dir = db_company_dir(company);
@@ -63,7 +64,7 @@ inline run_result in_company(const char* company, const std::function<void()>& b
     const pid_t pid = fork();
     if (pid == 0) {
         db_company_open(company);
-        screen_configure(script_path, transcript_path);
+        if (screen) screen_configure(script_path, transcript_path);
         body();
         const int failed = ::testing::Test::HasFailure() ? 1 : 0;
         run_finish_handlers();

@@ -8,11 +8,14 @@
 #include "extensions/ledgers.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -117,11 +120,24 @@ int pap_file(pap_table& t, const char* name, int operation, int mode) {
             dbi_close(old, 0);
         }
         int h = -1;
-        AOpen(path.c_str(), nullptr, mode, &h, 1, 0);
-        // A table held by another run's letters: the clerk waits for it by
-        // answering the pop-up as often as it takes.
-        while (mode == 2 && errcode == FLOCKED) {
-            fpopmsg("papfile_locked", name);
+        if (mode == 2) {
+            // A table held by another run's letters: a clerk waits for it by
+            // answering the pop-up as often as it takes; a run without one
+            // tries a second apart and gives up after about a minute.
+            row_lock_policy policy;
+            policy.clerk_waits = true;
+            policy.popup = "papfile_locked";
+            policy.popup_text = name;
+            policy.give_up = [name] { runlog_write(fmsg("papfile_locked", name)); };
+            wait_for_row_lock(
+                [&] {
+                    h = -1;
+                    AOpen(path.c_str(), nullptr, mode, &h, 1, 0);
+                    return errcode == FLOCKED ? LOCKED : errcode;
+                },
+                policy);
+            if (errcode == LOCKED) errcode = FLOCKED;
+        } else {
             AOpen(path.c_str(), nullptr, mode, &h, 1, 0);
         }
         t.handle = errcode >= 0 && h >= 0 ? h : -1;

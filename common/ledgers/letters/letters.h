@@ -105,10 +105,12 @@ void cm_pap_row(letter_print_row* row, const char* group, const char* letter_no,
 // twins. name is a plain table name (letters, digits, '-', '_', one '.');
 // it is given only with CM_OPEN, the other operations take "".
 //
-// CM_OPEN opens in mode; in mode 2 a table held by another process shows
-// "papfile_locked" and tries again each time the user answers, until the
-// status is no longer "locked". A failed open answers -1 (0 is a handle
-// of the runtime) with the status in errcode. CM_CLOSE, CM_HANDLE,
+// CM_OPEN opens in mode (an open table is closed first); in mode 2 a
+// table held by another process shows "papfile_locked" and tries again
+// each time the user answers, until it is no longer held; a run without a
+// user tries a second apart and after about a minute writes
+// "papfile_locked" to the run log. A failed open answers -1 (0 is a handle
+// of the runtime) with the status in errcode (FLOCKED when given up). CM_CLOSE, CM_HANDLE,
 // CM_ADOPT (mode is the handle) as the other openers. A name that is not
 // a plain table name shows "papfile_badname" and opens nothing.
 int cm_pap_file(const char* name, int operation, int mode);

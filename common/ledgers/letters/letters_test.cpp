@@ -22,6 +22,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -266,12 +267,10 @@ TEST_P(LetterTables, TheCustomerReaderTakesTheLetterColumnsWithTheLetterSwitch) 
     }
 }
 
-TEST_P(LetterTables, APrintWorkTableHeldByAnotherRunIsWaitedForThroughThePopUp) {
+TEST_P(LetterTables, APrintWorkTableHeldByAnotherRunIsWaitedFor) {
     const std::string dir = db_company_dir(company());
     const std::string held = dir + "pap-held";
     const std::string go = dir + "go";
-    std::filesystem::remove(held);
-    std::filesystem::remove(go);
     std::string path;
     {
         const auto made = in_company(company(), [] {
@@ -281,36 +280,66 @@ TEST_P(LetterTables, APrintWorkTableHeldByAnotherRunIsWaitedForThroughThePopUp) 
         ASSERT_EQ(made.status, 0);
         path = std::string(rtrim(syskey_get("OPFILESDD", "01"))) + "/pap4712.t";
     }
-    // Another run holds the table for itself a while, then lets go and
-    // tells the clerk (the script's WAIT) that he may try again.
-    dbi_shutdown();
-    std::fflush(nullptr);
-    const pid_t holder = fork();
-    if (holder == 0) {
+    struct wait_case {
+        const char* what;
+        bool clerk;           // a clerk answers the pop-up
+        int hold_ms;          // how long the other run holds the table at most
+        bool opened;
+    };
+    const wait_case cases[] = {
+        // The clerk waits (the script's WAIT) until the other run lets go
+        // and tells him, then answers the pop-up: the table opens.
+        {"clerk", true, 1500, true},
+        // A run without a clerk gives up after its bound of tries, with the
+        // message in the run log; the other run holds on until then.
+        {"no clerk", false, 60000, false},
+    };
+    for (const wait_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(held);
+        std::filesystem::remove(go);
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            db_company_open(company());
+            const int h = dbi_open(path.c_str(), DBI_EXCLUSIVE, 0, 1);
+            std::ofstream(held) << (h >= 0 ? "y" : "n");
+            for (int waited = 0; waited < c.hold_ms && !std::filesystem::exists(go); waited += 20)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (h >= 0) dbi_close(h, 0);
+            std::ofstream(go) << "go";
+            _exit(h >= 0 ? 0 : 1);
+        }
+        for (int i = 0; i < 250 && !std::filesystem::exists(held); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         db_company_open(company());
-        const int h = dbi_open(path.c_str(), DBI_EXCLUSIVE, 0, 1);
-        std::ofstream(held) << (h >= 0 ? "y" : "n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        if (h >= 0) dbi_close(h, 0);
+        const auto r = in_company(
+            company(),
+            [&] {
+                const int h = cm_pap_file("pap4712.t", CM_OPEN, 2);
+                if (c.opened) {
+                    EXPECT_GE(h, 0) << errcode;
+                    EXPECT_GE(errcode, 0);
+                } else {
+                    EXPECT_EQ(h, -1);
+                    EXPECT_EQ(errcode, FLOCKED);
+                    EXPECT_EQ(cm_pap_file("", CM_HANDLE, 0), -1);
+                }
+                cm_pap_file("", CM_CLOSE, 0);
+            },
+            "WAIT go\nENTER\n", c.clerk);
         std::ofstream(go) << "go";
-        _exit(h >= 0 ? 0 : 1);
+        int status = -1;
+        waitpid(holder, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder could not hold the table";
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        if (c.clerk) {
+            EXPECT_NE(r.transcript.find("papfile_locked (\"pap4712.t\")"), std::string::npos) << r.transcript;
+        } else {
+            EXPECT_NE(common_test::slurp(runlog_path()).find("pap4712.t is in use by another run"), std::string::npos);
+        }
     }
-    for (int i = 0; i < 100 && !std::filesystem::exists(held); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    db_company_open(company());
-    const auto r = in_company(
-        company(),
-        [] {
-            EXPECT_GE(cm_pap_file("pap4712.t", CM_OPEN, 2), 0) << errcode;
-            EXPECT_GE(errcode, 0);
-            cm_pap_file("", CM_CLOSE, 0);
-        },
-        "WAIT go\nENTER\n");
-    int status = -1;
-    waitpid(holder, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder could not hold the table";
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("papfile_locked (\"pap4712.t\")"), std::string::npos) << r.transcript;
     std::filesystem::remove(go);
 }
 
