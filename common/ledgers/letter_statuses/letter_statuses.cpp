@@ -313,14 +313,18 @@ int cm_letter_status_class(char status, const char* key) {
     const std::string_view k(key ? key : "");
     const std::string_view part = k.size() > 10 ? k.substr(10, LETTER_NUMBER_LEN) : std::string_view();
     std::snprintf(number, sizeof number, "%-10.*s", static_cast<int>(part.size()), part.data());
-    const bool was_open = cm_letter_file(CM_HANDLE, 0) >= 0;
-    if (!was_open) cm_letter_file(CM_OPEN, 0);
+    // A handle of its own: a caller stepping through the letters keeps
+    // its place.
+    const int callers = cm_letter_file(CM_HANDLE, 0);
+    cm_letter_file(CM_ADOPT, -1);
+    cm_letter_file(CM_OPEN, 0);
     cmletts_row letter{};
     cmletts_x ext{};
     const int found = cm_letter_read(number, 1, 0, &letter, &ext);
-    if (!was_open) {
+    {
         const errcode_kept kept;
         cm_letter_file(CM_CLOSE, 0);
+        cm_letter_file(CM_ADOPT, callers);
     }
     if (!found) return 1;
     switch (status) {

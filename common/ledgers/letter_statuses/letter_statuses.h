@@ -107,9 +107,9 @@ int cm_bank_account(const char* bank_selector, char kind, char* account);
 
 // ---------------------------------------------------------------- letters by status
 
-// Opens the letter table and reads the letter whose number is the ten
-// characters from position 11 of key (a ledger item's key: account 8,
-// type 2, letter number). 1 when it is missing; else by status: 4 for A,
+// Reads, on a handle of its own (the caller's handle keeps its place), the
+// letter whose number is the ten characters from position 11 of key (a
+// ledger item's key: account 8, type 2, letter number). 1 when it is missing; else by status: 4 for A,
 // L, P, U and d, 2 for D, 3 for any other.
 int cm_letter_status_class(char status, const char* key);
 

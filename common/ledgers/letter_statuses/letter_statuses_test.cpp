@@ -205,6 +205,8 @@ TEST_P(LetterStatuses, ABankThatCannotBeFoundGivesNoAccountAfterItsPopUp) {
 TEST_P(LetterStatuses, StatusTextsAndTheLetterOfAnItemKey) {
     // A letter number that uses more than seven characters.
     put("cm/cmletts.m", letter(12345678, "CUST1", "INV1", 100));
+    put("cm/cmletts.m", letter(1, "CUST1", "INV0", 100));
+    put("cm/cmletts.m", letter(2, "CUST1", "INV0", 100));
     const auto r = in_company(company(), [] {
         struct text_case {
             char status;
@@ -234,6 +236,15 @@ TEST_P(LetterStatuses, StatusTextsAndTheLetterOfAnItemKey) {
             EXPECT_EQ(cm_letter_status_class(c.status, c.item_key), c.result) << c.status << " " << c.item_key;
         }
         EXPECT_LT(cm_letter_file(CM_HANDLE, 0), 0);  // opened and closed again
+        // A caller stepping through the letters keeps its place.
+        ASSERT_GE(cm_letter_file(CM_OPEN, 0), 0);
+        cmletts_row step{};
+        ASSERT_TRUE(cm_letter_next(0, 1, &step, nullptr));
+        EXPECT_EQ(TEXT(step.letter_no), "000001");
+        EXPECT_EQ(cm_letter_status_class('A', "CUST1   CP12345678"), 4);
+        ASSERT_TRUE(cm_letter_next(0, 1, &step, nullptr));
+        EXPECT_EQ(TEXT(step.letter_no), "000002");
+        cm_letter_file(CM_CLOSE, 0);
     });
     EXPECT_EQ(r.status, 0);
 }
