@@ -66,8 +66,7 @@ bool same_invoice(const cmletts_row& row, const char* key) {
 
 // ---------------------------------------------------------------- print work tables
 
-// One print work table of a directory: its handle and the path it was
-// opened by.
+// The print work tables of one directory key: the handle of the one open.
 struct pap_table {
     const char* dirkey;
     int handle = -1;
