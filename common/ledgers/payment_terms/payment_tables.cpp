@@ -107,6 +107,19 @@ int read_key(int handle, const char* key_text, int lock, void* row, int length) 
 
 // ---------------------------------------------------------------- openers
 
+int cm_table_file(int* handle, const char* dirkey, const char* table, int operation, int value) {
+    return open_op(handle, dirkey, table, operation, value);
+}
+
+void cm_table_rewind(int handle) { rewind_keep_status(handle); }
+
+int cm_table_next(int handle, int key_number, int lock, void* row, int length) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    ARead(handle, DBI_NEXT, key, key_number, lock, row, length);
+    if (errcode == ENDFILE) rewind_keep_status(handle);
+    return errcode >= 0 ? 1 : 0;
+}
+
 int cm_paycat_file(int operation, int value) {
     return using_da0417() ? open_op(&paycat_handle, "CMFILESDD", "cmpaycat.m", operation, value)
                           : open_op(&paycat_handle, "SLFILESDD", "slpaym.m", operation, value);

@@ -46,6 +46,17 @@ int cm_payterm_file(int operation, int value);  // cmpayt.m or slpayt.m
 int cm_paytype_file(int operation, int value);  // cmpaytyp.m (both families)
 int oplttrm_file(int operation, int value);     // oplttrm.m
 int cm_ophead_file(int operation, int value);   // ophead.m
+// The mechanism behind them, for the openers of the other letter tables:
+// handle is the opener's own variable, the table lies in the directory of
+// the system key dirkey.
+int cm_table_file(int* handle, const char* dirkey, const char* table, int operation, int value);
+// Positions handle before its first row, errcode kept: the next scan of
+// the table begins at its start.
+void cm_table_rewind(int handle);
+// The next row of handle in key_number order (length bytes into row); at
+// the end of the table the handle starts again at its first row and
+// errcode keeps the end status. 1 when a row was read.
+int cm_table_next(int handle, int key_number, int lock, void* row, int length);
 
 // ---------------------------------------------------------------- readers
 
