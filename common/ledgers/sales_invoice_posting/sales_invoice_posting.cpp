@@ -803,11 +803,21 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     const int letters = key_value("CM_INSTAL") == "YES" && letter_check_hook
                             ? letter_check_hook(&first, f.customer.c_str())
                             : 0;
+    sl_letter_facts facts;
+    facts.control = f.control.c_str();
+    facts.vat_register = f.reg.c_str();
+    facts.decimals = f.decimals;
     if (letters == 1) {
         // The letters become the ledger items; nothing of the invoice is
         // written when that is refused.
-        const int lp = letter_post_hook ? letter_post_hook(1, &first, f.customer.c_str()) : 3;
-        if (lp == 1 || lp == 2 || lp == 3) {
+        const int lp = letter_post_hook ? letter_post_hook(1, &first, f.customer.c_str(), &facts) : 3;
+        if (lp == 2) {
+            // A failed write of a letter's item, audit row or cross
+            // reference: the letters undid the run's transaction.
+            log_error(r, fmsg("letters_failed", shown(f.number)));
+            return outcome::abort_run;
+        }
+        if (lp != 0) {
             if (lp == 3)
                 printfld("no_letter_error", "no_letter_invoice", f.customer + f.number);
             else
@@ -885,7 +895,7 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     }
     if (letters == 2) {
         if (letter_post_hook) {
-            if (letter_post_hook(2, &first, f.customer.c_str()) != 0) {
+            if (letter_post_hook(2, &first, f.customer.c_str(), &facts) != 0) {
                 log_error(r, fmsg("letters_failed", shown(f.number)));
                 return outcome::abort_run;
             }
