@@ -16,7 +16,7 @@ struct slcust_x;
 struct slinv_row;
 struct slinv_x;
 struct slitem_row;
-struct letter_record;
+struct cmletts_row;
 struct cmletts_x;
 
 // ---------------------------------------------------------------- terms class as flags
@@ -104,7 +104,7 @@ int cm_letters_post_invoice(const cm_letter_post_args& args);
 // Writes ("1"), rewrites when changed ("2", the stored letter read with
 // lock) or erases ("3") a letter with its extension columns. 1 when the
 // status is 0 or more, else 0 (errcode: the status).
-int cm_letter_update(letter_record* letter, cmletts_x* letter_ext, char operation);
+int cm_letter_update(cmletts_row* letter, cmletts_x* letter_ext, char operation);
 
 // ---------------------------------------------------------------- credit check
 

@@ -1,0 +1,448 @@
+// Letters at sales-ledger posting on a temporary company, on both back
+// ends: invoices split into instalments, payments allocated to the open
+// letters, letters posted as ledger items, the risk that a letter item
+// counts in the credit check, and invoices over the customer's letter
+// threshold through the real invoice posting.
+#include "common/ledgers/letter_posting/letter_posting.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ledgers/letter_statuses/letter_statuses.h"
+#include "common/ledgers/letters/letters.h"
+#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
+#include "common/screens/testing/common_test_support.h"
+#include "extensions/ledgers.h"
+#include "extensions/sales.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/testing/backend_company.h"
+#include "tables/currencies.h"
+#include "tables/extensions_ledgers_cash.h"
+#include "tables/letters.h"
+#include "tables/ledger_services.h"
+#include "tables/nominal.h"
+#include "tables/payment_terms.h"
+#include "tables/sales_invoices.h"
+#include "tables/sales_ledger.h"
+
+namespace {
+
+using common_test::put_row;
+using common_test::set_key;
+
+TempCompanyEnvironment* const letters_company = temp_company();
+
+// The installed projects of the company the test works on, seen at once.
+void installed(const char* company, std::initializer_list<const char*> codes) {
+    static int changes = 0;
+    const std::filesystem::path file = db_company_dir(company) + "projects";
+    {
+        std::ofstream out(file);
+        for (const char* c : codes) out << c << "\n";
+    }
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                               std::chrono::seconds(10 * ++changes));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+}
+
+void empty(const char* path) { common_test::clear_table(path); }
+
+template <class Row>
+std::vector<Row> all_rows(const char* path) {
+    std::vector<Row> out;
+    const int h = dbi_open(path, 0, 0, 0);
+    if (h < 0) return out;
+    Row r{};
+    for (int m = DBI_FIRST; dbi_read(h, m, nullptr, 1, 0, &r, sizeof r) >= 0; m = DBI_NEXT) out.push_back(r);
+    dbi_close(h, 0);
+    return out;
+}
+
+std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
+
+// ---------------------------------------------------------------- reference rows
+
+void category(const char* code, int instalments) {
+    cmpaycat_row c{};
+    field_set(c.category, code);
+    field_set(c.description, "Letters");
+    field_set(c.uses_terms, "Y");
+    field_set(c.due_rule, "I");
+    c.instalments = instalments;
+    put_row("cm/cmpaycat.m", c);
+}
+
+struct term_line {
+    double percentage;
+    double fixed;
+    const char* balance;
+    const char* days = "30";
+};
+
+void terms(const char* code, const std::vector<term_line>& lines) {
+    int seq = 0;
+    for (const term_line& l : lines) {
+        cmpayt_row r{};
+        std::memcpy(r.category, code, 4);
+        std::memcpy(r.terms_class, "CLASS1  ", 8);
+        std::memcpy(r.sales_type, "S1", 2);
+        char sequence[16];
+        std::snprintf(sequence, sizeof sequence, "%03d", ++seq);
+        field_set(r.sequence, sequence);
+        field_set(r.terms, l.days);
+        r.apportion = l.percentage;
+        r.amount = l.fixed;
+        field_set(r.balance_ind, l.balance);
+        field_set(r.payment_type, "PT01");
+        field_set(r.status, "A");
+        put_row("cm/cmpayt.m", r);
+    }
+}
+
+void pay_type(const char* code, const char* risk_days) {
+    cmpaytyp_row t{};
+    field_set(t.pay_type, code);
+    field_set(t.description, "Bill");
+    field_set(t.posting_class, "D");
+    put_row("cm/cmpaytyp.m", t);
+    cmptypex_row x{};
+    field_set(x.base_key, code);
+    field_set(x.risk_days, risk_days);
+    put_row("cm/cmptypex.m", x);
+}
+
+void customer(const char* code, double threshold, const char* letter_flag) {
+    slcust_row c{};
+    field_set(c.customer, code);
+    field_set(c.alpha, "ALPHA");
+    field_set(c.name, "Letter customer");
+    field_set(c.sales_type, "S1");
+    c.min_letter_amount = threshold;
+    field_set(c.letter_flag, letter_flag);
+    put_row("sl/slcust.m", c);
+}
+
+slinv_row invoice_row(const char* cust, const char* number, double total) {
+    slinv_row r{};
+    char key[40];
+    std::snprintf(key, sizeof key, "%-6.6s%-8.8s%10.10s/%03d", "SI0081", cust, number, 1);
+    std::memcpy(r.invoice_key, key, 28);
+    field_set(r.order_no, "ORD0000081");
+    field_set(r.invoice_date, "15/01/09");
+    field_set(r.due_date, "15/02/09");
+    field_set(r.source, "s");
+    cm_flags_split(r.letter_flags, "CLASS1");
+    r.exchange_rate = 1;
+    r.gross_amount = total;
+    r.base_amount = total;
+    field_set(r.posted, "N");
+    return r;
+}
+
+class LetterPosting : public BackendCompanyTest {
+protected:
+    void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char* t : {"cm/cmpaycat.m", "cm/cmpayt.m", "cm/cmpaytyp.m", "cm/cmptypex.m", "cm/cmilett.m",
+                              "cm/cmilette.m", "cm/cmletts.m", "cm/cmlettc.m", "cm/cmlette.m", "cm/cmletaud.m",
+                              "cm/cmmatrix.m", "sl/slitem.m", "sl/slitemc.m", "sl/slcust.m", "sl/slcustc.m",
+                              "sl/slxrefr.m"})
+            empty(t);
+        set_key("LOCALDEC", "2");
+        set_key("BASECURR", "GBP");
+        installed(company(), {"DA0417"});
+        category("BE01", 3);
+        pay_type("PT01", "2");
+        customer("C0000001", 50, "N");
+        forget();
+    }
+    void TearDown() override {
+        forget();
+        BackendCompanyTest::TearDown();
+    }
+    static void forget() {
+        cm_letters_forget();
+        cm_letter_statuses_forget();
+        FileCloseAll();
+    }
+
+    // The invoice letters of the invoice, in sequence order.
+    static std::vector<cmilett_row> invoice_letters() {
+        std::vector<cmilett_row> out;
+        for (const cmilett_row& r : all_rows<cmilett_row>("cm/cmilett.m")) out.push_back(r);
+        return out;
+    }
+
+    // Makes the letters of C0000001's invoice INV0000001 from the terms.
+    static int create(double total, int decimals = 2) {
+        slcust_row cust{};
+        field_set(cust.customer, "C0000001");
+        field_set(cust.sales_type, "S1");
+        slcust_x cx{};
+        slinv_row invoice = invoice_row("C0000001", "INV0000001", total);
+        slinv_x ix{};
+        field_set(ix.payment_category, "BE01");
+        cm_letter_item item;
+        field_set(item.account, "C0000001");
+        field_set(item.invoice, "INV0000001");
+        field_set(item.order, "ORD0000081");
+        field_set(item.date, "15/01/09");
+        item.amount = total;
+        item.base_amount = total;
+        field_set(item.terms_class, "CLASS1");
+        field_set(item.short_name, "ALP");
+        return cm_invoice_letters_create("R", decimals, cust, cx, item, invoice, ix, "s");
+    }
+
+    // Puts an invoice letter of amount (and as much open).
+    static void put_invoice_letter(const char* sequence, double amount) {
+        cmilett_row r{};
+        char key[24];
+        std::snprintf(key, sizeof key, "%-1.1s%-8.8s%-10.10s%-3.3s", "R", "C0000001", "INV0000001", sequence);
+        std::memcpy(&r, key, 22);
+        field_set(r.payment_type, "PT01");
+        r.amount = amount;
+        r.open_amount = amount;
+        put_row("cm/cmilett.m", r);
+    }
+
+    // Writes a letter of the invoice through the letter update.
+    static void put_letter(long number, const char* invoice, double amount, const char* due, char status = 'A') {
+        cmletts_row l{};
+        field_set(l.letter_no, cm_letter_number(number));
+        field_set(l.account_invoice, cm_letter_invoice_key("C0000001", invoice));
+        field_set(l.invoice_date, "15/01/09");
+        field_set(l.due_date, due);
+        l.amount = amount;
+        l.currency_amount = amount;
+        cm_letter_set_trans(l, "CP", status);
+        cmletts_x x{};
+        field_set(x.pay_type, "PT01");
+        field_set(x.payment_category, "BE01");
+        ASSERT_EQ(cm_letter_update(&l, &x, '1'), 1) << errcode;
+    }
+};
+
+// ---------------------------------------------------------------- invoice letters
+
+TEST_P(LetterPosting, InvoicesSplitIntoTheirInstalments) {
+    struct split_case {
+        const char* what;
+        int instalments;
+        std::vector<term_line> lines;
+        double total;
+        std::vector<double> amounts;
+    };
+    std::vector<term_line> tenths(10, term_line{10, 0, ""});
+    const split_case cases[] = {
+        {"percentages and the balance", 3, {{50, 0, ""}, {30, 0, ""}, {0, 0, "B"}}, 1000.00, {500.00, 300.00, 200.00}},
+        {"the last takes the rest", 3, {{33.33, 0, ""}, {33.33, 0, ""}, {33.33, 0, ""}}, 100.00, {33.33, 33.33, 33.34}},
+        {"a fixed line above the rest is skipped", 3, {{80, 0, ""}, {0, 50, ""}, {0, 0, "B"}}, 100.00, {80.00, 20.00}},
+        {"a credit gives negative amounts", 2, {{0, 30, ""}, {0, 0, "B"}}, -100.00, {-30.00, -70.00}},
+        {"ten instalments", 10, tenths, 1000.00, std::vector<double>(10, 100.00)},
+    };
+    for (const split_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        empty("cm/cmpayt.m");
+        empty("cm/cmilett.m");
+        FileCloseAll();
+        category("BE01", c.instalments);
+        terms("BE01", c.lines);
+        ASSERT_EQ(create(c.total), 0) << errcode;
+        const auto letters = invoice_letters();
+        ASSERT_EQ(letters.size(), c.amounts.size());
+        for (size_t i = 0; i < letters.size(); ++i) {
+            char seq[24];
+            std::snprintf(seq, sizeof seq, "%02zu", i + 1);
+            EXPECT_EQ(trimmed(field_text(letters[i].sequence)), seq);
+            EXPECT_DOUBLE_EQ(letters[i].amount, c.amounts[i]) << "letter " << seq;
+            EXPECT_DOUBLE_EQ(letters[i].open_amount, c.amounts[i]);
+            EXPECT_EQ(trimmed(field_text(letters[i].payment_type)), "PT01");
+            EXPECT_EQ(trimmed(field_text(letters[i].due_date)), "14/02/09");
+            EXPECT_EQ(trimmed(field_text(letters[i].create_letter)), "Y");
+        }
+    }
+    EXPECT_EQ(cm_invoice_has_letters("C0000001INV0000001", "R"), -1);
+    EXPECT_EQ(cm_invoice_has_letters("C0000001INV0000002", "R"), 0);
+    EXPECT_EQ(cm_invoice_has_letters("C0000001INV0000001", "P"), 0);
+}
+
+TEST_P(LetterPosting, AMissingPaymentTypeWritesNoLetter) {
+    terms("BE01", {{50, 0, ""}, {0, 0, "B"}});
+    empty("cm/cmpaytyp.m");
+    FileCloseAll();
+    EXPECT_EQ(create(100.00), -1);
+    EXPECT_TRUE(invoice_letters().empty());
+}
+
+// ---------------------------------------------------------------- payments
+
+TEST_P(LetterPosting, PaymentsSettleTheOpenLettersInOrder) {
+    struct pay_case {
+        double amount;
+        int result;
+        double open1, open2;
+    };
+    const pay_case cases[] = {
+        {150, -1, 0, 50},
+        {250, 0, 0, 0},
+        {100, -1, 0, 100},
+        {30, -1, 70, 100},
+    };
+    for (const pay_case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        empty("cm/cmilett.m");
+        FileCloseAll();
+        put_invoice_letter("01", 100);
+        put_invoice_letter("02", 100);
+        EXPECT_EQ(cm_letters_apply_payment("C0000001INV0000001", c.amount, 2, "RJ", 0, ""), c.result);
+        const auto letters = invoice_letters();
+        ASSERT_EQ(letters.size(), 2u);
+        EXPECT_DOUBLE_EQ(letters[0].open_amount, c.open1);
+        EXPECT_DOUBLE_EQ(letters[1].open_amount, c.open2);
+    }
+}
+
+TEST_P(LetterPosting, ALetterHeldByAnotherProcessFailsTheAllocation) {
+    put_invoice_letter("01", 100);
+    put_invoice_letter("02", 100);
+    setenv("SLEEP", "1", 1);
+    char key[24];
+    std::snprintf(key, sizeof key, "%-1.1s%-8.8s%-10.10s%-3.3s", "R", "C0000001", "INV0000001", "02");
+    common_test::with_row_locked("cm/cmilett.m", key, [&] {
+        ASSERT_EQ(dbi_beginx(), 0);
+        EXPECT_EQ(cm_letters_apply_payment("C0000001INV0000001", 150, 2, "RJ", 0, ""), -2);
+        // The caller's transaction is gone: its commit keeps nothing.
+        EXPECT_EQ(dbi_commitx(), DBI_ERROR);
+    }, company());
+    unsetenv("SLEEP");
+    FileCloseAll();
+    const auto letters = invoice_letters();
+    ASSERT_EQ(letters.size(), 2u);
+    EXPECT_DOUBLE_EQ(letters[0].open_amount, 100) << "the first letter's allocation was undone";
+    EXPECT_DOUBLE_EQ(letters[1].open_amount, 100);
+    EXPECT_NE(common_test::slurp(runlog_path()).find("Letter R" "C0000001INV000000102 is in use"),
+              std::string::npos)
+        << common_test::slurp(runlog_path());
+}
+
+// ---------------------------------------------------------------- letters as items
+
+TEST_P(LetterPosting, LettersBecomeLedgerItemsOrNothingIsWritten) {
+    cm_letter_post_args args;
+    args.customer = "C0000001";
+    args.invoice_number = "INV0000001";
+    args.amount = 300;
+    args.decimals = 2;
+    args.control = "1100-100";
+    EXPECT_EQ(cm_letters_post_invoice(args), 3) << "no letters";
+    EXPECT_TRUE(all_rows<slitem_row>("sl/slitem.m").empty());
+
+    put_letter(1, "INV0000001", 100, "14/02/09");
+    put_letter(2, "INV0000001", 200, "14/03/09", 'U');
+    // One item is in the ledger already: nothing of the invoice is posted.
+    {
+        char row[SLITEM_ROW] = {};
+        std::snprintf(row, 19, "%-8.8s%2.2s%-8.8s", "C0000001", "CP", "000002");
+        row_text_put(row, sl_item::STATUS, 2, "C");
+        const int h = dbi_open("sl/slitem.m", 1, 0, 1);
+        ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0);
+        dbi_close(h, 0);
+    }
+    FileCloseAll();
+    EXPECT_EQ(cm_letters_post_invoice(args), 1);
+    ASSERT_EQ(all_rows<slitem_row>("sl/slitem.m").size(), 1u);
+    EXPECT_EQ(trimmed(field_text(all_rows<slitem_row>("sl/slitem.m")[0].status)), "C") << "unchanged";
+    EXPECT_TRUE(all_rows<cmletaud_row>("cm/cmletaud.m").empty());
+
+    empty("sl/slitem.m");
+    FileCloseAll();
+    ASSERT_EQ(cm_letters_post_invoice(args), 0) << errcode;
+    const auto items = all_rows<slitem_row>("sl/slitem.m");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(std::string(items[0].account, 18), "C0000001CP000001  ");
+    EXPECT_EQ(row_text_at(&items[0], sl_item::ORDER_REF, 11), "INV0000001");
+    EXPECT_EQ(row_text_at(&items[0], sl_item::DUE_DATE, 10), "14/02/09");
+    EXPECT_EQ(row_text_at(&items[0], sl_item::STATUS, 2), "O");
+    EXPECT_DOUBLE_EQ(items[0].base_amount, 100);
+    EXPECT_DOUBLE_EQ(items[0].outstanding, 100);
+    EXPECT_DOUBLE_EQ(items[1].outstanding, 200);
+    // Without matrix rows an accepted letter posts to the contra account
+    // "AC", an unaccepted one to "UC"; without those, the default.
+    EXPECT_FALSE(trimmed(field_text(items[0].control_account)).empty());
+    const auto audit = all_rows<cmletaud_row>("cm/cmletaud.m");
+    ASSERT_EQ(audit.size(), 2u);
+    EXPECT_EQ(trimmed(field_text(audit[0].account1)), "1100-100");
+    EXPECT_DOUBLE_EQ(audit[0].amount1, -100);
+    EXPECT_DOUBLE_EQ(audit[0].amount2, 100);
+}
+
+// ---------------------------------------------------------------- credit check
+
+TEST_P(LetterPosting, ALetterCountsAsRiskUntilItsRiskDaysHavePassed) {
+    struct risk_case {
+        long days_past;
+        double amount, open;
+        char mode;
+        double counted;
+    };
+    const risk_case cases[] = {
+        {1, 100, 80, 'a', 80},  // within the two risk days: what is open
+        {3, 100, 80, 'a', 0},   // past them: a paid-up risk
+        {1, 100, 80, 'c', 0},   // a debit item asked for credit items
+        {1, -100, -80, 'a', 20},
+        {3, -100, -80, 'a', -80},
+        {1, 100, 80, 'n', 0},
+    };
+    for (const risk_case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.days_past << " days past, amount " << c.amount << " mode " << c.mode);
+        empty("cm/cmletts.m");
+        empty("cm/cmlettc.m");
+        FileCloseAll();
+        const std::string due = datconv(today() - c.days_past);
+        put_letter(7, "INV0000007", c.amount, due.c_str());
+        char row[SLITEM_ROW] = {};
+        std::snprintf(row, 19, "%-8.8s%2.2s%-8.8s", "C0000001", "CP", "000007");
+        row_text_put(row, sl_item::DUE_DATE, 10, due);
+        row_double_put(row, sl_item::AMOUNT, c.amount);
+        row_double_put(row, sl_item::OUTSTANDING, c.open);
+        EXPECT_DOUBLE_EQ(cm_letter_due_amount(reinterpret_cast<const slitem_row*>(row), c.mode), c.counted);
+    }
+}
+
+// ---------------------------------------------------------------- flags
+
+TEST_P(LetterPosting, TermsClassTravelsAsEightFlags) {
+    char items[16];
+    std::memset(items, 0, sizeof items);
+    cm_flags_split(items, "CLASS1");
+    EXPECT_EQ(std::string(items, 12), std::string("C\0L\0A\0S\0S\0001\0", 12));
+    char joined[9];
+    cm_flags_join(joined, items);
+    EXPECT_STREQ(joined, "CLASS1");
+    cm_flags_split(items, "ABCDEFGHIJ");
+    cm_flags_join(joined, items);
+    EXPECT_STREQ(joined, "ABCDEFGH") << "eight at most";
+}
+
+BACKEND_TESTS(LetterPosting);
+
+}  // namespace
