@@ -6,6 +6,8 @@
 #include "common/ledgers/letter_posting/letter_posting.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
+#include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
 #include "extensions/sales.h"
@@ -30,6 +33,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/testing/backend_company.h"
@@ -41,6 +45,7 @@
 #include "tables/payment_terms.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
 
 namespace {
 
@@ -444,5 +449,155 @@ TEST_P(LetterPosting, TermsClassTravelsAsEightFlags) {
 }
 
 BACKEND_TESTS(LetterPosting);
+
+// ---------------------------------------------------------------- the invoice posting
+
+// The invoice posting of a company with the letters module: an invoice
+// over the customer's letter threshold whose order names a letter
+// category.
+class LetterInvoicePosting : public LetterPosting {
+protected:
+    void SetUp() override {
+        LetterPosting::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m", "nl/nltrane.m",
+                              "nl/nljrn.m", "ce/cencur.m", "sl/slinv.m", "sl/slinvc.m", "ce/cecont.m",
+                              "ce/cevatreg.m", "op/ophead.m", "op/opheadc.m"})
+            empty(t);
+        const std::pair<const char*, const char*> keys[] = {
+            {"NLCODESTR", "4-3"},   {"NLCCSTR", nullptr},   {"NLACSTR", nullptr},
+            {"NLPERIOD", "05"},     {"NLYEAR", "26"},       {"NLBASECURR", "GBP"},
+            {"NLCURRTYPE", "01"},   {"NLROUNDACC", "9999-999"}, {"NLROUNDTOL", "0.01"},
+            {"NLSEQUENCE", "0000000100"}, {"NLSEQGROUP", "0000000500"}, {"NLPDETBAL", "YES"},
+            {"NLYDETBAL", "YES"},   {"NLADETBAL", "YES"},   {"NLADJPRINT", "YES"},
+            {"NLADJOPEN", "YES"},   {"NLMULTI", nullptr},   {"NLREPTBAL", nullptr},
+            {"NLPOSTZERO", nullptr}, {"NLAUTO", nullptr},   {"CONNLDISCR", nullptr},
+            {"NLLASTJRN", "000000012 "}, {"NL_INSTAL", "YES"}, {"SLNLPOST", "YES"},
+            {"SLPERIOD", "5"},      {"SLYEAR", "2026"},     {"SLCURRTYPE", "01"},
+            {"SLCONTPOST", "DETAIL"}, {"SLINVPOST", "NO"},  {"SLMULTCOMP", "NO"},
+            {"SLNLCONTRL", "1100-100"}, {"NLGROUPNO", "0000000100"}, {"JC_INSTAL", "NO"},
+            {"PR_INSTAL", "NO"},    {"SLCREDDAYS", "99999"}, {"SLLASTVPI", "000000"},
+            {"SLLASTVPC", "000000"}, {"SLCRCHECK", "DUE"},  {"SLCLOSZERO", nullptr},
+            {"CM_INSTAL", "YES"},
+        };
+        for (const auto& [k, v] : keys) set_key(k, v);
+        for (const char* c : {"4000-100", "2200-100", "1100-100", "9999-999"}) {
+            nlmast_row m{};
+            field_set(m.nominal_code, c);
+            field_set(m.description, "Code");
+            m.direct_posting = 'Y';
+            m.status = ' ';
+            put_row("nl/nlmast.m", m);
+        }
+        cencur_row gbp{};
+        std::memset(&gbp, ' ', 11);
+        std::memcpy(gbp.currency_b, "GBP", 3);
+        gbp.terminator = '\0';
+        field_set(gbp.description, "GBP");
+        field_set(gbp.operator_, "*");
+        gbp.decimals = 2;
+        put_row("ce/cencur.m", gbp);
+        cecont_row contra{};
+        std::snprintf(contra.contra_key, sizeof contra.contra_key, "%-10.10s", "R");
+        field_set(contra.control_account, "1100-100");
+        put_row("ce/cecont.m", contra);
+        terms("BE01", {{50, 0, ""}, {0, 0, "B"}});
+        category("BE01", 2);
+        // The order names the letter category.
+        ophead_row head{};
+        ophead_x hx{};
+        field_set(head.order_number, "ORD0000081");
+        field_set(hx.payment_category, "BE01");
+        ASSERT_TRUE(ophead_write(-1, head, hx)) << errcode;
+        FileCloseAll();
+    }
+
+    // The invoice of 300.00 with its category in the extension columns.
+    static void put_invoice(const char* number) {
+        slinv_row r = invoice_row("C0000001", number, 300.00);
+        std::snprintf(r.nominal_code, 18, "%s", "4000-100");
+        r.dist_type[0] = 'G';
+        std::snprintf(r.vat_code, 4, "%s", "S");
+        slinv_slot_put_amount(r, 0, 300.00);
+        slinv_slot_put_base(r, 0, 300.00);
+        slinv_x x{};
+        field_set(x.payment_category, "BE01");
+        FXMarkColumns(156, -1);
+        ASSERT_TRUE(FileWritex(156, 2, -1, &r, &x, 0, sizeof r, sizeof x)) << errcode;
+        FileCloseAll();
+    }
+
+    // Posts the batch as a bundle would, in a process of its own.
+    int post() {
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open(company());
+            letter_posting_register();
+            const int n = sl_invoice_post_entry("SI0081", "", 0, "op", 0);
+            std::fflush(nullptr);
+            std::_Exit(n < 0 ? 99 : 100 + n);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        db_company_open(company());
+        return WIFEXITED(status) ? WEXITSTATUS(status) - 100 : -100;
+    }
+
+    static std::string posted(const char* number) {
+        for (const slinv_row& r : all_rows<slinv_row>("sl/slinv.m"))
+            if (std::string(r.invoice_key + 14, 10) == number) return std::string(field_text(r.posted));
+        return "?";
+    }
+};
+
+TEST_P(LetterInvoicePosting, AnInvoiceOverTheThresholdPostsAsLetters) {
+    // Letters at posting: the customer's letter flag is "N"; the letters
+    // are the invoice's open items, the invoice's own item is closed.
+    put_letter(1, "0000000811", 100, "14/02/09");
+    put_letter(2, "0000000811", 200, "14/03/09", 'U');
+    FileCloseAll();
+    put_invoice("0000000811");
+    ASSERT_EQ(post(), 1) << common_test::slurp(runlog_path());
+    EXPECT_EQ(posted("0000000811"), "Y");
+    std::vector<std::string> keys;
+    double open = 0;
+    for (const slitem_row& i : all_rows<slitem_row>("sl/slitem.m")) {
+        keys.emplace_back(i.account, 18);
+        open += i.outstanding;
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"C0000001CP000001  ", "C0000001CP000002  ", "C00000010000000811"}));
+    EXPECT_DOUBLE_EQ(open, 300.00) << "only the letters are open";
+    EXPECT_EQ(all_rows<cmletaud_row>("cm/cmletaud.m").size(), 2u);
+
+    // Letters after the item: the customer's flag is "Y"; the invoice is
+    // an open item and its instalments are made from the terms.
+    customer("C0000001", 50, "Y");
+    empty("sl/slitem.m");
+    FileCloseAll();
+    put_invoice("0000000812");
+    ASSERT_EQ(post(), 1) << common_test::slurp(runlog_path());
+    const auto items = all_rows<slitem_row>("sl/slitem.m");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(trimmed(field_text(items[0].status)), "O");
+    EXPECT_DOUBLE_EQ(items[0].outstanding, 300.00);
+    const auto letters = invoice_letters();
+    ASSERT_EQ(letters.size(), 2u);
+    EXPECT_DOUBLE_EQ(letters[0].amount, 150.00);
+    EXPECT_DOUBLE_EQ(letters[1].amount, 150.00);
+
+    // Below the threshold: a plain item, no letters.
+    customer("C0000001", 500, "N");
+    empty("sl/slitem.m");
+    empty("cm/cmilett.m");
+    FileCloseAll();
+    put_invoice("0000000813");
+    ASSERT_EQ(post(), 1) << common_test::slurp(runlog_path());
+    ASSERT_EQ(all_rows<slitem_row>("sl/slitem.m").size(), 1u);
+    EXPECT_TRUE(invoice_letters().empty());
+}
+
+BACKEND_TESTS(LetterInvoicePosting);
 
 }  // namespace
