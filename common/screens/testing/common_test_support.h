@@ -111,13 +111,13 @@ inline void clear_table(const char* path) {
     dbi_drop(path, 1, 0);
 }
 
-// The installed projects of the company. The list's time is made one never
-// used before, as the runtime reads the list again only when its time
-// changes; a child process started afterwards sees the list once the
-// runtime looks at it again (see_projects).
-inline void set_projects(std::initializer_list<const char*> codes) {
+// The installed projects of the company (t1 unless named). The list's time
+// is made one never used before, as the runtime reads the list again only
+// when its time changes; a child process started afterwards sees the list
+// once the runtime looks at it again (see_projects).
+inline void set_projects(std::initializer_list<const char*> codes, const char* company = "t1") {
     static long stamp = 0;
-    const std::string file = (temp_company()->root() / "t1" / "projects").string();
+    const std::string file = (temp_company()->root() / company / "projects").string();
     {
         std::ofstream out(file);
         for (const char* c : codes) out << c << "\n";
@@ -147,11 +147,13 @@ struct child_result {
     std::string transcript;   // what the screen showed (with a script)
 };
 
-// Runs body in a child process that starts with the company opened afresh
-// and, when script is given, the screen under the script driver. The child
-// fails (status 1) when an expectation inside it failed; a finish() of the
-// body ends it with the body's own status.
-inline child_result in_child(const std::function<void()>& body, const std::string& script = "") {
+// Runs body in a child process that starts with the company (t1 unless
+// named) opened afresh and, when script is given, the screen under the
+// script driver; this process has the company open again afterwards. The
+// child fails (status 1) when an expectation inside it failed; a finish()
+// of the body ends it with the body's own status.
+inline child_result in_child(const std::function<void()>& body, const std::string& script = "",
+                             const char* company = "t1") {
     static int runs = 0;
     ++runs;
     const auto dir = temp_company()->root();
@@ -163,7 +165,7 @@ inline child_result in_child(const std::function<void()>& body, const std::strin
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        db_company_open("t1");
+        db_company_open(company);
         screen_configure(script_path, transcript_path);
         body();
         const int failed = ::testing::Test::HasFailure() ? 1 : 0;
@@ -176,7 +178,7 @@ inline child_result in_child(const std::function<void()>& body, const std::strin
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
     r.transcript = slurp(transcript_path);
-    db_company_open("t1");
+    db_company_open(company);
     return r;
 }
 
