@@ -302,7 +302,8 @@ int cm_invoice_letters_create(const char* ledger, int decimals, const slcust_row
     const int instalments = category_instalments(category);
     std::vector<instalment_line> lines =
         order_terms_wanted(invoice) ? order_lines(item.order)
-                                    : terms_lines(category, item.terms_class, field_text(customer.sales_type).data());
+                                    : terms_lines(category, item.terms_class,
+                                                  std::string(field_text(customer.sales_type)).c_str());
     if (currencies && !currency.empty()) {
         // Fixed amounts are kept in base currency.
         for (instalment_line& l : lines)
@@ -467,14 +468,11 @@ int cm_letters_apply_payment(const char* invoice_key, double amount, int decimal
     dbi_transaction txn;
     std::string at = first;
     while (remaining != 0) {
-        // The next letter after the one allocated last.
+        // The next letter after the one allocated last (the first one
+        // after the key "000").
         char k[RECORD_KEY_MAX + 1] = {};
         std::memcpy(k, at.data(), INVOICE_LETTER_KEY);
         ARead(h, DBI_EQUAL, k, 1, 0, nullptr, 0);
-        if (at != first) {
-            char skip[RECORD_KEY_MAX + 1] = {};
-            ARead(h, DBI_NEXT, skip, 1, 0, nullptr, 0);
-        }
         cmilett_row letter{};
         char next[RECORD_KEY_MAX + 1] = {};
         if (ARead(h, DBI_NEXT, next, 1, 0, &letter, sizeof letter) < 0 || std::memcmp(&letter, first.data(), 19) != 0) {
@@ -750,8 +748,11 @@ double cm_letter_due_amount(const slitem_row* letter_item, char mode) {
         std::snprintf(key, sizeof key, "%-10.10s", std::string(row + 10, 8).c_str());
         cmletts_row letter{};
         cmletts_x x{};
-        if (cm_letter_file(CM_HANDLE, 0) < 0) cm_letter_file(CM_OPEN, 0);
-        if (cm_letter_read(key, 1, 0, &letter, &x)) {
+        const bool opened = cm_letter_file(CM_HANDLE, 0) < 0;
+        if (opened) cm_letter_file(CM_OPEN, 1);
+        const bool found = cm_letter_read(key, 1, 0, &letter, &x) != 0;
+        if (opened) cm_letter_file(CM_CLOSE, 0);
+        if (found) {
             char type_key[RECORD_KEY_MAX + 1] = {};
             std::snprintf(type_key, sizeof type_key, "%-4.4s", x.pay_type);
             cmpaytyp_row type{};
