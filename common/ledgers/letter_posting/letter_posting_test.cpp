@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/ledgers/letter_statuses/letter_statuses.h"
@@ -23,6 +24,7 @@
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
+#include "common/orders/credit_check/credit_check.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
@@ -184,6 +186,9 @@ protected:
         BackendCompanyTest::TearDown();
     }
     static void forget() {
+        sl_set_letter_check(nullptr);
+        sl_set_letter_post(nullptr);
+        sl_set_letter_due_amount(nullptr);
         cm_letters_forget();
         cm_letter_statuses_forget();
         FileCloseAll();
@@ -446,6 +451,50 @@ TEST_P(LetterPosting, TermsClassTravelsAsEightFlags) {
     cm_flags_split(items, "ABCDEFGHIJ");
     cm_flags_join(joined, items);
     EXPECT_STREQ(joined, "ABCDEFGH") << "eight at most";
+}
+
+// The credit check of a customer with letter items, through the
+// registered letter rule: a letter counts while its risk days last.
+TEST_P(LetterPosting, TheCreditCheckCountsALetterWhileItsRiskDaysLast) {
+    installed(company(), {"DA0417", "DA0799"});
+    set_key("SLCREDCCY", "UNCONVERTED");
+    set_key("SLCREDDAYS", "30");
+    for (const char* k : {"OPSTATORD", "SLCREDCRN", "OPOUTORD", "SLCRCHECK"}) set_key(k, nullptr);
+    letter_posting_register();
+    struct credit_case {
+        long days_past;
+        int result;
+    };
+    for (const credit_case& c : {credit_case{1, SL_CREDIT_OVER_LIMIT}, credit_case{3, SL_CREDIT_OK}}) {
+        SCOPED_TRACE(c.days_past);
+        for (const char* t : {"sl/slitem.m", "cm/cmletts.m", "cm/cmlettc.m", "sl/slcust.m"}) empty(t);
+        FileCloseAll();
+        slcust_row cust{};
+        field_set(cust.customer, "C0000001");
+        cust.credit_limit = 1000;
+        put_row("sl/slcust.m", cust);
+        const std::string due = datconv(today() - c.days_past);
+        const std::string current = datconv(today());
+        put_letter(9, "INV0000009", 200, due.c_str());
+        for (const auto& [reference, type, amount, date] :
+             {std::tuple{"CP000009", "COP", 200.0, due}, std::tuple{"INV0000010", "INV", 900.0, current}}) {
+            char row[SLITEM_ROW] = {};
+            std::snprintf(row, 19, "%-8.8s%-10.10s", "C0000001", reference);
+            row_text_put(row, sl_item::TYPE, 4, type);
+            row_text_put(row, sl_item::STATUS, 2, "O");
+            row_text_put(row, sl_item::DATE, 10, date);
+            row_text_put(row, sl_item::DUE_DATE, 10, date);
+            row_double_put(row, sl_item::AMOUNT, amount);
+            row_double_put(row, sl_item::CURRENCY_AMOUNT, amount);
+            row_double_put(row, sl_item::OUTSTANDING, amount);
+            row_double_put(row, sl_item::OUTSTANDING_CUR, amount);
+            const int h = dbi_open("sl/slitem.m", 1, 0, 1);
+            ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0);
+            dbi_close(h, 0);
+        }
+        FileCloseAll();
+        EXPECT_EQ(sl_credit_check("C0000001", "", 50, nullptr, 0), c.result);
+    }
 }
 
 BACKEND_TESTS(LetterPosting);
