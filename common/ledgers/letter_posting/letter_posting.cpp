@@ -781,29 +781,34 @@ int cm_credit_note_terms_check(const char* document_type, const char* method, co
     if (syskey_yes("OPCRNCOP", "") != -1 && text(document_type ? document_type : "") != "CN") return -1;
     const bool opened = cm_paycat_file(CM_HANDLE, 0) < 0;
     if (opened && cm_paycat_file(CM_OPEN, 0) < 0) {
-        fpopmsg("method_not_on_file", m);
+        fpopmsg("method_not_on_file");
         return 0;
     }
     char row[64] = {};
     const int found = cm_paycat_lookup(m.c_str(), 0, row);
     if (opened) cm_paycat_file(CM_CLOSE, 0);
     if (!found) {
-        fpopmsg("method_not_on_file", m);
+        fpopmsg("method_not_on_file");
         return 0;
     }
     const char uses_terms = using_da0417() ? reinterpret_cast<const cmpaycat_row*>(row)->uses_terms[0]
                                            : reinterpret_cast<const slpaym_row*>(row)->letters_in_use[0];
     if (uses_terms == 'N') return -1;
+    // The terms of a category (letters module) or of a method.
+    const bool cm = using_da0417() != 0;
     char code[24];
-    std::snprintf(code, sizeof code, "%-4.4s%-8.8s%-2.2s", m.c_str(), c.c_str(), s.c_str());
+    std::snprintf(code, sizeof code, cm ? "%-4.4s%-8.8s%-2.2s" : "%-2.2s%-8.8s%-2.2s", m.c_str(), c.c_str(),
+                  s.c_str());
     const bool terms_opened = cm_payterm_file(CM_HANDLE, 0) < 0;
     if (terms_opened) cm_payterm_file(CM_OPEN, 0);
     cmpayt_row line{};
-    const int terms = payterms_read(code, 0, &line);
+    slpayt_row method_line{};
+    const int terms = cm ? payterms_read(code, 0, &line) : payterms_read_sl(code, 0, &method_line);
     if (terms_opened) cm_payterm_file(CM_CLOSE, 0);
     if (!terms) {
-        fpopmsg("terms_not_on_file", rtrimmed(code));
+        fpopmsg("terms_not_on_file");
         return 0;
     }
+    if (!cm) return -1;
     return cm_payterm_ledger_check("R", m.c_str(), c.c_str(), s.c_str(), 99) == -1 ? -1 : 0;
 }

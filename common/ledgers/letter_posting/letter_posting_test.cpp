@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -35,6 +36,9 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/screen_state.h"
+#include "platform/screen/test_programs.h"
+#include "records/testing/fresh_program.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -70,6 +74,34 @@ void installed(const char* company, std::initializer_list<const char*> codes) {
 }
 
 void empty(const char* path) { common_test::clear_table(path); }
+
+// Runs body in a child process on company, under the script driver with
+// script as the clerk's keys; the child's exit status (1 when an
+// expectation inside it failed).
+int in_company_child(const char* company, const std::function<int()>& body, const std::string& script = "") {
+    static int runs = 0;
+    const auto dir = letters_company->root();
+    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++runs);
+    const std::string script_path = (dir / ("letter-script-" + tag)).string();
+    const std::string transcript_path = (dir / ("letter-transcript-" + tag)).string();
+    std::ofstream(script_path) << script;
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        db_company_open(company);
+        screen_configure(script_path, transcript_path);
+        const int status = body();
+        const int failed = ::testing::Test::HasFailure() ? 1 : status;
+        run_finish_handlers();
+        std::fflush(nullptr);
+        _exit(failed);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    db_company_open(company);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 template <class Row>
 std::vector<Row> all_rows(const char* path) {
@@ -497,6 +529,34 @@ TEST_P(LetterPosting, TheCreditCheckCountsALetterWhileItsRiskDaysLast) {
     }
 }
 
+// ---------------------------------------------------------------- credit notes
+
+TEST_P(LetterPosting, CreditNoteTermsMustBeOnFile) {
+    terms("BE01", {{50, 0, ""}, {0, 0, "B"}});
+    FileCloseAll();
+    struct note_case {
+        const char* what;
+        const char *type, *method, *terms_class, *sales_type;
+        int result;
+        const char* popup;  // the pop-up shown, "" for none
+    };
+    const note_case cases[] = {
+        {"no terms", "CN", "", "", "", -1, ""},
+        {"an invoice", "IN", "ZZZZ", "CLASS1", "S1", -1, ""},
+        {"terms on file", "CN", "BE01", "CLASS1", "S1", -1, ""},
+        {"no such category", "CN", "ZZZZ", "CLASS1", "S1", 0, "Payment method is not on file"},
+        {"no such terms", "CN", "BE01", "NOCLASS", "S1", 0, "No payment terms on file"},
+    };
+    for (const note_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string script = *c.popup ? "ENTER\n" : "";
+        const int status = in_company_child(company(), [&] {
+            return cm_credit_note_terms_check(c.type, c.method, c.terms_class, c.sales_type) == c.result ? 0 : 2;
+        }, script);
+        EXPECT_EQ(status, 0);
+    }
+}
+
 BACKEND_TESTS(LetterPosting);
 
 // ---------------------------------------------------------------- the invoice posting
@@ -578,20 +638,11 @@ protected:
 
     // Posts the batch as a bundle would, in a process of its own.
     int post() {
-        dbi_shutdown();
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            db_company_open(company());
-            letter_posting_register();
-            const int n = sl_invoice_post_entry("SI0081", "", 0, "op", 0);
-            std::fflush(nullptr);
-            std::_Exit(n < 0 ? 99 : 100 + n);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        db_company_open(company());
-        return WIFEXITED(status) ? WEXITSTATUS(status) - 100 : -100;
+        return in_company_child(company(), [] {
+                   letter_posting_register();
+                   const int n = sl_invoice_post_entry("SI0081", "", 0, "op", 0);
+                   return n < 0 ? 99 : 100 + n;
+               }) - 100;
     }
 
     static std::string posted(const char* number) {
