@@ -105,12 +105,12 @@ void cm_pap_row(letter_print_row* row, const char* group, const char* letter_no,
 // twins. name is a plain table name (letters, digits, '-', '_', one '.');
 // it is given only with CM_OPEN, the other operations take "".
 //
-// CM_OPEN opens in mode; in mode 2 (held exclusively) a table held by
-// another process shows "papfile_locked" and tries again each time the
-// user answers, until the status is no longer "locked", and the handle is
-// answered whatever that status is; any other failed open answers 0.
-// CM_CLOSE, CM_HANDLE, CM_ADOPT as the other openers. A name that is not a
-// plain table name shows "papfile_badname" and opens nothing (answers 0).
+// CM_OPEN opens in mode; in mode 2 a table held by another process shows
+// "papfile_locked" and tries again each time the user answers, until the
+// status is no longer "locked". A failed open answers -1 (0 is a handle
+// of the runtime) with the status in errcode. CM_CLOSE, CM_HANDLE,
+// CM_ADOPT (mode is the handle) as the other openers. A name that is not
+// a plain table name shows "papfile_badname" and opens nothing.
 int cm_pap_file(const char* name, int operation, int mode);
 // Creates the table (16-byte rows, one unique key over the first 14
 // bytes) in OPFILESDD; the status of the create in errcode. 1 when made.

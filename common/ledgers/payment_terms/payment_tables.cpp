@@ -107,6 +107,10 @@ int read_key(int handle, const char* key_text, int lock, void* row, int length) 
 
 // ---------------------------------------------------------------- openers
 
+int cm_table_file(int* handle, const char* dirkey, const char* table, int operation, int value) {
+    return open_op(handle, dirkey, table, operation, value);
+}
+
 int cm_paycat_file(int operation, int value) {
     return using_da0417() ? open_op(&paycat_handle, "CMFILESDD", "cmpaycat.m", operation, value)
                           : open_op(&paycat_handle, "SLFILESDD", "slpaym.m", operation, value);

@@ -46,6 +46,10 @@ int cm_payterm_file(int operation, int value);  // cmpayt.m or slpayt.m
 int cm_paytype_file(int operation, int value);  // cmpaytyp.m (both families)
 int oplttrm_file(int operation, int value);     // oplttrm.m
 int cm_ophead_file(int operation, int value);   // ophead.m
+// The mechanism behind them, for the openers of the other letter tables:
+// handle is the opener's own variable, the table lies in the directory of
+// the system key dirkey.
+int cm_table_file(int* handle, const char* dirkey, const char* table, int operation, int value);
 
 // ---------------------------------------------------------------- readers
 

@@ -1,0 +1,114 @@
+// Test support of the letter tests: letter rows on the company a test
+// works on (either back end), the projects installed there, and runs in a
+// child process opened on that company (the switches and the extension
+// tables a process settles once are settled anew in each child).
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <thread>
+
+#include "common/screens/testing/common_test_support.h"
+#include "extensions/ledgers.h"
+#include "platform/base/process.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen_state.h"
+#include "tables/extensions_ledgers.h"
+#include "tables/letters.h"
+
+namespace letter_test {
+
+// The installed projects of company, seen by every process started
+// afterwards.
+inline void installed(const char* company, std::initializer_list<const char*> codes) {
+    static int changes = 0;
+    const std::filesystem::path file = db_company_dir(company) + "projects";
+    {
+        std::ofstream out(file);
+        for (const char* c : codes) out << c << "\n";
+    }
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                               std::chrono::seconds(10 * ++changes));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+}
+
+struct run_result {
+    int status = -1;
+    std::string transcript;
+};
+
+// Runs body in a child process with company opened afresh and the screen
+// under the script driver (script: the keys). Status 0 when every
+// expectation inside held.
+inline run_result in_company(const char* company, const std::function<void()>& body,
+                             const std::string& script = "") {
+    static int runs = 0;
+    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++runs);
+    const std::string dir = db_company_dir(company);
+    const std::string script_path = dir + "letter-script-" + tag;
+    const std::string transcript_path = dir + "letter-transcript-" + tag;
+    std::ofstream(script_path) << script;
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        db_company_open(company);
+        screen_configure(script_path, transcript_path);
+        body();
+        const int failed = ::testing::Test::HasFailure() ? 1 : 0;
+        run_finish_handlers();
+        std::fflush(nullptr);
+        _exit(failed);
+    }
+    run_result r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    r.transcript = common_test::slurp(transcript_path);
+    db_company_open(company);
+    return r;
+}
+
+// A letter of account and invoice with its number, amount and status.
+inline cmletts_row letter(long number, const char* account, const char* invoice, double amount, char status = 'A',
+                          const char* reference = "ORDER1") {
+    cmletts_row l{};
+    char number_text[32];
+    std::snprintf(number_text, sizeof number_text, "%06ld%4s", number, "");
+    std::snprintf(l.letter_no, sizeof l.letter_no, "%-10.10s", number_text);
+    std::snprintf(l.account_invoice, sizeof l.account_invoice, "%-8.8s%-10.10s", account, invoice);
+    std::snprintf(l.reference, sizeof l.reference, "%s", reference);
+    std::snprintf(l.series, sizeof l.series, "01");
+    std::snprintf(l.invoice_date, sizeof l.invoice_date, "15/01/09");
+    std::snprintf(l.due_date, sizeof l.due_date, "28/02/09");
+    std::snprintf(l.sender_bank, sizeof l.sender_bank, "B1");
+    std::memcpy(l.trans_code, "CP", 2);
+    l.status[0] = status;
+    l.amount = amount;
+    l.second_amount = amount;
+    l.currency_amount = amount;
+    l.exchange_rate = 1.0;
+    return l;
+}
+
+// Writes the row into the table at path of the open company (replacing the
+// row of the same first key).
+template <class Row>
+void put(const char* path, const Row& row) {
+    common_test::put_row(path, row);
+}
+
+// Empties the table at path of the open company.
+inline void empty(const char* path) { common_test::clear_table(path); }
+
+}  // namespace letter_test
