@@ -23,6 +23,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/popups.h"
@@ -41,8 +42,6 @@
 
 namespace {
 
-constexpr int CMILETT_FILE = 573;
-constexpr int CMILETTE_FILE = 951;
 constexpr int SLITEM_FILE = 76;
 constexpr int SLXREFR_FILE = 313;
 // The slot of the writes of this unit (opened for writing).
@@ -81,7 +80,28 @@ std::string invoice_letter_key(const char* ledger, const char* account, const ch
     return key;
 }
 
-int invoice_letters_handle() { return FileOpen(CMILETT_FILE, WRITE_SLOT); }
+// The invoice letter tables stay open from their first use until the
+// runtime closes them (the handles are reset then).
+int invoice_letters_h = -1;
+int invoice_letters_base_h = -1;
+
+// The tables are read and written as they are stored (the record layer
+// would take an invoice letter for the wider record of its extension
+// definition).
+int open_letter_table(int* handle, const char* name) {
+    if (*handle >= 0) return *handle;
+    char path[512];
+    if (!buildpath(path, "CMFILESDD", name)) return -1;
+    const int h = dbi_open(path, 1, 0, 1);
+    *handle = h >= 0 ? h : -1;
+    if (*handle >= 0) HandleResetOnClose(handle, nullptr);
+    return *handle;
+}
+
+int invoice_letters_handle() { return open_letter_table(&invoice_letters_h, "cmilett.m"); }
+int invoice_letters_base_handle() {
+    return open_letter_table(&invoice_letters_base_h, "cmilette.m");
+}
 
 // The base-currency columns of an invoice letter (cmilette.m); zeros when
 // it has none or the currency projects are off.
@@ -89,27 +109,27 @@ cmilette_row invoice_letter_base(const cmilett_row& letter) {
     cmilette_row base{};
     if (!currency_projects()) return base;
     errcode_keeper keep;
-    const int h = FileOpen(CMILETTE_FILE, WRITE_SLOT);
+    const int h = invoice_letters_base_handle();
     if (h < 0) return base;
     char key[RECORD_KEY_MAX + 1] = {};
     std::memcpy(key, &letter, INVOICE_LETTER_KEY);
-    if (ARead(h, DBI_EQUAL, key, 1, 0, &base, sizeof base) < 0) base = cmilette_row{};
+    if (dbi_read(h, DBI_EQUAL, key, 1, 0, &base, sizeof base) < 0) base = cmilette_row{};
     std::memcpy(base.base_key, &letter, INVOICE_LETTER_KEY);
     return base;
 }
 
 // Writes (rewrite false) or rewrites the base-currency columns. The status.
 int invoice_letter_base_put(const cmilette_row& base, bool rewrite) {
-    const int h = FileOpen(CMILETTE_FILE, WRITE_SLOT);
+    const int h = invoice_letters_base_handle();
     if (h < 0) return errcode < 0 ? errcode : DBI_ERROR;
-    if (!rewrite) return AWrite(h, &base, sizeof base, 0);
+    if (!rewrite) return dbi_write(h, &base, sizeof base, 0);
     char key[RECORD_KEY_MAX + 1] = {};
     std::memcpy(key, base.base_key, INVOICE_LETTER_KEY);
     cmilette_row stored{};
-    const int st = ARead(h, DBI_EQUAL, key, 1, 1, &stored, sizeof stored);
-    if (st == MISSING) return AWrite(h, &base, sizeof base, 0);
+    const int st = dbi_read(h, DBI_EQUAL, key, 1, 1, &stored, sizeof stored);
+    if (st == MISSING) return dbi_write(h, &base, sizeof base, 0);
     if (st < 0) return st;
-    const int rs = ARewrite(h, &base, sizeof base, 0);
+    const int rs = dbi_rewrt(h, &base, sizeof base, 0);
     dbi_unlock(h, 0);
     return rs;
 }
@@ -380,7 +400,7 @@ int cm_invoice_letters_create(const char* ledger, int decimals, const slcust_row
         field_set(letter.create_letter, "Y");
         letter.amount = amount;
         letter.open_amount = amount;
-        status = AWrite(h, &letter, sizeof letter, 0);
+        status = dbi_write(h, &letter, sizeof letter, 0);
         if (status < 0) break;
         if (currencies) {
             double base_amount = amount;
@@ -412,7 +432,7 @@ int cm_invoice_letters_create(const char* ledger, int decimals, const slcust_row
 }
 
 int cm_invoice_has_letters(const char* invoice_key, const char* ledger) {
-    const int h = FileOpen(CMILETT_FILE, READ_SLOT);
+    const int h = invoice_letters_handle();
     if (h < 0) return 0;
     char account[9] = {};
     std::snprintf(account, sizeof account, "%.8s", invoice_key ? invoice_key : "");
@@ -420,10 +440,10 @@ int cm_invoice_has_letters(const char* invoice_key, const char* ledger) {
     const std::string key = invoice_letter_key(ledger, account, invoice, "000");
     char k[RECORD_KEY_MAX + 1] = {};
     std::memcpy(k, key.data(), INVOICE_LETTER_KEY);
-    ARead(h, DBI_EQUAL, k, 1, 0, nullptr, 0);
+    dbi_read(h, DBI_EQUAL, k, 1, 0, nullptr, 0);
     cmilett_row row{};
     char next[RECORD_KEY_MAX + 1] = {};
-    if (ARead(h, DBI_NEXT, next, 1, 0, &row, sizeof row) < 0) return 0;
+    if (dbi_read(h, DBI_NEXT, next, 1, 0, &row, sizeof row) < 0) return 0;
     return std::memcmp(&row, key.data(), 19) == 0 ? -1 : 0;
 }
 
@@ -472,10 +492,10 @@ int cm_letters_apply_payment(const char* invoice_key, double amount, int decimal
         // after the key "000").
         char k[RECORD_KEY_MAX + 1] = {};
         std::memcpy(k, at.data(), INVOICE_LETTER_KEY);
-        ARead(h, DBI_EQUAL, k, 1, 0, nullptr, 0);
+        dbi_read(h, DBI_EQUAL, k, 1, 0, nullptr, 0);
         cmilett_row letter{};
         char next[RECORD_KEY_MAX + 1] = {};
-        if (ARead(h, DBI_NEXT, next, 1, 0, &letter, sizeof letter) < 0 || std::memcmp(&letter, first.data(), 19) != 0) {
+        if (dbi_read(h, DBI_NEXT, next, 1, 0, &letter, sizeof letter) < 0 || std::memcmp(&letter, first.data(), 19) != 0) {
             if (txn.commit() < 0) return -2;
             return 0;
         }
@@ -509,7 +529,7 @@ int cm_letters_apply_payment(const char* invoice_key, double amount, int decimal
                     base.base_open_amt = 0;
                 }
             }
-            int rs = ARewrite(h, &letter, sizeof letter, 0);
+            int rs = dbi_rewrt(h, &letter, sizeof letter, 0);
             if (rs >= 0 && currencies) rs = invoice_letter_base_put(base, true);
             if (rs < 0) {
                 dbi_unlock(h, 0);

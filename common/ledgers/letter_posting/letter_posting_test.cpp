@@ -590,7 +590,7 @@ protected:
             {"CM_INSTAL", "YES"},
         };
         for (const auto& [k, v] : keys) set_key(k, v);
-        for (const char* c : {"4000-100", "2200-100", "1100-100", "9999-999"}) {
+        for (const char* c : {"4000", "4000-100", "2200", "2200-100", "1100", "1100-100", "9999", "9999-999"}) {
             nlmast_row m{};
             field_set(m.nominal_code, c);
             field_set(m.description, "Code");
@@ -606,6 +606,12 @@ protected:
         field_set(gbp.operator_, "*");
         gbp.decimals = 2;
         put_row("ce/cencur.m", gbp);
+        cencur_row daily{};
+        std::memset(&daily, ' ', 11);
+        std::memcpy(daily.currency_type, "01", 2);
+        daily.terminator = '\0';
+        field_set(daily.type_description, "Daily");
+        put_row("ce/cencur.m", daily);
         cecont_row contra{};
         std::snprintf(contra.contra_key, sizeof contra.contra_key, "%-10.10s", "R");
         field_set(contra.control_account, "1100-100");
@@ -667,7 +673,7 @@ TEST_P(LetterInvoicePosting, AnInvoiceOverTheThresholdPostsAsLetters) {
         keys.emplace_back(i.account, 18);
         open += i.outstanding;
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"C0000001CP000001  ", "C0000001CP000002  ", "C00000010000000811"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"C00000010000000811", "C0000001CP000001  ", "C0000001CP000002  "}));
     EXPECT_DOUBLE_EQ(open, 300.00) << "only the letters are open";
     EXPECT_EQ(all_rows<cmletaud_row>("cm/cmletaud.m").size(), 2u);
 
