@@ -18,7 +18,9 @@
 #include "records/testing/backend_company.h"
 #include "tables/extensions_ledgers.h"
 #include "tables/ledger_services.h"
+#include "tables/extensions_ledgers_cash.h"
 #include "tables/letters.h"
+#include "tables/payment_terms.h"
 
 namespace {
 
@@ -365,6 +367,47 @@ TEST_P(LetterStatuses, LettersAreBrowsedAndReadByEitherKey) {
     EXPECT_NE(r.transcript.find("Choose a letter"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("Dishonoured"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("Not yet posted"), std::string::npos) << r.transcript;
+}
+
+TEST_P(LetterStatuses, PaymentTypesCloseAtPresentationByTheirFlagOrTheSystemKey) {
+    struct type_row {
+        const char* type;
+        const char* cmclose;
+    };
+    for (const type_row& t : {type_row{"YY", "y"}, type_row{"NN", "n"}, type_row{"BB", ""}}) {
+        cmpaytyp_row p{};
+        field_set(p.pay_type, t.type);
+        put("cm/cmpaytyp.m", p);
+        cmptypex_row x{};
+        field_set(x.base_key, t.type);
+        field_set(x.cmclose, t.cmclose);
+        put("cm/cmptypex.m", x);
+    }
+    struct close_case {
+        const char* type;
+        const char* cmclose_key;
+        int closes;
+    };
+    const close_case cases[] = {
+        {"YY", "", 1}, {"NN", "PRESENTED", 0}, {"BB", "PRESENTED", 1}, {"BB", "", 0}, {"ZZ", "PRESENTED", 1},
+        {"ZZ", "HONOURED", 0},
+    };
+    for (const close_case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.type << " " << c.cmclose_key);
+        set_key("CMCLOSE", c.cmclose_key);
+        const auto r = in_company(company(), [&] { EXPECT_EQ(cm_paytype_closes_at_presentation(c.type), c.closes); });
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST_P(LetterStatuses, ABatchWithoutACurrencyTakesTheLocalDecimalsAtRateOne) {
+    set_key("LOCALDEC", "3");
+    const auto r = in_company(company(), [] {
+        EXPECT_EQ(cm_batch_currency_setup("   "), 1);
+        EXPECT_EQ(cm_batch_decimals(), 3);
+        EXPECT_DOUBLE_EQ(cm_batch_rate(), 1.0);
+    });
+    EXPECT_EQ(r.status, 0);
 }
 
 BACKEND_TESTS(LetterStatuses);
