@@ -44,6 +44,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/testing/backend_company.h"
 #include "tables/currencies.h"
+#include "tables/extensions_base.h"
 #include "tables/extensions_ledgers_cash.h"
 #include "tables/letters.h"
 #include "tables/ledger_services.h"
@@ -590,7 +591,8 @@ protected:
             {"CM_INSTAL", "YES"},
         };
         for (const auto& [k, v] : keys) set_key(k, v);
-        for (const char* c : {"4000", "4000-100", "2200", "2200-100", "1100", "1100-100", "9999", "9999-999"}) {
+        for (const char* c : {"4000", "4000-100", "2200", "2200-100", "1100", "1100-100", "1200", "1200-100", "1300",
+                              "1300-100", "9999", "9999-999"}) {
             nlmast_row m{};
             field_set(m.nominal_code, c);
             field_set(m.description, "Code");
@@ -663,6 +665,14 @@ TEST_P(LetterInvoicePosting, AnInvoiceOverTheThresholdPostsAsLetters) {
     // are the invoice's open items, the invoice's own item is closed.
     put_letter(1, "0000000811", 100, "14/02/09");
     put_letter(2, "0000000811", 200, "14/03/09", 'U');
+    // Accepted letters post to 1200-100, unaccepted ones to 1300-100.
+    for (const auto& [status, account] : {std::pair{"A", "1200-100"}, std::pair{"U", "1300-100"}}) {
+        cmmatrix_row m{};
+        std::memcpy(m.pay_type, "PT01", 4);
+        field_set(m.status, status);
+        field_set(m.control_action, account);
+        put_row("cm/cmmatrix.m", m);
+    }
     FileCloseAll();
     put_invoice("0000000811");
     ASSERT_EQ(post(), 1) << common_test::slurp(runlog_path());
@@ -676,6 +686,16 @@ TEST_P(LetterInvoicePosting, AnInvoiceOverTheThresholdPostsAsLetters) {
     EXPECT_EQ(keys, (std::vector<std::string>{"C00000010000000811", "C0000001CP000001  ", "C0000001CP000002  "}));
     EXPECT_DOUBLE_EQ(open, 300.00) << "only the letters are open";
     EXPECT_EQ(all_rows<cmletaud_row>("cm/cmletaud.m").size(), 2u);
+    // Each letter moves its amount off the control account, told apart by
+    // its status.
+    std::string narratives;
+    for (const nltran_row& t : all_rows<nltran_row>("nl/nltran.m")) narratives += trimmed(field_text(t.narrative)) + "|";
+    EXPECT_NE(narratives.find("Accepted letters"), std::string::npos) << narratives;
+    EXPECT_NE(narratives.find("Unaccepted letters"), std::string::npos) << narratives;
+    std::string controls;
+    for (const slitem_row& i : all_rows<slitem_row>("sl/slitem.m")) controls += trimmed(field_text(i.control_account)) + "|";
+    EXPECT_NE(controls.find("1200-100|1300-100"), std::string::npos) << controls;
+    empty("cm/cmmatrix.m");
 
     // Letters after the item: the customer's flag is "Y"; the invoice is
     // an open item and its instalments are made from the terms.
@@ -702,6 +722,26 @@ TEST_P(LetterInvoicePosting, AnInvoiceOverTheThresholdPostsAsLetters) {
     ASSERT_EQ(post(), 1) << common_test::slurp(runlog_path());
     ASSERT_EQ(all_rows<slitem_row>("sl/slitem.m").size(), 1u);
     EXPECT_TRUE(invoice_letters().empty());
+}
+
+// A letter whose audit row cannot be written fails the run: nothing of
+// the invoice, not even the letters' items written before, stays.
+TEST_P(LetterInvoicePosting, AFailedLetterWriteLeavesNothingOfTheInvoice) {
+    put_letter(1, "0000000821", 100, "14/02/09");
+    put_letter(2, "0000000821", 200, "14/03/09", 'U');
+    cmletaud_row held{};
+    field_set(held.letter_no, cm_letter_number(2));
+    field_set(held.status, "U");
+    put_row("cm/cmletaud.m", held);
+    FileCloseAll();
+    put_invoice("0000000821");
+    EXPECT_LE(post(), 0);
+    EXPECT_EQ(posted("0000000821"), "N");
+    EXPECT_TRUE(all_rows<slitem_row>("sl/slitem.m").empty());
+    EXPECT_EQ(all_rows<cmletaud_row>("cm/cmletaud.m").size(), 1u) << "only the row that was there";
+    EXPECT_NE(common_test::slurp(runlog_path()).find("The letters of invoice 0000000821 cannot be created"),
+              std::string::npos)
+        << common_test::slurp(runlog_path());
 }
 
 BACKEND_TESTS(LetterInvoicePosting);
