@@ -25,6 +25,7 @@
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
+#include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/orders/credit_check/credit_check.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
@@ -46,6 +47,7 @@
 #include "tables/currencies.h"
 #include "tables/extensions_base.h"
 #include "tables/extensions_ledgers_cash.h"
+#include "tables/extensions_sales.h"
 #include "tables/letters.h"
 #include "tables/ledger_services.h"
 #include "tables/nominal.h"
@@ -235,12 +237,13 @@ protected:
     }
 
     // Makes the letters of C0000001's invoice INV0000001 from the terms.
-    static int create(double total, int decimals = 2) {
+    static int create(double total, int decimals = 2, const char* source = "s") {
         slcust_row cust{};
         field_set(cust.customer, "C0000001");
         field_set(cust.sales_type, "S1");
         slcust_x cx{};
         slinv_row invoice = invoice_row("C0000001", "INV0000001", total);
+        field_set(invoice.source, source);
         slinv_x ix{};
         field_set(ix.payment_category, "BE01");
         cm_letter_item item;
@@ -334,6 +337,34 @@ TEST_P(LetterPosting, AMissingPaymentTypeWritesNoLetter) {
     FileCloseAll();
     EXPECT_EQ(create(100.00), -1);
     EXPECT_TRUE(invoice_letters().empty());
+}
+
+// An invoice of a sales order ("o") is split by the order's own letter
+// terms, not by the category's.
+TEST_P(LetterPosting, AnOrdersInvoiceSplitsByTheOrdersLetterTerms) {
+    terms("BE01", {{50, 0, ""}, {0, 0, "B"}});
+    empty("op/oplttrm.m");
+    empty("op/oplttrc.m");
+    FileCloseAll();
+    ASSERT_GE(oplttrm_file(CM_OPEN, 1), 0);
+    for (const auto& [sequence, percentage, balance] : {std::tuple{"001", 60.0, ""}, std::tuple{"002", 0.0, "B"}}) {
+        oplttrm_row r{};
+        std::memcpy(r.order_number, "ORD0000081", 10);
+        field_set(r.sequence, sequence);
+        field_set(r.terms, "30");
+        r.apportion = percentage;
+        oplttrm_x x{};
+        field_set(x.balance_ind, balance);
+        field_set(x.payment_type, "PT01");
+        ASSERT_EQ(oplttrm_update(&r, &x, '1'), 1) << errcode;
+    }
+    oplttrm_file(CM_CLOSE, 0);
+    category("BE01", 2);
+    ASSERT_EQ(create(1000.00, 2, "o"), 0) << errcode;
+    const auto letters = invoice_letters();
+    ASSERT_EQ(letters.size(), 2u);
+    EXPECT_DOUBLE_EQ(letters[0].amount, 600.00);
+    EXPECT_DOUBLE_EQ(letters[1].amount, 400.00);
 }
 
 // ---------------------------------------------------------------- payments
