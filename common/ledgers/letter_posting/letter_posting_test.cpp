@@ -54,6 +54,7 @@
 #include "tables/payment_terms.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_ledger_items.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -467,6 +468,31 @@ TEST_P(LetterPosting, LettersBecomeLedgerItemsOrNothingIsWritten) {
     EXPECT_EQ(trimmed(field_text(audit[0].account1)), "1100-100");
     EXPECT_DOUBLE_EQ(audit[0].amount1, -100);
     EXPECT_DOUBLE_EQ(audit[0].amount2, 100);
+}
+
+// With numbered cross references (DA0167) each letter's item is tied to
+// its invoice both ways, numbered on from what each key holds.
+TEST_P(LetterPosting, LetterItemsAreCrossReferencedToTheirInvoice) {
+    installed(company(), {"DA0417", "DA0167"});
+    put_letter(1, "INV0000001", 100, "14/02/09");
+    put_letter(2, "INV0000001", 200, "14/03/09");
+    FileCloseAll();
+    cm_letter_post_args args;
+    args.customer = "C0000001";
+    args.invoice_number = "INV0000001";
+    args.amount = 300;
+    args.control = "1100-100";
+    ASSERT_EQ(cm_letters_post_invoice(args), 0) << errcode;
+    std::vector<std::string> rows;
+    for (const slxrefr_row& r : all_rows<slxrefr_row>("sl/slxrefr.m"))
+        rows.push_back(std::string(r.xref_key, 23) + ">" + trimmed(field_text(r.item_reference)) + " " +
+                       trimmed(field_text(r.xref_date)) + " " + std::to_string(static_cast<int>(r.amount)));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "C0000001CP000001  00001>INV0000001 14/02/09 100",
+                        "C0000001CP000002  00001>INV0000001 14/03/09 200",
+                        "C0000001INV000000100001>CP000001 " + std::string(sysdate) + " 100",
+                        "C0000001INV000000100002>CP000002 " + std::string(sysdate) + " 200",
+                    }));
 }
 
 // ---------------------------------------------------------------- credit check
