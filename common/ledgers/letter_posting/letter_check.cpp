@@ -111,6 +111,10 @@ int letter_post_hook(int kind, const void* slinv_row_in, const char* customer, c
     slcust_row cust{};
     slcust_x cx{};
     if (!customer_read(customer, &cust, &cx)) return -1;
+    // The letter check took the terms from the order when the invoice
+    // names no category of its own.
+    slinv_x terms = x;
+    if (blank(field_text(terms.payment_category))) field_set(terms.payment_category, order_category(row));
     cm_letter_item item;
     field_set(item.account, customer ? customer : "");
     field_set(item.invoice, number);
@@ -120,7 +124,7 @@ int letter_post_hook(int kind, const void* slinv_row_in, const char* customer, c
     item.base_amount = row.base_amount;
     cm_flags_join(item.terms_class, row.letter_flags);
     field_set(item.short_name, field_text(cust.alpha).substr(0, 3));
-    return cm_invoice_letters_create("R", facts_decimals(facts), cust, cx, item, row, x,
+    return cm_invoice_letters_create("R", facts_decimals(facts), cust, cx, item, row, terms,
                                      std::string(field_text(row.source)).c_str());
 }
 

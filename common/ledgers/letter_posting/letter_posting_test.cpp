@@ -687,7 +687,7 @@ protected:
     }
 
     // The invoice of 300.00 with its category in the extension columns.
-    static void put_invoice(const char* number) {
+    static void put_invoice(const char* number, const char* category = "BE01") {
         slinv_row r = invoice_row("C0000001", number, 300.00);
         std::snprintf(r.nominal_code, 18, "%s", "4000-100");
         r.dist_type[0] = 'G';
@@ -695,7 +695,7 @@ protected:
         slinv_slot_put_amount(r, 0, 300.00);
         slinv_slot_put_base(r, 0, 300.00);
         slinv_x x{};
-        field_set(x.payment_category, "BE01");
+        field_set(x.payment_category, category);
         FXMarkColumns(156, -1);
         ASSERT_TRUE(FileWritex(156, 2, -1, &r, &x, 0, sizeof r, sizeof x)) << errcode;
         FileCloseAll();
@@ -755,11 +755,12 @@ TEST_P(LetterInvoicePosting, AnInvoiceOverTheThresholdPostsAsLetters) {
     empty("cm/cmmatrix.m");
 
     // Letters after the item: the customer's flag is "Y"; the invoice is
-    // an open item and its instalments are made from the terms.
+    // an open item and its instalments are made from the terms of its
+    // order's category (it names none of its own).
     customer("C0000001", 50, "Y");
     empty("sl/slitem.m");
     FileCloseAll();
-    put_invoice("0000000812");
+    put_invoice("0000000812", "");
     ASSERT_EQ(post(), 1) << common_test::slurp(runlog_path());
     const auto items = all_rows<slitem_row>("sl/slitem.m");
     ASSERT_EQ(items.size(), 1u);
