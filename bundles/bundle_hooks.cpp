@@ -13,6 +13,7 @@
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/document_print/serial_ranges.h"
 #include "sales/invoice_document/invoice_document.h"
+#include "sales/invoice_print/invoice_print.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void serial_ranges() {
         return op_serial_is_successor(first, next) != 0;
     });
 }
+
 
 }  // namespace
 
@@ -56,6 +58,9 @@ void vestrad_hooks() {
     bundle_common_hooks();
     serial_ranges();
     invp_document_set_services(invp_document_services_built());
+    // Invoices paid by bills of exchange print their letter terms and the
+    // customer's bank.
+    invp_set_letter_ops(invp_letter_ops_built());
 }
 
 void vestras_hooks() { bundle_common_hooks(); }

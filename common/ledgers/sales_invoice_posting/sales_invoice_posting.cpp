@@ -19,6 +19,8 @@
 #include "common/ledgers/posting/sequence_blocks.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/ledgers/posting_file/posting_file_set.h"
+#include "common/ledgers/letter_statuses/letter_statuses.h"
+#include "common/ledgers/letters/letters.h"
 #include "common/ledgers/posting_file/posting_summary.h"
 #include "common/ledgers/sales_invoice_posting/invoice_projects.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
@@ -51,8 +53,10 @@
 #include "records/lists/linked_list.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
+#include "extensions/ledgers.h"
 #include "tables/common_sales_invoice_posting.h"
 #include "tables/ledger_services.h"
+#include "tables/letters.h"
 #include "tables/line_codes.h"
 
 namespace {
@@ -533,6 +537,49 @@ int job_cost_lines(run_state& r, const slinv_row& row, const invoice_facts& f) {
     return 0;
 }
 
+// The control entries of an invoice's letters: each letter whose status
+// names an account moves its amount from the control account to that
+// account (entries of kind "2" for an accepted letter, "3" otherwise),
+// under the letter's own number when its status is allowed. 0, or -1 when
+// a letter could not be read.
+int letter_control_entries(run_state& r, const slinv_row& first, const invoice_facts& f) {
+    if (!r.nl_post) return 0;
+    const std::string key = cm_letter_invoice_key(f.customer.c_str(), f.number.c_str());
+    const std::string currency = rtrimmed(field_text(first.currency));
+    const char* op = currency_operator(cencur_file(0, 0), currency.c_str());
+    const std::string reference = r.phase ? (r.detailed ? f.number : r.batch) : r.batch;
+    const std::string date = r.detailed ? std::string(field_text(first.invoice_date)) : r.today;
+    cmletts_row letter{};
+    cmletts_x x{};
+    if (cm_letter_file(CM_HANDLE, 0) < 0 && cm_letter_file(CM_OPEN, 1) < 0) return -1;
+    for (int at = 1; cm_invoice_letter_read(key.c_str(), 0, &letter, &x, at); at = 0) {
+        const std::string type(field_text(x.pay_type));
+        const char status = cm_letter_status(letter);
+        char account[LETTER_ACCOUNT_SIZE] = {};
+        if (cm_status_matrix_apply(type.c_str(), status, "R", "", "", "",
+                                   std::string(field_text(letter.sender_bank)).c_str(), account) != -1)
+            continue;
+        const std::string other = rtrimmed(account).empty() ? f.control : rtrimmed(account);
+        const std::string own = cm_status_matrix_allows(type.c_str(), status) == -1
+                                    ? rtrimmed(field_text(letter.letter_no))
+                                    : reference;
+        const char* kind = status == LETTER_ACCEPTED ? "2" : "3";
+        const double base = letter.amount;
+        const double amount = letter.currency_amount != 0 ? letter.currency_amount : letter.amount;
+        for (int side = 0; side < 2; ++side) {
+            const double sign = side == 0 ? 1 : -1;
+            cursum_add(&r.summary, kind, currency.c_str(), sign * base, sign * amount, first.exchange_rate, op,
+                       last_two(f.year).c_str(), f.period.c_str(), r.detailed ? f.posting_date.c_str() : "",
+                       side == 0 ? f.control.c_str() : other.c_str(), own.c_str(), date.c_str(),
+                       r.phase && r.detailed ? f.customer.c_str() : "", slinv_tran_code(first, 0).c_str(),
+                       slinv_tran_code(first, 1).c_str(), slinv_tran_code(first, 2).c_str());
+        }
+        letter = cmletts_row{};
+        x = cmletts_x{};
+    }
+    return 0;
+}
+
 // The control lines from the posting summary. -1 when one could not be
 // written.
 int control_lines(run_state& r) {
@@ -552,7 +599,10 @@ int control_lines(run_state& r) {
         field_set(line.nlcode, code);
         field_set(line.journal_no, reference);
         field_set(line.journal_date, date);
-        field_set(line.journal_desc, fmsg("invoice_post"));
+        // The letters' control entries say what became of the letter.
+        field_set(line.journal_desc, kind[0] == '2'   ? fmsg("letter_accepted")
+                                     : kind[0] == '3' ? fmsg("letter_unaccepted")
+                                                      : fmsg("invoice_post"));
         line.journal_value = base;
         line.journal_tran = amount;
         field_set(line.currency, currency);
@@ -803,11 +853,21 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     const int letters = key_value("CM_INSTAL") == "YES" && letter_check_hook
                             ? letter_check_hook(&first, f.customer.c_str())
                             : 0;
+    sl_letter_facts facts;
+    facts.control = f.control.c_str();
+    facts.vat_register = f.reg.c_str();
+    facts.decimals = f.decimals;
     if (letters == 1) {
         // The letters become the ledger items; nothing of the invoice is
         // written when that is refused.
-        const int lp = letter_post_hook ? letter_post_hook(1, &first, f.customer.c_str()) : 3;
-        if (lp == 1 || lp == 2 || lp == 3) {
+        const int lp = letter_post_hook ? letter_post_hook(1, &first, f.customer.c_str(), &facts) : 3;
+        if (lp == 2) {
+            // A failed write of a letter's item, audit row or cross
+            // reference: the letters undid the run's transaction.
+            log_error(r, fmsg("letters_failed", shown(f.number)));
+            return outcome::abort_run;
+        }
+        if (lp != 0) {
             if (lp == 3)
                 printfld("no_letter_error", "no_letter_invoice", f.customer + f.number);
             else
@@ -885,7 +945,7 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
     }
     if (letters == 2) {
         if (letter_post_hook) {
-            if (letter_post_hook(2, &first, f.customer.c_str()) != 0) {
+            if (letter_post_hook(2, &first, f.customer.c_str(), &facts) != 0) {
                 log_error(r, fmsg("letters_failed", shown(f.number)));
                 return outcome::abort_run;
             }
@@ -926,6 +986,10 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
             log_error(r, fmsg("fa_failure", shown(f.number)));
             return outcome::abort_run;
         }
+    }
+    if (letters != 0 && using_da0417() && letter_control_entries(r, first, f) != 0) {
+        log_error(r, fmsg("letters_failed", shown(f.number)));
+        return outcome::abort_run;
     }
     if (using_da0460()) {
         if (tax_numbers_hook) tax_numbers_hook(f.key.c_str());

@@ -117,15 +117,25 @@ int sl_advance_apply(const void* item, int handle);
 using sl_advance_journal_fn = int (*)(const void* cash_row);
 void sl_set_advance_journal(sl_advance_journal_fn fn);
 
+// What the posting knows of an invoice that it hands to its letters: the
+// control account it posts the invoice to, the invoice's VAT register
+// code and the decimals of its currency.
+struct sl_letter_facts {
+    const char* control = "";
+    const char* vat_register = "";
+    int decimals = 2;
+};
 // The letters of an invoice that the letter check sent to letters. kind 1
 // (letter result 1, before anything of the invoice is written): turns its
-// letters into ledger items; 0 done, 1 or 2 a duplicate, 3 no letter.
-// kind 2 (letter result 2, after its item was written): creates its
-// letters; 0 done, any other value fails the run. With nothing registered
-// a kind-1 invoice is not posted ("no_letter_error", it stays unposted)
-// and a kind-2 invoice is posted as a plain item, the run logging
-// "letters_not_available" once.
-using sl_letter_post_fn = int (*)(int kind, const void* slinv_row, const char* customer);
+// letters into ledger items; 0 done, 1 an item already in the ledger or 3
+// no letter (the invoice is passed over), 2 a write failed (the run is
+// abandoned: nothing of it stays). kind 2 (letter result 2, after its item
+// was written): creates its letters; 0 done, any other value fails the
+// run. With nothing registered a kind-1 invoice is not posted
+// ("no_letter_error", it stays unposted) and a kind-2 invoice is posted as
+// a plain item, the run logging "letters_not_available" once.
+using sl_letter_post_fn = int (*)(int kind, const void* slinv_row, const char* customer,
+                                  const sl_letter_facts* facts);
 void sl_set_letter_post(sl_letter_post_fn fn);
 
 // The advance paid on the sales order (order reference, up to ten

@@ -1119,7 +1119,7 @@ TEST_F(InvoicePostingProjects, InvoicesTurnedIntoLettersArePostedThroughTheLette
     // The letters refuse: nothing of the invoice is written.
     child_result c = in_child([] {
         sl_set_letter_check([](const void*, const char*) { return 1; });
-        sl_set_letter_post([](int, const void*, const char*) { return 3; });
+        sl_set_letter_post([](int, const void*, const char*, const sl_letter_facts*) { return 3; });
         std::_Exit(sl_invoice_post_entry("SI0069", "", 0, "op", 0) == 0 ? 0 : 3);
     });
     EXPECT_EQ(c.status, 0) << c.transcript << read_log();
@@ -1131,7 +1131,7 @@ TEST_F(InvoicePostingProjects, InvoicesTurnedIntoLettersArePostedThroughTheLette
     // has no item of its own, its rows are posted.
     c = in_child([] {
         sl_set_letter_check([](const void*, const char*) { return 1; });
-        sl_set_letter_post([](int kind, const void*, const char*) { return kind == 1 ? 0 : 9; });
+        sl_set_letter_post([](int kind, const void*, const char*, const sl_letter_facts*) { return kind == 1 ? 0 : 9; });
         std::_Exit(sl_invoice_post_entry("SI0069", "", 0, "op", 0) == 1 ? 0 : 3);
     });
     EXPECT_EQ(c.status, 0) << c.transcript << read_log();

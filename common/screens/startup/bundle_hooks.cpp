@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/ledgers/letter_posting/letter_posting.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
 #include "common/orders/alt_currency/order_alt_currency.h"
@@ -113,4 +114,8 @@ void bundle_common_hooks() {
     // A resource code is kept while a timesheet, integration detail,
     // resource, type or rate row uses it.
     resource_code_checks();
+    // Bills of exchange (CM_INSTAL): the invoice posting asks the letter
+    // check and posts or makes the invoice's letters; the credit check
+    // counts a letter item by its risk days.
+    letter_posting_register();
 }
