@@ -15,6 +15,7 @@
 #include "common/ledgers/payment_terms/payterms.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
+#include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
 #include "extensions/ledgers.h"
 #include "extensions/ledgers_cash.h"
 #include "extensions/sales.h"
@@ -257,7 +258,7 @@ std::string day_text(const char* date) {
 // invoice. Both carry amount. false when a write failed.
 bool cm_letter_xref_write(const cmletts_row& letter, const char* customer, const char* invoice, const char* item_date,
                           double amount) {
-    if (!using_da0167()) return true;
+    const bool numbered = using_da0167() != 0;
     const std::string number(field_text(letter.letter_no).substr(0, 8));
     const std::string letter_ref = "CP" + number;
     slxref_source first{};
@@ -273,9 +274,8 @@ bool cm_letter_xref_write(const cmletts_row& letter, const char* customer, const
     field_set(second.date, field_text(letter.due_date));
     second.amount = amount;
     for (const slxref_source* s : {&first, &second}) {
-        slxrefr_row row{};
-        slxref_build(*s, &row, slxref_last_seq(s->customer, s->invoice) + 1);
-        if (!slxref_write(row)) return false;
+        const int sequence = numbered ? slxref_last_seq(s->customer, s->invoice) + 1 : 0;
+        if (slxref_source_write(*s, numbered, sequence) != 0) return false;
     }
     return true;
 }

@@ -48,8 +48,9 @@
 #include "tables/extensions_base.h"
 #include "tables/extensions_ledgers_cash.h"
 #include "tables/extensions_sales.h"
-#include "tables/letters.h"
 #include "tables/ledger_services.h"
+#include "tables/ledger_xrefs.h"
+#include "tables/letters.h"
 #include "tables/nominal.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_invoices.h"
@@ -207,7 +208,7 @@ protected:
         for (const char* t : {"cm/cmpaycat.m", "cm/cmpayt.m", "cm/cmpaytyp.m", "cm/cmptypex.m", "cm/cmilett.m",
                               "cm/cmilette.m", "cm/cmletts.m", "cm/cmlettc.m", "cm/cmlette.m", "cm/cmletaud.m",
                               "cm/cmmatrix.m", "sl/slitem.m", "sl/slitemc.m", "sl/slcust.m", "sl/slcustc.m",
-                              "sl/slxrefr.m"})
+                              "sl/slxrefr.m", "sl/slxref.m"})
             empty(t);
         set_key("LOCALDEC", "2");
         set_key("BASECURR", "GBP");
@@ -493,6 +494,29 @@ TEST_P(LetterPosting, LetterItemsAreCrossReferencedToTheirInvoice) {
                         "C0000001INV000000100001>CP000001 " + std::string(sysdate) + " 100",
                         "C0000001INV000000100002>CP000002 " + std::string(sysdate) + " 200",
                     }));
+}
+
+// Without numbering the same two ties go to the transactions' cross
+// references.
+TEST_P(LetterPosting, WithoutNumberingLetterItemsAreCrossReferencedAsTransactions) {
+    put_letter(1, "INV0000001", 100, "14/02/09");
+    FileCloseAll();
+    cm_letter_post_args args;
+    args.customer = "C0000001";
+    args.invoice_number = "INV0000001";
+    args.amount = 100;
+    args.control = "1100-100";
+    ASSERT_EQ(cm_letters_post_invoice(args), 0) << errcode;
+    std::vector<std::string> rows;
+    for (const slxref_row& r : all_rows<slxref_row>("sl/slxref.m"))
+        rows.push_back(std::string(r.account, 8) + trimmed(field_text(r.reference)) + ">" +
+                       trimmed(field_text(r.item_reference)) + " " + trimmed(field_text(r.xref_date)) + " " +
+                       std::to_string(static_cast<int>(r.amount)));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "C0000001CP000001>INV0000001 14/02/09 100",
+                        "C0000001INV0000001>CP000001 " + std::string(sysdate) + " 100",
+                    }));
+    EXPECT_TRUE(all_rows<slxrefr_row>("sl/slxrefr.m").empty());
 }
 
 // ---------------------------------------------------------------- credit check

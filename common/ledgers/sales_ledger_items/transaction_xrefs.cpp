@@ -153,35 +153,39 @@ shared_fields shared_of(const char* row) {
 
 int write_xref(const transaction& t, const shared_fields& s, const std::string& item_reference,
                const std::string& item_type, const std::string& currency, double amount, int sequence) {
-    if (t.numbered) {
-        slxref_source source{};
-        field_set(source.customer, t.account);
-        field_set(source.invoice, t.reference);
-        field_set(source.item_reference, item_reference);
-        field_set(source.date, s.date);
-        source.amount = amount;
-        field_set(source.further1, s.second_reference);
-        field_set(source.further2, item_type);
-        field_set(source.further3, currency);
-        field_set(source.further4, s.posted);
+    slxref_source source{};
+    field_set(source.customer, t.account);
+    field_set(source.invoice, t.reference);
+    field_set(source.item_reference, item_reference);
+    field_set(source.date, s.date);
+    source.amount = amount;
+    field_set(source.further1, s.second_reference);
+    field_set(source.further2, item_type);
+    field_set(source.further3, currency);
+    field_set(source.further4, s.posted);
+    return slxref_source_write(source, t.numbered, sequence);
+}
+
+}  // namespace
+
+int slxref_source_write(const slxref_source& source, bool numbered, int sequence) {
+    if (numbered) {
         slxrefr_row row{};
         slxref_build(source, &row, sequence);
         return slxref_write(row) ? 0 : -1;
     }
     slxref_row row{};
-    field_pad(row.account, sizeof row.account, t.account);
-    field_set(row.reference, t.reference);
-    field_set(row.item_reference, item_reference);
-    field_set(row.xref_date, s.date);
-    row.amount = amount;
-    field_set(row.second_reference, s.second_reference);
-    field_set(row.item_type, item_type);
-    field_set(row.currency, currency);
-    field_set(row.posting_date, s.posted);
+    field_pad(row.account, sizeof row.account, field_text(source.customer));
+    field_set(row.reference, field_text(source.invoice));
+    field_set(row.item_reference, field_text(source.item_reference));
+    field_set(row.xref_date, field_text(source.date));
+    row.amount = source.amount;
+    field_set(row.second_reference, field_text(source.further1));
+    field_set(row.item_type, field_text(source.further2));
+    field_set(row.currency, field_text(source.further3));
+    field_set(row.posting_date, field_text(source.further4));
     return FileWrite(kXrefFile, 2, &row, 0) ? 0 : -1;
 }
-
-}  // namespace
 
 int sl_jrn_line(int cash_handle, const char* key, int items_handle) {
     if (!key || cash_handle < 0) return 0;

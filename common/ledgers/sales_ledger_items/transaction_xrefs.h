@@ -10,6 +10,7 @@
 struct slitem_row;
 struct slitem_x;
 struct slcash_x;
+struct slxref_source;
 
 // Writes the cross references of the transaction key (its first 24
 // characters: batch reference 6, whose first two letters are the kind "SJ",
@@ -22,6 +23,11 @@ struct slcash_x;
 // -1 a read with lock, a write or a rewrite failed: the transaction is
 // aborted and nothing of it is kept; errcode holds the status.
 int sl_jrn_line(int cash_handle, const char* key, int items_handle);
+
+// Writes one cross reference of source: numbered (interest invoices in
+// use) into slxrefr.m under sequence, else into slxref.m. 0 written, -1
+// not (errcode).
+int slxref_source_write(const slxref_source& source, bool numbered, int sequence);
 
 // Writes, or rewrites when its key is there, the slxrefmc.m row of item
 // number item_number (1 to 30) of the transaction row row (sales cash
