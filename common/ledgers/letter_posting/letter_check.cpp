@@ -13,7 +13,11 @@
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
+#include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/services/using.h"
@@ -52,6 +56,31 @@ slinv_x invoice_ext(const slinv_row& row) {
     if (!FileReadx(SLINV_FILE, CHECK_SLOT, -1, 'D', 1, key, 0, &copy, &x, 0, sizeof copy, sizeof x)) x = slinv_x{};
     errcode = saved;
     return x;
+}
+
+// True when the invoice has a row in its charge table (slinvag.m from the
+// invoice run, slinvsag.m from the project invoicing): such an invoice
+// takes its letters from its own payment category, ahead of its order.
+bool charge_row(const char* table, const slinv_row& row) {
+    const int saved = errcode;
+    char path[512];
+    const int h = buildpath(path, "SLFILESDD", table) ? dbi_open(path, 0, 0, 0) : -1;
+    if (h < 0) {
+        errcode = saved;
+        return false;
+    }
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, row.invoice_key, 28);
+    char stored[109];
+    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, stored, sizeof stored) >= 0;
+    dbi_close(h, 0);
+    errcode = saved;
+    return found;
+}
+
+bool charge_terms(const slinv_row& row) {
+    return (using_da0417_da0477() && charge_row("slinvag.m", row)) ||
+           (using_pr_da0554_alias() && using_da0417() && charge_row("slinvsag.m", row));
 }
 
 // True when the payment category (or method) takes letters: it is on file
@@ -118,7 +147,8 @@ int letter_post_hook(int kind, const void* slinv_row_in, const char* customer, c
     cm_letter_item item;
     field_set(item.account, customer ? customer : "");
     field_set(item.invoice, number);
-    field_set(item.order, field_text(row.order_no));
+    // An invoice with charge terms is known by its own number on its letters.
+    field_set(item.order, charge_terms(row) ? std::string_view(number) : field_text(row.order_no));
     field_set(item.date, field_text(row.invoice_date));
     item.amount = row.gross_amount;
     item.base_amount = row.base_amount;
@@ -141,21 +171,25 @@ int sl_invoice_letter_check(const slinv_row& row, const char* customer, char* fl
     if (!(std::fabs(row.gross_amount) > cust.min_letter_amount)) return 0;
     const char letter_flag = cust.letter_flag[0];
     const bool credit_reference = std::strncmp(row.order_no, "CN", 2) == 0;
+    const slinv_x x = invoice_ext(row);
+    const std::string own_category(rtrim(field_text(x.payment_category)));
 
-    // Terms of the invoice's order.
-    if (category_flagged(order_category(row), customer)) {
+    // Terms of the invoice's charge row, then of its order.
+    const bool charged = charge_terms(row);
+    if ((charged && category_flagged(own_category, customer)) ||
+        (!charged && category_flagged(order_category(row), customer))) {
         if (letter_flag == 'N' && !credit_reference) return 1;
         return using_da0417() ? 2 : 0;
     }
     // The invoice's own category.
-    if (using_da0417()) {
-        const slinv_x x = invoice_ext(row);
-        if (category_flagged(std::string(rtrim(field_text(x.payment_category))), customer)) {
-            if (letter_flag == 'Y') return 2;
-            // Letters generated at posting belong to the letter run, which
-            // this posting cannot start: the invoice stays a plain item.
-            return 0;
-        }
+    if (using_da0417() && category_flagged(own_category, customer)) {
+        if (letter_flag == 'Y') return 2;
+        // Letters generated at posting belong to the letter run, which
+        // this posting cannot start yet: the invoice stays a plain item,
+        // and the clerk is told so rather than left to find it out.
+        if (row.gross_amount > 0)
+            printlog(fmsg("letters_not_generated", rtrim(field_text(row.invoice_key + 14, 10))));
+        return 0;
     }
     return 0;
 }

@@ -43,6 +43,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
 #include "records/testing/backend_company.h"
 #include "tables/currencies.h"
 #include "tables/extensions_base.h"
@@ -804,6 +805,68 @@ TEST_P(LetterInvoicePosting, AnInvoiceOverTheThresholdPostsAsLetters) {
     ASSERT_EQ(post(), 1) << common_test::slurp(runlog_path());
     ASSERT_EQ(all_rows<slitem_row>("sl/slitem.m").size(), 1u);
     EXPECT_TRUE(invoice_letters().empty());
+}
+
+// Where the letter check finds the invoice's terms: a charge row of the
+// invoice comes before its order and makes the invoice's own category
+// count as the order's would; without one, the own category with the
+// customer's flag "N" cannot make its letters yet and says so.
+TEST_P(LetterInvoicePosting, ChargeRowsComeBeforeTheOrder) {
+    struct check_case {
+        std::initializer_list<const char*> projects;
+        const char* pr_instal;
+        const char* charge_table;  // where the invoice has a charge row ("" none)
+        const char* order;
+        const char* letter_flag;
+        int result;
+        bool told;  // the run log names the invoice
+    };
+    const check_case cases[] = {
+        {{"DA0417", "DA0477"}, "NO", "sl/slinvag.m", "ORD0000099", "N", 1, false},
+        {{"DA0417", "DA0477"}, "NO", "sl/slinvag.m", "ORD0000099", "Y", 2, false},
+        {{"DA0417", "DA0477"}, "NO", "sl/slinvag.m", "CN00000099", "N", 2, false},
+        {{"DA0417"}, "NO", "sl/slinvag.m", "ORD0000099", "N", 0, true},
+        {{"DA0417", "DA0554"}, "YES", "sl/slinvsag.m", "ORD0000099", "N", 1, false},
+        {{"DA0417", "DA0554"}, "YES", "", "ORD0000099", "N", 0, true},
+        {{"DA0417", "DA0477"}, "NO", "", "ORD0000099", "Y", 2, false},
+    };
+    int n = 0;
+    for (const check_case& c : cases) {
+        SCOPED_TRACE(std::string(c.charge_table) + " " + c.order + " " + c.letter_flag + " case " + std::to_string(n));
+        empty("sl/slinv.m");
+        empty("sl/slinvc.m");
+        empty("sl/slinvag.m");
+        empty("sl/slinvsag.m");
+        std::ofstream(runlog_path(), std::ios::trunc).close();
+        installed(company(), c.projects);
+        using_forget_kept();
+        set_key("PR_INSTAL", c.pr_instal);
+        customer("C0000001", 50, c.letter_flag);
+        char number[11];
+        std::snprintf(number, sizeof number, "%010d", 840 + ++n);
+        slinv_row r = invoice_row("C0000001", number, 300.00);
+        field_set(r.order_no, c.order);
+        slinv_x x{};
+        field_set(x.payment_category, "BE01");
+        FXMarkColumns(156, -1);
+        ASSERT_TRUE(FileWritex(156, 2, -1, &r, &x, 0, sizeof r, sizeof x)) << errcode;
+        if (*c.charge_table) {
+            slinvag_row charge{};
+            std::memcpy(charge.base_key, r.invoice_key, 28);
+            field_set(charge.chargekey, "CHARGE");
+            put_row(c.charge_table, charge);
+        }
+        FileCloseAll();
+        EXPECT_EQ(sl_invoice_letter_check(r, "C0000001", nullptr), c.result);
+        const std::string log = common_test::slurp(runlog_path());
+        EXPECT_EQ(log.find("The letters of invoice " + std::string(number) + " are not generated") != std::string::npos,
+                  c.told)
+            << log;
+        FileCloseAll();
+    }
+    set_key("PR_INSTAL", "NO");
+    installed(company(), {"DA0417"});
+    using_forget_kept();
 }
 
 // A letter whose audit row cannot be written fails the run: nothing of
