@@ -869,6 +869,61 @@ TEST_P(LetterInvoicePosting, ChargeRowsComeBeforeTheOrder) {
     using_forget_kept();
 }
 
+// An invoice with a charge row has its letter terms under its own
+// number, not under its order's: its letters are cut by those terms.
+TEST_P(LetterInvoicePosting, AChargedInvoiceTakesTheLetterTermsOfItsOwnNumber) {
+    empty("op/oplttrm.m");
+    empty("op/oplttrc.m");
+    empty("sl/slinvag.m");
+    FileCloseAll();
+    ASSERT_GE(oplttrm_file(CM_OPEN, 1), 0);
+    for (const auto& [order, percentage] : {std::pair{"0000000861", 60.0}, std::pair{"ORD0000099", 10.0}}) {
+        for (const auto& [sequence, share, balance] : {std::tuple{"001", percentage, ""}, std::tuple{"002", 0.0, "B"}}) {
+            oplttrm_row r{};
+            std::memcpy(r.order_number, order, 10);
+            field_set(r.sequence, sequence);
+            field_set(r.terms, "30");
+            r.apportion = share;
+            oplttrm_x x{};
+            field_set(x.balance_ind, balance);
+            field_set(x.payment_type, "PT01");
+            ASSERT_EQ(oplttrm_update(&r, &x, '1'), 1) << errcode;
+        }
+    }
+    oplttrm_file(CM_CLOSE, 0);
+    customer("C0000001", 50, "Y");
+    FileCloseAll();
+    // Written before the charge table is in use, so that its row is the
+    // one laid down here.
+    slinv_row r = invoice_row("C0000001", "0000000861", 300.00);
+    field_set(r.source, "r");
+    field_set(r.order_no, "ORD0000099");
+    std::snprintf(r.nominal_code, 18, "%s", "4000-100");
+    r.dist_type[0] = 'G';
+    std::snprintf(r.vat_code, 4, "%s", "S");
+    slinv_slot_put_amount(r, 0, 300.00);
+    slinv_slot_put_base(r, 0, 300.00);
+    slinv_x x{};
+    field_set(x.payment_category, "BE01");
+    FXMarkColumns(156, -1);
+    ASSERT_TRUE(FileWritex(156, 2, -1, &r, &x, 0, sizeof r, sizeof x)) << errcode;
+    slinvag_row charge{};
+    std::memcpy(charge.base_key, r.invoice_key, 28);
+    field_set(charge.chargekey, "CHARGE");
+    put_row("sl/slinvag.m", charge);
+    FileCloseAll();
+    installed(company(), {"DA0417", "DA0477"});
+    using_forget_kept();
+    const int posted_count = post();
+    installed(company(), {"DA0417"});
+    using_forget_kept();
+    ASSERT_EQ(posted_count, 1) << common_test::slurp(runlog_path());
+    const auto letters = invoice_letters();
+    ASSERT_EQ(letters.size(), 2u);
+    EXPECT_DOUBLE_EQ(letters[0].amount, 180.00);
+    EXPECT_DOUBLE_EQ(letters[1].amount, 120.00);
+}
+
 // A letter whose audit row cannot be written fails the run: nothing of
 // the invoice, not even the letters' items written before, stays.
 TEST_P(LetterInvoicePosting, AFailedLetterWriteLeavesNothingOfTheInvoice) {
