@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/ledgers/letter_statuses/letter_statuses.h"
+#include "common/ledgers/letters/letter_test_support.h"
 #include "common/ledgers/letters/letters.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
@@ -45,6 +46,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
 #include "records/testing/backend_company.h"
+#include "records/testing/read_back.h"
 #include "tables/currencies.h"
 #include "tables/extensions_base.h"
 #include "tables/extensions_ledgers_cash.h"
@@ -63,23 +65,12 @@ namespace {
 
 using common_test::put_row;
 using common_test::set_key;
+using read_back::rows_of;
 
 TempCompanyEnvironment* const letters_company = temp_company();
 
-// The installed projects of the company the test works on, seen at once.
-void installed(const char* company, std::initializer_list<const char*> codes) {
-    static int changes = 0;
-    const std::filesystem::path file = db_company_dir(company) + "projects";
-    {
-        std::ofstream out(file);
-        for (const char* c : codes) out << c << "\n";
-    }
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
-                                               std::chrono::seconds(10 * ++changes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-}
-
-void empty(const char* path) { common_test::clear_table(path); }
+using letter_test::empty;
+using letter_test::installed;
 
 // Runs body in a child process on company, under the script driver with
 // script as the clerk's keys; the child's exit status (1 when an
@@ -107,17 +98,6 @@ int in_company_child(const char* company, const std::function<int()>& body, cons
     waitpid(pid, &status, 0);
     db_company_open(company);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-template <class Row>
-std::vector<Row> all_rows(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    if (h < 0) return out;
-    Row r{};
-    for (int m = DBI_FIRST; dbi_read(h, m, nullptr, 1, 0, &r, sizeof r) >= 0; m = DBI_NEXT) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
 }
 
 std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
@@ -235,7 +215,7 @@ protected:
     // The invoice letters of the invoice, in sequence order.
     static std::vector<cmilett_row> invoice_letters() {
         std::vector<cmilett_row> out;
-        for (const cmilett_row& r : all_rows<cmilett_row>("cm/cmilett.m")) out.push_back(r);
+        for (const cmilett_row& r : rows_of<cmilett_row>("cm/cmilett.m")) out.push_back(r);
         return out;
     }
 
@@ -431,7 +411,7 @@ TEST_P(LetterPosting, LettersBecomeLedgerItemsOrNothingIsWritten) {
     args.decimals = 2;
     args.control = "1100-100";
     EXPECT_EQ(cm_letters_post_invoice(args), 3) << "no letters";
-    EXPECT_TRUE(all_rows<slitem_row>("sl/slitem.m").empty());
+    EXPECT_TRUE(rows_of<slitem_row>("sl/slitem.m").empty());
 
     put_letter(1, "INV0000001", 100, "14/02/09");
     put_letter(2, "INV0000001", 200, "14/03/09", 'U');
@@ -446,14 +426,14 @@ TEST_P(LetterPosting, LettersBecomeLedgerItemsOrNothingIsWritten) {
     }
     FileCloseAll();
     EXPECT_EQ(cm_letters_post_invoice(args), 1);
-    ASSERT_EQ(all_rows<slitem_row>("sl/slitem.m").size(), 1u);
-    EXPECT_EQ(trimmed(field_text(all_rows<slitem_row>("sl/slitem.m")[0].status)), "C") << "unchanged";
-    EXPECT_TRUE(all_rows<cmletaud_row>("cm/cmletaud.m").empty());
+    ASSERT_EQ(rows_of<slitem_row>("sl/slitem.m").size(), 1u);
+    EXPECT_EQ(trimmed(field_text(rows_of<slitem_row>("sl/slitem.m")[0].status)), "C") << "unchanged";
+    EXPECT_TRUE(rows_of<cmletaud_row>("cm/cmletaud.m").empty());
 
     empty("sl/slitem.m");
     FileCloseAll();
     ASSERT_EQ(cm_letters_post_invoice(args), 0) << errcode;
-    const auto items = all_rows<slitem_row>("sl/slitem.m");
+    const auto items = rows_of<slitem_row>("sl/slitem.m");
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(std::string(items[0].account, 18), "C0000001CP000001  ");
     EXPECT_EQ(row_text_at(&items[0], sl_item::ORDER_REF, 11), "INV0000001");
@@ -465,7 +445,7 @@ TEST_P(LetterPosting, LettersBecomeLedgerItemsOrNothingIsWritten) {
     // Without matrix rows an accepted letter posts to the contra account
     // "AC", an unaccepted one to "UC"; without those, the default.
     EXPECT_FALSE(trimmed(field_text(items[0].control_account)).empty());
-    const auto audit = all_rows<cmletaud_row>("cm/cmletaud.m");
+    const auto audit = rows_of<cmletaud_row>("cm/cmletaud.m");
     ASSERT_EQ(audit.size(), 2u);
     EXPECT_EQ(trimmed(field_text(audit[0].account1)), "1100-100");
     EXPECT_DOUBLE_EQ(audit[0].amount1, -100);
@@ -486,7 +466,7 @@ TEST_P(LetterPosting, LetterItemsAreCrossReferencedToTheirInvoice) {
     args.control = "1100-100";
     ASSERT_EQ(cm_letters_post_invoice(args), 0) << errcode;
     std::vector<std::string> rows;
-    for (const slxrefr_row& r : all_rows<slxrefr_row>("sl/slxrefr.m"))
+    for (const slxrefr_row& r : rows_of<slxrefr_row>("sl/slxrefr.m"))
         rows.push_back(std::string(r.xref_key, 23) + ">" + trimmed(field_text(r.item_reference)) + " " +
                        trimmed(field_text(r.xref_date)) + " " + std::to_string(static_cast<int>(r.amount)));
     EXPECT_EQ(rows, (std::vector<std::string>{
@@ -509,7 +489,7 @@ TEST_P(LetterPosting, WithoutNumberingLetterItemsAreCrossReferencedAsTransaction
     args.control = "1100-100";
     ASSERT_EQ(cm_letters_post_invoice(args), 0) << errcode;
     std::vector<std::string> rows;
-    for (const slxref_row& r : all_rows<slxref_row>("sl/slxref.m"))
+    for (const slxref_row& r : rows_of<slxref_row>("sl/slxref.m"))
         rows.push_back(std::string(r.account, 8) + trimmed(field_text(r.reference)) + ">" +
                        trimmed(field_text(r.item_reference)) + " " + trimmed(field_text(r.xref_date)) + " " +
                        std::to_string(static_cast<int>(r.amount)));
@@ -517,7 +497,7 @@ TEST_P(LetterPosting, WithoutNumberingLetterItemsAreCrossReferencedAsTransaction
                         "C0000001CP000001>INV0000001 14/02/09 100",
                         "C0000001INV0000001>CP000001 " + std::string(sysdate) + " 100",
                     }));
-    EXPECT_TRUE(all_rows<slxrefr_row>("sl/slxrefr.m").empty());
+    EXPECT_TRUE(rows_of<slxrefr_row>("sl/slxrefr.m").empty());
 }
 
 // ---------------------------------------------------------------- credit check
@@ -736,7 +716,7 @@ protected:
     }
 
     static std::string posted(const char* number) {
-        for (const slinv_row& r : all_rows<slinv_row>("sl/slinv.m"))
+        for (const slinv_row& r : rows_of<slinv_row>("sl/slinv.m"))
             if (std::string(r.invoice_key + 14, 10) == number) return std::string(field_text(r.posted));
         return "?";
     }
@@ -761,21 +741,21 @@ TEST_P(LetterInvoicePosting, AnInvoiceOverTheThresholdPostsAsLetters) {
     EXPECT_EQ(posted("0000000811"), "Y");
     std::vector<std::string> keys;
     double open = 0;
-    for (const slitem_row& i : all_rows<slitem_row>("sl/slitem.m")) {
+    for (const slitem_row& i : rows_of<slitem_row>("sl/slitem.m")) {
         keys.emplace_back(i.account, 18);
         open += i.outstanding;
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"C00000010000000811", "C0000001CP000001  ", "C0000001CP000002  "}));
     EXPECT_DOUBLE_EQ(open, 300.00) << "only the letters are open";
-    EXPECT_EQ(all_rows<cmletaud_row>("cm/cmletaud.m").size(), 2u);
+    EXPECT_EQ(rows_of<cmletaud_row>("cm/cmletaud.m").size(), 2u);
     // Each letter moves its amount off the control account, told apart by
     // its status.
     std::string narratives;
-    for (const nltran_row& t : all_rows<nltran_row>("nl/nltran.m")) narratives += trimmed(field_text(t.narrative)) + "|";
+    for (const nltran_row& t : rows_of<nltran_row>("nl/nltran.m")) narratives += trimmed(field_text(t.narrative)) + "|";
     EXPECT_NE(narratives.find("Accepted letters"), std::string::npos) << narratives;
     EXPECT_NE(narratives.find("Unaccepted letters"), std::string::npos) << narratives;
     std::string controls;
-    for (const slitem_row& i : all_rows<slitem_row>("sl/slitem.m")) controls += trimmed(field_text(i.control_account)) + "|";
+    for (const slitem_row& i : rows_of<slitem_row>("sl/slitem.m")) controls += trimmed(field_text(i.control_account)) + "|";
     EXPECT_NE(controls.find("1200-100|1300-100"), std::string::npos) << controls;
     empty("cm/cmmatrix.m");
 
@@ -787,7 +767,7 @@ TEST_P(LetterInvoicePosting, AnInvoiceOverTheThresholdPostsAsLetters) {
     FileCloseAll();
     put_invoice("0000000812", "");
     ASSERT_EQ(post(), 1) << common_test::slurp(runlog_path());
-    const auto items = all_rows<slitem_row>("sl/slitem.m");
+    const auto items = rows_of<slitem_row>("sl/slitem.m");
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(trimmed(field_text(items[0].status)), "O");
     EXPECT_DOUBLE_EQ(items[0].outstanding, 300.00);
@@ -803,7 +783,7 @@ TEST_P(LetterInvoicePosting, AnInvoiceOverTheThresholdPostsAsLetters) {
     FileCloseAll();
     put_invoice("0000000813");
     ASSERT_EQ(post(), 1) << common_test::slurp(runlog_path());
-    ASSERT_EQ(all_rows<slitem_row>("sl/slitem.m").size(), 1u);
+    ASSERT_EQ(rows_of<slitem_row>("sl/slitem.m").size(), 1u);
     EXPECT_TRUE(invoice_letters().empty());
 }
 
@@ -937,8 +917,8 @@ TEST_P(LetterInvoicePosting, AFailedLetterWriteLeavesNothingOfTheInvoice) {
     put_invoice("0000000821");
     EXPECT_LE(post(), 0);
     EXPECT_EQ(posted("0000000821"), "N");
-    EXPECT_TRUE(all_rows<slitem_row>("sl/slitem.m").empty());
-    EXPECT_EQ(all_rows<cmletaud_row>("cm/cmletaud.m").size(), 1u) << "only the row that was there";
+    EXPECT_TRUE(rows_of<slitem_row>("sl/slitem.m").empty());
+    EXPECT_EQ(rows_of<cmletaud_row>("cm/cmletaud.m").size(), 1u) << "only the row that was there";
     EXPECT_NE(common_test::slurp(runlog_path()).find("The letters of invoice 0000000821 cannot be created"),
               std::string::npos)
         << common_test::slurp(runlog_path());
