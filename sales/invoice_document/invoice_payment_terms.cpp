@@ -16,12 +16,15 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "sales/invoice_document/invoice_document.h"
+#include "sales/invoice_ledger/line_postings.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_ledger.h"
@@ -244,6 +247,13 @@ void invp_payment_terms(invoice_run_context& ctx) {
         const category_facts category = category_of(ctx);
         const bool refused = row_text_at(&customer, CUST_NO_LETTERS, 1) == "Y";
         ctx.letters_wanted = category.draws_letters && !refused ? -1 : 0;
+        // The letters go through the customer's bank: a customer who has
+        // none on file is logged for the ledger clerk before the run goes on.
+        if (ctx.letters_wanted && trim(field_text(customer.bank_account)).empty() &&
+            trim(field_text(customer.bank_name)).empty()) {
+            invp_bank_missing_log(&customer);
+            if (user_present()) fpopmsg("bank_system_log", std::string(rtrim(field_text(customer.customer))));
+        }
         if (category.instalments > 0) {
             due_by_terms(ctx, category, customer, customer_x);
             return;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -18,6 +19,9 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/pg_store.h"
+#include "platform/print/runlog.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
 #include "records/services/using.h"
 #include "sales/invoice_document/invoice_document.h"
@@ -45,9 +49,14 @@ void category(const char* code, const char* draws, int instalments, char rule, i
     put_row("cm/cmpaycat.m", c);
 }
 
-void customer(const char* code, bool refuses_letters, const char* pay_method = "") {
+void customer(const char* code, bool refuses_letters, const char* pay_method = "", bool has_bank = true) {
     slcust_row c{};
     field_set(c.customer, code);
+    field_set(c.name, std::string("Customer ") + code);
+    if (has_bank) {
+        field_set(c.bank_account, "40112233");
+        field_set(c.bank_name, "Northern Bank");
+    }
     field_set(c.credit_category, "X");
     field_set(c.pay_method, pay_method);
     if (refuses_letters) reinterpret_cast<char*>(&c)[CUST_NO_LETTERS] = 'Y';
@@ -125,6 +134,7 @@ protected:
         put_row("cm/cmforbid.m", calendar);
         customer("C1", false, "CH");
         customer("C2", true);
+        customer("C3", false, "CH", false);
         letters(true);
         letter_term("OP1", "001", "45");
         letter_term("OP1", "002", "75");
@@ -218,6 +228,27 @@ TEST_P(InvoicePaymentTerms, TheDocumentFallsDueByItsTermsAndCategory) {
         EXPECT_EQ(ctx.letters_wanted, c.letters_wanted) << c.what;
         EXPECT_STREQ(ctx.doc_terms_text, c.terms_text) << c.what;
     }
+}
+
+// Letters are drawn on the customer's bank: a customer paying by letters
+// without any bank details on file is written to the system log, one
+// refusing letters or with a bank is not.
+TEST_P(InvoicePaymentTerms, ACustomerPayingByLettersWithoutABankIsLogged) {
+    letters(true);
+    set_key("CM_INSTAL", "YES");
+    app_context_scope application("op", "spool_invoices", 10);
+    const auto logged = [](const char* account) {
+        const std::string before = read_file(runlog_path());
+        invoice_run_context ctx = document("OP1", account, "LETT", false, "15/01/09");
+        invp_payment_terms(ctx);
+        const std::string after = read_file(runlog_path());
+        const std::string added = after.substr(std::min(before.size(), after.size()));
+        return added.find(std::string("Customer ") + account) != std::string::npos &&
+               added.find("has no bank details") != std::string::npos;
+    };
+    EXPECT_TRUE(logged("C3")) << "paying by letters, no bank";
+    EXPECT_FALSE(logged("C1")) << "a bank on file";
+    EXPECT_FALSE(logged("C2")) << "refuses letters";
 }
 
 // The document's own steps with the services vestrad registers: the due

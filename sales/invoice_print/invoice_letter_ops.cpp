@@ -46,7 +46,7 @@ std::vector<invp_letter_term> order_letter_terms(const char* order) {
     return out;
 }
 
-// The bank details of a customer that its record keeps: the bank's
+// The bank details of a customer that its record keeps, with the bank's
 // sorting code of its letters' columns. 1 when the customer is on file.
 int customer_bank_details(const char* account, invp_bank_details* details) {
     constexpr int SLCUST_FILE = 18;
@@ -60,6 +60,10 @@ int customer_bank_details(const char* account, invp_bank_details* details) {
     errcode = saved;
     if (!found) return 0;
     *details = invp_bank_details{};
+    field_set(details->bank_name, rtrim(field_text(row.bank_name)));
+    field_set(details->branch_number, rtrim(field_text(row.branch_code)));
+    field_set(details->branch_address, rtrim(field_text(row.bank_address1)));
+    field_set(details->account_number, rtrim(field_text(row.bank_account)));
     field_set(details->sort_code, rtrim(field_text(x.bank_sorting_code)));
     return 1;
 }

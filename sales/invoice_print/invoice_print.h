@@ -129,7 +129,7 @@ struct invp_letter_ops {
 // Registers the letters unit's services (null: none).
 void invp_set_letter_ops(const invp_letter_ops* ops);
 // The letters unit's services over its tables: the order's letter terms
-// (oplttrm.m) and the customer's bank sorting code (slcust.m).
+// (oplttrm.m) and the customer's bank details (slcust.m).
 const invp_letter_ops* invp_letter_ops_built();
 
 // The gross total of the document into ctx.letter_total, by a pass over

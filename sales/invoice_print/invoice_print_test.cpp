@@ -9,8 +9,10 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/common_currency.h"
@@ -33,6 +35,7 @@
 #include "tables/sales_despatch_print.h"
 #include "tables/sales_document_print.h"
 #include "tables/sales_invoice_print.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
 
@@ -477,6 +480,53 @@ TEST_F(InvoicePrint, LetterTextsPaymentTypesAndBankDetails) {
     EXPECT_EQ(text.find("First Bank"), std::string::npos);
     EXPECT_EQ(text.find("bills of exchange"), std::string::npos) << "no letters to count\n" << text;
     set_key("CM_INSTAL", nullptr);
+}
+
+// The letters unit itself: an order's letter terms in their order with
+// their days, and the customer's bank details from its record and its
+// letters' columns; a customer not on file has none.
+TEST_F(InvoicePrint, TheLettersUnitGivesTheOrdersTermsAndTheCustomersBank) {
+    const invp_letter_ops* ops = invp_letter_ops_built();
+    clear_table("sl/slcust.m");
+    clear_table("op/oplttrm.m");
+    slcust_row customer{};
+    field_set(customer.customer, "C1");
+    field_set(customer.bank_account, "40112233");
+    field_set(customer.bank_name, "Northern Bank");
+    field_set(customer.branch_code, "0042");
+    field_set(customer.bank_address1, "1 High Street");
+    slcust_x x{};
+    field_set(x.bank_sorting_code, "10-20-30");
+    FXMarkColumns(18, -1);
+    ASSERT_TRUE(FileWritex(18, 1, -1, &customer, &x, 0, 0, sizeof x));
+
+    invp_bank_details d;
+    ASSERT_EQ(ops->bank_details("C1", &d), 1);
+    EXPECT_STREQ(d.bank_name, "Northern Bank");
+    EXPECT_STREQ(d.account_number, "40112233");
+    EXPECT_STREQ(d.branch_number, "0042");
+    EXPECT_STREQ(d.branch_address, "1 High Street");
+    EXPECT_STREQ(d.sort_code, "10-20-30");
+    EXPECT_EQ(ops->bank_details("C9", &d), 0);
+
+    oplttrm_file(CM_OPEN, 0);
+    for (const auto& [sequence, days, type] : {std::tuple{"002", "60", "LT02"}, std::tuple{"001", "", "LT01"}}) {
+        oplttrm_row row{};
+        std::memcpy(row.order_number, "OP9       ", sizeof row.order_number);
+        field_set(row.sequence, sequence);
+        field_set(row.terms, days);
+        oplttrm_x tx{};
+        field_set(tx.payment_type, type);
+        ASSERT_EQ(oplttrm_update(&row, &tx, '1'), 1);
+    }
+    oplttrm_file(CM_CLOSE, 0);
+    const std::vector<invp_letter_term> terms = ops->terms("OP9");
+    ASSERT_EQ(terms.size(), 2u);
+    EXPECT_STREQ(terms[0].pay_type, "LT01");
+    EXPECT_STREQ(terms[0].days, "");
+    EXPECT_STREQ(terms[1].pay_type, "LT02");
+    EXPECT_STREQ(terms[1].days, "60");
+    EXPECT_TRUE(ops->terms("OP8").empty());
 }
 
 // ------------------------------------------------------------------ surcharge

@@ -327,7 +327,7 @@ int cm_invoice_letters_create(const char* ledger, int decimals, const slcust_row
     if (currencies && !currency.empty()) {
         // Fixed amounts are kept in base currency.
         for (instalment_line& l : lines)
-            if (l.fixed > 0) l.fixed = curr_apply_rate_inverse(l.fixed, &rate, 0);
+            if (l.fixed > 0) l.fixed = curr_apply_rate_inverse(l.fixed, &rate, -1);
     }
 
     // The balance: what the percentages and the fixed amounts leave.
@@ -406,7 +406,7 @@ int cm_invoice_letters_create(const char* ledger, int decimals, const slcust_row
             double base_amount = amount;
             if (!currency.empty()) {
                 base_amount = count < 1 ? pellround(item.base_amount - base_created, local_dec)
-                                        : curr_apply_rate(amount, &rate, 0);
+                                        : curr_apply_rate(amount, &rate, -1);
             }
             base_created += base_amount;
             cmilette_row base{};
@@ -465,7 +465,7 @@ int cm_letters_apply_payment(const char* invoice_key, double amount, int decimal
             base_remaining = amount;
             if (!currency.empty()) {
                 const rate_record rate = curr_last_rate();
-                remaining = curr_apply_rate_inverse(amount, &rate, 0);
+                remaining = curr_apply_rate_inverse(amount, &rate, -1);
             }
         } else {
             const bool given = (journal.starts_with("R") && using_da0659_da0814()) ||
@@ -473,7 +473,7 @@ int cm_letters_apply_payment(const char* invoice_key, double amount, int decimal
             if (given) base_remaining = currency_amount;
             else if (!currency.empty()) {
                 rate_record rate = curr_last_rate();
-                base_remaining = curr_apply_rate(amount, &rate, 0);
+                base_remaining = curr_apply_rate(amount, &rate, -1);
             }
         }
     }
@@ -627,8 +627,15 @@ int cm_letters_post_invoice(const cm_letter_post_args& args) {
     rate_record rate{};
     if (currencies && !currency.empty() && args.invoice_ext) {
         const std::string base = text(syskey_value("BASECURR") ? syskey_value("BASECURR") : "");
-        curr_convert_with_rates(base.c_str(), currency.c_str(), args.invoice_ext->exrate1, args.invoice_ext->exop1,
-                                args.invoice_ext->exrate2, args.invoice_ext->exop2, sysdate, "", 0, 1);
+        // Letters priced at a rate that cannot be set up would go to the
+        // ledger worth nothing in base: none are posted.
+        if (curr_convert_with_rates(base.c_str(), currency.c_str(), args.invoice_ext->exrate1,
+                                    args.invoice_ext->exop1, args.invoice_ext->exrate2, args.invoice_ext->exop2,
+                                    sysdate, "", 0, 1) != 0) {
+            printlog(fmsg("letter_no_rate", invoice, currency, base));
+            errcode = DBI_ERROR;
+            return 2;
+        }
         rate = curr_last_rate();
     }
 
@@ -677,7 +684,7 @@ int cm_letters_post_invoice(const cm_letter_post_args& args) {
         double base_amount = letter_amount;
         if (currencies && !currency.empty()) {
             base_amount = left == 0 ? pellround(args.amount - base_posted, local_dec)
-                                    : curr_apply_rate(letter.amount, &rate, 0);
+                                    : curr_apply_rate(letter.amount, &rate, -1);
         }
         base_posted += base_amount;
         payment_type_settings settings;

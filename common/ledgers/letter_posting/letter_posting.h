@@ -97,7 +97,8 @@ struct cm_letter_post_args {
 // account, "CP" and the letter number, with their audit rows and cross
 // references; each letter's control account comes from the status matrix,
 // else the default. 0 posted; 3 the invoice has no letters; 1 an item is
-// already in the ledger (nothing written); 2 a write failed (errcode: its
+// already in the ledger (nothing written); 2 a write failed, or the rates
+// of an invoice in another currency could not be set up (errcode: its
 // status; the caller's transaction is aborted, nothing stays of it).
 int cm_letters_post_invoice(const cm_letter_post_args& args);
 

@@ -6,8 +6,6 @@
 #include "common/ledgers/letter_posting/letter_posting.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -73,31 +71,16 @@ using letter_test::empty;
 using letter_test::installed;
 
 // Runs body in a child process on company, under the script driver with
-// script as the clerk's keys; the child's exit status (1 when an
-// expectation inside it failed).
+// script as the clerk's keys; the child's exit status: 1 when an
+// expectation inside it failed, else what body returned.
 int in_company_child(const char* company, const std::function<int()>& body, const std::string& script = "") {
-    static int runs = 0;
-    const auto dir = letters_company->root();
-    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++runs);
-    const std::string script_path = (dir / ("letter-script-" + tag)).string();
-    const std::string transcript_path = (dir / ("letter-transcript-" + tag)).string();
-    std::ofstream(script_path) << script;
-    dbi_shutdown();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        db_company_open(company);
-        screen_configure(script_path, transcript_path);
-        const int status = body();
-        const int failed = ::testing::Test::HasFailure() ? 1 : status;
-        run_finish_handlers();
-        std::fflush(nullptr);
-        _exit(failed);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    db_company_open(company);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return common_test::in_child(
+               [&] {
+                   const int status = body();
+                   if (!::testing::Test::HasFailure() && status != 0) finish(status);
+               },
+               script, company)
+        .status;
 }
 
 std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
@@ -450,6 +433,88 @@ TEST_P(LetterPosting, LettersBecomeLedgerItemsOrNothingIsWritten) {
     EXPECT_EQ(trimmed(field_text(audit[0].account1)), "1100-100");
     EXPECT_DOUBLE_EQ(audit[0].amount1, -100);
     EXPECT_DOUBLE_EQ(audit[0].amount2, 100);
+}
+
+// A letter of an invoice in another currency keeps its own amount and
+// takes its base amount at the invoice's rates, which its item keeps too;
+// the last letter's base amount is what the invoice has left, so that the
+// letters' base amounts add up to the invoice's whatever the rounding.
+TEST_P(LetterPosting, ForeignCurrencyLettersAddUpToTheInvoicesBaseAmount) {
+    installed(company(), {"DA0417", "DA0659", "DA0766"});
+    set_key("BASECURR", "GBP");
+    put_letter(1, "INV0000001", 100, "14/02/09");
+    put_letter(2, "INV0000001", 100, "14/03/09");
+    put_letter(3, "INV0000001", 100.01, "14/04/09");
+    FileCloseAll();
+    const auto post = [] {
+        slinv_x ix{};
+        ix.exrate1 = 3;
+        field_set(ix.exop1, "/");
+        cm_letter_post_args args;
+        args.customer = "C0000001";
+        args.invoice_number = "INV0000001";
+        args.invoice_ext = &ix;
+        args.currency = "USD";
+        args.amount = 100.01;
+        args.control = "1100-100";
+        return cm_letters_post_invoice(args);
+    };
+    // Without the currencies on file the rates cannot be set up.
+    auto r = letter_test::in_company(company(), [&] {
+        EXPECT_EQ(post(), 2);
+        EXPECT_TRUE(rows_of<slitem_row>("sl/slitem.m").empty());
+    }, "", false);
+    EXPECT_EQ(r.status, 0);
+
+    for (const char* key10 : {"     GBP  ", "     USD  "}) {
+        cencur_row row{};
+        std::memcpy(&row, key10, 10);
+        field_set(row.operator_, "*");
+        row.decimals = 2;
+        put_row("ce/cencur.m", row);
+    }
+    {
+        // The pair's definition: sterling from dollars.
+        cencur_row row{};
+        std::memcpy(&row, "GBP09USDYR", 10);
+        field_set(row.operator_, "/");
+        put_row("ce/cencur.m", row);
+        cencure_row ext{};
+        field_set(ext.cencur_key, "GBP09USDYR");
+        field_set(ext.currency_pair_key, "GBPUSD");
+        ext.significant_digits = 4;
+        field_set(ext.fixed_indicator, "N");
+        field_set(ext.sub_denomination, "N");
+        field_set(ext.obsolete_indicator, "N");
+        put_row("ce/cencure.m", ext);
+    }
+    r = letter_test::in_company(company(), [&] {
+        ASSERT_EQ(post(), 0) << errcode;
+        const auto items = rows_of<slitem_row>("sl/slitem.m");
+        ASSERT_EQ(items.size(), 3u);
+        const double base[] = {33.33, 33.33, 33.35};
+        const double own[] = {100, 100, 100.01};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(items[i].base_amount, base[i], 1e-9) << i;
+            EXPECT_NEAR(items[i].outstanding, base[i], 1e-9) << i;
+            EXPECT_NEAR(items[i].currency_amount, own[i], 1e-9) << i;
+            EXPECT_EQ(trimmed(field_text(items[i].currency)), "USD");
+        }
+        for (const char* letter : {"000001", "000003"}) {
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%-8.8s%2.2s%-8.8s", "C0000001", "CP", letter);
+            slitem_row item{};
+            slitem_x x{};
+            FXMarkColumns(76, -1);
+            ASSERT_TRUE(FileReadx(76, 1, -1, 'D', 1, key, 0, &item, &x, 0, sizeof item, sizeof x)) << letter;
+            EXPECT_DOUBLE_EQ(x.exrate1, 3) << letter;
+            EXPECT_EQ(trimmed(field_text(x.exop1)), "/") << letter;
+        }
+    }, "", false);
+    EXPECT_EQ(r.status, 0);
+    set_key("BASECURR", nullptr);
+    common_test::clear_table("ce/cencur.m");
+    common_test::clear_table("ce/cencure.m");
 }
 
 // With numbered cross references (DA0167) each letter's item is tied to

@@ -4,7 +4,6 @@
 // tables a process settles once are settled anew in each child).
 #pragma once
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,42 +41,13 @@ inline void installed(const char* company, std::initializer_list<const char*> co
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 }
 
-struct run_result {
-    int status = -1;
-    std::string transcript;
-};
-
 // Runs body in a child process with company opened afresh and the screen
 // under the script driver (script: the keys); with screen false as a run
 // without a user (no script, no terminal). Status 0 when every expectation
 // inside held.
-inline run_result in_company(const char* company, const std::function<void()>& body,
-                             const std::string& script = "", bool screen = true) {
-    static int runs = 0;
-    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++runs);
-    const std::string dir = db_company_dir(company);
-    const std::string script_path = dir + "letter-script-" + tag;
-    const std::string transcript_path = dir + "letter-transcript-" + tag;
-    std::ofstream(script_path) << script;
-    dbi_shutdown();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        db_company_open(company);
-        if (screen) screen_configure(script_path, transcript_path);
-        body();
-        const int failed = ::testing::Test::HasFailure() ? 1 : 0;
-        run_finish_handlers();
-        std::fflush(nullptr);
-        _exit(failed);
-    }
-    run_result r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.transcript = common_test::slurp(transcript_path);
-    db_company_open(company);
-    return r;
+inline common_test::child_result in_company(const char* company, const std::function<void()>& body,
+                                            const std::string& script = "", bool screen = true) {
+    return common_test::in_child(body, script, company, screen);
 }
 
 // A letter of account and invoice with its number, amount and status.

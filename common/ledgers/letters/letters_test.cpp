@@ -270,7 +270,8 @@ TEST_P(LetterTables, TheCustomerReaderTakesTheLetterColumnsWithTheLetterSwitch) 
 TEST_P(LetterTables, APrintWorkTableHeldByAnotherRunIsWaitedFor) {
     const std::string dir = db_company_dir(company());
     const std::string held = dir + "pap-held";
-    const std::string go = dir + "go";
+    // Beside the child's script, where its WAIT line looks.
+    const std::string go = (temp_company()->root() / "go").string();
     std::string path;
     {
         const auto made = in_company(company(), [] {

@@ -151,9 +151,10 @@ struct child_result {
 // named) opened afresh and, when script is given, the screen under the
 // script driver; this process has the company open again afterwards. The
 // child fails (status 1) when an expectation inside it failed; a finish()
-// of the body ends it with the body's own status.
+// of the body ends it with the body's own status. With screen false the
+// child runs as a run without a user: no script, no terminal.
 inline child_result in_child(const std::function<void()>& body, const std::string& script = "",
-                             const char* company = "t1") {
+                             const char* company = "t1", bool screen = true) {
     static int runs = 0;
     ++runs;
     const auto dir = temp_company()->root();
@@ -166,7 +167,7 @@ inline child_result in_child(const std::function<void()>& body, const std::strin
     const pid_t pid = fork();
     if (pid == 0) {
         db_company_open(company);
-        screen_configure(script_path, transcript_path);
+        if (screen) screen_configure(script_path, transcript_path);
         body();
         const int failed = ::testing::Test::HasFailure() ? 1 : 0;
         run_finish_handlers();
