@@ -219,8 +219,10 @@ const hook_row hook_list[] = {
      "transport details on notes (issue 89)"},
     {"opinv_set_engine", "", "seam",
      "the invoice run's engine: the real print and post by default"},
-    {"opinv_set_later_services", "", "switched",
-     "consolidation and automatic credit notes (issue 82), letters (issue 81), original orders (issue 88), EC (issue 93)"},
+    {"opinv_set_later_services", "", "program",
+     "the invoice run program puts its units' later services in place: consolidation, scheduled-order update and "
+     "automatic credit notes (issue 82); letters (bills of exchange II), original orders (issue 88), EC (issue 93) "
+     "stay empty until built"},
     {"opinv_set_line_templates", "", "switched",
      "fixed-asset templates of invoice lines (issue 107)"},
     {"opord_set_ec_services", "", "switched",

@@ -56,6 +56,9 @@ struct opinv_later_services {
 };
 // Registers the services (null: none). Kept by address.
 void opinv_set_later_services(const opinv_later_services* services);
+// The services of this build's units, as the invoice run program puts
+// them in place at its start.
+const opinv_later_services* opinv_later_services_built();
 
 // ---------------------------------------------------------------- engine services
 

@@ -618,6 +618,7 @@ int opinv_run(const char* parameter) {
 
 void opinv_main(const char* parameter) {
     invoice_units_install(invp_context().units);
+    opinv_set_later_services(opinv_later_services_built());
     // A run that could not start ends as a failed program.
     finish(opinv_run(parameter) == 0 ? 0 : 1);
 }

@@ -1,0 +1,13 @@
+// The services the invoice run calls around its documents that live in
+// their own units: consolidation, the scheduled-order update, automatic
+// credit notes. A member left empty is a feature this build does without;
+// the engine then answers for it as its header says.
+#include "sales/invoice_run/invoice_engine.h"
+
+const opinv_later_services* opinv_later_services_built() {
+    static const opinv_later_services services = [] {
+        opinv_later_services s;
+        return s;
+    }();
+    return &services;
+}
