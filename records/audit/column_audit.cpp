@@ -102,6 +102,9 @@ struct column_audit_state {
     char header_ec_images[kSlots][kHeaderEcRow] = {};
 };
 
+// Rows that could not be written or numbered, for audit_sop_failures.
+long failures = 0;
+
 column_audit_state& state() {
     static column_audit_state s;
     return s;
@@ -250,6 +253,7 @@ void write_column(const column_entry& entry, const db_column& column, const char
     }
     char reference[13];
     if (!audit_seqno(reference)) {
+        ++failures;
         fpopmsg("audit_sequence");
         return;
     }
@@ -263,6 +267,7 @@ void write_column(const column_entry& entry, const db_column& column, const char
     field_set(audit.user, ch_getuser());
     field_set(audit.program, getprog());
     if (AWrite(FileOpen(kAuditFile, 2), &audit, sizeof audit, 0) < 0) {
+        ++failures;
         fpopmsg("audit_write_failed", table, field_text(row, 10), field_text(audit.column, 21));
         return;
     }
@@ -272,8 +277,10 @@ void write_column(const column_entry& entry, const db_column& column, const char
     std::snprintf(reason.reference, sizeof reason.reference, "%.12s", reference);
     field_set(reason.type, type);
     reason_entry(entry, column, &reason, audit, before, row);
-    if (AWrite(FileOpen(kReasonFile, 2), &reason, sizeof reason, 0) < 0)
+    if (AWrite(FileOpen(kReasonFile, 2), &reason, sizeof reason, 0) < 0) {
+        ++failures;
         fpopmsg("reason_write_failed", table, field_text(row, 10), field_text(audit.column, 21));
+    }
 }
 
 // Audits the listed columns of the table for the action.
@@ -329,6 +336,8 @@ void audit_sop_delete(int slot, char table) {
     audit_columns(t.name, t.image(slot), t.image(slot), 'D');
     errcode = saved;
 }
+
+long audit_sop_failures() { return failures; }
 
 bool audit_seqno(char* reference) {
     char value[32];

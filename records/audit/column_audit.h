@@ -21,6 +21,10 @@ void audit_sop_create(char table, const char* row);
 void audit_sop_amend(int slot, char table, const char* row);
 // Audits the deletion ('D') of the row kept in the slot.
 void audit_sop_delete(int slot, char table);
+// The number of audit rows (and reason rows) this process could not
+// write or number: a caller for which the audit belongs to its change
+// compares it before and after, and refuses the change when it grew.
+long audit_sop_failures();
 
 // The next column-audit reference, right-aligned in 12 characters, into
 // reference (13 bytes): from the runtime's series, or from the counter in

@@ -733,6 +733,8 @@ bool next_line(opquote_run& run, int history, const char* order, opdet_row& l, o
 
 void opquote_set_services(const opquote_services* s) { hook_note("opquote_set_services", s != nullptr); services = s; }
 
+const opquote_services* opquote_services_registered() { return services; }
+
 void opquote_line_ec_fields(const opdet_row& line, char* state, char* commodity) {
     state[0] = commodity[0] = '\0';
     if (services && services->line_ec) services->line_ec(&line, state, commodity);

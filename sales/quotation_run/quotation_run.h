@@ -62,6 +62,9 @@ struct opquote_services {
 };
 // Registers the services (null for none). Kept by address.
 void opquote_set_services(const opquote_services* services);
+// The services registered (null for none): the acknowledgement run prints
+// through the same set.
+const opquote_services* opquote_services_registered();
 
 // ---------------------------------------------------------------- the run state
 
