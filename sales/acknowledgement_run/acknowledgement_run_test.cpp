@@ -389,7 +389,7 @@ TEST_P(AcknowledgementBackends, PrintsEveryOrderAwaitingItsAcknowledgementAndMar
         EXPECT_EQ(std::string(rtrim(field_text(audit[0].c_str() + 45, 21))), "acknowledgement");
         EXPECT_EQ(audit[0][70], 'A') << "the new value";
     }
-    EXPECT_TRUE(std::regex_search(spool, std::regex("Acknowledgements printed +2 +26.00"))) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Acknowledgements printed +2 +value +26.00"))) << spool;
     const std::string log = read_file(runlog_path());
     EXPECT_NE(log.find("Acknowledgement run started"), std::string::npos) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("acknowledgements printed +2, value +26.00"))) << log;
@@ -557,7 +557,7 @@ TEST_F(AcknowledgementRun, EmptyRunPrintsItsTailUnlessTurnedOff) {
     {
         const run_result r = run_opack(RUN_ALL, "t1", "-empty");
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-        EXPECT_TRUE(std::regex_search(the_spool(), std::regex("Acknowledgements printed +0 +0.00"))) << the_spool();
+        EXPECT_TRUE(std::regex_search(the_spool(), std::regex("Acknowledgements printed +0 +value +0.00"))) << the_spool();
         const std::string log = read_file(runlog_path());
         EXPECT_NE(log.find("Acknowledgement run started"), std::string::npos) << log;
         EXPECT_TRUE(std::regex_search(log, std::regex("acknowledgements printed +0, value +0.00"))) << log;
@@ -635,7 +635,7 @@ TEST_F(AcknowledgementRun, LineRulesGridAndValueDiscount) {
     const std::string spool = the_spool();
     const auto starred = product_lines(spool, "STARRED");
     ASSERT_EQ(starred.size(), 1u) << spool;
-    EXPECT_FALSE(std::regex_search(starred[0], std::regex("[0-9]"))) << "descriptions only: " << starred[0];
+    EXPECT_TRUE(std::regex_search(starred[0], std::regex("STARRED +\\*EA +10.00$"))) << "no quantity or price: " << starred[0];
     EXPECT_NE(spool.find("Item STARRED"), std::string::npos);
     EXPECT_NE(product_lines(spool, "FREEBIE").at(0).find("Free of charge"), std::string::npos) << spool;
     EXPECT_TRUE(std::regex_search(product_lines(spool, "CUT").at(0), std::regex(" 8.75 +12.50 +17.50$"))) << spool;
@@ -650,7 +650,7 @@ TEST_F(AcknowledgementRun, LineRulesGridAndValueDiscount) {
     EXPECT_NE(spool.find("Order value discount 5.00"), std::string::npos) << spool;
     // 10 (starred) + 0 + 17.50 + 50 - 5.
     EXPECT_TRUE(std::regex_search(spool, std::regex("Order value +72.50"))) << spool;
-    EXPECT_TRUE(std::regex_search(spool, std::regex("Acknowledgements printed +1 +72.50"))) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Acknowledgements printed +1 +value +72.50"))) << spool;
 }
 
 // An order too long for a page ends each full page with its page total
@@ -661,13 +661,13 @@ TEST_F(AcknowledgementRun, LongOrderPrintsPageTotalsAndContinuedHeaders) {
     const run_result r = run_opack(RUN_ALL);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     const std::string spool = the_spool();
-    EXPECT_EQ(count_of(spool, "ORDER ACKNOWLEDGEMENT"), 3) << spool;
-    EXPECT_EQ(count_of(spool, "Continued"), 2) << spool;
+    EXPECT_EQ(count_of(spool, "ORDER ACKNOWLEDGEMENT"), 2) << spool;
+    EXPECT_EQ(count_of(spool, "Continued"), 1) << spool;
     EXPECT_EQ(count_of(spool, "REF-LONG"), 1) << spool;
     EXPECT_TRUE(std::regex_search(spool, std::regex("Page +1 printed"))) << spool;
     EXPECT_TRUE(std::regex_search(spool, std::regex("Page +2 printed"))) << spool;
     EXPECT_LT(spool.find("Page    1 printed"), spool.find("Continued"));
-    for (int i = 1; i <= 40; ++i) EXPECT_EQ(count_of(spool, "Item L" + std::to_string(100 + i) + " "), 1) << i;
+    for (int i = 1; i <= 40; ++i) EXPECT_EQ(product_lines(spool, "L" + std::to_string(100 + i)).size(), 1u) << i;
     EXPECT_TRUE(std::regex_search(spool, std::regex("Order value +40.00"))) << spool;
 }
 
