@@ -132,6 +132,37 @@ TEST_F(ColumnAudit, AnAmendmentWritesTheChangedColumnsAndKeepsTheNewRow) {
     EXPECT_EQ(audit_rows("sop_order_header", "SO200").size(), 1u);
 }
 
+// An audit row that cannot be written (a row with its key stands already)
+// is counted, so that a caller for which the audit belongs to its change
+// can refuse it; a row written is not.
+TEST_F(ColumnAudit, AnAuditRowThatCannotBeWrittenIsCounted) {
+    test_put_key("CEAUSEQNO", "500");
+    char blocking[kAuditRow] = {};
+    std::snprintf(blocking, 31, "%-20.20s%-10.10s", "sop_order_header", "SO900");
+    std::snprintf(blocking + 30, 13, "%12d", 501);
+    const int h = dbi_open("op/opaud.m", 1, 0, 1);
+    ASSERT_GE(h, 0) << dbi_errmsg();
+    ASSERT_GE(dbi_write(h, blocking, sizeof blocking, 0), 0) << dbi_errmsg();
+    dbi_close(h, 0);
+    auto row = header("SO900", "CUST1", '5', 0);
+    audit_sop_keep(2, ',', row.data());
+    double discount = 1.5;
+    std::memcpy(row.data() + kDiscount, &discount, sizeof discount);
+    const long before = audit_sop_failures();
+    {
+        test_popups screen("ENTER\n");
+        audit_sop_amend(2, ',', row.data());
+        EXPECT_EQ(screen.count("audit_write_failed"), 1);
+    }
+    EXPECT_EQ(audit_sop_failures(), before + 1);
+    discount = 2.5;
+    std::memcpy(row.data() + kDiscount, &discount, sizeof discount);
+    audit_sop_amend(2, ',', row.data());
+    EXPECT_EQ(audit_sop_failures(), before + 1);
+    EXPECT_EQ(audit_rows("sop_order_header", "SO900").size(), 2u);
+    test_put_key("CEAUSEQNO", "SEQNO");
+}
+
 TEST_F(ColumnAudit, AReasonMustBeGivenForAColumnThatAsksForOne) {
     auto row = header("SO300", "CUST1", '5', 0);
     audit_sop_keep(2, ',', row.data());

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/ledgers/payment_terms/payterms.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_values/order_values.h"
@@ -46,6 +48,7 @@
 #include "tables/common_browses.h"
 #include "tables/cost_helpers.h"
 #include "tables/extended_texts.h"
+#include "tables/payment_terms.h"
 #include "tables/stock.h"
 
 namespace {
@@ -211,12 +214,48 @@ void page_header(opack_run& run) {
         bind("hr_tran_code_2", text(h.tran_code2));
         bind("hr_tran_code_3", text(h.tran_code3));
     }
+    if (using_da0417()) {
+        const std::string method = text(run.header_x.payment_category);
+        cmpaycat_row category{};
+        const int handle = cm_paycat_file(CM_OPEN, 0);
+        const bool found = handle >= 0 && cm_paycat_read(method.c_str(), 0, &category) != 0;
+        cm_paycat_file(CM_CLOSE, 0);
+        bind("pay_meth", method);
+        bind("pay_meth_desc",
+             found ? std::string(rtrim(field_text(reinterpret_cast<const char*>(&category) + 6, 32))) : std::string());
+        const char* raw = reinterpret_cast<const char*>(&h);
+        char terms_key[16];
+        std::snprintf(terms_key, sizeof terms_key, "%-4.4s%-8.8s%-2.2s", method.c_str(),
+                      std::string(rtrim(field_text(raw + 594, 8))).c_str(),
+                      std::string(rtrim(field_text(raw + 603, 2))).c_str());
+        cmpayt_row terms{};
+        const errcode_kept kept;
+        const bool has_terms = payterms_read(terms_key, 0, &terms) != 0;
+        bind("pay_term_key", std::string(rtrim(terms_key)));
+        bind("pay_term_desc", has_terms ? text(terms.description) : std::string());
+    }
     const slcust_row& c = run.customer;
     bind("invoice_ref", text(h.invoice_account));
     bind("customer_number", text(h.customer));
     bind("customer_name", text(c.name));
     bind("address_1", text(h.address1));
     if (using_da0399()) {
+        // The four settlement terms: the first in the header, the others
+        // beside it at the end of the row.
+        const char* raw = reinterpret_cast<const char*>(&h);
+        const int days_at[4] = {422, 933, 937, 941};
+        const int percent_at[4] = {390, 945, 953, 961};
+        for (int i = 0; i < 4; ++i) {
+            int32_t days = 0;
+            double percent = 0;
+            std::memcpy(&days, raw + days_at[i], sizeof days);
+            std::memcpy(&percent, raw + percent_at[i], sizeof percent);
+            char d[24], p[32];
+            std::snprintf(d, sizeof d, "%10d", static_cast<int>(days));
+            std::snprintf(p, sizeof p, "%20.5f", percent);
+            usefield_text(++n, "smtdys", i + 1, d);
+            usefield_text(++n, "smtpc", i + 1, p);
+        }
         const std::string carrier = text(h.carrier), method = text(h.delivery_method);
         bind("carrier_code", carrier);
         bind("carrier_desc", std::string(rtrim(narr_code_desc("003", carrier.c_str()))));

@@ -172,7 +172,7 @@ void read_settings(opack_run& run) {
             std::snprintf(key, sizeof key, "OPCOMUNIT%1d", i + 1);
             if (syskey_copy(key, unit)) field_set(run.units.units[i], std::string_view(unit).substr(0, 7));
         }
-        unit_conv_missing_log(run.units, run.multi_unit > 0 ? -1 : 0, run.qty_dp);
+        unit_conv_missing_log(run.units, -1, run.qty_dp);
     }
     {
         dbi_handle sysdir;
