@@ -22,6 +22,7 @@
 #include "platform/print/spool.h"
 #include "records/access/record_access.h"
 #include "records/testing/backend_company.h"
+#include "common/screens/startup/programs.h"
 #include "sales/acknowledgement_run/acknowledgement_run.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/audit.h"
@@ -805,6 +806,46 @@ TEST_F(AcknowledgementRun, StaticExportToTheDayTables) {
     });
     EXPECT_NE(read_file(runlog_path()).find("the export is off for this run"), std::string::npos);
     EXPECT_EQ(raw_rows(EXPORT_HEADER_TABLE, OPACK_EXPORT_HEADER).size(), 1u);
+}
+
+// The original-order reads of DA0282 through a double: an order derived
+// from an original is passed over, an original prints the lines the reads
+// combine for it instead of its own.
+bool derived(const ophead_row* h) { return std::string(rtrim(field_text(h->order_number))) == "D1"; }
+bool original(const ophead_row* h) { return std::string(rtrim(field_text(h->order_number))) == "O1"; }
+bool combined_lines(const ophead_row* h, int* position, opdet_row* l, opdet_x* x) {
+    if (*position > 0) return false;
+    ++*position;
+    *l = goods(std::string(rtrim(field_text(h->order_number))).c_str(), 1, "COMBINED", 7, 3, 3);
+    *x = opdet_x{};
+    return true;
+}
+
+TEST_F(AcknowledgementRun, OriginalOrdersPrintTheirCombinedLines) {
+    install_projects({"DA0282"});
+    for (const char* order : {"D1", "O1", "P1"}) {
+        add_order(order);
+        add_line(goods(order, 1, (std::string("OWN-") + order).c_str(), 1, 5, 5));
+    }
+    const child_result run = in_child(
+        [] {
+            static const opack_origin_services reads{derived, original, combined_lines};
+            opack_set_origin_services(&reads);
+            const char* none[] = {""};
+            vstr_opack(program_params{0, none});
+        },
+        RUN_ALL);
+    install_projects({});
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    const std::string spool = the_spool();
+    EXPECT_EQ(spool.find("OWN-D1"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("OWN-O1"), std::string::npos) << spool;
+    EXPECT_NE(spool.find("OWN-P1"), std::string::npos) << spool;
+    const auto combined = product_lines(spool, "COMBINED");
+    ASSERT_EQ(combined.size(), 1u) << spool;
+    EXPECT_TRUE(std::regex_search(combined[0], std::regex(" 7.00 EA +3.00 +21.00$"))) << combined[0];
+    EXPECT_EQ(ack_of("D1"), '\0');
+    EXPECT_EQ(ack_of("O1"), 'A');
 }
 
 }  // namespace
