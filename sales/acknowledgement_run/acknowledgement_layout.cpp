@@ -14,6 +14,7 @@
 
 #include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_values/order_values.h"
@@ -46,6 +47,7 @@
 #include "sales/quotation_run/quotation_run.h"
 #include "sales/size_grids/size_grids.h"
 #include "tables/common_browses.h"
+#include "tables/back_to_back.h"
 #include "tables/cost_helpers.h"
 #include "tables/extended_texts.h"
 #include "tables/payment_terms.h"
@@ -150,8 +152,11 @@ void statement_from(opack_statement& s, const std::string& reference, const slcu
     field_set(s.postcode, field_text(c.postcode));
 }
 
+void order_address_as_customer(opack_run& run);
+
 // The customer of the acknowledgement: the invoice customer, else the
-// name and address of the order; the statement block (DA0743).
+// name and address of the order; the statement block (DA0743); with
+// DA0282 the invoice reference and address by the invoice-address type.
 void document_customer(opack_run& run) {
     const ophead_row& h = run.header;
     run.statement = opack_statement{};
@@ -166,10 +171,36 @@ void document_customer(opack_run& run) {
     run.customer_found = read_customer(run, invoice, &run.customer);
     if (run.distribution && run.statement.reference[0] == '\0' && run.customer_found)
         statement_from(run.statement, invoice, run.customer);
+    run.invoice_reference = invoice;
     if (run.customer_found) {
         if (!using_da0820()) addr_postcode_fmt(reinterpret_cast<char*>(&run.customer), "OP");
+    } else {
+        order_address_as_customer(run);
+    }
+    if (!using_da0282()) return;
+    // The invoice reference and address by the invoice-address type, the
+    // first character of the carrier code.
+    const char type = h.carrier[0];
+    const std::string account = type == 'D'   ? text(h.customer).substr(0, 8)
+                                : type == 'S' ? text(h.statement_account).substr(0, 8)
+                                              : std::string();
+    if (type == 'I') return;
+    if (type != 'D' && type != 'S') {
+        run.invoice_reference = text(h.customer);
+        order_address_as_customer(run);
         return;
     }
+    slcust_row c{};
+    if (!read_customer(run, account, &c)) return;
+    if (!using_da0820()) addr_postcode_fmt(reinterpret_cast<char*>(&c), "OP");
+    run.customer = c;
+    run.invoice_reference = account;
+}
+
+// The order's address lines in place of the customer's.
+void order_address_as_customer(opack_run& run) {
+    const ophead_row& h = run.header;
+    run.customer = slcust_row{};
     field_set(run.customer.name, field_text(h.address1));
     field_set(run.customer.address1, field_text(h.address2));
     field_set(run.customer.address2, field_text(h.address3));
@@ -235,7 +266,7 @@ void page_header(opack_run& run) {
         bind("pay_term_desc", has_terms ? text(terms.description) : std::string());
     }
     const slcust_row& c = run.customer;
-    bind("invoice_ref", text(h.invoice_account));
+    bind("invoice_ref", using_da0282() ? run.invoice_reference : text(h.invoice_account));
     bind("customer_number", text(h.customer));
     bind("customer_name", text(c.name));
     bind("address_1", text(h.address1));
@@ -701,6 +732,14 @@ fields line_fields(opack_run& run, const opdet_row& l, const line_texts& t, cons
     if (cu_description[0]) add("cu_description", cu_description);
     if (cu_long[0]) add("cu_ldescription", cu_long);
     add("crsd", syskey_yes("OPSHIPDATE", "00") ? text(l.ship_date) : std::string());
+    if (syskey_yes("OPPOBACK", "00")) {
+        optopo_row link{};
+        char key[OPDET_KEY_SIZE] = {};
+        std::snprintf(key, sizeof key, "%-14.14s", l.line_key);
+        const errcode_kept kept;
+        const bool linked = b2b_link_read_key(key, 1, &link) != 0;
+        add("ssd", linked && syskey_yes("POSHIPDATE", "00") ? text(link.ship_date) : std::string());
+    }
     if (run.original_order) add("line_no", std::string(trim(text(l.line_key).substr(std::min<size_t>(10, text(l.line_key).size())))));
     if (using_da0277()) {
         std::vector<std::pair<std::string, std::string>> sections;

@@ -469,7 +469,7 @@ void run_order(opack_run& run, const selection& s, const std::string& order, int
     if (using_da0659()) {
         const std::string date = datconv(today());
         if (!order_alt_currency(run.header, run.header_x, run.base_currency, run.rate_type, date.c_str())) {
-            fpopmsg("order_not_spooled", order);
+            if (user_present()) fpopmsg("order_not_spooled", order);
             printlog(fmsg("order_not_spooled", order));
             dbi_unlock(run.head, 0);
             show_counts(run);

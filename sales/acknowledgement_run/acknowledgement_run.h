@@ -107,6 +107,7 @@ struct opack_run {
     char order_price_format[16] = "%20.2f";
     slcust_row customer{};
     bool customer_found = false;
+    std::string invoice_reference;   // the invoice customer, or by the invoice-address type (DA0282)
     opack_statement statement{};
     bool exported = false;           // the order goes to the static export
     char export_row[2000] = {};      // its account's eostatic.m row
