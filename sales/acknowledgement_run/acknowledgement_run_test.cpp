@@ -429,6 +429,19 @@ TEST_P(AcknowledgementBackends, RangeBoundsWithAQuoteMarkChooseExactlyTheirOrder
     EXPECT_EQ(spool.find("P-A'2"), std::string::npos) << spool;
     EXPECT_EQ(ack_of("B1"), 'A');
     EXPECT_EQ(ack_of("A'2"), '\0');
+
+    // A company prefix that is a quote mark.
+    add_customer("'Q");
+    add_order("Q1", '1', ' ', ' ', "'Q");
+    add_line(goods("Q1", 1, "P-Q1", 1, 5, 5));
+    set_key("SLMULTCOMP", "YES");
+    fs::remove_all(spool_dir(company()), ec);
+    const run_result prefixed = run_opack(to_field(12) + "='\nF9\n", company(), "-prefix");
+    set_key("SLMULTCOMP", nullptr);
+    ASSERT_EQ(prefixed.status, 0) << prefixed.transcript << prefixed.err;
+    const std::string by_prefix = the_spool(company());
+    EXPECT_NE(by_prefix.find("Item P-Q1"), std::string::npos) << by_prefix;
+    EXPECT_EQ(by_prefix.find("P-A'2"), std::string::npos) << by_prefix;
 }
 
 // A run whose third write-back fails (its audit row cannot be written)
