@@ -756,7 +756,17 @@ fields line_fields(opack_run& run, const opdet_row& l, const line_texts& t, cons
     return f;
 }
 
-void print_detail(opack_run& run, const opdet_row& l, const fields& f) {
+// The contract fields of the line (contract billing), element 1.
+void bind_contract(const opdet_x& x, int* n) {
+    if (!using_rb()) return;
+    usefield_text(++*n, "contract_number", 1, text(x.contract_number));
+    usefield_text(++*n, "coverage_group", 1, text(x.coverage_group));
+    usefield_text(++*n, "system_number", 1, text(x.system_number));
+    usefield_text(++*n, "main_component", 1, text(x.main_component));
+    usefield_text(++*n, "model_number", 1, text(x.model_number));
+}
+
+void print_detail(opack_run& run, const opdet_row& l, const opdet_x& lx, const fields& f) {
     const bool head = l.line_type[0] == 'B' || l.line_type[0] == 'b';
     const char* block = head ? "bundle_head" : bundle_component(l) ? "bundle_detail" : "detail";
     char key[OPDET_KEY_SIZE] = {};
@@ -767,6 +777,7 @@ void print_detail(opack_run& run, const opdet_row& l, const fields& f) {
         int n = 0;
         for (const print_pair& p : f) usefield_text(++n, p.name, 0, p.value);
         bind_ean(l, &n);
+        bind_contract(lx, &n);
         const int status = charges_on() ? later()->charge_lines(LINES_FORM, block, run.charge_classes, key,
                                                                  run.charge_state, n, "")
                                         : printout(block, n);
@@ -775,7 +786,7 @@ void print_detail(opack_run& run, const opdet_row& l, const fields& f) {
     }
 }
 
-void print_line(opack_run& run, const opdet_row& l, const char* summary_key) {
+void print_line(opack_run& run, const opdet_row& l, const opdet_x& lx, const char* summary_key) {
     if (run.page_break_pending) {
         run.page_break_pending = false;
         turn_page(run);
@@ -794,7 +805,7 @@ void print_line(opack_run& run, const opdet_row& l, const char* summary_key) {
     const bool no_value = l.line_type[0] == 'b' || l.bundle_link[0] == 'B';
     const std::string value = no_value ? std::string() : trimmed_number(run.value_format, l.net_value);
     const fields f = line_fields(run, l, t, value);
-    print_detail(run, l, f);
+    print_detail(run, l, lx, f);
     if (using_da0720()) {
         char key[OPDET_KEY_SIZE] = {};
         std::snprintf(key, sizeof key, "%-14.14s", l.line_key);
@@ -956,7 +967,8 @@ void opack_print_order(opack_run& run) {
     while (sizecol_grid_next(grid, &l, summary_key)) {
         if (std::strncmp(l.line_key, order, 10) != 0) continue;
         if (run.exported) write_export_detail(run, l);
-        print_line(run, l, summary_key);
+        lx = opdet_x{};
+        print_line(run, l, lx, summary_key);
     }
     const opack_origin_services* origin = opack_origin();
     if (run.original_order && origin && origin->line_combine) {
@@ -964,7 +976,7 @@ void opack_print_order(opack_run& run) {
         while (origin->line_combine(&h, &position, &l, &lx)) {
             if (opack_sizecol_member(l.line_key)) continue;
             if (run.exported && l.line_type[0] != 'C') write_export_detail(run, l);
-            print_line(run, l, nullptr);
+            print_line(run, l, lx, nullptr);
         }
     } else {
         char key[RECORD_KEY_MAX] = {};
@@ -976,7 +988,7 @@ void opack_print_order(opack_run& run) {
         while (next_line(run, history, order, l, lx)) {
             if (opack_sizecol_member(l.line_key)) continue;
             if (run.exported && l.line_type[0] != 'C') write_export_detail(run, l);
-            print_line(run, l, nullptr);
+            print_line(run, l, lx, nullptr);
         }
     }
     if (run.stock >= 0) dbi_close(run.stock, 0);
