@@ -656,5 +656,7 @@ int vstr_opack(program_params) {
     spoolcl(spool);
     close_unit_hooks();
     if (transaction.commit() < 0) fatal("commit_failed");
+    // The run is kept; the clerk reads its summary before the screen goes.
+    run_end_read(fmsg("f9_continue"));
     leave(run, 0);
 }
