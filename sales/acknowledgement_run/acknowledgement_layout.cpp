@@ -312,7 +312,8 @@ void page_header(opack_run& run) {
                 bind(name.c_str(), std::string(rtrim(field_text(ord[i], sizeof h.address2))));
             }
         }
-        if (using_da0263() && !text(h.invoice_account).empty()) country = GetCountryInd(text(h.invoice_account).c_str());
+        if (using_da0263() && !text(h.invoice_account).empty())
+            country = GetCountryInd(text(h.invoice_account).c_str());
         for (int i = 0; i < 4; ++i) {
             const std::string name = "cust_address_" + std::to_string(i + 1);
             if (country != 0 && i == 2) {
@@ -337,7 +338,8 @@ void page_header(opack_run& run) {
         bind("spool_date", date);
         bind("spool_time", time_text);
         bind("date_promised", text(h.date_promised));
-        if (using_da0399()) bind("vatregno", std::string(rtrim(field_text(reinterpret_cast<const char*>(&c) + 691, 16))));
+        if (using_da0399())
+            bind("vatregno", std::string(rtrim(field_text(reinterpret_cast<const char*>(&c) + 691, 16))));
         if (run.distribution) {
             const opack_statement& st = run.statement;
             bind("statement_reference", st.reference);
@@ -482,7 +484,8 @@ void make_line_texts(opack_run& run, const opdet_row& l, line_texts& t) {
     }
     char decimals_text[2] = {};
     const int st_dp = unit_decimals(run.multi_unit > 0, stock_unit.c_str(), decimals_text, own_decimals, run.qty_dp);
-    const int line_dp = unit_decimals(run.multi_unit > 0, text(l.unit).c_str(), decimals_text, l.sell_qty_decs, run.qty_dp);
+    const int line_dp =
+        unit_decimals(run.multi_unit > 0, text(l.unit).c_str(), decimals_text, l.sell_qty_decs, run.qty_dp);
     char QS[16], QL[16];
     number_format(QS, st_dp);
     number_format(QL, line_dp);
@@ -740,7 +743,10 @@ fields line_fields(opack_run& run, const opdet_row& l, const line_texts& t, cons
         const bool linked = b2b_link_read_key(key, 1, &link) != 0;
         add("ssd", linked && syskey_yes("POSHIPDATE", "00") ? text(link.ship_date) : std::string());
     }
-    if (run.original_order) add("line_no", std::string(trim(text(l.line_key).substr(std::min<size_t>(10, text(l.line_key).size())))));
+    if (run.original_order) {
+        const std::string key = text(l.line_key);
+        add("line_no", std::string(trim(key.substr(std::min<size_t>(10, key.size())))));
+    }
     if (using_da0277()) {
         std::vector<std::pair<std::string, std::string>> sections;
         if (later() && later()->section_fields) later()->section_fields(&h, &l, &sections);

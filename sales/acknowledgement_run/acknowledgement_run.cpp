@@ -314,7 +314,7 @@ bool header_chosen(const selection& s, const ophead_row& h) {
 
 // The SQL condition of the selection, every value quoted. false when a
 // value cannot be quoted.
-bool sql_condition(int handle, const selection& s, std::string* out) {
+bool sql_condition(const selection& s, std::string* out) {
     auto quoted = [](const char* value, std::string* into) {
         char buffer[64] = {};
         // Stored texts carry no trailing blanks: neither do the bounds.
@@ -345,7 +345,6 @@ bool sql_condition(int handle, const selection& s, std::string* out) {
         if (!quoted(r.from, &from) || !quoted(r.to, &to)) return false;
         condition += std::string(" AND (") + r.column + " <= '" + to + "' AND " + r.column + " >= '" + from + "')";
     }
-    (void)handle;
     *out = condition;
     return true;
 }
@@ -358,7 +357,7 @@ std::vector<std::string> choose_orders(opack_run& run, const selection& s) {
     const bool sql = DBIsTablefd(run.head) != 0;
     if (sql) {
         std::string condition;
-        if (!sql_condition(run.head, s, &condition) || DBFilter(run.head, condition.c_str()) < 0)
+        if (!sql_condition(s, &condition) || DBFilter(run.head, condition.c_str()) < 0)
             fatal("syntax_error");
     }
     char key[RECORD_KEY_MAX] = {};

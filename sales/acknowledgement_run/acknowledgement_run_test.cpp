@@ -483,7 +483,10 @@ TEST_P(AcknowledgementBackends, RunKilledMidwayLeavesEveryOrderToTheNextRun) {
     }
     with_row_locked(
         "op/ophead.m", "C         ",
-        [&] { EXPECT_TRUE(kill_when_waiting("F9\nWAIT go\n", company())) << read_file(env->root() / "kill-transcript"); },
+        [&] {
+            EXPECT_TRUE(kill_when_waiting("F9\nWAIT go\n", company()))
+                << read_file(env->root() / "kill-transcript");
+        },
         company());
     EXPECT_NE(read_file(env->root() / "kill-transcript").find("POPUP order_locked (\"C\")"), std::string::npos);
     for (const char* order : {"A", "B", "C"}) EXPECT_EQ(ack_of(order), '\0') << order;
@@ -571,7 +574,8 @@ TEST_F(AcknowledgementRun, EmptyRunPrintsItsTailUnlessTurnedOff) {
     {
         const run_result r = run_opack(RUN_ALL, "t1", "-empty");
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-        EXPECT_TRUE(std::regex_search(the_spool(), std::regex("Acknowledgements printed +0 +value +0.00"))) << the_spool();
+        EXPECT_TRUE(std::regex_search(the_spool(), std::regex("Acknowledgements printed +0 +value +0.00")))
+            << the_spool();
         const std::string log = read_file(runlog_path());
         EXPECT_NE(log.find("Acknowledgement run started"), std::string::npos) << log;
         EXPECT_TRUE(std::regex_search(log, std::regex("acknowledgements printed +0, value +0.00"))) << log;
@@ -649,7 +653,8 @@ TEST_F(AcknowledgementRun, LineRulesGridAndValueDiscount) {
     const std::string spool = the_spool();
     const auto starred = product_lines(spool, "STARRED");
     ASSERT_EQ(starred.size(), 1u) << spool;
-    EXPECT_TRUE(std::regex_search(starred[0], std::regex("STARRED +\\*EA +10.00$"))) << "no quantity or price: " << starred[0];
+    EXPECT_TRUE(std::regex_search(starred[0], std::regex("STARRED +\\*EA +10.00$")))
+        << "no quantity or price: " << starred[0];
     EXPECT_NE(spool.find("Item STARRED"), std::string::npos);
     EXPECT_NE(product_lines(spool, "FREEBIE").at(0).find("Free of charge"), std::string::npos) << spool;
     EXPECT_TRUE(std::regex_search(product_lines(spool, "CUT").at(0), std::regex(" 8.75 +12.50 +17.50$"))) << spool;
@@ -715,7 +720,8 @@ fs::path home_with_language(const std::string& texts) {
         if (entry.path().filename() != "messages")
             fs::create_directory_symlink(entry.path(), home / "data" / entry.path().filename());
     for (const auto& entry : fs::directory_iterator(data / "messages"))
-        if (entry.is_regular_file()) fs::create_symlink(entry.path(), home / "data" / "messages" / entry.path().filename());
+        if (entry.is_regular_file())
+            fs::create_symlink(entry.path(), home / "data" / "messages" / entry.path().filename());
     std::ofstream(home / "data" / "messages" / "fr" / "acks.msg") << "[op/spool_acknows]\n" << texts;
     return home;
 }
