@@ -634,7 +634,6 @@ int vstr_opack(program_params) {
     if (spool < 0) fatal("spool_failed");
     sizecol_grid* grid = opack_sizecol_grid();
     sizecol_grid_start(grid, &config, SIZECOL_ACKNOWLEDGEMENT, "print_form_2");
-    grid->columns = opquote_grid_columns("print_form_2");
     high_when_blank(s.customer[1], 8);
     high_when_blank(s.order[1], 10);
     high_when_blank(s.territory[1], 6);
