@@ -867,4 +867,37 @@ TEST_F(AcknowledgementRun, OriginalOrdersPrintTheirCombinedLines) {
     EXPECT_EQ(ack_of("O1"), 'A');
 }
 
+// At a clerk's terminal of 80 by 24: the selection, a customer typed as
+// its range, the run, and its summary held until the clerk has read it.
+TEST_F(AcknowledgementRun, AtAClerksTerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    add_customer("C2");
+    add_order("T1");
+    add_line(goods("T1", 1, "TERMINAL", 2, 5, 5));
+    add_order("T2", '1', ' ', ' ', "C2");
+    add_line(goods("T2", 1, "OTHER", 1, 5, 5));
+    const fs::path dir = env->root() / "pane";
+    fs::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(env->root(), "t1"), {VESTRAD_BIN, "vstr_opack", ""}));
+    ASSERT_TRUE(pane.wait_for("Skip orders in use")) << pane.screen();
+    EXPECT_NE(pane.screen().find("Z9/6.91.1.7"), std::string::npos) << pane.screen();
+    EXPECT_NE(pane.screen().find("F9 Accept"), std::string::npos) << pane.screen();
+    pane.type("C1");
+    pane.keys({"Tab"});
+    pane.type("C1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F9 Continue")) << pane.screen();
+    EXPECT_NE(pane.screen().find("orders read 1, acknowledgements printed 1, total value 10.00"), std::string::npos)
+        << pane.screen();
+    pane.keys({"F9"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_EQ(ack_of("T1"), 'A');
+    EXPECT_EQ(ack_of("T2"), '\0');
+    const std::string spool = the_spool();
+    EXPECT_NE(spool.find("Item TERMINAL"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("Item OTHER"), std::string::npos) << spool;
+}
+
 }  // namespace
