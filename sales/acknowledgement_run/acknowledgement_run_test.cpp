@@ -28,6 +28,7 @@
 #include "tables/audit.h"
 #include "tables/currencies.h"
 #include "tables/edition.h"
+#include "tables/extended_texts.h"
 #include "tables/sales_ledger.h"
 #include "tables/stock.h"
 
@@ -898,6 +899,37 @@ TEST_F(AcknowledgementRun, AtAClerksTerminal) {
     const std::string spool = the_spool();
     EXPECT_NE(spool.find("Item TERMINAL"), std::string::npos) << spool;
     EXPECT_EQ(spool.find("Item OTHER"), std::string::npos) << spool;
+}
+
+// With DA0720 the order's texts for documents print before its first
+// line and a line's after it; texts of other kinds do not.
+TEST_F(AcknowledgementRun, OrderAndLineTexts) {
+    install_projects({"DA0720"});
+    add_order("X1");
+    add_line(goods("X1", 1, "NUT", 1, 5, 5));
+    add_line(goods("X1", 2, "BOLT", 1, 5, 5));
+    auto header_text = [](const char* key, const char* kind, const char* text) {
+        ophtxt_row t{};
+        field_set(t.text_key, key);
+        field_set(t.prin, kind);
+        field_set(t.text, text);
+        put_row("op/ophtxt.m", t);
+    };
+    header_text("X1          1", "d", "Thank you for your order");
+    header_text("X1          2", "x", "Internal note");
+    opxtxt_row t{};
+    field_set(t.text_key, "X1           10001");
+    field_set(t.prin, "di");
+    field_set(t.text, "Nut text for documents");
+    put_row("op/opxtxt.m", t);
+    const run_result r = run_opack(RUN_ALL);
+    install_projects({});
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = the_spool();
+    EXPECT_LT(spool.find("Thank you for your order"), spool.find("Item NUT")) << spool;
+    EXPECT_EQ(spool.find("Internal note"), std::string::npos) << spool;
+    EXPECT_LT(spool.find("Item NUT"), spool.find("Nut text for documents")) << spool;
+    EXPECT_LT(spool.find("Nut text for documents"), spool.find("Item BOLT")) << spool;
 }
 
 }  // namespace
