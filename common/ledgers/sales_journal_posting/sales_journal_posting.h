@@ -75,8 +75,9 @@ enum sl_jrn_outcome {
 // log on print form "sys_form1". A run that fails after it began writing
 // (a failed write, a refused posting file) aborts the transaction, the
 // caller's too when one was open, and answers SL_JRN_STOPPED; the other
-// outcomes leave the caller's transaction open. The caller's application
-// context is left at "sl"/"journal_entry".
+// outcomes leave the caller's transaction open. The run works under the
+// application context "sl"/"journal_entry" (selected again after the
+// nominal posting); the caller's context is restored on return.
 sl_jrn_outcome sl_jrn_post(const char* batch);
 
 // Pops up the text of a stopping failure: 1 "nlfile_not_available", 2

@@ -390,6 +390,103 @@ TEST_P(SalesJournalPosting, FirstRowHeldByAnotherProcessIsRecordLocked) {
     EXPECT_EQ(flags("SJ0005"), "Y");
 }
 
+TEST_P(SalesJournalPosting, TransactionWhoseFirstLineIsHeldStaysUnpostedWhole) {
+    open_item("INV9", 100.00);
+    open_item("INV10", 100.00);
+    put_journals({{"SJ0009", "JNL20", "/001", -10.00, 0, {{"INV9", 10.00}}},
+                  {"SJ0009", "JNL21", "/001", -20.00, 0, {{"INV10", 15.00}}},
+                  {"SJ0009", "JNL21", "/002", 0, 0, {{"INV9", 5.00}}},
+                  {"SJ0009", "JNL22", "/001", -30.00, 0, {{"INV10", 30.00}}}});
+    char key[40];
+    std::snprintf(key, sizeof key, "%-6.6s%-8.8s%-10.10s/001", "SJ0009", "C0000001", "JNL21");
+    with_row_locked("sl/sljrn.m", key, [&] {
+        const auto [outcome, transcript] = post("SJ0009");
+        EXPECT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+    }, company());
+    EXPECT_EQ(flags("SJ0009"), "YNNY");
+    EXPECT_FALSE(item("JNL21").found);
+    EXPECT_DOUBLE_EQ(item("INV9").outstanding, 90.00);
+    EXPECT_DOUBLE_EQ(item("INV10").outstanding, 70.00);
+    EXPECT_NE(log().find("Journal JNL21 of customer C0000001 is in use"), std::string::npos) << log();
+    // The next run posts it, both lines.
+    ASSERT_EQ(post("SJ0009").first, SL_JRN_POSTED);
+    EXPECT_EQ(flags("SJ0009"), "YYYY");
+    EXPECT_DOUBLE_EQ(item("INV9").outstanding, 85.00);
+    EXPECT_DOUBLE_EQ(item("INV10").outstanding, 55.00);
+}
+
+TEST_P(SalesJournalPosting, StoppingFailuresPostNothing) {
+    struct table_case {
+        const char* key;
+        const char* value;
+        const char* message;
+    };
+    open_item("INV11", 100.00);
+    put_journals({{"SJ0010", "JNL30", "/001", -10.00, 0, {{"INV11", 10.00}}}});
+    setenv("INTPHASE", "4", 1);
+    for (const table_case c : {table_case{"SLNLCONTRL", "5555-555", "control_account"},
+                               table_case{"SLNLJRNACC", "5555-555", "journal_account"}}) {
+        SCOPED_TRACE(c.key);
+        set_key("SLNLCONTRL", "1100-100");
+        set_key("SLNLJRNACC", "1200-100");
+        set_key(c.key, c.value);
+        const auto [outcome, transcript] = post("SJ0010", "F9\nENTER\nENTER\n");
+        EXPECT_EQ(outcome, SL_JRN_STOPPED) << transcript;
+        EXPECT_NE(transcript.find("POPUP " + std::string(c.message)), std::string::npos) << transcript;
+        EXPECT_EQ(flags("SJ0010"), "N");
+        EXPECT_FALSE(item("JNL30").found);
+        EXPECT_EQ(key_value("SLJRNPOST"), "NO");
+    }
+}
+
+TEST_P(SalesJournalPosting, RefusedNominalPostingLeavesTheWholeBatchUnposted) {
+    // The journal account is not in the ledger and no journal can be made
+    // of the refused file (no journal numbers).
+    contra("1100-100", "5555-555");
+    set_key("NLLASTJRN", nullptr);
+    open_item("INV12", 100.00);
+    open_item("INV13", 100.00);
+    put_journals({{"SJ0011", "JNL31", "/001", -100.00, 0, {{"INV12", 100.00}}},
+                  {"SJ0011", "JNL32", "/001", -40.00, 0, {{"INV13", 40.00}}}});
+    const int transactions = count_rows("nl/nltran.m");
+    const auto [outcome, transcript] = post("SJ0011", "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    EXPECT_EQ(outcome, SL_JRN_STOPPED) << transcript << log();
+    EXPECT_EQ(flags("SJ0011"), "NN");
+    EXPECT_FALSE(item("JNL31").found);
+    EXPECT_EQ(item("INV12").status, "O");
+    EXPECT_DOUBLE_EQ(item("INV13").outstanding, 100.00);
+    EXPECT_TRUE(indexed("INV12"));
+    EXPECT_EQ(count_rows("sl/slxref.m"), 0);
+    EXPECT_EQ(count_rows("nl/nltran.m"), transactions);
+    EXPECT_EQ(key_value("SLJRNPOST"), "NO");
+    EXPECT_NE(log().find("nothing of the batch was posted"), std::string::npos) << log();
+}
+
+TEST_P(SalesJournalPosting, OpenAmountMissingCustomerAndPartAllocation) {
+    open_item("INV14", 100.00);
+    put_journals({// 30.00 of the journal stays open on its own item.
+                  {"SJ0012", "JNL40", "/001", -50.00, -30.00, {{"INV14", 20.00}}},
+                  {"SJ0012", "JNL41", "/001", -10.00, 0, {{"INV14", 10.00}}, "C0000009"}});
+    setenv("DEBUG", "Y", 1);
+    const auto [outcome, transcript] = post("SJ0012");
+    ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+    const item_view j = item("JNL40");
+    EXPECT_EQ(j.status, "O");
+    EXPECT_DOUBLE_EQ(j.outstanding, -30.00);
+    EXPECT_DOUBLE_EQ(j.base, -50.00);
+    EXPECT_DOUBLE_EQ(item("INV14").outstanding, 80.00);
+    EXPECT_TRUE(indexed("INV14"));
+    EXPECT_EQ(flags("SJ0012"), "YN");
+    EXPECT_NE(log().find("Customer C0000009 is not on file"), std::string::npos) << log();
+    // The postings balance: control and journal account each carry the
+    // allocation and the open amount.
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u) << log();
+    const std::string t = slurp(files[0]);
+    EXPECT_NE(t.find("1100-100        JNL40"), std::string::npos) << t;
+    EXPECT_NE(t.find("1200-100        JNL40"), std::string::npos) << t;
+}
+
 TEST_P(SalesJournalPosting, ContraModeWritesAFilePerYearAndPeriod) {
     struct table_case {
         const char* mode;
