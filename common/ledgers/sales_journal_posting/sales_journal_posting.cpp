@@ -57,6 +57,9 @@ namespace {
 constexpr int kItemFile = 76;  // slitem.m
 constexpr int kItemExt = 187;
 constexpr int kLineKey = 30;   // the transaction key and the line suffix
+// The slot of the run's own handles of sljrn.m, slitem.m and slinvx.m,
+// closed at its end: not the slots its callers write the journals through.
+constexpr int kSlot = 3;
 
 using row_bytes = std::vector<char>;
 
@@ -804,9 +807,9 @@ void close_tables(run_state& r) {
         if (*h >= 0) dbi_close(*h, 0);
         *h = -1;
     }
-    FileClose(SLINVX_FILE, 1);
-    FileClose(kItemFile, 1);
-    FileClose(SLJRN_FILE, 1);
+    FileClose(SLINVX_FILE, kSlot);
+    FileClose(kItemFile, kSlot);
+    FileClose(SLJRN_FILE, kSlot);
     r.invx = r.items = r.jrn = -1;
     cencur_file(2, 0);
 }
@@ -877,9 +880,9 @@ sl_jrn_outcome sl_jrn_post(const char* batch) {
         return SL_JRN_LEFT;
     }
 
-    r.jrn = FileOpen(SLJRN_FILE, 1);
-    r.items = FileOpen(kItemFile, 1);
-    r.invx = FileOpen(SLINVX_FILE, 1);
+    r.jrn = FileOpen(SLJRN_FILE, kSlot);
+    r.items = FileOpen(kItemFile, kSlot);
+    r.invx = FileOpen(SLINVX_FILE, kSlot);
     cencur_file(1, 0);
     if (r.s.contra_mode) AOpen(path_in("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.cust, 0, 0);
     if (r.s.contra_mode && r.s.nl_post)

@@ -15,8 +15,9 @@
 //
 // Journal rows are rows of the sales cash layout (records/tables/
 // sales_cash_io.h, struct sljrn_row of tables/cash.h): write them with
-// slcash_write(handle, row, nullptr, 0) on a handle of SLJRN_FILE. The
-// fields the run reads are at the offsets below.
+// slcash_write(handle, row, nullptr, 0) on a handle of SLJRN_FILE (the run
+// reads and closes its own handles in slot 3, so any other slot of the
+// caller stays open). The fields the run reads are at the offsets below.
 #pragma once
 
 struct slitem_row;
