@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,9 @@ enum class outcome { posted, skipped };
 // posting changes them between this check and the update. Nothing is
 // written here.
 bool check_items(run_state& r, transaction& t) {
+    // What the transaction allocates to each item so far: two allocations
+    // to one item together must not be more than is open of it.
+    std::map<std::string, double> allocated;
     for (size_t l = 0; l < t.lines.size(); ++l) {
         for (int p = 1; p <= SLJRN_ITEMS; ++p) {
             const std::string reference = text_at(t.lines[l], sljrn_item_at(p), 11);
@@ -429,7 +433,9 @@ bool check_items(run_state& r, transaction& t) {
             if (t.item_control.empty() && !control.empty()) t.item_control = control;
             const double amount = pellround(double_at(t.lines[l], sljrn_allocation_at(p)), r.s.local_dec, 0);
             const double open = pellround(item.outstanding, r.s.local_dec, 0);
-            if ((open > 0 && amount > open) || (open < 0 && amount < open)) {
+            double& total = allocated[reference];
+            total = pellround(total + amount, r.s.local_dec, 0);
+            if ((open > 0 && total > open) || (open < 0 && total < open)) {
                 printfld("amount_exceeded", "customer_num", shown(t.account), "item_num", shown(t.reference));
                 ++r.errors;
                 return false;

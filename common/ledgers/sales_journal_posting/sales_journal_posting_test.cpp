@@ -333,6 +333,9 @@ TEST_P(SalesJournalPosting, RejectedTransactionsLeaveNothingAndTheOthersPost) {
     journals.push_back({"SJ0002", "JNL5", "/002", 0, 0, {{"INV2", 500.00}}});
     // One good transaction after them.
     journals.push_back({"SJ0002", "JNL6", "/001", -30.00, 0, {{"INV2", 30.00}}});
+    // Two allocations to one item that together are more than is open.
+    open_item("INV15", 100.00);
+    journals.push_back({"SJ0002", "JNL60", "/001", -120.00, 0, {{"INV15", 60.00}, {"INV15", 60.00}}});
     put_journals(journals);
     const auto [outcome, transcript] = post("SJ0002");
     ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
@@ -341,7 +344,8 @@ TEST_P(SalesJournalPosting, RejectedTransactionsLeaveNothingAndTheOthersPost) {
         SCOPED_TRACE(c.name);
         EXPECT_NE(run_log.find(c.log_text), std::string::npos) << run_log;
     }
-    EXPECT_EQ(flags("SJ0002"), "NNNNNY");
+    EXPECT_EQ(flags("SJ0002"), "NNNNNYN");
+    EXPECT_DOUBLE_EQ(item("INV15").outstanding, 100.00);
     EXPECT_FALSE(item("JNL2").found);
     EXPECT_FALSE(item("JNL3").found);
     EXPECT_FALSE(item("JNL5").found);
@@ -351,7 +355,7 @@ TEST_P(SalesJournalPosting, RejectedTransactionsLeaveNothingAndTheOthersPost) {
     EXPECT_EQ(item("INV2").status, "O");
     EXPECT_TRUE(indexed("INV2"));
     EXPECT_EQ(count_rows("sl/slxref.m"), 1);
-    EXPECT_NE(transcript.find("         4"), std::string::npos) << transcript;  // the errors
+    EXPECT_NE(transcript.find("         5"), std::string::npos) << transcript;  // the errors
 }
 
 TEST_P(SalesJournalPosting, EmptyBatchShowsZeroCountsAndSetsTheKey) {
