@@ -311,6 +311,26 @@ TEST_P(SalesJournalPosting, FixedAccountModeAllocatesClosesAndPostsOneFile) {
     EXPECT_NE(transcript.find("         1"), std::string::npos) << transcript;
 }
 
+TEST_P(SalesJournalPosting, PostsInsideTheCallersTransaction) {
+    // As the automatic credit notes call it: journal rows written and the
+    // batch posted in the caller's own transaction, kept by its commit.
+    open_item("INV16", 100.00);
+    const child_result r = in_child(
+        [] {
+            dbi_transaction txn;
+            put_journals({{"SJ0013", "JNL50", "/001", -100.00, 0, {{"INV16", 100.00}}}});
+            EXPECT_EQ(sl_jrn_post("SJ0013"), SL_JRN_POSTED);
+            EXPECT_EQ(dbi_intrans(), 1);
+            EXPECT_EQ(txn.commit(), 0);
+        },
+        kPostKeys, company());
+    EXPECT_EQ(r.status, 0) << r.transcript << log();
+    EXPECT_EQ(flags("SJ0013"), "Y");
+    EXPECT_EQ(item("INV16").status, "C");
+    EXPECT_EQ(item("JNL50").type, "JRN");
+    EXPECT_EQ(key_value("SLJRNPOST"), "YES");
+}
+
 TEST_P(SalesJournalPosting, RejectedTransactionsLeaveNothingAndTheOthersPost) {
     struct table_case {
         const char* name;
