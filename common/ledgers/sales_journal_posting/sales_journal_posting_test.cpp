@@ -7,20 +7,25 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/sales.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/screen_state.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
@@ -33,6 +38,9 @@
 #include "tables/nominal.h"
 #include "tables/sales_journal.h"
 #include "tables/sales_ledger.h"
+#include "tables/vat.h"
+#include "tables/vat_register.h"
+#include "tables/vat_registers.h"
 
 namespace {
 
@@ -103,7 +111,24 @@ protected:
     void TearDown() override {
         unsetenv("DEBUG");
         unsetenv("INTPHASE");
+        if (projects_changed_) installed({});
         BackendCompanyTest::TearDown();
+    }
+
+    // The installed projects of the company, seen at once by this process
+    // and the children it starts.
+    void installed(std::initializer_list<const char*> codes) {
+        static int changes = 0;
+        projects_changed_ = codes.size() > 0;
+        const std::filesystem::path file = db_company_dir(company()) + "projects";
+        {
+            std::ofstream out(file);
+            for (const char* c : codes) out << c << "\n";
+        }
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                                   std::chrono::seconds(10 * ++changes));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        using_forget_kept();
     }
 
     static void master(const char* code) {
@@ -271,6 +296,8 @@ protected:
     }
 
     // The run log, and the work files kept (DEBUG "Y").
+    bool projects_changed_ = false;
+
     static std::string log() {
         std::string text = slurp(runlog_path());
         for (const auto& f : work_files()) text += f.filename().string() + ":\n" + slurp(f);
@@ -653,6 +680,108 @@ TEST_P(SalesJournalPosting, TwoProcessesPostingTheBatchAtOncePostItOnce) {
     for (const std::string& r : refs) journal_items += item(r.c_str()).found ? 1 : 0;
     EXPECT_EQ(journal_items, 8);
     for (const std::string& i : invs) EXPECT_DOUBLE_EQ(item(i.c_str()).outstanding, 0) << i;
+}
+
+// The VAT registers: N01 normal (last protocol 9), W01 waiting for
+// payments into N01, VAT code S1 at 20%; one waiting entry of 20.00 VAT
+// for invoice INV0001 of C100, whose item waits for its VAT ('P').
+void vat_registers_fixture(const char* company_code) {
+    for (const char* t : {"ce/ceregs.m", "ce/cevprot.m", "ce/cevatrg.m", "ce/cevatrgi.m", "ce/cevatrge.m"})
+        clear_table(t);
+    for (const auto& [code, type, normal] : {std::tuple{"N01", 'N', ""}, std::tuple{"W01", 'W', "N01"}}) {
+        ceregs_row r{};
+        field_set(r.register_, code);
+        field_set(r.description, std::string("Register ") + code);
+        r.type[0] = type;
+        field_set(r.normal_register, normal);
+        put_row("ce/ceregs.m", r);
+    }
+    for (const auto& [code, last, date] :
+         {std::tuple{"N01", "0000000009", "10/03/24"}, std::tuple{"W01", "0000000005", "01/03/24"}}) {
+        cevprot_row r{};
+        field_set(r.register_, code);
+        field_set(r.last_protocol, last);
+        r.last_date = static_cast<int32_t>(datchk(date));
+        put_row("ce/cevprot.m", r);
+    }
+    cevat_row code{};
+    field_set(code.vat_code, "S1");
+    code.rate = 20;
+    field_set(code.nominal_account, "VAT100");
+    put_row("ce/cevat.m", code);
+    cevatrg_row e{};
+    char head[55];
+    std::snprintf(head, sizeof head, "2403%-8.8sS1 SL%-3.3s%-10.10s%-8.8s%-3.3s%-3.3s%-10.10s", company_code, "INV",
+                  "INV0001", "C100", "", "W01", "0000000005");
+    std::memcpy(&e, head, 54);
+    e.base_net = e.net_amount = 100;
+    e.base_vat = e.vat_amount = 20;
+    e.rate = 20;
+    e.exchange_rate = 1;
+    e.waiting1 = e.initial1 = 20;
+    e.waiting2 = e.initial2 = 20;
+    std::memcpy(e.normal_register, "N01", 3);
+    put_row("ce/cevatrg.m", e);
+}
+
+std::vector<cevatrg_row> register_rows(const char* register_code) {
+    std::vector<cevatrg_row> rows;
+    const dbi_handle h(dbi_open("ce/cevatrg.m", 0, 0, 0));
+    cevatrg_row r{};
+    char key[128] = {};
+    while (dbi_read(h.get(), DBI_NEXT, key, 1, 0, &r, sizeof r) >= 0)
+        if (std::strncmp(r.protocol, register_code, 3) == 0) rows.push_back(r);
+    return rows;
+}
+
+TEST_P(SalesJournalPosting, VatWaitingForPaymentMovesOnlyWithAPostedJournal) {
+    struct table_case {
+        const char* name;
+        bool second_line_exceeds;
+        size_t moved_entries;
+        const char* flags;
+    };
+    installed({"DA0370"});
+    set_key("SLNLPOST", "NO");
+    set_key("VATREGPART", "ALL");
+    set_key("CEPENDVAT", "VATPEND");
+    set_key("VATPROTSEQ", "NO");
+    customer("C100");
+    for (const table_case c : {table_case{"a rejected journal moves no VAT", true, 0, "NN"},
+                               table_case{"a posted journal moves the waiting VAT", false, 1, "YY"}}) {
+        SCOPED_TRACE(c.name);
+        clear_table("sl/sljrn.m");
+        clear_table("sl/slitem.m");
+        clear_table("sl/slitemg.m");
+        vat_registers_fixture(company());
+        {
+            slitem_row r{};
+            field_pad(r.account, sizeof r.account, "C100");
+            field_pad(r.reference, sizeof r.reference, "INV0001");
+            field_set(r.item_type, "INV");
+            field_set(r.year, "2024");
+            field_set(r.period, "03");
+            r.base_amount = r.currency_amount = r.outstanding = r.outstanding_currency = 120;
+            field_set(r.status, "O");
+            open_item("INV0002", 10.00, "INV", "C100");
+            slitem_x x{};
+            field_set(x.vat_register, "W01");
+            field_set(x.vat_type, "P");
+            field_set(x.vat_protocol, "0000000005");
+            FXMarkColumns(76, -1);
+            ASSERT_TRUE(FileWritex(76, 1, -1, &r, &x, 0, 0, sizeof x));
+            FileCloseAll();
+        }
+        put_journals({{"SJ0014", "JNL60", "/001", -60.00, 0, {{"INV0001", 60.00}}, "C100"},
+                      {"SJ0014", "JNL60", "/002", 0, 0, {{"INV0002", c.second_line_exceeds ? 50.00 : 5.00}}, "C100"}});
+        const auto [outcome, transcript] = post("SJ0014", "F9\nENTER\nENTER\n");
+        ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+        EXPECT_EQ(flags("SJ0014"), c.flags);
+        EXPECT_EQ(register_rows("N01").size(), c.moved_entries) << log();
+        const auto waiting = register_rows("W01");
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_DOUBLE_EQ(waiting[0].waiting1, c.moved_entries ? 0 : 20);
+    }
 }
 
 BACKEND_TESTS(SalesJournalPosting);
