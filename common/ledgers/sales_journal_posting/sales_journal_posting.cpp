@@ -37,6 +37,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/sequence_keys.h"
 #include "records/catalogue/system_keys.h"
@@ -594,7 +595,7 @@ void write_journal_item(run_state& r, transaction& t, const std::string& fallbac
 
 // The update pass: each allocated item reduced, closed when nothing is
 // open, its letters settled and its slinvx.m row erased when closed.
-void update_items(run_state& r, transaction& t, const std::string& fallback) {
+void update_items(run_state& r, transaction& t) {
     const bool base_currency = t.currency.empty();
     for (const allocation& a : t.allocations) {
         const std::string key = item_key(t.account, a.reference);
@@ -651,7 +652,11 @@ void update_items(run_state& r, transaction& t, const std::string& fallback) {
         if (closed) {
             char k[RECORD_KEY_MAX + 1] = {};
             std::memcpy(k, key.data(), key.size());
-            const int found = ARead(r.invx, DBI_EQUAL, k, 1, 1, nullptr, 0);
+            // The index row is held only while another posting erases it:
+            // waited for as every row lock is.
+            row_lock_policy policy;
+            policy.give_up = [&] { printfld("run_error", "error_text", fmsg("index_locked", rtrimmed(key))); };
+            const int found = wait_for_row_lock(r.invx, DBI_EQUAL, k, 1, nullptr, 0, policy);
             if (found >= 0 && AErase(r.invx) < 0) throw run_failure{fmsg("index_erase_failed", a.reference, errcode)};
             if (found < 0 && found != MISSING && found != ENDFILE)
                 throw run_failure{fmsg("index_erase_failed", a.reference, found)};
@@ -667,7 +672,6 @@ void update_items(run_state& r, transaction& t, const std::string& fallback) {
         }
         if (ws < 0) throw run_failure{fmsg("item_write_failed", a.reference, ws)};
     }
-    (void)fallback;
 }
 
 // The lines marked posted with the batch date (and in contra mode the
@@ -772,7 +776,7 @@ outcome post_transaction(run_state& r, const std::string& key) {
         summary_add(r, t, first, t.journal, d);
         summary_add(r, t, first, t.control, -d);
     }
-    update_items(r, t, fallback);
+    update_items(r, t);
     mark_lines(r, t);
     release(r);
     return outcome::posted;
