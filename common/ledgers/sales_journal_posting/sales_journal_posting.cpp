@@ -492,9 +492,8 @@ void summary_add(run_state& r, const transaction& t, const row_bytes& line, cons
 }
 
 // The summary pass (contra mode): each allocation from the item's control
-// account to the transaction's journal account. The sum of the amounts.
-double summary_pass(run_state& r, transaction& t, std::string* fallback_out) {
-    double sum = 0;
+// account to the transaction's journal account.
+void summary_pass(run_state& r, transaction& t, std::string* fallback_out) {
     std::string fallback = t.control;
     const std::string own_contra = text_at(t.lines.front(), SLJRN_CONTRA_CODE, 4);
     for (const allocation& a : t.allocations) {
@@ -527,10 +526,8 @@ double summary_pass(run_state& r, transaction& t, std::string* fallback_out) {
         const row_bytes& line = t.lines[static_cast<size_t>(a.line)];
         summary_add(r, t, line, control, a.amount);
         summary_add(r, t, line, t.journal, -a.amount);
-        sum += a.amount;
     }
     *fallback_out = fallback;
-    return sum;
 }
 
 // The journal's own item, type "JRN".
@@ -764,15 +761,18 @@ outcome post_transaction(run_state& r, const std::string& key) {
 
     // From here on the transaction is written whole or the run fails.
     std::string fallback = t.control;
-    double allocated = 0;
-    if (r.s.contra_mode) allocated = summary_pass(r, t, &fallback);
+    if (r.s.contra_mode) summary_pass(r, t, &fallback);
     write_journal_item(r, t, fallback);
     if (sl_jrn_line(r.jrn, t.key.c_str(), r.items) != 0)
         throw run_failure{fmsg("xref_write_failed", shown(t.reference), errcode)};
     r.total = pellround(r.total + double_at(first, SLJRN_BASE_AMOUNT), r.s.local_dec, 0);
+    // What stays open on the journal's own item moves the control account
+    // as well, so that it follows the customer's items: the allocations
+    // took their own amounts off it above, and taking them off again here
+    // would leave it wrong by their sum.
     const double open = double_at(first, SLJRN_OPEN_AMOUNT);
     if (r.s.contra_mode && pellround(open, r.s.local_dec, 0) != 0) {
-        const double d = open - allocated;
+        const double d = pellround(open, r.s.local_dec, 0);
         summary_add(r, t, first, t.journal, d);
         summary_add(r, t, first, t.control, -d);
     }

@@ -71,6 +71,18 @@ struct journal_spec {
     const char* year = "2026";
 };
 
+// The sum of the base amounts (columns 55 to 74) of the posting lines of
+// a work file that begin with code and reference.
+double posted_sum(const std::string& file, const std::string& start) {
+    double sum = 0;
+    size_t from = 0;
+    for (size_t end; (end = file.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = file.substr(from, end - from);
+        if (line.rfind(start, 0) == 0 && line.size() > 74) sum += std::atof(line.substr(54, 20).c_str());
+    }
+    return sum;
+}
+
 struct item_view {
     bool found = false;
     std::string type, status;
@@ -529,13 +541,14 @@ TEST_P(SalesJournalPosting, OpenAmountMissingCustomerAndPartAllocation) {
     EXPECT_TRUE(indexed("INV14"));
     EXPECT_EQ(flags("SJ0012"), "YN");
     EXPECT_NE(log().find("Customer C0000009 is not on file"), std::string::npos) << log();
-    // The postings balance: control and journal account each carry the
-    // allocation and the open amount.
+    // The control account moves as the customer's items do: 20.00 off the
+    // invoice and 30.00 left open on the journal's item; the journal
+    // account takes the other side.
     const auto files = work_files();
     ASSERT_EQ(files.size(), 1u) << log();
     const std::string t = slurp(files[0]);
-    EXPECT_NE(t.find("1100-100        JNL40"), std::string::npos) << t;
-    EXPECT_NE(t.find("1200-100        JNL40"), std::string::npos) << t;
+    EXPECT_DOUBLE_EQ(posted_sum(t, "1100-100        JNL40"), -50.00) << t;
+    EXPECT_DOUBLE_EQ(posted_sum(t, "1200-100        JNL40"), 50.00) << t;
 }
 
 TEST_P(SalesJournalPosting, ContraModeWritesAFilePerYearAndPeriod) {
