@@ -370,6 +370,33 @@ TEST_P(SalesJournalPosting, PostsInsideTheCallersTransaction) {
     EXPECT_EQ(key_value("SLJRNPOST"), "YES");
 }
 
+TEST_P(SalesJournalPosting, AJournalOfNothingMatchesACreditNoteWithItsInvoiceInBothModes) {
+    // As the automatic credit notes write them: no amount of its own, the
+    // invoice and the credit note set against each other.
+    for (const char* intphase : {"", "4"}) {
+        SCOPED_TRACE(intphase);
+        clear_table("sl/sljrn.m");
+        clear_table("sl/slitem.m");
+        clear_table("sl/slinvx.m");
+        if (*intphase) setenv("INTPHASE", intphase, 1);
+        else unsetenv("INTPHASE");
+        open_item("INV20", 117.50);
+        open_item("CRN20", -117.50, "CRN");
+        put_journals({{"SJ0015", "SJ0015/001", "/001", 0, 0, {{"INV20", 117.50}, {"CRN20", -117.50}}}});
+        const auto [outcome, transcript] = post("SJ0015");
+        ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+        EXPECT_EQ(flags("SJ0015"), "Y") << log();
+        EXPECT_EQ(item("INV20").status, "C");
+        EXPECT_EQ(item("CRN20").status, "C");
+        EXPECT_FALSE(indexed("INV20"));
+        const item_view j = item("SJ0015/001");
+        EXPECT_EQ(j.type, "JRN");
+        EXPECT_EQ(j.status, "C");
+        EXPECT_EQ(key_value("SLJRNPOST"), "YES");
+        set_key("SLJRNPOST", "NO");
+    }
+}
+
 TEST_P(SalesJournalPosting, RejectedTransactionsLeaveNothingAndTheOthersPost) {
     struct table_case {
         const char* name;
