@@ -651,7 +651,11 @@ TEST_P(SalesJournalPosting, KilledRunLeavesTheBatchUnpostedAndTheNextRunPostsOnc
             sl_jrn_post("SJ0007");
             _exit(0);
         }
-        sleep(4);
+        // Once the nominal posting has begun, the wait for the key follows
+        // at once; a loaded machine gets half a minute to reach it.
+        for (int i = 0; i < 60 && slurp(transcript).find("Posting to the nominal ledger") == std::string::npos; ++i)
+            usleep(500 * 1000);
+        sleep(2);
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
