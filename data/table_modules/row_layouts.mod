@@ -32,8 +32,8 @@ rowmap journal 3487 1303 nljrn.m nljaud.m
   none    3443  1259  44
 end
 
-# Sales cash and refunds.
-rowmap cash 1952 1266 slcash.m slrefd.m
+# Sales cash, refunds and journals.
+rowmap cash 1952 1266 slcash.m slrefd.m sljrn.m
   bytes   0     0     909
   native  909   -     558
   text    1467  909   4
