@@ -112,9 +112,10 @@ int write_line(line_tables& t, const char* batch, int n, const work_row& w) {
     const std::string date = datconv(today());
     char reference[16];
     std::snprintf(reference, sizeof reference, "%6.6s/%03d", batch, n);
-    put_text(row, SLJRN_BATCH, 7, batch);
-    put_text(row, SLJRN_ACCOUNT, 9, w.account.substr(0, 8));
-    put_text(row, SLJRN_REFERENCE, 11, reference);
+    // The key's parts are whole-width, padded with blanks.
+    field_pad(row + SLJRN_BATCH, 6, batch);
+    field_pad(row + SLJRN_ACCOUNT, 8, w.account.substr(0, 8));
+    field_pad(row + SLJRN_REFERENCE, 10, reference);
     put_text(row, SLJRN_SUFFIX, 5, "/001");
     put_text(row, SLJRN_DATE, 10, date);
     put_text(row, LINE_BANK, 4, "   ");

@@ -18,6 +18,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
@@ -66,12 +67,15 @@ private:
 };
 
 // Reads the order's header with lock, reading again while another user
-// holds it: the unlinks must not leave a link behind because a clerk had
-// the order open. The read's truth value.
+// holds it: the links must not be written over a row another user has
+// open. A clerk paces the tries through "order_locked"; without a clerk the
+// wait ends at its bound with the key in the run log. The read's truth
+// value.
 bool read_locked(int handle, const std::string& order, ophead_row& row, ophead_x& x) {
     row_lock_policy policy;
-    policy.clerk_waits = true;
-    policy.give_up = [] {};
+    policy.popup = "order_locked";
+    policy.popup_text = order.c_str();
+    policy.give_up = [&order] { printlog(fmsg("acn_order_locked", order)); };
     wait_for_row_lock([&] { return ophead_read(handle, order.c_str(), 1, row, x) ? 0 : errcode; }, policy);
     return errcode >= 0;
 }
