@@ -59,18 +59,24 @@ enum sl_jrn_outcome {
                           // transactions are on the log and stay "N")
     SL_JRN_LEFT = 1,      // the clerk left the confirmation with function key 1
     SL_JRN_LOCKED = 2,    // the batch's first row is held by another user
-    SL_JRN_STOPPED = -1,  // a stopping failure (nominal file or accounts):
-                          // nothing of the batch is kept
+    SL_JRN_STOPPED = -1,  // a stopping failure (nominal file or accounts,
+                          // a failed write): nothing of the batch is kept
 };
 
 // Posts the journals of the batch (its first 6 characters) on the form
 // "post_batch": function key 9 posts, key 1 leaves. The whole run is one
-// database transaction (joining the caller's, when one is open); each
-// journal transaction is a nested one, so that a rejected transaction
-// leaves none of its rows, items, cross references or VAT register
-// entries, and the posting work files are written before the commit. Run
-// log on print form "sys_form1". The caller's application context is left
-// at "sl"/"journal_entry".
+// database transaction (joining the caller's, when one is open). Every
+// check of a journal transaction is made, its items held locked, before
+// the first write of it, so that a rejected transaction leaves none of its
+// rows, items, cross references or VAT register entries; the posting work
+// files are written and posted before the commit. The screen asks a key
+// for each pop-up: F9, "posting", "posting_to_nl" (with nominal postings)
+// and "press_return" at the end. Run
+// log on print form "sys_form1". A run that fails after it began writing
+// (a failed write, a refused posting file) aborts the transaction, the
+// caller's too when one was open, and answers SL_JRN_STOPPED; the other
+// outcomes leave the caller's transaction open. The caller's application
+// context is left at "sl"/"journal_entry".
 sl_jrn_outcome sl_jrn_post(const char* batch);
 
 // Pops up the text of a stopping failure: 1 "nlfile_not_available", 2

@@ -1,0 +1,182 @@
+// The sales-ledger journal posting run on a batch of 1,000 journals of one
+// line, each allocating its whole amount to one of 1,000 open items, and on
+// one of 2,000 against 2,000 items: each run creates the journal items,
+// closes the allocated items and erases their index rows, writes the cross
+// references and the per-transaction postings of contra mode, posts the
+// work file through the nominal posting engine and marks the rows, all in
+// one transaction, under the scripted screen. The ratio of the two is
+// printed after the runs (the target is at most 2.2, and 1,000 lines
+// within a second); each size counts the best of three runs.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/order_bench_support.h"
+#include "common/ledgers/sales_journal_posting/sales_journal_posting.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen_state.h"
+#include "records/catalogue/catalogue.h"
+#include "records/tables/sales_cash_io.h"
+#include "tables/currencies.h"
+#include "tables/ledger_services.h"
+#include "tables/nominal.h"
+#include "tables/sales_journal.h"
+#include "tables/sales_ledger.h"
+
+namespace {
+
+std::string root;
+std::map<int, bench_timing> taken;
+
+void write_row(const char* path, const void* row, int length) {
+    const dbi_handle h(dbi_open(path, 1, 0, 1));
+    if (!h.ok() || dbi_write(h.get(), row, length, 0) < 0) {
+        std::fprintf(stderr, "cannot write %s: %s\n", path, dbi_errmsg());
+        std::exit(1);
+    }
+}
+
+void master(const char* code) {
+    nlmast_row r{};
+    field_set(r.nominal_code, code);
+    field_set(r.description, code);
+    r.direct_posting = 'Y';
+    r.status = ' ';
+    write_row("nl/nlmast.m", &r, sizeof r);
+}
+
+void company() {
+    if (!root.empty()) return;
+    root = bench_company_make("sljrn", true);
+    const std::pair<const char*, const char*> keys[] = {
+        {"NLCODESTR", "4-3"},     {"NLPERIOD", "05"},       {"NLYEAR", "26"},        {"NLBASECURR", "GBP"},
+        {"BASECURR", "GBP"},      {"NLCURRTYPE", "01"},     {"NLROUNDACC", "9999-999"}, {"NLROUNDTOL", "0.01"},
+        {"LOCALDEC", "2"},        {"NLSEQUENCE", "0000000000"}, {"NLSEQGROUP", "0000000000"},
+        {"NLPDETBAL", "YES"},     {"NLYDETBAL", "YES"},     {"NLADETBAL", "YES"},    {"NLADJPRINT", "YES"},
+        {"NL_INSTAL", "YES"},     {"SLNLPOST", "YES"},      {"SLPERIOD", "05"},      {"SLYEAR", "2026"},
+        {"SLCURRTYPE", "01"},     {"SLCONTPOST", "DETAIL"}, {"SLJRNPOST", "NO"},     {"SLNLCONTRL", "1100-100"},
+        {"SLNLJRNACC", "1200-100"}, {"NLGROUPNO", "0000000100"}, {"NLLASTJRN", "000000001 "},
+    };
+    for (const auto& [k, v] : keys) bench_key_set(k, v);
+    for (const char* c : {"1100", "1100-100", "1200", "1200-100", "9999", "9999-999"}) master(c);
+    cencur_row c{};
+    std::memset(&c, ' ', 11);
+    std::memcpy(c.currency_b, "GBP", 3);
+    c.terminator = '\0';
+    field_set(c.operator_, "*");
+    c.decimals = 2;
+    write_row("ce/cencur.m", &c, sizeof c);
+    std::memset(&c, ' ', 11);
+    std::memcpy(c.currency_type, "01", 2);
+    c.terminator = '\0';
+    write_row("ce/cencur.m", &c, sizeof c);
+    slcust_row cust{};
+    field_set(cust.customer, "C0000001");
+    write_row("sl/slcust.m", &cust, sizeof cust);
+    cecont_row k{};
+    std::snprintf(k.contra_key, sizeof k.contra_key, "%-10.10s", "R");
+    field_set(k.control_account, "1100-100");
+    field_set(k.journal_account, "1200-100");
+    write_row("ce/cecont.m", &k, sizeof k);
+    dbi_shutdown();
+}
+
+// Writes the batch of lines journals, journal n allocating 10.00 to the
+// open item n (written with its index row).
+void batch(const char* name, int run, int lines) {
+    const dbi_handle items(dbi_open("sl/slitem.m", 1, 0, 1));
+    const dbi_handle index(dbi_open("sl/slinvx.m", 1, 0, 1));
+    const int journals = FileOpen(SLJRN_FILE, 1);
+    if (!items.ok() || !index.ok() || journals < 0) std::exit(1);
+    std::vector<char> row(SLCASH_NATIVE_LENGTH);
+    for (int n = 0; n < lines; ++n) {
+        char item_ref[24], journal_ref[24];
+        std::snprintf(item_ref, sizeof item_ref, "I%02d%06d", run % 100, n % 1000000);
+        std::snprintf(journal_ref, sizeof journal_ref, "J%02d%06d", run % 100, n % 1000000);
+        slitem_row item{};
+        field_pad(item.account, sizeof item.account, "C0000001");
+        field_pad(item.reference, sizeof item.reference, item_ref);
+        field_set(item.item_type, "INV");
+        item.base_amount = item.currency_amount = item.outstanding = item.outstanding_currency = 10.0;
+        field_set(item.status, "O");
+        field_set(item.control_account, "1100-100");
+        if (dbi_write(items.get(), &item, sizeof item, 0) < 0) std::exit(1);
+        slinvx_row x{};
+        field_pad(x.account, sizeof x.account, "C0000001");
+        field_pad(x.reference, 10, item_ref);
+        if (dbi_write(index.get(), &x, sizeof x, 0) < 0) std::exit(1);
+        std::fill(row.begin(), row.end(), '\0');
+        std::snprintf(row.data(), 31, "%-6.6s%-8.8s%-10.10s/001", name, "C0000001", journal_ref);
+        std::snprintf(row.data() + SLJRN_DATE, 9, "%s", "14/05/26");
+        field_put_double(row.data() + SLJRN_BASE_AMOUNT, -10.0);
+        field_put_double(row.data() + SLJRN_CURRENCY_AMOUNT, -10.0);
+        std::snprintf(row.data() + sljrn_item_at(1), 11, "%s", item_ref);
+        field_put_double(row.data() + sljrn_allocation_at(1), 10.0);
+        std::snprintf(row.data() + SLJRN_POSTED, 2, "N");
+        std::snprintf(row.data() + SLJRN_POSTING_DATE, 9, "%s", "14/05/26");
+        std::snprintf(row.data() + SLJRN_PERIOD, 3, "%s", "05");
+        std::snprintf(row.data() + SLJRN_YEAR, 5, "%s", "2026");
+        slcash_write(journals, row.data(), nullptr, 0);
+        if (errcode < 0) std::exit(1);
+    }
+    FileCloseAll();
+}
+
+// Posts the batch under the scripted screen (F9 and the three pop-ups).
+sl_jrn_outcome post(const char* name, int run) {
+    const std::string script = root + "/script-" + std::to_string(run) + name;
+    { std::ofstream(script) << "F9\nENTER\nENTER\nENTER\n"; }
+    screen_configure(script, root + "/transcript-" + std::to_string(run) + name);
+    return sl_jrn_post(name);
+}
+
+// Posts a batch of lines journals in a process of its own (switches and
+// keys are read once per process).
+bench_timing post_lines(int lines) {
+    company();
+    static int runs = 0;
+    ++runs;
+    return bench_in_child("posting", [&] {
+        if (db_company_open("bench") < 0) _exit(1);
+        // A small batch first, so that the tables are made and opened.
+        char warm[8], name[8];
+        std::snprintf(warm, sizeof warm, "W%05d", runs);
+        std::snprintf(name, sizeof name, "B%05d", runs);
+        batch(warm, runs + 50, 1);
+        if (post(warm, runs) != SL_JRN_POSTED) _exit(2);
+        batch(name, runs, lines);
+        const bench_clock clock;
+        if (post(name, runs) != SL_JRN_POSTED) _exit(3);
+        const bench_timing t = clock.taken();
+        // The last journal of the batch has its item: every one was posted.
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8sJ%02d%06d", "C0000001", runs % 100, lines - 1);
+        const dbi_handle items(dbi_open("sl/slitem.m", 0, 0, 0));
+        if (dbi_read(items.get(), DBI_EQUAL, key, 1, 0, nullptr, 0) < 0) _exit(4);
+        return t;
+    });
+}
+
+bench_timing best_of_three(int lines) { return bench_best_of_three(post_lines, lines); }
+
+void BM_PostJournals(benchmark::State& state) { bench_order_runs(state, taken, best_of_three); }
+BENCHMARK(BM_PostJournals)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench_main(argc, argv, root, [] {
+        if (!taken.count(1000) || !taken.count(2000)) return;
+        char prefix[64];
+        std::snprintf(prefix, sizeof prefix, "1000 lines %.3f s, ", taken[1000].wall);
+        bench_ratio_print(taken, prefix);
+    });
+}

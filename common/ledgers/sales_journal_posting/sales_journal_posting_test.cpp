@@ -1,0 +1,539 @@
+#include "common/ledgers/sales_journal_posting/sales_journal_posting.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/screens/testing/common_test_support.h"
+#include "extensions/sales.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
+#include "platform/screen/screen_state.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
+#include "records/tables/sales_cash_io.h"
+#include "records/testing/backend_company.h"
+#include "tables/cash.h"
+#include "tables/currencies.h"
+#include "tables/ledger_services.h"
+#include "tables/ledger_xrefs.h"
+#include "tables/nominal.h"
+#include "tables/sales_journal.h"
+#include "tables/sales_ledger.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company_env = temp_company();
+
+// The keys of a posting with nominal postings: F9, the two progress
+// pop-ups and the closing one.
+constexpr const char* kPostKeys = "F9\nENTER\nENTER\nENTER\n";
+
+std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+struct allocation_spec {
+    const char* item;
+    double amount;
+};
+
+struct journal_spec {
+    const char* batch;
+    const char* reference;
+    const char* suffix = "/001";
+    double base = 0;
+    double open = 0;
+    std::vector<allocation_spec> allocations = {};
+    const char* account = "C0000001";
+    const char* period = "05";
+    const char* year = "2026";
+};
+
+struct item_view {
+    bool found = false;
+    std::string type, status;
+    double base = 0, outstanding = 0;
+};
+
+class SalesJournalPosting : public BackendCompanyTest {
+protected:
+    void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m", "nl/nltrane.m",
+                              "nl/nljrn.m", "ce/cencur.m", "sl/sljrn.m", "sl/slitem.m", "sl/slinvx.m", "sl/slcust.m",
+                              "ce/cecont.m", "sl/slxref.m", "sl/slxrefr.m"})
+            clear_table(t);
+        const std::pair<const char*, const char*> keys[] = {
+            {"NLCODESTR", "4-3"},   {"NLCCSTR", nullptr},    {"NLACSTR", nullptr},     {"NLPERIOD", "05"},
+            {"NLYEAR", "26"},       {"NLBASECURR", "GBP"},   {"BASECURR", "GBP"},      {"NLCURRTYPE", "01"},
+            {"NLROUNDACC", "9999-999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},     {"NLSEQUENCE", "0000000100"},
+            {"NLSEQGROUP", "0000000500"}, {"NLPDETBAL", "YES"}, {"NLYDETBAL", "YES"},  {"NLADETBAL", "YES"},
+            {"NLADJPRINT", "YES"},  {"NLADJOPEN", "YES"},    {"NLMULTI", nullptr},     {"NLREPTBAL", nullptr},
+            {"NLPOSTZERO", nullptr}, {"NLAUTO", nullptr},    {"CONNLDISCR", nullptr},  {"NLLASTJRN", "000000012 "},
+            {"NL_INSTAL", "YES"},   {"SLNLPOST", "YES"},     {"SLPERIOD", "5"},        {"SLYEAR", "2026"},
+            {"SLCURRTYPE", "01"},   {"SLCONTPOST", "DETAIL"}, {"SLJRNPOST", "NO"},     {"SLMULTCOMP", "NO"},
+            {"SLNLCONTRL", "1100-100"}, {"SLNLJRNACC", "1200-100"}, {"NLGROUPNO", "0000000100"},
+            {"CM_INSTAL", "NO"},    {"SLCONTMETH", "0"},
+        };
+        for (const auto& [k, v] : keys) set_key(k, v);
+        for (const char* c : {"1100", "1100-100", "1200", "1200-100", "9999", "9999-999"}) master(c);
+        currency("GBP");
+        currency_type("01");
+        customer("C0000001");
+        contra("1100-100", "1200-100");
+        remove_work_files();
+        unsetenv("DEBUG");
+        unsetenv("INTPHASE");
+    }
+    void TearDown() override {
+        unsetenv("DEBUG");
+        unsetenv("INTPHASE");
+        BackendCompanyTest::TearDown();
+    }
+
+    static void master(const char* code) {
+        nlmast_row r{};
+        field_set(r.nominal_code, code);
+        field_set(r.description, std::string("Code ") + code);
+        r.direct_posting = 'Y';
+        r.status = ' ';
+        put_row("nl/nlmast.m", r);
+    }
+    static void currency(const char* code) {
+        cencur_row c{};
+        std::memset(&c, ' ', 11);
+        std::memcpy(c.currency_b, code, 3);
+        c.terminator = '\0';
+        field_set(c.description, code);
+        field_set(c.operator_, "*");
+        c.decimals = 2;
+        put_row("ce/cencur.m", c);
+    }
+    static void currency_type(const char* type) {
+        cencur_row c{};
+        std::memset(&c, ' ', 11);
+        std::memcpy(c.currency_type, type, 2);
+        c.terminator = '\0';
+        field_set(c.type_description, "Daily");
+        put_row("ce/cencur.m", c);
+    }
+    static void customer(const char* code) {
+        slcust_row c{};
+        field_set(c.customer, code);
+        field_set(c.name, std::string("Customer ") + code);
+        put_row("sl/slcust.m", c);
+    }
+    static void contra(const char* control, const char* journal) {
+        cecont_row c{};
+        std::snprintf(c.contra_key, sizeof c.contra_key, "%-10.10s", "R");
+        field_set(c.control_account, control);
+        field_set(c.journal_account, journal);
+        put_row("ce/cecont.m", c);
+    }
+
+    // An open item of the customer, with its row in the open invoice index.
+    static void open_item(const char* reference, double open, const char* type = "INV",
+                          const char* account = "C0000001") {
+        slitem_row r{};
+        field_pad(r.account, sizeof r.account, account);
+        field_pad(r.reference, sizeof r.reference, reference);
+        field_set(r.item_type, type);
+        r.base_amount = open;
+        r.currency_amount = open;
+        r.outstanding = open;
+        r.outstanding_currency = open;
+        field_set(r.status, "O");
+        field_set(r.control_account, "1100-100");
+        put_row("sl/slitem.m", r);
+        slinvx_row x{};
+        field_pad(x.account, sizeof x.account, account);
+        field_set(x.reference, pad10(reference));
+        put_row("sl/slinvx.m", x);
+    }
+
+    static std::string pad10(const char* reference) {
+        std::string s(reference);
+        s.resize(10, ' ');
+        return s;
+    }
+
+    static void put_journals(const std::vector<journal_spec>& journals) {
+        const int h = FileOpen(SLJRN_FILE, 1);
+        ASSERT_GE(h, 0);
+        for (const journal_spec& j : journals) {
+            std::vector<char> row(SLCASH_NATIVE_LENGTH);
+            std::snprintf(row.data(), 31, "%-6.6s%-8.8s%-10.10s%s", j.batch, j.account, j.reference, j.suffix);
+            std::snprintf(row.data() + SLJRN_DATE, 9, "%s", "14/05/26");
+            field_put_double(row.data() + SLJRN_BASE_AMOUNT, j.base);
+            field_put_double(row.data() + SLJRN_CURRENCY_AMOUNT, j.base);
+            field_put_double(row.data() + SLJRN_OPEN_AMOUNT, j.open);
+            int p = 0;
+            for (const allocation_spec& a : j.allocations) {
+                ++p;
+                std::snprintf(row.data() + sljrn_item_at(p), 11, "%s", a.item);
+                field_put_double(row.data() + sljrn_allocation_at(p), a.amount);
+            }
+            std::snprintf(row.data() + SLJRN_POSTED, 2, "N");
+            std::snprintf(row.data() + SLJRN_POSTING_DATE, 9, "%s", "14/05/26");
+            std::snprintf(row.data() + SLJRN_PERIOD, 3, "%s", j.period);
+            std::snprintf(row.data() + SLJRN_YEAR, 5, "%s", j.year);
+            slcash_write(h, row.data(), nullptr, 0);
+            ASSERT_GE(errcode, 0) << j.reference << j.suffix;
+        }
+        FileCloseAll();
+    }
+
+    // The posted flags of the batch's rows, in key order.
+    static std::string flags(const char* batch) {
+        const int h = FileOpen(SLJRN_FILE, 0);
+        std::string out;
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-6.6s", batch);
+        std::vector<char> row(SLCASH_NATIVE_LENGTH);
+        dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
+        for (;;) {
+            slcash_read_next(h, key, 0, row.data(), nullptr, 0);
+            if (errcode < 0 || std::strncmp(row.data(), batch, 6) != 0) break;
+            out += row[SLJRN_POSTED];
+        }
+        FileCloseAll();
+        return out;
+    }
+
+    static item_view item(const char* reference, const char* account = "C0000001") {
+        item_view v;
+        const dbi_handle h(dbi_open("sl/slitem.m", 0, 0, 0));
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-10.10s", account, reference);
+        slitem_row r{};
+        if (dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &r, sizeof r) >= 0) {
+            v.found = true;
+            v.type = text(r.item_type, sizeof r.item_type);
+            v.status = text(r.status, sizeof r.status);
+            v.base = r.base_amount;
+            v.outstanding = r.outstanding;
+        }
+        return v;
+    }
+
+    static bool indexed(const char* reference) {
+        const dbi_handle h(dbi_open("sl/slinvx.m", 0, 0, 0));
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", reference);
+        return dbi_read(h.get(), DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
+    }
+
+    static int count_rows(const char* path) {
+        const dbi_handle h(dbi_open(path, 0, 0, 0));
+        if (!h.ok()) return 0;
+        int n = 0;
+        for (int m = DBI_FIRST; dbi_read(h.get(), m, nullptr, 1, 0, nullptr, 0) >= 0; m = DBI_NEXT) ++n;
+        return n;
+    }
+
+    static std::vector<std::filesystem::path> work_files() {
+        std::vector<std::filesystem::path> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(company_env->root()))
+            if (e.path().filename().string().rfind("sln", 0) == 0) out.push_back(e.path());
+        return out;
+    }
+    static void remove_work_files() {
+        for (const auto& p : work_files()) std::filesystem::remove(p);
+    }
+
+    // Posts the batch under the scripted screen in a child; the outcome
+    // (99 when the child ended otherwise) and the transcript.
+    std::pair<int, std::string> post(const char* batch, const std::string& script = kPostKeys) {
+        const child_result r = in_child(
+            [&] {
+                const sl_jrn_outcome o = sl_jrn_post(batch);
+                run_finish_handlers();
+                std::fflush(nullptr);
+                std::_Exit(10 + static_cast<int>(o));
+            },
+            script, company());
+        return {r.status - 10, r.transcript};
+    }
+
+    // The run log, and the work files kept (DEBUG "Y").
+    static std::string log() {
+        std::string text = slurp(runlog_path());
+        for (const auto& f : work_files()) text += f.filename().string() + ":\n" + slurp(f);
+        return text;
+    }
+};
+
+TEST_P(SalesJournalPosting, FixedAccountModeAllocatesClosesAndPostsOneFile) {
+    open_item("INV1", 100.00);
+    put_journals({{"SJ0001", "JNL1", "/001", -100.00, 0, {{"INV1", 100.00}}}});
+    setenv("INTPHASE", "4", 1);
+    setenv("DEBUG", "Y", 1);
+    const auto [outcome, transcript] = post("SJ0001");
+    ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+
+    const item_view j = item("JNL1");
+    ASSERT_TRUE(j.found);
+    EXPECT_EQ(j.type, "JRN");
+    EXPECT_EQ(j.status, "C");
+    EXPECT_DOUBLE_EQ(j.outstanding, 0);
+    const item_view inv = item("INV1");
+    EXPECT_EQ(inv.status, "C");
+    EXPECT_DOUBLE_EQ(inv.outstanding, 0);
+    EXPECT_FALSE(indexed("INV1"));
+    EXPECT_EQ(flags("SJ0001"), "Y");
+    EXPECT_EQ(count_rows("sl/slxref.m"), 1);
+    EXPECT_EQ(key_value("SLJRNPOST"), "YES");
+
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string file = slurp(files[0]);
+    EXPECT_EQ(file.rfind("HEADERSJ0001", 0), 0u) << file;
+    EXPECT_NE(file.find("1100-100        SJ0001"), std::string::npos) << file;
+    EXPECT_NE(file.find("1200-100        SJ0001"), std::string::npos) << file;
+    int lines = 0;
+    for (char c : file) lines += c == '\n';
+    EXPECT_EQ(lines, 3) << file;
+    EXPECT_NE(transcript.find("         1"), std::string::npos) << transcript;
+}
+
+TEST_P(SalesJournalPosting, RejectedTransactionsLeaveNothingAndTheOthersPost) {
+    struct table_case {
+        const char* name;
+        journal_spec journal;
+        const char* log_text;
+    };
+    const table_case cases[] = {
+        {"amount_exceeded", {"SJ0002", "JNL2", "/001", -150.00, 0, {{"INV2", 150.00}}}, "More allocated than is open"},
+        {"no_open_item", {"SJ0002", "JNL3", "/001", -10.00, 0, {{"NOSUCH", 10.00}}}, "No open item"},
+        {"duplicate", {"SJ0002", "JNL4", "/001", -10.00, 0, {{"INV2", 10.00}}}, "Already in the sales ledger"},
+    };
+    open_item("INV2", 100.00);
+    open_item("JNL4", 5.00, "JRN");
+    open_item("INV3", 40.00);
+    std::vector<journal_spec> journals;
+    for (const table_case& c : cases) journals.push_back(c.journal);
+    // A transaction of two lines whose second line is rejected: its first
+    // line's allocation is not made either.
+    journals.push_back({"SJ0002", "JNL5", "/001", -40.00, 0, {{"INV3", 40.00}}});
+    journals.push_back({"SJ0002", "JNL5", "/002", 0, 0, {{"INV2", 500.00}}});
+    // One good transaction after them.
+    journals.push_back({"SJ0002", "JNL6", "/001", -30.00, 0, {{"INV2", 30.00}}});
+    put_journals(journals);
+    const auto [outcome, transcript] = post("SJ0002");
+    ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+    const std::string run_log = log();
+    for (const table_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(run_log.find(c.log_text), std::string::npos) << run_log;
+    }
+    EXPECT_EQ(flags("SJ0002"), "NNNNNY");
+    EXPECT_FALSE(item("JNL2").found);
+    EXPECT_FALSE(item("JNL3").found);
+    EXPECT_FALSE(item("JNL5").found);
+    EXPECT_DOUBLE_EQ(item("INV3").outstanding, 40.00);
+    EXPECT_TRUE(indexed("INV3"));
+    EXPECT_DOUBLE_EQ(item("INV2").outstanding, 70.00);
+    EXPECT_EQ(item("INV2").status, "O");
+    EXPECT_TRUE(indexed("INV2"));
+    EXPECT_EQ(count_rows("sl/slxref.m"), 1);
+    EXPECT_NE(transcript.find("         4"), std::string::npos) << transcript;  // the errors
+}
+
+TEST_P(SalesJournalPosting, EmptyBatchShowsZeroCountsAndSetsTheKey) {
+    const auto [outcome, transcript] = post("SJ0003");
+    ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+    EXPECT_EQ(key_value("SLJRNPOST"), "YES");
+    EXPECT_NE(transcript.find("0.00000"), std::string::npos) << transcript;
+    EXPECT_NE(log().find("Journals posted             0"), std::string::npos) << log();
+}
+
+TEST_P(SalesJournalPosting, FunctionKeyOneLeavesWithoutPosting) {
+    open_item("INV4", 100.00);
+    put_journals({{"SJ0004", "JNL7", "/001", -100.00, 0, {{"INV4", 100.00}}}});
+    const auto [outcome, transcript] = post("SJ0004", "F1\n");
+    EXPECT_EQ(outcome, SL_JRN_LEFT) << transcript;
+    EXPECT_EQ(flags("SJ0004"), "N");
+    EXPECT_FALSE(item("JNL7").found);
+    EXPECT_EQ(key_value("SLJRNPOST"), "NO");
+}
+
+TEST_P(SalesJournalPosting, FirstRowHeldByAnotherProcessIsRecordLocked) {
+    open_item("INV5", 100.00);
+    put_journals({{"SJ0005", "JNL8", "/001", -100.00, 0, {{"INV5", 100.00}}}});
+    char key[40];
+    std::snprintf(key, sizeof key, "%-6.6s%-8.8s%-10.10s/001", "SJ0005", "C0000001", "JNL8");
+    with_row_locked("sl/sljrn.m", key, [&] {
+        const auto [outcome, transcript] = post("SJ0005", "F9\nENTER\n");
+        EXPECT_EQ(outcome, SL_JRN_LOCKED) << transcript;
+        EXPECT_NE(transcript.find("record_locked"), std::string::npos) << transcript;
+    }, company());
+    EXPECT_EQ(flags("SJ0005"), "N");
+    EXPECT_FALSE(item("JNL8").found);
+    EXPECT_EQ(key_value("SLJRNPOST"), "NO");
+    // Once free the batch posts.
+    EXPECT_EQ(post("SJ0005").first, SL_JRN_POSTED);
+    EXPECT_EQ(flags("SJ0005"), "Y");
+}
+
+TEST_P(SalesJournalPosting, ContraModeWritesAFilePerYearAndPeriod) {
+    struct table_case {
+        const char* mode;
+        size_t files;
+        int control_lines;  // lines on the control account in all files
+    };
+    for (const table_case c : {table_case{"DETAIL", 2, 3}, table_case{"BATCH", 2, 2}}) {
+        SCOPED_TRACE(c.mode);
+        clear_table("sl/sljrn.m");
+        clear_table("sl/slitem.m");
+        clear_table("sl/slinvx.m");
+        clear_table("sl/slxref.m");
+        remove_work_files();
+        set_key("SLCONTPOST", c.mode);
+        open_item("INV6", 100.00);
+        open_item("INV7", 100.00);
+        open_item("INV8", 100.00);
+        put_journals({{"SJ0006", "JNL10", "/001", -60.00, 0, {{"INV6", 60.00}}},
+                      {"SJ0006", "JNL11", "/001", -70.00, 0, {{"INV7", 70.00}}},
+                      {"SJ0006", "JNL12", "/001", -80.00, 0, {{"INV8", 80.00}}, "C0000001", "06"}});
+        setenv("DEBUG", "Y", 1);
+        const auto [outcome, transcript] = post("SJ0006");
+        unsetenv("DEBUG");
+        ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+        EXPECT_EQ(flags("SJ0006"), "YYY");
+        EXPECT_DOUBLE_EQ(item("INV6").outstanding, 40.00);
+        EXPECT_EQ(item("JNL12").type, "JRN");
+        const auto files = work_files();
+        ASSERT_EQ(files.size(), c.files);
+        int control = 0;
+        for (const auto& f : files) {
+            const std::string t = slurp(f);
+            EXPECT_EQ(t.rfind("HEADERSJ0006", 0), 0u) << t;
+            for (size_t at = t.find("\n1100-100"); at != std::string::npos; at = t.find("\n1100-100", at + 1)) ++control;
+        }
+        EXPECT_EQ(control, c.control_lines);
+        EXPECT_EQ(key_value("SLJRNPOST"), "YES");
+    }
+}
+
+TEST_P(SalesJournalPosting, KilledRunLeavesTheBatchUnpostedAndTheNextRunPostsOnce) {
+    for (int i = 0; i < 10; ++i) {
+        const std::string inv = "INVK" + std::to_string(i);
+        open_item(inv.c_str(), 50.00);
+    }
+    std::vector<journal_spec> journals;
+    std::vector<std::string> refs, invs;
+    for (int i = 0; i < 10; ++i) {
+        refs.push_back("JNLK" + std::to_string(i));
+        invs.push_back("INVK" + std::to_string(i));
+    }
+    for (int i = 0; i < 10; ++i)
+        journals.push_back({"SJ0007", refs[static_cast<size_t>(i)].c_str(), "/001", -50.00, 0,
+                            {{invs[static_cast<size_t>(i)].c_str(), 50.00}}});
+    put_journals(journals);
+    const int transactions = count_rows("nl/nltran.m");
+    // With SLJRNPOST held elsewhere the run waits at its very end, every
+    // item, cross reference and nominal posting made, when it is killed.
+    with_row_locked("sysdir.m", "SLJRNPOST", [&] {
+        const auto dir = company_env->root();
+        const std::string script = (dir / "kill-script").string();
+        const std::string transcript = (dir / "kill-transcript").string();
+        { std::ofstream(script) << kPostKeys; }
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open(company());
+            screen_configure(script, transcript);
+            unsetenv("SLEEP");
+            sl_jrn_post("SJ0007");
+            _exit(0);
+        }
+        sleep(4);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << slurp(transcript);
+        // It was killed after the nominal posting, waiting for the key.
+        EXPECT_NE(slurp(transcript).find("Posting to the nominal ledger"), std::string::npos) << slurp(transcript);
+        db_company_open(company());
+    }, company());
+    EXPECT_EQ(flags("SJ0007"), std::string(10, 'N'));
+    EXPECT_FALSE(item("JNLK0").found);
+    EXPECT_DOUBLE_EQ(item("INVK0").outstanding, 50.00);
+    EXPECT_TRUE(indexed("INVK9"));
+    EXPECT_EQ(count_rows("sl/slxref.m"), 0);
+    EXPECT_EQ(count_rows("nl/nltran.m"), transactions);
+    EXPECT_EQ(key_value("SLJRNPOST"), "NO");
+
+    ASSERT_EQ(post("SJ0007").first, SL_JRN_POSTED) << log();
+    EXPECT_EQ(flags("SJ0007"), std::string(10, 'Y'));
+    EXPECT_EQ(count_rows("sl/slxref.m"), 10);
+    const int after = count_rows("nl/nltran.m");
+    EXPECT_GT(after, transactions);
+    // A second run posts nothing more.
+    ASSERT_EQ(post("SJ0007").first, SL_JRN_POSTED);
+    EXPECT_EQ(count_rows("sl/slxref.m"), 10);
+    EXPECT_EQ(count_rows("nl/nltran.m"), after);
+}
+
+TEST_P(SalesJournalPosting, TwoProcessesPostingTheBatchAtOncePostItOnce) {
+    std::vector<std::string> refs, invs;
+    for (int i = 0; i < 8; ++i) {
+        refs.push_back("JNLT" + std::to_string(i));
+        invs.push_back("INVT" + std::to_string(i));
+        open_item(invs.back().c_str(), 20.00);
+    }
+    std::vector<journal_spec> journals;
+    for (int i = 0; i < 8; ++i)
+        journals.push_back({"SJ0008", refs[static_cast<size_t>(i)].c_str(), "/001", -20.00, 0,
+                            {{invs[static_cast<size_t>(i)].c_str(), 20.00}}});
+    put_journals(journals);
+    const auto dir = company_env->root();
+    dbi_shutdown();
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        const std::string script = (dir / ("two-script-" + std::to_string(p))).string();
+        { std::ofstream(script) << kPostKeys; }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open(company());
+            screen_configure(script, (dir / ("two-transcript-" + std::to_string(p))).string());
+            sl_jrn_post("SJ0008");
+            run_finish_handlers();
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) waitpid(pid, nullptr, 0);
+    db_company_open(company());
+    // Whichever process got there, each journal is posted once; a second
+    // run finds nothing left.
+    EXPECT_EQ(flags("SJ0008"), std::string(8, 'Y')) << log();
+    ASSERT_EQ(post("SJ0008").first, SL_JRN_POSTED);
+    EXPECT_EQ(flags("SJ0008"), std::string(8, 'Y'));
+    EXPECT_EQ(count_rows("sl/slxref.m"), 8);
+    int journal_items = 0;
+    for (const std::string& r : refs) journal_items += item(r.c_str()).found ? 1 : 0;
+    EXPECT_EQ(journal_items, 8);
+    for (const std::string& i : invs) EXPECT_DOUBLE_EQ(item(i.c_str()).outstanding, 0) << i;
+}
+
+BACKEND_TESTS(SalesJournalPosting);
+
+}  // namespace
