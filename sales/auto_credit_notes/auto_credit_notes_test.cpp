@@ -3,6 +3,9 @@
 // copies and links of the orders, the run's collection and its sales
 // journals with their batch numbers.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,12 +23,17 @@
 #include "platform/base/dates.h"
 #include "platform/base/messages.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/screen_state.h"
 #include "records/access/record_access.h"
 #include "records/tables/sales_cash_io.h"
 #include "records/testing/backend_company.h"
 #include "sales/auto_credit_notes/auto_credit_notes.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/cost_helpers.h"
+#include "tables/calendar.h"
+#include "tables/currencies.h"
+#include "tables/nominal.h"
+#include "tables/sales_journal.h"
 #include "tables/sales_ledger.h"
 
 namespace {
@@ -481,7 +489,7 @@ TEST_P(AutoCreditNotes, JournalBatchesHoldAtMost999Lines) {
         }
         acn_journal(path);
         dbi_drop(path.c_str(), 0, 0);
-    }, "F9\nF9\n");
+    }, "F9\nENTER\nENTER\nF9\nENTER\nENTER\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     const std::vector<std::string> rows = journal_rows();
     ASSERT_EQ(rows.size(), 1000u);
@@ -530,5 +538,186 @@ TEST_P(AutoCreditNotes, EmptyWorkTableJournalsNothing) {
 }
 
 BACKEND_TESTS(AutoCreditNotes);
+
+// ---------------------------------------------------------------- posting the journals
+
+// The keys of a journal posting with nominal postings: F9, the two
+// progress pop-ups and the closing one.
+constexpr const char* kPostKeys = "F9\nENTER\nENTER\nENTER\n";
+
+// The journals posted for real: the sales ledger with its nominal accounts
+// in fixed-account mode, an invoice and the credit note that credits it,
+// both open.
+class AcnJournalPosting : public AutoCreditNotes {
+protected:
+    void SetUp() override {
+        AutoCreditNotes::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m", "nl/nltrane.m",
+                              "nl/nljrn.m", "ce/cencur.m", "sl/slinvx.m", "sl/slxref.m", "sl/slxrefr.m", "ce/cecaldr.m"})
+            clear_table(t);
+        const std::pair<const char*, const char*> keys[] = {
+            {"NLCODESTR", "4-3"},   {"NLCCSTR", nullptr},    {"NLACSTR", nullptr},     {"NLPERIOD", "12"},
+            {"NLYEAR", "26"},       {"NLBASECURR", "GBP"},   {"BASECURR", "GBP"},      {"NLCURRTYPE", "01"},
+            {"NLROUNDACC", "9999-999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},     {"NLSEQUENCE", "0000000100"},
+            {"NLSEQGROUP", "0000000500"}, {"NLPDETBAL", "YES"}, {"NLYDETBAL", "YES"},  {"NLADETBAL", "YES"},
+            {"NLADJPRINT", "YES"},  {"NLADJOPEN", "YES"},    {"NLMULTI", nullptr},     {"NLREPTBAL", nullptr},
+            {"NLPOSTZERO", nullptr}, {"NLAUTO", nullptr},    {"CONNLDISCR", nullptr},  {"NLLASTJRN", "000000012 "},
+            {"NL_INSTAL", "YES"},   {"SLNLPOST", "YES"},     {"SLPERIOD", "12"},       {"SLYEAR", "2026"},
+            {"SLCURRTYPE", "01"},   {"SLCONTPOST", "DETAIL"}, {"SLJRNPOST", "NO"},     {"SLMULTCOMP", "NO"},
+            {"SLNLCONTRL", "1100-100"}, {"SLNLJRNACC", "1200-100"}, {"NLGROUPNO", "0000000100"},
+            {"CM_INSTAL", "NO"},    {"SLCONTMETH", "0"},     {"FINPERCAL", "FIN"},
+        };
+        for (const auto& [k, v] : keys) set_key(k, v);
+        for (const char* code : {"1100", "1100-100", "1200", "1200-100", "9999", "9999-999"}) {
+            nlmast_row r{};
+            field_set(r.nominal_code, code);
+            field_set(r.description, std::string("Code ") + code);
+            r.direct_posting = 'Y';
+            r.status = ' ';
+            put_row("nl/nlmast.m", r);
+        }
+        cencur_row c{};
+        std::memset(&c, ' ', 11);
+        std::memcpy(c.currency_b, "GBP", 3);
+        c.terminator = '\0';
+        field_set(c.description, "GBP");
+        field_set(c.operator_, "*");
+        c.decimals = 2;
+        put_row("ce/cencur.m", c);
+        cencur_row t{};
+        std::memset(&t, ' ', 11);
+        std::memcpy(t.currency_type, "01", 2);
+        t.terminator = '\0';
+        field_set(t.type_description, "Daily");
+        put_row("ce/cencur.m", t);
+        // The financial period of today.
+        const std::string day = datconv4(today());
+        cecaldr_row period{};
+        field_pad(period.calendar, sizeof period.calendar, "FIN");
+        field_pad(period.year, sizeof period.year, day.substr(6, 4));
+        field_pad(period.period, sizeof period.period, day.substr(3, 2));
+        field_pad(period.calendar2, sizeof period.calendar2, "FIN");
+        field_pad(period.start_date, sizeof period.start_date, day.substr(6, 4) + day.substr(3, 2) + "01");
+        put_row("ce/cecaldr.m", period);
+        slcust_row customer{};
+        field_set(customer.customer, "C0000001");
+        field_set(customer.name, "Customer C0000001");
+        put_row("sl/slcust.m", customer);
+        open_item("INV1", 150, "INV");
+        open_item("CRN1", -150, "CRN");
+        setenv("INTPHASE", "4", 1);
+    }
+    void TearDown() override {
+        unsetenv("INTPHASE");
+        AutoCreditNotes::TearDown();
+    }
+
+    static void open_item(const char* reference, double open, const char* type) {
+        slitem_row r{};
+        field_pad(r.account, sizeof r.account, "C0000001");
+        field_pad(r.reference, sizeof r.reference, reference);
+        field_set(r.item_type, type);
+        r.base_amount = r.currency_amount = r.outstanding = r.outstanding_currency = open;
+        field_set(r.status, "O");
+        field_set(r.control_account, "1100-100");
+        put_row("sl/slitem.m", r);
+        slinvx_row x{};
+        field_pad(x.account, sizeof x.account, "C0000001");
+        field_pad(x.reference, 10, reference);
+        put_row("sl/slinvx.m", x);
+    }
+    static slitem_row item(const char* reference) {
+        slitem_row r{};
+        const dbi_handle h(dbi_open("sl/slitem.m", 0, 0, 0));
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", reference);
+        dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &r, sizeof r);
+        return r;
+    }
+    // A work table with the pair of the credit note CRN1 crediting INV1.
+    static std::string work_table() {
+        std::string path;
+        EXPECT_EQ(acn_work_table_create(path), 0);
+        char row[ACN_WORK_ROW_BYTES] = {};
+        field_set(row, 10, "C0000001");
+        field_set(row + 10, 12, "CRN1");
+        field_set(row + 22, 12, "INV1");
+        field_put_double(row + 34, 150);
+        const dbi_handle work(dbi_open(path.c_str(), 1, 0, 1));
+        EXPECT_GE(dbi_write(work.get(), row, sizeof row, 0), 0);
+        return path;
+    }
+    static std::string flags() {
+        std::string out;
+        for (const std::string& row : journal_rows()) out += row[SLJRN_POSTED];
+        return out;
+    }
+};
+
+// The journal of a credit note sets it against the invoice it credits:
+// both items closed by one posting of its own batch.
+TEST_P(AcnJournalPosting, JournalClosesTheInvoiceAndItsCreditNote) {
+    const child_result r = child([] {
+        const std::string path = work_table();
+        EXPECT_EQ(acn_journal(path), 1);
+        dbi_drop(path.c_str(), 0, 0);
+    }, kPostKeys);
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    EXPECT_EQ(flags(), "Y") << slurp(runlog_path());
+    EXPECT_DOUBLE_EQ(item("INV1").outstanding, 0);
+    EXPECT_DOUBLE_EQ(item("CRN1").outstanding, 0);
+    EXPECT_EQ(item("INV1").status[0], 'C');
+    EXPECT_EQ(item("CRN1").status[0], 'C');
+    EXPECT_EQ(key_value("SLLASTJRN"), "0001");
+}
+
+// A run killed while it posts the batch leaves its lines whole and
+// unposted and neither item touched; the next run posts the batch it left,
+// once.
+TEST_P(AcnJournalPosting, BatchOfAKilledRunIsPostedOnceByTheNext) {
+    // With SLJRNPOST held elsewhere the posting waits at its very end,
+    // every item and cross reference made, when it is killed.
+    with_row_locked("sysdir.m", "SLJRNPOST", [&] {
+        const fs::path dir = temp_company()->root();
+        const std::string script = (dir / "acn-kill-script").string();
+        const std::string transcript = (dir / "acn-kill-transcript").string();
+        { std::ofstream(script) << kPostKeys; }
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open(company());
+            screen_configure(script, transcript);
+            unsetenv("SLEEP");
+            acn_journal(work_table());
+            _exit(0);
+        }
+        sleep(4);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << slurp(transcript);
+        db_company_open(company());
+    }, company());
+    EXPECT_EQ(flags(), "N");
+    EXPECT_DOUBLE_EQ(item("INV1").outstanding, 150);
+    EXPECT_DOUBLE_EQ(item("CRN1").outstanding, -150);
+    EXPECT_EQ(key_value("SLJRNPOST"), "NO");
+
+    const auto left = [&](int expected) {
+        const child_result r = child([&] { EXPECT_EQ(acn_post_left_batches(), expected); }, kPostKeys);
+        EXPECT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    };
+    left(1);
+    EXPECT_EQ(flags(), "Y");
+    EXPECT_DOUBLE_EQ(item("INV1").outstanding, 0);
+    EXPECT_DOUBLE_EQ(item("CRN1").outstanding, 0);
+    EXPECT_NE(slurp(runlog_path()).find(fmsg("acn_batch_left_posted", "SJ0001")), std::string::npos);
+    left(0);
+    EXPECT_EQ(flags(), "Y");
+}
+
+BACKEND_TESTS(AcnJournalPosting);
 
 }  // namespace
