@@ -456,6 +456,31 @@ TEST_P(AutoCreditNotes, NextJournalBatchRefusedWithoutItsKey) {
     refused("system_key_invalid");
 }
 
+// Every number of the series has journal rows: the search stops after
+// one cycle with "numbers_exhausted", and the key keeps its value.
+TEST_P(AutoCreditNotes, NextJournalBatchStopsAfterOneCycle) {
+    set_key("SLLASTJRN", "0500");
+    {
+        const dbi_handle table(dbi_open("sl/sljrn.m", 1, 0, 1));
+        dbi_transaction transaction;
+        for (int n = 1; n <= 9999; ++n) {
+            char row[SLCASH_NATIVE_LENGTH] = {};
+            std::snprintf(row, 30, "SJ%04d%-8.8s%-10.10s/001", n, "C1", "X/001");
+            slcash_write(table.get(), row, nullptr, 0);
+            ASSERT_GE(errcode, 0) << n;
+        }
+        ASSERT_EQ(transaction.commit(), 0);
+    }
+    const child_result r = child([] {
+        char batch[8] = {};
+        const dbi_handle table(dbi_open("sl/sljrn.m", 0, 0, 0));
+        EXPECT_EQ(acn_next_journal_batch(batch, table.get()), 0);
+    }, "ENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP numbers_exhausted (\"SLLASTJRN\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(key_value("SLLASTJRN"), "0500");
+}
+
 // ---------------------------------------------------------------- journals
 
 // The work rows of a run become journal lines of at most 999 a batch:
