@@ -279,8 +279,12 @@ int acn_copy_lines(const char* source, const char* target, const char* mode, con
     (void)target_header;
     order_table lines("opdet.m");
     if (!lines.ok()) return -1;
+    // The line history and charge repository are kept with DA0514 only.
     const bool charges = using_project("DA0514", 0) != 0;
-    order_table history(charges ? "opdeth.m" : "opdet.m");
+    dbi_handle history;
+    char history_path[512];
+    if (charges && buildpath(history_path, "OPFILESDD", "opdeth.m")) history.reset(dbi_open(history_path, 1, 0, 1));
+    if (charges && !history.ok()) return -1;
     const bool reinvoice = std::strcmp(mode, "AINV") == 0;
     const std::string line_code = text_of(target_x.return_reason);
     dbi_transaction transaction;
