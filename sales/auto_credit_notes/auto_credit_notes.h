@@ -27,10 +27,12 @@ struct invoice_run_context;
 // an automatic credit note or is a consolidated invoice ('O') is refused
 // with "invalid_orig_inv" and the number asked again. Accepted, credit
 // (keeping its own order number) becomes the copy of the invoiced order
-// (acn_copy_header) and the invoiced order is rewritten pointing at the
-// credit note, in one transaction. -1 then; 0 when the clerk left or the
-// invoiced order could not be rewritten (nothing changed). handle: the
-// caller's ophead.m (-1: the record layer's slot).
+// (acn_copy_header) and the invoiced order, read with lock, is rewritten
+// pointing at the credit note (the caller writes the credit note). -1
+// then; 0 when the clerk left or the invoiced order could not be rewritten
+// ("acn_link_failed"; nothing changed). handle: the caller's ophead.m (-1:
+// one of this unit's own). The form is of application
+// "op"/"auto_credit_notes", selected for the choice and given back after.
 int acn_from_invoice(int handle, ophead_row& credit, ophead_x& credit_x);
 
 // -1 when the order's invoice has a sales-ledger item that is not cleared
