@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/sequence_keys.h"
 #include "records/catalogue/system_keys.h"
@@ -57,6 +59,9 @@ namespace {
 constexpr int kItemFile = 76;  // slitem.m
 constexpr int kItemExt = 187;
 constexpr int kLineKey = 30;   // the transaction key and the line suffix
+// The slot of the run's own handles of sljrn.m, slitem.m and slinvx.m,
+// closed at its end: not the slots its callers write the journals through.
+constexpr int kSlot = 3;
 
 using row_bytes = std::vector<char>;
 
@@ -406,6 +411,9 @@ enum class outcome { posted, skipped };
 // posting changes them between this check and the update. Nothing is
 // written here.
 bool check_items(run_state& r, transaction& t) {
+    // What the transaction allocates to each item so far: two allocations
+    // to one item together must not be more than is open of it.
+    std::map<std::string, double> allocated;
     for (size_t l = 0; l < t.lines.size(); ++l) {
         for (int p = 1; p <= SLJRN_ITEMS; ++p) {
             const std::string reference = text_at(t.lines[l], sljrn_item_at(p), 11);
@@ -426,7 +434,9 @@ bool check_items(run_state& r, transaction& t) {
             if (t.item_control.empty() && !control.empty()) t.item_control = control;
             const double amount = pellround(double_at(t.lines[l], sljrn_allocation_at(p)), r.s.local_dec, 0);
             const double open = pellround(item.outstanding, r.s.local_dec, 0);
-            if ((open > 0 && amount > open) || (open < 0 && amount < open)) {
+            double& total = allocated[reference];
+            total = pellround(total + amount, r.s.local_dec, 0);
+            if ((open > 0 && total > open) || (open < 0 && total < open)) {
                 printfld("amount_exceeded", "customer_num", shown(t.account), "item_num", shown(t.reference));
                 ++r.errors;
                 return false;
@@ -482,9 +492,8 @@ void summary_add(run_state& r, const transaction& t, const row_bytes& line, cons
 }
 
 // The summary pass (contra mode): each allocation from the item's control
-// account to the transaction's journal account. The sum of the amounts.
-double summary_pass(run_state& r, transaction& t, std::string* fallback_out) {
-    double sum = 0;
+// account to the transaction's journal account.
+void summary_pass(run_state& r, transaction& t, std::string* fallback_out) {
     std::string fallback = t.control;
     const std::string own_contra = text_at(t.lines.front(), SLJRN_CONTRA_CODE, 4);
     for (const allocation& a : t.allocations) {
@@ -517,10 +526,8 @@ double summary_pass(run_state& r, transaction& t, std::string* fallback_out) {
         const row_bytes& line = t.lines[static_cast<size_t>(a.line)];
         summary_add(r, t, line, control, a.amount);
         summary_add(r, t, line, t.journal, -a.amount);
-        sum += a.amount;
     }
     *fallback_out = fallback;
-    return sum;
 }
 
 // The journal's own item, type "JRN".
@@ -585,7 +592,7 @@ void write_journal_item(run_state& r, transaction& t, const std::string& fallbac
 
 // The update pass: each allocated item reduced, closed when nothing is
 // open, its letters settled and its slinvx.m row erased when closed.
-void update_items(run_state& r, transaction& t, const std::string& fallback) {
+void update_items(run_state& r, transaction& t) {
     const bool base_currency = t.currency.empty();
     for (const allocation& a : t.allocations) {
         const std::string key = item_key(t.account, a.reference);
@@ -642,7 +649,11 @@ void update_items(run_state& r, transaction& t, const std::string& fallback) {
         if (closed) {
             char k[RECORD_KEY_MAX + 1] = {};
             std::memcpy(k, key.data(), key.size());
-            const int found = ARead(r.invx, DBI_EQUAL, k, 1, 1, nullptr, 0);
+            // The index row is held only while another posting erases it:
+            // waited for as every row lock is.
+            row_lock_policy policy;
+            policy.give_up = [&] { printfld("run_error", "error_text", fmsg("index_locked", rtrimmed(key))); };
+            const int found = wait_for_row_lock(r.invx, DBI_EQUAL, k, 1, nullptr, 0, policy);
             if (found >= 0 && AErase(r.invx) < 0) throw run_failure{fmsg("index_erase_failed", a.reference, errcode)};
             if (found < 0 && found != MISSING && found != ENDFILE)
                 throw run_failure{fmsg("index_erase_failed", a.reference, found)};
@@ -658,7 +669,6 @@ void update_items(run_state& r, transaction& t, const std::string& fallback) {
         }
         if (ws < 0) throw run_failure{fmsg("item_write_failed", a.reference, ws)};
     }
-    (void)fallback;
 }
 
 // The lines marked posted with the batch date (and in contra mode the
@@ -751,19 +761,22 @@ outcome post_transaction(run_state& r, const std::string& key) {
 
     // From here on the transaction is written whole or the run fails.
     std::string fallback = t.control;
-    double allocated = 0;
-    if (r.s.contra_mode) allocated = summary_pass(r, t, &fallback);
+    if (r.s.contra_mode) summary_pass(r, t, &fallback);
     write_journal_item(r, t, fallback);
     if (sl_jrn_line(r.jrn, t.key.c_str(), r.items) != 0)
         throw run_failure{fmsg("xref_write_failed", shown(t.reference), errcode)};
     r.total = pellround(r.total + double_at(first, SLJRN_BASE_AMOUNT), r.s.local_dec, 0);
+    // What stays open on the journal's own item moves the control account
+    // as well, so that it follows the customer's items: the allocations
+    // took their own amounts off it above, and taking them off again here
+    // would leave it wrong by their sum.
     const double open = double_at(first, SLJRN_OPEN_AMOUNT);
     if (r.s.contra_mode && pellround(open, r.s.local_dec, 0) != 0) {
-        const double d = open - allocated;
+        const double d = pellround(open, r.s.local_dec, 0);
         summary_add(r, t, first, t.journal, d);
         summary_add(r, t, first, t.control, -d);
     }
-    update_items(r, t, fallback);
+    update_items(r, t);
     mark_lines(r, t);
     release(r);
     return outcome::posted;
@@ -804,9 +817,9 @@ void close_tables(run_state& r) {
         if (*h >= 0) dbi_close(*h, 0);
         *h = -1;
     }
-    FileClose(SLINVX_FILE, 1);
-    FileClose(kItemFile, 1);
-    FileClose(SLJRN_FILE, 1);
+    FileClose(SLINVX_FILE, kSlot);
+    FileClose(kItemFile, kSlot);
+    FileClose(SLJRN_FILE, kSlot);
     r.invx = r.items = r.jrn = -1;
     cencur_file(2, 0);
 }
@@ -877,9 +890,9 @@ sl_jrn_outcome sl_jrn_post(const char* batch) {
         return SL_JRN_LEFT;
     }
 
-    r.jrn = FileOpen(SLJRN_FILE, 1);
-    r.items = FileOpen(kItemFile, 1);
-    r.invx = FileOpen(SLINVX_FILE, 1);
+    r.jrn = FileOpen(SLJRN_FILE, kSlot);
+    r.items = FileOpen(kItemFile, kSlot);
+    r.invx = FileOpen(SLINVX_FILE, kSlot);
     cencur_file(1, 0);
     if (r.s.contra_mode) AOpen(path_in("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.cust, 0, 0);
     if (r.s.contra_mode && r.s.nl_post)

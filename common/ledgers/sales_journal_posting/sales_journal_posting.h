@@ -15,8 +15,9 @@
 //
 // Journal rows are rows of the sales cash layout (records/tables/
 // sales_cash_io.h, struct sljrn_row of tables/cash.h): write them with
-// slcash_write(handle, row, nullptr, 0) on a handle of SLJRN_FILE. The
-// fields the run reads are at the offsets below.
+// slcash_write(handle, row, nullptr, 0) on a handle of SLJRN_FILE (the run
+// reads and closes its own handles in slot 3, so any other slot of the
+// caller stays open). The fields the run reads are at the offsets below.
 #pragma once
 
 struct slitem_row;
@@ -75,8 +76,9 @@ enum sl_jrn_outcome {
 // log on print form "sys_form1". A run that fails after it began writing
 // (a failed write, a refused posting file) aborts the transaction, the
 // caller's too when one was open, and answers SL_JRN_STOPPED; the other
-// outcomes leave the caller's transaction open. The caller's application
-// context is left at "sl"/"journal_entry".
+// outcomes leave the caller's transaction open. The run works under the
+// application context "sl"/"journal_entry" (selected again after the
+// nominal posting); the caller's context is restored on return.
 sl_jrn_outcome sl_jrn_post(const char* batch);
 
 // Pops up the text of a stopping failure: 1 "nlfile_not_available", 2

@@ -7,20 +7,25 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/sales.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/screen_state.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
@@ -33,6 +38,9 @@
 #include "tables/nominal.h"
 #include "tables/sales_journal.h"
 #include "tables/sales_ledger.h"
+#include "tables/vat.h"
+#include "tables/vat_register.h"
+#include "tables/vat_registers.h"
 
 namespace {
 
@@ -62,6 +70,18 @@ struct journal_spec {
     const char* period = "05";
     const char* year = "2026";
 };
+
+// The sum of the base amounts (columns 55 to 74) of the posting lines of
+// a work file that begin with code and reference.
+double posted_sum(const std::string& file, const std::string& start) {
+    double sum = 0;
+    size_t from = 0;
+    for (size_t end; (end = file.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = file.substr(from, end - from);
+        if (line.rfind(start, 0) == 0 && line.size() > 74) sum += std::atof(line.substr(54, 20).c_str());
+    }
+    return sum;
+}
 
 struct item_view {
     bool found = false;
@@ -103,7 +123,24 @@ protected:
     void TearDown() override {
         unsetenv("DEBUG");
         unsetenv("INTPHASE");
+        if (projects_changed_) installed({});
         BackendCompanyTest::TearDown();
+    }
+
+    // The installed projects of the company, seen at once by this process
+    // and the children it starts.
+    void installed(std::initializer_list<const char*> codes) {
+        static int changes = 0;
+        projects_changed_ = codes.size() > 0;
+        const std::filesystem::path file = db_company_dir(company()) + "projects";
+        {
+            std::ofstream out(file);
+            for (const char* c : codes) out << c << "\n";
+        }
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                                   std::chrono::seconds(10 * ++changes));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        using_forget_kept();
     }
 
     static void master(const char* code) {
@@ -271,6 +308,8 @@ protected:
     }
 
     // The run log, and the work files kept (DEBUG "Y").
+    bool projects_changed_ = false;
+
     static std::string log() {
         std::string text = slurp(runlog_path());
         for (const auto& f : work_files()) text += f.filename().string() + ":\n" + slurp(f);
@@ -311,6 +350,53 @@ TEST_P(SalesJournalPosting, FixedAccountModeAllocatesClosesAndPostsOneFile) {
     EXPECT_NE(transcript.find("         1"), std::string::npos) << transcript;
 }
 
+TEST_P(SalesJournalPosting, PostsInsideTheCallersTransaction) {
+    // As the automatic credit notes call it: journal rows written and the
+    // batch posted in the caller's own transaction, kept by its commit.
+    open_item("INV16", 100.00);
+    const child_result r = in_child(
+        [] {
+            dbi_transaction txn;
+            put_journals({{"SJ0013", "JNL50", "/001", -100.00, 0, {{"INV16", 100.00}}}});
+            EXPECT_EQ(sl_jrn_post("SJ0013"), SL_JRN_POSTED);
+            EXPECT_EQ(dbi_intrans(), 1);
+            EXPECT_EQ(txn.commit(), 0);
+        },
+        kPostKeys, company());
+    EXPECT_EQ(r.status, 0) << r.transcript << log();
+    EXPECT_EQ(flags("SJ0013"), "Y");
+    EXPECT_EQ(item("INV16").status, "C");
+    EXPECT_EQ(item("JNL50").type, "JRN");
+    EXPECT_EQ(key_value("SLJRNPOST"), "YES");
+}
+
+TEST_P(SalesJournalPosting, AJournalOfNothingMatchesACreditNoteWithItsInvoiceInBothModes) {
+    // As the automatic credit notes write them: no amount of its own, the
+    // invoice and the credit note set against each other.
+    for (const char* intphase : {"", "4"}) {
+        SCOPED_TRACE(intphase);
+        clear_table("sl/sljrn.m");
+        clear_table("sl/slitem.m");
+        clear_table("sl/slinvx.m");
+        if (*intphase) setenv("INTPHASE", intphase, 1);
+        else unsetenv("INTPHASE");
+        open_item("INV20", 117.50);
+        open_item("CRN20", -117.50, "CRN");
+        put_journals({{"SJ0015", "SJ0015/001", "/001", 0, 0, {{"INV20", 117.50}, {"CRN20", -117.50}}}});
+        const auto [outcome, transcript] = post("SJ0015");
+        ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+        EXPECT_EQ(flags("SJ0015"), "Y") << log();
+        EXPECT_EQ(item("INV20").status, "C");
+        EXPECT_EQ(item("CRN20").status, "C");
+        EXPECT_FALSE(indexed("INV20"));
+        const item_view j = item("SJ0015/001");
+        EXPECT_EQ(j.type, "JRN");
+        EXPECT_EQ(j.status, "C");
+        EXPECT_EQ(key_value("SLJRNPOST"), "YES");
+        set_key("SLJRNPOST", "NO");
+    }
+}
+
 TEST_P(SalesJournalPosting, RejectedTransactionsLeaveNothingAndTheOthersPost) {
     struct table_case {
         const char* name;
@@ -333,6 +419,9 @@ TEST_P(SalesJournalPosting, RejectedTransactionsLeaveNothingAndTheOthersPost) {
     journals.push_back({"SJ0002", "JNL5", "/002", 0, 0, {{"INV2", 500.00}}});
     // One good transaction after them.
     journals.push_back({"SJ0002", "JNL6", "/001", -30.00, 0, {{"INV2", 30.00}}});
+    // Two allocations to one item that together are more than is open.
+    open_item("INV15", 100.00);
+    journals.push_back({"SJ0002", "JNL60", "/001", -120.00, 0, {{"INV15", 60.00}, {"INV15", 60.00}}});
     put_journals(journals);
     const auto [outcome, transcript] = post("SJ0002");
     ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
@@ -341,7 +430,8 @@ TEST_P(SalesJournalPosting, RejectedTransactionsLeaveNothingAndTheOthersPost) {
         SCOPED_TRACE(c.name);
         EXPECT_NE(run_log.find(c.log_text), std::string::npos) << run_log;
     }
-    EXPECT_EQ(flags("SJ0002"), "NNNNNY");
+    EXPECT_EQ(flags("SJ0002"), "NNNNNYN");
+    EXPECT_DOUBLE_EQ(item("INV15").outstanding, 100.00);
     EXPECT_FALSE(item("JNL2").found);
     EXPECT_FALSE(item("JNL3").found);
     EXPECT_FALSE(item("JNL5").found);
@@ -351,7 +441,7 @@ TEST_P(SalesJournalPosting, RejectedTransactionsLeaveNothingAndTheOthersPost) {
     EXPECT_EQ(item("INV2").status, "O");
     EXPECT_TRUE(indexed("INV2"));
     EXPECT_EQ(count_rows("sl/slxref.m"), 1);
-    EXPECT_NE(transcript.find("         4"), std::string::npos) << transcript;  // the errors
+    EXPECT_NE(transcript.find("         5"), std::string::npos) << transcript;  // the errors
 }
 
 TEST_P(SalesJournalPosting, EmptyBatchShowsZeroCountsAndSetsTheKey) {
@@ -388,6 +478,104 @@ TEST_P(SalesJournalPosting, FirstRowHeldByAnotherProcessIsRecordLocked) {
     // Once free the batch posts.
     EXPECT_EQ(post("SJ0005").first, SL_JRN_POSTED);
     EXPECT_EQ(flags("SJ0005"), "Y");
+}
+
+TEST_P(SalesJournalPosting, TransactionWhoseFirstLineIsHeldStaysUnpostedWhole) {
+    open_item("INV9", 100.00);
+    open_item("INV10", 100.00);
+    put_journals({{"SJ0009", "JNL20", "/001", -10.00, 0, {{"INV9", 10.00}}},
+                  {"SJ0009", "JNL21", "/001", -20.00, 0, {{"INV10", 15.00}}},
+                  {"SJ0009", "JNL21", "/002", 0, 0, {{"INV9", 5.00}}},
+                  {"SJ0009", "JNL22", "/001", -30.00, 0, {{"INV10", 30.00}}}});
+    char key[40];
+    std::snprintf(key, sizeof key, "%-6.6s%-8.8s%-10.10s/001", "SJ0009", "C0000001", "JNL21");
+    with_row_locked("sl/sljrn.m", key, [&] {
+        const auto [outcome, transcript] = post("SJ0009");
+        EXPECT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+    }, company());
+    EXPECT_EQ(flags("SJ0009"), "YNNY");
+    EXPECT_FALSE(item("JNL21").found);
+    EXPECT_DOUBLE_EQ(item("INV9").outstanding, 90.00);
+    EXPECT_DOUBLE_EQ(item("INV10").outstanding, 70.00);
+    EXPECT_NE(log().find("Journal JNL21 of customer C0000001 is in use"), std::string::npos) << log();
+    // The next run posts it, both lines.
+    ASSERT_EQ(post("SJ0009").first, SL_JRN_POSTED);
+    EXPECT_EQ(flags("SJ0009"), "YYYY");
+    EXPECT_DOUBLE_EQ(item("INV9").outstanding, 85.00);
+    EXPECT_DOUBLE_EQ(item("INV10").outstanding, 55.00);
+}
+
+TEST_P(SalesJournalPosting, StoppingFailuresPostNothing) {
+    struct table_case {
+        const char* key;
+        const char* value;
+        const char* message;
+    };
+    open_item("INV11", 100.00);
+    put_journals({{"SJ0010", "JNL30", "/001", -10.00, 0, {{"INV11", 10.00}}}});
+    setenv("INTPHASE", "4", 1);
+    for (const table_case c : {table_case{"SLNLCONTRL", "5555-555", "control_account"},
+                               table_case{"SLNLJRNACC", "5555-555", "journal_account"}}) {
+        SCOPED_TRACE(c.key);
+        set_key("SLNLCONTRL", "1100-100");
+        set_key("SLNLJRNACC", "1200-100");
+        set_key(c.key, c.value);
+        const auto [outcome, transcript] = post("SJ0010", "F9\nENTER\nENTER\n");
+        EXPECT_EQ(outcome, SL_JRN_STOPPED) << transcript;
+        EXPECT_NE(transcript.find("POPUP " + std::string(c.message)), std::string::npos) << transcript;
+        EXPECT_EQ(flags("SJ0010"), "N");
+        EXPECT_FALSE(item("JNL30").found);
+        EXPECT_EQ(key_value("SLJRNPOST"), "NO");
+    }
+}
+
+TEST_P(SalesJournalPosting, RefusedNominalPostingLeavesTheWholeBatchUnposted) {
+    // The journal account is not in the ledger and no journal can be made
+    // of the refused file (no journal numbers).
+    contra("1100-100", "5555-555");
+    set_key("NLLASTJRN", nullptr);
+    open_item("INV12", 100.00);
+    open_item("INV13", 100.00);
+    put_journals({{"SJ0011", "JNL31", "/001", -100.00, 0, {{"INV12", 100.00}}},
+                  {"SJ0011", "JNL32", "/001", -40.00, 0, {{"INV13", 40.00}}}});
+    const int transactions = count_rows("nl/nltran.m");
+    const auto [outcome, transcript] = post("SJ0011", "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    EXPECT_EQ(outcome, SL_JRN_STOPPED) << transcript << log();
+    EXPECT_EQ(flags("SJ0011"), "NN");
+    EXPECT_FALSE(item("JNL31").found);
+    EXPECT_EQ(item("INV12").status, "O");
+    EXPECT_DOUBLE_EQ(item("INV13").outstanding, 100.00);
+    EXPECT_TRUE(indexed("INV12"));
+    EXPECT_EQ(count_rows("sl/slxref.m"), 0);
+    EXPECT_EQ(count_rows("nl/nltran.m"), transactions);
+    EXPECT_EQ(key_value("SLJRNPOST"), "NO");
+    EXPECT_NE(log().find("nothing of the batch was posted"), std::string::npos) << log();
+}
+
+TEST_P(SalesJournalPosting, OpenAmountMissingCustomerAndPartAllocation) {
+    open_item("INV14", 100.00);
+    put_journals({// 30.00 of the journal stays open on its own item.
+                  {"SJ0012", "JNL40", "/001", -50.00, -30.00, {{"INV14", 20.00}}},
+                  {"SJ0012", "JNL41", "/001", -10.00, 0, {{"INV14", 10.00}}, "C0000009"}});
+    setenv("DEBUG", "Y", 1);
+    const auto [outcome, transcript] = post("SJ0012");
+    ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+    const item_view j = item("JNL40");
+    EXPECT_EQ(j.status, "O");
+    EXPECT_DOUBLE_EQ(j.outstanding, -30.00);
+    EXPECT_DOUBLE_EQ(j.base, -50.00);
+    EXPECT_DOUBLE_EQ(item("INV14").outstanding, 80.00);
+    EXPECT_TRUE(indexed("INV14"));
+    EXPECT_EQ(flags("SJ0012"), "YN");
+    EXPECT_NE(log().find("Customer C0000009 is not on file"), std::string::npos) << log();
+    // The control account moves as the customer's items do: 20.00 off the
+    // invoice and 30.00 left open on the journal's item; the journal
+    // account takes the other side.
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u) << log();
+    const std::string t = slurp(files[0]);
+    EXPECT_DOUBLE_EQ(posted_sum(t, "1100-100        JNL40"), -50.00) << t;
+    EXPECT_DOUBLE_EQ(posted_sum(t, "1200-100        JNL40"), 50.00) << t;
 }
 
 TEST_P(SalesJournalPosting, ContraModeWritesAFilePerYearAndPeriod) {
@@ -463,7 +651,11 @@ TEST_P(SalesJournalPosting, KilledRunLeavesTheBatchUnpostedAndTheNextRunPostsOnc
             sl_jrn_post("SJ0007");
             _exit(0);
         }
-        sleep(4);
+        // Once the nominal posting has begun, the wait for the key follows
+        // at once; a loaded machine gets half a minute to reach it.
+        for (int i = 0; i < 60 && slurp(transcript).find("Posting to the nominal ledger") == std::string::npos; ++i)
+            usleep(500 * 1000);
+        sleep(2);
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -532,6 +724,108 @@ TEST_P(SalesJournalPosting, TwoProcessesPostingTheBatchAtOncePostItOnce) {
     for (const std::string& r : refs) journal_items += item(r.c_str()).found ? 1 : 0;
     EXPECT_EQ(journal_items, 8);
     for (const std::string& i : invs) EXPECT_DOUBLE_EQ(item(i.c_str()).outstanding, 0) << i;
+}
+
+// The VAT registers: N01 normal (last protocol 9), W01 waiting for
+// payments into N01, VAT code S1 at 20%; one waiting entry of 20.00 VAT
+// for invoice INV0001 of C100, whose item waits for its VAT ('P').
+void vat_registers_fixture(const char* company_code) {
+    for (const char* t : {"ce/ceregs.m", "ce/cevprot.m", "ce/cevatrg.m", "ce/cevatrgi.m", "ce/cevatrge.m"})
+        clear_table(t);
+    for (const auto& [code, type, normal] : {std::tuple{"N01", 'N', ""}, std::tuple{"W01", 'W', "N01"}}) {
+        ceregs_row r{};
+        field_set(r.register_, code);
+        field_set(r.description, std::string("Register ") + code);
+        r.type[0] = type;
+        field_set(r.normal_register, normal);
+        put_row("ce/ceregs.m", r);
+    }
+    for (const auto& [code, last, date] :
+         {std::tuple{"N01", "0000000009", "10/03/24"}, std::tuple{"W01", "0000000005", "01/03/24"}}) {
+        cevprot_row r{};
+        field_set(r.register_, code);
+        field_set(r.last_protocol, last);
+        r.last_date = static_cast<int32_t>(datchk(date));
+        put_row("ce/cevprot.m", r);
+    }
+    cevat_row code{};
+    field_set(code.vat_code, "S1");
+    code.rate = 20;
+    field_set(code.nominal_account, "VAT100");
+    put_row("ce/cevat.m", code);
+    cevatrg_row e{};
+    char head[55];
+    std::snprintf(head, sizeof head, "2403%-8.8sS1 SL%-3.3s%-10.10s%-8.8s%-3.3s%-3.3s%-10.10s", company_code, "INV",
+                  "INV0001", "C100", "", "W01", "0000000005");
+    std::memcpy(&e, head, 54);
+    e.base_net = e.net_amount = 100;
+    e.base_vat = e.vat_amount = 20;
+    e.rate = 20;
+    e.exchange_rate = 1;
+    e.waiting1 = e.initial1 = 20;
+    e.waiting2 = e.initial2 = 20;
+    std::memcpy(e.normal_register, "N01", 3);
+    put_row("ce/cevatrg.m", e);
+}
+
+std::vector<cevatrg_row> register_rows(const char* register_code) {
+    std::vector<cevatrg_row> rows;
+    const dbi_handle h(dbi_open("ce/cevatrg.m", 0, 0, 0));
+    cevatrg_row r{};
+    char key[128] = {};
+    while (dbi_read(h.get(), DBI_NEXT, key, 1, 0, &r, sizeof r) >= 0)
+        if (std::strncmp(r.protocol, register_code, 3) == 0) rows.push_back(r);
+    return rows;
+}
+
+TEST_P(SalesJournalPosting, VatWaitingForPaymentMovesOnlyWithAPostedJournal) {
+    struct table_case {
+        const char* name;
+        bool second_line_exceeds;
+        size_t moved_entries;
+        const char* flags;
+    };
+    installed({"DA0370"});
+    set_key("SLNLPOST", "NO");
+    set_key("VATREGPART", "ALL");
+    set_key("CEPENDVAT", "VATPEND");
+    set_key("VATPROTSEQ", "NO");
+    customer("C100");
+    for (const table_case c : {table_case{"a rejected journal moves no VAT", true, 0, "NN"},
+                               table_case{"a posted journal moves the waiting VAT", false, 1, "YY"}}) {
+        SCOPED_TRACE(c.name);
+        clear_table("sl/sljrn.m");
+        clear_table("sl/slitem.m");
+        clear_table("sl/slitemg.m");
+        vat_registers_fixture(company());
+        {
+            slitem_row r{};
+            field_pad(r.account, sizeof r.account, "C100");
+            field_pad(r.reference, sizeof r.reference, "INV0001");
+            field_set(r.item_type, "INV");
+            field_set(r.year, "2024");
+            field_set(r.period, "03");
+            r.base_amount = r.currency_amount = r.outstanding = r.outstanding_currency = 120;
+            field_set(r.status, "O");
+            open_item("INV0002", 10.00, "INV", "C100");
+            slitem_x x{};
+            field_set(x.vat_register, "W01");
+            field_set(x.vat_type, "P");
+            field_set(x.vat_protocol, "0000000005");
+            FXMarkColumns(76, -1);
+            ASSERT_TRUE(FileWritex(76, 1, -1, &r, &x, 0, 0, sizeof x));
+            FileCloseAll();
+        }
+        put_journals({{"SJ0014", "JNL60", "/001", -60.00, 0, {{"INV0001", 60.00}}, "C100"},
+                      {"SJ0014", "JNL60", "/002", 0, 0, {{"INV0002", c.second_line_exceeds ? 50.00 : 5.00}}, "C100"}});
+        const auto [outcome, transcript] = post("SJ0014", "F9\nENTER\nENTER\n");
+        ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+        EXPECT_EQ(flags("SJ0014"), c.flags);
+        EXPECT_EQ(register_rows("N01").size(), c.moved_entries) << log();
+        const auto waiting = register_rows("W01");
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_DOUBLE_EQ(waiting[0].waiting1, c.moved_entries ? 0 : 20);
+    }
 }
 
 BACKEND_TESTS(SalesJournalPosting);
