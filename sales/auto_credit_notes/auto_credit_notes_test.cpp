@@ -718,11 +718,16 @@ TEST_P(AcnJournalPosting, BatchOfAKilledRunIsPostedOnceByTheNext) {
             acn_journal(work_table());
             _exit(0);
         }
-        sleep(4);
+        // Once the nominal posting has begun the wait for SLJRNPOST follows
+        // at once; a loaded machine gets half a minute to reach it.
+        for (int i = 0; i < 60 && slurp(transcript).find("Posting to the nominal ledger") == std::string::npos; ++i)
+            usleep(500 * 1000);
+        sleep(2);
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status)) << slurp(transcript);
+        EXPECT_NE(slurp(transcript).find("Posting to the nominal ledger"), std::string::npos) << slurp(transcript);
         db_company_open(company());
     }, company());
     EXPECT_EQ(flags(), "N");
