@@ -18,6 +18,9 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "common/orders/order_records/order_records.h"
+#include "platform/base/messages.h"
+#include "tables/sales_ledger.h"
 #include "sales/invoice_ledger/invoice_ledger.h"
 #include "sales/invoice_run/invoice_run_program.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
@@ -325,6 +328,85 @@ TEST_F(InvoiceEngineUnits, CreditNoteRaisesTheAutomaticCreditNote) {
     ASSERT_NE(end, std::string::npos) << log;
     EXPECT_LT(begin, raised);
     EXPECT_LT(raised, end);
+}
+
+// The run with the services of this build's units: a credit note made
+// from an invoice and to be matched is collected at its invoicing and, at
+// the end of a run that posts to the sales ledger, set against the invoice
+// it credits by a sales journal of its own batch; a run that does not post
+// names it in the run log and journals nothing.
+TEST_F(InvoiceEngineUnits, BuiltAutomaticCreditNotesAreMatchedByTheRunsJournal) {
+    install_projects({"DA0611"});
+    for (const char* t : {"op/opheadn.m", "sl/slitem.m", "sl/sljrn.m"}) clear_table(t);
+    set_key("SLLASTJRN", "0041");
+    const auto put_linked = [](const char* order, char status, const char* invoice, const char* credited,
+                               const char* created) {
+        ophead_row h = header(order, "C1");
+        h.status[0] = status;
+        h.back_to_back[0] = 'N';
+        field_set(h.statement_account, "C1");
+        field_set(h.date_despatched, "01/01/24");
+        std::memcpy(h.reserved_354, invoice, std::strlen(invoice));
+        h.net_total = 100;
+        ophead_x x{};
+        field_set(x.acn_from_order, credited);
+        field_set(x.acn_created, created);
+        field_set(x.match_items, *credited ? "y" : "");
+        const dbi_handle table(dbi_open("op/ophead.m", 1, 0, 1));
+        EXPECT_TRUE(ophead_write(table.get(), h, x)) << order;
+    };
+    slitem_row item{};
+    field_pad(item.account, sizeof item.account, "C1");
+    field_pad(item.reference, sizeof item.reference, "OP/0000001");
+    item.status[0] = ' ';
+    item.outstanding = 150;
+    put_row("sl/slitem.m", item);
+
+    const struct {
+        const char* posting;
+        int journal_rows;
+        const char* logged;
+    } cases[] = {{nullptr, 0, "no_acn_post_1"}, {"YES", 1, ""}};
+    for (const auto& c : cases) {
+        for (const char* t : {"sl/sljrn.m", "op/opdet.m", "op/ophead.m", "op/opheadn.m", "sl/slinv.m"}) clear_table(t);
+        put_linked("INV1", '8', "OP/0000001", "", "CN5");
+        put_linked("CN5", '7', "", "INV1", "");
+        put_row("op/opdet.m", line("CN5", 1, ' ', 10, 1));
+        set_key("OPSLPOST", c.posting);
+        std::error_code ec;
+        fs::remove(runlog_path(), ec);
+        const std::string selection = selection_file();
+        const child_result r = in_child([&] {
+            install_150(invp_context().units);
+            // As the ledger unit does, the credit note's totals are turned
+            // to the ledger's sign when its rows are written.
+            invp_context().units.ledger_write = [](invoice_run_context& ctx) {
+                if (ctx.is_credit_note) ctx.doc_gross_total = -ctx.doc_gross_total;
+                return ledger_double(ctx);
+            };
+            opinv_set_later_services(opinv_later_services_built());
+            EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""),
+                      OPINV_DONE);
+        }, "F9\nF9\nF9\n");
+        set_key("OPSLPOST", nullptr);
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        const std::string log = slurp(runlog_path());
+        EXPECT_EQ(read_order("CN5").status[0], '8') << log;
+        if (*c.logged) {
+            EXPECT_NE(log.find(fmsg(c.logged, "CN5")), std::string::npos) << log;
+        }
+        EXPECT_EQ(row_count("sl/sljrn.m"), c.journal_rows) << log << r.transcript;
+        if (c.journal_rows == 0) continue;
+        const dbi_handle table(dbi_open("sl/sljrn.m", 0, 0, 0));
+        char row[1952] = {};
+        ASSERT_GE(dbi_read(table.get(), DBI_FIRST, nullptr, 1, 0, row, sizeof row), 0);
+        EXPECT_EQ(std::string(row, 24), "SJ0042C1      SJ0042/001");
+        EXPECT_EQ(std::string(rtrim(field_text(row + 174, 12))), "OP/0000001");
+        EXPECT_EQ(std::string(rtrim(field_text(row + 186, 12))), header_invoice(read_order("CN5")));
+        EXPECT_DOUBLE_EQ(field_double(row + 542), 150) << "set against the invoice";
+        EXPECT_DOUBLE_EQ(field_double(row + 550), -150) << "set against the credit note";
+    }
+    install_projects({});
 }
 
 // ---------------------------------------------------------------- EDI outputs

@@ -2,11 +2,15 @@
 // their own units: consolidation, the scheduled-order update, automatic
 // credit notes. A member left empty is a feature this build does without;
 // the engine then answers for it as its header says.
+#include "sales/auto_credit_notes/auto_credit_notes.h"
 #include "sales/invoice_run/invoice_engine.h"
 
 const opinv_later_services* opinv_later_services_built() {
     static const opinv_later_services services = [] {
         opinv_later_services s;
+        s.auto_credit_note = acn_run_credit_note;
+        s.auto_credit_begin = acn_run_begin;
+        s.auto_credit_end = acn_run_end;
         return s;
     }();
     return &services;
