@@ -178,7 +178,7 @@ const char* const ROW_FIELDS[] = {
     "orig_ordno", "changed_price", "crsd", "serial_ind", "back_ind", "dt_vehicle_ref", "dt_make_wo", "unit", "bin",
     "vat_code", "disc_code", "nl_cat", "analysis_a", "analysis_b", "analysis_c", "nl_sales_ac", "nl_stock_ac",
     "nl_cost_ac", "nl_disc_ac", "vat_ind", "unit_group", "unit_op", "partial_release", "proj_code", "project_code",
-    "revenue_code", "tpresent", "comment", "attach_comment_to", "heading", "analysis_code", "analysis_description"};
+    "revenue_code", "tpresent", "comment", "attach_comment_to", "analysis_code", "analysis_description"};
 
 void rows_clear(const char* form, int rows) {
     for (const char* f : ROW_FIELDS)

@@ -1,2 +1,333 @@
-// placeholder
+// The sales order enquiry run as a clerk runs it: in a child process
+// under the script driver on the test company (both back ends where rows
+// are written), and the real vestrad bundle end to end.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/screens/startup/programs.h"
+#include "platform/base/process.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/screen_state.h"
+#include "records/testing/backend_company.h"
+#include "sales/order_enquiry/order_enquiry.h"
+#include "sales/order_enquiry/order_enquiry_test_support.h"
+
+namespace {
+
+using namespace openq_test;
+using common_test::set_key;
+
+#define EXPECT_SHOWS(r, text) EXPECT_NE((r).transcript.find(text), std::string::npos) << (r).transcript
+#define EXPECT_LACKS(r, text) EXPECT_EQ((r).transcript.find(text), std::string::npos) << (r).transcript
+
+TempCompanyEnvironment* const enquiry_company = temp_company();
+
+class OrderEnquiry : public BackendCompanyTest {
+protected:
+    void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
+        company_setup();
+        add_customer("C1", "First customer");
+        add_customer("C2", "Second customer");
+    }
+};
+BACKEND_TESTS(OrderEnquiry);
+
+// An order of n goods lines of product P<i>, each 2 ordered.
+void order_of_lines(const char* number, int n, char status = '1', const char* customer = "C1") {
+    put_order(order(number, customer, status));
+    for (int i = 1; i <= n; ++i) {
+        char product[16];
+        std::snprintf(product, sizeof product, "P%d", i);
+        put_line(line(number, i, product, 2, 2, 2));
+    }
+}
+
+// ---------------------------------------------------------------- modes
+
+TEST_P(OrderEnquiry, DirectModeShowsTheOrderAndEndsWhenItsPagesAreLeft) {
+    order_of_lines("A1", 2);
+    const child_result r = run("F1\n", "A1", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "HEADER \"Sales order enquiry\" \"Z9/6.165.1.7\"");
+    EXPECT_SHOWS(r, "order_no = \"A1\"");
+    EXPECT_SHOWS(r, "product[2] = \"P2\"");
+    EXPECT_LACKS(r, "FORM ord_enq_menu");
+
+    // An order that does not exist: told without the continue choice.
+    const child_result none = run("ENTER\n", "NOSUCH1", "", company());
+    EXPECT_EQ(none.status, 0) << none.transcript;
+    EXPECT_SHOWS(none, "POPUP no_key_rec (\"Order number\", \"NOSUCH1\")");
+    EXPECT_LACKS(none, "F9 Continue");
+    EXPECT_LACKS(none, "FORM ord_enq_menu");
+}
+
+// A called enquiry gives its caller back the screen it had and its
+// application, also when the order is missing or legal papers refuse it.
+TEST_P(OrderEnquiry, CalledModeReturnsToItsCallerWithItsScreen) {
+    struct {
+        const char* what;
+        const char* legal;
+        const char* popup;
+    } cases[] = {
+        {"missing order", nullptr, "POPUP ordnotfound (\"NOSUCH1\")"},
+        {"legal papers without purchase ledger", "INVOICE", "POPUP need_AP"},
+    };
+    for (const auto& c : cases) {
+        set_key("LEGALPAPER", c.legal);
+        set_key("PL_INSTAL", nullptr);
+        const child_result r = common_test::in_child(
+            [] {
+                setapp("op", "order_entry", 10);
+                openform("select_quantity");
+                const char* values[] = {"", "NOSUCH1"};
+                EXPECT_EQ(vstr_openq(program_params{2, values}), 0);
+                EXPECT_STREQ(c_appid, "op/order_entry");
+                const open_form* caller = find_open_form("select_quantity");
+                ASSERT_NE(caller, nullptr);
+                EXPECT_TRUE(caller->visible);
+            },
+            "ENTER\n", company());
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        EXPECT_SHOWS(r, c.popup);
+    }
+    set_key("LEGALPAPER", nullptr);
+}
+
+// ---------------------------------------------------------------- the header page
+
+TEST_P(OrderEnquiry, TheHeaderPageFollowsTheStageOfTheOrder) {
+    struct {
+        const char* order;
+        char status;
+        const char* form;
+        const char* text;
+    } cases[] = {
+        {"CN1", '7', "FORM detail_enquiry_desp", "status_message = \"Credit note\""},
+        {"CN2", '8', "FORM detail_enquiry_desp", "status_message = \"Credit note sent\""},
+        {"Q1", 'Q', "FORM detail_enquiry_reqd", "status_message = \"Quotation\""},
+        {"S1", 'S', "FORM detail_enquiry_reqd", "status_message = \"Standard order\""},
+        {"F1", '1', "FORM detail_enquiry_reqd", "status_message = \"Forward order\""},
+    };
+    for (const auto& c : cases) {
+        put_order(order(c.order, "C1", c.status));
+        put_line(line(c.order, 1, "P1", 5, 3, 1));
+        const child_result r = run("F1\n", c.order, "", company());
+        EXPECT_SHOWS(r, c.form);
+        EXPECT_SHOWS(r, c.text);
+        // Quotations, standard and forward orders show what was ordered.
+        if (c.status == 'Q' || c.status == 'S' || c.status == '1') {
+            EXPECT_SHOWS(r, "quantity[1] = \"5.00\"");
+        }
+    }
+
+    // Awaiting despatch: the allocation form, allocated quantities except
+    // on back-order lines, which show what was ordered.
+    put_order(order("AL1", "C1", '5'));
+    put_line(line("AL1", 1, "P1", 5, 3, 0));
+    opdet_row back = line("AL1", 2, "P2", 7, 1, 0);
+    back.line_state[0] = 'B';
+    put_line(back);
+    const child_result r = run("F1\n", "AL1", "", company());
+    EXPECT_SHOWS(r, "FORM detail_enquiry_alloc");
+    EXPECT_SHOWS(r, "quantity[1] = \"3.00\"");
+    EXPECT_SHOWS(r, "quantity[2] = \"7.00\"");
+}
+
+TEST_P(OrderEnquiry, LinesArePagedEightToAPage) {
+    order_of_lines("N9", 9);
+    order_of_lines("N8", 8);
+    order_of_lines("N20", 20);
+    const child_result nine = run("F6\nF1\n", "N9", "", company());
+    EXPECT_SHOWS(nine, "pages = \"Page 1 of 2\"");
+    EXPECT_SHOWS(nine, "pages = \"Page 2 of 2\"");
+    EXPECT_SHOWS(nine, "product[1] = \"P9\"");
+
+    // One page: F6 shows the same page again (the screen does not change).
+    const child_result eight = run("F6\nF1\n", "N8", "", company());
+    EXPECT_SHOWS(eight, "pages = \"Page 1 of 1\"");
+    EXPECT_SHOWS(eight, "product[8] = \"P8\"");
+    EXPECT_LACKS(eight, "Page 2");
+    EXPECT_LACKS(eight, "BELL");
+
+    // F3 from page 3 goes back to page 1.
+    const child_result twenty = run("F6\nF6\nF3\nF1\n", "N20", "", company());
+    const size_t third = twenty.transcript.find("pages = \"Page 3 of 3\"");
+    ASSERT_NE(third, std::string::npos) << twenty.transcript;
+    EXPECT_NE(twenty.transcript.find("pages = \"Page 1 of 3\"", third), std::string::npos) << twenty.transcript;
+    EXPECT_NE(twenty.transcript.find("product[1] = \"P1\"", third), std::string::npos) << twenty.transcript;
+}
+
+// ---------------------------------------------------------------- line rows
+
+TEST_P(OrderEnquiry, LineRowsShowPricesWithoutVatAndBundleLinesWithoutVat) {
+    put_order(order("V1", "C1", '1'));
+    opdet_row inclusive = line("V1", 1, "P1", 1, 0, 0, 12);
+    inclusive.vat_inclusive[0] = 'Y';
+    inclusive.vat_amount = 2;
+    inclusive.vat_rate = 20;
+    put_line(inclusive);
+    opdet_row bundle = line("V1", 2, "P2", 1, 0, 0, 5);
+    bundle.line_type[0] = 'b';
+    bundle.vat_amount = 1;
+    bundle.vat_rate = 20;
+    put_line(bundle);
+    const child_result r = run("F1\n", "V1", "", company());
+    EXPECT_SHOWS(r, "price[1] = \"10.00\"");
+    EXPECT_SHOWS(r, "vat[1] = \"2.00\"");
+    EXPECT_SHOWS(r, "vat[2] = \"0.00\"");
+}
+
+TEST_P(OrderEnquiry, BackToBackOrdersOfferTheirPurchaseOrdersOnlyBeforeAllocation) {
+    struct {
+        const char* order;
+        char status;
+        char flag;
+        bool offered;
+    } cases[] = {{"B1", '5', 'y', false}, {"B2", '1', 'y', true}, {"B3", '7', 'c', true}, {"B4", '1', 'N', false}};
+    for (const auto& c : cases) {
+        ophead_row h = order(c.order, "C1", c.status);
+        h.back_to_back[0] = c.flag;
+        put_order(h);
+        put_line(line(c.order, 1, "P1", 1));
+        const child_result r = run("F1\n", c.order, "", company());
+        if (c.offered) {
+            EXPECT_SHOWS(r, "F2 Purchase orders");
+        } else {
+            EXPECT_LACKS(r, "F2 Purchase orders");
+        }
+    }
+}
+
+TEST_P(OrderEnquiry, LineDetailPagesComeRoundToTheNormalRows) {
+    common_test::install_projects({"DA0431"});
+    order_of_lines("D1", 2);
+    // Four steps forward come back to the rows; Left on the rows stays
+    // there; F12 then opens the first detail page again.
+    const child_result r = run("F12\nF12\nF12\nF12\nLEFT\nF12\nF1\n", "D1", "", company());
+    common_test::install_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(count_of(r.transcript, "heading = \"Line details page 1\""), 2) << r.transcript;
+    EXPECT_EQ(count_of(r.transcript, "heading = \"Line details page 3\""), 1) << r.transcript;
+    EXPECT_LACKS(r, "Line details page 4");
+}
+
+// ---------------------------------------------------------------- searches
+
+// Menu option n (1 order number ... 5 family): the keys that select it.
+std::string option(int n) {
+    std::string keys;
+    for (int i = 1; i < n; ++i) keys += "DOWN\n";
+    return keys + "F9\n";
+}
+
+TEST_P(OrderEnquiry, OrderNumberSearchGoesOnFromTheNearestOrder) {
+    order_of_lines("A10", 1);
+    order_of_lines("A20", 1);
+    // Between two orders: told, F9 shows the next one.
+    const child_result between = run(option(1) + "=A15\nF9\nF9\nF1\nF1\nF1\n", "", "", company());
+    EXPECT_EQ(between.status, 0) << between.transcript;
+    EXPECT_SHOWS(between, "Nothing for Order number A15");
+    EXPECT_SHOWS(between, "order_no = \"A20\"");
+    // Past the last order: the first.
+    const child_result after = run(option(1) + "=Z9\nF9\nF9\nF1\nF1\nF1\n", "", "", company());
+    EXPECT_SHOWS(after, "order_no = \"A10\"");
+    // F7 is no key of the order-number option.
+    const child_result f7 = run(option(1) + "F7\nF1\nF1\n", "", "", company());
+    EXPECT_EQ(f7.status, 0) << f7.transcript;
+    EXPECT_LACKS(f7, "FORM cust_summary");
+    EXPECT_LACKS(f7, "FORM detail_enquiry");
+}
+
+TEST_P(OrderEnquiry, CustomerSearchWalksItsOrdersThenAsksAtTheNextCustomer) {
+    order_of_lines("K3", 1, '1', "C1");
+    order_of_lines("K1", 1, '1', "C1");
+    order_of_lines("K2", 1, '1', "C1");
+    order_of_lines("K9", 1, '1', "C2");
+    const child_result r = run(option(3) + "=C1\nF9\nF9\nF9\nF9\nF1\nF1\nF1\n", "", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t k3 = r.transcript.find("order_no = \"K3\"");
+    const size_t k1 = r.transcript.find("order_no = \"K1\"");
+    const size_t k2 = r.transcript.find("order_no = \"K2\"");
+    ASSERT_NE(k3, std::string::npos) << r.transcript;
+    // In the order the customer key holds them: as they were written.
+    EXPECT_LT(k3, k1);
+    EXPECT_LT(k1, k2);
+    EXPECT_SHOWS(r, "Next Customer number: C2");
+    EXPECT_LACKS(r, "order_no = \"K9\"");
+
+    // An empty customer starts at the first customer's orders unasked.
+    const child_result empty = run(option(3) + "F9\nF1\nF1\nF1\n", "", "", company());
+    EXPECT_SHOWS(empty, "order_no = \"K3\"");
+    EXPECT_LACKS(empty, "Nothing for");
+}
+
+TEST_P(OrderEnquiry, ProductSearchShowsEachOrderOnceAndSkipsComments) {
+    put_order(order("M1", "C1", '1'));
+    put_line(line("M1", 1, "PROD1", 1));
+    put_comment("M1", 2, "A comment");
+    put_line(line("M1", 3, "PROD1", 2));
+    put_order(order("M2", "C1", '1'));
+    put_line(line("M2", 1, "PROD1", 1));
+    put_line(line("M2", 2, "PROD2", 1));
+    const child_result r = run(option(4) + "=PROD1\nF9\nF9\nF9\nF1\nF1\nF1\n", "", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(count_of(r.transcript, "order_no = \"M1\""), 1) << r.transcript;
+    EXPECT_EQ(count_of(r.transcript, "order_no = \"M2\""), 1) << r.transcript;
+    EXPECT_SHOWS(r, "Next Product code: PROD2");
+}
+
+TEST_P(OrderEnquiry, TheSearchFormRefusesUnknownCustomersAndShortFamilies) {
+    const child_result customer = run(option(3) + "=NOBODY\nF9\nENTER\nF1\nF1\n", "", "", company());
+    EXPECT_EQ(customer.status, 0) << customer.transcript;
+    EXPECT_SHOWS(customer, "POPUP invalid_cust_code (\"NOBODY\")");
+    const child_result family = run(option(5) + "=DRE\nF9\nENTER\nF1\nF1\n", "", "", company());
+    EXPECT_EQ(family.status, 0) << family.transcript;
+    EXPECT_SHOWS(family, "POPUP enter_family_code (\"6\")");
+}
+
+// ---------------------------------------------------------------- nothing written
+
+TEST_P(OrderEnquiry, NoRunWritesACompanyTable) {
+    put_order(order("W1", "C1", '5'));
+    put_line(line("W1", 1, "DRESS1001RED", 2, 2));
+    put_line(line("W1", 2, "DRESS1002RED", 3, 3));
+    add_stock("01", "DRESS1");
+    add_stock("01", "DRESS1001RED");
+    order_of_lines("W2", 3, '7', "C2");
+    const auto before = tables_picture();
+    const long next = uniqueno() + 1;
+    const struct {
+        const char* first;
+        std::string script;
+        const char* shows;
+    } runs[] = {
+        {"W1", "F6\nF8\nENTER\nF10\nF1\n", "FORM del_address"},
+        {"", option(1) + "F9\nF9\nF9\nENTER\nF1\nF1\n", "order_no = \"W2\""},
+        {"", option(3) + "=C1\nF7\nF6\nF10\nF1\nF1\nF1\n", "FORM cust_summary"},
+        {"", option(4) + "=P1\nF7\nF1\nF1\nF1\n", "FORM prod_summary"},
+        {"", option(5) + "=DRESS1\nF7\nF1\nF1\nF1\n", "FORM family_summary"},
+        {"", option(5) + "=DRESS1\nF9\nF1\nF1\nF1\n", "order_no = \"W1\""},
+    };
+    for (const auto& c : runs) {
+        const child_result r = run(c.script, c.first, "", company());
+        EXPECT_EQ(r.status, 0) << c.script << r.transcript;
+        EXPECT_SHOWS(r, c.shows);
+        EXPECT_LACKS(r, "UNUSED");
+    }
+    EXPECT_EQ(tables_picture(), before);
+    // The work table of each run is gone with it.
+    for (long n = next; n < next + 12; ++n) {
+        char name[32], path[256];
+        std::snprintf(name, sizeof name, "GA%ld.t", n);
+        buildpath(path, "WORKDD", name);
+        EXPECT_NE(dbi_exists(path), 1) << path;
+    }
+}
+
+}  // namespace
