@@ -205,12 +205,14 @@ TEST_P(OrderEnquiry, BackToBackOrdersOfferTheirPurchaseOrdersOnlyBeforeAllocatio
 }
 
 TEST_P(OrderEnquiry, LineDetailPagesComeRoundToTheNormalRows) {
-    common_test::install_projects({"DA0431"});
+    common_test::set_projects({"DA0431"}, company());
+    common_test::see_projects();
     order_of_lines("D1", 2);
     // Four steps forward come back to the rows; Left on the rows stays
     // there; F12 then opens the first detail page again.
     const child_result r = run("F12\nF12\nF12\nF12\nLEFT\nF12\nF1\n", "D1", "", company());
-    common_test::install_projects({});
+    common_test::set_projects({}, company());
+    common_test::see_projects();
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(count_of(r.transcript, "heading = \"Line details page 1\""), 2) << r.transcript;
     EXPECT_EQ(count_of(r.transcript, "heading = \"Line details page 3\""), 1) << r.transcript;
