@@ -48,7 +48,8 @@ bool order_quantities(openq_state& s, member_quantities& out) {
         char description[24] = {};
         char warehouse[3] = {};
         std::snprintf(warehouse, sizeof warehouse, "%.2s", l.warehouse);
-        if (!family && sizecol_line_family_ok(&s.config, warehouse, openq_text(l.product).c_str(), description))
+        // Only product lines make up a family in the grid's choice.
+        if (!family && l.line_type[0] == 'P' && sizecol_line_family_ok(&s.config, warehouse, openq_text(l.product).c_str(), description))
             family = true;
     }
     return family;
@@ -95,5 +96,7 @@ void openq_family_matrix(openq_state& s) {
     field_set(work.line.product, rtrim(std::string_view(chosen + 2)));
     product_work product{};
     product.no_free_text = 1;
+    // The grid is the order programs' own screen, with their texts.
+    const app_context_scope order_screens("op", "order_entry", 10);
     opmatrix_show(context, work, product, s.config, quantity_of, &quantities);
 }

@@ -396,7 +396,12 @@ openq_exit openq_order_pages(openq_state& s) {
                 show_lines(s, p);
                 ++counter;
                 break;
-            case 5: openq_family_matrix(s); break;
+            case 5:
+                openq_family_matrix(s);
+                // The grid stood where the page was: the page comes back.
+                openq_show_heading(s);
+                putfield(p.form, "*", "");
+                break;
             case 8: delivery_address(s.header); break;
             case 10:
                 if (s.called) {

@@ -249,6 +249,13 @@ void openq_handle::close() {
 
 openq_state& openq_now() { return *live_state; }
 
+void openq_show_heading(const openq_state& s) {
+    if (s.set_name.empty())
+        header(fmsg("title"), VERSION);
+    else
+        header(fmsg("title"), VERSION, fmsg("archive_set_name", s.set_name));
+}
+
 std::string openq_order_table(const char* name) {
     char path[192] = {};
     buildpath(path, "OPFILESDD", name);
@@ -395,7 +402,8 @@ int vstr_openq(program_params params) {
         if (!archive_services.set_choose || !archive_services.set_choose("op", archive_dir, set, sizeof set))
             end_program(s, 0);
         const std::string name = archive_services.set_name ? archive_services.set_name(archive_dir, set) : set;
-        header(fmsg("title"), VERSION, fmsg("archive_set_name", name));
+        s.set_name = name;
+        openq_show_heading(s);
         s.archive_heading = archive_dir;
         // The set's tables in place of the company's.
         char head[192] = {}, det[192] = {};

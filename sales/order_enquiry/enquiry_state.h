@@ -35,6 +35,7 @@ struct openq_state {
     bool direct = false;        // one order named on the command line
     bool archive = false;       // an archive set's tables
     std::string archive_heading;
+    std::string set_name;       // the archive set, named in the heading
 
     // Settings read at start.
     vestra_code_config config{};
@@ -110,6 +111,9 @@ void openq_print_order(openq_state& s);
 // The summaries (F7): customer, alpha, product and family.
 bool openq_summary(openq_state& s);
 bool openq_family_summary(openq_state& s);
+
+// The program heading (after a screen of another program stood there).
+void openq_show_heading(const openq_state& s);
 
 // F5 on the pages: the grid of a family of the order shown.
 void openq_family_matrix(openq_state& s);

@@ -15,6 +15,7 @@
 #include "records/testing/backend_company.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_enquiry/order_enquiry_test_support.h"
+#include "tables/edition.h"
 
 namespace {
 
@@ -330,6 +331,147 @@ TEST_P(OrderEnquiry, NoRunWritesACompanyTable) {
         buildpath(path, "WORKDD", name);
         EXPECT_NE(dbi_exists(path), 1) << path;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- summaries
+
+// The block of the form shown after the text at, up to the next key.
+std::string block_after(const std::string& transcript, const std::string& text) {
+    const size_t at = transcript.find(text);
+    if (at == std::string::npos) return "";
+    const size_t start = transcript.rfind("FORM ", at);
+    const size_t end = transcript.find("KEY", at);
+    return transcript.substr(start, end - start);
+}
+
+TEST_P(OrderEnquiry, ACustomerSummaryPagesItsOrdersTenAtATime) {
+    for (int i = 1; i <= 25; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "O%02d", i);
+        order_of_lines(number, 1);
+    }
+    const child_result chosen =
+        run(option(3) + "=C1\nF7\nF7\n=3\nF9\nF7\n=2\nF9\nF1\nF1\nF1\n", "", "", company());
+    const child_result next = run(option(3) + "=C1\nF7\nF6\nF1\nF1\nF1\n", "", "", company());
+    EXPECT_EQ(chosen.status, 0) << chosen.transcript;
+    EXPECT_SHOWS(chosen, "pages = \"Page 1 of 3\"");
+    EXPECT_SHOWS(chosen, "order_number[5] = \"O25\"");
+    const std::string by_list = block_after(chosen.transcript.substr(chosen.transcript.find("Page 3 of 3")),
+                                            "pages = \"Page 2 of 3\"");
+    const std::string by_f6 = block_after(next.transcript, "pages = \"Page 2 of 3\"");
+    EXPECT_NE(by_list.find("order_number[1] = \"O11\""), std::string::npos) << chosen.transcript;
+    EXPECT_EQ(by_list, by_f6);
+}
+
+TEST_P(OrderEnquiry, DeletedAndConsolidatedOrdersAddNothingToTheTotals) {
+    for (const auto& [number, status] : {std::pair{"T1", '1'}, {"T2", '9'}, {"T3", 'C'}}) {
+        put_order(order(number, "C2", status));
+        put_line(line(number, 1, "P1", 2, 0, 0, 10));
+    }
+    const child_result r = run(option(3) + "=C2\nF7\nF1\nF1\nF1\n", "", "", company());
+    EXPECT_SHOWS(r, "total_value = \"20.00\"");
+    EXPECT_SHOWS(r, "status[2] = \"Deleted\"");
+    EXPECT_SHOWS(r, "status[3] = \"Consolidated\"");
+}
+
+TEST_P(OrderEnquiry, AProductSummaryAddsItsQuantitiesByTheStageOfEachOrder) {
+    put_order(order("X1", "C1", '8'));
+    put_line(line("X1", 1, "PX", 5, 5, 5));
+    put_order(order("CN1", "C1", '8'));
+    put_line(line("CN1", 1, "PX", 2, 2, 2));
+    put_order(order("X3", "C1", '3'));
+    put_line(line("X3", 1, "PX", 10, 4, 0));
+    put_order(order("X4", "C1", '1'));
+    put_line(line("X4", 1, "PX", 7));
+    const child_result r = run(option(4) + "=PX\nF7\nF1\nF1\nF1\n", "", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "invoiced_qty = \"3.00\"");
+    EXPECT_SHOWS(r, "alloc_qty = \"4.00\"");
+    EXPECT_SHOWS(r, "backorder = \"6.00\"");
+    EXPECT_SHOWS(r, "fwd_order = \"7.00\"");
+}
+
+// ---------------------------------------------------------------- families
+
+// A family DRESS1 in warehouse 01 with sizes 001 to 020 in RED.
+void dress_family() {
+    add_stock("01", "DRESS1", "Dress");
+    opprdcol_row colour{};
+    field_set(colour.code, "RED");
+    field_set(colour.sequence, "0001");
+    field_set(colour.description, "Red");
+    common_test::put_row("op/opprdcol.m", colour);
+    for (int i = 1; i <= 20; ++i) {
+        char code[8], seq[8], product[24];
+        std::snprintf(code, sizeof code, "%03d", i);
+        std::snprintf(seq, sizeof seq, "%04d", i);
+        std::snprintf(product, sizeof product, "DRESS1%03dRED", i);
+        opprdsiz_row size{};
+        field_set(size.code, code);
+        field_set(size.sequence, seq);
+        field_set(size.description, std::string("S") + code);
+        common_test::put_row("op/opprdsiz.m", size);
+        add_stock("01", product);
+    }
+}
+
+TEST_P(OrderEnquiry, AFamilySummaryHasOneRowAnOrder) {
+    common_test::clear_table("op/opprdsiz.m");
+    common_test::clear_table("op/opprdcol.m");
+    dress_family();
+    put_order(order("FA1", "C1", '1'));
+    for (int i = 1; i <= 20; ++i) {
+        char product[24];
+        std::snprintf(product, sizeof product, "DRESS1%03dRED", i);
+        put_line(line("FA1", i, product, 1));
+    }
+    // Shorter than the family: never one of it.
+    put_order(order("FA2", "C1", '1'));
+    put_line(line("FA2", 1, "DRESS", 1));
+    put_order(order("FQ", "C1", 'Q'));
+    put_line(line("FQ", 1, "DRESS1001RED", 1));
+    put_order(order("FC", "C1", 'C'));
+    put_line(line("FC", 1, "DRESS1002RED", 1, 1, 1));
+    const child_result r = run(option(5) + "=DRESS1\nF7\nF1\nF1\nF1\n", "", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "order_number[1] = \"FA1\"");
+    EXPECT_SHOWS(r, "quantity[1] = \"20.00\"");
+    EXPECT_LACKS(r, "\"FA2\"");
+    EXPECT_SHOWS(r, "\"Quotation\"");
+    EXPECT_SHOWS(r, "\"Consolidated\"");
+    EXPECT_SHOWS(r, "pages = \"Page 1 of 1\"");
+}
+
+TEST_P(OrderEnquiry, TheFamilyGridOfAnOrderShowsItsQuantitiesAndWritesNoLine) {
+    common_test::clear_table("op/opprdsiz.m");
+    common_test::clear_table("op/opprdcol.m");
+    dress_family();
+    put_order(order("G1", "C1", '1'));
+    put_line(line("G1", 1, "DRESS1001RED", 4));
+    put_line(line("G1", 2, "DRESS1003RED", 6));
+    put_order(order("G2", "C1", '1'));
+    put_line(line("G2", 1, "PLAIN", 1));
+    const auto before = tables_picture();
+    // F5, the family chosen in its browse, then F9 and F1 in the grid.
+    const child_result grid = run("F5\nF9\nF9\nF5\nF9\nF1\nF1\n", "G1", "", company());
+    EXPECT_EQ(grid.status, 0) << grid.transcript;
+    EXPECT_SHOWS(grid, "FORM matrix");
+    EXPECT_SHOWS(grid, "quantities[1] = \"      4.00\"");
+    EXPECT_SHOWS(grid, "quantities[21] = \"      6.00\"");
+    EXPECT_SHOWS(grid, "total_qty = \"     10.00\"");
+    // The order's page and its keys come back after the grid.
+    const size_t left = grid.transcript.rfind("FORM matrix");
+    EXPECT_NE(grid.transcript.find("KEYS \"F9 Next order", left), std::string::npos) << grid.transcript;
+    // No family on the order: F5 does nothing.
+    const child_result none = run("F5\nF1\n", "G2", "", company());
+    EXPECT_EQ(none.status, 0) << none.transcript;
+    EXPECT_LACKS(none, "FORM matrix");
+    EXPECT_LACKS(none, "BROWSE");
+    EXPECT_EQ(tables_picture(), before);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ opdet_row line(const char* order, int number, const char* product, double ordere
                double despatched, double price) {
     opdet_row l{};
     std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", order, number);
-    l.line_type[0] = ' ';
+    l.line_type[0] = 'P';
     field_set(l.warehouse, "01");
     field_set(l.product, product);
     field_set(l.description, std::string("Desc ") + product);

@@ -23,7 +23,7 @@ void add_customer(const char* code, const char* name = "Customer", const char* c
 // An order header of customer at status.
 ophead_row order(const char* number, const char* customer = "C1", char status = '1', const char* alpha = "");
 void put_order(const ophead_row& header);
-// A goods line: ordered, allocated and despatched quantities and price;
+// A product line: ordered, allocated and despatched quantities and price;
 // the selling-unit quantities and price the same.
 opdet_row line(const char* order, int number, const char* product, double ordered, double allocated = 0,
                double despatched = 0, double price = 10);
