@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -472,6 +474,86 @@ TEST_P(OrderEnquiry, TheFamilyGridOfAnOrderShowsItsQuantitiesAndWritesNoLine) {
     EXPECT_LACKS(none, "FORM matrix");
     EXPECT_LACKS(none, "BROWSE");
     EXPECT_EQ(tables_picture(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the print
+
+// The text of the newest spool job of the company.
+std::string newest_spool(const char* company) {
+    std::filesystem::path newest;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp_company()->root() / company / "spool", ec)) {
+        if (e.path().extension() != ".txt") continue;
+        if (newest.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest.filename().c_str()))
+            newest = e.path();
+    }
+    return newest.empty() ? "" : common_test::slurp(newest);
+}
+
+// The printed line of a product.
+std::string printed_line(const std::string& spool, const std::string& product) {
+    const size_t at = spool.find(product);
+    if (at == std::string::npos) return "";
+    const size_t start = spool.rfind('\n', at) + 1;
+    return spool.substr(start, spool.find('\n', at) - start);
+}
+
+// The ten columns of a printed line from column at (from 1), trimmed.
+std::string column(const std::string& line, size_t at) {
+    if (line.size() < at) return "";
+    std::string text = line.substr(at - 1, 10);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    return text;
+}
+
+TEST_P(OrderEnquiry, ThePrintShowsTheQuantityOfTheOrdersStage) {
+    put_order(order("PF", "C1", '1'));
+    put_line(line("PF", 1, "FWD1", 5, 3, 0));
+    const child_result forward = run("F10\nF1\n", "PF", "", company());
+    EXPECT_EQ(forward.status, 0) << forward.transcript;
+    const std::string fwd = newest_spool(company());
+    EXPECT_EQ(column(printed_line(fwd, "FWD1"), 46), "5.00") << fwd;
+    EXPECT_EQ(column(printed_line(fwd, "FWD1"), 57), "0.00") << fwd;
+
+    put_order(order("PD", "C1", '7'));
+    put_line(line("PD", 1, "OPEN1", 5, 3, 2));
+    opdet_row back = line("PD", 2, "BACK1", 5, 1, 4);
+    back.line_state[0] = 'B';
+    put_line(back);
+    opdet_row sent = line("PD", 3, "SENT1", 5, 5, 4);
+    sent.line_state[0] = 'D';
+    put_line(sent);
+    const child_result despatched = run("F10\nF1\n", "PD", "", company());
+    EXPECT_EQ(despatched.status, 0) << despatched.transcript;
+    const std::string desp = newest_spool(company());
+    EXPECT_EQ(column(printed_line(desp, "OPEN1"), 57), "3.00") << desp;
+    EXPECT_EQ(column(printed_line(desp, "BACK1"), 57), "1.00") << desp;
+    EXPECT_EQ(column(printed_line(desp, "SENT1"), 57), "4.00") << desp;
+    EXPECT_NE(desp.find("Despatched"), std::string::npos) << desp;
+}
+
+TEST_P(OrderEnquiry, AConsolidatedInvoicePrintsTheHeaderOfEachLinesOrder) {
+    put_order(order("OR1", "C1", '8'));
+    put_order(order("OR2", "C1", '8'));
+    put_order(order("INV1", "C1", 'C'));
+    const char* sources[] = {"OR1", "OR2", "GONE"};
+    for (int i = 0; i < 3; ++i) {
+        opdet_row l = line("INV1", i + 1, "PC", 1, 1, 1);
+        std::memcpy(reinterpret_cast<char*>(&l) + 483, sources[i], std::strlen(sources[i]));
+        put_line(l);
+    }
+    const child_result r = run("F10\nF1\n", "INV1", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string spool = newest_spool(company());
+    EXPECT_NE(spool.find("Delivery of OR1"), std::string::npos) << spool;
+    EXPECT_NE(spool.find("Delivery of OR2"), std::string::npos) << spool;
+    // A line whose order is gone prints no block for it.
+    EXPECT_EQ(count_of(spool, "From order"), 2) << spool;
 }
 
 }  // namespace
