@@ -141,7 +141,7 @@ void openq_print_order(openq_state& s) {
     const char* price_format = s.price_currency_decs ? s.money_format : s.value_format;
     const std::string order = openq_text(h.order_number);
     openq_handle originals;
-    if (c == 'C') originals.open(openq_order_table("ophead.m").c_str());
+    if (c == 'C') originals.open(s.header_path.c_str(), false, s.archive ? "sop_order_header" : nullptr);
     char key[24] = {};
     std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
     ARead(s.lines.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);

@@ -106,6 +106,7 @@ bool open_tables(openq_state& s) {
     s.customers.open(path);
     const std::string head = openq_order_table("ophead.m");
     const std::string det = openq_order_table("opdet.m");
+    s.header_path = head;
     if (!s.headers.open(head.c_str()) || !s.lines.open(det.c_str()) || !s.walk_lines.open(det.c_str())) {
         fpopmsg("enquiry_open_failed", head, errcode);
         return false;
@@ -238,9 +239,9 @@ void search_form(openq_state& s, int option) {
 
 // ---------------------------------------------------------------- shared helpers
 
-bool openq_handle::open(const char* path, bool writable) {
+bool openq_handle::open(const char* path, bool writable, const char* view) {
     close();
-    return AOpen(path, nullptr, 0, &handle_, writable ? 1 : 0, 0) >= 0 && handle_ >= 0;
+    return AOpen(path, view, 0, &handle_, writable ? 1 : 0, 0) >= 0 && handle_ >= 0;
 }
 void openq_handle::close() {
     if (handle_ >= 0) dbi_close(handle_, 0);
@@ -409,10 +410,12 @@ int vstr_openq(program_params params) {
         char head[192] = {}, det[192] = {};
         archive_services.table_name(archive_dir, set, "o", head, sizeof head);
         archive_services.table_name(archive_dir, set, "l", det, sizeof det);
+        s.header_path = head;
         char path[160];
         buildpath(path, "SLFILESDD", "slcust.m");
         s.customers.open(path);
-        if (!s.headers.open(head) || !s.lines.open(det) || !s.walk_lines.open(det)) {
+        if (!s.headers.open(head, false, "sop_order_header") || !s.lines.open(det, false, "sop_order_detail") ||
+            !s.walk_lines.open(det, false, "sop_order_detail")) {
             fpopmsg("enquiry_open_failed", head, errcode);
             end_program(s, 1);
         }

@@ -18,7 +18,7 @@ public:
     openq_handle& operator=(const openq_handle&) = delete;
     // Opens the table at path (for reading unless writable); false when
     // it cannot.
-    bool open(const char* path, bool writable = false);
+    bool open(const char* path, bool writable = false, const char* view = nullptr);
     int get() const { return handle_; }
     void close();
 
@@ -36,6 +36,7 @@ struct openq_state {
     bool archive = false;       // an archive set's tables
     std::string archive_heading;
     std::string set_name;       // the archive set, named in the heading
+    std::string header_path;    // the header table read (the company's or the set's)
 
     // Settings read at start.
     vestra_code_config config{};

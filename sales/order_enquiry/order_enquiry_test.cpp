@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,10 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/screen_state.h"
+#include "platform/base/build_paths.h"
+#include "platform/screen/test_programs.h"
 #include "records/testing/backend_company.h"
+#include "records/catalogue/catalogue.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_enquiry/order_enquiry_test_support.h"
 #include "tables/edition.h"
@@ -554,6 +558,136 @@ TEST_P(OrderEnquiry, AConsolidatedInvoicePrintsTheHeaderOfEachLinesOrder) {
     EXPECT_NE(spool.find("Delivery of OR2"), std::string::npos) << spool;
     // A line whose order is gone prints no block for it.
     EXPECT_EQ(count_of(spool, "From order"), 2) << spool;
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- archive sets
+
+// The archive services of the test: sets in a folder of the test root,
+// set "S1" chosen unless the clerk gives up.
+bool& gives_up() {
+    static bool value = false;
+    return value;
+}
+// The archive sets lie in a folder of the company.
+std::string& archive_root() {
+    static std::string root;
+    return root;
+}
+bool double_dir(const char* module, char* dir, size_t size) {
+    std::snprintf(dir, size, "%s/%s", archive_root().c_str(), module);
+    return true;
+}
+bool double_choose(const char*, const char*, char* set, size_t size) {
+    if (gives_up()) return false;
+    std::snprintf(set, size, "S1");
+    return true;
+}
+void double_table(const char* dir, const char* set, const char* kind, char* path, size_t size) {
+    std::snprintf(path, size, "%s/%s/%s", dir, set, std::strcmp(kind, "o") == 0 ? "ophead.m" : "opdet.m");
+}
+std::string double_name(const char*, const char* set) { return std::string("Year end ") + set; }
+
+TEST_P(OrderEnquiry, AnArchiveSetIsReadThroughTheArchiveServices) {
+    archive_root() = (temp_company()->root() / company() / "archive").string();
+    std::filesystem::create_directories(archive_root() + "/op/S1");
+    const std::string head = archive_root() + "/op/S1/ophead.m";
+    const std::string det = archive_root() + "/op/S1/opdet.m";
+    {
+        // The set's tables have the layouts of the company's, by their names.
+        int h = -1, d = -1;
+        ASSERT_GE(AOpen(head.c_str(), "sop_order_header", 0, &h, 1, 0), 0) << dbi_errmsg();
+        ophead_row o = order("AR1", "C1", '8');
+        ASSERT_EQ(dbi_write(h, &o, sizeof o, 0), 0) << dbi_errmsg();
+        ASSERT_GE(AOpen(det.c_str(), "sop_order_detail", 0, &d, 1, 0), 0) << dbi_errmsg();
+        opdet_row l = line("AR1", 1, "OLD1", 3, 3, 3);
+        ASSERT_EQ(dbi_write(d, &l, sizeof l, 0), 0) << dbi_errmsg();
+        dbi_close(h, 0);
+        dbi_close(d, 0);
+    }
+    // The company itself holds another order of that number.
+    put_order(order("AR1", "C2", '1'));
+    put_line(line("AR1", 1, "NEW1", 1));
+    auto run_archive = [&](bool give_up) {
+        return common_test::in_child(
+            [give_up] {
+                const openq_archive_services services{double_dir, double_choose, double_table, double_name};
+                openq_set_archive_services(&services);
+                gives_up() = give_up;
+                const char* values[] = {"ARCHIVE", ""};
+                vstr_openq(program_params{2, values});
+            },
+            option(1) + "=AR1\nF9\nF1\nF1\nF1\n", company());
+    };
+    const child_result r = run_archive(false);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "HEADER \"Sales order enquiry\" \"Z9/6.165.1.7  Archive set Year end S1\"");
+    EXPECT_SHOWS(r, "product[1] = \"OLD1\"");
+    EXPECT_LACKS(r, "NEW1");
+
+    // Given up: the enquiry ends quietly, before any screen of its own.
+    const child_result quiet = run_archive(true);
+    EXPECT_EQ(quiet.status, 0) << quiet.transcript;
+    EXPECT_LACKS(quiet, "FORM");
+    EXPECT_LACKS(quiet, "POPUP");
+
+    // Without archive services: told that archive sets are not in use.
+    const child_result none = run("ENTER\n", "ARCHIVE", "", company());
+    EXPECT_EQ(none.status, 0) << none.transcript;
+    EXPECT_SHOWS(none, "POPUP archive_not_in_use");
+}
+
+// ---------------------------------------------------------------- a missing header
+
+// A fatal end, its work table dropped with it.
+TEST_P(OrderEnquiry, ALineWithoutItsHeaderIsAFatalEnd) {
+    put_line(line("LOST1", 1, "ORPHAN", 1));
+    const long next = uniqueno() + 1;
+    const child_result fatal = run(option(4) + "=ORPHAN\nF9\n", "", "", company());
+    EXPECT_NE(fatal.status, 0) << fatal.transcript;
+    EXPECT_LACKS(fatal, "FORM detail_enquiry");
+    for (long n = next; n < next + 4; ++n) {
+        char name[32], path[256];
+        std::snprintf(name, sizeof name, "GA%ld.t", n);
+        buildpath(path, "WORKDD", name);
+        EXPECT_NE(dbi_exists(path), 1) << path;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the bundle
+
+// "vestrad vstr_openq" with an empty parameter, as a new user tries it:
+// the menu, a customer's orders, their summary and the way out.
+TEST(OrderEnquiryBundle, RunsEndToEndFromTheMenu) {
+    common_test::set_key("VXFAMCODE", "6");
+    company_setup();
+    add_customer("C1", "First customer");
+    order_of_lines("E1", 3, '5');
+    order_of_lines("E2", 1, '1');
+    const auto dir = temp_company()->root();
+    const auto script = dir / "bundle_script.txt";
+    const auto transcript = dir / "bundle_transcript.txt";
+    std::ofstream(script) << option(3) + "=C1\nF9\nF6\nF9\nF1\nF7\nF1\nF1\nF1\n";
+    std::vector<std::string> env = program_environment(dir, "t1");
+    env.push_back("VESTRA_SCRIPT=" + script.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    dbi_shutdown();
+    const int status = run_program({VESTRAD_BIN, "vstr_openq", ""}, env, dir / "bundle_err.txt");
+    db_company_open("t1");
+    const std::string text = read_file(transcript);
+    EXPECT_EQ(status, 0) << text << read_file(dir / "bundle_err.txt");
+    EXPECT_NE(text.find("FORM ord_enq_menu"), std::string::npos) << text;
+    EXPECT_NE(text.find("order_no = \"E1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("order_no = \"E2\""), std::string::npos) << text;
+    EXPECT_NE(text.find("FORM cust_summary"), std::string::npos) << text;
+    EXPECT_EQ(text.find("UNUSED"), std::string::npos) << text;
 }
 
 }  // namespace
