@@ -169,8 +169,10 @@ void search_form(openq_state& s, int option) {
                 }
                 case 'a':
                     if (order_browse_by_alpha(s.headers.get(), code, record) == 9) {
-                        const ophead_row* h = reinterpret_cast<const ophead_row*>(record);
-                        field_set(s.key, rtrim(field_text(h->cust_alpha)));
+                        ophead_row h{};
+                        std::memcpy(&h, record, sizeof h);
+                        field_set(s.key, rtrim(field_text(h.cust_alpha)));
+                        field_set(s.chosen_order, rtrim(field_text(h.order_number)));
                     }
                     break;
                 case 'c':

@@ -67,6 +67,7 @@ struct openq_state {
     // The search.
     char letter = 'o';          // o a c p f
     char key[24] = {};
+    char chosen_order[11] = {};  // the order chosen in the alpha browse
     std::string labels[5];      // order_number order_alpha customer_number item_code prod_family
 
     // The order shown.

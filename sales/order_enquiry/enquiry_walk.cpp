@@ -66,12 +66,21 @@ bool header_walk(openq_state& s) {
         at_end = st < 0;
     }
     if (s.key[0] && !found) {
-        if (!ask_no_record(s)) return false;
-        if (at_end && ARead(h, DBI_FIRST, key, keyno, 0, &row, sizeof row) < 0) return false;
+        if (!ask_no_record(s) || (at_end && ARead(h, DBI_FIRST, key, keyno, 0, &row, sizeof row) < 0)) {
+            fpopmsg("no_orders");
+            return false;
+        }
     } else if (at_end) {
         fpopmsg("no_orders");
         return false;
     }
+    // An order chosen in the alpha browse: the walk starts at that order
+    // among the orders of its alpha code.
+    if (s.letter == 'a' && found && s.chosen_order[0]) {
+        while (openq_text(row.order_number) != s.chosen_order && header_key(row, 'a') == s.key)
+            if (ARead(h, DBI_NEXT, key, keyno, 0, &row, sizeof row) < 0) break;
+    }
+    s.chosen_order[0] = '\0';
     for (;;) {
         field_set(s.key, header_key(row, s.letter));
         s.header = row;
@@ -107,7 +116,10 @@ bool product_walk(openq_state& s) {
     if (!found) st = next_line(s, DBI_NEXT, key, line);
     bool at_end = st < 0;
     if (s.key[0] && (!found || openq_text(line.product) != s.key)) {
-        if (!ask_no_record(s)) return false;
+        if (!ask_no_record(s)) {
+            fpopmsg("no_products");
+            return false;
+        }
         if (at_end) at_end = next_line(s, DBI_FIRST, key, line) < 0;
     }
     if (at_end) {

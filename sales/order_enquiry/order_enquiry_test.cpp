@@ -146,6 +146,26 @@ TEST_P(OrderEnquiry, TheHeaderPageFollowsTheStageOfTheOrder) {
     EXPECT_SHOWS(r, "quantity[2] = \"7.00\"");
 }
 
+// The margin over the order's value: nothing to earn on a value of zero
+// or below.
+TEST_P(OrderEnquiry, TheMarginOfAnOrderWithoutAPositiveValueIsZero) {
+    set_key("OPORDMARG", "YES");
+    const struct {
+        const char* order;
+        double price;
+        const char* margin;
+    } cases[] = {{"MG1", 10, "60.00000"}, {"MG2", 0, "0.00000"}, {"MG3", -10, "0.00000"}};
+    for (const auto& c : cases) {
+        put_order(order(c.order, "C1", '1'));
+        opdet_row l = line(c.order, 1, "P1", 1, 0, 0, c.price);
+        l.sell_unit_cost = 4;
+        put_line(l);
+        const child_result r = run("F1\n", c.order, "", company());
+        EXPECT_SHOWS(r, std::string("order_margin = \"") + c.margin + "\"");
+    }
+    set_key("OPORDMARG", nullptr);
+}
+
 TEST_P(OrderEnquiry, LinesArePagedEightToAPage) {
     order_of_lines("N9", 9);
     order_of_lines("N8", 8);
