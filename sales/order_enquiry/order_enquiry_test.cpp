@@ -322,12 +322,36 @@ TEST_P(OrderEnquiry, TheSearchFormRefusesUnknownCustomersAndShortFamilies) {
 
 // ---------------------------------------------------------------- nothing written
 
+// A family DRESS1 in warehouse 01 with sizes 001 to 020 in RED.
+void dress_family() {
+    add_stock("01", "DRESS1", "Dress");
+    opprdcol_row colour{};
+    field_set(colour.code, "RED");
+    field_set(colour.sequence, "0001");
+    field_set(colour.description, "Red");
+    common_test::put_row("op/opprdcol.m", colour);
+    for (int i = 1; i <= 20; ++i) {
+        char code[8], seq[8], product[24];
+        std::snprintf(code, sizeof code, "%03d", i);
+        std::snprintf(seq, sizeof seq, "%04d", i);
+        std::snprintf(product, sizeof product, "DRESS1%03dRED", i);
+        opprdsiz_row size{};
+        field_set(size.code, code);
+        field_set(size.sequence, seq);
+        field_set(size.description, std::string("S") + code);
+        common_test::put_row("op/opprdsiz.m", size);
+        add_stock("01", product);
+    }
+}
+
+
 TEST_P(OrderEnquiry, NoRunWritesACompanyTable) {
+    common_test::clear_table("op/opprdsiz.m");
+    common_test::clear_table("op/opprdcol.m");
+    dress_family();
     put_order(order("W1", "C1", '5'));
     put_line(line("W1", 1, "DRESS1001RED", 2, 2));
     put_line(line("W1", 2, "DRESS1002RED", 3, 3));
-    add_stock("01", "DRESS1");
-    add_stock("01", "DRESS1001RED");
     order_of_lines("W2", 3, '7', "C2");
     const auto before = tables_picture();
     const long next = uniqueno() + 1;
@@ -335,8 +359,10 @@ TEST_P(OrderEnquiry, NoRunWritesACompanyTable) {
         const char* first;
         std::string script;
         const char* shows;
+        const char* second = "";
     } runs[] = {
         {"W1", "F6\nF8\nENTER\nF10\nF1\n", "FORM del_address"},
+        {"", "F5\nF9\nF9\nF10\nF10\nF1\n", "FORM matrix", "W1"},
         {"", option(1) + "F9\nF9\nF9\nENTER\nF1\nF1\n", "order_no = \"W2\""},
         {"", option(3) + "=C1\nF7\nF6\nF10\nF1\nF1\nF1\n", "FORM cust_summary"},
         {"", option(4) + "=P1\nF7\nF1\nF1\nF1\n", "FORM prod_summary"},
@@ -344,7 +370,7 @@ TEST_P(OrderEnquiry, NoRunWritesACompanyTable) {
         {"", option(5) + "=DRESS1\nF9\nF1\nF1\nF1\n", "order_no = \"W1\""},
     };
     for (const auto& c : runs) {
-        const child_result r = run(c.script, c.first, "", company());
+        const child_result r = run(c.script, c.first, c.second, company());
         EXPECT_EQ(r.status, 0) << c.script << r.transcript;
         EXPECT_SHOWS(r, c.shows);
         EXPECT_LACKS(r, "UNUSED");
@@ -422,28 +448,6 @@ TEST_P(OrderEnquiry, AProductSummaryAddsItsQuantitiesByTheStageOfEachOrder) {
 }
 
 // ---------------------------------------------------------------- families
-
-// A family DRESS1 in warehouse 01 with sizes 001 to 020 in RED.
-void dress_family() {
-    add_stock("01", "DRESS1", "Dress");
-    opprdcol_row colour{};
-    field_set(colour.code, "RED");
-    field_set(colour.sequence, "0001");
-    field_set(colour.description, "Red");
-    common_test::put_row("op/opprdcol.m", colour);
-    for (int i = 1; i <= 20; ++i) {
-        char code[8], seq[8], product[24];
-        std::snprintf(code, sizeof code, "%03d", i);
-        std::snprintf(seq, sizeof seq, "%04d", i);
-        std::snprintf(product, sizeof product, "DRESS1%03dRED", i);
-        opprdsiz_row size{};
-        field_set(size.code, code);
-        field_set(size.sequence, seq);
-        field_set(size.description, std::string("S") + code);
-        common_test::put_row("op/opprdsiz.m", size);
-        add_stock("01", product);
-    }
-}
 
 TEST_P(OrderEnquiry, AFamilySummaryHasOneRowAnOrder) {
     common_test::clear_table("op/opprdsiz.m");
@@ -642,8 +646,10 @@ TEST_P(OrderEnquiry, AnArchiveSetIsReadThroughTheArchiveServices) {
             },
             option(1) + "=AR1\nF9\nF1\nF1\nF1\n", company());
     };
+    const auto before = tables_picture();
     const child_result r = run_archive(false);
     EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(tables_picture(), before);
     EXPECT_SHOWS(r, "HEADER \"Sales order enquiry\" \"Z9/6.165.1.7  Archive set Year end S1\"");
     EXPECT_SHOWS(r, "product[1] = \"OLD1\"");
     EXPECT_LACKS(r, "NEW1");
