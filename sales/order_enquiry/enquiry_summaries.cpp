@@ -259,7 +259,10 @@ bool build_family(openq_state& s, summary& sm) {
     openq_work_clear(s);
     const int f = s.config.family_length;
     const int h = s.walk_lines.get();
+    // After F9 the key is the product that ended the last build: its
+    // family is the first family-length characters.
     std::string family = std::string(s.key).substr(0, static_cast<size_t>(f));
+    field_set(s.key, family);
     if (family.empty()) {
         sm.at_end = true;
         return true;

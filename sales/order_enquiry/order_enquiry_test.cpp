@@ -466,8 +466,16 @@ TEST_P(OrderEnquiry, AFamilySummaryHasOneRowAnOrder) {
     put_line(line("FQ", 1, "DRESS1001RED", 1));
     put_order(order("FC", "C1", 'C'));
     put_line(line("FC", 1, "DRESS1002RED", 1, 1, 1));
-    const child_result r = run(option(5) + "=DRESS1\nF7\nF1\nF1\nF1\n", "", "", company());
+    // The next family: the first family-length characters of the product
+    // that ended the summary.
+    put_order(order("FB1", "C2", '1'));
+    put_line(line("FB1", 1, "DRESS2001RED", 3));
+    const child_result r = run(option(5) + "=DRESS1\nF7\nF9\nF9\nENTER\nF1\nF1\n", "", "", company());
     EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "search_key = \"Product family DRESS2\"");
+    EXPECT_SHOWS(r, "order_number[1] = \"FB1\"");
+    EXPECT_SHOWS(r, "POPUP end_of_file");
+    EXPECT_LACKS(r, "UNUSED");
     EXPECT_SHOWS(r, "order_number[1] = \"FA1\"");
     EXPECT_SHOWS(r, "quantity[1] = \"20.00\"");
     EXPECT_LACKS(r, "\"FA2\"");
