@@ -9,6 +9,7 @@
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/order_payments/order_payments.h"
 #include "common/orders/order_status/order_status.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/order_xref/order_xref.h"
@@ -315,6 +316,35 @@ void delivery_address(const ophead_row& h) {
     closform("del_address");
 }
 
+// The order's payment terms as their entry shows them, only shown: F6
+// the next page while there is one, F3 the first, F1 back.
+void terms_window(openq_state& s) {
+    const std::string keys_more = fmsg("terms_keys_more");
+    const std::string keys = fmsg("terms_keys");
+    const app_context_scope terms("op", "order_terms", 10);
+    const char* form = using_da0417() ? "pay_dets_417" : "payment_details";
+    openform(form);
+    ophead_x x{};
+    int page = 1;
+    for (;;) {
+        const bool more = op_paydet_show(s.header.order_number, &s.header, page, &x) != 0;
+        fkeys(more ? keys_more : keys);
+        if (more)
+            keys_allow_only({1, 3, 6});
+        else
+            keys_allow_only({1, 3});
+        keys_apply();
+        const int k = getkey();
+        if (k == 1) break;
+        page = k == 6 ? page + 1 : 1;
+    }
+    closform(form);
+}
+
+bool terms_offered(const openq_state& s) {
+    return syskey_yes("CM_INSTAL", "00") && !openq_text(s.header.payment_method, 3).empty();
+}
+
 bool f2_offered(const openq_state& s) {
     const char b = s.header.back_to_back[0];
     return b == 'c' || (b == 'y' && s.header.status[0] < '5' && !s.archive);
@@ -346,6 +376,11 @@ openq_exit openq_order_pages(openq_state& s) {
         if (f2_offered(s)) {
             keys.push_back(2);
             line1 += fmsg("f2_purchase_order") + "  ";
+        }
+        const bool terms = terms_offered(s);
+        if (terms) {
+            keys.push_back(4);
+            line1 += fmsg("f4_pay_terms") + "  ";
         }
         line1 += fmsg("f3_f6") + "  " + fmsg("f8_del_add") + "  " + fmsg("f10") + "  " + fmsg("f1");
         if (tax_window) {
@@ -395,6 +430,10 @@ openq_exit openq_order_pages(openq_state& s) {
                 putfield(p.form, "pages", fmsg("page_count", counter, s.pages));
                 show_lines(s, p);
                 ++counter;
+                break;
+            case 4:
+                terms_window(s);
+                useform(p.form);
                 break;
             case 5:
                 openq_family_matrix(s);

@@ -231,6 +231,25 @@ TEST_P(OrderEnquiry, BackToBackOrdersOfferTheirPurchaseOrdersOnlyBeforeAllocatio
     }
 }
 
+// The payment terms of an order, where terms are in use and the order has
+// a method: shown in their own window and left with F1.
+TEST_P(OrderEnquiry, TheTermsWindowShowsTheOrdersPaymentMethod) {
+    set_key("CM_INSTAL", "YES");
+    ophead_row h = order("TM1", "C1", '1');
+    std::memcpy(h.payment_method, "CA", 2);
+    put_order(h);
+    put_line(line("TM1", 1, "P1", 1));
+    order_of_lines("TM2", 1);
+    const child_result r = run("F4\nF1\nF1\n", "TM1", "", company());
+    const child_result none = run("F1\n", "TM2", "", company());
+    set_key("CM_INSTAL", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "F4 Terms");
+    EXPECT_SHOWS(r, "FORM payment_details");
+    EXPECT_SHOWS(r, "method = \"CA\"");
+    EXPECT_LACKS(none, "F4 Terms");
+}
+
 TEST_P(OrderEnquiry, LineDetailPagesComeRoundToTheNormalRows) {
     common_test::set_projects({"DA0431"}, company());
     common_test::see_projects();
