@@ -149,8 +149,6 @@ void fill_header(openq_state& s, const char* form) {
     const std::string currency = s.customer_found ? openq_text(s.customer.currency) : "";
     put(form, "currency_code", currency);
     put(form, "currency_desc", currency.empty() ? fmsg("local_currency") : std::string(curr_description(currency.c_str())));
-    char flags[2] = {};
-    (void)flags;
     op_status_text(form, h.status, openq_credit_note(h) ? OP_STATUS_CREDIT_NOTE : 0, h.hold);
     put(form, "picking_status", openq_picked_text(openq_text(h.picking_status).c_str(), 0));
     switch (s.letter) {

@@ -11,13 +11,17 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/order_enquiry/enquiry_state.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
 #include "sales/order_enquiry/order_enquiry.h"
+#include "tables/extended_texts.h"
 
 namespace {
 
@@ -68,6 +72,47 @@ void print_original(const openq_state& s, int handle, const opdet_row& l) {
                                {"o_class", openq_text(o.industry_class)},
                                {"o_grid", openq_text(o.grid_code)},
                                {"o_order", order}});
+}
+
+// A text table of the order directory, opened only where it exists: the
+// enquiry makes no table.
+bool open_texts(openq_handle& h, const char* name) {
+    char path[160];
+    buildpath(path, "OPFILESDD", name);
+    return dbi_exists(path) == 1 && h.open(path);
+}
+
+// The header texts (or the invoice texts) of the order that are printed
+// on documents: their type blank, "d", "di" or "ds".
+void header_texts(const std::string& order, const char* table) {
+    openq_handle h;
+    if (!open_texts(h, table)) return;
+    char key[24] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
+    ARead(h.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    ophtxt_row row{};
+    while (ARead(h.get(), DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
+        if (std::string(rtrim(std::string_view(row.text_key, 10))) != order) break;
+        const std::string type = openq_text(row.prin, 2);
+        const std::string text = openq_text(row.text);
+        if ((type.empty() || type == "d" || type == "di" || type == "ds") && !text.empty())
+            printfld_list("header_text", {{"header_text", text}});
+    }
+}
+
+void line_texts(const opdet_row& l) {
+    openq_handle h;
+    if (!open_texts(h, "opxtxt.m")) return;
+    const std::string line_key(l.line_key, 14);
+    char key[24] = {};
+    std::snprintf(key, sizeof key, "%s", line_key.c_str());
+    ARead(h.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    opxtxt_row row{};
+    while (ARead(h.get(), DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0) {
+        if (std::string(row.text_key, 14) != line_key) break;
+        const std::string text = openq_text(row.text);
+        if (!text.empty()) printfld_list("line_text", {{"extra_text", text}});
+    }
 }
 
 }  // namespace
@@ -140,6 +185,18 @@ void openq_print_order(openq_state& s) {
     // them so, else in the decimals of stock values.
     const char* price_format = s.price_currency_decs ? s.money_format : s.value_format;
     const std::string order = openq_text(h.order_number);
+    // The order's texts: a despatched or invoiced order prints its header
+    // texts where the company wants them on delivery (OPDELINP), then its
+    // invoice texts.
+    const bool texts = using_da0720() != 0;
+    if (texts) {
+        if (h.status[0] == '7' || h.status[0] == '8') {
+            if (syskey_yes("OPDELINP", "00")) header_texts(order, "ophtxt.m");
+            header_texts(order, "opihtxt.m");
+        } else {
+            header_texts(order, "ophtxt.m");
+        }
+    }
     openq_handle originals;
     if (c == 'C') originals.open(s.header_path.c_str(), false, s.archive ? "sop_order_header" : nullptr);
     char key[24] = {};
@@ -179,6 +236,7 @@ void openq_print_order(openq_state& s) {
                            {"list_price", openq_num(s.value_format, l.list_price)},
                            {"cost", openq_num(s.value_format, l.unit_cost)}});
         }
+        if (texts && l.line_type[0] != 'C') line_texts(l);
         if (c == 'C') print_original(s, originals.get(), l);
     }
     endprint("print_details");

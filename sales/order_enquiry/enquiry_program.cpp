@@ -118,11 +118,10 @@ bool open_tables(openq_state& s) {
     return true;
 }
 
-// The ends of a run: called runs give the caller its screen back;
-// others finish.
-[[noreturn]] void end_program(openq_state& s, int status) {
+// The end of a run of its own (a called run gives its caller back
+// instead): the work table goes first.
+[[noreturn]] void end_program(int status) {
     drop_work_table();
-    (void)s;
     finish(status);
 }
 
@@ -232,7 +231,7 @@ void search_form(openq_state& s, int option) {
         const int k = menu(5, 1, 0);
         const int option = fieldnum;
         closform("ord_enq_menu");
-        if (k == 1) end_program(s, 0);
+        if (k == 1) end_program(0);
         if (k == 9 && option >= 1 && option <= 5) search_form(s, option);
     }
 }
@@ -373,7 +372,7 @@ int vstr_openq(program_params params) {
     if (getco("op", 0, 0) < 0) {
         pop_a(dbi_errmsg());
         if (s.called) return give_back();
-        end_program(s, 1);
+        end_program(1);
     }
     read_settings(s);
     static const char* const label_keys[] = {"order_number", "order_alpha", "customer_number", "item_code",
@@ -384,13 +383,13 @@ int vstr_openq(program_params params) {
     if (s.archive) {
         if (!archive_services.set_dir || !archive_services.set_dir("op", archive_dir, sizeof archive_dir)) {
             fpopmsg("archive_not_in_use");
-            end_program(s, 0);
+            end_program(0);
         }
     }
     if (!make_work_table(s)) {
         fpopmsg("work_table_failed", s.work_path, errcode);
         if (s.called) return give_back();
-        end_program(s, 1);
+        end_program(1);
     }
     if (!s.called) blkscn();
     header(fmsg("title"), VERSION);
@@ -398,12 +397,12 @@ int vstr_openq(program_params params) {
     if (s.legal_papers && !syskey_yes("PL_INSTAL", "00")) {
         fpopmsg("need_AP");
         if (s.called) return give_back();
-        end_program(s, 0);
+        end_program(0);
     }
     if (s.archive) {
         char set[64] = {};
         if (!archive_services.set_choose || !archive_services.set_choose("op", archive_dir, set, sizeof set))
-            end_program(s, 0);
+            end_program(0);
         const std::string name = archive_services.set_name ? archive_services.set_name(archive_dir, set) : set;
         s.set_name = name;
         openq_show_heading(s);
@@ -419,18 +418,18 @@ int vstr_openq(program_params params) {
         if (!s.headers.open(head, false, "sop_order_header") || !s.lines.open(det, false, "sop_order_detail") ||
             !s.walk_lines.open(det, false, "sop_order_detail")) {
             fpopmsg("enquiry_open_failed", head, errcode);
-            end_program(s, 1);
+            end_program(1);
         }
     } else if (!open_tables(s)) {
         if (s.called) return give_back();
-        end_program(s, 1);
+        end_program(1);
     }
 
     try {
         if (s.called || s.direct) {
             openq_one_order(s, s.called ? second.c_str() : first.c_str());
             if (s.called) return give_back();
-            end_program(s, 0);
+            end_program(0);
         }
     } catch (const called_return&) {
         return give_back();

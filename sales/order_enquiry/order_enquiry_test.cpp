@@ -22,6 +22,7 @@
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_enquiry/order_enquiry_test_support.h"
 #include "tables/edition.h"
+#include "tables/extended_texts.h"
 
 namespace {
 
@@ -590,6 +591,43 @@ TEST_P(OrderEnquiry, ThePrintShowsTheQuantityOfTheOrdersStage) {
     EXPECT_EQ(column(printed_line(desp, "BACK1"), 57), "1.00") << desp;
     EXPECT_EQ(column(printed_line(desp, "SENT1"), 57), "4.00") << desp;
     EXPECT_NE(desp.find("Despatched"), std::string::npos) << desp;
+}
+
+// Where order texts are in use (DA0720) the print carries the order's
+// document texts and its lines' texts.
+TEST_P(OrderEnquiry, ThePrintCarriesTheOrdersTexts) {
+    common_test::set_projects({"DA0720"}, company());
+    common_test::see_projects();
+    put_order(order("TX1", "C1", '1'));
+    put_line(line("TX1", 1, "P1", 1));
+    const struct {
+        const char* seq;
+        const char* type;
+        const char* text;
+    } texts[] = {{"001", "d", "Deliver to the back door"}, {"002", "x", "Internal only"}};
+    for (const auto& t : texts) {
+        ophtxt_row row{};
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s%s", "TX1", t.seq);
+        field_pad(row.text_key, sizeof row.text_key, key);
+        field_set(row.prin, t.type);
+        field_set(row.text, t.text);
+        common_test::put_row("op/ophtxt.m", row);
+    }
+    opxtxt_row lt{};
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s%4d001", "TX1", 1);
+    field_pad(lt.text_key, sizeof lt.text_key, key);
+    field_set(lt.text, "Gift wrapped");
+    common_test::put_row("op/opxtxt.m", lt);
+    const child_result r = run("F10\nF1\n", "TX1", "", company());
+    common_test::set_projects({}, company());
+    common_test::see_projects();
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string spool = newest_spool(company());
+    EXPECT_NE(spool.find("Deliver to the back door"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("Internal only"), std::string::npos) << spool;
+    EXPECT_NE(spool.find("Gift wrapped"), std::string::npos) << spool;
 }
 
 TEST_P(OrderEnquiry, AConsolidatedInvoicePrintsTheHeaderOfEachLinesOrder) {
