@@ -315,18 +315,20 @@ bool build_family(openq_state& s, summary& sm) {
         const char c = header.status[0];
         const double q = c == '1' ? l.ordered_qty : (c >= '1' && c <= '6') ? l.allocated_qty : l.despatched_qty;
         work_row w{};
-        if (work_read(s.work.get(), order.c_str(), 1, w)) {
-            w.quantity += q;
-            w.value += value;
-            w.gross += gross;
-            work_put(s.work.get(), w, true);
-        } else {
+        const bool existing = work_read(s.work.get(), order.c_str(), 1, w);
+        if (!existing) {
             std::snprintf(w.order, sizeof w.order, "%-10.10s", order.c_str());
-            w.quantity = q;
-            w.value = value;
-            w.gross = gross;
-            work_put(s.work.get(), w, false);
             sm.items.push_back(order);
+        }
+        w.quantity += q;
+        w.value += value;
+        w.gross += gross;
+        // A row that cannot be kept would show wrong quantities: the
+        // summary stops here, saying why.
+        const int status = work_put(s.work.get(), w, existing);
+        if (status < 0) {
+            fpopmsg("work_table_failed", s.work_path, status);
+            return false;
         }
         if (have) add_quantities(sm, header, l);
     }

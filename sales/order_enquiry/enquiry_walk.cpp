@@ -194,14 +194,17 @@ std::string family_of(const openq_state& s, int stock, const opdet_row& line) {
     return family;
 }
 
-// Writes the order to the work table; false when it is there already.
+// Writes the order to the work table; false when it is there already. A
+// write that fails is told and the order counts as shown, so that the
+// walk never shows an order twice without saying why.
 bool first_time(openq_state& s, const std::string& order) {
     char row[36] = {};
     std::snprintf(row, 12, "%-10.10s", order.c_str());
     char key[16] = {};
     std::memcpy(key, row, 12);
     if (ARead(s.work.get(), DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0) return false;
-    dbi_write(s.work.get(), row, sizeof row, 0);
+    const int status = dbi_write(s.work.get(), row, sizeof row, 0);
+    if (status < 0) fpopmsg("work_table_failed", s.work_path, status);
     return true;
 }
 
