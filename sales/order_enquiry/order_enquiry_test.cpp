@@ -782,3 +782,37 @@ TEST(OrderEnquiryBundle, RunsEndToEndFromTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// At a real terminal: the bundle in a tmux pane of 80 by 24, a clerk
+// choosing the customer search, paging the order and leaving.
+TEST(OrderEnquiryTerminal, AClerkFindsACustomersOrdersAndLeaves) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    company_setup();
+    add_customer("C1", "First customer");
+    order_of_lines("TT1", 10, '5');
+    const auto dir = temp_company()->root();
+    terminal_pane pane(tmux, dir);
+    dbi_shutdown();
+    ASSERT_TRUE(pane.start(program_environment(dir, "t1"), {VESTRAD_BIN, "vstr_openq", ""}));
+    ASSERT_TRUE(pane.wait_for("Find orders by:")) << pane.screen();
+    pane.keys({"Down", "Down", "F9"});
+    ASSERT_TRUE(pane.wait_for("F7 Summary")) << pane.screen();
+    pane.type("C1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Page 1 of 2")) << pane.screen();
+    EXPECT_NE(pane.screen().find("Awaiting despatch"), std::string::npos) << pane.screen();
+    pane.keys({"F6"});
+    ASSERT_TRUE(pane.wait_for("Page 2 of 2")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F7 Summary")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Find orders by:")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    db_company_open("t1");
+}
+
+}  // namespace
