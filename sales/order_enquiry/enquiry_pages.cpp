@@ -271,7 +271,18 @@ std::string analysis_code(const opdet_row& l, int n) {
     return n == 2 ? openq_text(l.tran_code1) : n == 3 ? openq_text(l.tran_code2) : openq_text(l.tran_code3);
 }
 
-void fill_detail_row(openq_state&, pages_state& p, int r, const opdet_row& l) {
+// "Y" when the line has an extended text.
+std::string text_present(const openq_state& s, const opdet_row& l) {
+    if (s.line_texts.get() < 0) return "";
+    char key[24] = {};
+    std::snprintf(key, sizeof key, "%.14s", l.line_key);
+    char row[96] = {};
+    ARead(s.line_texts.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    if (ARead(s.line_texts.get(), DBI_NEXT, key, 1, 0, row, sizeof row) < 0) return "";
+    return std::memcmp(row, l.line_key, 14) == 0 ? "Y" : "";
+}
+
+void fill_detail_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
     const char* f = "toggle_line_details";
     auto a = [&](const char* field, const std::string& text) { putarray(f, field, r, text); };
     a("warehouse", openq_text(l.warehouse));
@@ -280,7 +291,8 @@ void fill_detail_row(openq_state&, pages_state& p, int r, const opdet_row& l) {
         return;
     }
     a("product", openq_text(l.product));
-    if (p.detail_page >= 2) a("analysis_code", analysis_code(l, p.detail_page));
+    if (s.line_pages_431 && p.detail_page >= 2) a("analysis_code", analysis_code(l, p.detail_page));
+    if (s.line_pages_730) a("tpresent", text_present(s, l));
 }
 
 // Shows one page of lines from the line after p.last_line on.

@@ -115,6 +115,9 @@ bool open_tables(openq_state& s) {
         buildpath(path, "OPFILESDD", "oppaud.m");
         s.price_audit.open(path);
     }
+    // Opening a missing table would make it: the enquiry makes none.
+    buildpath(path, "OPFILESDD", "opxtxt.m");
+    if (dbi_exists(path) == 1) s.line_texts.open(path);
     return true;
 }
 

@@ -61,6 +61,7 @@ struct openq_state {
     openq_handle walk_lines;    // the walk over lines by product
     openq_handle customers;
     openq_handle price_audit;   // oppaud.m; closed on an archive set
+    openq_handle line_texts;    // opxtxt.m, where it exists
     openq_handle work;          // the family work table
     char work_path[128] = {};
 

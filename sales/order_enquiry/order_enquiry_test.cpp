@@ -266,6 +266,28 @@ TEST_P(OrderEnquiry, LineDetailPagesComeRoundToTheNormalRows) {
     EXPECT_LACKS(r, "Line details page 4");
 }
 
+// With extended line texts (DA0730) the one detail page marks the lines
+// that have a text.
+TEST_P(OrderEnquiry, TheLineTextPageMarksLinesWithTexts) {
+    common_test::set_projects({"DA0730"}, company());
+    common_test::see_projects();
+    order_of_lines("LT1", 2);
+    opxtxt_row lt{};
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s%4d001", "LT1", 2);
+    field_pad(lt.text_key, sizeof lt.text_key, key);
+    field_set(lt.text, "Engraved");
+    common_test::put_row("op/opxtxt.m", lt);
+    const child_result r = run("F12\nF12\nF1\n", "LT1", "", company());
+    common_test::set_projects({}, company());
+    common_test::see_projects();
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "F12 Line texts");
+    EXPECT_SHOWS(r, "tpresent[2] = \"Y\"");
+    EXPECT_LACKS(r, "tpresent[1] = \"Y\"");
+    EXPECT_LACKS(r, "Line details page 2");
+}
+
 // ---------------------------------------------------------------- searches
 
 // Menu option n (1 order number ... 5 family): the keys that select it.
