@@ -56,6 +56,17 @@ void order_of_lines(const char* number, int n, char status = '1', const char* cu
     }
 }
 
+// Expects that no family work table numbered from `from` on is left in
+// the work directory (each run makes one from uniqueno).
+void expect_work_tables_gone(long from, int runs) {
+    for (long n = from; n < from + runs; ++n) {
+        char name[32], path[256];
+        std::snprintf(name, sizeof name, "GA%ld.t", n);
+        buildpath(path, "WORKDD", name);
+        EXPECT_NE(dbi_exists(path), 1) << path;
+    }
+}
+
 // ---------------------------------------------------------------- modes
 
 TEST_P(OrderEnquiry, DirectModeShowsTheOrderAndEndsWhenItsPagesAreLeft) {
@@ -89,6 +100,7 @@ TEST_P(OrderEnquiry, CalledModeReturnsToItsCallerWithItsScreen) {
     for (const auto& c : cases) {
         set_key("LEGALPAPER", c.legal);
         set_key("PL_INSTAL", nullptr);
+        const long next = uniqueno() + 1;
         const child_result r = common_test::in_child(
             [] {
                 setapp("op", "order_entry", 10);
@@ -103,6 +115,7 @@ TEST_P(OrderEnquiry, CalledModeReturnsToItsCallerWithItsScreen) {
             "ENTER\n", company());
         EXPECT_EQ(r.status, 0) << c.what << r.transcript;
         EXPECT_SHOWS(r, c.popup);
+        expect_work_tables_gone(next, 3);
     }
     set_key("LEGALPAPER", nullptr);
 }
@@ -419,12 +432,7 @@ TEST_P(OrderEnquiry, NoRunWritesACompanyTable) {
     }
     EXPECT_EQ(tables_picture(), before);
     // The work table of each run is gone with it.
-    for (long n = next; n < next + 12; ++n) {
-        char name[32], path[256];
-        std::snprintf(name, sizeof name, "GA%ld.t", n);
-        buildpath(path, "WORKDD", name);
-        EXPECT_NE(dbi_exists(path), 1) << path;
-    }
+    expect_work_tables_gone(next, 12);
 }
 
 }  // namespace
@@ -741,8 +749,11 @@ TEST_P(OrderEnquiry, AnArchiveSetIsReadThroughTheArchiveServices) {
     EXPECT_SHOWS(r, "product[1] = \"OLD1\"");
     EXPECT_LACKS(r, "NEW1");
 
-    // Given up: the enquiry ends quietly, before any screen of its own.
+    // Given up: the enquiry ends quietly, before any screen of its own,
+    // its work table gone.
+    const long next = uniqueno() + 1;
     const child_result quiet = run_archive(true);
+    expect_work_tables_gone(next, 3);
     EXPECT_EQ(quiet.status, 0) << quiet.transcript;
     EXPECT_LACKS(quiet, "FORM");
     EXPECT_LACKS(quiet, "POPUP");
@@ -762,12 +773,7 @@ TEST_P(OrderEnquiry, ALineWithoutItsHeaderIsAFatalEnd) {
     const child_result fatal = run(option(4) + "=ORPHAN\nF9\n", "", "", company());
     EXPECT_NE(fatal.status, 0) << fatal.transcript;
     EXPECT_LACKS(fatal, "FORM detail_enquiry");
-    for (long n = next; n < next + 4; ++n) {
-        char name[32], path[256];
-        std::snprintf(name, sizeof name, "GA%ld.t", n);
-        buildpath(path, "WORKDD", name);
-        EXPECT_NE(dbi_exists(path), 1) << path;
-    }
+    expect_work_tables_gone(next, 4);
 }
 
 }  // namespace
