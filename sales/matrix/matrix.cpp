@@ -355,3 +355,21 @@ int opmatrix_enter(order_entry_context& context, line_entry_work& work, product_
     useform(oi_line_form_name());
     return 0;
 }
+
+int opmatrix_show(order_entry_context& context, line_entry_work& work, product_work& product,
+                  const vestra_code_config& config, matrix_quantity_fn quantity_of, void* data) {
+    if (matrix_begin(context, work, product, config) < 0) return -1;
+    matrix_state& s = state;
+    s.total = 0;
+    matrix_cell cell{};
+    for (int more = ll_read(&s.cells, 'F', 0, nullptr, &cell); more; more = ll_read(&s.cells, 'N', 0, nullptr, &cell)) {
+        char stock_key[STOCK_KEY_CHARS + 1] = {};
+        std::memcpy(stock_key, cell.stock_key, STOCK_KEY_CHARS);
+        cell.quantity = quantity_of ? quantity_of(stock_key, data) : 0;
+        s.total += cell.quantity;
+        ll_rewrite(&s.cells, &cell);
+    }
+    opmatrix_show_loop();
+    matrix_end();
+    return 0;
+}

@@ -46,6 +46,23 @@ struct matrix_cell {
 int opmatrix_enter(order_entry_context& context, line_entry_work& work, product_work& product,
                    const vestra_code_config& config);
 
+// The quantity a shown grid puts into the cell of a member (its stock key:
+// warehouse and product, 22 characters).
+using matrix_quantity_fn = double (*)(const char* stock_key, void* data);
+
+// Shows the family on the current line (its warehouse and product) as a
+// grid whose cells hold quantity_of each member, for a program that only
+// shows an order: nothing is typed, no line is made and nothing is
+// written. The grid pages and shows the free quantities as in entry; F1
+// or F9 leave it. 0 when it was shown; -1 when there was nothing to show
+// ("no_matrix_items" and the like).
+int opmatrix_show(order_entry_context& context, line_entry_work& work, product_work& product,
+                  const vestra_code_config& config, matrix_quantity_fn quantity_of, void* data);
+
+// The key loop of a shown grid: paging and the free quantities until F1
+// or F9 (left in fnkey).
+void opmatrix_show_loop();
+
 // Fills the axis and cell lists with the family's members. 0 loaded; -1 no
 // cell ("no_matrix_items" shown).
 int opmatrix_load(order_entry_context& context, line_entry_work& work, product_work& product,

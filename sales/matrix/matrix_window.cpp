@@ -262,3 +262,27 @@ void opmatrix_key_loop(order_entry_context& context, line_entry_work& work, prod
         }
     }
 }
+
+void opmatrix_show_loop() {
+    matrix_state& s = matrix_now();
+    s.vert_start = s.horiz_start = 0;
+    s.vert_shown = s.horiz_shown = 0;
+    // Nothing takes input: the cells are shown, never bound.
+    s.family_input = 0;
+    opmatrix_show_window(1, 1);
+    for (;;) {
+        fkeys(legend("f2_f3_f6_f7"), legend("f1_f8_f9_shown"));
+        allowkey({1, 2, 3, 6, 7, 8, 9, 0});
+        fnkey = getkey();
+        switch (fnkey) {
+            case 1:
+            case 9: return;
+            case 8: opmatrix_show_free(-1); break;
+            case 2: opmatrix_show_window(-1, 0); break;
+            case 3: opmatrix_show_window(1, 0); break;
+            case 6: opmatrix_show_window(0, 1); break;
+            case 7: opmatrix_show_window(0, -1); break;
+            default: break;
+        }
+    }
+}

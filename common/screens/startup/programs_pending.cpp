@@ -7,6 +7,5 @@
 int vstr_poenq(program_params) { program_not_built("vstr_poenq"); }
 
 int vstr_opdord(program_params) { program_not_built("vstr_opdord"); }
-int vstr_openq(program_params) { program_not_built("vstr_openq"); }
 
 

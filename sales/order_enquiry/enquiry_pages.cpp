@@ -1,0 +1,573 @@
+// The order pages of the enquiry: the header with its totals and status
+// texts, the line rows eight at a time, the line-detail pages and the
+// function keys of the pages.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/ledgers/currencies/currencies.h"
+#include "common/orders/back_to_back/b2b_links.h"
+#include "common/orders/line_values/line_values.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_payments/order_payments.h"
+#include "common/orders/order_status/order_status.h"
+#include "common/orders/order_values/order_values.h"
+#include "common/orders/order_xref/order_xref.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/legal_paper_screens/legal_paper_details.h"
+#include "common/tax/sales_tax_window/sales_tax_window.h"
+#include "common/screens/edition/edition_paths.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/services/using.h"
+#include "sales/order_enquiry/enquiry_state.h"
+#include "sales/order_enquiry/order_enquiry.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/stock.h"
+
+namespace {
+
+const char* page_form(const ophead_row& h) {
+    const char c = h.status[0];
+    if (c == '5' || c == '6') return "detail_enquiry_alloc";
+    if ((c >= '7' && c <= 'P') && c != 'Q' && c != 'S') return "detail_enquiry_desp";
+    return "detail_enquiry_reqd";
+}
+
+bool before_despatch(const ophead_row& h) { return h.status[0] < '7' || h.status[0] >= 'Q'; }
+
+bool no_vat_line(const opdet_row& l) { return l.line_type[0] == 'b' || l.line_state[0] == 'B'; }
+
+// The totals of the order shown, over its lines.
+void order_totals(openq_state& s) {
+    s.value = s.gross = s.vat = s.supvat = s.cost = s.weight = 0;
+    s.line_count = 0;
+    const std::string order = openq_text(s.header.order_number);
+    const double goods = order_value_total(s.header.order_number, s.lines.get());
+    oi_vat_totals t;
+    char key[24] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", s.header.order_number);
+    opdet_row line{};
+    ARead(s.lines.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (ARead(s.lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0) {
+        if (std::string(rtrim(std::string_view(line.line_key, 10))) != order) break;
+        ++s.line_count;
+        if (line.line_type[0] == 'C') continue;
+        const double q = openq_line_quantity(s.header, line, false);
+        const double sq = openq_line_quantity(s.header, line, true);
+        s.weight += value_unless_b_line(&line, q * line.unit_weight);
+        ophead_row h = s.header;
+        opdet_row l = line;
+        oi_settlement_vat(h, l, goods, t, s.money_decimals, nullptr, nullptr, nullptr, 0);
+        s.cost += value_unless_b_line(&line, sq * line.sell_unit_cost);
+    }
+    s.value = t.net + s.header.order_discount;
+    s.gross = t.gross + s.header.order_discount;
+    s.vat = t.vat;
+    s.supvat = t.second_vat;
+    oi_line_vat(s.header, &s.gross, &s.vat, s.money_decimals);
+    s.pages = s.line_count > 0 ? (s.line_count - 1) / s.rows + 1 : 1;
+}
+
+void put(const char* form, const char* field, const std::string& text) { putfield(form, field, text); }
+
+void fill_header(openq_state& s, const char* form) {
+    const ophead_row& h = s.header;
+    put(form, "order_no", openq_text(h.order_number));
+    put(form, "order_alpha", openq_text(h.cust_alpha));
+    put(form, "customer_no", openq_text(h.customer));
+    put(form, "customer_name", openq_text(h.address1));
+    put(form, "invoice_ref", openq_text(h.invoice_account));
+    put(form, "system_ref", openq_text(h.statement_account));
+    put(form, "group_ref", openq_text(h.group_reference));
+    put(form, "date_received", openq_text(h.date_received));
+    put(form, "required", openq_text(h.date_required));
+    const bool before = before_despatch(h);
+    put(form, "date_msg", fmsg(before ? "date_required" : "date_despatched"));
+    put(form, "req_or_des_date", openq_text(before ? h.date_required : h.date_despatched));
+    put(form, "due_date", openq_text(h.due_date));
+    put(form, "customer_order", openq_text(h.customer_order));
+    put(form, "territory", openq_text(h.territory));
+    put(form, "ind_class", openq_text(h.industry_class));
+    put(form, "region", openq_text(h.grid_code));
+    put(form, "discount", openq_text(h.discount_code));
+    put(form, "credit_cat", openq_text(h.cust_code3));
+    put(form, "invoice_date", openq_text(h.invoice_date));
+    put(form, "invoice_no", openq_text(h.reserved_354));
+    put(form, "price_list", openq_text(h.price_list));
+    put(form, "order_discount", openq_num(s.money_format, h.order_discount));
+    put(form, "credit_limit", openq_num(s.money_format, h.credit_limit));
+    put(form, "vehicle_ref", openq_text(h.vehicle_reference));
+    put(form, "hd_make_wo", openq_text(h.hwo_make));
+    put(form, "picking_list", openq_text(h.picking_status));
+    put(form, "back_to_back", openq_text(h.back_to_back));
+    put(form, "quote", openq_text(h.quote));
+    put(form, "price_date", openq_text(h.price_date));
+    put(form, "tranco1", openq_text(h.tran_code1));
+    put(form, "tranco2", openq_text(h.tran_code2));
+    put(form, "tranco3", openq_text(h.tran_code3));
+    put(form, "date_promised", openq_text(h.date_promised));
+    put(form, "delivery_method", openq_text(h.delivery_method));
+    put(form, "carrier_code", openq_text(h.carrier));
+    if (s.consolidation) {
+        put(form, "consol_flag_msg", fmsg("consolidate_fld"));
+        put(form, "consol_flag", openq_text(h.consol_flag));
+    }
+    if (!openq_text(h.consolidated_invoice).empty()) {
+        put(form, "consol_ord_msg", fmsg("consol_ord_fld"));
+        put(form, "consol_ord", openq_text(h.consolidated_invoice));
+    }
+    put(form, "comment_only_fld", fmsg("comment_only"));
+    put(form, "comment_only", openq_text(h.comment_only));
+    put(form, "direct_debit_fld", fmsg("direct_debit"));
+    put(form, "direct_debit", openq_text(h.direct_debit));
+    put(form, "produce_invs_fld", fmsg(openq_credit_note(h) ? "produce_credits" : "produce_invs"));
+    put(form, "produce_invs", openq_text(h.produce_invs));
+    if (h.status[0] < '6') {
+        put(form, "ack_prompt", fmsg("print_ack"));
+        put(form, "print_ack", h.acknowledgement[0] == ' ' || h.acknowledgement[0] == '\0' ? "y" : "n");
+    }
+    put(form, "date_entered", openq_text(h.date_entered));
+    put(form, "pages", fmsg("page_count", 1, s.pages));
+    put(form, "order_value", openq_num(s.money_format, s.value));
+    put(form, "order_cost", openq_num(s.money_format, s.cost));
+    put(form, "gross_value", openq_num(s.money_format, s.gross));
+    put(form, "order_weight", openq_num("%20.5f", s.weight));
+    put(form, "vat_amount", openq_num(s.money_format, s.vat));
+    put(form, "supvat_amount", openq_num(s.money_format, s.supvat));
+    if (s.margin_shown) {
+        put(form, "margin_prompt", fmsg("order_margin"));
+        put(form, "order_margin", openq_num("%20.5f", openq_margin(s.value, s.cost)));
+    }
+    const std::string currency = s.customer_found ? openq_text(s.customer.currency) : "";
+    put(form, "currency_code", currency);
+    put(form, "currency_desc", currency.empty() ? fmsg("local_currency") : std::string(curr_description(currency.c_str())));
+    op_status_text(form, h.status, openq_credit_note(h) ? OP_STATUS_CREDIT_NOTE : 0, h.hold);
+    put(form, "picking_status", openq_picked_text(openq_text(h.picking_status).c_str(), 0));
+    switch (s.letter) {
+        case 'a': put(form, "search_key", std::string("a/") + s.key); break;
+        case 'c': put(form, "search_key", std::string("c/") + s.key); break;
+        case 'p': put(form, "search_key", std::string("p/") + s.key); break;
+        case 'f': put(form, "search_key", std::string("f/") + s.key); break;
+        default: put(form, "search_key", ""); break;
+    }
+}
+
+// The line pages: what is shown and where the next page starts.
+struct pages_state {
+    const char* form = "";
+    int last_line = 0;     // number of the last line shown
+    int first_line = 0;    // the line before the first of the page shown
+    int detail_page = 1;   // 1 the normal rows; 2.. the line-detail pages
+    bool detail_open = false;
+    double discounts = 0;  // the line discounts found on the pages
+};
+
+const char* const ROW_FIELDS[] = {
+    "lineno", "warehouse", "product", "description", "description2", "section", "quantity", "price", "tran_price",
+    "pricing_unit", "value", "line_cost", "list_price", "tran_lprice", "discount_pct", "margin", "cost", "tran_cost",
+    "weight", "vat", "supvat", "totvat", "vat_rate", "supp_vat_code", "supp_vat_rate", "unit_factor", "orig_quantity",
+    "orig_ordno", "changed_price", "crsd", "serial_ind", "back_ind", "dt_vehicle_ref", "dt_make_wo", "unit", "bin",
+    "vat_code", "disc_code", "nl_cat", "analysis_a", "analysis_b", "analysis_c", "nl_sales_ac", "nl_stock_ac",
+    "nl_cost_ac", "nl_disc_ac", "vat_ind", "unit_group", "unit_op", "partial_release", "proj_code", "project_code",
+    "revenue_code", "tpresent", "comment", "attach_comment_to", "analysis_code", "analysis_description"};
+
+void rows_clear(const char* form, int rows) {
+    for (const char* f : ROW_FIELDS)
+        for (int r = 1; r <= rows; ++r) putarray(form, f, r, "");
+}
+
+bool price_changed(const openq_state& s, const opdet_row& line) {
+    if (s.price_audit.get() < 0) return false;
+    char key[24] = {};
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    return ARead(s.price_audit.get(), DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
+}
+
+void fill_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
+    const char* f = p.form;
+    auto a = [&](const char* field, const std::string& text) { putarray(f, field, r, text); };
+    char number[8];
+    std::snprintf(number, sizeof number, "%d", std::atoi(std::string(l.line_key + 10, 4).c_str()));
+    a("lineno", number);
+    a("warehouse", openq_text(l.warehouse));
+    const std::string section = openq_later().section_text ? openq_later().section_text(l) : "";
+    a("section", section);
+    if (l.line_type[0] == 'C') {
+        a("comment", openq_text(l.long_description));
+        return;
+    }
+    a("product", openq_text(l.product));
+    a("description", openq_text(l.description));
+    a("description2", openq_text(l.long_description));
+    char st_dir[64] = {};
+    std::snprintf(st_dir, sizeof st_dir, "%s", s.config.st_directory);
+    const int qd = openq_qty_decimals(l.warehouse, l.product, l.unit, l.sell_qty_decs, s.qty_decimals,
+                                      s.stock_installed, st_dir);
+    a("quantity", openq_num(qd, openq_line_quantity(s.header, l, true)));
+    const bool vatless = no_vat_line(l);
+    double price = s.pl_price ? l.price_net_price : l.sell_net_price;
+    if (l.vat_inclusive[0] == 'Y') price -= l.vat_amount + l.second_vat_amount;
+    a("price", openq_num(s.value_format, price));
+    if (s.pl_price) {
+        a("tran_price", openq_num(s.value_format, l.sell_list_price));
+        a("pricing_unit", openq_text(l.price_unit));
+    }
+    double value = l.net_value;
+    if (openq_later().line_discount) {
+        const double d = openq_later().line_discount(s.header, l, s.value, s.value);
+        value += d;
+        p.discounts += d;
+    }
+    a("value", openq_num(s.money_format, value));
+    a("line_cost", openq_num(s.value_format, l.unit_cost * l.ordered_qty));
+    a("list_price", openq_num(s.value_format, l.list_price));
+    a("tran_lprice", openq_num(s.value_format, s.pl_price ? l.price_list_price : l.sell_list_price));
+    a("discount_pct", l.discount_type[0] == 'Y' ? openq_num(s.money_format, l.discount)
+                                                 : openq_num("%.2f", l.discount) + " %");
+    a("margin", openq_num("%.5f", l.margin_percent));
+    a("cost", openq_num(s.value_format, l.unit_cost));
+    a("tran_cost", openq_num(s.value_format, l.sell_unit_cost));
+    a("weight", openq_num("%.5f", l.unit_weight));
+    a("vat", openq_num(s.money_format, vatless ? 0 : l.vat_amount));
+    a("supvat", openq_num(s.money_format, vatless ? 0 : l.second_vat_amount));
+    a("totvat", openq_num(s.money_format, vatless ? 0 : l.vat_amount + l.second_vat_amount));
+    a("vat_rate", openq_num("%.3f", vatless ? 0 : l.vat_rate));
+    a("supp_vat_code", openq_text(l.second_vat_code));
+    a("supp_vat_rate", openq_num("%.3f", l.second_vat_rate));
+    a("unit_factor", openq_num("%.6f", l.unit_factor));
+    a("changed_price", price_changed(s, l) ? "C" : " ");
+    if (s.ship_date) a("crsd", openq_text(l.ship_date));
+    a("serial_ind", openq_text(l.serial_indicator));
+    a("back_ind", openq_text(l.line_state));
+    a("dt_vehicle_ref", openq_text(l.pick_stamp));
+    a("dt_make_wo", openq_text(l.works_order_flag));
+    a("unit", openq_text(l.unit));
+    a("bin", openq_text(l.stock_reference));
+    a("vat_code", openq_text(l.vat_code));
+    a("disc_code", openq_text(l.discount_group));
+    a("nl_cat", openq_text(l.category_code));
+    a("analysis_a", openq_text(l.product_group1));
+    a("analysis_b", openq_text(l.product_group2));
+    a("analysis_c", openq_text(l.product_group3));
+    a("nl_sales_ac", openq_text(l.nominal_code1));
+    a("nl_stock_ac", openq_text(l.nominal_code2));
+    a("nl_cost_ac", openq_text(l.nominal_code3));
+    a("nl_disc_ac", openq_text(l.nominal_code4));
+    a("vat_ind", openq_text(l.vat_inclusive));
+    a("unit_group", openq_text(l.new_product_mark));
+    a("unit_op", openq_text(l.unit_operator));
+}
+
+// The analysis code of a line on line-detail page n (2 to 4).
+std::string analysis_code(const opdet_row& l, int n) {
+    return n == 2 ? openq_text(l.tran_code1) : n == 3 ? openq_text(l.tran_code2) : openq_text(l.tran_code3);
+}
+
+// "Y" when the line has an extended text.
+std::string text_present(const openq_state& s, const opdet_row& l) {
+    if (s.line_texts.get() < 0) return "";
+    char key[24] = {};
+    std::snprintf(key, sizeof key, "%.14s", l.line_key);
+    char row[96] = {};
+    ARead(s.line_texts.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    if (ARead(s.line_texts.get(), DBI_NEXT, key, 1, 0, row, sizeof row) < 0) return "";
+    return std::memcmp(row, l.line_key, 14) == 0 ? "Y" : "";
+}
+
+void fill_detail_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
+    const char* f = "toggle_line_details";
+    auto a = [&](const char* field, const std::string& text) { putarray(f, field, r, text); };
+    a("warehouse", openq_text(l.warehouse));
+    if (l.line_type[0] == 'C') {
+        a("description2", openq_text(l.long_description));
+        return;
+    }
+    a("product", openq_text(l.product));
+    if (s.line_pages_431 && p.detail_page >= 2) a("analysis_code", analysis_code(l, p.detail_page));
+    if (s.line_pages_730) a("tpresent", text_present(s, l));
+}
+
+// Shows one page of lines from the line after p.last_line on.
+void show_lines(openq_state& s, pages_state& p) {
+    p.first_line = p.last_line;
+    const bool detail = p.detail_page > 1;
+    const char* form = detail ? "toggle_line_details" : p.form;
+    rows_clear(form, s.rows);
+    const std::string order = openq_text(s.header.order_number);
+    char key[24] = {};
+    std::snprintf(key, sizeof key, "%-10s%4d", order.c_str(), p.last_line);
+    ARead(s.lines.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    opdet_row line{};
+    for (int r = 1; r <= s.rows; ++r) {
+        if (ARead(s.lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) < 0) break;
+        if (std::string(rtrim(std::string_view(line.line_key, 10))) != order) break;
+        if (detail)
+            fill_detail_row(s, p, r, line);
+        else
+            fill_row(s, p, r, line);
+        p.last_line = std::atoi(std::string(line.line_key + 10, 4).c_str());
+    }
+}
+
+void delivery_address(const ophead_row& h) {
+    openform("del_address");
+    const char* lines[] = {h.address1, h.address2, h.address3, h.address4, h.address5};
+    for (int i = 0; i < 5; ++i) putarray("del_address", "address", i + 1, openq_text(lines[i], 34));
+    putfield("del_address", "postcode", "");
+    fpopmsg("press_return");
+    closform("del_address");
+}
+
+// The order's payment terms as their entry shows them, only shown: F6
+// the next page while there is one, F3 the first, F1 back.
+void terms_window(openq_state& s) {
+    const std::string keys_more = fmsg("terms_keys_more");
+    const std::string keys = fmsg("terms_keys");
+    const app_context_scope terms("op", "order_terms", 10);
+    const char* form = using_da0417() ? "pay_dets_417" : "payment_details";
+    openform(form);
+    ophead_x x{};
+    int page = 1;
+    for (;;) {
+        const bool more = op_paydet_show(s.header.order_number, &s.header, page, &x) != 0;
+        fkeys(more ? keys_more : keys);
+        if (more)
+            keys_allow_only({1, 3, 6});
+        else
+            keys_allow_only({1, 3});
+        keys_apply();
+        const int k = getkey();
+        if (k == 1) break;
+        page = k == 6 ? page + 1 : 1;
+    }
+    closform(form);
+}
+
+bool terms_offered(const openq_state& s) {
+    return syskey_yes("CM_INSTAL", "00") && !openq_text(s.header.payment_method, 3).empty();
+}
+
+bool f2_offered(const openq_state& s) {
+    const char b = s.header.back_to_back[0];
+    return b == 'c' || (b == 'y' && s.header.status[0] < '5' && !s.archive);
+}
+
+}  // namespace
+
+openq_exit openq_order_pages(openq_state& s) {
+    pages_state p;
+    p.form = page_form(s.header);
+    openform(p.form);
+    s.rows = openq_array_rows("product", 8);
+    order_totals(s);
+    fill_header(s, p.form);
+    show_lines(s, p);
+    int counter = 2;
+    const bool details = s.line_pages_431 || s.line_pages_730;
+    const bool tax_window = using_da0460() != 0;
+    const bool transport = using_da0746_da0820() != 0;
+    int exit_key = 1;
+    for (int loops = 0; loops < 1000; ++loops) {
+        std::vector<int> keys = {1, 3, 5, 6, 7, 8, 10};
+        std::string line1, line2;
+        const bool f9 = !(s.called && using_da0924());
+        if (f9) {
+            keys.push_back(9);
+            line1 = fmsg("f9_next_order") + "  ";
+        }
+        if (f2_offered(s)) {
+            keys.push_back(2);
+            line1 += fmsg("f2_purchase_order") + "  ";
+        }
+        const bool terms = terms_offered(s);
+        if (terms) {
+            keys.push_back(4);
+            line1 += fmsg("f4_pay_terms") + "  ";
+        }
+        line1 += fmsg("f3_f6") + "  " + fmsg("f8_del_add") + "  " + fmsg("f10") + "  " + fmsg("f1");
+        if (tax_window) {
+            keys.push_back(11);
+            line2 += fmsg("at_F11_view_tax") + "  ";
+        } else if (s.legal_papers) {
+            keys.push_back(11);
+            line2 += fmsg("F11_leg_pap_dets") + "  ";
+        }
+        if (details) {
+            keys.push_back(12);
+            line2 += fmsg(s.line_pages_431 ? "toggle_keys" : "list_f12") + "  ";
+            if (s.line_pages_431) {
+                keys.push_back(33);
+                keys.push_back(34);
+            }
+        }
+        if (transport) {
+            keys.push_back(13);
+            line2 += fmsg("f13_transport") + "  ";
+        }
+        line2 += fmsg("f5_family_browse");
+        fkeys(line1, line2);
+        keys_allow_only({});
+        for (int k : keys) keys_allow_more({k});
+        keys_apply();
+        int k = getkey();
+        if (k == 34) k = 12;
+        const bool backwards = k == 33;
+        if (k == 33) k = 12;
+        if (k == 1 || k == 9) {
+            exit_key = k;
+            break;
+        }
+        switch (k) {
+            case 2:
+                if (s.header.back_to_back[0] == 'c')
+                    b2b_browse(openq_text(s.header.order_number).c_str(), 1, 0);
+                else
+                    xref_browse(s.lines.get(), openq_text(s.header.order_number).c_str());
+                break;
+            case 3:
+            case 6:
+                if (k == 3) counter = 1;
+                if (counter > s.pages) counter = 1;
+                if (counter == 1) p.last_line = 0;
+                putfield(p.form, "pages", fmsg("page_count", counter, s.pages));
+                show_lines(s, p);
+                ++counter;
+                break;
+            case 4:
+                terms_window(s);
+                useform(p.form);
+                break;
+            case 5:
+                openq_family_matrix(s);
+                // The grid stood where the page was: the page comes back.
+                openq_show_heading(s);
+                putfield(p.form, "*", "");
+                break;
+            case 8: delivery_address(s.header); break;
+            case 10:
+                if (s.called) {
+                    const int choice = poplist_keys({fmsg("what_print")}, {1, 10});
+                    if (choice != 10) break;
+                }
+                openq_print_order(s);
+                break;
+            case 11:
+                if (tax_window) {
+                    ophead_x x{};
+                    tax_details_window(&s.header, &x, using_da0460_da0525() ? 2 : 1);
+                } else {
+                    ophead_row h = s.header;
+                    opheadl_row lp{};
+                    lp_record_read(1, 1, h.order_number, 0, &lp, 8);
+                    lp_details_entry("DISPLAY", &h, &lp, s.money_decimals, s.lines.get(), nullptr, nullptr, 0);
+                }
+                break;
+            case 12: {
+                const int last = s.line_pages_431 ? 4 : 2;
+                int next = backwards ? p.detail_page - 1 : p.detail_page + 1;
+                if (next > last) next = 1;
+                if (next < 1) next = 1;
+                if (next == p.detail_page) break;
+                if (next > 1 && !p.detail_open) {
+                    openform("toggle_line_details");
+                    p.detail_open = true;
+                }
+                p.detail_page = next;
+                p.last_line = p.first_line;
+                if (next == 1) {
+                    if (p.detail_open) closform("toggle_line_details");
+                    p.detail_open = false;
+                    useform(p.form);
+                } else {
+                    putfield("toggle_line_details", "heading", fmsg("toggle_heading", next - 1));
+                }
+                show_lines(s, p);
+                break;
+            }
+            case 13:
+                if (openq_later().transport_menu)
+                    openq_later().transport_menu(s.header);
+                else
+                    fpopmsg("transport_not_in_use");
+                break;
+            default: break;
+        }
+        useform(p.detail_open ? "toggle_line_details" : p.form);
+    }
+    if (p.detail_open) closform("toggle_line_details");
+    closform(p.form);
+    return exit_key == 9 ? openq_exit::next : openq_exit::leave;
+}
+
+// ---------------------------------------------------------------- helpers
+
+double openq_line_quantity(const ophead_row& header, const opdet_row& line, bool selling) {
+    const char c = header.status[0];
+    const double ordered = selling ? line.sell_ordered_qty : line.ordered_qty;
+    const double allocated = selling ? line.sell_allocated_qty : line.allocated_qty;
+    const double despatched = selling ? line.sell_despatched_qty : line.despatched_qty;
+    if (c == '1' || c == 'Q' || c == 'S' || line.line_state[0] == 'B') return ordered;
+    if (line.line_state[0] == ' ' || line.line_state[0] == '\0') return allocated;
+    return despatched;
+}
+
+double openq_margin(double base, double cost) {
+    if (!(base > 0)) return 0;
+    return (base - cost) * 100.0 / base;
+}
+
+int openq_status_index(const char* order_number, char status) {
+    const bool cn = std::strncmp(order_number, "CN", 2) == 0;
+    if (cn && status == '7') return 9;
+    if (cn && status == '8') return 10;
+    if (status >= '1' && status <= '8') return status - '1';
+    switch (status) {
+        case '9': return 8;
+        case 'S': return 11;
+        case 'Q': return 12;
+        case 'C': return 13;
+        default: return -1;
+    }
+}
+
+namespace {
+// Reads the stock record of warehouse and product in the stock directory.
+bool stock_record(const char* warehouse, const char* product, const char* stock_dir, stock_row& row) {
+    char path[160];
+    edition_path(path, sizeof path, stock_dir, "stock.m");
+    openq_handle h;
+    if (!h.open(path)) return false;
+    char key[32];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, product);
+    return ARead(h.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+}
+}  // namespace
+
+int openq_qty_decimals(const char* warehouse, const char* product, const char* line_unit, const char* line_decimals,
+                       int default_decimals, bool stock_installed, const char* stock_dir) {
+    if (line_decimals && line_decimals[0] >= '0' && line_decimals[0] <= '9') return line_decimals[0] - '0';
+    if (!stock_installed) return default_decimals;
+    stock_row row{};
+    if (!stock_record(warehouse, product, stock_dir, row)) return default_decimals;
+    if (openq_text(row.unit_code) == std::string(rtrim(field_text(line_unit, 12))) && row.number_of_dp[0] >= '0' &&
+        row.number_of_dp[0] <= '9')
+        return row.number_of_dp[0] - '0';
+    return default_decimals;
+}
+
+int openq_stock_qty_decimals(const char* warehouse, const char* product, int default_decimals, bool stock_installed,
+                             const char* stock_dir) {
+    if (!stock_installed) return default_decimals;
+    stock_row row{};
+    if (!stock_record(warehouse, product, stock_dir, row)) return default_decimals;
+    if (row.number_of_dp[0] >= '0' && row.number_of_dp[0] <= '9') return row.number_of_dp[0] - '0';
+    return default_decimals;
+}

@@ -1,0 +1,86 @@
+// Sales order enquiry (vstr_openq): finds orders by number, alpha code,
+// customer, product or product family and shows them page by page, with
+// their lines, totals, summaries, a family's size by colour grid and a
+// print. It reads only: no company table is ever written; the one table it
+// makes is its family work table in the work directory, dropped on every
+// way out.
+//
+// Parameters: none for the menu; "ARCHIVE" for the menu over an archive
+// set; an order number to show that order alone; an empty first and an
+// order number as second parameter when another program calls it (system
+// key CK_INSTAL YES): the caller's screen and application come back.
+//
+// The small helpers below are what the pages and the summaries share, and
+// what the tests measure directly.
+#pragma once
+#include <cstddef>
+#include <string>
+
+struct ophead_row;
+struct opdet_row;
+
+// The quantity that the pages show for a line of an order at header
+// status: ordered for forward orders, quotations, standard orders and
+// back-order ('B') lines; allocated for lines still open (blank state);
+// else despatched. Selling-unit quantities when selling is set.
+double openq_line_quantity(const ophead_row& header, const opdet_row& line, bool selling);
+
+// The margin percent of a value over its cost: (base - cost) x 100 / base,
+// 0 when the base is zero or negative.
+double openq_margin(double base, double cost);
+
+// The index of a header status among the summaries' fourteen status texts
+// ('1'..'8' 0..7, a credit note's '7' 9 and '8' 10, '9' 8, 'S' 11, 'Q' 12,
+// 'C' 13); -1 for any other status.
+int openq_status_index(const char* order_number, char status);
+
+// Quantity decimals of a line: its own decimals text when not blank; the
+// default without stock; else the stock record's decimals (warehouse and
+// product, stock directory stock_dir) when its unit is the line's unit.
+int openq_qty_decimals(const char* warehouse, const char* product, const char* line_unit, const char* line_decimals,
+                       int default_decimals, bool stock_installed, const char* stock_dir);
+// Quantity decimals of a product's stock record (the default when stock
+// is not installed, the record is missing or its decimals are blank).
+int openq_stock_qty_decimals(const char* warehouse, const char* product, int default_decimals, bool stock_installed,
+                             const char* stock_dir);
+
+// The page list of the summaries: asks for a page (form "get_page") until
+// F1 or F9 with a page from 1 to count; true with the page for F9.
+bool openq_page_choose(int* page, int count);
+
+// ---------------------------------------------------------------- later services
+//
+// The enquiry calls into units that later work builds; each is a hook
+// with an honest default until its unit registers it.
+
+// The archive sets of a module: the directory of its sets, the choice of
+// one set by the clerk, and the path of one of its tables ("o" headers,
+// "l" lines). Without services an archive enquiry says that archive sets
+// are not in use and ends.
+struct openq_archive_services {
+    bool (*set_dir)(const char* module, char* dir, size_t size) = nullptr;
+    // false when the clerk gives up (the enquiry then ends quietly).
+    bool (*set_choose)(const char* module, const char* dir, char* set, size_t size) = nullptr;
+    void (*table_name)(const char* dir, const char* set, const char* kind, char* path, size_t size) = nullptr;
+    // The set's name for the heading.
+    std::string (*set_name)(const char* dir, const char* set) = nullptr;
+};
+void openq_set_archive_services(const openq_archive_services* services);
+const openq_archive_services* openq_archive();
+
+// The other later services: transport planning of an order (F13), the
+// section text of a line (orders with sections), and the discount of a
+// line under the discount schemes (negative or zero). Nulls keep the
+// defaults: F13 says transport planning is not in use, sections are
+// blank, lines bear no scheme discount.
+struct openq_later_services {
+    void (*transport_menu)(const ophead_row& header) = nullptr;
+    std::string (*section_text)(const opdet_row& line) = nullptr;
+    double (*line_discount)(const ophead_row& header, const opdet_row& line, double order_base, double product_base) =
+        nullptr;
+};
+void openq_set_later_services(const openq_later_services* services);
+const openq_later_services& openq_later();
+
+// Puts the defaults back (tests).
+void openq_services_forget();
