@@ -228,6 +228,7 @@ void search_form(openq_state& s, int option) {
     for (;;) {
         openform("ord_enq_menu");
         for (int i = 0; i < 5; ++i) usefield(i + 1, "option_name", i + 1, s.labels[i].c_str(), "S20");
+        newput();
         fkeys(fmsg("list_19s"));
         keys_allow_only({1, 9});
         keys_apply();

@@ -826,6 +826,9 @@ TEST(OrderEnquiryTerminal, AClerkFindsACustomersOrdersAndLeaves) {
     dbi_shutdown();
     ASSERT_TRUE(pane.start(program_environment(dir, "t1"), {VESTRAD_BIN, "vstr_openq", ""}));
     ASSERT_TRUE(pane.wait_for("Find orders by:")) << pane.screen();
+    // The clerk sees the searches to choose from, not only the heading.
+    for (const char* search : {"Order number", "Order alpha code", "Customer number", "Product code", "Product family"})
+        EXPECT_NE(pane.screen().find(search), std::string::npos) << search << "\n" << pane.screen();
     pane.keys({"Down", "Down", "F9"});
     ASSERT_TRUE(pane.wait_for("F7 Summary")) << pane.screen();
     pane.type("C1");
