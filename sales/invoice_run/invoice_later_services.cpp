@@ -4,9 +4,14 @@
 // the engine then answers for it as its header says.
 #include "sales/invoice_run/invoice_engine.h"
 
+#include "sales/invoice_consolidation/invoice_consolidation.h"
+#include "sales/schedule_update/schedule_update.h"
+
 const opinv_later_services* opinv_later_services_built() {
     static const opinv_later_services services = [] {
         opinv_later_services s;
+        s.consolidate = invcons_consolidate;
+        s.schedule_update = so_schedule_service;
         return s;
     }();
     return &services;
