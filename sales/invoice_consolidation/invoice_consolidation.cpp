@@ -388,11 +388,16 @@ int invcons_run(int ophead_handle, int opdet_handle, int /*sysdir_handle*/, int 
                 const char* despatch_date, const invoice_selection& selection, char company_letter,
                 const char* invoice_date, int memo_handle, invcons_result* result) {
     app_context_scope app("op", "invoice_consolidation", 10);
-    openform("consolidate");
+    // A run without a user cannot be asked: every field is taken as left
+    // blank.
+    const bool clerk = user_present();
     invcons_options options;
-    invcons_options_get(options);
-    putfield("consolidate", "run_in_progress", fmsg("consolidating"));
-    flushscr();
+    if (clerk) {
+        openform("consolidate");
+        invcons_options_get(options);
+        putfield("consolidate", "run_in_progress", fmsg("consolidating"));
+        flushscr();
+    }
 
     invcons_tables t;
     t.run_header = ophead_handle;
@@ -407,7 +412,7 @@ int invcons_run(int ophead_handle, int opdet_handle, int /*sysdir_handle*/, int 
     t.lock_header = locking.get();
     if (!lines.ok() || !writing.ok() || !locking.ok()) {
         printlog(fmsg("con_tables_missing"));
-        closform("consolidate");
+        if (clerk) closform("consolidate");
         return 0;
     }
 
@@ -459,7 +464,7 @@ int invcons_run(int ophead_handle, int opdet_handle, int /*sysdir_handle*/, int 
         delete g;
         g = next;
     }
-    closform("consolidate");
+    if (clerk) closform("consolidate");
     return 0;
 }
 
