@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -15,10 +16,14 @@
 
 #include "common/orders/document_numbers/document_numbers.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/screens/charge_repository/charge_repository.h"
 #include "sales/invoice_consolidation/consolidation_copy.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
+#include "tables/charge_repository.h"
+#include "tables/cost_helpers.h"
+#include "tables/sales_bodisc.h"
 
 namespace {
 
@@ -73,6 +78,17 @@ std::vector<opdet_row> lines_of(const std::string& order) {
          s = dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, &row, sizeof row))
         if (std::string(rtrim(field_text(row.line_key).substr(0, 10))) == order) found.push_back(row);
     return found;
+}
+
+template <class Row>
+std::vector<Row> rows_of(const char* path) {
+    std::vector<Row> rows;
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    Row r{};
+    for (int s = dbi_read(h.get(), DBI_FIRST, nullptr, 1, 0, &r, sizeof r); s >= 0;
+         s = dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, &r, sizeof r))
+        rows.push_back(r);
+    return rows;
 }
 
 std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
@@ -211,6 +227,64 @@ TEST_F(InvoiceConsolidation, GroupsOfTheOptions) {
             EXPECT_EQ(read_order(c.second).status[0], '7') << c.name;
         }
     }
+}
+
+// With charge schemes installed what hangs on an order moves with it: a
+// line's link in opdeth.m goes to its new line, the line it points to
+// renumbered by the order's place on the invoice; the order's and its
+// lines' charges go to the invoice and its lines; a line's discount-scheme
+// rows are copied, numbered from 1.
+TEST_F(InvoiceConsolidation, ChargesLinksAndSchemesFollowTheLines) {
+    install_projects({"DA0514"});
+    for (const char* t : {"op/opdeth.m", "op/opheadsc.m", "ce/cgrepos.m"}) clear_table(t);
+    consol_order("O1", "1 High Street", "02/01/24", "  ");
+    consol_order("O2", "1 High Street", "02/01/24", "  ");
+    opdeth_row link{};
+    field_set(link.link_key, "O2           2");
+    field_set(link.line_key, "O2           1XYZW");
+    put_row("op/opdeth.m", link);
+    const char* entities[] = {"O2", "O2           1"};
+    for (const char* entity : entities) {
+        cgrepos_row c{};
+        field_set(c.repos_key1, CGRepKey('A', "DISC", "OPORD", entity, "0001"));
+        field_set(c.repos_key3, CGEntityKey("OPORD", entity, "SCH1"));
+        c.chg_value = 5;
+        put_row("ce/cgrepos.m", c);
+    }
+    for (const char* sequence : {"00007", "00009"}) {
+        opheadsc_row row{};
+        std::memcpy(row.scheme, "SC01", 4);
+        std::memcpy(row.order_number, "O1        ", 10);
+        std::memcpy(row.line_number, "   1", 4);
+        field_set(row.sequence, sequence);
+        put_row("op/opheadsc.m", row);
+    }
+    const child_result r = consolidate();
+    install_projects({});
+    ASSERT_EQ(r.status, 0) << r.transcript;
+
+    std::vector<std::string> links;
+    for (const opdeth_row& row : rows_of<opdeth_row>("op/opdeth.m"))
+        links.push_back(TEXT(row.link_key) + "|" + TEXT(row.line_key));
+    EXPECT_EQ(links, std::vector<std::string>{"000501       4|000501       3XYZW"});
+
+    std::vector<std::string> charges;
+    for (const cgrepos_row& row : rows_of<cgrepos_row>("ce/cgrepos.m"))
+        charges.push_back(std::string(rtrim(field_text(row.repos_key3))));
+    EXPECT_EQ(charges.size(), 2u);
+    for (const std::string& c : charges) EXPECT_EQ(c.find("O2"), std::string::npos) << c;
+    EXPECT_NE(std::find(charges.begin(), charges.end(), std::string(rtrim(CGEntityKey("OPORD", "000501", "SCH1")))),
+              charges.end());
+    EXPECT_NE(std::find(charges.begin(), charges.end(),
+                        std::string(rtrim(CGEntityKey("OPORD", "000501       3", "SCH1")))),
+              charges.end());
+
+    std::vector<std::string> schemes;
+    for (const opheadsc_row& row : rows_of<opheadsc_row>("op/opheadsc.m"))
+        schemes.push_back(std::string(row.order_number, 10) + std::string(row.line_number, 4) + "/" + TEXT(row.sequence));
+    std::sort(schemes.begin(), schemes.end());
+    EXPECT_EQ(schemes, (std::vector<std::string>{"000501       1/00001", "000501       1/00002", "O1           1/00007",
+                                                 "O1           1/00009"}));
 }
 
 // A letter other than Y and N is refused with "Y_or_N" and entry starts
