@@ -20,6 +20,7 @@
 #include "sales/invoice_consolidation/consolidation_copy.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/testing/backend_company.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
@@ -97,7 +98,7 @@ std::string text(const char* field, size_t width) { return std::string(rtrim(fie
 // Consolidates the whole company's orders in a child inside a transaction,
 // as the invoice run does, answering the form by script; the print list
 // is checked to hold the invoices made.
-child_result consolidate(const std::string& script = "F9\n", bool clerk = true) {
+child_result consolidate(const char* company, const std::string& script = "F9\n", bool clerk = true) {
     invoice_selection s{};
     s.sequence[0] = 'O';
     s.back_to_back[0] = 'B';
@@ -121,14 +122,20 @@ child_result consolidate(const std::string& script = "F9\n", bool clerk = true) 
                  key = dsplst_add("", -1, 'o', DSPLST_NEXT, 0, 0, 0))
                 printlog(std::string("LISTED ") + std::string(rtrim(std::string_view(key + DSPLST_ORDER_AT - 1))));
         },
-        clerk ? script : "", "t1", clerk);
+        clerk ? script : "", company, clerk);
 }
 
-class InvoiceConsolidation : public ::testing::Test {
+class InvoiceConsolidation : public BackendCompanyTest {
 protected:
     void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
+        fresh();
+    }
+    // A clean company for the next case.
+    void fresh() {
         engine_company();
-        install_projects({});
+        set_projects({}, company());
         clear_table("op/opheade.m");
         set_key("OPLASTINO", "000500");
         set_key("OPPREFIX", nullptr);
@@ -136,6 +143,7 @@ protected:
         fs::remove(runlog_path(), ec);
     }
 };
+BACKEND_TESTS(InvoiceConsolidation);
 
 // Two orders of one invoice customer, due date and flags, delivered to two
 // addresses: one invoice 'C' numbered from the invoice series, its
@@ -143,10 +151,10 @@ protected:
 // a component pointing to its bundle's new line; both orders '8' with the
 // invoice at 529 and the invoice date; a log line per order; the invoice
 // on the print list.
-TEST_F(InvoiceConsolidation, TwoOrdersBecomeOneInvoice) {
+TEST_P(InvoiceConsolidation, TwoOrdersBecomeOneInvoice) {
     consol_order("O1", "1 High Street", "02/01/24", "  ");
     consol_order("O2", "9 Low Road", "05/01/24", "Bc");
-    const child_result r = consolidate();
+    const child_result r = consolidate(company());
     ASSERT_EQ(r.status, 0) << r.transcript;
     const std::vector<ophead_row> made = invoices();
     ASSERT_EQ(made.size(), 1u);
@@ -184,7 +192,7 @@ TEST_F(InvoiceConsolidation, TwoOrdersBecomeOneInvoice) {
 // Which orders share an invoice: territory answered N or Y, a credit note
 // among invoices, a customer marked never to be consolidated, an order
 // without the flag 'O'.
-TEST_F(InvoiceConsolidation, GroupsOfTheOptions) {
+TEST_P(InvoiceConsolidation, GroupsOfTheOptions) {
     struct consol_case {
         const char* name;
         const char* script;
@@ -203,7 +211,7 @@ TEST_F(InvoiceConsolidation, GroupsOfTheOptions) {
         {"no flag", "F9\n", "O2", "T1", ' ', false, 1},
     };
     for (const consol_case& c : cases) {
-        SetUp();
+        fresh();
         clear_table("op/opdet.m");
         consol_order("O1", "1 High Street", "02/01/24", " ");
         consol_order(c.second, "1 High Street", "02/01/24", " ", c.territory);
@@ -216,7 +224,7 @@ TEST_F(InvoiceConsolidation, GroupsOfTheOptions) {
         field_set(customer.customer, "C1");
         if (c.excluded) reinterpret_cast<char*>(&customer)[646] = 'Y';
         put_row("sl/slcust.m", customer);
-        const child_result r = consolidate(c.script);
+        const child_result r = consolidate(company(), c.script);
         ASSERT_EQ(r.status, 0) << c.name << r.transcript;
         const std::vector<ophead_row> made = invoices();
         EXPECT_EQ(made.size(), c.invoices) << c.name;
@@ -234,8 +242,9 @@ TEST_F(InvoiceConsolidation, GroupsOfTheOptions) {
 // renumbered by the order's place on the invoice; the order's and its
 // lines' charges go to the invoice and its lines; a line's discount-scheme
 // rows are copied, numbered from 1.
-TEST_F(InvoiceConsolidation, ChargesLinksAndSchemesFollowTheLines) {
-    install_projects({"DA0514"});
+TEST_P(InvoiceConsolidation, ChargesLinksAndSchemesFollowTheLines) {
+    set_projects({"DA0514"}, company());
+    see_projects();
     for (const char* t : {"op/opdeth.m", "op/opheadsc.m", "ce/cgrepos.m"}) clear_table(t);
     consol_order("O1", "1 High Street", "02/01/24", "  ");
     consol_order("O2", "1 High Street", "02/01/24", "  ");
@@ -259,8 +268,8 @@ TEST_F(InvoiceConsolidation, ChargesLinksAndSchemesFollowTheLines) {
         field_set(row.sequence, sequence);
         put_row("op/opheadsc.m", row);
     }
-    const child_result r = consolidate();
-    install_projects({});
+    const child_result r = consolidate(company());
+    set_projects({}, company());
     ASSERT_EQ(r.status, 0) << r.transcript;
 
     std::vector<std::string> links;
@@ -289,10 +298,10 @@ TEST_F(InvoiceConsolidation, ChargesLinksAndSchemesFollowTheLines) {
 
 // A letter other than Y and N is refused with "Y_or_N" and entry starts
 // again at its field; a blank answer is N.
-TEST_F(InvoiceConsolidation, OptionsOtherThanYOrNAreRefused) {
+TEST_P(InvoiceConsolidation, OptionsOtherThanYOrNAreRefused) {
     consol_order("O1", "1 High Street", "02/01/24", " ");
     consol_order("O2", "1 High Street", "02/01/24", " ", "T2");
-    const child_result r = consolidate("ENTER\n=X\nF9\nENTER\n=Y\nF9\n");
+    const child_result r = consolidate(company(), "ENTER\n=X\nF9\nENTER\n=Y\nF9\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("Answer Y or N"), std::string::npos) << r.transcript;
     EXPECT_EQ(invoices().size(), 2u) << "territory taken as Y after the refusal";
@@ -301,15 +310,15 @@ TEST_F(InvoiceConsolidation, OptionsOtherThanYOrNAreRefused) {
 // An order held by another process, in a run without a clerk: the wait
 // ends with "con_msg_locked" and the order in the run log, the order stays
 // out of every group and as it was; the others are consolidated.
-TEST_F(InvoiceConsolidation, LockedOrderStaysOut) {
+TEST_P(InvoiceConsolidation, LockedOrderStaysOut) {
     consol_order("O1", "1 High Street", "02/01/24", " ");
     consol_order("O2", "1 High Street", "02/01/24", " ");
     consol_order("O3", "1 High Street", "02/01/24", " ");
     setenv("SLEEP", "1", 1);
     with_row_locked("op/ophead.m", "O2        ", [&] {
-        const child_result r = consolidate("", false);
+        const child_result r = consolidate(company(), "", false);
         EXPECT_EQ(r.status, 0) << r.transcript;
-    });
+    }, company());
     unsetenv("SLEEP");
     const std::string log = slurp(runlog_path());
     EXPECT_NE(log.find("Order O2 is in use by another user"), std::string::npos) << log;
@@ -321,7 +330,7 @@ TEST_F(InvoiceConsolidation, LockedOrderStaysOut) {
 
 // A series with no free number left: "numbers_exhausted", nothing written,
 // the orders left to be invoiced one by one.
-TEST_F(InvoiceConsolidation, NoFreeNumberWritesNothing) {
+TEST_P(InvoiceConsolidation, NoFreeNumberWritesNothing) {
     consol_order("O1", "1 High Street", "02/01/24", " ");
     consol_order("000501", "1 High Street", "02/01/24", " ");
     {
@@ -340,7 +349,7 @@ TEST_F(InvoiceConsolidation, NoFreeNumberWritesNothing) {
         dbi_transaction transaction;
         EXPECT_EQ(invcons_run(headers.get(), lines.get(), -1, -1, "31/12/24", s, ' ', "15/01/24", -1), 0);
         transaction.commit();
-    }, "F9\nENTER\n");
+    }, "F9\nENTER\n", company());
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP numbers_exhausted"), std::string::npos) << r.transcript;
     EXPECT_EQ(invoices().size(), 0u);
@@ -351,7 +360,7 @@ TEST_F(InvoiceConsolidation, NoFreeNumberWritesNothing) {
 // No memory for a group: "malloc_error", the program ends with a non-zero
 // status and the run's transaction is aborted: no order at '8', no
 // invoice.
-TEST_F(InvoiceConsolidation, FailedAllocationAbortsTheRun) {
+TEST_P(InvoiceConsolidation, FailedAllocationAbortsTheRun) {
     consol_order("O1", "1 High Street", "02/01/24", " ");
     const child_result r = in_child([] {
         invcons_fail_next_allocation();
@@ -364,7 +373,7 @@ TEST_F(InvoiceConsolidation, FailedAllocationAbortsTheRun) {
         dbi_transaction transaction;
         invcons_run(headers.get(), lines.get(), -1, -1, "31/12/24", s, ' ', "15/01/24", -1);
         ADD_FAILURE() << "the run went on";
-    }, "F9\nENTER\nENTER\n");
+    }, "F9\nENTER\nENTER\n", company());
     EXPECT_NE(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("No memory is left for the consolidation"), std::string::npos) << r.transcript;
     EXPECT_EQ(read_order("O1").status[0], '7');
@@ -375,7 +384,7 @@ TEST_F(InvoiceConsolidation, FailedAllocationAbortsTheRun) {
 // inside its transaction, the consolidated invoice is invoiced with the
 // run's document number and stays 'C', the merged orders are not
 // invoiced again, orders without the flag are invoiced one by one.
-TEST_F(InvoiceConsolidation, InvoiceRunConsolidatesWithItsServices) {
+TEST_P(InvoiceConsolidation, InvoiceRunConsolidatesWithItsServices) {
     consol_order("O1", "1 High Street", "02/01/24", " ");
     consol_order("O2", "9 Low Road", "03/01/24", " ");
     add_order("P1");
@@ -389,7 +398,7 @@ TEST_F(InvoiceConsolidation, InvoiceRunConsolidatesWithItsServices) {
                       OPINV_DONE);
             opinv_set_later_services(nullptr);
         },
-        "F9\n");
+        "F9\n", company());
     set_key("OPCONINV", nullptr);
     ASSERT_EQ(r.status, 0) << r.transcript;
     const std::string log = slurp(runlog_path());

@@ -14,6 +14,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/testing/backend_company.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 
 namespace {
@@ -130,22 +131,32 @@ int report_lines() {
     return n;
 }
 
-class ScheduleUpdate : public ::testing::Test {
+class ScheduleUpdate : public BackendCompanyTest {
 protected:
     void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
+        fresh();
+    }
+    void TearDown() override {
+        set_key("SOFILESDD", nullptr);
+        BackendCompanyTest::TearDown();
+    }
+    // A clean company for the next case.
+    void fresh() {
         engine_company();
         set_key("SOFILESDD", "so");
-        fs::create_directories(env->root() / "t1" / "so");
+        fs::create_directories(env->root() / company() / "so");
         std::error_code ec;
         fs::remove(runlog_path(), ec);
     }
-    void TearDown() override { set_key("SOFILESDD", nullptr); }
 };
+BACKEND_TESTS(ScheduleUpdate);
 
 // The call-off of the order becomes 'I' with the invoice date, the invoice
 // number and its value; the detail adds the quantity and value and keeps
 // the last ones; the header takes the despatch date; one report line.
-TEST_F(ScheduleUpdate, InvoicedOrderUpdatesItsCallOff) {
+TEST_P(ScheduleUpdate, InvoicedOrderUpdatesItsCallOff) {
     schedule({{"ORD1", 'O'}});
     EXPECT_EQ(update(invoiced_order("ORD1", {5}), 0), -1);
     const sosdet_row c = calloff(1);
@@ -169,7 +180,7 @@ TEST_F(ScheduleUpdate, InvoicedOrderUpdatesItsCallOff) {
 }
 
 // Two lines of one product: both quantities added, two report lines.
-TEST_F(ScheduleUpdate, TwoLinesOfOneProduct) {
+TEST_P(ScheduleUpdate, TwoLinesOfOneProduct) {
     schedule({{"ORD1", 'O'}});
     EXPECT_EQ(update(invoiced_order("ORD1", {5, 2}), 0), -1);
     EXPECT_DOUBLE_EQ(detail().despatched_total, 10);
@@ -181,7 +192,7 @@ TEST_F(ScheduleUpdate, TwoLinesOfOneProduct) {
 // "ORD1/2" updates the call-offs of "ORD1", rows already 'I' again, the
 // reference kept; otherwise a row already 'I' stops the update with
 // "so_missing".
-TEST_F(ScheduleUpdate, StatusAndInvoicingByOrder) {
+TEST_P(ScheduleUpdate, StatusAndInvoicingByOrder) {
     struct status_case {
         const char* name;
         const char* order;
@@ -199,7 +210,7 @@ TEST_F(ScheduleUpdate, StatusAndInvoicingByOrder) {
         {"back order not by order", "ORD1/2", "ORD1", 'O', 0, -1, 'O', "ORD1"},
     };
     for (const status_case& c : cases) {
-        SetUp();
+        fresh();
         schedule({{c.reference, c.status}});
         EXPECT_EQ(update(invoiced_order(c.order, {5}), c.by_order), c.result) << c.name;
         const sosdet_row row = calloff(1);
@@ -214,7 +225,7 @@ TEST_F(ScheduleUpdate, StatusAndInvoicingByOrder) {
 
 // A missing schedule detail or header is logged with its key and the
 // table's text; the call-off row is left and the update goes on.
-TEST_F(ScheduleUpdate, MissingScheduleRowsAreLogged) {
+TEST_P(ScheduleUpdate, MissingScheduleRowsAreLogged) {
     struct missing_case {
         bool detail, header;
         const char* line;
@@ -222,7 +233,7 @@ TEST_F(ScheduleUpdate, MissingScheduleRowsAreLogged) {
     const missing_case cases[] = {{false, true, "S1             001 not found in the schedule detail file"},
                                   {true, false, "S1 not found in the schedule header file"}};
     for (const missing_case& c : cases) {
-        SetUp();
+        fresh();
         schedule({{"ORD1", 'O'}}, c.detail, c.header);
         EXPECT_EQ(update(invoiced_order("ORD1", {5}), 0), -1);
         EXPECT_EQ(calloff(1).status[0], 'O');
@@ -233,7 +244,7 @@ TEST_F(ScheduleUpdate, MissingScheduleRowsAreLogged) {
 
 // A consolidated invoice of two orders updates the call-offs of both, each
 // with the invoice's number.
-TEST_F(ScheduleUpdate, ConsolidatedInvoiceUpdatesBothOrders) {
+TEST_P(ScheduleUpdate, ConsolidatedInvoiceUpdatesBothOrders) {
     schedule({{"ORD1", 'O'}, {"ORD2", 'O'}});
     invoiced_order("ORD1", {5}, '8');
     invoiced_order("ORD2", {2}, '8');
@@ -258,7 +269,7 @@ TEST_F(ScheduleUpdate, ConsolidatedInvoiceUpdatesBothOrders) {
 // The invoice run with scheduled orders and its services in place: the
 // invoiced order's call-off takes the run's document number, no
 // "so_errors".
-TEST_F(ScheduleUpdate, InvoiceRunUpdatesTheSchedules) {
+TEST_P(ScheduleUpdate, InvoiceRunUpdatesTheSchedules) {
     schedule({{"ORD1", 'O'}});
     invoiced_order("ORD1", {5}, '7');
     set_key("SO_INSTAL", "YES");
@@ -268,7 +279,7 @@ TEST_F(ScheduleUpdate, InvoiceRunUpdatesTheSchedules) {
         opinv_set_later_services(opinv_later_services_built());
         EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
         opinv_set_later_services(nullptr);
-    });
+    }, "", company());
     set_key("SO_INSTAL", nullptr);
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("so_errors"), std::string::npos) << r.transcript;
