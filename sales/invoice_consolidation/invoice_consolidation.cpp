@@ -387,10 +387,12 @@ int read_order_locked(invcons_tables& t, const std::string& order, ophead_row& r
 int invcons_run(int ophead_handle, int opdet_handle, int /*sysdir_handle*/, int slcust_handle,
                 const char* despatch_date, const invoice_selection& selection, char company_letter,
                 const char* invoice_date, int memo_handle, invcons_result* result) {
+    // The run's own form stays open beneath but must not show through.
+    const bool clerk = user_present();
+    if (clerk && _useform[0] != '\0') hideform(_useform);
     app_context_scope app("op", "invoice_consolidation", 10);
     // A run without a user cannot be asked: every field is taken as left
     // blank.
-    const bool clerk = user_present();
     invcons_options options;
     if (clerk) {
         openform("consolidate");

@@ -767,6 +767,47 @@ TEST_F(InvoiceRunEndToEnd, AClerkRunsTheInvoicingAtATerminal) {
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
 }
 
+// A clerk at a real terminal consolidates: Y to consolidating on the
+// selection, the consolidation form with its seven answers left blank, F9;
+// the two flagged orders come out as one invoice, whose totals stay on
+// the screen until F9.
+TEST_F(InvoiceRunEndToEnd, AClerkConsolidatesAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    set_key("SLLASTINV", "0000");
+    set_key("OPCONINV", "YES");
+    set_key("OPLASTINO", "000500");
+    for (const char* order : {"A1", "A2"}) {
+        priced_order(order);
+        ophead_row h = read_order(order);
+        field_set(h.consol_flag, "O");
+        put_row("op/ophead.m", h);
+    }
+    const fs::path dir = env->root() / "pane-consolidate";
+    fs::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(env->root(), "t1"), {VESTRAD_BIN, "vstr_opinv", ""}));
+    ASSERT_TRUE(pane.wait_for("Despatched up to")) << pane.screen();
+    for (int i = 0; i < 15; ++i) pane.keys({"Enter"});
+    pane.type("Y");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Orders are consolidated only when they agree")) << pane.screen();
+    if (std::getenv("SHOW_TRANSCRIPT")) std::printf("%s\n", pane.screen().c_str());
+    EXPECT_NE(pane.screen().find("Territory"), std::string::npos) << pane.screen();
+    EXPECT_EQ(pane.screen().find("Back-to-back"), std::string::npos) << "the selection shows through\n"
+                                                                     << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F9 Continue")) << pane.screen();
+    if (std::getenv("SHOW_TRANSCRIPT")) std::printf("%s\n", pane.screen().c_str());
+    EXPECT_NE(pane.screen().find("235.00"), std::string::npos) << "one invoice of both orders\n" << pane.screen();
+    pane.keys({"F9"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    set_key("OPCONINV", nullptr);
+    EXPECT_EQ(read_order("000501").status[0], 'C');
+    EXPECT_EQ(read_order("A1").status[0], '8');
+    EXPECT_EQ(read_order("A2").status[0], '8');
+}
+
 // A run killed (SIGKILL) inside its second order: the first stays invoiced
 // with its rows, the second is left whole (no ledger, analysis or EDI row,
 // its number unused), and the next run invoices it with the next number
