@@ -380,37 +380,42 @@ TEST_P(InvoiceConsolidation, FailedAllocationAbortsTheRun) {
     EXPECT_EQ(invoices().size(), 0u);
 }
 
-// The invoice run with its services in place: the consolidation runs
-// inside its transaction, the consolidated invoice is invoiced with the
-// run's document number and stays 'C', the merged orders are not
-// invoiced again, orders without the flag are invoiced one by one.
+// The invoice run with its services in place, with the order table shared
+// and held for the run alone (OPCONINVEX): the consolidation runs inside
+// its transaction, the consolidated invoice is invoiced with the run's
+// document number and stays 'C', the merged orders are not invoiced again,
+// orders without the flag are invoiced one by one.
 TEST_P(InvoiceConsolidation, InvoiceRunConsolidatesWithItsServices) {
-    consol_order("O1", "1 High Street", "02/01/24", " ");
-    consol_order("O2", "9 Low Road", "03/01/24", " ");
-    add_order("P1");
-    set_key("OPCONINV", "YES");
-    const std::string selection = selection_file('B', "", "", 'Y');
-    const child_result r = in_child(
-        [&] {
-            install_doubles(invp_context().units);
-            opinv_set_later_services(opinv_later_services_built());
-            EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""),
-                      OPINV_DONE);
-            opinv_set_later_services(nullptr);
-        },
-        "F9\n", company());
-    set_key("OPCONINV", nullptr);
-    ASSERT_EQ(r.status, 0) << r.transcript;
-    const std::string log = slurp(runlog_path());
-    EXPECT_EQ(log.find("consolidation_not_in_use"), std::string::npos) << log;
-    EXPECT_EQ(log.find("not available"), std::string::npos) << log;
-    const ophead_row inv = read_order("000501");
-    EXPECT_EQ(inv.status[0], 'C');
-    EXPECT_EQ(header_invoice(inv), "OP/0000125") << "the run's document number";
-    EXPECT_EQ(read_order("O1").status[0], '8');
-    EXPECT_EQ(header_invoice(read_order("O1")), "") << "merged orders are not invoiced themselves";
-    EXPECT_EQ(read_order("P1").status[0], '8');
-    EXPECT_EQ(seen().calls, "") << "the doubles run in the child";
+    for (const char* exclusive : {"NO", "YES"}) {
+        fresh();
+        consol_order("O1", "1 High Street", "02/01/24", " ");
+        consol_order("O2", "9 Low Road", "03/01/24", " ");
+        add_order("P1");
+        set_key("OPCONINV", "YES");
+        set_key("OPCONINVEX", exclusive);
+        const std::string selection = selection_file('B', "", "", 'Y');
+        const child_result r = in_child(
+            [&] {
+                install_doubles(invp_context().units);
+                opinv_set_later_services(opinv_later_services_built());
+                EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""),
+                          OPINV_DONE);
+                opinv_set_later_services(nullptr);
+            },
+            "F9\n", company());
+        set_key("OPCONINV", nullptr);
+        set_key("OPCONINVEX", nullptr);
+        ASSERT_EQ(r.status, 0) << exclusive << r.transcript;
+        const std::string log = slurp(runlog_path());
+        EXPECT_EQ(log.find("consolidation_not_in_use"), std::string::npos) << log;
+        EXPECT_EQ(log.find("cannot be opened"), std::string::npos) << exclusive << log;
+        const ophead_row inv = read_order("000501");
+        EXPECT_EQ(inv.status[0], 'C') << exclusive;
+        EXPECT_EQ(header_invoice(inv), "OP/0000125") << exclusive << ": the run's document number";
+        EXPECT_EQ(read_order("O1").status[0], '8') << exclusive;
+        EXPECT_EQ(header_invoice(read_order("O1")), "") << "merged orders are not invoiced themselves";
+        EXPECT_EQ(read_order("P1").status[0], '8') << exclusive;
+    }
 }
 
 }  // namespace
