@@ -200,7 +200,10 @@ int invoice_create(invcons_tables& t, const ophead_row& order, const ophead_x& o
                    const invcons_options& options, int credit, ophead_row& invoice, ophead_x& invoice_x) {
     invoice = order;
     invoice_x = order_x;
-    std::memcpy(invoice.customer, order.invoice_account, sizeof invoice.customer);
+    // An order without an invoice account is invoiced to its own customer:
+    // a header without a customer could not be invoiced at all.
+    if (!trim(field_text(order.invoice_account)).empty())
+        std::memcpy(invoice.customer, order.invoice_account, sizeof invoice.customer);
     blank_field(invoice.date_received);
     blank_field(invoice.date_entered);
     std::memset(bytes(invoice) + LABELS_AT, 0, LABELS_WIDTH);
