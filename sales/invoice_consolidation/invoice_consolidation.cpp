@@ -245,33 +245,34 @@ int invoice_create(invcons_tables& t, const ophead_row& order, const ophead_x& o
     return -1;
 }
 
+// A text of the invoice that the order does not share goes blank. True
+// when it did.
+template <size_t N>
+bool absorb_text(char (&invoice)[N], const char (&order)[N]) {
+    if (rtrim(field_text(invoice)) == rtrim(field_text(order)) || trim(field_text(invoice)).empty()) return false;
+    std::memset(invoice, 0, N);
+    return true;
+}
+
 // The invoice takes what the order adds: the texts that differ go blank,
 // amounts, packages and weight add up, differing addresses blank all five
 // lines, the later despatch date wins. True when anything changed.
 bool invoice_absorb(ophead_row& inv, const ophead_row& o) {
     bool changed = false;
-    const auto text = [&](char* a, const char* b, size_t n) {
-        if (rtrim(field_text(a, n)) != rtrim(field_text(b, n)) && !trim(field_text(a, n)).empty()) {
-            std::memset(a, 0, n);
-            changed = true;
-        }
-    };
-#define VESTRA_ABSORB(f) text(inv.f, o.f, sizeof inv.f)
-    VESTRA_ABSORB(order_origin);
-    VESTRA_ABSORB(source_order);
-    VESTRA_ABSORB(payer_reference);
-    VESTRA_ABSORB(payer_response);
-    VESTRA_ABSORB(derived_order);
-    VESTRA_ABSORB(ship_note_flag);
-    VESTRA_ABSORB(delivery_reason);
-    VESTRA_ABSORB(shipper1);
-    VESTRA_ABSORB(shipper2);
-    VESTRA_ABSORB(shipper3);
-    VESTRA_ABSORB(shipping_text);
-    VESTRA_ABSORB(appearance_text);
-    VESTRA_ABSORB(ship_site);
-    VESTRA_ABSORB(shipping_department);
-#undef VESTRA_ABSORB
+    changed |= absorb_text(inv.order_origin, o.order_origin);
+    changed |= absorb_text(inv.source_order, o.source_order);
+    changed |= absorb_text(inv.payer_reference, o.payer_reference);
+    changed |= absorb_text(inv.payer_response, o.payer_response);
+    changed |= absorb_text(inv.derived_order, o.derived_order);
+    changed |= absorb_text(inv.ship_note_flag, o.ship_note_flag);
+    changed |= absorb_text(inv.delivery_reason, o.delivery_reason);
+    changed |= absorb_text(inv.shipper1, o.shipper1);
+    changed |= absorb_text(inv.shipper2, o.shipper2);
+    changed |= absorb_text(inv.shipper3, o.shipper3);
+    changed |= absorb_text(inv.shipping_text, o.shipping_text);
+    changed |= absorb_text(inv.appearance_text, o.appearance_text);
+    changed |= absorb_text(inv.ship_site, o.ship_site);
+    changed |= absorb_text(inv.shipping_department, o.shipping_department);
     if (o.total_packages != 0) {
         inv.total_packages += o.total_packages;
         changed = true;

@@ -154,6 +154,13 @@ BACKEND_TESTS(InvoiceConsolidation);
 TEST_P(InvoiceConsolidation, TwoOrdersBecomeOneInvoice) {
     consol_order("O1", "1 High Street", "02/01/24", "  ");
     consol_order("O2", "9 Low Road", "05/01/24", "Bc");
+    for (const char* o : {"O1", "O2"}) {
+        ophead_row h = read_order(o);
+        field_set(h.shipping_text, o[1] == '1' ? "By van" : "By air");
+        field_set(h.shipper1, "CARRIER1");
+        h.total_packages = 2;
+        put_row("op/ophead.m", h);
+    }
     const child_result r = consolidate(company());
     ASSERT_EQ(r.status, 0) << r.transcript;
     const std::vector<ophead_row> made = invoices();
@@ -165,6 +172,9 @@ TEST_P(InvoiceConsolidation, TwoOrdersBecomeOneInvoice) {
     EXPECT_EQ(TEXT(inv.address1), "");
     EXPECT_EQ(TEXT(inv.date_despatched), "05/01/24");
     EXPECT_EQ(TEXT(inv.territory), "") << "territory answered N";
+    EXPECT_EQ(TEXT(inv.shipping_text), "") << "the orders' texts differ";
+    EXPECT_EQ(TEXT(inv.shipper1), "CARRIER1") << "the orders' shipper is the same";
+    EXPECT_EQ(inv.total_packages, 4);
 
     const std::vector<opdet_row> copied = lines_of("000501");
     ASSERT_EQ(copied.size(), 4u);
