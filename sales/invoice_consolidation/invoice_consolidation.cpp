@@ -377,7 +377,10 @@ int read_order_locked(invcons_tables& t, const std::string& order, ophead_row& r
     row_lock_policy policy;
     policy.popup = "con_msg_locked";
     policy.popup_text = order.c_str();
-    policy.give_up = [&order] { printlog(fmsg("con_msg_locked", order)); };
+    policy.give_up = [&order] {
+        printlog(fmsg("con_msg_locked", order));
+        printlog(fmsg("con_order_left", order));
+    };
     return wait_for_row_lock(
         [&] {
             ophead_read(t.lock_header, order.c_str(), 1, row, x);

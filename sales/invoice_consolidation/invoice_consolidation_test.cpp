@@ -11,8 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/orders/document_numbers/document_numbers.h"
 #include "common/orders/order_records/order_records.h"
@@ -332,10 +338,60 @@ TEST_P(InvoiceConsolidation, LockedOrderStaysOut) {
     unsetenv("SLEEP");
     const std::string log = slurp(runlog_path());
     EXPECT_NE(log.find("Order O2 is in use by another user"), std::string::npos) << log;
+    EXPECT_NE(log.find("Order O2 is left out of the consolidation"), std::string::npos) << log;
     EXPECT_EQ(read_order("O2").status[0], '7');
     EXPECT_EQ(TEXT(read_order("O2").consolidated_invoice), "");
     ASSERT_EQ(invoices().size(), 1u);
     EXPECT_EQ(lines_of("000501").size(), 2u) << "only O1 and O3";
+}
+
+// With a clerk, an order held by another process shows "con_msg_locked"
+// before each new try; once the holder has let go the clerk's answer
+// brings the order into its group.
+TEST_P(InvoiceConsolidation, ClerkPacesTheWaitForALockedOrder) {
+    consol_order("O1", "1 High Street", "02/01/24", " ");
+    consol_order("O2", "1 High Street", "02/01/24", " ");
+    const fs::path go = env->root() / "go", release = env->root() / "release";
+    std::error_code ec;
+    fs::remove(go, ec);
+    fs::remove(release, ec);
+    // The holder keeps the order until it is told to let go by a file (a
+    // pipe would be inherited by the run's process and never close).
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    dbi_shutdown();
+    const std::string held_in = company();
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        db_company_open(held_in.c_str());
+        char k[16] = "O2        ";
+        const int h = dbi_open("op/ophead.m", 1, 0, 1);
+        const char c = h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        for (int i = 0; i < 600 && !fs::exists(release); ++i) usleep(50 * 1000);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    db_company_open(company());
+    ASSERT_EQ(c, 'y') << "the holder could not lock the order";
+    child_result r;
+    std::thread run([&] { r = consolidate(company(), "F9\nWAIT go\nENTER\n"); });
+    // The run reaches the held order while it is held.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::ofstream(release) << "release";
+    waitpid(holder, nullptr, 0);
+    std::ofstream(go) << "go";
+    run.join();
+    fs::remove(go, ec);
+    fs::remove(release, ec);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP con_msg_locked (\"O2\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(read_order("O2").status[0], '8');
+    EXPECT_EQ(lines_of("000501").size(), 2u);
 }
 
 // A series with no free number left: "numbers_exhausted", nothing written,
