@@ -55,11 +55,13 @@ struct invcons_result {
 // Consolidates the orders of the run's selection (customer range, the
 // run's selection test, the despatch date and company letter) through the
 // run's open tables: ophead.m, opdet.m, sysdir.m, slcust.m handles and the
-// opmem.m handle (-1 when the run keeps no batch information). The options
-// are asked on the form "consolidate". invoice_date is stamped on the
-// merged orders. A locked order is waited for (pop-up "con_msg_locked"
-// with a clerk; without one the run log gets "con_msg_locked" with the
-// order after about a minute) and joins no group. A fatal end (no memory
+// opmem.m handle (-1: the invoice run keeps no issue memos of its own for
+// consolidated lines, and none are copied). The options are asked on the
+// form "consolidate"; without a clerk they are not asked and every one is
+// N. invoice_date is stamped on the merged orders. A locked order is
+// waited for: a clerk is shown "con_msg_locked" before each new try; a run
+// without one gives up after about a minute with the order in the run log,
+// and that order joins no group. A fatal end (no memory
 // for a group, a header that cannot be written) aborts the open
 // transaction and ends the program. 0.
 int invcons_run(int ophead_handle, int opdet_handle, int sysdir_handle, int slcust_handle, const char* despatch_date,
@@ -89,8 +91,9 @@ struct invcons_tables {
 
 // Merges the locked order into its group, making a new invoice and group
 // when none fits (the list head and tail are updated), copies its lines and
-// writes its "consolidate" log line. The group, or null after a failure
-// whose run-log line is written (the transaction is then to be aborted).
+// writes its "consolidate" log line. The group; null when no number was
+// left for a new invoice ("numbers_exhausted", nothing written: the order
+// is then invoiced on its own). A failed write is a fatal end.
 consolidation_group* invcons_order_merge(invcons_tables& t, const ophead_row& order, const ophead_x& order_x,
                                          const opheade_row& ec, consolidation_group*& head,
                                          consolidation_group*& tail, const invcons_options& options);
