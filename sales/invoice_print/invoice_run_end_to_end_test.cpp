@@ -702,6 +702,39 @@ TEST_F(InvoiceRunEndToEnd, ProgramInvoicesUnderTheScriptDriver) {
     EXPECT_NE(r.transcript.find("117.50"), std::string::npos) << "the run's totals on the screen\n" << r.transcript;
 }
 
+// With consolidation in use the clerk answers Y to consolidating, then
+// F9 on the consolidation form with every option blank: the two orders
+// flagged 'O' become one consolidated invoice, which the run invoices as
+// one document; the orders are '8' and point to it.
+TEST_F(InvoiceRunEndToEnd, ProgramConsolidatesUnderTheScriptDriver) {
+    set_key("SLLASTINV", "0000");
+    set_key("OPCONINV", "YES");
+    set_key("OPLASTINO", "000500");
+    for (const char* order : {"A1", "A2"}) {
+        priced_order(order);
+        ophead_row h = read_order(order);
+        field_set(h.consol_flag, "O");
+        put_row("op/ophead.m", h);
+    }
+    std::string keys;
+    for (int i = 0; i < 15; ++i) keys += "ENTER\n";
+    const program_run r = run_opinv(keys + "=Y\nF9\nF9\nF9\n");
+    set_key("OPCONINV", nullptr);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err << slurp(runlog_path());
+    EXPECT_NE(r.transcript.find("FORM consolidate"), std::string::npos) << r.transcript;
+    const ophead_row inv = read_order("000501");
+    EXPECT_EQ(inv.status[0], 'C') << r.transcript;
+    EXPECT_EQ(header_invoice(inv), "OP/0000125");
+    for (const char* order : {"A1", "A2"}) {
+        const ophead_row h = read_order(order);
+        EXPECT_EQ(h.status[0], '8') << order;
+        EXPECT_EQ(std::string(trim(field_text(h.consolidated_invoice))), "000501") << order;
+    }
+    EXPECT_EQ(rows_of<slinv_row>("sl/slinv.m").size(), 1u) << "one document";
+    const std::string log = slurp(runlog_path());
+    EXPECT_NE(log.find("consolidated into invoice 000501"), std::string::npos) << log;
+}
+
 // At a real terminal: the clerk takes the selection as it stands with F9,
 // the run invoices the order onto its spool, and its totals stay on the
 // screen, with the lock and the spool already given back, until the clerk
@@ -732,6 +765,47 @@ TEST_F(InvoiceRunEndToEnd, AClerkRunsTheInvoicingAtATerminal) {
     EXPECT_TRUE(trim(key_value("OPINVLOCK")).empty()) << "the lock is released before the wait";
     pane.keys({"F9"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+}
+
+// A clerk at a real terminal consolidates: Y to consolidating on the
+// selection, the consolidation form with its seven answers left blank, F9;
+// the two flagged orders come out as one invoice, whose totals stay on
+// the screen until F9.
+TEST_F(InvoiceRunEndToEnd, AClerkConsolidatesAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    set_key("SLLASTINV", "0000");
+    set_key("OPCONINV", "YES");
+    set_key("OPLASTINO", "000500");
+    for (const char* order : {"A1", "A2"}) {
+        priced_order(order);
+        ophead_row h = read_order(order);
+        field_set(h.consol_flag, "O");
+        put_row("op/ophead.m", h);
+    }
+    const fs::path dir = env->root() / "pane-consolidate";
+    fs::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(env->root(), "t1"), {VESTRAD_BIN, "vstr_opinv", ""}));
+    ASSERT_TRUE(pane.wait_for("Despatched up to")) << pane.screen();
+    for (int i = 0; i < 15; ++i) pane.keys({"Enter"});
+    pane.type("Y");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Orders are consolidated only when they agree")) << pane.screen();
+    if (std::getenv("SHOW_TRANSCRIPT")) std::printf("%s\n", pane.screen().c_str());
+    EXPECT_NE(pane.screen().find("Territory"), std::string::npos) << pane.screen();
+    EXPECT_EQ(pane.screen().find("Back-to-back"), std::string::npos) << "the selection shows through\n"
+                                                                     << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F9 Continue")) << pane.screen();
+    if (std::getenv("SHOW_TRANSCRIPT")) std::printf("%s\n", pane.screen().c_str());
+    EXPECT_NE(pane.screen().find("235.00"), std::string::npos) << "one invoice of both orders\n" << pane.screen();
+    pane.keys({"F9"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    set_key("OPCONINV", nullptr);
+    EXPECT_EQ(read_order("000501").status[0], 'C');
+    EXPECT_EQ(read_order("A1").status[0], '8');
+    EXPECT_EQ(read_order("A2").status[0], '8');
 }
 
 // A run killed (SIGKILL) inside its second order: the first stays invoiced

@@ -459,7 +459,8 @@ TEST_F(InvoiceEngineUnits, EdiOutputsOpenedAndClosed) {
 // ---------------------------------------------------------------- scheduled orders
 
 // With scheduled orders the three schedule tables are open for the
-// schedule update of every invoiced order; a missing one refuses the run.
+// schedule update of every invoiced order; one that cannot be opened (held
+// by another process for itself alone) refuses the run.
 TEST_F(InvoiceEngineUnits, ScheduleTablesHeldForTheUpdates) {
     add_order("O1");
     set_key("SO_INSTAL", "YES");
@@ -468,14 +469,12 @@ TEST_F(InvoiceEngineUnits, ScheduleTablesHeldForTheUpdates) {
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir);
-    for (const char* name : {"sohead.m", "sodet.m"})
-        ASSERT_EQ(dbi_create((dir / name).c_str(), 0, 64, 0, 0, {{0, 10}}), 0);
-    child_result r = run_with(install_doubles, "", "ENTER\n", OPINV_REFUSED);
+    child_result r;
+    with_table_held("soinv/sosdet.m", [&] { r = run_with(install_doubles, "", "ENTER\n", OPINV_REFUSED); });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP sosdet_missing"), std::string::npos) << r.transcript;
     EXPECT_EQ(read_order("O1").status[0], '7');
 
-    ASSERT_EQ(dbi_create((dir / "sosdet.m").c_str(), 0, 64, 0, 0, {{0, 10}}), 0);
     const std::string selection = selection_file();
     r = in_child([&] {
         install_doubles(invp_context().units);

@@ -2,8 +2,11 @@
 // their own units: consolidation, the scheduled-order update, automatic
 // credit notes. A member left empty is a feature this build does without;
 // the engine then answers for it as its header says.
-#include "sales/auto_credit_notes/auto_credit_notes.h"
 #include "sales/invoice_run/invoice_engine.h"
+
+#include "sales/auto_credit_notes/auto_credit_notes.h"
+#include "sales/invoice_consolidation/invoice_consolidation.h"
+#include "sales/schedule_update/schedule_update.h"
 
 const opinv_later_services* opinv_later_services_built() {
     static const opinv_later_services services = [] {
@@ -11,6 +14,8 @@ const opinv_later_services* opinv_later_services_built() {
         s.auto_credit_note = acn_run_credit_note;
         s.auto_credit_begin = acn_run_begin;
         s.auto_credit_end = acn_run_end;
+        s.consolidate = invcons_consolidate;
+        s.schedule_update = so_schedule_service;
         return s;
     }();
     return &services;

@@ -89,6 +89,8 @@ void tran_series_cycle_set(int numbers) {
     series_cycle_length = numbers > 0 && numbers < SERIES_LAST ? numbers : SERIES_LAST;
 }
 
+int tran_series_cycle() { return series_cycle(); }
+
 int GetTranNo(int handle, int type, char* buffer) {
     if (!known_type(type)) {
         fpopmsg("invalid_tran_type", std::to_string(type).c_str());

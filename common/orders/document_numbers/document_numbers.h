@@ -31,3 +31,6 @@ int GetTranNo(int handle, int type, char* buffer);
 // outside 1..999998 restores the full cycle of 999999): for tests that
 // fill a series.
 void tran_series_cycle_set(int numbers);
+// How many numbers one cycle of a series gives: the bound of a caller that
+// draws again after its write of a drawn number met DUPLICATE.
+int tran_series_cycle();

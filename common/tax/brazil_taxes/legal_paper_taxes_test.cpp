@@ -15,6 +15,7 @@
 #include "platform/screen/screen_scripted.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/sales_orders.h"
+#include "tables/scheduled_orders.h"
 
 namespace {
 
@@ -268,6 +269,74 @@ TEST(LegalPaperTotals, AnOrdersLinesAddUpByTheirTaxTypes) {
     // An order not on file adds nothing.
     EXPECT_EQ(lp_order_tax_totals(&t, &icms_only, "TOT9", -1, freight, insurance, 2), 0);
     EXPECT_DOUBLE_EQ(t.icms_value, 40);
+}
+
+// A scheduled order's lines (sodet.m) add up as an order's do: by their
+// tax types, comments skipped, freight and insurance apart, the ICMS base
+// whole (no fixed-asset share), up to the first line without its
+// legal-paper row; the lines of another schedule are not taken.
+TEST(LegalPaperTotals, AScheduledOrdersLinesAddUp) {
+    set_key("LEGALPAPER", "INVOICE");
+    set_key("LPFREIGHT", "FRETE");
+    set_key("LPINSURE", "SEGURO");
+    set_key("SOFILESDD", "so");
+    char path[512];
+    buildpath(path, "SOFILESDD", "sodet.m");
+    dbi_handle details;
+    AOpen(path, nullptr, 0, details.out(), 1, 0);
+    ASSERT_TRUE(details.ok());
+    struct so_line {
+        const char* schedule;
+        int number;
+        const char* type;
+        const char* warehouse;
+        const char* product;
+        double value, vat;
+        const char* icms_type;
+        double icms, discount;
+    };
+    const so_line lines[] = {
+        {"SCH1", 1, "G", "W1", "P1", 100, 10, "1", 18, 2},
+        {"SCH1", 2, "C", "", "", 999, 99, "1", 99, 99},
+        {"SCH1", 3, "S", "", "FRETE", 20, 2, "1", 0, 0},
+        {"SCH1", 4, "G", "W1", "P4", 30, 3, "3", 5, 0},
+        {"SCH1", 5, "G", "W1", "P5", 70, 7, nullptr, 0, 0},
+        {"SCH1", 6, "G", "W1", "P6", 80, 8, "1", 14, 0},
+        {"SCH2", 1, "G", "W1", "P1", 500, 50, "1", 90, 0},
+    };
+    for (const so_line& l : lines) {
+        sodet_row row{};
+        char key[32];
+        std::snprintf(key, sizeof key, "%-15.15s%03d", l.schedule, l.number);
+        field_set(row.detail_key, key);
+        field_set(row.line_type, l.type);
+        field_set(row.warehouse, l.warehouse);
+        field_set(row.product, l.product);
+        row.line_value = l.value;
+        row.vat_amount = l.vat;
+        ASSERT_GE(dbi_write(details.get(), &row, sizeof row, 0), 0) << key;
+        if (!l.icms_type) continue;
+        sodetl_row lp{};
+        field_set(lp.line_key, key);
+        field_set(lp.icms_tax_type, l.icms_type);
+        lp.icms_value = l.icms;
+        lp.icms_discount = l.discount;
+        ASSERT_EQ(lp_record_write(LP_WRITE_ADD, 1, &lp, LP_SCHED_LINE), -1) << key;
+    }
+    lp_totals t{};
+    const lp_total_flags all{1, 1, 1, 1, 1};
+    char freight[21] = {}, insurance[21] = {};
+    EXPECT_EQ(lp_so_tax_totals(&t, &all, "SCH1", details.get(), freight, insurance, 2), -1);
+    EXPECT_DOUBLE_EQ(t.freight, 22);
+    EXPECT_DOUBLE_EQ(t.icms_value, 18 + 5);
+    EXPECT_DOUBLE_EQ(t.icms_discount, 2);
+    EXPECT_DOUBLE_EQ(t.icms_base, 100 + 2 + 20);
+    EXPECT_DOUBLE_EQ(t.vat, 10 + 2 + 3);
+    // A schedule without lines adds nothing.
+    lp_totals none{};
+    EXPECT_EQ(lp_so_tax_totals(&none, &all, "SCH9", details.get(), freight, insurance, 2), -1);
+    EXPECT_DOUBLE_EQ(none.vat, 0);
+    set_key("SOFILESDD", nullptr);
 }
 
 }  // namespace

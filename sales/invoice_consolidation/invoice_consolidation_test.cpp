@@ -1,0 +1,487 @@
+// Invoice consolidation on the temporary company: the options form under
+// the script driver, the groups an order may join, the consolidated
+// header, its lines and what the merged orders keep, a locked order, a
+// series without a free number, the fatal end of a failed allocation, and
+// the invoice run consolidating with its services in place.
+#include "sales/invoice_consolidation/invoice_consolidation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/orders/document_numbers/document_numbers.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/screens/charge_repository/charge_repository.h"
+#include "sales/invoice_consolidation/consolidation_copy.h"
+#include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
+#include "records/testing/backend_company.h"
+#include "sales/invoice_run/invoice_run_test_support.h"
+#include "tables/charge_repository.h"
+#include "tables/cost_helpers.h"
+#include "tables/sales_bodisc.h"
+
+namespace {
+
+using namespace invoice_run_test;
+namespace fs = std::filesystem;
+
+const auto* env = temp_company();
+
+// An order that may be consolidated: flag 'O', invoiced to C1, due on
+// 31/01/24, delivered to the address given, despatched on the day given,
+// with one goods line per type letter of lines (' ' goods, 'B' bundle,
+// 'c' a component of the last bundle).
+void consol_order(const char* order, const char* address, const char* despatched, const char* lines,
+                  const char* territory = "T1") {
+    add_order(order, '7', 0, false, "C1", ' ', despatched);
+    ophead_row h = read_order(order);
+    field_set(h.consol_flag, "O");
+    field_set(h.invoice_account, "C1");
+    field_set(h.due_date, "31/01/24");
+    field_set(h.address1, address);
+    field_set(h.territory, territory);
+    put_row("op/ophead.m", h);
+    int bundle = 0;
+    for (int i = 1; lines[i - 1] != '\0'; ++i) {
+        opdet_row l = line(order, i, lines[i - 1] == 'c' ? ' ' : lines[i - 1], 10, 1);
+        if (lines[i - 1] == 'B') bundle = i;
+        if (lines[i - 1] == 'c') {
+            char link[16];
+            std::snprintf(link, sizeof link, "B%4d", bundle % 10000);
+            field_set(l.bundle_link, link);
+        }
+        put_row("op/opdet.m", l);
+    }
+}
+
+// The consolidated headers ('C') of the company, in key order.
+std::vector<ophead_row> invoices() {
+    std::vector<ophead_row> found;
+    const dbi_handle h(dbi_open("op/ophead.m", 0, 0, 0));
+    ophead_row row{};
+    for (int s = dbi_read(h.get(), DBI_FIRST, nullptr, 1, 0, &row, sizeof row); s >= 0;
+         s = dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, &row, sizeof row))
+        if (row.status[0] == 'C') found.push_back(row);
+    return found;
+}
+
+std::vector<opdet_row> lines_of(const std::string& order) {
+    std::vector<opdet_row> found;
+    const dbi_handle h(dbi_open("op/opdet.m", 0, 0, 0));
+    opdet_row row{};
+    for (int s = dbi_read(h.get(), DBI_FIRST, nullptr, 1, 0, &row, sizeof row); s >= 0;
+         s = dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, &row, sizeof row))
+        if (std::string(rtrim(field_text(row.line_key).substr(0, 10))) == order) found.push_back(row);
+    return found;
+}
+
+template <class Row>
+std::vector<Row> rows_of(const char* path) {
+    std::vector<Row> rows;
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    Row r{};
+    for (int s = dbi_read(h.get(), DBI_FIRST, nullptr, 1, 0, &r, sizeof r); s >= 0;
+         s = dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, &r, sizeof r))
+        rows.push_back(r);
+    return rows;
+}
+
+std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+#define TEXT(f) text(f, sizeof f)
+
+// Consolidates the whole company's orders in a child inside a transaction,
+// as the invoice run does, answering the form by script; the print list
+// is checked to hold the invoices made.
+child_result consolidate(const char* company, const std::string& script = "F9\n", bool clerk = true) {
+    invoice_selection s{};
+    s.sequence[0] = 'O';
+    s.back_to_back[0] = 'B';
+    s.consolidate[0] = 'Y';
+    for (int k = 0; k < 3; ++k) invsel_set_sort_key(s, k, -1);
+    invsel_fill_high(s);
+    return in_child(
+        [s] {
+            dsplst_add("", -1, 'o', DSPLST_CLEAR, 0, 0, 0);
+            const dbi_handle headers(dbi_open("op/ophead.m", 1, 0, 1));
+            const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 1));
+            const dbi_handle customers(dbi_open("sl/slcust.m", 1, 0, 1));
+            dbi_transaction transaction;
+            invcons_result r;
+            EXPECT_EQ(invcons_run(headers.get(), lines.get(), -1, customers.get(), "31/12/24", s, ' ', "15/01/24",
+                                  -1, &r),
+                      0);
+            EXPECT_EQ(transaction.commit(), 0);
+            EXPECT_EQ(dsplst_count(), r.invoices + r.credits);
+            for (const char* key = dsplst_add("", -1, 'o', DSPLST_NEXT, 0, 0, 0); key[0] != '\0';
+                 key = dsplst_add("", -1, 'o', DSPLST_NEXT, 0, 0, 0))
+                printlog(std::string("LISTED ") + std::string(rtrim(std::string_view(key + DSPLST_ORDER_AT - 1))));
+        },
+        clerk ? script : "", company, clerk);
+}
+
+class InvoiceConsolidation : public BackendCompanyTest {
+protected:
+    void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
+        fresh();
+    }
+    // A clean company for the next case.
+    void fresh() {
+        engine_company();
+        set_projects({}, company());
+        clear_table("op/opheade.m");
+        set_key("OPLASTINO", "000500");
+        set_key("OPPREFIX", nullptr);
+        std::error_code ec;
+        fs::remove(runlog_path(), ec);
+    }
+};
+BACKEND_TESTS(InvoiceConsolidation);
+
+// Two orders of one invoice customer, due date and flags, delivered to two
+// addresses: one invoice 'C' numbered from the invoice series, its
+// addresses blank and the later despatch date; the lines of O1 then O2,
+// a component pointing to its bundle's new line; both orders '8' with the
+// invoice at 529 and the invoice date; a log line per order; the invoice
+// on the print list.
+TEST_P(InvoiceConsolidation, TwoOrdersBecomeOneInvoice) {
+    consol_order("O1", "1 High Street", "02/01/24", "  ");
+    consol_order("O2", "9 Low Road", "05/01/24", "Bc");
+    for (const char* o : {"O1", "O2"}) {
+        ophead_row h = read_order(o);
+        field_set(h.shipping_text, o[1] == '1' ? "By van" : "By air");
+        field_set(h.shipper1, "CARRIER1");
+        h.total_packages = 2;
+        put_row("op/ophead.m", h);
+    }
+    const child_result r = consolidate(company());
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const std::vector<ophead_row> made = invoices();
+    ASSERT_EQ(made.size(), 1u);
+    const ophead_row& inv = made[0];
+    EXPECT_EQ(TEXT(inv.order_number), "000501");
+    EXPECT_EQ(key_value("OPLASTINO"), "000501");
+    EXPECT_EQ(TEXT(inv.customer), "C1");
+    EXPECT_EQ(TEXT(inv.address1), "");
+    EXPECT_EQ(TEXT(inv.date_despatched), "05/01/24");
+    EXPECT_EQ(TEXT(inv.territory), "") << "territory answered N";
+    EXPECT_EQ(TEXT(inv.shipping_text), "") << "the orders' texts differ";
+    EXPECT_EQ(TEXT(inv.shipper1), "CARRIER1") << "the orders' shipper is the same";
+    EXPECT_EQ(inv.total_packages, 4);
+
+    const std::vector<opdet_row> copied = lines_of("000501");
+    ASSERT_EQ(copied.size(), 4u);
+    const char* sources[] = {"O1", "O1", "O2", "O2"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(opdet_line_number(copied[i]), i + 1);
+        EXPECT_EQ(TEXT(copied[i].source_order), sources[i]) << i;
+    }
+    EXPECT_EQ(TEXT(copied[3].bundle_link), "B   3") << "the component follows its bundle to line 3";
+    EXPECT_EQ(lines_of("O2").size(), 2u) << "the order keeps its own lines";
+    EXPECT_EQ(TEXT(lines_of("O2")[1].bundle_link), "B   1");
+
+    for (const char* o : {"O1", "O2"}) {
+        const ophead_row h = read_order(o);
+        EXPECT_EQ(h.status[0], '8') << o;
+        EXPECT_EQ(TEXT(h.consolidated_invoice), "000501") << o;
+        EXPECT_EQ(TEXT(h.invoice_date), "15/01/24") << o;
+    }
+    const std::string log = slurp(runlog_path());
+    EXPECT_TRUE(std::regex_search(log, std::regex("Order O1 +consolidated into invoice 000501"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("Order O2 +consolidated into invoice 000501"))) << log;
+    EXPECT_NE(log.find("LISTED 000501"), std::string::npos) << log;
+}
+
+// Which orders share an invoice: territory answered N or Y, a credit note
+// among invoices, a customer marked never to be consolidated, an order
+// without the flag 'O'.
+TEST_P(InvoiceConsolidation, GroupsOfTheOptions) {
+    struct consol_case {
+        const char* name;
+        const char* script;
+        const char* second;      // number of the second order
+        const char* territory;   // of the second order
+        char flag;               // consolidate flag of the second order
+        bool excluded;           // customer C1 marked at 646
+        size_t invoices;         // consolidated headers made
+    };
+    const consol_case cases[] = {
+        {"territory N joins", "F9\n", "O2", "T2", 'O', false, 1},
+        {"territory Y separates", "ENTER\n=Y\nF9\n", "O2", "T2", 'O', false, 2},
+        {"territory Y same territory joins", "ENTER\n=Y\nF9\n", "O2", "T1", 'O', false, 1},
+        {"credit note apart", "F9\n", "CN2", "T1", 'O', false, 2},
+        {"customer excluded", "F9\n", "O2", "T1", 'O', true, 0},
+        {"no flag", "F9\n", "O2", "T1", ' ', false, 1},
+    };
+    for (const consol_case& c : cases) {
+        fresh();
+        clear_table("op/opdet.m");
+        consol_order("O1", "1 High Street", "02/01/24", " ");
+        consol_order(c.second, "1 High Street", "02/01/24", " ", c.territory);
+        if (c.flag != 'O') {
+            ophead_row h = read_order(c.second);
+            h.consol_flag[0] = c.flag;
+            put_row("op/ophead.m", h);
+        }
+        slcust_row customer{};
+        field_set(customer.customer, "C1");
+        if (c.excluded) reinterpret_cast<char*>(&customer)[646] = 'Y';
+        put_row("sl/slcust.m", customer);
+        const child_result r = consolidate(company(), c.script);
+        ASSERT_EQ(r.status, 0) << c.name << r.transcript;
+        const std::vector<ophead_row> made = invoices();
+        EXPECT_EQ(made.size(), c.invoices) << c.name;
+        if (std::string(c.second) == "CN2" && made.size() == 2) {
+            EXPECT_EQ(TEXT(made[1].order_number), "CN000502") << "the credit note is numbered as one";
+        }
+        if (c.excluded || c.flag != 'O') {
+            EXPECT_EQ(read_order(c.second).status[0], '7') << c.name;
+        }
+    }
+}
+
+// With charge schemes installed what hangs on an order moves with it: a
+// line's link in opdeth.m goes to its new line, the line it points to
+// renumbered by the order's place on the invoice; the order's and its
+// lines' charges go to the invoice and its lines; a line's discount-scheme
+// rows are copied, numbered from 1.
+TEST_P(InvoiceConsolidation, ChargesLinksAndSchemesFollowTheLines) {
+    set_projects({"DA0514"}, company());
+    see_projects();
+    for (const char* t : {"op/opdeth.m", "op/opheadsc.m", "ce/cgrepos.m"}) clear_table(t);
+    consol_order("O1", "1 High Street", "02/01/24", "  ");
+    consol_order("O2", "1 High Street", "02/01/24", "  ");
+    opdeth_row link{};
+    field_set(link.link_key, "O2           2");
+    field_set(link.line_key, "O2           1XYZW");
+    put_row("op/opdeth.m", link);
+    const char* entities[] = {"O2", "O2           1"};
+    for (const char* entity : entities) {
+        cgrepos_row c{};
+        field_set(c.repos_key1, CGRepKey('A', "DISC", "OPORD", entity, "0001"));
+        field_set(c.repos_key3, CGEntityKey("OPORD", entity, "SCH1"));
+        c.chg_value = 5;
+        put_row("ce/cgrepos.m", c);
+    }
+    for (const char* sequence : {"00007", "00009"}) {
+        opheadsc_row row{};
+        std::memcpy(row.scheme, "SC01", 4);
+        std::memcpy(row.order_number, "O1        ", 10);
+        std::memcpy(row.line_number, "   1", 4);
+        field_set(row.sequence, sequence);
+        put_row("op/opheadsc.m", row);
+    }
+    const child_result r = consolidate(company());
+    set_projects({}, company());
+    ASSERT_EQ(r.status, 0) << r.transcript;
+
+    std::vector<std::string> links;
+    for (const opdeth_row& row : rows_of<opdeth_row>("op/opdeth.m"))
+        links.push_back(TEXT(row.link_key) + "|" + TEXT(row.line_key));
+    EXPECT_EQ(links, std::vector<std::string>{"000501       4|000501       3XYZW"});
+
+    std::vector<std::string> charges;
+    for (const cgrepos_row& row : rows_of<cgrepos_row>("ce/cgrepos.m"))
+        charges.push_back(std::string(rtrim(field_text(row.repos_key3))));
+    EXPECT_EQ(charges.size(), 2u);
+    for (const std::string& c : charges) EXPECT_EQ(c.find("O2"), std::string::npos) << c;
+    EXPECT_NE(std::find(charges.begin(), charges.end(), std::string(rtrim(CGEntityKey("OPORD", "000501", "SCH1")))),
+              charges.end());
+    EXPECT_NE(std::find(charges.begin(), charges.end(),
+                        std::string(rtrim(CGEntityKey("OPORD", "000501       3", "SCH1")))),
+              charges.end());
+
+    std::vector<std::string> schemes;
+    for (const opheadsc_row& row : rows_of<opheadsc_row>("op/opheadsc.m"))
+        schemes.push_back(std::string(row.order_number, 10) + std::string(row.line_number, 4) + "/" + TEXT(row.sequence));
+    std::sort(schemes.begin(), schemes.end());
+    EXPECT_EQ(schemes, (std::vector<std::string>{"000501       1/00001", "000501       1/00002", "O1           1/00007",
+                                                 "O1           1/00009"}));
+}
+
+// A letter other than Y and N is refused with "Y_or_N" and entry starts
+// again at its field; a blank answer is N.
+TEST_P(InvoiceConsolidation, OptionsOtherThanYOrNAreRefused) {
+    consol_order("O1", "1 High Street", "02/01/24", " ");
+    consol_order("O2", "1 High Street", "02/01/24", " ", "T2");
+    const child_result r = consolidate(company(), "ENTER\n=X\nF9\nENTER\n=Y\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Answer Y or N"), std::string::npos) << r.transcript;
+    EXPECT_EQ(invoices().size(), 2u) << "territory taken as Y after the refusal";
+}
+
+// An order held by another process, in a run without a clerk: the wait
+// ends with "con_msg_locked" and the order in the run log, the order stays
+// out of every group and as it was; the others are consolidated.
+TEST_P(InvoiceConsolidation, LockedOrderStaysOut) {
+    consol_order("O1", "1 High Street", "02/01/24", " ");
+    consol_order("O2", "1 High Street", "02/01/24", " ");
+    consol_order("O3", "1 High Street", "02/01/24", " ");
+    setenv("SLEEP", "1", 1);
+    with_row_locked("op/ophead.m", "O2        ", [&] {
+        const child_result r = consolidate(company(), "", false);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }, company());
+    unsetenv("SLEEP");
+    const std::string log = slurp(runlog_path());
+    EXPECT_NE(log.find("Order O2 is in use by another user"), std::string::npos) << log;
+    EXPECT_NE(log.find("Order O2 is left out of the consolidation"), std::string::npos) << log;
+    EXPECT_EQ(read_order("O2").status[0], '7');
+    EXPECT_EQ(TEXT(read_order("O2").consolidated_invoice), "");
+    ASSERT_EQ(invoices().size(), 1u);
+    EXPECT_EQ(lines_of("000501").size(), 2u) << "only O1 and O3";
+}
+
+// With a clerk, an order held by another process shows "con_msg_locked"
+// before each new try; once the holder has let go the clerk's answer
+// brings the order into its group.
+TEST_P(InvoiceConsolidation, ClerkPacesTheWaitForALockedOrder) {
+    consol_order("O1", "1 High Street", "02/01/24", " ");
+    consol_order("O2", "1 High Street", "02/01/24", " ");
+    const fs::path go = env->root() / "go", release = env->root() / "release";
+    std::error_code ec;
+    fs::remove(go, ec);
+    fs::remove(release, ec);
+    // The holder keeps the order until it is told to let go by a file (a
+    // pipe would be inherited by the run's process and never close).
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    dbi_shutdown();
+    const std::string held_in = company();
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        db_company_open(held_in.c_str());
+        char k[16] = "O2        ";
+        const int h = dbi_open("op/ophead.m", 1, 0, 1);
+        const char c = h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        for (int i = 0; i < 600 && !fs::exists(release); ++i) usleep(50 * 1000);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    db_company_open(company());
+    ASSERT_EQ(c, 'y') << "the holder could not lock the order";
+    child_result r;
+    std::thread run([&] { r = consolidate(company(), "F9\nWAIT go\nENTER\n"); });
+    // The run reaches the held order while it is held.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::ofstream(release) << "release";
+    waitpid(holder, nullptr, 0);
+    std::ofstream(go) << "go";
+    run.join();
+    fs::remove(go, ec);
+    fs::remove(release, ec);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP con_msg_locked (\"O2\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(read_order("O2").status[0], '8');
+    EXPECT_EQ(lines_of("000501").size(), 2u);
+}
+
+// A series with no free number left: "numbers_exhausted", nothing written,
+// the orders left to be invoiced one by one.
+TEST_P(InvoiceConsolidation, NoFreeNumberWritesNothing) {
+    consol_order("O1", "1 High Street", "02/01/24", " ");
+    consol_order("000501", "1 High Street", "02/01/24", " ");
+    {
+        ophead_row taken = read_order("000501");
+        taken.consol_flag[0] = ' ';
+        put_row("op/ophead.m", taken);
+    }
+    const child_result r = in_child([] {
+        tran_series_cycle_set(1);
+        invoice_selection s{};
+        s.sequence[0] = 'O';
+        s.back_to_back[0] = 'B';
+        invsel_fill_high(s);
+        const dbi_handle headers(dbi_open("op/ophead.m", 1, 0, 1));
+        const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 1));
+        dbi_transaction transaction;
+        EXPECT_EQ(invcons_run(headers.get(), lines.get(), -1, -1, "31/12/24", s, ' ', "15/01/24", -1), 0);
+        transaction.commit();
+    }, "F9\nENTER\n", company());
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP numbers_exhausted"), std::string::npos) << r.transcript;
+    EXPECT_EQ(invoices().size(), 0u);
+    EXPECT_EQ(read_order("O1").status[0], '7');
+    EXPECT_EQ(key_value("OPLASTINO"), "000500");
+}
+
+// No memory for a group: "malloc_error", the program ends with a non-zero
+// status and the run's transaction is aborted: no order at '8', no
+// invoice.
+TEST_P(InvoiceConsolidation, FailedAllocationAbortsTheRun) {
+    consol_order("O1", "1 High Street", "02/01/24", " ");
+    const child_result r = in_child([] {
+        invcons_fail_next_allocation();
+        invoice_selection s{};
+        s.sequence[0] = 'O';
+        s.back_to_back[0] = 'B';
+        invsel_fill_high(s);
+        const dbi_handle headers(dbi_open("op/ophead.m", 1, 0, 1));
+        const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 1));
+        dbi_transaction transaction;
+        invcons_run(headers.get(), lines.get(), -1, -1, "31/12/24", s, ' ', "15/01/24", -1);
+        ADD_FAILURE() << "the run went on";
+    }, "F9\nENTER\nENTER\n", company());
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("No memory is left for the consolidation"), std::string::npos) << r.transcript;
+    EXPECT_EQ(read_order("O1").status[0], '7');
+    EXPECT_EQ(invoices().size(), 0u);
+}
+
+// The invoice run with its services in place, with the order table shared
+// and held for the run alone (OPCONINVEX): the consolidation runs inside
+// its transaction, the consolidated invoice is invoiced with the run's
+// document number and stays 'C', the merged orders are not invoiced again,
+// orders without the flag are invoiced one by one.
+TEST_P(InvoiceConsolidation, InvoiceRunConsolidatesWithItsServices) {
+    for (const char* exclusive : {"NO", "YES"}) {
+        fresh();
+        consol_order("O1", "1 High Street", "02/01/24", " ");
+        consol_order("O2", "9 Low Road", "03/01/24", " ");
+        add_order("P1");
+        set_key("OPCONINV", "YES");
+        set_key("OPCONINVEX", exclusive);
+        const std::string selection = selection_file('B', "", "", 'Y');
+        const child_result r = in_child(
+            [&] {
+                install_doubles(invp_context().units);
+                opinv_set_later_services(opinv_later_services_built());
+                EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""),
+                          OPINV_DONE);
+                opinv_set_later_services(nullptr);
+            },
+            "F9\n", company());
+        set_key("OPCONINV", nullptr);
+        set_key("OPCONINVEX", nullptr);
+        ASSERT_EQ(r.status, 0) << exclusive << r.transcript;
+        const std::string log = slurp(runlog_path());
+        EXPECT_EQ(log.find("consolidation_not_in_use"), std::string::npos) << log;
+        EXPECT_EQ(log.find("cannot be opened"), std::string::npos) << exclusive << log;
+        const ophead_row inv = read_order("000501");
+        EXPECT_EQ(inv.status[0], 'C') << exclusive;
+        EXPECT_EQ(header_invoice(inv), "OP/0000125") << exclusive << ": the run's document number";
+        EXPECT_EQ(read_order("O1").status[0], '8') << exclusive;
+        EXPECT_EQ(header_invoice(read_order("O1")), "") << "merged orders are not invoiced themselves";
+        EXPECT_EQ(read_order("P1").status[0], '8') << exclusive;
+    }
+}
+
+}  // namespace
