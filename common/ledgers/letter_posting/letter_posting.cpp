@@ -608,6 +608,27 @@ int cm_letter_update(cmletts_row* letter, cmletts_x* letter_ext, char operation)
     return errcode >= 0 ? 1 : 0;
 }
 
+int cm_letter_close(const char* item_key, const char* control_account, const char* ca_account) {
+    const std::string item(item_key ? item_key : "");
+    if (item.size() < 18) return 0;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", item.substr(10, 8).c_str());
+    cmletts_row letter{};
+    cmletts_x x{};
+    if (!cm_letter_read(key, 1, 0, &letter, &x)) return 0;
+    cm_letter_set_trans(letter, cm_letter_trans_code(letter).c_str(), 'C');
+    if (!cm_letter_update(&letter, &x, '2')) return -1;
+    if (using_da0417()) {
+        if (cm_letaud_file(CM_HANDLE, 0) < 0 && cm_letaud_file(CM_OPEN, 1) < 0) return -1;
+        cmletaud_row audit{};
+        cm_letaud_build(&audit, &letter, control_account ? control_account : "", ca_account ? ca_account : "", "");
+        if (!cm_letaud_write(&audit)) return -1;
+    }
+    if (!syskey_exists("CMLETTPOST")) printlog(fmsg("cmlettpost_missing"));
+    else if (syskey_set("CMLETTPOST", "YES") != -1) return -1;
+    return 1;
+}
+
 int cm_letters_post_invoice(const cm_letter_post_args& args) {
     const std::string customer = text(args.customer ? args.customer : "");
     const std::string invoice = std::string(args.invoice_number ? args.invoice_number : "");

@@ -74,6 +74,15 @@ int cm_invoice_has_letters(const char* invoice_key, const char* ledger);
 int cm_letters_apply_payment(const char* invoice_key, double amount, int decimals, const char* journal,
                              double currency_amount, const char* currency);
 
+// Closes the bill of exchange of a ledger item (its letter number: the
+// eight characters after the account and the two-character code of the
+// item key), once the item is settled: the letter's status 'C', its audit
+// row from the control account to the customer's contra "CA" account,
+// and CMLETTPOST "YES" for the letter posting. A letter held by another
+// user is waited for as every letter rewrite is. 1 closed; 0 no such
+// letter; -1 a write failed (errcode: its status).
+int cm_letter_close(const char* item_key, const char* control_account, const char* ca_account);
+
 // ---------------------------------------------------------------- letters as ledger items
 
 // The arguments of the posting of an invoice's letters.

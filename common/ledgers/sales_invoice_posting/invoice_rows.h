@@ -53,6 +53,7 @@ constexpr int SETTLE_DATE = 112;     // 9
 constexpr int CODES = 172;           // 5 x 11
 constexpr int ACCOUNT2 = 235;        // 8
 constexpr int DAY_NUMBER = 243;      // "%8d"
+constexpr int BILL_FLAG = 255;       // 1: 'H' held as a bill, 'C' its bill closed
 constexpr int GROUP = 260;           // 11
 constexpr int RATE_FIXED = 295;      // 1
 constexpr int CONTRA = 324;          // 4

@@ -151,7 +151,6 @@ struct run_state {
     ll_list vat_rows{};
     bool vat_lists = false;
     row_bytes last_row = row_bytes(SLCASH_NATIVE_LENGTH);  // the journal row last read
-    bool bills_noted = false;
 };
 
 // A failed write, or a refusal that cannot be taken back alone: the run's
@@ -629,19 +628,37 @@ void update_items(run_state& r, transaction& t) {
         }
         const std::string type = rtrimmed(field_text(item.item_type));
         bool closed = false;
+        const row_bytes& line = t.lines[static_cast<size_t>(a.line)];
         if (r.s.bills && type != "COP") {
-            // Bills of exchange: an item with a positive booked amount is
-            // closed once nothing is open; a credit stays open.
-            closed = item.outstanding == 0 && item.base_amount > 0;
-            if (closed && !r.bills_noted) {
-                printfld("run_error", "error_text", fmsg("bill_close_not_available"));
-                r.bills_noted = true;
+            // Bills of exchange: an item held as a bill closes once nothing
+            // is open; any other with a positive booked amount closes, and
+            // so does its bill where it has one, which moves the amount
+            // between the item's control account and the customer's "CA"
+            // account; a credit stays open. An item without a bill moves
+            // nothing more than its allocation.
+            char* bytes = reinterpret_cast<char*>(&item);
+            if (bytes[sl_item::BILL_FLAG] == 'H') {
+                closed = item.outstanding == 0;
+            } else if (item.outstanding == 0 && item.base_amount > 0) {
+                closed = true;
+                const std::string control = rtrimmed(field_text(item.control_account));
+                char ca[20] = {};
+                contra_code_get("R", t.customer_contra.c_str(), rtrimmed(row_text_at(&item, sl_item::CONTRA, 4)).c_str(),
+                                t.currency.c_str(), "CA", ca);
+                const int bill = cm_letter_close(key.c_str(), control.c_str(), rtrimmed(ca).c_str());
+                if (bill < 0) throw run_failure{fmsg("bill_close_failed", a.reference, errcode)};
+                if (bill == 1) {
+                    bytes[sl_item::BILL_FLAG] = 'C';
+                    if (r.s.contra_mode && r.s.nl_post) {
+                        summary_add(r, t, line, control, -item.base_amount);
+                        summary_add(r, t, line, rtrimmed(ca), item.base_amount);
+                    }
+                }
             }
         } else {
             closed = item.outstanding == 0;
         }
         field_set(item.status, closed ? "C" : "O");
-        const row_bytes& line = t.lines[static_cast<size_t>(a.line)];
         if (closed && using_da0167()) field_set(x.date_closed, text_at(line, SLJRN_DATE, 10));
         if (r.s.bills && using_da0417() && cm_invoice_has_letters(key.c_str(), "R") == -1 &&
             cm_letters_apply_payment(key.c_str(), a.amount, r.s.local_dec, "RJ", allocated_cur, t.currency.c_str()) == -2)

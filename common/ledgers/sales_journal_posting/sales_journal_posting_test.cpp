@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ledgers/letters/letter_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
@@ -31,10 +32,12 @@
 #include "records/services/using.h"
 #include "records/tables/sales_cash_io.h"
 #include "records/testing/backend_company.h"
+#include "records/testing/read_back.h"
 #include "tables/cash.h"
 #include "tables/currencies.h"
 #include "tables/ledger_services.h"
 #include "tables/ledger_xrefs.h"
+#include "tables/letters.h"
 #include "tables/nominal.h"
 #include "tables/sales_journal.h"
 #include "tables/sales_ledger.h"
@@ -576,6 +579,67 @@ TEST_P(SalesJournalPosting, OpenAmountMissingCustomerAndPartAllocation) {
     const std::string t = slurp(files[0]);
     EXPECT_DOUBLE_EQ(posted_sum(t, "1100-100        JNL40"), -50.00) << t;
     EXPECT_DOUBLE_EQ(posted_sum(t, "1200-100        JNL40"), 50.00) << t;
+}
+
+// With bills of exchange a settled letter item closes its bill: the
+// letter's status 'C' with its audit row, CMLETTPOST "YES", the item's
+// bill flag 'C' and the amount moved from the item's (bills) control
+// account to the customer's control account. A settled item without a
+// bill moves nothing beyond its allocation.
+TEST_P(SalesJournalPosting, ASettledLetterItemClosesItsBill) {
+    installed({"DA0417"});
+    set_key("CM_INSTAL", "YES");
+    set_key("CMLETTPOST", "NO");
+    master("1300");
+    master("1300-100");
+    clear_table("cm/cmletts.m");
+    clear_table("cm/cmletaud.m");
+    letter_test::put("cm/cmletts.m", letter_test::letter(1, "C0000001", "INV0000042", 100.00));
+    open_item("CP000001", 100.00);
+    {
+        // The letter's item stands on the bills account of its status.
+        const dbi_handle h(dbi_open("sl/slitem.m", 1, 0, 1));
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", "CP000001");
+        slitem_row r{};
+        ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 1, &r, sizeof r), 0);
+        field_set(r.control_account, "1300-100");
+        ASSERT_GE(dbi_rewrt(h.get(), &r, sizeof r, 0), 0);
+    }
+    open_item("INV9", 50.00);
+    put_journals({{"SJ0009", "JNL20", "/001", -150.00, 0, {{"CP000001", 100.00}, {"INV9", 50.00}}}});
+    setenv("DEBUG", "Y", 1);
+    const auto [outcome, transcript] = post("SJ0009");
+    unsetenv("DEBUG");
+    ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+
+    EXPECT_EQ(item("CP000001").status, "C");
+    EXPECT_EQ(item("INV9").status, "C");
+    const auto flag_of = [](const char* reference) {
+        const dbi_handle h(dbi_open("sl/slitem.m", 0, 0, 0));
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", reference);
+        char row[sizeof(slitem_row)] = {};
+        dbi_read(h.get(), DBI_EQUAL, key, 1, 0, row, sizeof row);
+        return row[255];
+    };
+    EXPECT_EQ(flag_of("CP000001"), 'C');
+    EXPECT_NE(flag_of("INV9"), 'C') << "an item without a bill";
+    const auto letters = read_back::rows_of<cmletts_row>("cm/cmletts.m");
+    ASSERT_EQ(letters.size(), 1u);
+    EXPECT_EQ(letters[0].status[0], 'C');
+    const auto audit = read_back::rows_of<cmletaud_row>("cm/cmletaud.m");
+    ASSERT_EQ(audit.size(), 1u);
+    EXPECT_EQ(text(audit[0].account1, sizeof audit[0].account1), "1300-100");
+    EXPECT_EQ(text(audit[0].account2, sizeof audit[0].account2), "1100-100");
+    EXPECT_EQ(key_value("CMLETTPOST"), "YES");
+
+    // Nominal: the bill's amount ends on the customer's control account.
+    std::string files;
+    for (const auto& f : work_files()) files += slurp(f);
+    EXPECT_NEAR(posted_sum(files, "1300-100"), 0.00, 0.005) << files;
+    EXPECT_NEAR(posted_sum(files, "1100-100"), -150.00, 0.005) << files;
+    EXPECT_NEAR(posted_sum(files, "1200-100"), 150.00, 0.005) << files;
 }
 
 TEST_P(SalesJournalPosting, ContraModeWritesAFilePerYearAndPeriod) {
