@@ -1,0 +1,139 @@
+#include "common/orders/bundle_lines/bundle_allocation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/orders/bundle_lines/bundle_explosion.h"
+#include "common/orders/bundle_lines/bundle_test_support.h"
+#include "common/orders/order_records/order_records.h"
+
+namespace {
+
+using namespace common_test;
+using namespace bundle_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+class BundleAllocation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_all();
+        set_key("STQTYDEC", "0");
+        put_stock("K", 0, 0, 'B');
+        put_component("K", 1, '0', "A", 2);
+        put_component("K", 2, '0', "B", 1);
+    }
+};
+
+opdet_row bundle_line(double qty) {
+    opdet_row line{};
+    line.line_type[0] = 'B';
+    line.stock_qty_decs[0] = '0';
+    line.unit_factor = 1;
+    line.unit_operator[0] = '*';
+    line.sell_ordered_qty = line.sell_allocated_qty = qty;
+    line.ordered_qty = line.allocated_qty = qty;
+    return line;
+}
+
+// Ten bundles of 2 A and 1 B allocated in order mode against the free
+// stock of A and B, the shortfall answered with key.
+struct shortfall_case {
+    const char* name;
+    double free_a, free_b;
+    bool back_orders;
+    const char* key;
+    int result;
+    double bundle_allocated, a, b;
+    bool asked;
+    const char* shown;  // the two texts of "short_fall"
+};
+
+const shortfall_case cases[] = {
+    {"scarce B", 15, 4, true, "F9", -1, 4, 8, 4, true, "(\"10\", \"4\")"},
+    {"scarce A", 5, 20, true, "F9", -1, 2, 4, 2, true, "(\"10\", \"2\")"},
+    {"A given back", 20, 3, true, "F9", -1, 3, 6, 3, true, "(\"10\", \"3\")"},
+    {"back orders off", 15, 4, false, "F9", -1, 10, 20, 10, false, ""},
+    {"refused", 15, 4, true, "F1", 0, 10, 8, 4, true, "(\"10\", \"4\")"},
+    {"enough stock", 30, 30, true, "F9", -1, 10, 20, 10, false, ""},
+};
+
+TEST_F(BundleAllocation, WholeBundlesAreAllocatedAgainstTheScarcestComponent) {
+    for (const shortfall_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_stock("A", c.free_a + 1, 1);
+        put_stock("B", c.free_b + 2, 2);
+        const std::string out = (company->root() / "allocation-out").string();
+        std::remove(out.c_str());
+        const child_result run = in_child(
+            [&] {
+                bundle_node* head = nullptr;
+                ASSERT_EQ(bundle_explode_level(key_of("K"), head, 10), 0);
+                opdet_row line = bundle_line(10);
+                const int result = bundle_allocate_components(OPMODE_SALES_ORDER, c.back_orders, head, line, 0, false,
+                                                              true, nullptr);
+                FILE* f = std::fopen(out.c_str(), "w");
+                std::fprintf(f, "%d %.0f %.0f %.0f", result, line.sell_allocated_qty, head->allocated,
+                             head->next->allocated);
+                std::fclose(f);
+                bundle_list_free(head);
+            },
+            std::string(c.key) + "\n");
+        int result = 9;
+        double bundle = -1, a = -1, b = -1;
+        std::sscanf(slurp(out).c_str(), "%d %lf %lf %lf", &result, &bundle, &a, &b);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(bundle, c.bundle_allocated);
+        EXPECT_EQ(a, c.a);
+        EXPECT_EQ(b, c.b);
+        const size_t popup = run.transcript.find("POPUP short_fall");
+        EXPECT_EQ(popup != std::string::npos, c.asked) << run.transcript;
+        if (c.asked) {
+            EXPECT_NE(run.transcript.find(std::string("POPUP short_fall ") + c.shown), std::string::npos)
+                << run.transcript;
+        }
+        // The stock records hold what the nodes took.
+        EXPECT_EQ(get_stock("A").allocated_qty, 1 + c.a);
+        EXPECT_EQ(get_stock("B").allocated_qty, 2 + c.b);
+    }
+}
+
+TEST_F(BundleAllocation, ReleasingGivesEveryComponentsAllocationBack) {
+    put_stock("A", 50, 5);
+    put_stock("B", 50, 5);
+    in_child([&] {
+        bundle_node* head = nullptr;
+        ASSERT_EQ(bundle_explode_level(key_of("K"), head, 10), 0);
+        opdet_row line = bundle_line(10);
+        EXPECT_EQ(bundle_allocate_components(OPMODE_SALES_ORDER, true, head, line, 0, false, true, nullptr), -1);
+        EXPECT_TRUE(bundle_release_allocations(head));
+        EXPECT_EQ(head->allocated, 0);
+        bundle_list_free(head);
+    });
+    EXPECT_EQ(get_stock("A").allocated_qty, 5);
+    EXPECT_EQ(get_stock("B").allocated_qty, 5);
+}
+
+// The whole-order stock update back-orders the short bundles' share of
+// each component, by its quantity per bundle unit.
+TEST_F(BundleAllocation, TheOrderUpdateBackOrdersTheShortBundlesComponentQuantities) {
+    put_stock("A", 6, 0);
+    put_stock("B", 50, 0);
+    in_child([&] {
+        bundle_node* head = nullptr;
+        ASSERT_EQ(bundle_explode_level(key_of("K"), head, 10), 0);
+        opdet_row line = bundle_line(10);
+        EXPECT_EQ(bundle_allocate_components(BUNDLE_MODE_STOCK_RUN | BUNDLE_MODE_ORDER_UPDATE, true, head, line, 0,
+                                             false, false, nullptr),
+                  -1);
+        EXPECT_EQ(line.sell_allocated_qty, 3);
+        bundle_list_free(head);
+    });
+    EXPECT_EQ(get_stock("A").allocated_qty, 6);
+    EXPECT_EQ(get_stock("A").back_order_qty, 14);
+    EXPECT_EQ(get_stock("B").allocated_qty, 3);
+    EXPECT_EQ(get_stock("B").back_order_qty, 7);
+}
+
+}  // namespace

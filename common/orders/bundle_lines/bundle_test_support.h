@@ -86,3 +86,32 @@ inline void clear_all() {
 }
 
 }  // namespace bundle_test
+
+namespace bundle_test {
+
+// An order line of order 100 (or order): number, type, product, link,
+// quantities in the stock unit (ordered, allocated, despatched), the
+// selling-unit ones the same.
+inline opdet_row order_line(int number, char type, const char* product, const char* link, double ordered,
+                            double allocated = 0, double despatched = 0, const char* order = "100") {
+    opdet_row line{};
+    std::snprintf(line.line_key, sizeof line.line_key, "%-10.10s%4d", order, number);
+    line.line_type[0] = type;
+    std::memcpy(line.warehouse, "W1", 2);
+    field_set(line.product, type == 'C' ? "" : product);
+    field_set(line.unit, "EA");
+    line.line_state[0] = ' ';
+    line.stock_qty_decs[0] = '0';
+    line.sell_qty_decs[0] = '0';
+    line.unit_factor = 1;
+    line.unit_operator[0] = '*';
+    line.ordered_qty = line.sell_ordered_qty = ordered;
+    line.allocated_qty = line.sell_allocated_qty = allocated;
+    line.despatched_qty = line.sell_despatched_qty = despatched;
+    std::snprintf(line.bundle_link, sizeof line.bundle_link, "%s", link);
+    return line;
+}
+
+inline void put_line(const opdet_row& line) { common_test::put_row(LINES, line); }
+
+}  // namespace bundle_test
