@@ -193,6 +193,23 @@ void node_from_line(bundle_node*& list, const opdet_row& line, double change, do
     node->op[0] = line.unit_operator[0] == '/' ? '/' : '*';
 }
 
+// Rewrites a line read earlier: read again with lock, it becomes the
+// handle's current row.
+bool rewrite_held(int handle, const opdet_row& line, const opdet_x& x) {
+    opdet_row row{};
+    opdet_x row_x{};
+    if (!opdet_read(handle, order_of(line).c_str(), opdet_line_number(line), 1, row, row_x)) return false;
+    return opdet_rewrite(handle, line, x) != 0 && errcode >= 0;
+}
+
+// The bundle line, held with lock, becomes the handle's current row again
+// (its caller rewrites it), after the components were read through it.
+bool reposition(int handle, const opdet_row& bundle) {
+    opdet_row row{};
+    opdet_x x{};
+    return opdet_read(handle, order_of(bundle).c_str(), opdet_line_number(bundle), 1, row, x) != 0;
+}
+
 }  // namespace
 
 int bundle_make_details(bundle_node* list, order_entry_context& context, line_entry_work& work,
@@ -293,7 +310,7 @@ bool bundle_update_components(int handle, const opdet_row& bundle) {
         std::memcpy(line.supplier_code, bundle.supplier_code, sizeof line.supplier_code);
         if (!opdet_rewrite(handle, line, x) || errcode < 0) return false;
     }
-    return true;
+    return reposition(handle, bundle);
 }
 
 int bundle_erase(order_entry_context& context, line_entry_work& work, product_work&) {
@@ -377,12 +394,12 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
             const double allocated_change = allocate ? 0 : c.line.allocated_qty - before.allocated_qty;
             if (!stock_change(c.line, held_after - held_before, allocated_change)) return 0;
         }
-        if (!opdet_rewrite(handle, c.line, c.x) || errcode < 0) return 0;
+        if (!rewrite_held(handle, c.line, c.x)) return 0;
         bundle.unit_cost += cost_share(c.line, bundle, order_mode);
     }
     bundle.unit_cost = pellround(bundle.unit_cost, value_decimals());
     bundle_selling_cost(bundle);
     if (order_mode)
         bundle.line_state[0] = bundle_qty_nonzero(bundle.sell_ordered_qty - bundle.sell_allocated_qty) ? 'B' : ' ';
-    return 1;
+    return reposition(handle, bundle) ? 1 : 0;
 }

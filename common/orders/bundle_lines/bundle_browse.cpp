@@ -47,7 +47,7 @@ int read_node(int mode, char* key, int key_length, void* buffer, int, void*) {
     bundle_node* node = place >= 0 ? node_at(place) : nullptr;
     if (!node) return mode == 1 ? MISSING : ENDFILE;
     std::memcpy(buffer, node, sizeof(bundle_node));
-    std::snprintf(key, key_length, "%06d", place);
+    std::snprintf(key, key_length, "%05d", place);
     return 0;
 }
 
@@ -69,7 +69,7 @@ int read_alternative(int mode, char* key, int key_length, void* buffer, int, voi
     }
     if (place < 0 || place >= count) return mode == 1 ? MISSING : ENDFILE;
     std::memcpy(buffer, &(*alt_rows)[place], sizeof(bmassd_row));
-    std::snprintf(key, key_length, "%06d", place);
+    std::snprintf(key, key_length, "%05d", place);
     return 0;
 }
 
