@@ -32,12 +32,6 @@ std::string item(const char* product) {
     return key;
 }
 
-std::string line_key(const char* order, int number) {
-    char key[16];
-    std::snprintf(key, sizeof key, "%-10.10s%4d", order, number);
-    return key;
-}
-
 void product(const char* code, double units, double allocated) {
     stock_row r{};
     stock_record_clear(r);
@@ -134,6 +128,8 @@ struct order_run {
     }
 };
 
+std::string last_transcript;
+
 int despatch_all(const char* order, char mode = OPDENT_MODE_UNATTENDED, const std::string& script = "") {
     const std::string out = (temp_company()->root() / "despatch-out").string();
     std::remove(out.c_str());
@@ -149,6 +145,7 @@ int despatch_all(const char* order, char mode = OPDENT_MODE_UNATTENDED, const st
         },
         script);
     EXPECT_EQ(r.status, 0) << r.transcript;
+    last_transcript = r.transcript;
     return std::atoi(slurp(out).c_str());
 }
 
@@ -208,7 +205,10 @@ TEST_F(BundleDespatch, AComponentTheQueueCannotIssueInFullLeavesTheBundle) {
         put_line("D2", 1, 'B', "K", 3, "");
         put_line("D2", 2, 'P', "A", 6, "B   1");
         put_line("D2", 3, 'P', "B", 3, "B   1");
-        despatch_all("D2", mode, "F1\nF1\nF1\n");
+        despatch_all("D2", mode, "F9\nF9\nENTER\nF1\n");
+        EXPECT_EQ(last_transcript.find("POPUP must_fully_despatch") != std::string::npos,
+                  mode == OPDENT_MODE_INTERACTIVE)
+            << last_transcript;
         for (int n : {1, 2, 3}) {
             EXPECT_EQ(line_of("D2", n).line_state[0], ' ') << n;
             EXPECT_DOUBLE_EQ(line_of("D2", n).despatched_qty, 0) << n;
