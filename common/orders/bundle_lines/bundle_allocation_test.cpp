@@ -137,3 +137,72 @@ TEST_F(BundleAllocation, TheOrderUpdateBackOrdersTheShortBundlesComponentQuantit
 }
 
 }  // namespace
+
+namespace {
+
+using namespace common_test;
+using namespace bundle_test;
+
+// Two processes allocating ten bundles each over the same scarce
+// components: what they took together is what the stock records hold, and
+// never more than is there.
+TEST_F(BundleAllocation, TwoProcessesNeverAllocateTheSameStockTwice) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        put_stock("A", 15);
+        put_stock("B", 12);
+        const std::string out = (company->root() / "concurrent-").string();
+        at_once(2, [&](int p) {
+            bundle_node* head = nullptr;
+            if (bundle_explode_level(key_of("K"), head, 10) != 0) return 1;
+            opdet_row line = bundle_line(10);
+            dbi_transaction tx;
+            const int result =
+                bundle_allocate_components(OPMODE_SALES_ORDER, true, head, line, 0, false, false, nullptr);
+            if (result != -1 || tx.commit() < 0) return 2;
+            FILE* f = std::fopen((out + std::to_string(p)).c_str(), "w");
+            std::fprintf(f, "%.0f %.0f %.0f", line.sell_allocated_qty, head->allocated, head->next->allocated);
+            std::fclose(f);
+            bundle_list_free(head);
+            return 0;
+        });
+        double bundles = 0, a = 0, b = 0;
+        for (int p = 0; p < 2; ++p) {
+            double n = 0, x = 0, y = 0;
+            std::sscanf(slurp(out + std::to_string(p)).c_str(), "%lf %lf %lf", &n, &x, &y);
+            EXPECT_EQ(x, 2 * n);
+            EXPECT_EQ(y, n);
+            bundles += n;
+            a += x;
+            b += y;
+        }
+        EXPECT_EQ(bundles, 7);  // 15 A make 7 bundles
+        EXPECT_EQ(get_stock("A").allocated_qty, a);
+        EXPECT_EQ(get_stock("B").allocated_qty, b);
+    }
+}
+
+// A component's stock record held by another process is waited for, a
+// second at a time, and the allocation goes on when it is let go.
+TEST_F(BundleAllocation, AHeldStockRecordIsWaitedFor) {
+    put_stock("A", 50);
+    put_stock("B", 50);
+    with_row_locked(STOCK, key_of("B").c_str(), [&] {
+        const child_result run = in_child(
+            [&] {
+                bundle_node* head = nullptr;
+                ASSERT_EQ(bundle_explode_level(key_of("K"), head, 10), 0);
+                opdet_row line = bundle_line(10);
+                EXPECT_EQ(bundle_allocate_components(OPMODE_SALES_ORDER, true, head, line, 0, false, false, nullptr),
+                          1);
+                bundle_list_free(head);
+            },
+            "", "t1", false);
+        EXPECT_EQ(run.status, 0);
+    });
+    // The run without a user gave up after about a minute of tries; the
+    // record it could read keeps what was allocated for the release.
+    EXPECT_EQ(get_stock("B").allocated_qty, 0);
+}
+
+}  // namespace
