@@ -1,7 +1,9 @@
 // Whole-bundle allocation of component stock (see bundle_allocation.h).
 #include "common/orders/bundle_lines/bundle_allocation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,10 +14,13 @@
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_traces/stock_traces.h"
 #include "common/stock/units/units.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
@@ -193,6 +198,47 @@ bool bundle_release_allocations(bundle_node* head) {
             if (!stock.rewrite()) return false;
         }
         node->allocated = 0;
+    }
+    return true;
+}
+
+bool bundle_lock_components(int line_handle, const opdet_row& bundle, int tries, bool log, int* reads) {
+    if (reads) *reads = 0;
+    const int h = stock_handle();
+    if (h < 0) return false;
+    const std::string order(field_text(bundle.line_key, 10));
+    opdet_row line{};
+    opdet_x x{};
+    int after = opdet_line_number(bundle);
+    while (opdet_next(line_handle, order.c_str(), after, line, x) &&
+           !trim(field_text(line.bundle_link)).empty()) {
+        after = opdet_line_number(line);
+        if (line.line_type[0] != 'P') continue;
+        char key[RECORD_KEY_MAX + 1];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
+        bool held = false;
+        for (int t = 0; t < std::max(tries, 1); ++t) {
+            if (t > 0)
+                for (int p = 0; p < 5; ++p) lock_retry_pause();
+            if (reads) ++*reads;
+            stock_row row{};
+            char k[RECORD_KEY_MAX + 1];
+            std::snprintf(k, sizeof k, "%s", key);
+            if (dbi_read(h, DBI_EQUAL, k, 1, 1, &row, sizeof row) >= 0) {
+                held = true;
+                break;
+            }
+            if (errcode != LOCKED) break;
+        }
+        if (!held) {
+            dbi_unlock(h, 0);
+            const std::string text(rtrim(std::string_view(key)));
+            if (log)
+                printlog(fmsg("bundle_locked", text));
+            else
+                fpopmsg("bundle_locked", text);
+            return false;
+        }
     }
     return true;
 }

@@ -50,3 +50,12 @@ bool bundle_release_allocations(bundle_node* head);
 // The stock-unit form of a selling-unit quantity of the line (its factor,
 // operator and stock quantity decimals).
 double bundle_line_stock_qty(const opdet_row& line, double selling_qty);
+
+// The release run's hold on a bundle (OPRELLOCK tries): every product
+// component's stock record (read through line_handle from the bundle
+// line) is locked through the stock table of slot 2, each read up to
+// tries times, five lock pauses apart. When one stays held, every lock of
+// the stock table is given back, "bundle_locked" with its key goes to the
+// run log (log set) or is shown, and false is answered: the bundle stays
+// as it was. reads (optional) receives the number of reads made.
+bool bundle_lock_components(int line_handle, const opdet_row& bundle, int tries, bool log, int* reads = nullptr);

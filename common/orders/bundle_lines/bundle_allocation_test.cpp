@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "common/orders/bundle_lines/bundle_explosion.h"
 #include "common/orders/bundle_lines/bundle_test_support.h"
 #include "common/orders/order_records/order_records.h"
+#include "platform/base/env.h"
 
 namespace {
 
@@ -203,6 +205,53 @@ TEST_F(BundleAllocation, AHeldStockRecordIsWaitedFor) {
     // The run without a user gave up after about a minute of tries; the
     // record it could read keeps what was allocated for the release.
     EXPECT_EQ(get_stock("B").allocated_qty, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace common_test;
+using namespace bundle_test;
+
+// The release run with OPRELLOCK 3: a component held by another process
+// is read three times, five pauses apart, and the bundle is left.
+TEST_F(BundleAllocation, TheReleaseRunLeavesABundleWhoseComponentStaysHeld) {
+    clear_table(LINES);
+    put_stock("A", 50);
+    put_stock("B", 50);
+    put_line(order_line(5, 'B', "K", "", 4));
+    put_line(order_line(6, 'P', "A", "B   5", 8));
+    put_line(order_line(7, 'P', "B", "B   5", 4));
+    with_row_locked(STOCK, key_of("B").c_str(), [&] {
+        const std::string out = (company->root() / "release-locks").string();
+        std::remove(out.c_str());
+        const child_result run = in_child(
+            [&] {
+                const opdet_row bundle = order_line(5, 'B', "K", "", 4);
+                int reads = 0;
+                const auto start = std::chrono::steady_clock::now();
+                const bool held = bundle_lock_components(-1, bundle, 3, true, &reads);
+                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                FILE* f = std::fopen(out.c_str(), "w");
+                std::fprintf(f, "%d %d %.0f", held ? 1 : 0, reads, ms);
+                std::fclose(f);
+            },
+            "", "t1", false);
+        EXPECT_EQ(run.status, 0);
+        int held = -1, reads = 0;
+        double ms = 0;
+        std::sscanf(slurp(out).c_str(), "%d %d %lf", &held, &reads, &ms);
+        EXPECT_EQ(held, 0);
+        EXPECT_EQ(reads, 4);  // A once, B three times
+        EXPECT_GE(ms, 2 * 5 * lock_retry_ms());
+    });
+    // A is not left locked: this process may take it.
+    const int h = dbi_open(STOCK, 1, 0, 1);
+    char k[64];
+    std::snprintf(k, sizeof k, "%s", key_of("A").c_str());
+    EXPECT_GE(dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0), 0);
+    dbi_close(h, 0);
 }
 
 }  // namespace

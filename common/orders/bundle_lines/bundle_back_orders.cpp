@@ -8,6 +8,7 @@
 
 #include "common/orders/bundle_lines/bundle_allocation.h"
 #include "common/orders/bundle_lines/bundle_explosion.h"
+#include "common/orders/forward_orders/forward_orders.h"
 #include "common/orders/forward_orders/line_stock_reads.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/stock/stock_access/stock_access.h"
@@ -117,4 +118,70 @@ int bundle_back_order(opdet_row& bundle, int handle, const char* source_order, i
     }
     bundle_list_free(list);
     return count;
+}
+
+int bundle_forward_release(const opdet_row& stored, const oi_release_bundle_args& args) {
+    const int handle = args.handles->line;
+    opdet_row bundle{};
+    opdet_x bundle_x{};
+    const int number = opdet_line_number(stored);
+    if (!opdet_read(handle, args.order_number, number, 1, bundle, bundle_x)) return -1;
+    struct component {
+        opdet_row line;
+        opdet_x x;
+    };
+    std::vector<component> components;
+    {
+        component c{};
+        int after = number;
+        while (opdet_next(handle, args.order_number, after, c.line, c.x) && linked(c.line)) {
+            after = opdet_line_number(c.line);
+            components.push_back(c);
+        }
+    }
+    bundle_node* list = nullptr;
+    const double ordered = bundle.sell_ordered_qty;
+    for (const component& c : components) {
+        bundle_node* node = bundle_node_new(list);
+        char key[STOCK_KEY_LENGTH + 1];
+        stock_key(key, field_text(c.line.warehouse, 2), field_text(c.line.product));
+        field_set(node->code, key);
+        node->type = args.stock_switch == 0 && c.line.line_type[0] == 'P' ? 'S' : c.line.line_type[0];
+        node->required = c.line.sell_ordered_qty;
+        node->per_unit = node->type == 'C' || ordered == 0 ? 0 : c.line.sell_ordered_qty / ordered;
+        node->factor = c.line.unit_factor != 0 ? c.line.unit_factor : 1.0;
+        node->op[0] = c.line.unit_operator[0] == '/' ? '/' : '*';
+    }
+    const int allocated = bundle_allocate_components(BUNDLE_MODE_STOCK_RUN | BUNDLE_MODE_ORDER_UPDATE,
+                                                     args.back_order_option != 0, list, bundle, 0, false, false,
+                                                     nullptr);
+    if (allocated == 1) {
+        bundle_list_free(list);
+        return -1;
+    }
+    const bundle_node* node = list;
+    bool ok = true;
+    for (component& c : components) {
+        if (c.line.line_type[0] != 'C') {
+            c.line.sell_allocated_qty = node->allocated;
+            c.line.allocated_qty = bundle_line_stock_qty(c.line, node->allocated);
+            c.line.line_state[0] = bundle_qty_nonzero(c.line.allocated_qty - c.line.ordered_qty) ? 'B' : ' ';
+            opdet_row held{};
+            opdet_x held_x{};
+            ok = opdet_read(handle, args.order_number, opdet_line_number(c.line), 1, held, held_x) &&
+                 opdet_rewrite(handle, c.line, c.x) && errcode >= 0;
+            if (!ok) break;
+        }
+        node = node->next;
+    }
+    bundle_list_free(list);
+    if (!ok) return -1;
+    bundle.line_state[0] = bundle_qty_nonzero(bundle.sell_allocated_qty - bundle.sell_ordered_qty) ? 'B' : ' ';
+    if (bundle.line_state[0] == 'B' && args.back_order_count) ++*args.back_order_count;
+    opdet_row held{};
+    opdet_x held_x{};
+    if (!opdet_read(handle, args.order_number, number, 1, held, held_x) || !opdet_rewrite(handle, bundle, bundle_x) ||
+        errcode < 0)
+        return -1;
+    return 0;
 }

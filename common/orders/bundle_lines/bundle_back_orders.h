@@ -20,3 +20,15 @@ struct opdet_row;
 // status was not shown: the caller's failure handling reports it).
 int bundle_back_order(opdet_row& bundle, int line_handle, const char* source_order, int source_bundle, bool move,
                       int& last_line);
+
+struct oi_release_bundle_args;
+// The release of a forward order hands its bundle lines here: the
+// components are allocated for whole bundles against free stock (back
+// orders only with the release's back-order option), each component line
+// and the bundle line take their allocation and state ('B' when short,
+// counted in the release's back-order count) and are rewritten; the
+// stock records' back orders take the short bundles' components. The
+// order-line handle is left on the bundle line, so that the release goes
+// on with its components. 0 done; -1 when a read or write failed
+// (errcode).
+int bundle_forward_release(const opdet_row& bundle, const oi_release_bundle_args& args);
