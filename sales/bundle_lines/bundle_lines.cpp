@@ -356,8 +356,10 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
     const auto processed = [&] { return order_mode ? bundle.sell_allocated_qty : bundle.sell_despatched_qty; };
     double change = processed() - old_processed;
     const double ordered_change = order_mode ? bundle.sell_ordered_qty - old_ordered : 0;
-    if (!bundle_qty_nonzero(change) && !bundle_qty_nonzero(ordered_change)) return 1;
     const int handle = line_handle(context);
+    // The ship date and supplier of the bundle are its components' too.
+    if (!bundle_qty_nonzero(change) && !bundle_qty_nonzero(ordered_change))
+        return bundle_update_components(handle, bundle) ? 1 : 0;
     std::vector<component> components = components_of(handle, bundle, old_ordered);
     const bool allocate = change > 0 && !(mode & OPMODE_CREDIT);
     if (allocate) {
@@ -401,5 +403,5 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
     bundle_selling_cost(bundle);
     if (order_mode)
         bundle.line_state[0] = bundle_qty_nonzero(bundle.sell_ordered_qty - bundle.sell_allocated_qty) ? 'B' : ' ';
-    return reposition(handle, bundle) ? 1 : 0;
+    return bundle_update_components(handle, bundle) ? 1 : 0;
 }

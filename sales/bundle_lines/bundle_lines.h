@@ -56,6 +56,7 @@ int bundle_erase(order_entry_context& context, line_entry_work& work, product_wo
 // first (the shortfall question may refuse it), every other change is
 // applied to the components in proportion (component quantity ÷ bundle
 // quantity before the change), with their stock records. The bundle
-// line's cost becomes the sum of its components'. 1 done (or nothing to
-// do), 0 refused.
+// line's cost becomes the sum of its components', and its ship date and
+// supplier theirs (bundle_update_components), also when no quantity
+// changed. 1 done (or nothing to do), 0 refused.
 int bundle_process(order_entry_context& context, line_entry_work& work, product_work& product);

@@ -224,11 +224,16 @@ TEST_F(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
             line_pass pass(ORDER_MODE, "5");
             bundle_of_four(pass);
             amend_to(pass, 4, 4);
+            field_set(pass.work.line.ship_date, "24/12/26");
             EXPECT_EQ(bundle_process(pass.context, pass.work, pass.product), 1);
         },
         "F9\nENTER\nENTER\n");
     EXPECT_EQ(lines_text(), "5 B K [] 4/4  |6 P A [B   5] 8/8  |7 P B [B   5] 4/4  |8 C  [B   5] 0/0  |");
     EXPECT_EQ(bt::get_stock("A").allocated_qty, 8);
+    // Only the bundle's ship date reached its components.
+    opdet_row seven{};
+    ASSERT_TRUE(stored_line(7, seven));
+    EXPECT_EQ(field_text(seven.ship_date), "24/12/26");
 }
 
 }  // namespace
