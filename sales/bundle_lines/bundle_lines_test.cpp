@@ -85,6 +85,21 @@ TEST_F(BundleLines, ABundleLineIsSavedWithItsLinkedComponentsAndTheirCost) {
     EXPECT_EQ(bt::get_stock("B").allocated_qty, 1);
 }
 
+// A bundle of quantity 0 divides by nothing: its cost and its components'
+// quantities are 0.
+TEST_F(BundleLines, ABundleOfNothingCostsNothing) {
+    run(
+        [] {
+            opdet_set_save_services(&bundles);
+            line_pass pass(ORDER_MODE, "5");
+            pass.enter(bundle_line(0), 4);
+            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+            EXPECT_EQ(pass.work.line.unit_cost, 0);
+        },
+        "F9\nENTER\nENTER\nENTER\n");
+    EXPECT_EQ(lines_text(), "5 B K [] 0/0  |6 P A [B   5] 0/0  |7 P B [B   5] 0/0  |8 C  [B   5] 0/0  |");
+}
+
 TEST_F(BundleLines, ABundleWithoutComponentsOrARefusedComponentWritesNothing) {
     bt::put_stock("E", 0, 0, 'B');
     bt::put_stock("F", 100, 0, ' ', 1);

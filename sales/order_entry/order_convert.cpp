@@ -371,7 +371,7 @@ private:
                 // for whole bundles; the bundle is short when one is.
                 int last = number;
                 const int short_lines =
-                    bundle_back_order(line, r_.h.line, source_number_.c_str(), number, quotation_, last);
+                    bundle_back_order(line, r_.h.line, source_number_.c_str(), number, quotation_, last, stock);
                 if (short_lines < 0) return write_failed(new_number_);
                 back_orders_ += short_lines;
                 set_text(line.line_state, bundle_qty_nonzero(line.sell_ordered_qty - line.sell_allocated_qty) ? "B" : " ");

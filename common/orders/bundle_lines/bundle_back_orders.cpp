@@ -53,7 +53,7 @@ bool back_order_stock(const opdet_row& line) {
 }  // namespace
 
 int bundle_back_order(opdet_row& bundle, int handle, const char* source_order, int source_bundle, bool move,
-                      int& last_line) {
+                      int& last_line, bool stock) {
     struct component {
         opdet_row line;
         opdet_x x;
@@ -75,7 +75,8 @@ int bundle_back_order(opdet_row& bundle, int handle, const char* source_order, i
         char key[STOCK_KEY_LENGTH + 1];
         stock_key(key, field_text(c.line.warehouse, 2), field_text(c.line.product));
         field_set(node->code, key);
-        node->type = c.line.line_type[0];
+        // Without stock control a product is supplied as a service is.
+        node->type = !stock && c.line.line_type[0] == 'P' ? 'S' : c.line.line_type[0];
         node->required = c.line.sell_ordered_qty;
         node->per_unit = node->type == 'C' || ordered == 0 ? 0 : c.line.sell_ordered_qty / ordered;
         node->factor = c.line.unit_factor != 0 ? c.line.unit_factor : 1.0;
@@ -108,7 +109,7 @@ int bundle_back_order(opdet_row& bundle, int handle, const char* source_order, i
                 ++count;
             }
         }
-        if ((c.line.line_type[0] == 'P' && c.line.line_state[0] == 'B' && !back_order_stock(c.line)) ||
+        if ((stock && c.line.line_type[0] == 'P' && c.line.line_state[0] == 'B' && !back_order_stock(c.line)) ||
             !opdet_write(handle, c.line, c.x) || errcode < 0) {
             bundle_list_free(list);
             return -1;

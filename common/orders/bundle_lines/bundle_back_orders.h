@@ -18,8 +18,10 @@ struct opdet_row;
 // number of the last component. The number of component lines that are
 // back orders; -1 when a read or write failed (errcode; a pop-up with the
 // status was not shown: the caller's failure handling reports it).
+// Without stock control (stock false) product components are allocated
+// in full and no stock record is read.
 int bundle_back_order(opdet_row& bundle, int line_handle, const char* source_order, int source_bundle, bool move,
-                      int& last_line);
+                      int& last_line, bool stock = true);
 
 struct oi_release_bundle_args;
 // The release of a forward order hands its bundle lines here: the
