@@ -9,17 +9,32 @@
 #include "common/orders/bundle_lines/bundle_test_support.h"
 #include "common/orders/order_records/order_records.h"
 #include "platform/base/env.h"
+#include "records/testing/backend_company.h"
 
 namespace {
 
 using namespace common_test;
 using namespace bundle_test;
 
-TempCompanyEnvironment* const company = temp_company();
+TempCompanyEnvironment* const test_company = temp_company();
 
 class BundleAllocation : public ::testing::Test {
 protected:
     void SetUp() override {
+        clear_all();
+        set_key("STQTYDEC", "0");
+        put_stock("K", 0, 0, 'B');
+        put_component("K", 1, '0', "A", 2);
+        put_component("K", 2, '0', "B", 1);
+    }
+};
+
+// The same on each back end.
+class BundleAllocationBackends : public BackendCompanyTest {
+protected:
+    void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
         clear_all();
         set_key("STQTYDEC", "0");
         put_stock("K", 0, 0, 'B');
@@ -61,12 +76,12 @@ const shortfall_case cases[] = {
     {"enough stock", 30, 30, true, "F9", -1, 10, 20, 10, false, ""},
 };
 
-TEST_F(BundleAllocation, WholeBundlesAreAllocatedAgainstTheScarcestComponent) {
+TEST_P(BundleAllocationBackends, WholeBundlesAreAllocatedAgainstTheScarcestComponent) {
     for (const shortfall_case& c : cases) {
         SCOPED_TRACE(c.name);
         put_stock("A", c.free_a + 1, 1);
         put_stock("B", c.free_b + 2, 2);
-        const std::string out = (company->root() / "allocation-out").string();
+        const std::string out = (test_company->root() / "allocation-out").string();
         std::remove(out.c_str());
         const child_result run = in_child(
             [&] {
@@ -81,7 +96,7 @@ TEST_F(BundleAllocation, WholeBundlesAreAllocatedAgainstTheScarcestComponent) {
                 std::fclose(f);
                 bundle_list_free(head);
             },
-            std::string(c.key) + "\n");
+            std::string(c.key) + "\n", company());
         int result = 9;
         double bundle = -1, a = -1, b = -1;
         std::sscanf(slurp(out).c_str(), "%d %lf %lf %lf", &result, &bundle, &a, &b);
@@ -119,7 +134,7 @@ TEST_F(BundleAllocation, ReleasingGivesEveryComponentsAllocationBack) {
 
 // The whole-order stock update back-orders the short bundles' share of
 // each component, by its quantity per bundle unit.
-TEST_F(BundleAllocation, TheOrderUpdateBackOrdersTheShortBundlesComponentQuantities) {
+TEST_P(BundleAllocationBackends, TheOrderUpdateBackOrdersTheShortBundlesComponentQuantities) {
     put_stock("A", 6, 0);
     put_stock("B", 50, 0);
     in_child([&] {
@@ -131,12 +146,14 @@ TEST_F(BundleAllocation, TheOrderUpdateBackOrdersTheShortBundlesComponentQuantit
                   -1);
         EXPECT_EQ(line.sell_allocated_qty, 3);
         bundle_list_free(head);
-    });
+    }, "", company());
     EXPECT_EQ(get_stock("A").allocated_qty, 6);
     EXPECT_EQ(get_stock("A").back_order_qty, 14);
     EXPECT_EQ(get_stock("B").allocated_qty, 3);
     EXPECT_EQ(get_stock("B").back_order_qty, 7);
 }
+
+BACKEND_TESTS(BundleAllocationBackends);
 
 }  // namespace
 
@@ -153,7 +170,7 @@ TEST_F(BundleAllocation, TwoProcessesNeverAllocateTheSameStockTwice) {
         SCOPED_TRACE(round);
         put_stock("A", 15);
         put_stock("B", 12);
-        const std::string out = (company->root() / "concurrent-").string();
+        const std::string out = (test_company->root() / "concurrent-").string();
         at_once(2, [&](int p) {
             bundle_node* head = nullptr;
             if (bundle_explode_level(key_of("K"), head, 10) != 0) return 1;
@@ -224,7 +241,7 @@ TEST_F(BundleAllocation, TheReleaseRunLeavesABundleWhoseComponentStaysHeld) {
     put_line(order_line(6, 'P', "A", "B   5", 8));
     put_line(order_line(7, 'P', "B", "B   5", 4));
     with_row_locked(STOCK, key_of("B").c_str(), [&] {
-        const std::string out = (company->root() / "release-locks").string();
+        const std::string out = (test_company->root() / "release-locks").string();
         std::remove(out.c_str());
         const child_result run = in_child(
             [&] {
