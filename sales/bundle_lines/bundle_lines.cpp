@@ -11,6 +11,7 @@
 #include "common/orders/bundle_lines/bundle_allocation.h"
 #include "common/orders/bundle_lines/bundle_explosion.h"
 #include "common/orders/forward_orders/line_stock_reads.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/stock/stock_access/stock_access.h"
@@ -24,6 +25,8 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "sales/line_entry/line_entry.h"
+#include "sales/line_entry/line_step.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save.h"
 #include "tables/sales_orders.h"
@@ -313,37 +316,51 @@ bool bundle_update_components(int handle, const opdet_row& bundle) {
     return reposition(handle, bundle);
 }
 
-int bundle_erase(order_entry_context& context, line_entry_work& work, product_work&) {
+int bundle_erase(order_entry_context& context, line_entry_work& work, product_work& product) {
     const int handle = line_handle(context);
     const opdet_row current = work.line;
     const std::string order = order_of(current);
     int bundle_number = opdet_line_number(current);
     if (linked(current)) bundle_number = std::atoi(field_text(current.bundle_link).substr(1).data());
     fpopmsg("bundle_erase");
-    dbi_transaction transaction;
-    opdet_row line{};
-    opdet_x x{};
-    if (!opdet_read(handle, order.c_str(), bundle_number, 1, line, x)) {
-        fpopmsg("line_write_failed", errcode);
-        return 0;
-    }
-    const opdet_row bundle = line;
-    if (!opdet_erase(handle, order.c_str(), bundle_number) && errcode < 0) {
-        fpopmsg("line_write_failed", errcode);
-        return 0;
-    }
-    int after = bundle_number;
-    while (opdet_next(handle, order.c_str(), after, line, x) && opdet_in_bundle(line, bundle)) {
-        after = opdet_line_number(line);
-        if (!erase_component(handle, line)) {
+    // The group as it stands on file: the bundle line and its components.
+    std::vector<component> group;
+    {
+        component c;
+        if (!opdet_read(handle, order.c_str(), bundle_number, 0, c.line, c.x)) {
             fpopmsg("line_write_failed", errcode);
             return 0;
         }
+        group.push_back(c);
+        const opdet_row bundle = c.line;
+        int after = bundle_number;
+        while (opdet_next(handle, order.c_str(), after, c.line, c.x) && opdet_in_bundle(c.line, bundle)) {
+            after = opdet_line_number(c.line);
+            group.push_back(c);
+        }
+    }
+    dbi_transaction transaction;
+    for (const component& c : group) {
+        // Each line leaves through line entry's own delete: its stock given
+        // back, its values off the order's totals, its row erased.
+        work.line = c.line;
+        work.line_x = c.x;
+        work.read_row = -1;
+        work.amend = -1;
+        oi_take_line_image(work.image, c.line, context.mode, work.line_legal, c.x);
+        std::memset(work.line.bundle_link, ' ', sizeof work.line.bundle_link - 1);
+        if (!oi_erase_line(context, work, product)) return 0;
+        work.step_switch = -1;
+        const int step = (context.mode & OPMODE_ORDER_ENTRY) ? opdet_complete_order_line(context, work, product)
+                                                             : opdet_finish_line(context, work, product);
+        work.step_switch = 0;
+        if (step != STEP_FINISHED) return 0;
     }
     if (transaction.commit() < 0) {
         fpopmsg("line_write_failed", errcode);
         return 0;
     }
+    oi_line_context_init(work, handle, order.c_str());
     return 1;
 }
 

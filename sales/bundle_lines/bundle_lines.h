@@ -45,9 +45,11 @@ void bundle_undo_details(bundle_node* list, const opdet_row& bundle, int line_ha
 bool bundle_update_components(int line_handle, const opdet_row& bundle);
 
 // Erases the bundle of the work area's current line (the bundle line or
-// one of its components): every line of the group with its stock given
-// back, in one transaction. 1 done, 0 when a read or write failed (the
-// transaction aborted, a pop-up with the status shown).
+// one of its components): every line of the group goes through line
+// entry's delete (its stock given back, its values off the order's totals,
+// its row erased by the completion step), all in one transaction, and the
+// walk of the lines starts again. 1 done, 0 when a line could not go (the
+// transaction aborted after the step's own pop-up).
 int bundle_erase(order_entry_context& context, line_entry_work& work, product_work& product);
 
 // Carries the change of an amended bundle line (the work area's line

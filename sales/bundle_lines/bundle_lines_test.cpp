@@ -148,11 +148,15 @@ TEST_F(BundleLines, DeletingAComponentRemovesTheWholeBundle) {
             opdet_set_save_services(&bundles);
             line_pass pass(ORDER_MODE, "5");
             pass.enter(bundle_line(1), 4);
-            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+            ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), -99);
             opdet_row seven{};
             ASSERT_TRUE(stored_line(7, seven));
             pass.work.line = seven;
+            EXPECT_GT(pass.totals.allocated, 0);
             EXPECT_EQ(bundle_erase(pass.context, pass.work, pass.product), 1);
+            // What the bundle and its components added to the order's totals left with them.
+            EXPECT_NEAR(pass.totals.cost, 0, 1e-9);
+            EXPECT_NEAR(pass.totals.allocated, 0, 1e-9);
         },
         "F9\nENTER\nENTER\nENTER\nENTER\n");
     EXPECT_EQ(line_rows(), 0);
