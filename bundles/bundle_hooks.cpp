@@ -9,11 +9,15 @@
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
 #include "purchasing/print_run/print_run.h"
+#include "sales/bundle_lines/bundle_despatch.h"
+#include "sales/bundle_lines/bundle_lines.h"
 #include "sales/despatch/despatch.h"
+#include "sales/despatch/despatch_lines.h"
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/document_print/serial_ranges.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_print/invoice_print.h"
+#include "sales/line_save/line_save.h"
 
 namespace {
 
@@ -36,6 +40,7 @@ void serial_ranges() {
 // a released back-to-back sales order to despatch confirmation.
 void vestrap_hooks() {
     bundle_common_hooks();
+    opdent_set_bundle_despatch(bundle_despatch);
     invlock_set_logging(false);
     opdprint_set_grids(false);
     serial_ranges();
@@ -56,6 +61,16 @@ void vestrap_hooks() {
 // category and, with bills of exchange, by their payment terms.
 void vestrad_hooks() {
     bundle_common_hooks();
+    // Line entry saves a bundle line with its components.
+    static const opdet_save_services save = [] {
+        opdet_save_services s{};
+        s.bundle_explode = bundle_explode;
+        s.bundle_process = bundle_process;
+        return s;
+    }();
+    opdet_set_save_services(&save);
+    // Despatch confirmation despatches a bundle with its components.
+    opdent_set_bundle_despatch(bundle_despatch);
     serial_ranges();
     invp_document_set_services(invp_document_services_built());
     // Invoices paid by bills of exchange print their letter terms and the

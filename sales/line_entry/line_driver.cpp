@@ -24,6 +24,7 @@
 #include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
 #include "records/services/using.h"
+#include "sales/bundle_lines/bundle_lines.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_entry_internal.h"
@@ -199,6 +200,7 @@ void opdet_enter_lines(order_entry_context& context, int caller_switch) {
     work.caller_switch = caller_switch;
     oi_set_erase_step(OI_STEP_BLANK_ROW, erase_step_blank_row);
     oi_set_erase_step(OI_STEP_HEADER_UPDATE, erase_step_header);
+    oi_set_erase_step(OI_STEP_BUNDLE_ERASE, bundle_erase);
     first_page(context, work);
 
     if (context.customer_changed) {

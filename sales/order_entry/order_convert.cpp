@@ -15,6 +15,8 @@
 #include <string>
 
 #include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/bundle_lines/bundle_allocation.h"
+#include "common/orders/bundle_lines/bundle_back_orders.h"
 #include "common/orders/document_numbers/order_numbering.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_browses/order_browses.h"
@@ -365,13 +367,15 @@ private:
                     value_ += value_unless_b_line(&line, line.net_value);
                 }
             } else {
-                // The explosion of bundles into back orders belongs to the
-                // bundle back orders, not installed with this program; a
-                // bundle whose quantities differ still counts as one.
-                if (std::fabs(line.sell_ordered_qty + 5e-11 - line.sell_allocated_qty) > 1e-8) {
-                    ++back_orders_;
-                    set_text(line.line_state, "B");
-                }
+                // The components come with their bundle, allocated again
+                // for whole bundles; the bundle is short when one is.
+                int last = number;
+                const int short_lines =
+                    bundle_back_order(line, r_.h.line, source_number_.c_str(), number, quotation_, last, stock);
+                if (short_lines < 0) return write_failed(new_number_);
+                back_orders_ += short_lines;
+                set_text(line.line_state, bundle_qty_nonzero(line.sell_ordered_qty - line.sell_allocated_qty) ? "B" : " ");
+                after = last;
             }
             if (ship_date && line.line_type[0] != 'C' && line.line_type[0] != 'S') {
                 const std::string header_date = opord_text(h.date_required, 8);

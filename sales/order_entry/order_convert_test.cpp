@@ -120,6 +120,42 @@ TEST_F(OrderConvert, QuotationBecomesTheNewOrderAndIsErased) {
     EXPECT_DOUBLE_EQ(co_.customer("C001")->balance, 170.0) << "the balance grows by the conversion's value";
 }
 
+// A bundle of the quotation comes with its components, allocated again for
+// whole bundles: 30 bundles of 2 PART1 with 50 in stock give 25.
+TEST_F(OrderConvert, ABundleIsConvertedWithItsComponentsAllocatedForWholeBundles) {
+    co_.set_key("ST_INSTAL", "YES");
+    co_.set_key("OPBACKORD", "YES");
+    co_.add_priced_product("01", "PART1", 1.0);
+    co_.add_priced_product("01", "PART2", 1.0);
+    co_.add_order("000060", 'Q', "C001", "N", "20/01/24", 300.0);
+    add_lines("000060", {{1, 'B', "KIT", 30, 300.0}, {2, 'P', "PART1", 60, 0}, {3, 'P', "PART2", 30, 0},
+                         {4, 'C', "", 0, 0}});
+    {
+        const int h = FileOpen(OPDET_FILE, 1);
+        for (int n : {2, 3, 4}) {
+            opdet_row row{};
+            opdet_x x{};
+            ASSERT_TRUE(opdet_read(h, "000060", n, 1, row, x));
+            std::snprintf(row.bundle_link, sizeof row.bundle_link, "B   1");
+            ASSERT_TRUE(opdet_rewrite(h, row, x));
+        }
+    }
+    // Finishing asks about the back order (F1: none) before the order is held or accepted.
+    const opord_run_result r = co_.run("", convert("A101", "000060") + "F1\nF1\nF9\n" + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const auto lines = co_.lines("A101");
+    ASSERT_EQ(lines.size(), 4u) << r.transcript;
+    EXPECT_EQ(+(lines[0].allocated_qty), 25);
+    EXPECT_EQ(lines[0].line_state[0], 'B');
+    EXPECT_EQ(+(lines[1].allocated_qty), 50);
+    EXPECT_EQ(lines[1].line_state[0], 'B');
+    EXPECT_EQ(+(lines[2].allocated_qty), 25);
+    EXPECT_EQ(row_text(lines[1].bundle_link), "B   1");
+    EXPECT_TRUE(co_.lines("000060").empty()) << "the quotation's components went with it";
+    EXPECT_EQ(+(stock_of("PART1").allocated_qty), 50);
+    EXPECT_EQ(+(stock_of("PART1").back_order_qty), 10);
+}
+
 // ---------------------------------------------------------------- a standard order stays
 
 TEST_F(OrderConvert, StandardOrderConvertedTwiceGivesTwoOrdersAndStays) {

@@ -957,6 +957,42 @@ TEST_P(DayOfWork, ABundleGoesFromTheWarehousesFile) {
     expect_invariants("the bundle despatched from the file");
 }
 
+// Smith orders a desk set at order entry: the bundle is exploded into its
+// lamp and delivery (reviewed and accepted with F9), the lamp allocated
+// for the set; the order is picked and despatched, the lamp issued from
+// the queue and the set costed at its lamp.
+TEST_P(DayOfWork, ABundleIsEnteredPickedAndDespatched) {
+    const stock_figures before = stock("01", "LAMP");
+    const clerk_run entered = clerk(VESTRAD_BIN, "vstr_opord", "",
+                                    new_order("C001") + "=01\nTAB\n=DESKSET\nF9\n=1\nF9\nF9\nF9\nF9\n" +
+                                        "F1\nF9\nF1\n");
+    EXPECT_RAN(entered);
+    const std::vector<opdet_row> lines = lines_of("000002");
+    ASSERT_EQ(lines.size(), 3u) << entered.transcript;
+    EXPECT_EQ(lines[0].line_type[0], 'B');
+    EXPECT_EQ(text(lines[1].product, sizeof lines[1].product), "LAMP");
+    EXPECT_EQ(text(lines[1].bundle_link, sizeof lines[1].bundle_link), "B   1");
+    EXPECT_EQ(text(lines[2].bundle_link, sizeof lines[2].bundle_link), "B   1");
+    EXPECT_DOUBLE_EQ(lines[1].allocated_qty, 1);
+    EXPECT_DOUBLE_EQ(stock("01", "LAMP").allocated, before.allocated + 1);
+    expect_invariants("a desk set entered");
+    EXPECT_EQ(status_of("000002"), '5') << entered.transcript;
+    EXPECT_EQ(order("000002")->hold[0], ' ') << entered.transcript;
+
+    EXPECT_RAN(clerk(VESTRAD_BIN, "vstr_oppickle", nullptr,
+                     "=C\nF9\n=i\nENTER\nENTER\nENTER\nENTER\n=000002\nF9\nF9\nF9\nF6\nF9\nF9\nF1\n"));
+    EXPECT_RAN(clerk(VESTRAD_BIN, "vstr_opdesp", "", "F9\n"));
+    const clerk_run despatched = clerk(VESTRAD_BIN, "vstr_opdent", "", "=000002\nF9\nF6\nF9\nF1\nF1\n");
+    EXPECT_RAN(despatched);
+    const std::vector<opdet_row> gone = lines_of("000002");
+    ASSERT_EQ(gone.size(), 3u);
+    for (const opdet_row& l : gone) EXPECT_EQ(l.line_state[0], 'D') << text(l.product, sizeof l.product) << despatched.transcript;
+    EXPECT_GT(gone[0].unit_cost, 0) << "the set costs its lamp";
+    EXPECT_DOUBLE_EQ(gone[0].unit_cost, gone[1].unit_cost);
+    EXPECT_DOUBLE_EQ(stock("01", "LAMP").units, before.units - 1);
+    expect_invariants("a desk set despatched");
+}
+
 // Two clerks ask for one order: while the first is on it, at its header,
 // the second is told that another user has it and is turned back to the
 // number; once the first has left it, the second gets it.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/orders/bundle_lines/bundle_back_orders.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/screens/testing/common_test_support.h"
@@ -391,6 +392,28 @@ TEST_F(ForwardOrders, ReleaseHandsBundleLinesToTheBundleRoutine) {
               0);
     EXPECT_DOUBLE_EQ(get_stock("A").forward_order_qty, 0);  // the component left the forward orders
     EXPECT_DOUBLE_EQ(get_line("B1", 1).allocated_qty, 0);
+}
+
+// With the bundle routine of bundle lines: the bundle's components are
+// allocated for whole bundles, the short bundles back-ordered.
+TEST_F(ForwardOrders, ReleaseAllocatesBundlesForWholeBundles) {
+    put_stock({"A", 3, 0, 0, 4});
+    put_order("B2", "1", {{1, 'B', "KIT", 2, 0, " "}, {2, 'P', "A", 4, 0, " ", "B   1"}});
+    ASSERT_EQ(in_child([] {
+                  oi_set_bundle_release(bundle_forward_release);
+                  const release_result r = release("B2", -1);
+                  EXPECT_EQ(r.result, 1);
+                  EXPECT_EQ(r.back_orders, 1);
+                  oi_set_bundle_release(nullptr);
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(get_line("B2", 1).allocated_qty, 1);
+    EXPECT_EQ(get_line("B2", 1).line_state[0], 'B');
+    EXPECT_DOUBLE_EQ(get_line("B2", 2).allocated_qty, 2);
+    EXPECT_EQ(get_line("B2", 2).line_state[0], 'B');
+    EXPECT_DOUBLE_EQ(get_stock("A").allocated_qty, 2);
+    EXPECT_DOUBLE_EQ(get_stock("A").back_order_qty, 2);
+    EXPECT_DOUBLE_EQ(get_stock("A").forward_order_qty, 0);
 }
 
 TEST_F(ForwardOrders, PickingRowsOfTheOrderAreCancelledOnce) {

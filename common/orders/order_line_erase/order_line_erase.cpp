@@ -334,7 +334,9 @@ int oi_delete_line(order_entry_context& context, line_entry_work& work, product_
         if (!run_step(OI_STEP_ORIGINAL_CHECK, context, work, product, 0)) return 0;
     }
     const opdet_row& line = work.line;
-    if (line.line_type[0] == 'B' || line.line_type[0] == 'b') {
+    // A component leaves only with its whole bundle.
+    const bool component = !trim(field_text(line.bundle_link)).empty();
+    if (line.line_type[0] == 'B' || line.line_type[0] == 'b' || component) {
         fpopmsg("erase_bundle");
         if (!AConfirmErase(context.handles->line, 0, opdet_line_number(line))) return 0;
         if (!steps[OI_STEP_BUNDLE_ERASE]) {

@@ -9,6 +9,8 @@
 #include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
 #include "common/orders/alt_currency/order_alt_currency.h"
 #include "common/orders/back_to_back/b2b_links.h"
+#include "common/orders/bundle_lines/bundle_back_orders.h"
+#include "common/orders/forward_orders/forward_orders.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_tax/tax_details.h"
@@ -77,6 +79,8 @@ void resource_code_checks() {
 }  // namespace
 
 void bundle_common_hooks() {
+    // The release of a forward order allocates its bundles for whole bundles.
+    oi_set_bundle_release(bundle_forward_release);
     // The allocation takes project reservations through the routines.
     fifo_resv_services_register();
     // The line's tax-details screen hands its VAT texts to line entry's keeper,

@@ -23,7 +23,7 @@ TempCompanyEnvironment* const company = temp_company();
 
 constexpr const char* STOCK = "st/stock.m";
 constexpr const char* DATED = "st/stocksu.m";
-constexpr const char* ASSEMBLY = "bm/bmassd_fixture.t";
+constexpr const char* ASSEMBLY = "bm/bmassd.m";
 constexpr const char* PAST = "01/01/20";
 constexpr const char* FUTURE = "01/01/60";
 
@@ -145,8 +145,7 @@ TEST_F(Alternatives, NoAlternatives) {
 TEST_F(Alternatives, TheAssemblyGroupOffersItsOtherComponents) {
     put_stock("A", {"B"});
     put_stock("B", {});
-    dbi_drop(ASSEMBLY, 0, 0);
-    ASSERT_EQ(dbi_create(ASSEMBLY, 0, 268, -1, 1, {{0, ALT_ASSEMBLY_KEY}}), 0);
+    clear_table(ASSEMBLY);
     const int h = dbi_open(ASSEMBLY, 1, 0, 1);
     auto line = [h](const char* group, char kind, const char* seq, const char* component, const char* text) {
         std::vector<char> row(268, '\0');

@@ -1,0 +1,244 @@
+// Whole-bundle allocation of component stock (see bundle_allocation.h).
+#include "common/orders/bundle_lines/bundle_allocation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/orders/bundle_lines/bundle_explosion.h"
+#include "common/orders/forward_orders/line_stock_reads.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/stock/stock_access/stock_access.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_traces/stock_traces.h"
+#include "common/stock/units/units.h"
+#include "platform/base/env.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
+#include "platform/screen/input.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+int qty_decimals_default() {
+    const char* text = syskey_get("STQTYDEC", "00");
+    return (text && *text >= '0' && *text <= '9') ? *text - '0' : 2;
+}
+
+int stock_handle() { return FileOpenx(STOCK_FILE, 2, FileSlotMode(2)); }
+
+// The node's quantity in the stock unit of its record.
+double to_stock(const bundle_node& node, double qty, int decimals) {
+    return unit_qty_apply(qty, decimals, node.factor, node.op);
+}
+
+// One product component's stock record, held with lock for its change.
+struct held_stock {
+    int handle;
+    stock_row row{};
+    int decimals = 0;
+    bool ok = false;
+    explicit held_stock(const bundle_node& node) : handle(stock_handle()) {
+        if (handle < 0) return;
+        ok = oi_stock_read_waiting(handle, node.code, row, nullptr) >= 0;
+        if (ok) decimals = stock_qty_decimals(row);
+    }
+    bool rewrite() {
+        const bool done = oi_stock_rewrite(handle, row) >= 0;
+        if (!done) ok = false;
+        return done;
+    }
+    ~held_stock() {
+        if (handle >= 0) dbi_unlock(handle, 0);
+    }
+    held_stock(const held_stock&) = delete;
+    held_stock& operator=(const held_stock&) = delete;
+};
+
+void trace(const stock_row& stock, int kind, double before, double change) {
+    if (alloc_diag_on()) alloc_diag_write(stock, "opbundle", "op", kind, 0, before, change);
+}
+
+}  // namespace
+
+bool bundle_qty_nonzero(double value) { return value + 5e-11 > 1e-8 || 5e-11 - value > 1e-8; }
+
+double bundle_line_stock_qty(const opdet_row& line, double selling_qty) {
+    const char d = line.stock_qty_decs[0];
+    const int decimals = (d >= '0' && d <= '9') ? d - '0' : qty_decimals_default();
+    const double factor = line.unit_factor != 0 ? line.unit_factor : 1.0;
+    return unit_qty_apply(selling_qty, decimals, factor, line.unit_operator);
+}
+
+bool bundle_shortfall(double& n, double q, double b, bundle_node* head, bool back_orders, bool full, int mode) {
+    const double r = full ? (b != 0 ? q / b : 0) : 1;
+    const bool stock_run = (mode & BUNDLE_MODE_STOCK_RUN) != 0;
+    const bool release = stock_run && !(mode & BUNDLE_MODE_ORDER_UPDATE);
+    const bool order_update = (mode & BUNDLE_MODE_ORDER_UPDATE) != 0;
+    const int dp = qty_decimals_default();
+    for (bundle_node* node = head; node; node = node->next) {
+        if (q <= n && !stock_run) break;
+        if (node->type == 'C') continue;
+        if (full) node->per_unit = b != 0 ? node->required / b : 0;
+        if (node->type == 'S') {
+            node->allocated = pellround(r * node->required - n * node->per_unit, dp);
+            continue;
+        }
+        if (node->type != 'P') continue;
+        held_stock stock(*node);
+        if (!stock.ok) return false;
+        const int sd = stock.decimals;
+        const double needed = to_stock(*node, r * node->required, sd);
+        if (back_orders) {
+            while (q > n) {
+                const double free = stock_free_qty(stock.row, nullptr, sd);
+                if (needed - to_stock(*node, n * node->per_unit, sd) > free + 1e-9)
+                    n += 1;
+                else
+                    break;
+            }
+        }
+        if (q > n) {
+            const double a = pellround(r * node->required - n * node->per_unit, dp);
+            trace(stock.row, 1, stock.row.allocated_qty, to_stock(*node, a, sd));
+            if (release) stock.row.back_order_qty -= to_stock(*node, a, sd);
+            if (order_update && n > 0) stock.row.back_order_qty += to_stock(*node, n * node->per_unit, sd);
+            stock.row.allocated_qty = pellround(stock.row.allocated_qty + to_stock(*node, a, sd), sd);
+            node->allocated = a;
+            if (!stock.rewrite()) return false;
+        } else if (stock_run) {
+            if (release) stock.row.back_order_qty -= to_stock(*node, node->allocated, sd);
+            if (order_update && n > 0) stock.row.back_order_qty += to_stock(*node, n * node->per_unit, sd);
+            if (!stock.rewrite()) return false;
+        }
+    }
+    // What the components took for bundles that turned out short goes back.
+    for (bundle_node* node = head; node; node = node->next) {
+        if (node->type == 'C') continue;
+        const double target = r * node->required - n * node->per_unit;
+        double excess = node->allocated - target;
+        if (pellround(excess, 9) <= 0) break;
+        if (node->type == 'S') {
+            node->allocated = pellround(target, dp);
+            continue;
+        }
+        if (node->type != 'P') continue;
+        held_stock stock(*node);
+        if (!stock.ok) return false;
+        const int sd = stock.decimals;
+        excess = pellround(excess, dp);
+        node->allocated -= excess;
+        trace(stock.row, 2, stock.row.allocated_qty, -to_stock(*node, excess, sd));
+        if (stock_run) stock.row.back_order_qty += to_stock(*node, excess, sd);
+        stock.row.allocated_qty = pellround(stock.row.allocated_qty - to_stock(*node, excess, sd), sd);
+        if (!stock.rewrite()) return false;
+    }
+    return true;
+}
+
+int bundle_allocate_components(int mode, bool back_orders, bundle_node* head, opdet_row& bundle,
+                               double quantity_base, bool full, bool ask, int* back_pick_mode) {
+    if (back_pick_mode) *back_pick_mode = 0;
+    const bool ordered_mode = (mode & (OPMODE_STANDARD | OPMODE_QUOTATION)) != 0;
+    double q;
+    if (ordered_mode)
+        q = bundle.sell_ordered_qty;
+    else if (mode & OPMODE_SALES_ORDER)
+        q = bundle.sell_allocated_qty - quantity_base;
+    else if (mode & BUNDLE_MODE_STOCK_RUN)
+        q = bundle.sell_ordered_qty - quantity_base;
+    else
+        q = bundle.sell_despatched_qty - quantity_base;
+    double n = 0;
+    if (!bundle_shortfall(n, q, full ? bundle.sell_ordered_qty : 0, head, back_orders, full, mode)) return 1;
+    bool accepted = true;
+    if (n != 0 && ask) {
+        allowkey({1, 9});
+        char all[32], can[32];
+        std::snprintf(all, sizeof all, "%-.0f", q);
+        std::snprintf(can, sizeof can, "%-.0f", q - n);
+        const int key = fpopmsg("short_fall", all, can);
+        fnkey = key;
+        accepted = key == 9;
+    }
+    if (ordered_mode || (mode & BUNDLE_MODE_STOCK_RUN)) {
+        bundle.sell_allocated_qty = pellround(bundle.sell_ordered_qty - n, 0);
+        bundle.allocated_qty = bundle_line_stock_qty(bundle, bundle.sell_allocated_qty);
+    } else if (accepted && n != 0) {
+        if (mode & OPMODE_SALES_ORDER) {
+            bundle.sell_allocated_qty = pellround(bundle.sell_allocated_qty - n, 0);
+            bundle.allocated_qty = bundle_line_stock_qty(bundle, bundle.sell_allocated_qty);
+        } else {
+            bundle.sell_despatched_qty = pellround(bundle.sell_despatched_qty - n, 0);
+            bundle.despatched_qty = bundle_line_stock_qty(bundle, bundle.sell_despatched_qty);
+        }
+    }
+    return accepted ? -1 : 0;
+}
+
+bool bundle_release_allocations(bundle_node* head) {
+    for (bundle_node* node = head; node; node = node->next) {
+        if (node->type != 'P') continue;
+        if (bundle_qty_nonzero(node->allocated)) {
+            held_stock stock(*node);
+            if (!stock.ok) return false;
+            const double change = to_stock(*node, node->allocated, stock.decimals);
+            trace(stock.row, 3, stock.row.allocated_qty, -change);
+            stock.row.allocated_qty = pellround(stock.row.allocated_qty - change, stock.decimals);
+            if (!stock.rewrite()) return false;
+        }
+        node->allocated = 0;
+    }
+    return true;
+}
+
+bool bundle_lock_components(int line_handle, const opdet_row& bundle, int tries, bool log, int* reads) {
+    if (reads) *reads = 0;
+    const int h = stock_handle();
+    if (h < 0) return false;
+    const std::string order(field_text(bundle.line_key, 10));
+    opdet_row line{};
+    opdet_x x{};
+    int after = opdet_line_number(bundle);
+    while (opdet_next(line_handle, order.c_str(), after, line, x) &&
+           !trim(field_text(line.bundle_link)).empty()) {
+        after = opdet_line_number(line);
+        if (line.line_type[0] != 'P') continue;
+        char key[RECORD_KEY_MAX + 1];
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", line.warehouse, line.product);
+        bool held = false;
+        for (int t = 0; t < std::max(tries, 1); ++t) {
+            if (t > 0)
+                for (int p = 0; p < 5; ++p) lock_retry_pause();
+            if (reads) ++*reads;
+            stock_row row{};
+            char k[RECORD_KEY_MAX + 1];
+            std::snprintf(k, sizeof k, "%s", key);
+            if (dbi_read(h, DBI_EQUAL, k, 1, 1, &row, sizeof row) >= 0) {
+                held = true;
+                break;
+            }
+            if (errcode != LOCKED) break;
+        }
+        if (!held) {
+            dbi_unlock(h, 0);
+            const std::string text(rtrim(std::string_view(key)));
+            if (log)
+                printlog(fmsg("bundle_locked", text));
+            else
+                fpopmsg("bundle_locked", text);
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,283 @@
+#include "sales/bundle_lines/bundle_despatch.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/orders/order_records/order_records.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/screen/appctx.h"
+#include "records/access/record_access.h"
+#include "sales/despatch/despatch_lines.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+#include "tables/stock_queue.h"
+
+namespace {
+
+using namespace common_test;
+
+const auto* env = temp_company();
+
+std::string item(const char* product) {
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, "01", product);
+    return key;
+}
+
+void product(const char* code, double units, double allocated) {
+    stock_row r{};
+    stock_record_clear(r);
+    stock_row_key_set(r, item(code));
+    field_set(r.number_of_dp, "0");
+    r.units = units;
+    r.allocated_qty = allocated;
+    put_row("st/stock.m", r);
+}
+
+stock_row stock_of(const char* code) {
+    stock_row r{};
+    const int h = dbi_open("st/stock.m", 0, 0, 0);
+    char k[40];
+    std::snprintf(k, sizeof k, "%s", item(code).c_str());
+    dbi_read(h, DBI_EQUAL, k, 1, 0, &r, sizeof r);
+    dbi_close(h, 0);
+    return r;
+}
+
+// A passed layer of the product's queue.
+void layer(const char* code, int sequence, double quantity, double cost) {
+    stque_row q{};
+    const std::string key = item(code);
+    std::memcpy(q.stock_key, key.data(), 22);
+    char seq[8];
+    std::snprintf(seq, sizeof seq, "%06d", sequence);
+    field_set(q.sequence, seq);
+    q.passed[0] = 'Y';
+    char k[40];
+    std::snprintf(k, sizeof k, "%.22s999999%s", key.c_str(), seq);
+    field_set(q.expiry_key, k);
+    q.quantity = quantity;
+    q.free_quantity = quantity;
+    q.unit_cost = cost;
+    put_row("st/stque.m", q);
+}
+
+void put_header(const char* order) {
+    ophead_row h{};
+    std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", order);
+    field_set(h.customer, "C1");
+    field_set(h.date_entered, "01/12/26");
+    h.status[0] = '6';
+    put_row("op/ophead.m", h);
+}
+
+// A line of order: type, product, ordered and allocated, and the link.
+void put_line(const char* order, int number, char type, const char* code, double qty, const char* link) {
+    opdet_row l{};
+    opdet_x x{};
+    ASSERT_EQ(opdet_new_line(l, x, order, number, "EACH"), 0);
+    l.line_type[0] = type;
+    field_set(l.warehouse, type == 'C' ? "" : "01");
+    if (type != 'C') field_set(l.product, code);
+    l.line_state[0] = ' ';
+    l.ordered_qty = l.allocated_qty = l.sell_ordered_qty = l.sell_allocated_qty = qty;
+    l.net_price = l.sell_net_price = 10;
+    l.net_value = qty * 10;
+    field_set(l.stock_qty_decs, "0");
+    field_set(l.sell_qty_decs, "0");
+    field_set(l.bundle_link, link);
+    put_row("op/opdet.m", l);
+}
+
+opdet_row line_of(const char* order, int number) {
+    int h = -1;
+    AOpen("op/opdet.m", nullptr, 0, &h, 0, 0);
+    opdet_row l{};
+    opdet_x x{};
+    opdet_read(h, order, number, 0, l, x);
+    dbi_close(h, 0);
+    return l;
+}
+
+struct order_run {
+    ophead_row header{};
+    ophead_x header_x{};
+    opdent_line_run run;
+    order_run(const char* order, char mode) {
+        opdent_line_settings_load(run);
+        run.mode = mode;
+        AOpen("op/ophead.m", nullptr, 0, &run.header_handle, 1, 0);
+        AOpen("op/opdet.m", nullptr, 0, &run.line_handle, 1, 0);
+        AOpen("st/stock.m", nullptr, 0, &run.stock_handle, 1, 0);
+        EXPECT_TRUE(ophead_read(run.header_handle, order, 0, header, header_x)) << order;
+        run.header = &header;
+        run.header_x = &header_x;
+        run.memo_number = 7;
+    }
+    ~order_run() {
+        for (int h : {run.header_handle, run.line_handle, run.stock_handle})
+            if (h >= 0) dbi_close(h, 0);
+    }
+};
+
+std::string last_transcript;
+
+int despatch_all(const char* order, char mode = OPDENT_MODE_UNATTENDED, const std::string& script = "") {
+    const std::string out = (temp_company()->root() / "despatch-out").string();
+    std::remove(out.c_str());
+    const auto r = in_child(
+        [&] {
+            setapp("op", "despatch_confirm", 10);
+            opdent_set_bundle_despatch(bundle_despatch);
+            order_run o(order, mode);
+            const int n = opdent_despatch_all(o.run);
+            FILE* f = std::fopen(out.c_str(), "w");
+            std::fprintf(f, "%d", n);
+            std::fclose(f);
+        },
+        script);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    last_transcript = r.transcript;
+    return std::atoi(slurp(out).c_str());
+}
+
+class BundleDespatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "st/stkhst.m", "op/ophead.m", "op/opdet.m",
+                              "op/opmem.m"})
+            clear_table(t);
+        set_key("ST_INSTAL", "YES");
+        set_key("STLIFOFIFO", "FIFO");
+        set_key("STQTYDEC", "0");
+        set_key("STVALDEC", "2");
+        set_key("LOCALDEC", "2");
+        for (const char* k : {"OPBACKORD", "OPAMENDCST", "OPWTCOST", "OPALLCONF", "OPCOSBRK", "OPMULTUNIT"})
+            set_key(k, nullptr);
+    }
+};
+
+// A bundle of 3 (2 A and 1 B each): both components leave through the
+// queue at their layers' costs and the bundle's cost is theirs per unit.
+TEST_F(BundleDespatch, ComponentsAreIssuedFromTheQueueAndCostTheBundle) {
+    product("A", 6, 6);
+    layer("A", 1, 6, 2.0);
+    product("B", 3, 3);
+    layer("B", 1, 3, 5.0);
+    put_header("D1");
+    put_line("D1", 1, 'B', "K", 3, "");
+    put_line("D1", 2, 'P', "A", 6, "B   1");
+    put_line("D1", 3, 'P', "B", 3, "B   1");
+    put_line("D1", 4, 'C', "", 0, "B   1");
+    EXPECT_EQ(despatch_all("D1"), 3);
+    const opdet_row bundle = line_of("D1", 1);
+    EXPECT_EQ(bundle.line_state[0], 'D');
+    EXPECT_DOUBLE_EQ(bundle.despatched_qty, 3);
+    EXPECT_DOUBLE_EQ(bundle.unit_cost, 9.0);  // 2 x 2.00 + 1 x 5.00
+    for (int n : {2, 3}) {
+        EXPECT_EQ(line_of("D1", n).line_state[0], 'D') << n;
+    }
+    EXPECT_DOUBLE_EQ(line_of("D1", 2).despatched_qty, 6);
+    EXPECT_DOUBLE_EQ(stock_of("A").units, 0);
+    EXPECT_DOUBLE_EQ(stock_of("B").units, 0);
+}
+
+// The queue short of a component: the bundle and its components stay as
+// they were, at once without a clerk, after F1 on "must_fully_despatch"
+// with one.
+TEST_F(BundleDespatch, AComponentTheQueueCannotIssueInFullLeavesTheBundle) {
+    for (const char mode : {OPDENT_MODE_UNATTENDED, OPDENT_MODE_INTERACTIVE}) {
+        SCOPED_TRACE(mode);
+        for (const char* t : {"st/stock.m", "st/stque.m", "op/ophead.m", "op/opdet.m"}) clear_table(t);
+        product("A", 6, 6);
+        layer("A", 1, 6, 2.0);
+        product("B", 1, 3);
+        layer("B", 1, 1, 5.0);
+        put_header("D2");
+        put_line("D2", 1, 'B', "K", 3, "");
+        put_line("D2", 2, 'P', "A", 6, "B   1");
+        put_line("D2", 3, 'P', "B", 3, "B   1");
+        despatch_all("D2", mode, "F9\nF9\nENTER\nF1\n");
+        EXPECT_EQ(last_transcript.find("POPUP must_fully_despatch") != std::string::npos,
+                  mode == OPDENT_MODE_INTERACTIVE)
+            << last_transcript;
+        for (int n : {1, 2, 3}) {
+            EXPECT_EQ(line_of("D2", n).line_state[0], ' ') << n;
+            EXPECT_DOUBLE_EQ(line_of("D2", n).despatched_qty, 0) << n;
+        }
+        EXPECT_DOUBLE_EQ(stock_of("A").units, 6);
+        EXPECT_DOUBLE_EQ(stock_of("B").units, 1);
+    }
+}
+
+// A despatch of many bundles killed midway leaves each bundle with its
+// components wholly despatched or not at all; a second run completes the
+// rest without issuing anything twice.
+TEST_F(BundleDespatch, AKilledDespatchLeavesEachBundleWholeOrUntouched) {
+    constexpr int BUNDLES = 30;
+    int partial = 0;
+    for (const int seen : {1, 10}) {
+        SCOPED_TRACE(seen);
+        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "op/ophead.m", "op/opdet.m"}) clear_table(t);
+        product("A", 2 * BUNDLES, 2 * BUNDLES);
+        product("B", BUNDLES, BUNDLES);
+        layer("A", 1, 2 * BUNDLES, 2.0);
+        layer("B", 1, BUNDLES, 5.0);
+        put_header("D3");
+        for (int b = 0; b < BUNDLES; ++b) {
+            const int n = 1 + 3 * b;
+            char link[8];
+            std::snprintf(link, sizeof link, "B%4d", n);
+            put_line("D3", n, 'B', "K", 1, "");
+            put_line("D3", n + 1, 'P', "A", 2, link);
+            put_line("D3", n + 2, 'P', "B", 1, link);
+        }
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open("t1");
+            setapp("op", "despatch_confirm", 10);
+            opdent_set_bundle_despatch(bundle_despatch);
+            order_run o("D3", OPDENT_MODE_UNATTENDED);
+            opdent_despatch_all(o.run);
+            _exit(0);
+        }
+        db_company_open("t1");
+        const int watched = 1 + 3 * (seen - 1);
+        for (int tries = 0; tries < 5000 && line_of("D3", watched).line_state[0] != 'D'; ++tries) usleep(1000);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        auto check = [&](bool all) {
+            int gone = 0;
+            for (int b = 0; b < BUNDLES; ++b) {
+                const int n = 1 + 3 * b;
+                const bool despatched = line_of("D3", n).line_state[0] == 'D';
+                for (int c : {1, 2}) {
+                    EXPECT_EQ(line_of("D3", n + c).line_state[0] == 'D', despatched) << n + c;
+                }
+                if (despatched) ++gone;
+                if (all) {
+                    EXPECT_TRUE(despatched) << n;
+                }
+            }
+            EXPECT_DOUBLE_EQ(stock_of("A").units, 2 * (BUNDLES - gone));
+            EXPECT_DOUBLE_EQ(stock_of("B").units, BUNDLES - gone);
+            if (!all && gone > 0 && gone < BUNDLES) ++partial;
+        };
+        check(false);
+        despatch_all("D3");
+        check(true);
+    }
+    EXPECT_GT(partial, 0) << "no run was killed in the middle of the order";
+}
+
+}  // namespace

@@ -1,0 +1,424 @@
+// Bundle lines of sales orders (see bundle_lines.h).
+#include "sales/bundle_lines/bundle_lines.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/orders/bundle_lines/bundle_allocation.h"
+#include "common/orders/bundle_lines/bundle_explosion.h"
+#include "common/orders/forward_orders/line_stock_reads.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/stock/stock_access/stock_access.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/units/units.h"
+#include "platform/base/globals.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "sales/line_entry/line_entry.h"
+#include "sales/line_entry/line_step.h"
+#include "sales/line_product/line_product.h"
+#include "sales/line_save/line_save.h"
+#include "tables/sales_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+std::string order_of(const opdet_row& line) { return std::string(field_text(line.line_key, 10)); }
+
+bool linked(const opdet_row& line) { return !trim(field_text(line.bundle_link)).empty(); }
+
+int bundle_line_stock_qty_decimals() {
+    const char* text = syskey_get("STQTYDEC", "00");
+    return (text && *text >= '0' && *text <= '9') ? *text - '0' : 2;
+}
+
+int value_decimals() {
+    const char* text = syskey_get("STVALDEC", "00");
+    return (text && *text >= '0' && *text <= '9') ? *text - '0' : 2;
+}
+
+// A discount scheme's bundle line is exploded without the review and the
+// shortfall question.
+bool quiet(const opdet_row& bundle) { return bundle.line_type[0] == 'b' && using_project("DA0729", 0); }
+
+int line_handle(order_entry_context& context) { return context.handles ? context.handles->line : -1; }
+
+int stock_handle() { return FileOpenx(STOCK_FILE, 2, FileSlotMode(2)); }
+
+// Adds change (stock units) to the back-order quantity of the component's
+// stock record, and takes allocated off its allocated quantity. False
+// when the record could not be read or rewritten.
+bool stock_change(const opdet_row& line, double back_order_change, double allocated_change) {
+    if (line.line_type[0] != 'P') return true;
+    if (!bundle_qty_nonzero(back_order_change) && !bundle_qty_nonzero(allocated_change)) return true;
+    const int h = stock_handle();
+    if (h < 0) return false;
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, field_text(line.warehouse, 2), field_text(line.product));
+    stock_row stock{};
+    if (oi_stock_read_waiting(h, key, stock, nullptr) < 0) return false;
+    const int dp = stock_qty_decimals(stock);
+    stock.back_order_qty = pellround(stock.back_order_qty + back_order_change, dp);
+    stock.allocated_qty = pellround(stock.allocated_qty + allocated_change, dp);
+    const bool done = oi_stock_rewrite(h, stock) >= 0;
+    dbi_unlock(h, 0);
+    return done;
+}
+
+double outstanding(const opdet_row& line) { return line.ordered_qty - line.allocated_qty; }
+
+// The quantities of a new component line from its node.
+void component_quantities(opdet_row& line, const bundle_node& node, int mode) {
+    if (node.type == 'C') {
+        field_set(line.long_description, field_text(node.description));
+        return;
+    }
+    field_set(line.unit, field_text(node.unit));
+    if (mode & OPMODE_ORDER_ENTRY) {
+        line.sell_ordered_qty = node.required;
+        line.sell_allocated_qty = node.allocated;
+    } else {
+        const double q = (mode & OPMODE_INVOICE) ? node.allocated : node.required;
+        line.sell_despatched_qty = line.sell_ordered_qty = q;
+        if (mode & OPMODE_CREDIT) line.unit_cost = line.sell_unit_cost = node.cost;
+    }
+    line.ordered_qty = bundle_line_stock_qty(line, line.sell_ordered_qty);
+    line.allocated_qty = bundle_line_stock_qty(line, line.sell_allocated_qty);
+    line.despatched_qty = bundle_line_stock_qty(line, line.sell_despatched_qty);
+}
+
+// The share of the component's cost in one unit of the bundle.
+double cost_share(const opdet_row& component, const opdet_row& bundle, bool ordered) {
+    const double b = ordered ? bundle.ordered_qty : bundle.despatched_qty;
+    const double c = ordered ? component.ordered_qty : component.despatched_qty;
+    return b != 0 ? component.unit_cost * (c / b) : 0;
+}
+
+void bundle_selling_cost(opdet_row& bundle) {
+    const double factor = bundle.unit_factor != 0 ? bundle.unit_factor : 1.0;
+    bundle.sell_unit_cost = unit_qty_unapply(bundle.unit_cost, value_decimals(), factor, bundle.unit_operator);
+    if (bundle.unit_operator[0] != '/' && factor == 1.0) bundle.sell_unit_cost = pellround(bundle.unit_cost, value_decimals());
+}
+
+// Builds the component line of node in the copy of the work area.
+bool component_line(const bundle_node& node, order_entry_context& context, line_entry_work& copy,
+                    product_work& product, const opdet_row& bundle, int number) {
+    char stock_unit[8] = {};
+    std::snprintf(stock_unit, sizeof stock_unit, "%.6s", node.stock_unit);
+    if (opdet_new_line(copy.line, copy.line_x, order_of(bundle).c_str(), number, stock_unit) < 0) return false;
+    std::memset(copy.line.no_of_labels, ' ', 5);
+    opdet_bundle_link(copy.line.bundle_link, bundle);
+    std::memcpy(copy.line.warehouse, node.code, 2);
+    copy.line.warehouse[2] = '\0';
+    field_set(copy.line.product, node.type == 'C' ? std::string_view() : rtrim(field_text(node.code + 2, 20)));
+    copy.line.line_type[0] = node.type;
+    copy.line.line_state[0] = ' ';
+    copy.line.stock_qty_decs[0] = static_cast<char>('0' + node.decimals);
+    copy.line.sell_qty_decs[0] = static_cast<char>('0' + node.decimals);
+    copy.read_row = 0;
+    copy.amend = 0;
+    copy.display_off = -1;
+    if (node.type == 'P' && !opdet_stock_product_step(context, copy, product)) return false;
+    if (node.type == 'S' && !opdet_service_product_step(context, copy, product)) return false;
+    std::memcpy(copy.line.ship_date, bundle.ship_date, sizeof copy.line.ship_date);
+    std::memcpy(copy.line.supplier_code, bundle.supplier_code, sizeof copy.line.supplier_code);
+    component_quantities(copy.line, node, context.mode);
+    if (node.type == 'P' && copy.line.unit_cost == 0) copy.line.unit_cost = node.cost;
+    if ((context.mode & OPMODE_ORDER_ENTRY) && node.type != 'C' &&
+        bundle_qty_nonzero(copy.line.sell_ordered_qty - copy.line.sell_allocated_qty))
+        copy.line.line_state[0] = 'B';
+    return true;
+}
+
+// Gives back what one component line holds and erases it.
+bool erase_component(int handle, const opdet_row& line) {
+    const double back_ordered = line.line_state[0] == 'B' ? outstanding(line) : 0;
+    if (!stock_change(line, -back_ordered, -line.allocated_qty)) return false;
+    return opdet_erase(handle, order_of(line).c_str(), opdet_line_number(line)) != 0 || errcode >= 0;
+}
+
+int decimals_of(const char* digit) {
+    return (*digit >= '0' && *digit <= '9') ? *digit - '0' : bundle_line_stock_qty_decimals();
+}
+
+// qty += amount, at the line's selling-unit decimals.
+void qty_add(double& qty, double amount, const opdet_row& line) { qty = pellround(qty + amount, decimals_of(line.sell_qty_decs)); }
+
+void stock_forms(opdet_row& line) {
+    line.ordered_qty = bundle_line_stock_qty(line, line.sell_ordered_qty);
+    line.allocated_qty = bundle_line_stock_qty(line, line.sell_allocated_qty);
+    line.despatched_qty = bundle_line_stock_qty(line, line.sell_despatched_qty);
+}
+
+struct component {
+    opdet_row line{};
+    opdet_x x{};
+    double ratio = 0;
+};
+
+// The components of the bundle line as they stand on file.
+std::vector<component> components_of(int handle, const opdet_row& bundle, double old_ordered) {
+    std::vector<component> out;
+    const std::string order = order_of(bundle);
+    int after = opdet_line_number(bundle);
+    component c;
+    while (opdet_next(handle, order.c_str(), after, c.line, c.x) && linked(c.line)) {
+        after = opdet_line_number(c.line);
+        c.ratio = c.line.line_type[0] == 'C' || old_ordered == 0 ? 0 : c.line.sell_ordered_qty / old_ordered;
+        out.push_back(c);
+    }
+    return out;
+}
+
+// A node of the list that allocates an increase of the bundle for the
+// component line.
+void node_from_line(bundle_node*& list, const opdet_row& line, double change, double ratio) {
+    bundle_node* node = bundle_node_new(list);
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, field_text(line.warehouse, 2), field_text(line.product));
+    field_set(node->code, key);
+    node->type = line.line_type[0];
+    node->required = change * ratio;
+    node->per_unit = ratio;
+    node->decimals = decimals_of(line.sell_qty_decs);
+    node->factor = line.unit_factor != 0 ? line.unit_factor : 1.0;
+    node->op[0] = line.unit_operator[0] == '/' ? '/' : '*';
+}
+
+// Rewrites a line read earlier: read again with lock, it becomes the
+// handle's current row.
+bool rewrite_held(int handle, const opdet_row& line, const opdet_x& x) {
+    opdet_row row{};
+    opdet_x row_x{};
+    if (!opdet_read(handle, order_of(line).c_str(), opdet_line_number(line), 1, row, row_x)) return false;
+    return opdet_rewrite(handle, line, x) != 0 && errcode >= 0;
+}
+
+// The bundle line, held with lock, becomes the handle's current row again
+// (its caller rewrites it), after the components were read through it.
+bool reposition(int handle, const opdet_row& bundle) {
+    opdet_row row{};
+    opdet_x x{};
+    return opdet_read(handle, order_of(bundle).c_str(), opdet_line_number(bundle), 1, row, x) != 0;
+}
+
+}  // namespace
+
+int bundle_make_details(bundle_node* list, order_entry_context& context, line_entry_work& work,
+                        product_work& product) {
+    opdet_row& bundle = work.line;
+    const int mode = context.mode;
+    if (mode & (OPMODE_SALES_ORDER | OPMODE_INVOICE)) {
+        const int allocated = bundle_allocate_components(mode, context.back_orders != 0, list, bundle, 0, true,
+                                                         !quiet(bundle), nullptr);
+        if (allocated != -1) {
+            bundle_release_allocations(list);
+            return 0;
+        }
+    }
+    const bool ordered = (mode & (OPMODE_SALES_ORDER | OPMODE_STANDARD | OPMODE_QUOTATION)) != 0;
+    bundle.unit_cost = 0;
+    int number = work.last_line;
+    // The components are built in copies of the work areas: the bundle
+    // line stays the work area's current line.
+    auto copy = std::make_unique<line_entry_work>(work);
+    auto product_copy = std::make_unique<product_work>(product);
+    int position = 0;
+    for (const bundle_node* node = list; node; node = node->next) {
+        ++position;
+        *copy = work;
+        *product_copy = product;
+        bool made = component_line(*node, context, *copy, *product_copy, bundle, number + 1);
+        if (made && node->type == 'P' && ordered && copy->line.line_state[0] == 'B')
+            made = stock_change(copy->line, outstanding(copy->line), 0);
+        if (made) made = opdet_write(line_handle(context), copy->line, copy->line_x) != 0 && errcode >= 0;
+        if (!made) {
+            fpopmsg("cant_make_details", rtrim(node->code));
+            bundle_undo_details(list, bundle, line_handle(context));
+            bundle.unit_cost = 0;
+            return 0;
+        }
+        ++number;
+        if (node->type != 'C') bundle.unit_cost += cost_share(copy->line, bundle, ordered);
+        if (!quiet(bundle)) opdet_line_totals(context, *copy, product_copy->kind);
+    }
+    bundle.unit_cost = pellround(bundle.unit_cost, value_decimals());
+    bundle_selling_cost(bundle);
+    work.read_row = -1;
+    work.last_line = number;
+    if (mode & OPMODE_ORDER_ENTRY)
+        bundle.line_state[0] = bundle_qty_nonzero(bundle.sell_ordered_qty - bundle.sell_allocated_qty) ? 'B' : ' ';
+    // Direct invoices keep no allocations.
+    if (mode & OPMODE_INVOICE) bundle_release_allocations(list);
+    return 1;
+}
+
+int bundle_explode(order_entry_context& context, line_entry_work& work, product_work& product) {
+    opdet_row& bundle = work.line;
+    if (context.header) bundle_explosion_date(std::string(rtrim(field_text(context.header->due_date))).c_str());
+    const double quantity = (context.mode & OPMODE_ORDER_ENTRY) ? bundle.ordered_qty : bundle.despatched_qty;
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, field_text(bundle.warehouse, 2), field_text(bundle.product));
+    bundle_node* list = nullptr;
+    const int exploded = bundle_explode_level(key, list, quantity);
+    if (exploded < 0) return 0;
+    if (!list) {
+        fpopmsg("no_bundle_details");
+        return 0;
+    }
+    int result = 0;
+    const std::string order = context.header ? std::string(field_text(context.header->order_number)) : order_of(bundle);
+    if (quiet(bundle) || bundle_components_browse(list, order.c_str())) result = bundle_make_details(list, context, work, product);
+    bundle_list_free(list);
+    return result;
+}
+
+void bundle_undo_details(bundle_node* list, const opdet_row& bundle, int handle) {
+    const std::string order = order_of(bundle);
+    opdet_row line{};
+    opdet_x x{};
+    int after = opdet_line_number(bundle);
+    while (opdet_next(handle, order.c_str(), after, line, x) && opdet_in_bundle(line, bundle)) {
+        after = opdet_line_number(line);
+        // The stock record's allocation of the line is the list's: released below.
+        const opdet_row held = [&] {
+            opdet_row l = line;
+            l.allocated_qty = 0;
+            return l;
+        }();
+        erase_component(handle, held);
+    }
+    bundle_release_allocations(list);
+}
+
+bool bundle_update_components(int handle, const opdet_row& bundle) {
+    const std::string order = order_of(bundle);
+    opdet_row line{};
+    opdet_x x{};
+    int after = opdet_line_number(bundle);
+    while (opdet_next(handle, order.c_str(), after, line, x) && linked(line)) {
+        after = opdet_line_number(line);
+        std::memcpy(line.ship_date, bundle.ship_date, sizeof line.ship_date);
+        std::memcpy(line.supplier_code, bundle.supplier_code, sizeof line.supplier_code);
+        if (!opdet_rewrite(handle, line, x) || errcode < 0) return false;
+    }
+    return reposition(handle, bundle);
+}
+
+int bundle_erase(order_entry_context& context, line_entry_work& work, product_work& product) {
+    const int handle = line_handle(context);
+    const opdet_row current = work.line;
+    const std::string order = order_of(current);
+    int bundle_number = opdet_line_number(current);
+    if (linked(current)) bundle_number = std::atoi(field_text(current.bundle_link).substr(1).data());
+    fpopmsg("bundle_erase");
+    // The group as it stands on file: the bundle line and its components.
+    std::vector<component> group;
+    {
+        component c;
+        if (!opdet_read(handle, order.c_str(), bundle_number, 0, c.line, c.x)) {
+            fpopmsg("line_write_failed", errcode);
+            return 0;
+        }
+        group.push_back(c);
+        const opdet_row bundle = c.line;
+        int after = bundle_number;
+        while (opdet_next(handle, order.c_str(), after, c.line, c.x) && opdet_in_bundle(c.line, bundle)) {
+            after = opdet_line_number(c.line);
+            group.push_back(c);
+        }
+    }
+    dbi_transaction transaction;
+    for (const component& c : group) {
+        // Each line leaves through line entry's own delete: its stock given
+        // back, its values off the order's totals, its row erased.
+        work.line = c.line;
+        work.line_x = c.x;
+        work.read_row = -1;
+        work.amend = -1;
+        oi_take_line_image(work.image, c.line, context.mode, work.line_legal, c.x);
+        std::memset(work.line.bundle_link, ' ', sizeof work.line.bundle_link - 1);
+        if (!oi_erase_line(context, work, product)) return 0;
+        work.step_switch = -1;
+        const int step = (context.mode & OPMODE_ORDER_ENTRY) ? opdet_complete_order_line(context, work, product)
+                                                             : opdet_finish_line(context, work, product);
+        work.step_switch = 0;
+        if (step != STEP_FINISHED) return 0;
+    }
+    if (transaction.commit() < 0) {
+        fpopmsg("line_write_failed", errcode);
+        return 0;
+    }
+    oi_line_context_init(work, handle, order.c_str());
+    return 1;
+}
+
+int bundle_process(order_entry_context& context, line_entry_work& work, product_work&) {
+    opdet_row& bundle = work.line;
+    const int mode = context.mode;
+    const bool order_mode = (mode & OPMODE_SALES_ORDER) != 0;
+    const double old_processed = work.image.sell_second_qty;
+    const double old_ordered = work.image.sell_ordered_qty;
+    const auto processed = [&] { return order_mode ? bundle.sell_allocated_qty : bundle.sell_despatched_qty; };
+    double change = processed() - old_processed;
+    const double ordered_change = order_mode ? bundle.sell_ordered_qty - old_ordered : 0;
+    const int handle = line_handle(context);
+    // The ship date and supplier of the bundle are its components' too.
+    if (!bundle_qty_nonzero(change) && !bundle_qty_nonzero(ordered_change))
+        return bundle_update_components(handle, bundle) ? 1 : 0;
+    std::vector<component> components = components_of(handle, bundle, old_ordered);
+    const bool allocate = change > 0 && !(mode & OPMODE_CREDIT);
+    if (allocate) {
+        bundle_node* list = nullptr;
+        for (const component& c : components) node_from_line(list, c.line, change, c.ratio);
+        const int allocated =
+            bundle_allocate_components(mode, context.back_orders != 0, list, bundle, old_processed, false, true, nullptr);
+        if (allocated != -1) {
+            bundle_release_allocations(list);
+            bundle_list_free(list);
+            bundle.sell_allocated_qty = old_processed;
+            bundle.allocated_qty = bundle_line_stock_qty(bundle, old_processed);
+            return 0;
+        }
+        bundle_list_free(list);
+        change = processed() - old_processed;
+    }
+    fpopmsg("processing_bundle");
+    bundle.unit_cost = 0;
+    for (component& c : components) {
+        if (c.line.line_type[0] == 'C') continue;
+        const opdet_row before = c.line;
+        qty_add(c.line.sell_ordered_qty, ordered_change * c.ratio, c.line);
+        if (order_mode)
+            qty_add(c.line.sell_allocated_qty, change * c.ratio, c.line);
+        else
+            qty_add(c.line.sell_despatched_qty, change * c.ratio, c.line);
+        stock_forms(c.line);
+        if (order_mode) {
+            c.line.line_state[0] = bundle_qty_nonzero(c.line.sell_ordered_qty - c.line.sell_allocated_qty) ? 'B' : ' ';
+            const double held_before = before.line_state[0] == 'B' ? outstanding(before) : 0;
+            const double held_after = c.line.line_state[0] == 'B' ? outstanding(c.line) : 0;
+            // An increase was put on the stock records by the allocation.
+            const double allocated_change = allocate ? 0 : c.line.allocated_qty - before.allocated_qty;
+            if (!stock_change(c.line, held_after - held_before, allocated_change)) return 0;
+        }
+        if (!rewrite_held(handle, c.line, c.x)) return 0;
+        bundle.unit_cost += cost_share(c.line, bundle, order_mode);
+    }
+    bundle.unit_cost = pellround(bundle.unit_cost, value_decimals());
+    bundle_selling_cost(bundle);
+    if (order_mode)
+        bundle.line_state[0] = bundle_qty_nonzero(bundle.sell_ordered_qty - bundle.sell_allocated_qty) ? 'B' : ' ';
+    return bundle_update_components(handle, bundle) ? 1 : 0;
+}

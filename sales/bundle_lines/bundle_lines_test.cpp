@@ -1,0 +1,258 @@
+#include "sales/bundle_lines/bundle_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/orders/bundle_lines/bundle_test_support.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
+#include "sales/line_save/line_save.h"
+#include "sales/line_save/line_save_test_support.h"
+#include "platform/db/dbi.h"
+
+namespace {
+
+using namespace common_test;
+using namespace line_save_test;
+namespace bt = bundle_test;
+
+const auto* env = temp_company();
+constexpr int ORDER_MODE = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
+
+const opdet_save_services bundles = [] {
+    opdet_save_services s{};
+    s.bundle_explode = bundle_explode;
+    s.bundle_process = bundle_process;
+    return s;
+}();
+
+class BundleLines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_projects({});
+        set_key("STLIFOFIFO", "");
+        set_key("STQTYDEC", "0");
+        set_key("STVALDEC", "2");
+        fresh_order("5");
+        clear_table(bt::STRUCTURE);
+        bt::put_stock("K", 0, 0, 'B');
+        bt::put_stock("A", 100, 0, ' ', 5);
+        bt::put_stock("B", 100, 0, ' ', 3);
+        bt::put_component("K", 1, '0', "A", 2);
+        bt::put_component("K", 2, '0', "B", 1);
+        bt::put_component("K", 3, '0', "", 0, 'C');
+    }
+    void TearDown() override { opdet_set_save_services(nullptr); }
+};
+
+opdet_row bundle_line(double qty) {
+    opdet_row line = product_line(0, qty, qty, 20, "W1K                   ");
+    field_set(line.line_type, "B");
+    return line;
+}
+
+std::string lines_text() {
+    std::string out;
+    for (int n = 1; n <= 12; ++n) {
+        opdet_row row{};
+        if (!stored_line(n, row)) continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "%d %c %s [%s] %.0f/%.0f %c|", n, row.line_type[0],
+                      std::string(rtrim(field_text(row.product))).c_str(),
+                      std::string(field_text(row.bundle_link)).c_str(), row.ordered_qty, row.allocated_qty,
+                      row.line_state[0]);
+        out += text;
+    }
+    return out;
+}
+
+TEST_F(BundleLines, ABundleLineIsSavedWithItsLinkedComponentsAndTheirCost) {
+    const std::string transcript = run(
+        [] {
+            opdet_set_save_services(&bundles);
+            line_pass pass(ORDER_MODE, "5");
+            pass.enter(bundle_line(1), 4);
+            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+            EXPECT_EQ(pass.work.last_line, 8);
+            EXPECT_NEAR(pass.work.line.unit_cost, 13.0, 1e-9);
+        },
+        "F9\nENTER\nENTER\nENTER\n");
+    EXPECT_EQ(lines_text(), "5 B K [] 1/1  |6 P A [B   5] 2/2  |7 P B [B   5] 1/1  |8 C  [B   5] 0/0  |")
+        << transcript;
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 2);
+    EXPECT_EQ(bt::get_stock("B").allocated_qty, 1);
+}
+
+// A bundle of quantity 0 divides by nothing: its cost and its components'
+// quantities are 0.
+TEST_F(BundleLines, ABundleOfNothingCostsNothing) {
+    run(
+        [] {
+            opdet_set_save_services(&bundles);
+            line_pass pass(ORDER_MODE, "5");
+            pass.enter(bundle_line(0), 4);
+            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+            EXPECT_EQ(pass.work.line.unit_cost, 0);
+        },
+        "F9\nENTER\nENTER\nENTER\n");
+    EXPECT_EQ(lines_text(), "5 B K [] 0/0  |6 P A [B   5] 0/0  |7 P B [B   5] 0/0  |8 C  [B   5] 0/0  |");
+}
+
+TEST_F(BundleLines, ABundleWithoutComponentsOrARefusedComponentWritesNothing) {
+    bt::put_stock("E", 0, 0, 'B');
+    bt::put_stock("F", 100, 0, ' ', 1);
+    bt::put_stock("X", 0, 0, 'B');
+    bt::put_component("X", 1, '0', "F", 1);
+    bt::put_component("X", 2, '0', "G", 1);
+    // The second component lies in another warehouse than the order's.
+    stock_row g{};
+    stock_record_clear(g);
+    stock_row_key_set(g, "W2", "G");
+    g.units = 50;
+    put_row(bt::STOCK, g);
+    bmassd_row second{};
+    {
+        const int h = dbi_open(bt::STRUCTURE, 1, 0, 1);
+        char k[64] = "W1X                   002";
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, k, 1, 1, &second, sizeof second), -10);
+        dbi_read(h, DBI_NEXT, k, 1, 1, &second, sizeof second);
+        std::memcpy(second.comp_warehouse, "W2", 2);
+        ASSERT_GE(dbi_rewrt(h, &second, sizeof second, 0), 0);
+        dbi_close(h, 0);
+    }
+    const std::string transcript = run(
+        [] {
+            opdet_set_save_services(&bundles);
+            line_pass pass(ORDER_MODE, "5");
+            field_set(pass.header.warehouse, "W1");
+            pass.context.same_warehouse = 2;
+            for (const char* bundle : {"W1E                   ", "W1X                   "}) {
+                opdet_row line = product_line(0, 1, 1, 20, bundle);
+                field_set(line.line_type, "B");
+                pass.enter(line, 0);
+                EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
+            }
+        },
+        "ENTER\nF9\nENTER\nENTER\nENTER\n");
+    EXPECT_NE(transcript.find("POPUP no_bundle_details"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("POPUP cant_make_details (\"W2G\")"), std::string::npos) << transcript;
+    EXPECT_EQ(line_rows(), 0);
+    EXPECT_EQ(bt::get_stock("F").allocated_qty, 0);
+}
+
+TEST_F(BundleLines, DeletingAComponentRemovesTheWholeBundle) {
+    run(
+        [] {
+            opdet_set_save_services(&bundles);
+            line_pass pass(ORDER_MODE, "5");
+            pass.enter(bundle_line(1), 4);
+            ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), -99);
+            opdet_row seven{};
+            ASSERT_TRUE(stored_line(7, seven));
+            pass.work.line = seven;
+            EXPECT_GT(pass.totals.allocated, 0);
+            EXPECT_EQ(bundle_erase(pass.context, pass.work, pass.product), 1);
+            // What the bundle and its components added to the order's totals left with them.
+            EXPECT_NEAR(pass.totals.cost, 0, 1e-9);
+            EXPECT_NEAR(pass.totals.allocated, 0, 1e-9);
+        },
+        "F9\nENTER\nENTER\nENTER\nENTER\n");
+    EXPECT_EQ(line_rows(), 0);
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
+    EXPECT_EQ(bt::get_stock("B").allocated_qty, 0);
+}
+
+// ---------------------------------------------------------------- amendment
+
+// A bundle of 4 on file (2 A and 1 B each), amended in line entry.
+void bundle_of_four(line_pass& pass) {
+    pass.enter(bundle_line(4), 4);
+    ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+}
+
+void amend_to(line_pass& pass, double ordered, double allocated) {
+    opdet_row stored{};
+    ASSERT_TRUE(pass.amend_stored(5, stored));
+    opdet_row& line = pass.work.line;
+    line.sell_ordered_qty = line.ordered_qty = ordered;
+    line.sell_allocated_qty = line.allocated_qty = allocated;
+    pass.work.image.sell_ordered_qty = stored.sell_ordered_qty;
+    pass.work.image.sell_second_qty = stored.sell_allocated_qty;
+}
+
+struct amend_case {
+    const char* name;
+    double free_a;       // A on hand (nothing else allocated)
+    double to;           // new ordered and allocated quantity
+    const char* script;  // after the explosion's F9
+    bool saved;
+    const char* lines;
+    double a_allocated;
+    const char* popup;
+};
+
+const amend_case amend_cases[] = {
+    {"grows with stock", 100, 6, "ENTER\n", true,
+     "5 B K [] 6/6  |6 P A [B   5] 12/12  |7 P B [B   5] 6/6  |8 C  [B   5] 0/0  |", 12, ""},
+    {"stock for one more bundle", 10, 6, "F9\nENTER\n", true,
+     "5 B K [] 6/5 B|6 P A [B   5] 12/10 B|7 P B [B   5] 6/5 B|8 C  [B   5] 0/0  |", 10,
+     "POPUP short_fall (\"2\", \"1\")"},
+    {"shortfall refused", 10, 6, "F1\nENTER\n", false,
+     "5 B K [] 4/4  |6 P A [B   5] 8/8  |7 P B [B   5] 4/4  |8 C  [B   5] 0/0  |", 8, "POPUP short_fall"},
+    {"falls", 100, 4, "ENTER\n", true,
+     "5 B K [] 4/4  |6 P A [B   5] 8/8  |7 P B [B   5] 4/4  |8 C  [B   5] 0/0  |", 8, ""},
+};
+
+TEST_F(BundleLines, AnAmendedBundleCarriesItsChangeToItsComponents) {
+    for (const amend_case& c : amend_cases) {
+        SCOPED_TRACE(c.name);
+        fresh_order("5");
+        bt::put_stock("K", 0, 0, 'B');
+        bt::put_stock("A", c.free_a, 0, ' ', 5);
+        bt::put_stock("B", 100, 0, ' ', 3);
+        const bool falls = c.to < 6;
+        const std::string transcript = run(
+            [&] {
+                opdet_set_save_services(&bundles);
+                line_pass pass(ORDER_MODE, "5");
+                pass.context.back_orders = -1;
+                if (falls) {
+                    pass.enter(bundle_line(6), 4);
+                    ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+                } else {
+                    bundle_of_four(pass);
+                }
+                amend_to(pass, c.to, c.to);
+                EXPECT_EQ(opdet_write_line(pass.context, pass.work, pass.product), c.saved) << errcode;
+            },
+            std::string("F9\n") + c.script + "ENTER\nENTER\n");
+        EXPECT_EQ(lines_text(), c.lines) << transcript;
+        EXPECT_EQ(bt::get_stock("A").allocated_qty, c.a_allocated);
+        if (*c.popup) {
+            EXPECT_NE(transcript.find(c.popup), std::string::npos) << transcript;
+        }
+    }
+}
+
+TEST_F(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
+    run(
+        [] {
+            opdet_set_save_services(&bundles);
+            line_pass pass(ORDER_MODE, "5");
+            bundle_of_four(pass);
+            amend_to(pass, 4, 4);
+            field_set(pass.work.line.ship_date, "24/12/26");
+            EXPECT_EQ(bundle_process(pass.context, pass.work, pass.product), 1);
+        },
+        "F9\nENTER\nENTER\n");
+    EXPECT_EQ(lines_text(), "5 B K [] 4/4  |6 P A [B   5] 8/8  |7 P B [B   5] 4/4  |8 C  [B   5] 0/0  |");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 8);
+    // Only the bundle's ship date reached its components.
+    opdet_row seven{};
+    ASSERT_TRUE(stored_line(7, seven));
+    EXPECT_EQ(field_text(seven.ship_date), "24/12/26");
+}
+
+}  // namespace
