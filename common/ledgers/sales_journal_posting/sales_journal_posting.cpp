@@ -208,10 +208,21 @@ bool posting_line(run_state& r, const posting& p) {
         field_set(line.rate_operator, p.op);
     }
     line.form = NLPF_SHORT;
+    // With rates on the documents every line is followed by the rates of
+    // the document last settled, as the items' updates leave them in the
+    // shared rate record.
+    nl_posting_emu e{};
+    if (using_da0659()) {
+        const rate_record& rates = curr_last_rate();
+        e.txn_rate1 = rates.rate;
+        e.txn_rate2 = rates.cross_rate;
+        field_set(e.txn_op1, field_text(rates.op));
+        field_set(e.txn_op2, field_text(rates.cross_op));
+    }
     if (!r.s.contra_mode) {
         field_set(line.period_to, r.s.sl_period);
         field_set(line.transaction_date, r.today);
-        return nlpf_put_posting(&r.single, line, nullptr, nullptr) == 0;
+        return nlpf_put_posting(&r.single, line, using_da0659() ? &e : nullptr, nullptr) == 0;
     }
     const std::string period = p.period.empty() ? r.s.sl_period : two_digit_period(p.period);
     field_set(line.period_to, period);
@@ -227,10 +238,7 @@ bool posting_line(run_state& r, const posting& p) {
         return false;
     std::string text, emu;
     if (nlpf_detail_text(line, &text) != 0) return false;
-    if (using_da0659()) {
-        nl_posting_emu e{};
-        if (nlpf_emu_text(e, &emu) != 0) return false;
-    }
+    if (using_da0659() && nlpf_emu_text(e, &emu) != 0) return false;
     return std::fputs((text + emu).c_str(), r.files.files[yi][pi]) >= 0;
 }
 
@@ -604,6 +612,13 @@ void update_items(run_state& r, transaction& t) {
             poplist({text, fmsg("cash_post_aborted"), fmsg("press_return")});
             dbi_abortx();
             aborterr(fmsg("journal_post_aborted"));
+        }
+        if (using_da0659()) {
+            const std::string op1(field_text(x.exop1)), op2(field_text(x.exop2));
+            curr_convert_with_rates(r.s.base_currency.c_str(), rtrimmed(field_text(item.currency)).c_str(), x.exrate1,
+                                    op1.c_str(), x.exrate2, op2.c_str(),
+                                    text_at(t.lines[static_cast<size_t>(a.line)], SLJRN_POSTING_DATE, 9).c_str(), "", 0,
+                                    0);
         }
         const double open_before_cur = item.outstanding_currency;
         item.outstanding = pellround(item.outstanding - a.amount, r.s.local_dec, 0);
@@ -1009,6 +1024,8 @@ sl_jrn_outcome sl_jrn_post(const char* batch) {
         cursum_init(&r.summary);
         r.summary_made = true;
     }
+    // No rate of an earlier run may reach this batch's lines.
+    if (using_da0659()) curr_set_last_rate(rate_record{});
     if (using_da0370()) {
         vatreg_summary_create(&r.vat_summary);
         vatreg_nl_rows_create(&r.vat_rows);

@@ -98,7 +98,7 @@ protected:
         BackendCompanyTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m", "nl/nltrane.m",
-                              "nl/nljrn.m", "ce/cencur.m", "sl/sljrn.m", "sl/slitem.m", "sl/slinvx.m", "sl/slcust.m",
+                              "nl/nljrn.m", "ce/cencur.m", "ce/cencure.m", "sl/sljrn.m", "sl/slitem.m", "sl/slinvx.m", "sl/slcust.m",
                               "ce/cecont.m", "sl/slxref.m", "sl/slxrefr.m"})
             clear_table(t);
         const std::pair<const char*, const char*> keys[] = {
@@ -640,6 +640,63 @@ TEST_P(SalesJournalPosting, ASettledLetterItemClosesItsBill) {
     EXPECT_NEAR(posted_sum(files, "1300-100"), 0.00, 0.005) << files;
     EXPECT_NEAR(posted_sum(files, "1100-100"), -150.00, 0.005) << files;
     EXPECT_NEAR(posted_sum(files, "1200-100"), 150.00, 0.005) << files;
+}
+
+// With rates on the documents each posting line is followed by the rates
+// of the item the journal settled, not by zeros.
+TEST_P(SalesJournalPosting, PostingLinesCarryTheRatesOfTheSettledItem) {
+    installed({"DA0659"});
+    currency("EUR");
+    {
+        // Sterling from euros: the pair the item's rates convert.
+        cencur_row row{};
+        std::memcpy(&row, "GBP26EUR01", 10);
+        field_set(row.operator_, "*");
+        put_row("ce/cencur.m", row);
+        cencure_row ext{};
+        field_set(ext.cencur_key, "GBP26EUR01");
+        field_set(ext.currency_pair_key, "GBPEUR");
+        ext.significant_digits = 4;
+        field_set(ext.fixed_indicator, "N");
+        field_set(ext.sub_denomination, "N");
+        field_set(ext.obsolete_indicator, "N");
+        put_row("ce/cencure.m", ext);
+    }
+    open_item("INV1", 100.00);
+    const child_result made = in_child(
+        [] {
+            // The item in euros with its rate, through its extension.
+            const int h = FileOpen(76, 1);
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", "INV1");
+            slitem_row item{};
+            slitem_x x{};
+            FXMarkColumns(76, -1);
+            ASSERT_TRUE(FileReadx(76, 1, h, 'D', 1, key, 1, &item, &x, 0, sizeof item, sizeof x));
+            field_set(item.currency, "EUR");
+            x.exrate1 = 1.25;
+            field_set(x.exop1, "*");
+            FXMarkColumns(76, -1);
+            FileRewritex(76, 1, h, &item, &x, nullptr, sizeof item, sizeof x);
+            ASSERT_GE(errcode, 0);
+            FileCloseAll();
+        },
+        "", company());
+    ASSERT_EQ(made.status, 0);
+    put_journals({{"SJ0002", "JNL2", "/001", -100.00, 0, {{"INV1", 100.00}}}});
+    setenv("INTPHASE", "4", 1);
+    setenv("DEBUG", "Y", 1);
+    const auto [outcome, transcript] = post("SJ0002");
+    ASSERT_EQ(outcome, SL_JRN_POSTED) << transcript << log();
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string file = slurp(files[0]);
+    int rate_lines = 0;
+    for (size_t at = file.find("\n EMU"); at != std::string::npos; at = file.find("\n EMU", at + 1)) {
+        ++rate_lines;
+        EXPECT_EQ(file.substr(at + 5, 20), "         1.250000000") << file;
+    }
+    EXPECT_EQ(rate_lines, 2) << file;
 }
 
 TEST_P(SalesJournalPosting, ContraModeWritesAFilePerYearAndPeriod) {
