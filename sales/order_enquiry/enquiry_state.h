@@ -78,6 +78,7 @@ struct openq_state {
     int money_decimals = 2;
     char money_format[16] = "%20.2f";
     char value_format[16] = "%20.2f";
+    bool alt_shown = false;     // F14: the page in the alternative currency
 
     // The totals of the order shown.
     double value = 0, gross = 0, vat = 0, supvat = 0, cost = 0, weight = 0;

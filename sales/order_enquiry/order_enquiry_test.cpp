@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/startup/programs.h"
 #include "platform/base/process.h"
 #include "platform/screen/appctx.h"
@@ -22,6 +23,7 @@
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_enquiry/order_enquiry_test_support.h"
 #include "tables/edition.h"
+#include "tables/payment_terms.h"
 #include "tables/extended_texts.h"
 
 namespace {
@@ -246,21 +248,55 @@ TEST_P(OrderEnquiry, BackToBackOrdersOfferTheirPurchaseOrdersOnlyBeforeAllocatio
 }
 
 // The payment terms of an order, where terms are in use and the order has
-// a method: shown in their own window and left with F1.
+// a method: shown in their own window and left with F1. A method gone
+// from the file is told first; with payment charges the window says how
+// charges stand.
 TEST_P(OrderEnquiry, TheTermsWindowShowsTheOrdersPaymentMethod) {
     set_key("CM_INSTAL", "YES");
-    ophead_row h = order("TM1", "C1", '1');
-    std::memcpy(h.payment_method, "CA", 2);
-    put_order(h);
+    common_test::clear_table("sl/slpaym.m");
+    slpaym_row method{};
+    field_set(method.method, "CA");
+    field_set(method.description, "Cash");
+    common_test::put_row("sl/slpaym.m", method);
+    for (const char* m : {"CA", "ZZ"}) {
+        ophead_row h = order(m == std::string("CA") ? "TM1" : "TM3", "C1", '1');
+        std::memcpy(h.payment_method, m, 2);
+        put_order(h);
+    }
     put_line(line("TM1", 1, "P1", 1));
     order_of_lines("TM2", 1);
-    const child_result r = run("F4\nF1\nF1\n", "TM1", "", company());
+    const struct {
+        const char* order;
+        const char* charges;
+        const char* script;
+        const char* method;
+        bool missing;
+    } cases[] = {
+        {"TM1", nullptr, "F4\nF1\nF1\n", "CA", false},
+        {"TM1", "YES", "F4\nF1\nF1\n", "CA", false},
+        {"TM3", nullptr, "F4\nENTER\nF1\nF1\n", "ZZ", true},
+    };
+    for (const auto& c : cases) {
+        set_key("CMCHARGE", c.charges);
+        const child_result r = run(c.script, c.order, "", company());
+        EXPECT_EQ(r.status, 0) << c.order << r.transcript;
+        EXPECT_SHOWS(r, "F4 Terms");
+        EXPECT_SHOWS(r, "FORM payment_details");
+        EXPECT_SHOWS(r, std::string("method = \"") + c.method + "\"");
+        if (c.missing) {
+            EXPECT_SHOWS(r, "POPUP method_not_on_file");
+        } else {
+            EXPECT_LACKS(r, "POPUP method_not_on_file");
+        }
+        if (c.charges) {
+            EXPECT_SHOWS(r, "charge_field = \"Charges (I)ncluded/(E)xcluded\"");
+        } else {
+            EXPECT_LACKS(r, "Charges (I)ncluded");
+        }
+    }
+    set_key("CMCHARGE", nullptr);
     const child_result none = run("F1\n", "TM2", "", company());
     set_key("CM_INSTAL", nullptr);
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_SHOWS(r, "F4 Terms");
-    EXPECT_SHOWS(r, "FORM payment_details");
-    EXPECT_SHOWS(r, "method = \"CA\"");
     EXPECT_LACKS(none, "F4 Terms");
 }
 
@@ -433,6 +469,82 @@ TEST_P(OrderEnquiry, NoRunWritesACompanyTable) {
     EXPECT_EQ(tables_picture(), before);
     // The work table of each run is gone with it.
     expect_work_tables_gone(next, 12);
+}
+
+// F14 with the alternative currency facility: the header totals and the
+// line money of the page turn into the customer's alternative currency
+// (the euro at the budget rate 1.16 of year 24) with its code, and back;
+// a page turned to meanwhile follows the currency shown. Without a rate
+// for the year the pop-up says so and the page keeps its own currency;
+// without the facility F14 is not offered.
+TEST_P(OrderEnquiry, F14ShowsThePageInTheAlternativeCurrencyAndBack) {
+    currency_test::write_classic(company());
+    set_key("BASECURR", "GBP");
+    set_key("SLALTCURR", "EUR");
+    set_key("SLCURRTYPE", "YR");
+    put_order(order("E1", "C1", '1'));
+    for (int i = 1; i <= 9; ++i) {
+        char product[8];
+        std::snprintf(product, sizeof product, "P%d", i);
+        put_line(line("E1", i, product, 2, 0, 0, i == 9 ? 50 : 10));
+    }
+    const auto before = tables_picture();
+    struct {
+        const char* what;
+        const char* year;
+        bool facility;
+        const char* script;
+    } cases[] = {{"rate", "24", true, "F14\nF6\nF14\nF1\n"},
+                 // The pop-ups of the failed conversion each take a key.
+                 {"no rate", "21", true, "ENTER\nF14\nENTER\nF1\n"},
+                 {"without the facility", "24", false, "F14\nF1\n"}};
+    for (const auto& c : cases) {
+        set_key("SLYEAR", c.year);
+        common_test::set_projects(c.facility ? std::initializer_list<const char*>{"DA0659"}
+                                             : std::initializer_list<const char*>{},
+                                  company());
+        const child_result r = common_test::in_child(
+            [] {
+                common_test::see_projects();
+                setenv("VESTRA_TODAY", "20240115", 1);
+                const char* values[] = {"E1", ""};
+                vstr_openq(program_params{2, values});
+            },
+            c.script, company());
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        const size_t toggled = r.transcript.find("KEY F14");
+        ASSERT_NE(toggled, std::string::npos) << c.what << r.transcript;
+        const std::string after = r.transcript.substr(toggled);
+        if (!c.facility) {
+            EXPECT_LACKS(r, "F14 Switch currency");
+            EXPECT_EQ(after.find("currency_code = \"EUR\""), std::string::npos) << after;
+            continue;
+        }
+        EXPECT_SHOWS(r, "F14 Switch currency");
+        if (std::string(c.year) == "21") {
+            EXPECT_SHOWS(r, "POPUP alt_curr_invalid");
+            EXPECT_NE(after.find("POPUP no_rate_source_targ"), std::string::npos) << after;
+            EXPECT_EQ(after.find("currency_code = \"EUR\""), std::string::npos) << after;
+            continue;
+        }
+        // 8 x 20 + 50 x 2 = 260 pounds; 301.60 euros.
+        const size_t back = after.find("KEY F14", 1);
+        ASSERT_NE(back, std::string::npos) << after;
+        const std::string in_euros = after.substr(0, back);
+        const std::string in_pounds = after.substr(back);
+        EXPECT_NE(in_euros.find("order_value = \"301.60\""), std::string::npos) << in_euros;
+        EXPECT_NE(in_euros.find("currency_code = \"EUR\""), std::string::npos) << in_euros;
+        EXPECT_NE(in_euros.find("value[1] = \"23.20\""), std::string::npos) << in_euros;
+        // Page 2 (the ninth line) comes in euros as well.
+        EXPECT_NE(in_euros.find("value[1] = \"116.00\""), std::string::npos) << in_euros;
+        EXPECT_NE(in_pounds.find("order_value = \"260.00\""), std::string::npos) << in_pounds;
+        EXPECT_NE(in_pounds.find("value[1] = \"100.00\""), std::string::npos) << in_pounds;
+        EXPECT_NE(in_pounds.find("currency_code = \"\""), std::string::npos) << in_pounds;
+    }
+    // Switching currencies writes nothing.
+    EXPECT_EQ(tables_picture(), before);
+    common_test::set_projects({}, company());
+    for (const char* k : {"SLALTCURR", "SLCURRTYPE", "SLYEAR"}) set_key(k, nullptr);
 }
 
 }  // namespace
