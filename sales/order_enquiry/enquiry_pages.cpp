@@ -48,10 +48,35 @@ bool before_despatch(const ophead_row& h) { return h.status[0] < '7' || h.status
 
 bool no_vat_line(const opdet_row& l) { return l.line_type[0] == 'b' || l.line_state[0] == 'B'; }
 
+// Customs duty, assessable value and surcharge of a line, from its
+// extension columns. The extension is read on its own so that the walk
+// over the lines keeps its place (the read stands on the same line).
+void line_extras(openq_state& s, const opdet_row& line, bool duty, bool assessable) {
+    opdet_row same{};
+    opdet_x x{};
+    const std::string order = openq_text(s.header.order_number);
+    if (!opdet_read(s.lines.get(), order.c_str(), opdet_line_number(line), 0, same, x)) return;
+    if (duty) {
+        // The customs value of what went, or of what was ordered; without
+        // one the line's cost stands for it.
+        double amount = line.unit_cost * line.ordered_qty;
+        if (x.cost_for_customs > 0)
+            amount = x.cost_for_customs * (line.despatched_qty > 0 ? line.despatched_qty : line.ordered_qty);
+        s.duty += x.customs_rate / 100 * amount;
+    }
+    if (assessable) {
+        s.assessable += x.assessable_value * line.ordered_qty;
+        s.surcharge += x.surcharge * line.ordered_qty;
+    }
+}
+
 // The totals of the order shown, over its lines.
 void order_totals(openq_state& s) {
     s.value = s.gross = s.vat = s.supvat = s.cost = s.weight = 0;
+    s.duty = s.assessable = s.surcharge = 0;
     s.line_count = 0;
+    const bool duty = using_da0515() != 0;
+    const bool assessable = using_da0690() != 0;
     const std::string order = openq_text(s.header.order_number);
     const double goods = order_value_total(s.header.order_number, s.lines.get());
     oi_vat_totals t;
@@ -62,6 +87,7 @@ void order_totals(openq_state& s) {
     while (ARead(s.lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0) {
         if (std::string(rtrim(std::string_view(line.line_key, 10))) != order) break;
         ++s.line_count;
+        if (duty || assessable) line_extras(s, line, duty, assessable);
         if (line.line_type[0] == 'C') continue;
         const double q = openq_line_quantity(s.header, line, false);
         const double sq = openq_line_quantity(s.header, line, true);
@@ -220,6 +246,19 @@ void fill_header(openq_state& s, const char* form) {
     alt_register(s, form, "gross_value", 0, s.gross);
     alt_register(s, form, "vat_amount", 0, s.vat);
     alt_register(s, form, "supvat_amount", 0, s.supvat);
+    if (using_da0515()) {
+        put(form, "customs_duty_prompt", fmsg("customs_duty_prompt"));
+        put(form, "customs_duty", openq_num(s.money_format, s.duty));
+        alt_register(s, form, "customs_duty", 0, s.duty);
+    }
+    if (using_da0690()) {
+        put(form, "tot_surcharge_prompt", fmsg("tot_surcharge_prompt"));
+        put(form, "total_surcharge", openq_num(s.money_format, s.surcharge));
+        alt_register(s, form, "total_surcharge", 0, s.surcharge);
+        put(form, "tot_assessable_promp", fmsg("total_adjusted_nett_"));
+        put(form, "total_assessable_val", openq_num(s.money_format, s.assessable));
+        alt_register(s, form, "total_assessable_val", 0, s.assessable);
+    }
     if (s.margin_shown) {
         put(form, "margin_prompt", fmsg("order_margin"));
         put(form, "order_margin", openq_num("%20.5f", openq_margin(s.value, s.cost)));

@@ -82,6 +82,7 @@ struct openq_state {
 
     // The totals of the order shown.
     double value = 0, gross = 0, vat = 0, supvat = 0, cost = 0, weight = 0;
+    double duty = 0, assessable = 0, surcharge = 0;
     int line_count = 0;
     int pages = 1;
     int rows = 8;               // line rows per page

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_test_support.h"
+#include "common/orders/order_records/order_records.h"
 #include "common/screens/startup/programs.h"
 #include "platform/base/process.h"
 #include "platform/screen/appctx.h"
@@ -19,6 +20,7 @@
 #include "platform/base/build_paths.h"
 #include "platform/screen/test_programs.h"
 #include "records/testing/backend_company.h"
+#include "records/testing/fresh_program.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_enquiry/order_enquiry_test_support.h"
@@ -469,6 +471,58 @@ TEST_P(OrderEnquiry, NoRunWritesACompanyTable) {
     EXPECT_EQ(tables_picture(), before);
     // The work table of each run is gone with it.
     expect_work_tables_gone(next, 12);
+}
+
+// Customs duty (on the customs value of what went or was ordered, or on
+// the line's cost without one), the surcharge and the assessable value
+// of the lines stand in the header with the projects that bring them, and
+// not without.
+TEST_P(OrderEnquiry, TheHeaderShowsCustomsDutySurchargeAndAssessableValue) {
+    // A process settles the extension columns of the installed projects
+    // once: the test runs in a program of its own, the projects installed
+    // before it starts.
+    constexpr const char* kFresh = "ORDER_ENQUIRY_LINE_EXTRAS";
+    if (!std::getenv(kFresh)) {
+        const std::string test = std::string("Backends/OrderEnquiry.TheHeaderShowsCustomsDutySurchargeAndAssessableValue/") +
+                                 GetParam();
+        EXPECT_TRUE(passes_in_fresh_program(test.c_str(), kFresh));
+        // Without the projects the header has none of the three.
+        order_of_lines("X1", 2);
+        const child_result r = run("F1\n", "X1", "", company());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_SHOWS(r, "order_no = \"X1\"");
+        EXPECT_LACKS(r, "Customs duty");
+        EXPECT_LACKS(r, "Total surcharge");
+        return;
+    }
+    common_test::set_projects({"DA0515", "DA0690"}, company());
+    common_test::see_projects();
+    put_order(order("X1", "C1", '1'));
+    const struct {
+        double ordered, despatched, cost, customs_value, rate, surcharge, assessable;
+    } lines[] = {{2, 0, 4, 5, 10, 1.5, 7}, {3, 0, 4, 0, 10, 0, 0}, {4, 1, 4, 5, 20, 0, 0}, {5, 2, 10, 0, 10, 0, 0}};
+    {
+        const dbi_handle table(dbi_open("op/opdet.m", 1, 0, 1));
+        int n = 0;
+        for (const auto& l : lines) {
+            opdet_row row = line("X1", ++n, "P1", l.ordered, 0, l.despatched);
+            row.unit_cost = l.cost;
+            opdet_x x{};
+            x.cost_for_customs = l.customs_value;
+            x.customs_rate = l.rate;
+            x.surcharge = l.surcharge;
+            x.assessable_value = l.assessable;
+            ASSERT_TRUE(opdet_write(table.get(), row, x)) << errcode;
+        }
+    }
+    // 1.00 + 1.20 + 1.00 + 5.00: the last line's cost on all it ordered.
+    const child_result r = run("F1\n", "X1", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    for (const char* text : {"customs_duty_prompt = \"Customs duty\"", "customs_duty = \"8.20\"",
+                             "total_surcharge = \"3.00\"", "tot_assessable_promp = \"Total assessable value\"",
+                             "total_assessable_val = \"14.00\""})
+        EXPECT_SHOWS(r, text);
+    common_test::set_projects({}, company());
 }
 
 // F14 with the alternative currency facility: the header totals and the

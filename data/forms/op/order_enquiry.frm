@@ -41,6 +41,12 @@ form detail_enquiry_reqd title="Order - quantities required"
   field  currency_desc   -S20 7 14
   field  back_to_back    -S1  7 46 label="B-to-B"
   field  pages           -S20 7 58
+  field  customs_duty_prompt  -S12 8 2  optional
+  field  customs_duty         -S10 8 15 optional
+  field  tot_surcharge_prompt -S15 8 27 optional
+  field  total_surcharge      -S10 8 43 optional
+  field  tot_assessable_promp -S16 8 54 optional
+  field  total_assessable_val -S10 8 71 optional
   text   9 1  "Ln   Wh Product            Description    Quantity     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
@@ -77,6 +83,12 @@ form detail_enquiry_alloc title="Order - quantities allocated"
   field  currency_desc   -S20 7 14
   field  back_to_back    -S1  7 46 label="B-to-B"
   field  pages           -S20 7 58
+  field  customs_duty_prompt  -S12 8 2  optional
+  field  customs_duty         -S10 8 15 optional
+  field  tot_surcharge_prompt -S15 8 27 optional
+  field  total_surcharge      -S10 8 43 optional
+  field  tot_assessable_promp -S16 8 54 optional
+  field  total_assessable_val -S10 8 71 optional
   text   9 1  "Ln   Wh Product            Description   Allocated     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
@@ -113,6 +125,12 @@ form detail_enquiry_desp title="Order - quantities despatched"
   field  currency_desc   -S20 7 14
   field  back_to_back    -S1  7 46 label="B-to-B"
   field  pages           -S20 7 58
+  field  customs_duty_prompt  -S12 8 2  optional
+  field  customs_duty         -S10 8 15 optional
+  field  tot_surcharge_prompt -S15 8 27 optional
+  field  total_surcharge      -S10 8 43 optional
+  field  tot_assessable_promp -S16 8 54 optional
+  field  total_assessable_val -S10 8 71 optional
   text   9 1  "Ln   Wh Product            Description  Despatched     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
