@@ -11,6 +11,7 @@
 #include "common/ledgers/payment_terms/payment_tables.h"
 #include "common/ledgers/payment_terms/payterms.h"
 #include "common/orders/line_values/line_values.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_payments/order_payments.h"
 #include "common/orders/order_status/order_status.h"
@@ -39,9 +40,11 @@ namespace {
 
 const char* page_form(const ophead_row& h) {
     const char c = h.status[0];
-    if (c == '5' || c == '6') return "detail_enquiry_alloc";
-    if ((c >= '7' && c <= 'P') && c != 'Q' && c != 'S') return "detail_enquiry_desp";
-    return "detail_enquiry_reqd";
+    // With project reservations the rows name each line's project.
+    const bool projects = using_pr_da0558() != 0;
+    if (c == '5' || c == '6') return projects ? "det_enquiry_alloc_pr" : "detail_enquiry_alloc";
+    if ((c >= '7' && c <= 'P') && c != 'Q' && c != 'S') return projects ? "det_enquiry_desp_pr" : "detail_enquiry_desp";
+    return projects ? "det_enquiry_reqd_pr" : "detail_enquiry_reqd";
 }
 
 bool before_despatch(const ophead_row& h) { return h.status[0] < '7' || h.status[0] >= 'Q'; }
@@ -384,6 +387,11 @@ void fill_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
     a("vat_ind", openq_text(l.vat_inclusive));
     a("unit_group", openq_text(l.new_product_mark));
     a("unit_op", openq_text(l.unit_operator));
+    if (using_pr_da0558()) {
+        char key[16] = {};
+        field_set(key, std::string(l.line_key, 14));
+        a("proj_code", oi_detpr_text(key));
+    }
 }
 
 // The analysis code of a line on line-detail page n (2 to 4).

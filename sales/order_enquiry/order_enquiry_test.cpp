@@ -25,6 +25,7 @@
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_enquiry/order_enquiry_test_support.h"
 #include "tables/edition.h"
+#include "tables/line_codes.h"
 #include "tables/payment_terms.h"
 #include "tables/extended_texts.h"
 
@@ -523,6 +524,28 @@ TEST_P(OrderEnquiry, TheHeaderShowsCustomsDutySurchargeAndAssessableValue) {
                              "total_assessable_val = \"14.00\""})
         EXPECT_SHOWS(r, text);
     common_test::set_projects({}, company());
+}
+
+// With project reservations the page names each line's project where the
+// description stood; a line without a project row shows none.
+TEST_P(OrderEnquiry, WithProjectReservationsTheRowsShowEachLinesProject) {
+    set_key("PR_INSTAL", "YES");
+    common_test::set_projects({"DA0558"}, company());
+    common_test::see_projects();
+    common_test::clear_table("op/opdetpr.m");
+    order_of_lines("PJ1", 2, '5');
+    opdetpr_row project{};
+    std::snprintf(project.line_key, sizeof project.line_key, "%-10.10s%4d", "PJ1", 1);
+    field_set(project.project, "BRIDGE-7");
+    common_test::put_row("op/opdetpr.m", project);
+    const child_result r = run("F1\n", "PJ1", "", company());
+    common_test::set_projects({}, company());
+    set_key("PR_INSTAL", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "FORM det_enquiry_alloc_pr");
+    EXPECT_SHOWS(r, "proj_code[1] = \"BRIDGE-7\"");
+    EXPECT_SHOWS(r, "product[2] = \"P2\"");
+    EXPECT_LACKS(r, "proj_code[2] = \"B");
 }
 
 // F14 with the alternative currency facility: the header totals and the
