@@ -20,6 +20,7 @@
 #include "sales/order_enquiry/enquiry_state.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "sales/despatch_layout/despatch_layout.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "tables/extended_texts.h"
 
@@ -97,6 +98,20 @@ void header_texts(const std::string& order, const char* table) {
         const std::string text = openq_text(row.text);
         if ((type.empty() || type == "d" || type == "di" || type == "ds") && !text.empty())
             printfld_list("header_text", {{"header_text", text}});
+    }
+}
+
+// The lots of a line as the delivery notes print them: through the lot
+// service once it is registered; until then no lot prints.
+void line_lots(const opdet_row& l) {
+    const dl_services* services = dl_services_registered();
+    if (!services || !services->lot_rows) return;
+    std::vector<dl_lot_row> lots;
+    services->lot_rows(&l, &lots);
+    for (const dl_lot_row& lot : lots) {
+        char quantity[32];
+        std::snprintf(quantity, sizeof quantity, "%10.0f", lot.quantity);
+        printfld_list("line_lot", {{"lot_num", lot.lot}, {"lot_unit", quantity}, {"cal_date", lot.date}});
     }
 }
 
@@ -189,6 +204,7 @@ void openq_print_order(openq_state& s) {
     // texts where the company wants them on delivery (OPDELINP), then its
     // invoice texts.
     const bool texts = using_da0720() != 0;
+    const bool lots = using_da0740() != 0;
     if (texts) {
         if (h.status[0] == '7' || h.status[0] == '8') {
             if (syskey_yes("OPDELINP", "00")) header_texts(order, "ophtxt.m");
@@ -236,6 +252,7 @@ void openq_print_order(openq_state& s) {
                            {"list_price", openq_num(s.value_format, l.list_price)},
                            {"cost", openq_num(s.value_format, l.unit_cost)}});
         }
+        if (lots && l.line_type[0] != 'C') line_lots(l);
         if (texts && l.line_type[0] != 'C') line_texts(l);
         if (c == 'C') print_original(s, originals.get(), l);
     }

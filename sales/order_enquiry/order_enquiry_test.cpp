@@ -22,6 +22,7 @@
 #include "records/testing/backend_company.h"
 #include "records/testing/fresh_program.h"
 #include "records/catalogue/catalogue.h"
+#include "sales/despatch_layout/despatch_layout.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_enquiry/order_enquiry_test_support.h"
 #include "tables/edition.h"
@@ -847,6 +848,48 @@ TEST_P(OrderEnquiry, ThePrintCarriesTheOrdersTexts) {
     EXPECT_NE(spool.find("Deliver to the back door"), std::string::npos) << spool;
     EXPECT_EQ(spool.find("Internal only"), std::string::npos) << spool;
     EXPECT_NE(spool.find("Gift wrapped"), std::string::npos) << spool;
+}
+
+// With lots on the documents (DA0740) each goods line prints its lots as
+// the lot service gives them; without the service, or without the
+// project, no lot prints.
+void two_lots(const opdet_row* line, std::vector<dl_lot_row>* rows) {
+    if (std::string(line->product, 2) != "P1") return;
+    rows->push_back({"LOT-A1", 3, "01/02/24"});
+    rows->push_back({"LOT-B2", 5, "09/03/24"});
+}
+
+TEST_P(OrderEnquiry, ThePrintCarriesTheLotsOfEachLine) {
+    put_order(order("LT1", "C1", '5'));
+    put_line(line("LT1", 1, "P1", 8, 8));
+    put_comment("LT1", 2, "Handle with care");
+    put_line(line("LT1", 3, "P2", 1, 1));
+    const struct {
+        bool project, service;
+    } cases[] = {{true, true}, {true, false}, {false, true}};
+    for (const auto& c : cases) {
+        common_test::set_projects(c.project ? std::initializer_list<const char*>{"DA0740"}
+                                            : std::initializer_list<const char*>{},
+                                  company());
+        common_test::see_projects();
+        const bool service = c.service;
+        const child_result r = common_test::in_child(
+            [service] {
+                static const dl_services lots{nullptr, two_lots, nullptr};
+                dl_set_services(service ? &lots : nullptr);
+                setenv("VESTRA_TODAY", "20240115", 1);
+                const char* values[] = {"LT1", ""};
+                vstr_openq(program_params{2, values});
+            },
+            "F10\nF1\n", company());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const std::string spool = newest_spool(company());
+        const bool printed = c.project && c.service;
+        EXPECT_EQ(spool.find("Lot LOT-A1                          3   01/02/24") != std::string::npos, printed) << spool;
+        EXPECT_EQ(spool.find("LOT-B2") != std::string::npos, printed) << spool;
+        EXPECT_EQ(count_of(spool, "Lot "), printed ? 2 : 0) << spool;
+    }
+    common_test::set_projects({}, company());
 }
 
 TEST_P(OrderEnquiry, AConsolidatedInvoicePrintsTheHeaderOfEachLinesOrder) {
