@@ -19,6 +19,7 @@
 #include "records/catalogue/catalogue.h"
 #include "sales/order_enquiry/enquiry_state.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "sales/despatch_layout/despatch_layout.h"
 #include "sales/order_enquiry/order_enquiry.h"
@@ -182,6 +183,20 @@ void openq_print_order(openq_state& s) {
                                {"picking_list", openq_text(h.picking_status)},
                                {"back_to_back", openq_text(h.back_to_back)},
                                {"picking_status", openq_picked_text(openq_text(h.picking_status).c_str(), 0)}});
+    // The settlement terms: the first always, the further three where the
+    // ledgers keep them (INTPHASE).
+    std::vector<print_pair> terms = {{"smt_discount", openq_num("%.2f", h.settlement_percent)},
+                                     {"smt_days", std::to_string(h.settlement_days)}};
+    if (intphase_check()) {
+        const double percents[] = {h.settle_percent1, h.settle_percent2, h.settle_percent3};
+        const int32_t days[] = {h.settle_days1, h.settle_days2, h.settle_days3};
+        for (int i = 0; i < 3; ++i) {
+            const std::string n = std::to_string(i + 2);
+            terms.push_back({"smt_discount" + n, openq_num("%.2f", percents[i])});
+            terms.push_back({"smt_days" + n, std::to_string(days[i])});
+        }
+    }
+    printfld_list("settlement", terms);
     const std::string currency = s.customer_found ? openq_text(s.customer.currency) : "";
     printfld_list("header_4", {{"margin_prompt", s.margin_shown ? fmsg("order_margin") : std::string()},
                                {"order_margin", s.margin_shown ? openq_num("%20.5f", openq_margin(s.value, s.cost))

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -848,6 +849,26 @@ TEST_P(OrderEnquiry, ThePrintCarriesTheOrdersTexts) {
     EXPECT_NE(spool.find("Deliver to the back door"), std::string::npos) << spool;
     EXPECT_EQ(spool.find("Internal only"), std::string::npos) << spool;
     EXPECT_NE(spool.find("Gift wrapped"), std::string::npos) << spool;
+}
+
+// The print gives the order's settlement terms: the first and the three
+// further ones.
+TEST_P(OrderEnquiry, ThePrintCarriesTheSettlementTerms) {
+    ophead_row h = order("ST1", "C1", '1');
+    h.settlement_percent = 2.5;
+    h.settlement_days = 30;
+    h.settle_percent1 = 1.25;
+    h.settle_days1 = 60;
+    put_order(h);
+    put_line(line("ST1", 1, "P1", 1));
+    const child_result r = run("F10\nF1\n", "ST1", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string spool = newest_spool(company());
+    const size_t at = spool.find("Settlement");
+    ASSERT_NE(at, std::string::npos) << spool;
+    const std::string terms = spool.substr(at, spool.find('\n', at) - at);
+    EXPECT_TRUE(std::regex_search(terms, std::regex("Settlement +2\\.50 *% +30 +days +1\\.25 *% +60 +days")))
+        << terms;
 }
 
 // With lots on the documents (DA0740) each goods line prints its lots as
