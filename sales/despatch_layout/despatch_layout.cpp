@@ -290,6 +290,7 @@ bool bundle_marked(const opdet_row* line) { return line->bundle_link[0] != '\0' 
 
 void dl_set_charge_print(dl_charge_print_fn fn) { hook_note("dl_set_charge_print", fn != nullptr); charge_print = fn; }
 void dl_set_services(const dl_services* s) { hook_note("dl_set_services", s != nullptr); services = s; }
+const dl_services* dl_services_registered() { return services; }
 
 dl_forms dl_form_names(int doc_type) {
     const std::string kind = doc_type == DL_SHIP_NOTE ? "ship_note" : "despatch_note";

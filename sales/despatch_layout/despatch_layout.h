@@ -71,6 +71,9 @@ struct dl_services {
 };
 // Registers the services (null for none).
 void dl_set_services(const dl_services* services);
+// The services registered (null for none): other prints of an order take
+// the same lots and texts.
+const dl_services* dl_services_registered();
 
 // The print state of one engine call and its current order. The engine
 // fills the settings part once per call and the order part per order; the

@@ -6,8 +6,12 @@
 #include <string>
 
 #include "common/ledgers/currencies/currencies.h"
+#include "common/orders/alt_currency/alt_currency.h"
 #include "common/orders/back_to_back/b2b_links.h"
+#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/ledgers/payment_terms/payterms.h"
 #include "common/orders/line_values/line_values.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_payments/order_payments.h"
 #include "common/orders/order_status/order_status.h"
@@ -36,19 +40,46 @@ namespace {
 
 const char* page_form(const ophead_row& h) {
     const char c = h.status[0];
-    if (c == '5' || c == '6') return "detail_enquiry_alloc";
-    if ((c >= '7' && c <= 'P') && c != 'Q' && c != 'S') return "detail_enquiry_desp";
-    return "detail_enquiry_reqd";
+    // With project reservations the rows name each line's project.
+    const bool projects = using_pr_da0558() != 0;
+    if (c == '5' || c == '6') return projects ? "det_enquiry_alloc_pr" : "detail_enquiry_alloc";
+    if ((c >= '7' && c <= 'P') && c != 'Q' && c != 'S') return projects ? "det_enquiry_desp_pr" : "detail_enquiry_desp";
+    return projects ? "det_enquiry_reqd_pr" : "detail_enquiry_reqd";
 }
 
 bool before_despatch(const ophead_row& h) { return h.status[0] < '7' || h.status[0] >= 'Q'; }
 
 bool no_vat_line(const opdet_row& l) { return l.line_type[0] == 'b' || l.line_state[0] == 'B'; }
 
+// Customs duty, assessable value and surcharge of a line, from its
+// extension columns. The extension is read on its own so that the walk
+// over the lines keeps its place (the read stands on the same line).
+void line_extras(openq_state& s, const opdet_row& line, bool duty, bool assessable) {
+    opdet_row same{};
+    opdet_x x{};
+    const std::string order = openq_text(s.header.order_number);
+    if (!opdet_read(s.lines.get(), order.c_str(), opdet_line_number(line), 0, same, x)) return;
+    if (duty) {
+        // The customs value of what went, or of what was ordered; without
+        // one the line's cost stands for it.
+        double amount = line.unit_cost * line.ordered_qty;
+        if (x.cost_for_customs > 0)
+            amount = x.cost_for_customs * (line.despatched_qty > 0 ? line.despatched_qty : line.ordered_qty);
+        s.duty += x.customs_rate / 100 * amount;
+    }
+    if (assessable) {
+        s.assessable += x.assessable_value * line.ordered_qty;
+        s.surcharge += x.surcharge * line.ordered_qty;
+    }
+}
+
 // The totals of the order shown, over its lines.
 void order_totals(openq_state& s) {
     s.value = s.gross = s.vat = s.supvat = s.cost = s.weight = 0;
+    s.duty = s.assessable = s.surcharge = 0;
     s.line_count = 0;
+    const bool duty = using_da0515() != 0;
+    const bool assessable = using_da0690() != 0;
     const std::string order = openq_text(s.header.order_number);
     const double goods = order_value_total(s.header.order_number, s.lines.get());
     oi_vat_totals t;
@@ -59,6 +90,7 @@ void order_totals(openq_state& s) {
     while (ARead(s.lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0) {
         if (std::string(rtrim(std::string_view(line.line_key, 10))) != order) break;
         ++s.line_count;
+        if (duty || assessable) line_extras(s, line, duty, assessable);
         if (line.line_type[0] == 'C') continue;
         const double q = openq_line_quantity(s.header, line, false);
         const double sq = openq_line_quantity(s.header, line, true);
@@ -77,6 +109,74 @@ void order_totals(openq_state& s) {
 }
 
 void put(const char* form, const char* field, const std::string& text) { putfield(form, field, text); }
+
+// The order's own currency: the customer's, the base currency when blank.
+std::string shown_own_currency(const openq_state& s) {
+    const std::string own = s.customer_found ? openq_text(s.customer.currency) : "";
+    return own.empty() ? std::string(rtrim(syskey_get("BASECURR", "00"))) : own;
+}
+
+// Remembers an amount field of the page (row 0 for a header field) so
+// that F14 can show it in the customer's alternative currency and back.
+void alt_register(const openq_state& s, const char* form, const char* field, int row, double amount) {
+    if (!using_da0659()) return;
+    const std::string type(rtrim(syskey_get("SLCURRTYPE", "00")));
+    // Without a rate type no rate can be looked up: the field stays in
+    // its own currency and F14 says the alternative is not available.
+    if (type.empty()) return;
+    const std::string account = openq_text(s.header.customer);
+    const std::string currency = shown_own_currency(s);
+    const std::string year(rtrim(syskey_get("SLYEAR", "00")));
+    const std::string period(rtrim(syskey_get("SLPERIOD", "00")));
+    altcurr_args a;
+    a.operation = ALTCURR_REGISTER;
+    a.kind = ALTCURR_CUSTOMER;
+    a.account = account.c_str();
+    a.form = form;
+    a.field = field;
+    a.row = row;
+    a.amount = amount;
+    a.currency = currency.c_str();
+    a.rate_args[0] = type.c_str();
+    a.rate_args[1] = year.c_str();
+    a.rate_args[2] = period.c_str();
+    a.rate_args[3] = "";
+    a.put_mode = row == 0 ? 0 : 1;
+    altcurr_convert(a, nullptr);
+}
+
+// Shows the registered fields of form (field: all of them when null) in
+// the state wanted (1 own, 2 alternative, 0 the other); the currency now
+// shown, blank when nothing is registered.
+std::string alt_show(const char* form, const char* field, int state) {
+    if (!using_da0659() || altcurr_entries() == 0) return "";
+    altcurr_args a;
+    a.operation = ALTCURR_SHOW;
+    a.form = form;
+    a.field = field;
+    a.state_wanted = state;
+    altcurr_out out;
+    altcurr_convert(a, &out);
+    return out.currency;
+}
+
+void alt_forget(const char* form, const char* field) {
+    if (!using_da0659() || altcurr_entries() == 0) return;
+    altcurr_args a;
+    a.operation = ALTCURR_REMOVE;
+    a.form = form;
+    a.field = field;
+    altcurr_convert(a, nullptr);
+}
+
+// The money fields of the line rows that follow the currency shown.
+const char* const LINE_MONEY[] = {"tran_price", "tran_lprice", "price", "value",    "line_cost", "vat",
+                                  "supvat",     "totvat",      "list_price", "cost", "tran_cost"};
+
+void show_currency(const char* form, const std::string& currency) {
+    put(form, "currency_code", currency);
+    put(form, "currency_desc", currency.empty() ? fmsg("local_currency") : std::string(curr_description(currency.c_str())));
+}
 
 void fill_header(openq_state& s, const char* form) {
     const ophead_row& h = s.header;
@@ -103,7 +203,9 @@ void fill_header(openq_state& s, const char* form) {
     put(form, "invoice_no", openq_text(h.reserved_354));
     put(form, "price_list", openq_text(h.price_list));
     put(form, "order_discount", openq_num(s.money_format, h.order_discount));
+    alt_register(s, form, "order_discount", 0, h.order_discount);
     put(form, "credit_limit", openq_num(s.money_format, h.credit_limit));
+    alt_register(s, form, "credit_limit", 0, h.credit_limit);
     put(form, "vehicle_ref", openq_text(h.vehicle_reference));
     put(form, "hd_make_wo", openq_text(h.hwo_make));
     put(form, "picking_list", openq_text(h.picking_status));
@@ -142,13 +244,29 @@ void fill_header(openq_state& s, const char* form) {
     put(form, "order_weight", openq_num("%20.5f", s.weight));
     put(form, "vat_amount", openq_num(s.money_format, s.vat));
     put(form, "supvat_amount", openq_num(s.money_format, s.supvat));
+    alt_register(s, form, "order_value", 0, s.value);
+    alt_register(s, form, "order_cost", 0, s.cost);
+    alt_register(s, form, "gross_value", 0, s.gross);
+    alt_register(s, form, "vat_amount", 0, s.vat);
+    alt_register(s, form, "supvat_amount", 0, s.supvat);
+    if (using_da0515()) {
+        put(form, "customs_duty_prompt", fmsg("customs_duty_prompt"));
+        put(form, "customs_duty", openq_num(s.money_format, s.duty));
+        alt_register(s, form, "customs_duty", 0, s.duty);
+    }
+    if (using_da0690()) {
+        put(form, "tot_surcharge_prompt", fmsg("tot_surcharge_prompt"));
+        put(form, "total_surcharge", openq_num(s.money_format, s.surcharge));
+        alt_register(s, form, "total_surcharge", 0, s.surcharge);
+        put(form, "tot_assessable_promp", fmsg("total_adjusted_nett_"));
+        put(form, "total_assessable_val", openq_num(s.money_format, s.assessable));
+        alt_register(s, form, "total_assessable_val", 0, s.assessable);
+    }
     if (s.margin_shown) {
         put(form, "margin_prompt", fmsg("order_margin"));
         put(form, "order_margin", openq_num("%20.5f", openq_margin(s.value, s.cost)));
     }
-    const std::string currency = s.customer_found ? openq_text(s.customer.currency) : "";
-    put(form, "currency_code", currency);
-    put(form, "currency_desc", currency.empty() ? fmsg("local_currency") : std::string(curr_description(currency.c_str())));
+    show_currency(form, s.customer_found ? openq_text(s.customer.currency) : "");
     op_status_text(form, h.status, openq_credit_note(h) ? OP_STATUS_CREDIT_NOTE : 0, h.hold);
     put(form, "picking_status", openq_picked_text(openq_text(h.picking_status).c_str(), 0));
     switch (s.letter) {
@@ -194,6 +312,11 @@ bool price_changed(const openq_state& s, const opdet_row& line) {
 void fill_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
     const char* f = p.form;
     auto a = [&](const char* field, const std::string& text) { putarray(f, field, r, text); };
+    // A money field: shown, and remembered for F14.
+    auto m = [&](const char* field, const char* format, double amount) {
+        a(field, openq_num(format, amount));
+        alt_register(s, f, field, r, amount);
+    };
     char number[8];
     std::snprintf(number, sizeof number, "%d", std::atoi(std::string(l.line_key + 10, 4).c_str()));
     a("lineno", number);
@@ -215,9 +338,9 @@ void fill_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
     const bool vatless = no_vat_line(l);
     double price = s.pl_price ? l.price_net_price : l.sell_net_price;
     if (l.vat_inclusive[0] == 'Y') price -= l.vat_amount + l.second_vat_amount;
-    a("price", openq_num(s.value_format, price));
+    m("price", s.value_format, price);
     if (s.pl_price) {
-        a("tran_price", openq_num(s.value_format, l.sell_list_price));
+        m("tran_price", s.value_format, l.sell_list_price);
         a("pricing_unit", openq_text(l.price_unit));
     }
     double value = l.net_value;
@@ -226,19 +349,19 @@ void fill_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
         value += d;
         p.discounts += d;
     }
-    a("value", openq_num(s.money_format, value));
-    a("line_cost", openq_num(s.value_format, l.unit_cost * l.ordered_qty));
-    a("list_price", openq_num(s.value_format, l.list_price));
-    a("tran_lprice", openq_num(s.value_format, s.pl_price ? l.price_list_price : l.sell_list_price));
+    m("value", s.money_format, value);
+    m("line_cost", s.value_format, l.unit_cost * l.ordered_qty);
+    m("list_price", s.value_format, l.list_price);
+    m("tran_lprice", s.value_format, s.pl_price ? l.price_list_price : l.sell_list_price);
     a("discount_pct", l.discount_type[0] == 'Y' ? openq_num(s.money_format, l.discount)
                                                  : openq_num("%.2f", l.discount) + " %");
     a("margin", openq_num("%.5f", l.margin_percent));
-    a("cost", openq_num(s.value_format, l.unit_cost));
-    a("tran_cost", openq_num(s.value_format, l.sell_unit_cost));
+    m("cost", s.value_format, l.unit_cost);
+    m("tran_cost", s.value_format, l.sell_unit_cost);
     a("weight", openq_num("%.5f", l.unit_weight));
-    a("vat", openq_num(s.money_format, vatless ? 0 : l.vat_amount));
-    a("supvat", openq_num(s.money_format, vatless ? 0 : l.second_vat_amount));
-    a("totvat", openq_num(s.money_format, vatless ? 0 : l.vat_amount + l.second_vat_amount));
+    m("vat", s.money_format, vatless ? 0 : l.vat_amount);
+    m("supvat", s.money_format, vatless ? 0 : l.second_vat_amount);
+    m("totvat", s.money_format, vatless ? 0 : l.vat_amount + l.second_vat_amount);
     a("vat_rate", openq_num("%.3f", vatless ? 0 : l.vat_rate));
     a("supp_vat_code", openq_text(l.second_vat_code));
     a("supp_vat_rate", openq_num("%.3f", l.second_vat_rate));
@@ -264,6 +387,11 @@ void fill_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
     a("vat_ind", openq_text(l.vat_inclusive));
     a("unit_group", openq_text(l.new_product_mark));
     a("unit_op", openq_text(l.unit_operator));
+    if (using_pr_da0558()) {
+        char key[16] = {};
+        field_set(key, std::string(l.line_key, 14));
+        a("proj_code", oi_detpr_text(key));
+    }
 }
 
 // The analysis code of a line on line-detail page n (2 to 4).
@@ -301,6 +429,10 @@ void show_lines(openq_state& s, pages_state& p) {
     const bool detail = p.detail_page > 1;
     const char* form = detail ? "toggle_line_details" : p.form;
     rows_clear(form, s.rows);
+    // The rows of the page before go: a shorter page must not bring them
+    // back on F14.
+    if (!detail)
+        for (const char* field : LINE_MONEY) alt_forget(form, field);
     const std::string order = openq_text(s.header.order_number);
     char key[24] = {};
     std::snprintf(key, sizeof key, "%-10s%4d", order.c_str(), p.last_line);
@@ -315,6 +447,10 @@ void show_lines(openq_state& s, pages_state& p) {
             fill_row(s, p, r, line);
         p.last_line = std::atoi(std::string(line.line_key + 10, 4).c_str());
     }
+    // A page shown while the header is in the alternative currency
+    // follows it.
+    if (!detail && s.alt_shown)
+        for (const char* field : LINE_MONEY) alt_show(form, field, 2);
 }
 
 void delivery_address(const ophead_row& h) {
@@ -326,6 +462,22 @@ void delivery_address(const ophead_row& h) {
     closform("del_address");
 }
 
+// Tells the clerk when the order's payment method is no longer on file:
+// the terms are still shown, as they stand on the order.
+void method_on_file(const ophead_row& h) {
+    char code[5] = {};
+    field_set(code, openq_text(h.payment_method, using_da0417() ? 4 : 2));
+    const bool was_open = cm_paycat_file(CM_HANDLE, 0) >= 0;
+    if (!was_open && cm_paycat_file(CM_OPEN, 0) < 0) {
+        fpopmsg("method_not_on_file");
+        return;
+    }
+    char row[64] = {};
+    const bool found = cm_paycat_lookup(code, 0, row) != 0;
+    if (!was_open) cm_paycat_file(CM_CLOSE, 0);
+    if (!found) fpopmsg("method_not_on_file");
+}
+
 // The order's payment terms as their entry shows them, only shown: F6
 // the next page while there is one, F3 the first, F1 back.
 void terms_window(openq_state& s) {
@@ -334,7 +486,9 @@ void terms_window(openq_state& s) {
     const app_context_scope terms("op", "order_terms", 10);
     const char* form = using_da0417() ? "pay_dets_417" : "payment_details";
     openform(form);
+    if (cm_charge_on()) putfield(form, "charge_field", fmsg("charge_msg"));
     ophead_x x{};
+    method_on_file(s.header);
     int page = 1;
     for (;;) {
         const bool more = op_paydet_show(s.header.order_number, &s.header, page, &x) != 0;
@@ -371,7 +525,9 @@ openq_exit openq_order_pages(openq_state& s) {
     fill_header(s, p.form);
     show_lines(s, p);
     int counter = 2;
-    const bool details = s.line_pages_431 || s.line_pages_730;
+    // The extended-text page gives its F12 to nothing else but gives way
+    // to the currency switch's key line.
+    const bool details = s.line_pages_431 || (s.line_pages_730 && !using_da0659());
     const bool tax_window = using_da0460() != 0;
     const bool transport = using_da0746_da0820() != 0;
     int exit_key = 1;
@@ -407,6 +563,10 @@ openq_exit openq_order_pages(openq_state& s) {
                 keys.push_back(33);
                 keys.push_back(34);
             }
+        }
+        if (using_da0659()) {
+            keys.push_back(14);
+            line2 += fmsg("f14_currtoggle") + "  ";
         }
         if (transport) {
             keys.push_back(13);
@@ -492,6 +652,16 @@ openq_exit openq_order_pages(openq_state& s) {
                 show_lines(s, p);
                 break;
             }
+            case 14: {
+                if (altcurr_entries() == 0) {
+                    fpopmsg("alt_curr_not_avail");
+                    break;
+                }
+                const std::string shown = alt_show(p.form, nullptr, s.alt_shown ? 1 : 2);
+                s.alt_shown = !s.alt_shown && shown != shown_own_currency(s);
+                show_currency(p.form, s.alt_shown ? shown : s.customer_found ? openq_text(s.customer.currency) : "");
+                break;
+            }
             case 13:
                 if (openq_later().transport_menu)
                     openq_later().transport_menu(s.header);
@@ -503,6 +673,8 @@ openq_exit openq_order_pages(openq_state& s) {
         useform(p.detail_open ? "toggle_line_details" : p.form);
     }
     if (p.detail_open) closform("toggle_line_details");
+    alt_forget(nullptr, nullptr);
+    s.alt_shown = false;
     closform(p.form);
     return exit_key == 9 ? openq_exit::next : openq_exit::leave;
 }

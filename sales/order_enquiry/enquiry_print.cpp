@@ -19,7 +19,9 @@
 #include "records/catalogue/catalogue.h"
 #include "sales/order_enquiry/enquiry_state.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
+#include "sales/despatch_layout/despatch_layout.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "tables/extended_texts.h"
 
@@ -100,6 +102,20 @@ void header_texts(const std::string& order, const char* table) {
     }
 }
 
+// The lots of a line as the delivery notes print them: through the lot
+// service once it is registered; until then no lot prints.
+void line_lots(const opdet_row& l) {
+    const dl_services* services = dl_services_registered();
+    if (!services || !services->lot_rows) return;
+    std::vector<dl_lot_row> lots;
+    services->lot_rows(&l, &lots);
+    for (const dl_lot_row& lot : lots) {
+        char quantity[32];
+        std::snprintf(quantity, sizeof quantity, "%10.0f", lot.quantity);
+        printfld_list("line_lot", {{"lot_num", lot.lot}, {"lot_unit", quantity}, {"cal_date", lot.date}});
+    }
+}
+
 void line_texts(const opdet_row& l) {
     openq_handle h;
     if (!open_texts(h, "opxtxt.m")) return;
@@ -167,6 +183,20 @@ void openq_print_order(openq_state& s) {
                                {"picking_list", openq_text(h.picking_status)},
                                {"back_to_back", openq_text(h.back_to_back)},
                                {"picking_status", openq_picked_text(openq_text(h.picking_status).c_str(), 0)}});
+    // The settlement terms: the first always, the further three where the
+    // ledgers keep them (INTPHASE).
+    std::vector<print_pair> terms = {{"smt_discount", openq_num("%.2f", h.settlement_percent)},
+                                     {"smt_days", std::to_string(h.settlement_days)}};
+    if (intphase_check()) {
+        const double percents[] = {h.settle_percent1, h.settle_percent2, h.settle_percent3};
+        const int32_t days[] = {h.settle_days1, h.settle_days2, h.settle_days3};
+        for (int i = 0; i < 3; ++i) {
+            const std::string n = std::to_string(i + 2);
+            terms.push_back({"smt_discount" + n, openq_num("%.2f", percents[i])});
+            terms.push_back({"smt_days" + n, std::to_string(days[i])});
+        }
+    }
+    printfld_list("settlement", terms);
     const std::string currency = s.customer_found ? openq_text(s.customer.currency) : "";
     printfld_list("header_4", {{"margin_prompt", s.margin_shown ? fmsg("order_margin") : std::string()},
                                {"order_margin", s.margin_shown ? openq_num("%20.5f", openq_margin(s.value, s.cost))
@@ -189,6 +219,7 @@ void openq_print_order(openq_state& s) {
     // texts where the company wants them on delivery (OPDELINP), then its
     // invoice texts.
     const bool texts = using_da0720() != 0;
+    const bool lots = using_da0740() != 0;
     if (texts) {
         if (h.status[0] == '7' || h.status[0] == '8') {
             if (syskey_yes("OPDELINP", "00")) header_texts(order, "ophtxt.m");
@@ -236,6 +267,7 @@ void openq_print_order(openq_state& s) {
                            {"list_price", openq_num(s.value_format, l.list_price)},
                            {"cost", openq_num(s.value_format, l.unit_cost)}});
         }
+        if (lots && l.line_type[0] != 'C') line_lots(l);
         if (texts && l.line_type[0] != 'C') line_texts(l);
         if (c == 'C') print_original(s, originals.get(), l);
     }

@@ -12,6 +12,7 @@
 #include "common/screens/edition/edition_paths.h"
 #include "common/screens/startup/programs.h"
 #include "platform/base/globals.h"
+#include "platform/tax/tax.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -38,7 +39,13 @@ struct called_return {};
 openq_state* live_state = nullptr;
 
 // The work table goes with every end of the program, the fatal ones too.
+// The sales-tax library connected at the start (DA0263), disconnected on
+// every way out with the work table.
+bool tax_connected = false;
+
 void drop_work_table() {
+    if (tax_connected) DisconnectTAXHandles();
+    tax_connected = false;
     if (!live_state) return;
     live_state->work.close();
     if (live_state->work_path[0]) dbi_drop(live_state->work_path, 0, 0);
@@ -428,6 +435,8 @@ int vstr_openq(program_params params) {
         if (s.called) return give_back();
         end_program(1);
     }
+
+    if (using_da0263()) tax_connected = ConnectTAXHandles() != 0;
 
     try {
         if (s.called || s.direct) {

@@ -78,9 +78,11 @@ struct openq_state {
     int money_decimals = 2;
     char money_format[16] = "%20.2f";
     char value_format[16] = "%20.2f";
+    bool alt_shown = false;     // F14: the page in the alternative currency
 
     // The totals of the order shown.
     double value = 0, gross = 0, vat = 0, supvat = 0, cost = 0, weight = 0;
+    double duty = 0, assessable = 0, surcharge = 0;
     int line_count = 0;
     int pages = 1;
     int rows = 8;               // line rows per page

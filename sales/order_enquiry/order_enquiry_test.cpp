@@ -7,9 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/orders/order_records/order_records.h"
 #include "common/screens/startup/programs.h"
 #include "platform/base/process.h"
 #include "platform/screen/appctx.h"
@@ -18,10 +21,14 @@
 #include "platform/base/build_paths.h"
 #include "platform/screen/test_programs.h"
 #include "records/testing/backend_company.h"
+#include "records/testing/fresh_program.h"
 #include "records/catalogue/catalogue.h"
+#include "sales/despatch_layout/despatch_layout.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_enquiry/order_enquiry_test_support.h"
 #include "tables/edition.h"
+#include "tables/line_codes.h"
+#include "tables/payment_terms.h"
 #include "tables/extended_texts.h"
 
 namespace {
@@ -246,21 +253,55 @@ TEST_P(OrderEnquiry, BackToBackOrdersOfferTheirPurchaseOrdersOnlyBeforeAllocatio
 }
 
 // The payment terms of an order, where terms are in use and the order has
-// a method: shown in their own window and left with F1.
+// a method: shown in their own window and left with F1. A method gone
+// from the file is told first; with payment charges the window says how
+// charges stand.
 TEST_P(OrderEnquiry, TheTermsWindowShowsTheOrdersPaymentMethod) {
     set_key("CM_INSTAL", "YES");
-    ophead_row h = order("TM1", "C1", '1');
-    std::memcpy(h.payment_method, "CA", 2);
-    put_order(h);
+    common_test::clear_table("sl/slpaym.m");
+    slpaym_row method{};
+    field_set(method.method, "CA");
+    field_set(method.description, "Cash");
+    common_test::put_row("sl/slpaym.m", method);
+    for (const char* m : {"CA", "ZZ"}) {
+        ophead_row h = order(m == std::string("CA") ? "TM1" : "TM3", "C1", '1');
+        std::memcpy(h.payment_method, m, 2);
+        put_order(h);
+    }
     put_line(line("TM1", 1, "P1", 1));
     order_of_lines("TM2", 1);
-    const child_result r = run("F4\nF1\nF1\n", "TM1", "", company());
+    const struct {
+        const char* order;
+        const char* charges;
+        const char* script;
+        const char* method;
+        bool missing;
+    } cases[] = {
+        {"TM1", nullptr, "F4\nF1\nF1\n", "CA", false},
+        {"TM1", "YES", "F4\nF1\nF1\n", "CA", false},
+        {"TM3", nullptr, "F4\nENTER\nF1\nF1\n", "ZZ", true},
+    };
+    for (const auto& c : cases) {
+        set_key("CMCHARGE", c.charges);
+        const child_result r = run(c.script, c.order, "", company());
+        EXPECT_EQ(r.status, 0) << c.order << r.transcript;
+        EXPECT_SHOWS(r, "F4 Terms");
+        EXPECT_SHOWS(r, "FORM payment_details");
+        EXPECT_SHOWS(r, std::string("method = \"") + c.method + "\"");
+        if (c.missing) {
+            EXPECT_SHOWS(r, "POPUP method_not_on_file");
+        } else {
+            EXPECT_LACKS(r, "POPUP method_not_on_file");
+        }
+        if (c.charges) {
+            EXPECT_SHOWS(r, "charge_field = \"Charges (I)ncluded/(E)xcluded\"");
+        } else {
+            EXPECT_LACKS(r, "Charges (I)ncluded");
+        }
+    }
+    set_key("CMCHARGE", nullptr);
     const child_result none = run("F1\n", "TM2", "", company());
     set_key("CM_INSTAL", nullptr);
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_SHOWS(r, "F4 Terms");
-    EXPECT_SHOWS(r, "FORM payment_details");
-    EXPECT_SHOWS(r, "method = \"CA\"");
     EXPECT_LACKS(none, "F4 Terms");
 }
 
@@ -433,6 +474,156 @@ TEST_P(OrderEnquiry, NoRunWritesACompanyTable) {
     EXPECT_EQ(tables_picture(), before);
     // The work table of each run is gone with it.
     expect_work_tables_gone(next, 12);
+}
+
+// Customs duty (on the customs value of what went or was ordered, or on
+// the line's cost without one), the surcharge and the assessable value
+// of the lines stand in the header with the projects that bring them, and
+// not without.
+TEST_P(OrderEnquiry, TheHeaderShowsCustomsDutySurchargeAndAssessableValue) {
+    // A process settles the extension columns of the installed projects
+    // once: the test runs in a program of its own, the projects installed
+    // before it starts.
+    constexpr const char* kFresh = "ORDER_ENQUIRY_LINE_EXTRAS";
+    if (!std::getenv(kFresh)) {
+        const std::string test = std::string("Backends/OrderEnquiry.TheHeaderShowsCustomsDutySurchargeAndAssessableValue/") +
+                                 GetParam();
+        EXPECT_TRUE(passes_in_fresh_program(test.c_str(), kFresh));
+        // Without the projects the header has none of the three.
+        order_of_lines("X1", 2);
+        const child_result r = run("F1\n", "X1", "", company());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_SHOWS(r, "order_no = \"X1\"");
+        EXPECT_LACKS(r, "Customs duty");
+        EXPECT_LACKS(r, "Total surcharge");
+        return;
+    }
+    common_test::set_projects({"DA0515", "DA0690"}, company());
+    common_test::see_projects();
+    put_order(order("X1", "C1", '1'));
+    const struct {
+        double ordered, despatched, cost, customs_value, rate, surcharge, assessable;
+    } lines[] = {{2, 0, 4, 5, 10, 1.5, 7}, {3, 0, 4, 0, 10, 0, 0}, {4, 1, 4, 5, 20, 0, 0}, {5, 2, 10, 0, 10, 0, 0}};
+    {
+        const dbi_handle table(dbi_open("op/opdet.m", 1, 0, 1));
+        int n = 0;
+        for (const auto& l : lines) {
+            opdet_row row = line("X1", ++n, "P1", l.ordered, 0, l.despatched);
+            row.unit_cost = l.cost;
+            opdet_x x{};
+            x.cost_for_customs = l.customs_value;
+            x.customs_rate = l.rate;
+            x.surcharge = l.surcharge;
+            x.assessable_value = l.assessable;
+            ASSERT_TRUE(opdet_write(table.get(), row, x)) << errcode;
+        }
+    }
+    // 1.00 + 1.20 + 1.00 + 5.00: the last line's cost on all it ordered.
+    const child_result r = run("F1\n", "X1", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    for (const char* text : {"customs_duty_prompt = \"Customs duty\"", "customs_duty = \"8.20\"",
+                             "total_surcharge = \"3.00\"", "tot_assessable_promp = \"Total assessable value\"",
+                             "total_assessable_val = \"14.00\""})
+        EXPECT_SHOWS(r, text);
+    common_test::set_projects({}, company());
+}
+
+// With project reservations the page names each line's project where the
+// description stood; a line without a project row shows none.
+TEST_P(OrderEnquiry, WithProjectReservationsTheRowsShowEachLinesProject) {
+    set_key("PR_INSTAL", "YES");
+    common_test::set_projects({"DA0558"}, company());
+    common_test::see_projects();
+    common_test::clear_table("op/opdetpr.m");
+    order_of_lines("PJ1", 2, '5');
+    opdetpr_row project{};
+    std::snprintf(project.line_key, sizeof project.line_key, "%-10.10s%4d", "PJ1", 1);
+    field_set(project.project, "BRIDGE-7");
+    common_test::put_row("op/opdetpr.m", project);
+    const child_result r = run("F1\n", "PJ1", "", company());
+    common_test::set_projects({}, company());
+    set_key("PR_INSTAL", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "FORM det_enquiry_alloc_pr");
+    EXPECT_SHOWS(r, "proj_code[1] = \"BRIDGE-7\"");
+    EXPECT_SHOWS(r, "product[2] = \"P2\"");
+    EXPECT_LACKS(r, "proj_code[2] = \"B");
+}
+
+// F14 with the alternative currency facility: the header totals and the
+// line money of the page turn into the customer's alternative currency
+// (the euro at the budget rate 1.16 of year 24) with its code, and back;
+// a page turned to meanwhile follows the currency shown. Without a rate
+// for the year the pop-up says so and the page keeps its own currency;
+// without the facility F14 is not offered.
+TEST_P(OrderEnquiry, F14ShowsThePageInTheAlternativeCurrencyAndBack) {
+    currency_test::write_classic(company());
+    set_key("BASECURR", "GBP");
+    set_key("SLALTCURR", "EUR");
+    set_key("SLCURRTYPE", "YR");
+    put_order(order("E1", "C1", '1'));
+    for (int i = 1; i <= 9; ++i) {
+        char product[8];
+        std::snprintf(product, sizeof product, "P%d", i);
+        put_line(line("E1", i, product, 2, 0, 0, i == 9 ? 50 : 10));
+    }
+    const auto before = tables_picture();
+    struct {
+        const char* what;
+        const char* year;
+        bool facility;
+        const char* script;
+    } cases[] = {{"rate", "24", true, "F14\nF6\nF14\nF1\n"},
+                 // The pop-ups of the failed conversion each take a key.
+                 {"no rate", "21", true, "ENTER\nF14\nENTER\nF1\n"},
+                 {"without the facility", "24", false, "F14\nF1\n"}};
+    for (const auto& c : cases) {
+        set_key("SLYEAR", c.year);
+        common_test::set_projects(c.facility ? std::initializer_list<const char*>{"DA0659"}
+                                             : std::initializer_list<const char*>{},
+                                  company());
+        const child_result r = common_test::in_child(
+            [] {
+                common_test::see_projects();
+                setenv("VESTRA_TODAY", "20240115", 1);
+                const char* values[] = {"E1", ""};
+                vstr_openq(program_params{2, values});
+            },
+            c.script, company());
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        const size_t toggled = r.transcript.find("KEY F14");
+        ASSERT_NE(toggled, std::string::npos) << c.what << r.transcript;
+        const std::string after = r.transcript.substr(toggled);
+        if (!c.facility) {
+            EXPECT_LACKS(r, "F14 Switch currency");
+            EXPECT_EQ(after.find("currency_code = \"EUR\""), std::string::npos) << after;
+            continue;
+        }
+        EXPECT_SHOWS(r, "F14 Switch currency");
+        if (std::string(c.year) == "21") {
+            EXPECT_SHOWS(r, "POPUP alt_curr_invalid");
+            EXPECT_NE(after.find("POPUP no_rate_source_targ"), std::string::npos) << after;
+            EXPECT_EQ(after.find("currency_code = \"EUR\""), std::string::npos) << after;
+            continue;
+        }
+        // 8 x 20 + 50 x 2 = 260 pounds; 301.60 euros.
+        const size_t back = after.find("KEY F14", 1);
+        ASSERT_NE(back, std::string::npos) << after;
+        const std::string in_euros = after.substr(0, back);
+        const std::string in_pounds = after.substr(back);
+        EXPECT_NE(in_euros.find("order_value = \"301.60\""), std::string::npos) << in_euros;
+        EXPECT_NE(in_euros.find("currency_code = \"EUR\""), std::string::npos) << in_euros;
+        EXPECT_NE(in_euros.find("value[1] = \"23.20\""), std::string::npos) << in_euros;
+        // Page 2 (the ninth line) comes in euros as well.
+        EXPECT_NE(in_euros.find("value[1] = \"116.00\""), std::string::npos) << in_euros;
+        EXPECT_NE(in_pounds.find("order_value = \"260.00\""), std::string::npos) << in_pounds;
+        EXPECT_NE(in_pounds.find("value[1] = \"100.00\""), std::string::npos) << in_pounds;
+        EXPECT_NE(in_pounds.find("currency_code = \"\""), std::string::npos) << in_pounds;
+    }
+    // Switching currencies writes nothing.
+    EXPECT_EQ(tables_picture(), before);
+    common_test::set_projects({}, company());
+    for (const char* k : {"SLALTCURR", "SLCURRTYPE", "SLYEAR"}) set_key(k, nullptr);
 }
 
 }  // namespace
@@ -658,6 +849,68 @@ TEST_P(OrderEnquiry, ThePrintCarriesTheOrdersTexts) {
     EXPECT_NE(spool.find("Deliver to the back door"), std::string::npos) << spool;
     EXPECT_EQ(spool.find("Internal only"), std::string::npos) << spool;
     EXPECT_NE(spool.find("Gift wrapped"), std::string::npos) << spool;
+}
+
+// The print gives the order's settlement terms: the first and the three
+// further ones.
+TEST_P(OrderEnquiry, ThePrintCarriesTheSettlementTerms) {
+    ophead_row h = order("ST1", "C1", '1');
+    h.settlement_percent = 2.5;
+    h.settlement_days = 30;
+    h.settle_percent1 = 1.25;
+    h.settle_days1 = 60;
+    put_order(h);
+    put_line(line("ST1", 1, "P1", 1));
+    const child_result r = run("F10\nF1\n", "ST1", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string spool = newest_spool(company());
+    const size_t at = spool.find("Settlement");
+    ASSERT_NE(at, std::string::npos) << spool;
+    const std::string terms = spool.substr(at, spool.find('\n', at) - at);
+    EXPECT_TRUE(std::regex_search(terms, std::regex("Settlement +2\\.50 *% +30 +days +1\\.25 *% +60 +days")))
+        << terms;
+}
+
+// With lots on the documents (DA0740) each goods line prints its lots as
+// the lot service gives them; without the service, or without the
+// project, no lot prints.
+void two_lots(const opdet_row* line, std::vector<dl_lot_row>* rows) {
+    if (std::string(line->product, 2) != "P1") return;
+    rows->push_back({"LOT-A1", 3, "01/02/24"});
+    rows->push_back({"LOT-B2", 5, "09/03/24"});
+}
+
+TEST_P(OrderEnquiry, ThePrintCarriesTheLotsOfEachLine) {
+    put_order(order("LT1", "C1", '5'));
+    put_line(line("LT1", 1, "P1", 8, 8));
+    put_comment("LT1", 2, "Handle with care");
+    put_line(line("LT1", 3, "P2", 1, 1));
+    const struct {
+        bool project, service;
+    } cases[] = {{true, true}, {true, false}, {false, true}};
+    for (const auto& c : cases) {
+        common_test::set_projects(c.project ? std::initializer_list<const char*>{"DA0740"}
+                                            : std::initializer_list<const char*>{},
+                                  company());
+        common_test::see_projects();
+        const bool service = c.service;
+        const child_result r = common_test::in_child(
+            [service] {
+                static const dl_services lots{nullptr, two_lots, nullptr};
+                dl_set_services(service ? &lots : nullptr);
+                setenv("VESTRA_TODAY", "20240115", 1);
+                const char* values[] = {"LT1", ""};
+                vstr_openq(program_params{2, values});
+            },
+            "F10\nF1\n", company());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const std::string spool = newest_spool(company());
+        const bool printed = c.project && c.service;
+        EXPECT_EQ(spool.find("Lot LOT-A1                          3   01/02/24") != std::string::npos, printed) << spool;
+        EXPECT_EQ(spool.find("LOT-B2") != std::string::npos, printed) << spool;
+        EXPECT_EQ(count_of(spool, "Lot "), printed ? 2 : 0) << spool;
+    }
+    common_test::set_projects({}, company());
 }
 
 TEST_P(OrderEnquiry, AConsolidatedInvoicePrintsTheHeaderOfEachLinesOrder) {

@@ -41,6 +41,12 @@ form detail_enquiry_reqd title="Order - quantities required"
   field  currency_desc   -S20 7 14
   field  back_to_back    -S1  7 46 label="B-to-B"
   field  pages           -S20 7 58
+  field  customs_duty_prompt  -S12 8 2  optional
+  field  customs_duty         -S10 8 15 optional
+  field  tot_surcharge_prompt -S15 8 27 optional
+  field  total_surcharge      -S10 8 43 optional
+  field  tot_assessable_promp -S16 8 54 optional
+  field  total_assessable_val -S10 8 71 optional
   text   9 1  "Ln   Wh Product            Description    Quantity     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
@@ -77,6 +83,12 @@ form detail_enquiry_alloc title="Order - quantities allocated"
   field  currency_desc   -S20 7 14
   field  back_to_back    -S1  7 46 label="B-to-B"
   field  pages           -S20 7 58
+  field  customs_duty_prompt  -S12 8 2  optional
+  field  customs_duty         -S10 8 15 optional
+  field  tot_surcharge_prompt -S15 8 27 optional
+  field  total_surcharge      -S10 8 43 optional
+  field  tot_assessable_promp -S16 8 54 optional
+  field  total_assessable_val -S10 8 71 optional
   text   9 1  "Ln   Wh Product            Description   Allocated     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
@@ -113,6 +125,12 @@ form detail_enquiry_desp title="Order - quantities despatched"
   field  currency_desc   -S20 7 14
   field  back_to_back    -S1  7 46 label="B-to-B"
   field  pages           -S20 7 58
+  field  customs_duty_prompt  -S12 8 2  optional
+  field  customs_duty         -S10 8 15 optional
+  field  tot_surcharge_prompt -S15 8 27 optional
+  field  total_surcharge      -S10 8 43 optional
+  field  tot_assessable_promp -S16 8 54 optional
+  field  total_assessable_val -S10 8 71 optional
   text   9 1  "Ln   Wh Product            Description  Despatched     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
@@ -232,4 +250,132 @@ form family_summary title="Orders of a product family"
   field  value            -S10 9 58 array=10
   field  total            -S10 9 69 array=10
   field  fnkey_list       -S60 20 1
+end
+
+# With project reservations the rows show the project of each line in
+# place of its description.
+form det_enquiry_reqd_pr title="Order - quantities required"
+  field  order_no        -S10 1 10 label="Order"
+  field  order_alpha     -S8  1 28 label="Alpha"
+  field  customer_no     -S8  1 46 label="Customer"
+  field  search_key      -S22 1 57
+  field  customer_name   -S33 2 10 label="Name"
+  field  customer_order  -S20 2 58 label="Cust ref"
+  field  date_msg        -S16 3 2
+  field  req_or_des_date -S8  3 19
+  field  date_received   -S8  3 38 label="Received"
+  field  invoice_no      -S10 3 58 label="Invoice"
+  field  status_message  -S26 4 2
+  field  hold_message    -S20 4 29
+  field  picking_status  -S28 4 51
+  field  order_value     -S14 5 10 label="Value"
+  field  vat_amount      -S14 5 34 label="VAT"
+  field  gross_value     -S14 5 58 label="Gross"
+  field  order_cost      -S14 6 10 label="Cost"
+  field  order_margin    -S10 6 34 label="Margin" optional
+  field  order_weight    -S14 6 58 label="Weight"
+  field  currency_code   -S3  7 10 label="Currency"
+  field  currency_desc   -S20 7 14
+  field  back_to_back    -S1  7 46 label="B-to-B"
+  field  pages           -S20 7 58
+  field  customs_duty_prompt  -S12 8 2  optional
+  field  customs_duty         -S10 8 15 optional
+  field  tot_surcharge_prompt -S15 8 27 optional
+  field  total_surcharge      -S10 8 43 optional
+  field  tot_assessable_promp -S16 8 54 optional
+  field  total_assessable_val -S10 8 71 optional
+  text   9 1  "Ln   Wh Product            Project        Quantity     Price    VAT      Value"
+  field  lineno          -S4  10 1  array=8
+  field  warehouse       -S2  10 6  array=8
+  field  product         -S18 10 9  array=8
+  field  proj_code       -S14 10 28 array=8
+  field  comment         -S40 10 28 array=8
+  field  quantity        -S9  10 43 array=8
+  field  price           -S9  10 53 array=8
+  field  vat             -S7  10 63 array=8
+  field  value           -S10 10 71 array=8
+end
+
+form det_enquiry_alloc_pr title="Order - quantities allocated"
+  field  order_no        -S10 1 10 label="Order"
+  field  order_alpha     -S8  1 28 label="Alpha"
+  field  customer_no     -S8  1 46 label="Customer"
+  field  search_key      -S22 1 57
+  field  customer_name   -S33 2 10 label="Name"
+  field  customer_order  -S20 2 58 label="Cust ref"
+  field  date_msg        -S16 3 2
+  field  req_or_des_date -S8  3 19
+  field  date_received   -S8  3 38 label="Received"
+  field  invoice_no      -S10 3 58 label="Invoice"
+  field  status_message  -S26 4 2
+  field  hold_message    -S20 4 29
+  field  picking_status  -S28 4 51
+  field  order_value     -S14 5 10 label="Value"
+  field  vat_amount      -S14 5 34 label="VAT"
+  field  gross_value     -S14 5 58 label="Gross"
+  field  order_cost      -S14 6 10 label="Cost"
+  field  order_margin    -S10 6 34 label="Margin" optional
+  field  order_weight    -S14 6 58 label="Weight"
+  field  currency_code   -S3  7 10 label="Currency"
+  field  currency_desc   -S20 7 14
+  field  back_to_back    -S1  7 46 label="B-to-B"
+  field  pages           -S20 7 58
+  field  customs_duty_prompt  -S12 8 2  optional
+  field  customs_duty         -S10 8 15 optional
+  field  tot_surcharge_prompt -S15 8 27 optional
+  field  total_surcharge      -S10 8 43 optional
+  field  tot_assessable_promp -S16 8 54 optional
+  field  total_assessable_val -S10 8 71 optional
+  text   9 1  "Ln   Wh Product            Project       Allocated     Price    VAT      Value"
+  field  lineno          -S4  10 1  array=8
+  field  warehouse       -S2  10 6  array=8
+  field  product         -S18 10 9  array=8
+  field  proj_code       -S14 10 28 array=8
+  field  comment         -S40 10 28 array=8
+  field  quantity        -S9  10 43 array=8
+  field  price           -S9  10 53 array=8
+  field  vat             -S7  10 63 array=8
+  field  value           -S10 10 71 array=8
+end
+
+form det_enquiry_desp_pr title="Order - quantities despatched"
+  field  order_no        -S10 1 10 label="Order"
+  field  order_alpha     -S8  1 28 label="Alpha"
+  field  customer_no     -S8  1 46 label="Customer"
+  field  search_key      -S22 1 57
+  field  customer_name   -S33 2 10 label="Name"
+  field  customer_order  -S20 2 58 label="Cust ref"
+  field  date_msg        -S16 3 2
+  field  req_or_des_date -S8  3 19
+  field  date_received   -S8  3 38 label="Received"
+  field  invoice_no      -S10 3 58 label="Invoice"
+  field  status_message  -S26 4 2
+  field  hold_message    -S20 4 29
+  field  picking_status  -S28 4 51
+  field  order_value     -S14 5 10 label="Value"
+  field  vat_amount      -S14 5 34 label="VAT"
+  field  gross_value     -S14 5 58 label="Gross"
+  field  order_cost      -S14 6 10 label="Cost"
+  field  order_margin    -S10 6 34 label="Margin" optional
+  field  order_weight    -S14 6 58 label="Weight"
+  field  currency_code   -S3  7 10 label="Currency"
+  field  currency_desc   -S20 7 14
+  field  back_to_back    -S1  7 46 label="B-to-B"
+  field  pages           -S20 7 58
+  field  customs_duty_prompt  -S12 8 2  optional
+  field  customs_duty         -S10 8 15 optional
+  field  tot_surcharge_prompt -S15 8 27 optional
+  field  total_surcharge      -S10 8 43 optional
+  field  tot_assessable_promp -S16 8 54 optional
+  field  total_assessable_val -S10 8 71 optional
+  text   9 1  "Ln   Wh Product            Project      Despatched     Price    VAT      Value"
+  field  lineno          -S4  10 1  array=8
+  field  warehouse       -S2  10 6  array=8
+  field  product         -S18 10 9  array=8
+  field  proj_code       -S14 10 28 array=8
+  field  comment         -S40 10 28 array=8
+  field  quantity        -S9  10 43 array=8
+  field  price           -S9  10 53 array=8
+  field  vat             -S7  10 63 array=8
+  field  value           -S10 10 71 array=8
 end
