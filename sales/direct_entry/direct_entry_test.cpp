@@ -1,0 +1,235 @@
+// Direct invoice and credit-note entry driven through the real vestrad
+// bundle under the script driver, on a company of its own on each back
+// end: the start-up and its ends, the number screen with its prefixes,
+// next numbers and refusals, and the run log.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "common/orders/invoice_lock/invoice_lock.h"
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/globals.h"
+#include "platform/db/pg_store.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
+#include "sales/direct_entry/direct_entry.h"
+#include "sales/order_entry/order_entry_test_support.h"
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class DirectEntry : public opord_backend_test {};
+
+// A company for the program: the customer, the credit-reclaim series, the
+// run log in "elog".
+void prepare(opord_company& co) {
+    co.program = "vstr_opdord";
+    co.add_customer({"C001", "SMITH"});
+    co.set_key("OPLASTCR", "000007");
+    co.set_key("VXLOGGING", "YES");
+    co.set_key("VXLOGDD", "elog");
+}
+
+std::string run_log(const opord_company& co) {
+    std::string log;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(co.dir())) {
+        if (!e.is_regular_file() || e.path().parent_path().filename() != "elog") continue;
+        std::ifstream in(e.path());
+        std::stringstream s;
+        s << in.rdbuf();
+        log += s.str();
+    }
+    return log;
+}
+
+void make_log_dir(const opord_company& co) {
+    for (const auto& e : std::filesystem::directory_iterator(co.dir()))
+        if (e.is_directory()) std::filesystem::create_directories(e.path() / "elog");
+}
+
+}  // namespace
+
+TEST(DirectEntryRules, KindsGiveTheirModeWords) {
+    const struct {
+        const char* kind;
+        int mode;
+    } cases[] = {{"I", 5}, {"C", 9}, {"R", 0x209}, {"", 0}, {"CN", 0}, {"i", 0}};
+    for (const auto& c : cases) EXPECT_EQ(dord_mode_of(c.kind), c.mode) << c.kind;
+}
+
+TEST(DirectEntryRules, InvoiceBatchNames) {
+    const struct {
+        const char* value;
+        bool valid;
+        const char* name;
+    } cases[] = {
+        {"SIAB", true, "SIAB"}, {"SIABCD", true, "SIABCD"}, {"SIABCDE", false, "SIABCDE"},
+        {"XXAB", false, "XXAB"}, {"user", true, "SIjo  "},   {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        char out[16];
+        EXPECT_EQ(dord_batch_name(c.value, "jo", out, sizeof out), c.valid) << c.value;
+        EXPECT_STREQ(out, c.name) << c.value;
+    }
+}
+
+// The number screen: prefixes, refusals and the status of existing
+// documents, each a run of the program on one company.
+TEST_P(DirectEntry, NumberScreen) {
+    opord_company co;
+    prepare(co);
+    co.add_order("CN123", '9', "C001");
+    co.add_order("INV0009", '9', "C001");
+    co.add_order("INV0008", '8', "C001");
+    co.add_order("INV0007", '8', "C001");
+    co.change_order("INV0007", [](ophead_row& h, ophead_x&) { std::snprintf(h.consolidated_invoice, sizeof h.consolidated_invoice, "%-10.10s", "CON0001"); });
+    const struct {
+        const char* what;
+        const char* kind;
+        const char* key;  // a key set for the case (name=value), or ""
+        const char* script;
+        const char* shows;
+        int status;
+    } cases[] = {
+        {"a credit note number gets CN", "C", "", "=124\nF9\nENTER\nF1\n", "number = \"CN124     \"", 0},
+        {"a typed CN is kept", "C", "", "=CN123\nF9\nENTER\nF1\n", "POPUP order_deleted (\"CN123\")", 0},
+        {"a reclaim gets CR before all eight", "R", "", "=CN000001\nF9\nENTER\nF1\n",
+         "POPUP dord_step_not_built (\"The header\", \"CRCN000001\")", 0},
+        {"an invoice may not begin CR", "I", "", "=CR0001\nF9\nENTER\nF1\n", "POPUP cannot_use_cr (\"CR0001\")", 0},
+        {"an invoice may not begin CN", "I", "", "=CN0001\nF9\nENTER\nF1\n", "POPUP cannot_use_CN (\"CN0001\")", 0},
+        {"a deleted document", "I", "", "=INV0009\nF9\nENTER\nF1\n", "POPUP order_deleted (\"INV0009\")", 0},
+        {"invoiced without instant invoicing", "I", "", "=INV0008\nF9\nENTER\nF1\n",
+         "POPUP order_not_despatched (\"INV0008\")", 0},
+        {"invoiced and consolidated", "I", "", "=INV0007\nF9\nENTER\nF1\n",
+         "POPUP order_consolidated (\"CON0001\")", 0},
+        {"invoiced with instant invoicing goes to the end menu", "I", "OPINSTINV=YES;OPIBATCH=SIAB", "=INV0008\nF9\nENTER\nF1\n",
+         "POPUP dord_step_not_built (\"The end menu\", \"INV0008\")", 0},
+        {"a demand credit note by F7", "C", "OPCNDEMAND=REPAIR", "F7\nENTER\nF1\n",
+         "POPUP dord_step_not_built (\"The header\", \"CN000043 R\")", 0},
+        {"a next credit note by F6", "C", "OPCNDEMAND=REPAIR", "F6\nENTER\nF1\n",
+         "POPUP dord_step_not_built (\"The header\", \"CN000043\")", 0},
+        {"a next reclaim by F6", "R", "", "F6\nENTER\nF1\n",
+         "POPUP dord_step_not_built (\"The header\", \"CR000008\")", 0},
+        {"an unknown number under OPUSENEXT", "I", "OPUSENEXT=YES", "=INV0100\nF9\nENTER\nF1\n",
+         "POPUP invalid_invoice (\"INV0100\")", 0},
+        {"an unknown credit note under OPUSENEXT", "C", "OPUSENEXT=YES", "=100\nF9\nENTER\nF1\n",
+         "POPUP invalid_credit (\"CN100\")", 0},
+        {"F6 passes OPUSENEXT", "I", "OPUSENEXT=YES", "F6\nENTER\nF1\n",
+         "POPUP dord_step_not_built (\"The header\", \"000043\")", 0},
+        {"a blank credit note number finds the first credit note", "C", "", "F9\nF1\n", "number = \"123\"", 0},
+        {"no kind", "", "", "ENTER\n", "POPUP invalid_parameter (\"\")", 1},
+        {"a kind of two letters", "CN", "", "ENTER\n", "POPUP invalid_parameter (\"CN\")", 1},
+        {"a batch name of seven characters", "I", "OPINSTINV=YES;OPIBATCH=SIABCDE", "ENTER\n",
+         "POPUP invalid_inv_batch (\"SIABCDE\")", 1},
+        {"a batch name not beginning SI", "I", "OPINSTINV=YES;OPIBATCH=XXAB", "ENTER\n",
+         "POPUP invalid_inv_batch (\"XXAB\")", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> set;
+        std::stringstream keys(c.key);
+        for (std::string kv; std::getline(keys, kv, ';');) {
+            if (kv.empty()) continue;
+            const auto eq = kv.find('=');
+            co.set_key(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str());
+            set.push_back(kv.substr(0, eq));
+        }
+        const opord_run_result r = co.run(c.kind, c.script);
+        EXPECT_EQ(r.status, c.status) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.shows)) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        for (const auto& k : set) co.set_key(k.c_str(), "");
+        co.set_key("OPLASTINO", "000042");
+        co.set_key("OPLASTCR", "000007");
+        // Nothing of the run keeps the invoicing lock.
+        EXPECT_EQ(co.key("OPINVLOCK").find_first_not_of(' '), std::string::npos) << co.key("OPINVLOCK");
+    }
+}
+
+// The run log shows the version at the start and the exit point of F1.
+TEST_P(DirectEntry, RunLogShowsStartAndExit) {
+    opord_company co;
+    prepare(co);
+    make_log_dir(co);
+    const opord_run_result r = co.run("I", "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string log = run_log(co);
+    EXPECT_TRUE(has(log, "Version Z9/1.297.1.21       start program")) << log;
+    EXPECT_TRUE(has(log, "Exit Point Esc1")) << log;
+}
+
+// While the invoice run holds the invoicing lock the program ends at once
+// with its exit point and a non-zero status.
+TEST_P(DirectEntry, InvoiceRunHoldingTheLockEndsTheProgram) {
+    opord_company co;
+    prepare(co);
+    make_log_dir(co);
+    common_test::with_child_holding("oe", [] { return invlock_set(sysdir_handle(1, 1), &syrec, INVLOCK_EXCLUSIVE) == 0; },
+                       [&] {
+                           const opord_run_result r = co.run("I", "ENTER\nF1\n");
+                           EXPECT_NE(r.status, 0) << r.transcript << r.err;
+                           EXPECT_TRUE(has(r.transcript, "POPUP inv_key_locked")) << r.transcript;
+                           EXPECT_FALSE(has(r.transcript, "READ main_1.number")) << r.transcript;
+                       },
+                       "take the invoicing lock");
+    EXPECT_TRUE(has(run_log(co), "Exit Point SetLock1")) << run_log(co);
+}
+
+// Two clerks on one document: the second is told it is in use, is never
+// kept waiting, and types again.
+TEST_P(DirectEntry, SecondClerkOnADocumentIsRefused) {
+    opord_company co;
+    prepare(co);
+    co.add_order("INV0020", '7', "C001");
+    std::filesystem::remove(co.dir() / "go");
+    const int first = co.start("I", "=INV0020\nF9\nWAIT go\nENTER\nF1\n", false, "first-");
+    ASSERT_TRUE(co.shows("first-", "WAIT \"go\"")) << co.finished(first, "first-").transcript;
+    const opord_run_result second = co.run("I", "=INV0020\nF9\nENTER\nF1\n", false, "second-");
+    std::ofstream(co.dir() / "go");
+    const opord_run_result done = co.finished(first, "first-");
+    EXPECT_EQ(done.status, 0) << done.transcript << done.err;
+    EXPECT_EQ(second.status, 0) << second.transcript << second.err;
+    EXPECT_TRUE(has(second.transcript, "POPUP order_no_locked (\"INV0020\")")) << second.transcript;
+    EXPECT_TRUE(has(second.transcript, "READ main_1.number")) << second.transcript;
+}
+
+// Two clerks drawing numbers at once get distinct ones.
+TEST_P(DirectEntry, TwoClerksDrawDistinctNumbers) {
+    opord_company co;
+    prepare(co);
+    // The clerk answers a series held by the other clerk (and the pop-up
+    // of the header) with ENTER; spare ENTERs on the blank number field
+    // only search.
+    std::string script;
+    for (int i = 0; i < 3; ++i) {
+        script += "F6\n";
+        for (int j = 0; j < 20; ++j) script += "ENTER\n";
+    }
+    script += "F1\n";
+    const int a = co.start("I", script, false, "a-");
+    const opord_run_result b = co.run("C", script, false, "b-");
+    const opord_run_result ra = co.finished(a, "a-");
+    ASSERT_EQ(ra.status, 0) << ra.transcript << ra.err;
+    ASSERT_EQ(b.status, 0) << b.transcript << b.err;
+    std::set<std::string> numbers;
+    for (const std::string* t : {&ra.transcript, &b.transcript}) {
+        std::string::size_type at = 0;
+        const std::string mark = "POPUP dord_step_not_built (\"The header\", \"";
+        while ((at = t->find(mark, at)) != std::string::npos) {
+            at += mark.size();
+            std::string n = t->substr(at, t->find('"', at) - at);
+            if (n.rfind("CN", 0) == 0) n = n.substr(2);
+            EXPECT_TRUE(numbers.insert(n).second) << "number " << n << " given twice";
+        }
+    }
+    EXPECT_EQ(numbers.size(), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DirectEntry, ::testing::Values("sqlite", "pg"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
