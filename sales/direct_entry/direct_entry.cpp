@@ -7,6 +7,7 @@
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/screens/edition/edition_config.h"
 #include "common/screens/startup/programs.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -73,6 +74,13 @@ void settings_load(dord_run& r) {
     std::snprintf(s.demand, sizeof s.demand, "%s", demand.empty() ? "OFF" : demand.c_str());
     s.post_prefix = syskey_yes("OPPSTPREFX", "00") != 0;
     std::snprintf(s.prefix, sizeof s.prefix, "%.2s", syskey_get("OPPREFIX", "00"));
+    std::snprintf(s.slcrcheck, sizeof s.slcrcheck, "%.1s", syskey_get("SLCRCHECK", "00"));
+    gettime();
+    s.overdue_day = today() - syskey_int("SLCREDDAYS", "00");
+    s.outstanding = value_of("OPOUTORD") == "YES";
+    s.stat_order = value_of("OPSTATORD") == "YES";
+    s.folio = value_of("OPFOLIO") == "YES";
+    s.consolidate = value_of("OPCONINV") == "YES";
 }
 
 void tables_open(dord_run& r) {
@@ -80,6 +88,10 @@ void tables_open(dord_run& r) {
     if (r.header < 0) dord_end("file_open_failed", "ophead.m", nullptr);
     r.line = FileOpen(OPDET_FILE, 1);
     if (r.line < 0) dord_end("file_open_failed", "opdet.m", nullptr);
+    r.customer = FileOpen(18, 1);
+    if (r.customer < 0) dord_end("cant_open_custfile", "slcust.m", nullptr);
+    r.item = FileOpen(76, 1);
+    if (r.item < 0) dord_end("file_open_failed", "slitem.m", nullptr);
 }
 
 // The start of the cycle: the screen, the invoicing lock in shared mode,
@@ -126,8 +138,14 @@ void dord_main(const char* kind, const char* option) {
     for (;;) {
         switch (next) {
             case dord_next::number: next = dord_number_screen(r); break;
-            case dord_next::header:
-                not_built(r, "step_header");
+            case dord_next::header: next = dord_header_form(r); break;
+            case dord_next::details: next = dord_details_form(r); break;
+            case dord_next::lines:
+                not_built(r, "step_lines");
+                next = dord_next::number;
+                break;
+            case dord_next::remove:
+                not_built(r, "step_remove");
                 next = dord_next::number;
                 break;
             case dord_next::end_menu:

@@ -5,6 +5,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "extensions/sales.h"
 #include "sales/direct_entry/direct_entry.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 
@@ -19,6 +20,12 @@ struct dord_settings {
     char demand[32] = "OFF";      // OPCNDEMAND, "OFF" when missing or blank
     bool post_prefix = false;     // OPPSTPREFX: credit notes take OPPREFIX too
     char prefix[3] = "";          // OPPREFIX, its first two characters
+    char slcrcheck[4] = "";       // SLCRCHECK: 'I' ages items by item date
+    long overdue_day = 0;         // today less SLCREDDAYS
+    bool outstanding = false;     // OPOUTORD: outstanding orders count
+    bool stat_order = false;      // OPSTATORD: checked on the statement account
+    bool folio = false;           // OPFOLIO: a price list is mandatory
+    bool consolidate = false;     // OPCONINV: the consolidation flag is entered
 };
 
 // The document on the screens.
@@ -27,9 +34,13 @@ struct dord_document {
     bool new_number = false;  // the number came from F6 or F7
     int demand = -1;          // the demand flag: -1 invoices, 0 or 1 credit documents
     bool existed = false;
+    bool defaults_set = false;  // a new document's defaults are made once
     ophead_row header{};
     ophead_x x{};
     opheadl_row legal{};
+    slcust_row customer{};
+    double value_before = 0;  // what the customer's balance holds of the document
+    double rate = 1;          // the exchange rate typed for a foreign credit note
 };
 
 struct dord_run {
@@ -37,6 +48,8 @@ struct dord_run {
     int32_t sysdir = -1;
     int32_t header = -1;  // ophead.m
     int32_t line = -1;    // opdet.m
+    int32_t customer = -1;  // slcust.m
+    int32_t item = -1;      // slitem.m
     bool main_open = false;
     dord_document d;
 };
@@ -50,5 +63,20 @@ struct dord_run {
 void dord_log(const char* text1, const char* text2 = "");
 
 // The number screen; where the document goes next, or quit for F1.
-enum class dord_next { number, header, end_menu, quit };
+enum class dord_next { number, header, details, lines, end_menu, remove, quit };
 dord_next dord_number_screen(dord_run& r);
+// The customer screen "main": the customer, its accounts and, for
+// invoices, the credit check. details on F9, number on F1, remove on F5 of
+// an existing document.
+dord_next dord_header_form(dord_run& r);
+// The header details "header_details" and the header write: lines once
+// written, header on F1, number when the write failed.
+dord_next dord_details_form(dord_run& r);
+// Writes (new) or rewrites the header with its extension, its legal-paper
+// header and its audit row in one transaction; false after the pop-up of
+// a failure ("order_just_used" for a number taken meanwhile, else
+// "order_error" with the status), nothing written.
+bool dord_header_write(dord_run& r);
+// The credit check of the document's customer shown on "main"; stop_active
+// lets the limit and overdue items stop it. -1 when stopped, else 0.
+int dord_credit_check(dord_run& r, bool stop_active);

@@ -17,6 +17,9 @@
 #include "platform/db/pg_store.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "platform/db/dbi.h"
+#include "records/catalogue/catalogue.h"
+#include "common/orders/order_records/order_records.h"
 #include "sales/direct_entry/direct_entry.h"
 #include "sales/order_entry/order_entry_test_support.h"
 
@@ -97,10 +100,9 @@ TEST_P(DirectEntry, NumberScreen) {
         const char* shows;
         int status;
     } cases[] = {
-        {"a credit note number gets CN", "C", "", "=124\nF9\nENTER\nF1\n", "number = \"CN124     \"", 0},
+        {"a credit note number gets CN", "C", "", "=124\nF9\nF1\nF1\n", "number = \"CN124     \"", 0},
         {"a typed CN is kept", "C", "", "=CN123\nF9\nENTER\nF1\n", "POPUP order_deleted (\"CN123\")", 0},
-        {"a reclaim gets CR before all eight", "R", "", "=CN000001\nF9\nENTER\nF1\n",
-         "POPUP dord_step_not_built (\"The header\", \"CRCN000001\")", 0},
+        {"a reclaim gets CR before all eight", "R", "", "=CN000001\nF9\nF1\nF1\n", "number = \"CRCN000001\"", 0},
         {"an invoice may not begin CR", "I", "", "=CR0001\nF9\nENTER\nF1\n", "POPUP cannot_use_cr (\"CR0001\")", 0},
         {"an invoice may not begin CN", "I", "", "=CN0001\nF9\nENTER\nF1\n", "POPUP cannot_use_CN (\"CN0001\")", 0},
         {"a deleted document", "I", "", "=INV0009\nF9\nENTER\nF1\n", "POPUP order_deleted (\"INV0009\")", 0},
@@ -110,18 +112,14 @@ TEST_P(DirectEntry, NumberScreen) {
          "POPUP order_consolidated (\"CON0001\")", 0},
         {"invoiced with instant invoicing goes to the end menu", "I", "OPINSTINV=YES;OPIBATCH=SIAB", "=INV0008\nF9\nENTER\nF1\n",
          "POPUP dord_step_not_built (\"The end menu\", \"INV0008\")", 0},
-        {"a demand credit note by F7", "C", "OPCNDEMAND=REPAIR", "F7\nENTER\nF1\n",
-         "POPUP dord_step_not_built (\"The header\", \"CN000043 R\")", 0},
-        {"a next credit note by F6", "C", "OPCNDEMAND=REPAIR", "F6\nENTER\nF1\n",
-         "POPUP dord_step_not_built (\"The header\", \"CN000043\")", 0},
-        {"a next reclaim by F6", "R", "", "F6\nENTER\nF1\n",
-         "POPUP dord_step_not_built (\"The header\", \"CR000008\")", 0},
+        {"a demand credit note by F7", "C", "OPCNDEMAND=REPAIR", "F7\nF1\nF1\n", "number = \"CN000043 R\"", 0},
+        {"a next credit note by F6", "C", "OPCNDEMAND=REPAIR", "F6\nF1\nF1\n", "number = \"CN000043  \"", 0},
+        {"a next reclaim by F6", "R", "", "F6\nF1\nF1\n", "number = \"CR000008  \"", 0},
         {"an unknown number under OPUSENEXT", "I", "OPUSENEXT=YES", "=INV0100\nF9\nENTER\nF1\n",
          "POPUP invalid_invoice (\"INV0100\")", 0},
         {"an unknown credit note under OPUSENEXT", "C", "OPUSENEXT=YES", "=100\nF9\nENTER\nF1\n",
          "POPUP invalid_credit (\"CN100\")", 0},
-        {"F6 passes OPUSENEXT", "I", "OPUSENEXT=YES", "F6\nENTER\nF1\n",
-         "POPUP dord_step_not_built (\"The header\", \"000043\")", 0},
+        {"F6 passes OPUSENEXT", "I", "OPUSENEXT=YES", "F6\nF1\nF1\n", "number = \"000043    \"", 0},
         {"a blank credit note number finds the first credit note", "C", "", "F9\nF1\n", "number = \"123\"", 0},
         {"no kind", "", "", "ENTER\n", "POPUP invalid_parameter (\"\")", 1},
         {"a kind of two letters", "CN", "", "ENTER\n", "POPUP invalid_parameter (\"CN\")", 1},
@@ -188,7 +186,7 @@ TEST_P(DirectEntry, SecondClerkOnADocumentIsRefused) {
     prepare(co);
     co.add_order("INV0020", '7', "C001");
     std::filesystem::remove(co.dir() / "go");
-    const int first = co.start("I", "=INV0020\nF9\nWAIT go\nENTER\nF1\n", false, "first-");
+    const int first = co.start("I", "=INV0020\nF9\nWAIT go\nF1\nF1\n", false, "first-");
     ASSERT_TRUE(co.shows("first-", "WAIT \"go\"")) << co.finished(first, "first-").transcript;
     const opord_run_result second = co.run("I", "=INV0020\nF9\nENTER\nF1\n", false, "second-");
     std::ofstream(co.dir() / "go");
@@ -203,13 +201,13 @@ TEST_P(DirectEntry, SecondClerkOnADocumentIsRefused) {
 TEST_P(DirectEntry, TwoClerksDrawDistinctNumbers) {
     opord_company co;
     prepare(co);
-    // The clerk answers a series held by the other clerk (and the pop-up
-    // of the header) with ENTER; spare ENTERs on the blank number field
-    // only search.
+    // The clerk answers a series held by the other clerk with F3, which
+    // the header screen does not take; F1 leaves the header.
     std::string script;
     for (int i = 0; i < 3; ++i) {
         script += "F6\n";
-        for (int j = 0; j < 20; ++j) script += "ENTER\n";
+        for (int j = 0; j < 20; ++j) script += "F3\n";
+        script += "F1\n";
     }
     script += "F1\n";
     const int a = co.start("I", script, false, "a-");
@@ -217,18 +215,103 @@ TEST_P(DirectEntry, TwoClerksDrawDistinctNumbers) {
     const opord_run_result ra = co.finished(a, "a-");
     ASSERT_EQ(ra.status, 0) << ra.transcript << ra.err;
     ASSERT_EQ(b.status, 0) << b.transcript << b.err;
-    std::set<std::string> numbers;
-    for (const std::string* t : {&ra.transcript, &b.transcript}) {
+    // The numbers each clerk's header screen showed (a screen shown again
+    // after a pop-up shows its number again).
+    auto drawn = [](const std::string& t) {
+        std::set<std::string> numbers;
         std::string::size_type at = 0;
-        const std::string mark = "POPUP dord_step_not_built (\"The header\", \"";
-        while ((at = t->find(mark, at)) != std::string::npos) {
-            at += mark.size();
-            std::string n = t->substr(at, t->find('"', at) - at);
-            if (n.rfind("CN", 0) == 0) n = n.substr(2);
-            EXPECT_TRUE(numbers.insert(n).second) << "number " << n << " given twice";
+        const std::string form = "FORM main (op/invoice_entry)";
+        const std::string mark = "number = \"";
+        while ((at = t.find(form, at)) != std::string::npos) {
+            at = t.find(mark, at) + mark.size();
+            std::string n = t.substr(at, t.find('"', at) - at);
+            numbers.insert(n.rfind("CN", 0) == 0 ? n.substr(2, 6) : n.substr(0, 6));
+        }
+        return numbers;
+    };
+    const std::set<std::string> first = drawn(ra.transcript), second = drawn(b.transcript);
+    EXPECT_EQ(first.size(), 3u) << ra.transcript;
+    EXPECT_EQ(second.size(), 3u) << b.transcript;
+    std::set<std::string> numbers = first;
+    numbers.insert(second.begin(), second.end());
+    EXPECT_EQ(numbers.size(), 6u);
+}
+
+// The header screens of a new invoice: the customer and its accounts, the
+// credit check between the screens, the details' checks, and the header
+// written at status '7' once both are accepted.
+TEST_P(DirectEntry, HeaderScreens) {
+    opord_company co;
+    prepare(co);
+    co.add_customer({"C002", "JONES"});
+    co.change_customer("C002", [](slcust_row& c) { std::snprintf(c.statement_account, sizeof c.statement_account, "K9999"); });
+    co.add_customer({"C003", "STOPPED", "", -1});
+    co.add_customer({"C004", "FREE", "", -2});
+    co.add_order("INV0050", '7', "C001");
+    // The number, the customer, the details (details_keys typed first).
+    auto invoice = [](const std::string& number, const std::string& customer, const std::string& details_keys = "") {
+        return "=" + number + "\nF9\nTAB\nTAB\n=" + customer + "\nF9\n" + details_keys + "F9\n";
+    };
+    const struct {
+        const char* what;
+        const char* key;  // name=value set for the case, or ""
+        std::string script;
+        const char* shows;
+        bool written;  // the header of INV0100 is on file afterwards
+    } cases[] = {
+        {"a new invoice is written", "", invoice("INV0100", "C001") + "ENTER\nF1\n",
+         "POPUP dord_step_not_built (\"Line entry\", \"INV0100\")", true},
+        {"a customer not on file", "", invoice("INV0100", "C999") + "ENTER\nF1\nF1\n",
+         "POPUP cust_not_on_file (\"C999\")", false},
+        {"a statement account not on file", "", invoice("INV0100", "C002") + "ENTER\nF1\nF1\n",
+         "POPUP stat_add_not_found (\"K9999\")", false},
+        {"a stopped customer under OPCRLIMI NO", "OPCRLIMI=NO", invoice("INV0100", "C003") + "ENTER\nF1\nF1\n",
+         "POPUP credit_stopped_cust (\"C003\")", false},
+        {"a stopped customer is told and goes on", "",
+         "=INV0100\nF9\nTAB\nTAB\n=C003\nF9\nENTER\nF9\nENTER\nF1\n", "POPUP cr_limit_exceeded (\"C003\")", true},
+        {"a customer not credit checked", "", invoice("INV0100", "C004") + "ENTER\nF1\n",
+         "cr_limit_prompt = \"Not credit checked\"", true},
+        {"a price list is mandatory under OPFOLIO", "OPFOLIO=YES", invoice("INV0100", "C001") + "ENTER\nF1\nF1\nF1\n",
+         "POPUP mandatory_list", false},
+        {"a bad consolidation flag", "OPCONINV=YES", invoice("INV0100", "C001", "TAB\n=X\n") + "ENTER\nF1\nF1\nF1\n",
+         "POPUP invalid_cons_flag (\"X\")", false},
+        {"a due date before today", "", invoice("INV0100", "C001", "TAB\n=14/01/24\n") + "ENTER\nF1\nF1\nF1\n",
+         "POPUP date_invalid (\"14/01/24\")", false},
+        {"OPAMENDCUS NO keeps the customer of an existing invoice", "OPAMENDCUS=NO", "=INV0050\nF9\nTAB\nTAB\nF1\nF1\n",
+         "READ main.cust_alpha", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name;
+        if (*c.key) {
+            const std::string kv = c.key;
+            name = kv.substr(0, kv.find('='));
+            co.set_key(name.c_str(), kv.substr(kv.find('=') + 1).c_str());
+        }
+        const opord_run_result r = co.run("I", c.script);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.shows)) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        const auto header = co.order("INV0100");
+        EXPECT_EQ(header.has_value(), c.written);
+        if (header) {
+            EXPECT_EQ(header->status[0], '7');
+            EXPECT_EQ(row_text(header->statement_account).substr(0, 4), row_text(header->customer).substr(0, 4));
+        }
+        if (std::string(c.what) == "OPAMENDCUS NO keeps the customer of an existing invoice") {
+            EXPECT_FALSE(has(r.transcript, "READ main.customer_number")) << r.transcript;
+        }
+        if (!name.empty()) co.set_key(name.c_str(), "");
+        // Each case starts from no INV0100.
+        if (header) {
+            dbi_transaction txn;
+            const int h = FileOpen(OPHEAD_FILE, 1);
+            char key[OPHEAD_KEY_SIZE] = "INV0100   ";
+            ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0), 0);
+            ASSERT_GE(dbi_erase(h, 0), 0);
+            txn.commit();
         }
     }
-    EXPECT_EQ(numbers.size(), 6u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DirectEntry, ::testing::Values("sqlite", "pg"),
