@@ -141,15 +141,22 @@ void dord_main(const char* kind, const char* option) {
             case dord_next::header: next = dord_header_form(r); break;
             case dord_next::details: next = dord_details_form(r); break;
             case dord_next::lines:
+                // The lines are not entered here yet: the document goes on to
+                // its end menu with the lines it has.
                 not_built(r, "step_lines");
-                next = dord_next::number;
+                next = dord_next::end_menu;
                 break;
             case dord_next::remove:
                 not_built(r, "step_remove");
                 next = dord_next::number;
                 break;
-            case dord_next::end_menu:
-                not_built(r, "step_end_menu");
+            case dord_next::end_menu: next = dord_end_menu(r); break;
+            case dord_next::restart:
+                // A finished document gives the invoicing lock back; the next
+                // one takes it again with the tables and settings.
+                close_all_tables();
+                invlock_release();
+                cycle_start(r);
                 next = dord_next::number;
                 break;
             case dord_next::quit:

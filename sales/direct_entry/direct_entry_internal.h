@@ -63,7 +63,7 @@ struct dord_run {
 void dord_log(const char* text1, const char* text2 = "");
 
 // The number screen; where the document goes next, or quit for F1.
-enum class dord_next { number, header, details, lines, end_menu, remove, quit };
+enum class dord_next { number, header, details, lines, end_menu, remove, restart, quit };
 dord_next dord_number_screen(dord_run& r);
 // The customer screen "main": the customer, its accounts and, for
 // invoices, the credit check. details on F9, number on F1, remove on F5 of
@@ -77,6 +77,10 @@ dord_next dord_details_form(dord_run& r);
 // a failure ("order_just_used" for a number taken meanwhile, else
 // "order_error" with the status), nothing written.
 bool dord_header_write(dord_run& r);
+// The end menu: confirm (F9), suspend (F1), print and post through the
+// invoice engine (F10, "INSTANT"); each pass one transaction. restart
+// after a document finished here, number after a reprint.
+dord_next dord_end_menu(dord_run& r);
 // The credit check of the document's customer shown on "main"; stop_active
 // lets the limit and overdue items stop it. -1 when stopped, else 0.
 int dord_credit_check(dord_run& r, bool stop_active);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <utility>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -110,8 +112,8 @@ TEST_P(DirectEntry, NumberScreen) {
          "POPUP order_not_despatched (\"INV0008\")", 0},
         {"invoiced and consolidated", "I", "", "=INV0007\nF9\nENTER\nF1\n",
          "POPUP order_consolidated (\"CON0001\")", 0},
-        {"invoiced with instant invoicing goes to the end menu", "I", "OPINSTINV=YES;OPIBATCH=SIAB", "=INV0008\nF9\nENTER\nF1\n",
-         "POPUP dord_step_not_built (\"The end menu\", \"INV0008\")", 0},
+        {"invoiced with instant invoicing goes to the end menu", "I", "OPINSTINV=YES;OPIBATCH=SIAB", "=INV0008\nF9\nF1\nF1\n",
+         "KEYS \"F10 Reprint invoice, F1 Continue\"", 0},
         {"a demand credit note by F7", "C", "OPCNDEMAND=REPAIR", "F7\nF1\nF1\n", "number = \"CN000043 R\"", 0},
         {"a next credit note by F6", "C", "OPCNDEMAND=REPAIR", "F6\nF1\nF1\n", "number = \"CN000043  \"", 0},
         {"a next reclaim by F6", "R", "", "F6\nF1\nF1\n", "number = \"CR000008  \"", 0},
@@ -201,15 +203,16 @@ TEST_P(DirectEntry, SecondClerkOnADocumentIsRefused) {
 TEST_P(DirectEntry, TwoClerksDrawDistinctNumbers) {
     opord_company co;
     prepare(co);
-    // The clerk answers a series held by the other clerk with F3, which
-    // the header screen does not take; F1 leaves the header.
-    std::string script;
+    // The clerk answers a series or the invoicing lock held by the other
+    // clerk with F3, which the number and header screens do not take; F1
+    // leaves the header.
+    std::string script = "F3\nF3\nF3\n";
     for (int i = 0; i < 3; ++i) {
         script += "F6\n";
         for (int j = 0; j < 20; ++j) script += "F3\n";
         script += "F1\n";
     }
-    script += "F1\n";
+    script += "F1\nF3\nF3\nF3\n";
     const int a = co.start("I", script, false, "a-");
     const opord_run_result b = co.run("C", script, false, "b-");
     const opord_run_result ra = co.finished(a, "a-");
@@ -259,7 +262,7 @@ TEST_P(DirectEntry, HeaderScreens) {
         const char* shows;
         bool written;  // the header of INV0100 is on file afterwards
     } cases[] = {
-        {"a new invoice is written", "", invoice("INV0100", "C001") + "ENTER\nF1\n",
+        {"a new invoice is written", "", invoice("INV0100", "C001") + "ENTER\nF9\nF1\n",
          "POPUP dord_step_not_built (\"Line entry\", \"INV0100\")", true},
         {"a customer not on file", "", invoice("INV0100", "C999") + "ENTER\nF1\nF1\n",
          "POPUP cust_not_on_file (\"C999\")", false},
@@ -268,8 +271,8 @@ TEST_P(DirectEntry, HeaderScreens) {
         {"a stopped customer under OPCRLIMI NO", "OPCRLIMI=NO", invoice("INV0100", "C003") + "ENTER\nF1\nF1\n",
          "POPUP credit_stopped_cust (\"C003\")", false},
         {"a stopped customer is told and goes on", "",
-         "=INV0100\nF9\nTAB\nTAB\n=C003\nF9\nENTER\nF9\nENTER\nF1\n", "POPUP cr_limit_exceeded (\"C003\")", true},
-        {"a customer not credit checked", "", invoice("INV0100", "C004") + "ENTER\nF1\n",
+         "=INV0100\nF9\nTAB\nTAB\n=C003\nF9\nENTER\nF9\nENTER\nF9\nF1\n", "POPUP cr_limit_exceeded (\"C003\")", true},
+        {"a customer not credit checked", "", invoice("INV0100", "C004") + "ENTER\nF9\nF1\n",
          "cr_limit_prompt = \"Not credit checked\"", true},
         {"a price list is mandatory under OPFOLIO", "OPFOLIO=YES", invoice("INV0100", "C001") + "ENTER\nF1\nF1\nF1\n",
          "POPUP mandatory_list", false},
@@ -311,6 +314,70 @@ TEST_P(DirectEntry, HeaderScreens) {
             ASSERT_GE(dbi_erase(h, 0), 0);
             txn.commit();
         }
+    }
+}
+
+// The end menu after the header (the lines are not entered yet): F10 hands
+// the one document to the invoice engine with "INSTANT" and the batch of
+// the run; its answer decides the status; F9 confirms and F1 suspends.
+TEST_P(DirectEntry, EndMenu) {
+    opord_company co;
+    prepare(co);
+    co.add_customer({"K1001", "KAY"});
+    co.add_customer({"C005", "MULTI"});
+    co.change_customer("C005", [](slcust_row& c) { std::snprintf(c.statement_account, sizeof c.statement_account, "K1001"); });
+    const std::string header = "TAB\nTAB\n=C005\nF9\nF9\nENTER\n";  // customer, details, "not built" of the lines
+    const struct {
+        const char* what;
+        const char* kind;
+        std::vector<std::pair<const char*, const char*>> keys;
+        const char* engine_result;
+        std::string menu_keys;  // keys on the end menu
+        std::vector<std::string> shows;
+        const char* engine_call;  // what the engine was handed, "" for no call
+        char status, hold;
+    } cases[] = {
+        {"F10 posts through the engine", "I",
+         {{"OPINSTINV", "YES"}, {"OPIBATCH", "SIAB"}, {"SLMULTCOMP", "YES"}}, "0", "F10\nENTER\nF1\nF1\n",
+         {"F9 Confirm, F10 Print invoice, F1 Suspend", "POPUP preparing_to_print", "F10 Reprint invoice, F1 Continue"},
+         "engine batch=\"SIKB\" date=15/01/24 mode=INSTANT number=INV0200 rate=0 kind=I option=", '7', ' '},
+        {"an engine failure offers F10 again", "I", {{"OPINSTINV", "YES"}, {"OPIBATCH", "SIAB"}}, "1",
+         "F10\nENTER\nF9\nF1\n", {"F9 Confirm, F10 Print invoice, F1 Suspend"},
+         "engine batch=\"SIAB\" date=15/01/24 mode=INSTANT number=INV0200", '7', ' '},
+        // The runs' user is "clerk".
+        {"the batch of the user", "I", {{"OPINSTINV", "YES"}, {"OPIBATCH", "user"}}, "0", "F10\nENTER\nF1\nF1\n",
+         {}, "engine batch=\"SIcler\"", '7', ' '},
+        {"no instant invoicing: no F10, F1 suspends", "I", {}, "0", "F1\nF1\n", {"F9 Confirm, F1 Suspend"}, "",
+         '7', 'H'},
+        {"a reclaim prepares its print", "R", {{"OPINSTINV", "YES"}, {"OPIBATCH", "SIAB"}}, "0",
+         "F10\nENTER\nF1\nF1\n", {"POPUP prepare_print_cr", "F10 Print credit reclaim"}, "mode=INSTANT number=CRINV0200",
+         '7', ' '},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [k, v] : c.keys) co.set_key(k, v);
+        co.extra_environment = {std::string("OPORD_ENGINE_RESULT=") + c.engine_result};
+        const std::string number = std::string(c.kind) == "R" ? "CRINV0200" : "INV0200";
+        const opord_run_result r = co.run(c.kind, "=INV0200\nF9\n" + header + c.menu_keys, true);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        for (const auto& s : c.shows) EXPECT_TRUE(has(r.transcript, s)) << s << "\n" << r.transcript;
+        if (*c.engine_call)
+            EXPECT_TRUE(has(r.ec_log, c.engine_call)) << r.ec_log;
+        else
+            EXPECT_FALSE(has(r.ec_log, "engine")) << r.ec_log;
+        const auto h = co.order(number.c_str());
+        ASSERT_TRUE(h.has_value());
+        // The engine double writes nothing: the document on file stays at '7'.
+        EXPECT_EQ(h->status[0], c.status);
+        EXPECT_EQ(h->hold[0], c.hold);
+        for (const auto& [k, v] : c.keys) co.set_key(k, "");
+        dbi_transaction txn;
+        const int hh = FileOpen(OPHEAD_FILE, 1);
+        char key[OPHEAD_KEY_SIZE];
+        std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
+        ASSERT_GE(dbi_read(hh, DBI_EQUAL, key, 1, 1, nullptr, 0), 0);
+        ASSERT_GE(dbi_erase(hh, 0), 0);
+        txn.commit();
     }
 }
 
