@@ -15,7 +15,9 @@
 
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/screens/testing/common_test_support.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/strings.h"
 #include "platform/db/pg_store.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
@@ -24,6 +26,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "sales/direct_entry/direct_entry.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "tables/sales_ledger.h"
 
 namespace {
 
@@ -378,6 +381,74 @@ TEST_P(DirectEntry, EndMenu) {
         ASSERT_GE(dbi_read(hh, DBI_EQUAL, key, 1, 1, nullptr, 0), 0);
         ASSERT_GE(dbi_erase(hh, 0), 0);
         txn.commit();
+    }
+}
+
+// The credit check of a new invoice between the header screens, on ledger
+// items of the statement account (SLCREDDAYS 30, OPCRLIMI NO: a stop is
+// refused with "credit_stopped_cust").
+TEST_P(DirectEntry, CreditCheckOfANewInvoice) {
+    opord_company co;
+    prepare(co);
+    co.set_key("SLCREDDAYS", "30");
+    co.set_key("OPCRLIMI", "NO");
+    co.add_customer({"L1", "SMALL", "", 0});
+    co.add_customer({"L2", "LATE", "", 0});
+    co.add_customer({"L3", "ORDERS", "", 1000, 1000});
+    co.add_customer({"L4", "STOPPED", "", -1});
+    co.add_customer({"L5", "FREE", "", -2});
+    // An open item: outstanding at 80, dated item_days and due due_days
+    // before today.
+    auto add_item = [](const char* account, const char* reference, double outstanding, long item_days,
+                       long due_days) {
+        slitem_row r{};
+        field_pad(r.account, sizeof r.account, account);
+        field_pad(r.reference, sizeof r.reference, reference);
+        field_set(r.item_type, "INV");
+        field_set(r.status, "O");
+        field_set(r.item_date, datconv(today() - item_days));
+        field_set(r.due_date, datconv(today() - due_days));
+        r.currency_amount = outstanding;
+        r.outstanding = outstanding;
+        r.outstanding_currency = outstanding;
+        const int h = FileOpen(76, 1);
+        ASSERT_GE(h, 0);
+        dbi_transaction txn;
+        ASSERT_GE(AWrite(h, &r, sizeof r, 0), 0);
+        txn.commit();
+    };
+    add_item("L1", "I1", 0.40, 120, 120);
+    add_item("L2", "I2", 100, 60, 10);
+    add_item("L3", "I3", 200, 0, 0);
+    const struct {
+        const char* what;
+        const char* customer;
+        std::vector<std::pair<const char*, const char*>> keys;
+        bool stopped;
+    } cases[] = {
+        {"an item of 0.40 is never overdue", "L1", {}, false},
+        {"aged by item date the item is overdue", "L2", {{"SLCRCHECK", "I"}}, true},
+        {"aged by due date it is not", "L2", {{"SLCRCHECK", "D"}}, false},
+        {"outstanding orders count with OPOUTORD", "L3", {{"OPOUTORD", "YES"}}, true},
+        {"and not without", "L3", {{"OPOUTORD", "NO"}}, false},
+        {"a limit of -1 stops every new invoice", "L4", {}, true},
+        {"a limit of -2 is not checked", "L5", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [k, v] : c.keys) co.set_key(k, v);
+        const std::string script = "=INV0300\nF9\nTAB\nTAB\n=" + std::string(c.customer) + "\nF9\n" +
+                                   (c.stopped ? "ENTER\nF1\nF1\n" : "F1\nF1\nF1\n");
+        const opord_run_result r = co.run("I", script);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(has(r.transcript, "POPUP credit_stopped_cust"), c.stopped) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "FORM header_details"), !c.stopped) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        if (std::string(c.customer) == "L5") {
+            EXPECT_TRUE(has(r.transcript, "cr_limit_prompt = \"Not credit checked\"")) << r.transcript;
+        }
+        EXPECT_FALSE(co.order("INV0300").has_value());
+        for (const auto& [k, v] : c.keys) co.set_key(k, "");
     }
 }
 
