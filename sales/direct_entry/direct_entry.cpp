@@ -146,10 +146,6 @@ void dord_main(const char* kind, const char* option) {
                 not_built(r, "step_lines");
                 next = dord_next::end_menu;
                 break;
-            case dord_next::remove:
-                not_built(r, "step_remove");
-                next = dord_next::number;
-                break;
             case dord_next::end_menu: next = dord_end_menu(r); break;
             case dord_next::restart:
                 // A finished document gives the invoicing lock back; the next

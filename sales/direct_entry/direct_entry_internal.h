@@ -63,11 +63,11 @@ struct dord_run {
 void dord_log(const char* text1, const char* text2 = "");
 
 // The number screen; where the document goes next, or quit for F1.
-enum class dord_next { number, header, details, lines, end_menu, remove, restart, quit };
+enum class dord_next { number, header, details, lines, end_menu, restart, quit };
 dord_next dord_number_screen(dord_run& r);
 // The customer screen "main": the customer, its accounts and, for
-// invoices, the credit check. details on F9, number on F1, remove on F5 of
-// an existing document.
+// invoices, the credit check. details on F9, number on F1 or after the
+// deletion of an existing document (F5).
 dord_next dord_header_form(dord_run& r);
 // The header details "header_details" and the header write: lines once
 // written, header on F1, number when the write failed.
@@ -81,6 +81,12 @@ bool dord_header_write(dord_run& r);
 // invoice engine (F10, "INSTANT"); each pass one transaction. restart
 // after a document finished here, number after a reprint.
 dord_next dord_end_menu(dord_run& r);
+// F5 on the customer screen of an existing document: the deletion, in one
+// transaction, after the confirmation. True when the document was deleted
+// (or marked '9' with OPMARKDEL YES); false when the clerk declined, a
+// write failed (after the pop-up, nothing changed) or the document's lines
+// moved stock, whose reversal is not built ("delete_stock_not_built").
+bool dord_delete(dord_run& r);
 // The credit check of the document's customer shown on "main"; stop_active
 // lets the limit and overdue items stop it. -1 when stopped, else 0.
 int dord_credit_check(dord_run& r, bool stop_active);

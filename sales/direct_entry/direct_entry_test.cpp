@@ -452,5 +452,52 @@ TEST_P(DirectEntry, CreditCheckOfANewInvoice) {
     }
 }
 
+// F5 on an existing document deletes it in one transaction after the
+// confirmation; a document whose lines moved stock is not deleted while
+// the stock reversal is not built.
+TEST_P(DirectEntry, Deletion) {
+    opord_company co;
+    prepare(co);
+    const struct {
+        const char* what;
+        const char* kind;
+        const char* number;
+        std::vector<std::pair<const char*, const char*>> keys;
+        const char* script;
+        const char* shows;
+        char header_after;  // '-' erased, else its status
+        size_t lines_after;
+    } cases[] = {
+        {"an invoice without stock control is erased", "I", "INV0400", {}, "F5\nF9\nF1\n", "CONFIRM", '-', 0},
+        {"a reclaim is erased", "R", "CR0400", {{"ST_INSTAL", "YES"}}, "F5\nF9\nF1\n", "CONFIRM", '-', 0},
+        {"OPMARKDEL keeps the header at 9 and the lines", "I", "INV0401", {{"OPMARKDEL", "YES"}}, "F5\nF9\nF1\n",
+         "CONFIRM", '9', 2},
+        {"a refused confirmation changes nothing", "I", "INV0402", {}, "F5\nF1\nF1\nF1\n", "CONFIRM", '7', 2},
+        {"an invoice that moved stock is not deleted", "I", "INV0403", {{"ST_INSTAL", "YES"}},
+         "F5\nENTER\nF1\nF1\n", "POPUP delete_stock_not_built (\"INV0403\")", '7', 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        co.add_order(c.number, '7', "C001");
+        co.add_line(c.number, 1, 2, 2, 20);
+        co.add_line(c.number, 2, 3, 3, 30);
+        for (const auto& [k, v] : c.keys) co.set_key(k, v);
+        const std::string typed = std::string(c.kind) == "R" ? std::string(c.number).substr(2) : c.number;
+        const opord_run_result r = co.run(c.kind, "=" + typed + "\nF9\n" + c.script);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.shows)) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        const auto h = co.order(c.number);
+        if (c.header_after == '-') {
+            EXPECT_FALSE(h.has_value());
+        } else {
+            ASSERT_TRUE(h.has_value());
+            EXPECT_EQ(h->status[0], c.header_after);
+        }
+        EXPECT_EQ(co.lines(c.number).size(), c.lines_after);
+        for (const auto& [k, v] : c.keys) co.set_key(k, k == std::string("ST_INSTAL") ? "NO" : "");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DirectEntry, ::testing::Values("sqlite", "pg"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

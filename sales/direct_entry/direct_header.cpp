@@ -149,7 +149,10 @@ dord_next dord_header_form(dord_run& r) {
         const int k = newget(start, 0);
         start = 1;
         if (k == 1) return dord_next::number;
-        if (k == 5 && d.existed) return dord_next::remove;
+        if (k == 5 && d.existed) {
+            if (dord_delete(r)) return dord_next::number;
+            continue;
+        }
         if (k == 2 && f_customer) {
             int result = 0;
             oi_customer_choose(&result, &h, r.header, r.customer, &d.customer, d.existed ? -1 : 0, d.number, nullptr);
