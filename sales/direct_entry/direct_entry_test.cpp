@@ -4,7 +4,10 @@
 // next numbers and refusals, and the run log.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -25,6 +28,8 @@
 #include "records/catalogue/catalogue.h"
 #include "common/orders/order_records/order_records.h"
 #include "sales/direct_entry/direct_entry.h"
+#include "platform/base/build_paths.h"
+#include "platform/screen/test_programs.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/sales_ledger.h"
 
@@ -496,6 +501,51 @@ TEST_P(DirectEntry, Deletion) {
         }
         EXPECT_EQ(co.lines(c.number).size(), c.lines_after);
         for (const auto& [k, v] : c.keys) co.set_key(k, k == std::string("ST_INSTAL") ? "NO" : "");
+    }
+}
+
+// A deletion killed once the clerk has confirmed it leaves the document
+// wholly as it was or wholly deleted, never part of its lines.
+TEST_P(DirectEntry, KilledDeletionIsAllOrNothing) {
+    constexpr size_t LINES = 600;
+    opord_company co;
+    prepare(co);
+    co.add_order("INV0500", '7', "C001");
+    for (size_t line = 1; line <= LINES; ++line) co.add_line("INV0500", static_cast<int>(line), 1, 1, 10);
+    const std::filesystem::path script = co.dir() / "kill-script.txt";
+    const std::filesystem::path transcript = co.dir() / "kill-transcript.txt";
+    std::ofstream(script) << "=INV0500\nF9\nF5\nF9\nF1\n";
+    std::vector<std::string> env = co.environment();
+    env.push_back("VESTRA_SCRIPT=" + script.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    const int pid = start_program({VESTRAD_BIN, "vstr_opdord", "I"}, env, co.dir() / "kill-err.txt");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool killed = false;
+    for (int i = 0; i < 60000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        std::ifstream in(transcript);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string t = text.str();
+        const auto confirm = t.find("CONFIRM");
+        if (confirm != std::string::npos && t.find("KEY F9", confirm) != std::string::npos) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            killed = true;
+            break;
+        }
+        usleep(500);
+    }
+    if (killed) {
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+    const auto header = co.order("INV0500");
+    const size_t lines = co.lines("INV0500").size();
+    if (header) {
+        EXPECT_EQ(lines, LINES) << "part of the lines erased";
+    } else {
+        EXPECT_EQ(lines, 0u) << "header erased without its lines";
     }
 }
 
