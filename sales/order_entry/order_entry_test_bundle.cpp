@@ -4,6 +4,7 @@
 // OPORD_LINES_LOG, one line a step, stores a new line under the next line
 // number as the completion would (an amended one is rewritten), and
 // finishes the line. Its picking list logs each call to OPORD_PICK_LOG, its
+// invoice engine (direct invoice entry's F10) and
 // EC trade, transport planning and original-orders calls to OPORD_EC_LOG.
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "sales/line_screen/line_screen.h"
 #include "sales/order_entry/order_entry_internal.h"
 #include "sales/order_entry/pick_option.h"
+#include "sales/invoice_run/invoice_run_program.h"
 #include "tables/original_orders.h"
 #include "tables/sales_orders.h"
 
@@ -159,9 +161,22 @@ int original_resolve(int handle, char* number, int) {
 }
 const opord_original_services original_services{original_resolve};
 
+// The invoice engine of direct invoice entry: each call is written to
+// OPORD_EC_LOG; the result is OPORD_ENGINE_RESULT (0 when not set).
+int logging_engine(const char* batch, const char* document_date, const char* mode, const char* selection,
+                   double rate, int, const char* run_option, const char* vat_option) {
+    char rate_text[32];
+    std::snprintf(rate_text, sizeof rate_text, "%g", rate);
+    log_ec("engine batch=\"" + std::string(batch) + "\" date=" + document_date + " mode=" + mode + " number=" +
+           std::string(rtrim(selection)) + " rate=" + rate_text + " kind=" + run_option + " option=" + vat_option);
+    const char* result = std::getenv("OPORD_ENGINE_RESULT");
+    return result ? std::atoi(result) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    opinv_set_engine(logging_engine);
     opdet_set_step_tables(&tables);
     opord_set_picking(logging_picking);
     opord_set_ec_services(&ec_services);

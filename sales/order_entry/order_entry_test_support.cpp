@@ -404,7 +404,7 @@ int opord_company::start(const std::string& parameter, const std::string& script
     env.push_back("OPORD_LINES_LOG=" + lines.string());
     env.push_back("OPORD_EC_LOG=" + ec.string());
     env.insert(env.end(), extra_environment.begin(), extra_environment.end());
-    return start_program({with_lines ? OPORD_TEST_BUNDLE : VESTRAD_BIN, "vstr_opord", parameter}, env, err);
+    return start_program({with_lines ? OPORD_TEST_BUNDLE : VESTRAD_BIN, program, parameter}, env, err);
 }
 
 opord_run_result opord_company::finished(int pid, const std::string& name) const {

@@ -114,6 +114,9 @@ public:
     std::vector<std::string> environment() const;
     // Further NAME=value settings of the runs' environment.
     std::vector<std::string> extra_environment;
+    // The program the runs start: order entry, or another program of the
+    // sales bundle on the same company.
+    std::string program = "vstr_opord";
 
 private:
     std::filesystem::path dir_;

@@ -5,7 +5,3 @@
 #include "common/screens/startup/startup.h"
 
 int vstr_poenq(program_params) { program_not_built("vstr_poenq"); }
-
-int vstr_opdord(program_params) { program_not_built("vstr_opdord"); }
-
-

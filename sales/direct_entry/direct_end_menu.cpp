@@ -1,0 +1,126 @@
+// The end menu of a direct document: confirm it for the invoice run,
+// suspend it, or have it numbered, printed and posted at once by the
+// invoice engine; each pass is one transaction.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/orders/order_status/order_status.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/audit/column_audit.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "sales/direct_entry/direct_entry_internal.h"
+#include "sales/invoice_run/invoice_run_program.h"
+
+namespace {
+
+bool credit(int mode) { return (mode & OPMODE_CREDIT) != 0; }
+bool reclaim(int mode) { return (mode & OPMODE_CREDIT_RECLAIM) != 0; }
+
+const char* f10_key(int mode, bool reprint) {
+    if (reclaim(mode)) return reprint ? "f10_reprint_reclaim" : "f10_print_reclaim";
+    if (credit(mode)) return reprint ? "f10_reprint_crednote" : "f10_print_crednote";
+    return reprint ? "f10_reprint_invoice" : "f10_print_invoice";
+}
+
+// Whether the ship-note indicator lets the document be invoiced: unless
+// OPSHIPINV is YES the ship note must be printed or not wanted.
+bool ship_note_allows(char flag) {
+    if (std::string(rtrim(syskey_get("OPSHIPINV", "00"))) == "YES") return true;
+    return flag == 'P' || flag == 'N' || flag == ' ' || flag == '\0';
+}
+
+// The pass's rewrite of the header with its audit row, inside txn; false
+// after the pop-up of the failure (txn is then aborted).
+bool rewrite(dord_run& r, dbi_transaction& txn) {
+    dord_document& d = r.d;
+    char key[OPHEAD_KEY_SIZE];
+    std::snprintf(key, sizeof key, "%-10.10s", d.number);
+    ophead_row held{};
+    ophead_x held_x{};
+    ophead_read(r.header, d.number, 1, held, held_x);
+    int status = errcode;
+    if (status >= 0) status = FileRewritex(OPHEAD_FILE, 1, r.header, &d.header, &d.x, key, sizeof d.header, sizeof d.x);
+    if (status >= 0) audit_sop_amend(0, OPHEAD_FILE, reinterpret_cast<const char*>(&d.header));
+    if (status < 0 || errcode < 0) {
+        const int failed = status < 0 ? status : errcode;
+        txn.abort();
+        fpopmsg("order_error", std::to_string(failed));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+dord_next dord_end_menu(dord_run& r) {
+    dord_document& d = r.d;
+    ophead_row& h = d.header;
+    const bool reprint_entry = r.s.instant && (h.status[0] == '8' || h.status[0] == 'C');
+    for (;;) {
+        const char status = h.status[0];
+        const bool consolidated = !rtrim(std::string(h.consolidated_invoice, 10)).empty();
+        const bool f10 = r.s.instant && !(status == '8' && consolidated) &&
+                         (status == '8' || status == 'C' || ship_note_allows(h.ship_note_flag[0]));
+        keys_allow_only({1});
+        if (status == '7') keys_allow_more({9});
+        if (f10) keys_allow_more({10});
+        keys_apply();
+        fkeys(fnkey_prompt({status == '7' ? "f9_confirm" : "", f10 ? f10_key(r.s.mode, status != '7') : "",
+                            status == '7' ? "f1_suspend" : "f1_continue"}));
+        const int k = getkey();
+        if (k != 1 && k != 9 && !(k == 10 && f10)) continue;
+
+        dbi_transaction txn;
+        if (status == '7') {
+            h.hold[0] = k == 1 ? 'H' : ' ';
+            h.hold[1] = '\0';
+            if (!rewrite(r, txn)) continue;
+        }
+        dbi_unlock(r.header, 0);
+        if (txn.commit() < 0) {
+            fpopmsg("order_error", std::to_string(errcode));
+            continue;
+        }
+        char line[96];
+        std::snprintf(line, sizeof line, "Version: %-18.18s  order: %-s  %-s", DORD_VERSION,
+                      std::string(rtrim(std::string(d.number, 10))).c_str(), std::string(1, h.status[0]).c_str());
+        dord_log(line);
+        if (k != 10) break;
+
+        // Print and post through the invoice engine.
+        char batch[16];
+        std::snprintf(batch, sizeof batch, "%s", r.s.batch);
+        if (std::string(rtrim(syskey_get("SLMULTCOMP", "00"))) == "YES" && std::strlen(batch) >= 3 &&
+            h.statement_account[0] != ' ' && h.statement_account[0] != '\0')
+            batch[2] = h.statement_account[0];
+        if (rtrim(std::string(h.invoice_date, 8)).empty()) {
+            gettime();
+            std::snprintf(h.invoice_date, sizeof h.invoice_date, "%s", sysdate);
+        }
+        fkeys("");
+        fpopmsg(reclaim(r.s.mode) ? "prepare_print_cr" : credit(r.s.mode) ? "prepare_print_cn" : "preparing_to_print");
+        dord_log("opinvp before1");
+        setapp("op", "spool_invoices", 10);
+        const int result = opinv_call_engine(batch, h.invoice_date, "INSTANT", std::string(d.number, 10).c_str(),
+                                             credit(r.s.mode) ? d.rate : 0, r.header, r.s.kind,
+                                             r.s.vpn_checks ? "" : "NO_VPN");
+        setapp("op", "invoice_entry", 10);
+        dord_log("opinvp after1");
+        if (result != 0) continue;
+        if (h.status[0] != 'C') h.status[0] = '8';
+        op_status_text("main", h.status, r.s.mode, h.hold);
+        continue;
+    }
+    dbi_unlock(r.header, 0);
+    return reprint_entry ? dord_next::number : dord_next::restart;
+}

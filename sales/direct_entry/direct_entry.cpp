@@ -1,0 +1,168 @@
+// vstr_opdord: the start of a run (kind, settings, invoicing lock, tables)
+// and the cycle of one document through the screens.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/orders/invoice_lock/invoice_lock.h"
+#include "common/screens/edition/edition_config.h"
+#include "common/screens/startup/programs.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/screen.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/close_all.h"
+#include "sales/direct_entry/direct_entry_internal.h"
+
+namespace {
+
+std::string value_of(const char* name) { return std::string(rtrim(syskey_get(name, "00"))); }
+
+}  // namespace
+
+int dord_mode_of(const char* kind) {
+    if (kind == nullptr) return 0;
+    if (std::strcmp(kind, "I") == 0) return OPMODE_DIRECT | OPMODE_INVOICE;
+    if (std::strcmp(kind, "C") == 0) return OPMODE_DIRECT | OPMODE_CREDIT;
+    if (std::strcmp(kind, "R") == 0) return OPMODE_DIRECT | OPMODE_CREDIT | OPMODE_CREDIT_RECLAIM;
+    return 0;
+}
+
+bool dord_batch_name(const char* value, const char* user, char* out, size_t size) {
+    const std::string v = value ? std::string(rtrim(value)) : std::string();
+    if (v == "user")
+        std::snprintf(out, size, "SI%-4.4s", user ? user : "");
+    else
+        std::snprintf(out, size, "%s", v.c_str());
+    return std::strncmp(out, "SI", 2) == 0 && std::strlen(out) <= 6;
+}
+
+void dord_log(const char* text1, const char* text2) {
+    char a[132], b[132];
+    std::snprintf(a, sizeof a, "%s", text1);
+    std::snprintf(b, sizeof b, "%s", text2);
+    edition_log(a, b);
+}
+
+void dord_end(const char* key, const char* argument, const char* exit_point) {
+    if (key) fpopmsg(key, argument ? argument : "");
+    if (exit_point) dord_log(exit_point);
+    // The finish handlers abort the transaction and give back the header
+    // and invoicing locks.
+    finish(1);
+}
+
+namespace {
+
+// The settings of the cycle start; the bad combinations end the program.
+void settings_load(dord_run& r) {
+    dord_settings& s = r.s;
+    s.instant = value_of("OPINSTINV") == "YES";
+    if (s.instant) {
+        if (!dord_batch_name(syskey_get("OPIBATCH", "00"), ch_getuser().c_str(), s.batch, sizeof s.batch))
+            dord_end("invalid_inv_batch", s.batch, "Exit Point sybatch");
+    }
+    s.use_next = syskey_yes("OPUSENEXT", "00") != 0;
+    const std::string demand = value_of("OPCNDEMAND");
+    std::snprintf(s.demand, sizeof s.demand, "%s", demand.empty() ? "OFF" : demand.c_str());
+    s.post_prefix = syskey_yes("OPPSTPREFX", "00") != 0;
+    std::snprintf(s.prefix, sizeof s.prefix, "%.2s", syskey_get("OPPREFIX", "00"));
+    std::snprintf(s.slcrcheck, sizeof s.slcrcheck, "%.1s", syskey_get("SLCRCHECK", "00"));
+    gettime();
+    s.overdue_day = today() - syskey_int("SLCREDDAYS", "00");
+    s.outstanding = value_of("OPOUTORD") == "YES";
+    s.stat_order = value_of("OPSTATORD") == "YES";
+    s.folio = value_of("OPFOLIO") == "YES";
+    s.consolidate = value_of("OPCONINV") == "YES";
+}
+
+void tables_open(dord_run& r) {
+    r.header = FileOpen(OPHEAD_FILE, 1);
+    if (r.header < 0) dord_end("file_open_failed", "ophead.m", nullptr);
+    r.line = FileOpen(OPDET_FILE, 1);
+    if (r.line < 0) dord_end("file_open_failed", "opdet.m", nullptr);
+    r.customer = FileOpen(18, 1);
+    if (r.customer < 0) dord_end("cant_open_custfile", "slcust.m", nullptr);
+    r.item = FileOpen(76, 1);
+    if (r.item < 0) dord_end("file_open_failed", "slitem.m", nullptr);
+}
+
+// The start of the cycle: the screen, the invoicing lock in shared mode,
+// the settings and the tables.
+void cycle_start(dord_run& r) {
+    r.sysdir = dbi_open("sysdir.m", 1, 0, 1);
+    if (r.sysdir < 0) dord_end("file_open_failed", "sysdir.m", nullptr);
+    blkscn();
+    openform("main_1");
+    r.main_open = false;
+    header(fmsg("title"), DORD_VERSION);
+    // The invoice run takes the lock exclusively: while it runs no direct
+    // document is raised, and while one is raised no run starts.
+    if (invlock_set(r.sysdir, &syrec, INVLOCK_SHARE) < 0) dord_end(nullptr, nullptr, "Exit Point SetLock1");
+    settings_load(r);
+    tables_open(r);
+}
+
+// A screen of the document that is not built here: the clerk is told and
+// the document is left as it stands.
+void not_built(dord_run& r, const char* step) {
+    fpopmsg("dord_step_not_built", fmsg(step), rtrim(r.d.number));
+}
+
+}  // namespace
+
+void dord_main(const char* kind, const char* option) {
+    static dord_run r;
+    if (getco("OE", 0, 1) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
+    r.s.vpn_checks = option == nullptr || std::strcmp(option, "NO_VPN") != 0;
+    setapp("op", "invoice_entry", 10);
+    r.s.mode = dord_mode_of(kind);
+    if (r.s.mode == 0) dord_end("invalid_parameter", kind ? kind : "", nullptr);
+    std::snprintf(r.s.kind, sizeof r.s.kind, "%s", kind);
+    char line[64];
+    std::snprintf(line, sizeof line, "Version %-18.18s  start program", DORD_VERSION);
+    dord_log(line);
+
+    cycle_start(r);
+    dord_next next = dord_next::number;
+    for (;;) {
+        switch (next) {
+            case dord_next::number: next = dord_number_screen(r); break;
+            case dord_next::header: next = dord_header_form(r); break;
+            case dord_next::details: next = dord_details_form(r); break;
+            case dord_next::lines:
+                // The lines are not entered here yet: the document goes on to
+                // its end menu with the lines it has.
+                not_built(r, "step_lines");
+                next = dord_next::end_menu;
+                break;
+            case dord_next::end_menu: next = dord_end_menu(r); break;
+            case dord_next::restart:
+                // A finished document gives the invoicing lock back; the next
+                // one takes it again with the tables and settings.
+                close_all_tables();
+                invlock_release();
+                cycle_start(r);
+                next = dord_next::number;
+                break;
+            case dord_next::quit:
+                dord_log("Exit Point Esc1");
+                dbi_unlock(r.header, 0);
+                invlock_release();
+                close_all_tables();
+                finish(0);
+        }
+    }
+}
+
+int vstr_opdord(program_params params) { dord_main(params[0], params[1]); }

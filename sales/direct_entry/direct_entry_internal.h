@@ -1,0 +1,92 @@
+// The state of one run of direct invoice entry, shared by its screens.
+#pragma once
+#include <cstdint>
+
+#include "common/orders/order_records/order_records.h"
+#include "extensions/sales.h"
+#include "sales/direct_entry/direct_entry.h"
+#include "tables/sales_ledger.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/sales_orders.h"
+
+// The settings read at each cycle start.
+struct dord_settings {
+    int mode = 0;                 // the mode word
+    char kind[2] = "";            // the first parameter
+    bool vpn_checks = true;       // the option was not "NO_VPN"
+    bool instant = false;         // OPINSTINV YES: print and post from the end menu
+    char batch[16] = "";          // OPIBATCH as the engine gets it
+    bool use_next = false;        // OPUSENEXT: typed numbers must exist
+    char demand[32] = "OFF";      // OPCNDEMAND, "OFF" when missing or blank
+    bool post_prefix = false;     // OPPSTPREFX: credit notes take OPPREFIX too
+    char prefix[3] = "";          // OPPREFIX, its first two characters
+    char slcrcheck[4] = "";       // SLCRCHECK: 'I' ages items by item date
+    long overdue_day = 0;         // today less SLCREDDAYS
+    bool outstanding = false;     // OPOUTORD: outstanding orders count
+    bool stat_order = false;      // OPSTATORD: checked on the statement account
+    bool folio = false;           // OPFOLIO: a price list is mandatory
+    bool consolidate = false;     // OPCONINV: the consolidation flag is entered
+};
+
+// The document on the screens.
+struct dord_document {
+    char number[11] = "";     // the number field
+    bool new_number = false;  // the number came from F6 or F7
+    int demand = -1;          // the demand flag: -1 invoices, 0 or 1 credit documents
+    bool existed = false;
+    bool defaults_set = false;  // a new document's defaults are made once
+    ophead_row header{};
+    ophead_x x{};
+    opheadl_row legal{};
+    slcust_row customer{};
+    double value_before = 0;  // what the customer's balance holds of the document
+    double rate = 1;          // the exchange rate typed for a foreign credit note
+};
+
+struct dord_run {
+    dord_settings s;
+    int32_t sysdir = -1;
+    int32_t header = -1;  // ophead.m
+    int32_t line = -1;    // opdet.m
+    int32_t customer = -1;  // slcust.m
+    int32_t item = -1;      // slitem.m
+    bool main_open = false;
+    dord_document d;
+};
+
+// A controlled end: the pop-up of key (when given) with its argument, the
+// exit line in the run log (when given), then the end of the program with
+// a non-zero status, the open transaction aborted and the locks given back.
+[[noreturn]] void dord_end(const char* key, const char* argument, const char* exit_point);
+
+// Writes the two texts to the edition's run log.
+void dord_log(const char* text1, const char* text2 = "");
+
+// The number screen; where the document goes next, or quit for F1.
+enum class dord_next { number, header, details, lines, end_menu, restart, quit };
+dord_next dord_number_screen(dord_run& r);
+// The customer screen "main": the customer, its accounts and, for
+// invoices, the credit check. details on F9, number on F1 or after the
+// deletion of an existing document (F5).
+dord_next dord_header_form(dord_run& r);
+// The header details "header_details" and the header write: lines once
+// written, header on F1, number when the write failed.
+dord_next dord_details_form(dord_run& r);
+// Writes (new) or rewrites the header with its extension, its legal-paper
+// header and its audit row in one transaction; false after the pop-up of
+// a failure ("order_just_used" for a number taken meanwhile, else
+// "order_error" with the status), nothing written.
+bool dord_header_write(dord_run& r);
+// The end menu: confirm (F9), suspend (F1), print and post through the
+// invoice engine (F10, "INSTANT"); each pass one transaction. restart
+// after a document finished here, number after a reprint.
+dord_next dord_end_menu(dord_run& r);
+// F5 on the customer screen of an existing document: the deletion, in one
+// transaction, after the confirmation. True when the document was deleted
+// (or marked '9' with OPMARKDEL YES); false when the clerk declined, a
+// write failed (after the pop-up, nothing changed) or the document's lines
+// moved stock, whose reversal is not built ("delete_stock_not_built").
+bool dord_delete(dord_run& r);
+// The credit check of the document's customer shown on "main"; stop_active
+// lets the limit and overdue items stop it. -1 when stopped, else 0.
+int dord_credit_check(dord_run& r, bool stop_active);
