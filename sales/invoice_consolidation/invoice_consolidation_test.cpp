@@ -423,6 +423,43 @@ TEST_P(InvoiceConsolidation, NoFreeNumberWritesNothing) {
     EXPECT_EQ(key_value("OPLASTINO"), "000500");
 }
 
+// Another writer takes the drawn number between the numbering and the
+// header's write: the write meets DUPLICATE, the next number is drawn and
+// the invoice is written under it; the other writer's header is left as
+// it was.
+TEST_P(InvoiceConsolidation, TakenNumberIsDrawnAgain) {
+    consol_order("O1", "1 High Street", "02/01/24", " ");
+    consol_order("O2", "9 Low Road", "03/01/24", " ");
+    const child_result r = in_child([] {
+        tran_set_number_given([](int, const char* number) {
+            if (std::string(rtrim(number)) != "000501") return;
+            ophead_row other{};
+            field_set(other.order_number, "000501");
+            field_set(other.status, "1");
+            const dbi_handle h(dbi_open("op/ophead.m", 1, 0, 1));
+            EXPECT_GE(dbi_write(h.get(), &other, sizeof other, 0), 0);
+        });
+        invoice_selection s{};
+        s.sequence[0] = 'O';
+        s.back_to_back[0] = 'B';
+        invsel_fill_high(s);
+        const dbi_handle headers(dbi_open("op/ophead.m", 1, 0, 1));
+        const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 1));
+        dbi_transaction transaction;
+        EXPECT_EQ(invcons_run(headers.get(), lines.get(), -1, -1, "31/12/24", s, ' ', "15/01/24", -1), 0);
+        EXPECT_EQ(transaction.commit(), 0);
+        tran_set_number_given(nullptr);
+    }, "F9\n", company());
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const std::vector<ophead_row> made = invoices();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(TEXT(made[0].order_number), "000502");
+    EXPECT_EQ(key_value("OPLASTINO"), "000502");
+    EXPECT_EQ(read_order("000501").status[0], '1') << "the other writer's header";
+    EXPECT_EQ(lines_of("000502").size(), 2u);
+    for (const char* o : {"O1", "O2"}) EXPECT_EQ(TEXT(read_order(o).consolidated_invoice), "000502") << o;
+}
+
 // No memory for a group: "malloc_error", the program ends with a non-zero
 // status and the run's transaction is aborted: no order at '8', no
 // invoice.
