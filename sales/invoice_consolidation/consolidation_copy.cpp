@@ -166,6 +166,8 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
         schemes.reset(open_order_table("opheadsc.m"));
     }
     const int offset = group.lines;
+    const bool line_references = using_project("DA0408", 0) != 0 || using_project("DA0483", 0) != 0 ||
+                                 using_project("DA0476", 0) != 0;
     int bundle_line = 0;
     opdet_row line{};
     opdet_x line_x{};
@@ -179,6 +181,10 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
         opdet_row copy = line;
         field_set(copy.line_key, new_key);
         field_set(copy.source_order, order_no);
+        // Where the lines keep a customer order number of their own it is
+        // the one of the order they came from: the invoice has none.
+        opdet_x copy_x = line_x;
+        if (line_references) field_set(copy_x.customer_order_no, rtrim(field_text(order.customer_order)));
         if (charges) {
             if (links.ok()) line_links_move(links.get(), old_key, group.invoice, group.lines, offset);
             invcons_charges_move(old_key, new_key);
@@ -191,6 +197,6 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
             std::snprintf(link, sizeof link, "%c%4d", line.bundle_link[0], bundle_line % 10000);
             field_set(copy.bundle_link, link);
         }
-        if (!opdet_write(t.write_lines, copy, line_x)) copy_fatal(fmsg("con_write_failed", new_key, errcode));
+        if (!opdet_write(t.write_lines, copy, copy_x)) copy_fatal(fmsg("con_write_failed", new_key, errcode));
     }
 }

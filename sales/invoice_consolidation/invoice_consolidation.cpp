@@ -13,6 +13,10 @@
 #include "common/orders/document_numbers/document_numbers.h"
 #include "common/orders/document_numbers/order_numbering.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/order_payments/order_payments.h"
+#include "common/ledgers/letters/letters.h"
+#include "records/catalogue/system_keys.h"
+#include "tables/sales_ledger.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -28,6 +32,7 @@
 #include "records/audit/column_audit.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/record_services.h"
+#include "records/services/using.h"
 #include "sales/document_print/print_list.h"
 #include "sales/invoice_consolidation/consolidation_copy.h"
 #include "sales/invoice_run/invoice_engine.h"
@@ -40,10 +45,13 @@ constexpr char AUDIT_HEADER = static_cast<char>(OPHEAD_FILE);
 constexpr int AUDIT_SLOT = 2;
 constexpr int CUSTOMER_ROW = 1302;
 constexpr int CUSTOMER_EXCLUDED_AT = 646;
+constexpr int CUSTOMER_LETTER_CODE_AT = 746;  // the payment-letter code without the letters module
+constexpr int CUSTOMER_LETTER_CODE_WIDTH = 5;
 // Bytes of the order header that are known here by place only.
 constexpr int LABELS_AT = 426;
 constexpr int LABELS_WIDTH = 4;
 constexpr int PAY_CODES_WIDTH = 14;  // the payment method and the two codes after it (591 to 604)
+constexpr int PAY_METHOD_WIDTH = 3;  // the method itself; the two codes follow at 594
 
 template <size_t N, size_t M>
 bool same(const char (&a)[N], const char (&b)[M]) {
@@ -112,13 +120,17 @@ void invcons_options_get(invcons_options& options) {
 
 // ---------------------------------------------------------------- groups
 
-consolidation_group* invcons_group_find(const ophead_row& o, const opheade_row& ec, consolidation_group* list,
-                                        const invcons_options& options, int credit) {
+consolidation_group* invcons_group_find(const ophead_row& o, const ophead_x& x, const opheade_row& ec,
+                                        consolidation_group* list, const invcons_options& options, int credit) {
     char states[3][16] = {};
     char ssd[4] = {};
     ec_fields(ec, states, ssd);
     const bool phases = intphase_check();
     const char* codes[3] = {o.tran_code1, o.tran_code2, o.tran_code3};
+    const bool letters = using_project("DA0417", 0) != 0;
+    const bool registers = using_project("DA0370", 0) != 0;
+    const bool stores = using_project("DA0263", 0) != 0;
+    const char* const store_codes[3] = {x.ship_to, x.order_acceptance, x.store_code};
     const int settle_days[3] = {o.settle_days1, o.settle_days2, o.settle_days3};
     const double settle_percents[3] = {o.settle_percent1, o.settle_percent2, o.settle_percent3};
     for (consolidation_group* g = list; g != nullptr; g = g->next) {
@@ -133,7 +145,17 @@ consolidation_group* invcons_group_find(const ophead_row& o, const opheade_row& 
         if (g->comment_only != o.comment_only[0] || g->direct_debit != o.direct_debit[0] ||
             g->produce_invs != o.produce_invs[0])
             continue;
-        if (std::memcmp(g->pay_codes, o.payment_method, PAY_CODES_WIDTH) != 0) continue;
+        // With the letters the payment category stands where the method is.
+        if (letters ? std::memcmp(g->pay_category, x.payment_category, sizeof g->pay_category) != 0 ||
+                          std::memcmp(reinterpret_cast<const char*>(g->pay_codes) + PAY_METHOD_WIDTH,
+                                      o.payment_method + PAY_METHOD_WIDTH, PAY_CODES_WIDTH - PAY_METHOD_WIDTH) != 0
+                    : std::memcmp(g->pay_codes, o.payment_method, PAY_CODES_WIDTH) != 0)
+            continue;
+        if (registers && !same(g->vat_register, x.vat_register)) continue;
+        bool stores_agree = true;
+        for (int k = 0; k < 3 && stores; ++k)
+            if (rtrim(field_text(g->store_codes[k], 11)) != rtrim(field_text(store_codes[k], 11))) stores_agree = false;
+        if (!stores_agree) continue;
         if (options.indclass == 'Y' && !same(g->industry_class, o.industry_class)) continue;
         if (options.territory == 'Y' && !same(g->territory, o.territory)) continue;
         if (options.region == 'Y' && !same(g->region, o.grid_code)) continue;
@@ -157,8 +179,8 @@ consolidation_group* invcons_group_find(const ophead_row& o, const opheade_row& 
 namespace {
 
 // A new group from the invoice header made for its first order.
-void group_new(consolidation_group& g, const ophead_row& invoice, const ophead_row& order, const opheade_row& ec,
-               int credit) {
+void group_new(consolidation_group& g, const ophead_row& invoice, const ophead_row& order, const ophead_x& x,
+               const opheade_row& ec, int credit) {
     field_set(g.invoice, rtrim(field_text(invoice.order_number)));
     std::memcpy(g.invoice_ref, order.invoice_account, sizeof g.invoice_ref);
     std::memcpy(g.system_ref, order.statement_account, sizeof g.system_ref);
@@ -185,9 +207,54 @@ void group_new(consolidation_group& g, const ophead_row& invoice, const ophead_r
     g.settle_percents[2] = order.settle_percent3;
     std::memcpy(g.transaction_type, order.transaction_type, sizeof g.transaction_type);
     std::memcpy(g.pay_codes, order.payment_method, PAY_CODES_WIDTH);
+    std::memcpy(g.pay_category, x.payment_category, sizeof g.pay_category);
+    std::memcpy(g.vat_register, x.vat_register, sizeof g.vat_register);
+    std::memcpy(g.store_codes[0], x.ship_to, 11);
+    std::memcpy(g.store_codes[1], x.order_acceptance, 11);
+    std::memcpy(g.store_codes[2], x.store_code, 11);
     g.lines = 0;
     g.credit = credit;
     g.next = nullptr;
+}
+
+// The invoice's payment terms where bills of exchange are kept (for a
+// credit note only with the letters and OPCRNCOP): the customer billed
+// (system_ref) gives the terms header when it has a payment-letter code,
+// and the order's terms rows are carried to the invoice. The letters'
+// payment category and the VAT register stay the order's.
+void invoice_payment_details(invcons_tables& t, const ophead_row& order, const ophead_x& order_x, int credit,
+                             ophead_row& invoice, ophead_x& invoice_x) {
+    const bool letters = using_project("DA0417", 0) != 0;
+    if (!(syskey_yes("CM_INSTAL", "00") && !credit) && !(letters && credit && syskey_yes("OPCRNCOP", "00")))
+        return;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", order.statement_account);
+    slcust_row customer{};
+    slcust_x customer_x{};
+    const int saved = errcode;
+    const bool was_open = slcust_file(CM_HANDLE, 0) >= 0;
+    const bool found = (was_open || slcust_file(CM_OPEN, 1) >= 0) && slcust_read(key, 1, 0, &customer, &customer_x) != 0;
+    if (!was_open) slcust_file(CM_CLOSE, 0);
+    errcode = saved;
+    if (!found) return;
+    const std::string code = letters ? std::string(trim(field_text(customer_x.payment_category)))
+                                     : std::string(trim(field_text(reinterpret_cast<const char*>(&customer) +
+                                                                       CUSTOMER_LETTER_CODE_AT,
+                                                                   CUSTOMER_LETTER_CODE_WIDTH)));
+    if (code.empty()) return;
+    if (!ophead_read(t.write_header, invoice.order_number, 1, invoice, invoice_x))
+        consolidation_fatal(fmsg("con_invoice_missing", rtrim(field_text(invoice.order_number)), errcode));
+    audit_sop_keep(AUDIT_SLOT, AUDIT_HEADER, bytes(invoice));
+    op_paydet_to_invoice(&invoice, &customer, &invoice_x, &customer_x, 1);
+    if (letters) std::memcpy(invoice_x.payment_category, order_x.payment_category, sizeof invoice_x.payment_category);
+    if (using_project("DA0370", 0) != 0)
+        std::memcpy(invoice_x.vat_register, order_x.vat_register, sizeof invoice_x.vat_register);
+    op_paydet_copy(order.order_number, invoice.order_number);
+    if (errcode < 0) consolidation_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
+    if (!ophead_rewrite(t.write_header, invoice, invoice_x))
+        consolidation_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
+    audit_sop_amend(AUDIT_SLOT, AUDIT_HEADER, bytes(invoice));
+    dbi_unlock(t.write_header, 0);
 }
 
 // Makes the consolidated header from the order: customer = the invoice
@@ -235,6 +302,7 @@ int invoice_create(invcons_tables& t, const ophead_row& order, const ophead_x& o
         if (ophead_write(t.write_header, invoice, invoice_x)) {
             audit_sop_create(AUDIT_HEADER, bytes(invoice));
             invcons_ec_copy(order.order_number, invoice.order_number, ec);
+            invoice_payment_details(t, order, order_x, credit, invoice, invoice_x);
             return 0;
         }
         if (errcode != DUPLICATE)
@@ -257,7 +325,7 @@ bool absorb_text(char (&invoice)[N], const char (&order)[N]) {
 // The invoice takes what the order adds: the texts that differ go blank,
 // amounts, packages and weight add up, differing addresses blank all five
 // lines, the later despatch date wins. True when anything changed.
-bool invoice_absorb(ophead_row& inv, const ophead_row& o) {
+bool invoice_absorb(ophead_row& inv, ophead_x& inv_x, const ophead_row& o) {
     bool changed = false;
     changed |= absorb_text(inv.order_origin, o.order_origin);
     changed |= absorb_text(inv.source_order, o.source_order);
@@ -292,6 +360,11 @@ bool invoice_absorb(ophead_row& inv, const ophead_row& o) {
                 std::memset(a, 0, sizeof inv.address1);
                 changed = true;
             }
+        // The postcode kept beside the address goes with it.
+        if (using_project("DA0820", 0) != 0 && !trim(field_text(inv_x.postcode)).empty()) {
+            blank_field(inv_x.postcode);
+            changed = true;
+        }
     }
     const long theirs = datchk(field_text(o.date_despatched));
     if (theirs > 0 && datchk(field_text(inv.date_despatched)) < theirs) {
@@ -307,7 +380,7 @@ consolidation_group* invcons_order_merge(invcons_tables& t, const ophead_row& or
                                          const opheade_row& ec, consolidation_group*& head,
                                          consolidation_group*& tail, const invcons_options& options) {
     const int credit = std::strncmp(order.order_number, "CN", 2) == 0 ? -1 : 0;
-    consolidation_group* g = invcons_group_find(order, ec, head, options, credit);
+    consolidation_group* g = invcons_group_find(order, order_x, ec, head, options, credit);
     if (g == nullptr) {
         ophead_row invoice{};
         ophead_x invoice_x{};
@@ -318,7 +391,7 @@ consolidation_group* invcons_order_merge(invcons_tables& t, const ophead_row& or
             poplist({fmsg("malloc_error")});
             consolidation_fatal(fmsg("malloc_error"));
         }
-        group_new(*g, invoice, order, ec, credit);
+        group_new(*g, invoice, order, order_x, ec, credit);
         if (tail != nullptr)
             tail->next = g;
         else
@@ -330,7 +403,7 @@ consolidation_group* invcons_order_merge(invcons_tables& t, const ophead_row& or
         if (!ophead_read(t.write_header, g->invoice, 0, invoice, invoice_x))
             consolidation_fatal(fmsg("con_invoice_missing", g->invoice, errcode));
         audit_sop_keep(AUDIT_SLOT, AUDIT_HEADER, bytes(invoice));
-        if (invoice_absorb(invoice, order)) {
+        if (invoice_absorb(invoice, invoice_x, order)) {
             if (!ophead_rewrite(t.write_header, invoice, invoice_x))
                 consolidation_fatal(fmsg("con_write_failed", g->invoice, errcode));
             audit_sop_amend(AUDIT_SLOT, AUDIT_HEADER, bytes(invoice));

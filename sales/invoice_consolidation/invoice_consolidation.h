@@ -41,6 +41,9 @@ struct consolidation_group {
     double settle_percents[3] = {};
     char transaction_type[4] = {};
     char pay_codes[3][11] = {};  // payment method and the two codes after it
+    char pay_category[5] = {};   // the letters' payment category, in place of the method
+    char vat_register[4] = {};   // where the VAT registers are kept per order
+    char store_codes[3][12] = {};  // ship-to, order acceptance and store codes of the store chains
     int lines = 0;               // line numbers given on the invoice so far
     int credit = 0;              // -1 credit note, 0 invoice
     consolidation_group* next = nullptr;
@@ -74,9 +77,10 @@ int invcons_run(int ophead_handle, int opdet_handle, int sysdir_handle, int slcu
 void invcons_options_get(invcons_options& options);
 
 // The first group of the list (from the first created) that the order may
-// join, or null. ec is the order's opheade.m row (zeros when it has none).
-consolidation_group* invcons_group_find(const ophead_row& order, const opheade_row& ec, consolidation_group* list,
-                                        const invcons_options& options, int credit);
+// join, or null. ec is the order's opheade.m row (zeros when it has none),
+// x its header extension.
+consolidation_group* invcons_group_find(const ophead_row& order, const ophead_x& x, const opheade_row& ec,
+                                        consolidation_group* list, const invcons_options& options, int credit);
 
 // The tables one call works through.
 struct invcons_tables {

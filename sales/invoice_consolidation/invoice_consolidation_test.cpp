@@ -26,6 +26,7 @@
 #include "sales/invoice_consolidation/consolidation_copy.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/services/using.h"
 #include "records/testing/backend_company.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
 #include "tables/charge_repository.h"
@@ -310,6 +311,124 @@ TEST_P(InvoiceConsolidation, ChargesLinksAndSchemesFollowTheLines) {
     std::sort(schemes.begin(), schemes.end());
     EXPECT_EQ(schemes, (std::vector<std::string>{"000501       1/00001", "000501       1/00002", "O1           1/00007",
                                                  "O1           1/00009"}));
+}
+
+// The header extension of an order, changed by edit and written back
+// (the projects installed decide which extension tables hold it).
+template <class Edit>
+void edit_order_x(const char* order, Edit edit) {
+    const dbi_handle h(dbi_open("op/ophead.m", 1, 0, 1));
+    ophead_row row{};
+    ophead_x x{};
+    ASSERT_TRUE(ophead_read(h.get(), order, 1, row, x)) << order << " " << errcode;
+    edit(row, x);
+    ASSERT_TRUE(ophead_rewrite(h.get(), row, x)) << order << " " << errcode;
+}
+
+ophead_x order_x_of(const char* order) {
+    const dbi_handle h(dbi_open("op/ophead.m", 1, 0, 1));
+    ophead_row row{};
+    ophead_x x{};
+    ophead_read(h.get(), order, 0, row, x);
+    return x;
+}
+
+// What the projects keep in the header extension: the letters' payment
+// category, the VAT register and the store chains' codes must agree for
+// orders to share an invoice; a differing postcode goes blank with the
+// address; the conversion columns of the order come to the invoice; the
+// lines take the order's customer order number where they keep one.
+TEST_P(InvoiceConsolidation, ProjectColumnsOfTheOrders) {
+    struct project_case {
+        const char* name;
+        const char* project;
+        void (*second)(ophead_row&, ophead_x&);  // what the second order has of its own
+        size_t invoices;
+    };
+    const auto both = [](ophead_row&, ophead_x&) {};
+    const project_case cases[] = {
+        {"payment category differs", "DA0417", [](ophead_row&, ophead_x& x) { field_set(x.payment_category, "LC2"); }, 2},
+        {"payment category agrees, method differs", "DA0417",
+         [](ophead_row& h, ophead_x&) { std::memcpy(h.payment_method, "ZZZ", 3); }, 1},
+        {"method differs without the letters", "", [](ophead_row& h, ophead_x&) { std::memcpy(h.payment_method, "ZZZ", 3); }, 2},
+        {"VAT register differs", "DA0370", [](ophead_row&, ophead_x& x) { field_set(x.vat_register, "R2"); }, 2},
+        {"store code differs", "DA0263", [](ophead_row&, ophead_x& x) { field_set(x.store_code, "STORE2"); }, 2},
+        {"ship-to differs", "DA0263", [](ophead_row&, ophead_x& x) { field_set(x.ship_to, "SHIP2"); }, 2},
+        {"postcode goes with the address", "DA0820",
+         [](ophead_row& h, ophead_x& x) {
+             field_set(h.address1, "9 Low Road");
+             field_set(x.postcode, "ZZ9 9ZZ");
+         },
+         1},
+        {"conversion columns come along", "DA0659", both, 1},
+        {"lines keep the order's reference", "DA0408", both, 1},
+    };
+    // The extension tables a program reads are fixed at its first read of
+    // the table: the rows are written and read in children of their own.
+    for (const project_case& c : cases) {
+        fresh();
+        for (const char* t : {"op/opdet.m", "op/opheadc.m", "op/opheadg.m", "op/opheadf.m", "op/opheadus.m",
+                              "op/opheadeu.m", "op/opdetco.m", "op/opdetpg.m", "op/opdetfa.m", "op/opdetus.m",
+                              "op/opdetcv.m"})
+            clear_table(t);
+        if (c.project[0] != '\0') set_projects({c.project}, company());
+        see_projects();
+        using_forget_kept();
+        consol_order("O1", "1 High Street", "02/01/24", " ");
+        consol_order("O2", "1 High Street", "03/01/24", " ");
+        const child_result made_orders = in_child([&] {
+            for (const char* o : {"O1", "O2"}) {
+                edit_order_x(o, [&](ophead_row& h, ophead_x& x) {
+                    std::memcpy(h.payment_method, "BAC", 3);
+                    field_set(h.customer_order, std::string("PO-") + o);
+                    field_set(x.payment_category, "LC1");
+                    field_set(x.vat_register, "R1");
+                    field_set(x.store_code, "STORE1");
+                    field_set(x.ship_to, "SHIP1");
+                    field_set(x.postcode, "AB1 2CD");
+                    field_set(x.alt_currcode, "USD");
+                    x.alt_rate1 = 1.25;
+                    if (o[1] == '2') c.second(h, x);
+                });
+            }
+        }, "", company());
+        ASSERT_EQ(made_orders.status, 0) << c.name;
+        const child_result r = consolidate(company());
+        ASSERT_EQ(r.status, 0) << c.name << r.transcript;
+        const std::vector<ophead_row> made = invoices();
+        EXPECT_EQ(made.size(), c.invoices) << c.name;
+        const std::string project(c.project);
+        const child_result checked = in_child([&] {
+            const ophead_x inv_x = order_x_of("000501");
+            if (project == "DA0820") {
+                EXPECT_EQ(TEXT(inv_x.postcode), "") << c.name;
+            }
+            if (project == "DA0659") {
+                EXPECT_EQ(TEXT(inv_x.alt_currcode), "USD") << c.name;
+                EXPECT_EQ(inv_x.alt_rate1, 1.25) << c.name;
+            }
+            if (project == "DA0417" && c.invoices == 1) {
+                EXPECT_EQ(TEXT(inv_x.payment_category), "LC1") << c.name;
+            }
+            if (project == "DA0408") {
+                const dbi_handle h(dbi_open("op/opdet.m", 1, 0, 1));
+                const char* expected[] = {"PO-O1", "PO-O2"};
+                for (int line = 1; line <= 2; ++line) {
+                    opdet_row row{};
+                    opdet_x x{};
+                    EXPECT_TRUE(opdet_read(h.get(), "000501", line, 0, row, x)) << line;
+                    EXPECT_EQ(TEXT(x.customer_order_no), expected[line - 1]) << line;
+                }
+            }
+        }, "", company());
+        EXPECT_EQ(checked.status, 0) << c.name;
+        if (project == "DA0408" && !made.empty()) {
+            EXPECT_EQ(TEXT(made[0].customer_order), "") << "the invoice has no reference of its own";
+        }
+        set_projects({}, company());
+    }
+    see_projects();
+    using_forget_kept();
 }
 
 // A letter other than Y and N is refused with "Y_or_N" and entry starts
