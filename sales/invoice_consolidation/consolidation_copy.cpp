@@ -2,6 +2,7 @@
 // discount-scheme rows into its consolidated invoice.
 #include "sales/invoice_consolidation/consolidation_copy.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_bodisc.h"
+#include "tables/stock_history.h"
 
 namespace {
 
@@ -89,6 +91,43 @@ void line_schemes_copy(int schemes, const char* old_key, const char* new_key) {
         std::snprintf(text, sizeof text, "%05d", ++sequence % 100000);
         field_set(copy.sequence, text);
         if (AWrite(schemes, &copy, sizeof copy, 0) < 0) copy_fatal(fmsg("con_write_failed", new_key, errcode));
+    }
+}
+
+// The next memo number of the stock queue layer: a memo is known by its
+// layer and number, so a copy takes the number after the layer's highest.
+int next_layer_memo(int memos, const char* layer) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.28s", layer);
+    opmem_row row{};
+    int highest = 0;
+    int status = ARead(memos, DBI_EQUAL, key, 1, 0, &row, sizeof row);
+    if (status < 0) status = ARead(memos, DBI_NEXT, key, 1, 0, &row, sizeof row);
+    for (; status >= 0 && std::memcmp(row.layer_key, layer, sizeof row.layer_key) == 0;
+         status = ARead(memos, DBI_NEXT, key, 1, 0, &row, sizeof row))
+        highest = std::max(highest, std::atoi(std::string(field_text(row.memo_number)).c_str()));
+    return highest + 1;
+}
+
+// The issue memos of the old line written again under the new line key,
+// so that the invoice's batch details find them; the order's stay.
+void memos_copy(int run_memos, int write_memos, const char* old_key, const char* new_key) {
+    std::vector<opmem_row> rows;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.14s", old_key);
+    opmem_row row{};
+    int status = ARead(run_memos, DBI_EQUAL, key, 2, 0, &row, sizeof row);
+    if (status < 0) status = ARead(run_memos, DBI_NEXT, key, 2, 0, &row, sizeof row);
+    for (; status >= 0; status = ARead(run_memos, DBI_NEXT, key, 2, 0, &row, sizeof row)) {
+        if (std::memcmp(row.document_number, old_key, 14) != 0) break;
+        rows.push_back(row);
+    }
+    for (opmem_row copy : rows) {
+        std::memcpy(copy.document_number, new_key, 14);
+        char number[16];
+        std::snprintf(number, sizeof number, "%06d", next_layer_memo(write_memos, copy.layer_key) % 1000000);
+        field_set(copy.memo_number, number);
+        if (AWrite(write_memos, &copy, sizeof copy, 0) < 0) copy_fatal(fmsg("con_write_failed", new_key, errcode));
     }
 }
 
@@ -185,6 +224,7 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
         // the one of the order they came from: the invoice has none.
         opdet_x copy_x = line_x;
         if (line_references) field_set(copy_x.customer_order_no, rtrim(field_text(order.customer_order)));
+        if (t.memo >= 0 && t.write_memo >= 0) memos_copy(t.memo, t.write_memo, old_key, new_key);
         if (charges) {
             if (links.ok()) line_links_move(links.get(), old_key, group.invoice, group.lines, offset);
             invcons_charges_move(old_key, new_key);

@@ -489,10 +489,15 @@ int invcons_run(int ophead_handle, int opdet_handle, int /*sysdir_handle*/, int 
     const dbi_handle lines(open_order_table("opdet.m"));
     const dbi_handle writing(open_order_table("ophead.m"));
     const dbi_handle locking(open_order_table("ophead.m"));
+    // The memos are read through the run's handle and written through one
+    // of their own, so that a write does not move the reading on.
+    dbi_handle memos;
+    if (memo_handle >= 0) memos.reset(open_order_table("opmem.m"));
+    t.write_memo = memos.get();
     t.write_lines = lines.get();
     t.write_header = writing.get();
     t.lock_header = locking.get();
-    if (!lines.ok() || !writing.ok() || !locking.ok()) {
+    if (!lines.ok() || !writing.ok() || !locking.ok() || (memo_handle >= 0 && !memos.ok())) {
         printlog(fmsg("con_tables_missing"));
         if (clerk) closform("consolidate");
         return 0;
@@ -555,7 +560,7 @@ int invcons_consolidate(invoice_run_context& ctx) {
     const int status =
         invcons_run(ctx.ophead_handle, ctx.opdet_handle, ctx.sysdir_table, ctx.slcust_handle, ctx.despatch_cutoff,
                     *reinterpret_cast<const invoice_selection*>(ctx.invoice_selection), ctx.company_letter[0],
-                    ctx.invoice_date, -1, &r);
+                    ctx.invoice_date, ctx.memo_work_table, &r);
     ctx.invoice_count += r.invoices;
     ctx.credit_count += r.credits;
     return status;

@@ -58,8 +58,9 @@ struct invcons_result {
 // Consolidates the orders of the run's selection (customer range, the
 // run's selection test, the despatch date and company letter) through the
 // run's open tables: ophead.m, opdet.m, sysdir.m, slcust.m handles and the
-// opmem.m handle (-1: the invoice run keeps no issue memos of its own for
-// consolidated lines, and none are copied). The options are asked on the
+// opmem.m handle (-1 when the run keeps no batch information on invoices:
+// no memos are copied; otherwise each line's issue memos are copied to its
+// new line). The options are asked on the
 // form "consolidate"; without a clerk they are not asked and every one is
 // N. invoice_date is stamped on the merged orders. A locked order is
 // waited for: a clerk is shown "con_msg_locked" before each new try; a run
@@ -90,7 +91,8 @@ struct invcons_tables {
     int run_lines = -1;     // the run's opdet.m handle (reads of the orders' lines)
     int write_lines = -1;   // opdet.m: the new lines
     int slcust = -1;
-    int memo = -1;          // opmem.m, -1 when not kept
+    int memo = -1;          // the run's opmem.m (reads by key 2), -1 when not kept
+    int write_memo = -1;    // opmem.m: the copied memos
 };
 
 // Merges the locked order into its group, making a new invoice and group

@@ -32,6 +32,7 @@
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_bodisc.h"
+#include "tables/stock_history.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ std::string text(const char* field, size_t width) { return std::string(rtrim(fie
 // Consolidates the whole company's orders in a child inside a transaction,
 // as the invoice run does, answering the form by script; the print list
 // is checked to hold the invoices made.
-child_result consolidate(const char* company, const std::string& script = "F9\n", bool clerk = true) {
+child_result consolidate(const char* company, const std::string& script = "F9\n", bool clerk = true,
+                         bool memos = false) {
     invoice_selection s{};
     s.sequence[0] = 'O';
     s.back_to_back[0] = 'B';
@@ -113,15 +115,16 @@ child_result consolidate(const char* company, const std::string& script = "F9\n"
     for (int k = 0; k < 3; ++k) invsel_set_sort_key(s, k, -1);
     invsel_fill_high(s);
     return in_child(
-        [s] {
+        [s, memos] {
             dsplst_add("", -1, 'o', DSPLST_CLEAR, 0, 0, 0);
+            const dbi_handle memo_table(memos ? dbi_open("op/opmem.m", 1, 0, 1) : -1);
             const dbi_handle headers(dbi_open("op/ophead.m", 1, 0, 1));
             const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 1));
             const dbi_handle customers(dbi_open("sl/slcust.m", 1, 0, 1));
             dbi_transaction transaction;
             invcons_result r;
             EXPECT_EQ(invcons_run(headers.get(), lines.get(), -1, customers.get(), "31/12/24", s, ' ', "15/01/24",
-                                  -1, &r),
+                                  memo_table.get(), &r),
                       0);
             EXPECT_EQ(transaction.commit(), 0);
             EXPECT_EQ(dsplst_count(), r.invoices + r.credits);
@@ -429,6 +432,52 @@ TEST_P(InvoiceConsolidation, ProjectColumnsOfTheOrders) {
     }
     see_projects();
     using_forget_kept();
+}
+
+// A run that keeps batch information on invoices gives the invoice's
+// lines the issue memos of the lines they were copied from, numbered in
+// their layers; the orders keep theirs. A run that keeps
+// none copies none.
+TEST_P(InvoiceConsolidation, IssueMemosFollowTheLines) {
+    for (const bool kept : {true, false}) {
+        fresh();
+        clear_table("op/opdet.m");
+        { const dbi_handle made(dbi_open("op/opmem.m", 1, 0, 1)); }
+        clear_table("op/opmem.m");
+        consol_order("O1", "1 High Street", "02/01/24", " ");
+        consol_order("O2", "1 High Street", "03/01/24", " ");
+        const struct {
+            const char* line;
+            const char* layer;
+            const char* number;
+            double quantity;
+        } memos[] = {{"O1           1", "01WIDGET              000001", "000001", 4},
+                     {"O1           1", "01WIDGET              000002", "000002", 6},
+                     {"O2           1", "01WIDGET              000001", "000003", 10}};
+        for (const auto& m : memos) {
+            opmem_row row{};
+            std::memcpy(row.layer_key, m.layer, sizeof row.layer_key);
+            field_set(row.memo_number, m.number);
+            field_set(row.document_number, m.line);
+            row.quantity = m.quantity;
+            put_row("op/opmem.m", row);
+        }
+        const child_result r = consolidate(company(), "F9\n", true, kept);
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        std::vector<std::string> found;
+        for (const opmem_row& row : rows_of<opmem_row>("op/opmem.m"))
+            found.push_back(std::string(row.document_number, 14) + "/" + TEXT(row.memo_number) + "/" +
+                            std::to_string(static_cast<int>(row.quantity)));
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> expected = {"O1           1/000001/4", "O1           1/000002/6",
+                                             "O2           1/000003/10"};
+        // Layer 1 has memos 1 and 3, layer 2 memo 2: the copies go on from
+        // the layer's highest.
+        if (kept)
+            expected.insert(expected.begin(), {"000501       1/000003/6", "000501       1/000004/4",
+                                               "000501       2/000005/10"});
+        EXPECT_EQ(found, expected) << (kept ? "kept" : "not kept");
+    }
 }
 
 // A letter other than Y and N is refused with "Y_or_N" and entry starts
