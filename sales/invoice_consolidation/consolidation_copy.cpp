@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/screens/charge_repository/charge_repository.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -207,6 +208,7 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
     const int offset = group.lines;
     const bool line_references = using_project("DA0408", 0) != 0 || using_project("DA0483", 0) != 0 ||
                                  using_project("DA0476", 0) != 0;
+    const bool legal_papers = using_legal_paper_doc() != 0;
     int bundle_line = 0;
     opdet_row line{};
     opdet_x line_x{};
@@ -238,5 +240,13 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
             field_set(copy.bundle_link, link);
         }
         if (!opdet_write(t.write_lines, copy, copy_x)) copy_fatal(fmsg("con_write_failed", new_key, errcode));
+        if (legal_papers) {
+            opdetl_row legal{};
+            if (lp_record_read(LP_READ_EQUAL, 1, old_key, 0, &legal, LP_ORDER_LINE)) {
+                field_set(legal.line_key, new_key);
+                if (!lp_record_write(LP_WRITE_ADD, 1, &legal, LP_ORDER_LINE))
+                    copy_fatal(fmsg("con_write_failed", new_key, errcode));
+            }
+        }
     }
 }

@@ -13,6 +13,7 @@
 #include "common/orders/document_numbers/document_numbers.h"
 #include "common/orders/document_numbers/order_numbering.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/order_payments/order_payments.h"
 #include "common/ledgers/letters/letters.h"
 #include "records/catalogue/system_keys.h"
@@ -43,6 +44,7 @@ namespace {
 
 constexpr char AUDIT_HEADER = static_cast<char>(OPHEAD_FILE);
 constexpr int AUDIT_SLOT = 2;
+constexpr int LP_SLOT = 1;  // the legal-paper tables' second slot, beside the order programs' first
 constexpr int CUSTOMER_ROW = 1302;
 constexpr int CUSTOMER_EXCLUDED_AT = 646;
 constexpr int CUSTOMER_LETTER_CODE_AT = 746;  // the payment-letter code without the letters module
@@ -121,7 +123,9 @@ void invcons_options_get(invcons_options& options) {
 // ---------------------------------------------------------------- groups
 
 consolidation_group* invcons_group_find(const ophead_row& o, const ophead_x& x, const opheade_row& ec,
-                                        consolidation_group* list, const invcons_options& options, int credit) {
+                                        const opheadl_row& legal, consolidation_group* list,
+                                        const invcons_options& options, int credit) {
+    const bool legal_papers = using_legal_paper_doc() != 0;
     char states[3][16] = {};
     char ssd[4] = {};
     ec_fields(ec, states, ssd);
@@ -156,6 +160,9 @@ consolidation_group* invcons_group_find(const ophead_row& o, const ophead_x& x, 
         for (int k = 0; k < 3 && stores; ++k)
             if (rtrim(field_text(g->store_codes[k], 11)) != rtrim(field_text(store_codes[k], 11))) stores_agree = false;
         if (!stores_agree) continue;
+        if (legal_papers && (!same(g->customer, o.customer) || !same(g->lp_state, legal.del_state) ||
+                             g->lp_icms_on_ipi[0] != legal.icms_on_ipi[0]))
+            continue;
         if (options.indclass == 'Y' && !same(g->industry_class, o.industry_class)) continue;
         if (options.territory == 'Y' && !same(g->territory, o.territory)) continue;
         if (options.region == 'Y' && !same(g->region, o.grid_code)) continue;
@@ -180,7 +187,7 @@ namespace {
 
 // A new group from the invoice header made for its first order.
 void group_new(consolidation_group& g, const ophead_row& invoice, const ophead_row& order, const ophead_x& x,
-               const opheade_row& ec, int credit) {
+               const opheade_row& ec, const opheadl_row& legal, int credit) {
     field_set(g.invoice, rtrim(field_text(invoice.order_number)));
     std::memcpy(g.invoice_ref, order.invoice_account, sizeof g.invoice_ref);
     std::memcpy(g.system_ref, order.statement_account, sizeof g.system_ref);
@@ -212,6 +219,9 @@ void group_new(consolidation_group& g, const ophead_row& invoice, const ophead_r
     std::memcpy(g.store_codes[0], x.ship_to, 11);
     std::memcpy(g.store_codes[1], x.order_acceptance, 11);
     std::memcpy(g.store_codes[2], x.store_code, 11);
+    std::memcpy(g.customer, order.customer, sizeof g.customer);
+    std::memcpy(g.lp_state, legal.del_state, sizeof g.lp_state);
+    g.lp_icms_on_ipi[0] = legal.icms_on_ipi[0];
     g.lines = 0;
     g.credit = credit;
     g.next = nullptr;
@@ -264,7 +274,8 @@ void invoice_payment_details(invcons_tables& t, const ophead_row& order, const o
 // meantime (DUPLICATE) is drawn again, for one cycle of the series at
 // most. 0, or -1 with nothing written after the numbering's message.
 int invoice_create(invcons_tables& t, const ophead_row& order, const ophead_x& order_x, const opheade_row& ec,
-                   const invcons_options& options, int credit, ophead_row& invoice, ophead_x& invoice_x) {
+                   const opheadl_row& legal, const invcons_options& options, int credit, ophead_row& invoice,
+                   ophead_x& invoice_x) {
     invoice = order;
     invoice_x = order_x;
     // An order without an invoice account is invoiced to its own customer:
@@ -301,6 +312,13 @@ int invoice_create(invcons_tables& t, const ophead_row& order, const ophead_x& o
         field_set(invoice.order_number, rtrim(text));
         if (ophead_write(t.write_header, invoice, invoice_x)) {
             audit_sop_create(AUDIT_HEADER, bytes(invoice));
+            // The invoice's fiscal details are the order's, under its number.
+            if (using_legal_paper_doc() && legal.order_no[0] != '\0') {
+                opheadl_row copy = legal;
+                field_set(copy.order_no, rtrim(field_text(invoice.order_number)));
+                if (!lp_record_write(LP_WRITE_ADD, LP_SLOT, &copy, LP_ORDER_HEAD))
+                    consolidation_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
+            }
             invcons_ec_copy(order.order_number, invoice.order_number, ec);
             invoice_payment_details(t, order, order_x, credit, invoice, invoice_x);
             return 0;
@@ -377,21 +395,21 @@ bool invoice_absorb(ophead_row& inv, ophead_x& inv_x, const ophead_row& o) {
 }  // namespace
 
 consolidation_group* invcons_order_merge(invcons_tables& t, const ophead_row& order, const ophead_x& order_x,
-                                         const opheade_row& ec, consolidation_group*& head,
+                                         const opheade_row& ec, const opheadl_row& legal, consolidation_group*& head,
                                          consolidation_group*& tail, const invcons_options& options) {
     const int credit = std::strncmp(order.order_number, "CN", 2) == 0 ? -1 : 0;
-    consolidation_group* g = invcons_group_find(order, order_x, ec, head, options, credit);
+    consolidation_group* g = invcons_group_find(order, order_x, ec, legal, head, options, credit);
     if (g == nullptr) {
         ophead_row invoice{};
         ophead_x invoice_x{};
-        if (invoice_create(t, order, order_x, ec, options, credit, invoice, invoice_x) < 0) return nullptr;
+        if (invoice_create(t, order, order_x, ec, legal, options, credit, invoice, invoice_x) < 0) return nullptr;
         g = new (std::nothrow) consolidation_group;
         if (g == nullptr || invcons_fail_allocation_now()) {
             delete g;
             poplist({fmsg("malloc_error")});
             consolidation_fatal(fmsg("malloc_error"));
         }
-        group_new(*g, invoice, order, order_x, ec, credit);
+        group_new(*g, invoice, order, order_x, ec, legal, credit);
         if (tail != nullptr)
             tail->next = g;
         else
@@ -528,9 +546,16 @@ int invcons_run(int ophead_handle, int opdet_handle, int /*sysdir_handle*/, int 
         audit_sop_keep(AUDIT_SLOT, AUDIT_HEADER, bytes(row));
         opheade_row ec{};
         invcons_ec_read(row.order_number, ec);
-        const consolidation_group* g = invcons_order_merge(t, row, x, ec, head, tail, options);
+        opheadl_row legal{};
+        if (using_legal_paper_doc()) {
+            char lp_key[OPHEAD_KEY_SIZE] = {};
+            order_key(lp_key, order.c_str());
+            if (!lp_record_read(LP_READ_EQUAL, LP_SLOT, lp_key, 1, &legal, LP_ORDER_HEAD)) legal = opheadl_row{};
+        }
+        const consolidation_group* g = invcons_order_merge(t, row, x, ec, legal, head, tail, options);
         if (g == nullptr) {
             dbi_unlock(t.lock_header, 0);
+            lp_record_unlock(LP_SLOT, LP_ORDER_HEAD);
             continue;
         }
         field_set(row.status, "8");
@@ -538,8 +563,11 @@ int invcons_run(int ophead_handle, int opdet_handle, int /*sysdir_handle*/, int 
         field_set(row.invoice_date, rtrim(invoice_date ? invoice_date : ""));
         if (!ophead_rewrite(t.lock_header, row, x)) consolidation_fatal(fmsg("con_write_failed", order, errcode));
         audit_sop_amend(AUDIT_SLOT, AUDIT_HEADER, bytes(row));
+        if (legal.order_no[0] != '\0' && !lp_record_write(LP_WRITE_REWRITE, LP_SLOT, &legal, LP_ORDER_HEAD))
+            consolidation_fatal(fmsg("con_write_failed", order, errcode));
         invcons_charges_move(order.c_str(), g->invoice);
         dbi_unlock(t.lock_header, 0);
+        lp_record_unlock(LP_SLOT, LP_ORDER_HEAD);
     }
 
     const char sequence = static_cast<char>(std::tolower(static_cast<unsigned char>(selection.sequence[0])));

@@ -7,6 +7,7 @@
 // list. Runs inside the invoice run's transaction; the run commits.
 #pragma once
 #include "extensions/sales.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 
 struct invoice_selection;
@@ -44,6 +45,9 @@ struct consolidation_group {
     char pay_category[5] = {};   // the letters' payment category, in place of the method
     char vat_register[4] = {};   // where the VAT registers are kept per order
     char store_codes[3][12] = {};  // ship-to, order acceptance and store codes of the store chains
+    char customer[9] = {};       // with legal papers: the order's own customer,
+    char lp_state[3] = {};       // the legal papers' delivery state
+    char lp_icms_on_ipi[2] = {}; // and whether ICMS is charged on IPI
     int lines = 0;               // line numbers given on the invoice so far
     int credit = 0;              // -1 credit note, 0 invoice
     consolidation_group* next = nullptr;
@@ -79,9 +83,10 @@ void invcons_options_get(invcons_options& options);
 
 // The first group of the list (from the first created) that the order may
 // join, or null. ec is the order's opheade.m row (zeros when it has none),
-// x its header extension.
+// x its header extension, legal its legal-paper header (zeros without).
 consolidation_group* invcons_group_find(const ophead_row& order, const ophead_x& x, const opheade_row& ec,
-                                        consolidation_group* list, const invcons_options& options, int credit);
+                                        const opheadl_row& legal, consolidation_group* list,
+                                        const invcons_options& options, int credit);
 
 // The tables one call works through.
 struct invcons_tables {
@@ -101,7 +106,7 @@ struct invcons_tables {
 // left for a new invoice ("numbers_exhausted", nothing written: the order
 // is then invoiced on its own). A failed write is a fatal end.
 consolidation_group* invcons_order_merge(invcons_tables& t, const ophead_row& order, const ophead_x& order_x,
-                                         const opheade_row& ec, consolidation_group*& head,
+                                         const opheade_row& ec, const opheadl_row& legal, consolidation_group*& head,
                                          consolidation_group*& tail, const invcons_options& options);
 
 // True when the customer of the order is marked (byte 646 of its slcust.m

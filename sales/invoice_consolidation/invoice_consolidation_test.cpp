@@ -480,6 +480,51 @@ TEST_P(InvoiceConsolidation, IssueMemosFollowTheLines) {
     }
 }
 
+// Where legal papers are kept, orders of different delivery states stay
+// on separate invoices; each invoice gets the fiscal header of its first
+// order under its own number and each line the fiscal row of the line it
+// was copied from; the orders keep theirs.
+TEST_P(InvoiceConsolidation, LegalPapersGoWithTheInvoice) {
+    for (const char* t : {"op/opheadl.m", "op/opdetl.m"}) {
+        { const dbi_handle made(dbi_open(t, 1, 0, 1)); }
+        clear_table(t);
+    }
+    set_key("LEGALPAPER", "INVOICE");
+    using_forget_kept();
+    const struct {
+        const char* order;
+        const char* state;
+    } orders[] = {{"O1", "SP"}, {"O2", "SP"}, {"O3", "RJ"}};
+    for (const auto& o : orders) {
+        consol_order(o.order, "1 High Street", "02/01/24", " ");
+        opheadl_row head{};
+        field_set(head.order_no, o.order);
+        field_set(head.del_state, o.state);
+        put_row("op/opheadl.m", head);
+        opdetl_row line{};
+        char key[OPDET_KEY_SIZE] = {};
+        order_line_key(key, o.order, 1);
+        field_set(line.line_key, key);
+        field_set(line.nomenclature, std::string("NCM-") + o.order);
+        put_row("op/opdetl.m", line);
+    }
+    const child_result r = consolidate(company());
+    set_key("LEGALPAPER", nullptr);
+    using_forget_kept();
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    ASSERT_EQ(invoices().size(), 2u) << "SP and RJ apart";
+    std::vector<std::string> heads;
+    for (const opheadl_row& row : rows_of<opheadl_row>("op/opheadl.m"))
+        heads.push_back(TEXT(row.order_no) + "/" + TEXT(row.del_state));
+    EXPECT_EQ(heads, (std::vector<std::string>{"000501/SP", "000502/RJ", "O1/SP", "O2/SP", "O3/RJ"}));
+    std::vector<std::string> lines;
+    for (const opdetl_row& row : rows_of<opdetl_row>("op/opdetl.m"))
+        lines.push_back(TEXT(row.line_key) + "/" + TEXT(row.nomenclature));
+    EXPECT_EQ(lines, (std::vector<std::string>{"000501       1/NCM-O1", "000501       2/NCM-O2", "000502       1/NCM-O3",
+                                               "O1           1/NCM-O1", "O2           1/NCM-O2",
+                                               "O3           1/NCM-O3"}));
+}
+
 // A letter other than Y and N is refused with "Y_or_N" and entry starts
 // again at its field; a blank answer is N.
 TEST_P(InvoiceConsolidation, OptionsOtherThanYOrNAreRefused) {
