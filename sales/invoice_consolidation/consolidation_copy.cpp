@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currencies.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/sales_orders/sales_orders.h"
+#include "common/tax/ec_trade/ec_party.h"
+#include "tables/sales_ledger.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/screens/charge_repository/charge_repository.h"
 #include "platform/base/globals.h"
@@ -209,6 +213,19 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
     const bool line_references = using_project("DA0408", 0) != 0 || using_project("DA0483", 0) != 0 ||
                                  using_project("DA0476", 0) != 0;
     const bool legal_papers = using_legal_paper_doc() != 0;
+    // The EC trade statistics of a line are built in the decimals of the
+    // customer's currency (LOCALDEC without one).
+    decimals_block decimals{};
+    if (ec_trade_in_use()) {
+        slcust_row customer{};
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-8.8s", order.customer);
+        const int saved = errcode;
+        const bool found = t.slcust >= 0 && ARead(t.slcust, DBI_EQUAL, key, 1, 0, &customer, sizeof customer) >= 0;
+        errcode = saved;
+        const std::string currency = found ? std::string(trim(field_text(customer.currency))) : std::string();
+        decimals_block_load(decimals, currency.c_str(), currency_dec_places(currency.c_str()));
+    }
     int bundle_line = 0;
     opdet_row line{};
     opdet_x line_x{};
@@ -240,6 +257,9 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
             field_set(copy.bundle_link, link);
         }
         if (!opdet_write(t.write_lines, copy, copy_x)) copy_fatal(fmsg("con_write_failed", new_key, errcode));
+        // The line's EC trade statistics copied under the new line, or built
+        // for it when it had none.
+        op_line_ec_stats(old_key, &copy, &order, &decimals, 0);
         if (legal_papers) {
             opdetl_row legal{};
             if (lp_record_read(LP_READ_EQUAL, 1, old_key, 0, &legal, LP_ORDER_LINE)) {

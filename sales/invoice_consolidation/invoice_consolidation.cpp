@@ -39,6 +39,7 @@
 #include "sales/invoice_run/invoice_engine.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_selection.h"
+#include "sales/order_entry/order_entry.h"
 
 namespace {
 
@@ -546,6 +547,9 @@ int invcons_run(int ophead_handle, int opdet_handle, int /*sysdir_handle*/, int 
         audit_sop_keep(AUDIT_SLOT, AUDIT_HEADER, bytes(row));
         opheade_row ec{};
         invcons_ec_read(row.order_number, ec);
+        // An order without its EC trade record gets one from its customer,
+        // without a screen, so that the invoice has it too.
+        if (ec.doc_key[0] == '\0' && opord_ec_head_of(row, 1) != 0) invcons_ec_read(row.order_number, ec);
         opheadl_row legal{};
         if (using_legal_paper_doc()) {
             char lp_key[OPHEAD_KEY_SIZE] = {};

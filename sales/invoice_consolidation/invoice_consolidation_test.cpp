@@ -29,6 +29,8 @@
 #include "records/services/using.h"
 #include "records/testing/backend_company.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
+#include "sales/order_entry/order_entry.h"
+#include "common/orders/sales_orders/sales_orders.h"
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_bodisc.h"
@@ -523,6 +525,68 @@ TEST_P(InvoiceConsolidation, LegalPapersGoWithTheInvoice) {
     EXPECT_EQ(lines, (std::vector<std::string>{"000501       1/NCM-O1", "000501       2/NCM-O2", "000502       1/NCM-O3",
                                                "O1           1/NCM-O1", "O2           1/NCM-O2",
                                                "O3           1/NCM-O3"}));
+}
+
+// Where EC trade is kept: each copied line's statistics are copied from
+// its own line (a comment line has none), and an order without its EC
+// trade record gets one from its customer without a screen before it is
+// merged. Without the EC trade services the run says so once and goes on.
+std::vector<std::string> ec_calls;
+int ec_line_double(const char* source_key, const opdet_row* line, const ophead_row*, const decimals_block*, int move) {
+    ec_calls.push_back(std::string(source_key, 14) + ">" + std::string(line->line_key, 14) + (move ? " moved" : ""));
+    return 1;
+}
+int ec_head_double(const char* order, const char*, const char*, int kind, int mode) {
+    ec_calls.push_back(std::string("head ") + order + " " + std::to_string(kind) + "/" + std::to_string(mode));
+    return 1;
+}
+
+TEST_P(InvoiceConsolidation, EcTradeStatisticsFollowTheLines) {
+    { const dbi_handle made(dbi_open("sl/slcuste.m", 1, 0, 1)); }
+    set_key("SL_INSTAL", "YES");
+    consol_order("O1", "1 High Street", "02/01/24", "  ");
+    consol_order("O2", "1 High Street", "03/01/24", " ");
+    {
+        opdet_row comment = line("O2", 2, 'C', 0, 0);
+        put_row("op/opdet.m", comment);
+    }
+    for (const bool services : {true, false}) {
+        invoice_selection s{};
+        s.sequence[0] = 'O';
+        s.back_to_back[0] = 'B';
+        invsel_fill_high(s);
+        const child_result r = in_child([&] {
+            ec_calls.clear();
+            static const opord_ec_services ec{ec_head_double, nullptr};
+            if (services) {
+                op_set_ec_line_stats(ec_line_double);
+                opord_set_ec_services(&ec);
+            }
+            const dbi_handle headers(dbi_open("op/ophead.m", 1, 0, 1));
+            const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 1));
+            dbi_transaction transaction;
+            EXPECT_EQ(invcons_run(headers.get(), lines.get(), -1, -1, "31/12/24", s, ' ', "15/01/24", -1), 0);
+            EXPECT_EQ(transaction.commit(), 0);
+            if (services) {
+                EXPECT_EQ(ec_calls, (std::vector<std::string>{"head O1 8/1", "O1           1>000501       1",
+                                                              "O1           2>000501       2", "head O2 8/1",
+                                                              "O2           1>000501       3"}));
+            }
+            op_set_ec_line_stats(nullptr);
+            opord_set_ec_services(nullptr);
+        }, "F9\nENTER\n", company());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        if (!services) {
+            EXPECT_NE(r.transcript.find("POPUP ec_stats_not_available"), std::string::npos) << r.transcript;
+        }
+        EXPECT_EQ(lines_of("000501").size(), 4u) << services;
+        fresh();
+        clear_table("op/opdet.m");
+        consol_order("O1", "1 High Street", "02/01/24", "  ");
+        consol_order("O2", "1 High Street", "03/01/24", " ");
+        put_row("op/opdet.m", line("O2", 2, 'C', 0, 0));
+    }
+    set_key("SL_INSTAL", nullptr);
 }
 
 // A letter other than Y and N is refused with "Y_or_N" and entry starts
