@@ -17,6 +17,8 @@
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/screens/charge_repository/charge_repository.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
+#include "platform/print/runlog.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -216,7 +218,8 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
     // The EC trade statistics of a line are built in the decimals of the
     // customer's currency (LOCALDEC without one).
     decimals_block decimals{};
-    if (ec_trade_in_use()) {
+    const bool ec_in_use = ec_trade_in_use();
+    if (ec_in_use) {
         slcust_row customer{};
         char key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(key, sizeof key, "%-8.8s", order.customer);
@@ -258,8 +261,17 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
         }
         if (!opdet_write(t.write_lines, copy, copy_x)) copy_fatal(fmsg("con_write_failed", new_key, errcode));
         // The line's EC trade statistics copied under the new line, or built
-        // for it when it had none.
-        op_line_ec_stats(old_key, &copy, &order, &decimals, 0);
+        // for it when it had none. Without the EC trade service the run log
+        // says so once a call: a pop-up would stop the run in the middle of
+        // its transaction for something the clerk cannot mend.
+        if (ec_in_use && copy.line_type[0] != 'C') {
+            if (hook_given("op_set_ec_line_stats")) {
+                op_line_ec_stats(old_key, &copy, &order, &decimals, 0);
+            } else if (!t.ec_told) {
+                printlog(fmsg("ec_stats_not_available"));
+                t.ec_told = true;
+            }
+        }
         if (legal_papers) {
             opdetl_row legal{};
             if (lp_record_read(LP_READ_EQUAL, 1, old_key, 0, &legal, LP_ORDER_LINE)) {

@@ -98,6 +98,7 @@ struct invcons_tables {
     int slcust = -1;
     int memo = -1;          // the run's opmem.m (reads by key 2), -1 when not kept
     int write_memo = -1;    // opmem.m: the copied memos
+    bool ec_told = false;   // the run log has said the EC trade statistics are not available
 };
 
 // Merges the locked order into its group, making a new invoice and group

@@ -530,7 +530,8 @@ TEST_P(InvoiceConsolidation, LegalPapersGoWithTheInvoice) {
 // Where EC trade is kept: each copied line's statistics are copied from
 // its own line (a comment line has none), and an order without its EC
 // trade record gets one from its customer without a screen before it is
-// merged. Without the EC trade services the run says so once and goes on.
+// merged. Without the EC trade services the run log says so once and the
+// run goes on.
 std::vector<std::string> ec_calls;
 int ec_line_double(const char* source_key, const opdet_row* line, const ophead_row*, const decimals_block*, int move) {
     ec_calls.push_back(std::string(source_key, 14) + ">" + std::string(line->line_key, 14) + (move ? " moved" : ""));
@@ -574,10 +575,13 @@ TEST_P(InvoiceConsolidation, EcTradeStatisticsFollowTheLines) {
             }
             op_set_ec_line_stats(nullptr);
             opord_set_ec_services(nullptr);
-        }, "F9\nENTER\n", company());
+        }, "F9\n", company());
         EXPECT_EQ(r.status, 0) << r.transcript;
+        const std::string log = slurp(runlog_path());
+        const size_t told = log.find("EC trade statistics of order lines are not available");
+        EXPECT_EQ(told != std::string::npos, !services) << log;
         if (!services) {
-            EXPECT_NE(r.transcript.find("POPUP ec_stats_not_available"), std::string::npos) << r.transcript;
+            EXPECT_EQ(log.find("EC trade statistics", told + 1), std::string::npos) << "once a run: " << log;
         }
         EXPECT_EQ(lines_of("000501").size(), 4u) << services;
         fresh();
