@@ -35,6 +35,7 @@
 #include "tables/cost_helpers.h"
 #include "tables/sales_bodisc.h"
 #include "tables/stock_history.h"
+#include "tables/payment_terms.h"
 
 namespace {
 
@@ -591,6 +592,45 @@ TEST_P(InvoiceConsolidation, EcTradeStatisticsFollowTheLines) {
         put_row("op/opdet.m", line("O2", 2, 'C', 0, 0));
     }
     set_key("SL_INSTAL", nullptr);
+}
+
+// Where bills of exchange are kept (CM_INSTAL) and the billed customer has
+// a payment-letter code, the invoice takes the letter terms of its first
+// order; a customer without a code leaves the invoice without terms.
+TEST_P(InvoiceConsolidation, LetterTermsGoToTheInvoice) {
+    for (const bool coded : {true, false}) {
+        fresh();
+        { const dbi_handle made(dbi_open("op/oplttrm.m", 1, 0, 1)); }
+        clear_table("op/oplttrm.m");
+        set_key("CM_INSTAL", "YES");
+        consol_order("O1", "1 High Street", "02/01/24", " ");
+        consol_order("O2", "1 High Street", "03/01/24", " ");
+        for (const char* o : {"O1", "O2"}) {
+            ophead_row h = read_order(o);
+            field_set(h.statement_account, "C1");
+            put_row("op/ophead.m", h);
+        }
+        slcust_row customer{};
+        field_set(customer.customer, "C1");
+        if (coded) std::memcpy(reinterpret_cast<char*>(&customer) + 746, "LT1", 3);
+        put_row("sl/slcust.m", customer);
+        for (const char* sequence : {"001 ", "002 "}) {
+            oplttrm_row term{};
+            std::memcpy(term.order_number, "O1        ", 10);
+            std::memcpy(term.sequence, sequence, 4);
+            std::memcpy(term.terms, "030 ", 4);
+            term.apportion = 50;
+            put_row("op/oplttrm.m", term);
+        }
+        const child_result r = consolidate(company());
+        set_key("CM_INSTAL", nullptr);
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        ASSERT_EQ(invoices().size(), 1u);
+        int invoice_terms = 0;
+        for (const oplttrm_row& row : rows_of<oplttrm_row>("op/oplttrm.m"))
+            if (std::string(row.order_number, 10) == "000501    ") ++invoice_terms;
+        EXPECT_EQ(invoice_terms, coded ? 2 : 0) << coded;
+    }
 }
 
 // A letter other than Y and N is refused with "Y_or_N" and entry starts
