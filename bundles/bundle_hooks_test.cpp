@@ -357,6 +357,8 @@ const hook_row hook_list[] = {
      "a system key set to YES or NO, not a hook"},
     {"tax_set_saved_line_state", "vestrad vestrap vestras", "bundle",
      "line entry's keeper of the last tax texts"},
+    {"tran_set_number_given", "", "seam",
+     "the numbers GetTranNo gives out: nobody told by default"},
     {"updlist_set_costs", "", "value",
      "the costs of an update-list entry, not a hook"},
     {"vatreg_set_allocations", "", "switched",

@@ -2,15 +2,23 @@
 // discount-scheme rows into its consolidated invoice.
 #include "sales/invoice_consolidation/consolidation_copy.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currencies.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/sales_orders/sales_orders.h"
+#include "common/tax/ec_trade/ec_party.h"
+#include "tables/sales_ledger.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/screens/charge_repository/charge_repository.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
+#include "platform/print/runlog.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -25,6 +33,7 @@
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_bodisc.h"
+#include "tables/stock_history.h"
 
 namespace {
 
@@ -89,6 +98,43 @@ void line_schemes_copy(int schemes, const char* old_key, const char* new_key) {
         std::snprintf(text, sizeof text, "%05d", ++sequence % 100000);
         field_set(copy.sequence, text);
         if (AWrite(schemes, &copy, sizeof copy, 0) < 0) copy_fatal(fmsg("con_write_failed", new_key, errcode));
+    }
+}
+
+// The next memo number of the stock queue layer: a memo is known by its
+// layer and number, so a copy takes the number after the layer's highest.
+int next_layer_memo(int memos, const char* layer) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.28s", layer);
+    opmem_row row{};
+    int highest = 0;
+    int status = ARead(memos, DBI_EQUAL, key, 1, 0, &row, sizeof row);
+    if (status < 0) status = ARead(memos, DBI_NEXT, key, 1, 0, &row, sizeof row);
+    for (; status >= 0 && std::memcmp(row.layer_key, layer, sizeof row.layer_key) == 0;
+         status = ARead(memos, DBI_NEXT, key, 1, 0, &row, sizeof row))
+        highest = std::max(highest, std::atoi(std::string(field_text(row.memo_number)).c_str()));
+    return highest + 1;
+}
+
+// The issue memos of the old line written again under the new line key,
+// so that the invoice's batch details find them; the order's stay.
+void memos_copy(int run_memos, int write_memos, const char* old_key, const char* new_key) {
+    std::vector<opmem_row> rows;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.14s", old_key);
+    opmem_row row{};
+    int status = ARead(run_memos, DBI_EQUAL, key, 2, 0, &row, sizeof row);
+    if (status < 0) status = ARead(run_memos, DBI_NEXT, key, 2, 0, &row, sizeof row);
+    for (; status >= 0; status = ARead(run_memos, DBI_NEXT, key, 2, 0, &row, sizeof row)) {
+        if (std::memcmp(row.document_number, old_key, 14) != 0) break;
+        rows.push_back(row);
+    }
+    for (opmem_row copy : rows) {
+        std::memcpy(copy.document_number, new_key, 14);
+        char number[16];
+        std::snprintf(number, sizeof number, "%06d", next_layer_memo(write_memos, copy.layer_key) % 1000000);
+        field_set(copy.memo_number, number);
+        if (AWrite(write_memos, &copy, sizeof copy, 0) < 0) copy_fatal(fmsg("con_write_failed", new_key, errcode));
     }
 }
 
@@ -166,6 +212,23 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
         schemes.reset(open_order_table("opheadsc.m"));
     }
     const int offset = group.lines;
+    const bool line_references = using_project("DA0408", 0) != 0 || using_project("DA0483", 0) != 0 ||
+                                 using_project("DA0476", 0) != 0;
+    const bool legal_papers = using_legal_paper_doc() != 0;
+    // The EC trade statistics of a line are built in the decimals of the
+    // customer's currency (LOCALDEC without one).
+    decimals_block decimals{};
+    const bool ec_in_use = ec_trade_in_use();
+    if (ec_in_use) {
+        slcust_row customer{};
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-8.8s", order.customer);
+        const int saved = errcode;
+        const bool found = t.slcust >= 0 && ARead(t.slcust, DBI_EQUAL, key, 1, 0, &customer, sizeof customer) >= 0;
+        errcode = saved;
+        const std::string currency = found ? std::string(trim(field_text(customer.currency))) : std::string();
+        decimals_block_load(decimals, currency.c_str(), currency_dec_places(currency.c_str()));
+    }
     int bundle_line = 0;
     opdet_row line{};
     opdet_x line_x{};
@@ -179,6 +242,11 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
         opdet_row copy = line;
         field_set(copy.line_key, new_key);
         field_set(copy.source_order, order_no);
+        // Where the lines keep a customer order number of their own it is
+        // the one of the order they came from: the invoice has none.
+        opdet_x copy_x = line_x;
+        if (line_references) field_set(copy_x.customer_order_no, rtrim(field_text(order.customer_order)));
+        if (t.memo >= 0 && t.write_memo >= 0) memos_copy(t.memo, t.write_memo, old_key, new_key);
         if (charges) {
             if (links.ok()) line_links_move(links.get(), old_key, group.invoice, group.lines, offset);
             invcons_charges_move(old_key, new_key);
@@ -191,6 +259,26 @@ void invcons_lines_copy(invcons_tables& t, const ophead_row& order, consolidatio
             std::snprintf(link, sizeof link, "%c%4d", line.bundle_link[0], bundle_line % 10000);
             field_set(copy.bundle_link, link);
         }
-        if (!opdet_write(t.write_lines, copy, line_x)) copy_fatal(fmsg("con_write_failed", new_key, errcode));
+        if (!opdet_write(t.write_lines, copy, copy_x)) copy_fatal(fmsg("con_write_failed", new_key, errcode));
+        // The line's EC trade statistics copied under the new line, or built
+        // for it when it had none. Without the EC trade service the run log
+        // says so once a call: a pop-up would stop the run in the middle of
+        // its transaction for something the clerk cannot mend.
+        if (ec_in_use && copy.line_type[0] != 'C') {
+            if (hook_given("op_set_ec_line_stats")) {
+                op_line_ec_stats(old_key, &copy, &order, &decimals, 0);
+            } else if (!t.ec_told) {
+                printlog(fmsg("ec_stats_not_available"));
+                t.ec_told = true;
+            }
+        }
+        if (legal_papers) {
+            opdetl_row legal{};
+            if (lp_record_read(LP_READ_EQUAL, 1, old_key, 0, &legal, LP_ORDER_LINE)) {
+                field_set(legal.line_key, new_key);
+                if (!lp_record_write(LP_WRITE_ADD, 1, &legal, LP_ORDER_LINE))
+                    copy_fatal(fmsg("con_write_failed", new_key, errcode));
+            }
+        }
     }
 }

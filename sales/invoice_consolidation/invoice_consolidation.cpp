@@ -13,6 +13,11 @@
 #include "common/orders/document_numbers/document_numbers.h"
 #include "common/orders/document_numbers/order_numbering.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/orders/order_payments/order_payments.h"
+#include "common/ledgers/letters/letters.h"
+#include "records/catalogue/system_keys.h"
+#include "tables/sales_ledger.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -28,22 +33,28 @@
 #include "records/audit/column_audit.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/record_services.h"
+#include "records/services/using.h"
 #include "sales/document_print/print_list.h"
 #include "sales/invoice_consolidation/consolidation_copy.h"
 #include "sales/invoice_run/invoice_engine.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_selection.h"
+#include "sales/order_entry/order_entry.h"
 
 namespace {
 
 constexpr char AUDIT_HEADER = static_cast<char>(OPHEAD_FILE);
 constexpr int AUDIT_SLOT = 2;
+constexpr int LP_SLOT = 1;  // the legal-paper tables' second slot, beside the order programs' first
 constexpr int CUSTOMER_ROW = 1302;
 constexpr int CUSTOMER_EXCLUDED_AT = 646;
+constexpr int CUSTOMER_LETTER_CODE_AT = 746;  // the payment-letter code without the letters module
+constexpr int CUSTOMER_LETTER_CODE_WIDTH = 5;
 // Bytes of the order header that are known here by place only.
 constexpr int LABELS_AT = 426;
 constexpr int LABELS_WIDTH = 4;
 constexpr int PAY_CODES_WIDTH = 14;  // the payment method and the two codes after it (591 to 604)
+constexpr int PAY_METHOD_WIDTH = 3;  // the method itself; the two codes follow at 594
 
 template <size_t N, size_t M>
 bool same(const char (&a)[N], const char (&b)[M]) {
@@ -112,13 +123,19 @@ void invcons_options_get(invcons_options& options) {
 
 // ---------------------------------------------------------------- groups
 
-consolidation_group* invcons_group_find(const ophead_row& o, const opheade_row& ec, consolidation_group* list,
+consolidation_group* invcons_group_find(const ophead_row& o, const ophead_x& x, const opheade_row& ec,
+                                        const opheadl_row& legal, consolidation_group* list,
                                         const invcons_options& options, int credit) {
+    const bool legal_papers = using_legal_paper_doc() != 0;
     char states[3][16] = {};
     char ssd[4] = {};
     ec_fields(ec, states, ssd);
     const bool phases = intphase_check();
     const char* codes[3] = {o.tran_code1, o.tran_code2, o.tran_code3};
+    const bool letters = using_project("DA0417", 0) != 0;
+    const bool registers = using_project("DA0370", 0) != 0;
+    const bool stores = using_project("DA0263", 0) != 0;
+    const char* const store_codes[3] = {x.ship_to, x.order_acceptance, x.store_code};
     const int settle_days[3] = {o.settle_days1, o.settle_days2, o.settle_days3};
     const double settle_percents[3] = {o.settle_percent1, o.settle_percent2, o.settle_percent3};
     for (consolidation_group* g = list; g != nullptr; g = g->next) {
@@ -133,7 +150,20 @@ consolidation_group* invcons_group_find(const ophead_row& o, const opheade_row& 
         if (g->comment_only != o.comment_only[0] || g->direct_debit != o.direct_debit[0] ||
             g->produce_invs != o.produce_invs[0])
             continue;
-        if (std::memcmp(g->pay_codes, o.payment_method, PAY_CODES_WIDTH) != 0) continue;
+        // With the letters the payment category stands where the method is.
+        if (letters ? std::memcmp(g->pay_category, x.payment_category, sizeof g->pay_category) != 0 ||
+                          std::memcmp(reinterpret_cast<const char*>(g->pay_codes) + PAY_METHOD_WIDTH,
+                                      o.payment_method + PAY_METHOD_WIDTH, PAY_CODES_WIDTH - PAY_METHOD_WIDTH) != 0
+                    : std::memcmp(g->pay_codes, o.payment_method, PAY_CODES_WIDTH) != 0)
+            continue;
+        if (registers && !same(g->vat_register, x.vat_register)) continue;
+        bool stores_agree = true;
+        for (int k = 0; k < 3 && stores; ++k)
+            if (rtrim(field_text(g->store_codes[k], 11)) != rtrim(field_text(store_codes[k], 11))) stores_agree = false;
+        if (!stores_agree) continue;
+        if (legal_papers && (!same(g->customer, o.customer) || !same(g->lp_state, legal.del_state) ||
+                             g->lp_icms_on_ipi[0] != legal.icms_on_ipi[0]))
+            continue;
         if (options.indclass == 'Y' && !same(g->industry_class, o.industry_class)) continue;
         if (options.territory == 'Y' && !same(g->territory, o.territory)) continue;
         if (options.region == 'Y' && !same(g->region, o.grid_code)) continue;
@@ -157,8 +187,8 @@ consolidation_group* invcons_group_find(const ophead_row& o, const opheade_row& 
 namespace {
 
 // A new group from the invoice header made for its first order.
-void group_new(consolidation_group& g, const ophead_row& invoice, const ophead_row& order, const opheade_row& ec,
-               int credit) {
+void group_new(consolidation_group& g, const ophead_row& invoice, const ophead_row& order, const ophead_x& x,
+               const opheade_row& ec, const opheadl_row& legal, int credit) {
     field_set(g.invoice, rtrim(field_text(invoice.order_number)));
     std::memcpy(g.invoice_ref, order.invoice_account, sizeof g.invoice_ref);
     std::memcpy(g.system_ref, order.statement_account, sizeof g.system_ref);
@@ -185,9 +215,57 @@ void group_new(consolidation_group& g, const ophead_row& invoice, const ophead_r
     g.settle_percents[2] = order.settle_percent3;
     std::memcpy(g.transaction_type, order.transaction_type, sizeof g.transaction_type);
     std::memcpy(g.pay_codes, order.payment_method, PAY_CODES_WIDTH);
+    std::memcpy(g.pay_category, x.payment_category, sizeof g.pay_category);
+    std::memcpy(g.vat_register, x.vat_register, sizeof g.vat_register);
+    std::memcpy(g.store_codes[0], x.ship_to, 11);
+    std::memcpy(g.store_codes[1], x.order_acceptance, 11);
+    std::memcpy(g.store_codes[2], x.store_code, 11);
+    std::memcpy(g.customer, order.customer, sizeof g.customer);
+    std::memcpy(g.lp_state, legal.del_state, sizeof g.lp_state);
+    g.lp_icms_on_ipi[0] = legal.icms_on_ipi[0];
     g.lines = 0;
     g.credit = credit;
     g.next = nullptr;
+}
+
+// The invoice's payment terms where bills of exchange are kept (for a
+// credit note only with the letters and OPCRNCOP): the customer billed
+// (system_ref) gives the terms header when it has a payment-letter code,
+// and the order's terms rows are carried to the invoice. The letters'
+// payment category and the VAT register stay the order's.
+void invoice_payment_details(invcons_tables& t, const ophead_row& order, const ophead_x& order_x, int credit,
+                             ophead_row& invoice, ophead_x& invoice_x) {
+    const bool letters = using_project("DA0417", 0) != 0;
+    if (!(syskey_yes("CM_INSTAL", "00") && !credit) && !(letters && credit && syskey_yes("OPCRNCOP", "00")))
+        return;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", order.statement_account);
+    slcust_row customer{};
+    slcust_x customer_x{};
+    const int saved = errcode;
+    const bool was_open = slcust_file(CM_HANDLE, 0) >= 0;
+    const bool found = (was_open || slcust_file(CM_OPEN, 1) >= 0) && slcust_read(key, 1, 0, &customer, &customer_x) != 0;
+    if (!was_open) slcust_file(CM_CLOSE, 0);
+    errcode = saved;
+    if (!found) return;
+    const std::string code = letters ? std::string(trim(field_text(customer_x.payment_category)))
+                                     : std::string(trim(field_text(reinterpret_cast<const char*>(&customer) +
+                                                                       CUSTOMER_LETTER_CODE_AT,
+                                                                   CUSTOMER_LETTER_CODE_WIDTH)));
+    if (code.empty()) return;
+    if (!ophead_read(t.write_header, invoice.order_number, 1, invoice, invoice_x))
+        consolidation_fatal(fmsg("con_invoice_missing", rtrim(field_text(invoice.order_number)), errcode));
+    audit_sop_keep(AUDIT_SLOT, AUDIT_HEADER, bytes(invoice));
+    op_paydet_to_invoice(&invoice, &customer, &invoice_x, &customer_x, 1);
+    if (letters) std::memcpy(invoice_x.payment_category, order_x.payment_category, sizeof invoice_x.payment_category);
+    if (using_project("DA0370", 0) != 0)
+        std::memcpy(invoice_x.vat_register, order_x.vat_register, sizeof invoice_x.vat_register);
+    op_paydet_copy(order.order_number, invoice.order_number);
+    if (errcode < 0) consolidation_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
+    if (!ophead_rewrite(t.write_header, invoice, invoice_x))
+        consolidation_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
+    audit_sop_amend(AUDIT_SLOT, AUDIT_HEADER, bytes(invoice));
+    dbi_unlock(t.write_header, 0);
 }
 
 // Makes the consolidated header from the order: customer = the invoice
@@ -197,7 +275,8 @@ void group_new(consolidation_group& g, const ophead_row& invoice, const ophead_r
 // meantime (DUPLICATE) is drawn again, for one cycle of the series at
 // most. 0, or -1 with nothing written after the numbering's message.
 int invoice_create(invcons_tables& t, const ophead_row& order, const ophead_x& order_x, const opheade_row& ec,
-                   const invcons_options& options, int credit, ophead_row& invoice, ophead_x& invoice_x) {
+                   const opheadl_row& legal, const invcons_options& options, int credit, ophead_row& invoice,
+                   ophead_x& invoice_x) {
     invoice = order;
     invoice_x = order_x;
     // An order without an invoice account is invoiced to its own customer:
@@ -234,7 +313,15 @@ int invoice_create(invcons_tables& t, const ophead_row& order, const ophead_x& o
         field_set(invoice.order_number, rtrim(text));
         if (ophead_write(t.write_header, invoice, invoice_x)) {
             audit_sop_create(AUDIT_HEADER, bytes(invoice));
+            // The invoice's fiscal details are the order's, under its number.
+            if (using_legal_paper_doc() && legal.order_no[0] != '\0') {
+                opheadl_row copy = legal;
+                field_set(copy.order_no, rtrim(field_text(invoice.order_number)));
+                if (!lp_record_write(LP_WRITE_ADD, LP_SLOT, &copy, LP_ORDER_HEAD))
+                    consolidation_fatal(fmsg("con_write_failed", rtrim(field_text(invoice.order_number)), errcode));
+            }
             invcons_ec_copy(order.order_number, invoice.order_number, ec);
+            invoice_payment_details(t, order, order_x, credit, invoice, invoice_x);
             return 0;
         }
         if (errcode != DUPLICATE)
@@ -257,7 +344,7 @@ bool absorb_text(char (&invoice)[N], const char (&order)[N]) {
 // The invoice takes what the order adds: the texts that differ go blank,
 // amounts, packages and weight add up, differing addresses blank all five
 // lines, the later despatch date wins. True when anything changed.
-bool invoice_absorb(ophead_row& inv, const ophead_row& o) {
+bool invoice_absorb(ophead_row& inv, ophead_x& inv_x, const ophead_row& o) {
     bool changed = false;
     changed |= absorb_text(inv.order_origin, o.order_origin);
     changed |= absorb_text(inv.source_order, o.source_order);
@@ -292,6 +379,11 @@ bool invoice_absorb(ophead_row& inv, const ophead_row& o) {
                 std::memset(a, 0, sizeof inv.address1);
                 changed = true;
             }
+        // The postcode kept beside the address goes with it.
+        if (using_project("DA0820", 0) != 0 && !trim(field_text(inv_x.postcode)).empty()) {
+            blank_field(inv_x.postcode);
+            changed = true;
+        }
     }
     const long theirs = datchk(field_text(o.date_despatched));
     if (theirs > 0 && datchk(field_text(inv.date_despatched)) < theirs) {
@@ -304,21 +396,21 @@ bool invoice_absorb(ophead_row& inv, const ophead_row& o) {
 }  // namespace
 
 consolidation_group* invcons_order_merge(invcons_tables& t, const ophead_row& order, const ophead_x& order_x,
-                                         const opheade_row& ec, consolidation_group*& head,
+                                         const opheade_row& ec, const opheadl_row& legal, consolidation_group*& head,
                                          consolidation_group*& tail, const invcons_options& options) {
     const int credit = std::strncmp(order.order_number, "CN", 2) == 0 ? -1 : 0;
-    consolidation_group* g = invcons_group_find(order, ec, head, options, credit);
+    consolidation_group* g = invcons_group_find(order, order_x, ec, legal, head, options, credit);
     if (g == nullptr) {
         ophead_row invoice{};
         ophead_x invoice_x{};
-        if (invoice_create(t, order, order_x, ec, options, credit, invoice, invoice_x) < 0) return nullptr;
+        if (invoice_create(t, order, order_x, ec, legal, options, credit, invoice, invoice_x) < 0) return nullptr;
         g = new (std::nothrow) consolidation_group;
         if (g == nullptr || invcons_fail_allocation_now()) {
             delete g;
             poplist({fmsg("malloc_error")});
             consolidation_fatal(fmsg("malloc_error"));
         }
-        group_new(*g, invoice, order, ec, credit);
+        group_new(*g, invoice, order, order_x, ec, legal, credit);
         if (tail != nullptr)
             tail->next = g;
         else
@@ -330,7 +422,7 @@ consolidation_group* invcons_order_merge(invcons_tables& t, const ophead_row& or
         if (!ophead_read(t.write_header, g->invoice, 0, invoice, invoice_x))
             consolidation_fatal(fmsg("con_invoice_missing", g->invoice, errcode));
         audit_sop_keep(AUDIT_SLOT, AUDIT_HEADER, bytes(invoice));
-        if (invoice_absorb(invoice, order)) {
+        if (invoice_absorb(invoice, invoice_x, order)) {
             if (!ophead_rewrite(t.write_header, invoice, invoice_x))
                 consolidation_fatal(fmsg("con_write_failed", g->invoice, errcode));
             audit_sop_amend(AUDIT_SLOT, AUDIT_HEADER, bytes(invoice));
@@ -416,10 +508,15 @@ int invcons_run(int ophead_handle, int opdet_handle, int /*sysdir_handle*/, int 
     const dbi_handle lines(open_order_table("opdet.m"));
     const dbi_handle writing(open_order_table("ophead.m"));
     const dbi_handle locking(open_order_table("ophead.m"));
+    // The memos are read through the run's handle and written through one
+    // of their own, so that a write does not move the reading on.
+    dbi_handle memos;
+    if (memo_handle >= 0) memos.reset(open_order_table("opmem.m"));
+    t.write_memo = memos.get();
     t.write_lines = lines.get();
     t.write_header = writing.get();
     t.lock_header = locking.get();
-    if (!lines.ok() || !writing.ok() || !locking.ok()) {
+    if (!lines.ok() || !writing.ok() || !locking.ok() || (memo_handle >= 0 && !memos.ok())) {
         printlog(fmsg("con_tables_missing"));
         if (clerk) closform("consolidate");
         return 0;
@@ -450,9 +547,19 @@ int invcons_run(int ophead_handle, int opdet_handle, int /*sysdir_handle*/, int 
         audit_sop_keep(AUDIT_SLOT, AUDIT_HEADER, bytes(row));
         opheade_row ec{};
         invcons_ec_read(row.order_number, ec);
-        const consolidation_group* g = invcons_order_merge(t, row, x, ec, head, tail, options);
+        // An order without its EC trade record gets one from its customer,
+        // without a screen, so that the invoice has it too.
+        if (ec.doc_key[0] == '\0' && opord_ec_head_of(row, 1) != 0) invcons_ec_read(row.order_number, ec);
+        opheadl_row legal{};
+        if (using_legal_paper_doc()) {
+            char lp_key[OPHEAD_KEY_SIZE] = {};
+            order_key(lp_key, order.c_str());
+            if (!lp_record_read(LP_READ_EQUAL, LP_SLOT, lp_key, 1, &legal, LP_ORDER_HEAD)) legal = opheadl_row{};
+        }
+        const consolidation_group* g = invcons_order_merge(t, row, x, ec, legal, head, tail, options);
         if (g == nullptr) {
             dbi_unlock(t.lock_header, 0);
+            lp_record_unlock(LP_SLOT, LP_ORDER_HEAD);
             continue;
         }
         field_set(row.status, "8");
@@ -460,8 +567,11 @@ int invcons_run(int ophead_handle, int opdet_handle, int /*sysdir_handle*/, int 
         field_set(row.invoice_date, rtrim(invoice_date ? invoice_date : ""));
         if (!ophead_rewrite(t.lock_header, row, x)) consolidation_fatal(fmsg("con_write_failed", order, errcode));
         audit_sop_amend(AUDIT_SLOT, AUDIT_HEADER, bytes(row));
+        if (legal.order_no[0] != '\0' && !lp_record_write(LP_WRITE_REWRITE, LP_SLOT, &legal, LP_ORDER_HEAD))
+            consolidation_fatal(fmsg("con_write_failed", order, errcode));
         invcons_charges_move(order.c_str(), g->invoice);
         dbi_unlock(t.lock_header, 0);
+        lp_record_unlock(LP_SLOT, LP_ORDER_HEAD);
     }
 
     const char sequence = static_cast<char>(std::tolower(static_cast<unsigned char>(selection.sequence[0])));
@@ -482,7 +592,7 @@ int invcons_consolidate(invoice_run_context& ctx) {
     const int status =
         invcons_run(ctx.ophead_handle, ctx.opdet_handle, ctx.sysdir_table, ctx.slcust_handle, ctx.despatch_cutoff,
                     *reinterpret_cast<const invoice_selection*>(ctx.invoice_selection), ctx.company_letter[0],
-                    ctx.invoice_date, -1, &r);
+                    ctx.invoice_date, ctx.memo_work_table, &r);
     ctx.invoice_count += r.invoices;
     ctx.credit_count += r.credits;
     return status;

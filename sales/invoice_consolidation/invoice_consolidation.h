@@ -7,6 +7,7 @@
 // list. Runs inside the invoice run's transaction; the run commits.
 #pragma once
 #include "extensions/sales.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 
 struct invoice_selection;
@@ -41,6 +42,12 @@ struct consolidation_group {
     double settle_percents[3] = {};
     char transaction_type[4] = {};
     char pay_codes[3][11] = {};  // payment method and the two codes after it
+    char pay_category[5] = {};   // the letters' payment category, in place of the method
+    char vat_register[4] = {};   // where the VAT registers are kept per order
+    char store_codes[3][12] = {};  // ship-to, order acceptance and store codes of the store chains
+    char customer[9] = {};       // with legal papers: the order's own customer,
+    char lp_state[3] = {};       // the legal papers' delivery state
+    char lp_icms_on_ipi[2] = {}; // and whether ICMS is charged on IPI
     int lines = 0;               // line numbers given on the invoice so far
     int credit = 0;              // -1 credit note, 0 invoice
     consolidation_group* next = nullptr;
@@ -55,8 +62,9 @@ struct invcons_result {
 // Consolidates the orders of the run's selection (customer range, the
 // run's selection test, the despatch date and company letter) through the
 // run's open tables: ophead.m, opdet.m, sysdir.m, slcust.m handles and the
-// opmem.m handle (-1: the invoice run keeps no issue memos of its own for
-// consolidated lines, and none are copied). The options are asked on the
+// opmem.m handle (-1 when the run keeps no batch information on invoices:
+// no memos are copied; otherwise each line's issue memos are copied to its
+// new line). The options are asked on the
 // form "consolidate"; without a clerk they are not asked and every one is
 // N. invoice_date is stamped on the merged orders. A locked order is
 // waited for: a clerk is shown "con_msg_locked" before each new try; a run
@@ -74,8 +82,10 @@ int invcons_run(int ophead_handle, int opdet_handle, int sysdir_handle, int slcu
 void invcons_options_get(invcons_options& options);
 
 // The first group of the list (from the first created) that the order may
-// join, or null. ec is the order's opheade.m row (zeros when it has none).
-consolidation_group* invcons_group_find(const ophead_row& order, const opheade_row& ec, consolidation_group* list,
+// join, or null. ec is the order's opheade.m row (zeros when it has none),
+// x its header extension, legal its legal-paper header (zeros without).
+consolidation_group* invcons_group_find(const ophead_row& order, const ophead_x& x, const opheade_row& ec,
+                                        const opheadl_row& legal, consolidation_group* list,
                                         const invcons_options& options, int credit);
 
 // The tables one call works through.
@@ -86,7 +96,9 @@ struct invcons_tables {
     int run_lines = -1;     // the run's opdet.m handle (reads of the orders' lines)
     int write_lines = -1;   // opdet.m: the new lines
     int slcust = -1;
-    int memo = -1;          // opmem.m, -1 when not kept
+    int memo = -1;          // the run's opmem.m (reads by key 2), -1 when not kept
+    int write_memo = -1;    // opmem.m: the copied memos
+    bool ec_told = false;   // the run log has said the EC trade statistics are not available
 };
 
 // Merges the locked order into its group, making a new invoice and group
@@ -95,7 +107,7 @@ struct invcons_tables {
 // left for a new invoice ("numbers_exhausted", nothing written: the order
 // is then invoiced on its own). A failed write is a fatal end.
 consolidation_group* invcons_order_merge(invcons_tables& t, const ophead_row& order, const ophead_x& order_x,
-                                         const opheade_row& ec, consolidation_group*& head,
+                                         const opheade_row& ec, const opheadl_row& legal, consolidation_group*& head,
                                          consolidation_group*& tail, const invcons_options& options);
 
 // True when the customer of the order is marked (byte 646 of its slcust.m

@@ -26,11 +26,16 @@
 #include "sales/invoice_consolidation/consolidation_copy.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/services/using.h"
 #include "records/testing/backend_company.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
+#include "sales/order_entry/order_entry.h"
+#include "common/orders/sales_orders/sales_orders.h"
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_bodisc.h"
+#include "tables/stock_history.h"
+#include "tables/payment_terms.h"
 
 namespace {
 
@@ -104,7 +109,8 @@ std::string text(const char* field, size_t width) { return std::string(rtrim(fie
 // Consolidates the whole company's orders in a child inside a transaction,
 // as the invoice run does, answering the form by script; the print list
 // is checked to hold the invoices made.
-child_result consolidate(const char* company, const std::string& script = "F9\n", bool clerk = true) {
+child_result consolidate(const char* company, const std::string& script = "F9\n", bool clerk = true,
+                         bool memos = false) {
     invoice_selection s{};
     s.sequence[0] = 'O';
     s.back_to_back[0] = 'B';
@@ -112,15 +118,16 @@ child_result consolidate(const char* company, const std::string& script = "F9\n"
     for (int k = 0; k < 3; ++k) invsel_set_sort_key(s, k, -1);
     invsel_fill_high(s);
     return in_child(
-        [s] {
+        [s, memos] {
             dsplst_add("", -1, 'o', DSPLST_CLEAR, 0, 0, 0);
+            const dbi_handle memo_table(memos ? dbi_open("op/opmem.m", 1, 0, 1) : -1);
             const dbi_handle headers(dbi_open("op/ophead.m", 1, 0, 1));
             const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 1));
             const dbi_handle customers(dbi_open("sl/slcust.m", 1, 0, 1));
             dbi_transaction transaction;
             invcons_result r;
             EXPECT_EQ(invcons_run(headers.get(), lines.get(), -1, customers.get(), "31/12/24", s, ' ', "15/01/24",
-                                  -1, &r),
+                                  memo_table.get(), &r),
                       0);
             EXPECT_EQ(transaction.commit(), 0);
             EXPECT_EQ(dsplst_count(), r.invoices + r.credits);
@@ -312,6 +319,320 @@ TEST_P(InvoiceConsolidation, ChargesLinksAndSchemesFollowTheLines) {
                                                  "O1           1/00009"}));
 }
 
+// The header extension of an order, changed by edit and written back
+// (the projects installed decide which extension tables hold it).
+template <class Edit>
+void edit_order_x(const char* order, Edit edit) {
+    const dbi_handle h(dbi_open("op/ophead.m", 1, 0, 1));
+    ophead_row row{};
+    ophead_x x{};
+    ASSERT_TRUE(ophead_read(h.get(), order, 1, row, x)) << order << " " << errcode;
+    edit(row, x);
+    ASSERT_TRUE(ophead_rewrite(h.get(), row, x)) << order << " " << errcode;
+}
+
+ophead_x order_x_of(const char* order) {
+    const dbi_handle h(dbi_open("op/ophead.m", 1, 0, 1));
+    ophead_row row{};
+    ophead_x x{};
+    ophead_read(h.get(), order, 0, row, x);
+    return x;
+}
+
+// What the projects keep in the header extension: the letters' payment
+// category, the VAT register and the store chains' codes must agree for
+// orders to share an invoice; a differing postcode goes blank with the
+// address; the conversion columns of the order come to the invoice; the
+// lines take the order's customer order number where they keep one.
+TEST_P(InvoiceConsolidation, ProjectColumnsOfTheOrders) {
+    struct project_case {
+        const char* name;
+        const char* project;
+        void (*second)(ophead_row&, ophead_x&);  // what the second order has of its own
+        size_t invoices;
+    };
+    const auto both = [](ophead_row&, ophead_x&) {};
+    const project_case cases[] = {
+        {"payment category differs", "DA0417", [](ophead_row&, ophead_x& x) { field_set(x.payment_category, "LC2"); }, 2},
+        {"payment category agrees, method differs", "DA0417",
+         [](ophead_row& h, ophead_x&) { std::memcpy(h.payment_method, "ZZZ", 3); }, 1},
+        {"method differs without the letters", "", [](ophead_row& h, ophead_x&) { std::memcpy(h.payment_method, "ZZZ", 3); }, 2},
+        {"VAT register differs", "DA0370", [](ophead_row&, ophead_x& x) { field_set(x.vat_register, "R2"); }, 2},
+        {"store code differs", "DA0263", [](ophead_row&, ophead_x& x) { field_set(x.store_code, "STORE2"); }, 2},
+        {"ship-to differs", "DA0263", [](ophead_row&, ophead_x& x) { field_set(x.ship_to, "SHIP2"); }, 2},
+        {"postcode goes with the address", "DA0820",
+         [](ophead_row& h, ophead_x& x) {
+             field_set(h.address1, "9 Low Road");
+             field_set(x.postcode, "ZZ9 9ZZ");
+         },
+         1},
+        {"conversion columns come along", "DA0659", both, 1},
+        {"lines keep the order's reference", "DA0408", both, 1},
+    };
+    // The extension tables a program reads are fixed at its first read of
+    // the table: the rows are written and read in children of their own.
+    for (const project_case& c : cases) {
+        fresh();
+        for (const char* t : {"op/opdet.m", "op/opheadc.m", "op/opheadg.m", "op/opheadf.m", "op/opheadus.m",
+                              "op/opheadeu.m", "op/opdetco.m", "op/opdetpg.m", "op/opdetfa.m", "op/opdetus.m",
+                              "op/opdetcv.m"})
+            clear_table(t);
+        if (c.project[0] != '\0') set_projects({c.project}, company());
+        see_projects();
+        using_forget_kept();
+        consol_order("O1", "1 High Street", "02/01/24", " ");
+        consol_order("O2", "1 High Street", "03/01/24", " ");
+        const child_result made_orders = in_child([&] {
+            for (const char* o : {"O1", "O2"}) {
+                edit_order_x(o, [&](ophead_row& h, ophead_x& x) {
+                    std::memcpy(h.payment_method, "BAC", 3);
+                    field_set(h.customer_order, std::string("PO-") + o);
+                    field_set(x.payment_category, "LC1");
+                    field_set(x.vat_register, "R1");
+                    field_set(x.store_code, "STORE1");
+                    field_set(x.ship_to, "SHIP1");
+                    field_set(x.postcode, "AB1 2CD");
+                    field_set(x.alt_currcode, "USD");
+                    x.alt_rate1 = 1.25;
+                    if (o[1] == '2') c.second(h, x);
+                });
+            }
+        }, "", company());
+        ASSERT_EQ(made_orders.status, 0) << c.name;
+        const child_result r = consolidate(company());
+        ASSERT_EQ(r.status, 0) << c.name << r.transcript;
+        const std::vector<ophead_row> made = invoices();
+        EXPECT_EQ(made.size(), c.invoices) << c.name;
+        const std::string project(c.project);
+        const child_result checked = in_child([&] {
+            const ophead_x inv_x = order_x_of("000501");
+            if (project == "DA0820") {
+                EXPECT_EQ(TEXT(inv_x.postcode), "") << c.name;
+            }
+            if (project == "DA0659") {
+                EXPECT_EQ(TEXT(inv_x.alt_currcode), "USD") << c.name;
+                EXPECT_EQ(inv_x.alt_rate1, 1.25) << c.name;
+            }
+            if (project == "DA0417" && c.invoices == 1) {
+                EXPECT_EQ(TEXT(inv_x.payment_category), "LC1") << c.name;
+            }
+            if (project == "DA0408") {
+                const dbi_handle h(dbi_open("op/opdet.m", 1, 0, 1));
+                const char* expected[] = {"PO-O1", "PO-O2"};
+                for (int line = 1; line <= 2; ++line) {
+                    opdet_row row{};
+                    opdet_x x{};
+                    EXPECT_TRUE(opdet_read(h.get(), "000501", line, 0, row, x)) << line;
+                    EXPECT_EQ(TEXT(x.customer_order_no), expected[line - 1]) << line;
+                }
+            }
+        }, "", company());
+        EXPECT_EQ(checked.status, 0) << c.name;
+        if (project == "DA0408" && !made.empty()) {
+            EXPECT_EQ(TEXT(made[0].customer_order), "") << "the invoice has no reference of its own";
+        }
+        set_projects({}, company());
+    }
+    see_projects();
+    using_forget_kept();
+}
+
+// A run that keeps batch information on invoices gives the invoice's
+// lines the issue memos of the lines they were copied from, numbered in
+// their layers; the orders keep theirs. A run that keeps
+// none copies none.
+TEST_P(InvoiceConsolidation, IssueMemosFollowTheLines) {
+    for (const bool kept : {true, false}) {
+        fresh();
+        clear_table("op/opdet.m");
+        { const dbi_handle made(dbi_open("op/opmem.m", 1, 0, 1)); }
+        clear_table("op/opmem.m");
+        consol_order("O1", "1 High Street", "02/01/24", " ");
+        consol_order("O2", "1 High Street", "03/01/24", " ");
+        const struct {
+            const char* line;
+            const char* layer;
+            const char* number;
+            double quantity;
+        } memos[] = {{"O1           1", "01WIDGET              000001", "000001", 4},
+                     {"O1           1", "01WIDGET              000002", "000002", 6},
+                     {"O2           1", "01WIDGET              000001", "000003", 10}};
+        for (const auto& m : memos) {
+            opmem_row row{};
+            std::memcpy(row.layer_key, m.layer, sizeof row.layer_key);
+            field_set(row.memo_number, m.number);
+            field_set(row.document_number, m.line);
+            row.quantity = m.quantity;
+            put_row("op/opmem.m", row);
+        }
+        const child_result r = consolidate(company(), "F9\n", true, kept);
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        std::vector<std::string> found;
+        for (const opmem_row& row : rows_of<opmem_row>("op/opmem.m"))
+            found.push_back(std::string(row.document_number, 14) + "/" + TEXT(row.memo_number) + "/" +
+                            std::to_string(static_cast<int>(row.quantity)));
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> expected = {"O1           1/000001/4", "O1           1/000002/6",
+                                             "O2           1/000003/10"};
+        // Layer 1 has memos 1 and 3, layer 2 memo 2: the copies go on from
+        // the layer's highest.
+        if (kept)
+            expected.insert(expected.begin(), {"000501       1/000003/6", "000501       1/000004/4",
+                                               "000501       2/000005/10"});
+        EXPECT_EQ(found, expected) << (kept ? "kept" : "not kept");
+    }
+}
+
+// Where legal papers are kept, orders of different delivery states stay
+// on separate invoices; each invoice gets the fiscal header of its first
+// order under its own number and each line the fiscal row of the line it
+// was copied from; the orders keep theirs.
+TEST_P(InvoiceConsolidation, LegalPapersGoWithTheInvoice) {
+    for (const char* t : {"op/opheadl.m", "op/opdetl.m"}) {
+        { const dbi_handle made(dbi_open(t, 1, 0, 1)); }
+        clear_table(t);
+    }
+    set_key("LEGALPAPER", "INVOICE");
+    using_forget_kept();
+    const struct {
+        const char* order;
+        const char* state;
+    } orders[] = {{"O1", "SP"}, {"O2", "SP"}, {"O3", "RJ"}};
+    for (const auto& o : orders) {
+        consol_order(o.order, "1 High Street", "02/01/24", " ");
+        opheadl_row head{};
+        field_set(head.order_no, o.order);
+        field_set(head.del_state, o.state);
+        put_row("op/opheadl.m", head);
+        opdetl_row line{};
+        char key[OPDET_KEY_SIZE] = {};
+        order_line_key(key, o.order, 1);
+        field_set(line.line_key, key);
+        field_set(line.nomenclature, std::string("NCM-") + o.order);
+        put_row("op/opdetl.m", line);
+    }
+    const child_result r = consolidate(company());
+    set_key("LEGALPAPER", nullptr);
+    using_forget_kept();
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    ASSERT_EQ(invoices().size(), 2u) << "SP and RJ apart";
+    std::vector<std::string> heads;
+    for (const opheadl_row& row : rows_of<opheadl_row>("op/opheadl.m"))
+        heads.push_back(TEXT(row.order_no) + "/" + TEXT(row.del_state));
+    EXPECT_EQ(heads, (std::vector<std::string>{"000501/SP", "000502/RJ", "O1/SP", "O2/SP", "O3/RJ"}));
+    std::vector<std::string> lines;
+    for (const opdetl_row& row : rows_of<opdetl_row>("op/opdetl.m"))
+        lines.push_back(TEXT(row.line_key) + "/" + TEXT(row.nomenclature));
+    EXPECT_EQ(lines, (std::vector<std::string>{"000501       1/NCM-O1", "000501       2/NCM-O2", "000502       1/NCM-O3",
+                                               "O1           1/NCM-O1", "O2           1/NCM-O2",
+                                               "O3           1/NCM-O3"}));
+}
+
+// Where EC trade is kept: each copied line's statistics are copied from
+// its own line (a comment line has none), and an order without its EC
+// trade record gets one from its customer without a screen before it is
+// merged. Without the EC trade services the run log says so once and the
+// run goes on.
+std::vector<std::string> ec_calls;
+int ec_line_double(const char* source_key, const opdet_row* line, const ophead_row*, const decimals_block*, int move) {
+    ec_calls.push_back(std::string(source_key, 14) + ">" + std::string(line->line_key, 14) + (move ? " moved" : ""));
+    return 1;
+}
+int ec_head_double(const char* order, const char*, const char*, int kind, int mode) {
+    ec_calls.push_back(std::string("head ") + order + " " + std::to_string(kind) + "/" + std::to_string(mode));
+    return 1;
+}
+
+TEST_P(InvoiceConsolidation, EcTradeStatisticsFollowTheLines) {
+    { const dbi_handle made(dbi_open("sl/slcuste.m", 1, 0, 1)); }
+    set_key("SL_INSTAL", "YES");
+    consol_order("O1", "1 High Street", "02/01/24", "  ");
+    consol_order("O2", "1 High Street", "03/01/24", " ");
+    {
+        opdet_row comment = line("O2", 2, 'C', 0, 0);
+        put_row("op/opdet.m", comment);
+    }
+    for (const bool services : {true, false}) {
+        invoice_selection s{};
+        s.sequence[0] = 'O';
+        s.back_to_back[0] = 'B';
+        invsel_fill_high(s);
+        const child_result r = in_child([&] {
+            ec_calls.clear();
+            static const opord_ec_services ec{ec_head_double, nullptr};
+            if (services) {
+                op_set_ec_line_stats(ec_line_double);
+                opord_set_ec_services(&ec);
+            }
+            const dbi_handle headers(dbi_open("op/ophead.m", 1, 0, 1));
+            const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 1));
+            dbi_transaction transaction;
+            EXPECT_EQ(invcons_run(headers.get(), lines.get(), -1, -1, "31/12/24", s, ' ', "15/01/24", -1), 0);
+            EXPECT_EQ(transaction.commit(), 0);
+            if (services) {
+                EXPECT_EQ(ec_calls, (std::vector<std::string>{"head O1 8/1", "O1           1>000501       1",
+                                                              "O1           2>000501       2", "head O2 8/1",
+                                                              "O2           1>000501       3"}));
+            }
+            op_set_ec_line_stats(nullptr);
+            opord_set_ec_services(nullptr);
+        }, "F9\n", company());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const std::string log = slurp(runlog_path());
+        const size_t told = log.find("EC trade statistics of order lines are not available");
+        EXPECT_EQ(told != std::string::npos, !services) << log;
+        if (!services) {
+            EXPECT_EQ(log.find("EC trade statistics", told + 1), std::string::npos) << "once a run: " << log;
+        }
+        EXPECT_EQ(lines_of("000501").size(), 4u) << services;
+        fresh();
+        clear_table("op/opdet.m");
+        consol_order("O1", "1 High Street", "02/01/24", "  ");
+        consol_order("O2", "1 High Street", "03/01/24", " ");
+        put_row("op/opdet.m", line("O2", 2, 'C', 0, 0));
+    }
+    set_key("SL_INSTAL", nullptr);
+}
+
+// Where bills of exchange are kept (CM_INSTAL) and the billed customer has
+// a payment-letter code, the invoice takes the letter terms of its first
+// order; a customer without a code leaves the invoice without terms.
+TEST_P(InvoiceConsolidation, LetterTermsGoToTheInvoice) {
+    for (const bool coded : {true, false}) {
+        fresh();
+        { const dbi_handle made(dbi_open("op/oplttrm.m", 1, 0, 1)); }
+        clear_table("op/oplttrm.m");
+        set_key("CM_INSTAL", "YES");
+        consol_order("O1", "1 High Street", "02/01/24", " ");
+        consol_order("O2", "1 High Street", "03/01/24", " ");
+        for (const char* o : {"O1", "O2"}) {
+            ophead_row h = read_order(o);
+            field_set(h.statement_account, "C1");
+            put_row("op/ophead.m", h);
+        }
+        slcust_row customer{};
+        field_set(customer.customer, "C1");
+        if (coded) std::memcpy(reinterpret_cast<char*>(&customer) + 746, "LT1", 3);
+        put_row("sl/slcust.m", customer);
+        for (const char* sequence : {"001 ", "002 "}) {
+            oplttrm_row term{};
+            std::memcpy(term.order_number, "O1        ", 10);
+            std::memcpy(term.sequence, sequence, 4);
+            std::memcpy(term.terms, "030 ", 4);
+            term.apportion = 50;
+            put_row("op/oplttrm.m", term);
+        }
+        const child_result r = consolidate(company());
+        set_key("CM_INSTAL", nullptr);
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        ASSERT_EQ(invoices().size(), 1u);
+        int invoice_terms = 0;
+        for (const oplttrm_row& row : rows_of<oplttrm_row>("op/oplttrm.m"))
+            if (std::string(row.order_number, 10) == "000501    ") ++invoice_terms;
+        EXPECT_EQ(invoice_terms, coded ? 2 : 0) << coded;
+    }
+}
+
 // A letter other than Y and N is refused with "Y_or_N" and entry starts
 // again at its field; a blank answer is N.
 TEST_P(InvoiceConsolidation, OptionsOtherThanYOrNAreRefused) {
@@ -421,6 +742,43 @@ TEST_P(InvoiceConsolidation, NoFreeNumberWritesNothing) {
     EXPECT_EQ(invoices().size(), 0u);
     EXPECT_EQ(read_order("O1").status[0], '7');
     EXPECT_EQ(key_value("OPLASTINO"), "000500");
+}
+
+// Another writer takes the drawn number between the numbering and the
+// header's write: the write meets DUPLICATE, the next number is drawn and
+// the invoice is written under it; the other writer's header is left as
+// it was.
+TEST_P(InvoiceConsolidation, TakenNumberIsDrawnAgain) {
+    consol_order("O1", "1 High Street", "02/01/24", " ");
+    consol_order("O2", "9 Low Road", "03/01/24", " ");
+    const child_result r = in_child([] {
+        tran_set_number_given([](int, const char* number) {
+            if (std::string(rtrim(number)) != "000501") return;
+            ophead_row other{};
+            field_set(other.order_number, "000501");
+            field_set(other.status, "1");
+            const dbi_handle h(dbi_open("op/ophead.m", 1, 0, 1));
+            EXPECT_GE(dbi_write(h.get(), &other, sizeof other, 0), 0);
+        });
+        invoice_selection s{};
+        s.sequence[0] = 'O';
+        s.back_to_back[0] = 'B';
+        invsel_fill_high(s);
+        const dbi_handle headers(dbi_open("op/ophead.m", 1, 0, 1));
+        const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 1));
+        dbi_transaction transaction;
+        EXPECT_EQ(invcons_run(headers.get(), lines.get(), -1, -1, "31/12/24", s, ' ', "15/01/24", -1), 0);
+        EXPECT_EQ(transaction.commit(), 0);
+        tran_set_number_given(nullptr);
+    }, "F9\n", company());
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const std::vector<ophead_row> made = invoices();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(TEXT(made[0].order_number), "000502");
+    EXPECT_EQ(key_value("OPLASTINO"), "000502");
+    EXPECT_EQ(read_order("000501").status[0], '1') << "the other writer's header";
+    EXPECT_EQ(lines_of("000502").size(), 2u);
+    for (const char* o : {"O1", "O2"}) EXPECT_EQ(TEXT(read_order(o).consolidated_invoice), "000502") << o;
 }
 
 // No memory for a group: "malloc_error", the program ends with a non-zero

@@ -315,18 +315,20 @@ void opord_set_tplan_services(const opord_tplan_services* services) {
 const opord_tplan_services* opord_tplan() { return tplan_services; }
 bool opord_tplan_used() { return using_da0746_da0820() != 0; }
 
-void opord_ec_head(const opord_run& r, int mode) {
+int opord_ec_head_of(const ophead_row& header, int mode) {
     const errcode_kept kept;
-    if (!ec_trade_in_use()) return;
+    if (!ec_trade_in_use()) return 0;
     if (!ec_services || !ec_services->head_screen) {
         if (mode == 0) fpopmsg("ec_trade_not_available");
-        return;
+        return 0;
     }
-    const std::string number = opord_text(r.o.header.order_number, 10);
-    const std::string customer = opord_text(r.o.header.customer, 8);
-    const std::string statement = opord_text(r.o.header.statement_account, 8);
-    ec_services->head_screen(number.c_str(), customer.c_str(), statement.c_str(), EC_SALES_ORDER, mode);
+    const std::string number = opord_text(header.order_number, 10);
+    const std::string customer = opord_text(header.customer, 8);
+    const std::string statement = opord_text(header.statement_account, 8);
+    return ec_services->head_screen(number.c_str(), customer.c_str(), statement.c_str(), EC_SALES_ORDER, mode);
 }
+
+void opord_ec_head(const opord_run& r, int mode) { opord_ec_head_of(r.o.header, mode); }
 
 void opord_ec_delete(const opord_run& r) {
     const errcode_kept kept;

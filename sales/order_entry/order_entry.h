@@ -88,6 +88,10 @@ struct opord_ec_services {
 // is in use, F14 shows "ec_trade_not_available" and the order keeps no EC
 // trade record.
 void opord_set_ec_services(const opord_ec_services* services);
+// The EC trade record of the order header through those calls (mode as
+// head_screen's): non-zero when done; 0 when EC trade is not in use or no
+// calls are registered (mode 0 then shows "ec_trade_not_available").
+int opord_ec_head_of(const ophead_row& header, int mode);
 
 // Transport planning of orders (projects DA0746 and DA0820) belongs to its
 // own area; order entry reaches it through these calls, registered at

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -91,6 +92,15 @@ void tran_series_cycle_set(int numbers) {
 
 int tran_series_cycle() { return series_cycle(); }
 
+namespace {
+tran_number_given_fn number_given = nullptr;
+}
+
+void tran_set_number_given(tran_number_given_fn fn) {
+    number_given = fn;
+    hook_note("tran_set_number_given", fn != nullptr);
+}
+
 int GetTranNo(int handle, int type, char* buffer) {
     if (!known_type(type)) {
         fpopmsg("invalid_tran_type", std::to_string(type).c_str());
@@ -157,5 +167,6 @@ int GetTranNo(int handle, int type, char* buffer) {
 
     if (series_store(sysdir.get(), name, row, n) < 0) return -1;
     std::snprintf(buffer, TRAN_NUMBER_SIZE, "%s", series_number_text(n, prefix, false).c_str());
+    if (number_given != nullptr) number_given(type, buffer);
     return 0;
 }

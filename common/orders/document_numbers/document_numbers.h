@@ -34,3 +34,9 @@ void tran_series_cycle_set(int numbers);
 // How many numbers one cycle of a series gives: the bound of a caller that
 // draws again after its write of a drawn number met DUPLICATE.
 int tran_series_cycle();
+
+// Told of every number GetTranNo gives out (type and number) before the
+// caller writes its document; null for none, the default. Tests use it to
+// play another writer taking the number in that gap.
+using tran_number_given_fn = void (*)(int type, const char* number);
+void tran_set_number_given(tran_number_given_fn fn);
