@@ -22,9 +22,10 @@ form main title="Document header"
   field  outstanding_balance -S20  15 24
 end
 
+# Beneath the header screen, which stays in view while its details are read.
 form header_details title="Document header details"
-  field  price_list          S3    2 24  label="Price list"
-  field  consol_flag         U1    3 24  label="Consolidate (O)"
-  field  due_date            D8    4 24  label="Due date"
-  field  ex_rate_value       N12.6 5 24  label="Exchange rate"
+  field  price_list          S3    17 24  label="Price list"
+  field  consol_flag         U1    18 24  label="Consolidate (O)"
+  field  due_date            D8    19 24  label="Due date"
+  field  ex_rate_value       N12.6 20 24  label="Exchange rate"
 end
