@@ -39,14 +39,6 @@ constexpr int kComponents = 100;
 std::string root;
 std::map<int, bench_timing> taken;
 
-void write_row(const char* path, const void* row, int length) {
-    const dbi_handle h(dbi_open(path, 1, 0, 1));
-    if (!h.ok() || dbi_write(h.get(), row, length, 0) < 0) {
-        std::fprintf(stderr, "cannot write %s: %s\n", path, dbi_errmsg());
-        std::exit(1);
-    }
-}
-
 std::string product_key(int n) {
     char key[STOCK_KEY_LENGTH + 1];
     char code[8];
@@ -70,7 +62,7 @@ void company() {
         field_set(s.number_of_dp, "0");
         s.units = 1e6;
         s.current_cost = s.standard_cost = 1.5;
-        write_row("st/stock.m", &s, sizeof s);
+        bench_row_write("st/stock.m", &s, sizeof s);
         for (int l = 1; l <= 3; ++l) {
             stque_row q{};
             const std::string key = product_key(n);
@@ -84,14 +76,14 @@ void company() {
             field_set(q.expiry_key, k);
             q.quantity = q.free_quantity = 1e5;
             q.unit_cost = 1.0 + l;
-            write_row("st/stque.m", &q, sizeof q);
+            bench_row_write("st/stque.m", &q, sizeof q);
         }
     }
     stock_row kit{};
     stock_record_clear(kit);
     stock_row_key_set(kit, "01", "KIT");
     kit.stock_type[0] = 'B';
-    write_row("st/stock.m", &kit, sizeof kit);
+    bench_row_write("st/stock.m", &kit, sizeof kit);
     for (int c = 0; c < kComponents; ++c) {
         bmassd_row b{};
         std::memset(&b, ' ', sizeof b);
@@ -111,7 +103,7 @@ void company() {
         field_set(b.description, "Component");
         field_set(b.qty_decimals, "0");
         b.qty_per_bundle = 1;
-        write_row("bm/bmassd.m", &b, sizeof b);
+        bench_row_write("bm/bmassd.m", &b, sizeof b);
     }
     dbi_shutdown();
 }
@@ -133,7 +125,7 @@ bench_timing run_lines(int lines) {
         std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", order);
         field_set(h.customer, "C1");
         h.status[0] = '6';
-        write_row("op/ophead.m", &h, sizeof h);
+        bench_row_write("op/ophead.m", &h, sizeof h);
         int handle = -1;
         AOpen("op/opdet.m", nullptr, 0, &handle, 1, 0);
         const bench_clock clock;

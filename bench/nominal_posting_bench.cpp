@@ -31,14 +31,6 @@ constexpr int kCodes = 500;
 std::string root;
 std::map<std::string, std::map<int, bench_timing>> taken;  // mode -> lines -> timing
 
-void write_row(const char* path, const void* row, int length) {
-    const dbi_handle h(dbi_open(path, 1, 0, 1));
-    if (!h.ok() || dbi_write(h.get(), row, length, 0) < 0) {
-        std::fprintf(stderr, "cannot write %s: %s\n", path, dbi_errmsg());
-        std::exit(1);
-    }
-}
-
 void company() {
     if (!root.empty()) return;
     root = bench_company_make("nlpost", true);
@@ -58,7 +50,7 @@ void company() {
             field_set(r.description, code);
             r.direct_posting = 'Y';
             r.status = ' ';
-            write_row("nl/nlmast.m", &r, sizeof r);
+            bench_row_write("nl/nlmast.m", &r, sizeof r);
         }
     }
     cencur_row c{};
@@ -66,12 +58,12 @@ void company() {
     std::memcpy(c.currency_b, "GBP", 3);
     c.terminator = '\0';
     c.decimals = 2;
-    write_row("ce/cencur.m", &c, sizeof c);
+    bench_row_write("ce/cencur.m", &c, sizeof c);
     std::memset(&c, ' ', 11);
     std::memcpy(c.currency_b, "   ", 3);
     std::memcpy(c.currency_type, "01", 2);
     c.terminator = '\0';
-    write_row("ce/cencur.m", &c, sizeof c);
+    bench_row_write("ce/cencur.m", &c, sizeof c);
     dbi_shutdown();
 }
 

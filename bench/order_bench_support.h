@@ -57,6 +57,16 @@ inline std::string bench_company_make(const char* name, bool quick_waits) {
     return tmpl;
 }
 
+// Writes a row into the table at path of the open company; a failure
+// ends the program.
+inline void bench_row_write(const char* path, const void* row, int length) {
+    const dbi_handle h(dbi_open(path, 1, 0, 1));
+    if (!h.ok() || dbi_write(h.get(), row, length, 0) < 0) {
+        std::fprintf(stderr, "cannot write %s: %s\n", path, dbi_errmsg());
+        std::exit(1);
+    }
+}
+
 // Sets a system key of the open company, adding it when missing; a
 // failure ends the program.
 inline void bench_key_set(const char* name, const char* value) {

@@ -28,21 +28,13 @@ constexpr int kLeaves = 10;
 std::string root;
 std::map<int, bench_timing> taken;
 
-void write_row(const char* path, const void* row, int length) {
-    const dbi_handle h(dbi_open(path, 1, 0, 1));
-    if (!h.ok() || dbi_write(h.get(), row, length, 0) < 0) {
-        std::fprintf(stderr, "cannot write %s: %s\n", path, dbi_errmsg());
-        std::exit(1);
-    }
-}
-
 void project(const std::string& code, const std::string& parent) {
     prpj_row r{};
     field_set(r.prpjkey_string, code);
     char key2[48];
     std::snprintf(key2, sizeof key2, "%-20.20s%-20.20s", parent.c_str(), code.c_str());
     field_set(r.prpjkey2_string, key2);
-    write_row("pr/prpj.m", &r, sizeof r);
+    bench_row_write("pr/prpj.m", &r, sizeof r);
 }
 
 void company() {
@@ -61,12 +53,12 @@ void company() {
         std::snprintf(e.code, sizeof e.code, "E%02d", n);
         std::snprintf(e.code2, sizeof e.code2, "G%d", n % 4);
         field_set(e.code_type, "E");
-        write_row("pr/prer.m", &e, sizeof e);
+        bench_row_write("pr/prer.m", &e, sizeof e);
     }
     for (int n = 0; n < 4; ++n) {
         preg_row g{};
         std::snprintf(g.key_string, sizeof g.key_string, "G%d", n);
-        write_row("pr/preg.m", &g, sizeof g);
+        bench_row_write("pr/preg.m", &g, sizeof g);
     }
     dbi_shutdown();
 }

@@ -36,21 +36,13 @@ namespace {
 std::string root;
 std::map<int, bench_timing> taken;
 
-void write_row(const char* path, const void* row, int length) {
-    const dbi_handle h(dbi_open(path, 1, 0, 1));
-    if (!h.ok() || dbi_write(h.get(), row, length, 0) < 0) {
-        std::fprintf(stderr, "cannot write %s: %s\n", path, dbi_errmsg());
-        std::exit(1);
-    }
-}
-
 void master(const char* code) {
     nlmast_row r{};
     field_set(r.nominal_code, code);
     field_set(r.description, code);
     r.direct_posting = 'Y';
     r.status = ' ';
-    write_row("nl/nlmast.m", &r, sizeof r);
+    bench_row_write("nl/nlmast.m", &r, sizeof r);
 }
 
 void company() {
@@ -73,19 +65,19 @@ void company() {
     c.terminator = '\0';
     field_set(c.operator_, "*");
     c.decimals = 2;
-    write_row("ce/cencur.m", &c, sizeof c);
+    bench_row_write("ce/cencur.m", &c, sizeof c);
     std::memset(&c, ' ', 11);
     std::memcpy(c.currency_type, "01", 2);
     c.terminator = '\0';
-    write_row("ce/cencur.m", &c, sizeof c);
+    bench_row_write("ce/cencur.m", &c, sizeof c);
     slcust_row cust{};
     field_set(cust.customer, "C0000001");
-    write_row("sl/slcust.m", &cust, sizeof cust);
+    bench_row_write("sl/slcust.m", &cust, sizeof cust);
     cecont_row k{};
     std::snprintf(k.contra_key, sizeof k.contra_key, "%-10.10s", "R");
     field_set(k.control_account, "1100-100");
     field_set(k.journal_account, "1200-100");
-    write_row("ce/cecont.m", &k, sizeof k);
+    bench_row_write("ce/cecont.m", &k, sizeof k);
     dbi_shutdown();
 }
 

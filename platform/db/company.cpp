@@ -441,6 +441,15 @@ char* buildpath(char* out, size_t size, const char* dirkey, const char* name) {
     return out;
 }
 
+std::string buildpath(const char* dirkey, std::string_view name) {
+    int missing = 1;
+    const std::string value = syskey(dirkey, SYSKEY_TRIM, nullptr, &missing);
+    if (missing || company_dir.empty()) return "";
+    std::string dir = evalpath_string(company_dir, value);
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + std::string(name);
+}
+
 std::string db_resolve_path(std::string_view path) {
     char buf[4096];
     const std::string base = !company_dir.empty() ? company_dir : (getcwd(buf, sizeof buf) ? buf : "/");

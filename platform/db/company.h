@@ -121,6 +121,8 @@ template <size_t N>
 char* buildpath(char (&out)[N], const char* dirkey, const char* name) {
     return buildpath(out, N, dirkey, name);
 }
+// The same path as a string; "" when the key is missing.
+std::string buildpath(const char* dirkey, std::string_view name);
 // The absolute path of a table or file path as the runtime resolves it:
 // relative paths are taken from the current company's directory.
 std::string db_resolve_path(std::string_view path);

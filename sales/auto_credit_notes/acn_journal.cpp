@@ -49,10 +49,6 @@ std::string text_of(const char* field, size_t width) { return std::string(rtrim(
 
 void put_text(char* row, int at, size_t width, std::string_view text) { field_set(row + at, width, text); }
 
-std::string path_in(const char* dirkey, const char* name) {
-    char path[512];
-    return buildpath(path, dirkey, name) ? std::string(path) : std::string();
-}
 
 // The ledger account of an order: its statement account, else its invoice
 // account, else its customer.
@@ -167,10 +163,10 @@ int write_line(line_tables& t, const char* batch, int n, const work_row& w) {
 // write (nothing of the batch kept).
 int write_batch(const std::vector<work_row>& rows, size_t from, size_t count, char* batch) {
     line_tables t;
-    t.sljrn.reset(dbi_open(path_in("SLFILESDD", "sljrn.m").c_str(), 1, 0, 1));
-    t.customers.reset(dbi_open(path_in("SLFILESDD", "slcust.m").c_str(), 0, 0, 0));
-    t.items.reset(dbi_open(path_in("SLFILESDD", "slitem.m").c_str(), 0, 0, 0));
-    t.calendar.reset(dbi_open(path_in("CEFILESDD", "cecaldr.m").c_str(), 0, 0, 0));
+    t.sljrn.reset(dbi_open(buildpath("SLFILESDD", "sljrn.m").c_str(), 1, 0, 1));
+    t.customers.reset(dbi_open(buildpath("SLFILESDD", "slcust.m").c_str(), 0, 0, 0));
+    t.items.reset(dbi_open(buildpath("SLFILESDD", "slitem.m").c_str(), 0, 0, 0));
+    t.calendar.reset(dbi_open(buildpath("CEFILESDD", "cecaldr.m").c_str(), 0, 0, 0));
     if (!t.sljrn.ok()) {
         printlog(fmsg("no_acn_jrn_batch"));
         return -1;
@@ -304,7 +300,7 @@ int acn_journal(const std::string& work_path) {
 int acn_post_left_batches() {
     std::vector<std::string> left;
     {
-        const dbi_handle sljrn(dbi_open(path_in("SLFILESDD", "sljrn.m").c_str(), 0, 0, 0));
+        const dbi_handle sljrn(dbi_open(buildpath("SLFILESDD", "sljrn.m").c_str(), 0, 0, 0));
         if (!sljrn.ok()) return 0;
         const std::string ours = narrative();
         char key[64] = {};

@@ -78,11 +78,6 @@ std::string header_text(const invoice_run_context& ctx, int offset, int width) {
 std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
 bool blank(std::string_view s) { return trim(s).empty(); }
 
-std::string path_in(const char* dirkey, const char* name) {
-    char path[512];
-    if (!buildpath(path, dirkey, name)) return "";
-    return path;
-}
 
 // A failure that aborts the document: its run-log line and the error count.
 int refuse(invoice_run_context& ctx, const char* message, int status) {
@@ -139,7 +134,7 @@ struct customer_table {
     explicit customer_table(invoice_run_context& ctx) {
         handle = ctx.slcust_handle;
         if (handle < 0) {
-            AOpen(path_in("SLFILESDD", "slcust.m").c_str(), "customer", 0, own.out(), 1, 0);
+            AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, own.out(), 1, 0);
             handle = own.get();
         }
     }
@@ -181,8 +176,8 @@ int order_values_update(invoice_run_context& ctx) {
                                   ctx.doc_goods_total);
 
     dbi_handle headers, lines;
-    AOpen(path_in("OPFILESDD", "ophead.m").c_str(), "sop_order_header", 0, headers.out(), 0, 0);
-    AOpen(path_in("OPFILESDD", "opdet.m").c_str(), "sales_order_line", 0, lines.out(), 0, 0);
+    AOpen(buildpath("OPFILESDD", "ophead.m").c_str(), "sop_order_header", 0, headers.out(), 0, 0);
+    AOpen(buildpath("OPFILESDD", "opdet.m").c_str(), "sales_order_line", 0, lines.out(), 0, 0);
     if (!headers.ok() || !lines.ok()) return refuse(ctx, "customer_update_failed", errcode);
     char key[40];
     std::snprintf(key, sizeof key, "%-10.10s", ctx.order_no);
@@ -469,11 +464,11 @@ int invp_slinv_write(invoice_run_context& ctx) {
     }
     gettime();
     dbi_handle slinv;
-    AOpen(path_in("SLFILESDD", "slinv.m").c_str(), "sl_invoice", 0, slinv.out(), 1, 0);
+    AOpen(buildpath("SLFILESDD", "slinv.m").c_str(), "sl_invoice", 0, slinv.out(), 1, 0);
     if (!slinv.ok()) return refuse(ctx, "slinv_write_failed", errcode);
     dbi_handle prsi;
     if (ctx.project_installed) {
-        AOpen(path_in("SLFILESDD", "prsi.m").c_str(), "sl_invoice_proj", 0, prsi.out(), 1, 0);
+        AOpen(buildpath("SLFILESDD", "prsi.m").c_str(), "sl_invoice_proj", 0, prsi.out(), 1, 0);
         if (!prsi.ok()) return refuse(ctx, "slinv_write_failed", errcode);
     }
     int slanal = -1;

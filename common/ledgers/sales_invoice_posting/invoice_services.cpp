@@ -31,11 +31,6 @@ namespace {
 constexpr int SLINV_FILE = 156;
 constexpr int SLINVH_FILE = 1020;
 
-std::string path_in(const char* dirkey, const char* name) {
-    char path[512];
-    if (!buildpath(path, dirkey, name)) return "";
-    return path;
-}
 
 // Rounds a running sum to the base currency's decimals.
 double round_base(double value, int decimals) { return decimals >= 0 ? pellround(value, decimals, 0) : value; }
@@ -131,7 +126,7 @@ const char* cust_credit_ref(int sysdir_handle, const void* customer_row) {
     const std::string account(rtrim(field_text(customer->invoice_account)));
     if (account.empty()) return answer;
     dbi_handle customers;
-    AOpen(path_in("SLFILESDD", "slcust.m").c_str(), "customer", 0, customers.out(), 0, 0);
+    AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, customers.out(), 0, 0);
     const int h = customers.get();
     if (h < 0) return answer;
     char key[40];

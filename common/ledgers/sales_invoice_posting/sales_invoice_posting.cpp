@@ -197,12 +197,6 @@ std::string last_two(const std::string& year) {
     return y.size() > 2 ? y.substr(y.size() - 2) : y;
 }
 
-// A path in the directory of dirkey; "" when it cannot be made.
-std::string path_in(const char* dirkey, const std::string& name) {
-    char path[512];
-    if (!buildpath(path, dirkey, name.c_str())) return "";
-    return path;
-}
 
 // The run's tables stay open from its set-up to close_tables, their one
 // close.
@@ -263,7 +257,7 @@ void setup(run_state& r) {
         if (jcr.size() < 7 || (jcr[6] != 'R' && jcr[6] != 'E')) aborterr(fmsg("invalid_JCR_code"));
     }
     if (r.nl_post) {
-        AOpen(path_in("NLFILESDD", "nlmast.m").c_str(), "nl_master", 0, &r.nlmast, 0, 0);
+        AOpen(buildpath("NLFILESDD", "nlmast.m").c_str(), "nl_master", 0, &r.nlmast, 0, 0);
         const int nl = r.nlmast;
         if (nl < 0) aborterr(fmsg("nlfile_not_available"));
         if (r.nl_period != r.sl_period) r.next_year_flag = r.nl_period > r.sl_period ? "N" : " ";
@@ -305,7 +299,7 @@ int files_start(run_state& r) {
     }
     char name[32];
     std::snprintf(name, sizeof name, "sln%ld.t", r.number);
-    r.files.single_path = path_in("WORKDD", name);
+    r.files.single_path = buildpath("WORKDD", name);
     if (r.files.single_path.empty() || nlpf_create(&r.files.single, r.files.single_path.c_str()) != 0) {
         printfld("run_error", "error_text", fmsg("cannot_open", name));
         return -1;
@@ -1231,7 +1225,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     if (screen) screen_start(r);
 
     r.slinv = handle;
-    const std::string slinv_path = path_in("SLFILESDD", "slinv.m");
+    const std::string slinv_path = buildpath("SLFILESDD", "slinv.m");
     if (!given) AOpen(slinv_path.c_str(), "sl_invoice", 0, &r.slinv, 1, 0);
     AOpen(slinv_path.c_str(), "sl_invoice", 0, &r.slinv2, 1, 0);
     if (r.slinv < 0 || r.slinv2 < 0) {
@@ -1293,10 +1287,10 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     useprint("sys_form1");
     printfld("posting", "batch_no", r.batch, "date", r.today, "time", systime);
 
-    AOpen(path_in("SLFILESDD", "slitem.m").c_str(), "sales_item", 0, &r.item, 1, 0);
-    AOpen(path_in("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.cust, 1, 0);
-    if (r.nl_post && r.phase) AOpen(path_in("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, &r.cecont, 0, 0);
-    if (r.jc_exp) AOpen(path_in("JCFILESDD", "jcexps.m").c_str(), "jc_expense", 0, &r.jcexps, 0, 0);
+    AOpen(buildpath("SLFILESDD", "slitem.m").c_str(), "sales_item", 0, &r.item, 1, 0);
+    AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.cust, 1, 0);
+    if (r.nl_post && r.phase) AOpen(buildpath("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, &r.cecont, 0, 0);
+    if (r.jc_exp) AOpen(buildpath("JCFILESDD", "jcexps.m").c_str(), "jc_expense", 0, &r.jcexps, 0, 0);
     bool failed = r.item < 0 || r.cust < 0 || (r.nl_post && r.phase && r.cecont < 0);
     if (failed) printfld("run_error", "error_text", fmsg("cannot_open", "slitem.m"));
     if (!failed && (r.nl_post || r.jc_post)) r.number = uniqueno();
@@ -1307,13 +1301,13 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         r.group = g ? rtrimmed(std::string_view(g)) : "";
         cursum_init(&r.summary);
         r.summary_made = true;
-        r.base_name = path_in("WORKDD", base);
+        r.base_name = buildpath("WORKDD", base);
         if (r.base_name.empty() || files_start(r) != 0) failed = true;
     }
     if (!failed && r.jc_post && jc_post_hook) {
         char name[32];
         std::snprintf(name, sizeof name, "slj%ld.t", r.number);
-        r.jc_path = path_in("WORKDD", name);
+        r.jc_path = buildpath("WORKDD", name);
         r.jc_file = r.jc_path.empty() ? nullptr : std::fopen(r.jc_path.c_str(), "w");
         if (!r.jc_file) {
             printfld("run_error", "error_text", fmsg("cannot_open", name));
@@ -1331,7 +1325,7 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     if (!failed && r.pr && project_post_hook) {
         char name[32];
         std::snprintf(name, sizeof name, "prs%05ld.t", uniqueno() % 100000);
-        r.pr_path = path_in("WORKDD", name);
+        r.pr_path = buildpath("WORKDD", name);
         r.pr_file = r.pr_path.empty() ? nullptr : std::fopen(r.pr_path.c_str(), "w");
         if (!r.pr_file) {
             printfld("run_error", "error_text", fmsg("cannot_open", name));

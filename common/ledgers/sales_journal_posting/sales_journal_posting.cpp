@@ -89,11 +89,6 @@ std::string last_two(const std::string& year) {
     return y.size() > 2 ? y.substr(y.size() - 2) : y;
 }
 
-std::string path_in(const char* dirkey, const std::string& name) {
-    char path[512];
-    if (!buildpath(path, dirkey, name.c_str())) return "";
-    return path;
-}
 
 std::string fmt(const char* format, double value) {
     char s[64];
@@ -926,9 +921,9 @@ sl_jrn_outcome sl_jrn_post(const char* batch) {
     r.items = FileOpen(kItemFile, kSlot);
     r.invx = FileOpen(SLINVX_FILE, kSlot);
     cencur_file(1, 0);
-    if (r.s.contra_mode) AOpen(path_in("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.cust, 0, 0);
+    if (r.s.contra_mode) AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.cust, 0, 0);
     if (r.s.contra_mode && r.s.nl_post)
-        AOpen(path_in("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, &r.cecont, 0, 0);
+        AOpen(buildpath("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, &r.cecont, 0, 0);
     if (r.jrn < 0 || r.items < 0 || r.invx < 0 || (r.s.contra_mode && r.cust < 0) ||
         (r.s.contra_mode && r.s.nl_post && r.cecont < 0)) {
         close_tables(r);
@@ -969,7 +964,7 @@ sl_jrn_outcome sl_jrn_post(const char* batch) {
 
     int stop = 0;
     if (r.s.nl_post) {
-        AOpen(path_in("NLFILESDD", "nlmast.m").c_str(), "nl_master", 0, &r.nlmast, 0, 0);
+        AOpen(buildpath("NLFILESDD", "nlmast.m").c_str(), "nl_master", 0, &r.nlmast, 0, 0);
         if (r.nlmast < 0) stop = 1;
         r.period_flag = r.s.nl_period > r.s.sl_period ? "N" : " ";
         if (!stop && !r.s.contra_mode) {
@@ -1001,14 +996,14 @@ sl_jrn_outcome sl_jrn_post(const char* batch) {
         if (r.s.contra_mode) {
             char base[16];
             std::snprintf(base, sizeof base, "sln%05ld", number % 100000);
-            r.base_name = path_in("WORKDD", base);
+            r.base_name = buildpath("WORKDD", base);
             postfile_clear(&r.files);
             nlpf_header_text(contra_header(r, " "), &r.header_current);
             nlpf_header_text(contra_header(r, "N"), &r.header_other);
         } else {
             char name[32];
             std::snprintf(name, sizeof name, "sln%ld.t", number);
-            r.single_path = path_in("WORKDD", name);
+            r.single_path = buildpath("WORKDD", name);
             nl_posting_header h = contra_header(r, r.period_flag.c_str());
             field_set(h.description, fmsg("sl_period", r.s.sl_period).substr(0, 14));
             if (r.single_path.empty() || nlpf_create(&r.single, r.single_path.c_str()) != 0 ||
