@@ -187,7 +187,7 @@ TEST_P(InvoiceConsolidation, TwoOrdersBecomeOneInvoice) {
     EXPECT_EQ(TEXT(inv.territory), "") << "territory answered N";
     EXPECT_EQ(TEXT(inv.shipping_text), "") << "the orders' texts differ";
     EXPECT_EQ(TEXT(inv.shipper1), "CARRIER1") << "the orders' shipper is the same";
-    EXPECT_EQ(inv.total_packages, 4);
+    EXPECT_EQ(static_cast<int>(inv.total_packages), 4);
 
     const std::vector<opdet_row> copied = lines_of("000501");
     ASSERT_EQ(copied.size(), 4u);
@@ -411,7 +411,7 @@ TEST_P(InvoiceConsolidation, ProjectColumnsOfTheOrders) {
             }
             if (project == "DA0659") {
                 EXPECT_EQ(TEXT(inv_x.alt_currcode), "USD") << c.name;
-                EXPECT_EQ(inv_x.alt_rate1, 1.25) << c.name;
+                EXPECT_EQ(static_cast<double>(inv_x.alt_rate1), 1.25) << c.name;
             }
             if (project == "DA0417" && c.invoices == 1) {
                 EXPECT_EQ(TEXT(inv_x.payment_category), "LC1") << c.name;
