@@ -391,9 +391,15 @@ road_timing road(int lines) {
         company(lines);
         road_timing t{};
         for (int s = 0; s < STEPS; ++s) {
+            // Each step is a program of its own: it ends by closing the
+            // company, which writes its log back into the database, so
+            // that each step pays for its own pages and none for those
+            // the earlier steps left in the log.
             const bench_clock clock;
             STEP_RUNS[s](lines);
+            dbi_shutdown();
             t[s] = clock.taken();
+            if (db_company_open("bench") < 0) end("reopen");
         }
         dbi_shutdown();
         std::filesystem::remove_all(root);

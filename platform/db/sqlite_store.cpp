@@ -226,6 +226,11 @@ int sqlite_store::setup(bool create) {
     // The first statement reads the file: a damaged one fails here.
     if (exec("PRAGMA journal_mode=WAL") < 0) return errcode;
     if (exec("PRAGMA synchronous=NORMAL") < 0) return errcode;
+    // The log is written back into the database when the last program
+    // closes it, and otherwise inside the commit that makes it reach this
+    // size: at the small default that is some clerk's commit every few
+    // thousand rows, however little that commit wrote itself.
+    if (exec("PRAGMA wal_autocheckpoint=16384") < 0) return errcode;
     if (create) {
         if (exec("CREATE TABLE IF NOT EXISTS vx_tables(id INTEGER PRIMARY KEY AUTOINCREMENT,"
                  " name TEXT NOT NULL UNIQUE, layout TEXT NOT NULL);"
