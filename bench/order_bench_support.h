@@ -172,3 +172,15 @@ inline int bench_main(int argc, char** argv, const std::string& root, const std:
     if (!root.empty()) std::filesystem::remove_all(root);
     return 0;
 }
+
+// bench_main for a benchmark of orders of 1,000 and 2,000 lines whose
+// timings stand in taken: the report is the time of 1,000 lines and the
+// ratio of the two.
+inline int bench_lines_main(int argc, char** argv, const std::string& root, std::map<int, bench_timing>& taken) {
+    return bench_main(argc, argv, root, [&taken] {
+        if (!taken.count(1000) || !taken.count(2000)) return;
+        char prefix[64];
+        std::snprintf(prefix, sizeof prefix, "1000 lines %.3f s, ", taken[1000].wall);
+        bench_ratio_print(taken, prefix);
+    });
+}

@@ -164,11 +164,4 @@ BENCHMARK(BM_PostJournals)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return bench_main(argc, argv, root, [] {
-        if (!taken.count(1000) || !taken.count(2000)) return;
-        char prefix[64];
-        std::snprintf(prefix, sizeof prefix, "1000 lines %.3f s, ", taken[1000].wall);
-        bench_ratio_print(taken, prefix);
-    });
-}
+int main(int argc, char** argv) { return bench_lines_main(argc, argv, root, taken); }
