@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "bench/line_entry_support.h"
+#include "bench/ledger_bench_support.h"
 #include "bench/order_bench_support.h"
 #include "bench/order_write_support.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
@@ -93,15 +94,6 @@ void write_row(const char* path, const void* row, int length) {
     if (!h.ok() || dbi_write(h.get(), row, length, 0) < 0) end(path);
 }
 
-void nominal(const char* code) {
-    nlmast_row r{};
-    field_set(r.nominal_code, code);
-    field_set(r.description, code);
-    r.direct_posting = 'Y';
-    r.status = ' ';
-    write_row("nl/nlmast.m", &r, sizeof r);
-}
-
 // The company of one run: keys of every step, the ledgers' accounts and
 // calendar, VAT codes, the customer, and for each product its stock
 // record and one queue layer of 10.
@@ -123,11 +115,11 @@ void company(int lines) {
     for (int i = 0; i < VAT_CODES; ++i) {
         char code[16];
         std::snprintf(code, sizeof code, "41%02d-100", i);
-        nominal(code);
+        bench_nominal_account(code);
         std::snprintf(code, sizeof code, "41%02d", i);
-        nominal(code);
+        bench_nominal_account(code);
     }
-    for (const char* c : {"4000-100", "2200-100", "1100-100", "9999-999", "4000", "2200", "1100", "9999"}) nominal(c);
+    for (const char* c : {"4000-100", "2200-100", "1100-100", "9999-999", "4000", "2200", "1100", "9999"}) bench_nominal_account(c);
     for (const char* p : {"03", "04"}) {
         cecaldr_row r{};
         field_pad(r.calendar, sizeof r.calendar, "FIN");
@@ -145,17 +137,7 @@ void company(int lines) {
         field_set(r.nominal_account, "2200-100");
         write_row("ce/cevat.m", &r, sizeof r);
     }
-    cencur_row c{};
-    std::memset(&c, ' ', 11);
-    std::memcpy(c.currency_b, "GBP", 3);
-    c.terminator = '\0';
-    field_set(c.operator_, "*");
-    c.decimals = 2;
-    write_row("ce/cencur.m", &c, sizeof c);
-    std::memset(&c, ' ', 11);
-    std::memcpy(c.currency_type, "01", 2);
-    c.terminator = '\0';
-    write_row("ce/cencur.m", &c, sizeof c);
+    bench_base_currency();
     cecont_row k{};
     std::snprintf(k.contra_key, sizeof k.contra_key, "%-10.10s", "R");
     field_set(k.control_account, "1100-100");

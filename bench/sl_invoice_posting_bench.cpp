@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ledger_bench_support.h"
 #include "bench/order_bench_support.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
@@ -29,15 +30,6 @@ constexpr int kCodes = 50;
 
 std::string root;
 std::map<int, bench_timing> taken;
-
-void master(const char* code) {
-    nlmast_row r{};
-    field_set(r.nominal_code, code);
-    field_set(r.description, code);
-    r.direct_posting = 'Y';
-    r.status = ' ';
-    bench_row_write("nl/nlmast.m", &r, sizeof r);
-}
 
 void company() {
     if (!root.empty()) return;
@@ -56,22 +48,12 @@ void company() {
     for (int n = 0; n < kCodes; ++n) {
         char code[17];
         std::snprintf(code, sizeof code, "A%03d", n);
-        master(code);
+        bench_nominal_account(code);
         std::snprintf(code, sizeof code, "A%03d-100", n);
-        master(code);
+        bench_nominal_account(code);
     }
-    for (const char* c : {"2200", "2200-100", "1100", "1100-100", "9999", "9999-999"}) master(c);
-    cencur_row c{};
-    std::memset(&c, ' ', 11);
-    std::memcpy(c.currency_b, "GBP", 3);
-    c.terminator = '\0';
-    field_set(c.operator_, "*");
-    c.decimals = 2;
-    bench_row_write("ce/cencur.m", &c, sizeof c);
-    std::memset(&c, ' ', 11);
-    std::memcpy(c.currency_type, "01", 2);
-    c.terminator = '\0';
-    bench_row_write("ce/cencur.m", &c, sizeof c);
+    for (const char* c : {"2200", "2200-100", "1100", "1100-100", "9999", "9999-999"}) bench_nominal_account(c);
+    bench_base_currency();
     slcust_row cust{};
     field_set(cust.customer, "C0000001");
     bench_row_write("sl/slcust.m", &cust, sizeof cust);

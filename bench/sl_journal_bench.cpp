@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ledger_bench_support.h"
 #include "bench/order_bench_support.h"
 #include "common/ledgers/sales_journal_posting/sales_journal_posting.h"
 #include "platform/base/strings.h"
@@ -36,15 +37,6 @@ namespace {
 std::string root;
 std::map<int, bench_timing> taken;
 
-void master(const char* code) {
-    nlmast_row r{};
-    field_set(r.nominal_code, code);
-    field_set(r.description, code);
-    r.direct_posting = 'Y';
-    r.status = ' ';
-    bench_row_write("nl/nlmast.m", &r, sizeof r);
-}
-
 void company() {
     if (!root.empty()) return;
     root = bench_company_make("sljrn", true);
@@ -58,18 +50,8 @@ void company() {
         {"SLNLJRNACC", "1200-100"}, {"NLGROUPNO", "0000000100"}, {"NLLASTJRN", "000000001 "},
     };
     for (const auto& [k, v] : keys) bench_key_set(k, v);
-    for (const char* c : {"1100", "1100-100", "1200", "1200-100", "9999", "9999-999"}) master(c);
-    cencur_row c{};
-    std::memset(&c, ' ', 11);
-    std::memcpy(c.currency_b, "GBP", 3);
-    c.terminator = '\0';
-    field_set(c.operator_, "*");
-    c.decimals = 2;
-    bench_row_write("ce/cencur.m", &c, sizeof c);
-    std::memset(&c, ' ', 11);
-    std::memcpy(c.currency_type, "01", 2);
-    c.terminator = '\0';
-    bench_row_write("ce/cencur.m", &c, sizeof c);
+    for (const char* c : {"1100", "1100-100", "1200", "1200-100", "9999", "9999-999"}) bench_nominal_account(c);
+    bench_base_currency();
     slcust_row cust{};
     field_set(cust.customer, "C0000001");
     bench_row_write("sl/slcust.m", &cust, sizeof cust);
