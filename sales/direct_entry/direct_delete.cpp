@@ -262,7 +262,9 @@ reversal issue_again(deletion& d, const line_plan& p, stock_row& stock, double q
                                                "", &failure, project.c_str()),
                                     dp, 0);
     if (failure || !dbi_intrans()) return reversal::failed;
-    if (issued < qty) fifo_warn_reduced(stock, issued, qty);
+    // The queue's issue tells the clerk of a shortfall itself; under the
+    // deferred list it does not.
+    if (d.deferred && issued < qty) fifo_warn_reduced(stock, issued, qty);
     log_demand(d, p, stock, issued, dp);
     return reversal::done;
 }

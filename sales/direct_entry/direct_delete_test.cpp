@@ -169,16 +169,20 @@ struct delete_company : opord_company {
         }
     }
 
-    // The product's own quantity decimals.
-    static void set_decimals(const char* product, const char* decimals) {
+    // Reads the product's stock row, lets edit change it and rewrites it.
+    static void change_stock(const char* product, const std::function<void(stock_row&)>& edit) {
         const int h = FileOpen(STOCK_FILE, 1);
         char key[64];
         std::snprintf(key, sizeof key, "%s", stock_key_text(product).c_str());
         stock_row row{};
         ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0);
-        field_set(row.number_of_dp, decimals);
+        edit(row);
         ASSERT_GE(ARewrite(h, &row, sizeof row, 0), 0);
         dbi_unlock(h, 0);
+    }
+    // The product's own quantity decimals.
+    static void set_decimals(const char* product, const char* decimals) {
+        change_stock(product, [&](stock_row& row) { field_set(row.number_of_dp, decimals); });
     }
 
     // The document at status '7' worth value, its lines entered one by
@@ -387,6 +391,30 @@ TEST_P(DirectDeletion, FailedReversalOfTheThirdLineChangesNothing) {
         EXPECT_DOUBLE_EQ(co.balance(), 500);
         EXPECT_EQ(deletion_lines(co, "INV0030"), 0u);
     }
+}
+
+// A credit note whose goods were sold again since it was entered: its
+// deletion issues what the stock queue still holds of them, tells the
+// clerk, and goes on.
+TEST_P(DirectDeletion, CreditNoteTheStockNoLongerCoversIsIssuedShort) {
+    delete_company co;
+    co.set_key("OPCNSTOCK", "YES");
+    co.set_key("STLIFOFIFO", "FIFO");
+    co.set_key("STINSPECT", "NONE");
+    co.set_key("STBATINFO", "NO");
+    delete_company::change_stock("SHIRT", [](stock_row& row) { row.units = 0; });
+    co.document("CN0050", CREDIT, {{"SHIRT", 3}});
+    co.document("INV0051", INVOICE, {{"SHIRT", 2}});
+    ASSERT_DOUBLE_EQ(units_of("SHIRT"), 1);
+    const opord_run_result r = co.run("C", delete_keys("0050") + "ENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Not enough stock of W1SHIRT")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    EXPECT_FALSE(co.order("CN0050").has_value());
+    EXPECT_TRUE(co.lines("CN0050").empty());
+    EXPECT_DOUBLE_EQ(units_of("SHIRT"), 0);
+    EXPECT_TRUE(has(history_of("SHIRT"), "Cred CN0050 -1\n")) << history_of("SHIRT");
+    EXPECT_EQ(deletion_lines(co, "CN0050"), 1u);
 }
 
 // A deletion killed while it works through the lines leaves the document
