@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,10 +33,12 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "sales/direct_entry/direct_entry_internal.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
@@ -106,12 +109,12 @@ std::string log_text(const opord_company& co) {
 // under an empty script (a pop-up there shows in the transcript), as the
 // stock services run in a program; this process has the company open
 // again afterwards.
-void in_company_child(const opord_company& co, const std::function<void()>& body) {
+void in_company_child(const opord_company& co, const std::function<void()>& body, const std::string& keys = "") {
     static int runs = 0;
     const std::string tag = std::to_string(++runs);
     const fs::path script = co.dir() / ("child-script-" + tag);
     const fs::path transcript = co.dir() / ("child-transcript-" + tag);
-    std::ofstream(script) << "";
+    std::ofstream(script) << keys;
     dbi_shutdown();
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -415,6 +418,70 @@ TEST_P(DirectDeletion, CreditNoteTheStockNoLongerCoversIsIssuedShort) {
     EXPECT_DOUBLE_EQ(units_of("SHIRT"), 0);
     EXPECT_TRUE(has(history_of("SHIRT"), "Cred CN0050 -1\n")) << history_of("SHIRT");
     EXPECT_EQ(deletion_lines(co, "CN0050"), 1u);
+}
+
+namespace {
+
+// The fixed-asset step of the tests: the line keys it was handed; it
+// fails on the line numbered fail_at.
+std::vector<std::string> asset_keys;
+int asset_fail_at = 0;
+int asset_rows_double(const char* line_key) {
+    asset_keys.emplace_back(line_key);
+    return std::atoi(line_key + 10) == asset_fail_at ? DBI_ERROR : 0;
+}
+
+}  // namespace
+
+// With fixed assets installed, the work rows of an invoice's lines go
+// through the step the fixed-asset area registers (credit notes have
+// none); a failure there gives the whole deletion up.
+TEST_P(DirectDeletion, AssetRowsOfInvoiceLines) {
+    const struct {
+        const char* what;
+        const char* number;
+        int mode;
+        int fail_at;
+        bool deleted;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"an invoice", "INV0060", INVOICE, 0, true, {"INV0060      1", "INV0060      2"}},
+        {"the second line's rows fail", "INV0061", INVOICE, 2, false, {"INV0061      1", "INV0061      2"}},
+        {"a credit note", "CN0062", CREDIT, 0, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete_company co;
+        std::ofstream(co.dir() / "oe" / "projects") << "DA0476\n";
+        co.document(c.number, c.mode, {{"SHIRT", 3}, {"SKIRT", 2}}, c.mode == INVOICE);
+        in_company_child(
+            co,
+            [&] {
+                // The project list is looked at again after a second.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+                app_context_scope app("op", "invoice_entry", 10);
+                static dord_run r;
+                r = dord_run{};
+                r.s.mode = c.mode;
+                r.header = FileOpen(OPHEAD_FILE, 1);
+                r.line = FileOpen(OPDET_FILE, 1);
+                r.customer = FileOpen(18, 1);
+                std::snprintf(r.d.number, sizeof r.d.number, "%-10.10s", c.number);
+                ASSERT_TRUE(ophead_read(r.header, c.number, 1, r.d.header, r.d.x));
+                r.d.existed = true;
+                r.d.value_before = r.d.header.net_total;
+                asset_fail_at = c.fail_at;
+                dord_set_asset_rows_delete(asset_rows_double);
+                EXPECT_EQ(dord_delete(r), c.deleted);
+                dord_set_asset_rows_delete(nullptr);
+                EXPECT_EQ(asset_keys, c.keys);
+            },
+            c.deleted ? "F9\n" : "F9\nENTER\n");
+        EXPECT_EQ(co.order(c.number).has_value(), !c.deleted);
+        EXPECT_EQ(co.lines(c.number).size(), c.deleted ? 0u : 2u);
+        EXPECT_DOUBLE_EQ(units_of("SHIRT"), c.deleted || c.mode != INVOICE ? 50 : 47);
+        EXPECT_DOUBLE_EQ(co.balance(), c.deleted ? (c.mode == INVOICE ? 440 : 560) : 500);
+    }
 }
 
 // A deletion killed while it works through the lines leaves the document
