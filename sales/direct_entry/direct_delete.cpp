@@ -434,8 +434,11 @@ stop delete_all(deletion& d) {
         if (const int status = erase_line(d, p); status < 0) return {"delete_failed", line_key_of(p.line), status};
     }
     if (d.deferred) {
-        const int applied = updlist_apply();
+        // The receipts and issues change quantities in stock: they are
+        // applied with the issues' apply, which carries them.
+        const int applied = updlist_apply_issues(0);
         updlist_free();
+        if (applied == UPDLIST_LOCKED) return {"delete_stock_held", d.failed_key, LOCKED};
         if (applied != 0) return {"delete_failed", d.number, applied < 0 ? applied : DBI_ERROR};
     }
     if (const int status = delete_header(d); status < 0) return {"delete_failed", d.number, status};

@@ -259,10 +259,13 @@ TEST_P(DirectDeletion, StockComesBackByKindOfDocument) {
         double shirt_entered, skirt_entered;  // the stock once the lines were entered
         const char* shirt_history;            // SHIRT's history afterwards
         double balance;
+        const char* projects = "";            // installed for the deletion
     } cases[] = {
         {"an invoice", "I", "INV0001", INVOICE, "NO", false, 47, 48, "Sale INV0001 -3\nSale INV0001 3\n", 440},
         {"an invoice marked deleted", "I", "INV0002", INVOICE, "NO", true, 47, 48,
          "Sale INV0002 -3\nSale INV0002 3\n", 440},
+        {"an invoice under deferred stock updates", "I", "INV0006", INVOICE, "NO", false, 47, 48,
+         "Sale INV0006 -3\nSale INV0006 3\n", 440, "DA0651\n"},
         {"a credit note moving stock", "C", "CN0003", CREDIT, "YES", false, 53, 52, "Cust CN0003 3\nCred CN0003 -3\n",
          560},
         {"a credit note moving none", "C", "CN0004", CREDIT, "NO", false, 50, 50, "", 560},
@@ -277,6 +280,7 @@ TEST_P(DirectDeletion, StockComesBackByKindOfDocument) {
         co.document(c.number, c.mode, {{"SHIRT", 3}, {"SKIRT", 2}, {"NOTE", 0, "EACH", 'C'}}, moves);
         ASSERT_DOUBLE_EQ(units_of("SHIRT"), c.shirt_entered);
         ASSERT_DOUBLE_EQ(units_of("SKIRT"), c.skirt_entered);
+        std::ofstream(co.dir() / "oe" / "projects") << c.projects;
         const std::string typed = std::string(c.number).substr(c.mode == INVOICE ? 0 : 2);
         const opord_run_result r = co.run(c.kind, delete_keys(typed) + "F1\n");
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
@@ -284,7 +288,7 @@ TEST_P(DirectDeletion, StockComesBackByKindOfDocument) {
         EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
         // Back at the number screen, which F1 leaves.
         EXPECT_TRUE(has(r.transcript, "READ main_1.number")) << r.transcript;
-        EXPECT_DOUBLE_EQ(units_of("SHIRT"), 50);
+        EXPECT_DOUBLE_EQ(units_of("SHIRT"), 50) << r.err;
         EXPECT_DOUBLE_EQ(units_of("SKIRT"), 50);
         // The movement of the entry and the reversal of the deletion.
         EXPECT_EQ(history_of("SHIRT"), c.shirt_history);
@@ -418,6 +422,19 @@ TEST_P(DirectDeletion, CreditNoteTheStockNoLongerCoversIsIssuedShort) {
     EXPECT_DOUBLE_EQ(units_of("SHIRT"), 0);
     EXPECT_TRUE(has(history_of("SHIRT"), "Cred CN0050 -1\n")) << history_of("SHIRT");
     EXPECT_EQ(deletion_lines(co, "CN0050"), 1u);
+}
+
+// The EC trade rows of the document and of its lines go with it, through
+// the EC trade calls that the EC area registers (here the test bundle's,
+// which log each call).
+TEST_P(DirectDeletion, ECRowsGoWithTheDocument) {
+    delete_company co;
+    co.document("INV0070", INVOICE, {{"SHIRT", 3}, {"SKIRT", 2}});
+    const opord_run_result r = co.run("I", delete_keys("INV0070") + "F1\n", true);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(co.order("INV0070").has_value());
+    EXPECT_EQ(r.ec_log,
+              "delete order=INV0070      1 kind=11\ndelete order=INV0070      2 kind=11\ndelete order=INV0070 kind=8\n");
 }
 
 namespace {
