@@ -180,22 +180,27 @@ int quantity_decimals(const stock_row& stock) {
     return c >= '0' && c <= '9' ? c - '0' : st_settings().qty_dp;
 }
 
+// The controlled end of a stock row that cannot be read: the deletion is
+// given up with the rest of the transaction.
+[[noreturn]] void stock_error_end(int status) {
+    dord_end("stock_error", std::to_string(status).c_str(), "Exit Point L7000");
+}
+
 // Reads the stock row of the line for its reversal: with lock (a clerk
 // paces the tries while another user holds it; a run without one gives up
 // after about a minute), without under the deferred list. A row that
-// cannot be read for any other reason ends the program as a stock error,
-// which gives the deletion up with the rest.
+// cannot be read for any other reason ends the program.
 reversal read_stock(deletion& d, const opdet_row& line, stock_row& stock) {
     char key[STOCK_KEY_LENGTH + 1];
     stock_key(key, field_text(line.warehouse), field_text(line.product));
     d.failed_key = std::string(rtrim(key));
     if (d.deferred) {
-        if (ARead(d.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) op_stock_error_exit(errcode);
+        if (ARead(d.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) stock_error_end(errcode);
         return reversal::done;
     }
     const int status = oi_stock_read_waiting(d.stock, key, stock, nullptr);
     if (status == LOCKED) return reversal::locked;
-    if (status < 0) op_stock_error_exit(status);
+    if (status < 0) stock_error_end(status);
     return reversal::done;
 }
 

@@ -95,12 +95,13 @@ std::string history_of(const char* product) {
     return out;
 }
 
-// Every log file under the company's folder, read whole: the run log and
+// Every log file under the company's folder, read whole: the run logs and
 // the system log among them.
 std::string log_text(const opord_company& co) {
     std::string all;
     for (const auto& e : fs::recursive_directory_iterator(co.dir()))
-        if (e.is_regular_file() && e.path().filename().string().find("log") != std::string::npos)
+        if (e.is_regular_file() && (e.path().filename().string().find("log") != std::string::npos ||
+                                    e.path().parent_path().filename() == "elog"))
             all += read_file(e.path());
     return all;
 }
@@ -374,6 +375,11 @@ TEST_P(DirectDeletion, FailedReversalOfTheThirdLineChangesNothing) {
         if (!c.ends) co.set_key("STBATCHRET", "YES");
         co.document("INV0030", INVOICE, {{"SHIRT", 3}, {"SKIRT", 2}, {"HAT", c.ends ? 1.0 : -1.0}}, true);
         if (c.ends) {
+            // The run log shows where the program ended.
+            co.set_key("VXLOGGING", "YES");
+            co.set_key("VXLOGDD", "elog");
+            for (const auto& e : fs::directory_iterator(co.dir()))
+                if (e.is_directory()) fs::create_directories(e.path() / "elog");
             const int h = FileOpen(STOCK_FILE, 1);
             char key[64];
             std::snprintf(key, sizeof key, "%s", stock_key_text("HAT").c_str());
@@ -389,6 +395,9 @@ TEST_P(DirectDeletion, FailedReversalOfTheThirdLineChangesNothing) {
         else
             EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_TRUE(has(r.transcript + r.err, c.shows)) << r.transcript << r.err;
+        if (c.ends) {
+            EXPECT_TRUE(has(log_text(co), "Exit Point L7000")) << log_text(co);
+        }
         ASSERT_TRUE(co.order("INV0030").has_value());
         EXPECT_EQ(co.order("INV0030")->status[0], '7');
         EXPECT_EQ(co.lines("INV0030").size(), 3u);
