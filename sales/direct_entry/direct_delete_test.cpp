@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/stock/direct_entry_stock/direct_entry_stock.h"
@@ -37,6 +38,7 @@
 #include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
+#include "records/services/using.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/direct_entry/direct_entry_internal.h"
 #include "sales/order_entry/order_entry_test_support.h"
@@ -351,6 +353,32 @@ TEST_P(DirectDeletion, QuestionsComeFirst) {
     EXPECT_TRUE(has(asked.transcript, "POPLIST")) << asked.transcript;
     EXPECT_FALSE(co.order("INV0020").has_value());
     EXPECT_DOUBLE_EQ(units_of("SHIRT"), 50);
+}
+
+// With project reservations, the clerk is asked whether an invoice line's
+// quantity returns to its project's reservation before anything changes.
+TEST_P(DirectDeletion, ReservationQuestionComesBeforeTheDeletion) {
+    delete_company co;
+    co.set_key("PR_INSTAL", "YES");
+    co.document("INV0080", INVOICE, {{"SHIRT", 3}, {"SKIRT", 2}});
+    std::ofstream(co.dir() / "oe" / "projects") << "DA0558\n";
+    in_company_child(co, [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        using_forget_kept();
+        EXPECT_EQ(oi_detpr_write("INV0080      1", "PRJ1"), -1) << errcode;
+
+    });
+    const opord_run_result r = co.run("I", delete_keys("INV0080") + "F9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const auto asked = r.transcript.find("reservation of project PRJ1");
+    ASSERT_NE(asked, std::string::npos) << r.transcript;
+    EXPECT_LT(r.transcript.find("CONFIRM"), asked);
+    EXPECT_LT(asked, r.transcript.find("Deleting the document")) << r.transcript;
+    // Only the line of the project is asked about.
+    EXPECT_EQ(count_of(r.transcript, "reservation of project"), 1u) << r.transcript;
+    EXPECT_FALSE(co.order("INV0080").has_value());
+    EXPECT_DOUBLE_EQ(units_of("SHIRT"), 50);
+    EXPECT_DOUBLE_EQ(units_of("SKIRT"), 50);
 }
 
 // A reversal that fails on the third line gives up the whole deletion:
