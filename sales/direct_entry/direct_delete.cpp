@@ -43,6 +43,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "records/audit/column_audit.h"
@@ -503,6 +504,9 @@ bool dord_delete(dord_run& r) {
         if (d.deferred) updlist_free();
         if (d.stock >= 0) dbi_unlock(d.stock, 0);
         header(fmsg("title"), DORD_VERSION);
+        // The texts of a deletion given up are its own: the same keys mean
+        // a try again elsewhere in this program.
+        const app_context_scope texts("op", "invoice_delete", 10);
         if (std::strcmp(stopped.message, "delete_failed") == 0)
             fpopmsg(stopped.message, d.number, stopped.argument, std::to_string(stopped.status));
         else

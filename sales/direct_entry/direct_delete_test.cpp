@@ -393,7 +393,7 @@ TEST_P(DirectDeletion, FailedReversalOfTheThirdLineChangesNothing) {
         // HAT's stock row goes after the lines were entered.
         {"a stock row that cannot be read", true, "stock_error"},
         // A line receipt of nothing (a quantity the queue cannot take).
-        {"a receipt that takes nothing", false, "POPUP must_ent_bin (\"W1HAT"},
+        {"a receipt that takes nothing", false, "Nothing was received back of W1HAT: the document was not deleted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
