@@ -50,3 +50,12 @@ dord_status_result dord_status_decision(int mode, char status, char ship_note_fl
 // pop-up, or a refused invoicing lock, aborts the open transaction,
 // releases the locks and ends with a non-zero status. Never returns.
 [[noreturn]] void dord_main(const char* kind, const char* option);
+
+// The fixed-asset work rows of an invoice line being deleted (project
+// DA0476): the opdettp.m rows of the line key (14 characters) and the
+// fatemp.m rows they name. Fixed-asset entry registers its erase at
+// start-up; nullptr: order entry's erase of the rows (which finds none
+// where the tables are not defined). 0 done, else the failed status,
+// which gives the deletion up.
+using dord_asset_rows_fn = int (*)(const char* line_key);
+void dord_set_asset_rows_delete(dord_asset_rows_fn fn);

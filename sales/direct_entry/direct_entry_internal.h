@@ -82,10 +82,16 @@ bool dord_header_write(dord_run& r);
 // after a document finished here, number after a reprint.
 dord_next dord_end_menu(dord_run& r);
 // F5 on the customer screen of an existing document: the deletion, in one
-// transaction, after the confirmation. True when the document was deleted
-// (or marked '9' with OPMARKDEL YES); false when the clerk declined, a
-// write failed (after the pop-up, nothing changed) or the document's lines
-// moved stock, whose reversal is not built ("delete_stock_not_built").
+// transaction, after the confirmation and the questions of the reversal
+// (demand, return to a reservation). The stock the lines moved is given
+// back ('V' receipts of invoice lines, 'R' issues of credit-note lines),
+// lines and header erased (or marked '9' with OPMARKDEL YES), the credit
+// links undone, the value taken off the customer and the deletion logged.
+// True when the document was deleted or marked; false when the clerk
+// declined, or when a reversal or write failed, a receipt took nothing
+// ("must_ent_bin") or a stock row stayed held ("stock_locked"): after the
+// pop-up, nothing changed. A stock row that cannot be read ends the
+// program ("stock_error"), the transaction given up.
 bool dord_delete(dord_run& r);
 // The credit check of the document's customer shown on "main"; stop_active
 // lets the limit and overdue items stop it. -1 when stopped, else 0.

@@ -47,6 +47,8 @@ void prepare(opord_company& co) {
     co.set_key("OPLASTCR", "000007");
     co.set_key("VXLOGGING", "YES");
     co.set_key("VXLOGDD", "elog");
+    // An invoice's deletion does not ask about the demand.
+    co.set_key("OPINDEMAND", "NOUPDATE");
 }
 
 std::string run_log(const opord_company& co) {
@@ -458,11 +460,13 @@ TEST_P(DirectEntry, CreditCheckOfANewInvoice) {
 }
 
 // F5 on an existing document deletes it in one transaction after the
-// confirmation; a document whose lines moved stock is not deleted while
-// the stock reversal is not built.
+// confirmation (the stock reversal itself: direct_delete_test.cpp).
 TEST_P(DirectEntry, Deletion) {
     opord_company co;
     prepare(co);
+    // The stock rows of the lines' products (no warehouse).
+    co.add_priced_product("", "PROD1", 10);
+    co.add_priced_product("", "PROD2", 10);
     const struct {
         const char* what;
         const char* kind;
@@ -478,8 +482,8 @@ TEST_P(DirectEntry, Deletion) {
         {"OPMARKDEL keeps the header at 9 and the lines", "I", "INV0401", {{"OPMARKDEL", "YES"}}, "F5\nF9\nF1\n",
          "CONFIRM", '9', 2},
         {"a refused confirmation changes nothing", "I", "INV0402", {}, "F5\nF1\nF1\nF1\n", "CONFIRM", '7', 2},
-        {"an invoice that moved stock is not deleted", "I", "INV0403", {{"ST_INSTAL", "YES"}},
-         "F5\nENTER\nF1\nF1\n", "POPUP delete_stock_not_built (\"INV0403\")", '7', 2},
+        {"an invoice that moved stock is erased, its stock given back", "I", "INV0403",
+         {{"ST_INSTAL", "YES"}}, "F5\nF9\nF1\n", "CONFIRM", '-', 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

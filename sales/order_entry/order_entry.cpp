@@ -328,6 +328,12 @@ int opord_ec_head_of(const ophead_row& header, int mode) {
     return ec_services->head_screen(number.c_str(), customer.c_str(), statement.c_str(), EC_SALES_ORDER, mode);
 }
 
+int opord_ec_record_delete(const char* key, int kind) {
+    const errcode_kept kept;
+    if (!ec_trade_in_use() || !ec_services || !ec_services->record_delete) return 0;
+    return ec_services->record_delete(key, kind);
+}
+
 void opord_ec_head(const opord_run& r, int mode) { opord_ec_head_of(r.o.header, mode); }
 
 void opord_ec_delete(const opord_run& r) {

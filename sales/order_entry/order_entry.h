@@ -92,6 +92,10 @@ void opord_set_ec_services(const opord_ec_services* services);
 // head_screen's): non-zero when done; 0 when EC trade is not in use or no
 // calls are registered (mode 0 then shows "ec_trade_not_available").
 int opord_ec_head_of(const ophead_row& header, int mode);
+// Removes the EC trade record of key (a document number with kind 8, a
+// line key with kind 11) through those calls: non-zero when done; 0 when
+// EC trade is not in use or no calls are registered (no record was kept).
+int opord_ec_record_delete(const char* key, int kind);
 
 // Transport planning of orders (projects DA0746 and DA0820) belongs to its
 // own area; order entry reaches it through these calls, registered at
