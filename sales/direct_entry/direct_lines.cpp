@@ -193,6 +193,20 @@ void totals_recalc(dord_run& r) {
     double value = 0;
     oi_calc_order_totals(r.s.mode, d.header, d.totals, r.formats, r.line, d.counts, r.s.margins ? -1 : 0,
                          r.s.order_discount ? -1 : 0, &value);
+    // The totals were stored on the row: the header rewritten after the
+    // steps carries them.
+    ophead_row stored{};
+    ophead_x stored_x{};
+    if (ophead_read(r.header, number_of(r).c_str(), 1, stored, stored_x)) {
+        ophead_row& h = d.header;
+        h.net_total = stored.net_total;
+        h.gross_total = stored.gross_total;
+        h.lines_total = stored.lines_total;
+        h.base_net_total = stored.base_net_total;
+        h.base_gross_total = stored.base_gross_total;
+        h.base_lines_total = stored.base_lines_total;
+        h.base_order_discount = stored.base_order_discount;
+    }
 }
 
 // The sales taxes of a customer liable to any (DA0460): F9 shows them; F1
