@@ -187,6 +187,13 @@ void cycle_start(dord_run& r) {
 
 }  // namespace
 
+void dord_settings_and_tables(dord_run& r) {
+    if (r.sysdir < 0) r.sysdir = dbi_open("sysdir.m", 1, 0, 1);
+    if (r.sysdir < 0) dord_end("file_open_failed", "sysdir.m", nullptr);
+    settings_load(r);
+    tables_open(r);
+}
+
 void dord_main(const char* kind, const char* option) {
     static dord_run r;
     if (getco("OE", 0, 1) < 0) {

@@ -127,6 +127,13 @@ dord_next dord_lines(dord_run& r);
 // The order formats of the document: the decimals keys and the currency
 // of its customer.
 void dord_formats_load(dord_run& r);
+// Fills r.context, the order context line entry is handed, for the
+// document of r.
+void dord_context_fill(dord_run& r);
+// The settings of the cycle start and the tables of the run (the screen
+// and the invoicing lock left to the caller); the bad combinations end
+// the program.
+void dord_settings_and_tables(dord_run& r);
 // The end menu: confirm (F9), suspend (F1), print and post through the
 // invoice engine (F10, "INSTANT"); each pass one transaction. restart
 // after a document finished here, number after a reprint.

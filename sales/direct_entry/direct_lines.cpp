@@ -269,6 +269,8 @@ bool header_store(dord_run& r, dbi_transaction& txn) {
 
 }  // namespace
 
+void dord_context_fill(dord_run& r) { fill_context(r); }
+
 void dord_formats_load(dord_run& r) {
     order_decimal_formats& f = r.formats;
     dord_document& d = r.d;
