@@ -68,10 +68,11 @@ bool rewrite(dord_run& r, dbi_transaction& txn) {
     return true;
 }
 
-// The first pass of the menu: the change of the document's value moves
-// onto its customer's outstanding orders (taken off for a credit
-// document), and unless the document is reprinted the last prices of its
-// lines are kept. false after the pop-up of a failed balance change.
+// The first pass of the menu: a change of the document's value that its
+// customer's outstanding orders do not hold yet (the steps after the
+// lines move it with the value they store) moves onto them, taken off for
+// a credit document; unless the document is reprinted the last prices of
+// its lines are kept. false when the balance could not be changed.
 bool first_pass(dord_run& r, bool reprint) {
     dord_document& d = r.d;
     ophead_row& h = d.header;

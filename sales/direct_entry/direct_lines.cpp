@@ -8,6 +8,7 @@
 
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/orders/order_extras/order_extras.h"
+#include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_status/order_status.h"
 #include "common/orders/order_totals/order_totals.h"
 #include "common/orders/order_values/order_values.h"
@@ -20,6 +21,7 @@
 #include "common/tax/sales_tax_window/sales_tax_window.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -267,6 +269,26 @@ bool header_store(dord_run& r, dbi_transaction& txn) {
     return false;
 }
 
+// The change of the document's value since what the customer's balance
+// holds of it moved onto that balance (taken off for credit documents);
+// what the balance holds is then the value. false when the balance could
+// not be changed (after its pop-up; errcode the status).
+bool balance_store(dord_run& r) {
+    dord_document& d = r.d;
+    const ophead_row& h = d.header;
+    if (pellround(h.net_total - d.value_before, 2) == 0) return true;
+    slcust_row buffer{};
+    int first = 0;
+    const int status = oi_customer_balance_direct(&h, &buffer, r.customer, credit(r.s.mode) ? 1 : 0, &first,
+                                                  h.net_total, d.value_before, r.s.stat_order ? 1 : 0);
+    if (status < 0 && status != MISSING) {
+        errcode = status;
+        return false;
+    }
+    d.value_before = h.net_total;
+    return true;
+}
+
 }  // namespace
 
 void dord_context_fill(dord_run& r) { fill_context(r); }
@@ -350,6 +372,19 @@ dord_next dord_lines(dord_run& r) {
     sales_tax(r);
     labels_and_ship_tail(r, legal);
     if (!header_store(r, txn)) return dord_next::number;
+    // The customer's outstanding orders take the change of the document's
+    // value in the transaction that stores the value, so that a run broken
+    // off between the lines and the end menu leaves them in step.
+    const double value_kept = d.value_before;
+    if (!balance_store(r)) {
+        const int status = errcode;
+        txn.abort();
+        d.value_before = value_kept;
+        dbi_unlock(r.header, 0);
+        lp_record_unlock(1, LP_ORDER_HEAD);
+        fpopmsg("order_error", std::to_string(status));
+        return dord_next::number;
+    }
     if (legal) {
         const int kind = credit(r.s.mode) ? 8 : 4;
         if (lp_details_entry("ENTRY", &d.header, &d.legal, r.decimals.currency_dp, r.line, nullptr, nullptr, kind))

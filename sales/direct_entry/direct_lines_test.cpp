@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
@@ -178,6 +179,36 @@ TEST_P(DirectLines, AmendingMovesOnlyTheChangeOntoTheBalance) {
     r = co.run("I", "=INV0100\nF9\nF9\nF9\nF1\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_NEAR(balance_of(co, "C001"), 240, 1e-9);
+}
+
+// The value of the lines reaches the customer's outstanding orders in the
+// transaction that stores it on the header: a run that ends while another
+// user holds the customer leaves both as they were, and the next run
+// takes the whole value over.
+TEST_P(DirectLines, ValueAndBalanceGoTogether) {
+    opord_company co;
+    prepare(co);
+    common_test::with_row_locked("sl/slcust.m", "C001    ", [&] {
+        const opord_run_result r =
+            co.run("I", "=INV0100\nF9\nTAB\nTAB\n=C001\nF9\nF9\n" + DRESS_LINE + "F1\nENTER\nENTER\n");
+        EXPECT_NE(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "POPUP customer_locked")) << r.transcript;
+    }, "oe");
+    auto h = co.order("INV0100");
+    ASSERT_TRUE(h.has_value());
+    EXPECT_NEAR(static_cast<double>(h->net_total), 0, 1e-9);
+    EXPECT_NEAR(balance_of(co, "C001"), 0, 1e-9);
+    // The line itself was stored by its own pass, with its stock.
+    EXPECT_EQ(co.lines("INV0100").size(), 1u);
+    EXPECT_NEAR(dress_units(), 47, 1e-9);
+
+    const opord_run_result r = co.run("I", "=INV0100\nF9\nF9\nF9\nF1\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    h = co.order("INV0100");
+    ASSERT_TRUE(h.has_value());
+    EXPECT_NEAR(static_cast<double>(h->net_total), 120, 1e-9);
+    EXPECT_NEAR(balance_of(co, "C001"), 120, 1e-9);
 }
 
 // F11 of the end menu prints the ship note of an invoice that wants one
