@@ -71,11 +71,15 @@ bool rewrite(dord_run& r, dbi_transaction& txn) {
 // The first pass of the menu: a change of the document's value that its
 // customer's outstanding orders do not hold yet (the steps after the
 // lines move it with the value they store) moves onto them, taken off for
-// a credit document; unless the document is reprinted the last prices of
-// its lines are kept. false when the balance could not be changed.
-bool first_pass(dord_run& r, bool reprint) {
+// a credit document, and the last prices of its lines are kept; nothing
+// for a document that came to the menu invoiced. false when the balance
+// could not be changed.
+bool first_pass(dord_run& r, bool invoiced) {
     dord_document& d = r.d;
     ophead_row& h = d.header;
+    // An invoiced document stands on the ledger, no longer on the
+    // outstanding orders.
+    if (invoiced) return true;
     if (pellround(h.net_total - d.value_before, 2) != 0 || d.customer_changed) {
         slcust_row buffer{};
         int first = 0;
@@ -84,7 +88,7 @@ bool first_pass(dord_run& r, bool reprint) {
         if (status < 0 && status != MISSING) return false;
         d.value_before = h.net_total;
     }
-    if (reprint || !last_price_enabled()) return true;
+    if (!last_price_enabled()) return true;
     const std::string number(rtrim(std::string(d.number, strnlen(d.number, 10))));
     for (int after = 0;;) {
         opdet_row line{};
@@ -135,6 +139,7 @@ dord_next dord_end_menu(dord_run& r) {
     dord_document& d = r.d;
     ophead_row& h = d.header;
     const bool reprint_entry = r.s.instant && (h.status[0] == '8' || h.status[0] == 'C');
+    const bool invoiced_at_entry = h.status[0] != '7';
     bool first = true;
     for (;;) {
         const char status = h.status[0];
@@ -167,7 +172,7 @@ dord_next dord_end_menu(dord_run& r) {
                 continue;
             }
         }
-        if (first && !first_pass(r, reprint_entry)) {
+        if (first && !first_pass(r, invoiced_at_entry)) {
             const int failed = errcode;
             txn.abort();
             h = kept;

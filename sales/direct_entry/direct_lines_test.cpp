@@ -211,6 +211,35 @@ TEST_P(DirectLines, ValueAndBalanceGoTogether) {
     EXPECT_NEAR(balance_of(co, "C001"), 120, 1e-9);
 }
 
+// An invoiced document taken to its end menu again (to reprint it or its
+// ship note) stands on the ledger: its value never comes back onto the
+// customer's outstanding orders.
+TEST_P(DirectLines, InvoicedDocumentAtTheMenuMovesNoBalance) {
+    const struct {
+        const char* what;
+        const char* instant;
+        char ship_note;
+    } cases[] = {
+        {"a reprint with instant invoicing", "YES", 'N'},
+        {"an invoice with its ship note", "NO", 'P'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        prepare(co);
+        co.set_key("OPINSTINV", c.instant);
+        co.set_key("OPIBATCH", "SIAB");
+        co.add_order("INV0500", '8', "C001", "N", "15/01/24", 50);
+        const char flag = c.ship_note;
+        co.change_order("INV0500", [flag](ophead_row& h, ophead_x&) { h.ship_note_flag[0] = flag; });
+        const opord_run_result r = co.run("I", "=INV0500\nF9\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "F1 Continue")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        EXPECT_NEAR(balance_of(co, "C001"), 0, 1e-9);
+    }
+}
+
 // F11 of the end menu prints the ship note of an invoice that wants one
 // through the ship-note engine (numbered, marked printed, offered again
 // as a reprint); credit notes and invoices without a ship note are not
