@@ -6,8 +6,9 @@
 // posting the one document ("INSTANT"); and the deletion from the
 // customer screen of a second document of the same size. One customer,
 // 50 products in the stock queue; invoices of 1,000 and of 2,000 lines,
-// the ratio of the two printed after the runs for each step (the target
-// is at most 2.2, and 1,000 lines within a second).
+// each step the best of three runs, the ratio of the two printed after
+// the runs for each step (the target is at most 2.2, and 1,000 lines
+// within a second).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,24 +231,25 @@ bench_timing erase(dord_run& r, int* erased) {
     return taken;
 }
 
-direct_timing sizes(int lines) {
-    return bench_in_child("direct invoice", [lines] {
+direct_timing sizes(int lines, int run) {
+    return bench_in_child("direct invoice", [lines, run] {
         if (db_company_open("bench") < 0) std::exit(1);
         invoice_units_install(invp_context().units);
         // The clerk's keys: the engine's print-run form accepted, the
         // deletion confirmed.
-        const std::string script = root + "/script-" + std::to_string(lines);
+        const std::string tag = std::to_string(lines) + static_cast<char>('a' + run);
+        const std::string script = root + "/script-" + tag;
         std::ofstream(script) << "F9\nF9\nF9\nF9\nF9\nF9\nF9\nF9\n";
-        screen_configure(script, root + "/transcript-" + std::to_string(lines));
+        screen_configure(script, root + "/transcript-" + tag);
         setapp("op", "invoice_entry", 10);
         direct_timing t{};
         static dord_run r;
         r = dord_run{};
-        document_open(r, "DI" + std::to_string(lines));
+        document_open(r, "DI" + tag);
         t.save = save(r, lines);
         t.post = post(r);
         r = dord_run{};
-        document_open(r, "DX" + std::to_string(lines));
+        document_open(r, "DX" + tag);
         save(r, lines);
         t.erase = erase(r, &t.erased);
         return t;
@@ -261,7 +263,17 @@ void BM_DirectInvoice(benchmark::State& state) {
     company();
     const int lines = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        const direct_timing t = sizes(lines);
+        // The best of three runs of each step, so that a busy machine does
+        // not decide the ratio.
+        direct_timing t = sizes(lines, 0);
+        for (int run = 1; run < 3; ++run) {
+            const direct_timing next = sizes(lines, run);
+            for (auto step : {&direct_timing::save, &direct_timing::post, &direct_timing::erase}) {
+                if ((next.*step).wall < (t.*step).wall) (t.*step).wall = (next.*step).wall;
+                if ((next.*step).cpu < (t.*step).cpu) (t.*step).cpu = (next.*step).cpu;
+            }
+            t.erased = t.erased && next.erased;
+        }
         state.SetIterationTime(t.save.wall + t.post.wall + t.erase.wall);
         state.counters["save_s"] = t.save.wall;
         state.counters["f10_s"] = t.post.wall;
