@@ -46,7 +46,9 @@ void prepare(opord_company& co) {
     for (const auto& e : std::filesystem::directory_iterator(co.dir()))
         if (e.is_directory()) std::filesystem::create_directories(e.path() / "elog");
     stque_row q{};
-    std::snprintf(q.stock_key, sizeof q.stock_key + 1, "%-2.2s%-20.20s", "W1", "DRESS");
+    char item[24];
+    std::snprintf(item, sizeof item, "%-2.2s%-20.20s", "W1", "DRESS");
+    std::memcpy(q.stock_key, item, sizeof q.stock_key);
     field_set(q.sequence, "000001");
     q.passed[0] = 'Y';
     char expiry[40];
