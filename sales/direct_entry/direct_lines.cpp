@@ -14,6 +14,7 @@
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/shipping/ship_details.h"
 #include "common/orders/shipping/ship_totals.h"
+#include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
@@ -120,6 +121,8 @@ void fill_context(dord_run& r) {
     c.same_site = s.same_site ? -1 : 0;
     oi_tran_code_keys(c.tran_code_keys);
     c.customer_changed = d.customer_changed ? -1 : 0;
+    // The lines' movements carry the time they were entered.
+    if (using_project("DA0526", 0)) time_now_format(c.entry_time);
     c.free_qty_recalc = 0;
     // The balance of the customer is moved once, from the end menu.
     c.value_on_balance = nullptr;
