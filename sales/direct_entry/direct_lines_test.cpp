@@ -293,5 +293,53 @@ TEST_P(DirectLines, ShipNoteFromTheEndMenu) {
     }
 }
 
+// OPSHIPTOT YES: after the lines of an invoice the ship tail takes the
+// packages and weight; a new invoice has them counted from its lines (a
+// package a dress), an
+// existing one keeps its own unless the clerk asks for a recount; credit
+// notes have no ship tail.
+TEST_P(DirectLines, ShipTailAfterTheLines) {
+    const struct {
+        const char* what;
+        const char* kind;
+        const char* number;
+        std::string script;  // from the number screen to the end menu
+        bool asked;          // retain or recount was asked
+        bool tail;           // the ship tail was shown
+        int packages;
+        double weight;
+    } cases[] = {
+        {"an existing invoice keeps its own", "I", "INV0600", "=INV0600\nF9\nF9\nF9\nF1\nF1\nF9\n", true, true, 7,
+         3.5},
+        {"or has them counted again", "I", "INV0600", "=INV0600\nF9\nF9\nF9\nF1\nF9\nF9\n", true, true, 0, 0},
+        {"a new invoice is counted without asking", "I", "INV0601",
+         "=INV0601\nF9\nTAB\nTAB\n=C001\nF9\nF9\n" + DRESS_LINE + "F1\nF9\n", false, true, 3, 0},
+        {"a credit note has none", "C", "CN602", "=602\nF9\nF9\nF9\nF1\n", false, false, 7, 3.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        prepare(co);
+        co.set_key("OPSHIPTOT", "YES");
+        for (const char* number : {"INV0600", "CN602"}) {
+            co.add_order(number, '7', "C001");
+            co.add_line(number, 1, 2, 2, 20);
+            co.change_order(number, [](ophead_row& h, ophead_x&) {
+                h.total_packages = 7;
+                h.shipping_weight = 3.5;
+            });
+        }
+        const opord_run_result r = co.run(c.kind, c.script + "F9\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "Recalculate the weight and packages"), c.asked) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "FORM ship_tail"), c.tail) << r.transcript;
+        const auto h = co.order(c.number);
+        ASSERT_TRUE(h.has_value());
+        EXPECT_EQ(static_cast<int>(h->total_packages), c.packages);
+        EXPECT_NEAR(static_cast<double>(h->shipping_weight), c.weight, 1e-9);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DirectLines, ::testing::Values("sqlite", "pg"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
