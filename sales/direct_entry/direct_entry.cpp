@@ -1,12 +1,16 @@
 // vstr_opdord: the start of a run (kind, settings, invoicing lock, tables)
 // and the cycle of one document through the screens.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/screens/edition/edition_config.h"
+#include "common/ledgers/currencies/currencies.h"
 #include "common/screens/startup/programs.h"
+#include "common/stock/stock_settings/stock_settings.h"
+#include "common/stock/units/unit_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -19,6 +23,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/close_all.h"
+#include "records/services/using.h"
 #include "sales/direct_entry/direct_entry_internal.h"
 
 namespace {
@@ -81,6 +86,54 @@ void settings_load(dord_run& r) {
     s.stat_order = value_of("OPSTATORD") == "YES";
     s.folio = value_of("OPFOLIO") == "YES";
     s.consolidate = value_of("OPCONINV") == "YES";
+
+    // The stock settings the lines are entered under, loaded at every
+    // cycle start; bad stock keys end the program here.
+    s.stock_installed = value_of("ST_INSTAL") != "NO";
+    if (s.stock_installed)
+        st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, nullptr);
+    s.credit_stock = value_of("OPCNSTOCK") == "YES";
+    const std::string units = value_of("OPMULTUNIT");
+    s.multi_unit = !s.stock_installed ? 0 : units == "SELL" ? -1 : (units == "MULTIPLE" || units == "YES") ? 1 : 0;
+    if (s.multi_unit < 1 && syskey_yes("STPRODCONV", "00"))
+        dord_end("STPRODCONV_incomp", nullptr, "Exit Point NEWOPUNITS");
+    s.price_list_pricing = value_of("OPPLPRICE") == "YES" && s.multi_unit != 0;
+    s.margins = value_of("OPORDMARG") == "YES";
+    s.vat_amend = value_of("OPVATAMEND") == "YES";
+    s.show_vat = value_of("OPSHOWVAT") == "YES";
+    s.order_discount = value_of("OPORDDISC") == "YES";
+    s.product_discount = value_of("OPPRODDISC") == "YES" && !using_project("DA0514", 0);
+    s.back_orders = syskey_yes("OPBACKORD", "00") != 0;
+    s.tran_code_check = value_of("OPTRANCO1") != "NO" ? -1 : 0;
+    s.alloc_confirm = value_of("OPALLCONF") == "YES";
+    s.weighted_cost = value_of("OPWTCOST") == "YES";
+    s.same_site = syskey_yes("OPSAMESITE", "00") != 0;
+    s.same_warehouse = 0;
+    if (s.stock_installed) {
+        std::string same = value_of("OPSAMEWH");
+        for (char& c : same) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        s.same_warehouse = same == "COPY" ? 1 : same == "SAME" ? 2 : 0;
+    }
+    const char* point = syskey_get("OPPLPOINT", "00");
+    s.decimal_point = point && *point ? *point : ' ';
+    const std::string demand_update = value_of("OPINDEMAND");
+    std::snprintf(s.demand_update, sizeof s.demand_update, "%s",
+                  demand_update == "UPDATE" || demand_update == "NOUPDATE" ? demand_update.c_str() : "ASK");
+    std::snprintf(s.cost_break, sizeof s.cost_break, "%s", value_of("OPCOSBRK").c_str());
+    std::snprintf(s.order_dir, sizeof s.order_dir, "%s", value_of("OPFILESDD").c_str());
+    s.labels = syskey_yes("OPLABELS", "00") != 0;
+    s.ship_totals = syskey_yes("OPSHIPTOT", "00") != 0;
+    s.stock_period = syskey_int("STPERIOD", "00");
+    r.stock_flag = s.stock_installed ? -1 : 0;
+}
+
+// Opens file in slot 1 for the run; a failure ends the program naming the
+// table.
+int32_t open_file(int file) {
+    const int h = FileOpen(file, 1);
+    if (h < 0) dord_end("file_open_failed", FileName(file), nullptr);
+    return h;
 }
 
 void tables_open(dord_run& r) {
@@ -92,6 +145,28 @@ void tables_open(dord_run& r) {
     if (r.customer < 0) dord_end("cant_open_custfile", "slcust.m", nullptr);
     r.item = FileOpen(76, 1);
     if (r.item < 0) dord_end("file_open_failed", "slitem.m", nullptr);
+    // The tables of line entry.
+    order_handles& h = r.handles;
+    h = order_handles{};
+    h.sysdir = &r.sysdir;
+    h.header = r.header;
+    h.line = r.line;
+    h.customer = r.customer;
+    h.item = r.item;
+    if (r.s.stock_installed) {
+        h.stock = open_file(8);
+        h.unit_conv = open_file(21);
+        h.warehouse = open_file(15);
+        h.unit = unit_desc_open();
+    }
+    h.price_list = FileOpen(12, 1);
+    if (h.price_list == FLOCKED) aborterr(fmsg("file_in_use", "oplist.m"));
+    if (h.price_list < 0) dord_end("file_open_failed", "oplist.m", nullptr);
+    h.discount = open_file(14);
+    h.currency = cencur_file(1, 0);
+    h.service = open_file(7);
+    h.comment = open_file(23);
+    decimals_block_load(r.decimals, "", syskey_int("LOCALDEC", "00"));
 }
 
 // The start of the cycle: the screen, the invoicing lock in shared mode,
@@ -110,13 +185,14 @@ void cycle_start(dord_run& r) {
     tables_open(r);
 }
 
-// A screen of the document that is not built here: the clerk is told and
-// the document is left as it stands.
-void not_built(dord_run& r, const char* step) {
-    fpopmsg("dord_step_not_built", fmsg(step), rtrim(r.d.number));
-}
-
 }  // namespace
+
+void dord_settings_and_tables(dord_run& r) {
+    if (r.sysdir < 0) r.sysdir = dbi_open("sysdir.m", 1, 0, 1);
+    if (r.sysdir < 0) dord_end("file_open_failed", "sysdir.m", nullptr);
+    settings_load(r);
+    tables_open(r);
+}
 
 void dord_main(const char* kind, const char* option) {
     static dord_run r;
@@ -137,14 +213,22 @@ void dord_main(const char* kind, const char* option) {
     dord_next next = dord_next::number;
     for (;;) {
         switch (next) {
-            case dord_next::number: next = dord_number_screen(r); break;
+            case dord_next::number:
+                next = dord_number_screen(r);
+                if (next == dord_next::header) {
+                    r.d.arrived_new = !r.d.existed;
+                    std::snprintf(r.d.customer_at_arrival, sizeof r.d.customer_at_arrival, "%.8s",
+                                  r.d.existed ? r.d.header.customer : "");
+                }
+                break;
             case dord_next::header: next = dord_header_form(r); break;
             case dord_next::details: next = dord_details_form(r); break;
             case dord_next::lines:
-                // The lines are not entered here yet: the document goes on to
-                // its end menu with the lines it has.
-                not_built(r, "step_lines");
-                next = dord_next::end_menu;
+                // A customer changed on the header of an existing document
+                // takes the lines' codes with it.
+                r.d.customer_changed = !r.d.arrived_new && std::strncmp(r.d.customer_at_arrival,
+                                                                         r.d.header.customer, 8) != 0;
+                next = dord_lines(r);
                 break;
             case dord_next::end_menu: next = dord_end_menu(r); break;
             case dord_next::restart:

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/order_totals/order_totals.h"
+#include "common/orders/order_values/order_values.h"
 #include "extensions/sales.h"
 #include "sales/direct_entry/direct_entry.h"
 #include "tables/sales_ledger.h"
@@ -26,6 +28,29 @@ struct dord_settings {
     bool stat_order = false;      // OPSTATORD: checked on the statement account
     bool folio = false;           // OPFOLIO: a price list is mandatory
     bool consolidate = false;     // OPCONINV: the consolidation flag is entered
+    // What line entry is handed, and the steps after the lines.
+    bool stock_installed = false;  // ST_INSTAL not "NO"
+    bool credit_stock = false;     // OPCNSTOCK YES: credit documents move stock
+    int multi_unit = 0;            // OPMULTUNIT: -1, 0, 1
+    bool margins = false;          // OPORDMARG
+    bool price_list_pricing = false;  // OPPLPRICE, with selling units
+    bool vat_amend = false;        // OPVATAMEND
+    bool show_vat = false;         // OPSHOWVAT
+    bool order_discount = false;   // OPORDDISC
+    bool product_discount = false;  // OPPRODDISC, without DA0514
+    bool back_orders = false;      // OPBACKORD
+    int tran_code_check = 0;       // OPTRANCO1 not "NO": -1
+    bool alloc_confirm = false;    // OPALLCONF
+    bool weighted_cost = false;    // OPWTCOST
+    bool same_site = false;        // OPSAMESITE
+    int same_warehouse = 0;        // OPSAMEWH: 0, 1 COPY, 2 SAME
+    char decimal_point = ' ';      // OPPLPOINT
+    char demand_update[9] = "ASK";  // OPINDEMAND
+    char cost_break[32] = "";      // OPCOSBRK
+    char order_dir[128] = "";      // OPFILESDD
+    bool labels = false;           // OPLABELS
+    bool ship_totals = false;      // OPSHIPTOT
+    int stock_period = 0;          // STPERIOD
 };
 
 // The document on the screens.
@@ -41,6 +66,13 @@ struct dord_document {
     slcust_row customer{};
     double value_before = 0;  // what the customer's balance holds of the document
     double rate = 1;          // the exchange rate typed for a foreign credit note
+    slcust_x customer_x{};    // the customer's extension columns, for line entry
+    bool customer_changed = false;  // the customer of an existing document was changed
+    bool arrived_new = false;       // the number screen found no such document
+    char customer_at_arrival[9] = "";  // the customer the header screens started from
+    order_totals totals{};
+    order_line_counts counts{};
+    order_currency currency{};
 };
 
 struct dord_run {
@@ -52,6 +84,14 @@ struct dord_run {
     int32_t item = -1;      // slitem.m
     bool main_open = false;
     dord_document d;
+    // The tables, decimals and counters line entry works with.
+    order_handles handles{};
+    int32_t stock_flag = 0;  // -1 with stock installed
+    decimals_block decimals{};
+    order_decimal_formats formats{};
+    order_entry_context context{};
+    int32_t back_order_count = 0;
+    int32_t line_count = 0;
 };
 
 // A controlled end: the pop-up of key (when given) with its argument, the
@@ -77,6 +117,23 @@ dord_next dord_details_form(dord_run& r);
 // a failure ("order_just_used" for a number taken meanwhile, else
 // "order_error" with the status), nothing written.
 bool dord_header_write(dord_run& r);
+// The lines of the document through line entry, then the steps after
+// them: the header read back with lock (held into the end menu), the
+// discounts, totals, taxes, labels and ship tail, the legal-paper details
+// and, for invoices, the credit check. end_menu, or number when the header
+// rewrite of the steps failed (after the pop-up of its status; the
+// transaction aborted, nothing of the steps stored).
+dord_next dord_lines(dord_run& r);
+// The order formats of the document: the decimals keys and the currency
+// of its customer.
+void dord_formats_load(dord_run& r);
+// Fills r.context, the order context line entry is handed, for the
+// document of r.
+void dord_context_fill(dord_run& r);
+// The settings of the cycle start and the tables of the run (the screen
+// and the invoicing lock left to the caller); the bad combinations end
+// the program.
+void dord_settings_and_tables(dord_run& r);
 // The end menu: confirm (F9), suspend (F1), print and post through the
 // invoice engine (F10, "INSTANT"); each pass one transaction. restart
 // after a document finished here, number after a reprint.

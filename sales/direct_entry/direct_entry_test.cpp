@@ -272,8 +272,8 @@ TEST_P(DirectEntry, HeaderScreens) {
         const char* shows;
         bool written;  // the header of INV0100 is on file afterwards
     } cases[] = {
-        {"a new invoice is written", "", invoice("INV0100", "C001") + "ENTER\nF9\nF1\n",
-         "POPUP dord_step_not_built (\"Line entry\", \"INV0100\")", true},
+        {"a new invoice is written", "", invoice("INV0100", "C001") + "F1\nF9\nF1\n",
+         "FORM line_details (op/order_entry)", true},
         {"a customer not on file", "", invoice("INV0100", "C999") + "ENTER\nF1\nF1\n",
          "POPUP cust_not_on_file (\"C999\")", false},
         {"a statement account not on file", "", invoice("INV0100", "C002") + "ENTER\nF1\nF1\n",
@@ -281,8 +281,8 @@ TEST_P(DirectEntry, HeaderScreens) {
         {"a stopped customer under OPCRLIMI NO", "OPCRLIMI=NO", invoice("INV0100", "C003") + "ENTER\nF1\nF1\n",
          "POPUP credit_stopped_cust (\"C003\")", false},
         {"a stopped customer is told and goes on", "",
-         "=INV0100\nF9\nTAB\nTAB\n=C003\nF9\nENTER\nF9\nENTER\nF9\nF1\n", "POPUP cr_limit_exceeded (\"C003\")", true},
-        {"a customer not credit checked", "", invoice("INV0100", "C004") + "ENTER\nF9\nF1\n",
+         "=INV0100\nF9\nTAB\nTAB\n=C003\nF9\nENTER\nF9\nF1\nENTER\nF9\nF1\n", "POPUP cr_limit_exceeded (\"C003\")", true},
+        {"a customer not credit checked", "", invoice("INV0100", "C004") + "F1\nF9\nF1\n",
          "cr_limit_prompt = \"Not credit checked\"", true},
         {"a price list is mandatory under OPFOLIO", "OPFOLIO=YES", invoice("INV0100", "C001") + "ENTER\nF1\nF1\nF1\n",
          "POPUP mandatory_list", false},
@@ -327,7 +327,7 @@ TEST_P(DirectEntry, HeaderScreens) {
     }
 }
 
-// The end menu after the header (the lines are not entered yet): F10 hands
+// The end menu after the header and no lines: F10 hands
 // the one document to the invoice engine with "INSTANT" and the batch of
 // the run; its answer decides the status; F9 confirms and F1 suspends.
 TEST_P(DirectEntry, EndMenu) {
@@ -336,7 +336,7 @@ TEST_P(DirectEntry, EndMenu) {
     co.add_customer({"K1001", "KAY"});
     co.add_customer({"C005", "MULTI"});
     co.change_customer("C005", [](slcust_row& c) { std::snprintf(c.statement_account, sizeof c.statement_account, "K1001"); });
-    const std::string header = "TAB\nTAB\n=C005\nF9\nF9\nENTER\n";  // customer, details, "not built" of the lines
+    const std::string header = "TAB\nTAB\n=C005\nF9\nF9\nF1\n";  // customer, details, no lines
     const struct {
         const char* what;
         const char* kind;
