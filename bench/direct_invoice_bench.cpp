@@ -60,7 +60,6 @@ struct direct_timing {
     bench_timing save;
     bench_timing post;
     bench_timing erase;
-    int erased = 0;  // 1 when the deletion removed the document
 };
 
 void company() {
@@ -215,8 +214,8 @@ bench_timing post(dord_run& r) {
 }
 
 // F5 on the customer screen of the document, confirmed: the program's own
-// deletion routine as it stands, timed as the clerk would meet it.
-bench_timing erase(dord_run& r, int* erased) {
+// deletion, its stock given back, timed as the clerk would meet it.
+bench_timing erase(dord_run& r) {
     const std::string number(rtrim(std::string(r.d.number, 10)));
     ophead_read(r.header, number.c_str(), 1, r.d.header, r.d.x);
     r.d.value_before = r.d.header.net_total;
@@ -226,8 +225,10 @@ bench_timing erase(dord_run& r, int* erased) {
     ophead_row h{};
     ophead_x hx{};
     const bool gone = ophead_read(r.header, number.c_str(), 0, h, hx) != 1;
-    if (done != gone) std::abort();
-    *erased = done ? 1 : 0;
+    if (!done || !gone) {
+        std::fprintf(stderr, "the deletion did not erase %s\n", number.c_str());
+        std::exit(1);
+    }
     return taken;
 }
 
@@ -251,13 +252,12 @@ direct_timing sizes(int lines, int run) {
         r = dord_run{};
         document_open(r, "DX" + tag);
         save(r, lines);
-        t.erase = erase(r, &t.erased);
+        t.erase = erase(r);
         return t;
     });
 }
 
 std::map<int, bench_timing> saved, posted, erased;
-bool deletion_refused = false;
 
 void BM_DirectInvoice(benchmark::State& state) {
     company();
@@ -272,7 +272,6 @@ void BM_DirectInvoice(benchmark::State& state) {
                 if ((next.*step).wall < (t.*step).wall) (t.*step).wall = (next.*step).wall;
                 if ((next.*step).cpu < (t.*step).cpu) (t.*step).cpu = (next.*step).cpu;
             }
-            t.erased = t.erased && next.erased;
         }
         state.SetIterationTime(t.save.wall + t.post.wall + t.erase.wall);
         state.counters["save_s"] = t.save.wall;
@@ -281,7 +280,6 @@ void BM_DirectInvoice(benchmark::State& state) {
         saved[lines] = t.save;
         posted[lines] = t.post;
         erased[lines] = t.erase;
-        if (!t.erased) deletion_refused = true;
     }
 }
 BENCHMARK(BM_DirectInvoice)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -292,9 +290,6 @@ int main(int argc, char** argv) {
     return bench_main(argc, argv, root, [] {
         bench_ratio_print(saved, "save: ");
         bench_ratio_print(posted, "F10: ");
-        // The deletion is timed as the program does it today: where it
-        // refuses a document whose lines moved stock, the time is that of
-        // the refusal.
-        bench_ratio_print(erased, deletion_refused ? "deletion (refused: stock documents): " : "deletion: ");
+        bench_ratio_print(erased, "deletion: ");
     });
 }
