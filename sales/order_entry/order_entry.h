@@ -92,6 +92,9 @@ void opord_set_ec_services(const opord_ec_services* services);
 // head_screen's): non-zero when done; 0 when EC trade is not in use or no
 // calls are registered (mode 0 then shows "ec_trade_not_available").
 int opord_ec_head_of(const ophead_row& header, int mode);
+// Removes the EC trade record of the order header through those calls;
+// nothing when EC trade is not in use or no calls are registered.
+void opord_ec_delete_of(const ophead_row& header);
 
 // Transport planning of orders (projects DA0746 and DA0820) belongs to its
 // own area; order entry reaches it through these calls, registered at
