@@ -509,6 +509,9 @@ bool dord_header_write(dord_run& r) {
     // not at all.
     dbi_transaction txn;
     int status;
+    // Every installed extension table goes with the header (the links of a
+    // credit note among them).
+    FXMarkColumns(OPHEAD_FILE, -1);
     if (d.existed) {
         char key[OPHEAD_KEY_SIZE];
         std::snprintf(key, sizeof key, "%-10.10s", d.number);
