@@ -230,10 +230,10 @@ dord_next dord_header_form(dord_run& r) {
         }
         const bool changed = text_of(h.customer) != customer_at_arrival;
         // A linked credit note keeps what it copied from the invoice.
-        if (!linked && (!d.existed || changed)) {
+        const bool take_over = !linked && (!d.existed || changed);
+        if (take_over) {
             take_from_customer(h, d.customer);
             if (!d.existed) settlement_defaults(h, d.customer);
-            ec_from_customer(h);
         }
         if (const char* missing = accounts(r)) {
             fpopmsg(missing, text_of(std::string(missing) == "stat_add_not_found" ? h.statement_account
@@ -241,6 +241,7 @@ dord_next dord_header_form(dord_run& r) {
             start = f_customer ? f_customer : 1;
             continue;
         }
+        if (take_over) ec_from_customer(h);
         if (!d.existed) {
             set_text(h.status, "7");
             if (!linked) set_text(h.hold, " ");
