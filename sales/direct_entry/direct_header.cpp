@@ -112,6 +112,15 @@ const char* accounts(dord_run& r) {
 
 const dord_charge_services* charge_services = nullptr;
 
+// The header as the document came to the customer screen, while its
+// customer is being changed: the balance of orders leaves that customer
+// when the header is written.
+struct customer_move {
+    bool pending = false;
+    ophead_row from{};
+};
+customer_move moved_customer;
+
 }  // namespace
 
 void dord_set_charge_services(const dord_charge_services* services) {
@@ -168,7 +177,11 @@ dord_next dord_header_form(dord_run& r) {
     if (!d.existed && !d.defaults_set) new_defaults(r);
     d.defaults_set = true;
     d.value_before = d.existed ? h.net_total : 0;
-    const std::string customer_at_arrival = text_of(h.customer);
+    // The customer the document is stored with, kept while the clerk goes
+    // between the screens.
+    if (!d.existed || text_of(moved_customer.from.order_number) != text_of(h.order_number)) moved_customer.from = h;
+    moved_customer.pending = false;
+    const std::string customer_at_arrival = text_of(moved_customer.from.customer);
     const bool amend_customer = !(d.existed && std::string(rtrim(syskey_get("OPAMENDCUS", "00"))) == "NO");
     int start = 1;
     for (;;) {
@@ -229,6 +242,7 @@ dord_next dord_header_form(dord_run& r) {
             continue;
         }
         const bool changed = text_of(h.customer) != customer_at_arrival;
+        moved_customer.pending = d.existed && changed;
         // A linked credit note keeps what it copied from the invoice.
         const bool take_over = !linked && (!d.existed || changed);
         if (take_over) {
@@ -248,7 +262,11 @@ dord_next dord_header_form(dord_run& r) {
         }
         // Invoices are credit checked; a new one may be stopped.
         if (!credit(r.s.mode)) {
+            // A customer new to the document has none of its value yet.
+            const double kept_before = d.value_before;
+            if (moved_customer.pending) d.value_before = 0;
             const int stop = dord_credit_check(r, !d.existed);
+            d.value_before = kept_before;
             if (stop) {
                 if (std::string(rtrim(syskey_get("OPCRLIMI", "00"))) == "NO") {
                     fpopmsg("credit_stopped_cust", text_of(h.customer));
@@ -416,13 +434,12 @@ dord_next dord_details_form(dord_run& r) {
     if (foreign_credit) putfield("header_details", "ex_rate", fmsg("ex_rate"));
     if (links) putfield("header_details", "cust_return_prompt", fmsg("cust_return_prompt"));
 
-    // A new document's flags; a linked credit note is matched with the
+    // Flags left blank (by a customer without them) start as "no comment
+    // only" and "produce"; a linked credit note is matched with the
     // invoice's ledger item only while that item is open and the customer
     // is not kept by open items.
-    if (!d.existed) {
-        if (h.comment_only[0] == ' ' || !h.comment_only[0]) set_text(h.comment_only, "N");
-        if (h.produce_invs[0] == ' ' || !h.produce_invs[0]) set_text(h.produce_invs, "Y");
-    }
+    if (h.comment_only[0] == ' ' || !h.comment_only[0]) set_text(h.comment_only, "N");
+    if (h.produce_invs[0] == ' ' || !h.produce_invs[0]) set_text(h.produce_invs, "Y");
     bool match_open = false;
     if (linked) {
         char invoice[11] = "";
@@ -519,6 +536,14 @@ bool dord_header_write(dord_run& r) {
         status = FileRewritex(OPHEAD_FILE, 1, r.header, &h, &d.x, key, sizeof h, sizeof d.x);
         if (status >= 0 && using_legal_paper_doc()) status = lp_record_write(5, 1, &d.legal, LP_ORDER_HEAD);
         if (status >= 0) audit_sop_amend(0, OPHEAD_FILE, reinterpret_cast<const char*>(&h));
+        // The document's value leaves the customer it came with.
+        if (status >= 0 && errcode >= 0 && moved_customer.pending && d.value_before != 0) {
+            slcust_row buffer{};
+            int first = 0;
+            status = oi_customer_balance_direct(&moved_customer.from, &buffer, r.customer, credit(r.s.mode) ? 1 : 0,
+                                                &first, 0.0, d.value_before, r.s.stat_order ? 1 : 0);
+            if (status == MISSING) status = 0;
+        }
     } else {
         status = FileWritex(OPHEAD_FILE, 1, r.header, &h, &d.x, 0, sizeof h, sizeof d.x);
         if (status >= 0 && using_legal_paper_doc()) status = lp_record_write(4, 1, &d.legal, LP_ORDER_HEAD);
@@ -541,6 +566,11 @@ bool dord_header_write(dord_run& r) {
         return false;
     }
     d.existed = true;
+    // From here the new customer holds none of the document's value: the
+    // end menu gives it the whole.
+    if (moved_customer.pending) d.value_before = 0;
+    moved_customer.pending = false;
+    moved_customer.from = h;
     dbi_unlock(r.header, 0);
     return true;
 }

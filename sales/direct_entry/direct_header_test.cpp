@@ -161,6 +161,22 @@ TEST_P(DirectHeader, ChecksOfTheHeader) {
     install_projects(co, "");
 }
 
+// Changing the customer of an existing invoice takes the invoice's value
+// off the balance of orders of the customer it had, with the header.
+TEST_P(DirectHeader, ChangedCustomerGivesBackTheValue) {
+    opord_company co;
+    co.program = "vstr_opdord";
+    co.add_customer({"C001", "SMITH", "", -2, 100});
+    co.add_customer({"C002", "JONES", "", -2, 0});
+    co.add_order("INV0060", '7', "C001", "N", "15/01/24", 100);
+    const opord_run_result r = co.run("I", "=INV0060\nF9\nTAB\nTAB\n=C002\nF9\nF9\nENTER\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const auto h = co.order("INV0060");
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(row_text(h->customer), "C002") << r.transcript;
+    EXPECT_NEAR(static_cast<double>(co.customer("C001")->balance), 0, 0.005) << r.transcript;
+}
+
 // A new document's settlement terms: OPSMTPC, or the key of the
 // customer's settlement category where it has one; the clerk may change
 // them on the details.
