@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_rate.h"
 #include "common/orders/delivery_details/delivery_details.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/shipping/ship_details.h"
@@ -162,6 +163,20 @@ void settlement_defaults(ophead_row& h, const slcust_row& c) {
     if (!category.empty() && syskey_copy(("OPSMTPC" + category).c_str(), value)) take(value);
 }
 
+// Today's rate of the customer's currency against the base currency, as
+// a foreign credit note starts with it; 1 when the currency has no rate.
+double currency_rate_today(const slcust_row& customer) {
+    const std::string currency = text_of(customer.currency);
+    const std::string base(rtrim(syskey_get("BASECURR", "00")));
+    if (currency.empty() || currency == base) return 1;
+    gettime();
+    const std::string year(rtrim(syskey_get("SLYEAR", "00"))), type(rtrim(syskey_get("SLCURRTYPE", "00"))),
+        period(rtrim(syskey_get("SLPERIOD", "00")));
+    const int found = currency_period_rate(currency.c_str(), year.c_str(), base.c_str(), type.c_str(), period.c_str(),
+                                           sysdate, "");
+    return (found == 0 || found == -2) && curr_rate_now.rate > 0 ? curr_rate_now.rate : 1;
+}
+
 // The EC trade record of the document taken over again from the customer
 // and its statement account.
 void ec_from_customer(const ophead_row& h) {
@@ -256,6 +271,7 @@ dord_next dord_header_form(dord_run& r) {
             continue;
         }
         if (take_over) ec_from_customer(h);
+        if (credit(r.s.mode)) d.rate = currency_rate_today(d.customer);
         if (!d.existed) {
             set_text(h.status, "7");
             if (!linked) set_text(h.hold, " ");

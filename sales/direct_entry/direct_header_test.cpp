@@ -210,8 +210,9 @@ TEST_P(DirectHeader, SettlementTerms) {
     }
 }
 
-// The exchange rate of a credit note in a foreign currency is handed to
-// the invoice engine; a typed rate of 0 or below counts as one to one.
+// The exchange rate of a credit note in a foreign currency starts as the
+// currency's rate of today and is handed to the invoice engine; a typed
+// rate of 0 or below counts as one to one.
 TEST_P(DirectHeader, ForeignCreditNoteRate) {
     opord_company co;
     prepare(co);
@@ -224,13 +225,15 @@ TEST_P(DirectHeader, ForeignCreditNoteRate) {
         const char* number;
         const char* typed;
         const char* handed;
-    } cases[] = {{"301", "0", "rate=1 "}, {"302", "-2", "rate=1 "}, {"303", "1.5", "rate=1.5 "}};
+    } cases[] = {{"300", "", "rate=2 "}, {"301", "0", "rate=1 "}, {"302", "-2", "rate=1 "}, {"303", "1.5", "rate=1.5 "}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        const opord_run_result r =
-            co.run("C", document(c.number, "C003", to_field(5) + "=" + c.typed + "\n") + "ENTER\nF10\nENTER\nF1\nF1\n", true);
+        const std::string typed = *c.typed ? to_field(5) + "=" + c.typed + "\n" : "";
+        const opord_run_result r = co.run("C", document(c.number, "C003", typed) + "ENTER\nF10\nENTER\nF1\nF1\n", true);
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
-        EXPECT_TRUE(has(r.transcript, "READ header_details.ex_rate_value")) << r.transcript;
+        if (*c.typed) {
+            EXPECT_TRUE(has(r.transcript, "READ header_details.ex_rate_value")) << r.transcript;
+        }
         EXPECT_TRUE(has(r.ec_log, std::string("number=CN") + c.number + " " + c.handed)) << r.ec_log;
     }
     // A credit note in the local currency has no rate field.
