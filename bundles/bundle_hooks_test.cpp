@@ -69,6 +69,8 @@ const hook_row hook_list[] = {
      "charge lines on despatch and ship notes (DA0514 with DA0864): sections print without them (issue 105)"},
     {"dl_set_services", "", "switched",
      "EC fields (issue 93), order-line lots DA0740 (issue 87), order and line texts DA0720 on notes: print nothing of theirs"},
+    {"dord_set_charge_services", "", "switched",
+     "DA0514 charge schemes of a direct document's customer: \"charge_filter_not_available\", lines priced without them"},
     {"ean_set_check_digit", "", "value",
      "an EAN code's check digit, not a hook"},
     {"ean_set_field_attr", "", "value",

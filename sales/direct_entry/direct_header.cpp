@@ -239,6 +239,7 @@ dord_next dord_header_form(dord_run& r) {
         if (k == 4 && link_offered) {
             // The copied header stands as accepted.
             if (!dord_link_to_invoice(r)) continue;
+            newput();
         } else if (k != 9 && k != 0) {
             continue;
         }
@@ -471,6 +472,11 @@ dord_next dord_details_form(dord_run& r) {
     ship_details ship{};
     ship_details* shipping = credit(mode) ? nullptr : &ship;
     if (shipping) {
+        putfield("header_details", "payer_prompt", fmsg("payer_ref"));
+        putfield("header_details", "response_prompt", fmsg("payer_resp"));
+        for (const char* p : {"shipnote_prompt", "delreason_prompt", "shipper_prompt", "shiptext_prompt",
+                              "appear_prompt", "shipdept_prompt"})
+            putfield("header_details", p, fmsg(p));
         std::snprintf(ship.form, sizeof ship.form, "header_details");
         op_get_delivery_details(&ship, &h, &d.x);
         if (!d.existed) ship_defaults(&ship);

@@ -67,14 +67,22 @@ form header_details title="Document header details"
   field  cust_return_desc    -S30  11 29
   field  match_items_prompt  -S40  12 2
   field  match_items_flag    Y1    12 45
-  field  payer_reference     S10   14 17 label="Payer"
-  field  payer_response      S10   14 45 label="Response"
-  field  shipnote            U1    15 17 label="Ship note" init="N"
-  field  delreason           S10   15 45 label="Reason"
-  field  shipper1            S10   16 17 label="Shippers"
+  field  payer_prompt        -S14  14 2
+  field  payer_reference     S10   14 17
+  field  response_prompt     -S14  14 30
+  field  payer_response      S10   14 45
+  field  shipnote_prompt     -S14  15 2
+  field  shipnote            U1    15 17 init="N"
+  field  delreason_prompt    -S14  15 30
+  field  delreason           S10   15 45
+  field  shipper_prompt      -S14  16 2
+  field  shipper1            S10   16 17
   field  shipper2            S10   16 29
   field  shipper3            S10   16 41
-  field  shiptext            S60   17 17 label="Ship text"
-  field  appear              S60   18 17 label="Appearance"
-  field  shipdept            U2    19 17 label="Department"
+  field  shiptext_prompt     -S14  17 2
+  field  shiptext            S60   17 17
+  field  appear_prompt       -S14  18 2
+  field  appear              S60   18 17
+  field  shipdept_prompt     -S14  19 2
+  field  shipdept            U2    19 17
 end
