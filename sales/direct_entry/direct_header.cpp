@@ -17,6 +17,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
@@ -96,6 +97,42 @@ void take_from_customer(ophead_row& h, const slcust_row& c) {
     upper1(h.direct_debit, c.direct_debit);
 }
 
+// Today's rate of the customer's currency against the base currency, with
+// its operator and decimals; found false for the base currency or a
+// currency without a rate.
+struct currency_today {
+    bool found = false;
+    double rate = 1;
+    char op = '*';
+    int decimals = 2;
+};
+currency_today currency_of(const slcust_row& customer) {
+    currency_today today_rate;
+    const std::string currency = text_of(customer.currency);
+    const std::string base(rtrim(syskey_get("BASECURR", "00")));
+    if (currency.empty() || currency == base) return today_rate;
+    gettime();
+    const std::string year(rtrim(syskey_get("SLYEAR", "00"))), type(rtrim(syskey_get("SLCURRTYPE", "00"))),
+        period(rtrim(syskey_get("SLPERIOD", "00")));
+    const int found = currency_period_rate(currency.c_str(), year.c_str(), base.c_str(), type.c_str(), period.c_str(),
+                                           sysdate, "");
+    if ((found != 0 && found != -2) || curr_rate_now.rate <= 0) return today_rate;
+    today_rate.found = true;
+    today_rate.rate = curr_rate_now.rate;
+    today_rate.op = curr_rate_now.operator_;
+    today_rate.decimals = curr_rate_now.decimals;
+    return today_rate;
+}
+
+// The statement account's credit limit (in the base currency) in the
+// document's currency; -1 and -2 mean what they say in every currency.
+double limit_in_document_currency(double limit, const slcust_row& customer) {
+    if (limit == -1 || limit == -2 || using_project("DA0659", 0)) return limit;
+    const currency_today c = currency_of(customer);
+    if (!c.found) return limit;
+    return pellround(c.op == '/' ? limit * c.rate : limit / c.rate, c.decimals);
+}
+
 // The accounts of the header: a blank invoice account is the customer, a
 // blank statement account the invoice account; the statement account's
 // credit limit becomes the document's. The message key of a missing
@@ -106,7 +143,7 @@ const char* accounts(dord_run& r) {
     if (text_of(h.statement_account).empty()) set_text(h.statement_account, text_of(h.invoice_account).c_str());
     slcust_row account{};
     if (!read_account(r, text_of(h.statement_account), account)) return "stat_add_not_found";
-    h.credit_limit = account.credit_limit;
+    h.credit_limit = limit_in_document_currency(account.credit_limit, r.d.customer);
     if (!read_account(r, text_of(h.invoice_account), account)) return "inv_add_not_found";
     return nullptr;
 }
@@ -161,20 +198,6 @@ void settlement_defaults(ophead_row& h, const slcust_row& c) {
     const std::string category = text_of(c.settle_category);
     char value[32] = "";
     if (!category.empty() && syskey_copy(("OPSMTPC" + category).c_str(), value)) take(value);
-}
-
-// Today's rate of the customer's currency against the base currency, as
-// a foreign credit note starts with it; 1 when the currency has no rate.
-double currency_rate_today(const slcust_row& customer) {
-    const std::string currency = text_of(customer.currency);
-    const std::string base(rtrim(syskey_get("BASECURR", "00")));
-    if (currency.empty() || currency == base) return 1;
-    gettime();
-    const std::string year(rtrim(syskey_get("SLYEAR", "00"))), type(rtrim(syskey_get("SLCURRTYPE", "00"))),
-        period(rtrim(syskey_get("SLPERIOD", "00")));
-    const int found = currency_period_rate(currency.c_str(), year.c_str(), base.c_str(), type.c_str(), period.c_str(),
-                                           sysdate, "");
-    return (found == 0 || found == -2) && curr_rate_now.rate > 0 ? curr_rate_now.rate : 1;
 }
 
 // The EC trade record of the document taken over again from the customer
@@ -272,7 +295,8 @@ dord_next dord_header_form(dord_run& r) {
             continue;
         }
         if (take_over) ec_from_customer(h);
-        if (credit(r.s.mode)) d.rate = currency_rate_today(d.customer);
+        // A foreign credit note starts with today's rate of its currency.
+        if (credit(r.s.mode)) d.rate = currency_of(d.customer).rate;
         if (!d.existed) {
             set_text(h.status, "7");
             if (!linked) set_text(h.hold, " ");

@@ -161,6 +161,32 @@ TEST_P(DirectHeader, ChecksOfTheHeader) {
     install_projects(co, "");
 }
 
+// The statement account's credit limit, kept in the base currency, is the
+// document's in its own currency; the limits -1 and -2 stay as they are.
+TEST_P(DirectHeader, CreditLimitInTheDocumentCurrency) {
+    opord_company co;
+    co.program = "vstr_opdord";
+    co.add_currency("EUR", '*', 2);
+    co.add_currency("USD", '/', 1.25);
+    co.add_customer({"C003", "DUPONT", "EUR", 1000});
+    co.add_customer({"C004", "DOE", "USD", 1000});
+    co.add_customer({"C005", "FREE", "EUR", -2});
+    co.add_customer({"C006", "LOCAL", "", 1000});
+    const struct {
+        const char* number;
+        const char* customer;
+        double limit;
+    } cases[] = {{"INV0131", "C003", 500}, {"INV0132", "C004", 1250}, {"INV0133", "C005", -2}, {"INV0134", "C006", 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.customer);
+        const opord_run_result r = co.run("I", document(c.number, c.customer) + "ENTER\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        const auto h = co.order(c.number);
+        ASSERT_TRUE(h.has_value()) << r.transcript;
+        EXPECT_NEAR(static_cast<double>(h->credit_limit), c.limit, 0.005);
+    }
+}
+
 // Changing the customer of an existing invoice takes the invoice's value
 // off the balance of orders of the customer it had, with the header.
 TEST_P(DirectHeader, ChangedCustomerGivesBackTheValue) {
