@@ -80,7 +80,7 @@ void dord_link_arrival(dord_run& r) {
 }
 
 bool dord_link_offered(const dord_run& r) {
-    return credit(r.s.mode) && !reclaim(r.s.mode) && !r.d.existed && !linked(r.s.mode) && dord_links_in_use();
+    return credit(r.s.mode) && !r.d.existed && !linked(r.s.mode) && dord_links_in_use();
 }
 
 bool dord_link_to_invoice(dord_run& r) {

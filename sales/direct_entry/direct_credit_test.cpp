@@ -115,6 +115,11 @@ TEST_P(DirectCredit, CreditNoteLinkedToAnInvoice) {
     EXPECT_TRUE(has(r.transcript, "acn_inv_prompt = \"Credits invoice INV0123\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "F4 Credit an invoice")) << r.transcript;
 
+    // A new reclaim may be linked as well.
+    r = co.run("R", "=300\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "F4 Credit an invoice")) << r.transcript;
+
     // Without automatic credit notes F4 is neither offered nor taken.
     install_projects(co, "");
     r = co.run("C", linked_credit_note("203") + "F1\nF1\nF1\nF1\n");

@@ -100,7 +100,8 @@ bool dord_links_in_use();
 // header's link fields; a linked credit note shows the invoice it credits
 // in "acn_inv_prompt" of "main".
 void dord_link_arrival(dord_run& r);
-// True for a new credit note that may still be linked (F4 on "main").
+// True for a new credit note or reclaim that may still be linked (F4 on
+// "main").
 bool dord_link_offered(const dord_run& r);
 // F4 on the customer screen of a new credit note: the clerk names the
 // invoiced order, the header becomes its copy and the order points at the
