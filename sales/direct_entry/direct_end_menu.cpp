@@ -152,11 +152,17 @@ dord_next dord_end_menu(dord_run& r) {
         if (status == '7') keys_allow_more({9});
         if (f10) keys_allow_more({10});
         if (f11) keys_allow_more({11});
+        const bool f4 = dord_auto_invoice_offered(r);
+        if (f4) keys_allow_more({4});
         keys_apply();
         fkeys(fnkey_prompt({status == '7' ? "f9_confirm" : "", f10 ? f10_key(r.s.mode, status != '7') : "",
                             f11 ? (ship == 'Y' ? "f11_print_shipnote" : "f11_reprint_shipnote") : "",
-                            status == '7' ? "f1_suspend" : "f1_continue"}));
+                            f4 ? "f4_auto_invoice" : "", status == '7' ? "f1_suspend" : "f1_continue"}));
         const int k = getkey();
+        if (k == 4 && f4) {
+            dord_auto_invoice(r);
+            continue;
+        }
         if (k != 1 && k != 9 && !(k == 10 && f10) && !(k == 11 && f11)) continue;
 
         // The pass: the hold, the header with its audit and, on the first

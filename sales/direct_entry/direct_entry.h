@@ -45,6 +45,17 @@ struct dord_status_result {
 dord_status_result dord_status_decision(int mode, char status, char ship_note_flag, bool consolidated,
                                         bool instant);
 
+// The charge schemes of a document's customer (project DA0514) are chosen
+// by the charge-scheme engine, registered at start-up: filter_customer
+// narrows the schemes that price the document's lines to those of the
+// customer at the price date; non-zero when done. Nothing registered: the
+// clerk is told that the lines are priced without the customer's schemes.
+struct dord_charge_services {
+    int (*filter_customer)(const char* customer, const char* price_date);
+};
+// Registers the calls; nullptr: none.
+void dord_set_charge_services(const dord_charge_services* services);
+
 // The program: runs documents until the clerk leaves the number screen
 // with F1, then ends the process with status 0. A controlled end after a
 // pop-up, or a refused invoicing lock, aborts the open transaction,

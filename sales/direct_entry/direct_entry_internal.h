@@ -153,3 +153,48 @@ bool dord_delete(dord_run& r);
 // The credit check of the document's customer shown on "main"; stop_active
 // lets the limit and overdue items stop it. -1 when stopped, else 0.
 int dord_credit_check(dord_run& r, bool stop_active);
+
+// Credit notes linked to the invoice they credit (automatic credit notes),
+// with project DA0611 or DA0263. The mode word of the run carries, per
+// document, OPMODE_CREDIT_STOCK for a linked credit note and
+// OPMODE_INVOICE_STOCK for an invoice made from one.
+bool dord_links_in_use();
+// After a number stands: the two link bits of the mode word set from the
+// header's link fields; a linked credit note shows the invoice it credits
+// in "acn_inv_prompt" of "main".
+void dord_link_arrival(dord_run& r);
+// True for a new credit note or reclaim that may still be linked (F4 on
+// "main").
+bool dord_link_offered(const dord_run& r);
+// F4 on the customer screen of a new credit note: the clerk names the
+// invoiced order, the header becomes its copy and the order points at the
+// credit note. True when linked (the screen then counts as accepted).
+bool dord_link_to_invoice(dord_run& r);
+// The clerk leaves a new linked credit note before its header was
+// written: the invoiced order points at no credit note again. False after
+// the pop-up of a failed rewrite.
+bool dord_link_release(dord_run& r);
+// Inside the transaction of a new linked credit note's header write: the
+// lines of the invoiced order copied to it and their value taken into the
+// customer's balance of orders. 0, or the failing status (the caller
+// aborts).
+int dord_link_copy_lines(dord_run& r);
+// True when the end menu offers F4, the automatic invoice: project DA0611
+// and a linked credit note from which no invoice was made yet.
+bool dord_auto_invoice_offered(const dord_run& r);
+// F4 on the end menu: the credit check of the customer with the stop
+// active, then the automatic invoice with its value in the customer's
+// balance of orders; the outcome in the printer log and a pop-up.
+void dord_auto_invoice(dord_run& r);
+// What line entry is handed for the document: the stock-update switch (-1
+// invoices where stock is installed, credit notes and reclaims only with
+// OPCNSTOCK YES as well; else 0) and the demand flag (-1 invoices, the
+// number's demand flag for credit notes, 0 for reclaims).
+int dord_lines_stock_update(const dord_run& r);
+int dord_lines_demand(const dord_run& r);
+
+// With project DA0514, after the header details are accepted: the charge
+// schemes narrowed to the document's customer through the registered
+// calls. Non-zero when narrowed; 0 when the project is not installed or no
+// calls are registered (then after the pop-up "charge_filter_not_available").
+int dord_charge_filter(const dord_run& r);

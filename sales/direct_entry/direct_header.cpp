@@ -3,14 +3,21 @@
 // screens, the header details "header_details", and the write of the
 // header with its legal-paper header and audit rows in one transaction.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_rate.h"
+#include "common/orders/delivery_details/delivery_details.h"
 #include "common/orders/order_input/customer_balance.h"
+#include "common/orders/shipping/ship_details.h"
+#include "common/projects/project_authority/project_authority.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
@@ -20,8 +27,11 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_forms.h"
+#include "records/services/narrative_codes.h"
 #include "records/services/using.h"
+#include "sales/auto_credit_notes/auto_credit_notes.h"
 #include "sales/direct_entry/direct_entry_internal.h"
+#include "sales/order_entry/order_entry.h"
 
 namespace {
 
@@ -87,6 +97,42 @@ void take_from_customer(ophead_row& h, const slcust_row& c) {
     upper1(h.direct_debit, c.direct_debit);
 }
 
+// Today's rate of the customer's currency against the base currency, with
+// its operator and decimals; found false for the base currency or a
+// currency without a rate.
+struct currency_today {
+    bool found = false;
+    double rate = 1;
+    char op = '*';
+    int decimals = 2;
+};
+currency_today currency_of(const slcust_row& customer) {
+    currency_today today_rate;
+    const std::string currency = text_of(customer.currency);
+    const std::string base(rtrim(syskey_get("BASECURR", "00")));
+    if (currency.empty() || currency == base) return today_rate;
+    gettime();
+    const std::string year(rtrim(syskey_get("SLYEAR", "00"))), type(rtrim(syskey_get("SLCURRTYPE", "00"))),
+        period(rtrim(syskey_get("SLPERIOD", "00")));
+    const int found = currency_period_rate(currency.c_str(), year.c_str(), base.c_str(), type.c_str(), period.c_str(),
+                                           sysdate, "");
+    if ((found != 0 && found != -2) || curr_rate_now.rate <= 0) return today_rate;
+    today_rate.found = true;
+    today_rate.rate = curr_rate_now.rate;
+    today_rate.op = curr_rate_now.operator_;
+    today_rate.decimals = curr_rate_now.decimals;
+    return today_rate;
+}
+
+// The statement account's credit limit (in the base currency) in the
+// document's currency; -1 and -2 mean what they say in every currency.
+double limit_in_document_currency(double limit, const slcust_row& customer) {
+    if (limit == -1 || limit == -2 || using_project("DA0659", 0)) return limit;
+    const currency_today c = currency_of(customer);
+    if (!c.found) return limit;
+    return pellround(c.op == '/' ? limit * c.rate : limit / c.rate, c.decimals);
+}
+
 // The accounts of the header: a blank invoice account is the customer, a
 // blank statement account the invoice account; the statement account's
 // credit limit becomes the document's. The message key of a missing
@@ -97,12 +143,28 @@ const char* accounts(dord_run& r) {
     if (text_of(h.statement_account).empty()) set_text(h.statement_account, text_of(h.invoice_account).c_str());
     slcust_row account{};
     if (!read_account(r, text_of(h.statement_account), account)) return "stat_add_not_found";
-    h.credit_limit = account.credit_limit;
+    h.credit_limit = limit_in_document_currency(account.credit_limit, r.d.customer);
     if (!read_account(r, text_of(h.invoice_account), account)) return "inv_add_not_found";
     return nullptr;
 }
 
+const dord_charge_services* charge_services = nullptr;
+
+// The header as the document came to the customer screen, while its
+// customer is being changed: the balance of orders leaves that customer
+// when the header is written.
+struct customer_move {
+    bool pending = false;
+    ophead_row from{};
+};
+customer_move moved_customer;
+
 }  // namespace
+
+void dord_set_charge_services(const dord_charge_services* services) {
+    hook_note("dord_set_charge_services", services != nullptr);
+    charge_services = services;
+}
 
 int dord_credit_check(dord_run& r, bool stop_active) {
     dord_document& d = r.d;
@@ -119,13 +181,45 @@ int dord_credit_check(dord_run& r, bool stop_active) {
     return stop;
 }
 
+namespace {
+
+// The settlement terms a new document takes: OPSMTPC (rate in its first
+// five characters, days in the seventh and eighth), replaced by the key
+// "OPSMTPC" and the customer's settlement category where that key exists.
+void settlement_defaults(ophead_row& h, const slcust_row& c) {
+    h.settlement_percent = 0;
+    h.settlement_days = 0;
+    if (std::string(rtrim(syskey_get("OPSMTDISC", "00"))) != "YES") return;
+    const auto take = [&h](const std::string& terms) {
+        h.settlement_percent = std::atof(terms.substr(0, 5).c_str());
+        h.settlement_days = terms.size() > 6 ? std::atoi(terms.substr(6, 2).c_str()) : 0;
+    };
+    take(syskey_get("OPSMTPC", "00"));
+    const std::string category = text_of(c.settle_category);
+    char value[32] = "";
+    if (!category.empty() && syskey_copy(("OPSMTPC" + category).c_str(), value)) take(value);
+}
+
+// The EC trade record of the document taken over again from the customer
+// and its statement account.
+void ec_from_customer(const ophead_row& h) {
+    opord_ec_delete_of(h);
+    opord_ec_head_of(h, 1);
+}
+
+}  // namespace
+
 dord_next dord_header_form(dord_run& r) {
     dord_document& d = r.d;
     ophead_row& h = d.header;
     if (!d.existed && !d.defaults_set) new_defaults(r);
     d.defaults_set = true;
     d.value_before = d.existed ? h.net_total : 0;
-    const std::string customer_at_arrival = text_of(h.customer);
+    // The customer the document is stored with, kept while the clerk goes
+    // between the screens.
+    if (!d.existed || text_of(moved_customer.from.order_number) != text_of(h.order_number)) moved_customer.from = h;
+    moved_customer.pending = false;
+    const std::string customer_at_arrival = text_of(moved_customer.from.customer);
     const bool amend_customer = !(d.existed && std::string(rtrim(syskey_get("OPAMENDCUS", "00"))) == "NO");
     int start = 1;
     for (;;) {
@@ -141,14 +235,21 @@ dord_next dord_header_form(dord_run& r) {
         field("customer_order", h.customer_order, true);
         const int f_customer = field("customer_number", h.customer, amend_customer);
         field("cust_alpha", h.cust_alpha, true);
-        fkeys(fmsg(d.existed ? "list_3" : "list_2"));
+        const bool link_offered = dord_link_offered(r);
+        fkeys(fmsg(d.existed ? "list_3" : link_offered ? "list_2a" : "list_2"));
         if (d.existed)
             allowkey({1, 2, 5, 9, 0});
+        else if (link_offered)
+            allowkey({1, 2, 4, 9, 0});
         else
             allowkey({1, 2, 9, 0});
         const int k = newget(start, 0);
         start = 1;
-        if (k == 1) return dord_next::number;
+        if (k == 1) {
+            // A credit note linked but never written sets its invoice free.
+            dord_link_release(r);
+            return dord_next::number;
+        }
         if (k == 5 && d.existed) {
             if (dord_delete(r)) return dord_next::number;
             continue;
@@ -158,24 +259,55 @@ dord_next dord_header_form(dord_run& r) {
             oi_customer_choose(&result, &h, r.header, r.customer, &d.customer, d.existed ? -1 : 0, d.number, nullptr);
             continue;
         }
-        if (k != 9 && k != 0) continue;
+        if (k == 4 && link_offered) {
+            // The copied header stands as accepted.
+            if (!dord_link_to_invoice(r)) continue;
+            newput();
+        } else if (k != 9 && k != 0) {
+            continue;
+        }
+        const bool linked = (r.s.mode & OPMODE_CREDIT_STOCK) != 0;
 
         if (!read_account(r, text_of(h.customer), d.customer)) {
             fpopmsg("cust_not_on_file", text_of(h.customer));
             start = f_customer ? f_customer : 1;
             continue;
         }
+        // Under customer authorisation a customer still awaiting it takes
+        // no document.
+        if (using_da0555() && !cust_user_authorised(text_of(h.customer).c_str())) {
+            fpopmsg("not_auth_cust", text_of(h.customer));
+            start = f_customer ? f_customer : 1;
+            continue;
+        }
         const bool changed = text_of(h.customer) != customer_at_arrival;
-        if (!d.existed || changed) take_from_customer(h, d.customer);
+        moved_customer.pending = d.existed && changed;
+        // A linked credit note keeps what it copied from the invoice.
+        const bool take_over = !linked && (!d.existed || changed);
+        if (take_over) {
+            take_from_customer(h, d.customer);
+            if (!d.existed) settlement_defaults(h, d.customer);
+        }
         if (const char* missing = accounts(r)) {
             fpopmsg(missing, text_of(std::string(missing) == "stat_add_not_found" ? h.statement_account
                                                                                    : h.invoice_account));
             start = f_customer ? f_customer : 1;
             continue;
         }
+        if (take_over) ec_from_customer(h);
+        // A foreign credit note starts with today's rate of its currency.
+        if (credit(r.s.mode)) d.rate = currency_of(d.customer).rate;
+        if (!d.existed) {
+            set_text(h.status, "7");
+            if (!linked) set_text(h.hold, " ");
+        }
         // Invoices are credit checked; a new one may be stopped.
         if (!credit(r.s.mode)) {
+            // A customer new to the document has none of its value yet.
+            const double kept_before = d.value_before;
+            if (moved_customer.pending) d.value_before = 0;
             const int stop = dord_credit_check(r, !d.existed);
+            d.value_before = kept_before;
             if (stop) {
                 if (std::string(rtrim(syskey_get("OPCRLIMI", "00"))) == "NO") {
                     fpopmsg("credit_stopped_cust", text_of(h.customer));
@@ -188,57 +320,247 @@ dord_next dord_header_form(dord_run& r) {
     }
 }
 
+namespace {
+
+// Where the price list's header row keeps its currency.
+constexpr int PRICE_LIST_FILE = 12;
+constexpr int PRICE_LIST_CURRENCY = 34;
+constexpr int PRICE_LIST_ROW = 120;
+
+// The price list checks; the pop-up key of a refusal, or null. A blank
+// currency on either side is the base currency.
+const char* check_price_list(const dord_run& r) {
+    const ophead_row& h = r.d.header;
+    const std::string list = text_of(h.price_list);
+    if (list.empty()) return r.s.folio ? "mandatory_list" : nullptr;
+    char key[40];
+    std::snprintf(key, sizeof key, "%-3.3s%30s", list.c_str(), "");
+    char row[PRICE_LIST_ROW] = {};
+    const int handle = FileOpen(PRICE_LIST_FILE, 1);
+    if (handle < 0 || ARead(handle, DBI_EQUAL, key, 1, 0, row, sizeof row) < 0) return "list_not_on_file";
+    const std::string base(rtrim(syskey_get("BASECURR", "00")));
+    std::string list_currency(rtrim(std::string(row + PRICE_LIST_CURRENCY, 3)));
+    std::string document_currency = text_of(r.d.customer.currency);
+    if (list_currency.empty()) list_currency = base;
+    if (document_currency.empty()) document_currency = base;
+    return list_currency == document_currency ? nullptr : "different_currency";
+}
+
+// The settlement terms as the clerk types them.
+struct settlement_text {
+    char rate[21] = "";
+    char days[11] = "";
+};
+
+// The fields of the details, numbered in the order they are read.
+struct details_fields {
+    int due_date = 0, smt_disc = 0, smt_days = 0, consol = 0, rate = 0, price_list = 0;
+    int comment_only = 0, produce_invs = 0, direct_debit = 0, language = 0, delmeth = 0, carrier = 0;
+    int return_code = 0, match_items = 0;
+};
+
+// The checks of F9 in their order; the field to go back to after the
+// pop-up, or 0 when all pass.
+int check_details(dord_run& r, const details_fields& g, settlement_text& smt, ship_details* ship, bool links,
+                  bool match_open) {
+    ophead_row& h = r.d.header;
+    const int mode = r.s.mode;
+    const std::string due = text_of(h.due_date);
+    if (!due.empty()) {
+        const long day = datchk(due);
+        if (day <= 0 || day < today()) {
+            fpopmsg("date_invalid", due);
+            return g.due_date;
+        }
+    }
+    if (const char* refusal = check_price_list(r)) {
+        fpopmsg(refusal, text_of(h.price_list));
+        return g.price_list;
+    }
+    // A rate that could not convert becomes one to one.
+    if (r.d.rate <= 0) r.d.rate = 1;
+    if (g.consol && h.consol_flag[0] != 'O' && h.consol_flag[0] != ' ' && h.consol_flag[0] != '\0') {
+        fpopmsg("invalid_cons_flag", text_of(h.consol_flag));
+        return g.consol;
+    }
+    if (g.smt_disc) {
+        const std::string rate(trim(smt.rate));
+        char* end = nullptr;
+        std::strtod(rate.c_str(), &end);
+        const char* point = std::strchr(rate.c_str(), '.');
+        if (!rate.empty() && (*end != '\0' || (point && std::strlen(point + 1) > 5))) {
+            fpopmsg("invalid_discount", rate);
+            return g.smt_disc;
+        }
+        const std::string days(trim(smt.days));
+        const long n = std::strtol(days.c_str(), &end, 10);
+        if (!days.empty() && (*end != '\0' || n < 0)) {
+            fpopmsg("invalid_days", days);
+            return g.smt_days;
+        }
+    }
+    const auto yn = [](const char* f) { return f[0] == 'N' || f[0] == 'Y'; };
+    if (!yn(h.comment_only)) {
+        fpopmsg("inval_comonly", text_of(h.comment_only));
+        return g.comment_only;
+    }
+    if (!yn(h.produce_invs)) {
+        fpopmsg(credit(mode) ? "inval_prod_credits" : "inval_prod_invs", text_of(h.produce_invs));
+        return g.produce_invs;
+    }
+    if (h.direct_debit[0] != ' ' && h.direct_debit[0] != '\0' && h.direct_debit[0] != 'D') {
+        fpopmsg("inval_direct_deb", text_of(h.direct_debit));
+        return g.direct_debit;
+    }
+    const struct {
+        const char* type;
+        std::string code;
+        int field;
+    } codes[] = {{"001", text_of(h.language), g.language},
+                 {"002", text_of(h.delivery_method), g.delmeth},
+                 {"003", text_of(h.carrier), g.carrier},
+                 {"070", text_of(r.d.x.return_reason), links ? g.return_code : -1}};
+    for (const auto& c : codes)
+        if (c.field >= 0 && !narr_code_check(c.type, c.code.c_str(), -1, -1)) return c.field ? c.field : 1;
+    if ((mode & OPMODE_CREDIT_STOCK) && r.d.x.match_items[0] != 'y' && r.d.x.match_items[0] != 'n') {
+        fpopmsg("blank_match_items");
+        return match_open ? g.match_items : 1;
+    }
+    if (ship) {
+        if (!ship_validate(ship)) return ship->failed_field ? ship->failed_field : 1;
+        op_put_delivery_details(&h, ship);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int dord_charge_filter(const dord_run& r) {
+    if (!using_project("DA0514", 0)) return 0;
+    const std::string customer = text_of(r.d.header.customer);
+    if (!charge_services || !charge_services->filter_customer) {
+        fpopmsg("charge_filter_not_available", customer);
+        return 0;
+    }
+    return charge_services->filter_customer(customer.c_str(), text_of(r.d.header.price_date).c_str());
+}
+
 dord_next dord_details_form(dord_run& r) {
     dord_document& d = r.d;
     ophead_row& h = d.header;
+    const int mode = r.s.mode;
+    const bool linked = (mode & OPMODE_CREDIT_STOCK) != 0;
+    const bool links = credit(mode) && dord_links_in_use();
+    const bool settlement = std::string(rtrim(syskey_get("OPSMTDISC", "00"))) == "YES";
     openform("header_details");
-    const bool foreign_credit = credit(r.s.mode) && !text_of(d.customer.currency).empty() &&
+    const bool foreign_credit = credit(mode) && !text_of(d.customer.currency).empty() &&
                                 text_of(d.customer.currency) != std::string(rtrim(syskey_get("BASECURR", "00")));
     if (d.rate <= 0) d.rate = 1;
+
+    // What the screen shows beside its fields.
+    putfield("header_details", "number", d.number);
+    const std::string currency = text_of(d.customer.currency);
+    putfield("header_details", "currency_code", currency);
+    putfield("header_details", "currency_desc", currency.empty() ? fmsg("local_currency") : currency);
+    for (const char* p : {"territory", "ind_class", "price_list", "region", "due_date", "language", "delmeth", "carrier"})
+        putfield("header_details", std::string(p) + "_prompt", fmsg(p));
+    putfield("header_details", "comment_only_fld", fmsg("comment_only"));
+    putfield("header_details", "direct_debit_fld", fmsg("direct_debit"));
+    putfield("header_details", "produce_invs_fld", fmsg(credit(mode) ? "produce_credits" : "produce_invs"));
+    if (r.s.consolidate && !linked) putfield("header_details", "consol_flag_msg", fmsg("consol_flag"));
+    if (settlement) {
+        putfield("header_details", "smt_disc_prompt", fmsg("smt_disc"));
+        putfield("header_details", "smt_days_prompt", fmsg("smt_days"));
+    }
+    if (foreign_credit) putfield("header_details", "ex_rate", fmsg("ex_rate"));
+    if (links) putfield("header_details", "cust_return_prompt", fmsg("cust_return_prompt"));
+
+    // Flags left blank (by a customer without them) start as "no comment
+    // only" and "produce"; a linked credit note is matched with the
+    // invoice's ledger item only while that item is open and the customer
+    // is not kept by open items.
+    if (h.comment_only[0] == ' ' || !h.comment_only[0]) set_text(h.comment_only, "N");
+    if (h.produce_invs[0] == ' ' || !h.produce_invs[0]) set_text(h.produce_invs, "Y");
+    bool match_open = false;
+    if (linked) {
+        char invoice[11] = "";
+        match_open = std::string(rtrim(syskey_get("OPSLPOST", "00"))) != "NO" && d.customer.letter_flag[0] != 'Y' &&
+                     acn_invoice_open_item(text_of(d.x.acn_from_order).c_str(), invoice) == -1;
+        putfield("header_details", "match_items_prompt",
+                 match_open ? fmsg("match_items_prompt") : fmsg("match_items_prompt") + " " + text_of(d.x.match_items));
+    }
+    settlement_text smt;
+    std::snprintf(smt.rate, sizeof smt.rate, "%-20.5f", static_cast<double>(h.settlement_percent));
+    std::snprintf(smt.days, sizeof smt.days, "%10d", static_cast<int>(h.settlement_days));
+    // Invoices carry their shipping details.
+    ship_details ship{};
+    ship_details* shipping = credit(mode) ? nullptr : &ship;
+    if (shipping) {
+        putfield("header_details", "payer_prompt", fmsg("payer_ref"));
+        putfield("header_details", "response_prompt", fmsg("payer_resp"));
+        for (const char* p : {"shipnote_prompt", "delreason_prompt", "shipper_prompt", "shiptext_prompt",
+                              "appear_prompt", "shipdept_prompt"})
+            putfield("header_details", p, fmsg(p));
+        std::snprintf(ship.form, sizeof ship.form, "header_details");
+        op_get_delivery_details(&ship, &h, &d.x);
+        if (!d.existed) ship_defaults(&ship);
+        ship_show_descs(&ship);
+    }
+
     int start = 1;
     for (;;) {
         useform("header_details");
+        details_fields g;
         int n = 0;
-        auto field = [&](const char* name, const field_ref& value, bool when) {
+        auto field = [&](const char* name, const field_ref& value, const char* format, bool when) {
             if (!when) return 0;
             ++n;
-            fm_field_exists(n, name, 0, value, "", "header_details");
+            fm_field_exists(n, name, 0, value, format, "header_details");
             return n;
         };
-        const int f_list = field("price_list", h.price_list, true);
-        const int f_consol = field("consol_flag", h.consol_flag, r.s.consolidate);
-        const int f_due = field("due_date", h.due_date, true);
-        field("ex_rate_value", &d.rate, foreign_credit);
-        fkeys(fmsg("list_17"));
-        allowkey({1, 9, 0});
+        field("territory", h.territory, "", true);
+        field("ind_class", h.industry_class, "", true);
+        field("grid", h.grid_code, "", true);
+        g.due_date = field("due_date", h.due_date, "", true);
+        g.smt_disc = field("smt_disc", smt.rate, "", settlement);
+        g.smt_days = field("smt_days", smt.days, "", settlement);
+        g.consol = field("consol_flag", h.consol_flag, "", r.s.consolidate && !linked);
+        g.rate = field("ex_rate_value", &d.rate, "", foreign_credit);
+        g.price_list = field("price_list", h.price_list, "", true);
+        g.comment_only = field("comment_only", h.comment_only, "", true);
+        g.produce_invs = field("produce_invs", h.produce_invs, "", true);
+        g.direct_debit = field("direct_debit", h.direct_debit, "", true);
+        g.language = field("language", h.language, narr_code_fmt("001"), true);
+        g.delmeth = field("delmeth", h.delivery_method, narr_code_fmt("002"), true);
+        g.carrier = field("carrier", h.carrier, narr_code_fmt("003"), true);
+        g.return_code = field("cust_return_code", d.x.return_reason, narr_code_fmt("070"), links);
+        g.match_items = field("match_items_flag", d.x.match_items, "", linked && match_open);
+        if (shipping) n = ship_fields(shipping, n);
+        fkeys(fmsg("list_17_14"));
+        allowkey({1, 9, 14, 0});
         const int k = newget(start, 0);
         start = 1;
+        if (k == 14) {
+            opord_ec_head_of(h, 0);
+            continue;
+        }
         if (k == 1) {
+            // A document never written keeps no EC trade record.
+            if (!d.existed) opord_ec_delete_of(h);
             closform("header_details");
             return dord_next::header;
         }
         if (k != 9 && k != 0) continue;
-        // A rate that could not convert becomes one to one.
-        if (d.rate <= 0) d.rate = 1;
-        if (r.s.folio && text_of(h.price_list).empty()) {
-            fpopmsg("mandatory_list");
-            start = f_list;
+        if (const int back = check_details(r, g, smt, shipping, links, match_open)) {
+            start = back;
             continue;
         }
-        if (r.s.consolidate && h.consol_flag[0] != 'O' && h.consol_flag[0] != ' ' && h.consol_flag[0] != '\0') {
-            fpopmsg("invalid_cons_flag", text_of(h.consol_flag));
-            start = f_consol;
-            continue;
+        if (settlement) {
+            h.settlement_percent = std::atof(smt.rate);
+            h.settlement_days = std::atoi(smt.days);
         }
-        const std::string due = text_of(h.due_date);
-        if (!due.empty()) {
-            const long day = datchk(due);
-            if (day <= 0 || day < today()) {
-                fpopmsg("date_invalid", due);
-                start = f_due;
-                continue;
-            }
-        }
+        opord_ec_head_of(h, 1);
+        dord_charge_filter(r);
         closform("header_details");
         return dord_header_write(r) ? dord_next::lines : dord_next::number;
     }
@@ -251,16 +573,29 @@ bool dord_header_write(dord_run& r) {
     // not at all.
     dbi_transaction txn;
     int status;
+    // Every installed extension table goes with the header (the links of a
+    // credit note among them).
+    FXMarkColumns(OPHEAD_FILE, -1);
     if (d.existed) {
         char key[OPHEAD_KEY_SIZE];
         std::snprintf(key, sizeof key, "%-10.10s", d.number);
         status = FileRewritex(OPHEAD_FILE, 1, r.header, &h, &d.x, key, sizeof h, sizeof d.x);
         if (status >= 0 && using_legal_paper_doc()) status = lp_record_write(5, 1, &d.legal, LP_ORDER_HEAD);
         if (status >= 0) audit_sop_amend(0, OPHEAD_FILE, reinterpret_cast<const char*>(&h));
+        // The document's value leaves the customer it came with.
+        if (status >= 0 && errcode >= 0 && moved_customer.pending && d.value_before != 0) {
+            slcust_row buffer{};
+            int first = 0;
+            status = oi_customer_balance_direct(&moved_customer.from, &buffer, r.customer, credit(r.s.mode) ? 1 : 0,
+                                                &first, 0.0, d.value_before, r.s.stat_order ? 1 : 0);
+            if (status == MISSING) status = 0;
+        }
     } else {
         status = FileWritex(OPHEAD_FILE, 1, r.header, &h, &d.x, 0, sizeof h, sizeof d.x);
         if (status >= 0 && using_legal_paper_doc()) status = lp_record_write(4, 1, &d.legal, LP_ORDER_HEAD);
         if (status >= 0) audit_sop_create(OPHEAD_FILE, reinterpret_cast<const char*>(&h));
+        // A linked credit note takes the invoice's lines with its header.
+        if (status >= 0 && errcode >= 0) status = dord_link_copy_lines(r);
     }
     if (status < 0 || errcode < 0) {
         const int failed = status < 0 ? status : errcode;
@@ -277,6 +612,11 @@ bool dord_header_write(dord_run& r) {
         return false;
     }
     d.existed = true;
+    // From here the new customer holds none of the document's value: the
+    // end menu gives it the whole.
+    if (moved_customer.pending) d.value_before = 0;
+    moved_customer.pending = false;
+    moved_customer.from = h;
     dbi_unlock(r.header, 0);
     return true;
 }

@@ -225,6 +225,8 @@ dord_next dord_number_screen(dord_run& r) {
         useform("main");
         putfield("main", "number", d.number);
         putfield("main", "prompt", fmsg(prompt_key(mode)));
+        putfield("main", "acn_inv_prompt", "");
+        dord_link_arrival(r);
         if (!d.existed) return dord_next::header;
         if (demand_offered(r.s)) {
             const bool demand_form = !r.s.post_prefix || (d.number[8] == ' ' && std::isupper(static_cast<unsigned char>(d.number[9])));

@@ -336,12 +336,12 @@ int opord_ec_record_delete(const char* key, int kind) {
 
 void opord_ec_head(const opord_run& r, int mode) { opord_ec_head_of(r.o.header, mode); }
 
-void opord_ec_delete(const opord_run& r) {
-    const errcode_kept kept;
-    if (!ec_trade_in_use() || !ec_services || !ec_services->record_delete) return;
-    const std::string number = opord_text(r.o.header.order_number, 10);
-    ec_services->record_delete(number.c_str(), EC_SALES_ORDER);
+void opord_ec_delete_of(const ophead_row& header) {
+    const std::string number = opord_text(header.order_number, 10);
+    opord_ec_record_delete(number.c_str(), EC_SALES_ORDER);
 }
+
+void opord_ec_delete(const opord_run& r) { opord_ec_delete_of(r.o.header); }
 
 int opord_hold(opord_run& r) {
     char key[OPHEAD_KEY_SIZE];

@@ -96,6 +96,9 @@ int opord_ec_head_of(const ophead_row& header, int mode);
 // line key with kind 11) through those calls: non-zero when done; 0 when
 // EC trade is not in use or no calls are registered (no record was kept).
 int opord_ec_record_delete(const char* key, int kind);
+// Removes the EC trade record of the order header through those calls;
+// nothing when EC trade is not in use or no calls are registered.
+void opord_ec_delete_of(const ophead_row& header);
 
 // Transport planning of orders (projects DA0746 and DA0820) belongs to its
 // own area; order entry reaches it through these calls, registered at
