@@ -87,7 +87,7 @@ TEST_P(DirectCredit, CreditNoteLinkedToAnInvoice) {
 
     // Linked and written: both links, the copied lines, the balance.
     const double balance_before = co.customer("C001")->balance;
-    r = co.run("C", linked_credit_note("200") + "F9\nENTER\nF1\nF1\n");
+    r = co.run("C", linked_credit_note("200") + "F9\nF1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "acn_inv_prompt = \"Credits invoice INV0123\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
@@ -135,12 +135,12 @@ TEST_P(DirectCredit, CreditNoteLinkedToAnInvoice) {
 TEST_P(DirectCredit, AutomaticInvoiceFromTheEndMenu) {
     opord_company co;
     prepare(co);
-    opord_run_result r = co.run("C", linked_credit_note("200") + "F9\nENTER\nF1\nF1\n");
+    opord_run_result r = co.run("C", linked_credit_note("200") + "F9\nF1\nF1\nF1\n");
     ASSERT_TRUE(co.order("CN200").has_value()) << r.transcript;
 
     // Stopped: credit limit -1 on the statement account.
     co.change_customer("C001", [](slcust_row& c) { c.credit_limit = -1; });
-    const std::string reopen = "=200\nF9\nF9\nF9\nENTER\n";  // number, customer, details, lines not built
+    const std::string reopen = "=200\nF9\nF9\nF9\nF1\n";  // number, customer, details, lines
     r = co.run("C", reopen + "F4\nENTER\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "F4 Automatic invoice")) << r.transcript;

@@ -117,23 +117,23 @@ TEST_P(DirectHeader, ChecksOfTheHeader) {
         {"a price list in another currency", "I", {}, "", document("INV0100", "C001", to_field(5) + "=EUR\n") + "ENTER\nF1\nF1\nF1\n",
          "POPUP different_currency (\"EUR\")", false},
         {"a price list in the document's currency", "I", {}, "",
-         document("INV0100", "C003", to_field(5) + "=EUR\n") + "ENTER\nF1\nF1\n", "POPUP dord_step_not_built", true},
+         document("INV0100", "C003", to_field(5) + "=EUR\n") + "ENTER\nF1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
         {"a price list in the base currency on a local document", "I", {}, "",
-         document("INV0100", "C001", to_field(5) + "=GBP\n") + "ENTER\nF1\nF1\n", "POPUP dord_step_not_built", true},
+         document("INV0100", "C001", to_field(5) + "=GBP\n") + "F1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
         {"a price list of no currency is in the base currency", "I", {}, "",
-         document("INV0100", "C001", to_field(5) + "=ANY\n") + "ENTER\nF1\nF1\n", "POPUP dord_step_not_built", true},
+         document("INV0100", "C001", to_field(5) + "=ANY\n") + "F1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
         {"a price list not on file", "I", {}, "", document("INV0100", "C001", to_field(5) + "=XYZ\n") + "ENTER\nF1\nF1\nF1\n",
          "POPUP list_not_on_file (\"XYZ\")", false},
         {"OPFOLIO NO lets the price list be blank", "I", {{"OPFOLIO", "NO"}}, "",
-         document("INV0100", "C001") + "ENTER\nF1\nF1\n", "POPUP dord_step_not_built", true},
+         document("INV0100", "C001") + "F1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
         {"a customer awaiting authorisation", "I", {}, "DA0555\n", document("INV0100", "C002") + "ENTER\nF1\nF1\n",
          "POPUP not_auth_cust (\"C002\")", false},
-        {"an authorised customer", "I", {}, "DA0555\n", document("INV0100", "C001") + "ENTER\nF1\nF1\n",
-         "POPUP dord_step_not_built", true},
-        {"without authorisation the row is not asked", "I", {}, "", document("INV0100", "C002") + "ENTER\nF1\nF1\n",
-         "POPUP dord_step_not_built", true},
+        {"an authorised customer", "I", {}, "DA0555\n", document("INV0100", "C001") + "F1\nF1\nF1\n",
+         "FORM line_details (op/order_entry)", true},
+        {"without authorisation the row is not asked", "I", {}, "", document("INV0100", "C002") + "F1\nF1\nF1\n",
+         "FORM line_details (op/order_entry)", true},
         {"OPAMENDCUS NO still lets a new document take its customer", "I", {{"OPAMENDCUS", "NO"}}, "",
-         document("INV0100", "C001") + "ENTER\nF1\nF1\n", "READ main.customer_number", true},
+         document("INV0100", "C001") + "F1\nF1\nF1\n", "READ main.customer_number", true},
         {"comment only must be N or Y", "I", {}, "", document("INV0100", "C001", to_field(6) + "=X\n") + "ENTER\nF1\nF1\nF1\n",
          "POPUP inval_comonly (\"X\")", false},
         {"a credit note produces credit notes N or Y", "C", {}, "",
@@ -179,7 +179,7 @@ TEST_P(DirectHeader, CreditLimitInTheDocumentCurrency) {
     } cases[] = {{"INV0131", "C003", 500}, {"INV0132", "C004", 1250}, {"INV0133", "C005", -2}, {"INV0134", "C006", 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.customer);
-        const opord_run_result r = co.run("I", document(c.number, c.customer) + "ENTER\nF1\nF1\n");
+        const opord_run_result r = co.run("I", document(c.number, c.customer) + "F1\nF1\nF1\n");
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         const auto h = co.order(c.number);
         ASSERT_TRUE(h.has_value()) << r.transcript;
@@ -195,7 +195,7 @@ TEST_P(DirectHeader, ChangedCustomerGivesBackTheValue) {
     co.add_customer({"C001", "SMITH", "", -2, 100});
     co.add_customer({"C002", "JONES", "", -2, 0});
     co.add_order("INV0060", '7', "C001", "N", "15/01/24", 100);
-    const opord_run_result r = co.run("I", "=INV0060\nF9\nTAB\nTAB\n=C002\nF9\nF9\nENTER\nF1\nF1\n");
+    const opord_run_result r = co.run("I", "=INV0060\nF9\nTAB\nTAB\n=C002\nF9\nF9\nF1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     const auto h = co.order("INV0060");
     ASSERT_TRUE(h.has_value());
@@ -227,7 +227,7 @@ TEST_P(DirectHeader, SettlementTerms) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
-        const opord_run_result r = co.run("I", document(c.number, c.customer, c.details_keys) + "ENTER\nF1\nF1\n");
+        const opord_run_result r = co.run("I", document(c.number, c.customer, c.details_keys) + "F1\nF1\nF1\n");
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         const auto h = co.order(c.number);
         ASSERT_TRUE(h.has_value()) << r.transcript;
@@ -255,7 +255,7 @@ TEST_P(DirectHeader, ForeignCreditNoteRate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const std::string typed = *c.typed ? to_field(5) + "=" + c.typed + "\n" : "";
-        const opord_run_result r = co.run("C", document(c.number, "C003", typed) + "ENTER\nF10\nENTER\nF1\nF1\n", true);
+        const opord_run_result r = co.run("C", document(c.number, "C003", typed) + "F1\nF10\nENTER\nF1\nF1\n", true);
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         if (*c.typed) {
             EXPECT_TRUE(has(r.transcript, "READ header_details.ex_rate_value")) << r.transcript;
@@ -263,7 +263,7 @@ TEST_P(DirectHeader, ForeignCreditNoteRate) {
         EXPECT_TRUE(has(r.ec_log, std::string("number=CN") + c.number + " " + c.handed)) << r.ec_log;
     }
     // A credit note in the local currency has no rate field.
-    const opord_run_result r = co.run("C", document("304", "C001") + "ENTER\nF1\nF1\n");
+    const opord_run_result r = co.run("C", document("304", "C001") + "F1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_FALSE(has(r.transcript, "READ header_details.ex_rate_value")) << r.transcript;
 }
@@ -276,7 +276,7 @@ TEST_P(DirectHeader, EcTradeDetails) {
     opord_company co;
     prepare(co);
     co.set_key("SL_INSTAL", "YES");
-    opord_run_result r = co.run("I", document("INV0110", "C001", "F14\n") + "ENTER\nF1\nF1\n", true);
+    opord_run_result r = co.run("I", document("INV0110", "C001", "F14\n") + "F1\nF1\nF1\n", true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(co.order("INV0110").has_value()) << r.transcript;
     EXPECT_EQ(r.ec_log,
@@ -291,7 +291,7 @@ TEST_P(DirectHeader, EcTradeDetails) {
     EXPECT_TRUE(has(r.ec_log, "delete order=INV0111 kind=8\n")) << r.ec_log;
     EXPECT_EQ(r.ec_log.rfind("delete"), r.ec_log.rfind('\n', r.ec_log.size() - 2) + 1) << r.ec_log;
     // The program without the calls.
-    r = co.run("I", document("INV0112", "C001", "F14\nENTER\n") + "ENTER\nF1\nF1\n");
+    r = co.run("I", document("INV0112", "C001", "F14\nENTER\n") + "F1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "POPUP ec_trade_not_available")) << r.transcript;
     EXPECT_TRUE(co.order("INV0112").has_value()) << r.transcript;
@@ -321,7 +321,7 @@ TEST_P(DirectHeader, ChargeSchemesOfTheCustomer) {
     EXPECT_EQ(calls[0], "C001 15/01/24");
     dord_set_charge_services(nullptr);
 
-    const opord_run_result run = co.run("I", document("INV0120", "C001") + "ENTER\nENTER\nF1\nF1\n");
+    const opord_run_result run = co.run("I", document("INV0120", "C001") + "F1\nF1\nF1\nF1\n");
     EXPECT_EQ(run.status, 0) << run.transcript << run.err;
     EXPECT_TRUE(has(run.transcript, "POPUP charge_filter_not_available (\"C001\")")) << run.transcript;
     EXPECT_TRUE(co.order("INV0120").has_value()) << run.transcript;
