@@ -51,8 +51,8 @@ struct hook_row {
 };
 
 const hook_row hook_list[] = {
-    {"ascii_set_allocate", "", "switched",
-     "DA0414 serial and batch lines of a despatch file: the line is not despatched, run log \"serial_batch_not_built\" (issue 87)"},
+    {"ascii_set_allocate", "", "program",
+     "DA0414 serial and batch lines of a despatch file: vstr_opdent registers the allocation from the file at its start"},
     {"ascii_set_equipment_kind", "", "switched",
      "contract billing equipment of a despatch file: COMPONENT records refused \"detail_not_component\" (issue 112)"},
     {"b2b_set_ec_po_header", "", "switched",
