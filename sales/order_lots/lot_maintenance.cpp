@@ -275,7 +275,12 @@ void despatch_lots(opdent_line_run&, opdet_row& line, double qty) {
     field_set(context.base_date, datconv(today()));
     lot_maintenance(context, line.line_key);
 }
+// Only the lines that can carry lots (products and bundles, not bundle
+// components) and leave with a quantity are tested.
 bool despatch_lot_check(opdent_line_run&, const opdet_row& line, double qty) {
+    const char type = line.line_type[0];
+    if (type != 'P' && type != 'B' && type != 'b') return true;
+    if (!rtrim(field_text(line.bundle_link, sizeof line.bundle_link)).empty() || qty == 0) return true;
     return lot_check_line_qty(line.line_key, qty) != 0;
 }
 
