@@ -8,7 +8,7 @@ form main title="Lots of the line"
   text   2 34 "From"
   text   2 46 "Expires"
   field  lot_num     S12   3 2   array=10
-  field  lot_unit    N12.5 3 16  array=10
+  field  lot_unit    N12.  3 16  array=10
   field  calc_date   D8    3 34  array=10
   field  exp_date    D8    3 46  array=10
 end
