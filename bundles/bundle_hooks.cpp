@@ -18,6 +18,7 @@
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/line_save/line_save.h"
+#include "sales/order_lots/lot_maintenance.h"
 
 namespace {
 
@@ -76,6 +77,10 @@ void vestrad_hooks() {
     // Invoices paid by bills of exchange print their letter terms and the
     // customer's bank.
     invp_set_letter_ops(invp_letter_ops_built());
+    // Order-line lots (DA0740): despatch confirmation's F13 and line test,
+    // the lots on the notes and the enquiry's print, their erase with the
+    // line.
+    lot_services_register();
 }
 
 void vestras_hooks() { bundle_common_hooks(); }

@@ -51,8 +51,8 @@ struct hook_row {
 };
 
 const hook_row hook_list[] = {
-    {"ascii_set_allocate", "", "switched",
-     "DA0414 serial and batch lines of a despatch file: the line is not despatched, run log \"serial_batch_not_built\" (issue 87)"},
+    {"ascii_set_allocate", "", "program",
+     "DA0414 serial and batch lines of a despatch file: vstr_opdent registers the allocation from the file at its start"},
     {"ascii_set_equipment_kind", "", "switched",
      "contract billing equipment of a despatch file: COMPONENT records refused \"detail_not_component\" (issue 112)"},
     {"b2b_set_ec_po_header", "", "switched",
@@ -67,8 +67,8 @@ const hook_row hook_list[] = {
      "the last rate record, not a hook"},
     {"dl_set_charge_print", "", "switched",
      "charge lines on despatch and ship notes (DA0514 with DA0864): sections print without them (issue 105)"},
-    {"dl_set_services", "", "switched",
-     "EC fields (issue 93), order-line lots DA0740 (issue 87), order and line texts DA0720 on notes: print nothing of theirs"},
+    {"dl_set_services", "vestrad", "bundle",
+     "order-line lots DA0740 on the notes and the enquiry's print; EC fields (issue 93) and order and line texts DA0720 print nothing of theirs"},
     {"dord_set_asset_rows_delete", "", "switched",
      "DA0476 fixed-asset rows of a deleted direct document's line: order entry's erase of its opdettp.m and fatemp.m rows (issue 107)"},
     {"dord_set_charge_services", "", "switched",
@@ -177,8 +177,8 @@ const hook_row hook_list[] = {
      "DA0282 derived orders at despatch: each order completes on its own (issue 88)"},
     {"opdent_set_equipment", "", "switched",
      "contract billing equipment systems after despatch: run log says they were not built (issue 112)"},
-    {"opdent_set_lots", "", "switched",
-     "DA0740 order-line lots at despatch: F13 not offered, every quantity passes (issue 87)"},
+    {"opdent_set_lots", "vestrad", "bundle",
+     "DA0740 order-line lots at despatch: F13 opens the line's lots, a confirmed line's lots must cover it"},
     {"opdent_set_order_discounts", "", "switched",
      "DA0514 discount entries of a dropped remainder: run log says they were not rescaled (issue 106)"},
     {"opdent_set_service_add", "", "program",

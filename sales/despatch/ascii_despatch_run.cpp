@@ -404,6 +404,14 @@ int confirm_lines(ascii_despatch_state& st, opdent_state& r) {
         if (type == 'B' || type == 'b') {
             if (!opdent_check_bundle(st, r, line, qty)) return true;
             stock_qty = qty;
+            // The tracked components' serials and batches first.
+            if (allocate_hook && r.s.stock_installed) {
+                stock_row none{};
+                if (!allocate_hook(st, line, none, stock_qty)) {
+                    st.order_error = 1;
+                    return true;
+                }
+            }
         } else if (type != 'P' && services_full) {
             qty = to_despatch_unit(line, r.s.unit_mode);
             stock_qty = to_despatch(line);

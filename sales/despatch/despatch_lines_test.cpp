@@ -5,6 +5,7 @@
 // same product at once, the line screen's checks under the script driver,
 // and the cost-of-sales settings.
 #include "sales/despatch/despatch_lines.h"
+#include "sales/order_lots/lot_maintenance.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -941,6 +942,39 @@ TEST_F(DespatchLines, LaterWorkKeysAndTheSixKeyItems) {
     EXPECT_DOUBLE_EQ(service.net_value, 25);
     set_key("OPDESPADD", nullptr);
     set_key("OPMULTUNIT", nullptr);
+}
+
+// With the lot services in place (DA0740) F13 opens the line's lots for
+// the quantity typed, and a line whose lots do not cover its quantity is
+// not despatched ("lot_nomatch") until they do.
+TEST_F(DespatchLines, TheLotsOfALineWithTheLotServices) {
+    set_key("STLIFOFIFO", "");
+    install_projects({"DA0740"});
+    clear_table("op/oplott.m");
+    product("BOLT", 20, 4);
+    put_header("D191");
+    put_line("D191", line_setup{1, 'P', "BOLT", 4, 4});
+    const auto r = in_child(
+        [&] {
+            see_projects();
+            lot_services_register();
+            setapp("op", "despatch_confirm", 10);
+            order_run o("D191", OPDENT_MODE_INTERACTIVE);
+            opdent_line_screen(o.run);
+        },
+        // 4 to leave, F13: a lot of 3 alone is refused on F9 (3 on 4); with
+        // a second lot of 1 the lots are saved, and F9 despatches the line.
+        "=4\nF13\n=L1\nTAB\n=3\nTAB\nTAB\n=01/03/24\nF9\nENTER\nTAB\nTAB\nTAB\nTAB\n=L2\nTAB\n=1\nTAB\nTAB\n"
+        "=01/03/24\nF9\nF9\n");
+    install_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM main (op/lot_maintenance)"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP lot_nomatch"), std::string::npos) << r.transcript;
+    const opdet_row l1 = line_of("D191", 1);
+    EXPECT_EQ(l1.line_state[0], 'D') << r.transcript;
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", "D191", 1);
+    EXPECT_EQ(lot_load_line(key).size(), 2u);
 }
 
 // Bundles go through the bundle services: without them a bundle and its

@@ -31,7 +31,9 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/close_all.h"
 #include "records/services/using.h"
+#include "sales/despatch/ascii_despatch.h"
 #include "sales/despatch/despatch.h"
+#include "sales/despatch/despatch_file_allocation.h"
 #include "sales/despatch/despatch_internal.h"
 
 namespace {
@@ -322,6 +324,9 @@ int opdent_run(const char* mode, const char* order, const char* path) {
     order_browse_set_mode("D");
     // F8 on the line screen adds a service where OPDESPADD is YES.
     opdent_set_service_add(opdent_add_service);
+    // The serials and batches of a despatch file become the allocation of
+    // their lines.
+    ascii_set_allocate(opdent_file_allocate);
     if (getco("OE", 0, 1) < 0) opdent_fatal("cant_open_company", dbi_errmsg());
     r.s.project_0370 = using_project("DA0370", 0) != 0;
     setapp("op", "despatch_confirm", 10);

@@ -37,6 +37,8 @@
 #include "sales/line_save/line_save.h"
 #include "sales/line_screen/line_browse.h"
 #include "sales/line_screen/line_steps.h"
+#include "platform/base/dates.h"
+#include "sales/order_lots/lot_maintenance.h"
 #include "tables/extensions_common_currency.h"
 #include "tables/extensions_stock.h"
 
@@ -555,6 +557,22 @@ int opdet_next_view(int view, bool backwards) {
     return view < 1 || view > 4 ? 1 : view;
 }
 
+namespace {
+
+// The lots of the line for its quantity: what is picked at pick
+// confirmation, what leaves on a direct invoice, else what is ordered.
+void line_lots(const order_entry_context& c, const line_entry_work& w, bool pick) {
+    order_lot_context context;
+    std::snprintf(context.stock_key, sizeof context.stock_key, "%-2.2s%-20.20s", w.line.warehouse, w.line.product);
+    double qty = pick ? w.line.allocated_qty : (c.mode & OPMODE_INVOICE) ? w.line.despatched_qty : 0;
+    if (qty == 0) qty = w.line.ordered_qty;
+    context.line_qty = qty;
+    field_set(context.base_date, datconv(today()));
+    lot_maintenance(context, w.line.line_key);
+}
+
+}  // namespace
+
 int opdet_line_screen(order_entry_context& context, line_entry_work& work, product_work& product) {
     order_entry_context& c = context;
     line_entry_work& w = work;
@@ -597,14 +615,19 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
                 const int choice = poplist(lines);
                 allowkey({0});
                 notes = choice == 13;
-                // The lots of a line are kept by the lot records' own screen.
-                if (choice == 4) fpopmsg("feature_not_available");
+                if (choice == 4) line_lots(c, w, pick);
             }
             if (notes && w.read_row == -1) xtext_maintenance(7, w.line_key, 0);
             fnkey = 0;
             continue;
         }
         if (k.key == 1) {
+            // The order's lots must agree with its lines before they are left.
+            if (using_da0740() && (pick || (c.mode & OPMODE_INVOICE)) &&
+                !lot_check_order(std::string(field_text(c.header->order_number, 10)).c_str(), pick)) {
+                fnkey = 0;
+                continue;
+            }
             if (using_da0619() && w.insert_switch) {
                 if (opdet_delete_here(c, w) == -1) w.insert_switch = 0;
                 result = 1;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/orders/order_lots/order_lots.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -594,6 +596,37 @@ TEST_F(LineScreen, PickConfirmationIgnoresDeleteOnAnExistingLine) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(r.transcript.find("CONFIRM"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript;
+}
+
+// Under DA0740 at pick confirmation F13 offers the line's lots: the lot
+// screen opens on the line for its picked quantity and saves them; F1 then
+// checks the order's lots before the lines are left (line 2 has none: the
+// clerk accepts).
+TEST_F(LineScreen, PickConfirmationKeepsTheLotsOfALine) {
+    clear_table("op/oplott.m");
+    for (int n = 1; n <= 2; ++n) {
+        opdet_row l = stored_line(n);
+        l.allocated_qty = 2;
+        put_row("op/opdet.m", l);
+    }
+    set_projects({"DA0740"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            array_pass p(ORDER_ENTRY | OPMODE_PICK_CONFIRM);
+            EXPECT_EQ(p.screen(), 0);
+        },
+        "F13\nF4\n=L1\nTAB\n=2\nTAB\nTAB\n=01/03/24\nF9\nF1\nF9\n");
+    set_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM main (op/lot_maintenance)"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Lots incomplete"), std::string::npos) << r.transcript;
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", ORDER, 1);
+    const std::vector<order_lot_entry> lots = lot_load_line(key);
+    ASSERT_EQ(lots.size(), 1u) << r.transcript;
+    EXPECT_STREQ(lots[0].lot, "L1");
+    EXPECT_DOUBLE_EQ(lots[0].quantity, 2);
 }
 
 TEST_F(LineScreen, NoInsertBeforeTheFirstLineOfTheOrder) {

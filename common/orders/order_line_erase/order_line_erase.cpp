@@ -313,7 +313,8 @@ int oi_erase_line(order_entry_context& context, line_entry_work& work, product_w
         const int status = xtext_delete_line(key.c_str());
         if (status < 0 && status != MISSING) return erase_failed(status);
     }
-    if (lots_in_force()) run_step(OI_STEP_LOTS, context, work, product, -1);
+    // Lots that could not be erased stop the delete (the step told why).
+    if (lots_in_force() && !run_step(OI_STEP_LOTS, context, work, product, -1)) return 0;
     if (transport_in_force(context, line)) run_step(OI_STEP_TRANSPORT, context, work, product, -1);
     if (discounts_in_force()) run_step(OI_STEP_DISCOUNTS, context, work, product, -1);
     if (using_da0619()) {
