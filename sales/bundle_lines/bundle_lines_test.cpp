@@ -11,6 +11,7 @@
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_test_support.h"
 #include "platform/db/dbi.h"
+#include "tables/vat.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ const opdet_save_services bundles = [] {
     return s;
 }();
 
+// A pass of order entry on an order whose lines are not made to order.
+struct bundle_pass : line_pass {
+    bundle_pass() : line_pass(ORDER_MODE, "5") { field_set(header.hwo_make, "N"); }
+};
+
 class BundleLines : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,6 +43,9 @@ protected:
         set_key("STVALDEC", "2");
         fresh_order("5");
         clear_table(bt::STRUCTURE);
+        cevat_row vat{};
+        field_set(vat.vat_code, "1");
+        put_row("ce/cevat.m", vat);
         bt::put_stock("K", 0, 0, 'B');
         bt::put_stock("A", 100, 0, ' ', 5);
         bt::put_stock("B", 100, 0, ' ', 3);
@@ -72,7 +81,7 @@ TEST_F(BundleLines, ABundleLineIsSavedWithItsLinkedComponentsAndTheirCost) {
     const std::string transcript = run(
         [] {
             opdet_set_save_services(&bundles);
-            line_pass pass(ORDER_MODE, "5");
+            bundle_pass pass;
             pass.enter(bundle_line(1), 4);
             ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
             EXPECT_EQ(pass.work.last_line, 8);
@@ -85,19 +94,22 @@ TEST_F(BundleLines, ABundleLineIsSavedWithItsLinkedComponentsAndTheirCost) {
     EXPECT_EQ(bt::get_stock("B").allocated_qty, 1);
 }
 
-// A bundle of quantity 0 divides by nothing: its cost and its components'
-// quantities are 0.
+// A bundle of quantity 0 divides by nothing: its components would order
+// nothing, which line entry's quantity check refuses, so the bundle is not
+// entered and its cost stays 0.
 TEST_F(BundleLines, ABundleOfNothingCostsNothing) {
-    run(
+    const std::string transcript = run(
         [] {
             opdet_set_save_services(&bundles);
-            line_pass pass(ORDER_MODE, "5");
+            bundle_pass pass;
             pass.enter(bundle_line(0), 4);
-            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
             EXPECT_EQ(pass.work.line.unit_cost, 0);
         },
         "F9\nENTER\nENTER\nENTER\n");
-    EXPECT_EQ(lines_text(), "5 B K [] 0/0  |6 P A [B   5] 0/0  |7 P B [B   5] 0/0  |8 C  [B   5] 0/0  |");
+    EXPECT_NE(transcript.find("POPUP quantity_invalid"), std::string::npos) << transcript;
+    EXPECT_EQ(lines_text(), "");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
 }
 
 TEST_F(BundleLines, ABundleWithoutComponentsOrARefusedComponentWritesNothing) {
@@ -125,7 +137,7 @@ TEST_F(BundleLines, ABundleWithoutComponentsOrARefusedComponentWritesNothing) {
     const std::string transcript = run(
         [] {
             opdet_set_save_services(&bundles);
-            line_pass pass(ORDER_MODE, "5");
+            bundle_pass pass;
             field_set(pass.header.warehouse, "W1");
             pass.context.same_warehouse = 2;
             for (const char* bundle : {"W1E                   ", "W1X                   "}) {
@@ -146,7 +158,7 @@ TEST_F(BundleLines, DeletingAComponentRemovesTheWholeBundle) {
     run(
         [] {
             opdet_set_save_services(&bundles);
-            line_pass pass(ORDER_MODE, "5");
+            bundle_pass pass;
             pass.enter(bundle_line(1), 4);
             ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), -99);
             opdet_row seven{};
@@ -216,7 +228,7 @@ TEST_F(BundleLines, AnAmendedBundleCarriesItsChangeToItsComponents) {
         const std::string transcript = run(
             [&] {
                 opdet_set_save_services(&bundles);
-                line_pass pass(ORDER_MODE, "5");
+                bundle_pass pass;
                 pass.context.back_orders = -1;
                 if (falls) {
                     pass.enter(bundle_line(6), 4);
@@ -240,7 +252,7 @@ TEST_F(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
     run(
         [] {
             opdet_set_save_services(&bundles);
-            line_pass pass(ORDER_MODE, "5");
+            bundle_pass pass;
             bundle_of_four(pass);
             amend_to(pass, 4, 4);
             field_set(pass.work.line.ship_date, "24/12/26");
