@@ -361,6 +361,14 @@ std::vector<component> components_of(int handle, const opdet_row& bundle, double
     return out;
 }
 
+// The back-order pick quantity of a component after its bundle grew:
+// the whole shortfall (mode 2), its own (1), or none (0).
+void back_pick_quantity(component& c, int mode) {
+    if (mode == 1) return;
+    c.x.dttrpick = mode == 2 ? c.line.sell_ordered_qty - c.line.sell_allocated_qty : 0;
+    c.x.dtpick = bundle_line_stock_qty(c.line, c.x.dttrpick);
+}
+
 // A node of the list that allocates an increase of the bundle for the
 // component line.
 void node_from_line(bundle_node*& list, const opdet_row& line, double change, double ratio) {
@@ -483,7 +491,11 @@ void bundle_undo_details(bundle_node* list, const opdet_row& bundle, int handle)
             l.allocated_qty = 0;
             return l;
         }();
-        erase_component(handle, held);
+        if (erase_component(handle, held)) {
+            char key[OPDET_KEY_SIZE] = {};
+            std::snprintf(key, sizeof key, "%.14s", held.line_key);
+            lp_record_erase(1, key, LP_ORDER_LINE);
+        }
     }
     bundle_release_allocations(list);
 }
@@ -565,11 +577,12 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
         return bundle_update_components(handle, bundle) ? 1 : 0;
     std::vector<component> components = components_of(handle, bundle, old_ordered);
     const bool allocate = change > 0 && !(mode & OPMODE_CREDIT);
+    int back_pick = 0;
     if (allocate) {
         bundle_node* list = nullptr;
         for (const component& c : components) node_from_line(list, c.line, change, c.ratio);
-        const int allocated =
-            bundle_allocate_components(mode, context.back_orders != 0, list, bundle, old_processed, false, true, nullptr);
+        const int allocated = bundle_allocate_components(mode, context.back_orders != 0, list, bundle, old_processed,
+                                                         false, true, &back_pick, &work.line_x);
         if (allocated != -1) {
             bundle_release_allocations(list);
             bundle_list_free(list);
@@ -591,6 +604,7 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
         else
             qty_add(c.line.sell_despatched_qty, change * c.ratio, c.line);
         stock_forms(c.line);
+        if (order_mode && allocate && bundle_back_pick_lines()) back_pick_quantity(c, back_pick);
         if (order_mode) {
             c.line.line_state[0] = bundle_qty_nonzero(c.line.sell_ordered_qty - c.line.sell_allocated_qty) ? 'B' : ' ';
             const double held_before = before.line_state[0] == 'B' ? outstanding(before) : 0;
