@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/orders/bundle_lines/bundle_test_support.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
@@ -265,6 +267,98 @@ TEST_F(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
     opdet_row seven{};
     ASSERT_TRUE(stored_line(7, seven));
     EXPECT_EQ(field_text(seven.ship_date), "24/12/26");
+}
+
+// ---------------------------------------------------------------- line entry's steps
+
+// Each component goes through line entry's steps as a new row would: it
+// takes its product's VAT code, the order's works-order flag and a price,
+// and a component the checks refuse (a product without a VAT code)
+// refuses the bundle with nothing written and nothing allocated.
+TEST_F(BundleLines, ComponentsPassLineEntrysStepsOrRefuseTheBundle) {
+    run(
+        [] {
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(1), 4);
+            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\n");
+    for (int n : {6, 7}) {
+        opdet_row row{};
+        ASSERT_TRUE(stored_line(n, row)) << n;
+        EXPECT_EQ(field_text(row.vat_code), "1") << n;
+        EXPECT_EQ(row.works_order_flag[0], 'N') << n;
+        EXPECT_EQ(static_cast<double>(row.sell_ordered_qty), n == 6 ? 2 : 1);
+    }
+
+    fresh_order("5");
+    bt::put_stock("K", 0, 0, 'B');
+    bt::put_stock("A", 100, 0, ' ', 5);
+    bt::put_stock("B", 100, 0, ' ', 3);
+    stock_row b = bt::get_stock("B");
+    field_set(b.vat_type, "");
+    put_row(bt::STOCK, b);
+    const std::string transcript = run(
+        [] {
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(1), 4);
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\nENTER\n");
+    EXPECT_NE(transcript.find("POPUP vat_code_blank"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("POPUP cant_make_details (\"W1B\")"), std::string::npos) << transcript;
+    EXPECT_EQ(lines_text(), "");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
+    EXPECT_EQ(bt::get_stock("B").allocated_qty, 0);
+}
+
+// Where the order keeps original-order records every component gets its
+// link (mode 4 add) through the records' service; without the service
+// the bundle is refused before anything is written.
+std::vector<std::string>* links_written = nullptr;
+int original_link(order_entry_context&, line_entry_work& work, int mode) {
+    if (links_written)
+        links_written->push_back(std::string(field_text(work.line.line_key, 14)) + " " + std::to_string(mode));
+    return 0;
+}
+
+TEST_F(BundleLines, ComponentsOfAnOrderWithOriginalOrdersGetTheirLinks) {
+    static opdet_save_services with_links = bundles;
+    with_links.original_order = original_link;
+    const std::string refused = run(
+        [] {
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.context.original_orders = -1;
+            pass.enter(bundle_line(1), 4);
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "ENTER\nF9\nENTER\nENTER\n");
+    EXPECT_NE(refused.find("POPUP feature_not_available"), std::string::npos) << refused;
+    EXPECT_EQ(lines_text(), "");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
+
+    const std::string out = (env->root() / "links-out").string();
+    std::remove(out.c_str());
+    run(
+        [&] {
+            std::vector<std::string> links;
+            links_written = &links;
+            opdet_set_save_services(&with_links);
+            bundle_pass pass;
+            pass.context.original_orders = -1;
+            pass.enter(bundle_line(1), 4);
+            EXPECT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+            FILE* f = std::fopen(out.c_str(), "w");
+            for (const std::string& l : links) std::fprintf(f, "%s|", l.c_str());
+            std::fclose(f);
+            links_written = nullptr;
+        },
+        "F9\nENTER\nENTER\n");
+    EXPECT_EQ(slurp(out), "SO1          6 4|SO1          7 4|SO1          8 4|SO1          5 4|");
+    EXPECT_EQ(lines_text(), "5 B K [] 1/1  |6 P A [B   5] 2/2  |7 P B [B   5] 1/1  |8 C  [B   5] 0/0  |");
 }
 
 }  // namespace
