@@ -13,6 +13,8 @@
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_test_support.h"
 #include "platform/db/dbi.h"
+#include "tables/extensions_common_currency.h"
+#include "tables/extensions_stock.h"
 #include "tables/vat.h"
 
 namespace {
@@ -359,6 +361,33 @@ TEST_F(BundleLines, ComponentsOfAnOrderWithOriginalOrdersGetTheirLinks) {
         "F9\nENTER\nENTER\n");
     EXPECT_EQ(slurp(out), "SO1          6 4|SO1          7 4|SO1          8 4|SO1          5 4|");
     EXPECT_EQ(lines_text(), "5 B K [] 1/1  |6 P A [B   5] 2/2  |7 P B [B   5] 1/1  |8 C  [B   5] 0/0  |");
+}
+
+// With the sales-tax geography of sites (DA0263) each component takes the
+// ship-from geocode of its warehouse's tax address as a new row does: a
+// warehouse whose address has no geocode refuses the component, and so
+// the bundle, with nothing written and nothing allocated.
+TEST_F(BundleLines, AComponentWithoutItsWarehousesGeocodeRefusesTheBundle) {
+    for (const char* t : {"st/stkwhus.m", "ce/ceaddru.m"}) clear_table(t);
+    stkwhus_row warehouse{};
+    std::snprintf(warehouse.base_key, sizeof warehouse.base_key, "%-2.2s", "W1");
+    field_set(warehouse.address_code, "NOWHERE");
+    put_row("st/stkwhus.m", warehouse);
+    set_projects({"DA0263"});
+    const std::string transcript = run(
+        [&] {
+            see_projects();
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(1), 4);
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\nENTER\n");
+    set_projects({});
+    EXPECT_NE(transcript.find("POPUP vst_bad_usga"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("POPUP cant_make_details (\"W1A\")"), std::string::npos) << transcript;
+    EXPECT_EQ(lines_text(), "");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
 }
 
 }  // namespace
