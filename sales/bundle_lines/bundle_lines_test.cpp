@@ -15,6 +15,7 @@
 #include "platform/db/dbi.h"
 #include "tables/extensions_common_currency.h"
 #include "tables/extensions_stock.h"
+#include "tables/cost_helpers.h"
 #include "tables/vat.h"
 
 namespace {
@@ -388,6 +389,32 @@ TEST_F(BundleLines, AComponentWithoutItsWarehousesGeocodeRefusesTheBundle) {
     EXPECT_NE(transcript.find("POPUP cant_make_details (\"W1A\")"), std::string::npos) << transcript;
     EXPECT_EQ(lines_text(), "");
     EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
+}
+
+// With line insertion (DA0619) the bundle takes the order's next line
+// number and each component its line-history row, as the bundle line does.
+TEST_F(BundleLines, ComponentsGetTheirHistoryRowsWithLineInsertion) {
+    set_projects({"DA0619"});
+    run(
+        [&] {
+            see_projects();
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(1), 4);
+            EXPECT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\n");
+    set_projects({});
+    std::string keys;
+    const int h = dbi_open("op/opdeth.m", 0, 0, 0);
+    char k[64] = {};
+    opdeth_row row{};
+    for (int st = dbi_read(h, DBI_FIRST, k, 1, 0, &row, sizeof row); st >= 0;
+         st = dbi_read(h, DBI_NEXT, k, 1, 0, &row, sizeof row))
+        keys += std::string(rtrim(field_text(row.line_key))) + "|";
+    dbi_close(h, 0);
+    EXPECT_EQ(keys, "SO1          1|SO1          2|SO1          3|SO1          4|");
+    EXPECT_EQ(lines_text(), "1 B K [] 1/1  |2 P A [B   1] 2/2  |3 P B [B   1] 1/1  |4 C  [B   1] 0/0  |");
 }
 
 }  // namespace
