@@ -13,6 +13,7 @@
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_test_support.h"
 #include "platform/db/dbi.h"
+#include "records/testing/backend_company.h"
 #include "tables/extensions_common_currency.h"
 #include "tables/extensions_stock.h"
 #include "tables/cost_helpers.h"
@@ -39,10 +40,12 @@ struct bundle_pass : line_pass {
     bundle_pass() : line_pass(ORDER_MODE, "5") { field_set(header.hwo_make, "N"); }
 };
 
-class BundleLines : public ::testing::Test {
+class BundleLines : public BackendCompanyTest {
 protected:
     void SetUp() override {
-        set_projects({});
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
+        set_projects({}, company());
         set_key("STLIFOFIFO", "");
         set_key("STQTYDEC", "0");
         set_key("STVALDEC", "2");
@@ -58,7 +61,10 @@ protected:
         bt::put_component("K", 2, '0', "B", 1);
         bt::put_component("K", 3, '0', "", 0, 'C');
     }
-    void TearDown() override { opdet_set_save_services(nullptr); }
+    void TearDown() override {
+        opdet_set_save_services(nullptr);
+        BackendCompanyTest::TearDown();
+    }
 };
 
 opdet_row bundle_line(double qty) {
@@ -82,7 +88,7 @@ std::string lines_text() {
     return out;
 }
 
-TEST_F(BundleLines, ABundleLineIsSavedWithItsLinkedComponentsAndTheirCost) {
+TEST_P(BundleLines, ABundleLineIsSavedWithItsLinkedComponentsAndTheirCost) {
     const std::string transcript = run(
         [] {
             opdet_set_save_services(&bundles);
@@ -92,7 +98,7 @@ TEST_F(BundleLines, ABundleLineIsSavedWithItsLinkedComponentsAndTheirCost) {
             EXPECT_EQ(pass.work.last_line, 8);
             EXPECT_NEAR(pass.work.line.unit_cost, 13.0, 1e-9);
         },
-        "F9\nENTER\nENTER\nENTER\n");
+        "F9\nENTER\nENTER\nENTER\n", company());
     EXPECT_EQ(lines_text(), "5 B K [] 1/1  |6 P A [B   5] 2/2  |7 P B [B   5] 1/1  |8 C  [B   5] 0/0  |")
         << transcript;
     EXPECT_EQ(bt::get_stock("A").allocated_qty, 2);
@@ -102,7 +108,7 @@ TEST_F(BundleLines, ABundleLineIsSavedWithItsLinkedComponentsAndTheirCost) {
 // A bundle of quantity 0 divides by nothing: its components would order
 // nothing, which line entry's quantity check refuses, so the bundle is not
 // entered and its cost stays 0.
-TEST_F(BundleLines, ABundleOfNothingCostsNothing) {
+TEST_P(BundleLines, ABundleOfNothingCostsNothing) {
     const std::string transcript = run(
         [] {
             opdet_set_save_services(&bundles);
@@ -111,13 +117,13 @@ TEST_F(BundleLines, ABundleOfNothingCostsNothing) {
             EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
             EXPECT_EQ(pass.work.line.unit_cost, 0);
         },
-        "F9\nENTER\nENTER\nENTER\n");
+        "F9\nENTER\nENTER\nENTER\n", company());
     EXPECT_NE(transcript.find("POPUP quantity_invalid"), std::string::npos) << transcript;
     EXPECT_EQ(lines_text(), "");
     EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
 }
 
-TEST_F(BundleLines, ABundleWithoutComponentsOrARefusedComponentWritesNothing) {
+TEST_P(BundleLines, ABundleWithoutComponentsOrARefusedComponentWritesNothing) {
     bt::put_stock("E", 0, 0, 'B');
     bt::put_stock("F", 100, 0, ' ', 1);
     bt::put_stock("X", 0, 0, 'B');
@@ -152,14 +158,14 @@ TEST_F(BundleLines, ABundleWithoutComponentsOrARefusedComponentWritesNothing) {
                 EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
             }
         },
-        "ENTER\nF9\nENTER\nENTER\nENTER\n");
+        "ENTER\nF9\nENTER\nENTER\nENTER\n", company());
     EXPECT_NE(transcript.find("POPUP no_bundle_details"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("POPUP cant_make_details (\"W2G\")"), std::string::npos) << transcript;
     EXPECT_EQ(line_rows(), 0);
     EXPECT_EQ(bt::get_stock("F").allocated_qty, 0);
 }
 
-TEST_F(BundleLines, DeletingAComponentRemovesTheWholeBundle) {
+TEST_P(BundleLines, DeletingAComponentRemovesTheWholeBundle) {
     run(
         [] {
             opdet_set_save_services(&bundles);
@@ -175,7 +181,7 @@ TEST_F(BundleLines, DeletingAComponentRemovesTheWholeBundle) {
             EXPECT_NEAR(pass.totals.cost, 0, 1e-9);
             EXPECT_NEAR(pass.totals.allocated, 0, 1e-9);
         },
-        "F9\nENTER\nENTER\nENTER\nENTER\n");
+        "F9\nENTER\nENTER\nENTER\nENTER\n", company());
     EXPECT_EQ(line_rows(), 0);
     EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
     EXPECT_EQ(bt::get_stock("B").allocated_qty, 0);
@@ -222,7 +228,7 @@ const amend_case amend_cases[] = {
      "5 B K [] 4/4  |6 P A [B   5] 8/8  |7 P B [B   5] 4/4  |8 C  [B   5] 0/0  |", 8, ""},
 };
 
-TEST_F(BundleLines, AnAmendedBundleCarriesItsChangeToItsComponents) {
+TEST_P(BundleLines, AnAmendedBundleCarriesItsChangeToItsComponents) {
     for (const amend_case& c : amend_cases) {
         SCOPED_TRACE(c.name);
         fresh_order("5");
@@ -244,7 +250,7 @@ TEST_F(BundleLines, AnAmendedBundleCarriesItsChangeToItsComponents) {
                 amend_to(pass, c.to, c.to);
                 EXPECT_EQ(opdet_write_line(pass.context, pass.work, pass.product), c.saved) << errcode;
             },
-            std::string("F9\n") + c.script + "ENTER\nENTER\n");
+            std::string("F9\n") + c.script + "ENTER\nENTER\n", company());
         EXPECT_EQ(lines_text(), c.lines) << transcript;
         EXPECT_EQ(bt::get_stock("A").allocated_qty, c.a_allocated);
         if (*c.popup) {
@@ -253,7 +259,7 @@ TEST_F(BundleLines, AnAmendedBundleCarriesItsChangeToItsComponents) {
     }
 }
 
-TEST_F(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
+TEST_P(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
     run(
         [] {
             opdet_set_save_services(&bundles);
@@ -263,7 +269,7 @@ TEST_F(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
             field_set(pass.work.line.ship_date, "24/12/26");
             EXPECT_EQ(bundle_process(pass.context, pass.work, pass.product), 1);
         },
-        "F9\nENTER\nENTER\n");
+        "F9\nENTER\nENTER\n", company());
     EXPECT_EQ(lines_text(), "5 B K [] 4/4  |6 P A [B   5] 8/8  |7 P B [B   5] 4/4  |8 C  [B   5] 0/0  |");
     EXPECT_EQ(bt::get_stock("A").allocated_qty, 8);
     // Only the bundle's ship date reached its components.
@@ -278,7 +284,7 @@ TEST_F(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
 // takes its product's VAT code, the order's works-order flag and a price,
 // and a component the checks refuse (a product without a VAT code)
 // refuses the bundle with nothing written and nothing allocated.
-TEST_F(BundleLines, ComponentsPassLineEntrysStepsOrRefuseTheBundle) {
+TEST_P(BundleLines, ComponentsPassLineEntrysStepsOrRefuseTheBundle) {
     run(
         [] {
             opdet_set_save_services(&bundles);
@@ -286,7 +292,7 @@ TEST_F(BundleLines, ComponentsPassLineEntrysStepsOrRefuseTheBundle) {
             pass.enter(bundle_line(1), 4);
             ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
         },
-        "F9\nENTER\nENTER\n");
+        "F9\nENTER\nENTER\n", company());
     for (int n : {6, 7}) {
         opdet_row row{};
         ASSERT_TRUE(stored_line(n, row)) << n;
@@ -309,7 +315,7 @@ TEST_F(BundleLines, ComponentsPassLineEntrysStepsOrRefuseTheBundle) {
             pass.enter(bundle_line(1), 4);
             EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
         },
-        "F9\nENTER\nENTER\nENTER\n");
+        "F9\nENTER\nENTER\nENTER\n", company());
     EXPECT_NE(transcript.find("POPUP vat_code_blank"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("POPUP cant_make_details (\"W1B\")"), std::string::npos) << transcript;
     EXPECT_EQ(lines_text(), "");
@@ -327,7 +333,7 @@ int original_link(order_entry_context&, line_entry_work& work, int mode) {
     return 0;
 }
 
-TEST_F(BundleLines, ComponentsOfAnOrderWithOriginalOrdersGetTheirLinks) {
+TEST_P(BundleLines, ComponentsOfAnOrderWithOriginalOrdersGetTheirLinks) {
     static opdet_save_services with_links = bundles;
     with_links.original_order = original_link;
     const std::string refused = run(
@@ -338,7 +344,7 @@ TEST_F(BundleLines, ComponentsOfAnOrderWithOriginalOrdersGetTheirLinks) {
             pass.enter(bundle_line(1), 4);
             EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
         },
-        "ENTER\nF9\nENTER\nENTER\n");
+        "ENTER\nF9\nENTER\nENTER\n", company());
     EXPECT_NE(refused.find("POPUP feature_not_available"), std::string::npos) << refused;
     EXPECT_EQ(lines_text(), "");
     EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
@@ -359,7 +365,7 @@ TEST_F(BundleLines, ComponentsOfAnOrderWithOriginalOrdersGetTheirLinks) {
             std::fclose(f);
             links_written = nullptr;
         },
-        "F9\nENTER\nENTER\n");
+        "F9\nENTER\nENTER\n", company());
     EXPECT_EQ(slurp(out), "SO1          6 4|SO1          7 4|SO1          8 4|SO1          5 4|");
     EXPECT_EQ(lines_text(), "5 B K [] 1/1  |6 P A [B   5] 2/2  |7 P B [B   5] 1/1  |8 C  [B   5] 0/0  |");
 }
@@ -368,13 +374,13 @@ TEST_F(BundleLines, ComponentsOfAnOrderWithOriginalOrdersGetTheirLinks) {
 // ship-from geocode of its warehouse's tax address as a new row does: a
 // warehouse whose address has no geocode refuses the component, and so
 // the bundle, with nothing written and nothing allocated.
-TEST_F(BundleLines, AComponentWithoutItsWarehousesGeocodeRefusesTheBundle) {
+TEST_P(BundleLines, AComponentWithoutItsWarehousesGeocodeRefusesTheBundle) {
     for (const char* t : {"st/stkwhus.m", "ce/ceaddru.m"}) clear_table(t);
     stkwhus_row warehouse{};
     std::snprintf(warehouse.base_key, sizeof warehouse.base_key, "%-2.2s", "W1");
     field_set(warehouse.address_code, "NOWHERE");
     put_row("st/stkwhus.m", warehouse);
-    set_projects({"DA0263"});
+    set_projects({"DA0263"}, company());
     const std::string transcript = run(
         [&] {
             see_projects();
@@ -383,8 +389,8 @@ TEST_F(BundleLines, AComponentWithoutItsWarehousesGeocodeRefusesTheBundle) {
             pass.enter(bundle_line(1), 4);
             EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
         },
-        "F9\nENTER\nENTER\nENTER\n");
-    set_projects({});
+        "F9\nENTER\nENTER\nENTER\n", company());
+    set_projects({}, company());
     EXPECT_NE(transcript.find("POPUP vst_bad_usga"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("POPUP cant_make_details (\"W1A\")"), std::string::npos) << transcript;
     EXPECT_EQ(lines_text(), "");
@@ -393,8 +399,8 @@ TEST_F(BundleLines, AComponentWithoutItsWarehousesGeocodeRefusesTheBundle) {
 
 // With line insertion (DA0619) the bundle takes the order's next line
 // number and each component its line-history row, as the bundle line does.
-TEST_F(BundleLines, ComponentsGetTheirHistoryRowsWithLineInsertion) {
-    set_projects({"DA0619"});
+TEST_P(BundleLines, ComponentsGetTheirHistoryRowsWithLineInsertion) {
+    set_projects({"DA0619"}, company());
     run(
         [&] {
             see_projects();
@@ -403,8 +409,8 @@ TEST_F(BundleLines, ComponentsGetTheirHistoryRowsWithLineInsertion) {
             pass.enter(bundle_line(1), 4);
             EXPECT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
         },
-        "F9\nENTER\nENTER\n");
-    set_projects({});
+        "F9\nENTER\nENTER\n", company());
+    set_projects({}, company());
     std::string keys;
     const int h = dbi_open("op/opdeth.m", 0, 0, 0);
     char k[64] = {};
@@ -416,5 +422,7 @@ TEST_F(BundleLines, ComponentsGetTheirHistoryRowsWithLineInsertion) {
     EXPECT_EQ(keys, "SO1          1|SO1          2|SO1          3|SO1          4|");
     EXPECT_EQ(lines_text(), "1 B K [] 1/1  |2 P A [B   1] 2/2  |3 P B [B   1] 1/1  |4 C  [B   1] 0/0  |");
 }
+
+BACKEND_TESTS(BundleLines);
 
 }  // namespace
