@@ -177,9 +177,8 @@ bool remaining_steps(char type, order_entry_context& context, line_entry_work& c
     oi_reprice_line(unit_work);
     opdet_price_values(context, copy, product);
     opdet_discount_step(context, copy, product);
-    line_nominal_defaults(&copy.line, 0, 0, "", "", "", context.handles && context.handles->sysdir
-                                                            ? *context.handles->sysdir : -1,
-                          -1, "");
+    const int system_handle = context.handles && context.handles->sysdir ? *context.handles->sysdir : -1;
+    line_nominal_defaults(&copy.line, 0, 0, "", "", "", system_handle, -1, "");
     return true;
 }
 
