@@ -195,7 +195,7 @@ TEST_P(BundleBackOrder, WithoutTheOriginalOrderServiceNothingMoves) {
             int last = 0;
             EXPECT_EQ(bundle_back_order(bundle, -1, "100", 5, true, last, true, &args), -1);
         },
-        "ENTER\n");
+        "ENTER\n", company());
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_NE(run.transcript.find("POPUP oo_not_available"), std::string::npos) << run.transcript;
     EXPECT_EQ(read_line("100", 6).line_type[0], 'P') << "the source line stays";
