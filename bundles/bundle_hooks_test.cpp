@@ -61,6 +61,8 @@ const hook_row hook_list[] = {
      "back-to-back link marked at goods receipt"},
     {"bin_set_status", "", "value",
      "a bin's status after a movement, not a hook"},
+    {"bundle_set_original_link", "", "switched",
+     "DA0282 original-order links of a bundle's components on a back order: refused \"oo_not_available\" (issue 88)"},
     {"contra_set_code_check", "", "switched",
      "multi-company contra accounts: not checked, run log says so"},
     {"curr_set_last_rate", "", "value",

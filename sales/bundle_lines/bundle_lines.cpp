@@ -1,6 +1,7 @@
 // Bundle lines of sales orders (see bundle_lines.h).
 #include "sales/bundle_lines/bundle_lines.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +12,16 @@
 #include "common/orders/bundle_lines/bundle_allocation.h"
 #include "common/orders/bundle_lines/bundle_explosion.h"
 #include "common/orders/forward_orders/line_stock_reads.h"
+#include "common/orders/line_values/line_values.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
+#include "common/orders/order_values/order_values.h"
 #include "common/stock/stock_access/stock_access.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/units/units.h"
+#include "common/tax/australian_tax/australian_tax.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -25,10 +30,18 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "sales/line_checks/line_checks.h"
+#include "sales/line_details/line_details.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_insert/line_insert.h"
+#include "sales/line_insert/line_sequence.h"
+#include "sales/line_price/line_price.h"
+#include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save.h"
+#include "sales/line_screen/line_screen.h"
+#include "tables/cost_helpers.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -78,8 +91,9 @@ bool stock_change(const opdet_row& line, double back_order_change, double alloca
 
 double outstanding(const opdet_row& line) { return line.ordered_qty - line.allocated_qty; }
 
-// The quantities of a new component line from its node.
-void component_quantities(opdet_row& line, const bundle_node& node, int mode) {
+// The quantities of a new component line from its node. back_pick is the
+// allocation's back-pick mode.
+void component_quantities(opdet_row& line, opdet_x& line_x, const bundle_node& node, int mode, int back_pick) {
     if (node.type == 'C') {
         field_set(line.long_description, field_text(node.description));
         return;
@@ -88,6 +102,11 @@ void component_quantities(opdet_row& line, const bundle_node& node, int mode) {
     if (mode & OPMODE_ORDER_ENTRY) {
         line.sell_ordered_qty = node.required;
         line.sell_allocated_qty = node.allocated;
+        line_x.dttrpick = 0;
+        if (bundle_back_pick_lines()) {
+            if (back_pick == 2) line_x.dttrpick = node.required - node.allocated;
+            else if (back_pick == 1) line_x.dttrpick = node.back_pick;
+        }
     } else {
         const double q = (mode & OPMODE_INVOICE) ? node.allocated : node.required;
         line.sell_despatched_qty = line.sell_ordered_qty = q;
@@ -96,6 +115,25 @@ void component_quantities(opdet_row& line, const bundle_node& node, int mode) {
     line.ordered_qty = bundle_line_stock_qty(line, line.sell_ordered_qty);
     line.allocated_qty = bundle_line_stock_qty(line, line.sell_allocated_qty);
     line.despatched_qty = bundle_line_stock_qty(line, line.sell_despatched_qty);
+    line_x.dtpick = bundle_line_stock_qty(line, line_x.dttrpick);
+}
+
+// The quantity texts of a new component line, as the clerk would have
+// typed them: the checks of line entry read the quantities from them.
+void component_texts(line_entry_work& copy, int mode) {
+    const opdet_row& line = copy.line;
+    const int dp = (line.sell_qty_decs[0] >= '0' && line.sell_qty_decs[0] <= '9') ? line.sell_qty_decs[0] - '0' : 0;
+    const auto put = [&](char* text, size_t size, double value) {
+        std::snprintf(text, size, "%s", encnum(value, dp).c_str());
+    };
+    if (mode & OPMODE_ORDER_ENTRY) {
+        put(copy.qty_text, sizeof copy.qty_text, line.sell_ordered_qty);
+        put(copy.alloc_text, sizeof copy.alloc_text, line.sell_allocated_qty);
+        put(copy.pick_text, sizeof copy.pick_text, copy.line_x.dttrpick);
+    } else {
+        put(copy.qty_text, sizeof copy.qty_text, line.sell_despatched_qty);
+        copy.alloc_text[0] = copy.pick_text[0] = '\0';
+    }
 }
 
 // The share of the component's cost in one unit of the bundle.
@@ -111,12 +149,71 @@ void bundle_selling_cost(opdet_row& bundle) {
     if (bundle.unit_operator[0] != '/' && factor == 1.0) bundle.sell_unit_cost = pellround(bundle.unit_cost, value_decimals());
 }
 
+// The first step of a component line by its type, as line entry runs it
+// for a new row: a product's validation (product and price), a service's
+// product and price steps, a comment's reset. False when a step refused.
+bool first_step(char type, order_entry_context& context, line_entry_work& copy, product_work& product) {
+    switch (type) {
+        case 'P':
+            return opdet_validate_line(context, copy, product) != STEP_BACK;
+        case 'S':
+            return opdet_service_first_step(context, copy, product) != STEP_BACK &&
+                   opdet_price_step(context, copy, product) != STEP_BACK;
+        default:
+            return opdet_comment_first_step(context, copy, product) != STEP_BACK;
+    }
+}
+
+// The steps of line entry after the quantities: the checks of every
+// detail (not for comments), the price acceptance and pricing, the unit
+// refresh, the repricing, the values and tax, the discount step and the
+// default nominal codes. False when a step refused.
+bool remaining_steps(char type, order_entry_context& context, line_entry_work& copy, product_work& product) {
+    if (type != 'C' && opdet_line_checks_all(context, copy, product) != 0) return false;
+    if (opdet_accept_price(context, copy, product) == STEP_BACK) return false;
+    if (!opdet_price_line(context, copy, product, 0)) return false;
+    opdet_price_save_step(context, copy, product);
+    oi_line_work unit_work = lp_line_work(context, copy, product);
+    oi_reprice_line(unit_work);
+    opdet_price_values(context, copy, product);
+    opdet_discount_step(context, copy, product);
+    const int system_handle = context.handles && context.handles->sysdir ? *context.handles->sysdir : -1;
+    line_nominal_defaults(&copy.line, 0, 0, "", "", "", system_handle, -1, "");
+    return true;
+}
+
+// The asset templates of a product component where fixed assets are
+// integrated (DA0476): a product whose templates are always needed ('Y')
+// is refused when they cannot be settled; one that takes them on request
+// ('V') goes on without.
+bool component_templates(order_entry_context& context, line_entry_work& copy, product_work& product) {
+    if (!using_da0476() || (context.mode & OPMODE_CREDIT)) return true;
+    const char code = product.stock_ext.fa_integration[0];
+    if (code != 'Y' && code != 'V') return true;
+    const opdet_template_services* templates = opdet_template_services_in_use();
+    if (!templates || !templates->settle) {
+        if (code == 'V') return true;
+        fpopmsg("fa_templates_unavailable");
+        return false;
+    }
+    return templates->settle(context, copy, product, code) != 0 || code == 'V';
+}
+
 // Builds the component line of node in the copy of the work area.
 bool component_line(const bundle_node& node, order_entry_context& context, line_entry_work& copy,
-                    product_work& product, const opdet_row& bundle, int number) {
+                    product_work& product, const opdet_row& bundle, const opdet_x& bundle_x, int number,
+                    int back_pick) {
     char stock_unit[8] = {};
     std::snprintf(stock_unit, sizeof stock_unit, "%.6s", node.stock_unit);
+    // The sales-tax geography follows the bundle's order type.
+    char order_type[sizeof copy.line_x.order_type];
+    std::memcpy(order_type, copy.line_x.order_type, sizeof order_type);
     if (opdet_new_line(copy.line, copy.line_x, order_of(bundle).c_str(), number, stock_unit) < 0) return false;
+    // The defaults line entry gives a new row; the partial release is the
+    // bundle's.
+    if (context.header) oi_line_defaults(context, copy);
+    if (using_op_partrel())
+        std::memcpy(copy.line_x.partial_release, bundle_x.partial_release, sizeof copy.line_x.partial_release);
     std::memset(copy.line.no_of_labels, ' ', 5);
     opdet_bundle_link(copy.line.bundle_link, bundle);
     std::memcpy(copy.line.warehouse, node.code, 2);
@@ -129,16 +226,98 @@ bool component_line(const bundle_node& node, order_entry_context& context, line_
     copy.read_row = 0;
     copy.amend = 0;
     copy.display_off = -1;
-    if (node.type == 'P' && !opdet_stock_product_step(context, copy, product)) return false;
-    if (node.type == 'S' && !opdet_service_product_step(context, copy, product)) return false;
+    field_set(product.stock_key, field_text(node.code, STOCK_KEY_LENGTH));
+    if (!first_step(node.type, context, copy, product)) return false;
     std::memcpy(copy.line.ship_date, bundle.ship_date, sizeof copy.line.ship_date);
     std::memcpy(copy.line.supplier_code, bundle.supplier_code, sizeof copy.line.supplier_code);
-    component_quantities(copy.line, node, context.mode);
+    if (using_da0263()) {
+        std::memcpy(copy.line_x.order_type, order_type, sizeof order_type);
+        const int kind = node.type == 'S' ? LINE_KIND_SERVICE : node.type == 'C' ? LINE_KIND_COMMENT : LINE_KIND_PRODUCT;
+        if (opdet_line_tax_geography(context, copy, kind) == 0) return false;
+    }
+    component_quantities(copy.line, copy.line_x, node, context.mode, back_pick);
+    if (node.type != 'C') component_texts(copy, context.mode);
     if (node.type == 'P' && copy.line.unit_cost == 0) copy.line.unit_cost = node.cost;
     if ((context.mode & OPMODE_ORDER_ENTRY) && node.type != 'C' &&
         bundle_qty_nonzero(copy.line.sell_ordered_qty - copy.line.sell_allocated_qty))
         copy.line.line_state[0] = 'B';
+    if (!remaining_steps(node.type, context, copy, product)) return false;
+    return node.type != 'P' || component_templates(context, copy, product);
+}
+
+// The line-history row of a component just written (DA0514, or DA0619
+// without the insert): its key at the start and from the 16th byte; an
+// existing row is rewritten.
+bool write_history_row(const char* key) {
+    opdeth_row row{};
+    field_set(row.link_key, std::string_view(key, std::min<size_t>(std::strlen(key), 14)));
+    field_set(row.line_key, key);
+    if (FileWrite(OPDETH_FILE, 1, &row, 0)) return true;
+    opdeth_row held{};
+    char k[RECORD_KEY_MAX] = {};
+    std::snprintf(k, sizeof k, "%s", key);
+    if (!FileRead(OPDETH_FILE, 1, 'D', 1, k, 1, &held, 0)) return false;
+    const bool done = FileRewrite(OPDETH_FILE, 1, &row) != 0;
+    FileUnlock(OPDETH_FILE, 1);
+    return done;
+}
+
+// The rows that hang off a component line just written: its
+// original-order link, its EC trade statistics, its place in the line
+// sequence after the line before it (DA0619 with the insert switch), its
+// line-history row, the free-quantity line of a discount scheme's bundle
+// (DA0514) and its Australian taxable value. False when one could not be
+// kept (its pop-up shown).
+bool component_rows(order_entry_context& context, line_entry_work& copy, const char* previous_key) {
+    char key[OPDET_KEY_SIZE] = {};
+    std::snprintf(key, sizeof key, "%.14s", copy.line.line_key);
+    const opdet_save_services* services = opdet_save_services_in_use();
+    if (context.original_orders) {
+        const int status = services->original_order(context, copy, 4);
+        if (status != 0) {
+            fpopmsg("companion_write_failed", status);
+            return false;
+        }
+    }
+    opdet_ec_stats(context, copy);
+    const bool inserted = using_da0619() && copy.insert_switch;
+    if (inserted && opdet_sequence_shift(previous_key, key, 0, 1) == 1) {
+        fpopmsg("companion_write_failed", errcode);
+        return false;
+    }
+    if ((using_project("DA0514", 0) || (using_da0619() && !inserted)) && !write_history_row(key)) {
+        fpopmsg("companion_write_failed", errcode);
+        return false;
+    }
+    if (using_project("DA0514", 0) && copy.line.bundle_link[0] == 'b') {
+        const int status = services->free_of_charge(context, copy, 1);
+        if (status != 0) {
+            fpopmsg("companion_write_failed", status);
+            return false;
+        }
+    }
+    if (using_da0418() && copy.line.line_type[0] != 'C') {
+        aus_line_tax(key, AUS_ADD, 0);
+        if (aus_line_tax_failed()) {
+            fpopmsg("companion_write_failed", errcode);
+            return false;
+        }
+    }
     return true;
+}
+
+// The services a component's rows need and only a registered service
+// keeps (original-order links; free-quantity lines of a discount scheme's
+// bundle under DA0514): false after "feature_not_available" while one is
+// in force without its service, before anything is written.
+bool component_services_present(const order_entry_context& context, const opdet_row& bundle) {
+    const opdet_save_services* services = opdet_save_services_in_use();
+    const bool original = context.original_orders && !(services && services->original_order);
+    const bool free_lines =
+        using_project("DA0514", 0) && bundle.line_type[0] == 'b' && !(services && services->free_of_charge);
+    if (!original && !free_lines) return true;
+    fpopmsg("feature_not_available");
+    return false;
 }
 
 // Gives back what one component line holds and erases it.
@@ -181,6 +360,14 @@ std::vector<component> components_of(int handle, const opdet_row& bundle, double
     return out;
 }
 
+// The back-order pick quantity of a component after its bundle grew:
+// the whole shortfall (mode 2), its own (1), or none (0).
+void back_pick_quantity(component& c, int mode) {
+    if (mode == 1) return;
+    c.x.dttrpick = mode == 2 ? c.line.sell_ordered_qty - c.line.sell_allocated_qty : 0;
+    c.x.dtpick = bundle_line_stock_qty(c.line, c.x.dttrpick);
+}
+
 // A node of the list that allocates an increase of the bundle for the
 // component line.
 void node_from_line(bundle_node*& list, const opdet_row& line, double change, double ratio) {
@@ -219,9 +406,11 @@ int bundle_make_details(bundle_node* list, order_entry_context& context, line_en
                         product_work& product) {
     opdet_row& bundle = work.line;
     const int mode = context.mode;
+    if (!component_services_present(context, bundle)) return 0;
+    int back_pick = 0;
     if (mode & (OPMODE_SALES_ORDER | OPMODE_INVOICE)) {
         const int allocated = bundle_allocate_components(mode, context.back_orders != 0, list, bundle, 0, true,
-                                                         !quiet(bundle), nullptr);
+                                                         !quiet(bundle), &back_pick, &work.line_x);
         if (allocated != -1) {
             bundle_release_allocations(list);
             return 0;
@@ -234,15 +423,19 @@ int bundle_make_details(bundle_node* list, order_entry_context& context, line_en
     // line stays the work area's current line.
     auto copy = std::make_unique<line_entry_work>(work);
     auto product_copy = std::make_unique<product_work>(product);
-    int position = 0;
+    char previous_key[OPDET_KEY_SIZE] = {};
+    std::snprintf(previous_key, sizeof previous_key, "%.14s", bundle.line_key);
     for (const bundle_node* node = list; node; node = node->next) {
-        ++position;
         *copy = work;
+        // A new line's key follows the work area's last line number.
+        copy->last_line = number;
         *product_copy = product;
-        bool made = component_line(*node, context, *copy, *product_copy, bundle, number + 1);
+        bool made = component_line(*node, context, *copy, *product_copy, bundle, work.line_x, number + 1, back_pick);
         if (made && node->type == 'P' && ordered && copy->line.line_state[0] == 'B')
             made = stock_change(copy->line, outstanding(copy->line), 0);
         if (made) made = opdet_write(line_handle(context), copy->line, copy->line_x) != 0 && errcode >= 0;
+        if (made) made = component_rows(context, *copy, previous_key);
+        if (made) std::snprintf(previous_key, sizeof previous_key, "%.14s", copy->line.line_key);
         if (!made) {
             fpopmsg("cant_make_details", rtrim(node->code));
             bundle_undo_details(list, bundle, line_handle(context));
@@ -297,7 +490,11 @@ void bundle_undo_details(bundle_node* list, const opdet_row& bundle, int handle)
             l.allocated_qty = 0;
             return l;
         }();
-        erase_component(handle, held);
+        if (erase_component(handle, held)) {
+            char key[OPDET_KEY_SIZE] = {};
+            std::snprintf(key, sizeof key, "%.14s", held.line_key);
+            lp_record_erase(1, key, LP_ORDER_LINE);
+        }
     }
     bundle_release_allocations(list);
 }
@@ -379,11 +576,12 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
         return bundle_update_components(handle, bundle) ? 1 : 0;
     std::vector<component> components = components_of(handle, bundle, old_ordered);
     const bool allocate = change > 0 && !(mode & OPMODE_CREDIT);
+    int back_pick = 0;
     if (allocate) {
         bundle_node* list = nullptr;
         for (const component& c : components) node_from_line(list, c.line, change, c.ratio);
-        const int allocated =
-            bundle_allocate_components(mode, context.back_orders != 0, list, bundle, old_processed, false, true, nullptr);
+        const int allocated = bundle_allocate_components(mode, context.back_orders != 0, list, bundle, old_processed,
+                                                         false, true, &back_pick, &work.line_x);
         if (allocated != -1) {
             bundle_release_allocations(list);
             bundle_list_free(list);
@@ -405,6 +603,7 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
         else
             qty_add(c.line.sell_despatched_qty, change * c.ratio, c.line);
         stock_forms(c.line);
+        if (order_mode && allocate && bundle_back_pick_lines()) back_pick_quantity(c, back_pick);
         if (order_mode) {
             c.line.line_state[0] = bundle_qty_nonzero(c.line.sell_ordered_qty - c.line.sell_allocated_qty) ? 'B' : ' ';
             const double held_before = before.line_state[0] == 'B' ? outstanding(before) : 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/orders/bundle_lines/bundle_test_support.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
@@ -11,6 +13,11 @@
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_test_support.h"
 #include "platform/db/dbi.h"
+#include "records/testing/backend_company.h"
+#include "tables/extensions_common_currency.h"
+#include "tables/extensions_stock.h"
+#include "tables/cost_helpers.h"
+#include "tables/vat.h"
 
 namespace {
 
@@ -28,15 +35,25 @@ const opdet_save_services bundles = [] {
     return s;
 }();
 
-class BundleLines : public ::testing::Test {
+// A pass of order entry on an order whose lines are not made to order.
+struct bundle_pass : line_pass {
+    bundle_pass() : line_pass(ORDER_MODE, "5") { field_set(header.hwo_make, "N"); }
+};
+
+class BundleLines : public BackendCompanyTest {
 protected:
     void SetUp() override {
-        set_projects({});
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
+        set_projects({}, company());
         set_key("STLIFOFIFO", "");
         set_key("STQTYDEC", "0");
         set_key("STVALDEC", "2");
         fresh_order("5");
         clear_table(bt::STRUCTURE);
+        cevat_row vat{};
+        field_set(vat.vat_code, "1");
+        put_row("ce/cevat.m", vat);
         bt::put_stock("K", 0, 0, 'B');
         bt::put_stock("A", 100, 0, ' ', 5);
         bt::put_stock("B", 100, 0, ' ', 3);
@@ -44,7 +61,10 @@ protected:
         bt::put_component("K", 2, '0', "B", 1);
         bt::put_component("K", 3, '0', "", 0, 'C');
     }
-    void TearDown() override { opdet_set_save_services(nullptr); }
+    void TearDown() override {
+        opdet_set_save_services(nullptr);
+        BackendCompanyTest::TearDown();
+    }
 };
 
 opdet_row bundle_line(double qty) {
@@ -68,39 +88,42 @@ std::string lines_text() {
     return out;
 }
 
-TEST_F(BundleLines, ABundleLineIsSavedWithItsLinkedComponentsAndTheirCost) {
+TEST_P(BundleLines, ABundleLineIsSavedWithItsLinkedComponentsAndTheirCost) {
     const std::string transcript = run(
         [] {
             opdet_set_save_services(&bundles);
-            line_pass pass(ORDER_MODE, "5");
+            bundle_pass pass;
             pass.enter(bundle_line(1), 4);
             ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
             EXPECT_EQ(pass.work.last_line, 8);
             EXPECT_NEAR(pass.work.line.unit_cost, 13.0, 1e-9);
         },
-        "F9\nENTER\nENTER\nENTER\n");
+        "F9\nENTER\nENTER\nENTER\n", company());
     EXPECT_EQ(lines_text(), "5 B K [] 1/1  |6 P A [B   5] 2/2  |7 P B [B   5] 1/1  |8 C  [B   5] 0/0  |")
         << transcript;
     EXPECT_EQ(bt::get_stock("A").allocated_qty, 2);
     EXPECT_EQ(bt::get_stock("B").allocated_qty, 1);
 }
 
-// A bundle of quantity 0 divides by nothing: its cost and its components'
-// quantities are 0.
-TEST_F(BundleLines, ABundleOfNothingCostsNothing) {
-    run(
+// A bundle of quantity 0 divides by nothing: its components would order
+// nothing, which line entry's quantity check refuses, so the bundle is not
+// entered and its cost stays 0.
+TEST_P(BundleLines, ABundleOfNothingCostsNothing) {
+    const std::string transcript = run(
         [] {
             opdet_set_save_services(&bundles);
-            line_pass pass(ORDER_MODE, "5");
+            bundle_pass pass;
             pass.enter(bundle_line(0), 4);
-            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
             EXPECT_EQ(pass.work.line.unit_cost, 0);
         },
-        "F9\nENTER\nENTER\nENTER\n");
-    EXPECT_EQ(lines_text(), "5 B K [] 0/0  |6 P A [B   5] 0/0  |7 P B [B   5] 0/0  |8 C  [B   5] 0/0  |");
+        "F9\nENTER\nENTER\nENTER\n", company());
+    EXPECT_NE(transcript.find("POPUP quantity_invalid"), std::string::npos) << transcript;
+    EXPECT_EQ(lines_text(), "");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
 }
 
-TEST_F(BundleLines, ABundleWithoutComponentsOrARefusedComponentWritesNothing) {
+TEST_P(BundleLines, ABundleWithoutComponentsOrARefusedComponentWritesNothing) {
     bt::put_stock("E", 0, 0, 'B');
     bt::put_stock("F", 100, 0, ' ', 1);
     bt::put_stock("X", 0, 0, 'B');
@@ -125,7 +148,7 @@ TEST_F(BundleLines, ABundleWithoutComponentsOrARefusedComponentWritesNothing) {
     const std::string transcript = run(
         [] {
             opdet_set_save_services(&bundles);
-            line_pass pass(ORDER_MODE, "5");
+            bundle_pass pass;
             field_set(pass.header.warehouse, "W1");
             pass.context.same_warehouse = 2;
             for (const char* bundle : {"W1E                   ", "W1X                   "}) {
@@ -135,18 +158,18 @@ TEST_F(BundleLines, ABundleWithoutComponentsOrARefusedComponentWritesNothing) {
                 EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
             }
         },
-        "ENTER\nF9\nENTER\nENTER\nENTER\n");
+        "ENTER\nF9\nENTER\nENTER\nENTER\n", company());
     EXPECT_NE(transcript.find("POPUP no_bundle_details"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("POPUP cant_make_details (\"W2G\")"), std::string::npos) << transcript;
     EXPECT_EQ(line_rows(), 0);
     EXPECT_EQ(bt::get_stock("F").allocated_qty, 0);
 }
 
-TEST_F(BundleLines, DeletingAComponentRemovesTheWholeBundle) {
+TEST_P(BundleLines, DeletingAComponentRemovesTheWholeBundle) {
     run(
         [] {
             opdet_set_save_services(&bundles);
-            line_pass pass(ORDER_MODE, "5");
+            bundle_pass pass;
             pass.enter(bundle_line(1), 4);
             ASSERT_EQ(opdet_complete_order_line(pass.context, pass.work, pass.product), -99);
             opdet_row seven{};
@@ -158,7 +181,7 @@ TEST_F(BundleLines, DeletingAComponentRemovesTheWholeBundle) {
             EXPECT_NEAR(pass.totals.cost, 0, 1e-9);
             EXPECT_NEAR(pass.totals.allocated, 0, 1e-9);
         },
-        "F9\nENTER\nENTER\nENTER\nENTER\n");
+        "F9\nENTER\nENTER\nENTER\nENTER\n", company());
     EXPECT_EQ(line_rows(), 0);
     EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
     EXPECT_EQ(bt::get_stock("B").allocated_qty, 0);
@@ -205,7 +228,7 @@ const amend_case amend_cases[] = {
      "5 B K [] 4/4  |6 P A [B   5] 8/8  |7 P B [B   5] 4/4  |8 C  [B   5] 0/0  |", 8, ""},
 };
 
-TEST_F(BundleLines, AnAmendedBundleCarriesItsChangeToItsComponents) {
+TEST_P(BundleLines, AnAmendedBundleCarriesItsChangeToItsComponents) {
     for (const amend_case& c : amend_cases) {
         SCOPED_TRACE(c.name);
         fresh_order("5");
@@ -216,7 +239,7 @@ TEST_F(BundleLines, AnAmendedBundleCarriesItsChangeToItsComponents) {
         const std::string transcript = run(
             [&] {
                 opdet_set_save_services(&bundles);
-                line_pass pass(ORDER_MODE, "5");
+                bundle_pass pass;
                 pass.context.back_orders = -1;
                 if (falls) {
                     pass.enter(bundle_line(6), 4);
@@ -227,7 +250,7 @@ TEST_F(BundleLines, AnAmendedBundleCarriesItsChangeToItsComponents) {
                 amend_to(pass, c.to, c.to);
                 EXPECT_EQ(opdet_write_line(pass.context, pass.work, pass.product), c.saved) << errcode;
             },
-            std::string("F9\n") + c.script + "ENTER\nENTER\n");
+            std::string("F9\n") + c.script + "ENTER\nENTER\n", company());
         EXPECT_EQ(lines_text(), c.lines) << transcript;
         EXPECT_EQ(bt::get_stock("A").allocated_qty, c.a_allocated);
         if (*c.popup) {
@@ -236,17 +259,17 @@ TEST_F(BundleLines, AnAmendedBundleCarriesItsChangeToItsComponents) {
     }
 }
 
-TEST_F(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
+TEST_P(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
     run(
         [] {
             opdet_set_save_services(&bundles);
-            line_pass pass(ORDER_MODE, "5");
+            bundle_pass pass;
             bundle_of_four(pass);
             amend_to(pass, 4, 4);
             field_set(pass.work.line.ship_date, "24/12/26");
             EXPECT_EQ(bundle_process(pass.context, pass.work, pass.product), 1);
         },
-        "F9\nENTER\nENTER\n");
+        "F9\nENTER\nENTER\n", company());
     EXPECT_EQ(lines_text(), "5 B K [] 4/4  |6 P A [B   5] 8/8  |7 P B [B   5] 4/4  |8 C  [B   5] 0/0  |");
     EXPECT_EQ(bt::get_stock("A").allocated_qty, 8);
     // Only the bundle's ship date reached its components.
@@ -254,5 +277,152 @@ TEST_F(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
     ASSERT_TRUE(stored_line(7, seven));
     EXPECT_EQ(field_text(seven.ship_date), "24/12/26");
 }
+
+// ---------------------------------------------------------------- line entry's steps
+
+// Each component goes through line entry's steps as a new row would: it
+// takes its product's VAT code, the order's works-order flag and a price,
+// and a component the checks refuse (a product without a VAT code)
+// refuses the bundle with nothing written and nothing allocated.
+TEST_P(BundleLines, ComponentsPassLineEntrysStepsOrRefuseTheBundle) {
+    run(
+        [] {
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(1), 4);
+            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\n", company());
+    for (int n : {6, 7}) {
+        opdet_row row{};
+        ASSERT_TRUE(stored_line(n, row)) << n;
+        EXPECT_EQ(field_text(row.vat_code), "1") << n;
+        EXPECT_EQ(row.works_order_flag[0], 'N') << n;
+        EXPECT_EQ(static_cast<double>(row.sell_ordered_qty), n == 6 ? 2 : 1);
+    }
+
+    fresh_order("5");
+    bt::put_stock("K", 0, 0, 'B');
+    bt::put_stock("A", 100, 0, ' ', 5);
+    bt::put_stock("B", 100, 0, ' ', 3);
+    stock_row b = bt::get_stock("B");
+    field_set(b.vat_type, "");
+    put_row(bt::STOCK, b);
+    const std::string transcript = run(
+        [] {
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(1), 4);
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\nENTER\n", company());
+    EXPECT_NE(transcript.find("POPUP vat_code_blank"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("POPUP cant_make_details (\"W1B\")"), std::string::npos) << transcript;
+    EXPECT_EQ(lines_text(), "");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
+    EXPECT_EQ(bt::get_stock("B").allocated_qty, 0);
+}
+
+// Where the order keeps original-order records every component gets its
+// link (mode 4 add) through the records' service; without the service
+// the bundle is refused before anything is written.
+std::vector<std::string>* links_written = nullptr;
+int original_link(order_entry_context&, line_entry_work& work, int mode) {
+    if (links_written)
+        links_written->push_back(std::string(field_text(work.line.line_key, 14)) + " " + std::to_string(mode));
+    return 0;
+}
+
+TEST_P(BundleLines, ComponentsOfAnOrderWithOriginalOrdersGetTheirLinks) {
+    static opdet_save_services with_links = bundles;
+    with_links.original_order = original_link;
+    const std::string refused = run(
+        [] {
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.context.original_orders = -1;
+            pass.enter(bundle_line(1), 4);
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "ENTER\nF9\nENTER\nENTER\n", company());
+    EXPECT_NE(refused.find("POPUP feature_not_available"), std::string::npos) << refused;
+    EXPECT_EQ(lines_text(), "");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
+
+    const std::string out = (env->root() / "links-out").string();
+    std::remove(out.c_str());
+    run(
+        [&] {
+            std::vector<std::string> links;
+            links_written = &links;
+            opdet_set_save_services(&with_links);
+            bundle_pass pass;
+            pass.context.original_orders = -1;
+            pass.enter(bundle_line(1), 4);
+            EXPECT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+            FILE* f = std::fopen(out.c_str(), "w");
+            for (const std::string& l : links) std::fprintf(f, "%s|", l.c_str());
+            std::fclose(f);
+            links_written = nullptr;
+        },
+        "F9\nENTER\nENTER\n", company());
+    EXPECT_EQ(slurp(out), "SO1          6 4|SO1          7 4|SO1          8 4|SO1          5 4|");
+    EXPECT_EQ(lines_text(), "5 B K [] 1/1  |6 P A [B   5] 2/2  |7 P B [B   5] 1/1  |8 C  [B   5] 0/0  |");
+}
+
+// With the sales-tax geography of sites (DA0263) each component takes the
+// ship-from geocode of its warehouse's tax address as a new row does: a
+// warehouse whose address has no geocode refuses the component, and so
+// the bundle, with nothing written and nothing allocated.
+TEST_P(BundleLines, AComponentWithoutItsWarehousesGeocodeRefusesTheBundle) {
+    for (const char* t : {"st/stkwhus.m", "ce/ceaddru.m"}) clear_table(t);
+    stkwhus_row warehouse{};
+    std::snprintf(warehouse.base_key, sizeof warehouse.base_key, "%-2.2s", "W1");
+    field_set(warehouse.address_code, "NOWHERE");
+    put_row("st/stkwhus.m", warehouse);
+    set_projects({"DA0263"}, company());
+    const std::string transcript = run(
+        [&] {
+            see_projects();
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(1), 4);
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\nENTER\n", company());
+    set_projects({}, company());
+    EXPECT_NE(transcript.find("POPUP vst_bad_usga"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("POPUP cant_make_details (\"W1A\")"), std::string::npos) << transcript;
+    EXPECT_EQ(lines_text(), "");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
+}
+
+// With line insertion (DA0619) the bundle takes the order's next line
+// number and each component its line-history row, as the bundle line does.
+TEST_P(BundleLines, ComponentsGetTheirHistoryRowsWithLineInsertion) {
+    set_projects({"DA0619"}, company());
+    run(
+        [&] {
+            see_projects();
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(1), 4);
+            EXPECT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\n", company());
+    set_projects({}, company());
+    std::string keys;
+    const int h = dbi_open("op/opdeth.m", 0, 0, 0);
+    char k[64] = {};
+    opdeth_row row{};
+    for (int st = dbi_read(h, DBI_FIRST, k, 1, 0, &row, sizeof row); st >= 0;
+         st = dbi_read(h, DBI_NEXT, k, 1, 0, &row, sizeof row))
+        keys += std::string(rtrim(field_text(row.line_key))) + "|";
+    dbi_close(h, 0);
+    EXPECT_EQ(keys, "SO1          1|SO1          2|SO1          3|SO1          4|");
+    EXPECT_EQ(lines_text(), "1 B K [] 1/1  |2 P A [B   1] 2/2  |3 P B [B   1] 1/1  |4 C  [B   1] 0/0  |");
+}
+
+BACKEND_TESTS(BundleLines);
 
 }  // namespace

@@ -574,6 +574,7 @@ void opdet_set_template_services(const opdet_template_services* services) {
     hook_note("opdet_set_template_services", services != nullptr);
     template_services = services;
 }
+const opdet_template_services* opdet_template_services_in_use() { return template_services; }
 void opdet_set_details_services(const opdet_details_services* services) {
     hook_note("opdet_set_details_services", services != nullptr);
     details_services = services;

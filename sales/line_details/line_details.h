@@ -70,6 +70,8 @@ struct opdet_template_services {
 };
 // Registers the template services (null: none).
 void opdet_set_template_services(const opdet_template_services* services);
+// The template services registered, null when none.
+const opdet_template_services* opdet_template_services_in_use();
 
 // What line details asks of transport planning, EC trade details and
 // contract billing. With nothing registered for a feature the form offers

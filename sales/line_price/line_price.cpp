@@ -339,6 +339,10 @@ int opdet_accept_price(order_entry_context& context, line_entry_work& work, prod
     return STEP_NEXT;
 }
 
+void opdet_price_values(order_entry_context& context, line_entry_work& work, product_work& product) {
+    line_values_again(context, work, product);
+}
+
 int opdet_price_save_step(order_entry_context&, line_entry_work& work, product_work&) {
     work.net_price_changed = 0;
     oi_save_line_prices(work.line, work.saved_prices[1]);

@@ -36,6 +36,12 @@ int opdet_price_lookup(order_entry_context& context, line_entry_work& work, prod
 // entry restores). STEP_NEXT, or STEP_BACK when the change was refused.
 int opdet_accept_price(order_entry_context& context, line_entry_work& work, product_work& product);
 
+// The line's values after its price or quantities settled: the
+// legal-paper quantity basis, the margin and the tax on the quantity the
+// line is reckoned on (invoiced in direct invoice entry, allocated for a
+// line despatched in part, else ordered), and its price texts.
+void opdet_price_values(order_entry_context& context, line_entry_work& work, product_work& product);
+
 // Clears the net-price-changed flag and saves the line's prices into the
 // second save record (what F1 of the net price entry restores). STEP_NEXT.
 int opdet_price_save_step(order_entry_context& context, line_entry_work& work, product_work& product);

@@ -180,3 +180,5 @@ struct opdet_save_services {
 };
 // Registers the services (null: none).
 void opdet_set_save_services(const opdet_save_services* services);
+// The services registered, null when none.
+const opdet_save_services* opdet_save_services_in_use();

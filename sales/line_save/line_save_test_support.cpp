@@ -196,13 +196,13 @@ int line_rows() {
     return count;
 }
 
-std::string run(const std::function<void()>& body, const std::string& script) {
+std::string run(const std::function<void()>& body, const std::string& script, const char* company) {
     const auto r = in_child(
         [&] {
             stock_test::load_settings();
             body();
         },
-        script);
+        script, company);
     EXPECT_EQ(r.status, 0) << r.transcript;
     return r.transcript;
 }

@@ -66,6 +66,6 @@ int line_rows();
 
 // Runs body in a child process, the stock settings loaded, at a screen
 // driven by script; expects the child to succeed. The transcript.
-std::string run(const std::function<void()>& body, const std::string& script = "ENTER\n");
+std::string run(const std::function<void()>& body, const std::string& script = "ENTER\n", const char* company = "t1");
 
 }  // namespace line_save_test

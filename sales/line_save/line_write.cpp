@@ -338,6 +338,8 @@ bool write_new_line(order_entry_context& context, line_entry_work& work, product
 
 }  // namespace
 
+const opdet_save_services* opdet_save_services_in_use() { return services; }
+
 void opdet_set_save_services(const opdet_save_services* s) {
     hook_note("opdet_set_save_services", s != nullptr);
     services = s;

@@ -370,9 +370,23 @@ private:
                 // The components come with their bundle, allocated again
                 // for whole bundles; the bundle is short when one is.
                 int last = number;
-                const int short_lines =
-                    bundle_back_order(line, r_.h.line, source_number_.c_str(), number, quotation_, last, stock);
+                bundle_back_order_args args;
+                args.header = &h;
+                args.demand_period = r_.s.stock_period;
+                args.demand_answer = r_.s.demand_update[0];
+                args.period_dates = period_dates;
+                args.qty_decimals = r_.decimals.qty_dp;
+                args.decimals = &r_.decimals;
+                // As for the other lines, the EC trade statistics come with
+                // the EC records, not installed with this program.
+                args.ec_stats = false;
+                args.value = &value_;
+                args.original_orders = r_.o.original_orders != 0;
+                const int short_lines = bundle_back_order(line, r_.h.line, source_number_.c_str(), number,
+                                                          quotation_, last, stock, &args);
                 if (short_lines < 0) return write_failed(new_number_);
+                // The bundle line stands for its components in the order's value.
+                value_ += value_unless_b_line(&line, line.net_value);
                 back_orders_ += short_lines;
                 set_text(line.line_state, bundle_qty_nonzero(line.sell_ordered_qty - line.sell_allocated_qty) ? "B" : " ");
                 after = last;

@@ -140,9 +140,13 @@ TEST_F(OrderConvert, ABundleIsConvertedWithItsComponentsAllocatedForWholeBundles
             ASSERT_TRUE(opdet_rewrite(h, row, x));
         }
     }
-    // Finishing asks about the back order (F1: none) before the order is held or accepted.
-    const opord_run_result r = co_.run("", convert("A101", "000060") + "F1\nF1\nF9\n" + LEAVE);
+    // Each product component asks about its demand (F4 updates PART1's,
+    // F8 leaves PART2's); finishing asks about the back order (F1: none)
+    // before the order is held or accepted.
+    const opord_run_result r = co_.run("", convert("A101", "000060") + "F4\nF8\nF1\nF1\nF9\n" + LEAVE);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("Change the demand of 01PART1"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Change the demand of 01PART2"), std::string::npos) << r.transcript;
     const auto lines = co_.lines("A101");
     ASSERT_EQ(lines.size(), 4u) << r.transcript;
     EXPECT_EQ(+(lines[0].allocated_qty), 25);
@@ -154,6 +158,9 @@ TEST_F(OrderConvert, ABundleIsConvertedWithItsComponentsAllocatedForWholeBundles
     EXPECT_TRUE(co_.lines("000060").empty()) << "the quotation's components went with it";
     EXPECT_EQ(+(stock_of("PART1").allocated_qty), 50);
     EXPECT_EQ(+(stock_of("PART1").back_order_qty), 10);
+    // Left without a demand update, PART2's record still takes its back
+    // orders.
+    EXPECT_EQ(+(stock_of("PART2").back_order_qty), 5);
 }
 
 // ---------------------------------------------------------------- a standard order stays

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/orders/line_values/line_values.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -137,7 +138,9 @@ void check_orders(std::vector<std::string>& faults) {
             const std::string order = text(l.line_key, 10);
             const std::string where = "order " + order + " line " + std::string(trim(field_text(l.line_key + 10, 4)));
             order_lines& o = lines[order];
-            o.value += l.net_value;
+            // A bundle's components carry their own prices, but the bundle
+            // line alone counts in the order's totals.
+            o.value += value_unless_b_line(&l, l.net_value);
             if (l.line_type[0] != 'P') return;
             o.goods = true;
             if (l.allocated_qty > TOLERANCE) o.allocated = true;

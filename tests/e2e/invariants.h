@@ -18,7 +18,8 @@
 // - the line of an order and its line on the order's back order add up to
 //   what the line ordered before the split (what went, for a despatched
 //   line);
-// - an order's net total equals the sum of its lines' values;
+// - an order's net total equals the sum of its lines' values (a bundle's
+//   components aside: the bundle line stands for them);
 // - the nominal transactions of each batch sum to zero;
 // - no invoice number is given to two orders;
 // - every row of an invoice batch and every invoice item of the sales

@@ -25,6 +25,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 
@@ -146,9 +147,46 @@ bool bundle_shortfall(double& n, double q, double b, bundle_node* head, bool bac
     return true;
 }
 
+bool bundle_back_pick_lines() {
+    return using_project("DA0609", 0) && trim(rtrim(syskey_get("OPBACKPICK", "00"))) == "LINES";
+}
+
+namespace {
+
+// The back-order pick quantity of a short bundle in order entry: the
+// clerk keeps the components' own (F7 or any other key), picks none later
+// (F8) or the whole shortfall (F9). The back-pick mode.
+int ask_back_pick(opdet_row& bundle, opdet_x* bundle_x) {
+    const double pick = bundle_x ? bundle_x->dttrpick : 0;
+    const double outstanding = bundle.sell_ordered_qty - bundle.sell_allocated_qty;
+    char allocated[32], ordered[32], current[32], short_text[32];
+    std::snprintf(allocated, sizeof allocated, "%-.0f", static_cast<double>(bundle.sell_allocated_qty));
+    std::snprintf(ordered, sizeof ordered, "%-.0f", static_cast<double>(bundle.sell_ordered_qty));
+    std::snprintf(current, sizeof current, "%-.0f", pick);
+    std::snprintf(short_text, sizeof short_text, "%-.0f", outstanding);
+    allowkey({7, 8, 9});
+    const int key = poplist({fmsg("pick_qty", allocated, ordered, current), fmsg("f7_f8_f9_pick_qty", current, short_text)});
+    fnkey = key;
+    if (key == 8) {
+        if (bundle_x) bundle_x->dttrpick = bundle_x->dtpick = 0;
+        return 0;
+    }
+    if (key == 9) {
+        if (bundle_x) {
+            bundle_x->dttrpick = pellround(outstanding, 0);
+            bundle_x->dtpick = bundle_line_stock_qty(bundle, bundle_x->dttrpick);
+        }
+        return 2;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int bundle_allocate_components(int mode, bool back_orders, bundle_node* head, opdet_row& bundle,
-                               double quantity_base, bool full, bool ask, int* back_pick_mode) {
+                               double quantity_base, bool full, bool ask, int* back_pick_mode, opdet_x* bundle_x) {
     if (back_pick_mode) *back_pick_mode = 0;
+    int pick_mode = 0;
     const bool ordered_mode = (mode & (OPMODE_STANDARD | OPMODE_QUOTATION)) != 0;
     double q;
     if (ordered_mode)
@@ -178,11 +216,19 @@ int bundle_allocate_components(int mode, bool back_orders, bundle_node* head, op
         if (mode & OPMODE_SALES_ORDER) {
             bundle.sell_allocated_qty = pellround(bundle.sell_allocated_qty - n, 0);
             bundle.allocated_qty = bundle_line_stock_qty(bundle, bundle.sell_allocated_qty);
+            if (!bundle_back_pick_lines()) {
+                if (bundle_x) bundle_x->dttrpick = bundle_x->dtpick = 0;
+            } else {
+                pick_mode = ask ? ask_back_pick(bundle, bundle_x) : 1;
+            }
         } else {
             bundle.sell_despatched_qty = pellround(bundle.sell_despatched_qty - n, 0);
             bundle.despatched_qty = bundle_line_stock_qty(bundle, bundle.sell_despatched_qty);
         }
+    } else if (accepted && bundle_back_pick_lines()) {
+        pick_mode = 1;
     }
+    if (back_pick_mode) *back_pick_mode = pick_mode;
     return accepted ? -1 : 0;
 }
 

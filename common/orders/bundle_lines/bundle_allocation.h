@@ -6,6 +6,7 @@
 
 struct bundle_node;
 struct opdet_row;
+struct opdet_x;
 
 // Mode bits of the bundle services beside the order modes of
 // order_records.h: the stock runs (the release of back orders), the
@@ -37,11 +38,22 @@ bool bundle_shortfall(double& shortfall, double quantity, double bundle_qty, bun
 // runs; despatched less the base otherwise). With a shortfall and ask set,
 // "short_fall" shows the quantity and what can be supplied; any key but
 // F9 refuses. The bundle line's allocated (or despatched) quantity falls
-// by the shortfall. back_pick_mode receives 0 (no back-order pick
-// quantities here). -1 accepted, 0 refused (the allocations made stay for
-// the caller to release), 1 a stock record failed.
+// by the shortfall. Where back orders are picked by line
+// (bundle_back_pick_lines), an order-mode shortfall asks "pick_qty" (with
+// ask; without it the components keep their own, mode 1): F8 no
+// back-order pick quantity (mode 0, the bundle's extension's pick
+// quantities 0), F9 the whole shortfall (mode 2, the extension's pick
+// quantity the ordered less the allocated quantity), any other key mode 1;
+// accepted without a shortfall it is mode 1. back_pick_mode receives the
+// mode (0 elsewhere). -1 accepted, 0 refused (the allocations made stay
+// for the caller to release), 1 a stock record failed.
 int bundle_allocate_components(int mode, bool back_orders, bundle_node* head, opdet_row& bundle,
-                               double quantity_base, bool full, bool ask, int* back_pick_mode);
+                               double quantity_base, bool full, bool ask, int* back_pick_mode,
+                               opdet_x* bundle_x = nullptr);
+
+// True when back orders are picked by line: DA0609 with OPBACKPICK
+// "LINES".
+bool bundle_back_pick_lines();
 
 // Takes the allocation of every product node back from its stock record
 // and sets it to 0. False when a record failed (errcode).

@@ -116,6 +116,67 @@ TEST_P(BundleAllocationBackends, WholeBundlesAreAllocatedAgainstTheScarcestCompo
     }
 }
 
+// Where back orders are picked by line (DA0609, OPBACKPICK "LINES") an
+// accepted shortfall in order entry asks how much of it to pick later:
+// F8 none, F9 all of it, another key the components' own; accepted
+// without a shortfall the components keep their own. Elsewhere nothing is
+// asked and no pick quantity is kept.
+TEST_F(BundleAllocation, TheBackOrderPickQuantityOfAShortBundle) {
+    const struct {
+        const char* name;
+        bool by_line;
+        double free_b;
+        const char* keys;
+        int mode;
+        double pick;
+        bool asked;
+    } cases[] = {
+        {"F8 picks none", true, 4, "F9\nF8\n", 0, 0, true},
+        {"F9 picks the shortfall", true, 4, "F9\nF9\n", 2, 6, true},
+        {"F7 keeps the components' own", true, 4, "F9\nF7\n", 1, 3, true},
+        {"no shortfall", true, 30, "", 1, 3, false},
+        {"picked by order", false, 4, "F9\n", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.by_line)
+            set_projects({"DA0609"});
+        else
+            set_projects({});
+        set_key("OPBACKPICK", c.by_line ? "LINES" : "ORDER");
+        put_stock("A", 40, 0);
+        put_stock("B", c.free_b, 0);
+        const std::string out = (test_company->root() / "pick-out").string();
+        std::remove(out.c_str());
+        const child_result run = in_child(
+            [&] {
+                bundle_node* head = nullptr;
+                ASSERT_EQ(bundle_explode_level(key_of("K"), head, 10), 0);
+                opdet_row line = bundle_line(10);
+                opdet_x x{};
+                x.dttrpick = 3;
+                int mode = -1;
+                bundle_allocate_components(OPMODE_SALES_ORDER, true, head, line, 0, false, true, &mode, &x);
+                FILE* f = std::fopen(out.c_str(), "w");
+                std::fprintf(f, "%d %.0f", mode, static_cast<double>(x.dttrpick));
+                std::fclose(f);
+                bundle_release_allocations(head);
+                bundle_list_free(head);
+            },
+            c.keys);
+        int mode = -9;
+        double pick = -1;
+        std::sscanf(slurp(out).c_str(), "%d %lf", &mode, &pick);
+        EXPECT_EQ(mode, c.mode) << run.transcript;
+        EXPECT_EQ(pick, c.pick);
+        EXPECT_EQ(run.transcript.find("Bundles allocated: 4 of 10, back-order pick quantity 3") != std::string::npos,
+                  c.asked)
+            << run.transcript;
+    }
+    set_projects({});
+    set_key("OPBACKPICK", nullptr);
+}
+
 TEST_F(BundleAllocation, ReleasingGivesEveryComponentsAllocationBack) {
     put_stock("A", 50, 5);
     put_stock("B", 50, 5);

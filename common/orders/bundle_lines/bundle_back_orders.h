@@ -5,6 +5,33 @@
 #pragma once
 
 struct opdet_row;
+struct ophead_row;
+struct decimals_block;
+
+// What a back order of a bundle keeps besides the component lines: the
+// demand step of order entry for each product component (with the new
+// order's required date), the EC trade statistics of the lines copied
+// from their source lines, the value of the lines added to value, and
+// each line's original-order link where the order keeps original-order
+// records.
+struct bundle_back_order_args {
+    const ophead_row* header = nullptr;     // the order the components go to
+    int demand_period = 0;                  // demand bucket index (1 to 13)
+    char demand_answer = 0;                 // preset answer of the demand question
+    const long* period_dates = nullptr;
+    int qty_decimals = 2;
+    const decimals_block* decimals = nullptr;
+    bool ec_stats = false;
+    double* value = nullptr;
+    bool original_orders = false;
+};
+
+// The original-order link of a component line on a back order (mode 4
+// add), kept by the original-order records' service: 0 done, else a
+// status. With none registered an order that keeps original-order records
+// does not take bundles onto a back order ("oo_not_available").
+using bundle_original_link_fn = int (*)(const opdet_row& line, int mode);
+void bundle_set_original_link(bundle_original_link_fn fn);
 
 // The components of the source bundle line (line source_bundle of order
 // source_order) copied (move false) or moved (true: erased from the
@@ -19,9 +46,15 @@ struct opdet_row;
 // back orders; -1 when a read or write failed (errcode; a pop-up with the
 // status was not shown: the caller's failure handling reports it).
 // Without stock control (stock false) product components are allocated
-// in full and no stock record is read.
+// in full and no stock record is read. With DA0514 or DA0619 each line's
+// history row goes with it (copied under the new order; the source's
+// erased when moved); a moved line's legal-paper row is erased. With args
+// the demand, EC statistics, value and original-order links of
+// bundle_back_order_args are kept as well; the stock record of a product
+// component is rewritten after its back orders were added whether the
+// demand step rewrote it or not.
 int bundle_back_order(opdet_row& bundle, int line_handle, const char* source_order, int source_bundle, bool move,
-                      int& last_line, bool stock = true);
+                      int& last_line, bool stock = true, const bundle_back_order_args* args = nullptr);
 
 struct oi_release_bundle_args;
 // The release of a forward order hands its bundle lines here: the

@@ -33,6 +33,7 @@ inline void put_stock(const char* product, double on_hand, double allocated = 0,
     stock_row_key_set(row, "W1", product);
     field_set(row.description, std::string("Product ") + product);
     field_set(row.unit_code, "EA");
+    field_set(row.vat_type, "1");
     row.number_of_dp[0] = '0';
     row.units = on_hand;
     row.allocated_qty = allocated;
