@@ -131,6 +131,15 @@ void line_texts(const opdet_row& l) {
     }
 }
 
+// The order's discount as printed: with the discount schemes the header's
+// discount and the line discounts found on the pages; with project DA0514
+// alone the header's discount less the order's discount charges.
+double printed_discount(const openq_state& s) {
+    if (s.discount_schemes) return s.header.order_discount + s.page_discounts;
+    if (s.discount_project) return s.header.order_discount - s.order_charges;
+    return s.header.order_discount;
+}
+
 }  // namespace
 
 void openq_print_order(openq_state& s) {
@@ -163,7 +172,7 @@ void openq_print_order(openq_state& s) {
                                {"address_4", openq_text(h.address4)},
                                {"customer_number", openq_text(h.customer)},
                                {"address_5", openq_text(h.address5)},
-                               {"order_discount", openq_num(m, h.order_discount)},
+                               {"order_discount", openq_num(m, printed_discount(s))},
                                {"date_entered", openq_text(h.date_entered)},
                                {"territory", openq_text(h.territory)},
                                {"ind_class", openq_text(h.industry_class)},
@@ -246,6 +255,7 @@ void openq_print_order(openq_state& s) {
             double price = s.pl_price ? l.price_net_price : l.sell_net_price;
             if (l.vat_inclusive[0] == 'Y') price -= l.vat_amount + l.second_vat_amount;
             const bool vatless = l.line_type[0] == 'b' || l.line_state[0] == 'B';
+            const openq_original original = openq_original_of(s, l);
             printfld_list("detail_line",
                           {{"warehouse", openq_text(l.warehouse)},
                            {"product", openq_text(l.product)},
@@ -265,7 +275,10 @@ void openq_print_order(openq_state& s) {
                            {"serial_ind", openq_text(l.serial_indicator)},
                            {"vat_code", openq_text(l.vat_code)},
                            {"list_price", openq_num(s.value_format, l.list_price)},
-                           {"cost", openq_num(s.value_format, l.unit_cost)}});
+                           {"cost", openq_num(s.value_format, l.unit_cost)},
+                           {"vat_rate", openq_num("%.3f", vatless ? 0 : l.vat_rate)},
+                           {"orig_ordno", original.order},
+                           {"orig_quantity", original.quantity}});
         }
         if (lots && l.line_type[0] != 'C') line_lots(l);
         if (texts && l.line_type[0] != 'C') line_texts(l);

@@ -30,6 +30,9 @@
 #include "tables/line_codes.h"
 #include "tables/payment_terms.h"
 #include "tables/extended_texts.h"
+#include "tables/calendar.h"
+#include "tables/sales_invoices.h"
+#include "tables/vat.h"
 
 namespace {
 
@@ -935,6 +938,139 @@ TEST_P(OrderEnquiry, AConsolidatedInvoicePrintsTheHeaderOfEachLinesOrder) {
 }  // namespace
 
 namespace {
+
+// ---------------------------------------------------------------- the instant invoice
+
+// The keys and rows the invoice engine needs to invoice an order at once:
+// the financial calendar of the sales-ledger period, the nominal codes, the
+// invoice series, the standard VAT code and a ledger without nominal
+// posting.
+void instant_invoice_company(const char* instant_batch) {
+    common_test::clear_table("ce/cecaldr.m");
+    const char* periods[][2] = {{"01", "20240101"}, {"03", "20240301"}, {"04", "20240401"}};
+    for (const auto& p : periods) {
+        cecaldr_row r{};
+        field_pad(r.calendar, sizeof r.calendar, "FIN");
+        field_pad(r.year, sizeof r.year, "2024");
+        field_pad(r.period, sizeof r.period, p[0]);
+        field_pad(r.calendar2, sizeof r.calendar2, "FIN");
+        field_pad(r.start_date, sizeof r.start_date, p[1]);
+        common_test::put_row("ce/cecaldr.m", r);
+    }
+    for (const char* t : {"sl/slinv.m", "sl/slbataud.m", "sl/slitem.m", "op/opaud.m", "op/opaudd.m", "op/opsahist.m",
+                          "op/opsasumm.m", "ce/cevat.m"})
+        common_test::clear_table(t);
+    cevat_row vat{};
+    field_set(vat.vat_code, "S");
+    field_set(vat.description, "Standard rate");
+    vat.rate = 17.5;
+    common_test::put_row("ce/cevat.m", vat);
+    for (const auto& [k, v] :
+         {std::pair{"FINPERCAL", "FIN"}, {"OPNLGDS", "4000"}, {"OPNLSALES", "4100"}, {"OPNLDISC", "4200"},
+          {"OPLASTINV", "0000124"}, {"OPIBATCH", instant_batch}, {"SLPERIOD", "03"}, {"SLYEAR", "24"},
+          {"OPVATCODE", "S"}, {"OPSLPOST", "YES"}, {"SLINVPOST", "NO"}, {"SLNLPOST", "NO"}, {"NL_INSTAL", "NO"},
+          {"BASECURR", "GBP"}, {"SLCURRTYPE", "01"}, {"SLCREDDAYS", "99999"}, {"SLMULTCOMP", "NO"}})
+        set_key(k, v);
+}
+
+void instant_invoice_keys_forget() {
+    for (const char* k : {"FINPERCAL", "OPNLGDS", "OPNLSALES", "OPNLDISC", "OPLASTINV", "OPIBATCH", "SLPERIOD",
+                          "SLYEAR", "OPVATCODE", "OPSLPOST", "SLINVPOST", "SLNLPOST", "NL_INSTAL", "BASECURR",
+                          "SLCURRTYPE", "SLCREDDAYS", "SLMULTCOMP"})
+        set_key(k, nullptr);
+}
+
+// An order awaiting invoicing: two lines of 100.00 net at standard VAT.
+void order_awaiting_invoice(const char* number) {
+    ophead_row h = order(number, "C1", '7');
+    h.produce_invs[0] = 'Y';
+    field_set(h.statement_account, "C1");
+    field_set(h.invoice_account, "C1");
+    field_set(h.date_despatched, "01/01/24");
+    h.net_total = 200;
+    put_order(h);
+    for (int i = 1; i <= 2; ++i) {
+        opdet_row l = line(number, i, i == 1 ? "LAMP" : "SHADE", 1, 1, 1, 100);
+        l.list_price = l.sell_list_price = 100;
+        l.unit_cost = 60;
+        l.unit_factor = 1;
+        l.line_state[0] = 'D';
+        field_set(l.vat_code, "S");
+        put_line(l);
+    }
+}
+
+ophead_row stored_order(const char* number) {
+    ophead_row h{};
+    const dbi_handle hh(dbi_open("op/ophead.m", 0, 0, 0));
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%s", number);
+    dbi_read(hh.get(), DBI_EQUAL, key, 1, 0, &h, sizeof h);
+    return h;
+}
+
+int ledger_rows_of(const char* number) {
+    const dbi_handle h(dbi_open("sl/slinv.m", 0, 0, 0));
+    int n = 0;
+    slinv_row r{};
+    for (int st = dbi_read(h.get(), DBI_FIRST, nullptr, 1, 0, &r, sizeof r); st >= 0;
+         st = dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, &r, sizeof r))
+        if (std::string(rtrim(field_text(r.order_no))) == number) ++n;
+    return n;
+}
+
+// F11 of a called enquiry hands the order to the invoice engine, which
+// numbers, prints and posts its invoice as the invoice run would; the
+// pages then go on over the tables the posting closed and show the
+// order invoiced. Where the instant batch is not the one OPIBATCH names
+// the engine refuses and nothing changes; F10 and F1 on the choice
+// change nothing either.
+TEST_P(OrderEnquiry, F11OfACalledEnquiryInvoicesTheOrderAtOnce) {
+    struct {
+        const char* what;
+        const char* instant_batch;
+        const char* script;
+        bool invoiced;
+        const char* shows;
+    } cases[] = {
+        {"invoiced", "SIINST", "F10\nF11\nF6\nF1\n", true, "status_message = \"Invoiced\""},
+        {"another instant batch", "SI0100", "F10\nF11\nENTER\nF1\n", false, "POPUP invalid_inst_inv (\"SIINST\")"},
+        {"the order printed", "SIINST", "F10\nF10\nF1\n", false, "KEYS \"Printing ...\""},
+        {"the choice left", "SIINST", "F10\nF1\nF1\n", false, "F11 Print its invoice now"},
+    };
+    for (const auto& c : cases) {
+        instant_invoice_company(c.instant_batch);
+        company_setup();
+        add_customer("C1", "First customer");
+        order_awaiting_invoice("I7");
+        const auto before = tables_picture();
+        const long next = uniqueno() + 1;
+        const child_result r = run(c.script, "", "I7", company());
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        EXPECT_SHOWS(r, c.shows);
+        expect_work_tables_gone(next, 3);
+        const ophead_row h = stored_order("I7");
+        if (!c.invoiced) {
+            EXPECT_EQ(tables_picture(), before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(h.status[0], '8') << r.transcript;
+        EXPECT_EQ(std::string(rtrim(field_text(h.reserved_354))), "OP/0000125");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&h) + 663, 6), "SIINST");
+        EXPECT_EQ(ledger_rows_of("I7"), 1) << "the invoice's ledger row";
+        const std::string invoice = newest_spool(company());
+        EXPECT_NE(invoice.find("OP/0000125"), std::string::npos) << invoice;
+        EXPECT_NE(invoice.find("235.00"), std::string::npos) << "200.00 and its VAT\n" << invoice;
+        // After the invoice the pages still read the order's lines.
+        const size_t after = r.transcript.find("KEY F11");
+        ASSERT_NE(after, std::string::npos) << r.transcript;
+        EXPECT_NE(r.transcript.find("product[2] = \"SHADE\"", after), std::string::npos) << r.transcript;
+        // Invoiced, the order is shown as such by a later enquiry too.
+        const child_result again = run("F1\n", "I7", "", company());
+        EXPECT_SHOWS(again, "status_message = \"Invoiced\"");
+    }
+    instant_invoice_keys_forget();
+}
 
 // ---------------------------------------------------------------- archive sets
 
