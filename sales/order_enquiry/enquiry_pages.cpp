@@ -473,6 +473,17 @@ void links_position(const openq_state& s, const std::string& order, int after) {
     ARead(s.line_links.get(), DBI_EQUAL, key, 2, 0, nullptr, 0);
 }
 
+// True when the order's lines have links. An order without any (made
+// before lines could be inserted) is shown in the order of its lines.
+bool order_has_links(const openq_state& s, const std::string& order) {
+    char key[40] = {};
+    std::snprintf(key, sizeof key, "%-10s", order.c_str());
+    opdeth_row link{};
+    ARead(s.line_links.get(), DBI_EQUAL, key, 2, 0, nullptr, 0);
+    return ARead(s.line_links.get(), DBI_NEXT, key, 2, 0, &link, sizeof link) >= 0 &&
+           std::string(rtrim(std::string_view(link.line_key, 10))) == order;
+}
+
 // The line of the next link of the order; false at the end of its links.
 // A link whose line is gone is passed over.
 bool next_linked_line(const openq_state& s, const std::string& order, opdet_row& line) {
@@ -522,7 +533,7 @@ void show_lines(openq_state& s, pages_state& p) {
     const std::string order = openq_text(s.header.order_number);
     char key[24] = {};
     std::snprintf(key, sizeof key, "%-10s%4d", order.c_str(), p.last_line);
-    const bool links = s.discount_project && s.line_links.get() >= 0;
+    const bool links = s.discount_project && s.line_links.get() >= 0 && order_has_links(s, order);
     if (links)
         links_position(s, order, p.last_line);
     else

@@ -31,6 +31,7 @@
 #include "tables/payment_terms.h"
 #include "tables/extended_texts.h"
 #include "tables/calendar.h"
+#include "tables/cost_helpers.h"
 #include "tables/sales_invoices.h"
 #include "tables/vat.h"
 
@@ -938,6 +939,183 @@ TEST_P(OrderEnquiry, AConsolidatedInvoicePrintsTheHeaderOfEachLinesOrder) {
 }  // namespace
 
 namespace {
+
+// ---------------------------------------------------------------- later services
+
+// What the doubles of the later services saw, in the child.
+struct later_seen {
+    int begun = 0, entries = 0, ended = 0;
+    double order_base = 0, product_base = 0;
+    int origins = -2;
+};
+later_seen& seen_later() {
+    static later_seen seen;
+    return seen;
+}
+
+// Doubles: line 1 bears a scheme discount of 5; the order's repository
+// charges are 20; lines 1 came from order ORIG1 with 4; sections are
+// read through the handle they are given.
+openq_later_services later_doubles() {
+    openq_later_services l;
+    l.order_begin = [](const ophead_row&) { ++seen_later().begun; };
+    l.line_entries = [](const ophead_row&, const opdet_row&) { ++seen_later().entries; };
+    l.order_charges = [](const ophead_row&, double order_base, double product_base) {
+        seen_later().order_base = order_base;
+        seen_later().product_base = product_base;
+    };
+    l.line_discountable = [](const ophead_row&, const opdet_row& line) { return opdet_line_number(line) == 1; };
+    l.line_discount = [](const ophead_row&, const opdet_row&, double, double) { return 5.0; };
+    l.order_end = [] { ++seen_later().ended; };
+    l.order_discount_charges = [](const ophead_row&) { return 20.0; };
+    l.original_of = [](const opdet_row& line, double* quantity, std::string* order) {
+        if (opdet_line_number(line) != 1) return false;
+        *quantity = 4;
+        *order = "ORIG1";
+        return true;
+    };
+    l.section_text = [](const opdet_row&, int origins) {
+        seen_later().origins = origins;
+        return std::string("SECT");
+    };
+    return l;
+}
+
+// Discount charges of lines: with DA0514 alone each row gives up its share
+// of the order's repository charges and the print's discount is the
+// header's less them; with the discount schemes (DA0864 too) a line that
+// bears a discount shows its value less it and the header's discount
+// takes it in; a service line is outside the product base. Without the
+// services the clerk is told once and the values stand.
+TEST_P(OrderEnquiry, DiscountChargesComeThroughTheLaterServices) {
+    put_order(order("DC1", "C1", '1'));
+    put_line(line("DC1", 1, "P1", 1, 0, 0, 100));
+    opdet_row service = line("DC1", 2, "FIT", 1, 0, 0, 100);
+    service.line_type[0] = 'S';
+    put_line(service);
+    const auto before = tables_picture();
+    struct {
+        const char* what;
+        std::initializer_list<const char*> projects;
+        bool doubles;
+        std::vector<const char*> shows;
+        const char* discount;  // the order discount printed
+    } cases[] = {
+        {"repository charges", {"DA0514"}, true, {"value[1] = \"90.00\"", "value[2] = \"90.00\""}, "-20.00"},
+        {"schemes", {"DA0514", "DA0864"}, true,
+         {"value[1] = \"95.00\"", "value[2] = \"100.00\""}, "5.00"},
+        {"no services", {"DA0514", "DA0864"}, false,
+         {"POPUP discount_charges_not_shown", "value[1] = \"100.00\""}, "0.00"},
+        {"no project", {}, true, {"value[1] = \"100.00\"", "value[2] = \"100.00\""}, "0.00"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = c.doubles ? "F10\nF1\n" : "ENTER\nF10\nF1\n";
+        common_test::set_projects(c.projects, company());
+        const child_result r = common_test::in_child(
+            [&] {
+                common_test::see_projects();
+                setenv("VESTRA_TODAY", "20240115", 1);
+                static openq_later_services services;
+                services = later_doubles();
+                openq_set_later_services(c.doubles ? &services : nullptr);
+                seen_later() = later_seen{};
+                const char* values[] = {"DC1", ""};
+                vstr_openq(program_params{2, values});
+                if (c.doubles && std::string(c.what) == "schemes") {
+                    EXPECT_EQ(seen_later().begun, 1);
+                    EXPECT_EQ(seen_later().entries, 2);
+                    EXPECT_EQ(seen_later().ended, 1);
+                    EXPECT_DOUBLE_EQ(seen_later().order_base, 200);
+                    EXPECT_DOUBLE_EQ(seen_later().product_base, 100) << "the service is no product";
+                }
+            },
+            script, company());
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        for (const char* text : c.shows) EXPECT_SHOWS(r, text) << c.what;
+        EXPECT_EQ(count_of(r.transcript, "POPUP discount_charges_not_shown"), c.doubles ? 0 : 1) << c.what;
+        const std::string spool = newest_spool(company());
+        EXPECT_NE(spool.find(std::string("Discount ") + c.discount + " "), std::string::npos)
+            << c.what << "\n"
+            << spool;
+    }
+    common_test::set_projects({}, company());
+    EXPECT_EQ(tables_picture(), before);
+}
+
+// With DA0514 the lines follow their links: a line inserted after line 1
+// stands after it, a link whose line is gone takes no row, and the next
+// page goes on after the last link shown. (An order without links shows
+// its lines in their own order: the discount charges test has one.)
+TEST_P(OrderEnquiry, LinesFollowTheirLinksWhereLinesCanBeInserted) {
+    common_test::clear_table("op/opdeth.m");
+    order_of_lines("LK1", 9);
+    // Sequence: 1, 9 (inserted after 1), a link to the missing line 12,
+    // then 2 to 8.
+    auto link = [](int line, const char* sequence) {
+        opdeth_row r{};
+        std::snprintf(r.link_key, sizeof r.link_key, "%-10.10s%4d", "LK1", line);
+        field_set(r.line_key, std::string("LK1       ") + sequence);
+        common_test::put_row("op/opdeth.m", r);
+    };
+    link(1, "   1    ");
+    link(9, "   10001");
+    link(12, "   10002");
+    for (int n = 2; n <= 8; ++n) {
+        char sequence[16];
+        std::snprintf(sequence, sizeof sequence, "%4d    ", n);
+        link(n, sequence);
+    }
+    common_test::set_projects({"DA0514"}, company());
+    const child_result r = common_test::in_child(
+        [] {
+            common_test::see_projects();
+            static openq_later_services services;
+            services = later_doubles();
+            openq_set_later_services(&services);
+            const char* values[] = {"LK1", ""};
+            vstr_openq(program_params{2, values});
+        },
+        "F6\nF1\n", company());
+    common_test::set_projects({}, company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t second = r.transcript.find("KEY F6");
+    ASSERT_NE(second, std::string::npos) << r.transcript;
+    const std::string first_page = r.transcript.substr(0, second);
+    EXPECT_NE(first_page.find("product[2] = \"P9\""), std::string::npos) << first_page;
+    EXPECT_NE(first_page.find("product[3] = \"P2\""), std::string::npos) << "the missing line takes no row\n"
+                                                                         << first_page;
+    EXPECT_NE(first_page.find("product[8] = \"P7\""), std::string::npos) << first_page;
+    const std::string second_page = r.transcript.substr(second);
+    EXPECT_NE(second_page.find("product[1] = \"P8\""), std::string::npos) << second_page;
+}
+
+// Original orders (DA0282) and sections (DA0277) come from their services:
+// the print names the quantity and order a line had on its original order,
+// a line without one prints none; the section service reads through the
+// original-order records table that the enquiry opened.
+TEST_P(OrderEnquiry, OriginalOrdersAndSectionsComeThroughTheLaterServices) {
+    common_test::clear_table("op/oporigx.m");
+    order_of_lines("OR1", 2);
+    common_test::set_projects({"DA0277", "DA0282"}, company());
+    const child_result r = common_test::in_child(
+        [] {
+            common_test::see_projects();
+            static openq_later_services services;
+            services = later_doubles();
+            openq_set_later_services(&services);
+            seen_later() = later_seen{};
+            const char* values[] = {"OR1", ""};
+            vstr_openq(program_params{2, values});
+            EXPECT_GE(seen_later().origins, 0) << "the original-order records table is open";
+        },
+        "F10\nF1\n", company());
+    common_test::set_projects({}, company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string spool = newest_spool(company());
+    EXPECT_EQ(column(printed_line(spool, "P1"), 120), "ORIG1") << spool;
+    EXPECT_EQ(column(printed_line(spool, "P1"), 131), "4.00") << spool;
+    EXPECT_EQ(column(printed_line(spool, "P2"), 120), "") << spool;
+}
 
 // ---------------------------------------------------------------- the instant invoice
 
