@@ -78,7 +78,7 @@ void line_extras(openq_state& s, const opdet_row& line, bool duty, bool assessab
 // The totals of the order shown, over its lines.
 void order_totals(openq_state& s) {
     s.value = s.gross = s.vat = s.supvat = s.cost = s.weight = 0;
-    s.duty = s.assessable = s.surcharge = 0;
+    s.duty = s.assessable = s.surcharge = s.excise_total = 0;
     s.order_base = s.product_base = s.order_charges = 0;
     s.line_count = 0;
     if (s.discount_schemes && openq_later().order_begin) openq_later().order_begin(s.header);
@@ -106,9 +106,12 @@ void order_totals(openq_state& s) {
         s.weight += value_unless_b_line(&line, q * line.unit_weight);
         ophead_row h = s.header;
         opdet_row l = line;
-        oi_settlement_vat(h, l, goods, t, s.money_decimals, nullptr, nullptr, nullptr, 0);
+        opdet_x x{};
+        if (s.excise) openq_line_extension(s, line, x);
+        oi_settlement_vat(h, l, goods, t, s.money_decimals, nullptr, nullptr, s.excise ? &x : nullptr, 0);
         s.cost += value_unless_b_line(&line, sq * line.sell_unit_cost);
     }
+    s.excise_total = t.excise;
     s.value = t.net + s.header.order_discount;
     s.gross = t.gross + s.header.order_discount;
     s.vat = t.vat;
@@ -271,9 +274,15 @@ void fill_header(openq_state& s, const char* form) {
         put(form, "total_assessable_val", openq_num(s.money_format, s.assessable));
         alt_register(s, form, "total_assessable_val", 0, s.assessable);
     }
+    if (s.excise) {
+        put(form, "excise_amount", openq_num(s.money_format, s.excise_total));
+        alt_register(s, form, "excise_amount", 0, s.excise_total);
+    }
     if (s.margin_shown) {
+        // Under legal papers the excise in the value is no earning.
+        const double base = s.legal_papers ? s.value - s.excise_total : s.value;
         put(form, "margin_prompt", fmsg("order_margin"));
-        put(form, "order_margin", openq_num("%20.5f", openq_margin(s.value, s.cost)));
+        put(form, "order_margin", openq_num("%20.5f", openq_margin(base, s.cost)));
     }
     show_currency(form, s.customer_found ? openq_text(s.customer.currency) : "");
     op_status_text(form, h.status, openq_credit_note(h) ? OP_STATUS_CREDIT_NOTE : 0, h.hold);

@@ -17,6 +17,7 @@
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "extensions/sales.h"
 #include "sales/order_enquiry/enquiry_state.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/record_services.h"
@@ -129,6 +130,17 @@ void line_texts(const opdet_row& l) {
         const std::string text = openq_text(row.text);
         if (!text.empty()) printfld_list("line_text", {{"extra_text", text}});
     }
+}
+
+// The excise of a line under Indian legal papers, beneath it.
+void line_excise(const opdet_row& l, const openq_state& s) {
+    opdet_x x{};
+    openq_line_extension(s, l, x);
+    printfld_list("line_excise", {{"excise_code", openq_text(x.excise_code)},
+                                  {"excise_included", openq_text(x.excise_included)},
+                                  {"excise_amount", openq_num(s.money_format, x.excise_amount)},
+                                  {"excise_rate", openq_num("%.6f", x.excise_rate)},
+                                  {"excise_exempt", openq_text(x.excise_exempt)}});
 }
 
 // The order's discount as printed: with the discount schemes the header's
@@ -254,6 +266,11 @@ void openq_print_order(openq_state& s) {
                                               s.stock_installed, st_dir);
             double price = s.pl_price ? l.price_net_price : l.sell_net_price;
             if (l.vat_inclusive[0] == 'Y') price -= l.vat_amount + l.second_vat_amount;
+            opdet_x x{};
+            if (s.excise) {
+                openq_line_extension(s, l, x);
+                if (x.excise_included[0] == 'Y' || x.excise_included[0] == 'y') price -= x.excise_amount;
+            }
             const bool vatless = l.line_type[0] == 'b' || l.line_state[0] == 'B';
             const openq_original original = openq_original_of(s, l);
             printfld_list("detail_line",
@@ -280,6 +297,7 @@ void openq_print_order(openq_state& s) {
                            {"orig_ordno", original.order},
                            {"orig_quantity", original.quantity}});
         }
+        if (s.excise && l.line_type[0] != 'C') line_excise(l, s);
         if (lots && l.line_type[0] != 'C') line_lots(l);
         if (texts && l.line_type[0] != 'C') line_texts(l);
         if (c == 'C') print_original(s, originals.get(), l);

@@ -8,6 +8,7 @@
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/orders/order_browses/order_browses.h"
+#include "common/orders/order_records/order_records.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/screens/edition/edition_paths.h"
 #include "common/screens/startup/programs.h"
@@ -91,6 +92,7 @@ void read_settings(openq_state& s) {
     s.line_pages_431 = using_da0431() != 0;
     s.line_pages_730 = !s.line_pages_431 && using_da0730() != 0;
     s.legal_papers = using_legal_paper_doc() != 0;
+    s.excise = using_legal_paper_india() != 0;
     s.discount_project = using_project("DA0514", 0) != 0;
     s.discount_schemes = using_da0514_da0864() != 0;
     buildpath(s.op_dir, "OPFILESDD", "");
@@ -120,7 +122,8 @@ bool open_tables(openq_state& s) {
     const std::string det = openq_order_table("opdet.m");
     s.header_path = head;
     if ((s.headers.get() < 0 && !s.headers.open(head.c_str())) || (s.lines.get() < 0 && !s.lines.open(det.c_str())) ||
-        (s.walk_lines.get() < 0 && !s.walk_lines.open(det.c_str()))) {
+        (s.walk_lines.get() < 0 && !s.walk_lines.open(det.c_str())) ||
+        (s.line_extensions.get() < 0 && !s.line_extensions.open(det.c_str()))) {
         fpopmsg("enquiry_open_failed", head, errcode);
         return false;
     }
@@ -338,6 +341,16 @@ bool openq_read_header(openq_state& s, const char* order) {
     return true;
 }
 
+bool openq_line_extension(const openq_state& s, const opdet_row& line, opdet_x& x) {
+    x = opdet_x{};
+    if (s.line_extensions.get() < 0) return false;
+    opdet_row same{};
+    const std::string order(rtrim(std::string_view(line.line_key, 10)));
+    if (opdet_read(s.line_extensions.get(), order.c_str(), opdet_line_number(line), 0, same, x)) return true;
+    x = opdet_x{};
+    return false;
+}
+
 void openq_take_currency(openq_state& s) {
     s.money_decimals = s.local_decimals;
     s.customer = slcust_row{};
@@ -451,7 +464,8 @@ int vstr_openq(program_params params) {
         buildpath(path, "SLFILESDD", "slcust.m");
         s.customers.open(path);
         if (!s.headers.open(head, false, "sop_order_header") || !s.lines.open(det, false, "sop_order_detail") ||
-            !s.walk_lines.open(det, false, "sop_order_detail")) {
+            !s.walk_lines.open(det, false, "sop_order_detail") ||
+            !s.line_extensions.open(det, false, "sop_order_detail")) {
             fpopmsg("enquiry_open_failed", head, errcode);
             end_program(1);
         }

@@ -229,10 +229,21 @@ TEST_P(OrderEnquiry, LineRowsShowPricesWithoutVatAndBundleLinesWithoutVat) {
     bundle.vat_amount = 1;
     bundle.vat_rate = 20;
     put_line(bundle);
+    opdet_row backed = line("V1", 3, "P3", 1, 0, 0, 5);
+    backed.line_state[0] = 'B';
+    backed.vat_amount = 1;
+    backed.vat_rate = 17.5;
+    put_line(backed);
     const child_result r = run("F1\n", "V1", "", company());
     EXPECT_SHOWS(r, "price[1] = \"10.00\"");
     EXPECT_SHOWS(r, "vat[1] = \"2.00\"");
     EXPECT_SHOWS(r, "vat[2] = \"0.00\"");
+    // The VAT rate stands beside the description; none on a bundle line
+    // or a back-ordered one.
+    EXPECT_SHOWS(r, "vat_rate[1] = \"20.000\"");
+    EXPECT_SHOWS(r, "vat_rate[2] = \"0.000\"");
+    EXPECT_SHOWS(r, "vat_rate[3] = \"0.000\"");
+    EXPECT_SHOWS(r, "vat[3] = \"0.00\"");
 }
 
 TEST_P(OrderEnquiry, BackToBackOrdersOfferTheirPurchaseOrdersOnlyBeforeAllocation) {
@@ -939,6 +950,50 @@ TEST_P(OrderEnquiry, AConsolidatedInvoicePrintsTheHeaderOfEachLinesOrder) {
 }  // namespace
 
 namespace {
+
+// Under Indian legal papers the print takes a line's excise out of an
+// excise-inclusive price and prints the line's excise beneath it.
+TEST_P(OrderEnquiry, ThePrintCarriesTheExciseOfEachLine) {
+    // The excise columns of the lines are settled once a process: the
+    // test runs in a program of its own, the legal papers set before it.
+    constexpr const char* kFresh = "ORDER_ENQUIRY_EXCISE";
+    set_key("LEGALPAPER", "INDIA");
+    set_key("PL_INSTAL", "YES");
+    if (!std::getenv(kFresh)) {
+        const std::string test =
+            std::string("Backends/OrderEnquiry.ThePrintCarriesTheExciseOfEachLine/") + GetParam();
+        EXPECT_TRUE(passes_in_fresh_program(test.c_str(), kFresh));
+        set_key("LEGALPAPER", nullptr);
+        set_key("PL_INSTAL", nullptr);
+        return;
+    }
+    put_order(order("EX1", "C1", '1'));
+    {
+        const dbi_handle table(dbi_open("op/opdet.m", 1, 0, 1));
+        const struct {
+            const char* product;
+            const char* included;
+        } lines[] = {{"INCL1", "Y"}, {"EXCL1", "N"}};
+        int n = 0;
+        for (const auto& l : lines) {
+            opdet_row row = line("EX1", ++n, l.product, 1, 0, 0, 100);
+            opdet_x x{};
+            field_set(x.excise_code, "EX1");
+            field_set(x.excise_included, l.included);
+            x.excise_amount = 12;
+            x.excise_rate = 12;
+            ASSERT_TRUE(opdet_write(table.get(), row, x)) << errcode;
+        }
+    }
+    const child_result r = run("F10\nF1\n", "EX1", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string spool = newest_spool(company());
+    EXPECT_EQ(column(printed_line(spool, "INCL1"), 68), "88.00") << spool;
+    EXPECT_EQ(column(printed_line(spool, "EXCL1"), 68), "100.00") << spool;
+    EXPECT_NE(spool.find("Excise EX1 "), std::string::npos) << spool;
+    EXPECT_NE(spool.find("included Y 12.00"), std::string::npos) << spool;
+    EXPECT_NE(spool.find("rate 12.000000"), std::string::npos) << spool;
+}
 
 // ---------------------------------------------------------------- later services
 
