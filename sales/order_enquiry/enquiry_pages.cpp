@@ -401,7 +401,11 @@ void fill_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
     m("vat", s.money_format, vatless ? 0 : l.vat_amount);
     m("supvat", s.money_format, vatless ? 0 : l.second_vat_amount);
     m("totvat", s.money_format, vatless ? 0 : l.vat_amount + l.second_vat_amount);
-    a("vat_rate", openq_num("%.3f", vatless ? 0 : l.vat_rate));
+    // Right-aligned in its column: the description before it is not cut
+    // on the screen, and the blank in front keeps the two apart.
+    char rate[24];
+    std::snprintf(rate, sizeof rate, "%7.3f", vatless ? 0 : l.vat_rate);
+    a("vat_rate", rate);
     a("supp_vat_code", openq_text(l.second_vat_code));
     a("supp_vat_rate", openq_num("%.3f", l.second_vat_rate));
     a("unit_factor", openq_num("%.6f", l.unit_factor));

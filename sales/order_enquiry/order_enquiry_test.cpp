@@ -240,9 +240,9 @@ TEST_P(OrderEnquiry, LineRowsShowPricesWithoutVatAndBundleLinesWithoutVat) {
     EXPECT_SHOWS(r, "vat[2] = \"0.00\"");
     // The VAT rate stands beside the description; none on a bundle line
     // or a back-ordered one.
-    EXPECT_SHOWS(r, "vat_rate[1] = \"20.000\"");
-    EXPECT_SHOWS(r, "vat_rate[2] = \"0.000\"");
-    EXPECT_SHOWS(r, "vat_rate[3] = \"0.000\"");
+    EXPECT_SHOWS(r, "vat_rate[1] = \" 20.000\"");
+    EXPECT_SHOWS(r, "vat_rate[2] = \"  0.000\"");
+    EXPECT_SHOWS(r, "vat_rate[3] = \"  0.000\"");
     EXPECT_SHOWS(r, "vat[3] = \"0.00\"");
 }
 
