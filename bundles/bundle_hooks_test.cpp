@@ -229,8 +229,9 @@ const hook_row hook_list[] = {
      "archive sets of the order enquiry (\"ARCHIVE\"): \"archive_not_in_use\" and the end until the purchase order "
      "enquiry's archive sets are built"},
     {"openq_set_later_services", "", "switched",
-     "transport planning F13 (\"transport_not_in_use\"), DA0277 section texts (blank) and scheme discounts of "
-     "lines (none) on the order enquiry's pages until their issues are built"},
+     "transport planning F13 (\"transport_not_in_use\"), DA0277 section texts and DA0282 original quantities "
+     "(blank), and DA0514 discount charges (\"discount_charges_not_shown\", values without them) on the order "
+     "enquiry's pages until their issues are built"},
     {"opinv_set_engine", "", "seam",
      "the invoice run's engine: the real print and post by default"},
     {"opinv_set_later_services", "", "program",

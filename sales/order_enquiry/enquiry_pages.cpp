@@ -3,6 +3,7 @@
 // function keys of the pages.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "common/ledgers/currencies/currencies.h"
@@ -34,6 +35,7 @@
 #include "sales/order_enquiry/enquiry_state.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "tables/sales_legal_paper.h"
+#include "tables/cost_helpers.h"
 #include "tables/stock.h"
 
 namespace {
@@ -76,8 +78,10 @@ void line_extras(openq_state& s, const opdet_row& line, bool duty, bool assessab
 // The totals of the order shown, over its lines.
 void order_totals(openq_state& s) {
     s.value = s.gross = s.vat = s.supvat = s.cost = s.weight = 0;
-    s.duty = s.assessable = s.surcharge = 0;
+    s.duty = s.assessable = s.surcharge = s.excise_total = 0;
+    s.order_base = s.product_base = s.order_charges = 0;
     s.line_count = 0;
+    if (s.discount_schemes && openq_later().order_begin) openq_later().order_begin(s.header);
     const bool duty = using_da0515() != 0;
     const bool assessable = using_da0690() != 0;
     const std::string order = openq_text(s.header.order_number);
@@ -92,14 +96,22 @@ void order_totals(openq_state& s) {
         ++s.line_count;
         if (duty || assessable) line_extras(s, line, duty, assessable);
         if (line.line_type[0] == 'C') continue;
+        if (s.discount_schemes) {
+            s.order_base += line.net_value;
+            if (line.line_type[0] != 'S') s.product_base += line.net_value;
+            if (openq_later().line_entries) openq_later().line_entries(s.header, line);
+        }
         const double q = openq_line_quantity(s.header, line, false);
         const double sq = openq_line_quantity(s.header, line, true);
         s.weight += value_unless_b_line(&line, q * line.unit_weight);
         ophead_row h = s.header;
         opdet_row l = line;
-        oi_settlement_vat(h, l, goods, t, s.money_decimals, nullptr, nullptr, nullptr, 0);
+        opdet_x x{};
+        if (s.excise) openq_line_extension(s, line, x);
+        oi_settlement_vat(h, l, goods, t, s.money_decimals, nullptr, nullptr, s.excise ? &x : nullptr, 0);
         s.cost += value_unless_b_line(&line, sq * line.sell_unit_cost);
     }
+    s.excise_total = t.excise;
     s.value = t.net + s.header.order_discount;
     s.gross = t.gross + s.header.order_discount;
     s.vat = t.vat;
@@ -262,9 +274,15 @@ void fill_header(openq_state& s, const char* form) {
         put(form, "total_assessable_val", openq_num(s.money_format, s.assessable));
         alt_register(s, form, "total_assessable_val", 0, s.assessable);
     }
+    if (s.excise) {
+        put(form, "excise_amount", openq_num(s.money_format, s.excise_total));
+        alt_register(s, form, "excise_amount", 0, s.excise_total);
+    }
     if (s.margin_shown) {
+        // Under legal papers the excise in the value is no earning.
+        const double base = s.legal_papers ? s.value - s.excise_total : s.value;
         put(form, "margin_prompt", fmsg("order_margin"));
-        put(form, "order_margin", openq_num("%20.5f", openq_margin(s.value, s.cost)));
+        put(form, "order_margin", openq_num("%20.5f", openq_margin(base, s.cost)));
     }
     show_currency(form, s.customer_found ? openq_text(s.customer.currency) : "");
     op_status_text(form, h.status, openq_credit_note(h) ? OP_STATUS_CREDIT_NOTE : 0, h.hold);
@@ -285,7 +303,14 @@ struct pages_state {
     int first_line = 0;    // the line before the first of the page shown
     int detail_page = 1;   // 1 the normal rows; 2.. the line-detail pages
     bool detail_open = false;
-    double discounts = 0;  // the line discounts found on the pages
+    // The scheme discounts of the lines shown, by line number: a line
+    // shown again on a later page counts once.
+    std::map<int, double> discounts;
+    double discount_total() const {
+        double total = 0;
+        for (const auto& [line, discount] : discounts) total += discount;
+        return total;
+    }
 };
 
 const char* const ROW_FIELDS[] = {
@@ -309,6 +334,25 @@ bool price_changed(const openq_state& s, const opdet_row& line) {
     return ARead(s.price_audit.get(), DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
 }
 
+// The value a row shows: the line's value less its scheme discount (which
+// adds to the order's discount charges found on the pages), or less its
+// share of the order's discount charges.
+double line_value(const openq_state& s, pages_state& p, const opdet_row& l) {
+    const openq_later_services& later = openq_later();
+    double value = l.net_value;
+    if (s.discount_schemes) {
+        if (later.line_discountable && later.line_discount && s.order_base != 0 && s.product_base != 0 &&
+            later.line_discountable(s.header, l)) {
+            const double discount = later.line_discount(s.header, l, s.order_base, s.product_base);
+            value -= discount;
+            p.discounts[opdet_line_number(l)] = discount;
+        }
+    } else if (s.discount_project && s.value != 0) {
+        value -= value / s.value * s.order_charges;
+    }
+    return value;
+}
+
 void fill_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
     const char* f = p.form;
     auto a = [&](const char* field, const std::string& text) { putarray(f, field, r, text); };
@@ -321,7 +365,7 @@ void fill_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
     std::snprintf(number, sizeof number, "%d", std::atoi(std::string(l.line_key + 10, 4).c_str()));
     a("lineno", number);
     a("warehouse", openq_text(l.warehouse));
-    const std::string section = openq_later().section_text ? openq_later().section_text(l) : "";
+    const std::string section = openq_later().section_text ? openq_later().section_text(l, s.origins.get()) : "";
     a("section", section);
     if (l.line_type[0] == 'C') {
         a("comment", openq_text(l.long_description));
@@ -343,12 +387,7 @@ void fill_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
         m("tran_price", s.value_format, l.sell_list_price);
         a("pricing_unit", openq_text(l.price_unit));
     }
-    double value = l.net_value;
-    if (openq_later().line_discount) {
-        const double d = openq_later().line_discount(s.header, l, s.value, s.value);
-        value += d;
-        p.discounts += d;
-    }
+    const double value = line_value(s, p, l);
     m("value", s.money_format, value);
     m("line_cost", s.value_format, l.unit_cost * l.ordered_qty);
     m("list_price", s.value_format, l.list_price);
@@ -362,11 +401,18 @@ void fill_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
     m("vat", s.money_format, vatless ? 0 : l.vat_amount);
     m("supvat", s.money_format, vatless ? 0 : l.second_vat_amount);
     m("totvat", s.money_format, vatless ? 0 : l.vat_amount + l.second_vat_amount);
-    a("vat_rate", openq_num("%.3f", vatless ? 0 : l.vat_rate));
+    // Right-aligned in its column: the description before it is not cut
+    // on the screen, and the blank in front keeps the two apart.
+    char rate[24];
+    std::snprintf(rate, sizeof rate, "%7.3f", vatless ? 0 : l.vat_rate);
+    a("vat_rate", rate);
     a("supp_vat_code", openq_text(l.second_vat_code));
     a("supp_vat_rate", openq_num("%.3f", l.second_vat_rate));
     a("unit_factor", openq_num("%.6f", l.unit_factor));
     a("changed_price", price_changed(s, l) ? "C" : " ");
+    const openq_original original = openq_original_of(s, l);
+    a("orig_quantity", original.quantity);
+    a("orig_ordno", original.order);
     if (s.ship_date) a("crsd", openq_text(l.ship_date));
     a("serial_ind", openq_text(l.serial_indicator));
     a("back_ind", openq_text(l.line_state));
@@ -423,6 +469,70 @@ void fill_detail_row(openq_state& s, pages_state& p, int r, const opdet_row& l) 
     if (s.line_pages_730) a("tpresent", text_present(s, l));
 }
 
+// Orders whose lines can be inserted between others keep their sequence
+// in the line links (opdeth.m): key 1 the line's own key, key 2 its place
+// in the order. The links are positioned after the link of line `after`
+// (at the order's first link for 0).
+void links_position(const openq_state& s, const std::string& order, int after) {
+    char key[40] = {};
+    opdeth_row link{};
+    std::snprintf(key, sizeof key, "%-10s%4d", order.c_str(), after);
+    if (after > 0 && ARead(s.line_links.get(), DBI_EQUAL, key, 1, 0, &link, sizeof link) >= 0) {
+        std::snprintf(key, sizeof key, "%s", std::string(field_text(link.line_key)).c_str());
+        ARead(s.line_links.get(), DBI_EQUAL, key, 2, 0, nullptr, 0);
+        return;
+    }
+    std::snprintf(key, sizeof key, "%-10s", order.c_str());
+    ARead(s.line_links.get(), DBI_EQUAL, key, 2, 0, nullptr, 0);
+}
+
+// True when the order's lines have links. An order without any (made
+// before lines could be inserted) is shown in the order of its lines.
+bool order_has_links(const openq_state& s, const std::string& order) {
+    char key[40] = {};
+    std::snprintf(key, sizeof key, "%-10s", order.c_str());
+    opdeth_row link{};
+    ARead(s.line_links.get(), DBI_EQUAL, key, 2, 0, nullptr, 0);
+    return ARead(s.line_links.get(), DBI_NEXT, key, 2, 0, &link, sizeof link) >= 0 &&
+           std::string(rtrim(std::string_view(link.line_key, 10))) == order;
+}
+
+// The line of the next link of the order; false at the end of its links.
+// A link whose line is gone is passed over.
+bool next_linked_line(const openq_state& s, const std::string& order, opdet_row& line) {
+    char key[40] = {};
+    opdeth_row link{};
+    for (int guard = 0; guard < 100000; ++guard) {
+        if (ARead(s.line_links.get(), DBI_NEXT, key, 2, 0, &link, sizeof link) < 0) return false;
+        if (std::string(rtrim(std::string_view(link.line_key, 10))) != order) return false;
+        char line_key[24] = {};
+        std::snprintf(line_key, sizeof line_key, "%.14s", link.link_key);
+        if (ARead(s.lines.get(), DBI_EQUAL, line_key, 1, 0, &line, sizeof line) >= 0) return true;
+    }
+    return false;
+}
+
+// The order's discount charges once its lines are totalled: listed for
+// the discount schemes, or summed from the charge repository. Where the
+// switch asks for them and no service gives them, the clerk is told once
+// a run that the values stand without them.
+void order_discount_charges(openq_state& s) {
+    s.page_discounts = 0;
+    const openq_later_services& later = openq_later();
+    const bool served = s.discount_schemes ? later.order_charges && later.line_discount
+                                           : later.order_discount_charges != nullptr;
+    if (!s.discount_schemes && !s.discount_project) return;
+    if (!served) {
+        if (!s.discounts_told) fpopmsg("discount_charges_not_shown");
+        s.discounts_told = true;
+        return;
+    }
+    if (s.discount_schemes)
+        later.order_charges(s.header, s.order_base, s.product_base);
+    else
+        s.order_charges = later.order_discount_charges(s.header);
+}
+
 // Shows one page of lines from the line after p.last_line on.
 void show_lines(openq_state& s, pages_state& p) {
     p.first_line = p.last_line;
@@ -436,10 +546,16 @@ void show_lines(openq_state& s, pages_state& p) {
     const std::string order = openq_text(s.header.order_number);
     char key[24] = {};
     std::snprintf(key, sizeof key, "%-10s%4d", order.c_str(), p.last_line);
-    ARead(s.lines.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    const bool links = s.discount_project && s.line_links.get() >= 0 && order_has_links(s, order);
+    if (links)
+        links_position(s, order, p.last_line);
+    else
+        ARead(s.lines.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
     opdet_row line{};
     for (int r = 1; r <= s.rows; ++r) {
-        if (ARead(s.lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) < 0) break;
+        if (links ? !next_linked_line(s, order, line)
+                  : ARead(s.lines.get(), DBI_NEXT, key, 1, 0, &line, sizeof line) < 0)
+            break;
         if (std::string(rtrim(std::string_view(line.line_key, 10))) != order) break;
         if (detail)
             fill_detail_row(s, p, r, line);
@@ -451,6 +567,16 @@ void show_lines(openq_state& s, pages_state& p) {
     // follows it.
     if (!detail && s.alt_shown)
         for (const char* field : LINE_MONEY) alt_show(form, field, 2);
+}
+
+// With the discount schemes the header's discount takes in the line
+// discounts found on the pages so far (the print takes the same).
+void show_order_discount(openq_state& s, const pages_state& p) {
+    if (!s.discount_schemes) return;
+    s.page_discounts = p.discount_total();
+    const double discount = s.header.order_discount + s.page_discounts;
+    putfield(p.form, "order_discount", openq_num(s.money_format, discount));
+    alt_register(s, p.form, "order_discount", 0, discount);
 }
 
 void delivery_address(const ophead_row& h) {
@@ -522,8 +648,10 @@ openq_exit openq_order_pages(openq_state& s) {
     openform(p.form);
     s.rows = openq_array_rows("product", 8);
     order_totals(s);
+    order_discount_charges(s);
     fill_header(s, p.form);
     show_lines(s, p);
+    show_order_discount(s, p);
     int counter = 2;
     // The extended-text page gives its F12 to nothing else but gives way
     // to the currency switch's key line.
@@ -599,6 +727,7 @@ openq_exit openq_order_pages(openq_state& s) {
                 if (counter == 1) p.last_line = 0;
                 putfield(p.form, "pages", fmsg("page_count", counter, s.pages));
                 show_lines(s, p);
+                show_order_discount(s, p);
                 ++counter;
                 break;
             case 4:
@@ -614,7 +743,15 @@ openq_exit openq_order_pages(openq_state& s) {
             case 8: delivery_address(s.header); break;
             case 10:
                 if (s.called) {
-                    const int choice = poplist_keys({fmsg("what_print")}, {1, 10});
+                    const int choice = poplist_keys({fmsg("what_print")}, {1, 10, 11});
+                    if (choice == 11) {
+                        openq_instant_invoice(s);
+                        // The order has moved on: its status as it stands now.
+                        if (openq_read_header(s, openq_text(s.header.order_number).c_str()))
+                            op_status_text(p.form, s.header.status,
+                                           openq_credit_note(s.header) ? OP_STATUS_CREDIT_NOTE : 0, s.header.hold);
+                        break;
+                    }
                     if (choice != 10) break;
                 }
                 openq_print_order(s);
@@ -673,6 +810,7 @@ openq_exit openq_order_pages(openq_state& s) {
         useform(p.detail_open ? "toggle_line_details" : p.form);
     }
     if (p.detail_open) closform("toggle_line_details");
+    if (s.discount_schemes && openq_later().order_end) openq_later().order_end();
     alt_forget(nullptr, nullptr);
     s.alt_shown = false;
     closform(p.form);
@@ -680,6 +818,16 @@ openq_exit openq_order_pages(openq_state& s) {
 }
 
 // ---------------------------------------------------------------- helpers
+
+openq_original openq_original_of(const openq_state& s, const opdet_row& line) {
+    openq_original out;
+    double quantity = 0;
+    std::string order;
+    if (!openq_later().original_of || !openq_later().original_of(line, &quantity, &order)) return out;
+    if (quantity > 0) out.quantity = openq_num(s.qty_decimals, quantity);
+    out.order = order;
+    return out;
+}
 
 double openq_line_quantity(const ophead_row& header, const opdet_row& line, bool selling) {
     const char c = header.status[0];

@@ -17,6 +17,7 @@
 #include "platform/screen/screen.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "extensions/sales.h"
 #include "sales/order_enquiry/enquiry_state.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/record_services.h"
@@ -131,6 +132,26 @@ void line_texts(const opdet_row& l) {
     }
 }
 
+// The excise of a line under Indian legal papers, beneath it.
+void line_excise(const opdet_row& l, const openq_state& s) {
+    opdet_x x{};
+    openq_line_extension(s, l, x);
+    printfld_list("line_excise", {{"excise_code", openq_text(x.excise_code)},
+                                  {"excise_included", openq_text(x.excise_included)},
+                                  {"excise_amount", openq_num(s.money_format, x.excise_amount)},
+                                  {"excise_rate", openq_num("%.6f", x.excise_rate)},
+                                  {"excise_exempt", openq_text(x.excise_exempt)}});
+}
+
+// The order's discount as printed: with the discount schemes the header's
+// discount and the line discounts found on the pages; with project DA0514
+// alone the header's discount less the order's discount charges.
+double printed_discount(const openq_state& s) {
+    if (s.discount_schemes) return s.header.order_discount + s.page_discounts;
+    if (s.discount_project) return s.header.order_discount - s.order_charges;
+    return s.header.order_discount;
+}
+
 }  // namespace
 
 void openq_print_order(openq_state& s) {
@@ -163,7 +184,7 @@ void openq_print_order(openq_state& s) {
                                {"address_4", openq_text(h.address4)},
                                {"customer_number", openq_text(h.customer)},
                                {"address_5", openq_text(h.address5)},
-                               {"order_discount", openq_num(m, h.order_discount)},
+                               {"order_discount", openq_num(m, printed_discount(s))},
                                {"date_entered", openq_text(h.date_entered)},
                                {"territory", openq_text(h.territory)},
                                {"ind_class", openq_text(h.industry_class)},
@@ -245,7 +266,13 @@ void openq_print_order(openq_state& s) {
                                               s.stock_installed, st_dir);
             double price = s.pl_price ? l.price_net_price : l.sell_net_price;
             if (l.vat_inclusive[0] == 'Y') price -= l.vat_amount + l.second_vat_amount;
+            opdet_x x{};
+            if (s.excise) {
+                openq_line_extension(s, l, x);
+                if (x.excise_included[0] == 'Y' || x.excise_included[0] == 'y') price -= x.excise_amount;
+            }
             const bool vatless = l.line_type[0] == 'b' || l.line_state[0] == 'B';
+            const openq_original original = openq_original_of(s, l);
             printfld_list("detail_line",
                           {{"warehouse", openq_text(l.warehouse)},
                            {"product", openq_text(l.product)},
@@ -265,8 +292,12 @@ void openq_print_order(openq_state& s) {
                            {"serial_ind", openq_text(l.serial_indicator)},
                            {"vat_code", openq_text(l.vat_code)},
                            {"list_price", openq_num(s.value_format, l.list_price)},
-                           {"cost", openq_num(s.value_format, l.unit_cost)}});
+                           {"cost", openq_num(s.value_format, l.unit_cost)},
+                           {"vat_rate", openq_num("%.3f", vatless ? 0 : l.vat_rate)},
+                           {"orig_ordno", original.order},
+                           {"orig_quantity", original.quantity}});
         }
+        if (s.excise && l.line_type[0] != 'C') line_excise(l, s);
         if (lots && l.line_type[0] != 'C') line_lots(l);
         if (texts && l.line_type[0] != 'C') line_texts(l);
         if (c == 'C') print_original(s, originals.get(), l);

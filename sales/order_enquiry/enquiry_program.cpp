@@ -8,6 +8,7 @@
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/orders/order_browses/order_browses.h"
+#include "common/orders/order_records/order_records.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/screens/edition/edition_paths.h"
 #include "common/screens/startup/programs.h"
@@ -91,6 +92,9 @@ void read_settings(openq_state& s) {
     s.line_pages_431 = using_da0431() != 0;
     s.line_pages_730 = !s.line_pages_431 && using_da0730() != 0;
     s.legal_papers = using_legal_paper_doc() != 0;
+    s.excise = using_legal_paper_india() != 0;
+    s.discount_project = using_project("DA0514", 0) != 0;
+    s.discount_schemes = using_da0514_da0864() != 0;
     buildpath(s.op_dir, "OPFILESDD", "");
 }
 
@@ -107,24 +111,37 @@ bool make_work_table(openq_state& s) {
     return s.work.open(s.work_path, true);
 }
 
+// Opens the company's order tables that are not open: at the start, and
+// again after the instant invoice, whose ledger posting closes every
+// table of the process.
 bool open_tables(openq_state& s) {
     char path[160];
     buildpath(path, "SLFILESDD", "slcust.m");
-    s.customers.open(path);
+    if (s.customers.get() < 0) s.customers.open(path);
     const std::string head = openq_order_table("ophead.m");
     const std::string det = openq_order_table("opdet.m");
     s.header_path = head;
-    if (!s.headers.open(head.c_str()) || !s.lines.open(det.c_str()) || !s.walk_lines.open(det.c_str())) {
+    if ((s.headers.get() < 0 && !s.headers.open(head.c_str())) || (s.lines.get() < 0 && !s.lines.open(det.c_str())) ||
+        (s.walk_lines.get() < 0 && !s.walk_lines.open(det.c_str())) ||
+        (s.line_extensions.get() < 0 && !s.line_extensions.open(det.c_str()))) {
         fpopmsg("enquiry_open_failed", head, errcode);
         return false;
     }
-    if (!s.archive) {
+    if (!s.archive && s.price_audit.get() < 0) {
         buildpath(path, "OPFILESDD", "oppaud.m");
         s.price_audit.open(path);
     }
     // Opening a missing table would make it: the enquiry makes none.
     buildpath(path, "OPFILESDD", "opxtxt.m");
-    if (dbi_exists(path) == 1) s.line_texts.open(path);
+    if (s.line_texts.get() < 0 && dbi_exists(path) == 1) s.line_texts.open(path);
+    if (s.discount_project && s.line_links.get() < 0) {
+        buildpath(path, "OPFILESDD", "opdeth.m");
+        if (dbi_exists(path) == 1) s.line_links.open(path);
+    }
+    if (using_da0277() && s.origins.get() < 0) {
+        buildpath(path, "OPFILESDD", "oporigx.m");
+        if (dbi_exists(path) == 1) s.origins.open(path);
+    }
     return true;
 }
 
@@ -253,7 +270,12 @@ void search_form(openq_state& s, int option) {
 
 bool openq_handle::open(const char* path, bool writable, const char* view) {
     close();
-    return AOpen(path, view, 0, &handle_, writable ? 1 : 0, 0) >= 0 && handle_ >= 0;
+    if (AOpen(path, view, 0, &handle_, writable ? 1 : 0, 0) < 0 || handle_ < 0) return false;
+    // Whoever closes the table (a called program closing every table of
+    // the process), the guard then holds none and never closes a number
+    // that another table has taken since.
+    onclose(handle_, [](int* handle) { *handle = -1; }, &handle_, 0);
+    return true;
 }
 void openq_handle::close() {
     if (handle_ >= 0) dbi_close(handle_, 0);
@@ -319,6 +341,16 @@ bool openq_read_header(openq_state& s, const char* order) {
     return true;
 }
 
+bool openq_line_extension(const openq_state& s, const opdet_row& line, opdet_x& x) {
+    x = opdet_x{};
+    if (s.line_extensions.get() < 0) return false;
+    opdet_row same{};
+    const std::string order(rtrim(std::string_view(line.line_key, 10)));
+    if (opdet_read(s.line_extensions.get(), order.c_str(), opdet_line_number(line), 0, same, x)) return true;
+    x = opdet_x{};
+    return false;
+}
+
 void openq_take_currency(openq_state& s) {
     s.money_decimals = s.local_decimals;
     s.customer = slcust_row{};
@@ -332,6 +364,11 @@ void openq_take_currency(openq_state& s) {
     }
     if (s.money_decimals < 0 || s.money_decimals > 9) s.money_decimals = s.local_decimals;
     std::snprintf(s.money_format, sizeof s.money_format, "%%20.%df", s.money_decimals);
+}
+
+bool openq_tables_reopen(openq_state& s) {
+    if (s.work_path[0] && s.work.get() < 0) s.work.open(s.work_path, true);
+    return open_tables(s);
 }
 
 void openq_work_clear(openq_state& s) {
@@ -427,7 +464,8 @@ int vstr_openq(program_params params) {
         buildpath(path, "SLFILESDD", "slcust.m");
         s.customers.open(path);
         if (!s.headers.open(head, false, "sop_order_header") || !s.lines.open(det, false, "sop_order_detail") ||
-            !s.walk_lines.open(det, false, "sop_order_detail")) {
+            !s.walk_lines.open(det, false, "sop_order_detail") ||
+            !s.line_extensions.open(det, false, "sop_order_detail")) {
             fpopmsg("enquiry_open_failed", head, errcode);
             end_program(1);
         }

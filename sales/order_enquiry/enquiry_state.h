@@ -26,6 +26,8 @@ private:
     int handle_ = -1;
 };
 
+struct opdet_x;
+
 // The keys that end the order pages.
 enum class openq_exit { leave, next };
 
@@ -54,6 +56,10 @@ struct openq_state {
     bool line_pages_431 = false;    // four line-detail pages
     bool line_pages_730 = false;    // two line-detail pages (extended texts)
     bool legal_papers = false;
+    bool excise = false;            // Indian legal papers: the lines' excise
+    bool discount_project = false;  // DA0514: the order's discount charges, lines through their links
+    bool discount_schemes = false;  // DA0514 with DA0864: the discount schemes' charge lists
+    bool discounts_told = false;    // "discount_charges_not_shown" said once a run
 
     // Handles.
     openq_handle headers;       // the walk over headers, and headers by number
@@ -62,6 +68,9 @@ struct openq_state {
     openq_handle customers;
     openq_handle price_audit;   // oppaud.m; closed on an archive set
     openq_handle line_texts;    // opxtxt.m, where it exists
+    openq_handle origins;       // oporigx.m, the original-order records (DA0277)
+    openq_handle line_extensions;  // the lines again, read with their extension columns
+    openq_handle line_links;    // opdeth.m, the lines in their sequence (DA0514)
     openq_handle work;          // the family work table
     char work_path[128] = {};
 
@@ -82,7 +91,10 @@ struct openq_state {
 
     // The totals of the order shown.
     double value = 0, gross = 0, vat = 0, supvat = 0, cost = 0, weight = 0;
-    double duty = 0, assessable = 0, surcharge = 0;
+    double duty = 0, assessable = 0, surcharge = 0, excise_total = 0;
+    double order_base = 0, product_base = 0;  // the bases of the discount schemes
+    double order_charges = 0;   // the order's discount charges (DA0514 alone)
+    double page_discounts = 0;  // the line discounts of the schemes found on the pages
     int line_count = 0;
     int pages = 1;
     int rows = 8;               // line rows per page
@@ -97,6 +109,9 @@ std::string openq_order_table(const char* name);
 
 // Reads the header of order into s.header (by number); true when found.
 bool openq_read_header(openq_state& s, const char* order);
+// Reads the extension columns of line (its excise among them) into x;
+// false (x blank) when they cannot be read.
+bool openq_line_extension(const openq_state& s, const opdet_row& line, opdet_x& x);
 // Reads the customer of the header shown; takes the order's money decimals.
 void openq_take_currency(openq_state& s);
 
@@ -110,8 +125,23 @@ void openq_one_order(openq_state& s, const char* order);
 // The pages of the order in s.header; how they were left.
 openq_exit openq_order_pages(openq_state& s);
 
+// The quantity and order number a line had on its original order, as
+// the rows and the print show them (blank when it has none).
+struct openq_original {
+    std::string quantity, order;
+};
+openq_original openq_original_of(const openq_state& s, const opdet_row& line);
+
 // The order print of the order shown.
 void openq_print_order(openq_state& s);
+
+// F11 of a called enquiry: the invoice of the order shown printed at once
+// by the invoice engine, which numbers, prints and posts it as the
+// invoice run would (the one way the enquiry changes company tables).
+void openq_instant_invoice(openq_state& s);
+// Opens again the tables of the enquiry that were closed under it; false
+// after "enquiry_open_failed".
+bool openq_tables_reopen(openq_state& s);
 
 // The summaries (F7): customer, alpha, product and family.
 bool openq_summary(openq_state& s);

@@ -21,6 +21,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/screen_helpers/screen_helpers.h"
+#include "extensions/sales.h"
 #include "sales/order_enquiry/enquiry_state.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "tables/stock.h"
@@ -129,11 +130,23 @@ void add_quantities(summary& sm, const ophead_row& h, const opdet_row& l) {
     }
 }
 
+// The gross of a line as the summaries add it: its value and both VATs,
+// and under Indian legal papers its excise.
+double line_gross(const openq_state& s, const opdet_row& l) {
+    double gross = l.net_value + l.vat_amount + l.second_vat_amount;
+    if (s.excise) {
+        opdet_x x{};
+        openq_line_extension(s, l, x);
+        gross += x.excise_amount;
+    }
+    return value_unless_b_line(&l, gross);
+}
+
 // Line value and gross as the product and family summaries add them.
-void add_line_money(summary& sm, const ophead_row& h, const opdet_row& l) {
+void add_line_money(const openq_state& s, summary& sm, const ophead_row& h, const opdet_row& l) {
     if (!counts(h)) return;
     double value = value_unless_b_line(&l, l.net_value);
-    double gross = value_unless_b_line(&l, l.net_value + l.vat_amount + l.second_vat_amount);
+    double gross = line_gross(s, l);
     if (openq_credit_note(h)) {
         value = -value;
         gross = -gross;
@@ -216,7 +229,7 @@ bool build_lines(openq_state& s, summary& sm) {
             order_read = order;
         }
         sm.items.push_back(std::string(l.line_key, 14));
-        add_line_money(sm, header, l);
+        add_line_money(s, sm, header, l);
         add_quantities(sm, header, l);
     }
     sm.at_end = true;
@@ -304,7 +317,7 @@ bool build_family(openq_state& s, summary& sm) {
         double value = 0, gross = 0;
         if (have && counts(header)) {
             value = value_unless_b_line(&l, l.net_value);
-            gross = value_unless_b_line(&l, l.net_value + l.vat_amount + l.second_vat_amount);
+            gross = line_gross(s, l);
             if (openq_credit_note(header)) {
                 value = -value;
                 gross = -gross;

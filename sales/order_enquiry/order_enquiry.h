@@ -68,16 +68,40 @@ struct openq_archive_services {
 void openq_set_archive_services(const openq_archive_services* services);
 const openq_archive_services* openq_archive();
 
-// The other later services: transport planning of an order (F13), the
-// section text of a line (orders with sections), and the discount of a
-// line under the discount schemes (negative or zero). Nulls keep the
-// defaults: F13 says transport planning is not in use, sections are
-// blank, lines bear no scheme discount.
+// The other later services. Nulls keep the defaults.
 struct openq_later_services {
+    // Transport planning of an order (F13); without it F13 says that
+    // transport planning is not in use.
     void (*transport_menu)(const ophead_row& header) = nullptr;
-    std::string (*section_text)(const opdet_row& line) = nullptr;
+    // Orders with sections (DA0277): the section text of a line (its
+    // section record's characters 11 to 20), read through the
+    // original-order records table (handle, -1 when it is not there).
+    // Without it the section is blank.
+    std::string (*section_text)(const opdet_row& line, int origins) = nullptr;
+    // Original orders (DA0282): true with the quantity and order number
+    // that the line had on its original order. Without it (and for a line
+    // without one) both stay blank.
+    bool (*original_of)(const opdet_row& line, double* quantity, std::string* order) = nullptr;
+
+    // Discount charges. Project DA0514 alone: the sum of the order's
+    // discount charges in the charge repository.
+    double (*order_discount_charges)(const ophead_row& header) = nullptr;
+    // With the discount schemes of DA0514 and DA0864: the order's charge
+    // lists emptied before its lines are totalled, each line's discount
+    // entries taken into them, the order's charges listed once the bases
+    // are known (order base: every line's value; product base: that of
+    // the lines that are not services), whether a line bears a discount,
+    // the discount of a line (a value taken off the line), and the lists
+    // let go when the order's pages are left. Without them the enquiry
+    // tells the clerk once that discount charges are not shown, and shows
+    // the lines' values as they stand.
+    void (*order_begin)(const ophead_row& header) = nullptr;
+    void (*line_entries)(const ophead_row& header, const opdet_row& line) = nullptr;
+    void (*order_charges)(const ophead_row& header, double order_base, double product_base) = nullptr;
+    bool (*line_discountable)(const ophead_row& header, const opdet_row& line) = nullptr;
     double (*line_discount)(const ophead_row& header, const opdet_row& line, double order_base, double product_base) =
         nullptr;
+    void (*order_end)() = nullptr;
 };
 void openq_set_later_services(const openq_later_services* services);
 const openq_later_services& openq_later();

@@ -30,6 +30,10 @@
 #include "tables/line_codes.h"
 #include "tables/payment_terms.h"
 #include "tables/extended_texts.h"
+#include "tables/calendar.h"
+#include "tables/cost_helpers.h"
+#include "tables/sales_invoices.h"
+#include "tables/vat.h"
 
 namespace {
 
@@ -225,10 +229,21 @@ TEST_P(OrderEnquiry, LineRowsShowPricesWithoutVatAndBundleLinesWithoutVat) {
     bundle.vat_amount = 1;
     bundle.vat_rate = 20;
     put_line(bundle);
+    opdet_row backed = line("V1", 3, "P3", 1, 0, 0, 5);
+    backed.line_state[0] = 'B';
+    backed.vat_amount = 1;
+    backed.vat_rate = 17.5;
+    put_line(backed);
     const child_result r = run("F1\n", "V1", "", company());
     EXPECT_SHOWS(r, "price[1] = \"10.00\"");
     EXPECT_SHOWS(r, "vat[1] = \"2.00\"");
     EXPECT_SHOWS(r, "vat[2] = \"0.00\"");
+    // The VAT rate stands beside the description; none on a bundle line
+    // or a back-ordered one.
+    EXPECT_SHOWS(r, "vat_rate[1] = \" 20.000\"");
+    EXPECT_SHOWS(r, "vat_rate[2] = \"  0.000\"");
+    EXPECT_SHOWS(r, "vat_rate[3] = \"  0.000\"");
+    EXPECT_SHOWS(r, "vat[3] = \"0.00\"");
 }
 
 TEST_P(OrderEnquiry, BackToBackOrdersOfferTheirPurchaseOrdersOnlyBeforeAllocation) {
@@ -935,6 +950,360 @@ TEST_P(OrderEnquiry, AConsolidatedInvoicePrintsTheHeaderOfEachLinesOrder) {
 }  // namespace
 
 namespace {
+
+// Under Indian legal papers the print takes a line's excise out of an
+// excise-inclusive price and prints the line's excise beneath it.
+TEST_P(OrderEnquiry, ThePrintCarriesTheExciseOfEachLine) {
+    // The excise columns of the lines are settled once a process: the
+    // test runs in a program of its own, the legal papers set before it.
+    constexpr const char* kFresh = "ORDER_ENQUIRY_EXCISE";
+    set_key("LEGALPAPER", "INDIA");
+    set_key("PL_INSTAL", "YES");
+    if (!std::getenv(kFresh)) {
+        const std::string test =
+            std::string("Backends/OrderEnquiry.ThePrintCarriesTheExciseOfEachLine/") + GetParam();
+        EXPECT_TRUE(passes_in_fresh_program(test.c_str(), kFresh));
+        set_key("LEGALPAPER", nullptr);
+        set_key("PL_INSTAL", nullptr);
+        return;
+    }
+    put_order(order("EX1", "C1", '1'));
+    {
+        const dbi_handle table(dbi_open("op/opdet.m", 1, 0, 1));
+        const struct {
+            const char* product;
+            const char* included;
+        } lines[] = {{"INCL1", "Y"}, {"EXCL1", "N"}};
+        int n = 0;
+        for (const auto& l : lines) {
+            opdet_row row = line("EX1", ++n, l.product, 1, 0, 0, 100);
+            opdet_x x{};
+            field_set(x.excise_code, "EX1");
+            field_set(x.excise_included, l.included);
+            x.excise_amount = 12;
+            x.excise_rate = 12;
+            ASSERT_TRUE(opdet_write(table.get(), row, x)) << errcode;
+        }
+    }
+    const child_result r = run("F10\nF1\n", "EX1", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string spool = newest_spool(company());
+    EXPECT_EQ(column(printed_line(spool, "INCL1"), 68), "88.00") << spool;
+    EXPECT_EQ(column(printed_line(spool, "EXCL1"), 68), "100.00") << spool;
+    EXPECT_NE(spool.find("Excise EX1 "), std::string::npos) << spool;
+    EXPECT_NE(spool.find("included Y 12.00"), std::string::npos) << spool;
+    EXPECT_NE(spool.find("rate 12.000000"), std::string::npos) << spool;
+}
+
+// ---------------------------------------------------------------- later services
+
+// What the doubles of the later services saw, in the child.
+struct later_seen {
+    int begun = 0, entries = 0, ended = 0;
+    double order_base = 0, product_base = 0;
+    int origins = -2;
+};
+later_seen& seen_later() {
+    static later_seen seen;
+    return seen;
+}
+
+// Doubles: line 1 bears a scheme discount of 5; the order's repository
+// charges are 20; lines 1 came from order ORIG1 with 4; sections are
+// read through the handle they are given.
+openq_later_services later_doubles() {
+    openq_later_services l;
+    l.order_begin = [](const ophead_row&) { ++seen_later().begun; };
+    l.line_entries = [](const ophead_row&, const opdet_row&) { ++seen_later().entries; };
+    l.order_charges = [](const ophead_row&, double order_base, double product_base) {
+        seen_later().order_base = order_base;
+        seen_later().product_base = product_base;
+    };
+    l.line_discountable = [](const ophead_row&, const opdet_row& line) { return opdet_line_number(line) == 1; };
+    l.line_discount = [](const ophead_row&, const opdet_row&, double, double) { return 5.0; };
+    l.order_end = [] { ++seen_later().ended; };
+    l.order_discount_charges = [](const ophead_row&) { return 20.0; };
+    l.original_of = [](const opdet_row& line, double* quantity, std::string* order) {
+        if (opdet_line_number(line) != 1) return false;
+        *quantity = 4;
+        *order = "ORIG1";
+        return true;
+    };
+    l.section_text = [](const opdet_row&, int origins) {
+        seen_later().origins = origins;
+        return std::string("SECT");
+    };
+    return l;
+}
+
+// Discount charges of lines: with DA0514 alone each row gives up its share
+// of the order's repository charges and the print's discount is the
+// header's less them; with the discount schemes (DA0864 too) a line that
+// bears a discount shows its value less it and the header's discount
+// takes it in; a service line is outside the product base. Without the
+// services the clerk is told once and the values stand.
+TEST_P(OrderEnquiry, DiscountChargesComeThroughTheLaterServices) {
+    put_order(order("DC1", "C1", '1'));
+    put_line(line("DC1", 1, "P1", 1, 0, 0, 100));
+    opdet_row service = line("DC1", 2, "FIT", 1, 0, 0, 100);
+    service.line_type[0] = 'S';
+    put_line(service);
+    const auto before = tables_picture();
+    struct {
+        const char* what;
+        std::initializer_list<const char*> projects;
+        bool doubles;
+        std::vector<const char*> shows;
+        const char* discount;  // the order discount printed
+    } cases[] = {
+        {"repository charges", {"DA0514"}, true, {"value[1] = \"90.00\"", "value[2] = \"90.00\""}, "-20.00"},
+        {"schemes", {"DA0514", "DA0864"}, true,
+         {"value[1] = \"95.00\"", "value[2] = \"100.00\""}, "5.00"},
+        {"no services", {"DA0514", "DA0864"}, false,
+         {"POPUP discount_charges_not_shown", "value[1] = \"100.00\""}, "0.00"},
+        {"no project", {}, true, {"value[1] = \"100.00\"", "value[2] = \"100.00\""}, "0.00"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = c.doubles ? "F10\nF1\n" : "ENTER\nF10\nF1\n";
+        common_test::set_projects(c.projects, company());
+        const child_result r = common_test::in_child(
+            [&] {
+                common_test::see_projects();
+                setenv("VESTRA_TODAY", "20240115", 1);
+                static openq_later_services services;
+                services = later_doubles();
+                openq_set_later_services(c.doubles ? &services : nullptr);
+                seen_later() = later_seen{};
+                const char* values[] = {"DC1", ""};
+                vstr_openq(program_params{2, values});
+                if (c.doubles && std::string(c.what) == "schemes") {
+                    EXPECT_EQ(seen_later().begun, 1);
+                    EXPECT_EQ(seen_later().entries, 2);
+                    EXPECT_EQ(seen_later().ended, 1);
+                    EXPECT_DOUBLE_EQ(seen_later().order_base, 200);
+                    EXPECT_DOUBLE_EQ(seen_later().product_base, 100) << "the service is no product";
+                }
+            },
+            script, company());
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        for (const char* text : c.shows) EXPECT_SHOWS(r, text) << c.what;
+        EXPECT_EQ(count_of(r.transcript, "POPUP discount_charges_not_shown"), c.doubles ? 0 : 1) << c.what;
+        const std::string spool = newest_spool(company());
+        EXPECT_NE(spool.find(std::string("Discount ") + c.discount + " "), std::string::npos)
+            << c.what << "\n"
+            << spool;
+    }
+    common_test::set_projects({}, company());
+    EXPECT_EQ(tables_picture(), before);
+}
+
+// With DA0514 the lines follow their links: a line inserted after line 1
+// stands after it, a link whose line is gone takes no row, and the next
+// page goes on after the last link shown. (An order without links shows
+// its lines in their own order: the discount charges test has one.)
+TEST_P(OrderEnquiry, LinesFollowTheirLinksWhereLinesCanBeInserted) {
+    common_test::clear_table("op/opdeth.m");
+    order_of_lines("LK1", 9);
+    // Sequence: 1, 9 (inserted after 1), a link to the missing line 12,
+    // then 2 to 8.
+    auto link = [](int line, const char* sequence) {
+        opdeth_row r{};
+        std::snprintf(r.link_key, sizeof r.link_key, "%-10.10s%4d", "LK1", line);
+        field_set(r.line_key, std::string("LK1       ") + sequence);
+        common_test::put_row("op/opdeth.m", r);
+    };
+    link(1, "   1    ");
+    link(9, "   10001");
+    link(12, "   10002");
+    for (int n = 2; n <= 8; ++n) {
+        char sequence[16];
+        std::snprintf(sequence, sizeof sequence, "%4d    ", n);
+        link(n, sequence);
+    }
+    common_test::set_projects({"DA0514"}, company());
+    const child_result r = common_test::in_child(
+        [] {
+            common_test::see_projects();
+            static openq_later_services services;
+            services = later_doubles();
+            openq_set_later_services(&services);
+            const char* values[] = {"LK1", ""};
+            vstr_openq(program_params{2, values});
+        },
+        "F6\nF1\n", company());
+    common_test::set_projects({}, company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t second = r.transcript.find("KEY F6");
+    ASSERT_NE(second, std::string::npos) << r.transcript;
+    const std::string first_page = r.transcript.substr(0, second);
+    EXPECT_NE(first_page.find("product[2] = \"P9\""), std::string::npos) << first_page;
+    EXPECT_NE(first_page.find("product[3] = \"P2\""), std::string::npos) << "the missing line takes no row\n"
+                                                                         << first_page;
+    EXPECT_NE(first_page.find("product[8] = \"P7\""), std::string::npos) << first_page;
+    const std::string second_page = r.transcript.substr(second);
+    EXPECT_NE(second_page.find("product[1] = \"P8\""), std::string::npos) << second_page;
+}
+
+// Original orders (DA0282) and sections (DA0277) come from their services:
+// the print names the quantity and order a line had on its original order,
+// a line without one prints none; the section service reads through the
+// original-order records table that the enquiry opened.
+TEST_P(OrderEnquiry, OriginalOrdersAndSectionsComeThroughTheLaterServices) {
+    common_test::clear_table("op/oporigx.m");
+    order_of_lines("OR1", 2);
+    common_test::set_projects({"DA0277", "DA0282"}, company());
+    const child_result r = common_test::in_child(
+        [] {
+            common_test::see_projects();
+            static openq_later_services services;
+            services = later_doubles();
+            openq_set_later_services(&services);
+            seen_later() = later_seen{};
+            const char* values[] = {"OR1", ""};
+            vstr_openq(program_params{2, values});
+            EXPECT_GE(seen_later().origins, 0) << "the original-order records table is open";
+        },
+        "F10\nF1\n", company());
+    common_test::set_projects({}, company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string spool = newest_spool(company());
+    EXPECT_EQ(column(printed_line(spool, "P1"), 120), "ORIG1") << spool;
+    EXPECT_EQ(column(printed_line(spool, "P1"), 131), "4.00") << spool;
+    EXPECT_EQ(column(printed_line(spool, "P2"), 120), "") << spool;
+}
+
+// ---------------------------------------------------------------- the instant invoice
+
+// The keys and rows the invoice engine needs to invoice an order at once:
+// the financial calendar of the sales-ledger period, the nominal codes, the
+// invoice series, the standard VAT code and a ledger without nominal
+// posting.
+void instant_invoice_company(const char* instant_batch) {
+    common_test::clear_table("ce/cecaldr.m");
+    const char* periods[][2] = {{"01", "20240101"}, {"03", "20240301"}, {"04", "20240401"}};
+    for (const auto& p : periods) {
+        cecaldr_row r{};
+        field_pad(r.calendar, sizeof r.calendar, "FIN");
+        field_pad(r.year, sizeof r.year, "2024");
+        field_pad(r.period, sizeof r.period, p[0]);
+        field_pad(r.calendar2, sizeof r.calendar2, "FIN");
+        field_pad(r.start_date, sizeof r.start_date, p[1]);
+        common_test::put_row("ce/cecaldr.m", r);
+    }
+    for (const char* t : {"sl/slinv.m", "sl/slbataud.m", "sl/slitem.m", "op/opaud.m", "op/opaudd.m", "op/opsahist.m",
+                          "op/opsasumm.m", "ce/cevat.m"})
+        common_test::clear_table(t);
+    cevat_row vat{};
+    field_set(vat.vat_code, "S");
+    field_set(vat.description, "Standard rate");
+    vat.rate = 17.5;
+    common_test::put_row("ce/cevat.m", vat);
+    for (const auto& [k, v] :
+         {std::pair{"FINPERCAL", "FIN"}, {"OPNLGDS", "4000"}, {"OPNLSALES", "4100"}, {"OPNLDISC", "4200"},
+          {"OPLASTINV", "0000124"}, {"OPIBATCH", instant_batch}, {"SLPERIOD", "03"}, {"SLYEAR", "24"},
+          {"OPVATCODE", "S"}, {"OPSLPOST", "YES"}, {"SLINVPOST", "NO"}, {"SLNLPOST", "NO"}, {"NL_INSTAL", "NO"},
+          {"BASECURR", "GBP"}, {"SLCURRTYPE", "01"}, {"SLCREDDAYS", "99999"}, {"SLMULTCOMP", "NO"}})
+        set_key(k, v);
+}
+
+void instant_invoice_keys_forget() {
+    for (const char* k : {"FINPERCAL", "OPNLGDS", "OPNLSALES", "OPNLDISC", "OPLASTINV", "OPIBATCH", "SLPERIOD",
+                          "SLYEAR", "OPVATCODE", "OPSLPOST", "SLINVPOST", "SLNLPOST", "NL_INSTAL", "BASECURR",
+                          "SLCURRTYPE", "SLCREDDAYS", "SLMULTCOMP"})
+        set_key(k, nullptr);
+}
+
+// An order awaiting invoicing: two lines of 100.00 net at standard VAT.
+void order_awaiting_invoice(const char* number) {
+    ophead_row h = order(number, "C1", '7');
+    h.produce_invs[0] = 'Y';
+    field_set(h.statement_account, "C1");
+    field_set(h.invoice_account, "C1");
+    field_set(h.date_despatched, "01/01/24");
+    h.net_total = 200;
+    put_order(h);
+    for (int i = 1; i <= 2; ++i) {
+        opdet_row l = line(number, i, i == 1 ? "LAMP" : "SHADE", 1, 1, 1, 100);
+        l.list_price = l.sell_list_price = 100;
+        l.unit_cost = 60;
+        l.unit_factor = 1;
+        l.line_state[0] = 'D';
+        field_set(l.vat_code, "S");
+        put_line(l);
+    }
+}
+
+ophead_row stored_order(const char* number) {
+    ophead_row h{};
+    const dbi_handle hh(dbi_open("op/ophead.m", 0, 0, 0));
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%s", number);
+    dbi_read(hh.get(), DBI_EQUAL, key, 1, 0, &h, sizeof h);
+    return h;
+}
+
+int ledger_rows_of(const char* number) {
+    const dbi_handle h(dbi_open("sl/slinv.m", 0, 0, 0));
+    int n = 0;
+    slinv_row r{};
+    for (int st = dbi_read(h.get(), DBI_FIRST, nullptr, 1, 0, &r, sizeof r); st >= 0;
+         st = dbi_read(h.get(), DBI_NEXT, nullptr, 1, 0, &r, sizeof r))
+        if (std::string(rtrim(field_text(r.order_no))) == number) ++n;
+    return n;
+}
+
+// F11 of a called enquiry hands the order to the invoice engine, which
+// numbers, prints and posts its invoice as the invoice run would; the
+// pages then go on over the tables the posting closed and show the
+// order invoiced. Where the instant batch is not the one OPIBATCH names
+// the engine refuses and nothing changes; F10 and F1 on the choice
+// change nothing either.
+TEST_P(OrderEnquiry, F11OfACalledEnquiryInvoicesTheOrderAtOnce) {
+    struct {
+        const char* what;
+        const char* instant_batch;
+        const char* script;
+        bool invoiced;
+        const char* shows;
+    } cases[] = {
+        {"invoiced", "SIINST", "F10\nF11\nF6\nF1\n", true, "status_message = \"Invoiced\""},
+        {"another instant batch", "SI0100", "F10\nF11\nENTER\nF1\n", false, "POPUP invalid_inst_inv (\"SIINST\")"},
+        {"the order printed", "SIINST", "F10\nF10\nF1\n", false, "KEYS \"Printing ...\""},
+        {"the choice left", "SIINST", "F10\nF1\nF1\n", false, "F11 Print its invoice now"},
+    };
+    for (const auto& c : cases) {
+        instant_invoice_company(c.instant_batch);
+        company_setup();
+        add_customer("C1", "First customer");
+        order_awaiting_invoice("I7");
+        const auto before = tables_picture();
+        const long next = uniqueno() + 1;
+        const child_result r = run(c.script, "", "I7", company());
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        EXPECT_SHOWS(r, c.shows);
+        expect_work_tables_gone(next, 3);
+        const ophead_row h = stored_order("I7");
+        if (!c.invoiced) {
+            EXPECT_EQ(tables_picture(), before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(h.status[0], '8') << r.transcript;
+        EXPECT_EQ(std::string(rtrim(field_text(h.reserved_354))), "OP/0000125");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&h) + 663, 6), "SIINST");
+        EXPECT_EQ(ledger_rows_of("I7"), 1) << "the invoice's ledger row";
+        const std::string invoice = newest_spool(company());
+        EXPECT_NE(invoice.find("OP/0000125"), std::string::npos) << invoice;
+        EXPECT_NE(invoice.find("235.00"), std::string::npos) << "200.00 and its VAT\n" << invoice;
+        // After the invoice the pages still read the order's lines.
+        const size_t after = r.transcript.find("KEY F11");
+        ASSERT_NE(after, std::string::npos) << r.transcript;
+        EXPECT_NE(r.transcript.find("product[2] = \"SHADE\"", after), std::string::npos) << r.transcript;
+        // Invoiced, the order is shown as such by a later enquiry too.
+        const child_result again = run("F1\n", "I7", "", company());
+        EXPECT_SHOWS(again, "status_message = \"Invoiced\"");
+    }
+    instant_invoice_keys_forget();
+}
 
 // ---------------------------------------------------------------- archive sets
 

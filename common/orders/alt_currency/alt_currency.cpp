@@ -52,6 +52,9 @@ struct entry {
     std::string format;
     int prompt_field_number = 0;
     int status = STATUS_NO_CURRENCY;
+    // The rate looked up at registration: its source currency, type and
+    // year, for the pop-up of a show that finds none.
+    std::string rate_source, rate_type, rate_year;
     // What the field and its prompt show: put mode 3 and 4 bind these.
     char shown[32] = {};
     char shown_currency[4] = {};
@@ -158,6 +161,9 @@ void alternative_of(entry& e, const altcurr_args& args, bool first) {
     if (source.empty()) source = text_of(syskey_get("BASECURR", "01"));
     const rate_record kept = curr_last_rate();
     const auto arg = [&](int i) { return args.rate_args[i] ? args.rate_args[i] : ""; };
+    e.rate_source = source;
+    e.rate_type = text_of(arg(0));
+    e.rate_year = text_of(arg(1));
     const int failed = curr_convert_by_type(e.alt_currency.c_str(), source.c_str(), arg(0), arg(1), arg(2), arg(3),
                                             "", 0, 0);
     e.status = STATUS_CONVERTED;
@@ -228,7 +234,7 @@ int do_show(const altcurr_args& args, altcurr_out* out) {
                 if (e.status == STATUS_NO_CURRENCY)
                     fpopmsg("alt_curr_not_avail");
                 else
-                    fpopmsg("no_rate_source_targ", e.currency, e.alt_currency);
+                    fpopmsg("no_rate_source_targ", e.rate_source, e.alt_currency, e.rate_type, e.rate_year);
             }
         }
         put_entry(e);

@@ -153,6 +153,38 @@ TEST_F(AltCurrency, OneEntryPerFieldTogglesBetweenTheTwoCurrencies) {
                                                                            << shown;
 }
 
+// A show that finds no rate names the whole look-up that failed: from the
+// amount's currency (the base currency when the amount has none) to the
+// alternative, for the rate type and year registered with it.
+TEST_F(AltCurrency, AShowWithoutARateNamesTheLookUpThatFailed) {
+    const struct {
+        const char* currency;
+        const char* type;
+        const char* year;
+        const char* popup;
+    } cases[] = {
+        {"GBP", "YR", "25", "POPUP no_rate_source_targ (\"GBP\", \"EUR\", \"YR\", \"25\")"},
+        {"", "YR", "21", "POPUP no_rate_source_targ (\"GBP\", \"EUR\", \"YR\", \"21\")"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = screen_scripted("ENTER\nENTER\n", [&] {
+            setapp("ce", "cetaxfns", 5);
+            openform("tax_detail_display");
+            altcurr_args a = reg("EUR1", "head_s", 200);
+            a.currency = c.currency;
+            a.rate_args[0] = c.type;
+            a.rate_args[1] = c.year;
+            altcurr_out out;
+            ASSERT_EQ(altcurr_convert(a, &out), 0);
+            ASSERT_EQ(altcurr_convert(show(2), &out), 0);
+            EXPECT_EQ(out.state, 1) << "without a rate the amount stays in its own currency";
+            altcurr_convert(remove_all(), nullptr);
+        });
+        EXPECT_TRUE(has(shown, c.popup)) << c.currency << c.type << "\n" << shown;
+        EXPECT_EQ(count(shown, "POPUP no_rate_source_targ"), 1) << shown;
+    }
+}
+
 TEST_F(AltCurrency, NoAlternativeCurrencyIsToldOncePerShow) {
     const std::string shown = screen_scripted("ENTER\nENTER\n", [&] {
         setapp("ce", "cetaxfns", 5);

@@ -47,11 +47,12 @@ form detail_enquiry_reqd title="Order - quantities required"
   field  total_surcharge      -S10 8 43 optional
   field  tot_assessable_promp -S16 8 54 optional
   field  total_assessable_val -S10 8 71 optional
-  text   9 1  "Ln   Wh Product            Description    Quantity     Price    VAT      Value"
+  text   9 1  "Ln   Wh Product            Descr.   VAT%  Quantity     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
   field  product         -S18 10 9  array=8
-  field  description     -S14 10 28 array=8
+  field  description     -S6  10 28 array=8
+  field  vat_rate        -S7  10 35 array=8
   field  comment         -S40 10 28 array=8
   field  quantity        -S9  10 43 array=8
   field  price           -S9  10 53 array=8
@@ -89,11 +90,12 @@ form detail_enquiry_alloc title="Order - quantities allocated"
   field  total_surcharge      -S10 8 43 optional
   field  tot_assessable_promp -S16 8 54 optional
   field  total_assessable_val -S10 8 71 optional
-  text   9 1  "Ln   Wh Product            Description   Allocated     Price    VAT      Value"
+  text   9 1  "Ln   Wh Product            Descr.   VAT% Allocated     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
   field  product         -S18 10 9  array=8
-  field  description     -S14 10 28 array=8
+  field  description     -S6  10 28 array=8
+  field  vat_rate        -S7  10 35 array=8
   field  comment         -S40 10 28 array=8
   field  quantity        -S9  10 43 array=8
   field  price           -S9  10 53 array=8
@@ -131,11 +133,12 @@ form detail_enquiry_desp title="Order - quantities despatched"
   field  total_surcharge      -S10 8 43 optional
   field  tot_assessable_promp -S16 8 54 optional
   field  total_assessable_val -S10 8 71 optional
-  text   9 1  "Ln   Wh Product            Description  Despatched     Price    VAT      Value"
+  text   9 1  "Ln   Wh Product            Descr.   VAT%     Desp.     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
   field  product         -S18 10 9  array=8
-  field  description     -S14 10 28 array=8
+  field  description     -S6  10 28 array=8
+  field  vat_rate        -S7  10 35 array=8
   field  comment         -S40 10 28 array=8
   field  quantity        -S9  10 43 array=8
   field  price           -S9  10 53 array=8
