@@ -224,12 +224,16 @@ dord_next dord_end_menu(dord_run& r) {
         fkeys("");
         fpopmsg(reclaim(r.s.mode) ? "prepare_print_cr" : credit(r.s.mode) ? "prepare_print_cn" : "preparing_to_print");
         dord_log("opinvp before1");
+        // Direct entry is not the invoice run: the engine gets its document
+        // steps and later services here.
+        opinv_engine_ready();
         setapp("op", "spool_invoices", 10);
         const int result = opinv_call_engine(batch, h.invoice_date, "INSTANT", std::string(d.number, 10).c_str(),
                                              credit(r.s.mode) ? d.rate : 0, r.header, r.s.kind,
                                              r.s.vpn_checks ? "" : "NO_VPN");
         setapp("op", "invoice_entry", 10);
         dord_log("opinvp after1");
+        dord_tables_reopen(r);
         if (result != 0) continue;
         if (h.status[0] != 'C') h.status[0] = '8';
         op_status_text("main", h.status, r.s.mode, h.hold);

@@ -136,9 +136,14 @@ int32_t open_file(int file) {
     return h;
 }
 
+// Marks the header handle closed when the runtime closes it under the
+// program (the invoice engine's ledger posting closes every table).
+void handle_closed(int* variable) { *variable = -1; }
+
 void tables_open(dord_run& r) {
     r.header = FileOpen(OPHEAD_FILE, 1);
     if (r.header < 0) dord_end("file_open_failed", "ophead.m", nullptr);
+    onclose(r.header, handle_closed, &r.header, 0);
     r.line = FileOpen(OPDET_FILE, 1);
     if (r.line < 0) dord_end("file_open_failed", "opdet.m", nullptr);
     r.customer = FileOpen(18, 1);
@@ -186,6 +191,13 @@ void cycle_start(dord_run& r) {
 }
 
 }  // namespace
+
+void dord_tables_reopen(dord_run& r) {
+    if (r.header >= 0) return;
+    r.sysdir = dbi_open("sysdir.m", 1, 0, 1);
+    if (r.sysdir < 0) dord_end("file_open_failed", "sysdir.m", nullptr);
+    tables_open(r);
+}
 
 void dord_settings_and_tables(dord_run& r) {
     if (r.sysdir < 0) r.sysdir = dbi_open("sysdir.m", 1, 0, 1);

@@ -134,6 +134,10 @@ void dord_context_fill(dord_run& r);
 // and the invoicing lock left to the caller); the bad combinations end
 // the program.
 void dord_settings_and_tables(dord_run& r);
+// Opens the run's tables again after something closed them under it (the
+// invoice engine's ledger posting closes every table of the process);
+// nothing while they are open.
+void dord_tables_reopen(dord_run& r);
 // The end menu: confirm (F9), suspend (F1), print and post through the
 // invoice engine (F10, "INSTANT"); each pass one transaction. restart
 // after a document finished here, number after a reprint.

@@ -616,9 +616,13 @@ int opinv_run(const char* parameter) {
     return 0;
 }
 
-void opinv_main(const char* parameter) {
+void opinv_engine_ready() {
     invoice_units_install(invp_context().units);
     opinv_set_later_services(opinv_later_services_built());
+}
+
+void opinv_main(const char* parameter) {
+    opinv_engine_ready();
     // A run that could not start ends as a failed program.
     finish(opinv_run(parameter) == 0 ? 0 : 1);
 }

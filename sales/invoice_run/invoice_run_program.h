@@ -64,6 +64,11 @@ int opinv_prescan_order(const ophead_row& header, int prescan_table);
 using opinv_line_templates_fn = int (*)(const char* line_key);
 void opinv_set_line_templates(opinv_line_templates_fn count);
 
+// Gives the engine its document steps and the later services it calls:
+// every program that invoices through it calls this first, so that an
+// invoice comes out the same whichever program asked for it.
+void opinv_engine_ready();
+
 // The engine entry the program calls: opinv_print_post unless a test put
 // another in its place.
 using opinv_engine_fn = int (*)(const char* batch, const char* document_date, const char* mode, const char* selection,

@@ -10,8 +10,6 @@
 #include "platform/base/strings.h"
 #include "platform/screen/screen.h"
 #include "records/catalogue/catalogue.h"
-#include "sales/invoice_run/invoice_engine.h"
-#include "sales/invoice_run/invoice_run_context.h"
 #include "sales/invoice_run/invoice_run_program.h"
 #include "sales/order_enquiry/enquiry_state.h"
 
@@ -33,8 +31,7 @@ void openq_instant_invoice(openq_state& s) {
     }
     // A program that calls the enquiry need not be one that invoices: the
     // engine gets the real document steps and later services each time.
-    invoice_units_install(invp_context().units);
-    opinv_set_later_services(opinv_later_services_built());
+    opinv_engine_ready();
     {
         // The engine reads the header with lock and rewrites it: a handle
         // of its own, for update, beside the enquiry's read-only ones.

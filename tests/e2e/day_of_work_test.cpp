@@ -933,7 +933,8 @@ TEST_P(DayOfWork, AnInvoicedCustomerOrdersAgain) {
 }
 
 // The warehouse reports the despatch of a bundle in its file: the desk
-// sets go with their lamp and delivery components, the lamps leave the
+// sets go with their lamp (of the batch the file names) and delivery
+// components, the lamps leave the
 // stock and its queue, and the run's status says nothing was refused.
 TEST_P(DayOfWork, ABundleGoesFromTheWarehousesFile) {
     const stock_figures before = stock("01", "LAMP");
@@ -941,6 +942,7 @@ TEST_P(DayOfWork, ABundleGoesFromTheWarehousesFile) {
     std::ofstream(file) << "# The desk sets of Jones, lamp and delivery.\n"
                            "HEADER\norder_number       000903\n"
                            "DETAIL\norder_line_no         2\ndespatched_qty     2\n"
+                           "BATCH\nbatch_number       L2601\ndespatched_qty     2\n"
                            "DETAIL\norder_line_no         3\ndespatched_qty     2\n";
     const clerk_run from_file = clerk(VESTRAD_BIN, "vstr_opdent", {"A", "", file.string()}, "");
     EXPECT_RAN(from_file);
