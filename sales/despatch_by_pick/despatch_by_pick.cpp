@@ -467,6 +467,12 @@ namespace {
 
 ascii_despatch_state file_state;
 
+// The file's reader and its run log speak with the messages of despatch
+// confirmation's file runs.
+struct reader_messages {
+    app_context_scope scope{"op", "despatch_confirm_A", 0};
+};
+
 // The checks of one order of the file, all of them logged: 1 the order
 // may be picked.
 int desppk_file_check_order(ascii_despatch_state& st, ophead_row& h) {
@@ -532,7 +538,10 @@ int desppk_file_run(const desppk_prompt_result& p, desppk_run_state& run) {
         fpopmsg("ascii_file_error", name);
         return 0;
     }
-    opdent_log_start(name.c_str());
+    {
+        const reader_messages m;
+        opdent_log_start(name.c_str());
+    }
     ascii_lists_create(st);
     // The allocations of a file run log what they meet instead of asking.
     st_settings().run_mode = 2;
@@ -541,7 +550,12 @@ int desppk_file_run(const desppk_prompt_result& p, desppk_run_state& run) {
     while (st.record_type[0] != '\0') {
         ++run.counts.read;
         ++st.counters.orders_processed;
-        if (!opdent_read_header(st)) {
+        bool header_read = false;
+        {
+            const reader_messages m;
+            header_read = opdent_read_header(st);
+        }
+        if (!header_read) {
             if (std::strcmp(st.record_type, "HEADER") != 0 && st.record_type[0] != '\0')
                 opdent_skip_to_record(st, "HEADER", nullptr);
             continue;
@@ -553,7 +567,11 @@ int desppk_file_run(const desppk_prompt_result& p, desppk_run_state& run) {
             continue;
         }
         ascii_lists_clear(st);
-        const bool complete = opdent_read_details(st);
+        bool complete = false;
+        {
+            const reader_messages m;
+            complete = opdent_read_details(st);
+        }
         const std::string order(rtrim(st.order_number));
         if (!complete) {
             ++st.counters.orders_rejected;
@@ -570,7 +588,10 @@ int desppk_file_run(const desppk_prompt_result& p, desppk_run_state& run) {
         else ++run.counts.failed;
     }
     ascii_lists_destroy(st);
-    opdent_log_end(st);
+    {
+        const reader_messages m;
+        opdent_log_end(st);
+    }
     std::fclose(st.file);
     st.file = nullptr;
     if (p.report_only) {

@@ -452,6 +452,7 @@ TEST_F(DespatchByPick, HeldOrdersAndAPartialPick) {
     const program_result part = run_program_script("=000123\nF9\nF9\nTAB\n=Y\nF9\nF8\nF9\nF9\n");
     EXPECT_EQ(part.status, 0) << part.transcript;
     EXPECT_TRUE(has(part.transcript, "order_part_picked = \"         1\"")) << part.transcript;
+    if (std::getenv("SHOW_TRANSCRIPT")) std::printf("%s", part.transcript.c_str());
     EXPECT_DOUBLE_EQ(static_cast<double>(line_of("P220", 1).despatched_qty), 3) << part.transcript;
     EXPECT_DOUBLE_EQ(allocated_in_queue(line_key("P220", 2)), 0) << part.transcript;
     EXPECT_DOUBLE_EQ(free_of("BOLT", "000001"), 17) << "line 1 issued, line 2 given back";
@@ -471,6 +472,42 @@ TEST_F(DespatchByPick, TheProgramRefusesWhatItMayNotDo) {
     EXPECT_EQ(bad.status, 0) << bad.transcript;
     EXPECT_TRUE(has(bad.transcript, "POPUP ascii_file_error")) << bad.transcript;
     EXPECT_TRUE(has(run_log(), "The ASCII despatch file ../x cannot be opened")) << run_log();
+}
+
+// A field line of an ASCII despatch file.
+std::string field(const char* name, const std::string& value) {
+    char l[128];
+    std::snprintf(l, sizeof l, "%-18.18s %s", name, value.c_str());
+    return l;
+}
+
+// From an ASCII despatch file in the despatch files' directory: a report
+// only run logs the order and picks nothing; the real run picks the line
+// with the file's quantity and despatches the order.
+TEST_F(DespatchByPick, TheProgramPicksFromAnAsciiDespatchFile) {
+    widget_order("P300", 2);  // the list says 2, the file 7
+    char path[512];
+    buildpath(path, "OPFILESDD", "desp1");
+    {
+        std::ofstream f(path);
+        for (const std::string& l : {std::string("HEADER"), field("order_number", "P300"), std::string("DETAIL"),
+                                     field("order_line_no", "   1"), field("despatched_qty", "7")})
+            f << l << "\n";
+    }
+    const program_result report = run_program_script("TAB\n=desp1\nTAB\nTAB\n=Y\nF9\nF9\n");
+    EXPECT_EQ(report.status, 0) << report.transcript;
+    EXPECT_EQ(header_of("P300").status[0], '6') << report.transcript;
+    EXPECT_DOUBLE_EQ(static_cast<double>(line_of("P300", 1).allocated_qty), 5);
+    EXPECT_FALSE(has(report.transcript, "FORM run_summary")) << report.transcript;
+    EXPECT_TRUE(has(report.transcript, "POPLIST")) << "the log shown\n" << report.transcript;
+    if (std::getenv("SHOW_TRANSCRIPT")) std::printf("%s", report.transcript.c_str());
+
+    const program_result r = run_program_script("TAB\n=desp1\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    EXPECT_DOUBLE_EQ(static_cast<double>(line_of("P300", 1).despatched_qty), 7) << r.transcript << run_log();
+    EXPECT_EQ(header_of("P300").status[0], '7') << r.transcript;
+    EXPECT_EQ(pick_rows_of("P300"), 0);
 }
 
 }  // namespace
