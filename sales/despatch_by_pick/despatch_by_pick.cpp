@@ -342,7 +342,7 @@ int desppk_partial_pick(const std::string& order, bool& failed) {
     const bool all = static_cast<int>(b.marks.size()) >= listed;
     const int picked = desppk_pick_order(order.c_str(), ctx, all ? nullptr : &b.marks, nullptr);
     failed = picked == 0;
-    return picked;
+    return picked == -1 ? -1 : 0;
 }
 
 // The orders of the list in row order, each once.
@@ -393,6 +393,7 @@ int desppk_list_run(const desppk_prompt_result& p, desppk_run_state& run) {
             desppk_context ctx;
             picked = desppk_pick_order(order.c_str(), ctx, nullptr, nullptr);
             failed = picked == 0;
+            if (picked == 1) picked = 0;
         } else {
             picked = desppk_partial_pick(order, failed);
         }
@@ -582,7 +583,7 @@ int desppk_file_run(const desppk_prompt_result& p, desppk_run_state& run) {
         ctx.log = &st;
         ctx.batch_info = p.batch_info;
         const std::map<int, double> q = file_quantities(st);
-        const int picked = desppk_pick_order(order.c_str(), ctx, nullptr, &q);
+        const int picked = desppk_pick_order(order.c_str(), ctx, nullptr, &q) == -1;
         run.results[order] = picked ? 'D' : 'S';
         if (picked) picked_any = 1;
         else ++run.counts.failed;

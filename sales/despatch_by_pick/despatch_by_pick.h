@@ -42,7 +42,9 @@ double desppk_picked_qty(const opdet_row& line);
 // Picks every line of the order with its picked quantity, in one
 // transaction with the status '5' rewrite and the erase of the order's
 // oppick.m rows: -1 when the order was picked, 0 when a line or a write
-// failed (the order then left wholly as it was, the fault reported).
+// failed (the order then left wholly as it was, the fault reported), 1
+// when, picking from the list, the order has no rows left on it (another
+// run picked it; named in the run log, nothing changed).
 // marks: null for every line; else the line numbers that were picked,
 // the other product and bundle lines being taken back.
 // quantities: null for the picking list's quantities; else the picked

@@ -6,6 +6,7 @@
 #include "sales/despatch_by_pick/despatch_by_pick.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -508,6 +509,134 @@ TEST_F(DespatchByPick, TheProgramPicksFromAnAsciiDespatchFile) {
     EXPECT_DOUBLE_EQ(static_cast<double>(line_of("P300", 1).despatched_qty), 7) << r.transcript << run_log();
     EXPECT_EQ(header_of("P300").status[0], '7') << r.transcript;
     EXPECT_EQ(pick_rows_of("P300"), 0);
+}
+
+// Orders on one picking list that share a product, each line allocated
+// 2 from a layer of its own, picked 3: the third unit comes from a free
+// layer of 20. n orders from number first.
+void shared_orders(int first, int n) {
+    for (int i = 0; i < n; ++i) {
+        const std::string order = "C" + std::to_string(first + i);
+        put_header(order.c_str());
+        put_line(order.c_str(), 1, 'P', "GADGET", 3, 2);
+        char sequence[8];
+        std::snprintf(sequence, sizeof sequence, "%06d", first + i);
+        layer("GADGET", sequence, 2, 0);
+        allocation("GADGET", sequence, line_key(order.c_str(), 1), 2);
+        char row[8];
+        std::snprintf(row, sizeof row, "%04d", first + i);
+        pick_row(order.c_str(), 1, 3, row);
+    }
+}
+
+// What the stock of GADGET says against its layers: units on hand equal
+// the layers' quantities, nothing allocated twice (the layers' free
+// quantities and the allocations add up to their quantities).
+void gadget_consistent(const std::string& what) {
+    double quantity = 0, free = 0;
+    for (const stque_row& q : rows_of<stque_row>("st/stque.m")) {
+        quantity += q.quantity;
+        free += q.free_quantity;
+        EXPECT_GE(q.free_quantity, -1e-9) << what;
+    }
+    double allocated = 0;
+    for (const stalloc_row& a : rows_of<stalloc_row>("st/stalloc.m")) allocated += a.alloc_qty;
+    EXPECT_NEAR(free + allocated, quantity, 1e-6) << what;
+    EXPECT_NEAR(static_cast<double>(stock_of("GADGET").units), quantity, 1e-6) << what;
+}
+
+// Two clerks run the same picking list at once (every order fully
+// picked): each order is picked and despatched once, no unit of stock is
+// allocated or issued twice.
+TEST_F(DespatchByPick, TwoRunsOfOneListDespatchEachOrderOnce) {
+    constexpr int ORDERS = 12;
+    product("GADGET", 2 * ORDERS + 20, 2 * ORDERS, ORDERS);
+    layer("GADGET", "900000", 20, 20);
+    shared_orders(100, ORDERS);
+    const auto dir = env->root();
+    std::vector<int> pids;
+    for (int run = 0; run < 2; ++run) {
+        const std::string tag = "twice-" + std::to_string(run);
+        // Any pop-up of an order the other run took is answered with F8;
+        // the keys left over end the summary.
+        std::ofstream(dir / (tag + "-script")) << "=000123\nF8\nF9\n"
+                                                      "F8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\n";
+        std::vector<std::string> vars = program_environment(dir, "t1");
+        vars.push_back("VESTRA_SCRIPT=" + (dir / (tag + "-script")).string());
+        vars.push_back("VESTRA_TRANSCRIPT=" + (dir / (tag + "-transcript")).string());
+        pids.push_back(start_program({VESTRAD_BIN, "desppk_run", ""}, vars, dir / (tag + "-stderr")));
+    }
+    for (int pid : pids) {
+        int status = 0;
+        ASSERT_GT(pid, 0);
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir / "twice-0-transcript");
+    }
+    for (int i = 0; i < ORDERS; ++i) {
+        const std::string order = "C" + std::to_string(100 + i);
+        EXPECT_EQ(header_of(order.c_str()).status[0], '7') << order << read_file(dir / "twice-1-transcript");
+        EXPECT_DOUBLE_EQ(static_cast<double>(line_of(order.c_str(), 1).despatched_qty), 3) << order;
+    }
+    EXPECT_NEAR(static_cast<double>(stock_of("GADGET").units), 20 - ORDERS, 1e-6);
+    gadget_consistent("after both runs");
+}
+
+// A run killed midway (as a power cut) leaves each order picked wholly
+// or untouched and each line issued wholly or not; running again
+// completes the rest without issuing anything twice.
+TEST_F(DespatchByPick, ARunKilledMidwayIsCompletedByTheNextRun) {
+    constexpr int ORDERS = 120;
+    product("GADGET", 2 * ORDERS + 200, 2 * ORDERS, ORDERS);
+    layer("GADGET", "900000", 200, 200);
+    shared_orders(200, ORDERS);
+    const auto dir = env->root();
+    std::ofstream(dir / "killed-script") << "=000123\nF8\nF9\nF9\n";
+    std::vector<std::string> vars = program_environment(dir, "t1");
+    vars.push_back("VESTRA_SCRIPT=" + (dir / "killed-script").string());
+    vars.push_back("VESTRA_TRANSCRIPT=" + (dir / "killed-transcript").string());
+    const int pid = start_program({VESTRAD_BIN, "desppk_run", ""}, vars, dir / "killed-stderr");
+    ASSERT_GT(pid, 0);
+    usleep(150 * 1000);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    int untouched = 0;
+    for (int i = 0; i < ORDERS; ++i) {
+        const std::string order = "C" + std::to_string(200 + i);
+        const char status = header_of(order.c_str()).status[0];
+        const opdet_row l = line_of(order.c_str(), 1);
+        if (status == '6') {
+            ++untouched;
+            EXPECT_EQ(pick_rows_of(order.c_str()), 1) << order;
+            EXPECT_DOUBLE_EQ(static_cast<double>(l.allocated_qty), 2) << order;
+        } else {
+            EXPECT_EQ(pick_rows_of(order.c_str()), 0) << order;
+            EXPECT_TRUE(status == '5' || status == '7') << order << " at " << status;
+            EXPECT_TRUE(l.despatched_qty == 0 || l.despatched_qty == 3) << order;
+        }
+    }
+    gadget_consistent("after the kill");
+    // Orders picked but not yet despatched are despatched as mode "P" does.
+    for (int i = 0; i < ORDERS; ++i) {
+        const std::string order = "C" + std::to_string(200 + i);
+        if (header_of(order.c_str()).status[0] == '5') {
+            std::vector<std::string> again = program_environment(dir, "t1");
+            std::ofstream(dir / "p-script") << "";
+            again.push_back("VESTRA_SCRIPT=" + (dir / "p-script").string());
+            again.push_back("VESTRA_TRANSCRIPT=" + (dir / "p-transcript").string());
+            EXPECT_EQ(run_program({VESTRAD_BIN, "vstr_opdent", "P", order}, again, dir / "p-stderr"), 0)
+                << order << read_file(dir / "p-stderr") << read_file(dir / "p-transcript");
+        }
+    }
+    // The rest of the list (when the kill left any of it).
+    const program_result r = untouched ? run_program_script("=000123\nF8\nF9\nF9\n") : program_result{0, ""};
+    EXPECT_EQ(r.status, 0) << untouched << " untouched\n" << r.transcript;
+    for (int i = 0; i < ORDERS; ++i) {
+        const std::string order = "C" + std::to_string(200 + i);
+        EXPECT_EQ(header_of(order.c_str()).status[0], '7') << order << r.transcript;
+        EXPECT_DOUBLE_EQ(static_cast<double>(line_of(order.c_str(), 1).despatched_qty), 3) << order;
+    }
+    EXPECT_NEAR(static_cast<double>(stock_of("GADGET").units), 200 - ORDERS, 1e-6);
+    gadget_consistent("after the second run");
 }
 
 }  // namespace

@@ -326,6 +326,18 @@ bool pick_rows_erased(const desppk_context& ctx, const char* order) {
     }
 }
 
+// True while the order has rows on a picking list.
+bool pick_rows_left(const char* order) {
+    const int h = FileOpen(PICK_FILE, 2);
+    if (h < 0) return false;
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%-10.10s", order);
+    oppick_row row{};
+    int s = ARead(h, DBI_EQUAL, key, 2, 0, &row, sizeof row);
+    if (s < 0) s = ARead(h, DBI_NEXT, nullptr, 2, 0, &row, sizeof row);
+    return s >= 0 && std::memcmp(row.line_ref, key, 10) == 0;
+}
+
 }  // namespace
 
 double desppk_picked_qty(const opdet_row& line) { return oi_pick_picked_qty(line_key_of(line).c_str()); }
@@ -371,6 +383,14 @@ int desppk_pick_order(const char* order_number, const desppk_context& ctx, const
     if (status < 0) {
         tell(ctx, nullptr, status == LOCKED ? "cannot_lock_order" : "order_missing", shown);
         return 0;
+    }
+    // Another run of the list may have picked the order since this run
+    // read the list: its rows are then gone, and it is not picked again.
+    if (!quantities && !pick_rows_left(number)) {
+        transaction.abort();
+        dbi_unlock(header_handle, 0);
+        printlog(fmsg("order_already_picked", shown));
+        return 1;
     }
     const std::vector<order_line> lines = lines_of(number);
     bool ok = true;
