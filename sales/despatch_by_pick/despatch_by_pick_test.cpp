@@ -558,9 +558,11 @@ TEST_F(DespatchByPick, TwoRunsOfOneListDespatchEachOrderOnce) {
     for (int run = 0; run < 2; ++run) {
         const std::string tag = "twice-" + std::to_string(run);
         // Any pop-up of an order the other run took is answered with F8;
-        // the keys left over end the summary.
+        // the keys left over end the summary, or leave the prompt of a run
+        // that finds the list already done.
         std::ofstream(dir / (tag + "-script")) << "=000123\nF8\nF9\n"
-                                                      "F8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\n";
+                                                      "F8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\nF8\n"
+                                                      "F1\nF1\nF1\n";
         std::vector<std::string> vars = program_environment(dir, "t1");
         vars.push_back("VESTRA_SCRIPT=" + (dir / (tag + "-script")).string());
         vars.push_back("VESTRA_TRANSCRIPT=" + (dir / (tag + "-transcript")).string());
@@ -570,7 +572,8 @@ TEST_F(DespatchByPick, TwoRunsOfOneListDespatchEachOrderOnce) {
         int status = 0;
         ASSERT_GT(pid, 0);
         waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir / "twice-0-transcript");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << read_file(dir / "twice-0-transcript") << read_file(dir / "twice-1-transcript");
     }
     for (int i = 0; i < ORDERS; ++i) {
         const std::string order = "C" + std::to_string(100 + i);
