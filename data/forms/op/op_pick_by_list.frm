@@ -2,15 +2,15 @@
 # its options), the pick choice of an order and the summary of the run.
 form main title="Despatch by pick list"
   text   3 2  "Picking list"
-  field  pick_list           S10   3 30
-  field  edi_file_prompt     -S26  5 2
-  field  edi_file_name       S10   5 30
-  field  batch_info_prompt   -S26  6 2
-  field  batch_info_yn       Y1    6 30
-  field  report_only_prompt  -S26  7 2
-  field  report_only_yn      Y1    7 30
-  field  desp_less_prompt    -S26  8 2
-  field  desp_less_flag      Y1    8 30
+  field  pick_list           S10   3 34
+  field  edi_file_prompt     -S30  5 2
+  field  edi_file_name       S10   5 34
+  field  batch_info_prompt   -S30  6 2
+  field  batch_info_yn       Y1    6 34
+  field  report_only_prompt  -S30  7 2
+  field  report_only_yn      Y1    7 34
+  field  desp_less_prompt    -S30  8 2
+  field  desp_less_flag      Y1    8 34
 end
 
 form pick_options title="What was picked"
