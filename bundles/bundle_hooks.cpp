@@ -12,6 +12,7 @@
 #include "sales/bundle_lines/bundle_despatch.h"
 #include "sales/bundle_lines/bundle_lines.h"
 #include "sales/despatch/despatch.h"
+#include "sales/despatch/despatch_internal.h"
 #include "sales/despatch/despatch_lines.h"
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/document_print/serial_ranges.h"
@@ -70,8 +71,10 @@ void vestrad_hooks() {
         return s;
     }();
     opdet_set_save_services(&save);
-    // Despatch confirmation despatches a bundle with its components.
+    // Despatch confirmation despatches a bundle with its components, and
+    // its mode "B" confirms a list of orders or a transport load.
     opdent_set_bundle_despatch(bundle_despatch);
+    opdent_set_bulk(opdent_bulk);
     serial_ranges();
     invp_document_set_services(invp_document_services_built());
     // Invoices paid by bills of exchange print their letter terms and the

@@ -276,6 +276,9 @@ int ascii_despatch_line(const ascii_line_order& o, opdet_row& line, opdet_x& x, 
 // "serial_batch_not_built".
 using ascii_allocate_fn = bool (*)(ascii_despatch_state& st, opdet_row& line, stock_row& stock, double stock_qty);
 void ascii_set_allocate(ascii_allocate_fn fn);
+// Calls the registered allocation; with none, logs "serial_batch_not_built"
+// on the line and answers false.
+bool ascii_allocate(ascii_despatch_state& st, opdet_row& line, stock_row& stock, double stock_qty);
 
 // ---------------------------------------------------------------- services shared with the other modes
 

@@ -151,6 +151,12 @@ void each_line_after(opdent_state& r, const char* order, int after, F each) {
 
 void ascii_set_allocate(ascii_allocate_fn fn) { hook_note("ascii_set_allocate", fn != nullptr); allocate_hook = fn; }
 
+bool ascii_allocate(ascii_despatch_state& st, opdet_row& line, stock_row& stock, double stock_qty) {
+    if (allocate_hook) return allocate_hook(st, line, stock, stock_qty);
+    opdent_log_message(st, ASCII_LOG_LINE, &line, fmsg("serial_batch_not_built"));
+    return false;
+}
+
 // ---------------------------------------------------------------- start
 
 int opdent_ascii_start(opdent_state& r, const char* path) {

@@ -172,6 +172,13 @@ opdent_state& opdent_current();
 using opdent_bulk_fn = void (*)(opdent_state& r);
 void opdent_set_bulk(opdent_bulk_fn fn);
 
+// Mode "B" (despatch_bulk.cpp): the list of up to 50 orders or the load
+// of a transport batch and route, each order despatched in full; ends the
+// process. Registered through opdent_set_bulk.
+void opdent_bulk(opdent_state& r);
+// 0 after "desp_date_blank" for a blank date text, else -1.
+int opdent_date_given(const char* date);
+
 // The equipment systems of the order's despatched models, built after the
 // completion where contract billing is installed (interactive: the clerk
 // is there). Registered by the unit that builds them; with none

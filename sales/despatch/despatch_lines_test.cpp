@@ -791,6 +791,30 @@ TEST_F(DespatchLines, ProgramAddsAServiceAtDespatch) {
     if (::testing::Test::HasFailure() || std::getenv("SHOW_TRANSCRIPT")) std::printf("%s", r.transcript.c_str());
 }
 
+// The service follows the order's last line: after line 7 it is line 8;
+// listed at 50.00 with 10% off it is priced 45.00.
+TEST_F(DespatchLines, AServiceAddedAtDespatchFollowsTheLastLine) {
+    program_order("D320");
+    for (int n = 2; n <= 7; ++n) put_line("D320", {n, 'P', "BOLT", 1, 0, 10, 'D'});
+    set_key("OPDESPADD", "YES");
+    opserv_row fitting{};
+    field_set(fitting.service, "FITTING");
+    field_set(fitting.description, "Fitting");
+    field_set(fitting.unit, "EACH");
+    fitting.price = 50;
+    fitting.cost = 5;
+    put_row("op/opserv.m", fitting);
+    const program_result r = run_program_script(
+        {""}, "=D320\nF9\nF7\nF8\n=FITTING\nF9\n=1\nF9\nTAB\n=10%\nF9\nF9\n=10\nF9\nF9\nF9\nF1\n");
+    set_key("OPDESPADD", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const opdet_row service = line_of("D320", 8);
+    EXPECT_EQ(std::string(rtrim(service.product)), "FITTING") << r.transcript;
+    EXPECT_DOUBLE_EQ(service.list_price, 50);
+    EXPECT_DOUBLE_EQ(service.net_price, 45);
+    EXPECT_EQ(line_of("D320", 9).line_type[0], '\0');
+}
+
 // Where the company keeps tax or sequence rows beside a line that the
 // addition does not build, F8 says so and writes nothing: no line 2, the
 // balance as it was, the bolts despatched as asked.

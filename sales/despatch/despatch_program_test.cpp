@@ -291,7 +291,6 @@ TEST(DespatchStart, ParametersAndSettingsThatStopTheProgramBeforeAnyScreen) {
         {{"N", ""}, "", "", "", "POPUP invalid_parameter"},
         {{"I", "  "}, "", "", "", "POPUP invalid_parameter"},
         {{""}, "OPMULTUNIT", "SELL", "", "POPUP STPRODCONV_incomp"},
-        {{"B"}, "", "", "", "POPUP bulk_not_built"},
         {{"B"}, "", "", "DA0740", "POPUP no_bulk"},
         {{"N", "X1"}, "OPAMENDCST", "YES", "DA0398", "POPUP both_cost_keys_yes"},
         {{""}, "OPNLSALES", "NOSUCHCODE", "", "POPUP opnlsales_invalid"},

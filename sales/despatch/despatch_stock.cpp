@@ -58,9 +58,10 @@ namespace {
 // SLEEP is set) for about a minute, as other waits for a row go.
 constexpr int LINE_TRIES = ROW_LOCK_TRIES;
 
-// The runs without a user: no pop-up, no wait for ever.
+// The runs without a user, and bulk confirmation, whose clerk watches a
+// progress screen over many orders: no pop-up, no wait for ever.
 bool unattended(const opdent_line_run& run) {
-    return run.mode == OPDENT_MODE_UNATTENDED || run.mode == OPDENT_MODE_ASCII;
+    return run.mode == OPDENT_MODE_UNATTENDED || run.mode == OPDENT_MODE_ASCII || run.mode == OPDENT_MODE_BULK;
 }
 
 // A line's text field as a string without trailing blanks.
@@ -220,7 +221,7 @@ void stock_costs_set(stock_row& s, const stock_costs& c) {
 // The automatic or manual batch choice is the clerk's: with a stock queue,
 // never in the runs without a user.
 bool batch_choice_asked(const opdent_line_run& run) {
-    return run.lifo_fifo && run.mode != OPDENT_MODE_UNATTENDED && run.mode != OPDENT_MODE_ASCII;
+    return run.lifo_fifo && !unattended(run);
 }
 
 // Rewrites the stock record held by the issue; false after the report.

@@ -52,6 +52,7 @@ extern const program_table_entry vestrap_unlisted[] = {
 };
 
 extern const program_table_entry vestrad_unlisted[] = {
+    {"desppk_run", desppk_run},
     {nullptr, nullptr},
 };
 

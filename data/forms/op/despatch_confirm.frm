@@ -122,3 +122,28 @@ form add_service title="Add a service to the order"
   field  price             N20.2 16 20 label="Price"
   field  value             -S20  17 20 label="Value"
 end
+
+# Bulk confirmation: up to 50 orders, twelve to a page, each with its
+# customer and the despatch date asked for it.
+form bulk title="Bulk despatch confirmation"
+  text   2 2  "Order      Customer Name                            Despatch"
+  field  order               S10   3 2  array=12
+  field  customer            -S8   3 13 array=12
+  field  name                -S32  3 22 array=12
+  field  date                D8    3 56 array=12
+  field  page_number         -S3   16 60 label="Page"
+  field  page_total          -S3   16 70 label="of"
+  field  status_message      -S50  17 2
+end
+
+form bulk_progress title="Despatching the orders"
+  field  order_no            -S10  19 20 label="Order"
+  field  number              -S8   19 50 label="Orders processed"
+end
+
+# The load of a transport batch and route to despatch.
+form bulk_desp_by_load title="Despatch a load"
+  field  batch_no            S8    6 24 label="Batch number"
+  field  route_no            S8    7 24 label="Route number"
+  field  del_date            D8    8 24 label="Delivery date"
+end
