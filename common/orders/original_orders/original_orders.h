@@ -134,3 +134,16 @@ int last_price_update_order(const ophead_row& header);
 // lock while the order's lines are entered, and line entry allocates
 // nothing itself) unless OPSTALLOC reads END, then 0.
 int stalloc_lock_on();
+
+struct order_entry_context;
+struct line_entry_work;
+struct product_work;
+// The allocation step of line entry for the line of work when OPSTALLOC
+// reads END (otherwise -1 at once, nothing allocated): the stock record is
+// read with lock (held by another user: "stock_locked", F9 tries again,
+// any other key gives 0; missing: reported, 0); a quantity entered beyond
+// the free stock asks "short_allocate", and F9 allocates the free
+// quantity cut to whole units (never more than is free) and makes the
+// line a back order ('B'); any other key gives 0. -1 when the line may go
+// on.
+int oo_line_allocate(order_entry_context& context, line_entry_work& work, product_work& product);

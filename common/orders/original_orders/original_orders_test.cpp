@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_stock/line_work.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
+#include <memory>
+#include "tables/stock.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
@@ -332,6 +337,56 @@ TEST_F(OriginalOrders, StockAllocationLockUnlessEnd) {
         set_key("OPSTALLOC", value);
         const int want = lock;
         EXPECT_EQ(in_child([want] { EXPECT_EQ(stalloc_lock_on(), want); }).status, 0) << value;
+    }
+}
+
+TEST_F(OriginalOrders, AllocationAtLineEntryTakesWholeFreeUnits) {
+    struct alloc_case {
+        const char* setting;
+        double free;      // of the stock record
+        const char* keys;
+        int result;
+        double allocated;  // of the line afterwards
+        char state;
+    };
+    const std::vector<alloc_case> cases = {
+        {"LOCK", 2.6, "", -1, 0, ' '},        // allocation deferred: nothing here
+        {"END", 2.6, "F9\n", -1, 2, 'B'},    // never more than is free
+        {"END", 2.4, "F9\n", -1, 2, 'B'},
+        {"END", 2.6, "F1\n", 0, 0, ' '},     // the clerk declines
+        {"END", 9, "", -1, 0, ' '},           // enough free: the line goes on
+    };
+    for (const auto& c : cases) {
+        clear_table("st/stock.m");
+        stock_row s{};
+        stock_row_key_set(s, "W1", "BOLT");
+        s.units = c.free + 1;
+        s.allocated_qty = 1;
+        put_row("st/stock.m", s);
+        set_key("OPSTALLOC", c.setting);
+        const alloc_case k = c;
+        const child_result r = in_child(
+            [k] {
+                order_handles handles{};
+                decimals_block decimals{};
+                decimals.qty_dp = 2;
+                order_entry_context context{};
+                context.handles = &handles;
+                context.decimals = &decimals;
+                auto work = std::make_unique<line_entry_work>();
+                auto product = std::make_unique<product_work>();
+                work->line = line("ORD1", 1, 'P', 5, 0);
+                work->line.unit_factor = 1;
+                work->line.unit_operator[0] = '*';
+                std::snprintf(work->qty_text, sizeof work->qty_text, "5");
+                EXPECT_EQ(oo_line_allocate(context, *work, *product), k.result);
+                EXPECT_EQ(static_cast<double>(work->line.allocated_qty), k.allocated);
+                EXPECT_EQ(static_cast<double>(work->line.sell_allocated_qty), k.allocated);
+                EXPECT_EQ(work->line.line_state[0] ? work->line.line_state[0] : ' ', k.state);
+            },
+            c.keys);
+        EXPECT_EQ(r.status, 0) << c.setting << " " << c.free << " " << c.keys << r.transcript;
+        EXPECT_EQ(has(r.transcript, "POPUP short_allocate"), std::string(c.keys) != "") << r.transcript;
     }
 }
 
