@@ -17,6 +17,8 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include <memory>
+#include "tables/last_prices.h"
+#include "tables/sales_ledger.h"
 #include "tables/stock.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -387,6 +389,35 @@ TEST_F(OriginalOrders, AllocationAtLineEntryTakesWholeFreeUnits) {
             c.keys);
         EXPECT_EQ(r.status, 0) << c.setting << " " << c.free << " " << c.keys << r.transcript;
         EXPECT_EQ(has(r.transcript, "POPUP short_allocate"), std::string(c.keys) != "") << r.transcript;
+    }
+}
+
+TEST_F(OriginalOrders, LastPricesOfAWholeOrderOnlyWhenAskedFor) {
+    for (const char* t : {"op/oplastpr.m", "op/opcustin.m", "st/stock.m", "sl/slcust.m"}) clear_table(t);
+    set_key("OPDEFPRICE", "3");
+    stock_row s{};
+    stock_row_key_set(s, "W1", "BOLT");
+    put_row("st/stock.m", s);
+    slcust_row c{};
+    field_set(c.customer, "C1");
+    put_row("sl/slcust.m", c);
+    for (int n = 1; n <= 2; ++n) {
+        opdet_row l = line("ORD1", n, 'P', 2, 2, 2);
+        field_set(l.unit, "EACH");
+        l.net_price = 4;
+        put_row(LINES, l);
+    }
+    for (const auto& [setting, rows] : std::vector<std::pair<const char*, size_t>>{{"NO", 0}, {"YES", 2}}) {
+        clear_table("op/oplastpr.m");
+        set_key("OPLASTPR", setting);
+        const child_result r = in_child(
+            [] {
+                ophead_row h = header("ORD1", '7');
+                EXPECT_EQ(last_price_update_order(h), 1);
+            },
+            "ENTER\nENTER\nENTER\n");
+        EXPECT_EQ(r.status, 0) << setting << r.transcript;
+        EXPECT_EQ(rows_of<oplastpr_row>("op/oplastpr.m").size(), rows) << setting << r.transcript;
     }
 }
 
