@@ -13,6 +13,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_values/order_values.h"
+#include "common/orders/original_orders/original_orders.h"
 #include "common/orders/prices/price_entry.h"
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/screens/cost_helpers/cost_sources.h"
@@ -93,10 +94,6 @@ int stock_handle(const order_entry_context& context) {
 bool stock_key_changed(const line_entry_work& work) {
     return work.read_row != -1 || opdet_stock_key_changed(work);
 }
-
-// The stock allocation lock: stock rows are read with lock while the
-// order's lines are entered, unless OPSTALLOC reads END.
-bool stalloc_lock_on() { return upcase(trim(syskey_get("OPSTALLOC", "00"))) != "END"; }
 
 // The family configuration of the edition when the company has one
 // (VXFAMCODE set), loaded once; else null.
