@@ -136,14 +136,12 @@ int32_t open_file(int file) {
     return h;
 }
 
-// Marks the header handle closed when the runtime closes it under the
-// program (the invoice engine's ledger posting closes every table).
-void handle_closed(int* variable) { *variable = -1; }
-
 void tables_open(dord_run& r) {
     r.header = FileOpen(OPHEAD_FILE, 1);
     if (r.header < 0) dord_end("file_open_failed", "ophead.m", nullptr);
-    onclose(r.header, handle_closed, &r.header, 0);
+    // The invoice engine's ledger posting closes every table under the
+    // program: the handle then reads -1 and the tables are opened again.
+    HandleResetOnClose(&r.header, nullptr);
     r.line = FileOpen(OPDET_FILE, 1);
     if (r.line < 0) dord_end("file_open_failed", "opdet.m", nullptr);
     r.customer = FileOpen(18, 1);

@@ -69,6 +69,14 @@ std::string layer_key_of(const stque_row& layer) {
     return std::string(reinterpret_cast<const char*>(&layer), LAYER_KEY_LENGTH);
 }
 
+// Opens the kept table name into handle, which is set back to -1 when
+// the table is closed under the issue (a program's ledger posting closes
+// every table of the process), so that the next call opens it again.
+void open_kept(int& handle, const char* name, bool subcontract) {
+    handle = open_stock_table(name, subcontract);
+    if (handle >= 0) HandleResetOnClose(&handle, nullptr);
+}
+
 }  // namespace
 
 bool issue_tables_open(issue_state& s) {
@@ -78,13 +86,13 @@ bool issue_tables_open(issue_state& s) {
     s.tables_subcontract = s.subcontract;
     const bool sc = s.subcontract;
     if (s.queue < 0) {
-        s.queue = open_stock_table(sc ? "scque.m" : "stque.m", sc);
+        open_kept(s.queue, sc ? "scque.m" : "stque.m", sc);
         // The free-layer walk passes over layers with nothing free.
         if (s.queue >= 0) dbi_deffltr(s.queue, "free_quantity", DBI_GT, "0");
     }
-    if (s.queue_order < 0) s.queue_order = open_stock_table(sc ? "scque.m" : "stque.m", sc);
-    if (s.allocations < 0) s.allocations = open_stock_table(sc ? "scalloc.m" : "stalloc.m", sc);
-    if (s.times < 0 && using_da0526()) s.times = open_stock_table("stquet.m", false);
+    if (s.queue_order < 0) open_kept(s.queue_order, sc ? "scque.m" : "stque.m", sc);
+    if (s.allocations < 0) open_kept(s.allocations, sc ? "scalloc.m" : "stalloc.m", sc);
+    if (s.times < 0 && using_da0526()) open_kept(s.times, "stquet.m", false);
     return s.queue >= 0 && s.queue_order >= 0 && s.allocations >= 0;
 }
 

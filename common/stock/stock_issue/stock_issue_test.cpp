@@ -27,6 +27,7 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
+#include "records/services/close_all.h"
 #include "records/testing/read_back.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock.h"
@@ -445,6 +446,27 @@ TEST_F(StockIssue, FreeLayersAreTakenInQueueOrderPastSpentAndAllocatedOnes) {
     }
     // Later tests get the queue as it is defined now.
     ASSERT_EQ(dbi_drop("st/stque.m", 0, 0), 0);
+}
+
+// A program's ledger posting closes every table of the process between
+// two issues (direct invoice entry's F10 does): the issue's kept tables
+// are opened again, so the second issue still finds the free layers.
+TEST_F(StockIssue, TablesClosedBetweenTwoIssuesAreOpenedAgain) {
+    clear_table("st/stque.m");
+    clear_table("st/stalloc.m");
+    put_row("st/stock.m", product(10, 0));
+    layer({"000001", 10, 10});
+    ASSERT_EQ(run([] {
+                  request q;
+                  q.qty = 3;
+                  EXPECT_DOUBLE_EQ(issue(q).issued, 3);
+                  close_all_tables();
+                  q.qty = 2;
+                  EXPECT_DOUBLE_EQ(issue(q).issued, 2);
+              }).status,
+              0);
+    const std::map<std::string, std::pair<double, double>> left = {{"000001", {5, 5}}};
+    EXPECT_EQ(layers(), left);
 }
 
 TEST_F(StockIssue, ExpiryOrderAndExpiredLayers) {
