@@ -231,6 +231,10 @@ int sqlite_store::setup(bool create) {
     // size: at the small default that is some clerk's commit every few
     // thousand rows, however little that commit wrote itself.
     if (exec("PRAGMA wal_autocheckpoint=16384") < 0) return errcode;
+    // A document's deletion or posting changes thousands of rows in one
+    // transaction: with the small default cache its pages are written out
+    // and read back again before it commits.
+    if (exec("PRAGMA cache_size=-32768") < 0) return errcode;
     if (create) {
         if (exec("CREATE TABLE IF NOT EXISTS vx_tables(id INTEGER PRIMARY KEY AUTOINCREMENT,"
                  " name TEXT NOT NULL UNIQUE, layout TEXT NOT NULL);"
