@@ -299,25 +299,11 @@ void dord_context_fill(dord_run& r) { fill_context(r); }
 void dord_formats_load(dord_run& r) {
     order_decimal_formats& f = r.formats;
     dord_document& d = r.d;
-    f = order_decimal_formats{};
-    f.local_dp = syskey_int("LOCALDEC", "00");
-    f.qty_dp = f.stock_unit_dp = f.line_unit_dp = syskey_int("STQTYDEC", "00");
-    f.value_dp = syskey_int("STVALDEC", "00");
-    std::snprintf(f.qty_format[2], sizeof f.qty_format[2], "%%20.%df", f.qty_dp);
-    std::snprintf(f.qty_picture[2], sizeof f.qty_picture[2], "N20.%d", f.qty_dp);
-    std::snprintf(f.value_format, sizeof f.value_format, "%%20.%df", f.value_dp);
-    std::snprintf(f.value_picture, sizeof f.value_picture, "N20.%d", f.value_dp);
-    std::snprintf(f.period, sizeof f.period, "%.3s", syskey_get("SLPERIOD", "00"));
-    std::snprintf(f.year, sizeof f.year, "%.2s", syskey_get("SLYEAR", "00"));
-    std::snprintf(f.currency_type, sizeof f.currency_type, "%.2s", syskey_get("SLCURRTYPE", "00"));
-    std::snprintf(f.base_currency, sizeof f.base_currency, "%.3s", syskey_get("BASECURR", "00"));
-    f.currency_values = std::string(rtrim(syskey_get("OPCURECDEC", "00"))) == "YES" ? -1 : 0;
-    oi_line_formats(f);
     // The document is in its customer's currency.
     d.currency = order_currency{};
     std::snprintf(d.currency.code, sizeof d.currency.code, "%s",
                   std::string(rtrim(std::string(d.customer.currency, strnlen(d.customer.currency, 3)))).c_str());
-    oi_currency_formats(f, d.currency.code);
+    oi_order_formats_load(f, d.currency.code);
     if (!f.currency[0]) {
         d.currency.code[0] = '\0';
     } else {

@@ -97,6 +97,25 @@ void oi_line_formats(order_decimal_formats& formats) {
     format_pair(formats.qty_format[1], formats.qty_picture[1], formats.line_unit_dp);
 }
 
+int oi_order_formats_load(order_decimal_formats& formats, const char* currency) {
+    order_decimal_formats& f = formats;
+    f = order_decimal_formats{};
+    f.local_dp = syskey_int("LOCALDEC", "00");
+    f.qty_dp = f.stock_unit_dp = f.line_unit_dp = syskey_int("STQTYDEC", "00");
+    f.value_dp = syskey_int("STVALDEC", "00");
+    std::snprintf(f.qty_format[2], sizeof f.qty_format[2], "%%20.%df", f.qty_dp);
+    std::snprintf(f.qty_picture[2], sizeof f.qty_picture[2], "N20.%d", f.qty_dp);
+    std::snprintf(f.value_format, sizeof f.value_format, "%%20.%df", f.value_dp);
+    std::snprintf(f.value_picture, sizeof f.value_picture, "N20.%d", f.value_dp);
+    std::snprintf(f.period, sizeof f.period, "%.3s", syskey_get("SLPERIOD", "00"));
+    std::snprintf(f.year, sizeof f.year, "%.2s", syskey_get("SLYEAR", "00"));
+    std::snprintf(f.currency_type, sizeof f.currency_type, "%.2s", syskey_get("SLCURRTYPE", "00"));
+    std::snprintf(f.base_currency, sizeof f.base_currency, "%.3s", syskey_get("BASECURR", "00"));
+    f.currency_values = key_text("OPCURECDEC") == "YES" ? -1 : 0;
+    oi_line_formats(f);
+    return oi_currency_formats(f, currency);
+}
+
 // ---------------------------------------------------------------- order VAT
 
 void oi_settlement_vat(ophead_row& header, opdet_row& line, double goods_total, oi_vat_totals& totals, int decimals,

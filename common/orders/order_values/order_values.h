@@ -113,6 +113,11 @@ int oi_decimal_formats(const ophead_row& header, order_decimal_formats& formats)
 // by currency type nothing is shown and the currency is kept). With OPWARNCURR
 // "FORBIDDEN" in order or invoice entry a missing rate ends the program.
 int oi_currency_formats(order_decimal_formats& formats, const char* currency);
+// The formats of an order of currency (blank for the local currency) from
+// the company's decimals (LOCALDEC, STQTYDEC, STVALDEC), ledger period
+// and year, currency type, base currency and OPCURECDEC, then the line
+// and currency formats; oi_currency_formats' result.
+int oi_order_formats_load(order_decimal_formats& formats, const char* currency);
 // The fifteen VAT detail texts of a line (each 21 bytes) in the order of
 // the line tax display; shown on that display when show is set. The
 // legal-paper texts (the order's ICMS and ICMS discount rates, the line's
