@@ -17,6 +17,7 @@
 #include "common/orders/order_sections/order_sections.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/original_orders/original_orders.h"
+#include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
@@ -28,22 +29,11 @@
 namespace {
 
 using namespace common_test;
+using namespace original_orders_test;
 
 const auto* env = temp_company();
 
-constexpr const char* SECTIONS = "op/opsect.m";
-constexpr const char* ORIGINALS = "op/oporigx.m";
-constexpr const char* LINES = "op/opdet.m";
-constexpr const char* HEADERS = "op/ophead.m";
 constexpr const char* STOCK = "st/stock.m";
-
-oporigx_row link(const char* order, int line, const char* base, int original, const char* code) {
-    oporigx_row r{};
-    std::snprintf(r.line_key, sizeof r.line_key, "%-10.10s%4d", order, line);
-    std::snprintf(r.original_key, sizeof r.original_key, "%-10.10s%4d", base, original);
-    std::snprintf(r.section_key, sizeof r.section_key, "%-10.10s%-10.10s", base, code);
-    return r;
-}
 
 opdet_row line(const char* order, int number, double ordered, double allocated, double despatched = 0) {
     opdet_row r{};
@@ -69,15 +59,6 @@ ophead_row header(const char* order, char status) {
     return r;
 }
 
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    Row r{};
-    while (dbi_read(h, DBI_NEXT, nullptr, 1, 0, &r, sizeof r) >= 0) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
 
 std::string text(std::string_view s) { return std::string(rtrim(s)); }
 

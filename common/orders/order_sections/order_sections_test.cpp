@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/orders/original_orders/original_orders.h"
+#include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -22,12 +23,9 @@
 namespace {
 
 using namespace common_test;
+using namespace original_orders_test;
 
 const auto* env = temp_company();
-
-constexpr const char* SECTIONS = "op/opsect.m";
-constexpr const char* ORIGINALS = "op/oporigx.m";
-constexpr const char* LINES = "op/opdet.m";
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -37,14 +35,6 @@ opsect_row section(const char* base, const char* code, const char* status = " ")
     std::snprintf(r.section_code, sizeof r.section_code, "%-10.10s", code);
     field_set(r.status, status);
     field_set(r.description1, std::string("Section ") + code);
-    return r;
-}
-
-oporigx_row link(const char* order, int line, const char* base, int original, const char* code) {
-    oporigx_row r{};
-    std::snprintf(r.line_key, sizeof r.line_key, "%-10.10s%4d", order, line);
-    std::snprintf(r.original_key, sizeof r.original_key, "%-10.10s%4d", base, original);
-    std::snprintf(r.section_key, sizeof r.section_key, "%-10.10s%-10.10s", base, code);
     return r;
 }
 
@@ -60,15 +50,6 @@ opdet_row line(const char* order, int number, char type, double ordered, double 
     return r;
 }
 
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    Row r{};
-    while (dbi_read(h, DBI_NEXT, nullptr, 1, 0, &r, sizeof r) >= 0) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
 
 std::string code_of(const oporigx_row& r) { return std::string(rtrim(field_text(r.section_key).substr(10))); }
 

@@ -13,6 +13,7 @@
 
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/original_orders/original_orders.h"
+#include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/catalogue.h"
@@ -22,26 +23,14 @@
 namespace {
 
 using namespace common_test;
+using namespace original_orders_test;
 
 const auto* env = temp_company();
-
-constexpr const char* ORIGINALS = "op/oporigx.m";
-constexpr const char* LINES = "op/opdet.m";
-constexpr const char* HEADERS = "op/ophead.m";
-constexpr const char* SECTIONS = "op/opsect.m";
 
 std::string key(const char* order, int line) {
     char b[16];
     std::snprintf(b, sizeof b, "%-10.10s%4d", order, line);
     return b;
-}
-
-oporigx_row link(const char* order, int line, const char* base, int original, const char* code = "") {
-    oporigx_row r{};
-    std::snprintf(r.line_key, sizeof r.line_key, "%s", key(order, line).c_str());
-    std::snprintf(r.original_key, sizeof r.original_key, "%s", key(base, original).c_str());
-    std::snprintf(r.section_key, sizeof r.section_key, "%-10.10s%-10.10s", base, code);
-    return r;
 }
 
 opdet_row line(const char* order, int number, double ordered, double allocated, double value) {

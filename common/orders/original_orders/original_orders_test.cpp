@@ -14,6 +14,7 @@
 
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
+#include "common/orders/original_orders/original_orders_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include <memory>
@@ -30,23 +31,11 @@
 namespace {
 
 using namespace common_test;
+using namespace original_orders_test;
 
 const auto* env = temp_company();
 
-constexpr const char* ORIGINALS = "op/oporigx.m";
-constexpr const char* LINES = "op/opdet.m";
-constexpr const char* HEADERS = "op/ophead.m";
-constexpr const char* SECTIONS = "op/opsect.m";
-
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-oporigx_row link(const char* order, int line, const char* base, int original, const char* code = "") {
-    oporigx_row r{};
-    std::snprintf(r.line_key, sizeof r.line_key, "%-10.10s%4d", order, line);
-    std::snprintf(r.original_key, sizeof r.original_key, "%-10.10s%4d", base, original);
-    std::snprintf(r.section_key, sizeof r.section_key, "%-10.10s%-10.10s", base, code);
-    return r;
-}
 
 ophead_row header(const char* order, char status, char type = ' ') {
     ophead_row r{};
@@ -69,15 +58,6 @@ opdet_row line(const char* order, int number, char type, double ordered, double 
     return r;
 }
 
-template <class Row>
-std::vector<Row> rows_of(const char* path) {
-    std::vector<Row> out;
-    const int h = dbi_open(path, 0, 0, 0);
-    Row r{};
-    while (dbi_read(h, DBI_NEXT, nullptr, 1, 0, &r, sizeof r) >= 0) out.push_back(r);
-    dbi_close(h, 0);
-    return out;
-}
 
 ophead_row header_of(const char* order) {
     for (const auto& h : rows_of<ophead_row>(HEADERS))
