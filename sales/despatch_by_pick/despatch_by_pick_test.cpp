@@ -537,7 +537,7 @@ void gadget_consistent(const std::string& what) {
     for (const stque_row& q : rows_of<stque_row>("st/stque.m")) {
         quantity += q.quantity;
         free += q.free_quantity;
-        EXPECT_GE(q.free_quantity, -1e-9) << what;
+        EXPECT_GE(static_cast<double>(q.free_quantity), -1e-9) << what;
     }
     double allocated = 0;
     for (const stalloc_row& a : rows_of<stalloc_row>("st/stalloc.m")) allocated += a.alloc_qty;
