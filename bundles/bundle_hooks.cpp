@@ -14,12 +14,14 @@
 #include "sales/despatch/despatch.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/despatch/despatch_lines.h"
+#include "sales/despatch_groups/despatch_group_orders.h"
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/document_print/serial_ranges.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/line_save/line_save.h"
 #include "sales/order_lots/lot_maintenance.h"
+#include "sales/picking/picking_internal.h"
 
 namespace {
 
@@ -84,6 +86,9 @@ void vestrad_hooks() {
     // the lots on the notes and the enquiry's print, their erase with the
     // line.
     lot_services_register();
+    // The despatch-group variant of the picking list takes the despatch
+    // orders of its group.
+    oppick_set_group_orders(dg_pick_group_orders);
 }
 
 void vestras_hooks() { bundle_common_hooks(); }
