@@ -140,3 +140,13 @@ void despatch_group_lookup(const char* record_key, const char* despatch_no, cons
 
 // Always -1.
 int dg_true();
+
+// ---------------------------------------------------------------- the entry screen
+
+// The detail entry screen of the group (form "detail_entry" of the
+// current application): rows of orders (mode 1), then sections (2), then
+// lines (3), each kind in the array fields of its columns. F6 and F9
+// check the rows (dg_detail_check: a refusal puts the cursor back on the
+// failing row) and write a detail for each (dg_detail_add); F6 then goes
+// on to the next kind, F9 stays. F1 leaves. The number of details written.
+int dg_detail_entry(int handle, const char* group);

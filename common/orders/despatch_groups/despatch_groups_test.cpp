@@ -18,6 +18,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/despatch_groups.h"
 #include "tables/original_orders.h"
@@ -393,6 +394,40 @@ TEST_F(DespatchGroups, TheGroupOfAnOriginalOrderRecord) {
     char group[DG_NUMBER_SIZE] = "x", status[3] = "?", pick[8] = "x";
     despatch_group_lookup("B1           3", "   0", "", group, status, pick);
     EXPECT_EQ(text(group), "");
+}
+
+// ---------------------------------------------------------------- the entry screen
+
+// A clerk puts an order, a section and a line on a group, one kind after
+// the other; a refused row is typed again and nothing of the refused pass
+// is written.
+TEST_F(DespatchGroups, TheDetailEntryScreen) {
+    orders_on_file();
+    put_row(DETAILS, detail("000001", dg_order_key("A1")));
+    const std::string script =
+        // Orders: A1 is on group 000001 already and is refused; the row
+        // typed again as B1/1 passes.
+        "=A1\nF9\nENTER\n=B1/1\nF6\n"
+        // Sections: B1 S1.
+        "=B1\nTAB\n=S1\nF6\n"
+        // Lines: B1 3, then F1 leaves.
+        "=B1\nTAB\n=3\nF9\nF1\n";
+    const child_result run = in_child([] {
+        setapp("op", "despatch_group_maint", 5);
+        EXPECT_EQ(dg_detail_entry(FileOpen(OPDESPD_FILE, 1), "000020"), 3);
+    }, script);
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP order_on_despg (\"A1\")")) << run.transcript;
+    std::vector<std::string> keys;
+    for (const opdespd_row& d : rows_of<opdespd_row>(DETAILS))
+        keys.push_back(std::string(d.group_number, 10) + "|" + std::string(d.order_number, 10) + "|" +
+                       std::string(d.item, 10) + "|" + d.detail_type[0]);
+    EXPECT_EQ(keys, (std::vector<std::string>{"000001    |A1        |          |O",
+                                              "000020    |B1        |   3      |D",
+                                              "000020    |B1        |S1        |S",
+                                              "000020    |B1/1      |          |O"}));
+    EXPECT_TRUE(has(run.transcript, "KEYS \"F1 Leave  F6 Accept, next kind  F9 Accept\"")) << run.transcript;
+    EXPECT_FALSE(has(run.transcript, "UNUSED")) << run.transcript;
 }
 
 }  // namespace
