@@ -187,4 +187,29 @@ TEST_F(DespatchGroupOrders, ThePickingListTakesTheGroupsDespatchOrders) {
     EXPECT_EQ(dg_pick_group_orders(r), 0);
 }
 
+// A source order whose listed lines are to move: the back-order run of
+// this system has no original-order path yet and says so; the order stays
+// wholly as it was and its row goes, so that a later run makes it again.
+TEST_F(DespatchGroupOrders, ASourceOrderTheBackOrderRunCannotSplitStaysAsItWas) {
+    add_order("S1", '4');
+    add_line("S1", 1, 5, 5);
+    add_line("S1", 2, 5, 2);
+    put_row(DETAILS, order_detail("000010", "S1"));
+    char status[3] = "";
+    const child_result run = in_child([&] {
+        EXPECT_EQ(dg_make_despatch_orders("000010", FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPO_FILE, 1), 0,
+                                          status),
+                  -1);
+        EXPECT_EQ(status[0], 'A') << "a source order at '4' keeps the group open";
+    }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("POPUP oo_back_orders_off"), std::string::npos) << run.transcript;
+    EXPECT_TRUE(rows_of<opdespo_row>(GROUP_ORDERS).empty());
+    EXPECT_EQ(status_of("S1"), '4');
+    int lines = 0;
+    for (const opdet_row& l : rows_of<opdet_row>("op/opdet.m")) lines += std::string(l.line_key, 2) == "S1";
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(rows_of<ophead_row>("op/ophead.m").size(), 1u) << "no despatch order was made";
+}
+
 }  // namespace
