@@ -20,6 +20,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/backend_company.h"
 #include "tables/despatch_groups.h"
 #include "tables/original_orders.h"
 #include "tables/sales_orders.h"
@@ -150,25 +151,52 @@ TEST_F(DespatchGroups, ARunWithoutAClerkGivesUpOnAHeldKey) {
     EXPECT_EQ(key_value("OPLASTDESP"), "000010");
 }
 
-TEST_F(DespatchGroups, TwoProcessesMakingGroupsAtOnceGetDistinctNumbers) {
+// Processes numbering groups at once, on either back end: every group
+// gets a number of its own and the key ends on the last one given out.
+class GroupNumbersAtOnce : public BackendCompanyTest {};
+
+TEST_P(GroupNumbersAtOnce, ProcessesMakingGroupsAtOnceGetDistinctNumbers) {
+    clear_table(GROUPS);
     set_key("OPLASTDESP", "000100");
     constexpr int processes = 4, each = 5;
-    at_once(processes, [](int) {
-        for (int i = 0; i < each; ++i) {
-            dbi_transaction transaction;
-            char number[DG_NUMBER_SIZE] = {};
-            if (dg_next_number(FileOpen(OPDESP_FILE, 1), number) != 0) return 1;
-            opdesp_row head = group_head(number);
-            if (dg_head_write(4, FileOpen(OPDESP_FILE, 1), &head) != -1) return 2;
-            if (transaction.commit() < 0) return 3;
+    const std::string name = company();
+    dbi_shutdown();
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open(name.c_str());
+            int status = 0;
+            for (int i = 0; i < each && status == 0; ++i) {
+                dbi_transaction transaction;
+                char number[DG_NUMBER_SIZE] = {};
+                opdesp_row head{};
+                if (dg_next_number(FileOpen(OPDESP_FILE, 1), number) != 0) status = 1;
+                else if ((head = group_head(number), dg_head_write(4, FileOpen(OPDESP_FILE, 1), &head)) != -1)
+                    status = 2;
+                else if (transaction.commit() < 0)
+                    status = 3;
+            }
+            run_finish_handlers();
+            std::fflush(nullptr);
+            _exit(status);
         }
-        return 0;
-    });
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    }
+    db_company_open(name.c_str());
     std::set<std::string> numbers;
     for (const opdesp_row& g : rows_of<opdesp_row>(GROUPS)) numbers.insert(text(field_text(g.group_number)));
     EXPECT_EQ(numbers.size(), static_cast<size_t>(processes * each));
     EXPECT_EQ(key_value("OPLASTDESP"), "000120");
 }
+
+BACKEND_TESTS(GroupNumbersAtOnce);
 
 // ---------------------------------------------------------------- the checks
 
