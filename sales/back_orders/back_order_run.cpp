@@ -20,6 +20,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_tax/order_tax.h"
 #include "common/orders/order_values/order_values.h"
+#include "common/orders/original_orders/original_orders.h"
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/screens/cost_helpers/cost_sources.h"
 #include "common/stock/allocation/allocation.h"
@@ -32,6 +33,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"
@@ -48,6 +50,7 @@
 #include "sales/back_orders/back_orders_internal.h"
 #include "tables/back_to_back.h"
 #include "tables/cost_helpers.h"
+#include "tables/original_orders.h"
 #include "tables/purchase_orders.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
@@ -85,6 +88,13 @@ struct back_run {
     int decimals = 2;
     int run_type = OPBACK_ORDER_ENTRY;
     bool from_groups = false;  // run type 4 outside original-order mode
+    // Run type 4 in original-order mode: the lines listed in the work
+    // table of a despatch group move to the despatch order, their
+    // original-order records with them.
+    bool oo = false;
+    int oo_handle = -1;
+    int section_handle = -1;
+    int work = -1;             // the work table of the listed line keys
     int pick_confirm = 0;
     opheadl_row* legal = nullptr;
     int interactive = 0;
@@ -273,7 +283,9 @@ void make_back_header(back_run& run, int hold) {
         case OPBACK_ORDER_ENTRY:
             // The header details start "print_ack" at "y", which a back
             // order takes as blank: its acknowledgement is printed anew.
-            field_set(b.acknowledgement, " ");
+            // A despatch order keeps the original's flag, a 'y' as blank.
+            if (!run.oo || b.acknowledgement[0] == 'y') field_set(b.acknowledgement, " ");
+            if (run.oo) field_set(b.status, "5");
             break;
         case OPBACK_DESPATCH:
         case OPBACK_DESPATCH_DIFF:
@@ -608,6 +620,70 @@ void take_waiting_comments(back_run& run, const std::vector<int>& numbers) {
     }
 }
 
+// A listed line of a despatch group's source order: what is allocated of
+// it moves to the despatch order under the same line number, with its
+// original-order record (moved when the whole line goes, a new one for
+// the part when the rest stays behind as a back-ordered line) and its
+// stock allocations. A line with nothing allocated has nothing to leave
+// with and stays as it is.
+void split_line_oo(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal) {
+    const bool comment = opback_comment(line);
+    if (!comment && !opback_differ(line.allocated_qty, 0)) return;
+    const opdet_row old = line;
+    char old_key[OPDET_KEY_SIZE];
+    std::snprintf(old_key, sizeof old_key, "%.14s", old.line_key);
+    char section[OO_KEY_BUFFER] = {};
+    {
+        const auto records = oo_rows_with_key(run.oo_handle, 1, old_key);
+        if (!records.empty()) std::snprintf(section, sizeof section, "%.10s", records.front().section_key + 10);
+    }
+    const bool stays = !comment && opback_differ(line.allocated_qty, line.ordered_qty);
+    opdet_row back = old;
+    opdet_x back_x = x;
+    opdetl_row back_legal = legal;
+    if (stays) {
+        line.ordered_qty -= line.allocated_qty;
+        line.sell_ordered_qty -= line.sell_allocated_qty;
+        line.allocated_qty = 0;
+        line.sell_allocated_qty = 0;
+        field_set(line.line_state, "B");
+        legal.qty_basis = lp_type_order(legal.qty_basis);
+        order_tax_calc(&line.net_value, line.sell_ordered_qty, line.sell_net_price, &line, run.decimals, &legal,
+                       run.legal, &x);
+        run.kept_value += opback_line_value(line, *run.header, run.run_type, run.decimals, &x);
+        lock_line(run, run.original, opdet_line_number(line));
+        if (!opdet_rewrite(run.line_handle, line, x)) split_failed(errcode);
+        lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, &legal, LP_ORDER_LINE);
+    } else {
+        erase_line(run, old);
+    }
+    char new_key[OPDET_KEY_SIZE];
+    std::snprintf(new_key, sizeof new_key, "%-10.10s%4.4s", run.number, old.line_key + NUMBER_WIDTH);
+    field_set(back.line_key, new_key);
+    field_set(back_legal.line_key, new_key);
+    if (!comment) {
+        back.ordered_qty = back.allocated_qty;
+        back.sell_ordered_qty = back.sell_allocated_qty;
+        field_set(back.line_state, " ");
+        back_legal.qty_basis = lp_type_quote(back_legal.qty_basis);
+        order_tax_calc(&back.net_value, back.sell_ordered_qty, back.sell_net_price, &back, run.decimals,
+                       &back_legal, run.legal, &back_x);
+        move_b2b_link(run, old, old_key, new_key);
+    }
+    run.back_value += value_unless_b_line(&back, back.net_value);
+    if (!opdet_write(run.line_handle, back, back_x)) split_failed(errcode);
+    if (run.line_texts && opback_copy_line_texts(new_key, old_key) < 0) split_failed(errcode);
+    lp_record_write(LP_WRITE_ADD, LEGAL_SLOT, &back_legal, LP_ORDER_LINE);
+    const bool linked = stays ? oo_link_write(4, run.oo_handle, back, run.original.c_str(), "", run.section_handle,
+                                              section, 1) != 0
+                              : oo_link_write(5, run.oo_handle, back, run.original.c_str(), old_key,
+                                              run.section_handle, section, 1) != 0 ||
+                                    oo_link_write(4, run.oo_handle, back, run.original.c_str(), "",
+                                                  run.section_handle, section, 1) != 0;
+    if (!linked) split_failed(errcode ? errcode : DBI_ERROR);
+    if (!comment) oo_allocations_rekey(old_key, new_key);
+}
+
 // Walks the lines of the original order.
 void walk_lines(back_run& run) {
     const bool count_history = using_project("DA0619", 0) && !run.bckqty_yes;
@@ -648,6 +724,10 @@ void walk_lines(back_run& run) {
         if (run.run_type == OPBACK_DESPATCH && !trim(field_text(line.stock_qty_decs)).empty())
             run.qty_dp = std::atoi(std::string(trim(field_text(line.stock_qty_decs))).c_str());
         run.order_value += opback_line_value(line, *run.header, run.run_type, run.decimals, &x);
+        if (run.oo) {
+            if (opback_key_exists(run.work, key)) split_line_oo(run, line, x, legal);
+            continue;
+        }
         opback_bundle_follow(line, run.run_type, &bundle_follows);
         if (run.scheme_values && !opback_comment(line) &&
             opback_scheme_lines(key, run.number, gross.gross, true, false) < 0)
@@ -710,13 +790,15 @@ bool opback_b2b_po_set(const opdet_row& line) {
 int opback_create(ophead_row* header, int header_handle, int line_handle, int decimals, int run_type,
                   double* back_value, int pick_confirm, opheadl_row* legal, int hold, int interactive,
                   char* new_number, int mode, const char** current_order, const ophead_x* header_x, int oo_mode,
-                  int, int, char* work_table) {
+                  int oo_handle, int section_handle, char* work_table) {
     if (back_value) *back_value = 0;
     if (new_number) new_number[0] = 0;
     if (!header) return errcode = DBI_ERROR, 0;
-    if (oo_mode) {
-        // Original-order records have no service in this system yet: the
-        // run says so and makes nothing.
+    const bool group_lines = oo_mode && run_type == OPBACK_DESPATCH_GROUP && work_table && work_table[0];
+    if (oo_mode && !group_lines) {
+        // Only the despatch orders of despatch groups are made in
+        // original-order mode here: any other run says so and makes
+        // nothing.
         fpopmsg("oo_back_orders_off", order_text(*header));
         if (work_table) work_table[0] = 0;
         errcode = DBI_ERROR;
@@ -734,7 +816,42 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     run.mode = mode == OPBACK_CANCEL ? OPBACK_CANCEL : OPBACK_MAKE;
     run.caller_x = header_x;
     run.original = order_text(*header);
-    if (run.run_type == OPBACK_DESPATCH_GROUP) {
+    dbi_handle work;
+    if (group_lines) {
+        // The despatch order takes the lines the work table lists, as an
+        // order entry back order would take them.
+        char path[512] = "";
+        char name[64] = "";
+        std::snprintf(name, sizeof name, "%s", work_table);
+        if (buildpath(path, "WORKDD", name) && path[0]) AOpen(path, nullptr, 2, work.out(), 0, 0);
+        bool listed = false;
+        if (work.ok()) {
+            opdet_row line{};
+            opdet_x x{};
+            int after = 0;
+            while (!listed && opdet_next(line_handle, run.original.c_str(), after, line, x)) {
+                after = opdet_line_number(line);
+                char key[OPDET_KEY_SIZE];
+                std::snprintf(key, sizeof key, "%.14s", line.line_key);
+                // A despatch order is made only for a listed line with
+                // something allocated; comments go with such lines.
+                listed = opback_key_exists(work.get(), key) != 0 && !opback_comment(line) &&
+                         opback_differ(line.allocated_qty, 0);
+            }
+        }
+        if (!listed) {
+            if (interactive) fpopmsg("no_ood_lines", run.original);
+            else printlog(fmsg("no_ood_lines", run.original));
+            work_table[0] = 0;
+            errcode = 0;
+            return 0;
+        }
+        run.oo = true;
+        run.oo_handle = oo_handle;
+        run.section_handle = section_handle;
+        run.work = work.get();
+        run.run_type = OPBACK_ORDER_ENTRY;
+    } else if (run.run_type == OPBACK_DESPATCH_GROUP) {
         run.run_type = OPBACK_DESPATCH;
         run.from_groups = true;
     }
@@ -765,7 +882,7 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     if (legal) lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, legal, LP_ORDER_HEAD);
     audit_sop_amend(0, OPHEAD_FILE, row_of(*header));
     reread_header(run, run.original, *header, run.x, legal);
-    run.fully_back_comments = run.bckqty_yes && run.x.partial_release[0] != 'D';
+    run.fully_back_comments = !run.oo && run.bckqty_yes && run.x.partial_release[0] != 'D';
     if (run.discounts) {
         char key[RECORD_KEY_MAX] = {};
         std::snprintf(key, sizeof key, "%s", text(header->customer, 8).c_str());
@@ -777,7 +894,7 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
         return 0;
     }
     walk_lines(run);
-    if (run.mode == OPBACK_MAKE) write_follow_comment(run);
+    if (run.mode == OPBACK_MAKE && !run.oo) write_follow_comment(run);
     dbi_unlock(line_handle, 0);
     lp_record_unlock(LEGAL_SLOT, LP_ORDER_LINE);
 
@@ -855,7 +972,10 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     if (run.mode == OPBACK_MAKE) notice(run);
     if (new_number) std::snprintf(new_number, OP_NUMBER_SIZE, "%s", run.mode == OPBACK_MAKE ? run.number : "");
 
-    if (run.run_type == OPBACK_DESPATCH || run.run_type == OPBACK_DESPATCH_DIFF || pick_confirm)
+    if (run.oo) {
+        // The source order keeps its status.
+        std::snprintf(work_table, OP_NUMBER_SIZE, "%s", run.number);
+    } else if (run.run_type == OPBACK_DESPATCH || run.run_type == OPBACK_DESPATCH_DIFF || pick_confirm)
         field_set(header->status, "6");
     else if (header->status[0] == '3')
         field_set(header->status, "2");

@@ -4,6 +4,9 @@
 #include "sales/despatch_groups/despatch_group_orders.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include "sales/picking/picking_internal.h"
 #include "tables/currencies.h"
 #include "tables/despatch_groups.h"
+#include "tables/original_orders.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 
@@ -99,7 +103,8 @@ void company_keys() {
           std::pair{"NL_INSTAL", "NO"}, std::pair{"STQTYDEC", "2"}, std::pair{"STVALDEC", "2"},
           std::pair{"LOCALDEC", "2"}, std::pair{"OPINDEMAND", "NOUPDATE"}, std::pair{"STLIFOFIFO", ""},
           std::pair{"STINSPECT", "NONE"}, std::pair{"STBATINFO", "NO"}, std::pair{"BASECURR", "GBP"},
-          std::pair{"SLYEAR", "24"}, std::pair{"SLCURRTYPE", "YR"}, std::pair{"SLPERIOD", "01"}})
+          std::pair{"SLYEAR", "24"}, std::pair{"SLCURRTYPE", "YR"}, std::pair{"SLPERIOD", "01"},
+          std::pair{"OPBKORDLIM", "9"}})
         set_key(name, value);
     for (const char* key10 : {"     GBP  ", "        YR"}) {
         cencur_row row{};
@@ -120,7 +125,7 @@ class DespatchGroupOrders : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* t : {"op/opdesp.m", DETAILS, GROUP_ORDERS, "op/oporigx.m", "op/opsect.m", "op/opdet.m",
-                              "op/ophead.m", "sl/slcust.m", "ce/cencur.m"})
+                              "op/ophead.m", "sl/slcust.m", "ce/cencur.m", "st/stalloc.m"})
             clear_table(t);
         company_keys();
         set_projects({"DA0277", "DA0282"});
@@ -187,13 +192,53 @@ TEST_F(DespatchGroupOrders, ThePickingListTakesTheGroupsDespatchOrders) {
     EXPECT_EQ(dg_pick_group_orders(r), 0);
 }
 
-// A source order whose listed lines are to move: the back-order run of
-// this system has no original-order path yet and says so; the order stays
-// wholly as it was and its row goes, so that a later run makes it again.
-TEST_F(DespatchGroupOrders, ASourceOrderTheBackOrderRunCannotSplitStaysAsItWas) {
-    add_order("S1", '4');
-    add_line("S1", 1, 5, 5);
-    add_line("S1", 2, 5, 2);
+// The lines of order of type with ordered and allocated quantities, each
+// with its original-order record (the order is its own base).
+void order_with_records(const char* order, char status, const std::vector<std::pair<double, double>>& lines) {
+    add_order(order, status);
+    int number = 0;
+    for (const auto& [ordered, allocated] : lines) {
+        add_line(order, ++number, ordered, allocated);
+        oporigx_row r{};
+        std::snprintf(r.line_key, sizeof r.line_key, "%-10.10s%4d", order, number % 10000);
+        std::snprintf(r.original_key, sizeof r.original_key, "%-10.10s%4d", order, number % 10000);
+        std::snprintf(r.section_key, sizeof r.section_key, "%-10.10s%-10.10s", order, "");
+        put_row("op/oporigx.m", r);
+    }
+}
+
+struct line_seen {
+    std::string key;
+    double ordered;
+    double allocated;
+    char state;
+};
+std::vector<line_seen> lines_of(const char* order) {
+    std::vector<line_seen> out;
+    char prefix[11];
+    std::snprintf(prefix, sizeof prefix, "%-10.10s", order);
+    for (const opdet_row& l : rows_of<opdet_row>("op/opdet.m"))
+        if (std::string(l.line_key, 10) == prefix)
+            out.push_back({text(field_text(l.line_key)), static_cast<double>(l.ordered_qty),
+                           static_cast<double>(l.allocated_qty), l.line_state[0]});
+    return out;
+}
+std::vector<std::string> records_of(const char* order) {
+    std::vector<std::string> out;
+    char prefix[11];
+    std::snprintf(prefix, sizeof prefix, "%-10.10s", order);
+    for (const oporigx_row& r : rows_of<oporigx_row>("op/oporigx.m"))
+        if (std::string(r.line_key, 10) == prefix)
+            out.push_back(text(field_text(r.line_key)) + ">" + text(field_text(r.original_key)));
+    return out;
+}
+
+// A whole order on a group: what is allocated of it leaves in a despatch
+// order of its own (S1/1) with its original-order records; a line allocated
+// in part leaves its rest behind as a back-ordered line, a line with
+// nothing allocated stays as it is.
+TEST_F(DespatchGroupOrders, ADespatchOrderTakesWhatIsAllocatedOfItsSourceOrder) {
+    order_with_records("S1", '4', {{5, 5}, {5, 2}, {4, 0}});
     put_row(DETAILS, order_detail("000010", "S1"));
     char status[3] = "";
     const child_result run = in_child([&] {
@@ -201,15 +246,113 @@ TEST_F(DespatchGroupOrders, ASourceOrderTheBackOrderRunCannotSplitStaysAsItWas) 
                                           status),
                   -1);
         EXPECT_EQ(status[0], 'A') << "a source order at '4' keeps the group open";
-    }, "ENTER\n");
+    }, "");
     EXPECT_EQ(run.status, 0) << run.transcript;
-    EXPECT_NE(run.transcript.find("POPUP oo_back_orders_off"), std::string::npos) << run.transcript;
-    EXPECT_TRUE(rows_of<opdespo_row>(GROUP_ORDERS).empty());
+    const auto rows = rows_of<opdespo_row>(GROUP_ORDERS);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(text(field_text(rows[0].despatch_order)), "S1/1");
+    EXPECT_EQ(status_of("S1/1"), '5');
     EXPECT_EQ(status_of("S1"), '4');
-    int lines = 0;
-    for (const opdet_row& l : rows_of<opdet_row>("op/opdet.m")) lines += std::string(l.line_key, 2) == "S1";
-    EXPECT_EQ(lines, 2);
-    EXPECT_EQ(rows_of<ophead_row>("op/ophead.m").size(), 1u) << "no despatch order was made";
+    const auto moved = lines_of("S1/1");
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0].key, "S1/1         1");
+    EXPECT_DOUBLE_EQ(moved[0].ordered, 5);
+    EXPECT_DOUBLE_EQ(moved[1].ordered, 2);
+    EXPECT_DOUBLE_EQ(moved[1].allocated, 2);
+    const auto kept = lines_of("S1");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].key, "S1           2");
+    EXPECT_DOUBLE_EQ(kept[0].ordered, 3);
+    EXPECT_DOUBLE_EQ(kept[0].allocated, 0);
+    EXPECT_EQ(kept[0].state, 'B');
+    EXPECT_EQ(kept[1].key, "S1           3");
+    EXPECT_DOUBLE_EQ(kept[1].ordered, 4);
+    EXPECT_EQ(records_of("S1/1"), (std::vector<std::string>{"S1/1         1>S1           1",
+                                                           "S1/1         2>S1           2"}));
+    EXPECT_EQ(records_of("S1"), (std::vector<std::string>{"S1           2>S1           2",
+                                                         "S1           3>S1           3"}));
+    // Made again: the source order has its despatch order; nothing moves.
+    EXPECT_EQ(dg_make_despatch_orders("000010", FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPO_FILE, 1), 0, status),
+              -1);
+    EXPECT_EQ(lines_of("S1/1").size(), 2u);
+    EXPECT_EQ(lines_of("S1").size(), 2u);
+    EXPECT_EQ(status_of("S1/2"), '?');
+    // An order with nothing allocated gives no despatch order: its row goes.
+    order_with_records("U1", '4', {{4, 0}});
+    put_row(DETAILS, order_detail("000011", "U1"));
+    EXPECT_EQ(dg_make_despatch_orders("000011", FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPO_FILE, 1), 0, status),
+              -1);
+    EXPECT_EQ(status_of("U1/1"), '?');
+    EXPECT_EQ(lines_of("U1").size(), 1u);
+    EXPECT_EQ(rows_of<opdespo_row>(GROUP_ORDERS).size(), 1u) << "only S1's row stands";
+}
+
+// A run killed while it makes the despatch orders of a group leaves each
+// source order wholly moved or untouched; the next run makes the rest and
+// moves no line twice.
+TEST_F(DespatchGroupOrders, ARunKilledWhileMakingDespatchOrdersIsCompletedByTheNext) {
+    constexpr int ORDERS = 60;
+    std::vector<std::string> orders;
+    for (int i = 0; i < ORDERS; ++i) {
+        orders.push_back("K" + std::to_string(100 + i));
+        order_with_records(orders.back().c_str(), '4', {{2, 2}, {3, 3}, {4, 4}});
+        put_row(DETAILS, order_detail("000020", orders.back().c_str()));
+    }
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        db_company_open("t1");
+        char status[3] = "";
+        dg_make_despatch_orders("000020", FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPO_FILE, 1), 0, status);
+        _exit(0);
+    }
+    db_company_open("t1");
+    // Killed once a few despatch orders stand.
+    for (int tries = 0; tries < 2000; ++tries) {
+        int made = 0;
+        for (const opdespo_row& r : rows_of<opdespo_row>(GROUP_ORDERS)) made += !text(field_text(r.despatch_order)).empty();
+        if (made >= 5) break;
+        usleep(2000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    const auto check = [&](const char* when, bool all_moved) {
+        int moved = 0;
+        for (const std::string& order : orders) {
+            const std::string despatch = order + "/1";
+            const auto source = lines_of(order.c_str());
+            const auto made = lines_of(despatch.c_str());
+            if (source.empty()) {
+                ++moved;
+                EXPECT_EQ(made.size(), 3u) << order << " " << when;
+                EXPECT_EQ(records_of(despatch.c_str()).size(), 3u) << order << " " << when;
+                EXPECT_EQ(status_of(despatch.c_str()), '5') << order << " " << when;
+            } else {
+                EXPECT_EQ(source.size(), 3u) << order << " " << when;
+                EXPECT_TRUE(made.empty()) << order << " " << when;
+                EXPECT_EQ(status_of(despatch.c_str()), '?') << order << " " << when;
+                EXPECT_EQ(records_of(order.c_str()).size(), 3u) << order << " " << when;
+            }
+            EXPECT_EQ(status_of((order + "/2").c_str()), '?') << order << " " << when;
+        }
+        if (all_moved) {
+            EXPECT_EQ(moved, ORDERS) << when;
+        }
+        return moved;
+    };
+    const int moved = check("after the kill", false);
+    EXPECT_LT(moved, ORDERS) << "the run ended before the kill";
+    char status[3] = "";
+    EXPECT_EQ(dg_make_despatch_orders("000020", FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPO_FILE, 1), 0, status),
+              -1);
+    check("after the second run", true);
+    int rows = 0;
+    for (const opdespo_row& r : rows_of<opdespo_row>(GROUP_ORDERS)) {
+        ++rows;
+        EXPECT_EQ(text(field_text(r.despatch_order)), text(field_text(r.source_order)) + "/1");
+    }
+    EXPECT_EQ(rows, ORDERS);
 }
 
 }  // namespace
