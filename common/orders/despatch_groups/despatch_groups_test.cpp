@@ -336,8 +336,18 @@ TEST_F(DespatchGroups, TheLinesOfTheDespatchOrders) {
     put_row(GROUP_ORDERS, group_order("000007", "A1", "A1/1"));
     dg_collect_lines(FileOpen(OPDESPD_FILE, 1), "000007", FileOpen(OPDESPO_FILE, 1));
     EXPECT_EQ(text(field_text(rows_of<opdespo_row>(GROUP_ORDERS).front().despatch_order)), "A1/1");
+    // A derived order on a group is its own despatch order.
+    put_row(DETAILS, detail("000007", dg_line_key("B1/1", "2")));
+    dg_note_derived_orders(FileOpen(OPDESPD_FILE, 1), "000007", FileOpen(OPDESPO_FILE, 1));
+    char despatch[DG_NUMBER_SIZE] = "", pick[8] = "", status[3] = "";
+    dg_despatch_order_of("000007", "B1/1", despatch, pick, status);
+    EXPECT_EQ(text(despatch), "B1/1");
+    EXPECT_EQ(status[0], '5');
+    dg_despatch_order_of("000007", "ZZ", despatch, pick, status);
+    EXPECT_EQ(text(despatch), "");
+    put_row(DETAILS, detail("000007", dg_line_key("X9", "1")));  // a detail whose order is gone
     // Erasing the group's details takes their orders' rows with them.
-    EXPECT_EQ(dg_erase_details(FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPO_FILE, 1), "000007"), 5);
+    EXPECT_EQ(dg_erase_details(FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPO_FILE, 1), "000007"), 7);
     EXPECT_TRUE(rows_of<opdespd_row>(DETAILS).empty());
     EXPECT_TRUE(rows_of<opdespo_row>(GROUP_ORDERS).empty());
 }
