@@ -57,16 +57,16 @@ struct work_file {
     work_file& operator=(const work_file&) = delete;
 };
 
-// Reads the source order's header with lock; a holder that does not let
-// go within about a minute passes the order over with "oo_locked" in the
-// run log.
-bool read_header_locked(int handle, const char* order, ophead_row& header) {
+// Reads the source order's header with lock: its status (MISSING for an
+// order gone). A holder that does not let go within about a minute
+// passes the order over (LOCKED) with "oo_locked" in the run log.
+int read_header_locked(int handle, const char* order, ophead_row& header) {
     char key[RECORD_KEY_MAX] = {};
     std::snprintf(key, sizeof key, "%-10.10s", order);
     row_lock_policy policy;
     policy.clerk_waits = true;
     policy.give_up = [order] { runlog_write(fmsg("oo_locked", std::string(rtrim(order)))); };
-    return wait_for_row_lock(handle, DBI_EQUAL, key, 1, &header, sizeof header, policy) >= 0;
+    return wait_for_row_lock(handle, DBI_EQUAL, key, 1, &header, sizeof header, policy);
 }
 
 // The money decimals of the customer's currency.
@@ -120,9 +120,10 @@ int dg_split_orders(const char* group, int despo_handle, int pass_through, const
         if (!blank(field_text(row.despatch_order))) continue;
         dbi_transaction transaction;
         ophead_row header{};
-        if (!read_header_locked(headers, order.c_str(), header)) continue;
+        const int read = read_header_locked(headers, order.c_str(), header);
+        if (read < 0 && read != MISSING) continue;  // held: a later run makes it
         char number[32] = "";
-        if (!oo_is_derived_order(originals, order.c_str())) {
+        if (read >= 0 && !oo_is_derived_order(originals, order.c_str())) {
             opheadl_row legal{};
             char key[RECORD_KEY_MAX] = {};
             std::snprintf(key, sizeof key, "%.10s", order.c_str());
@@ -149,7 +150,7 @@ int dg_split_orders(const char* group, int despo_handle, int pass_through, const
         }
         dbi_unlock(headers, 0);
         if (transaction.commit() < 0) continue;
-        if (header.status[0] <= '5') status[0] = 'A';
+        if (read >= 0 && header.status[0] <= '5') status[0] = 'A';
     }
     return made;
 }

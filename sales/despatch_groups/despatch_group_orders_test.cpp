@@ -170,7 +170,9 @@ TEST_F(DespatchGroupOrders, OrdersAlreadyAtSixAreTheirOwnDespatchOrders) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(text(field_text(rows[0].despatch_order)), "C1");
     EXPECT_EQ(status_of("C1"), '6') << "not split";
-    // Made again, nothing changes; a group without details holds no order.
+    // Made again, nothing changes but that the row of an order gone goes;
+    // a group without details holds no order.
+    put_row(GROUP_ORDERS, group_order("000003", "GONE"));
     EXPECT_EQ(dg_make_despatch_orders("000003", FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPO_FILE, 1), 0, status),
               -1);
     EXPECT_EQ(rows_of<opdespo_row>(GROUP_ORDERS).size(), 1u);
