@@ -4,19 +4,26 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/orders/bundle_lines/bundle_test_support.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
+#include "common/stock/allocation_enquiry/allocation_enquiry.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_test_support.h"
+#include "common/orders/order_sections/order_sections.h"
+#include "common/orders/original_orders/original_orders.h"
+#include "extensions/sales.h"
 #include "platform/db/dbi.h"
 #include "records/testing/backend_company.h"
 #include "tables/extensions_common_currency.h"
 #include "tables/extensions_stock.h"
 #include "tables/cost_helpers.h"
+#include "tables/original_orders.h"
+#include "tables/stock_queue.h"
 #include "tables/vat.h"
 
 namespace {
@@ -165,6 +172,99 @@ TEST_P(BundleLines, ABundleWithoutComponentsOrARefusedComponentWritesNothing) {
     EXPECT_EQ(bt::get_stock("F").allocated_qty, 0);
 }
 
+// A layer of W1's stock queue for the product, all of it free.
+void put_layer(const char* product, double quantity) {
+    stque_row q{};
+    const std::string key = bt::key_of(product);
+    std::memcpy(q.stock_key, key.data(), 22);
+    field_set(q.sequence, "000001");
+    q.passed[0] = 'Y';
+    field_set(q.expiry_key, key.substr(0, 22) + "999999000001");
+    q.quantity = quantity;
+    q.free_quantity = quantity;
+    put_row("st/stque.m", q);
+}
+
+double layer_free(const char* product) {
+    stque_row q{};
+    const int h = dbi_open("st/stque.m", 0, 0, 0);
+    char k[64];
+    std::snprintf(k, sizeof k, "%s000001", bt::key_of(product).c_str());
+    dbi_read(h, DBI_EQUAL, k, 1, 0, &q, sizeof q);
+    dbi_close(h, 0);
+    return q.free_quantity;
+}
+
+// Where the stock queue is kept (STLIFOFIFO) each product component's
+// allocation is tied to the queue's layers; a bundle refused at a later
+// component gives the layers back what the components before it took.
+TEST_P(BundleLines, ComponentsAllocateFromTheQueueAndARefusalGivesItBack) {
+    for (const char* t : {"st/stque.m", "st/stalloc.m"}) clear_table(t);
+    set_key("STLIFOFIFO", "FIFO");
+    put_layer("A", 100);
+    put_layer("B", 100);
+    run(
+        [] {
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(1), 4);
+            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\n", company());
+    EXPECT_DOUBLE_EQ(sum_allocations("SSO1          6"), 2);
+    EXPECT_DOUBLE_EQ(sum_allocations("SSO1          7"), 1);
+    EXPECT_DOUBLE_EQ(layer_free("A"), 98);
+
+    fresh_order("5");
+    for (const char* t : {"st/stque.m", "st/stalloc.m"}) clear_table(t);
+    bt::put_stock("F", 100, 0, ' ', 1);
+    put_layer("F", 100);
+    bt::put_stock("X", 0, 0, 'B');
+    bt::put_component("X", 1, '0', "F", 1);
+    bt::put_component("X", 2, '0', "G", 1);
+    // The second component lies in another warehouse than the order's.
+    stock_row g{};
+    stock_record_clear(g);
+    stock_row_key_set(g, "W2", "G");
+    g.units = 50;
+    put_row(bt::STOCK, g);
+    {
+        bmassd_row second{};
+        const int h = dbi_open(bt::STRUCTURE, 1, 0, 1);
+        char k[64] = "W1X                   002";
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, k, 1, 1, &second, sizeof second), -10);
+        dbi_read(h, DBI_NEXT, k, 1, 1, &second, sizeof second);
+        std::memcpy(second.comp_warehouse, "W2", 2);
+        ASSERT_GE(dbi_rewrt(h, &second, sizeof second, 0), 0);
+        dbi_close(h, 0);
+    }
+    const std::string transcript = run(
+        [] {
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            field_set(pass.header.warehouse, "W1");
+            pass.context.same_warehouse = 2;
+            opdet_row line = product_line(0, 1, 1, 20, "W1X                   ");
+            field_set(line.line_type, "B");
+            pass.enter(line, 0);
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\nENTER\n", company());
+    set_key("STLIFOFIFO", "");
+    EXPECT_NE(transcript.find("POPUP cant_make_details (\"W2G\")"), std::string::npos) << transcript;
+    EXPECT_EQ(line_rows(), 0);
+    EXPECT_EQ(bt::get_stock("F").allocated_qty, 0);
+    EXPECT_DOUBLE_EQ(layer_free("F"), 100);
+    EXPECT_DOUBLE_EQ(sum_allocations("SSO1          1"), 0);
+    {
+        const int h = dbi_open("st/stalloc.m", 0, 0, 0);
+        char k[64] = {};
+        char row[1024];
+        EXPECT_LT(dbi_read(h, DBI_FIRST, k, 1, 0, row, sizeof row), 0) << "an allocation row stayed";
+        dbi_close(h, 0);
+    }
+}
+
 TEST_P(BundleLines, DeletingAComponentRemovesTheWholeBundle) {
     run(
         [] {
@@ -278,6 +378,40 @@ TEST_P(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
     EXPECT_EQ(field_text(seven.ship_date), "24/12/26");
 }
 
+// Where back orders are picked by line (DA0609, OPBACKPICK "LINES") a
+// change of the bundle's back-order pick quantity alone is carried to
+// its components in proportion (2 A and 1 B a bundle), their quantities
+// left as they were.
+TEST_P(BundleLines, AnAmendedPickQuantityReachesTheComponents) {
+    set_projects({"DA0609"}, company());
+    set_key("OPBACKPICK", "LINES");
+    run(
+        [] {
+            see_projects();
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            bundle_of_four(pass);
+            amend_to(pass, 4, 4);
+            pass.work.image.transfer_pick_qty = 0;
+            pass.work.line_x.dttrpick = 2;
+            EXPECT_EQ(bundle_process(pass.context, pass.work, pass.product), 1);
+        },
+        "F9\nENTER\nENTER\n", company());
+    EXPECT_EQ(lines_text(), "5 B K [] 4/4  |6 P A [B   5] 8/8  |7 P B [B   5] 4/4  |8 C  [B   5] 0/0  |");
+    // The pick quantities are kept in the project's extension columns.
+    see_projects();
+    for (const auto& [n, pick] : {std::pair{6, 4.0}, std::pair{7, 2.0}}) {
+        opdet_row row{};
+        opdet_x x{};
+        ASSERT_TRUE(opdet_read(-1, "SO1", n, 0, row, x)) << n;
+        EXPECT_DOUBLE_EQ(static_cast<double>(x.dttrpick), pick) << n;
+        EXPECT_DOUBLE_EQ(static_cast<double>(x.dtpick), pick) << n;
+    }
+    set_projects({}, company());
+    set_key("OPBACKPICK", nullptr);
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 8);
+}
+
 // ---------------------------------------------------------------- line entry's steps
 
 // Each component goes through line entry's steps as a new row would: it
@@ -368,6 +502,61 @@ TEST_P(BundleLines, ComponentsOfAnOrderWithOriginalOrdersGetTheirLinks) {
         "F9\nENTER\nENTER\n", company());
     EXPECT_EQ(slurp(out), "SO1          6 4|SO1          7 4|SO1          8 4|SO1          5 4|");
     EXPECT_EQ(lines_text(), "5 B K [] 1/1  |6 P A [B   5] 2/2  |7 P B [B   5] 1/1  |8 C  [B   5] 0/0  |");
+}
+
+// Where orders are cut into sections (DA0277) a bundle line given another
+// section than its original-order record holds takes its components into
+// that section, though no quantity changed.
+TEST_P(BundleLines, ABundleMovedToAnotherSectionTakesItsComponents) {
+    static opdet_save_services with_links = bundles;
+    with_links.original_order = original_link;
+    for (const char* t : {"op/oporigx.m", "op/opsect.m"}) clear_table(t);
+    run(
+        [] {
+            opdet_set_save_services(&with_links);
+            bundle_pass pass;
+            pass.context.original_orders = -1;
+            bundle_of_four(pass);
+        },
+        "F9\nENTER\nENTER\n", company());
+    for (int n = 5; n <= 8; ++n) {
+        oporigx_row row{};
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "SO1", n);
+        field_set(row.line_key, key);
+        field_set(row.original_key, key);
+        field_set(row.section_key, "SO1       S1");
+        put_row("op/oporigx.m", row);
+    }
+    set_projects({"DA0277", "DA0282"}, company());
+    run(
+        [] {
+            see_projects();
+            opdet_set_save_services(&with_links);
+            bundle_pass pass;
+            pass.context.original_orders = -1;
+            pass.handles.original_order = FileOpen(OPORIGX_FILE, 1);
+            pass.handles.section = FileOpen(OPSECT_FILE, 2);
+            ASSERT_TRUE(stored_line(5, pass.work.line));
+            amend_to(pass, 4, 4);
+            field_set(pass.work.section, "S2");
+            EXPECT_EQ(bundle_process(pass.context, pass.work, pass.product), 1);
+        },
+        "ENTER\n", company());
+    set_projects({}, company());
+    std::string sections;
+    const int h = dbi_open("op/oporigx.m", 0, 0, 0);
+    char k[64] = {};
+    oporigx_row row{};
+    for (int st = dbi_read(h, DBI_FIRST, k, 1, 0, &row, sizeof row); st >= 0;
+         st = dbi_read(h, DBI_NEXT, k, 1, 0, &row, sizeof row))
+        sections += std::string(rtrim(field_text(row.line_key))).substr(13) + ":" +
+                    std::string(rtrim(field_text(row.section_key))).substr(10) + "|";
+    dbi_close(h, 0);
+    // The bundle line's own record is its save's to move.
+    EXPECT_EQ(sections, "5:S1|6:S2|7:S2|8:S2|");
+    EXPECT_EQ(lines_text(), "5 B K [] 4/4  |6 P A [B   5] 8/8  |7 P B [B   5] 4/4  |8 C  [B   5] 0/0  |");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 8);
 }
 
 // With the sales-tax geography of sites (DA0263) each component takes the
