@@ -309,6 +309,15 @@ bool component_rows(order_entry_context& context, line_entry_work& copy, const c
             return false;
         }
     }
+    // A component is a line of the order's legal papers as any new line
+    // is: its row is read when the bundle is processed and erased with it.
+    if (using_legal_paper_doc()) {
+        std::memcpy(copy.line_legal.line_key, key, std::min(sizeof copy.line_legal.line_key, sizeof key));
+        if (!lp_record_write(LP_WRITE_ADD, 1, &copy.line_legal, LP_ORDER_LINE)) {
+            fpopmsg("companion_write_failed", errcode < 0 ? errcode : DBI_ERROR);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -373,6 +382,22 @@ void component_queue_return(const opdet_row& line) {
     stock_row stock{};
     if (!component_stock(line, stock)) return;
     fifo_auto_return(reference, "op", stock, 0, held, "", "", -1, -1);
+}
+
+// Carries a change of an existing product component's allocation (stock
+// units) to the layers of the stock queue: an increase is allocated from
+// them, a decrease given back.
+void component_queue_change(const order_entry_context& context, const opdet_row& line, double change) {
+    if (line.line_type[0] != 'P' || !queue_kept(context) || !bundle_qty_nonzero(change)) return;
+    stock_row stock{};
+    if (!component_stock(line, stock)) return;
+    char key[OPDET_KEY_SIZE] = {};
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    char project[ALLOC_PROJECT_SIZE] = {};
+    std::snprintf(project, sizeof project, "%-20.20s", oi_detpr_text(key));
+    const std::string due = context.header ? std::string(rtrim(field_text(context.header->date_required))) : "";
+    char spare[2] = "";
+    fifo_allocate_select('S', "op", stock, 0, change, due.c_str(), key, spare, project);
 }
 
 // Gives back what one component line holds and erases it.
@@ -721,6 +746,7 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
             // An increase was put on the stock records by the allocation.
             const double allocated_change = allocate ? 0 : c.line.allocated_qty - before.allocated_qty;
             if (!stock_change(c.line, held_after - held_before, allocated_change)) return 0;
+            component_queue_change(context, c.line, c.line.allocated_qty - before.allocated_qty);
         }
         if (!rewrite_held(handle, c.line, c.x)) return 0;
         bundle.unit_cost += cost_share(c.line, bundle, order_mode);
