@@ -61,6 +61,17 @@ struct component_cost_source {
 
 std::string key_text(const char* key) { return std::string(rtrim(syskey_get(key, "00"))); }
 
+// The component's stock record as it stands, read without lock through
+// the run's stock table. False when it cannot be read.
+bool component_stock(const opdent_line_run& run, const opdet_row& line, stock_row& stock) {
+    if (run.stock_handle < 0) return false;
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, field_text(line.warehouse, 2), field_text(line.product));
+    char k[RECORD_KEY_MAX + 1];
+    std::snprintf(k, sizeof k, "%s", key);
+    return dbi_read(run.stock_handle, DBI_EQUAL, k, 1, 0, &stock, sizeof stock) >= 0;
+}
+
 // Finds the cost source of the component's warehouse and lets the stock
 // history know the cost of sales the issue is to record.
 component_cost_source component_source(const opdent_line_run& run, const opdet_row& line) {
@@ -79,11 +90,7 @@ component_cost_source component_source(const opdent_line_run& run, const opdet_r
                                   &s.conversion) != 0;
     if (!s.found || !run.header) return s;
     stock_row stock{};
-    char key[STOCK_KEY_LENGTH + 1];
-    stock_key(key, field_text(line.warehouse, 2), field_text(line.product));
-    char k[RECORD_KEY_MAX + 1];
-    std::snprintf(k, sizeof k, "%s", key);
-    if (run.stock_handle >= 0 && dbi_read(run.stock_handle, DBI_EQUAL, k, 1, 0, &stock, sizeof stock) >= 0)
+    if (component_stock(run, line, stock))
         OPStockHistoryCOS(run.header, warehouse, s.currency, &s.lookup, &stock, opc_cost_date(run.header),
                           run.currency, 0, 0);
     return s;
@@ -96,12 +103,7 @@ double issue_base_cost(const opdent_line_run& run, const opdet_row& line, double
     if (issued == 0) return 0;
     if (!run.weighted_cost) return opdord_cost_components(run.cost_break) / issued;
     stock_row stock{};
-    char key[STOCK_KEY_LENGTH + 1];
-    stock_key(key, field_text(line.warehouse, 2), field_text(line.product));
-    char k[RECORD_KEY_MAX + 1];
-    std::snprintf(k, sizeof k, "%s", key);
-    if (run.stock_handle < 0 || dbi_read(run.stock_handle, DBI_EQUAL, k, 1, 0, &stock, sizeof stock) < 0) return 0;
-    return stock.standard_cost;
+    return component_stock(run, line, stock) ? static_cast<double>(stock.standard_cost) : 0;
 }
 
 // The component's unit cost under DA0398 from u, its cost per stock unit

@@ -510,12 +510,12 @@ bool section_moved(const order_entry_context& context, const line_entry_work& wo
 // section; the section's status follows its lines. False when a record
 // could not be rewritten (errcode).
 bool components_to_section(const order_entry_context& context, const line_entry_work& work,
-                           const std::vector<struct component>& components) {
+                           const std::vector<component>& components) {
     const int oo = section_handle_of(context);
     const int sect = context.handles->section > 0 ? context.handles->section : -1;
     char code[SECT_CODE_SIZE] = {};
     std::snprintf(code, sizeof code, "%-10.10s", work.section);
-    for (const struct component& c : components) {
+    for (const component& c : components) {
         char key[OPDET_KEY_SIZE] = {};
         std::snprintf(key, sizeof key, "%.14s", c.line.line_key);
         if (oo_link_write(5, oo, c.line, "", key, sect, code, -1) != -1) return false;

@@ -301,6 +301,28 @@ TEST_P(BundleLines, ComponentsKeepTheirLegalPaperRowsWhileTheBundleStands) {
     EXPECT_EQ(legal_rows(), "");
 }
 
+// The discount schemes of a scheme's own bundle line ('b') under DA0514
+// are later work: such a bundle is refused before anything is written.
+TEST_P(BundleLines, ADiscountSchemesBundleWaitsForItsSchemes) {
+    set_projects({"DA0514"}, company());
+    const std::string transcript = run(
+        [] {
+            see_projects();
+            using_forget_kept();
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            opdet_row line = bundle_line(1);
+            field_set(line.line_type, "b");
+            pass.enter(line, 4);
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\nENTER\n", company());
+    set_projects({}, company());
+    EXPECT_NE(transcript.find("POPUP feature_not_available"), std::string::npos) << transcript;
+    EXPECT_EQ(lines_text(), "");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
+}
+
 // ---------------------------------------------------------------- amendment
 
 // A bundle of 4 on file (2 A and 1 B each), amended in line entry.
