@@ -1,12 +1,18 @@
 // The despatch of a bundle (see bundle_despatch.h).
 #include "sales/bundle_lines/bundle_despatch.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/orders/bundle_lines/bundle_allocation.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/sales_orders/sales_orders.h"
+#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -14,8 +20,13 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
 #include "sales/despatch/despatch_lines.h"
+#include "tables/cost_helpers.h"
 #include "tables/sales_orders.h"
+#include "tables/stock.h"
 
 namespace {
 
@@ -33,6 +44,84 @@ bool rewrite_line(int handle, const opdet_row& line, const opdet_x& x) {
 
 void set_state(opdet_row& line) {
     line.line_state[0] = bundle_qty_nonzero(line.sell_despatched_qty - line.sell_ordered_qty) ? 'P' : 'D';
+}
+
+// Where a component's cost comes from when costs follow the warehouse
+// (DA0398): the warehouse's cost currency, its look-up row and the rate
+// from that currency into the customer's (the conversion's rate record
+// as well under DA0659). Without a cost source the component keeps the
+// cost its issue gave it in the order's currency.
+struct component_cost_source {
+    bool found = false;
+    char currency[4] = {};
+    opwhlup_row lookup{};
+    rate_record rate{};
+    rate_record conversion{};
+};
+
+std::string key_text(const char* key) { return std::string(rtrim(syskey_get(key, "00"))); }
+
+// The component's stock record as it stands, read without lock through
+// the run's stock table. False when it cannot be read.
+bool component_stock(const opdent_line_run& run, const opdet_row& line, stock_row& stock) {
+    if (run.stock_handle < 0) return false;
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, field_text(line.warehouse, 2), field_text(line.product));
+    char k[RECORD_KEY_MAX + 1];
+    std::snprintf(k, sizeof k, "%s", key);
+    return dbi_read(run.stock_handle, DBI_EQUAL, k, 1, 0, &stock, sizeof stock) >= 0;
+}
+
+// Finds the cost source of the component's warehouse and lets the stock
+// history know the cost of sales the issue is to record.
+component_cost_source component_source(const opdent_line_run& run, const opdet_row& line) {
+    component_cost_source s;
+    s.rate.rate = 1;
+    s.rate.op[0] = '*';
+    char warehouse[3];
+    std::snprintf(warehouse, sizeof warehouse, "%-2.2s", line.warehouse);
+    const std::string base = key_text("BASECURR");
+    const std::string year = key_text("SLYEAR");
+    const std::string type = key_text("SLCURRTYPE");
+    const std::string period = key_text("SLPERIOD");
+    gettime();
+    s.found = opc_get_cost_source(warehouse, base.c_str(), run.currency, &s.rate, year.c_str(), type.c_str(),
+                                  period.c_str(), sysdate, &s.lookup, nullptr, s.currency, 0, nullptr,
+                                  &s.conversion) != 0;
+    if (!s.found || !run.header) return s;
+    stock_row stock{};
+    if (component_stock(run, line, stock))
+        OPStockHistoryCOS(run.header, warehouse, s.currency, &s.lookup, &stock, opc_cost_date(run.header),
+                          run.currency, 0, 0);
+    return s;
+}
+
+// The cost per stock unit of what one issue of the component took, in
+// the stock's own currency: the weighted cost (OPWTCOST) or the cost of
+// the parts OPCOSBRK names.
+double issue_base_cost(const opdent_line_run& run, const opdet_row& line, double issued) {
+    if (issued == 0) return 0;
+    if (!run.weighted_cost) return opdord_cost_components(run.cost_break) / issued;
+    stock_row stock{};
+    return component_stock(run, line, stock) ? static_cast<double>(stock.standard_cost) : 0;
+}
+
+// The component's unit cost under DA0398 from u, its cost per stock unit
+// in the stock's currency: with OPTRCOST the price-list cost of the
+// stock history's look-up, or, when that gives none, u with the
+// cost-of-sales discount; then into the customer's currency by the cost
+// source's rate, at the value decimals.
+double component_cost(const opdent_line_run& run, const component_cost_source& source, double u) {
+    const bool conversion = using_da0659() != 0;
+    double cost = u;
+    if (syskey_yes("OPTRCOST", "00")) {
+        const cos_context& cos = opc_cos_context();
+        cost = cos.price_list_cost;
+        if (cost == 0) cost = opc_apply_discount(&source.rate, u, cos.second_cost, -1, conversion ? 1 : 0, 1, run.value_dp);
+    }
+    const double converted =
+        opc_convert_currency(&source.rate, cost, -1, -1, -1, run.value_dp, conversion ? &source.conversion : nullptr);
+    return std::isfinite(converted) ? converted : 0;
 }
 
 int failed(dbi_transaction& tx, const char* key, bool popups) {
@@ -81,6 +170,9 @@ int bundle_despatch(opdent_line_run& run, opdet_row& bundle, opdet_x& bundle_x, 
             // The component is issued in full or the bundle stays.
             double left = line.despatched_qty;
             double cost = 0;
+            double base_cost = 0;
+            const bool by_source = using_da0398() != 0;
+            const component_cost_source source = by_source ? component_source(run, line) : component_cost_source{};
             while (bundle_qty_nonzero(left)) {
                 const double issued = opdent_issue_line(run, line, left, on_screen);
                 if (issued < 0) {
@@ -90,6 +182,7 @@ int bundle_despatch(opdent_line_run& run, opdet_row& bundle, opdet_x& bundle_x, 
                     return 0;
                 }
                 cost += line.unit_cost * issued;
+                if (source.found) base_cost += issue_base_cost(run, line, issued) * issued;
                 left = pellround(left - issued, run.qty_dp);
                 if (!bundle_qty_nonzero(left)) break;
                 if (!popups || fpopmsg("must_fully_despatch", std::string(rtrim(field_text(line.product)))) == 1) {
@@ -98,6 +191,10 @@ int bundle_despatch(opdent_line_run& run, opdet_row& bundle, opdet_x& bundle_x, 
                 }
             }
             line.unit_cost = line.despatched_qty != 0 ? pellround(cost / line.despatched_qty, run.value_dp) : 0;
+            if (source.found && !run.amend_cost)
+                line.unit_cost = line.despatched_qty != 0
+                                     ? component_cost(run, source, base_cost / line.despatched_qty)
+                                     : 0;
         }
         set_state(line);
         if (!rewrite_line(run.line_handle, line, c.x)) return failed(tx, order.c_str(), popups);

@@ -8,7 +8,9 @@ struct opdet_x;
 
 // Despatches the bundle line (its allocated quantity) with its component
 // lines, each for its share (component ordered ÷ bundle ordered) issued
-// from the stock queue and costed; components and bundle become 'D' when
+// from the stock queue and costed (where costs follow the warehouse,
+// DA0398, from its cost source in its currency, converted into the
+// customer's); components and bundle become 'D' when
 // wholly despatched, else 'P'; the bundle's unit cost is the sum of its
 // components' per bundle unit. A component the queue cannot issue in full
 // shows "must_fully_despatch" on screen (F1 gives the bundle up, another

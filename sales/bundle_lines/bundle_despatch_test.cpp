@@ -7,7 +7,10 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -16,6 +19,8 @@
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "sales/despatch/despatch_lines.h"
+#include "tables/common_browses.h"
+#include "tables/extensions_stock.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
@@ -188,6 +193,44 @@ TEST_F(BundleDespatch, ComponentsAreIssuedFromTheQueueAndCostTheBundle) {
     EXPECT_DOUBLE_EQ(line_of("D1", 2).despatched_qty, 6);
     EXPECT_DOUBLE_EQ(stock_of("A").units, 0);
     EXPECT_DOUBLE_EQ(stock_of("B").units, 0);
+}
+
+// Where costs follow the warehouse (DA0398) a component is costed from
+// its warehouse's cost source: its layer's cost, held in the warehouse's
+// US dollars, reaches the order in pounds at the warehouse's rate (1.25),
+// and the bundle's cost is its components' so converted.
+TEST_F(BundleDespatch, ComponentsAreCostedFromTheirWarehousesCostSource) {
+    currency_test::write_classic("t1");
+    for (const char* t : {"st/stkwh.m", "st/stkwhmt.m"}) clear_table(t);
+    stkwh_row w{};
+    field_set(w.warehouse, "01");
+    put_row("st/stkwh.m", w);
+    stkwhmt_row wx{};
+    field_set(wx.base_key, "01");
+    field_set(wx.currency, "USD");
+    field_set(wx.company, "t1");
+    field_set(wx.central_local, "L");
+    put_row("st/stkwhmt.m", wx);
+    const std::vector<std::pair<const char*, const char*>> keys = {
+        {"BASECURR", "GBP"}, {"STMULTCURR", "YES"}, {"SLYEAR", "24"}, {"SLCURRTYPE", "SP"}, {"SLPERIOD", "03"}};
+    for (const auto& [k, v] : keys) set_key(k, v);
+    set_projects({"DA0398"});
+    product("A", 6, 6);
+    layer("A", 1, 6, 2.0);
+    product("B", 3, 3);
+    layer("B", 1, 3, 5.0);
+    put_header("D4");
+    put_line("D4", 1, 'B', "K", 3, "");
+    put_line("D4", 2, 'P', "A", 6, "B   1");
+    put_line("D4", 3, 'P', "B", 3, "B   1");
+    const int despatched = despatch_all("D4");
+    set_projects({});
+    for (const auto& kv : keys) set_key(kv.first, nullptr);
+    EXPECT_EQ(despatched, 3) << last_transcript;
+    EXPECT_DOUBLE_EQ(line_of("D4", 2).unit_cost, 1.6);  // 2.00 dollars
+    EXPECT_DOUBLE_EQ(line_of("D4", 3).unit_cost, 4.0);  // 5.00 dollars
+    EXPECT_DOUBLE_EQ(line_of("D4", 1).unit_cost, 7.2);  // 2 x 1.60 + 1 x 4.00
+    EXPECT_EQ(line_of("D4", 1).line_state[0], 'D');
 }
 
 // The queue short of a component: the bundle and its components stay as

@@ -15,9 +15,15 @@
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/order_sections/order_sections.h"
 #include "common/orders/order_stock/line_work.h"
+#include "common/orders/order_stock/order_stock.h"
+#include "common/orders/original_orders/original_orders.h"
 #include "common/orders/order_values/order_values.h"
+#include "common/stock/allocation/allocation.h"
+#include "common/stock/allocation_enquiry/allocation_enquiry.h"
 #include "common/stock/stock_access/stock_access.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/units/units.h"
 #include "common/tax/australian_tax/australian_tax.h"
@@ -303,6 +309,15 @@ bool component_rows(order_entry_context& context, line_entry_work& copy, const c
             return false;
         }
     }
+    // A component is a line of the order's legal papers as any new line
+    // is: its row is read when the bundle is processed and erased with it.
+    if (using_legal_paper_doc()) {
+        std::memcpy(copy.line_legal.line_key, key, std::min(sizeof copy.line_legal.line_key, sizeof key));
+        if (!lp_record_write(LP_WRITE_ADD, 1, &copy.line_legal, LP_ORDER_LINE)) {
+            fpopmsg("companion_write_failed", errcode < 0 ? errcode : DBI_ERROR);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -318,6 +333,71 @@ bool component_services_present(const order_entry_context& context, const opdet_
     if (!original && !free_lines) return true;
     fpopmsg("feature_not_available");
     return false;
+}
+
+// True when the stock queue is kept (STLIFOFIFO): allocations of order
+// lines are then tied to the queue's layers.
+bool queue_kept(const order_entry_context& context) {
+    const char rule = context.settings ? context.settings->lifo_fifo : st_settings().lifo_fifo;
+    return rule == 'L' || rule == 'F';
+}
+
+// The component's stock record, read without lock. False when it is not
+// there.
+bool component_stock(const opdet_row& line, stock_row& stock) {
+    const int h = stock_handle();
+    if (h < 0) return false;
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, field_text(line.warehouse, 2), field_text(line.product));
+    char k[RECORD_KEY_MAX + 1];
+    std::snprintf(k, sizeof k, "%s", key);
+    return dbi_read(h, DBI_EQUAL, k, 1, 0, &stock, sizeof stock) >= 0;
+}
+
+// Ties a new product component's allocation to the layers of the stock
+// queue, as line entry's stock step does for a new line.
+void component_queue_allocate(const order_entry_context& context, const opdet_row& line, int number) {
+    if (line.line_type[0] != 'P' || !queue_kept(context) || !(line.allocated_qty > 0)) return;
+    stock_row stock{};
+    if (!component_stock(line, stock)) return;
+    const std::string order = order_of(line);
+    const std::string due = context.header ? std::string(rtrim(field_text(context.header->date_required))) : "";
+    char key[STOCK_KEY_LENGTH + 1];
+    stock_key(key, field_text(line.warehouse, 2), field_text(line.product));
+    opdet_row copy = line;
+    oi_line_queue_allocate(copy, stock, order.c_str(), -1, 0, number - 1, line.allocated_qty - line.despatched_qty, 0,
+                           key, key, due.c_str());
+}
+
+// Gives the layers of the stock queue back what a component line holds
+// of them.
+void component_queue_return(const opdet_row& line) {
+    if (line.line_type[0] != 'P') return;
+    char key[OPDET_KEY_SIZE] = {};
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    char reference[ALLOC_REF_LENGTH + 1] = {};
+    fifo_order_ref(reference, 'S', key);
+    const double held = sum_allocations(reference);
+    if (!(held > 0)) return;
+    stock_row stock{};
+    if (!component_stock(line, stock)) return;
+    fifo_auto_return(reference, "op", stock, 0, held, "", "", -1, -1);
+}
+
+// Carries a change of an existing product component's allocation (stock
+// units) to the layers of the stock queue: an increase is allocated from
+// them, a decrease given back.
+void component_queue_change(const order_entry_context& context, const opdet_row& line, double change) {
+    if (line.line_type[0] != 'P' || !queue_kept(context) || !bundle_qty_nonzero(change)) return;
+    stock_row stock{};
+    if (!component_stock(line, stock)) return;
+    char key[OPDET_KEY_SIZE] = {};
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    char project[ALLOC_PROJECT_SIZE] = {};
+    std::snprintf(project, sizeof project, "%-20.20s", oi_detpr_text(key));
+    const std::string due = context.header ? std::string(rtrim(field_text(context.header->date_required))) : "";
+    char spare[2] = "";
+    fifo_allocate_select('S', "op", stock, 0, change, due.c_str(), key, spare, project);
 }
 
 // Gives back what one component line holds and erases it.
@@ -360,11 +440,18 @@ std::vector<component> components_of(int handle, const opdet_row& bundle, double
     return out;
 }
 
-// The back-order pick quantity of a component after its bundle grew:
-// the whole shortfall (mode 2), its own (1), or none (0).
-void back_pick_quantity(component& c, int mode) {
-    if (mode == 1) return;
-    c.x.dttrpick = mode == 2 ? c.line.sell_ordered_qty - c.line.sell_allocated_qty : 0;
+// The back-order pick quantity of a component after its bundle changed:
+// the whole shortfall (mode 2), its own with its share of the change of
+// the bundle's (1), or none (0).
+void back_pick_quantity(component& c, int mode, double pick_change) {
+    if (mode == 1) {
+        if (!bundle_qty_nonzero(pick_change)) return;
+        double pick = c.x.dttrpick;
+        qty_add(pick, pick_change * c.ratio, c.line);
+        c.x.dttrpick = pick;
+    } else {
+        c.x.dttrpick = mode == 2 ? c.line.sell_ordered_qty - c.line.sell_allocated_qty : 0;
+    }
     c.x.dtpick = bundle_line_stock_qty(c.line, c.x.dttrpick);
 }
 
@@ -398,6 +485,42 @@ bool reposition(int handle, const opdet_row& bundle) {
     opdet_row row{};
     opdet_x x{};
     return opdet_read(handle, order_of(bundle).c_str(), opdet_line_number(bundle), 1, row, x) != 0;
+}
+
+// The original-order handle where the order is cut into sections
+// (DA0277), -1 elsewhere.
+int section_handle_of(const order_entry_context& context) {
+    if (!using_da0277() || !context.original_orders || !context.handles) return -1;
+    return context.handles->original_order > 0 ? context.handles->original_order : -1;
+}
+
+// True when the section the clerk gave the bundle line differs from the
+// one its original-order record holds: its components are to follow it.
+bool section_moved(const order_entry_context& context, const line_entry_work& work) {
+    const int oo = section_handle_of(context);
+    if (oo < 0) return false;
+    char code[SECT_CODE_SIZE] = {};
+    std::snprintf(code, sizeof code, "%-10.10s", work.section);
+    char key[OPDET_KEY_SIZE] = {};
+    std::snprintf(key, sizeof key, "%.14s", work.line.line_key);
+    return oo_section_differs(code, oo, key, 0) == -1;
+}
+
+// Moves each component's original-order record into the bundle's
+// section; the section's status follows its lines. False when a record
+// could not be rewritten (errcode).
+bool components_to_section(const order_entry_context& context, const line_entry_work& work,
+                           const std::vector<component>& components) {
+    const int oo = section_handle_of(context);
+    const int sect = context.handles->section > 0 ? context.handles->section : -1;
+    char code[SECT_CODE_SIZE] = {};
+    std::snprintf(code, sizeof code, "%-10.10s", work.section);
+    for (const component& c : components) {
+        char key[OPDET_KEY_SIZE] = {};
+        std::snprintf(key, sizeof key, "%.14s", c.line.line_key);
+        if (oo_link_write(5, oo, c.line, "", key, sect, code, -1) != -1) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -435,6 +558,7 @@ int bundle_make_details(bundle_node* list, order_entry_context& context, line_en
             made = stock_change(copy->line, outstanding(copy->line), 0);
         if (made) made = opdet_write(line_handle(context), copy->line, copy->line_x) != 0 && errcode >= 0;
         if (made) made = component_rows(context, *copy, previous_key);
+        if (made && (mode & OPMODE_SALES_ORDER)) component_queue_allocate(context, copy->line, number + 1);
         if (made) std::snprintf(previous_key, sizeof previous_key, "%.14s", copy->line.line_key);
         if (!made) {
             fpopmsg("cant_make_details", rtrim(node->code));
@@ -484,6 +608,7 @@ void bundle_undo_details(bundle_node* list, const opdet_row& bundle, int handle)
     int after = opdet_line_number(bundle);
     while (opdet_next(handle, order.c_str(), after, line, x) && opdet_in_bundle(line, bundle)) {
         after = opdet_line_number(line);
+        component_queue_return(line);
         // The stock record's allocation of the line is the list's: released below.
         const opdet_row held = [&] {
             opdet_row l = line;
@@ -570,13 +695,23 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
     const auto processed = [&] { return order_mode ? bundle.sell_allocated_qty : bundle.sell_despatched_qty; };
     double change = processed() - old_processed;
     const double ordered_change = order_mode ? bundle.sell_ordered_qty - old_ordered : 0;
+    // Where back orders are picked by line, the bundle's pick quantity is
+    // carried to its components as its quantities are.
+    const bool pick_lines = order_mode && bundle_back_pick_lines();
+    const double pick_change = pick_lines ? work.line_x.dttrpick - work.image.transfer_pick_qty : 0;
     const int handle = line_handle(context);
+    // A bundle moved to another section is processed without a change of
+    // quantity, so that its components follow it.
+    const bool moved = section_moved(context, work);
     // The ship date and supplier of the bundle are its components' too.
-    if (!bundle_qty_nonzero(change) && !bundle_qty_nonzero(ordered_change))
+    if (!moved && !bundle_qty_nonzero(change) && !bundle_qty_nonzero(ordered_change) &&
+        !bundle_qty_nonzero(pick_change))
         return bundle_update_components(handle, bundle) ? 1 : 0;
     std::vector<component> components = components_of(handle, bundle, old_ordered);
     const bool allocate = change > 0 && !(mode & OPMODE_CREDIT);
-    int back_pick = 0;
+    // Without an allocation to choose otherwise, the components' pick
+    // quantities follow the bundle's in proportion.
+    int back_pick = 1;
     if (allocate) {
         bundle_node* list = nullptr;
         for (const component& c : components) node_from_line(list, c.line, change, c.ratio);
@@ -603,7 +738,7 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
         else
             qty_add(c.line.sell_despatched_qty, change * c.ratio, c.line);
         stock_forms(c.line);
-        if (order_mode && allocate && bundle_back_pick_lines()) back_pick_quantity(c, back_pick);
+        if (pick_lines) back_pick_quantity(c, back_pick, pick_change);
         if (order_mode) {
             c.line.line_state[0] = bundle_qty_nonzero(c.line.sell_ordered_qty - c.line.sell_allocated_qty) ? 'B' : ' ';
             const double held_before = before.line_state[0] == 'B' ? outstanding(before) : 0;
@@ -611,6 +746,7 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
             // An increase was put on the stock records by the allocation.
             const double allocated_change = allocate ? 0 : c.line.allocated_qty - before.allocated_qty;
             if (!stock_change(c.line, held_after - held_before, allocated_change)) return 0;
+            component_queue_change(context, c.line, c.line.allocated_qty - before.allocated_qty);
         }
         if (!rewrite_held(handle, c.line, c.x)) return 0;
         bundle.unit_cost += cost_share(c.line, bundle, order_mode);
@@ -619,5 +755,9 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
     bundle_selling_cost(bundle);
     if (order_mode)
         bundle.line_state[0] = bundle_qty_nonzero(bundle.sell_ordered_qty - bundle.sell_allocated_qty) ? 'B' : ' ';
+    if (moved && !components_to_section(context, work, components)) {
+        fpopmsg("companion_write_failed", errcode);
+        return 0;
+    }
     return bundle_update_components(handle, bundle) ? 1 : 0;
 }

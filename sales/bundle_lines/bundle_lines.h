@@ -30,14 +30,18 @@ int bundle_explode(order_entry_context& context, line_entry_work& work, product_
 // becomes the sum of its components' costs per bundle unit; its
 // allocated quantity what the scarcest component allows, with line state
 // 'B' when short; the work area's last line number the last component's.
+// Each component gets the rows a new line gets (its legal-paper row
+// where legal papers are kept), and where the stock queue is kept its
+// allocation is tied to the queue's layers.
 // 1 written; 0 refused ("cant_make_details" with the component's key;
-// the lines written and the allocations made are undone).
+// the lines written and the allocations made, on the stock records and
+// in the queue, are undone).
 int bundle_make_details(bundle_node* list, order_entry_context& context, line_entry_work& work,
                         product_work& product);
 
 // Removes the component lines that follow the bundle line's key (written
-// by a failed explosion), giving their stock back, and releases the
-// list's allocations.
+// by a failed explosion) with their legal-paper rows, giving their stock
+// and their queue allocations back, and releases the list's allocations.
 void bundle_undo_details(bundle_node* list, const opdet_row& bundle, int line_handle);
 
 // Copies the bundle line's required ship date and supplier code to each
@@ -60,5 +64,10 @@ int bundle_erase(order_entry_context& context, line_entry_work& work, product_wo
 // quantity before the change), with their stock records. The bundle
 // line's cost becomes the sum of its components', and its ship date and
 // supplier theirs (bundle_update_components), also when no quantity
-// changed. 1 done (or nothing to do), 0 refused.
+// changed. Where back orders are picked by line (DA0609) a change of the
+// bundle's pick quantity reaches its components in the same proportion;
+// where the stock queue is kept their queue allocations follow theirs;
+// under order sections (DA0277) a bundle given another section than its
+// original-order record holds takes its components into it, though no
+// quantity changed. 1 done (or nothing to do), 0 refused.
 int bundle_process(order_entry_context& context, line_entry_work& work, product_work& product);

@@ -4,19 +4,30 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/orders/bundle_lines/bundle_test_support.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
+#include "common/stock/allocation_enquiry/allocation_enquiry.h"
+#include "sales/line_details/line_details.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_test_support.h"
+#include "common/orders/order_sections/order_sections.h"
+#include "common/orders/original_orders/original_orders.h"
+#include "extensions/sales.h"
 #include "platform/db/dbi.h"
+#include "records/services/using.h"
 #include "records/testing/backend_company.h"
 #include "tables/extensions_common_currency.h"
 #include "tables/extensions_stock.h"
 #include "tables/cost_helpers.h"
+#include "tables/original_orders.h"
+#include "tables/stock_queue.h"
+#include "tables/brazil_taxes.h"
+#include "tables/sales_legal_paper.h"
 #include "tables/vat.h"
 
 namespace {
@@ -187,6 +198,131 @@ TEST_P(BundleLines, DeletingAComponentRemovesTheWholeBundle) {
     EXPECT_EQ(bt::get_stock("B").allocated_qty, 0);
 }
 
+// The lines of the order's legal papers (LEGALPAPER) that have a row.
+std::string legal_rows() {
+    std::string keys;
+    const int h = dbi_open("op/opdetl.m", 0, 0, 0);
+    char k[64] = {};
+    opdetl_row row{};
+    for (int st = dbi_read(h, DBI_FIRST, k, 1, 0, &row, sizeof row); st >= 0;
+         st = dbi_read(h, DBI_NEXT, k, 1, 0, &row, sizeof row))
+        keys += std::string(rtrim(field_text(row.line_key))).substr(13) + "|";
+    dbi_close(h, 0);
+    return keys;
+}
+
+// Where the order keeps legal papers each component gets its legal-paper
+// row as a new line does; the rows leave with the bundle when it is
+// erased, and a bundle refused at a later component leaves none.
+TEST_P(BundleLines, ComponentsKeepTheirLegalPaperRowsWhileTheBundleStands) {
+    clear_table("op/opdetl.m");
+    clear_table("st/stockl.m");
+    clear_table("sl/cetaxop.m");
+    // Each product has its legal-paper row and its tax operations.
+    for (const char* code : {"IC1", "IP1"}) {
+        cetaxop_row t{};
+        field_set(t.tax_op_code, code);
+        field_set(t.description, code);
+        field_set(t.ipi_tax, "1");
+        field_set(t.icms_tax, "1");
+        put_row("sl/cetaxop.m", t);
+    }
+    for (const char* product : {"K", "A", "B", "F"}) {
+        stockl_row legal{};
+        std::memcpy(legal.warehouse, "W1", 2);
+        field_set(legal.product, product);
+        field_set(legal.icms_op, "IC1");
+        field_set(legal.ipi_op, "IP1");
+        put_row("st/stockl.m", legal);
+    }
+    set_key("LEGALPAPER", "INVOICE");
+    run(
+        [] {
+            using_forget_kept();
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(1), 4);
+            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\n", company());
+    EXPECT_EQ(legal_rows(), "5|6|7|8|");
+    run(
+        [] {
+            using_forget_kept();
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            opdet_row seven{};
+            ASSERT_TRUE(stored_line(7, seven));
+            pass.work.line = seven;
+            pass.work.last_line = 8;
+            EXPECT_EQ(bundle_erase(pass.context, pass.work, pass.product), 1);
+        },
+        "ENTER\nENTER\nENTER\nENTER\nENTER\n", company());
+    EXPECT_EQ(line_rows(), 0);
+    EXPECT_EQ(legal_rows(), "");
+
+    // The second component of this one lies in another warehouse than the
+    // order's.
+    bt::put_stock("F", 100, 0, ' ', 1);
+    bt::put_stock("X", 0, 0, 'B');
+    bt::put_component("X", 1, '0', "F", 1);
+    bt::put_component("X", 2, '0', "G", 1);
+    stock_row g{};
+    stock_record_clear(g);
+    stock_row_key_set(g, "W2", "G");
+    g.units = 50;
+    put_row(bt::STOCK, g);
+    {
+        bmassd_row second{};
+        const int h = dbi_open(bt::STRUCTURE, 1, 0, 1);
+        char k[64] = "W1X                   002";
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, k, 1, 1, &second, sizeof second), -10);
+        dbi_read(h, DBI_NEXT, k, 1, 1, &second, sizeof second);
+        std::memcpy(second.comp_warehouse, "W2", 2);
+        ASSERT_GE(dbi_rewrt(h, &second, sizeof second, 0), 0);
+        dbi_close(h, 0);
+    }
+    const std::string refused = run(
+        [] {
+            using_forget_kept();
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            field_set(pass.header.warehouse, "W1");
+            pass.context.same_warehouse = 2;
+            opdet_row line = product_line(0, 1, 1, 20, "W1X                   ");
+            field_set(line.line_type, "B");
+            pass.enter(line, 0);
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\nENTER\n", company());
+    set_key("LEGALPAPER", nullptr);
+    EXPECT_NE(refused.find("POPUP cant_make_details (\"W2G\")"), std::string::npos) << refused;
+    EXPECT_EQ(line_rows(), 0);
+    EXPECT_EQ(legal_rows(), "");
+}
+
+// The discount schemes of a scheme's own bundle line ('b') under DA0514
+// are later work: such a bundle is refused before anything is written.
+TEST_P(BundleLines, ADiscountSchemesBundleWaitsForItsSchemes) {
+    set_projects({"DA0514"}, company());
+    const std::string transcript = run(
+        [] {
+            see_projects();
+            using_forget_kept();
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            opdet_row line = bundle_line(1);
+            field_set(line.line_type, "b");
+            pass.enter(line, 4);
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\nENTER\n", company());
+    set_projects({}, company());
+    EXPECT_NE(transcript.find("POPUP feature_not_available"), std::string::npos) << transcript;
+    EXPECT_EQ(lines_text(), "");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
+}
+
 // ---------------------------------------------------------------- amendment
 
 // A bundle of 4 on file (2 A and 1 B each), amended in line entry.
@@ -278,6 +414,149 @@ TEST_P(BundleLines, AnAmendmentThatChangesNothingTouchesNoComponent) {
     EXPECT_EQ(field_text(seven.ship_date), "24/12/26");
 }
 
+// Where back orders are picked by line (DA0609, OPBACKPICK "LINES") a
+// change of the bundle's back-order pick quantity alone is carried to
+// its components in proportion (2 A and 1 B a bundle), their quantities
+// left as they were.
+TEST_P(BundleLines, AnAmendedPickQuantityReachesTheComponents) {
+    set_projects({"DA0609"}, company());
+    set_key("OPBACKPICK", "LINES");
+    run(
+        [] {
+            see_projects();
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            bundle_of_four(pass);
+            amend_to(pass, 4, 4);
+            pass.work.image.transfer_pick_qty = 0;
+            pass.work.line_x.dttrpick = 2;
+            EXPECT_EQ(bundle_process(pass.context, pass.work, pass.product), 1);
+        },
+        "F9\nENTER\nENTER\n", company());
+    EXPECT_EQ(lines_text(), "5 B K [] 4/4  |6 P A [B   5] 8/8  |7 P B [B   5] 4/4  |8 C  [B   5] 0/0  |");
+    // The pick quantities are kept in the project's extension columns.
+    see_projects();
+    for (const auto& [n, pick] : {std::pair{6, 4.0}, std::pair{7, 2.0}}) {
+        opdet_row row{};
+        opdet_x x{};
+        ASSERT_TRUE(opdet_read(-1, "SO1", n, 0, row, x)) << n;
+        EXPECT_DOUBLE_EQ(static_cast<double>(x.dttrpick), pick) << n;
+        EXPECT_DOUBLE_EQ(static_cast<double>(x.dtpick), pick) << n;
+    }
+    set_projects({}, company());
+    set_key("OPBACKPICK", nullptr);
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 8);
+}
+
+// A layer of W1's stock queue for the product, all of it free.
+void put_layer(const char* product, double quantity) {
+    stque_row q{};
+    const std::string key = bt::key_of(product);
+    std::memcpy(q.stock_key, key.data(), 22);
+    field_set(q.sequence, "000001");
+    q.passed[0] = 'Y';
+    field_set(q.expiry_key, key.substr(0, 22) + "999999000001");
+    q.quantity = quantity;
+    q.free_quantity = quantity;
+    put_row("st/stque.m", q);
+}
+
+double layer_free(const char* product) {
+    stque_row q{};
+    const int h = dbi_open("st/stque.m", 0, 0, 0);
+    char k[64];
+    std::snprintf(k, sizeof k, "%s000001", bt::key_of(product).c_str());
+    dbi_read(h, DBI_EQUAL, k, 1, 0, &q, sizeof q);
+    dbi_close(h, 0);
+    return q.free_quantity;
+}
+
+// Where the stock queue is kept (STLIFOFIFO) each product component's
+// allocation is tied to the queue's layers, and follows the bundle when
+// it is amended; a bundle refused at a later component gives the layers
+// back what the components before it took.
+TEST_P(BundleLines, ComponentsAllocateFromTheQueueAndARefusalGivesItBack) {
+    for (const char* t : {"st/stque.m", "st/stalloc.m"}) clear_table(t);
+    set_key("STLIFOFIFO", "FIFO");
+    put_layer("A", 100);
+    put_layer("B", 100);
+    const std::string out = (env->root() / "queue-out").string();
+    std::remove(out.c_str());
+    // The queue's share of each component after each step: entered as 1,
+    // amended to 3, then to 2.
+    const std::string transcript = run(
+        [&] {
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(1), 4);
+            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+            FILE* f = std::fopen(out.c_str(), "w");
+            const auto note = [&] {
+                std::fprintf(f, "%.0f/%.0f|", sum_allocations("SSO1          6"), sum_allocations("SSO1          7"));
+            };
+            note();
+            for (const double to : {3.0, 2.0}) {
+                amend_to(pass, to, to);
+                EXPECT_TRUE(opdet_write_line(pass.context, pass.work, pass.product)) << to;
+                note();
+            }
+            std::fclose(f);
+        },
+        "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n", company());
+    EXPECT_EQ(slurp(out), "2/1|6/3|4/2|") << transcript;
+    EXPECT_DOUBLE_EQ(layer_free("A"), 96);
+    EXPECT_DOUBLE_EQ(bt::get_stock("A").allocated_qty, 4);
+
+    fresh_order("5");
+    for (const char* t : {"st/stque.m", "st/stalloc.m"}) clear_table(t);
+    bt::put_stock("F", 100, 0, ' ', 1);
+    put_layer("F", 100);
+    bt::put_stock("X", 0, 0, 'B');
+    bt::put_component("X", 1, '0', "F", 1);
+    bt::put_component("X", 2, '0', "G", 1);
+    // The second component lies in another warehouse than the order's.
+    stock_row g{};
+    stock_record_clear(g);
+    stock_row_key_set(g, "W2", "G");
+    g.units = 50;
+    put_row(bt::STOCK, g);
+    {
+        bmassd_row second{};
+        const int h = dbi_open(bt::STRUCTURE, 1, 0, 1);
+        char k[64] = "W1X                   002";
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, k, 1, 1, &second, sizeof second), -10);
+        dbi_read(h, DBI_NEXT, k, 1, 1, &second, sizeof second);
+        std::memcpy(second.comp_warehouse, "W2", 2);
+        ASSERT_GE(dbi_rewrt(h, &second, sizeof second, 0), 0);
+        dbi_close(h, 0);
+    }
+    const std::string refused = run(
+        [] {
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            field_set(pass.header.warehouse, "W1");
+            pass.context.same_warehouse = 2;
+            opdet_row line = product_line(0, 1, 1, 20, "W1X                   ");
+            field_set(line.line_type, "B");
+            pass.enter(line, 0);
+            EXPECT_FALSE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\nENTER\n", company());
+    set_key("STLIFOFIFO", "");
+    EXPECT_NE(refused.find("POPUP cant_make_details (\"W2G\")"), std::string::npos) << refused;
+    EXPECT_EQ(line_rows(), 0);
+    EXPECT_EQ(bt::get_stock("F").allocated_qty, 0);
+    EXPECT_DOUBLE_EQ(layer_free("F"), 100);
+    EXPECT_DOUBLE_EQ(sum_allocations("SSO1          1"), 0);
+    {
+        const int h = dbi_open("st/stalloc.m", 0, 0, 0);
+        char k[64] = {};
+        char row[1024];
+        EXPECT_LT(dbi_read(h, DBI_FIRST, k, 1, 0, row, sizeof row), 0) << "an allocation row stayed";
+        dbi_close(h, 0);
+    }
+}
+
 // ---------------------------------------------------------------- line entry's steps
 
 // Each component goes through line entry's steps as a new row would: it
@@ -367,6 +646,159 @@ TEST_P(BundleLines, ComponentsOfAnOrderWithOriginalOrdersGetTheirLinks) {
         },
         "F9\nENTER\nENTER\n", company());
     EXPECT_EQ(slurp(out), "SO1          6 4|SO1          7 4|SO1          8 4|SO1          5 4|");
+    EXPECT_EQ(lines_text(), "5 B K [] 1/1  |6 P A [B   5] 2/2  |7 P B [B   5] 1/1  |8 C  [B   5] 0/0  |");
+}
+
+// Where orders are cut into sections (DA0277) a bundle line given another
+// section than its original-order record holds takes its components into
+// that section, though no quantity changed.
+TEST_P(BundleLines, ABundleMovedToAnotherSectionTakesItsComponents) {
+    static opdet_save_services with_links = bundles;
+    with_links.original_order = original_link;
+    for (const char* t : {"op/oporigx.m", "op/opsect.m"}) clear_table(t);
+    run(
+        [] {
+            opdet_set_save_services(&with_links);
+            bundle_pass pass;
+            pass.context.original_orders = -1;
+            bundle_of_four(pass);
+        },
+        "F9\nENTER\nENTER\n", company());
+    for (int n = 5; n <= 8; ++n) {
+        oporigx_row row{};
+        char key[24];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "SO1", n);
+        field_set(row.line_key, key);
+        field_set(row.original_key, key);
+        field_set(row.section_key, "SO1       S1");
+        put_row("op/oporigx.m", row);
+    }
+    set_projects({"DA0277", "DA0282"}, company());
+    run(
+        [] {
+            see_projects();
+            opdet_set_save_services(&with_links);
+            bundle_pass pass;
+            pass.context.original_orders = -1;
+            pass.handles.original_order = FileOpen(OPORIGX_FILE, 1);
+            pass.handles.section = FileOpen(OPSECT_FILE, 2);
+            ASSERT_TRUE(stored_line(5, pass.work.line));
+            amend_to(pass, 4, 4);
+            field_set(pass.work.section, "S2");
+            EXPECT_EQ(bundle_process(pass.context, pass.work, pass.product), 1);
+        },
+        "ENTER\n", company());
+    set_projects({}, company());
+    std::string sections;
+    const int h = dbi_open("op/oporigx.m", 0, 0, 0);
+    char k[64] = {};
+    oporigx_row row{};
+    for (int st = dbi_read(h, DBI_FIRST, k, 1, 0, &row, sizeof row); st >= 0;
+         st = dbi_read(h, DBI_NEXT, k, 1, 0, &row, sizeof row))
+        sections += std::string(rtrim(field_text(row.line_key))).substr(13) + ":" +
+                    std::string(rtrim(field_text(row.section_key))).substr(10) + "|";
+    dbi_close(h, 0);
+    // The bundle line's own record is its save's to move.
+    EXPECT_EQ(sections, "5:S1|6:S2|7:S2|8:S2|");
+    EXPECT_EQ(lines_text(), "5 B K [] 4/4  |6 P A [B   5] 8/8  |7 P B [B   5] 4/4  |8 C  [B   5] 0/0  |");
+    EXPECT_EQ(bt::get_stock("A").allocated_qty, 8);
+}
+
+// Where fixed assets are integrated (DA0476) a product component whose
+// product asks for asset templates has them settled as a line of the
+// line screen would ('Y' always, 'V' on request): a 'Y' component whose
+// templates are not settled, or that no template service can settle,
+// refuses the bundle with nothing written.
+int settle_answer = 1;
+int settled_for_a = 0;
+int settle_templates(order_entry_context&, line_entry_work& work, product_work&, char) {
+    if (rtrim(field_text(work.line.product)) == "A") ++settled_for_a;
+    return settle_answer;
+}
+
+TEST_P(BundleLines, ComponentsSettleTheirAssetTemplates) {
+    static const opdet_template_services templates = {settle_templates, nullptr};
+    const struct {
+        const char* name;
+        char code;
+        bool service;
+        int answer;
+        bool written;
+        const char* popup;
+    } cases[] = {
+        {"always, settled", 'Y', true, 1, true, ""},
+        {"always, left unsettled", 'Y', true, 0, false, "POPUP cant_make_details (\"W1A\")"},
+        {"always, no service", 'Y', false, 0, false, "POPUP fa_templates_unavailable"},
+        {"on request, no service", 'V', false, 0, true, ""},
+        {"on request, left unsettled", 'V', true, 0, true, ""},
+    };
+    set_projects({"DA0476"}, company());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_order("5");
+        bt::put_stock("K", 0, 0, 'B');
+        bt::put_stock("A", 100, 0, ' ', 5);
+        bt::put_stock("B", 100, 0, ' ', 3);
+        clear_table("st/stockf.m");
+        stockf_row asset{};
+        std::memcpy(asset.base_key, bt::key_of("A").data(), STOCK_KEY_LENGTH);
+        asset.fa_integration[0] = c.code;
+        put_row("st/stockf.m", asset);
+        const std::string out = (env->root() / "templates-out").string();
+        std::remove(out.c_str());
+        const std::string transcript = run(
+            [&] {
+                see_projects();
+                using_forget_kept();
+                opdet_set_save_services(&bundles);
+                opdet_set_template_services(c.service ? &templates : nullptr);
+                settle_answer = c.answer;
+                settled_for_a = 0;
+                bundle_pass pass;
+                pass.enter(bundle_line(1), 4);
+                EXPECT_EQ(opdet_write_line(pass.context, pass.work, pass.product), c.written);
+                opdet_set_template_services(nullptr);
+                FILE* f = std::fopen(out.c_str(), "w");
+                std::fprintf(f, "%d", settled_for_a);
+                std::fclose(f);
+            },
+            "F9\nENTER\nENTER\nENTER\n", company());
+        EXPECT_EQ(std::atoi(slurp(out).c_str()), c.service ? 1 : 0);
+        EXPECT_EQ(line_rows(), c.written ? 4 : 0) << transcript;
+        EXPECT_EQ(bt::get_stock("A").allocated_qty, c.written ? 2 : 0);
+        if (*c.popup) {
+            EXPECT_NE(transcript.find(c.popup), std::string::npos) << transcript;
+        }
+    }
+    set_projects({}, company());
+}
+
+// Where Australian sales tax is kept (DA0418) each component but a
+// comment gets its taxable-value row, as a line of its own does.
+TEST_P(BundleLines, ComponentsKeepTheirAustralianTaxRows) {
+    clear_table("op/opdtaus.m");
+    set_projects({"DA0418"}, company());
+    run(
+        [] {
+            see_projects();
+            using_forget_kept();
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(1), 4);
+            EXPECT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\n", company());
+    set_projects({}, company());
+    std::string keys;
+    const int h = dbi_open("op/opdtaus.m", 0, 0, 0);
+    char k[64] = {};
+    char row[256];
+    for (int st = dbi_read(h, DBI_FIRST, k, 1, 0, row, sizeof row); st >= 0;
+         st = dbi_read(h, DBI_NEXT, k, 1, 0, row, sizeof row))
+        keys += std::string(rtrim(std::string_view(row, 14))) + "|";
+    dbi_close(h, 0);
+    // The bundle line's own row comes from its own save.
+    EXPECT_EQ(keys, "SO1          5|SO1          6|SO1          7|");
     EXPECT_EQ(lines_text(), "5 B K [] 1/1  |6 P A [B   5] 2/2  |7 P B [B   5] 1/1  |8 C  [B   5] 0/0  |");
 }
 

@@ -967,7 +967,7 @@ TEST_P(DayOfWork, ABundleIsEnteredPickedAndDespatched) {
     const stock_figures before = stock("01", "LAMP");
     const clerk_run entered = clerk(VESTRAD_BIN, "vstr_opord", "",
                                     new_order("C001") + "=01\nTAB\n=DESKSET\nF9\n=1\nF9\nF9\nF9\nF9\n" +
-                                        "F1\nF9\nF1\n");
+                                        "F9\nF1\n" + "F1\nF9\nF1\n");
     EXPECT_RAN(entered);
     const std::vector<opdet_row> lines = lines_of("000002");
     ASSERT_EQ(lines.size(), 3u) << entered.transcript;
