@@ -5,6 +5,7 @@
 // the program ends.
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -21,6 +22,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -361,6 +363,15 @@ void review(opdent_state& r, bulk_list& l) {
     }
 }
 
+// The first transport row whose batch and route (key 2) are not below
+// key: the row of the key itself when there is one, else the one after
+// where it would stand.
+bool first_at_or_after(int handle, char* key, optrnsd_row& row) {
+    const int status = dbi_read(handle, DBI_EQUAL, key, 2, 0, &row, sizeof row);
+    if (status >= 0) return true;
+    return status == MISSING && dbi_read(handle, DBI_NEXT, nullptr, 2, 0, &row, sizeof row) >= 0;
+}
+
 // -1 when a row of the batch and route exists; else 0 with 1 (batch) or
 // 2 (route) in which.
 int load_check(const char* batch, const char* route, int* which) {
@@ -372,15 +383,70 @@ int load_check(const char* batch, const char* route, int* which) {
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%-8.8s%-8.8s", batch, route);
     optrnsd_row row{};
-    dbi_read(h, DBI_EQUAL, key, 2, 0, nullptr, 0);
-    if (dbi_read(h, DBI_NEXT, nullptr, 2, 0, &row, sizeof row) >= 0 && std::memcmp(row.batch_number, key, 16) == 0)
-        return -1;
+    if (first_at_or_after(h, key, row) && std::memcmp(row.batch_number, key, 16) == 0) return -1;
     std::snprintf(key, sizeof key, "%-8.8s", batch);
-    dbi_read(h, DBI_EQUAL, key, 2, 0, nullptr, 0);
-    const bool batch_found =
-        dbi_read(h, DBI_NEXT, nullptr, 2, 0, &row, sizeof row) >= 0 && std::memcmp(row.batch_number, key, 8) == 0;
+    const bool batch_found = first_at_or_after(h, key, row) && std::memcmp(row.batch_number, key, 8) == 0;
     *which = batch_found ? 2 : 1;
     return 0;
+}
+
+// The tables the load browse's row filter reads.
+int g_batch_handle = -1;
+int g_header_handle = -1;
+
+// A transport row may be chosen when its transport batch is at status '2'
+// and its order awaits despatch confirmation (status '6').
+int load_row_choosable(const char* record) {
+    optrnsd_row row{};
+    std::memcpy(&row, record, sizeof row);
+    if (g_batch_handle < 0) return 0;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, row.batch_number, 8);
+    // The batch's status stands at offset 101 of its row.
+    char batch[128] = {};
+    if (dbi_read(g_batch_handle, DBI_EQUAL, key, 1, 0, batch, sizeof batch) < 0 || batch[101] != '2') return 0;
+    ophead_row h{};
+    ophead_x x{};
+    const std::string order(row.trans_key, 10);
+    if (!ophead_read(g_header_handle, order.c_str(), 0, h, x)) return 0;
+    return h.status[0] == '6';
+}
+
+int route_column(char* out, size_t size, const char* record) {
+    std::snprintf(out, size, "%.8s", record + offsetof(optrnsd_row, load_number));
+    return 0;
+}
+
+// F2 on the batch or route: the transport rows by batch and route, only
+// those of a released batch whose order awaits confirmation; the choice
+// fills batch and route. Until the transport batches (tpexpb.m) are laid
+// out no row can be shown as released: the clerk is told so and types the
+// load.
+void load_browse(opdent_state& r, bulk_load& d) {
+    const int h = FileOpen(TRANSPORT_FILE, 2);
+    g_batch_handle = FileOpen(TRANSPORT_BATCH_FILE, 1);
+    g_header_handle = r.t.header;
+    if (h < 0 || g_batch_handle < 0) {
+        fpopmsg("transport_batches_none");
+        return;
+    }
+    optrnsd_row row{};
+    BrFormat(1, fmsg("batch_no"), BR_TEXT, 8, 0, row.batch_number, 8);
+    BrFormat(2, fmsg("route_name"), BR_TEXT, 8, 0, nullptr);
+    brfmtfld(2, route_column);
+    BrFormat(3, fmsg("drop_no"), BR_TEXT, 3, 0, row.drop_number, 3);
+    BrFormat(4, fmsg("order_no"), BR_TEXT, 10, 0, row.trans_key, 10);
+    BrFormat(5, fmsg("line_no"), BR_TEXT, 4, 0, row.trans_key + 10, 4);
+    BrSelrec(load_row_choosable);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s%-8.8s", d.batch, d.route);
+    const int k = browse(5, h, key, 16, 2, &row, sizeof row);
+    g_batch_handle = g_header_handle = -1;
+    if (k != 9) return;
+    std::snprintf(d.batch, sizeof d.batch, "%.8s", row.batch_number);
+    std::snprintf(d.route, sizeof d.route, "%.8s", row.load_number);
+    std::snprintf(d.batch, sizeof d.batch, "%s", trimmed(d.batch).c_str());
+    std::snprintf(d.route, sizeof d.route, "%s", trimmed(d.route).c_str());
 }
 
 // The load selection (F4): batch, route and delivery date on the form
@@ -394,8 +460,8 @@ bool load_select(opdent_state& r, bulk_list& l) {
     int start = 1;
     for (;;) {
         useform(LOAD_FORM);
-        fkeys(fnkey_prompt({"f1", "f9"}));
-        allowkey({1, 9});
+        fkeys(fnkey_prompt({"f1", "f2", "f9"}));
+        allowkey({1, 2, 9});
         usefield(1, "batch_no", 0, field_ref(d.batch, sizeof d.batch), "S8");
         usefield(2, "route_no", 0, field_ref(d.route, sizeof d.route), "S8");
         usefield(3, "del_date", 0, field_ref(d.date, sizeof d.date), "D8");
@@ -405,6 +471,11 @@ bool load_select(opdent_state& r, bulk_list& l) {
             hideform(LOAD_FORM);
             useform(FORM);
             return false;
+        }
+        if (k == 2) {
+            start = fieldnum == 2 ? 2 : 1;
+            if (fieldnum <= 2) load_browse(r, d);
+            continue;
         }
         if (k != 9) continue;
         if (opdent_date_given(d.date) == 0) {
@@ -478,9 +549,8 @@ void process(opdent_state& r, bulk_list& l, int& lock_count) {
         std::vector<std::string> orders;
         if (h >= 0) {
             optrnsd_row row{};
-            dbi_read(h, DBI_EQUAL, key, 2, 0, nullptr, 0);
-            while (dbi_read(h, DBI_NEXT, nullptr, 2, 0, &row, sizeof row) >= 0 &&
-                   std::memcmp(row.batch_number, key, 16) == 0)
+            for (bool more = first_at_or_after(h, key, row); more && std::memcmp(row.batch_number, key, 16) == 0;
+                 more = dbi_read(h, DBI_NEXT, nullptr, 2, 0, &row, sizeof row) >= 0)
                 orders.push_back(opdent_text(row.trans_key, 10));
         }
         for (const std::string& n : orders) one(n, l.load.date);

@@ -352,4 +352,19 @@ TEST(BulkDespatch, ALoadDespatchesEachOfItsOrdersOnce) {
     EXPECT_DOUBLE_EQ(static_cast<double>(co.stock("P1").units), 1000 - 10) << "L1 and L2 once each";
 }
 
+// F2 on the load form looks the load up among the transport rows of
+// released batches; while the transport batches are not kept the clerk is
+// told so and the load typed still goes, though it has one transport row
+// only (the first row of a load is its own, not the one before the next).
+TEST(BulkDespatch, F2OnTheLoadFormWithoutTransportBatches) {
+    bulk_company co;
+    co.install_projects("DA0746\nDA0820\n");
+    co.add_order("L5", '6', 1);
+    co.add_transport("L5", 1, "BAT5", "R5");
+    const run_result r = co.run("F4\nF2\nENTER\n=BAT5\nTAB\n=R5\nTAB\n=17/01/24\nF9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP transport_batches_none")) << r.transcript;
+    EXPECT_EQ(co.order("L5").status[0], '7') << r.transcript;
+}
+
 }  // namespace

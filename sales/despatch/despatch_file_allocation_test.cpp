@@ -530,4 +530,63 @@ TEST(FileAllocation, TwoRunsNeverAllocateOneSerialTwice) {
     }
 }
 
+// ---------------------------------------------------------------- over-despatch
+
+// Where DA0812 is installed (with OPALLCONF) a line may leave above what
+// is allocated to it: its allocation is topped up from free stock to what
+// leaves, the line's quantity to despatch and the stock record's
+// allocated quantity grow by the excess; short of free stock nothing of
+// the top-up is kept and the line is refused. Batches of the file that
+// already cover the quantity take nothing more. Another order holds 4 of
+// the product: the despatch leaves the record's allocated quantity at
+// those 4 only when the excess was raised before it was issued. Every
+// over-despatch is a line message of the run (result -2).
+TEST(FileAllocation, AnOverDespatchedLineIsToppedUp) {
+    struct {
+        const char* what;
+        char tracking;
+        double free;  // free stock of layer 000002 (batch B1)
+        std::vector<std::string> records;
+        bool accepted;
+        std::map<std::string, double> allocated;
+        double stock_allocated;
+        const char* logged;
+    } cases[] = {
+        {"untracked, free stock", 'N', 4, {}, true, {{"000001", 3}, {"000002", 2}}, 4,
+         "despatched    2.00000 above"},
+        {"untracked, short of stock", 'N', 1, {}, false, {{"000001", 3}}, 7, "Not enough free stock of"},
+        {"batches cover it", 'B', 4, batch_records(1, {{"B1", "5"}}), true, {{"000001", 3}, {"000002", 2}}, 4,
+         "despatched    2.00000 above"},
+        {"batches short", 'B', 1, batch_records(1, {{"B1", "5"}}), false, {{"000001", 3}}, 7,
+         "Not enough free stock in batch B1"},
+    };
+    for (const auto& c : cases) {
+        allocation_company co;
+        set_key("OPALLCONF", "YES");
+        set_projects({"DA0414", "DA0812"});
+        see_projects();
+        put_stock("OVR", c.tracking, 10, 7);
+        layer("OVR", "000001", "", "B1", 3, 0);
+        layer("OVR", "000002", "", "B1", c.free, c.free);
+        allocation("OVR", "000001", "OV1", 1, 3);
+        put_order("OV1", {{1, 'P', "OVR", 3}});
+        const std::string file = order_file("OV1", 1, "5", c.records);
+        EXPECT_EQ(run_in_child(file), -2) << c.what << "\n" << work_log();
+        EXPECT_EQ(allocations("OV1", 1), c.allocated) << c.what << "\n" << work_log();
+        const opdet_row line = stored_line("OV1", 1);
+        EXPECT_EQ(line.line_state[0] == 'D', c.accepted) << c.what;
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(static_cast<double>(line.despatched_qty), 5) << c.what;
+        } else {
+            EXPECT_DOUBLE_EQ(static_cast<double>(line.allocated_qty), 3) << c.what;
+        }
+        const auto l = layers("OVR");
+        EXPECT_DOUBLE_EQ(l.at("000002").free, c.free - (c.accepted ? 2 : 0)) << c.what;
+        const stock_row stock = read_back::row_of<stock_row>("st/stock.m", stock_test::item("OVR"));
+        EXPECT_DOUBLE_EQ(static_cast<double>(stock.allocated_qty), c.stock_allocated) << c.what;
+        EXPECT_NE(work_log().find(c.logged), std::string::npos) << c.what << "\n" << work_log();
+        set_key("OPALLCONF", "NO");
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "common/orders/delivery_details/delivery_details.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_browses/order_browses.h"
+#include "common/orders/order_lots/order_lots.h"
 #include "common/screens/labels/labels.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
@@ -307,6 +308,9 @@ opdent_decision opdent_header_screen(opdent_state& r) {
             continue;
         }
         if (k != 6 && k != 7) continue;
+        // The whole order leaves at once: where lots are kept it must
+        // carry them, or the clerk accepts it without (F9).
+        if (k == 6 && using_da0740() && lot_check_present(opdent_text(h.order_number).c_str()) == 0) continue;
         ship_show_descs(&r.ship);
         if (!ship_validate(&r.ship)) {
             start = r.ship.failed_field > 0 ? r.ship.failed_field : 1;

@@ -558,6 +558,34 @@ TEST(DespatchWholeOrder, F6DespatchesTheOrderAndF10PrintsItsShipNote) {
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
 }
 
+// Where lots are kept (DA0740) the whole order leaves on F6 only when it
+// carries its lots: an order without them asks, F1 keeps the header on
+// the screen with nothing despatched, F9 accepts it without lots.
+TEST(DespatchWholeOrder, F6AsksForTheLotsOfAnOrderThatHasNone) {
+    struct {
+        const char* what;
+        const char* answer;
+        char state;
+        char status;
+    } cases[] = {
+        {"F1 amends", "F1\nF1\n", ' ', '6'},
+        {"F9 accepts", "F9\nF1\n", 'D', '7'},
+    };
+    for (const auto& c : cases) {
+        despatch_company co;
+        co.install_project("DA0740");
+        co.set_key("ST_INSTAL", "YES");
+        co.add_stock("W1", "PROD1", 50, 10);
+        co.add_order("S3", '6');
+        co.add_line("S3", {1, 10, 10, 0, ' '});
+        const run_result r = co.run({""}, std::string("=S3\nF9\nF6\n") + c.answer + "F1\nF1\n");
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "Lots incomplete")) << c.what << r.transcript;
+        EXPECT_EQ(co.lines("S3")[0].line_state[0], c.state) << c.what << r.transcript;
+        EXPECT_EQ(co.order("S3")->status[0], c.status) << c.what;
+    }
+}
+
 }  // namespace
 
 namespace {
