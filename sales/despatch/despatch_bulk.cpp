@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,15 +19,18 @@
 #include "common/screens/labels/labels.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
@@ -494,8 +498,18 @@ bool load_select(opdent_state& r, bulk_list& l) {
     }
 }
 
+// How the despatch of one order of the list ended.
+enum class bulk_order_end { done, held, failed };
+
 // The despatch of one accepted order (locked in r.o) in full at date.
-void despatch_order(opdent_state& r, const char* date, int& lock_count) {
+// Without DA0651 the order goes wholly or not at all: its lines, its
+// completion and the customer's balance are one transaction, so that a
+// run that dies midway leaves no order part despatched, and an order one
+// of whose lines met a row another process held past the wait is given
+// back whole (held) for the caller to try again. With DA0651 such a line
+// is left and the order completed without it, each line committed by
+// itself.
+bulk_order_end despatch_order(opdent_state& r, const char* date, int& lock_count) {
     opdent_order& o = r.o;
     std::snprintf(o.header.date_despatched, sizeof o.header.date_despatched, "%s", date);
     opdent_customer_setup(r);
@@ -504,16 +518,32 @@ void despatch_order(opdent_state& r, const char* date, int& lock_count) {
     const double value_before = o.value_before + o.header.order_discount;
     std::snprintf(o.vehicle, sizeof o.vehicle, "%s", opdent_text(o.header.vehicle_reference).c_str());
     o.memo_number = r.s.lifo_fifo ? opdent_next_memo_number(o.number) : 0;
+    const bool whole = !using_da0651();
+    std::optional<dbi_transaction> tx;
+    if (whole) tx.emplace();
     opdent_lines_prepare(r);
     opdent_despatch_all(r.lines);
     o.lines_despatched = r.lines.lines_despatched;
+    if (whole && r.lines.lines_locked > 0) {
+        tx->abort();
+        opdent_release(r);
+        return bulk_order_end::held;
+    }
     if (r.lines.lines_locked > 0) ++lock_count;
     opdent_complete(r);
     opdent_build_equipment(r, false);
     const double value_after = order_value_total(o.number, r.t.line) + o.header.order_discount - o.value_added;
     if (value_after != value_before)
         opdent_customer_balance_add(r, opdent_text(o.header.customer).c_str(), value_after - value_before, false);
+    const std::string number = opdent_text(o.number);
+    if (whole && tx->commit() < 0) {
+        opdent_release(r);
+        printlog(fmsg("order_not_despatched", number));
+        fpopmsg("order_not_despatched", number);
+        return bulk_order_end::failed;
+    }
     opdent_release(r);
+    return bulk_order_end::done;
 }
 
 void show_progress(const char* order, int number) {
@@ -535,12 +565,26 @@ void process(opdent_state& r, bulk_list& l, int& lock_count) {
     spool_tickover("desp_in_progress");
     int processed = 0;
     std::set<std::string> done;
+    // Another clerk's run may hold an order of the list: waited for, not
+    // asked about, while the list goes.
+    r.lock_waits_logged = true;
     auto one = [&](const std::string& number, const char* date) {
         if (!done.insert(number).second) return;
-        if (!order_check(r, number.c_str())) return;
-        ++processed;
-        show_progress(r.o.number, processed);
-        despatch_order(r, date, lock_count);
+        for (int tries = 1;; ++tries) {
+            if (!order_check(r, number.c_str())) return;
+            if (tries == 1) {
+                ++processed;
+                show_progress(r.o.number, processed);
+            }
+            if (despatch_order(r, date, lock_count) != bulk_order_end::held) return;
+            // Given back whole: tried again after a pause, to the bound.
+            if (tries >= ROW_LOCK_TRIES) {
+                printlog(fmsg("order_locked", number));
+                printlog(fmsg("order_not_despatched", number));
+                return;
+            }
+            lock_retry_pause();
+        }
     };
     if (l.load.chosen) {
         const int h = FileOpen(TRANSPORT_FILE, 2);
@@ -557,6 +601,7 @@ void process(opdent_state& r, bulk_list& l, int& lock_count) {
     } else {
         for (const bulk_entry& e : l.entries) one(trimmed(e.order), e.date);
     }
+    r.lock_waits_logged = false;
     spool_tickover_close();
     closform(PROGRESS_FORM);
     if (l.load.chosen) closform(LOAD_FORM);

@@ -1,6 +1,7 @@
 // Bulk confirmation (vestrad vstr_opdent B) as a clerk uses it: the real
 // program under the script driver on a company of its own, and the rows
 // it leaves.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -206,6 +207,14 @@ public:
         r.transcript = read_file(dir_ / (name + "transcript.txt"));
         return r;
     }
+    // Starts "vestrad vstr_opdent B" under the script and returns its
+    // process id at once.
+    int start(const std::string& script, const std::string& name) const {
+        std::ofstream(dir_ / (name + "script.txt")) << script;
+        fs::remove(dir_ / (name + "transcript.txt"));
+        return start_program({VESTRAD_BIN, "vstr_opdent", "B"}, env(name), dir_ / (name + "stderr.txt"));
+    }
+    std::string transcript(const std::string& name) const { return read_file(dir_ / (name + "transcript.txt")); }
     const fs::path& dir() const { return dir_; }
 
 private:
@@ -365,6 +374,127 @@ TEST(BulkDespatch, F2OnTheLoadFormWithoutTransportBatches) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP transport_batches_none")) << r.transcript;
     EXPECT_EQ(co.order("L5").status[0], '7') << r.transcript;
+}
+
+// ---------------------------------------------------------------- two runs, a killed run
+
+// Orders N1 .. N<count>, each of `lines` lines over P1, P2, ...
+std::vector<std::string> numbered_orders(bulk_company& co, int first, int count, int lines) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = "N" + std::to_string(first + i);
+        co.add_order(n, '6', lines);
+        out.push_back(n);
+    }
+    return out;
+}
+
+// The keys that list the orders and run the list; then keys enough to
+// answer the pop-ups of orders the other run holds or took (F1 gives such
+// an order up); keys left over are not read.
+std::string list_and_run(const std::vector<std::string>& orders) {
+    std::string script;
+    for (const std::string& n : orders) script += listed(n);
+    script += orders.size() < 50 ? "F1\nF9\n" : "F9\n";
+    for (int i = 0; i < 200; ++i) script += "F1\n";
+    return script;
+}
+
+// Every line of each order either despatched in full once (the order at
+// '7') or not at all; the stock of each product issued exactly for the
+// lines despatched, nothing left allocated to them.
+void each_order_once(bulk_company& co, const std::vector<std::string>& orders, int lines, const std::string& what,
+                     int* despatched_orders = nullptr) {
+    int despatched = 0;
+    std::vector<double> issued(lines + 1, 0);
+    for (const std::string& n : orders) {
+        const char status = co.order(n).status[0];
+        const std::vector<opdet_row> ls = co.lines(n);
+        int gone = 0;
+        for (const opdet_row& l : ls) {
+            const double q = static_cast<double>(l.despatched_qty);
+            EXPECT_TRUE(q == 0 || q == 5) << what << " " << n << " despatched " << q;
+            if (q == 5) {
+                ++gone;
+                issued[opdet_line_number(l)] += 5;
+            }
+        }
+        if (status == '7') {
+            ++despatched;
+            EXPECT_EQ(gone, lines) << what << " " << n;
+        } else {
+            EXPECT_EQ(status, '6') << what << " " << n;
+            EXPECT_EQ(gone, 0) << what << " " << n << ": an order is despatched wholly or not at all";
+        }
+    }
+    for (int p = 1; p <= lines; ++p) {
+        const stock_row st = co.stock("P" + std::to_string(p));
+        EXPECT_DOUBLE_EQ(static_cast<double>(st.units), 1000 - issued[p]) << what << " P" << p;
+        EXPECT_DOUBLE_EQ(static_cast<double>(st.allocated_qty), 5.0 * orders.size() - issued[p]) << what << " P" << p;
+    }
+    if (despatched_orders) *despatched_orders = despatched;
+}
+
+// The keys that run the load of batch BAT1 and route; then keys enough to
+// answer the pop-ups of orders the other run took (F1); keys left over
+// are not read.
+std::string load_run(const char* route) {
+    std::string script = std::string("F4\n=BAT1\nTAB\n=") + route + "\nTAB\n=15/01/24\nF9\nF9\n";
+    for (int i = 0; i < 200; ++i) script += "F1\n";
+    return script;
+}
+
+// Two clerks despatch loads that share thirty orders (and every product)
+// at once, from the same first order on, so that each often finds the
+// other holding the order it comes to: every order goes once, in full,
+// and no unit of stock is issued twice. (Loads, so that neither run's
+// list is typed while the other already despatches.)
+TEST(BulkDespatch, TwoRunsOverSharedOrdersDespatchEachOrderOnce) {
+    bulk_company co;
+    co.install_projects("DA0746\nDA0820\n");
+    const std::vector<std::string> all = numbered_orders(co, 100, 45, 3);
+    for (int i = 0; i < 45; ++i) {
+        if (i < 30) co.add_transport(all[i], 1, "BAT1", "R1");
+        co.add_transport(all[i], 2, "BAT1", "R2");
+    }
+    const int a = co.start(load_run("R1"), "a");
+    const int b = co.start(load_run("R2"), "b");
+    for (const int pid : {a, b}) {
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << co.transcript("a") << co.transcript("b");
+    }
+    int despatched = 0;
+    each_order_once(co, all, 3, "both runs", &despatched);
+    EXPECT_EQ(despatched, 45) << co.transcript("a") << co.transcript("b");
+}
+
+// A run killed midway (as a power cut) leaves each order despatched
+// wholly or not at all; a second run of the orders still waiting
+// completes them without issuing anything twice.
+TEST(BulkDespatch, ARunKilledMidwayIsCompletedByTheNextRun) {
+    bulk_company co;
+    const std::vector<std::string> all = numbered_orders(co, 200, 50, 5);
+    const int pid = co.start(list_and_run(all), "killed");
+    ASSERT_GT(pid, 0);
+    // Until the run has despatched its first orders, then the kill.
+    for (int i = 0; i < 4000 && co.order(all.front()).status[0] != '7'; ++i) usleep(2 * 1000);
+    usleep(10 * 1000);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    int despatched = 0;
+    each_order_once(co, all, 5, "after the kill", &despatched);
+    EXPECT_GT(despatched, 0) << co.transcript("killed");
+    std::vector<std::string> waiting;
+    for (const std::string& n : all)
+        if (co.order(n).status[0] == '6') waiting.push_back(n);
+    if (!waiting.empty()) {
+        const run_result r = co.run(list_and_run(waiting), "again");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    each_order_once(co, all, 5, "after the second run", &despatched);
+    EXPECT_EQ(despatched, 50);
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ namespace {
 [[noreturn]] void header_error(int status) { opdent_fatal("header_error", std::to_string(status).c_str()); }
 
 // Reads the order's header with lock into r.o: the clerk paces the wait
-// for a held header with "order_locked"; a run without a clerk tries about
-// a minute and logs "order_locked". The status of the read (LOCKED when a
+// for a held header with "order_locked"; a run without a clerk, and the
+// bulk run once it despatches its list, tries about a minute and logs
+// "order_locked". The status of the read (LOCKED when a
 // run gave up).
 int read_header_locked(opdent_state& r, const char* number) {
     auto read = [&]() {
@@ -48,7 +49,7 @@ int read_header_locked(opdent_state& r, const char* number) {
         return errcode;
     };
     row_lock_policy policy;
-    if (opdent_clerk_present(r)) {
+    if (opdent_clerk_present(r) && !r.lock_waits_logged) {
         policy.popup = "order_locked";
         policy.popup_text = number;
     } else {
