@@ -68,6 +68,25 @@ std::string stock_key_of(const opdet_row& line) {
     return std::string(key, 22);
 }
 
+// Walks the layers of the line's stock key in key order (unlocked reads):
+// visit answers false to stop. False when the queue is not open.
+template <class Visit>
+bool each_layer(const opdet_row& line, Visit visit) {
+    const int queue = alloc_queue_table();
+    if (queue < 0) return false;
+    const std::string stock_key = stock_key_of(line);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", stock_key.c_str());
+    stque_row q{};
+    int status = dbi_read(queue, DBI_EQUAL, key, 1, 0, &q, sizeof q);
+    for (; status >= 0 || status == MISSING; status = dbi_read(queue, DBI_NEXT, nullptr, 1, 0, &q, sizeof q)) {
+        if (status == MISSING) continue;
+        if (std::string(q.stock_key, 22) != stock_key) break;
+        if (!visit(q)) break;
+    }
+    return true;
+}
+
 // The order reference of the line's allocation rows: "S" and the line key.
 std::string order_ref_of(const opdet_row& line) {
     char ref[ALLOC_REF_LENGTH + 1];
@@ -202,23 +221,16 @@ serial_search opdent_find_free_serial(const std::string& serial, const opdet_row
 // A layer of the line's stock key with a free quantity of at least 1 whose
 // sequence is not in the list; false when none is left.
 bool opdent_find_free_queue_record(const opdet_row& line, const std::vector<serial_entry>& list, stque_row& out) {
-    const int queue = alloc_queue_table();
-    if (queue < 0) return false;
-    const std::string stock_key = stock_key_of(line);
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", stock_key.c_str());
-    stque_row q{};
-    int status = dbi_read(queue, DBI_EQUAL, key, 1, 0, &q, sizeof q);
-    for (; status >= 0 || status == MISSING; status = dbi_read(queue, DBI_NEXT, nullptr, 1, 0, &q, sizeof q)) {
-        if (status == MISSING) continue;
-        if (std::string(q.stock_key, 22) != stock_key) break;
-        if (q.free_quantity < 1 || sequence_listed(list, layer_sequence(q))) continue;
-        if (held_in_use() && queue_attr_held(q)[0] == 'y') continue;
-        if (q.passed[0] == 'N' && st_settings().inspect == 'F') continue;
+    bool found = false;
+    each_layer(line, [&](const stque_row& q) {
+        if (q.free_quantity < 1 || sequence_listed(list, layer_sequence(q))) return true;
+        if (held_in_use() && queue_attr_held(q)[0] == 'y') return true;
+        if (q.passed[0] == 'N' && st_settings().inspect == 'F') return true;
         out = q;
-        return true;
-    }
-    return false;
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 // OPALLOCSER "OUT": serials of the file that no layer carries take, first,
@@ -328,21 +340,13 @@ double allocated_rows_sum(const teller& tell, const opdet_row& line, int dp) {
 
 // Every layer of the stock key is held stock.
 bool all_layers_held(const opdet_row& line) {
-    const int queue = alloc_queue_table();
-    if (queue < 0) return false;
-    const std::string stock_key = stock_key_of(line);
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", stock_key.c_str());
-    stque_row q{};
-    bool any = false;
-    int status = dbi_read(queue, DBI_EQUAL, key, 1, 0, &q, sizeof q);
-    for (; status >= 0 || status == MISSING; status = dbi_read(queue, DBI_NEXT, nullptr, 1, 0, &q, sizeof q)) {
-        if (status == MISSING) continue;
-        if (std::string(q.stock_key, 22) != stock_key) break;
-        if (queue_attr_held(q)[0] != 'y') return false;
+    bool any = false, all = true;
+    each_layer(line, [&](const stque_row& q) {
         any = true;
-    }
-    return any;
+        all = queue_attr_held(q)[0] == 'y';
+        return all;
+    });
+    return any && all;
 }
 
 }  // namespace
@@ -647,34 +651,26 @@ bool opdent_allocate_batch(const teller& tell, const batch_file_entry& b, const 
         rest = pellround(rest - keep, dp);
     }
     bool held = false;
-    const int queue = alloc_queue_table();
-    if (rest > 0 && queue >= 0) {
-        const std::string stock_key = stock_key_of(line);
-        char key[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(key, sizeof key, "%s", stock_key.c_str());
-        stque_row q{};
-        int status = dbi_read(queue, DBI_EQUAL, key, 1, 0, &q, sizeof q);
-        for (; rest > 0 && (status >= 0 || status == MISSING);
-             status = dbi_read(queue, DBI_NEXT, nullptr, 1, 0, &q, sizeof q)) {
-            if (status == MISSING) continue;
-            if (std::string(q.stock_key, 22) != stock_key) break;
+    if (rest > 0) {
+        each_layer(line, [&](const stque_row& q) {
             if (held_in_use() && queue_attr_held(q)[0] == 'y') {
                 held = true;
-                continue;
+                return true;
             }
-            if (padded(text(q.batch_number), BATCH) != b.batch || q.free_quantity <= 0) continue;
+            if (padded(text(q.batch_number), BATCH) != b.batch || q.free_quantity <= 0) return true;
             // What this line already plans to take of the layer is not free.
             batch_entry* entry = nullptr;
             for (batch_entry& e : list)
                 if (e.batch == b.batch && e.sequence == layer_sequence(q)) entry = &e;
             const double planned = entry ? std::max(0.0, entry->after - entry->before) : 0;
             const double free = pellround(q.free_quantity - planned, dp);
-            if (free <= 0) continue;
+            if (free <= 0) return true;
             const double take = std::min(rest, free);
             if (entry) entry->after = pellround(entry->after + take, dp);
             else list.push_back({b.batch, layer_sequence(q), take, 0});
             rest = pellround(rest - take, dp);
-        }
+            return rest > 0;
+        });
     }
     if (rest > 0) {
         const std::string shown = text(b.batch.c_str(), b.batch.size());
