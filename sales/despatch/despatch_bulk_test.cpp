@@ -27,6 +27,7 @@
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "sales/despatch/despatch_test_support.h"
 #include "tables/common_browses.h"
 #include "tables/sales_document_print.h"
 #include "tables/sales_ledger.h"
@@ -37,8 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int CUSTOMER_FILE = 18;
-constexpr int STOCK_FILE = 8;
 constexpr int TRANSPORT_FILE = 1032;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -55,52 +54,10 @@ struct run_result {
 
 // A company of its own with customer C1, stock control on without a stock
 // queue, and orders whose despatch notes were sent.
-class bulk_company {
+class bulk_company : public despatch_test::program_company {
 public:
-    bulk_company() {
-        dir_ = temp_folder_make("vestra-bulk");
-        if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
-        setenv("VESTRA_ROOT", dir_.c_str(), 1);
-        setenv("VESTRA_COMPANY", "bc", 1);
-        setenv("VESTRA_TODAY", "20240115", 1);
-        setenv("SLEEP", "1", 1);
-        EXPECT_EQ(db_company_create("bc", "Bulk despatch tests"), 0) << dbi_errmsg();
-        EXPECT_EQ(db_company_open("bc"), 0) << dbi_errmsg();
-        for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
-                 {"ST_INSTAL", "YES"}, {"STPRODCONV", "NO"}, {"OPMULTUNIT", "NO"}, {"NL_INSTAL", "NO"},
-                 {"STQTYDEC", "2"}, {"STVALDEC", "2"}, {"LOCALDEC", "2"}, {"OPINDEMAND", "NOUPDATE"},
-                 {"STLIFOFIFO", ""}, {"STINSPECT", "NONE"}, {"STBATINFO", "NO"}, {"BASECURR", "GBP"},
-                 {"SLYEAR", "24"}, {"SLCURRTYPE", ""}, {"SLPERIOD", "01"}})
-            set_key(k, v);
-        slcust_row c{};
-        std::snprintf(c.customer, sizeof c.customer, "%-8.8s", "C1");
-        std::snprintf(c.name, sizeof c.name, "Smith and Sons");
-        c.credit_limit = -2;
-        EXPECT_GE(AWrite(FileOpen(CUSTOMER_FILE, 1), &c, sizeof c, 0), 0);
-    }
-    ~bulk_company() {
-        run_finish_handlers();
-        dbi_shutdown();
-        pg_stores_drop_under(dir_.string());
-        temp_folder_remove(dir_.string());
-    }
-    bulk_company(const bulk_company&) = delete;
-    bulk_company& operator=(const bulk_company&) = delete;
-
-    void install_projects(const std::string& codes) { std::ofstream(dir_ / "bc" / "projects") << codes; }
-
-    void set_key(const char* name, const char* value) {
-        const int h = dbi_open("sysdir.m", 1, 0, 1);
-        ASSERT_GE(h, 0) << dbi_errmsg();
-        sysdir_rec row{};
-        char key[16];
-        std::snprintf(key, sizeof key, "%s", name);
-        const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) == 0;
-        field_set(row.key, name);
-        field_set(row.value, value);
-        if (found) EXPECT_EQ(dbi_rewrt(h, &row, sizeof row, 0), 0) << name;
-        else EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0) << name;
-        dbi_close(h, 0);
+    bulk_company() : program_company("bc", "Bulk despatch tests", "Smith and Sons", false) {
+        set_key("ST_INSTAL", "YES");
     }
 
     // An order of C1 at status with `lines` lines of 5 allocated each, of
@@ -154,13 +111,7 @@ public:
         s.allocated_qty = allocated;
         EXPECT_GE(AWrite(h, &s, sizeof s, 0), 0) << dbi_errmsg();
     }
-    stock_row stock(const std::string& product) const {
-        char key[40];
-        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "W1", product.c_str());
-        stock_row row{};
-        ARead(FileOpen(STOCK_FILE, 1), DBI_EQUAL, key, 1, 0, &row, sizeof row);
-        return row;
-    }
+    stock_row stock(const std::string& product) const { return program_company::stock("W1", product.c_str()); }
     // A transport row of the order line in batch and route.
     void add_transport(const std::string& order, int line, const char* batch, const char* route) {
         optrnsd_row t{};
@@ -181,44 +132,19 @@ public:
         ophead_read(FileOpen(OPHEAD_FILE, 1), number.c_str(), 0, h, x);
         return h;
     }
-    std::vector<opdet_row> lines(const std::string& number) const {
-        std::vector<opdet_row> out;
-        opdet_row row{};
-        opdet_x x{};
-        for (int after = 0; opdet_next(FileOpen(OPDET_FILE, 1), number.c_str(), after, row, x);) {
-            out.push_back(row);
-            after = opdet_line_number(row);
-        }
-        return out;
-    }
+    std::vector<opdet_row> lines(const std::string& number) const { return program_company::lines(number.c_str()); }
 
-    std::vector<std::string> env(const std::string& name) const {
-        std::vector<std::string> e = program_environment(dir_, "bc");
-        e.push_back("VESTRA_SCRIPT=" + (dir_ / (name + "script.txt")).string());
-        e.push_back("VESTRA_TRANSCRIPT=" + (dir_ / (name + "transcript.txt")).string());
-        return e;
-    }
     // Runs "vestrad vstr_opdent B" under the script.
     run_result run(const std::string& script, const std::string& name = "") const {
-        std::ofstream(dir_ / (name + "script.txt")) << script;
-        fs::remove(dir_ / (name + "transcript.txt"));
         run_result r;
-        r.status = run_program({VESTRAD_BIN, "vstr_opdent", "B"}, env(name), dir_ / (name + "stderr.txt"));
-        r.transcript = read_file(dir_ / (name + "transcript.txt"));
+        r.status = run_vestrad({"vstr_opdent", "B"}, script, name);
+        r.transcript = transcript(name);
         return r;
     }
-    // Starts "vestrad vstr_opdent B" under the script and returns its
-    // process id at once.
+    // Starts it and returns its process id at once.
     int start(const std::string& script, const std::string& name) const {
-        std::ofstream(dir_ / (name + "script.txt")) << script;
-        fs::remove(dir_ / (name + "transcript.txt"));
-        return start_program({VESTRAD_BIN, "vstr_opdent", "B"}, env(name), dir_ / (name + "stderr.txt"));
+        return start_vestrad({"vstr_opdent", "B"}, script, name);
     }
-    std::string transcript(const std::string& name) const { return read_file(dir_ / (name + "transcript.txt")); }
-    const fs::path& dir() const { return dir_; }
-
-private:
-    fs::path dir_;
 };
 
 // The keys that list an order and keep today's date.
