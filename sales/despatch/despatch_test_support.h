@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,14 @@ inline std::string line_key(const char* order, int number) {
 }
 
 // The stock record of product in warehouse 01 with its units, allocated
-// quantity and cost, not tracked.
+// quantity and cost (its tracking left as a cleared record has it).
 inline stock_row product_row(const char* code, double units, double allocated, double cost = 1.5,
                              const char* decimals = "2") {
-    stock_row r = stock_test::widget_record(stock_test::item(code).c_str(), 'N', decimals);
+    stock_row r{};
+    stock_record_clear(r);
+    stock_row_key_set(r, stock_test::item(code));
+    field_set(r.description, "Widget");
+    field_set(r.number_of_dp, decimals);
     r.units = units;
     r.allocated_qty = allocated;
     r.standard_cost = cost;
@@ -80,6 +85,22 @@ inline void layer(const char* code, const char* sequence, double quantity, doubl
     q.free_quantity = free;
     q.unit_cost = cost;
     common_test::put_row("st/stque.m", q);
+}
+
+// The product's layer of the sequence as stored; none when it is gone.
+inline std::optional<stque_row> queue_layer(const char* code, const char* sequence) {
+    const std::string key = stock_test::item(code) + sequence;
+    for (const stque_row& q : read_back::rows_of<stque_row>("st/stque.m"))
+        if (std::string(q.stock_key, 22) + std::string(field_text(q.sequence, 6)) == key) return q;
+    return std::nullopt;
+}
+
+// The allocation rows of the order line (its line key).
+inline std::vector<stalloc_row> line_allocations(const std::string& line) {
+    std::vector<stalloc_row> out;
+    for (const stalloc_row& a : read_back::rows_of<stalloc_row>("st/stalloc.m"))
+        if (std::string(a.order_ref + 1, 14) == line) out.push_back(a);
+    return out;
 }
 
 // Allocates qty of the layer to the order line (its line key).
