@@ -359,14 +359,14 @@ public:
     // Runs "vestrad <args>" under the script: its exit status.
     int run_vestrad(const std::vector<std::string>& args, const std::string& keys, const std::string& name) const {
         script(name, keys);
-        std::vector<std::string> all{VESTRAD_BIN};
+        std::vector<std::string> all{build_program_path("bundles/vestrad")};
         all.insert(all.end(), args.begin(), args.end());
         return run_program(all, env(name), dir_ / (name + "stderr.txt"));
     }
     // Starts it and returns its process id at once.
     int start_vestrad(const std::vector<std::string>& args, const std::string& keys, const std::string& name) const {
         script(name, keys);
-        std::vector<std::string> all{VESTRAD_BIN};
+        std::vector<std::string> all{build_program_path("bundles/vestrad")};
         all.insert(all.end(), args.begin(), args.end());
         return start_program(all, env(name), dir_ / (name + "stderr.txt"));
     }
