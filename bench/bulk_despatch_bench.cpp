@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "bench/despatch_bench_support.h"
 #include "bench/order_bench_support.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -40,92 +41,28 @@ std::string order_of(char set, int n) {
     std::snprintf(number, sizeof number, "%c%03d", set, n);
     return number;
 }
-std::string stock_key_of(int product) {
-    char key[32];
-    std::snprintf(key, sizeof key, "01%-20.20s", ("BULK" + std::to_string(product)).c_str());
-    return key;
-}
-
-int open_or_end(const char* path) {
-    int handle = -1;
-    if (AOpen(path, nullptr, 0, &handle, 1, 0) < 0) std::abort();
-    return handle;
-}
+std::string stock_key_of(int product) { return despatch_bench_stock_key("BULK" + std::to_string(product)); }
 
 // The products: each holds what the orders of both sets allocate.
 void products(int lines_per_product) {
-    const dbi_handle stock(open_or_end("st/stock.m"));
+    const dbi_handle stock(despatch_bench_open("st/stock.m"));
     dbi_beginx();
-    for (int p = 0; p < PRODUCTS; ++p) {
-        stock_row s{};
-        stock_record_clear(s);
-        stock_row_key_set(s, stock_key_of(p));
-        field_set(s.description, "Bulk product");
-        field_set(s.number_of_dp, "0");
-        s.traceability[0] = 'N';
-        s.units = 2 * lines_per_product;
-        s.allocated_qty = 2 * lines_per_product;
-        if (dbi_write(stock.get(), &s, sizeof s, 0) < 0) std::abort();
-    }
+    for (int p = 0; p < PRODUCTS; ++p) despatch_bench_stock(stock.get(), stock_key_of(p), 2 * lines_per_product);
     dbi_commitx();
 }
 
 // Orders 1 to count of set (status '6'), LINES lines each over the
 // products, each line with a layer of its own allocated to it.
 void orders(char set, int count) {
-    const dbi_handle queue(open_or_end("st/stque.m"));
-    const dbi_handle alloc(open_or_end("st/stalloc.m"));
-    const dbi_handle header(open_or_end("op/ophead.m"));
-    const dbi_handle line(open_or_end("op/opdet.m"));
+    const despatch_bench_tables tables;
+    const dbi_handle header(despatch_bench_open("op/ophead.m"));
     static int layer = 0;
     dbi_beginx();
     for (int o = 1; o <= count; ++o) {
         const std::string order = order_of(set, o);
-        ophead_row h{};
-        ophead_x hx{};
-        std::snprintf(h.order_number, sizeof h.order_number, "%-10.10s", order.c_str());
-        field_set(h.customer, "C1");
-        field_set(h.invoice_account, "C1");
-        field_set(h.statement_account, "C1");
-        field_set(h.address1, "Bench Trading");
-        field_set(h.date_entered, "01/12/26");
-        h.status[0] = '6';
-        h.ship_note_flag[0] = 'N';
-        if (!ophead_write(header.get(), h, hx)) std::abort();
-        for (int n = 1; n <= LINES; ++n) {
-            const std::string key = stock_key_of((o * LINES + n) % PRODUCTS);
-            ++layer;
-            char k[64];
-            stque_row q{};
-            std::memcpy(q.stock_key, key.data(), 22);
-            char sequence[16];
-            std::snprintf(sequence, sizeof sequence, "%06d", layer);
-            field_set(q.sequence, sequence);
-            std::snprintf(k, sizeof k, "%.22s999999%06d", key.c_str(), layer);
-            field_set(q.expiry_key, k);
-            q.passed[0] = 'Y';
-            q.quantity = 2;
-            q.free_quantity = 0;
-            q.unit_cost = 1.25;
-            if (dbi_write(queue.get(), &q, sizeof q, 0) < 0) std::abort();
-            stalloc_row a{};
-            std::snprintf(k, sizeof k, "%.22s%06dS%-10.10s%4d", key.c_str(), layer, order.c_str(), n);
-            std::memcpy(&a, k, 43);
-            a.alloc_qty = 2;
-            if (dbi_write(alloc.get(), &a, sizeof a, 0) < 0) std::abort();
-            opdet_row l{};
-            opdet_x x{};
-            if (opdet_new_line(l, x, order.c_str(), n, "EACH") < 0) std::abort();
-            l.line_type[0] = 'P';
-            l.line_state[0] = ' ';
-            field_set(l.warehouse, "01");
-            field_set(l.product, key.substr(2));
-            field_set(l.label_type, "L");
-            l.ordered_qty = l.allocated_qty = l.sell_ordered_qty = l.sell_allocated_qty = 2;
-            l.net_price = l.sell_net_price = l.list_price = l.sell_list_price = 4.5;
-            l.net_value = 9;
-            if (!opdet_write(line.get(), l, x)) std::abort();
-        }
+        despatch_bench_header(header.get(), order);
+        for (int n = 1; n <= LINES; ++n)
+            despatch_bench_line(tables, stock_key_of((o * LINES + n) % PRODUCTS), ++layer, order, n);
     }
     dbi_commitx();
 }
@@ -162,7 +99,7 @@ bench_timing despatch(int lines) {
     // Every order of the set is despatched.
     ophead_row h{};
     ophead_x hx{};
-    const int header = open_or_end("op/ophead.m");
+    const int header = despatch_bench_open("op/ophead.m");
     for (int o = 1; o <= count; ++o)
         if (status != 0 || !ophead_read(header, order_of(set, o).c_str(), 0, h, hx) || h.status[0] != '7') {
             std::fprintf(stderr, "order %s was not despatched (status %d); see %s\n", order_of(set, o).c_str(),
@@ -187,13 +124,7 @@ void company() {
         std::fprintf(stderr, "%s\n", dbi_errmsg());
         std::abort();
     }
-    for (const auto& [name, value] :
-         {std::pair{"ST_INSTAL", "YES"}, std::pair{"STLIFOFIFO", "FIFO"}, std::pair{"STQTYDEC", "0"},
-          std::pair{"STVALDEC", "2"}, std::pair{"LOCALDEC", "2"}, std::pair{"NL_INSTAL", "NO"},
-          std::pair{"OPINDEMAND", "NOUPDATE"}, std::pair{"STPRODCONV", "NO"}, std::pair{"OPMULTUNIT", "NO"},
-          std::pair{"STINSPECT", "NONE"}, std::pair{"STBATINFO", "NO"}, std::pair{"BASECURR", "GBP"},
-          std::pair{"SLYEAR", "24"}, std::pair{"SLPERIOD", "01"}})
-        bench_key_set(name, value);
+    despatch_bench_keys();
     slcust_row c{};
     std::snprintf(c.customer, sizeof c.customer, "%-8.8s", "C1");
     std::snprintf(c.name, sizeof c.name, "Bench Trading");

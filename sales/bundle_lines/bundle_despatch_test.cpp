@@ -19,6 +19,7 @@
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "sales/despatch/despatch_lines.h"
+#include "sales/despatch/despatch_test_support.h"
 #include "tables/common_browses.h"
 #include "tables/extensions_stock.h"
 #include "tables/sales_orders.h"
@@ -31,48 +32,19 @@ using namespace common_test;
 
 const auto* env = temp_company();
 
-std::string item(const char* product) {
-    char key[STOCK_KEY_LENGTH + 1];
-    stock_key(key, "01", product);
-    return key;
-}
+using stock_test::item;
 
 void product(const char* code, double units, double allocated) {
-    stock_row r{};
-    stock_record_clear(r);
-    stock_row_key_set(r, item(code));
-    field_set(r.number_of_dp, "0");
-    r.units = units;
-    r.allocated_qty = allocated;
-    put_row("st/stock.m", r);
+    despatch_test::product(code, units, allocated, 0, "0");
 }
 
-stock_row stock_of(const char* code) {
-    stock_row r{};
-    const int h = dbi_open("st/stock.m", 0, 0, 0);
-    char k[40];
-    std::snprintf(k, sizeof k, "%s", item(code).c_str());
-    dbi_read(h, DBI_EQUAL, k, 1, 0, &r, sizeof r);
-    dbi_close(h, 0);
-    return r;
-}
+using despatch_test::stock_of;
 
-// A passed layer of the product's queue.
+// A passed layer of the product's queue, all of it free.
 void layer(const char* code, int sequence, double quantity, double cost) {
-    stque_row q{};
-    const std::string key = item(code);
-    std::memcpy(q.stock_key, key.data(), 22);
     char seq[8];
     std::snprintf(seq, sizeof seq, "%06d", sequence);
-    field_set(q.sequence, seq);
-    q.passed[0] = 'Y';
-    char k[40];
-    std::snprintf(k, sizeof k, "%.22s999999%s", key.c_str(), seq);
-    field_set(q.expiry_key, k);
-    q.quantity = quantity;
-    q.free_quantity = quantity;
-    q.unit_cost = cost;
-    put_row("st/stque.m", q);
+    despatch_test::layer(code, seq, quantity, quantity, cost);
 }
 
 void put_header(const char* order) {
@@ -102,15 +74,7 @@ void put_line(const char* order, int number, char type, const char* code, double
     put_row("op/opdet.m", l);
 }
 
-opdet_row line_of(const char* order, int number) {
-    int h = -1;
-    AOpen("op/opdet.m", nullptr, 0, &h, 0, 0);
-    opdet_row l{};
-    opdet_x x{};
-    opdet_read(h, order, number, 0, l, x);
-    dbi_close(h, 0);
-    return l;
-}
+using despatch_test::line_of;
 
 struct order_run {
     ophead_row header{};

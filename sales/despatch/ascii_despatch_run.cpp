@@ -446,6 +446,14 @@ int confirm_lines(ascii_despatch_state& st, opdent_state& r) {
                     st.order_error = 1;
                     return true;
                 }
+            } else if (type == 'P' && allocate_hook && r.s.stock_installed && !blank(field_text(line.warehouse)) &&
+                       using_da0812() && stock_qty > line.allocated_qty + 1e-9) {
+                // Despatched above its quantity to despatch: the line's
+                // allocation is topped up to what leaves.
+                if (!allocate_hook(st, line, stock, stock_qty)) {
+                    st.order_error = 1;
+                    return true;
+                }
             }
         }
         if (has_detail && d.labels_given) field_set(line.no_of_labels, rtrim(field_text(d.labels)));

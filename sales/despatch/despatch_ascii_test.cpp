@@ -30,6 +30,7 @@
 #include "sales/despatch/ascii_despatch.h"
 #include "sales/despatch/despatch.h"
 #include "sales/despatch/despatch_internal.h"
+#include "sales/despatch/despatch_test_support.h"
 #include "tables/currencies.h"
 #include "tables/purchase_orders.h"
 #include "tables/sales_ledger.h"
@@ -51,109 +52,7 @@ const bool home_set = [] {
 }();
 const auto* env = temp_company();
 
-std::filesystem::path company_dir() { return temp_company()->root() / "t1"; }
-
-// The run's work file in the directory of WORKDD.
-std::filesystem::path work_file() {
-    char path[512];
-    buildpath(path, "WORKDD", "opdent.tmp");
-    return path;
-}
-std::string work_log() { return slurp(work_file()); }
-
-// A field line: the name in columns 1-18, the value from column 20.
-std::string field(const char* name, const std::string& value) {
-    char l[128];
-    std::snprintf(l, sizeof l, "%-18.18s %s", name, value.c_str());
-    return l;
-}
-
-// Writes the lines as a file and returns its path.
-std::string write_file(const std::vector<std::string>& lines, const char* name = "desp.txt") {
-    const std::filesystem::path p = company_dir() / name;
-    std::ofstream out(p);
-    for (const std::string& l : lines) out << l << "\n";
-    return p.string();
-}
-
-// ---------------------------------------------------------------- orders
-
-// A line of an order: its number, type, warehouse and product, ordered
-// quantity, despatch state and serial indicator.
-struct line_spec {
-    int number;
-    char type = 'P';
-    const char* product = "W1";
-    double ordered = 10;
-    char state = ' ';
-    char serial = ' ';
-    const char* bundle = "";
-};
-
-void put_line(const char* order, const line_spec& l) {
-    opdet_row row{};
-    opdet_x x{};
-    opdet_new_line(row, x, order, l.number, "EACH");
-    row.line_type[0] = l.type;
-    row.line_state[0] = l.state;
-    row.serial_indicator[0] = l.serial;
-    if (l.type == 'P') field_set(row.warehouse, "01");
-    field_set(row.product, l.product);
-    field_set(row.description, "Widget");
-    field_set(row.bundle_link, l.bundle);
-    row.ordered_qty = row.sell_ordered_qty = l.ordered;
-    row.allocated_qty = row.sell_allocated_qty = l.ordered;
-    put_row("op/opdet.m", row);
-}
-
-void put_order(const char* order, const std::vector<line_spec>& lines, const char* status = "6") {
-    ophead_row h{};
-    field_set(h.order_number, order);
-    field_set(h.customer, "C1");
-    field_set(h.status, status);
-    put_row("op/ophead.m", h);
-    for (const line_spec& l : lines) put_line(order, l);
-}
-
-void put_stock(const char* product, char tracking, double units = 0) {
-    stock_row r = stock_test::widget_record(stock_test::item(product).c_str(), tracking);
-    r.units = units;
-    put_row("st/stock.m", r);
-}
-
-void currency_row(const char* key10, const char* op, int decimals) {
-    cencur_row r{};
-    std::memcpy(&r, key10, 10);
-    field_set(r.operator_, op);
-    field_set(r.frequency, "Y");
-    r.decimals = decimals;
-    put_row("ce/cencur.m", r);
-}
-
-// The settings a run of the program starts from: pounds, no nominal
-// ledger, stock control as asked, a customer C1.
-void run_settings(bool stock = false) {
-    set_key("ST_INSTAL", stock ? "YES" : "NO");
-    set_key("STPRODCONV", "NO");
-    set_key("OPMULTUNIT", "NO");
-    set_key("NL_INSTAL", "NO");
-    set_key("STQTYDEC", "2");
-    set_key("STVALDEC", "2");
-    set_key("LOCALDEC", "2");
-    set_key("OPINDEMAND", "NOUPDATE");
-    set_key("BASECURR", "GBP");
-    set_key("SLYEAR", "24");
-    set_key("SLCURRTYPE", "YR");
-    set_key("SLPERIOD", "01");
-    set_key("OPALLOCSER", "IN");
-    currency_row("     GBP  ", "*", 2);
-    currency_row("        YR", "*", 0);
-    slcust_row c{};
-    std::snprintf(c.customer, sizeof c.customer, "%-8.8s", "C1");
-    std::snprintf(c.name, sizeof c.name, "Customer C1");
-    c.credit_limit = -2;
-    put_row("sl/slcust.m", c);
-}
+using namespace despatch_test;
 
 void clear_all() {
     set_key("ST_INSTAL", "YES");

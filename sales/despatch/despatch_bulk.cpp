@@ -5,8 +5,10 @@
 // the program ends.
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,14 +19,18 @@
 #include "common/screens/labels/labels.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
@@ -361,6 +367,15 @@ void review(opdent_state& r, bulk_list& l) {
     }
 }
 
+// The first transport row whose batch and route (key 2) are not below
+// key: the row of the key itself when there is one, else the one after
+// where it would stand.
+bool first_at_or_after(int handle, char* key, optrnsd_row& row) {
+    const int status = dbi_read(handle, DBI_EQUAL, key, 2, 0, &row, sizeof row);
+    if (status >= 0) return true;
+    return status == MISSING && dbi_read(handle, DBI_NEXT, nullptr, 2, 0, &row, sizeof row) >= 0;
+}
+
 // -1 when a row of the batch and route exists; else 0 with 1 (batch) or
 // 2 (route) in which.
 int load_check(const char* batch, const char* route, int* which) {
@@ -372,15 +387,70 @@ int load_check(const char* batch, const char* route, int* which) {
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%-8.8s%-8.8s", batch, route);
     optrnsd_row row{};
-    dbi_read(h, DBI_EQUAL, key, 2, 0, nullptr, 0);
-    if (dbi_read(h, DBI_NEXT, nullptr, 2, 0, &row, sizeof row) >= 0 && std::memcmp(row.batch_number, key, 16) == 0)
-        return -1;
+    if (first_at_or_after(h, key, row) && std::memcmp(row.batch_number, key, 16) == 0) return -1;
     std::snprintf(key, sizeof key, "%-8.8s", batch);
-    dbi_read(h, DBI_EQUAL, key, 2, 0, nullptr, 0);
-    const bool batch_found =
-        dbi_read(h, DBI_NEXT, nullptr, 2, 0, &row, sizeof row) >= 0 && std::memcmp(row.batch_number, key, 8) == 0;
+    const bool batch_found = first_at_or_after(h, key, row) && std::memcmp(row.batch_number, key, 8) == 0;
     *which = batch_found ? 2 : 1;
     return 0;
+}
+
+// The tables the load browse's row filter reads.
+int g_batch_handle = -1;
+int g_header_handle = -1;
+
+// A transport row may be chosen when its transport batch is at status '2'
+// and its order awaits despatch confirmation (status '6').
+int load_row_choosable(const char* record) {
+    optrnsd_row row{};
+    std::memcpy(&row, record, sizeof row);
+    if (g_batch_handle < 0) return 0;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, row.batch_number, 8);
+    // The batch's status stands at offset 101 of its row.
+    char batch[128] = {};
+    if (dbi_read(g_batch_handle, DBI_EQUAL, key, 1, 0, batch, sizeof batch) < 0 || batch[101] != '2') return 0;
+    ophead_row h{};
+    ophead_x x{};
+    const std::string order(row.trans_key, 10);
+    if (!ophead_read(g_header_handle, order.c_str(), 0, h, x)) return 0;
+    return h.status[0] == '6';
+}
+
+int route_column(char* out, size_t size, const char* record) {
+    std::snprintf(out, size, "%.8s", record + offsetof(optrnsd_row, load_number));
+    return 0;
+}
+
+// F2 on the batch or route: the transport rows by batch and route, only
+// those of a released batch whose order awaits confirmation; the choice
+// fills batch and route. Until the transport batches (tpexpb.m) are laid
+// out no row can be shown as released: the clerk is told so and types the
+// load.
+void load_browse(opdent_state& r, bulk_load& d) {
+    const int h = FileOpen(TRANSPORT_FILE, 2);
+    g_batch_handle = FileOpen(TRANSPORT_BATCH_FILE, 1);
+    g_header_handle = r.t.header;
+    if (h < 0 || g_batch_handle < 0) {
+        fpopmsg("transport_batches_none");
+        return;
+    }
+    optrnsd_row row{};
+    BrFormat(1, fmsg("batch_no"), BR_TEXT, 8, 0, row.batch_number, 8);
+    BrFormat(2, fmsg("route_name"), BR_TEXT, 8, 0, nullptr);
+    brfmtfld(2, route_column);
+    BrFormat(3, fmsg("drop_no"), BR_TEXT, 3, 0, row.drop_number, 3);
+    BrFormat(4, fmsg("order_no"), BR_TEXT, 10, 0, row.trans_key, 10);
+    BrFormat(5, fmsg("line_no"), BR_TEXT, 4, 0, row.trans_key + 10, 4);
+    BrSelrec(load_row_choosable);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s%-8.8s", d.batch, d.route);
+    const int k = browse(5, h, key, 16, 2, &row, sizeof row);
+    g_batch_handle = g_header_handle = -1;
+    if (k != 9) return;
+    std::snprintf(d.batch, sizeof d.batch, "%.8s", row.batch_number);
+    std::snprintf(d.route, sizeof d.route, "%.8s", row.load_number);
+    std::snprintf(d.batch, sizeof d.batch, "%s", trimmed(d.batch).c_str());
+    std::snprintf(d.route, sizeof d.route, "%s", trimmed(d.route).c_str());
 }
 
 // The load selection (F4): batch, route and delivery date on the form
@@ -394,8 +464,8 @@ bool load_select(opdent_state& r, bulk_list& l) {
     int start = 1;
     for (;;) {
         useform(LOAD_FORM);
-        fkeys(fnkey_prompt({"f1", "f9"}));
-        allowkey({1, 9});
+        fkeys(fnkey_prompt({"f1", "f2", "f9"}));
+        allowkey({1, 2, 9});
         usefield(1, "batch_no", 0, field_ref(d.batch, sizeof d.batch), "S8");
         usefield(2, "route_no", 0, field_ref(d.route, sizeof d.route), "S8");
         usefield(3, "del_date", 0, field_ref(d.date, sizeof d.date), "D8");
@@ -405,6 +475,11 @@ bool load_select(opdent_state& r, bulk_list& l) {
             hideform(LOAD_FORM);
             useform(FORM);
             return false;
+        }
+        if (k == 2) {
+            start = fieldnum == 2 ? 2 : 1;
+            if (fieldnum <= 2) load_browse(r, d);
+            continue;
         }
         if (k != 9) continue;
         if (opdent_date_given(d.date) == 0) {
@@ -423,8 +498,18 @@ bool load_select(opdent_state& r, bulk_list& l) {
     }
 }
 
+// How the despatch of one order of the list ended.
+enum class bulk_order_end { done, held, failed };
+
 // The despatch of one accepted order (locked in r.o) in full at date.
-void despatch_order(opdent_state& r, const char* date, int& lock_count) {
+// Without DA0651 the order goes wholly or not at all: its lines, its
+// completion and the customer's balance are one transaction, so that a
+// run that dies midway leaves no order part despatched, and an order one
+// of whose lines met a row another process held past the wait is given
+// back whole (held) for the caller to try again. With DA0651 such a line
+// is left and the order completed without it, each line committed by
+// itself.
+bulk_order_end despatch_order(opdent_state& r, const char* date, int& lock_count) {
     opdent_order& o = r.o;
     std::snprintf(o.header.date_despatched, sizeof o.header.date_despatched, "%s", date);
     opdent_customer_setup(r);
@@ -433,16 +518,32 @@ void despatch_order(opdent_state& r, const char* date, int& lock_count) {
     const double value_before = o.value_before + o.header.order_discount;
     std::snprintf(o.vehicle, sizeof o.vehicle, "%s", opdent_text(o.header.vehicle_reference).c_str());
     o.memo_number = r.s.lifo_fifo ? opdent_next_memo_number(o.number) : 0;
+    const bool whole = !using_da0651();
+    std::optional<dbi_transaction> tx;
+    if (whole) tx.emplace();
     opdent_lines_prepare(r);
     opdent_despatch_all(r.lines);
     o.lines_despatched = r.lines.lines_despatched;
+    if (whole && r.lines.lines_locked > 0) {
+        tx->abort();
+        opdent_release(r);
+        return bulk_order_end::held;
+    }
     if (r.lines.lines_locked > 0) ++lock_count;
     opdent_complete(r);
     opdent_build_equipment(r, false);
     const double value_after = order_value_total(o.number, r.t.line) + o.header.order_discount - o.value_added;
     if (value_after != value_before)
         opdent_customer_balance_add(r, opdent_text(o.header.customer).c_str(), value_after - value_before, false);
+    const std::string number = opdent_text(o.number);
+    if (whole && tx->commit() < 0) {
+        opdent_release(r);
+        printlog(fmsg("order_not_despatched", number));
+        fpopmsg("order_not_despatched", number);
+        return bulk_order_end::failed;
+    }
     opdent_release(r);
+    return bulk_order_end::done;
 }
 
 void show_progress(const char* order, int number) {
@@ -464,12 +565,26 @@ void process(opdent_state& r, bulk_list& l, int& lock_count) {
     spool_tickover("desp_in_progress");
     int processed = 0;
     std::set<std::string> done;
+    // Another clerk's run may hold an order of the list: waited for, not
+    // asked about, while the list goes.
+    r.lock_waits_logged = true;
     auto one = [&](const std::string& number, const char* date) {
         if (!done.insert(number).second) return;
-        if (!order_check(r, number.c_str())) return;
-        ++processed;
-        show_progress(r.o.number, processed);
-        despatch_order(r, date, lock_count);
+        for (int tries = 1;; ++tries) {
+            if (!order_check(r, number.c_str())) return;
+            if (tries == 1) {
+                ++processed;
+                show_progress(r.o.number, processed);
+            }
+            if (despatch_order(r, date, lock_count) != bulk_order_end::held) return;
+            // Given back whole: tried again after a pause, to the bound.
+            if (tries >= ROW_LOCK_TRIES) {
+                printlog(fmsg("order_locked", number));
+                printlog(fmsg("order_not_despatched", number));
+                return;
+            }
+            lock_retry_pause();
+        }
     };
     if (l.load.chosen) {
         const int h = FileOpen(TRANSPORT_FILE, 2);
@@ -478,15 +593,15 @@ void process(opdent_state& r, bulk_list& l, int& lock_count) {
         std::vector<std::string> orders;
         if (h >= 0) {
             optrnsd_row row{};
-            dbi_read(h, DBI_EQUAL, key, 2, 0, nullptr, 0);
-            while (dbi_read(h, DBI_NEXT, nullptr, 2, 0, &row, sizeof row) >= 0 &&
-                   std::memcmp(row.batch_number, key, 16) == 0)
+            for (bool more = first_at_or_after(h, key, row); more && std::memcmp(row.batch_number, key, 16) == 0;
+                 more = dbi_read(h, DBI_NEXT, nullptr, 2, 0, &row, sizeof row) >= 0)
                 orders.push_back(opdent_text(row.trans_key, 10));
         }
         for (const std::string& n : orders) one(n, l.load.date);
     } else {
         for (const bulk_entry& e : l.entries) one(trimmed(e.order), e.date);
     }
+    r.lock_waits_logged = false;
     spool_tickover_close();
     closform(PROGRESS_FORM);
     if (l.load.chosen) closform(LOAD_FORM);

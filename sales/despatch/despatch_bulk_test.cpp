@@ -1,6 +1,7 @@
 // Bulk confirmation (vestrad vstr_opdent B) as a clerk uses it: the real
 // program under the script driver on a company of its own, and the rows
 // it leaves.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "sales/despatch/despatch_test_support.h"
 #include "tables/common_browses.h"
 #include "tables/sales_document_print.h"
 #include "tables/sales_ledger.h"
@@ -36,8 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int CUSTOMER_FILE = 18;
-constexpr int STOCK_FILE = 8;
 constexpr int TRANSPORT_FILE = 1032;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -54,52 +54,10 @@ struct run_result {
 
 // A company of its own with customer C1, stock control on without a stock
 // queue, and orders whose despatch notes were sent.
-class bulk_company {
+class bulk_company : public despatch_test::program_company {
 public:
-    bulk_company() {
-        dir_ = temp_folder_make("vestra-bulk");
-        if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
-        setenv("VESTRA_ROOT", dir_.c_str(), 1);
-        setenv("VESTRA_COMPANY", "bc", 1);
-        setenv("VESTRA_TODAY", "20240115", 1);
-        setenv("SLEEP", "1", 1);
-        EXPECT_EQ(db_company_create("bc", "Bulk despatch tests"), 0) << dbi_errmsg();
-        EXPECT_EQ(db_company_open("bc"), 0) << dbi_errmsg();
-        for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
-                 {"ST_INSTAL", "YES"}, {"STPRODCONV", "NO"}, {"OPMULTUNIT", "NO"}, {"NL_INSTAL", "NO"},
-                 {"STQTYDEC", "2"}, {"STVALDEC", "2"}, {"LOCALDEC", "2"}, {"OPINDEMAND", "NOUPDATE"},
-                 {"STLIFOFIFO", ""}, {"STINSPECT", "NONE"}, {"STBATINFO", "NO"}, {"BASECURR", "GBP"},
-                 {"SLYEAR", "24"}, {"SLCURRTYPE", ""}, {"SLPERIOD", "01"}})
-            set_key(k, v);
-        slcust_row c{};
-        std::snprintf(c.customer, sizeof c.customer, "%-8.8s", "C1");
-        std::snprintf(c.name, sizeof c.name, "Smith and Sons");
-        c.credit_limit = -2;
-        EXPECT_GE(AWrite(FileOpen(CUSTOMER_FILE, 1), &c, sizeof c, 0), 0);
-    }
-    ~bulk_company() {
-        run_finish_handlers();
-        dbi_shutdown();
-        pg_stores_drop_under(dir_.string());
-        temp_folder_remove(dir_.string());
-    }
-    bulk_company(const bulk_company&) = delete;
-    bulk_company& operator=(const bulk_company&) = delete;
-
-    void install_projects(const std::string& codes) { std::ofstream(dir_ / "bc" / "projects") << codes; }
-
-    void set_key(const char* name, const char* value) {
-        const int h = dbi_open("sysdir.m", 1, 0, 1);
-        ASSERT_GE(h, 0) << dbi_errmsg();
-        sysdir_rec row{};
-        char key[16];
-        std::snprintf(key, sizeof key, "%s", name);
-        const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) == 0;
-        field_set(row.key, name);
-        field_set(row.value, value);
-        if (found) EXPECT_EQ(dbi_rewrt(h, &row, sizeof row, 0), 0) << name;
-        else EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0) << name;
-        dbi_close(h, 0);
+    bulk_company() : program_company("bc", "Bulk despatch tests", "Smith and Sons", false) {
+        set_key("ST_INSTAL", "YES");
     }
 
     // An order of C1 at status with `lines` lines of 5 allocated each, of
@@ -153,13 +111,7 @@ public:
         s.allocated_qty = allocated;
         EXPECT_GE(AWrite(h, &s, sizeof s, 0), 0) << dbi_errmsg();
     }
-    stock_row stock(const std::string& product) const {
-        char key[40];
-        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "W1", product.c_str());
-        stock_row row{};
-        ARead(FileOpen(STOCK_FILE, 1), DBI_EQUAL, key, 1, 0, &row, sizeof row);
-        return row;
-    }
+    stock_row stock(const std::string& product) const { return program_company::stock("W1", product.c_str()); }
     // A transport row of the order line in batch and route.
     void add_transport(const std::string& order, int line, const char* batch, const char* route) {
         optrnsd_row t{};
@@ -180,36 +132,19 @@ public:
         ophead_read(FileOpen(OPHEAD_FILE, 1), number.c_str(), 0, h, x);
         return h;
     }
-    std::vector<opdet_row> lines(const std::string& number) const {
-        std::vector<opdet_row> out;
-        opdet_row row{};
-        opdet_x x{};
-        for (int after = 0; opdet_next(FileOpen(OPDET_FILE, 1), number.c_str(), after, row, x);) {
-            out.push_back(row);
-            after = opdet_line_number(row);
-        }
-        return out;
-    }
+    std::vector<opdet_row> lines(const std::string& number) const { return program_company::lines(number.c_str()); }
 
-    std::vector<std::string> env(const std::string& name) const {
-        std::vector<std::string> e = program_environment(dir_, "bc");
-        e.push_back("VESTRA_SCRIPT=" + (dir_ / (name + "script.txt")).string());
-        e.push_back("VESTRA_TRANSCRIPT=" + (dir_ / (name + "transcript.txt")).string());
-        return e;
-    }
     // Runs "vestrad vstr_opdent B" under the script.
     run_result run(const std::string& script, const std::string& name = "") const {
-        std::ofstream(dir_ / (name + "script.txt")) << script;
-        fs::remove(dir_ / (name + "transcript.txt"));
         run_result r;
-        r.status = run_program({VESTRAD_BIN, "vstr_opdent", "B"}, env(name), dir_ / (name + "stderr.txt"));
-        r.transcript = read_file(dir_ / (name + "transcript.txt"));
+        r.status = run_vestrad({"vstr_opdent", "B"}, script, name);
+        r.transcript = transcript(name);
         return r;
     }
-    const fs::path& dir() const { return dir_; }
-
-private:
-    fs::path dir_;
+    // Starts it and returns its process id at once.
+    int start(const std::string& script, const std::string& name) const {
+        return start_vestrad({"vstr_opdent", "B"}, script, name);
+    }
 };
 
 // The keys that list an order and keep today's date.
@@ -350,6 +285,142 @@ TEST(BulkDespatch, ALoadDespatchesEachOfItsOrdersOnce) {
     EXPECT_EQ(co.order("L3").status[0], '6');
     for (const opdet_row& l : co.lines("L1")) EXPECT_DOUBLE_EQ(static_cast<double>(l.despatched_qty), 5);
     EXPECT_DOUBLE_EQ(static_cast<double>(co.stock("P1").units), 1000 - 10) << "L1 and L2 once each";
+}
+
+// F2 on the load form looks the load up among the transport rows of
+// released batches; while the transport batches are not kept the clerk is
+// told so and the load typed still goes, though it has one transport row
+// only (the first row of a load is its own, not the one before the next).
+TEST(BulkDespatch, F2OnTheLoadFormWithoutTransportBatches) {
+    bulk_company co;
+    co.install_projects("DA0746\nDA0820\n");
+    co.add_order("L5", '6', 1);
+    co.add_transport("L5", 1, "BAT5", "R5");
+    const run_result r = co.run("F4\nF2\nENTER\n=BAT5\nTAB\n=R5\nTAB\n=17/01/24\nF9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP transport_batches_none")) << r.transcript;
+    EXPECT_EQ(co.order("L5").status[0], '7') << r.transcript;
+}
+
+// ---------------------------------------------------------------- two runs, a killed run
+
+// Orders N1 .. N<count>, each of `lines` lines over P1, P2, ...
+std::vector<std::string> numbered_orders(bulk_company& co, int first, int count, int lines) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = "N" + std::to_string(first + i);
+        co.add_order(n, '6', lines);
+        out.push_back(n);
+    }
+    return out;
+}
+
+// The keys that list the orders and run the list; then keys enough to
+// answer the pop-ups of orders the other run holds or took (F1 gives such
+// an order up); keys left over are not read.
+std::string list_and_run(const std::vector<std::string>& orders) {
+    std::string script;
+    for (const std::string& n : orders) script += listed(n);
+    script += orders.size() < 50 ? "F1\nF9\n" : "F9\n";
+    for (int i = 0; i < 200; ++i) script += "F1\n";
+    return script;
+}
+
+// Every line of each order either despatched in full once (the order at
+// '7') or not at all; the stock of each product issued exactly for the
+// lines despatched, nothing left allocated to them.
+void each_order_once(bulk_company& co, const std::vector<std::string>& orders, int lines, const std::string& what,
+                     int* despatched_orders = nullptr) {
+    int despatched = 0;
+    std::vector<double> issued(lines + 1, 0);
+    for (const std::string& n : orders) {
+        const char status = co.order(n).status[0];
+        const std::vector<opdet_row> ls = co.lines(n);
+        int gone = 0;
+        for (const opdet_row& l : ls) {
+            const double q = static_cast<double>(l.despatched_qty);
+            EXPECT_TRUE(q == 0 || q == 5) << what << " " << n << " despatched " << q;
+            if (q == 5) {
+                ++gone;
+                issued[opdet_line_number(l)] += 5;
+            }
+        }
+        if (status == '7') {
+            ++despatched;
+            EXPECT_EQ(gone, lines) << what << " " << n;
+        } else {
+            EXPECT_EQ(status, '6') << what << " " << n;
+            EXPECT_EQ(gone, 0) << what << " " << n << ": an order is despatched wholly or not at all";
+        }
+    }
+    for (int p = 1; p <= lines; ++p) {
+        const stock_row st = co.stock("P" + std::to_string(p));
+        EXPECT_DOUBLE_EQ(static_cast<double>(st.units), 1000 - issued[p]) << what << " P" << p;
+        EXPECT_DOUBLE_EQ(static_cast<double>(st.allocated_qty), 5.0 * orders.size() - issued[p]) << what << " P" << p;
+    }
+    if (despatched_orders) *despatched_orders = despatched;
+}
+
+// The keys that run the load of batch BAT1 and route; then keys enough to
+// answer the pop-ups of orders the other run took (F1); keys left over
+// are not read.
+std::string load_run(const char* route) {
+    std::string script = std::string("F4\n=BAT1\nTAB\n=") + route + "\nTAB\n=15/01/24\nF9\nF9\n";
+    for (int i = 0; i < 200; ++i) script += "F1\n";
+    return script;
+}
+
+// Two clerks despatch loads that share thirty orders (and every product)
+// at once, from the same first order on, so that each often finds the
+// other holding the order it comes to: every order goes once, in full,
+// and no unit of stock is issued twice. (Loads, so that neither run's
+// list is typed while the other already despatches.)
+TEST(BulkDespatch, TwoRunsOverSharedOrdersDespatchEachOrderOnce) {
+    bulk_company co;
+    co.install_projects("DA0746\nDA0820\n");
+    const std::vector<std::string> all = numbered_orders(co, 100, 45, 3);
+    for (int i = 0; i < 45; ++i) {
+        if (i < 30) co.add_transport(all[i], 1, "BAT1", "R1");
+        co.add_transport(all[i], 2, "BAT1", "R2");
+    }
+    const int a = co.start(load_run("R1"), "a");
+    const int b = co.start(load_run("R2"), "b");
+    for (const int pid : {a, b}) {
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << co.transcript("a") << co.transcript("b");
+    }
+    int despatched = 0;
+    each_order_once(co, all, 3, "both runs", &despatched);
+    EXPECT_EQ(despatched, 45) << co.transcript("a") << co.transcript("b");
+}
+
+// A run killed midway (as a power cut) leaves each order despatched
+// wholly or not at all; a second run of the orders still waiting
+// completes them without issuing anything twice.
+TEST(BulkDespatch, ARunKilledMidwayIsCompletedByTheNextRun) {
+    bulk_company co;
+    const std::vector<std::string> all = numbered_orders(co, 200, 50, 5);
+    const int pid = co.start(list_and_run(all), "killed");
+    ASSERT_GT(pid, 0);
+    // Until the run has despatched its first orders, then the kill.
+    for (int i = 0; i < 4000 && co.order(all.front()).status[0] != '7'; ++i) usleep(2 * 1000);
+    usleep(10 * 1000);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    int despatched = 0;
+    each_order_once(co, all, 5, "after the kill", &despatched);
+    EXPECT_GT(despatched, 0) << co.transcript("killed");
+    std::vector<std::string> waiting;
+    for (const std::string& n : all)
+        if (co.order(n).status[0] == '6') waiting.push_back(n);
+    if (!waiting.empty()) {
+        const run_result r = co.run(list_and_run(waiting), "again");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    each_order_once(co, all, 5, "after the second run", &despatched);
+    EXPECT_EQ(despatched, 50);
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/stock/allocation/allocation.h"
 #include "common/stock/allocation/allocation_plan.h"
 #include "common/stock/allocation/queue_attributes.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
+#include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -48,6 +50,10 @@ std::string text(const char (&field)[N]) {
 std::string line_no_of(const opdet_row& line) { return std::string(line.line_key + 10, 4); }
 
 bool tracked_by_serial(const stock_row& stock) { return stock.traceability[0] == 'S'; }
+bool tracked(const stock_row& stock) {
+    const char t = stock.traceability[0];
+    return t != 'N' && t != ' ' && t != '\0';
+}
 bool held_in_use() { return using_da0812() && using_da0545(); }
 
 int digit_or(const char* field, int fallback) {
@@ -60,6 +66,25 @@ std::string stock_key_of(const opdet_row& line) {
     char key[STOCK_KEY_LENGTH + 1];
     stock_key(key, field_text(line.warehouse), field_text(line.product));
     return std::string(key, 22);
+}
+
+// Walks the layers of the line's stock key in key order (unlocked reads):
+// visit answers false to stop. False when the queue is not open.
+template <class Visit>
+bool each_layer(const opdet_row& line, Visit visit) {
+    const int queue = alloc_queue_table();
+    if (queue < 0) return false;
+    const std::string stock_key = stock_key_of(line);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", stock_key.c_str());
+    stque_row q{};
+    int status = dbi_read(queue, DBI_EQUAL, key, 1, 0, &q, sizeof q);
+    for (; status >= 0 || status == MISSING; status = dbi_read(queue, DBI_NEXT, nullptr, 1, 0, &q, sizeof q)) {
+        if (status == MISSING) continue;
+        if (std::string(q.stock_key, 22) != stock_key) break;
+        if (!visit(q)) break;
+    }
+    return true;
 }
 
 // The order reference of the line's allocation rows: "S" and the line key.
@@ -196,23 +221,16 @@ serial_search opdent_find_free_serial(const std::string& serial, const opdet_row
 // A layer of the line's stock key with a free quantity of at least 1 whose
 // sequence is not in the list; false when none is left.
 bool opdent_find_free_queue_record(const opdet_row& line, const std::vector<serial_entry>& list, stque_row& out) {
-    const int queue = alloc_queue_table();
-    if (queue < 0) return false;
-    const std::string stock_key = stock_key_of(line);
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", stock_key.c_str());
-    stque_row q{};
-    int status = dbi_read(queue, DBI_EQUAL, key, 1, 0, &q, sizeof q);
-    for (; status >= 0 || status == MISSING; status = dbi_read(queue, DBI_NEXT, nullptr, 1, 0, &q, sizeof q)) {
-        if (status == MISSING) continue;
-        if (std::string(q.stock_key, 22) != stock_key) break;
-        if (q.free_quantity < 1 || sequence_listed(list, layer_sequence(q))) continue;
-        if (held_in_use() && queue_attr_held(q)[0] == 'y') continue;
-        if (q.passed[0] == 'N' && st_settings().inspect == 'F') continue;
+    bool found = false;
+    each_layer(line, [&](const stque_row& q) {
+        if (q.free_quantity < 1 || sequence_listed(list, layer_sequence(q))) return true;
+        if (held_in_use() && queue_attr_held(q)[0] == 'y') return true;
+        if (q.passed[0] == 'N' && st_settings().inspect == 'F') return true;
         out = q;
-        return true;
-    }
-    return false;
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 // OPALLOCSER "OUT": serials of the file that no layer carries take, first,
@@ -294,15 +312,146 @@ bool apply_changes(const teller& tell, const std::vector<change>& changes, const
     return true;
 }
 
-// Where DA0812 is installed a line may leave above its quantity to
-// despatch; topping its allocation up to that is not part of this system
-// yet, so such a line is refused rather than despatched short of stock.
-bool over_despatch_step(const teller& tell, const opdet_row& line, double qty) {
-    if (!using_da0812()) return true;
-    if (qty <= line.allocated_qty + 1e-9) return true;
-    tell.plain(fmsg("over_despatch_not_built", stock_record_text(line)));
-    return false;
+// The sum of the line's allocation rows; a row of another stock key is
+// logged ("bad_batch") and makes the sum 0, so that the line is topped
+// up from its own stock record only.
+double allocated_rows_sum(const teller& tell, const opdet_row& line, int dp) {
+    const int rows = alloc_rows_table();
+    if (rows < 0) return 0;
+    const std::string ref = order_ref_of(line);
+    const std::string stock_key = stock_key_of(line);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", ref.c_str());
+    stalloc_row a{};
+    double sum = 0;
+    bool foreign = false;
+    int status = dbi_read(rows, DBI_EQUAL, key, 2, 0, &a, sizeof a);
+    for (; status >= 0 || status == MISSING; status = dbi_read(rows, DBI_NEXT, nullptr, 2, 0, &a, sizeof a)) {
+        if (status == MISSING) continue;
+        if (std::string(a.order_ref, ALLOC_REF_LENGTH) != ref) break;
+        if (std::string(a.queue_key, 22) != stock_key) {
+            tell.plain(fmsg("bad_batch", std::string(a.queue_key, ALLOC_KEY_LENGTH), stock_key));
+            foreign = true;
+        }
+        sum = pellround(sum + a.alloc_qty, dp);
+    }
+    return foreign ? 0 : sum;
 }
+
+// Every layer of the stock key is held stock.
+bool all_layers_held(const opdet_row& line) {
+    bool any = false, all = true;
+    each_layer(line, [&](const stque_row& q) {
+        any = true;
+        all = queue_attr_held(q)[0] == 'y';
+        return all;
+    });
+    return any && all;
+}
+
+}  // namespace
+
+// Where DA0812 is installed a line may leave above its quantity to
+// despatch (OPALLCONF): its allocation is topped up to what leaves, from
+// the product's free stock, and the line and its stock record are raised
+// by the excess, so that the issue that follows takes allocated stock and
+// lowers the record's allocated quantity by no more than was raised.
+// matched is the file's serial count or batch total (-1 for a line the
+// file names neither for). The top-up runs in one transaction: when the
+// free stock does not cover the quantity nothing of it is kept and the
+// line is refused.
+bool opdent_over_despatch(ascii_despatch_state& st, int stock_handle, int line_handle, opdet_row& line,
+                          const opdet_row* bundle, char despatch_code, double qty, double matched,
+                          stock_row* caller_stock) {
+    if (!using_da0812()) return true;
+    const teller tell{st, line, bundle};
+    stock_row stock{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", stock_key_of(line).c_str());
+    const std::string stock_key(key);
+    dbi_transaction tx;
+    row_lock_policy policy = run_policy(fmsg("stock_locked", text(line.warehouse), text(line.product)));
+    const int status = wait_for_row_lock(
+        [&] { return ARead(stock_handle, DBI_EQUAL, key, 1, 1, &stock, sizeof stock); }, policy);
+    if (status < 0) {
+        tx.abort();
+        if (status != LOCKED) tell.plain(fmsg("cant_allocate", stock_record_text(line)));
+        return false;
+    }
+    const int dp = tracked_by_serial(stock) ? 0 : digit_or(stock.number_of_dp, stqtydec());
+    qty = pellround(qty, dp);
+    auto release = [&] { dbi_unlock(stock_handle, 0); };
+    if (pellround(matched, dp) != qty) {
+        const double sum = allocated_rows_sum(tell, line, dp);
+        if (sum < qty) {
+            const std::string ref = order_ref_of(line);
+            char project[ALLOC_PROJECT_SIZE] = {};
+            std::snprintf(project, sizeof project, "%s", oi_detpr_text(std::string(line.line_key, 14).c_str()));
+            const double got = fifo_auto_allocate(ref.c_str(), "op", stock, 0, pellround(qty - sum, dp), "", "", -1,
+                                                  -1, project);
+            if (pellround(sum + got, dp) < qty) {
+                tx.abort();
+                release();
+                if (using_da0545() && all_layers_held(line)) tell.plain(fmsg("batches_held", stock_key));
+                else tell.plain(fmsg("cant_allocate", stock_record_text(line)));
+                return false;
+            }
+        }
+    }
+    const double e = pellround(qty - line.allocated_qty, dp);
+    if (e > 0 || (using_da0683() && despatch_code == 'D')) {
+        line.allocated_qty = qty;
+        line.sell_allocated_qty = unit_qty_unapply(qty, digit_or(line.sell_qty_decs, stqtydec()), line.unit_factor,
+                                                   line.unit_operator);
+        line.line_state[0] = ' ';
+        // A bundle component is despatched from its stored row, read again
+        // after this: the raised quantity goes to the row with the top-up.
+        if (bundle && line_handle >= 0) {
+            opdet_row held{};
+            opdet_x held_x{};
+            const std::string order = text(line.line_key, 10);
+            int w = opdet_read(line_handle, order.c_str(), opdet_line_number(line), 1, held, held_x);
+            if (w >= 0) {
+                held.allocated_qty = line.allocated_qty;
+                held.sell_allocated_qty = line.sell_allocated_qty;
+                held.line_state[0] = line.line_state[0];
+                w = opdet_rewrite(line_handle, held, held_x);
+            }
+            if (w < 0) {
+                const int failed = errcode;
+                tx.abort();
+                release();
+                tell.plain(fmsg("alloc_write_failed", failed));
+                return false;
+            }
+        }
+        if (e != 0) {
+            stock.allocated_qty = pellround(stock.allocated_qty + e, dp);
+            if (dbi_rewrt(stock_handle, &stock, sizeof stock, 0) < 0) {
+                const int failed = errcode;
+                tx.abort();
+                release();
+                tell.plain(fmsg("alloc_write_failed", failed));
+                return false;
+            }
+        }
+    }
+    const int committed = tx.commit();
+    release();
+    if (committed < 0) {
+        tell.plain(fmsg("alloc_write_failed", committed));
+        return false;
+    }
+    if (caller_stock) *caller_stock = stock;
+    if (e > 0) {
+        char excess[32];
+        std::snprintf(excess, sizeof excess, "%10.5f", e);
+        tell.plain(fmsg("been_over_despatched", stock_record_text(line), excess));
+    }
+    return true;
+}
+
+namespace {
 
 // The serials of the line in the file.
 std::vector<std::string> file_serials(ascii_despatch_state& st, const opdet_row& line) {
@@ -420,8 +569,8 @@ int opdent_update_allocation(double after, double before, const char* sequence, 
 
 // ---------------------------------------------------------------- serials
 
-bool opdent_match_serials(opdent_state& r, const stock_row& stock, const opdet_row& line, const opdet_row* bundle,
-                          char, double qty) {
+bool opdent_match_serials(opdent_state& r, const stock_row& stock, opdet_row& line, const opdet_row* bundle,
+                          char despatch_code, double qty) {
     ascii_despatch_state& st = *r.ascii;
     const teller tell{st, line, bundle};
     const std::vector<std::string> serials = file_serials(st, line);
@@ -472,7 +621,8 @@ bool opdent_match_serials(opdent_state& r, const stock_row& stock, const opdet_r
     for (const serial_entry& e : list)
         if (e.after != e.before || e.write_serial)
             changes.push_back({e.after, e.before, e.sequence, e.serial, e.write_serial});
-    return apply_changes(tell, changes, stock, line, true) && over_despatch_step(tell, line, qty);
+    return apply_changes(tell, changes, stock, line, true) &&
+           opdent_over_despatch(st, r.t.stock, r.t.line, line, bundle, despatch_code, qty, n, nullptr);
 }
 
 // ---------------------------------------------------------------- batches
@@ -501,34 +651,26 @@ bool opdent_allocate_batch(const teller& tell, const batch_file_entry& b, const 
         rest = pellround(rest - keep, dp);
     }
     bool held = false;
-    const int queue = alloc_queue_table();
-    if (rest > 0 && queue >= 0) {
-        const std::string stock_key = stock_key_of(line);
-        char key[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(key, sizeof key, "%s", stock_key.c_str());
-        stque_row q{};
-        int status = dbi_read(queue, DBI_EQUAL, key, 1, 0, &q, sizeof q);
-        for (; rest > 0 && (status >= 0 || status == MISSING);
-             status = dbi_read(queue, DBI_NEXT, nullptr, 1, 0, &q, sizeof q)) {
-            if (status == MISSING) continue;
-            if (std::string(q.stock_key, 22) != stock_key) break;
+    if (rest > 0) {
+        each_layer(line, [&](const stque_row& q) {
             if (held_in_use() && queue_attr_held(q)[0] == 'y') {
                 held = true;
-                continue;
+                return true;
             }
-            if (padded(text(q.batch_number), BATCH) != b.batch || q.free_quantity <= 0) continue;
+            if (padded(text(q.batch_number), BATCH) != b.batch || q.free_quantity <= 0) return true;
             // What this line already plans to take of the layer is not free.
             batch_entry* entry = nullptr;
             for (batch_entry& e : list)
                 if (e.batch == b.batch && e.sequence == layer_sequence(q)) entry = &e;
             const double planned = entry ? std::max(0.0, entry->after - entry->before) : 0;
             const double free = pellround(q.free_quantity - planned, dp);
-            if (free <= 0) continue;
+            if (free <= 0) return true;
             const double take = std::min(rest, free);
             if (entry) entry->after = pellround(entry->after + take, dp);
             else list.push_back({b.batch, layer_sequence(q), take, 0});
             rest = pellround(rest - take, dp);
-        }
+            return rest > 0;
+        });
     }
     if (rest > 0) {
         const std::string shown = text(b.batch.c_str(), b.batch.size());
@@ -542,8 +684,8 @@ bool opdent_allocate_batch(const teller& tell, const batch_file_entry& b, const 
 
 }  // namespace
 
-bool opdent_match_batches(opdent_state& r, const stock_row& stock, const opdet_row& line, const opdet_row* bundle,
-                          char, double qty) {
+bool opdent_match_batches(opdent_state& r, const stock_row& stock, opdet_row& line, const opdet_row* bundle,
+                          char despatch_code, double qty) {
     ascii_despatch_state& st = *r.ascii;
     const teller tell{st, line, bundle};
     const int dp = digit_or(line.stock_qty_decs, stqtydec());
@@ -563,7 +705,7 @@ bool opdent_match_batches(opdent_state& r, const stock_row& stock, const opdet_r
         opdent_log_message(st, ASCII_LOG_LINE, bundle, fmsg("cannot_over_desp"), stock_record_text(line));
         return false;
     }
-    if (total != q) return true;
+    if (total != q) return opdent_over_despatch(st, r.t.stock, r.t.line, line, bundle, despatch_code, qty, total, nullptr);
     std::vector<batch_entry> list;
     for (const allocated_layer& a : allocations_of(line))
         list.push_back({padded(text(a.layer.batch_number), BATCH), layer_sequence(a.layer), 0, a.qty});
@@ -572,7 +714,8 @@ bool opdent_match_batches(opdent_state& r, const stock_row& stock, const opdet_r
     std::vector<change> changes;
     for (const batch_entry& e : list)
         if (pellround(e.after - e.before, dp) != 0) changes.push_back({e.after, e.before, e.sequence, "", false});
-    return apply_changes(tell, changes, stock, line, false) && over_despatch_step(tell, line, qty);
+    return apply_changes(tell, changes, stock, line, false) &&
+           opdent_over_despatch(st, r.t.stock, r.t.line, line, bundle, despatch_code, qty, total, nullptr);
 }
 
 // ---------------------------------------------------------------- lines and bundles
@@ -592,7 +735,7 @@ bool opdent_allocate_bundle(opdent_state& r, const opdet_row& bundle, char despa
                                fmsg("stock_missingB", text(comp.warehouse), text(comp.product)));
             return false;
         }
-        if (stock.traceability[0] == 'N' || stock.traceability[0] == ' ' || stock.traceability[0] == '\0') continue;
+        if (!tracked(stock)) continue;
         const double qty = component_qty(st, comp);
         const bool ok = tracked_by_serial(stock) || comp.serial_indicator[0] == 'S'
                             ? opdent_match_serials(r, stock, comp, &bundle, despatch_code, qty)
@@ -608,6 +751,8 @@ bool opdent_allocate_from_file(opdent_state& r, stock_row& stock, opdet_row& lin
     if (type == 'B' || type == 'b') ok = opdent_allocate_bundle(r, line, despatch_code);
     else if (tracked_by_serial(stock) || line.serial_indicator[0] == 'S')
         ok = opdent_match_serials(r, stock, line, nullptr, despatch_code, qty);
+    else if (!tracked(stock))
+        ok = opdent_over_despatch(*r.ascii, r.t.stock, r.t.line, line, nullptr, despatch_code, qty, -1, &stock);
     else ok = opdent_match_batches(r, stock, line, nullptr, despatch_code, qty);
     // The line's cursor back on the line for the despatch that follows.
     opdet_row again{};
@@ -619,7 +764,7 @@ bool opdent_allocate_from_file(opdent_state& r, stock_row& stock, opdet_row& lin
 bool opdent_file_allocate(ascii_despatch_state& st, opdet_row& line, stock_row& stock, double stock_qty) {
     opdent_state& r = opdent_current();
     if (!r.ascii) r.ascii = &st;
-    // The order's despatch code only matters to the top-up of an
-    // over-despatched line, which is refused here (over_despatch_step).
+    // The order's despatch code only changes the top-up where DA0683 is
+    // installed; the ASCII run gives none.
     return opdent_allocate_from_file(r, stock, line, ' ', stock_qty);
 }

@@ -32,10 +32,28 @@ bool opdent_allocate_from_file(opdent_state& r, stock_row& stock, opdet_row& lin
 // Each tracked product component of the bundle header in turn; stops at
 // the first failure.
 bool opdent_allocate_bundle(opdent_state& r, const opdet_row& bundle, char despatch_code);
-bool opdent_match_serials(opdent_state& r, const stock_row& stock, const opdet_row& line, const opdet_row* bundle,
+// Both end, where DA0812 is installed, with opdent_over_despatch, which
+// may raise line's quantity to despatch.
+bool opdent_match_serials(opdent_state& r, const stock_row& stock, opdet_row& line, const opdet_row* bundle,
                           char despatch_code, double qty);
-bool opdent_match_batches(opdent_state& r, const stock_row& stock, const opdet_row& line, const opdet_row* bundle,
+bool opdent_match_batches(opdent_state& r, const stock_row& stock, opdet_row& line, const opdet_row* bundle,
                           char despatch_code, double qty);
+
+// Where DA0812 is installed: a line despatched above its quantity to
+// despatch (qty in stock units) has its allocation topped up to qty from
+// free stock (fifo_auto_allocate) when the file's serials or batches
+// (matched: their count or total, -1 for none) do not already cover it;
+// then the line's quantity to despatch becomes qty, its despatch status a
+// blank, and its stock record's allocated quantity grows by the excess
+// ("been_over_despatched" in the run log). One transaction: short of free
+// stock ("cant_allocate", "batches_held" where every layer is held)
+// nothing is kept and the answer is false. A bundle component's row
+// (bundle given) is rewritten through line_handle in the same
+// transaction; caller_stock, when given, receives the rewritten record.
+// True without DA0812.
+bool opdent_over_despatch(ascii_despatch_state& st, int stock_handle, int line_handle, opdet_row& line,
+                          const opdet_row* bundle, char despatch_code, double qty, double matched,
+                          stock_row* caller_stock);
 
 // Moves the allocation of one layer (the stock key of stock and the
 // six-character sequence) to the line by after - before: the layer's free

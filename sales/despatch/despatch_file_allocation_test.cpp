@@ -26,6 +26,7 @@
 #include "records/testing/read_back.h"
 #include "sales/despatch/ascii_despatch.h"
 #include "sales/despatch/despatch.h"
+#include "sales/despatch/despatch_test_support.h"
 #include "tables/currencies.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
@@ -43,71 +44,15 @@ const bool home_set = [] {
 }();
 const auto* env = temp_company();
 
-std::filesystem::path company_dir() { return temp_company()->root() / "t1"; }
+using namespace despatch_test;
 
-std::string work_log() {
-    char path[512];
-    buildpath(path, "WORKDD", "opdent.tmp");
-    return slurp(path);
-}
-
-std::string field(const char* name, const std::string& value) {
-    char l[128];
-    std::snprintf(l, sizeof l, "%-18.18s %s", name, value.c_str());
-    return l;
-}
 std::string line4(int n) {
     char b[8];
     std::snprintf(b, sizeof b, "%4d", n);
     return b;
 }
-std::string write_file(const std::vector<std::string>& lines, const char* name = "alloc.txt") {
-    const std::filesystem::path p = company_dir() / name;
-    std::ofstream out(p);
-    for (const std::string& l : lines) out << l << "\n";
-    return p.string();
-}
 
 // ---------------------------------------------------------------- the company
-
-struct line_spec {
-    int number;
-    char type = 'P';
-    const char* product = "SER";
-    double ordered = 3;
-    char serial = ' ';
-    const char* bundle = "";
-};
-
-void put_order(const char* order, const std::vector<line_spec>& lines) {
-    ophead_row h{};
-    field_set(h.order_number, order);
-    field_set(h.customer, "C1");
-    field_set(h.status, "6");
-    put_row("op/ophead.m", h);
-    for (const line_spec& l : lines) {
-        opdet_row row{};
-        opdet_x x{};
-        opdet_new_line(row, x, order, l.number, "EACH");
-        row.line_type[0] = l.type;
-        row.serial_indicator[0] = l.serial;
-        if (l.type == 'P') field_set(row.warehouse, "01");
-        field_set(row.product, l.product);
-        field_set(row.description, "Widget");
-        field_set(row.bundle_link, l.bundle);
-        field_set(row.stock_qty_decs, "0");
-        row.ordered_qty = row.sell_ordered_qty = l.ordered;
-        row.allocated_qty = row.sell_allocated_qty = l.ordered;
-        put_row("op/opdet.m", row);
-    }
-}
-
-void put_stock(const char* product, char tracking, double units, double allocated) {
-    stock_row r = stock_test::widget_record(stock_test::item(product).c_str(), tracking);
-    r.units = units;
-    r.allocated_qty = allocated;
-    put_row("st/stock.m", r);
-}
 
 // The SERIAL and BATCH records follow the DETAIL of their line.
 // A layer of product: its sequence, serial, batch, quantity, free quantity
@@ -174,15 +119,6 @@ opdet_row stored_line(const char* number, int line) {
     return row;
 }
 
-void currency_row(const char* key10, const char* op, int decimals) {
-    cencur_row r{};
-    std::memcpy(&r, key10, 10);
-    field_set(r.operator_, op);
-    field_set(r.frequency, "Y");
-    r.decimals = decimals;
-    put_row("ce/cencur.m", r);
-}
-
 // A company with stock control and DA0414. Without issue from the queue
 // (STLIFOFIFO blank) the allocation the file leaves stays to be read after
 // the despatch; fifo issues the despatched lines' allocated layers.
@@ -191,28 +127,11 @@ struct allocation_company {
         for (const char* t : {"op/ophead.m", "op/opdet.m", "st/stock.m", "st/stque.m", "st/stalloc.m", "sl/slcust.m",
                               "st/sthist.m", "op/opmem.m"})
             clear_table(t);
-        set_key("ST_INSTAL", "YES");
+        run_settings(true);
         set_key("STLIFOFIFO", lifo_fifo);
-        set_key("STPRODCONV", "NO");
-        set_key("OPMULTUNIT", "NO");
-        set_key("NL_INSTAL", "NO");
         set_key("STQTYDEC", "0");
-        set_key("STVALDEC", "2");
-        set_key("LOCALDEC", "2");
-        set_key("OPINDEMAND", "NOUPDATE");
-        set_key("BASECURR", "GBP");
-        set_key("SLYEAR", "24");
-        set_key("SLCURRTYPE", "YR");
-        set_key("SLPERIOD", "01");
         set_key("OPALLOCSER", alloc_ser);
         set_key("STINSPECT", "NONE");
-        currency_row("     GBP  ", "*", 2);
-        currency_row("        YR", "*", 0);
-        slcust_row c{};
-        std::snprintf(c.customer, sizeof c.customer, "%-8.8s", "C1");
-        std::snprintf(c.name, sizeof c.name, "Customer C1");
-        c.credit_limit = -2;
-        put_row("sl/slcust.m", c);
         set_projects({"DA0414"});
         see_projects();
     }
@@ -266,7 +185,7 @@ void serial_stock(const char* order) {
     layer("SER", "000004", "S4", "", 1, 1);
     layer("SER", "000005", "", "", 1, 1);
     for (const char* s : {"000001", "000002", "000003"}) allocation("SER", s, order, 1, 1);
-    put_order(order, {{1, 'P', "SER", 3, 'S'}});
+    put_order(order, {{1, 'P', "SER", 3, ' ', 'S'}}, "6", "0");
 }
 
 // ---------------------------------------------------------------- serials
@@ -334,7 +253,7 @@ TEST(FileAllocation, SerialRefusalsLeaveTheAllocationAsItWas) {
         layer("SER", "000004", "", "", 1, 1);
         allocation("SER", "000001", "SB2", 1, 1);
         allocation("SER", "000002", "SB2", 1, 1);
-        put_order("SB2", {{1, 'P', "SER", 4, 'S'}});
+        put_order("SB2", {{1, 'P', "SER", 4, ' ', 'S'}}, "6", "0");
         const std::string file = order_file("SB2", 1, "4", serial_records(1, {"S1", "S2", "N1", "N2"}));
         EXPECT_EQ(run_in_child(file), -2) << work_log();
         EXPECT_NE(work_log().find("Not enough stock for the serial numbers given"), std::string::npos) << work_log();
@@ -357,7 +276,7 @@ TEST(FileAllocation, AnUninspectedSerialIsNotTakenWhereInspectionIsRequired) {
     layer("SER", "000003", "S3", "", 1, 1, 'N');
     allocation("SER", "000001", "SU1", 1, 1);
     allocation("SER", "000002", "SU1", 1, 1);
-    put_order("SU1", {{1, 'P', "SER", 3, 'S'}});
+    put_order("SU1", {{1, 'P', "SER", 3, ' ', 'S'}}, "6", "0");
     const std::string file = order_file("SU1", 1, "3", serial_records(1, {"S1", "S2", "S3"}));
     EXPECT_EQ(run_in_child(file), -2) << work_log();
     const std::string log = work_log();
@@ -417,7 +336,7 @@ TEST(FileAllocation, BatchesOfTheFileBecomeTheLinesAllocation) {
         layer("BAT", "000003", "", "B2", 4, 4);
         layer("BAT", "000004", "", "B3", 1, 1);
         allocation("BAT", "000001", "BA1", 1, 5);
-        put_order("BA1", {{1, 'P', "BAT", 5}});
+        put_order("BA1", {{1, 'P', "BAT", 5}}, "6", "0");
         const std::string file = order_file("BA1", 1, c.qty, c.records);
         EXPECT_EQ(run_in_child(file), c.accepted ? 0 : -2) << c.what << "\n" << work_log();
         EXPECT_EQ(allocations("BA1", 1), c.allocated) << c.what << "\n" << work_log();
@@ -462,7 +381,7 @@ TEST(FileAllocation, BundleComponentsAreMatchedWithTheirBundle) {
         layer("SER", "000004", "S4", "", 1, 1);
         allocation("SER", "000001", "BU1", 2, 1);
         allocation("SER", "000002", "BU1", 2, 1);
-        put_order("BU1", {{1, 'B', "KIT", 1}, {2, 'P', "SER", 2, 'S', link}});
+        put_order("BU1", {{1, 'B', "KIT", 1}, {2, 'P', "SER", 2, ' ', 'S', link}}, "6", "0");
         std::vector<std::string> lines = {"HEADER", field("order_number", "BU1"), "DETAIL",
                                           field("order_line_no", line4(2)), field("despatched_qty", "2")};
         std::vector<std::string> records = serial_records(2, c.serials);
@@ -494,8 +413,8 @@ TEST(FileAllocation, TwoRunsNeverAllocateOneSerialTwice) {
     layer("SER", "000009", "S9", "", 1, 1);
     allocation("SER", "000001", "TA1", 1, 1);
     allocation("SER", "000002", "TB1", 1, 1);
-    put_order("TA1", {{1, 'P', "SER", 2, 'S'}});
-    put_order("TB1", {{1, 'P', "SER", 2, 'S'}});
+    put_order("TA1", {{1, 'P', "SER", 2, ' ', 'S'}}, "6", "0");
+    put_order("TB1", {{1, 'P', "SER", 2, ' ', 'S'}}, "6", "0");
     const std::string a = order_file("TA1", 1, "2", serial_records(1, {"S1", "S9"}), "ta.txt");
     const std::string b = order_file("TB1", 1, "2", serial_records(1, {"S2", "S9"}), "tb.txt");
     for (int round = 0; round < 3; ++round) {
@@ -525,8 +444,67 @@ TEST(FileAllocation, TwoRunsNeverAllocateOneSerialTwice) {
         layer("SER", "000009", "S9", "", 1, 1);
         allocation("SER", "000001", "TA1", 1, 1);
         allocation("SER", "000002", "TB1", 1, 1);
-        put_order("TA1", {{1, 'P', "SER", 2, 'S'}});
-        put_order("TB1", {{1, 'P', "SER", 2, 'S'}});
+        put_order("TA1", {{1, 'P', "SER", 2, ' ', 'S'}}, "6", "0");
+        put_order("TB1", {{1, 'P', "SER", 2, ' ', 'S'}}, "6", "0");
+    }
+}
+
+// ---------------------------------------------------------------- over-despatch
+
+// Where DA0812 is installed (with OPALLCONF) a line may leave above what
+// is allocated to it: its allocation is topped up from free stock to what
+// leaves, the line's quantity to despatch and the stock record's
+// allocated quantity grow by the excess; short of free stock nothing of
+// the top-up is kept and the line is refused. Batches of the file that
+// already cover the quantity take nothing more. Another order holds 4 of
+// the product: the despatch leaves the record's allocated quantity at
+// those 4 only when the excess was raised before it was issued. Every
+// over-despatch is a line message of the run (result -2).
+TEST(FileAllocation, AnOverDespatchedLineIsToppedUp) {
+    struct {
+        const char* what;
+        char tracking;
+        double free;  // free stock of layer 000002 (batch B1)
+        std::vector<std::string> records;
+        bool accepted;
+        std::map<std::string, double> allocated;
+        double stock_allocated;
+        const char* logged;
+    } cases[] = {
+        {"untracked, free stock", 'N', 4, {}, true, {{"000001", 3}, {"000002", 2}}, 4,
+         "despatched    2.00000 above"},
+        {"untracked, short of stock", 'N', 1, {}, false, {{"000001", 3}}, 7, "Not enough free stock of"},
+        {"batches cover it", 'B', 4, batch_records(1, {{"B1", "5"}}), true, {{"000001", 3}, {"000002", 2}}, 4,
+         "despatched    2.00000 above"},
+        {"batches short", 'B', 1, batch_records(1, {{"B1", "5"}}), false, {{"000001", 3}}, 7,
+         "Not enough free stock in batch B1"},
+    };
+    for (const auto& c : cases) {
+        allocation_company co;
+        set_key("OPALLCONF", "YES");
+        set_projects({"DA0414", "DA0812"});
+        see_projects();
+        put_stock("OVR", c.tracking, 10, 7);
+        layer("OVR", "000001", "", "B1", 3, 0);
+        layer("OVR", "000002", "", "B1", c.free, c.free);
+        allocation("OVR", "000001", "OV1", 1, 3);
+        put_order("OV1", {{1, 'P', "OVR", 3}}, "6", "0");
+        const std::string file = order_file("OV1", 1, "5", c.records);
+        EXPECT_EQ(run_in_child(file), -2) << c.what << "\n" << work_log();
+        EXPECT_EQ(allocations("OV1", 1), c.allocated) << c.what << "\n" << work_log();
+        const opdet_row line = stored_line("OV1", 1);
+        EXPECT_EQ(line.line_state[0] == 'D', c.accepted) << c.what;
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(static_cast<double>(line.despatched_qty), 5) << c.what;
+        } else {
+            EXPECT_DOUBLE_EQ(static_cast<double>(line.allocated_qty), 3) << c.what;
+        }
+        const auto l = layers("OVR");
+        EXPECT_DOUBLE_EQ(l.at("000002").free, c.free - (c.accepted ? 2 : 0)) << c.what;
+        const stock_row stock = read_back::row_of<stock_row>("st/stock.m", stock_test::item("OVR"));
+        EXPECT_DOUBLE_EQ(static_cast<double>(stock.allocated_qty), c.stock_allocated) << c.what;
+        EXPECT_NE(work_log().find(c.logged), std::string::npos) << c.what << "\n" << work_log();
+        set_key("OPALLCONF", "NO");
     }
 }
 

@@ -138,6 +138,10 @@ struct opdent_state {
     // despatched and orders opened but left as they were.
     int orders_confirmed = 0;
     int orders_left = 0;
+    // The bulk run is despatching its list: an order held by another
+    // process is waited for without a pop-up, to the bound, and then
+    // passed over with a run-log line.
+    bool lock_waits_logged = false;
 };
 
 // ---------------------------------------------------------------- the program (despatch_program.cpp)

@@ -5,6 +5,7 @@
 // same product at once, the line screen's checks under the script driver,
 // and the cost-of-sales settings.
 #include "sales/despatch/despatch_lines.h"
+#include "sales/despatch/despatch_test_support.h"
 #include "sales/order_lots/lot_maintenance.h"
 
 #include <gtest/gtest.h>
@@ -58,74 +59,16 @@ using read_back::rows_of;
 
 const auto* env = temp_company();
 
-std::string item(const char* product) {
-    char key[STOCK_KEY_LENGTH + 1];
-    stock_key(key, "01", product);
-    return key;
-}
-
-std::string line_key(const char* order, int number) {
-    char key[16];
-    std::snprintf(key, sizeof key, "%-10.10s%4d", order, number);
-    return key;
-}
-
-// The stock record of product in warehouse 01.
-void product(const char* code, double units, double allocated, double cost = 1.5, const char* decimals = "2") {
-    stock_row r{};
-    stock_record_clear(r);
-    stock_row_key_set(r, item(code));
-    field_set(r.description, "Widget");
-    field_set(r.number_of_dp, decimals);
-    r.units = units;
-    r.allocated_qty = allocated;
-    r.standard_cost = cost;
-    r.current_cost = cost;
-    put_row("st/stock.m", r);
-}
-
-stock_row stock_of(const char* code) { return read_back::row_of<stock_row>("st/stock.m", item(code).c_str()); }
-
-// A passed layer of the product's queue; free is what no line holds.
-void layer(const char* code, const char* sequence, double quantity, double free, double cost) {
-    stque_row q{};
-    const std::string key = item(code);
-    std::memcpy(q.stock_key, key.data(), 22);
-    field_set(q.sequence, sequence);
-    q.passed[0] = 'Y';
-    char k[40];
-    std::snprintf(k, sizeof k, "%.22s999999%s", key.c_str(), sequence);
-    field_set(q.expiry_key, k);
-    q.quantity = quantity;
-    q.free_quantity = free;
-    q.unit_cost = cost;
-    put_row("st/stque.m", q);
-}
+using namespace despatch_test;
+using stock_test::item;
 
 // The layer's quantity left, -1 when it is gone.
 double layer_left(const char* code, const char* sequence) {
-    const std::string key = item(code) + sequence;
-    for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
-        if (std::string(q.stock_key, 22) + std::string(field_text(q.sequence, 6)) == key) return q.quantity;
-    return -1;
+    const auto q = queue_layer(code, sequence);
+    return q ? static_cast<double>(q->quantity) : -1;
 }
 
-// Allocates qty of the layer to the order line.
-void allocation(const char* code, const char* sequence, const std::string& line, double qty) {
-    stalloc_row a{};
-    char k[48];
-    std::snprintf(k, sizeof k, "%.22s%-6.6sS%-14.14s", item(code).c_str(), sequence, line.c_str());
-    std::memcpy(&a, k, 43);
-    a.alloc_qty = qty;
-    put_row("st/stalloc.m", a);
-}
-
-int allocations_of(const std::string& line) {
-    int n = 0;
-    for (const stalloc_row& a : rows_of<stalloc_row>("st/stalloc.m"))
-        if (std::string(reinterpret_cast<const char*>(&a) + 29, 14) == line) ++n;
-    return n;
-}
+int allocations_of(const std::string& line) { return static_cast<int>(line_allocations(line).size()); }
 
 void put_header(const char* order, char status = '6') {
     ophead_row h{};
@@ -182,16 +125,6 @@ void put_line(const char* order, const line_setup& s) {
     ASSERT_GE(h, 0);
     EXPECT_TRUE(opdet_write(h, l, x)) << errcode;
     dbi_close(h, 0);
-}
-
-opdet_row line_of(const char* order, int number) {
-    int h = -1;
-    AOpen("op/opdet.m", nullptr, 0, &h, 0, 0);
-    opdet_row l{};
-    opdet_x x{};
-    opdet_read(h, order, number, 0, l, x);
-    dbi_close(h, 0);
-    return l;
 }
 
 // The run of one order as the program sets it up: the order's rows and

@@ -12,6 +12,7 @@
 #include "common/orders/delivery_details/delivery_details.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_browses/order_browses.h"
+#include "common/orders/order_lots/order_lots.h"
 #include "common/screens/labels/labels.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
@@ -38,8 +39,9 @@ namespace {
 [[noreturn]] void header_error(int status) { opdent_fatal("header_error", std::to_string(status).c_str()); }
 
 // Reads the order's header with lock into r.o: the clerk paces the wait
-// for a held header with "order_locked"; a run without a clerk tries about
-// a minute and logs "order_locked". The status of the read (LOCKED when a
+// for a held header with "order_locked"; a run without a clerk, and the
+// bulk run once it despatches its list, tries about a minute and logs
+// "order_locked". The status of the read (LOCKED when a
 // run gave up).
 int read_header_locked(opdent_state& r, const char* number) {
     auto read = [&]() {
@@ -47,7 +49,7 @@ int read_header_locked(opdent_state& r, const char* number) {
         return errcode;
     };
     row_lock_policy policy;
-    if (opdent_clerk_present(r)) {
+    if (opdent_clerk_present(r) && !r.lock_waits_logged) {
         policy.popup = "order_locked";
         policy.popup_text = number;
     } else {
@@ -307,6 +309,9 @@ opdent_decision opdent_header_screen(opdent_state& r) {
             continue;
         }
         if (k != 6 && k != 7) continue;
+        // The whole order leaves at once: where lots are kept it must
+        // carry them, or the clerk accepts it without (F9).
+        if (k == 6 && using_da0740() && lot_check_present(opdent_text(h.order_number).c_str()) == 0) continue;
         ship_show_descs(&r.ship);
         if (!ship_validate(&r.ship)) {
             start = r.ship.failed_field > 0 ? r.ship.failed_field : 1;

@@ -28,6 +28,7 @@
 #include "records/catalogue/catalogue.h"
 #include "sales/despatch/despatch.h"
 #include "sales/despatch/despatch_internal.h"
+#include "sales/despatch/despatch_test_support.h"
 #include "tables/common_browses.h"
 #include "tables/currencies.h"
 #include "tables/sales_ledger.h"
@@ -38,8 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int CUSTOMER_FILE = 18;
-constexpr int STOCK_FILE = 8;
+using despatch_test::CUSTOMER_FILE;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 template <size_t N>
@@ -67,89 +67,12 @@ struct test_line {
 
 // A company of its own with a customer C1 and the keys a confirmation
 // needs: stock control off, no stock queue, no nominal ledger.
-class despatch_company {
+class despatch_company : public despatch_test::program_company {
 public:
-    despatch_company() {
-        dir_ = temp_folder_make("vestra-opdent");
-        if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
-        setenv("VESTRA_ROOT", dir_.c_str(), 1);
-        setenv("VESTRA_COMPANY", "dc", 1);
-        setenv("VESTRA_TODAY", "20240115", 1);
-        setenv("SLEEP", "1", 1);
-        EXPECT_EQ(db_company_create("dc", "Despatch tests"), 0) << dbi_errmsg();
-        EXPECT_EQ(db_company_open("dc"), 0) << dbi_errmsg();
-        set_key("ST_INSTAL", "NO");
-        set_key("STPRODCONV", "NO");
-        set_key("OPMULTUNIT", "NO");
-        set_key("NL_INSTAL", "NO");
-        set_key("STQTYDEC", "2");
-        set_key("STVALDEC", "2");
-        set_key("LOCALDEC", "2");
-        set_key("OPINDEMAND", "NOUPDATE");
-        set_key("STLIFOFIFO", "");
-        set_key("STINSPECT", "NONE");
-        set_key("STBATINFO", "NO");
-        set_key("BASECURR", "GBP");
-        set_key("SLYEAR", "24");
-        set_key("SLCURRTYPE", "YR");
-        set_key("SLPERIOD", "01");
-        add_currency("     GBP  ");
-        add_currency("        YR");
-        add_customer("C1");
-    }
-    ~despatch_company() {
-        run_finish_handlers();
-        dbi_shutdown();
-        pg_stores_drop_under(dir_.string());
-        temp_folder_remove(dir_.string());
-    }
-    despatch_company(const despatch_company&) = delete;
-    despatch_company& operator=(const despatch_company&) = delete;
-
-    const fs::path& dir() const { return dir_; }
+    despatch_company() : program_company("dc", "Despatch tests", "Customer C1", true) {}
 
     // Installs project code for the programs run afterwards.
-    void install_project(const char* code) { std::ofstream(dir_ / "dc" / "projects") << code << "\n"; }
-
-    void set_key(const char* name, const char* value) {
-        const int h = dbi_open("sysdir.m", 1, 0, 1);
-        ASSERT_GE(h, 0) << dbi_errmsg();
-        sysdir_rec row{};
-        char key[16];
-        std::snprintf(key, sizeof key, "%s", name);
-        const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) == 0;
-        field_set(row.key, name);
-        field_set(row.value, value);
-        if (found)
-            EXPECT_EQ(dbi_rewrt(h, &row, sizeof row, 0), 0) << name;
-        else
-            EXPECT_EQ(dbi_write(h, &row, sizeof row, 0), 0) << name;
-        dbi_close(h, 0);
-    }
-
-    // A currency or currency type row of cencur.m by its 10-byte key.
-    void add_currency(const char* key10) {
-        cencur_row row{};
-        std::memcpy(&row, key10, 10);
-        field_set(row.operator_, "*");
-        field_set(row.frequency, "Y");
-        row.decimals = 2;
-        const int h = dbi_open("ce/cencur.m", 1, 0, 1);
-        ASSERT_GE(h, 0) << dbi_errmsg();
-        EXPECT_GE(dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
-        dbi_close(h, 0);
-    }
-
-    void add_customer(const char* code, char despatch_held = ' ') {
-        slcust_row row{};
-        row.despatch_held[0] = despatch_held;
-        std::snprintf(row.customer, sizeof row.customer, "%-8.8s", code);
-        std::snprintf(row.name, sizeof row.name, "Customer %s", code);
-        row.credit_limit = -2;
-        const int h = FileOpen(CUSTOMER_FILE, 1);
-        ASSERT_GE(h, 0);
-        EXPECT_GE(AWrite(h, &row, sizeof row, 0), 0);
-    }
+    void install_project(const char* code) { install_projects(std::string(code) + "\n"); }
 
     // A header of the order at status, with discount and hold indicator.
     void add_order(const char* number, char status, double discount = 0, char hold = ' ', char ship_note = 'N') {
@@ -204,15 +127,8 @@ public:
         ASSERT_GE(h, 0);
         EXPECT_GE(AWrite(h, &stock, sizeof stock, 0), 0) << dbi_errmsg();
     }
-    stock_row stock(const char* warehouse, const char* product) const {
-        char key[40];
-        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse, product);
-        stock_row row{};
-        ARead(FileOpen(STOCK_FILE, 1), DBI_EQUAL, key, 1, 0, &row, sizeof row);
-        return row;
-    }
 
-    std::string run_log() const { return read_file(dir_ / "dc" / "log" / "system.log"); }
+    std::string run_log() const { return read_file(dir() / "dc" / "log" / "system.log"); }
 
     std::string key(const char* name) const {
         const int h = dbi_open("sysdir.m", 0, 0, 0);
@@ -230,18 +146,6 @@ public:
         if (!ophead_read(FileOpen(OPHEAD_FILE, 1), number, 0, h, x)) return std::nullopt;
         return h;
     }
-    std::vector<opdet_row> lines(const char* number) const {
-        std::vector<opdet_row> out;
-        const int h = FileOpen(OPDET_FILE, 1);
-        opdet_row row{};
-        opdet_x x{};
-        int after = 0;
-        while (opdet_next(h, number, after, row, x)) {
-            out.push_back(row);
-            after = opdet_line_number(row);
-        }
-        return out;
-    }
     double balance(const char* code) const {
         const int h = FileOpen(CUSTOMER_FILE, 1);
         char key[16];
@@ -253,25 +157,14 @@ public:
 
     // Runs "vestrad vstr_opdent <params>" under the script.
     run_result run(const std::vector<std::string>& params, const std::string& script, const std::string& name = "") const {
-        const fs::path script_path = dir_ / (name + "script.txt");
-        const fs::path transcript = dir_ / (name + "transcript.txt");
-        const fs::path err = dir_ / (name + "stderr.txt");
-        fs::remove(transcript);
-        std::ofstream(script_path) << script;
-        std::vector<std::string> env = program_environment(dir_, "dc");
-        env.push_back("VESTRA_SCRIPT=" + script_path.string());
-        env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
-        std::vector<std::string> args{VESTRAD_BIN, "vstr_opdent"};
+        std::vector<std::string> args{"vstr_opdent"};
         args.insert(args.end(), params.begin(), params.end());
         run_result r;
-        r.status = run_program(args, env, err);
-        r.transcript = read_file(transcript);
-        r.err = read_file(err);
+        r.status = run_vestrad(args, script, name);
+        r.transcript = transcript(name);
+        r.err = stderr_text(name);
         return r;
     }
-
-private:
-    fs::path dir_;
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -556,6 +449,34 @@ TEST(DespatchWholeOrder, F6DespatchesTheOrderAndF10PrintsItsShipNote) {
     EXPECT_EQ(std::atol(co.key("LASTSHNO").c_str()), 101) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "KEYS \"F10 Reprint the ship note, F1 End\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
+// Where lots are kept (DA0740) the whole order leaves on F6 only when it
+// carries its lots: an order without them asks, F1 keeps the header on
+// the screen with nothing despatched, F9 accepts it without lots.
+TEST(DespatchWholeOrder, F6AsksForTheLotsOfAnOrderThatHasNone) {
+    struct {
+        const char* what;
+        const char* answer;
+        char state;
+        char status;
+    } cases[] = {
+        {"F1 amends", "F1\nF1\n", ' ', '6'},
+        {"F9 accepts", "F9\nF1\n", 'D', '7'},
+    };
+    for (const auto& c : cases) {
+        despatch_company co;
+        co.install_project("DA0740");
+        co.set_key("ST_INSTAL", "YES");
+        co.add_stock("W1", "PROD1", 50, 10);
+        co.add_order("S3", '6');
+        co.add_line("S3", {1, 10, 10, 0, ' '});
+        const run_result r = co.run({""}, std::string("=S3\nF9\nF6\n") + c.answer + "F1\nF1\n");
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "Lots incomplete")) << c.what << r.transcript;
+        EXPECT_EQ(co.lines("S3")[0].line_state[0], c.state) << c.what << r.transcript;
+        EXPECT_EQ(co.order("S3")->status[0], c.status) << c.what;
+    }
 }
 
 }  // namespace

@@ -528,6 +528,10 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
 int despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& x, double qty, double line_qty,
                   const line_despatch_how& how) {
     int result = OPDENT_LINE_FAILED;
+    // Inside a caller's transaction (a whole order of the bulk run) the
+    // line's abort gave back all of it: trying the line again there cannot
+    // write, so the line is passed as held and the caller tries the whole.
+    const bool enclosed = dbi_intrans() != 0;
     for (int tries = 0; tries < LINE_TRIES; ++tries) {
         if (tries > 0) lock_retry_pause();
         const int despatched_before = run.lines_despatched;
@@ -535,6 +539,10 @@ int despatch_line(opdent_line_run& run, opdet_row& line, opdet_x& x, double qty,
         if (result == OPDENT_LINE_DESPATCHED || errcode != LOCKED) break;
         run.lines_despatched = despatched_before;
         if (result == OPDENT_LINE_PASSED) break;  // the wait for its rows gave up
+        if (enclosed) {
+            result = OPDENT_LINE_PASSED;
+            break;
+        }
         dbi_unlock(run.stock_handle, 0);
         dbi_unlock(run.line_handle, 0);
     }

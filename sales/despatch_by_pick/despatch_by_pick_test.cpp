@@ -31,6 +31,7 @@
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
 #include "records/testing/read_back.h"
+#include "sales/despatch/despatch_test_support.h"
 #include "tables/common_browses.h"
 #include "tables/currencies.h"
 #include "tables/order_picking.h"
@@ -49,64 +50,27 @@ const auto* env = temp_company();
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string item(const char* product) {
-    char key[STOCK_KEY_LENGTH + 1];
-    stock_key(key, "01", product);
-    return key;
-}
-std::string line_key(const char* order, int number) {
-    char key[16];
-    std::snprintf(key, sizeof key, "%-10.10s%4d", order, number);
-    return key;
-}
+using despatch_test::allocation;
+using despatch_test::layer;
+using despatch_test::line_key;
+using despatch_test::line_of;
+using despatch_test::stock_of;
+using stock_test::item;
 
+// The stock record of the product, not tracked, with its back order.
 void product(const char* code, double units, double allocated, double back_ordered = 0) {
-    stock_row r{};
-    stock_record_clear(r);
-    stock_row_key_set(r, item(code));
-    field_set(r.description, "Widget");
-    field_set(r.number_of_dp, "2");
+    stock_row r = despatch_test::product_row(code, units, allocated, 2);
     r.traceability[0] = 'N';
-    r.units = units;
-    r.allocated_qty = allocated;
     r.back_order_qty = back_ordered;
-    r.standard_cost = r.current_cost = 2;
     put_row("st/stock.m", r);
 }
-stock_row stock_of(const char* code) { return read_back::row_of<stock_row>("st/stock.m", item(code).c_str()); }
-
-void layer(const char* code, const char* sequence, double quantity, double free) {
-    stque_row q{};
-    const std::string key = item(code);
-    std::memcpy(q.stock_key, key.data(), 22);
-    field_set(q.sequence, sequence);
-    q.passed[0] = 'Y';
-    char k[40];
-    std::snprintf(k, sizeof k, "%.22s999999%s", key.c_str(), sequence);
-    field_set(q.expiry_key, k);
-    q.quantity = quantity;
-    q.free_quantity = free;
-    q.unit_cost = 2;
-    put_row("st/stque.m", q);
-}
 double free_of(const char* code, const char* sequence) {
-    const std::string key = item(code) + sequence;
-    for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
-        if (std::string(q.stock_key, 22) + std::string(field_text(q.sequence, 6)) == key) return q.free_quantity;
-    return -1;
-}
-void allocation(const char* code, const char* sequence, const std::string& line, double qty) {
-    stalloc_row a{};
-    char k[48];
-    std::snprintf(k, sizeof k, "%.22s%-6.6sS%-14.14s", item(code).c_str(), sequence, line.c_str());
-    std::memcpy(&a, k, 43);
-    a.alloc_qty = qty;
-    put_row("st/stalloc.m", a);
+    const auto q = despatch_test::queue_layer(code, sequence);
+    return q ? static_cast<double>(q->free_quantity) : -1;
 }
 double allocated_in_queue(const std::string& line) {
     double sum = 0;
-    for (const stalloc_row& a : rows_of<stalloc_row>("st/stalloc.m"))
-        if (std::string(reinterpret_cast<const char*>(&a) + 29, 14) == line) sum += a.alloc_qty;
+    for (const stalloc_row& a : despatch_test::line_allocations(line)) sum += a.alloc_qty;
     return sum;
 }
 
@@ -154,16 +118,6 @@ void put_line(const char* order, int number, char type, const char* code, double
     EXPECT_TRUE(opdet_write(h, l, x)) << errcode;
     dbi_close(h, 0);
 }
-opdet_row line_of(const char* order, int number) {
-    int h = -1;
-    AOpen("op/opdet.m", nullptr, 0, &h, 0, 0);
-    opdet_row l{};
-    opdet_x x{};
-    opdet_read(h, order, number, 0, l, x);
-    dbi_close(h, 0);
-    return l;
-}
-
 // A row of picking list 000123 for the order line: picked quantity.
 void pick_row(const char* order, int line, double picked, const char* sequence = "0001", char status = ' ') {
     oppick_row p{};

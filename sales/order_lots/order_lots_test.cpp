@@ -9,14 +9,21 @@
 #include <vector>
 
 #include "common/orders/back_to_back/b2b_links.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_lots/order_lots.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "extensions/stock.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "records/access/extension_engine.h"
 #include "records/testing/read_back.h"
 #include "sales/despatch_layout/despatch_layout.h"
@@ -308,6 +315,66 @@ TEST(OrderLotsScreen, ExpiryDatesAreCalculated) {
     EXPECT_STREQ(saved[0].expiry_date, "02/03/24");
     EXPECT_STREQ(saved[1].calc_date, "15/01/24");
     EXPECT_STREQ(saved[1].expiry_date, "14/02/24");
+}
+
+// ---------------------------------------------------------------- the erase step
+
+// Where lots are kept (DA0740) deleting an order line in order entry runs
+// the lot service's erase step: the line goes and its lots with it; the
+// lots of the order's other line stay. Without the step the delete is
+// refused (the gated case of the order-line erase).
+TEST(OrderLots, DeletingALineTakesItsLotsThroughTheLotService) {
+    lot_company co;
+    clear_table("op/opmem.m");
+    set_key("STLIFOFIFO", "");
+    set_key("STQTYDEC", "0");
+    set_projects({"DA0740"});
+    see_projects();
+    stock_row item = stock_test::widget_record(stock_test::item("LOTTED").c_str(), 'N', "0");
+    item.units = 20;
+    item.allocated_qty = 6;
+    put_row("st/stock.m", item);
+    put_line("E1", 1, 'P', 4);
+    put_line("E1", 2, 'P', 2);
+    const std::string one = line_key("E1", 1), two = line_key("E1", 2);
+    ASSERT_EQ(lot_save_line(one.c_str(), {lot("A", 1), lot("B", 3)}), -1);
+    ASSERT_EQ(lot_save_line(two.c_str(), {lot("C", 2)}), -1);
+    const child_result r = in_child(
+        [&] {
+            stock_test::start(0);
+            lot_services_register();
+            // The header and blank-row steps belong to order entry.
+            const oi_erase_step_fn done = [](order_entry_context&, line_entry_work&, product_work&) { return -1; };
+            oi_set_erase_step(OI_STEP_BLANK_ROW, done);
+            oi_set_erase_step(OI_STEP_HEADER_UPDATE, done);
+            order_line_test::order_line_blocks b("E1", 0x12);
+            field_set(b.header.status, "2");
+            b.decimals.qty_dp = 2;
+            b.handles.stock = FileOpen(STOCK_FILE, 2);
+            b.handles.line = FileOpen(OPDET_FILE, 2);
+            b.handles.header = FileOpen(OPHEAD_FILE, 2);
+            b.context.stock_update = -1;
+            b.work.amend = -1;
+            b.work.read_row = -1;
+            ASSERT_EQ(opdet_read(b.handles.line, "E1", 1, 0, b.work.line, b.work.line_x), 1);
+            b.work.last_line = 1;
+            b.work.image.ordered_qty = b.work.line.ordered_qty;
+            b.work.image.second_qty = b.work.line.allocated_qty;
+            field_set(b.work.image.line_type, field_text(b.work.line.line_type));
+            field_set(b.work.image.line_state, field_text(b.work.line.line_state));
+            field_set(b.work.image.unit, "EA");
+            stock_key(b.work.image.stock_key, field_text(b.work.line.warehouse), field_text(b.work.line.product));
+            dbi_beginx();
+            EXPECT_EQ(oi_delete_line(b.context, b.work, b.product), -1);
+            EXPECT_EQ(dbi_commitx(), 0);
+        },
+        "F9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("erase_not_available"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(stored(one).empty());
+    EXPECT_EQ(stored(two), (std::vector<std::pair<int, std::string>>{{1, "C"}}));
+    set_projects({});
+    see_projects();
 }
 
 }  // namespace
