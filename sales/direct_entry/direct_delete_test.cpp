@@ -546,9 +546,9 @@ pid_t hold_hat_for(int ms) {
 }  // namespace
 
 // The stock row of the third line held by another process: held past the
-// bound of the wait (about a minute of tries; here, with SLEEP, well under
-// a second), the deletion gives up and changes nothing; held a moment and
-// let go, it waits for the row and goes through.
+// bound of the wait (about a minute of tries; here, with SLEEP, sixty tries
+// 10 ms apart), the deletion gives up and changes nothing; held a moment
+// (less than the wait) and let go, it waits for the row and goes through.
 TEST_P(DirectDeletion, HeldStockRowIsWaitedForWithinTheBound) {
     const struct {
         const char* what;
@@ -556,7 +556,7 @@ TEST_P(DirectDeletion, HeldStockRowIsWaitedForWithinTheBound) {
         bool deleted;
     } cases[] = {
         {"held past the bound", 8000, false},
-        {"held a moment", 150, true},
+        {"held a moment", 400, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
