@@ -612,11 +612,13 @@ TEST_P(DirectHeader, OrderTypeAndChannelWithFixedAssets) {
         ASSERT_GE(AWrite(h, &type, sizeof type, 0), 0);
         dbi_close(h, 0);
     }
-    const auto channel = [] {
-        ophead_row h{};
-        ophead_x x{};
-        EXPECT_TRUE(ophead_read(FileOpen(OPHEAD_FILE, 1), "INV0160", 0, h, x));
-        return std::string(rtrim(std::string(x.channel_number, strnlen(x.channel_number, 10))));
+    // The channel the invoice has on file, as the program shows it when
+    // the invoice is taken up again (the details left with F1).
+    const auto channel_shown = [&co](const std::string& expected) {
+        const opord_run_result shown =
+            co.run("I", "=INV0160\nF9\nF9\n" + to_field(23) + "F1\nF1\nF1\n", false, "shown");
+        EXPECT_EQ(shown.status, 0) << shown.transcript << shown.err;
+        return has(shown.transcript, "READ header_details.channel_number = \"" + expected + "\"");
     };
     opord_run_result r = co.run("I", document("INV0160", "C001", to_field(22) + "=BAD\n") + "ENTER\nF1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
@@ -627,7 +629,7 @@ TEST_P(DirectHeader, OrderTypeAndChannelWithFixedAssets) {
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
     ASSERT_TRUE(co.order("INV0160").has_value()) << r.transcript;
-    EXPECT_EQ(channel(), "CH1");
+    EXPECT_TRUE(channel_shown("CH1"));
 
     const struct {
         const char* what;
@@ -640,7 +642,7 @@ TEST_P(DirectHeader, OrderTypeAndChannelWithFixedAssets) {
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
         EXPECT_TRUE(has(r.transcript, "The order type or channel changed")) << r.transcript;
-        EXPECT_EQ(channel(), c.kept);
+        EXPECT_TRUE(channel_shown(c.kept));
     }
     install_projects(co, "");
 }
