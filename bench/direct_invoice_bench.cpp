@@ -119,6 +119,21 @@ void company() {
     dbi_shutdown();
 }
 
+// The run of the program as it stands once the document is on file:
+// settings, tables, the document's header and its customer.
+void document_read(dord_run& r, const std::string& number) {
+    r.s.mode = dord_mode_of("I");
+    std::snprintf(r.s.kind, sizeof r.s.kind, "I");
+    dord_settings_and_tables(r);
+    std::snprintf(r.d.number, sizeof r.d.number, "%-10.10s", number.c_str());
+    r.d.existed = true;
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", "C1");
+    if (dbi_read(r.customer, DBI_EQUAL, key, 1, 0, &r.d.customer, sizeof r.d.customer) < 0) std::abort();
+    if (ophead_read(r.header, number.c_str(), 0, r.d.header, r.d.x) != 1) std::abort();
+    dord_context_fill(r);
+}
+
 // The run of the program as it stands after the header of document
 // number was written: settings, tables and the header read with lock.
 void document_open(dord_run& r, const std::string& number) {
@@ -154,12 +169,11 @@ void document_open(dord_run& r, const std::string& number) {
 // The lines of the document saved one pass each as line entry saves an
 // invoice line (the stock movement, then the completion and save), then
 // the totals after the lines.
-bench_timing save(dord_run& r, int lines) {
+void save(dord_run& r, int lines) {
     static line_entry_work work;
     static product_work product;
     const std::string number(rtrim(std::string(r.d.number, 10)));
     order_entry_context& context = r.context;
-    const bench_clock clock;
     for (int n = 1; n <= lines; ++n) {
         dbi_beginx();
         if (ophead_read(r.header, number.c_str(), 1, r.d.header, r.d.x) != 1) std::abort();
@@ -189,39 +203,33 @@ bench_timing save(dord_run& r, int lines) {
     double value = 0;
     oi_calc_order_totals(r.s.mode, r.d.header, r.d.totals, r.formats, r.line, r.d.counts, 0, 0, &value);
     if (dbi_commitx() < 0) std::abort();
-    const bench_timing taken = clock.taken();
     if (r.d.totals.value < 9.00 * lines - 1e-6 || r.d.totals.value > 9.00 * lines + 1e-6) std::abort();
-    return taken;
 }
 
 // F10 of the end menu: the engine invoices the one document.
-bench_timing post(dord_run& r) {
+void post(dord_run& r) {
     const std::string number(rtrim(std::string(r.d.number, 10)));
-    const bench_clock clock;
     int result;
     {
         const app_context_scope printing("op", "spool_invoices", 10);
         result = opinv_call_engine(r.s.batch, "15/03/24", "INSTANT", number.c_str(), 0, r.header, "I", "");
     }
-    const bench_timing taken = clock.taken();
+    dord_tables_reopen(r);
     ophead_row h{};
     ophead_x hx{};
     if (result != 0 || ophead_read(r.header, number.c_str(), 0, h, hx) != 1 || h.status[0] != '8') {
         std::fprintf(stderr, "the engine did not invoice %s (%d, status %c)\n", number.c_str(), result, h.status[0]);
         std::exit(1);
     }
-    return taken;
 }
 
 // F5 on the customer screen of the document, confirmed: the program's own
-// deletion, its stock given back, timed as the clerk would meet it.
-bench_timing erase(dord_run& r) {
+// deletion, its stock given back.
+void erase(dord_run& r) {
     const std::string number(rtrim(std::string(r.d.number, 10)));
     ophead_read(r.header, number.c_str(), 1, r.d.header, r.d.x);
     r.d.value_before = r.d.header.net_total;
-    const bench_clock clock;
     const bool done = dord_delete(r);
-    const bench_timing taken = clock.taken();
     ophead_row h{};
     ophead_x hx{};
     const bool gone = ophead_read(r.header, number.c_str(), 0, h, hx) != 1;
@@ -229,6 +237,20 @@ bench_timing erase(dord_run& r) {
         std::fprintf(stderr, "the deletion did not erase %s\n", number.c_str());
         std::exit(1);
     }
+}
+
+// Times step as the program it is, to its close: closing the company
+// writes the step's log back into the database, so that each step pays
+// for its own pages and none for those the earlier steps left in the log
+// (which otherwise fall to whichever commit makes the log reach its
+// write-back size). The company is open again afterwards, untimed.
+template <class Step>
+bench_timing to_close(Step step) {
+    const bench_clock clock;
+    step();
+    dbi_shutdown();
+    const bench_timing taken = clock.taken();
+    if (db_company_open("bench") < 0) std::exit(1);
     return taken;
 }
 
@@ -247,12 +269,16 @@ direct_timing sizes(int lines, int run) {
         static dord_run r;
         r = dord_run{};
         document_open(r, "DI" + tag);
-        t.save = save(r, lines);
-        t.post = post(r);
+        t.save = to_close([lines] { save(r, lines); });
+        r = dord_run{};
+        document_read(r, "DI" + tag);
+        t.post = to_close([] { post(r); });
         r = dord_run{};
         document_open(r, "DX" + tag);
-        save(r, lines);
-        t.erase = erase(r);
+        to_close([lines] { save(r, lines); });
+        r = dord_run{};
+        document_read(r, "DX" + tag);
+        t.erase = to_close([] { erase(r); });
         return t;
     });
 }

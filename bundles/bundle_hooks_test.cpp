@@ -74,7 +74,7 @@ const hook_row hook_list[] = {
     {"dord_set_asset_rows_delete", "", "switched",
      "DA0476 fixed-asset rows of a deleted direct document's line: order entry's erase of its opdettp.m and fatemp.m rows (issue 107)"},
     {"dord_set_charge_services", "", "switched",
-     "DA0514 charge schemes of a direct document's customer: \"charge_filter_not_available\", lines priced without them"},
+     "DA0514 charge schemes of a direct document's customer and the discount recalculation after its lines: \"charge_filter_not_available\", lines priced without them; \"charge_recalc_not_available\", discounts kept"},
     {"ean_set_check_digit", "", "value",
      "an EAN code's check digit, not a hook"},
     {"ean_set_field_attr", "", "value",

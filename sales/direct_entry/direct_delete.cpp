@@ -211,9 +211,19 @@ void log_demand(deletion& d, const line_plan& p, stock_row& stock, double change
                             d.demand_update, change, dp, ' ', due.c_str(), 0, d.period_dates, 0);
 }
 
-// An invoice line back into stock: a 'V' receipt of its quantity at its
-// cost, narrated "sale_reverse".
-reversal receive_back(deletion& d, const line_plan& p, stock_row& stock, double qty, int dp) {
+// How a line's movement is undone: the kind of the movement and the
+// message key of its narrative. An invoice line took stock out ('V') and
+// a credit note's line brought it in ('R'); a line of negative quantity
+// moved it the other way.
+struct undo_movement {
+    char kind;
+    const char* narrative;
+};
+
+// Stock back in at the line's cost: an invoice line's sale reversed ('V',
+// "sale_reverse"), or a negative credit-note line's issue returned ('R',
+// "customer_return").
+reversal receive_back(deletion& d, const line_plan& p, stock_row& stock, double qty, int dp, undo_movement how) {
     const opdet_row& line = p.line;
     const ophead_row& h = d.header;
     const bool cost_types = using_project("DA0398", 0) && !using_project("DA0432", 0);
@@ -228,7 +238,7 @@ reversal receive_back(deletion& d, const line_plan& p, stock_row& stock, double 
     const std::string date = text_of(h.date_despatched);
     const std::string credited = text_of(line.credited_order);
     const std::string description = text_of(h.address1);
-    const std::string narrative = narrative_of("sale_reverse");
+    const std::string narrative = narrative_of(how.narrative);
     fifo_receipt_args args;
     args.receipt_date = date.c_str();
     args.source_ref = credited.c_str();
@@ -238,17 +248,18 @@ reversal receive_back(deletion& d, const line_plan& p, stock_row& stock, double 
     std::snprintf(args.bin, sizeof args.bin, "%.10s", stock.standard_bin);
     args.project = p.reservation;
     char mode[4] = "op";
-    const double received = pellround(fifo_in('V', mode, d.stock, stock, qty, args), dp, 0);
+    const double received = pellround(fifo_in(how.kind, mode, d.stock, stock, qty, args), dp, 0);
     if (args.error_flag || !dbi_intrans()) return reversal::failed;
     if (received == 0) return reversal::nothing_received;
     log_demand(d, p, stock, -received, dp);
     return reversal::done;
 }
 
-// A credit-note line issued again: an 'R' issue of its quantity, narrated
-// "credit_note_reverse". What the stock no longer holds is not issued; the
-// clerk is told and the deletion goes on.
-reversal issue_again(deletion& d, const line_plan& p, stock_row& stock, double qty, int dp) {
+// Stock out again: a credit-note line's return issued again ('R',
+// "credit_note_reverse"), or a negative invoice line's receipt issued
+// ('V', "sale"). What the stock no longer holds is not issued; the clerk
+// is told and the deletion goes on.
+reversal issue_again(deletion& d, const line_plan& p, stock_row& stock, double qty, int dp, undo_movement how) {
     const opdet_row& line = p.line;
     const ophead_row& h = d.header;
     if (using_project("DA0398", 0))
@@ -256,14 +267,14 @@ reversal issue_again(deletion& d, const line_plan& p, stock_row& stock, double q
     const std::string date = text_of(h.date_despatched);
     const std::string account = text_of(h.customer);
     const std::string description = text_of(h.address1);
-    const std::string narrative = narrative_of("credit_note_reverse");
+    const std::string narrative = narrative_of(how.narrative);
     const std::string key = line_key_of(line);
     const std::string project = oi_detpr_text(key.c_str());
     char mode[4] = "op";
     char memo_text[16] = {};
     std::snprintf(memo_text, sizeof memo_text, "%.9s", text_of(h.date_entered).c_str());
     int failure = 0;
-    const double issued = pellround(fifo_issue('R', mode, d.stock, stock, qty, date.c_str(), account.c_str(),
+    const double issued = pellround(fifo_issue(how.kind, mode, d.stock, stock, qty, date.c_str(), account.c_str(),
                                                key.c_str(), narrative.c_str(), description.c_str(), "", memo_text,
                                                "", &failure, project.c_str()),
                                     dp, 0);
@@ -281,7 +292,19 @@ reversal reverse_line(deletion& d, const line_plan& p) {
     const int dp = quantity_decimals(stock);
     const double qty = pellround(p.line.despatched_qty, dp, 0);
     reversal result = reversal::done;
-    if (qty != 0) result = credit(d.r.s.mode) ? issue_again(d, p, stock, qty, dp) : receive_back(d, p, stock, qty, dp);
+    if (qty != 0) {
+        const bool is_credit = credit(d.r.s.mode);
+        const char kind = is_credit ? 'R' : 'V';
+        // The line's own movement took stock out (an invoice line, a
+        // negative credit-note line) or brought it in; its undoing moves
+        // the quantity back the other way.
+        const bool took_out = is_credit ? qty < 0 : qty > 0;
+        const double moved = qty < 0 ? -qty : qty;
+        if (took_out)
+            result = receive_back(d, p, stock, moved, dp, {kind, is_credit ? "customer_return" : "sale_reverse"});
+        else
+            result = issue_again(d, p, stock, moved, dp, {kind, is_credit ? "credit_note_reverse" : "sale"});
+    }
     if (result == reversal::done) dbi_unlock(d.stock, 0);
     return result;
 }

@@ -392,16 +392,25 @@ TEST_P(DirectDeletion, FailedReversalOfTheThirdLineChangesNothing) {
     } cases[] = {
         // HAT's stock row goes after the lines were entered.
         {"a stock row that cannot be read", true, "stock_error"},
-        // A line receipt of nothing (a quantity the queue cannot take).
+        // A line receipt of nothing: the receipt details of HAT, a traced
+        // product of the stock queue, left by the clerk.
         {"a receipt that takes nothing", false, "Nothing was received back of W1HAT: the document was not deleted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         delete_company co;
-        // A line that came back into stock when it was entered, as the
-        // stock service takes it without the memo of an issue.
-        if (!c.ends) co.set_key("STBATCHRET", "YES");
-        co.document("INV0030", INVOICE, {{"SHIRT", 3}, {"SKIRT", 2}, {"HAT", c.ends ? 1.0 : -1.0}}, true);
+        co.document("INV0030", INVOICE, {{"SHIRT", 3}, {"SKIRT", 2}, {"HAT", 1}}, true);
+        if (!c.ends) {
+            // Only HAT is traced, so only its receipt into the queue asks
+            // for its details.
+            co.set_key("STLIFOFIFO", "FIFO");
+            co.set_key("STINSPECT", "NONE");
+            co.set_key("STBATINFO", "YES");
+            for (const char* p : {"SHIRT", "SKIRT", "HAT"})
+                delete_company::change_stock(p, [p](stock_row& row) {
+                    field_set(row.traceability, std::strcmp(p, "HAT") == 0 ? "Y" : "N");
+                });
+        }
         if (c.ends) {
             // The run log shows where the program ended.
             co.set_key("VXLOGGING", "YES");
@@ -417,7 +426,8 @@ TEST_P(DirectDeletion, FailedReversalOfTheThirdLineChangesNothing) {
             ASSERT_EQ(txn.commit(), 0);
         }
         const std::string shirt_history = history_of("SHIRT");
-        const opord_run_result r = co.run("I", delete_keys("INV0030") + "ENTER\nENTER\nF1\nF1\n");
+        // The details of HAT's receipt are left (F1), then the pop-ups.
+        const opord_run_result r = co.run("I", delete_keys("INV0030") + (c.ends ? "" : "F1\n") + "ENTER\nENTER\nF1\nF1\n");
         if (c.ends)
             EXPECT_NE(r.status, 0) << r.transcript << r.err;
         else
@@ -434,6 +444,140 @@ TEST_P(DirectDeletion, FailedReversalOfTheThirdLineChangesNothing) {
         EXPECT_EQ(history_of("SHIRT"), shirt_history);
         EXPECT_DOUBLE_EQ(co.balance(), 500);
         EXPECT_EQ(deletion_lines(co, "INV0030"), 0u);
+    }
+}
+
+// A line of negative quantity moved its stock the other way when it was
+// entered (an invoice line brought it in, a credit-note line took it
+// out): its deletion moves it back the other way too, and the document
+// goes.
+TEST_P(DirectDeletion, NegativeLinesComeBackTheOtherWay) {
+    const struct {
+        const char* what;
+        const char* kind;
+        const char* number;
+        int mode;
+        double hat_entered;
+        const char* hat_history;
+        double balance;
+    } cases[] = {
+        {"an invoice line of -1", "I", "INV0031", INVOICE, 51, "Sale INV0031 1\nSale INV0031 -1\n", 440},
+        {"a credit-note line of -2", "C", "CN0032", CREDIT, 48, "Cred CN0032 -2\nCust CN0032 2\n", 560},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete_company co;
+        co.set_key("OPCNSTOCK", "YES");
+        // The negative line's receipt is no return of an earlier issue.
+        co.set_key("STBATCHRET", "YES");
+        co.document(c.number, c.mode, {{"SHIRT", 3}, {"HAT", c.mode == INVOICE ? -1.0 : -2.0}});
+        ASSERT_DOUBLE_EQ(units_of("HAT"), c.hat_entered);
+        const std::string typed = std::string(c.number).substr(c.mode == INVOICE ? 0 : 2);
+        const opord_run_result r = co.run(c.kind, delete_keys(typed) + "F1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "Nothing was received back")) << r.transcript;
+        EXPECT_FALSE(co.order(c.number).has_value()) << r.transcript;
+        EXPECT_TRUE(co.lines(c.number).empty());
+        EXPECT_DOUBLE_EQ(units_of("HAT"), 50);
+        EXPECT_DOUBLE_EQ(units_of("SHIRT"), 50);
+        EXPECT_EQ(history_of("HAT"), c.hat_history);
+        EXPECT_DOUBLE_EQ(co.balance(), c.balance);
+        EXPECT_EQ(deletion_lines(co, c.number), 1u);
+    }
+}
+
+namespace {
+
+// Runs the deletion of invoice number in a child process without a user
+// at hand (no pop-up paces a wait; tries are 10 ms apart), as dord_delete
+// is called from the customer screen; its answer is expected to be
+// deleted.
+void delete_unattended(const delete_company& co, const char* number, bool deleted) {
+    in_company_child(
+        co,
+        [&] {
+            setenv("SLEEP", "1", 1);
+            app_context_scope app("op", "invoice_entry", 10);
+            // The script answers the screens; no one is there to wait.
+            ASSERT_TRUE(term_available(nullptr));
+            ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+            _testing = 0;
+            static dord_run r;
+            r = dord_run{};
+            r.s.mode = INVOICE;
+            r.header = FileOpen(OPHEAD_FILE, 1);
+            r.line = FileOpen(OPDET_FILE, 1);
+            r.customer = FileOpen(18, 1);
+            std::snprintf(r.d.number, sizeof r.d.number, "%-10.10s", number);
+            ASSERT_TRUE(ophead_read(r.header, number, 1, r.d.header, r.d.x));
+            r.d.existed = true;
+            r.d.value_before = r.d.header.net_total;
+            EXPECT_EQ(dord_delete(r), deleted);
+        },
+        "F9\nENTER\nENTER\nENTER\n");
+}
+
+// A process that holds HAT's stock row of W1 for ms milliseconds, then
+// lets go; started once it holds the row.
+pid_t hold_hat_for(int ms) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    dbi_shutdown();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        db_company_open("oe");
+        const int h = FileOpen(STOCK_FILE, 1);
+        char key[64];
+        std::snprintf(key, sizeof key, "%s", stock_key_text("HAT").c_str());
+        const char c = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    const bool held = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    db_company_open("oe");
+    return held ? pid : -1;
+}
+
+}  // namespace
+
+// The stock row of the third line held by another process: held past the
+// bound of the wait (about a minute of tries; here, with SLEEP, sixty tries
+// 10 ms apart), the deletion gives up and changes nothing; held a moment
+// (less than the wait) and let go, it waits for the row and goes through.
+TEST_P(DirectDeletion, HeldStockRowIsWaitedForWithinTheBound) {
+    const struct {
+        const char* what;
+        int held_ms;
+        bool deleted;
+    } cases[] = {
+        {"held past the bound", 8000, false},
+        {"held a moment", 400, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete_company co;
+        co.document("INV0035", INVOICE, {{"SHIRT", 3}, {"SKIRT", 2}, {"HAT", 1}});
+        const std::string shirt_history = history_of("SHIRT");
+        const pid_t holder = hold_hat_for(c.held_ms);
+        ASSERT_GT(holder, 0) << "the holder could not lock HAT's row";
+        delete_unattended(co, "INV0035", c.deleted);
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        EXPECT_EQ(co.order("INV0035").has_value(), !c.deleted);
+        EXPECT_EQ(co.lines("INV0035").size(), c.deleted ? 0u : 3u);
+        EXPECT_DOUBLE_EQ(units_of("SHIRT"), c.deleted ? 50 : 47);
+        EXPECT_DOUBLE_EQ(units_of("SKIRT"), c.deleted ? 50 : 48);
+        EXPECT_DOUBLE_EQ(units_of("HAT"), c.deleted ? 50 : 49);
+        if (!c.deleted) {
+            EXPECT_EQ(history_of("SHIRT"), shirt_history);
+        }
+        EXPECT_DOUBLE_EQ(co.balance(), c.deleted ? 440 : 500);
+        EXPECT_EQ(deletion_lines(co, "INV0035"), c.deleted ? 1u : 0u);
     }
 }
 

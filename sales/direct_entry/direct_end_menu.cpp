@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/ledgers/vat_register/register_closing.h"
 #include "common/orders/last_prices/last_prices.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_status/order_status.h"
@@ -22,12 +24,14 @@
 #include "records/access/record_access.h"
 #include "records/audit/column_audit.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/effective_dates.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/direct_entry/direct_entry_internal.h"
 #include "sales/invoice_run/invoice_run_program.h"
+#include "sales/order_print_fields/order_print_fields.h"
 
 namespace {
 
@@ -58,6 +62,8 @@ bool rewrite(dord_run& r, dbi_transaction& txn) {
     ophead_read(r.header, d.number, 1, held, held_x);
     int status = errcode;
     if (status >= 0) status = FileRewritex(OPHEAD_FILE, 1, r.header, &d.header, &d.x, key, sizeof d.header, sizeof d.x);
+    if (status >= 0 && using_legal_paper_doc() && !lp_record_write(LP_WRITE_REWRITE, 1, &d.legal, LP_ORDER_HEAD))
+        status = errcode < 0 ? errcode : DBI_ERROR;
     if (status >= 0) audit_sop_amend(0, OPHEAD_FILE, reinterpret_cast<const char*>(&d.header));
     if (status < 0 || errcode < 0) {
         const int failed = status < 0 ? status : errcode;
@@ -133,6 +139,51 @@ void ship_note(dord_run& r) {
     ophead_read(r.header, number.c_str(), 1, d.header, d.x);
 }
 
+// With project DA0659, before a document at status '7' is printed: the
+// rate of its customer's print currency fixed on its header. False when
+// that was refused (the menu is then left without a print).
+bool spool_rate_fixed(dord_run& r) {
+    dord_document& d = r.d;
+    gettime();
+    const std::string base(rtrim(syskey_get("BASECURR", "00")));
+    const std::string type(rtrim(syskey_get("SLCURRTYPE", "00")));
+    if (!op_fix_spool_rate(&d.header, nullptr, base.c_str(), type.c_str(), sysdate)) return false;
+    // The rate went into the header's extension on file: the program's
+    // copy takes it, so that the pass's rewrite keeps it.
+    ophead_row stored{};
+    if (ophead_read(r.header, d.number, 1, stored, d.x) != 1) return false;
+    return true;
+}
+
+// With project DA0789, before a document at status '7' is printed: its
+// effective date must fall in an open period of its VAT register and in
+// sequence for invoices ("012") and, for a customer paying by bills of
+// exchange, for bills ("005"). False withholds the print (the checks have
+// told the clerk why).
+bool effective_date_allows_print(dord_run& r) {
+    dord_document& d = r.d;
+    ophead_row stored{};
+    if (ophead_read(r.header, d.number, 1, stored, d.x) == 1) d.header = stored;
+    const ophead_row& h = d.header;
+    constexpr int EFFECTIVE_DATE = 976;
+    const char* at = reinterpret_cast<const char*>(&h) + EFFECTIVE_DATE;
+    const std::string effective(rtrim(std::string(at, strnlen(at, 8))));
+    // A document without an effective date has no sequence to keep.
+    if (effective.empty()) return true;
+    gettime();
+    const std::string today(sysdate);
+    const std::string vat_register(rtrim(std::string(d.x.vat_register, strnlen(d.x.vat_register, 3))));
+    if (vat_register_closed(vat_register.c_str(), effective.c_str()) == -1) return false;
+    if (!effdate_check_doc(effective.c_str(), today.c_str(), "012", -1)) return false;
+    char category[8] = "";
+    const std::string customer(rtrim(std::string(h.customer, strnlen(h.customer, 8))));
+    if (cm_paycat_flagged(category, customer.c_str(), "AR") == -1 &&
+        (!effdate_check_doc(effective.c_str(), today.c_str(), "005", -1) ||
+         !effdate_check_order(effective.c_str(), "005")))
+        return false;
+    return true;
+}
+
 }  // namespace
 
 dord_next dord_end_menu(dord_run& r) {
@@ -164,6 +215,9 @@ dord_next dord_end_menu(dord_run& r) {
             continue;
         }
         if (k != 1 && k != 9 && !(k == 10 && f10) && !(k == 11 && f11)) continue;
+        // A print whose currency rate cannot be fixed is not made.
+        bool print = k == 10;
+        if (print && status == '7' && using_project("DA0659", 0)) print = spool_rate_fixed(r);
 
         // The pass: the hold, the header with its audit and, on the first
         // pass, the customer's balance and last prices commit together.
@@ -209,7 +263,8 @@ dord_next dord_end_menu(dord_run& r) {
             ship_note(r);
             continue;
         }
-        if (k != 10) break;
+        if (print && status == '7' && using_project("DA0789", 0)) print = effective_date_allows_print(r);
+        if (!print) break;
 
         // Print and post through the invoice engine.
         char batch[16];

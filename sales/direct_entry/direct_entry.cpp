@@ -137,6 +137,16 @@ int32_t open_file(int file) {
 }
 
 void tables_open(dord_run& r) {
+    if (using_legal_paper_doc()) {
+        // The legal papers name their carriers from the purchase ledger.
+        if (!syskey_yes("PL_INSTAL", "00")) dord_end("need_AP", nullptr, "Exit Point LegalPapers1");
+        open_file(19);
+        for (int file : {90, 89, 81, 87})
+            if (FileOpen(file, 2) < 0) dord_end("file_open_failed", FileName(file), nullptr);
+        for (int file : {84, 82}) open_file(file);
+    }
+    if (using_legal_paper_india())
+        for (int file : {188, 190, 191, 193, 199, 194, 253, 252, 251}) open_file(file);
     r.header = FileOpen(OPHEAD_FILE, 1);
     if (r.header < 0) dord_end("file_open_failed", "ophead.m", nullptr);
     // The invoice engine's ledger posting closes every table under the
@@ -148,6 +158,10 @@ void tables_open(dord_run& r) {
     if (r.customer < 0) dord_end("cant_open_custfile", "slcust.m", nullptr);
     r.item = FileOpen(76, 1);
     if (r.item < 0) dord_end("file_open_failed", "slitem.m", nullptr);
+    // The despatch-held check reads the ledger's customers through its own
+    // handle; the program shows its refusals itself.
+    r.customers = slcust_master{-1, 0, 0, 0};
+    if (!op_open_slcust(&r.customers, 0, 0, r.sysdir)) dord_end("cant_open_custfile", "slcust.m", nullptr);
     // The tables of line entry.
     order_handles& h = r.handles;
     h = order_handles{};

@@ -45,13 +45,21 @@ struct dord_status_result {
 dord_status_result dord_status_decision(int mode, char status, char ship_note_flag, bool consolidated,
                                         bool instant);
 
+struct order_entry_context;
+
 // The charge schemes of a document's customer (project DA0514) are chosen
 // by the charge-scheme engine, registered at start-up: filter_customer
 // narrows the schemes that price the document's lines to those of the
-// customer at the price date; non-zero when done. Nothing registered: the
-// clerk is told that the lines are priced without the customer's schemes.
+// customer at the price date; non-zero when done. recalc_discounts, after
+// the lines, takes the product filter off the schemes and offers the
+// clerk the recalculation of the document's discounts (the context's
+// free-quantity recalculation off); 0 when done, else the negative status
+// of a line or discount row that failed, which gives the steps after the lines up.
+// Nothing registered: the clerk is told that the lines are priced (or keep
+// their discounts) without the customer's schemes.
 struct dord_charge_services {
     int (*filter_customer)(const char* customer, const char* price_date);
+    int (*recalc_discounts)(order_entry_context& context) = nullptr;
 };
 // Registers the calls; nullptr: none.
 void dord_set_charge_services(const dord_charge_services* services);

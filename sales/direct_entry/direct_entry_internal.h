@@ -5,6 +5,8 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_totals/order_totals.h"
 #include "common/orders/order_values/order_values.h"
+#include "common/orders/sales_orders/sales_orders.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "extensions/sales.h"
 #include "sales/direct_entry/direct_entry.h"
 #include "tables/sales_ledger.h"
@@ -63,11 +65,17 @@ struct dord_document {
     ophead_row header{};
     ophead_x x{};
     opheadl_row legal{};
+    lp_change_memo legal_memo{};  // the legal-paper tax inputs the lines' taxes stand on
+    bool legal_memo_taken = false;
     slcust_row customer{};
     double value_before = 0;  // what the customer's balance holds of the document
     double rate = 1;          // the exchange rate typed for a foreign credit note
     slcust_x customer_x{};    // the customer's extension columns, for line entry
     bool customer_changed = false;  // the customer of an existing document was changed
+    bool type_kept = false;         // the order type and channel the details started from are kept
+    char type_at_arrival[11] = "";
+    char channel_at_arrival[11] = "";
+    bool order_type_changed = false;  // a changed order type or channel the clerk accepted
     bool arrived_new = false;       // the number screen found no such document
     char customer_at_arrival[9] = "";  // the customer the header screens started from
     order_totals totals{};
@@ -82,6 +90,7 @@ struct dord_run {
     int32_t line = -1;    // opdet.m
     int32_t customer = -1;  // slcust.m
     int32_t item = -1;      // slitem.m
+    slcust_master customers{-1, 0, 0, 0};  // the customer master of the despatch-held check
     bool main_open = false;
     dord_document d;
     // The tables, decimals and counters line entry works with.
@@ -202,3 +211,9 @@ int dord_lines_demand(const dord_run& r);
 // calls. Non-zero when narrowed; 0 when the project is not installed or no
 // calls are registered (then after the pop-up "charge_filter_not_available").
 int dord_charge_filter(const dord_run& r);
+// With project DA0514, after the lines: the recalculation of the
+// document's discounts through the registered calls, then its lines shown
+// again. 0 when done or not installed (or after the pop-up
+// "charge_recalc_not_available" when no calls are registered); else the
+// failed status.
+int dord_charge_recalc(dord_run& r);

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
@@ -388,6 +389,51 @@ TEST_P(DirectEntry, EndMenu) {
         ASSERT_GE(dbi_read(hh, DBI_EQUAL, key, 1, 1, nullptr, 0), 0);
         ASSERT_GE(dbi_erase(hh, 0), 0);
         txn.commit();
+    }
+}
+
+// With effective dates kept in sequence (DA0789), F10 prints an invoice
+// whose effective date comes before today only where the invoices'
+// policy lets it: none is on file here, so the print is withheld (the
+// clerk is told) and the menu left with the document confirmed. A
+// document without an effective date has no sequence to keep and prints.
+TEST_P(DirectEntry, EffectiveDateWithholdsThePrint) {
+    opord_company co;
+    prepare(co);
+    co.set_key("OPINSTINV", "YES");
+    co.set_key("OPIBATCH", "SIAB");
+    std::ofstream(co.dir() / "oe" / "projects") << "DA0789\n";
+    co.extra_environment = {"OPORD_ENGINE_RESULT=0"};
+    const struct {
+        const char* what;
+        const char* number;
+        const char* effective;
+        bool printed;
+    } cases[] = {
+        {"an effective date before today", "INV0220", "01/01/24", false},
+        {"no effective date", "INV0221", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        co.add_order(c.number, '7', "C001");
+        co.change_order(c.number, [&](ophead_row& h, ophead_x&) {
+            // The effective date's place in the header.
+            char* at = reinterpret_cast<char*>(&h) + 976;
+            std::memset(at, 0, 9);
+            std::snprintf(at, 9, "%s", c.effective);
+        });
+        const std::string script = std::string("=") + c.number + "\nF9\nF9\nF9\nF1\nF10\nENTER\n" +
+                                   (c.printed ? "F1\nF1\n" : "F1\n");
+        const opord_run_result r = co.run("I", script, true);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        EXPECT_EQ(has(r.ec_log, std::string("engine batch=\"SIAB\" date=15/01/24 mode=INSTANT number=") + c.number),
+                  c.printed)
+            << r.ec_log;
+        EXPECT_EQ(has(r.transcript, "POPUP eff_lt_doc"), !c.printed) << r.transcript;
+        const auto h = co.order(c.number);
+        ASSERT_TRUE(h.has_value());
+        EXPECT_EQ(h->hold[0], ' ');
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/orders/delivery_details/delivery_details.h"
 #include "common/orders/order_input/customer_balance.h"
@@ -27,11 +28,14 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_forms.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "sales/auto_credit_notes/auto_credit_notes.h"
 #include "sales/direct_entry/direct_entry_internal.h"
 #include "sales/order_entry/order_entry.h"
+#include "sales/line_entry/line_entry.h"
+#include "sales/order_entry/order_legal_paper.h"
 
 namespace {
 
@@ -127,7 +131,19 @@ currency_today currency_of(const slcust_row& customer) {
 // The statement account's credit limit (in the base currency) in the
 // document's currency; -1 and -2 mean what they say in every currency.
 double limit_in_document_currency(double limit, const slcust_row& customer) {
-    if (limit == -1 || limit == -2 || using_project("DA0659", 0)) return limit;
+    if (limit == -1 || limit == -2) return limit;
+    if (using_project("DA0659", 0)) {
+        // The currency pair's rate record of the customer's currency, used
+        // the way round it was set up.
+        const std::string currency = text_of(customer.currency);
+        if (currency.empty() || currency == std::string(rtrim(syskey_get("BASECURR", "00")))) return limit;
+        order_decimal_formats formats{};
+        oi_order_formats_load(formats, currency.c_str());
+        rate_record record = curr_last_rate();
+        if (!formats.currency[0] || record.rate <= 0) return limit;
+        if (text_of(record.target) == currency) return curr_apply_rate(limit, &record, -2);
+        return curr_apply_rate_inverse(limit, &record, -2);
+    }
     const currency_today c = currency_of(customer);
     if (!c.found) return limit;
     return pellround(c.op == '/' ? limit * c.rate : limit / c.rate, c.decimals);
@@ -198,6 +214,28 @@ void settlement_defaults(ophead_row& h, const slcust_row& c) {
     const std::string category = text_of(c.settle_category);
     char value[32] = "";
     if (!category.empty() && syskey_copy(("OPSMTPC" + category).c_str(), value)) take(value);
+}
+
+// The despatch-held check of a new document's customer: a customer (or
+// its invoice customer) held for despatch, or one that cannot be read, is
+// shown with F9 to go on and F1 to choose another. True when the document
+// may go on.
+bool despatch_held_accepted(dord_run& r) {
+    const ophead_row& h = r.d.header;
+    const std::string customer = text_of(h.customer);
+    const int held = op_despatch_held(text_of(h.order_number).c_str(), customer.c_str(), &r.customers, 1);
+    std::string warning;
+    switch (held) {
+        case OP_HELD_NONE: return true;
+        case OP_HELD_CUSTOMER: warning = fmsg("held_warn_cust", customer); break;
+        case OP_HELD_INVOICE_CUSTOMER:
+            warning = fmsg("held_warn_cinv", customer, text_of(r.d.customer.invoice_account));
+            break;
+        default: warning = fmsg("cust_not_found", fmsg("press_any_fnkey")); break;
+    }
+    const int k = poplist_keys({warning}, {1, 9});
+    useform("main");
+    return k == 9;
 }
 
 // The EC trade record of the document taken over again from the customer
@@ -280,6 +318,12 @@ dord_next dord_header_form(dord_run& r) {
             start = f_customer ? f_customer : 1;
             continue;
         }
+        // A new document of a customer held for despatch is raised only
+        // when the clerk goes on past the warning.
+        if (!d.existed && !linked && !despatch_held_accepted(r)) {
+            start = f_customer ? f_customer : 1;
+            continue;
+        }
         const bool changed = text_of(h.customer) != customer_at_arrival;
         moved_customer.pending = d.existed && changed;
         // A linked credit note keeps what it copied from the invoice.
@@ -287,6 +331,12 @@ dord_next dord_header_form(dord_run& r) {
         if (take_over) {
             take_from_customer(h, d.customer);
             if (!d.existed) settlement_defaults(h, d.customer);
+        }
+        // Under legal papers the customer's tax operations must be on file
+        // before anything is taxed.
+        if (using_legal_paper_doc() && !opord_legal_customer_taxes(text_of(h.customer).c_str(), d.legal)) {
+            start = 1;
+            continue;
         }
         if (const char* missing = accounts(r)) {
             fpopmsg(missing, text_of(std::string(missing) == "stat_add_not_found" ? h.statement_account
@@ -356,8 +406,36 @@ struct settlement_text {
 struct details_fields {
     int due_date = 0, smt_disc = 0, smt_days = 0, consol = 0, rate = 0, price_list = 0;
     int comment_only = 0, produce_invs = 0, direct_debit = 0, language = 0, delmeth = 0, carrier = 0;
-    int return_code = 0, match_items = 0;
+    int return_code = 0, match_items = 0, order_type = 0, channel = 0;
 };
+
+// The order type (project DA0476, on invoices) and its channel: the type
+// blank or a narrative code of type "064"; on an existing or linked
+// document a changed type or channel is kept only when the clerk accepts
+// the change ("accept_changes"), else both are put back. The field to go
+// back to (after the pop-up), or 0.
+int check_order_type(dord_run& r, const details_fields& g) {
+    dord_document& d = r.d;
+    if (!g.order_type) return 0;
+    const std::string type = text_of(d.x.order_type);
+    if (!type.empty() && !narr_code_check("064", type.c_str(), 0, 0)) {
+        fpopmsg("invalid_ordertype", type);
+        return g.order_type;
+    }
+    const bool linked = (r.s.mode & (OPMODE_CREDIT_STOCK | OPMODE_INVOICE_STOCK)) != 0;
+    if (!d.existed && !linked) return 0;
+    const std::string channel = text_of(d.x.channel_number);
+    if (type == d.type_at_arrival && channel == d.channel_at_arrival) return 0;
+    if (opord_accept_changes()) {
+        set_text(d.type_at_arrival, type.c_str());
+        set_text(d.channel_at_arrival, channel.c_str());
+        d.order_type_changed = true;
+        return 0;
+    }
+    set_text(d.x.order_type, d.type_at_arrival);
+    set_text(d.x.channel_number, d.channel_at_arrival);
+    return g.order_type;
+}
 
 // The checks of F9 in their order; the field to go back to after the
 // pop-up, or 0 when all pass.
@@ -430,7 +508,20 @@ int check_details(dord_run& r, const details_fields& g, settlement_text& smt, sh
         if (!ship_validate(ship)) return ship->failed_field ? ship->failed_field : 1;
         op_put_delivery_details(&h, ship);
     }
-    return 0;
+    return check_order_type(r, g);
+}
+
+// An existing document whose legal-paper tax inputs changed on the
+// details: its lines are taxed again and its tax totals and totals
+// worked out anew before the header is written.
+void legal_lines_again(dord_run& r) {
+    dord_document& d = r.d;
+    if (!using_legal_paper_doc() || !d.existed || !opord_legal_tax_keys_changed(d.legal, d.legal_memo)) return;
+    opord_lines_legal_tax(d.header, d.legal, r.line, r.decimals);
+    opord_legal_totals_of(text_of(d.number).c_str(), r.line, r.decimals.currency_dp, d.legal);
+    double value = 0;
+    oi_calc_order_totals(r.s.mode, d.header, d.totals, r.formats, r.line, d.counts, r.s.margins ? -1 : 0,
+                         r.s.order_discount ? -1 : 0, &value);
 }
 
 }  // namespace
@@ -443,6 +534,19 @@ int dord_charge_filter(const dord_run& r) {
         return 0;
     }
     return charge_services->filter_customer(customer.c_str(), text_of(r.d.header.price_date).c_str());
+}
+
+int dord_charge_recalc(dord_run& r) {
+    if (!using_project("DA0514", 0)) return 0;
+    r.context.free_qty_recalc = 0;
+    if (!charge_services || !charge_services->recalc_discounts) {
+        fpopmsg("charge_recalc_not_available", text_of(r.d.number));
+        return 0;
+    }
+    const int status = charge_services->recalc_discounts(r.context);
+    opdet_show_first_page(r.context);
+    useform("main");
+    return status;
 }
 
 dord_next dord_details_form(dord_run& r) {
@@ -474,6 +578,17 @@ dord_next dord_details_form(dord_run& r) {
     }
     if (foreign_credit) putfield("header_details", "ex_rate", fmsg("ex_rate"));
     if (links) putfield("header_details", "cust_return_prompt", fmsg("cust_return_prompt"));
+    // Invoices carry an order type and channel with fixed assets.
+    const bool order_type = using_project("DA0476", 0) && !credit(mode);
+    if (order_type) {
+        putfield("header_details", "ord_type_prompt", fmsg("order_type_p"));
+        putfield("header_details", "channel_prompt", fmsg("channel_number_p"));
+        if (!d.type_kept) {
+            set_text(d.type_at_arrival, text_of(d.x.order_type).c_str());
+            set_text(d.channel_at_arrival, text_of(d.x.channel_number).c_str());
+            d.type_kept = true;
+        }
+    }
 
     // Flags left blank (by a customer without them) start as "no comment
     // only" and "produce"; a linked credit note is matched with the
@@ -507,6 +622,16 @@ dord_next dord_details_form(dord_run& r) {
         ship_show_descs(&ship);
     }
 
+    // Legal papers: the delivery state and the tax flags come first, a new
+    // document's flags from the form; an existing document keeps the tax
+    // inputs its lines were taxed with, to see whether they change.
+    const bool legal = using_legal_paper_doc() != 0;
+    if (legal) {
+        opord_legal_prompts("header_details", d.legal, !d.existed);
+        if (d.existed && !d.legal_memo_taken) opord_legal_tax_keys_changed(d.legal, d.legal_memo);
+        d.legal_memo_taken = d.legal_memo_taken || d.existed;
+    }
+
     int start = 1;
     for (;;) {
         useform("header_details");
@@ -518,6 +643,11 @@ dord_next dord_details_form(dord_run& r) {
             fm_field_exists(n, name, 0, value, format, "header_details");
             return n;
         };
+        opord_legal_fields lf;
+        lf.icms_on_ipi = field("icms_on_ipi", d.legal.icms_on_ipi, "", legal);
+        lf.state = field("del_state", d.legal.del_state, "", legal);
+        lf.full_posting = field("full_posting", d.legal.full_posting, "", legal);
+        lf.fixed_asset = field("fixed_asset_sale", d.legal.fixed_asset_sale, "", legal);
         field("territory", h.territory, "", true);
         field("ind_class", h.industry_class, "", true);
         field("grid", h.grid_code, "", true);
@@ -536,10 +666,23 @@ dord_next dord_details_form(dord_run& r) {
         g.return_code = field("cust_return_code", d.x.return_reason, narr_code_fmt("070"), links);
         g.match_items = field("match_items_flag", d.x.match_items, "", linked && match_open);
         if (shipping) n = ship_fields(shipping, n);
-        fkeys(fmsg("list_17_14"));
-        allowkey({1, 9, 14, 0});
+        g.order_type = field("order_type", d.x.order_type, "", order_type);
+        g.channel = field("channel_number", d.x.channel_number, "", order_type);
+        fkeys(fmsg("list_17_14") + (legal ? std::string("  ") + fnkey_prompt({"2"}) : std::string()));
+        if (legal)
+            allowkey({1, 2, 9, 14, 0});
+        else
+            allowkey({1, 9, 14, 0});
         const int k = newget(start, 0);
         start = 1;
+        if (k == 2 && legal) {
+            if (lf.state && fieldnum == lf.state) {
+                opord_legal_state_browse(d.legal);
+                useform("header_details");
+            }
+            start = fieldnum > 0 ? fieldnum : 1;
+            continue;
+        }
         if (k == 14) {
             opord_ec_head_of(h, 0);
             continue;
@@ -551,6 +694,12 @@ dord_next dord_details_form(dord_run& r) {
             return dord_next::header;
         }
         if (k != 9 && k != 0) continue;
+        if (legal) {
+            if (const int back = opord_legal_first_check(text_of(h.customer).c_str(), d.legal, lf)) {
+                start = back;
+                continue;
+            }
+        }
         if (const int back = check_details(r, g, smt, shipping, links, match_open)) {
             start = back;
             continue;
@@ -560,6 +709,7 @@ dord_next dord_details_form(dord_run& r) {
             h.settlement_days = std::atoi(smt.days);
         }
         opord_ec_head_of(h, 1);
+        legal_lines_again(r);
         dord_charge_filter(r);
         closform("header_details");
         return dord_header_write(r) ? dord_next::lines : dord_next::number;
@@ -576,11 +726,14 @@ bool dord_header_write(dord_run& r) {
     // Every installed extension table goes with the header (the links of a
     // credit note among them).
     FXMarkColumns(OPHEAD_FILE, -1);
+    // The legal-paper header is keyed by the document's number.
+    if (using_legal_paper_doc()) std::snprintf(d.legal.order_no, sizeof d.legal.order_no, "%-10.10s", d.number);
     if (d.existed) {
         char key[OPHEAD_KEY_SIZE];
         std::snprintf(key, sizeof key, "%-10.10s", d.number);
         status = FileRewritex(OPHEAD_FILE, 1, r.header, &h, &d.x, key, sizeof h, sizeof d.x);
-        if (status >= 0 && using_legal_paper_doc()) status = lp_record_write(5, 1, &d.legal, LP_ORDER_HEAD);
+        if (status >= 0 && using_legal_paper_doc() && !lp_record_write(5, 1, &d.legal, LP_ORDER_HEAD))
+            status = errcode < 0 ? errcode : DBI_ERROR;
         if (status >= 0) audit_sop_amend(0, OPHEAD_FILE, reinterpret_cast<const char*>(&h));
         // The document's value leaves the customer it came with.
         if (status >= 0 && errcode >= 0 && moved_customer.pending && d.value_before != 0) {
@@ -592,7 +745,8 @@ bool dord_header_write(dord_run& r) {
         }
     } else {
         status = FileWritex(OPHEAD_FILE, 1, r.header, &h, &d.x, 0, sizeof h, sizeof d.x);
-        if (status >= 0 && using_legal_paper_doc()) status = lp_record_write(4, 1, &d.legal, LP_ORDER_HEAD);
+        if (status >= 0 && using_legal_paper_doc() && !lp_record_write(4, 1, &d.legal, LP_ORDER_HEAD))
+            status = errcode < 0 ? errcode : DBI_ERROR;
         if (status >= 0) audit_sop_create(OPHEAD_FILE, reinterpret_cast<const char*>(&h));
         // A linked credit note takes the invoice's lines with its header.
         if (status >= 0 && errcode >= 0) status = dord_link_copy_lines(r);

@@ -18,17 +18,21 @@
 #include <utility>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/orders/order_records/order_records.h"
 #include "platform/base/dates.h"
+#include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "sales/direct_entry/direct_entry_internal.h"
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/project_authority.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_legal_paper.h"
 
 namespace {
 
@@ -187,6 +191,36 @@ TEST_P(DirectHeader, CreditLimitInTheDocumentCurrency) {
     }
 }
 
+// With currency pairs (DA0659) the limit goes into the document's currency
+// by the pair's rate record, the way round the record is set up: the
+// euro at 1.13 to the pound makes a limit of 1000 pounds 1130 euros.
+TEST_P(DirectHeader, CreditLimitByTheCurrencyPair) {
+    opord_company co;
+    co.program = "vstr_opdord";
+    currency_test::write_classic("oe");
+    co.set_key("BASECURR", "GBP");
+    co.set_key("SLCURRTYPE", "SP");
+    co.set_key("SLYEAR", "23");
+    co.set_key("SLPERIOD", "10");
+    co.add_customer({"C003", "DUPONT", "EUR", 1000});
+    co.add_customer({"C005", "FREE", "EUR", -2});
+    install_projects(co, "DA0659\n");
+    const struct {
+        const char* number;
+        const char* customer;
+        double limit;
+    } cases[] = {{"INV0135", "C003", 1130}, {"INV0136", "C005", -2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.customer);
+        const opord_run_result r = co.run("I", document(c.number, c.customer) + "F1\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        const auto h = co.order(c.number);
+        ASSERT_TRUE(h.has_value()) << r.transcript;
+        EXPECT_NEAR(static_cast<double>(h->credit_limit), c.limit, 0.005);
+    }
+    install_projects(co, "");
+}
+
 // Changing the customer of an existing invoice takes the invoice's value
 // off the balance of orders of the customer it had, with the header.
 TEST_P(DirectHeader, ChangedCustomerGivesBackTheValue) {
@@ -321,9 +355,14 @@ TEST_P(DirectHeader, ChargeSchemesOfTheCustomer) {
     EXPECT_EQ(calls[0], "C001 15/01/24");
     dord_set_charge_services(nullptr);
 
-    const opord_run_result run = co.run("I", document("INV0120", "C001") + "F1\nF1\nF1\nF1\n");
+    // Without the calls the clerk is told, after the details, that the
+    // lines are priced without the schemes and, after the lines, that
+    // their discounts stay as entered.
+    const opord_run_result run = co.run("I", document("INV0120", "C001") + "F1\nF1\nENTER\nF1\nF1\n");
     EXPECT_EQ(run.status, 0) << run.transcript << run.err;
+    EXPECT_FALSE(has(run.transcript, "UNUSED")) << run.transcript;
     EXPECT_TRUE(has(run.transcript, "POPUP charge_filter_not_available (\"C001\")")) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP charge_recalc_not_available (\"INV0120\")")) << run.transcript;
     EXPECT_TRUE(co.order("INV0120").has_value()) << run.transcript;
     install_projects(co, "");
 }
@@ -399,6 +438,213 @@ TEST_P(DirectHeader, CreditCheckOnTheDocument) {
     EXPECT_EQ(dord_credit_check(r, true), -1);
     unsetenv("VESTRA_SCRIPT");
     unsetenv("VESTRA_TRANSCRIPT");
+}
+
+namespace {
+
+// Sets the customer's despatch-held flag.
+void hold_for_despatch(const char* code) {
+    const int h = FileOpen(18, 1);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", code);
+    slcust_row row{};
+    ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0) << code;
+    std::snprintf(row.despatch_held, sizeof row.despatch_held, "Y");
+    ASSERT_GE(ARewrite(h, &row, sizeof row, 0), 0);
+    dbi_unlock(h, 0);
+}
+
+// Sets the customer's invoice account.
+void invoice_to(const char* code, const char* invoice_account) {
+    const int h = FileOpen(18, 1);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", code);
+    slcust_row row{};
+    ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &row, sizeof row), 0) << code;
+    std::snprintf(row.invoice_account, sizeof row.invoice_account, "%s", invoice_account);
+    ASSERT_GE(ARewrite(h, &row, sizeof row, 0), 0);
+    dbi_unlock(h, 0);
+}
+
+template <class Row>
+void put_row(int file, const Row& row) {
+    const int h = FileOpen(file, 1);
+    ASSERT_GE(h, 0) << file;
+    ASSERT_GE(AWrite(h, &row, sizeof row, 0), 0) << file << " " << errcode;
+}
+
+}  // namespace
+
+// A new document of a customer held for despatch (or whose invoice
+// customer is) shows the warning: F1 goes back to the customer, F9 goes
+// on; an existing document is not asked again.
+TEST_P(DirectHeader, DespatchHeldCustomer) {
+    opord_company co;
+    prepare(co);
+    co.set_key("SL_INSTAL", "YES");
+    co.add_customer({"C004", "HELD"});
+    co.add_customer({"C005", "BILLED"});
+    co.add_customer({"C006", "PAYER"});
+    hold_for_despatch("C004");
+    invoice_to("C005", "C006");
+    hold_for_despatch("C006");
+    const std::string header = "=INV0140\nF9\nTAB\nTAB\n=";
+    const struct {
+        const char* what;
+        std::string script;
+        const char* shows;
+        bool written;
+    } cases[] = {
+        {"held, F1 back to the customer", header + "C004\nF9\nF1\nF1\nF1\n", "Customer C004 is held for despatch", false},
+        {"held, F9 goes on", header + "C004\nF9\nF9\nF9\nF1\nF1\nF1\n", "Customer C004 is held for despatch", true},
+        {"its invoice customer held", header + "C005\nF9\nF1\nF1\nF1\n",
+         "Invoice customer C006 of customer C005 is held for despatch", false},
+        {"a customer not held", header + "C001\nF9\nF9\nF1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const opord_run_result r = co.run("I", c.script);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.shows)) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        EXPECT_EQ(co.order("INV0140").has_value(), c.written) << r.transcript;
+        if (c.written) {
+            // Taken up again, the document is not warned of again.
+            const opord_run_result again = co.run("I", "=INV0140\nF9\nF9\nF9\nF1\nF1\nF1\n", false, "again");
+            EXPECT_EQ(again.status, 0) << again.transcript << again.err;
+            EXPECT_FALSE(has(again.transcript, "held for despatch")) << again.transcript;
+        }
+        erase_header("INV0140");
+    }
+}
+
+// Under legal papers: the customer's tax operations must be on file when
+// the customer screen is accepted; the details ask the delivery state and
+// the tax flags first (a new document's flags from the form), refuse a
+// state not on file, and the header's legal-paper row takes the tax
+// operations of the customer and the codes and rate of the state. Legal
+// papers without the purchase ledger end the program.
+TEST_P(DirectHeader, LegalPaperSteps) {
+    opord_company co;
+    prepare(co);
+    co.set_key("LEGALPAPER", "INVOICE");
+    co.set_key("PL_INSTAL", "YES");
+    co.add_customer({"C007", "NOLEGAL"});
+    for (const char* code : {"IC1", "IP1"}) {
+        cetaxop_row t{};
+        std::snprintf(t.tax_op_code, sizeof t.tax_op_code, "%s", code);
+        std::snprintf(t.ipi_tax, sizeof t.ipi_tax, "1");
+        std::snprintf(t.icms_tax, sizeof t.icms_tax, "1");
+        put_row(82, t);
+    }
+    cestate_row state{};
+    std::snprintf(state.statcode, sizeof state.statcode, "SP");
+    std::snprintf(state.ipi_tax, sizeof state.ipi_tax, "IP1");
+    std::snprintf(state.icms_tax, sizeof state.icms_tax, "IC1");
+    state.icms_rate = 18;
+    state.fa_icms_rate = 12;
+    put_row(84, state);
+    slcustl_row customer{};
+    std::snprintf(customer.customer, sizeof customer.customer, "C001");
+    std::snprintf(customer.ipi_op, sizeof customer.ipi_op, "IP1");
+    std::snprintf(customer.icms_op, sizeof customer.icms_op, "IC1");
+    put_row(81, customer);
+    const struct {
+        const char* what;
+        std::string script;
+        const char* shows;
+        bool written;
+    } cases[] = {
+        {"a customer without tax operations", "=INV0150\nF9\nTAB\nTAB\n=C007\nF9\nENTER\nF1\nF1\n",
+         "POPUP cant_get_tax_op", false},
+        {"no delivery state", document("INV0150", "C001") + "ENTER\nF1\nF1\nF1\n", "POPUP state_not_found", false},
+        {"a state not on file", document("INV0150", "C001", "TAB\n=RJ\n") + "ENTER\nF1\nF1\nF1\n",
+         "POPUP state_not_found (\"RJ\")", false},
+        // After the lines: the ship tail and the legal-paper details.
+        {"delivered in SP", document("INV0150", "C001", "TAB\n=SP\n") + "F1\nF9\nF1\nF1\nF1\n",
+         "READ header_details.icms_on_ipi = \"N\"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const opord_run_result r = co.run("I", c.script);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, c.shows)) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        EXPECT_EQ(co.order("INV0150").has_value(), c.written) << r.transcript;
+        if (c.written) {
+            opheadl_row legal{};
+            char key[16];
+            std::snprintf(key, sizeof key, "%-10.10s", "INV0150");
+            ASSERT_GE(ARead(FileOpen(90, 1), DBI_EQUAL, key, 1, 0, &legal, sizeof legal), 0);
+            EXPECT_EQ(std::string(legal.del_state, 2), "SP");
+            EXPECT_EQ(std::string(legal.cust_ipi_op, 3), "IP1");
+            EXPECT_EQ(std::string(legal.state_icms_op, 3), "IC1");
+            EXPECT_EQ(legal.full_posting[0], 'Y');
+            EXPECT_NEAR(static_cast<double>(legal.icms_rate), 18, 1e-9);
+        }
+        erase_header("INV0150");
+    }
+    co.set_key("PL_INSTAL", "NO");
+    const opord_run_result r = co.run("I", "ENTER\n");
+    EXPECT_NE(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP need_AP")) << r.transcript;
+}
+
+// With fixed assets (DA0476) an invoice's details take its order type (a
+// narrative code of type "064", or blank) and its channel; on an existing
+// invoice a changed type or channel is kept only when the clerk accepts
+// the change, else both are put back. Details of an invoice here: eleven
+// fields, ten of shipping, then the order type and the channel.
+TEST_P(DirectHeader, OrderTypeAndChannelWithFixedAssets) {
+    opord_company co;
+    prepare(co);
+    install_projects(co, "DA0476\n");
+    // Order types are validated: none is on file.
+    {
+        narr_type_row type{};
+        std::snprintf(type.type, sizeof type.type, "064");
+        type.validate = 'v';
+        std::snprintf(type.code_val, sizeof type.code_val, "S10");
+        std::snprintf(type.desc_val, sizeof type.desc_val, "S60");
+        int h = -1;
+        AOpen("ce/cenatype.m", nullptr, 0, &h, 1, 0);
+        ASSERT_GE(h, 0);
+        ASSERT_GE(AWrite(h, &type, sizeof type, 0), 0);
+        dbi_close(h, 0);
+    }
+    // The channel the invoice has on file, as the program shows it when
+    // the invoice is taken up again (the details left with F1).
+    const auto channel_shown = [&co](const std::string& expected) {
+        const opord_run_result shown =
+            co.run("I", "=INV0160\nF9\nF9\n" + to_field(23) + "F1\nF1\nF1\n", false, "shown");
+        EXPECT_EQ(shown.status, 0) << shown.transcript << shown.err;
+        return has(shown.transcript, "READ header_details.channel_number = \"" + expected + "\"");
+    };
+    opord_run_result r = co.run("I", document("INV0160", "C001", to_field(22) + "=BAD\n") + "ENTER\nF1\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_ordertype (\"BAD\")")) << r.transcript;
+    EXPECT_FALSE(co.order("INV0160").has_value()) << r.transcript;
+
+    r = co.run("I", document("INV0160", "C001", to_field(23) + "=CH1\n") + "F1\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    ASSERT_TRUE(co.order("INV0160").has_value()) << r.transcript;
+    EXPECT_TRUE(channel_shown("CH1"));
+
+    const struct {
+        const char* what;
+        const char* answer;
+        const char* kept;
+    } cases[] = {{"the change put back", "F1\nF9\n", "CH1"}, {"the change kept", "F9\n", "CH2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        r = co.run("I", "=INV0160\nF9\nF9\n" + to_field(23) + "=CH2\nF9\n" + c.answer + "F1\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "The order type or channel changed")) << r.transcript;
+        EXPECT_TRUE(channel_shown(c.kept));
+    }
+    install_projects(co, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DirectHeader, ::testing::Values("sqlite", "pg"),

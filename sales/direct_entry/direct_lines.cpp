@@ -37,6 +37,7 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "sales/direct_entry/direct_entry_internal.h"
+#include "sales/order_entry/order_legal_paper.h"
 #include "sales/line_entry/line_entry.h"
 
 namespace {
@@ -121,6 +122,7 @@ void fill_context(dord_run& r) {
     c.same_site = s.same_site ? -1 : 0;
     oi_tran_code_keys(c.tran_code_keys);
     c.customer_changed = d.customer_changed ? -1 : 0;
+    c.order_type_changed = using_project("DA0476", 0) && d.order_type_changed ? -1 : 0;
     // The lines' movements carry the time they were entered.
     if (using_project("DA0526", 0)) time_now_format(c.entry_time);
     c.free_qty_recalc = 0;
@@ -156,26 +158,18 @@ void reread_locked(dord_run& r) {
     if (errcode < 0 && errcode != MISSING) aborterr("Failed to write Audit Record (HD)");
 }
 
-// The legal-paper taxes of the lines as they stand on file into the
-// legal-paper header.
-void legal_totals(dord_run& r) {
-    lp_totals totals{};
-    lp_total_flags flags{};
-    flags.icms_value = flags.icms_discount = flags.icms_base = flags.vat = 1;
-    char freight[21] = "";
-    char insurance[21] = "";
-    lp_order_tax_totals(&totals, &flags, number_of(r).c_str(), r.line, freight, insurance, r.decimals.currency_dp);
-    r.d.legal.icms_tax_tot = totals.icms_value;
-    r.d.legal.icms_disc_tot = totals.icms_discount;
-    r.d.legal.icms_base_val = totals.icms_base;
-    r.d.legal.ipi_tax_tot = totals.vat;
-}
-
 // The discounts of the whole document: the quantity-break repricing with
 // OPPRODDISC, the order-value discount with OPORDDISC, else none. false
 // when a line could not be rewritten (its status in errcode).
 bool discounts(dord_run& r) {
     dord_document& d = r.d;
+    // Under charge schemes the engine recalculates the discounts; the
+    // order discount stays as the header holds it.
+    if (using_project("DA0514", 0)) {
+        const int status = dord_charge_recalc(r);
+        if (status < 0) errcode = status;
+        return status >= 0;
+    }
     const int handle = r.handles.discount > 0 ? r.handles.discount : -1;
     const int value_dp = oi_value_decimals(r.formats);
     if (r.s.product_discount &&
@@ -348,7 +342,7 @@ dord_next dord_lines(dord_run& r) {
     reread_locked(r);
     useform("main");
     const bool legal = using_legal_paper_doc() != 0;
-    if (legal) legal_totals(r);
+    if (legal) opord_legal_totals_of(number_of(r).c_str(), r.line, r.decimals.currency_dp, d.legal);
     fkeys("");
     if (!discounts(r)) {
         const int status = errcode;

@@ -39,6 +39,7 @@
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/order_entry/order_entry_internal.h"
+#include "sales/order_entry/order_legal_paper.h"
 #include "tables/common_browses.h"
 #include "tables/prices.h"
 #include "tables/sales_legal_paper.h"
@@ -468,98 +469,13 @@ bool payment_details(opord_run& r) {
     return accepted != 0;
 }
 
-// The legal-paper fields of the first group, 0 where not offered.
-struct legal_fields {
-    int postcode = 0, icms_on_ipi = 0, state = 0, full_posting = 0, fixed_asset = 0;
-};
-
-bool blank(const char* field, int width) { return *opord_text(field, width) == '\0'; }
-
-// The tax inputs of the order's legal-paper header that its lines' taxes
-// stand on; memo takes them. True when they differ from what memo held.
-bool legal_tax_keys_changed(const opheadl_row& l, lp_change_memo& memo) {
-    return lp_tax_key_changed(l.state_ipi_type, l.cust_ipi_type, l.state_icms_type, l.cust_icms_type, l.icms_on_ipi,
-                              l.icms_rate, l.icms_disc_rate, &memo) != 0;
-}
-
-// A tax operation row by its code; false when the code is blank or not
-// on file.
-bool tax_operation(const char* code, cetaxop_row& row) {
-    row = cetaxop_row{};
-    char key[8];
-    std::snprintf(key, sizeof key, "%s", opord_text(code, 3));
-    return key[0] && lp_record_read(LP_READ_EQUAL, 0, key, 0, &row, LP_TAX_OP) != 0;
-}
-
-// F9 on the first group with legal papers: the delivery state and the three
-// flags must be given; the order's legal-paper header then takes the tax
-// operations of the customer and the codes, rates and accounts of the
-// state. The field to go back to (after the pop-up), or 0.
-int legal_first_group(opord_run& r, const legal_fields& f) {
-    opord_order& o = r.o;
-    opheadl_row& l = o.legal;
-    const std::string state_code = opord_text(l.del_state, 2);
-    cestate_row state{};
-    char key[16];
-    std::snprintf(key, sizeof key, "%-2.2s", state_code.c_str());
-    if (state_code.empty() || !lp_record_read(LP_READ_EQUAL, 0, key, 0, &state, LP_STATE)) {
-        fpopmsg("state_not_found", state_code);
-        return f.state;
-    }
-    const struct {
-        const char* flag;
-        const char* refusal;
-        int field;
-    } flags[] = {{l.icms_on_ipi, "icms_on_ipi_blank", f.icms_on_ipi},
-                 {l.full_posting, "fully_post_blank", f.full_posting},
-                 {l.fixed_asset_sale, "fa_sale_blank", f.fixed_asset}};
-    for (const auto& c : flags)
-        if (blank(c.flag, 1)) {
-            fpopmsg(c.refusal);
-            return c.field ? c.field : f.state;
-        }
-    if (!opord_customer_tax_operations(r)) return f.state;
-    cetaxop_row state_ipi{}, state_icms{};
-    tax_operation(state.ipi_tax, state_ipi);
-    tax_operation(state.icms_tax, state_icms);
-    std::snprintf(l.state_ipi_op, sizeof l.state_ipi_op, "%s", opord_text(state.ipi_tax, 3));
-    std::snprintf(l.state_ipi_type, sizeof l.state_ipi_type, "%s", opord_text(state_ipi.ipi_tax, 1));
-    std::snprintf(l.state_icms_op, sizeof l.state_icms_op, "%s", opord_text(state.icms_tax, 3));
-    std::snprintf(l.state_icms_type, sizeof l.state_icms_type, "%s", opord_text(state_icms.icms_tax, 1));
-    std::snprintf(l.icms_account, sizeof l.icms_account, "%s", opord_text(state.icms_account, 16));
-    std::snprintf(l.icms_disc_account, sizeof l.icms_disc_account, "%s", opord_text(state.icms_disc_account, 16));
-    l.fixed_asset_sale[0] = upper(l.fixed_asset_sale[0]);
-    l.icms_rate = l.fixed_asset_sale[0] == 'Y' ? state.fa_icms_rate : state.icms_rate;
-    l.icms_disc_rate = state.icms_disc_rate;
-    return 0;
-}
-
-// The prompts of the legal-paper fields, and a new order's flags from the
-// form.
-void legal_first_setup(opord_run& r) {
-    opord_order& o = r.o;
-    putfield("header_details", "del_state_msg", fmsg("del_state_msg"));
-    putfield("header_details", "full_posting_msg", fmsg("full_posting_msg"));
-    putfield("header_details", "icms_on_ipi_msg", fmsg("icms_on_ipi_msg"));
-    putfield("header_details", "fixed_asset_sale_msg", fmsg("fa_sale_msg"));
-    if (o.amend) return;
-    char* flags[3] = {o.legal.icms_on_ipi, o.legal.full_posting, o.legal.fixed_asset_sale};
-    const char* names[3] = {"icms_on_ipi", "full_posting", "fixed_asset_sale"};
-    for (int i = 0; i < 3; ++i) {
-        if (!blank(flags[i], 1)) continue;
-        char init[8] = "";
-        getinitval(names[i], init);
-        std::snprintf(flags[i], 2, "%.1s", init);
-    }
-}
-
 // An existing order whose tax inputs changed on the details: its lines'
 // taxes are worked out again and the order's tax totals summed anew. The
 // clerk then sees the order as it now stands, before anything else is
 // asked: its totals on the header and its lines on the line screen.
 void legal_lines_again(opord_run& r) {
     opord_order& o = r.o;
-    if (!using_legal_paper_doc() || !o.amend || !legal_tax_keys_changed(o.legal, o.legal_memo)) return;
+    if (!using_legal_paper_doc() || !o.amend || !opord_legal_tax_keys_changed(o.legal, o.legal_memo)) return;
     opord_lines_legal_tax(o.header, o.legal, r.h.line, r.decimals);
     opord_legal_totals(r);
     opord_totals_recalc(r);
@@ -571,31 +487,13 @@ void legal_lines_again(opord_run& r) {
 }  // namespace
 
 bool opord_customer_tax_operations(opord_run& r) {
-    // A customer without a legal-paper row has no codes, and its orders
-    // cannot be taxed.
-    opheadl_row& l = r.o.legal;
-    slcustl_row customer{};
-    char key[16];
-    std::snprintf(key, sizeof key, "%-8.8s", opord_text(r.o.header.customer, 8));
-    lp_record_read(LP_READ_EQUAL, 0, key, 0, &customer, LP_CUSTOMER);
-    cetaxop_row ipi{}, icms{};
-    if (!tax_operation(customer.ipi_op, ipi) || !tax_operation(customer.icms_op, icms)) {
-        const std::string ipi_code = opord_text(customer.ipi_op, 3);
-        fpopmsg("cant_get_tax_op", ipi_code, opord_text(customer.icms_op, 3));
-        return false;
-    }
-    std::snprintf(l.cust_ipi_op, sizeof l.cust_ipi_op, "%s", opord_text(customer.ipi_op, 3));
-    std::snprintf(l.cust_ipi_type, sizeof l.cust_ipi_type, "%s", opord_text(ipi.ipi_tax, 1));
-    std::snprintf(l.cust_icms_op, sizeof l.cust_icms_op, "%s", opord_text(customer.icms_op, 3));
-    std::snprintf(l.cust_icms_type, sizeof l.cust_icms_type, "%s", opord_text(icms.icms_tax, 1));
-    std::snprintf(l.icms_b_code, sizeof l.icms_b_code, "%s", opord_text(icms.icms_b_code, 1));
-    return true;
+    return opord_legal_customer_taxes(opord_text(r.o.header.customer, 8), r.o.legal);
 }
 
 void opord_legal_memo(opord_run& r) {
     opord_order& o = r.o;
     if (!using_legal_paper_doc() || !o.amend || o.legal_memo_taken) return;
-    legal_tax_keys_changed(o.legal, o.legal_memo);
+    opord_legal_tax_keys_changed(o.legal, o.legal_memo);
     o.legal_memo_taken = true;
 }
 
@@ -610,7 +508,7 @@ opord_next opord_details_form(opord_run& r) {
     second_setup(r);
     const bool legal = using_legal_paper_doc() != 0;
     if (legal) {
-        legal_first_setup(r);
+        opord_legal_prompts("header_details", o.legal, !o.amend);
         opord_legal_memo(r);
     }
     int start = 1;
@@ -634,13 +532,14 @@ opord_next opord_details_form(opord_run& r) {
                 if (fm_field_exists(++n, "price_date", 0, h.price_date, "", "header_details")) ++offered;
             }
             const bool pick = r.s.kind.mode & OPMODE_PICK_CONFIRM;
-            legal_fields lf;
+            opord_legal_fields lf;
+            int postcode = 0;
             auto field = [&](const char* name, const field_ref& value) {
                 if (!fm_field_exists(++n, name, 0, value, "", "header_details")) return 0;
                 ++offered;
                 return n;
             };
-            if (using_project("DA0820", 0) && !pick) lf.postcode = field("postcode", o.x.postcode);
+            if (using_project("DA0820", 0) && !pick) postcode = field("postcode", o.x.postcode);
             if (legal) {
                 lf.icms_on_ipi = field("icms_on_ipi", o.legal.icms_on_ipi);
                 lf.state = field("del_state", o.legal.del_state);
@@ -677,9 +576,7 @@ opord_next opord_details_form(opord_run& r) {
             }
             if (k == 2 && legal) {
                 if (lf.state && fieldnum == lf.state) {
-                    char code[3];
-                    std::snprintf(code, sizeof code, "%s", opord_text(o.legal.del_state, 2));
-                    if (lp_state_browse(-1, code)) std::snprintf(o.legal.del_state, sizeof o.legal.del_state, "%s", code);
+                    opord_legal_state_browse(o.legal);
                     useform("header_details");
                 }
                 first_start = fieldnum;
@@ -693,8 +590,8 @@ opord_next opord_details_form(opord_run& r) {
                 return opord_next::header;
             }
             if (k != 9 && k != 0) continue;
-            if (lf.postcode && !*opord_text(o.x.postcode, 32) && !oi_check_postcode()) {
-                first_start = lf.postcode;
+            if (postcode && !*opord_text(o.x.postcode, 32) && !oi_check_postcode()) {
+                first_start = postcode;
                 continue;
             }
             if (!r.s.tax_library && !*opord_text(h.price_date, 8)) {
@@ -703,7 +600,7 @@ opord_next opord_details_form(opord_run& r) {
                 continue;
             }
             if (legal) {
-                if (const int back = legal_first_group(r, lf)) {
+                if (const int back = opord_legal_first_check(opord_text(h.customer, 8), o.legal, lf)) {
                     first_start = back;
                     continue;
                 }

@@ -36,6 +36,7 @@
 #include "records/services/using.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/order_entry/order_entry_internal.h"
+#include "sales/order_entry/order_legal_paper.h"
 
 namespace {
 
@@ -276,18 +277,7 @@ void supplementary_tax_write(const ophead_row& h, int mode) {
 }  // namespace
 
 void opord_legal_totals(opord_run& r) {
-    opord_order& o = r.o;
-    lp_totals totals{};
-    lp_total_flags flags{};
-    flags.icms_value = flags.icms_discount = flags.icms_base = flags.vat = 1;
-    char freight[21] = "";
-    char insurance[21] = "";
-    lp_order_tax_totals(&totals, &flags, opord_text(o.header.order_number, 10), r.h.line, freight, insurance,
-                        r.decimals.currency_dp);
-    o.legal.icms_tax_tot = totals.icms_value;
-    o.legal.icms_disc_tot = totals.icms_discount;
-    o.legal.icms_base_val = totals.icms_base;
-    o.legal.ipi_tax_tot = totals.vat;
+    opord_legal_totals_of(opord_text(r.o.header.order_number, 10), r.h.line, r.decimals.currency_dp, r.o.legal);
 }
 
 int opord_legal_kind(int mode) { return (mode & OPMODE_QUOTATION) ? 64 : 16; }

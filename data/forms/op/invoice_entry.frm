@@ -67,6 +67,18 @@ form header_details title="Document header details"
   field  cust_return_desc    -S30  11 29
   field  match_items_prompt  -S40  12 2
   field  match_items_flag    Y1    12 45
+  field  del_state_msg       -S17  13 2
+  field  del_state           S2    13 20
+  field  icms_on_ipi_msg     -S17  13 26
+  field  icms_on_ipi         Y1    13 44  init="N"
+  field  full_posting_msg    -S17  20 2
+  field  full_posting        Y1    20 20  init="Y"
+  field  fixed_asset_sale_msg -S17 20 26
+  field  fixed_asset_sale    Y1    20 44  init="N"
+  field  ord_type_prompt     -S14  21 2
+  field  order_type          S10   21 17
+  field  channel_prompt      -S14  21 30
+  field  channel_number      S10   21 45
   field  payer_prompt        -S14  14 2
   field  payer_reference     S10   14 17
   field  response_prompt     -S14  14 30
