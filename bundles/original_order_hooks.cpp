@@ -216,37 +216,6 @@ const opquote_services quote_services = [] {
     return s;
 }();
 
-// ---------------------------------------------------------------- despatch
-
-bool despatch_is_derived(const ophead_row& header) {
-    return oo_is_derived_order(originals(), text(field_text(header.order_number)).c_str()) == -1;
-}
-
-// Every line that left part of its allocation behind sends the rest back
-// to the base order, into the back-order section where the line keeps
-// some; an order left without lines is then closed.
-void despatch_back_order_section(opdent_state& r) {
-    const std::string order = text(r.o.number);
-    std::vector<opdet_row> short_lines;
-    opdet_row line{};
-    opdet_x x{};
-    for (int after = 0; opdet_next(-1, order.c_str(), after, line, x); after = opdet_line_number(line))
-        if (line.line_type[0] != 'C' &&
-            static_cast<double>(line.allocated_qty) - static_cast<double>(line.despatched_qty) > 1e-8)
-            short_lines.push_back(line);
-    char bundle_ref[6] = {};
-    for (opdet_row& l : short_lines) sect_back_order_despatch(order.c_str(), l, r.o.value_dp, bundle_ref);
-    oo_derived_header_update(order.c_str());
-}
-
-char despatch_status(opdent_state& r) {
-    char status[2] = {r.o.header.status[0], 0};
-    oo_order_line_scan(text(r.o.number).c_str(), r.o.header.reserved_366[0], status);
-    return status[0];
-}
-
-const opdent_derived_services derived_services{despatch_is_derived, despatch_back_order_section, despatch_status};
-
 // ---------------------------------------------------------------- the enquiry and acknowledgements
 
 std::string enquiry_section(const opdet_row& line, int origins) {
@@ -262,7 +231,9 @@ const openq_later_services enquiry_services = [] {
     return s;
 }();
 
-bool ack_is_derived(const ophead_row* header) { return header && despatch_is_derived(*header); }
+bool ack_is_derived(const ophead_row* header) {
+    return header && oo_is_derived_order(originals(), text(field_text(header->order_number)).c_str()) == -1;
+}
 
 bool ack_original(const ophead_row* header) {
     if (!header) return false;
@@ -319,7 +290,7 @@ int original_order_records_filed(const char* order_number) {
 }
 
 void original_order_despatch_hooks() {
-    opdent_set_derived(&derived_services);
+    opdent_set_derived(opdent_derived_built());
     opdprint_set_section_fields(print_section_fields);
 }
 
