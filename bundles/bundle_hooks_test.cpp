@@ -150,7 +150,7 @@ const hook_row hook_list[] = {
     {"oi_set_bundle_release", "vestrad vestrap vestras", "bundle",
      "bundle lines at the release of forward orders: allocated for whole bundles"},
     {"oi_set_erase_step", "", "program",
-     "line entry's row and header steps of a delete, registered when line entry starts; the bundle step (erasing a bundle with its components) is registered with them; the switched steps (lots 87, original orders 88, transport 89, EC 93, discounts 106, templates 112) refuse the delete while in force without their step"},
+     "line entry's row and header steps of a delete, registered when line entry starts; the bundle step (erasing a bundle with its components) is registered with them; the original-order check and after-step (DA0282) are registered by vestrad; the switched steps (lots 87, transport 89, EC 93, discounts 106, templates 112) refuse the delete while in force without their step"},
     {"oi_set_free_of_charge_step", "", "switched",
      "DA0514 free-of-charge step of a line issued nothing: the line keeps 0 (issue 106)"},
     {"oi_set_next_section", "vestrad", "bundle",

@@ -11,6 +11,7 @@
 
 #include "common/orders/bundle_lines/bundle_back_orders.h"
 #include "common/orders/order_input/order_input_services.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_sections/back_order_sections.h"
 #include "common/orders/order_sections/order_sections.h"
@@ -20,8 +21,10 @@
 #include "common/orders/original_orders/original_orders.h"
 #include "common/stock/allocation_enquiry/section_browse.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -152,6 +155,48 @@ int component_link(const opdet_row& line, int mode) {
     return errcode < 0 ? errcode : DBI_ERROR;
 }
 
+// The delete of a line of an original order. The line goes only while its
+// original order is not yet despatched; a line spread over several orders
+// asks the clerk through the original-order browse, which belongs with the
+// line screen's F9 browse: until it is registered such a line is not
+// deleted here.
+std::string erased_original;  // the original line of the line being deleted
+
+int erase_check(order_entry_context& context, line_entry_work& work, product_work&) {
+    const std::string key = line_key_of(work.line);
+    const auto rows = oo_rows_with_key(originals_of(context), 1, key);
+    erased_original = rows.empty() ? std::string() : std::string(field_text(rows[0].original_key, OO_LINE_KEY));
+    if (oo_original_browse_wanted(originals_of(context), key.c_str())) {
+        fpopmsg("erase_not_available");
+        return 0;
+    }
+    const std::string base = text(oo_base_of(work.line.line_key));
+    ophead_row header{};
+    ophead_x x{};
+    errcode_kept kept;
+    if (ophead_read(-1, base.c_str(), 0, header, x) && header.status[0] > '6') {
+        fpopmsg("oo_del_status", base);
+        return 0;
+    }
+    return -1;
+}
+
+// After the line left: the order is marked deleted once no record of it
+// remains, and a line that leaves its original line without any order
+// line is replaced by the comment line "oo_deleted", so that the original
+// line number stays taken. The screen then shows the order's rows again.
+int erase_after(order_entry_context& context, line_entry_work& work, product_work&) {
+    const int oo = originals_of(context);
+    const opdet_row gone = work.line;
+    const int headers = context.handles && context.handles->header > 0 ? context.handles->header : -1;
+    oo_mark_order_deleted(headers, oo, gone);
+    if (!erased_original.empty() && oo_rows_with_key(oo, 2, erased_original).empty()) {
+        opdet_row comment{};
+        oo_write_deleted_line(line_key_of(gone).c_str(), oo, -1, sections_of(context), comment);
+    }
+    return -1;
+}
+
 // ---------------------------------------------------------------- the section browse
 
 int browse_count(const char* oo_key, const void*) { return sect_count_for_line(originals(), sections(), oo_key); }
@@ -277,7 +322,8 @@ int original_order_line_record(order_entry_context& context, line_entry_work& wo
         // the line's allocation.
         char code[SECT_CODE_SIZE] = {};
         oo_section_differs(code, oo, key.c_str(), 1);
-        ok = oo_link_write(5, oo, work.line, base.c_str(), key.c_str(), sections_of(context), text(code).c_str(), 1);
+        ok = oo_link_write(5, oo, work.line, base.c_str(), key.c_str(), sections_of(context), text(code).c_str(),
+                           work.line.line_state[0] != 'B');
     } else if (mode == 4 || mode == 5) {
         ok = oo_link_write(4, oo, work.line, base.c_str(), "", sections_of(context), "", 0);
     }
@@ -301,6 +347,8 @@ void original_order_hooks() {
     opdet_set_original_allocation(original_allocation);
     opdet_set_section_services(&line_section_services);
     bundle_set_original_link(component_link);
+    oi_set_erase_step(OI_STEP_ORIGINAL_CHECK, erase_check);
+    oi_set_erase_step(OI_STEP_ORIGINAL_AFTER, erase_after);
     section_services browse;
     browse.count_for_line = browse_count;
     browse.oo_exists = browse_oo_exists;

@@ -20,7 +20,9 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/original_orders/original_orders_test_support.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/order_line_test_support.h"
 #include "common/stock/allocation_enquiry/section_browse.h"
 #include "platform/base/hooks.h"
 #include "platform/base/strings.h"
@@ -272,6 +274,53 @@ TEST_F(OriginalOrderHooks, TheInvoiceRunClosesTheBase) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(status_of("ORD12"), "8");
+}
+
+// Deleting a line of an original order: refused once the original order
+// is despatched; otherwise the line goes with its record and, as no other
+// order line stands for its original line, the comment "oo_deleted" takes
+// its place under the same number.
+TEST_F(OriginalOrderHooks, ADeletedLineKeepsItsOriginalLineNumber) {
+    for (const char status : {'7', '4'}) {
+        SCOPED_TRACE(status);
+        put_row(HEADERS, header("ORD12", status));
+        put_row(LINES, line("ORD12", 2, 'C', 0, 0));
+        put_row(ORIGINALS, link("ORD12", 2, "ORD12", 2));
+        put_row(ORIGINALS, link("ORD12", 3, "ORD12", 3));
+        const child_result r = in_child(
+            [] {
+                vestrad_hooks();
+                // The header step of line entry saves the deleted line: its
+                // row and its record go.
+                oi_set_erase_step(OI_STEP_HEADER_UPDATE, [](order_entry_context& c, line_entry_work& w,
+                                                            product_work&) {
+                    EXPECT_TRUE(opdet_erase(-1, "ORD12", 2));
+                    return original_order_line_record(c, w, 9) == 0 ? -1 : 0;
+                });
+                order_line_test::order_line_blocks pass("ORD12", 0x12);
+                pass.context.original_orders = -1;
+                pass.work.line = line("ORD12", 2, 'C', 0, 0);
+                std::snprintf(pass.work.line_key, sizeof pass.work.line_key, "%s", "ORD12        2");
+                dbi_beginx();
+                oi_delete_line(pass.context, pass.work, pass.product);
+                dbi_commitx();
+            },
+            "F9\nENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const auto lines = rows_of<opdet_row>(LINES);
+        opdet_row kept{};
+        for (const auto& l : lines)
+            if (text(field_text(l.line_key)) == "ORD12        2") kept = l;
+        if (status == '7') {
+            EXPECT_NE(r.transcript.find("POPUP oo_del_status"), std::string::npos) << r.transcript;
+            EXPECT_EQ(text(field_text(kept.warehouse)), "W1") << "the line stays";
+        } else {
+            EXPECT_EQ(r.transcript.find("POPUP oo_del_status"), std::string::npos) << r.transcript;
+            EXPECT_EQ(text(field_text(kept.warehouse)), "dx") << r.transcript;
+            EXPECT_EQ(text(field_text(link_of("ORD12        2").original_key)), "ORD12        2");
+            EXPECT_EQ(status_of("ORD12"), "4") << "line 3 keeps the order";
+        }
+    }
 }
 
 }  // namespace
