@@ -261,7 +261,7 @@ const opquote_services quote_services = [] {
     return s;
 }();
 
-// ---------------------------------------------------------------- the enquiry and acknowledgements
+// ---------------------------------------------------------------- the enquiry
 
 std::string enquiry_section(const opdet_row& line, int origins) {
     char key[OO_KEY_BUFFER] = {};
@@ -276,35 +276,6 @@ const openq_later_services enquiry_services = [] {
     return s;
 }();
 
-bool ack_is_derived(const ophead_row* header) {
-    return header && oo_is_derived_order(originals(), text(field_text(header->order_number)).c_str()) == -1;
-}
-
-bool ack_original(const ophead_row* header) {
-    if (!header) return false;
-    const std::string order = text(field_text(header->order_number));
-    return oo_original_exists(originals(), order.c_str()) == -1;
-}
-
-// The original lines of the order one by one: position holds the number
-// of the original line last given.
-bool ack_line_combine(const ophead_row* header, int* position, opdet_row* line, opdet_x* line_x) {
-    if (!header || !position || !line || !line_x) return false;
-    const int oo = originals();
-    const std::string base = oo_base_of(text(field_text(header->order_number)).c_str());
-    for (const oporigx_row& row : oo_rows_with_key(oo, 2, base, true)) {
-        const std::string original(field_text(row.original_key, OO_LINE_KEY));
-        const int number = std::atoi(original.substr(10).c_str());
-        if (number <= *position) continue;
-        char first[OO_KEY_BUFFER] = {}, next[OO_KEY_BUFFER] = {}, back[2] = {};
-        if (!oo_line_combine(original.c_str(), oo, -1, *line, first, next, back, *line_x)) return false;
-        *position = number;
-        return true;
-    }
-    return false;
-}
-
-const opack_origin_services ack_services{ack_is_derived, ack_original, ack_line_combine};
 
 }  // namespace
 
@@ -358,5 +329,5 @@ void original_order_hooks() {
     oppick_set_section_lookup(picking_section);
     opquote_set_services(&quote_services);
     openq_set_later_services(&enquiry_services);
-    opack_set_origin_services(&ack_services);
+    opack_set_origin_services(opack_origin_services_built());
 }
