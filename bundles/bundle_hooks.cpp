@@ -1,6 +1,8 @@
 // The hooks of the three bundles (see bundle_hooks.h).
 #include "bundles/bundle_hooks.h"
 
+#include "bundles/original_order_hooks.h"
+
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/projects/project_authority/project_authority.h"
 #include "common/screens/startup/startup.h"
@@ -54,6 +56,7 @@ void vestrap_hooks() {
         st_rolling_backorder_show(stock_key, "%.2f", application, "po");
     });
     porecp_set_despatch([](const char* mode, const char* order) { return opdent_run(mode, order); });
+    original_order_despatch_hooks();
     // Under DA0555 an order goes only to a supplier no longer awaiting
     // authorisation; the other switched paths keep their defaults.
     poord_switch_hooks switches;
@@ -70,6 +73,8 @@ void vestrad_hooks() {
         opdet_save_services s{};
         s.bundle_explode = bundle_explode;
         s.bundle_process = bundle_process;
+        s.original_order = original_order_line_record;
+        s.original_order_filed = original_order_records_filed;
         return s;
     }();
     opdet_set_save_services(&save);
@@ -89,6 +94,9 @@ void vestrad_hooks() {
     // The despatch-group variant of the picking list takes the despatch
     // orders of its group.
     oppick_set_group_orders(dg_pick_group_orders);
+    // Order sections (DA0277) and original orders (DA0282) for order and
+    // line entry, the prints, picking, despatch and the enquiries.
+    original_order_hooks();
 }
 
 void vestras_hooks() { bundle_common_hooks(); }

@@ -37,6 +37,11 @@ struct opack_origin_services {
 };
 // Registers the services (null for none). Kept by address.
 void opack_set_origin_services(const opack_origin_services* services);
+// The reads through the original-order records (acknowledgement_origins.cpp):
+// an order split off a base order with records is derived; an order whose
+// number is the base of records is original, and its lines come one
+// original line at a time, the order lines of each combined.
+const opack_origin_services* opack_origin_services_built();
 // The services registered, or null.
 const opack_origin_services* opack_origin();
 

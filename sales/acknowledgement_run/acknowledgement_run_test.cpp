@@ -26,6 +26,7 @@
 #include "sales/acknowledgement_run/acknowledgement_run.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/audit.h"
+#include "tables/original_orders.h"
 #include "tables/currencies.h"
 #include "tables/edition.h"
 #include "tables/extended_texts.h"
@@ -865,6 +866,44 @@ TEST_F(AcknowledgementRun, OriginalOrdersPrintTheirCombinedLines) {
     ASSERT_EQ(combined.size(), 1u) << spool;
     EXPECT_TRUE(std::regex_search(combined[0], std::regex(" 7.00 EA +3.00 +21.00$"))) << combined[0];
     EXPECT_EQ(ack_of("D1"), '\0');
+    EXPECT_EQ(ack_of("O1"), 'A');
+}
+
+// The same through the original-order records: O1's original line 1 lies
+// on O1 (1 of it) and on its derived order O1/1 (2 of it); O1 prints the
+// line once with 3, O1/1 is passed over, P1 without records prints its own.
+TEST_F(AcknowledgementRun, AnOriginalOrderPrintsEachOriginalLineOnce) {
+    install_projects({"DA0282"});
+    add_order("O1");
+    add_order("O1/1");
+    add_order("P1");
+    add_line(goods("O1", 1, "SPLIT", 1, 3, 3));
+    add_line(goods("O1/1", 1, "SPLIT", 2, 3, 3));
+    add_line(goods("P1", 1, "OWN-P1", 1, 5, 5));
+    for (const auto& [order, number] : {std::pair{"O1", 1}, std::pair{"O1/1", 1}}) {
+        oporigx_row r{};
+        std::snprintf(r.line_key, sizeof r.line_key, "%-10.10s%4d", order, number);
+        std::snprintf(r.original_key, sizeof r.original_key, "%-10.10s%4d", "O1", 1);
+        std::snprintf(r.section_key, sizeof r.section_key, "%-10.10s%-10.10s", "O1", "");
+        const int h = open_table("op/oporigx.m");
+        ASSERT_GE(AWrite(h, &r, sizeof r, 1), 0) << dbi_errmsg();
+        dbi_close(h, 0);
+    }
+    const child_result run = in_child(
+        [] {
+            opack_set_origin_services(opack_origin_services_built());
+            const char* none[] = {""};
+            vstr_opack(program_params{0, none});
+        },
+        RUN_ALL);
+    install_projects({});
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    const std::string spool = the_spool();
+    const auto split = product_lines(spool, "SPLIT");
+    ASSERT_EQ(split.size(), 1u) << spool;
+    EXPECT_TRUE(std::regex_search(split[0], std::regex(" 3.00 EA +3.00 +9.00$"))) << split[0];
+    EXPECT_NE(spool.find("OWN-P1"), std::string::npos) << spool;
+    EXPECT_EQ(ack_of("O1/1"), '\0');
     EXPECT_EQ(ack_of("O1"), 'A');
 }
 

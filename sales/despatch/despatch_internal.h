@@ -205,6 +205,13 @@ struct opdent_derived_services {
     char (*status_from_lines)(opdent_state& r);
 };
 void opdent_set_derived(const opdent_derived_services* services);
+// The derived orders of the original-order records (despatch_derived.cpp):
+// an order split off a base order with records is derived; every line
+// that left part of its allocation behind sends the rest back to the base
+// order (into its back-order section OPSECTBACK where the line keeps some,
+// in no section where it keeps none), an order left without lines is
+// closed, and the status comes from the lines.
+const opdent_derived_services* opdent_derived_built();
 
 // The rescaling of an order's discount entries (project DA0514) when its
 // remainder is dropped, registered by the unit that keeps discount

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/original_orders/original_orders.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
@@ -31,6 +32,7 @@
 #include "sales/despatch/despatch_test_support.h"
 #include "tables/common_browses.h"
 #include "tables/currencies.h"
+#include "tables/original_orders.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -719,6 +721,41 @@ TEST(DespatchDirectCall, ADerivedOrderMovesTheRestToItsBackOrderSections) {
     EXPECT_EQ(direct_call(co, "P", "V2", ""), 20);
     EXPECT_EQ(co.order("V2")->status[0], '7');
     EXPECT_FALSE(text_of(co.order("V2")->derived_order).empty());
+}
+
+// The same with the services of the original-order records: the derived
+// order V1/1 despatched 4 of its 10 keeps 4, and the 6 left go back to
+// its base order V1 as a new line in the back-order section, with the
+// stock's allocation moved to its back orders; V1/1 is then complete.
+TEST(DespatchDirectCall, ADerivedOrderSendsItsRestToTheBaseOrder) {
+    despatch_company co;
+    std::ofstream(co.dir() / "dc" / "projects") << "DA0277\nDA0282\n";
+    usleep(1100 * 1000);
+    co.set_key("OPBACKDESP", "YES");
+    co.set_key("OPSECTBACK", "BACK");
+    co.add_order("V1", '4');
+    co.add_order("V1/1", '6');
+    co.add_line("V1/1", {1, 10, 10, 4, 'P'});
+    co.add_stock("W1", "PROD1", 20, 10);
+    oporigx_row link{};
+    std::snprintf(link.line_key, sizeof link.line_key, "%-10.10s%4d", "V1/1", 1);
+    std::snprintf(link.original_key, sizeof link.original_key, "%-10.10s%4d", "V1", 1);
+    std::snprintf(link.section_key, sizeof link.section_key, "%-10.10s%-10.10s", "V1", "S1");
+    ASSERT_GE(AWrite(FileOpen(OPORIGX_FILE, 1), &link, sizeof link, 0), 0) << dbi_errmsg();
+    EXPECT_EQ(direct_call(co, "P", "V1/1", "", nullptr, opdent_derived_built()), 20)
+        << read_file(co.dir() / "direct-P-transcript.txt");
+    const auto derived = co.lines("V1/1");
+    ASSERT_EQ(derived.size(), 1u);
+    EXPECT_DOUBLE_EQ(static_cast<double>(derived[0].allocated_qty), 4);
+    const auto base = co.lines("V1");
+    ASSERT_EQ(base.size(), 1u) << read_file(co.dir() / "direct-P-transcript.txt");
+    EXPECT_DOUBLE_EQ(static_cast<double>(base[0].ordered_qty), 6);
+    EXPECT_EQ(base[0].line_state[0], 'B');
+    EXPECT_EQ(co.order("V1")->status[0], '4');
+    EXPECT_EQ(co.order("V1/1")->status[0], '7');
+    EXPECT_TRUE(text_of(co.order("V1/1")->derived_order).empty()) << "no back order of its own";
+    const stock_row stock = co.stock("W1", "PROD1");
+    EXPECT_DOUBLE_EQ(static_cast<double>(stock.back_order_qty), 6);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The services the invoice run calls around its documents that live in
 // their own units: consolidation, the scheduled-order update, automatic
-// credit notes. A member left empty is a feature this build does without;
+// credit notes, the original order of an invoiced derived order. A member left empty is a feature this build does without;
 // the engine then answers for it as its header says.
 #include "sales/invoice_run/invoice_engine.h"
 
+#include "common/orders/original_orders/original_orders.h"
 #include "sales/auto_credit_notes/auto_credit_notes.h"
 #include "sales/invoice_consolidation/invoice_consolidation.h"
+#include "sales/invoice_run/invoice_run_context.h"
 #include "sales/schedule_update/schedule_update.h"
 
 const opinv_later_services* opinv_later_services_built() {
@@ -16,6 +18,11 @@ const opinv_later_services* opinv_later_services_built() {
         s.auto_credit_end = acn_run_end;
         s.consolidate = invcons_consolidate;
         s.schedule_update = so_schedule_service;
+        // The base order closes once its last derived order is invoiced.
+        s.original_orders = [](invoice_run_context& ctx) {
+            oo_invoice_update(ctx.order_no);
+            return 0;
+        };
         return s;
     }();
     return &services;

@@ -13,6 +13,7 @@
 #include "common/screens/edition/edition_paths.h"
 #include "common/screens/startup/programs.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/tax/tax.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -383,6 +384,7 @@ void openq_set_archive_services(const openq_archive_services* services) {
 }
 const openq_archive_services* openq_archive() { return archive_services.set_choose ? &archive_services : nullptr; }
 void openq_set_later_services(const openq_later_services* services) {
+    hook_note("openq_set_later_services", services != nullptr);
     later_services = services ? *services : openq_later_services{};
 }
 const openq_later_services& openq_later() { return later_services; }

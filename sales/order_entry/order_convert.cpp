@@ -22,6 +22,7 @@
 #include "common/orders/order_browses/order_browses.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_status/order_status.h"
+#include "common/orders/original_orders/original_orders.h"
 #include "common/orders/order_stock/order_stock.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/stock/demand_log/demand_log.h"
@@ -38,6 +39,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
+#include "records/catalogue/catalogue.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
@@ -284,8 +286,8 @@ private:
         std::snprintf(h.source_order, sizeof h.source_order, "%-10.10s", source_number_.c_str());
         h.derived_order[0] = '\0';
         set_text(h.acknowledgement, " ");
-        // With original orders a converted order would start at '4'; they
-        // are not installed with this program.
+        // An original order waits at '4' for the orders split off it.
+        if (r_.o.original_orders && h.status[0] == '5') set_text(h.status, "4");
 
         ophead_write(r_.h.header, h, o.x);
         if (errcode == DUPLICATE) {
@@ -397,10 +399,16 @@ private:
                 if (line_date != header_date && datchk(header_date) >= datchk(line_date))
                     set_text(line.ship_date, header_date.c_str());
             }
-            // The line's discount links, transport-planning rows, order
-            // section and original-order link belong to projects not
-            // installed with this program.
+            // The line's discount links and transport-planning rows belong
+            // to projects not installed with this program.
             if (!opdet_write(r_.h.line, line, x)) return write_failed(new_number_);
+            // Each line of an original order stands for its own original
+            // line, in no section (the source's lines had none).
+            if (r_.o.original_orders) {
+                const int originals = r_.h.original_order > 0 ? r_.h.original_order : FileOpen(OPORIGX_FILE, 1);
+                if (oo_link_write(4, originals, line, new_number_.c_str(), "", r_.h.section, "", -1) != -1)
+                    return write_failed(new_number_);
+            }
             if (aus_tax_ && taxable != 0) {
                 // The line's taxable value goes with it.
                 aus_line_tax(new_key, AUS_SET, taxable);

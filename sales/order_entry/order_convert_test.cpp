@@ -21,6 +21,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/lists/linked_list.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "tables/original_orders.h"
 #include "tables/payment_terms.h"
 #include "tables/stock.h"
 
@@ -118,6 +119,26 @@ TEST_F(OrderConvert, QuotationBecomesTheNewOrderAndIsErased) {
     EXPECT_EQ(+(lines[1].allocated_qty), 0) << "a comment line is not allocated";
     EXPECT_EQ(+(lines[2].allocated_qty), 1);
     EXPECT_DOUBLE_EQ(co_.customer("C001")->balance, 170.0) << "the balance grows by the conversion's value";
+}
+
+// With original orders (DA0282) the new order is an original order: each
+// of its lines stands for its own original line.
+TEST_F(OrderConvert, AQuotationBecomesAnOriginalOrder) {
+    std::ofstream(co_.dir() / "oe" / "projects") << "DA0282\n";
+    co_.add_order("000051", 'Q', "C001", "N", "20/01/24", 70.0);
+    add_lines("000051", {{1, 'P', "PROD1", 5, 50.0}, {2, 'C', "", 0, 0}});
+    const opord_run_result r = co_.run("", convert("A101", "000051") + FINISH + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const auto h = co_.order("A101");
+    ASSERT_TRUE(h) << r.transcript;
+    std::vector<std::string> links;
+    const int oh = FileOpen(1168, 1);
+    oporigx_row row{};
+    char key[32] = "";
+    for (int st = ARead(oh, DBI_NEXT, key, 1, 0, &row, sizeof row); st >= 0;
+         st = ARead(oh, DBI_NEXT, key, 1, 0, &row, sizeof row))
+        links.push_back(row_text(row.line_key) + ">" + row_text(row.original_key));
+    EXPECT_EQ(links, (std::vector<std::string>{"A101         1>A101         1", "A101         2>A101         2"}));
 }
 
 // A bundle of the quotation comes with its components, allocated again for

@@ -19,9 +19,11 @@
 #include "common/orders/forward_orders/line_stock_reads.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/order_sections/order_sections.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_stock/order_stock.h"
 #include "common/orders/order_xref/order_xref.h"
+#include "common/orders/original_orders/original_orders.h"
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/screens/updates/updlist.h"
@@ -46,6 +48,7 @@
 #include "records/services/using.h"
 #include "sales/back_orders/back_orders.h"
 #include "sales/order_entry/order_entry_internal.h"
+#include "tables/original_orders.h"
 #include "tables/stock.h"
 
 namespace {
@@ -177,15 +180,53 @@ void reverse_stock(deletion& d, opdet_row& line, const opdet_x& x) {
     r.decimals.qty_dp = kept_dp;
 }
 
+int originals(opord_run& r) { return r.h.original_order > 0 ? r.h.original_order : FileOpen(OPORIGX_FILE, 1); }
+
+// The orders split off the original order number ("number/1" ...), whose
+// headers are on file, in key order.
+std::vector<std::string> derived_orders(const std::string& number) {
+    std::vector<std::string> orders;
+    const std::string prefix = std::string(rtrim(number)) + "/";
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", prefix.c_str());
+    ophead_row h{};
+    const int handle = FileOpen(OPHEAD_FILE, 2);
+    errcode_kept kept;
+    // The equal read positions on the prefix; none has that number.
+    int st = ARead(handle, DBI_EQUAL, key, 1, 0, &h, sizeof h);
+    if (st < 0) st = ARead(handle, DBI_NEXT, key, 1, 0, &h, sizeof h);
+    for (; st >= 0; st = ARead(handle, DBI_NEXT, key, 1, 0, &h, sizeof h)) {
+        const std::string found(rtrim(field_text(h.order_number)));
+        if (found.compare(0, prefix.size(), prefix) != 0) break;
+        orders.push_back(found);
+    }
+    return orders;
+}
+
+// True when an order split off number has a product or service line.
+bool derived_goods(const std::string& number) {
+    opdet_row line{};
+    opdet_x x{};
+    for (const std::string& order : derived_orders(number))
+        for (int after = 0; opdet_next(-1, order.c_str(), after, line, x); after = opdet_line_number(line))
+            if (line.line_type[0] == 'P' || line.line_type[0] == 'S') return true;
+    return false;
+}
+
 // Erases the line and the rows that hang on it.
 void erase_line(deletion& d, const opdet_row& line) {
     const std::string key(field_text(line.line_key, LINE_KEY_CHARS));
+    const std::string order(rtrim(key.substr(0, 10)));
     // EC trade records and order discount records of lines: not installed
     // here.
-    if (!opdet_erase(d.r.h.line, d.number.c_str(), opdet_line_number(line))) write_failed(errcode);
+    if (!opdet_erase(d.r.h.line, order.c_str(), opdet_line_number(line))) write_failed(errcode);
     if (using_da0619() && opback_delete_history(key.c_str()) < 0) write_failed(errcode);
     lp_record_erase(1, key.c_str(), 9);
-    // Original-order records: original orders are not installed here.
+    if (d.r.o.original_orders) {
+        const int before = errcode;
+        if (!oo_erase_record(originals(d.r), key.c_str()) && errcode < 0 && errcode != MISSING) write_failed(errcode);
+        errcode = before;
+    }
     if (IsProjectInstalled(418)) aus_line_tax(key.c_str(), AUS_DELETE, 0);
 }
 
@@ -235,6 +276,26 @@ void delete_header(deletion& d) {
     }
 }
 
+// A header of an order split off the original order: marked '9', or
+// erased with its legal-paper row.
+void delete_derived_header(deletion& d, const std::string& number) {
+    opord_run& r = d.r;
+    ophead_row h{};
+    ophead_x x{};
+    char key[OPHEAD_KEY_SIZE];
+    std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
+    if (!ophead_read(r.h.header, number.c_str(), 1, h, x)) write_failed(errcode);
+    if (d.mark_only) {
+        h.status[0] = '9';
+        if (!ophead_rewrite(r.h.header, h, x)) write_failed(errcode);
+        audit_sop_amend(0, OPHEAD_FILE, row_of(h));
+    } else {
+        if (!ophead_erase(r.h.header, number.c_str())) write_failed(errcode);
+        lp_record_erase(1, key, 8);
+    }
+    audit_sop_delete(0, OPHEAD_FILE);
+}
+
 // The deletion once confirmed (the body of "L1700" after the question).
 void delete_order(deletion& d) {
     opord_run& r = d.r;
@@ -242,16 +303,27 @@ void delete_order(deletion& d) {
     opord_context_fill(r);
     d.work->update_switch = d.demand_update;
     putfield("main", "progress_message", fmsg("delete_in_progress"));
-    // Transport planning, order sections and original orders are not
-    // installed here: their rows are not looked at.
+    // Transport planning is not installed here: its rows are not looked at.
     if (d.deferred) updlist_create();
 
+    // An original order goes with the orders split off it.
+    std::vector<std::string> orders{d.number};
+    if (o.original_orders)
+        for (const std::string& derived : derived_orders(d.number)) orders.push_back(derived);
     opdet_row line{};
     opdet_x x{};
-    for (int after = 0; opdet_next(r.h.line, d.number.c_str(), after, line, x); after = opdet_line_number(line)) {
-        delete_line(d, line, x);
+    for (const std::string& order : orders) {
+        for (int after = 0; opdet_next(r.h.line, order.c_str(), after, line, x); after = opdet_line_number(line))
+            delete_line(d, line, x);
+        if (errcode != ENDFILE && errcode != MISSING && errcode < 0) write_failed(errcode);
     }
-    if (errcode != ENDFILE && errcode != MISSING && errcode < 0) write_failed(errcode);
+    if (o.original_orders && using_da0277() && !d.mark_only) {
+        const int sections = r.h.section > 0 ? r.h.section : FileOpen(OPSECT_FILE, 1);
+        for (opsect_row section : sect_rows(sections, d.number.c_str()))
+            if (!sect_delete(sections, &section)) write_failed(errcode);
+    }
+    if (o.original_orders)
+        for (size_t i = 1; i < orders.size(); ++i) delete_derived_header(d, orders[i]);
 
     if (d.deferred) {
         const int applied = updlist_apply();
@@ -330,8 +402,12 @@ bool opord_delete(opord_run& r) {
         ophead_x stored_x{};
         if (!ophead_read(r.h.header, number.c_str(), 1, stored, stored_x)) write_failed(errcode);
         if (back_to_back_refused(r, stored) || despatch_refused(r, stored)) return gosub_return(r.stack);
-        // Original orders are not installed here: no other order's lines
-        // are looked at.
+        // An original order whose split-off orders hold goods or services
+        // is not deleted.
+        if (r.o.original_orders && derived_goods(number)) {
+            fpopmsg("product_or_services");
+            return gosub_return(r.stack);
+        }
         fkeys("");
         if (!confdel(r.h.header, 0, number)) return gosub_return(r.stack);
         r.o.header = stored;

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
@@ -30,6 +31,7 @@
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/cost_helpers.h"
 #include "tables/order_picking.h"
+#include "tables/original_orders.h"
 #include "tables/stock.h"
 
 namespace fs = std::filesystem;
@@ -315,6 +317,77 @@ TEST(OrderDeletion, LineHistoriesGoWithTheLines) {
                          : std::vector<std::string>{"H10          1"};
         EXPECT_EQ(left, expected) << mark_deleted;
         EXPECT_EQ(co.lines("H10").size(), 2u);
+    }
+}
+
+// An original order (DA0282 with sections, DA0277) goes with the orders
+// split off it, the original-order records of their lines and its
+// sections; while a split-off order still holds goods nothing is deleted.
+TEST(OrderDeletion, AnOriginalOrderGoesWithItsDerivedOrders) {
+    for (const bool goods_left : {true, false}) {
+        SCOPED_TRACE(goods_left);
+        deletion_company co;
+        install_projects(co, "DA0277\nDA0282\n");
+        co.extra_environment = {"OPORD_ORIGINAL=H1=H1"};
+        co.allocated_order("H1", '5');
+        co.add_order("H1/1", '5', "C001", "N", "15/01/24", 0);
+        co.add_order("H10", '5', "C001", "N", "15/01/24", 0);
+        put_line("H1/1", 1, goods_left ? "SHIRT" : "", 1, 0);
+        if (!goods_left) {
+            opdet_row row{};
+            opdet_x x{};
+            const int lh = FileOpen(OPDET_FILE, 1);
+            ASSERT_TRUE(opdet_read(lh, "H1/1", 1, 0, row, x));
+            row.line_type[0] = 'C';
+            ASSERT_TRUE(opdet_rewrite(lh, row, x));
+        }
+        const int oh = FileOpen(1168, 1);
+        for (const auto& [order, line, original] : {std::tuple{"H1", 1, 1}, std::tuple{"H1", 2, 2},
+                                                    std::tuple{"H1/1", 1, 3}, std::tuple{"H10", 1, 1}}) {
+            oporigx_row link{};
+            const char* base = std::string(order) == "H10" ? "H10" : "H1";
+            std::snprintf(link.line_key, sizeof link.line_key, "%-10.10s%4d", order, line);
+            std::snprintf(link.original_key, sizeof link.original_key, "%-10.10s%4d", base, original);
+            std::snprintf(link.section_key, sizeof link.section_key, "%-10.10s%-10.10s", base, "S1");
+            ASSERT_GE(AWrite(oh, &link, sizeof link, 0), 0);
+        }
+        const int sh = FileOpen(1169, 1);
+        for (const char* base : {"H1", "H10"}) {
+            opsect_row section{};
+            char key[21];
+            std::snprintf(key, sizeof key, "%-10.10s%-10.10s", base, "S1");
+            std::memcpy(section.base_order, key, sizeof section.base_order);
+            std::memcpy(section.section_code, key + 10, 10);
+            ASSERT_GE(AWrite(sh, &section, sizeof section, 0), 0);
+        }
+        const opord_run_result r = co.run("", goods_left ? delete_keys("H1", "ENTER\n") + "F1\nF1\n" : delete_keys("H1") + "F1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(co.order("H10")) << "before";
+        EXPECT_EQ(r.transcript.find("POPUP product_or_services") != std::string::npos, goods_left) << r.transcript;
+        std::vector<std::string> links, sections;
+        oporigx_row link{};
+        char k[32] = {};
+        for (int st = ARead(oh, DBI_FIRST, k, 1, 0, &link, sizeof link); st >= 0;
+             st = ARead(oh, DBI_NEXT, k, 1, 0, &link, sizeof link))
+            links.emplace_back(rtrim(field_text(link.line_key)));
+        opsect_row section{};
+        char sk[32] = {};
+        for (int st = ARead(sh, DBI_FIRST, sk, 1, 0, &section, sizeof section); st >= 0;
+             st = ARead(sh, DBI_NEXT, sk, 1, 0, &section, sizeof section))
+            sections.emplace_back(section.base_order, 10);
+        if (goods_left) {
+            EXPECT_EQ(links.size(), 4u);
+            EXPECT_EQ(sections.size(), 2u);
+            EXPECT_TRUE(co.order("H1/1"));
+            EXPECT_EQ(co.lines("H1").size(), 2u);
+        } else {
+            EXPECT_EQ(links, (std::vector<std::string>{"H10          1"}));
+            EXPECT_EQ(sections, (std::vector<std::string>{"H10       "}));
+            EXPECT_FALSE(co.order("H1"));
+            EXPECT_FALSE(co.order("H1/1"));
+            EXPECT_TRUE(co.lines("H1/1").empty());
+            EXPECT_TRUE(co.order("H10"));
+        }
     }
 }
 

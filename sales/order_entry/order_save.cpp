@@ -134,6 +134,14 @@ void fill_context(opord_run& r) {
     // balance; each pass of line entry keeps it with the header.
     if (!(c.mode & (OPMODE_STANDARD | OPMODE_QUOTATION))) c.value_on_balance = &o.value_before;
     c.statement_orders = r.s.stat_order ? 1 : 0;
+    // An order taken up as an original order (DA0282) keeps its lines'
+    // original-order records; its sections (DA0277) need those records.
+    c.original_orders = o.original_orders ? -1 : 0;
+    c.order_sections = o.original_orders && using_da0277() ? -1 : 0;
+    if (c.order_sections) {
+        std::snprintf(c.section_format, sizeof c.section_format, "%s", syskey_get("OPSECFMT", "00"));
+        std::snprintf(c.section_separator, sizeof c.section_separator, "%s", syskey_get("OPSECCHAR", "00"));
+    }
 }
 
 }  // namespace

@@ -110,6 +110,23 @@ int sect_read_fields(int handle, const char* key, char* code, char* description,
     return -1;
 }
 
+std::vector<opsect_row> sect_rows(int handle, const char* order) {
+    std::vector<opsect_row> rows;
+    if (sections_off()) return rows;
+    errcode_kept kept;
+    const std::string base = oo_base_of(order);
+    char k[OO_KEY_BUFFER] = {};
+    std::snprintf(k, sizeof k, "%s", base.c_str());
+    opsect_row row{};
+    int status = ARead(handle, DBI_EQUAL, k, 1, 0, &row, sizeof row);
+    if (status < 0) status = ARead(handle, DBI_NEXT, k, 1, 0, &row, sizeof row);
+    while (status >= 0 && std::string_view(row.base_order, 10) == base) {
+        rows.push_back(row);
+        status = ARead(handle, DBI_NEXT, k, 1, 0, &row, sizeof row);
+    }
+    return rows;
+}
+
 void sect_last_code(int handle, const char* order, char* code) {
     std::snprintf(code, SECT_CODE_SIZE, "%-10.10s", "");
     if (sections_off()) return;

@@ -12,6 +12,7 @@
 // section key is "%-10.10s%-10.10s" of the base order and the code.
 #pragma once
 #include <string>
+#include <vector>
 
 struct opsect_row;
 struct opdet_row;
@@ -39,6 +40,8 @@ int sect_exists(int handle, const char* code, const char* order);
 // is no row. -1 when found.
 int sect_read_fields(int handle, const char* key, char* code, char* description, char* status, char* promise,
                      char* due, char* shipped);
+// The rows of the sections of the base of order, in code order.
+std::vector<opsect_row> sect_rows(int handle, const char* order);
 // The code of the last section of the base of order ("%-10.10s" in code,
 // 11 bytes); ten blanks when the order has none.
 void sect_last_code(int handle, const char* order, char* code);

@@ -1,0 +1,326 @@
+// The order sections and original orders as vestrad registers them, on a
+// temporary company with DA0277 and DA0282 on: the section of a line on
+// the prints and picking lists, line details' section services, a
+// comment line's next section, the section browse, the line's record as
+// line entry saves it, and the base order closed by the invoice run.
+#include "bundles/original_order_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bundles/bundle_hooks.h"
+#include "common/orders/order_input/order_input_services.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/orders/order_sections/order_sections.h"
+#include "common/orders/order_sections/section_fields.h"
+#include "common/orders/order_stock/line_work.h"
+#include "common/orders/original_orders/original_orders.h"
+#include "common/orders/original_orders/original_orders_test_support.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/order_line_test_support.h"
+#include "common/stock/allocation_enquiry/section_browse.h"
+#include "platform/base/hooks.h"
+#include "platform/base/strings.h"
+#include "records/lists/linked_list.h"
+#include "records/lists/list_browse.h"
+#include "records/catalogue/catalogue.h"
+#include "sales/invoice_run/invoice_engine.h"
+#include "sales/invoice_run/invoice_run_context.h"
+#include "sales/line_details/line_details.h"
+#include "sales/order_enquiry/order_enquiry.h"
+#include "sales/picking/picking_print.h"
+#include "tables/original_orders.h"
+#include "tables/sales_orders.h"
+
+namespace {
+
+using namespace common_test;
+using namespace original_orders_test;
+
+const auto* env = temp_company();
+
+std::string text(std::string_view s) { return std::string(rtrim(s)); }
+
+ophead_row header(const char* order, char status) {
+    ophead_row r{};
+    field_set(r.order_number, order);
+    r.status[0] = status;
+    field_set(r.customer, "C1");
+    return r;
+}
+
+opdet_row line(const char* order, int number, char type = 'P', double ordered = 2, double allocated = 2) {
+    opdet_row r{};
+    std::snprintf(r.line_key, sizeof r.line_key, "%-10.10s%4d", order, number);
+    r.line_type[0] = type;
+    field_set(r.warehouse, "W1");
+    field_set(r.product, type == 'C' ? "" : "BOLT");
+    r.ordered_qty = ordered;
+    r.allocated_qty = allocated;
+    return r;
+}
+
+opsect_row section(const char* order, const char* code, const char* description) {
+    opsect_row r{};
+    char base[11];
+    std::snprintf(base, sizeof base, "%-10.10s", order);
+    std::memcpy(r.base_order, base, sizeof r.base_order);
+    std::snprintf(r.section_code, sizeof r.section_code, "%-10.10s", code);
+    field_set(r.description1, description);
+    field_set(r.description2, "second");
+    field_set(r.status, "B");
+    field_set(r.promise_date, "01/02/27");
+    field_set(r.due_date, "03/02/27");
+    return r;
+}
+
+oporigx_row link_of(const char* order) {
+    for (const auto& r : rows_of<oporigx_row>(ORIGINALS))
+        if (text(field_text(r.line_key)) == order) return r;
+    return oporigx_row{};
+}
+
+std::string status_of(const char* order) {
+    for (const auto& h : rows_of<ophead_row>(HEADERS))
+        if (text(field_text(h.order_number)) == order) return std::string(1, h.status[0]);
+    return "";
+}
+
+// ORD12 with its section AA09 (line 1, carried on ORD12/1) and line 2 in
+// no section; the section picture of two letters and two digits.
+class OriginalOrderHooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {ORIGINALS, LINES, HEADERS, SECTIONS}) clear_table(t);
+        set_projects({"DA0277", "DA0282"});
+        set_key("OPSECFMT", "AA99");
+        set_key("OPSECCHAR", "A9");
+        set_key("OPSECFIRST", "AA00");
+        put_row(HEADERS, header("ORD12", '4'));
+        put_row(HEADERS, header("ORD12/1", '5'));
+        put_row(SECTIONS, section("ORD12", "AA09", "Spring delivery"));
+        put_row(ORIGINALS, link("ORD12/1", 1, "ORD12", 1, "AA09"));
+        put_row(ORIGINALS, link("ORD12", 2, "ORD12", 2));
+        put_row(LINES, line("ORD12/1", 1));
+        put_row(LINES, line("ORD12", 2));
+    }
+    void TearDown() override {
+        set_projects({});
+        for (const char* k : {"OPSECFMT", "OPSECCHAR", "OPSECFIRST"}) set_key(k, nullptr);
+    }
+};
+
+// The three prints take the same fields of the line's section; a line in
+// no section prints them blank, and so does every line with the switch
+// off.
+TEST_F(OriginalOrderHooks, TheSectionOfALinePrintsOnEveryDocument) {
+    const child_result r = in_child([] {
+        std::vector<std::pair<std::string, std::string>> fields;
+        sect_print_fields(line("ORD12/1", 1), fields);
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"section", "AA09"},     {"sect_desc1", "Spring delivery"}, {"sect_desc2", "second"},
+            {"sect_desc3", ""},      {"sect_desc4", ""},                {"sect_status", "B"},
+            {"sect_prom", "01/02/27"}, {"sect_due", "03/02/27"},        {"sect_ship", ""}};
+        EXPECT_EQ(fields, expected);
+        fields.clear();
+        sect_print_fields(line("ORD12", 2), fields);
+        ASSERT_EQ(fields.size(), 9u);
+        for (const auto& [name, value] : fields) EXPECT_EQ(value, "") << name;
+        sect_line_texts t;
+        EXPECT_FALSE(sect_line_texts_of("ORD99        1", t)) << "a line without a record";
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    set_projects({});
+    EXPECT_EQ(in_child([] {
+                  sect_line_texts t;
+                  EXPECT_FALSE(sect_line_texts_of("ORD12/1      1", t));
+              }).status,
+              0);
+}
+
+// Each hook of issue 88's list is registered by vestrad; the despatch and
+// its notes by vestrap too.
+TEST_F(OriginalOrderHooks, TheBundlesRegisterTheServices) {
+    const child_result r = in_child([] {
+        vestrad_hooks();
+        for (const char* hook : {"opord_set_original_services", "oi_set_next_section", "opdet_set_original_allocation",
+                                 "opdet_set_section_services", "bundle_set_original_link", "section_set_services",
+                                 "oppick_set_section_lookup", "opquote_set_services",
+                                 "opack_set_origin_services", "opdent_set_derived", "opdprint_set_section_fields"})
+            EXPECT_TRUE(hook_given(hook)) << hook;
+        EXPECT_NE(opinv_later_services_built()->original_orders, nullptr);
+        EXPECT_NE(openq_later().section_text, nullptr);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const child_result p = in_child([] {
+        vestrap_hooks();
+        EXPECT_TRUE(hook_given("opdent_set_derived"));
+        EXPECT_TRUE(hook_given("opdprint_set_section_fields"));
+    });
+    EXPECT_EQ(p.status, 0) << p.transcript;
+}
+
+// Line details asks the order's sections: the line's own, whether a code
+// fits the picture, exists, differs from the recorded one, and the next
+// code after the last.
+TEST_F(OriginalOrderHooks, LineDetailsSeesTheOrdersSections) {
+    const child_result r = in_child([] {
+        vestrad_hooks();
+        const opdet_section_services* s = opdet_section_services_in_use();
+        ASSERT_NE(s, nullptr);
+        ophead_row h = header("ORD12/1", '5');
+        order_entry_context context{};
+        context.header = &h;
+        line_entry_work work{};
+        work.line = line("ORD12/1", 1);
+        EXPECT_EQ(s->derived_order("ORD12/1"), -1);
+        EXPECT_EQ(s->derived_order("ORD12"), 0);
+        char code[SECT_CODE_SIZE] = "x";
+        s->line_section(context, work, code);
+        EXPECT_STREQ(code, "AA09");
+        EXPECT_EQ(s->section_exists(context, "AA09"), -1);
+        EXPECT_EQ(s->section_exists(context, "AA10"), 0);
+        EXPECT_EQ(s->section_fits(context, "AB12"), -1);
+        EXPECT_EQ(s->section_fits(context, "1234"), 0);
+        EXPECT_EQ(s->section_differs(context, work, "AA10"), -1);
+        EXPECT_EQ(s->section_differs(context, work, "AA09"), 0);
+        s->next_section(context, code);
+        EXPECT_STREQ(code, "AA10");
+        char holder[11] = {};
+        EXPECT_EQ(s->section_despatched(context, work, "AA09", holder), -1) << "its first record is on ORD12/1";
+        EXPECT_EQ(text(holder), "ORD12/1");
+        work.line = line("ORD12", 2);
+        s->line_section(context, work, code);
+        EXPECT_STREQ(code, "") << "a line in no section";
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// F6 on a comment line's section proposes the code after the order's last.
+TEST_F(OriginalOrderHooks, ACommentLineProposesTheNextSection) {
+    const child_result r = in_child(
+        [] {
+            vestrad_hooks();
+            char code[11] = "";
+            EXPECT_EQ(oi_comment_section("ORD12", code), 1);
+            EXPECT_STREQ(code, "AA10");
+        },
+        "F6\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// The section browse of a line lists the order's sections with the order
+// holding each, and F5 moves the line's record to the section under the
+// cursor.
+TEST_F(OriginalOrderHooks, TheSectionBrowseMovesALine) {
+    put_row(SECTIONS, section("ORD12", "AA10", "Summer"));
+    const child_result r = in_child(
+        [] {
+            vestrad_hooks();
+            const opdet_row l = line("ORD12", 2);
+            section_row row{};
+            lb_browse b;
+            ll_list list{};
+            const int oo = FileOpen(OPORIGX_FILE, 1);
+            const int sh = FileOpen(OPSECT_FILE, 1);
+            EXPECT_EQ(section_browse(&row, &b, &list, 0, oo, sh, "ORD12        2", &l, -1), -1);
+            EXPECT_EQ(text(std::string_view(row.section, sizeof row.section)), "AA09") << "built again after F5";
+        },
+        "DOWN\nF5\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(text(field_text(link_of("ORD12        2").section_key)), "ORD12     AA10") << r.transcript;
+    EXPECT_NE(r.transcript.find("hdkey[1] = \"ORD12/1   \""), std::string::npos) << "the order holding AA09:\n"
+                                                                          << r.transcript;
+}
+
+// Line entry's save keeps each line's record: a new line on its own
+// original line, a rewrite keeps its section, an erase takes it away.
+TEST_F(OriginalOrderHooks, LineEntryKeepsTheLinesRecord) {
+    const child_result r = in_child([] {
+        ophead_row h = header("ORD12", '4');
+        order_entry_context context{};
+        context.header = &h;
+        line_entry_work work{};
+        work.line = line("ORD12", 3);
+        EXPECT_EQ(original_order_line_record(context, work, 4), 0);
+        work.line = line("ORD12/1", 1, 'P', 2, 1);
+        EXPECT_EQ(original_order_line_record(context, work, 5), 0);
+        work.line = line("ORD12", 2);
+        EXPECT_EQ(original_order_line_record(context, work, 9), 0);
+        EXPECT_EQ(original_order_records_filed("ORD12/1"), 1);
+        EXPECT_EQ(original_order_records_filed("OTHER"), 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(text(field_text(link_of("ORD12        3").original_key)), "ORD12        3");
+    EXPECT_EQ(text(field_text(link_of("ORD12/1      1").section_key)), "ORD12     AA09") << "the section stays";
+    EXPECT_EQ(text(field_text(link_of("ORD12        2").line_key)), "") << "erased";
+}
+
+// The invoice run closes the base order once its last derived order is
+// invoiced and only comments are left on it.
+TEST_F(OriginalOrderHooks, TheInvoiceRunClosesTheBase) {
+    clear_table(LINES);
+    put_row(LINES, line("ORD12", 2, 'C', 0, 0));
+    put_row(HEADERS, header("ORD12/1", '8'));
+    const child_result r = in_child([] {
+        invoice_run_context ctx{};
+        std::snprintf(ctx.order_no, sizeof ctx.order_no, "%s", "ORD12/1");
+        EXPECT_EQ(opinv_later_services_built()->original_orders(ctx), 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(status_of("ORD12"), "8");
+}
+
+// Deleting a line of an original order: refused once the original order
+// is despatched; otherwise the line goes with its record and, as no other
+// order line stands for its original line, the comment "oo_deleted" takes
+// its place under the same number.
+TEST_F(OriginalOrderHooks, ADeletedLineKeepsItsOriginalLineNumber) {
+    for (const char status : {'7', '4'}) {
+        SCOPED_TRACE(status);
+        put_row(HEADERS, header("ORD12", status));
+        put_row(LINES, line("ORD12", 2, 'C', 0, 0));
+        put_row(ORIGINALS, link("ORD12", 2, "ORD12", 2));
+        put_row(ORIGINALS, link("ORD12", 3, "ORD12", 3));
+        const child_result r = in_child(
+            [] {
+                vestrad_hooks();
+                // The header step of line entry saves the deleted line: its
+                // row and its record go.
+                oi_set_erase_step(OI_STEP_HEADER_UPDATE, [](order_entry_context& c, line_entry_work& w,
+                                                            product_work&) {
+                    EXPECT_TRUE(opdet_erase(-1, "ORD12", 2));
+                    return original_order_line_record(c, w, 9) == 0 ? -1 : 0;
+                });
+                order_line_test::order_line_blocks pass("ORD12", 0x12);
+                pass.context.original_orders = -1;
+                pass.work.line = line("ORD12", 2, 'C', 0, 0);
+                std::snprintf(pass.work.line_key, sizeof pass.work.line_key, "%s", "ORD12        2");
+                dbi_beginx();
+                oi_delete_line(pass.context, pass.work, pass.product);
+                dbi_commitx();
+            },
+            "F9\nENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const auto lines = rows_of<opdet_row>(LINES);
+        opdet_row kept{};
+        for (const auto& l : lines)
+            if (text(field_text(l.line_key)) == "ORD12        2") kept = l;
+        if (status == '7') {
+            EXPECT_NE(r.transcript.find("POPUP oo_del_status"), std::string::npos) << r.transcript;
+            EXPECT_EQ(text(field_text(kept.warehouse)), "W1") << "the line stays";
+        } else {
+            EXPECT_EQ(r.transcript.find("POPUP oo_del_status"), std::string::npos) << r.transcript;
+            EXPECT_EQ(text(field_text(kept.warehouse)), "dx") << r.transcript;
+            EXPECT_EQ(text(field_text(link_of("ORD12        2").original_key)), "ORD12        2");
+            EXPECT_EQ(status_of("ORD12"), "4") << "line 3 keeps the order";
+        }
+    }
+}
+
+}  // namespace
