@@ -726,7 +726,13 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
         }
         if (!(k.key == 9 || k.key == 4 || (k.key == 8 && w.insert_switch))) continue;
 
-        // Processing the line.
+        // Processing the line: a line of an original order is first chosen
+        // among the order lines of its original line.
+        if (k.key == 9 && c.original_orders && g_original && g_original->browse && w.read_row == -1 &&
+            !blank(field_text(w.line.line_key)) && g_original->browse(c, w) == 0) {
+            fnkey = 0;
+            continue;
+        }
         if (reclaim_locked(c, w)) {
             fpopmsg("cr_no_process_detail");
             fnkey = 0;
