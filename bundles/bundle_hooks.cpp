@@ -40,7 +40,7 @@ void serial_ranges() {
 // original lines of an order.
 void original_order_services() {
     oi_set_sections_screen(sect_comment_line_screen);
-    static const opdet_original_line_services lines{oo_line_count, oo_line_position, oo_line_browse};
+    static const opdet_original_line_services lines{oo_line_count, oo_line_position, oo_line_browse, oo_line_carry};
     opdet_set_original_line_services(&lines);
 }
 

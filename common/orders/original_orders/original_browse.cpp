@@ -4,17 +4,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/order_sections/back_order_sections.h"
 #include "common/orders/order_sections/order_sections.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/original_orders/original_lines.h"
 #include "common/orders/original_orders/original_orders.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
+#include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/input.h"
+#include "platform/screen/popups.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
@@ -209,5 +215,82 @@ int oo_line_browse(order_entry_context& context, line_entry_work& work) {
     std::snprintf(work.section, sizeof work.section, "%s", section.c_str());
     if (!section.empty()) field_set(work.line.ship_date, field_text(row.promise));
     oo_amounts_from_line(work.image, work.line, work.line_legal);
+    return -1;
+}
+
+namespace {
+
+bool qty_differs(double a, double b) { return a + 5e-11 - b > 1e-8 || b + 5e-11 - a > 1e-8; }
+
+bool bundle_line(const opdet_row& line) { return line.line_type[0] == 'B' || line.line_type[0] == 'b'; }
+
+// The components that follow the bundle line bundle_key on its order go
+// back with it, each as a line of its own.
+int carry_components(order_entry_context& context, const line_entry_work& work, const std::string& bundle_key,
+                     char* bundle_ref) {
+    const std::string order = bundle_key.substr(0, 10);
+    opdet_row component{};
+    opdet_x x{};
+    for (int after = std::atoi(bundle_key.substr(10).c_str()); opdet_next(-1, order.c_str(), after, component, x);) {
+        after = opdet_line_number(component);
+        if (trim(field_text(component.bundle_link)).empty()) break;
+        auto copy = std::make_unique<line_entry_work>(work);
+        copy->line = component;
+        copy->line_x = x;
+        if (!sect_back_order_line(context, *copy, bundle_ref)) return 0;
+    }
+    return -1;
+}
+
+// The original line number of the line's record; its own number when it
+// has none.
+int original_number(int oo_handle, const opdet_row& line) {
+    const auto own = oo_rows_with_key(oo_handle, 1, std::string(field_text(line.line_key, OO_LINE_KEY)));
+    const std::string key = own.empty() ? std::string(field_text(line.line_key, OO_LINE_KEY))
+                                        : std::string(field_text(own[0].original_key, OO_LINE_KEY));
+    return key.size() > 10 ? std::atoi(key.substr(10).c_str()) : 0;
+}
+
+}  // namespace
+
+int oo_line_carry(order_entry_context& context, line_entry_work& work) {
+    if (!using_da0282()) return 0;
+    const int oo_handle = FileOpen(OPORIGX_FILE, 1);
+    const std::string line_key(field_text(work.line.line_key, OO_LINE_KEY));
+    if (line_key.size() < OO_LINE_KEY) return 0;
+    const std::string order = line_key.substr(0, 10);
+    if (!oo_is_derived_order(oo_handle, order.c_str()) ||
+        !qty_differs(static_cast<double>(work.line.allocated_qty), work.image.ordered_qty))
+        return 0;
+    const bool bundle = bundle_line(work.line);
+    if (bundle) {
+        opdet_row fresh{};
+        opdet_x x{};
+        if (opdet_read(-1, order.c_str(), std::atoi(line_key.substr(10).c_str()), 0, fresh, x)) {
+            work.line = fresh;
+            work.line_x = x;
+        }
+    }
+    char bundle_ref[8] = {};
+    char section_key[OO_KEY_BUFFER] = {};
+    int key = 0;
+    if (context.order_sections && sect_key_of_line(oo_handle, work.line.line_key, section_key) &&
+        !qty_differs(static_cast<double>(work.line.allocated_qty), 0)) {
+        allowkey({1, 5, 0});
+        key = poplist({fmsg("os_remove_section"), fmsg("F5os_remove")});
+        allowkey({0});
+    }
+    dbi_transaction tx;
+    int ok = 0;
+    if (key == 5) {
+        ok = sect_deallocate(context, work, bundle_ref);
+    } else {
+        ok = sect_back_order_line(context, work, bundle_ref);
+        if (ok && bundle) ok = carry_components(context, work, line_key, bundle_ref);
+    }
+    if (!ok) return 0;
+    oo_derived_header_update(order.c_str());
+    if (tx.commit() < 0) return 0;
+    oo_line_position(context, work, original_number(oo_handle, work.line));
     return -1;
 }

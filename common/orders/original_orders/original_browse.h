@@ -80,3 +80,14 @@ void oo_line_position(order_entry_context& context, line_entry_work& work, int n
 // (its promise date the line's required ship date) and the line image
 // taken from the chosen line.
 int oo_line_browse(order_entry_context& context, line_entry_work& work);
+// After the steps of a line of a derived order whose allocated quantity no
+// longer is what was ordered when the line was loaded: what is not
+// allocated goes back to the original order (into the back-order section
+// when the line keeps an allocation in a section; a bundle's components
+// with it), or, for a line of a section that allocates nothing, the clerk
+// may take the whole section out of the derived orders (F5 to
+// "os_remove_section"). The derived order's header follows its lines and
+// the line context is positioned on the carried line's original line. -1
+// when the line was carried, 0 when nothing was to be done or the move
+// failed (every row then as it was).
+int oo_line_carry(order_entry_context& context, line_entry_work& work);

@@ -22,6 +22,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/lists/linked_list.h"
 #include "records/lists/list_browse.h"
+#include "records/testing/read_back.h"
 #include "tables/original_orders.h"
 #include "tables/sales_orders.h"
 
@@ -210,6 +211,91 @@ TEST_F(OriginalBrowse, LineEntryTakesTheChosenLineWithItsOrderAndSection) {
         },
         "DOWN\nDOWN\nF9\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
+}
+
+// What a line of a derived order no longer allocates after line entry
+// goes back to its original order.
+class OriginalCarry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {ORIGINALS, LINES, HEADERS, SECTIONS, "st/stock.m"}) clear_table(t);
+        set_projects({"DA0277", "DA0282"});
+        set_key("OPSECTBACK", "BACK");
+        put_row(HEADERS, header("ORD1", '3'));
+        put_row(HEADERS, header("ORD1/1", '5'));
+        put_row(LINES, line("ORD1", 2, 1, 0));
+        put_row(ORIGINALS, link("ORD1", 2, "ORD1", 2));
+    }
+    void TearDown() override { set_projects({}); }
+};
+
+// Order entry's blocks for one loaded line, ordered as it was loaded.
+struct loaded_line {
+    order_handles handles{};
+    decimals_block decimals{};
+    ophead_row header_row{};
+    order_entry_context context{};
+    std::unique_ptr<line_entry_work> work = std::make_unique<line_entry_work>();
+    loaded_line(const opdet_row& l, double ordered_when_loaded) {
+        decimals.value_dp = 2;
+        context.handles = &handles;
+        context.decimals = &decimals;
+        context.original_orders = -1;
+        context.order_sections = -1;
+        header_row = header(std::string(field_text(l.line_key, 10)).c_str(), '5');
+        context.header = &header_row;
+        work->line = l;
+        work->image.ordered_qty = ordered_when_loaded;
+    }
+};
+
+opdet_row stored(const char* order, int number) { return read_back::row_of<opdet_row>(LINES, key(order, number)); }
+
+TEST_F(OriginalCarry, ALinePartlyAllocatedSendsItsRestToTheBackOrderSection) {
+    put_row(LINES, line("ORD1/1", 1, 10, 6));
+    put_row(ORIGINALS, link("ORD1/1", 1, "ORD1", 1, "S1"));
+    const child_result r = in_child([] {
+        // Still as loaded: nothing to carry; a base order's line neither.
+        loaded_line same(line("ORD1/1", 1, 10, 6), 6);
+        EXPECT_EQ(oo_line_carry(same.context, *same.work), 0);
+        loaded_line base(line("ORD1", 2, 1, 0), 1);
+        EXPECT_EQ(oo_line_carry(base.context, *base.work), 0);
+        loaded_line e(line("ORD1/1", 1, 10, 6), 10);
+        EXPECT_EQ(oo_line_carry(e.context, *e.work), -1);
+        EXPECT_EQ(std::string(field_text(e.header_row.order_number)), "ORD1") << "positioned on the original order";
+        EXPECT_EQ(e.work->page, 0);
+        EXPECT_EQ(e.work->current_row, 0);
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(static_cast<double>(stored("ORD1/1", 1).ordered_qty), 6);
+    const opdet_row back = stored("ORD1", 3);
+    EXPECT_EQ(static_cast<double>(back.ordered_qty), 4);
+    EXPECT_EQ(back.line_state[0], 'B');
+    EXPECT_EQ(std::string(field_text(read_back::row_of<ophead_row>(HEADERS, "ORD1").status)), "4");
+}
+
+// A line of a section that allocates nothing: the clerk is offered the
+// removal of the whole section; F1 carries the line alone back to the
+// base order's line of its number, and the derived order left without
+// lines is deleted.
+TEST_F(OriginalCarry, AnUnallocatedLineOfASectionGoesBackAlone) {
+    put_row(LINES, line("ORD1", 1, 5, 0));
+    put_row(ORIGINALS, link("ORD1", 1, "ORD1", 1));
+    put_row(LINES, line("ORD1/1", 1, 10, 0));
+    put_row(ORIGINALS, link("ORD1/1", 1, "ORD1", 1, "S1"));
+    const child_result r = in_child(
+        [] {
+            loaded_line e(line("ORD1/1", 1, 10, 0), 10);
+            EXPECT_EQ(oo_line_carry(e.context, *e.work), -1);
+            EXPECT_EQ(std::string(e.work->line.line_key), key("ORD1", 1));
+        },
+        "F1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPLIST")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "F5 Take its whole section out")) << r.transcript;
+    EXPECT_EQ(std::string(field_text(stored("ORD1/1", 1).line_key)), "");
+    EXPECT_EQ(static_cast<double>(stored("ORD1", 1).ordered_qty), 15);
+    EXPECT_EQ(std::string(field_text(read_back::row_of<ophead_row>(HEADERS, "ORD1/1").status)), "9");
 }
 
 }  // namespace
