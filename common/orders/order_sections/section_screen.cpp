@@ -106,7 +106,10 @@ int sect_promise_to_lines(int oo_handle, const char* section_key, const char* pr
         opdet_x x{};
         if (key.size() < OO_LINE_KEY ||
             !opdet_read(line_handle, key.substr(0, 10).c_str(), std::atoi(key.substr(10).c_str()), 1, other, x)) {
-            fpopmsg("oo_gone", trimmed(key));
+            const int status = errcode;
+            if (status == MISSING || key.size() < OO_LINE_KEY) fpopmsg("oo_gone", trimmed(key));
+            else fpopmsg("os_line_write_failed", trimmed(key), status);
+            errcode = status;
             return 0;
         }
         field_set(other.ship_date, field_text(promise, 8));

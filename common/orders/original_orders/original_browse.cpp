@@ -92,6 +92,17 @@ void keep_typed(opdet_row& line, const char* warehouse, const char* product) {
     std::memcpy(line.product, product, sizeof line.product);
 }
 
+// The pass goes on with the header of order, held with lock, and its
+// extension columns, so that the header the pass rewrites is wholly that
+// order's.
+void take_header(order_entry_context& context, const char* order) {
+    oo_read_or_abort(-1, order, *context.header, 1);
+    if (context.header_x) {
+        ophead_row again{};
+        ophead_read(-1, order, 0, again, *context.header_x);
+    }
+}
+
 }  // namespace
 
 void oo_set_despatch_group_lookup(oo_despatch_group_fn fn) {
@@ -196,7 +207,7 @@ void oo_line_position(order_entry_context& context, line_entry_work& work, int n
     char order[11];
     std::snprintf(order, sizeof order, "%-10.10s", context.header->order_number);
     oo_resolve_order(oo_handle, order, 1);
-    oo_read_or_abort(-1, order, *context.header, 1);
+    take_header(context, order);
     oo_line_context_at(work, oo_handle, order, n);
 }
 
@@ -209,8 +220,11 @@ int oo_line_browse(order_entry_context& context, line_entry_work& work) {
     std::snprintf(key, sizeof key, "%-14.14s", work.line.line_key);
     if (!oo_original_browse(&row, &list, &browse, -1, oo_handle, FileOpen(OPSECT_FILE, 1), key, work.line, -1))
         return 0;
-    oo_read_or_abort(-1, std::string(field_text(key, 10)).c_str(), *context.header, 1);
+    take_header(context, std::string(field_text(key, 10)).c_str());
     std::snprintf(work.line_key, sizeof work.line_key, "%s", key);
+    opdet_row fresh{};
+    const std::string chosen(key);
+    opdet_read(-1, chosen.substr(0, 10).c_str(), std::atoi(chosen.substr(10).c_str()), 0, fresh, work.line_x);
     const std::string section(trimmed(field_text(row.section)));
     std::snprintf(work.section, sizeof work.section, "%s", section.c_str());
     if (!section.empty()) field_set(work.line.ship_date, field_text(row.promise));

@@ -72,11 +72,13 @@ void oo_amounts_from_line(line_image& image, const opdet_row& line, const opdetl
 // the number of original lines of the order's original order;
 int oo_line_count(const char* order);
 // the line context positioned on original line n of the order, whose
-// header is read again with lock under its original order number;
+// header (with its extension columns) is read again with lock under its
+// original order number;
 void oo_line_position(order_entry_context& context, line_entry_work& work, int n);
 // the browse of the current line's order lines: 0 when the clerk left it
 // (the line as it was); otherwise -1 with the chosen line in the work area,
-// the header of its order read again with lock, the chosen section kept
+// the header of its order (with its extension columns) read again with
+// lock, the chosen section kept
 // (its promise date the line's required ship date) and the line image
 // taken from the chosen line.
 int oo_line_browse(order_entry_context& context, line_entry_work& work);
