@@ -4,6 +4,9 @@
 #include "bundles/original_order_hooks.h"
 
 #include "common/orders/invoice_lock/invoice_lock.h"
+#include "common/orders/order_input/order_input_services.h"
+#include "common/orders/order_sections/section_screen.h"
+#include "common/orders/original_orders/original_browse.h"
 #include "common/projects/project_authority/project_authority.h"
 #include "common/screens/startup/startup.h"
 #include "common/stock/rolling_backorders/rolling_backorders.h"
@@ -22,6 +25,7 @@
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/line_save/line_save.h"
+#include "sales/line_screen/line_screen.h"
 #include "sales/order_lots/lot_maintenance.h"
 #include "sales/picking/picking_internal.h"
 
@@ -35,6 +39,14 @@ void serial_ranges() {
     });
 }
 
+// Order sections and original orders (DA0277, DA0282): the sections screen
+// of a comment line, and line entry's go-to-line key and browse over the
+// original lines of an order.
+void original_order_services() {
+    oi_set_sections_screen(sect_comment_line_screen);
+    static const opdet_original_line_services lines{oo_line_count, oo_line_position, oo_line_browse, oo_line_carry};
+    opdet_set_original_line_services(&lines);
+}
 
 }  // namespace
 
@@ -97,6 +109,7 @@ void vestrad_hooks() {
     // Order sections (DA0277) and original orders (DA0282) for order and
     // line entry, the prints, picking, despatch and the enquiries.
     original_order_hooks();
+    original_order_services();
 }
 
 void vestras_hooks() { bundle_common_hooks(); }

@@ -8,6 +8,7 @@
 
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_values/order_values.h"
+#include "common/orders/original_orders/original_orders.h"
 #include "common/stock/units/units.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
@@ -23,6 +24,7 @@
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_entry_internal.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_entry/original_rows.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
@@ -339,6 +341,15 @@ void oi_show_line(int first_row, int last_row, int margin_switch, int line_handl
                   const char* order_number, order_decimal_formats& formats, int after_line, int units_switch,
                   int view, int original_orders) {
     oi_row_key_slot(0, nullptr, ROW_SLOT_CLEAR);
+    // An order with original-order records shows its original lines.
+    if (original_orders) {
+        const int oo_handle = FileOpen(OPORIGX_FILE, 1);
+        if (oo_original_exists(oo_handle, oo_base_of(order_number).c_str())) {
+            oo_show_lines(first_row, last_row, margin_switch, line_handle, order_status, order_number, formats,
+                          after_line, units_switch, view, oo_handle);
+            return;
+        }
+    }
     char start[OPDET_KEY_SIZE];
     if (order_line_key(start, order_number, after_line) != 0) return;
     if (!line_sequence_order()) {

@@ -726,7 +726,13 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
         }
         if (!(k.key == 9 || k.key == 4 || (k.key == 8 && w.insert_switch))) continue;
 
-        // Processing the line.
+        // Processing the line: a line of an original order is first chosen
+        // among the order lines of its original line.
+        if (k.key == 9 && c.original_orders && g_original && g_original->browse && w.read_row == -1 &&
+            !blank(field_text(w.line.line_key)) && g_original->browse(c, w) == 0) {
+            fnkey = 0;
+            continue;
+        }
         if (reclaim_locked(c, w)) {
             fpopmsg("cr_no_process_detail");
             fnkey = 0;
@@ -748,6 +754,8 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
         if (credit_stock_refused(c, w, kind)) continue;
 
         const int index = opdet_run_line_steps(c, w, product, opdet_step_table(c.mode), opdet_step_column(kind));
+        const bool carried = index != -1 && c.original_orders && g_original && g_original->carry &&
+                             g_original->carry(c, w) == -1;
 
         closform(pick && w.pick_new_line ? "details_2" : "details");
         if (w.unit_screen) {
@@ -764,6 +772,13 @@ int opdet_line_screen(order_entry_context& context, line_entry_work& work, produ
             }
         }
 
+        // A carried line stands on another row now: the driver draws the
+        // page again where the context was positioned.
+        if (carried) {
+            fnkey = 8;
+            result = 1;
+            break;
+        }
         if (index < -2) {
             if (c.formats)
                 oi_put_line_array(c.selling_units, w.line, *c.formats, w.current_row, c.margins,

@@ -78,9 +78,19 @@ void opdet_set_foc_qty_screen(line_step step);
 // What the go-to-line key (F10) asks of the original-order records of an
 // order: how many original lines it has, and positioning the line context
 // on one of them. With nothing registered F10 goes on to the next line.
+// F9 on a line on file first asks browse for the order line of its
+// original line to work on: 0 when the clerk left the browse (the row is
+// read again), -1 with the chosen line in the work area; with no browse
+// registered the line is entered as it is. After the steps of a line that
+// were not abandoned, carry takes what a line of a derived order no longer
+// allocates back to its original order and positions the line context on
+// it: -1 when it did (the screen then leaves the row with fnkey 8), 0 when
+// the line stays as entered.
 struct opdet_original_line_services {
     int (*count)(const char* order_number);
     void (*position)(order_entry_context& context, line_entry_work& work, int line_number);
+    int (*browse)(order_entry_context& context, line_entry_work& work) = nullptr;
+    int (*carry)(order_entry_context& context, line_entry_work& work) = nullptr;
 };
 void opdet_set_original_line_services(const opdet_original_line_services* services);
 

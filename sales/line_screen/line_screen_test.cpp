@@ -669,6 +669,39 @@ TEST_F(LineScreen, GoToLineAsksAgainForZeroAndStopsAtTheLastOriginalLine) {
     EXPECT_NE(r.transcript.find("READ goto_line.line_no", first + 1), std::string::npos) << r.transcript;
 }
 
+// F9 on a line of an original order first asks for the order line to
+// work on: left, the row is read again; chosen, the steps run, and a line
+// carried back to its original order leaves the row with fnkey 8.
+int g_browsed = 0;
+int g_carried = 0;
+const opdet_original_line_services browsed_lines{
+    [](const char*) { return 5; },
+    [](order_entry_context&, line_entry_work&, int) {},
+    [](order_entry_context&, line_entry_work&) { return ++g_browsed == 1 ? 0 : -1; },
+    [](order_entry_context&, line_entry_work&) {
+        ++g_carried;
+        return -1;
+    },
+};
+
+TEST_F(LineScreen, F9ChoosesTheOrderLineOfAnOriginalLineAndACarriedLineLeavesTheRow) {
+    set_projects({"DA0282"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            opdet_set_original_line_services(&browsed_lines);
+            array_pass p;
+            p.context.original_orders = -1;
+            EXPECT_EQ(p.screen(), 1);
+            EXPECT_EQ(g_browsed, 2) << "asked again after the clerk left it";
+            EXPECT_EQ(g_carried, 1);
+            EXPECT_EQ(fnkey, 8);
+            EXPECT_EQ(rec.ran.size(), 10u) << "the steps ran once, after the choice";
+        },
+        "F9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
 TEST_F(LineScreen, TwelveTogglesTheViews) {
     struct toggle_case {
         const char* project;
