@@ -386,7 +386,7 @@ int tplan_line_entry(const char* customer, const char* plan_key) {
         } else {
             std::memset(row.data(), 0, TPLAN_REQUIREMENTS_ROW);
             put_text(row.data(), TPLAN_R_KEY, 16, k14);
-            put_text(row.data(), TPLAN_R_REFERENCE, 12, "");
+            put_text(row.data(), TPLAN_R_REFERENCE, 9, "");
             fields_to_row(f, row.data());
             done = FileWrite(OPORDTP_FILE, LOCK_SLOT, row.data(), 0) != 0;
         }
@@ -493,12 +493,13 @@ void tplan_details_screen(const char* customer, char* status, const char* plan_k
             set_status(status, arrived);
             break;
         }
-        if (arrived == '2' && (shown[0] == '0' || shown[0] == '1')) {
+        const bool refused = arrived == '2' && (shown[0] == '0' || shown[0] == '1');
+        if (refused) {
             fpopmsg("only_changeto_replan");
             shown[0] = arrived;
         }
         putfield("transport_details", "planning_status", shown, "planning_status_desc", tplan_level_text(shown[0]));
-        if (key == 9) {
+        if (key == 9 && !refused) {
             set_status(status, shown[0]);
             break;
         }
@@ -733,7 +734,7 @@ bool to_order_level(const char* order, const char* customer, ophead_x& hx) {
         }
         row_buffer requirements{};
         put_text(requirements.data(), TPLAN_R_KEY, 16, order_key);
-        put_text(requirements.data(), TPLAN_R_REFERENCE, 12, common_batch);
+        put_text(requirements.data(), TPLAN_R_REFERENCE, 9, common_batch);
         requirements_from_customer(cx, requirements.data());
         FileWrite(OPORDTP_FILE, LOCK_SLOT, requirements.data(), 0);
     }
