@@ -23,6 +23,7 @@
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_status/order_status.h"
 #include "common/orders/order_stock/order_stock.h"
+#include "common/orders/transport_planning/transport_lines.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_settings/stock_settings.h"
@@ -293,6 +294,12 @@ private:
             return false;
         }
         if (errcode < 0) return write_failed(new_number_);
+        // An order planned as a whole takes the source's transport
+        // requirements.
+        if (using_da0746_da0820() && o.x.planning_level[0] == '0' &&
+            !tplan_requirements_move(tplan_order_key(source_number_.c_str()).c_str(),
+                                     tplan_order_key(new_number_.c_str()).c_str()))
+            return write_failed(new_number_);
         std::snprintf(o.legal.order_no, sizeof o.legal.order_no, "%-10.10s", new_number_.c_str());
         lp_record_write(LP_WRITE_ADD, 1, &o.legal, LEGAL_HEADER);
         audit_sop_create(OPHEAD_FILE, row_of(h));
@@ -397,10 +404,12 @@ private:
                 if (line_date != header_date && datchk(header_date) >= datchk(line_date))
                     set_text(line.ship_date, header_date.c_str());
             }
-            // The line's discount links, transport-planning rows, order
-            // section and original-order link belong to projects not
-            // installed with this program.
+            // The line's discount links, order section and original-order
+            // link belong to projects not installed with this program; a
+            // line planned by itself takes its transport requirements.
             if (!opdet_write(r_.h.line, line, x)) return write_failed(new_number_);
+            if (using_da0746_da0820() && r_.o.x.planning_level[0] == '1' && !tplan_requirements_move(source_key, new_key))
+                return write_failed(new_number_);
             if (aus_tax_ && taxable != 0) {
                 // The line's taxable value goes with it.
                 aus_line_tax(new_key, AUS_SET, taxable);

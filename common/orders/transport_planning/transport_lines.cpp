@@ -612,6 +612,57 @@ void tplan_mark_replan(const char* plan_key) {
     }
 }
 
+int tplan_requirements_move(const char* from_key, const char* to_key) {
+    row_buffer row{};
+    if (!requirements_read_locked(from_key, row.data())) return -1;
+    const bool erased = FileErase(OPORDTP_FILE, LOCK_SLOT) != 0;
+    unlock(OPORDTP_FILE);
+    if (!erased) return 0;
+    row_buffer existing{};
+    if (read_plain(OPORDTP_FILE, to_key, existing.data())) return -1;
+    put_text(row.data(), TPLAN_R_KEY, 16, to_key);
+    return FileWrite(OPORDTP_FILE, LOCK_SLOT, row.data(), 0) ? -1 : 0;
+}
+
+namespace {
+
+// Removes one plan key of a deleted order; a plan the planner still holds
+// stays as deleted and is replanned. replan_in_progress: a plan in
+// progress is replanned too.
+void delete_plan_key(const std::string& key, char* status, bool replan_in_progress) {
+    const char before = status[0];
+    tplan_line_delete(key.c_str(), status);
+    if (!(before == '2' || before == '3' || (replan_in_progress && before == '1' && status[0] == '3'))) return;
+    row_buffer detail{};
+    record_key k(key);
+    if (FileReadRetry(OPTRNSD_FILE, LOCK_SLOT, k.text, detail.data(), nullptr, 2, 0)) {
+        detail[TPLAN_D_STATUS] = 'D';
+        detail[TPLAN_D_STATUS + 1] = '\0';
+        FileRewrite(OPTRNSD_FILE, LOCK_SLOT, detail.data());
+        unlock(OPTRNSD_FILE);
+    }
+    tplan_mark_replan(key.c_str());
+}
+
+}  // namespace
+
+void tplan_order_delete(const char* order, ophead_x& header_x) {
+    const bool lock = syskey_yes("OPTPLNLOCK", "00") != 0;
+    if (header_x.planning_level[0] == '0') {
+        delete_plan_key(tplan_order_key(order), header_x.planning_status, true);
+        return;
+    }
+    if (header_x.planning_level[0] != '1') return;
+    int after = 0;
+    opdet_row line{};
+    opdet_x x{};
+    while (opdet_next(-1, order, after, line, x)) {
+        after = opdet_line_number(line);
+        if (line_type(line) == 'C') continue;
+        delete_plan_key(tplan_line_key_of(line), x.planning_status, lock);
+    }
+}
+
 bool tplan_in_progress(const char* order, char level, int lines) {
     ophead_row h{};
     ophead_x x{};

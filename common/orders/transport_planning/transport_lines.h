@@ -121,6 +121,18 @@ int tplan_order_update(const char* order, const ophead_row& header, ophead_x& he
 void tplan_order_changed(const ophead_row& old_header, const ophead_x& old_x, const ophead_row& header,
                          ophead_x& header_x);
 
+// Moves the requirements of a plan key to another (an order converted from
+// a standard order or quotation): the row is taken with lock, erased, and
+// written under the new key when that has none yet. -1 done or nothing to
+// move; 0 when a write failed.
+int tplan_requirements_move(const char* from_key, const char* to_key);
+
+// Takes a deleted order off its plans: at level '0' the order's plan key,
+// at level '1' each line's that is not a comment, is removed from planning;
+// a plan kept for the planner is marked deleted and its batch and load for
+// replanning.
+void tplan_order_delete(const char* order, ophead_x& header_x);
+
 // Whether a plan of the order, at its planning level, is in progress ('1'):
 // the header's at level '0', any line's at level '1' when lines is set.
 bool tplan_in_progress(const char* order, char level, int lines);

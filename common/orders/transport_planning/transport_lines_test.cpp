@@ -489,4 +489,53 @@ TEST_F(TransportLines, ALineLeavingPlanningKeepsOrDropsItsDetails) {
     EXPECT_FALSE(requirements_of("ORD7         2", q));
 }
 
+// ---------------------------------------------------------------- deleted and converted orders
+
+TEST_F(TransportLines, ADeletedOrderLeavesItsPlansAndTheHeldOnesAreReplanned) {
+    header("ORD8", '1', '0');
+    line("ORD8", 1, '2');
+    line("ORD8", 2, '0');
+    details("ORD8         1", "00000001");
+    details("ORD8         2", "00000001");
+    requirements("ORD8         1", "VAN");
+    batch("00000001", '2');
+    header("ORD9", '0', '2');
+    details("ORD9          ", "00000002");
+    batch("00000002", '2');
+    const auto r = in_child(
+        [] {
+            for (const char* order : {"ORD8", "ORD9"}) {
+                ophead_x x = header_x_of(order);
+                tplan_order_delete(order, x);
+            }
+        },
+        "ENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    optrnsd_row d{};
+    ASSERT_TRUE(details_of("ORD8         1", d));
+    EXPECT_EQ(d.action[0], 'D');
+    EXPECT_FALSE(details_of("ORD8         2", d));
+    opordtp_row q{};
+    EXPECT_FALSE(requirements_of("ORD8         1", q));
+    ASSERT_TRUE(details_of("ORD9          ", d));
+    EXPECT_EQ(d.action[0], 'D');
+    EXPECT_EQ(batch_status("00000001"), '3');
+    EXPECT_EQ(batch_status("00000002"), '3');
+}
+
+TEST_F(TransportLines, RequirementsMoveToAConvertedOrderUnlessItHasItsOwn) {
+    requirements("STD1          ", "VAN");
+    EXPECT_EQ(tplan_requirements_move("STD1          ", "ORD10         "), -1);
+    opordtp_row q{};
+    EXPECT_FALSE(requirements_of("STD1          ", q));
+    ASSERT_TRUE(requirements_of("ORD10         ", q));
+    EXPECT_EQ(text(q.vehicle_type, 6), "VAN");
+    // The new key keeps a row it has; nothing to move is no failure.
+    requirements("STD2          ", "LORY");
+    EXPECT_EQ(tplan_requirements_move("STD2          ", "ORD10         "), -1);
+    ASSERT_TRUE(requirements_of("ORD10         ", q));
+    EXPECT_EQ(text(q.vehicle_type, 6), "VAN");
+    EXPECT_EQ(tplan_requirements_move("NONE          ", "ORD11         "), -1);
+}
+
 }  // namespace
