@@ -664,18 +664,22 @@ void tplan_order_delete(const char* order, ophead_x& header_x) {
 }
 
 bool tplan_in_progress(const char* order, char level, int lines) {
-    ophead_row h{};
-    ophead_x x{};
     const errcode_kept kept;
-    if (!ophead_read(-1, order, 0, h, x)) return false;
-    if (level == '0') return x.planning_status[0] == '1';
+    // A plan is worked on while its batch is out with the planner ('1').
+    const auto batch_out = [](const std::string& key) {
+        row_buffer detail{};
+        row_buffer batch{};
+        return read_plain(OPTRNSD_FILE, key, detail.data()) &&
+               read_plain(TPEXPB_FILE, batch_of(detail.data()), batch.data()) && batch[BATCH_STATUS] == '1';
+    };
+    if (level == '0') return batch_out(tplan_order_key(order));
     if (level != '1' || !lines) return false;
     int after = 0;
     opdet_row line{};
     opdet_x lx{};
     while (opdet_next(-1, order, after, line, lx)) {
         after = opdet_line_number(line);
-        if (planned_flag(lx) && lx.planning_status[0] == '1') return true;
+        if (batch_out(tplan_line_key_of(line))) return true;
     }
     return false;
 }

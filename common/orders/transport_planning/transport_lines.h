@@ -133,8 +133,9 @@ int tplan_requirements_move(const char* from_key, const char* to_key);
 // replanning.
 void tplan_order_delete(const char* order, ophead_x& header_x);
 
-// Whether a plan of the order, at its planning level, is in progress ('1'):
-// the header's at level '0', any line's at level '1' when lines is set.
+// Whether a plan of the order, at its planning level, is being worked on:
+// the batch of the order's transport details (level '0'), or of any of its
+// lines' (level '1', when lines is set), is out with the planner ('1').
 bool tplan_in_progress(const char* order, char level, int lines);
 
 // The menu "transport_browse" of a plan key: its requirements (entered in

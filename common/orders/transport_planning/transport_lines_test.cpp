@@ -538,4 +538,24 @@ TEST_F(TransportLines, RequirementsMoveToAConvertedOrderUnlessItHasItsOwn) {
     EXPECT_EQ(tplan_requirements_move("NONE          ", "ORD11         "), -1);
 }
 
+TEST_F(TransportLines, APlanIsInProgressWhileItsBatchIsOutWithThePlanner) {
+    header("OR12", '0', '1');
+    details("OR12          ", "00000005");
+    header("OR13", '1', '1');
+    line("OR13", 1, '1');
+    line("OR13", 2, '1');
+    details("OR13         2", "00000005");
+    struct progress_case {
+        char batch;
+        bool busy;
+    };
+    for (const progress_case c : {progress_case{'1', true}, progress_case{'2', false}, progress_case{'3', false}}) {
+        SCOPED_TRACE(c.batch);
+        batch("00000005", c.batch);
+        EXPECT_EQ(tplan_in_progress("OR12", '0', 0), c.busy);
+        EXPECT_EQ(tplan_in_progress("OR13", '1', 1), c.busy);
+        EXPECT_FALSE(tplan_in_progress("OR13", '1', 0));
+    }
+}
+
 }  // namespace
