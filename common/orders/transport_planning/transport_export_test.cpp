@@ -23,6 +23,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "records/access/record_access.h"
 #include "tables/extensions_sales.h"
@@ -125,7 +126,11 @@ protected:
         install_projects({"DA0746", "DA0820"});
     }
     void SetUp() override {
-        for (const char* t : {"op/ophead.m", "op/opdet.m", "op/ophdtp.m", "op/opdttp.m", "op/optrnsd.m", "op/opordtp.m",
+        // The record layer's handles of an earlier test go with the tables
+        // cleared here: the company is opened afresh.
+        dbi_shutdown();
+        db_company_open("t1");
+        for (const char* t : {"op/ophead.m", "op/opdet.m", "op/ophdtp.m", "op/ophdrpc.m", "op/opdttp.m", "op/optrnsd.m", "op/opordtp.m",
                               "op/tpexpb.m", "op/opforbid.m", "sl/slcust.m", "sl/slcsttp.m"})
             clear_table(t);
         set_key("OPTPLTYP01", "WEIGHT");
