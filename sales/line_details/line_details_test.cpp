@@ -306,7 +306,7 @@ TEST_F(LineDetails, TransportPlanningsOwnScreenFilesTheRequirementsOfANewLine) {
     char key[64] = "DT1          4";
     opordtp_row row{};
     ASSERT_GE(dbi_read(table.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << t;
-    EXPECT_EQ(row.priority, 5);
+    EXPECT_EQ(static_cast<int>(row.priority), 5);
     EXPECT_EQ(std::string(row.vehicle_type, 3), "VAN");
 }
 

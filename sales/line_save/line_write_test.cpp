@@ -282,8 +282,8 @@ TEST_F(LineWrite, TransportPlanningWritesTheDemandRecordOfAChangedWorksOrderLine
     char key[64] = {};
     opdmsup_row row{};
     ASSERT_GE(dbi_read(table.get(), DBI_FIRST, key, 1, 0, &row, sizeof row), 0);
-    EXPECT_EQ(row.change_code, 2);
-    EXPECT_EQ(row.quantity, 8);
+    EXPECT_EQ(static_cast<int>(row.change_code), 2);
+    EXPECT_EQ(static_cast<int>(row.quantity), 8);
     EXPECT_EQ(std::string(row.no_works_order, 1), "Y");
     install_projects({});
 }

@@ -426,6 +426,7 @@ void tplan_plan_view(const char* plan_key) {
     }
     if (!known) fpopmsg("invalid_vehicle_type");
     fkeys(fmsg("tplan_view_keys"));
+    allowkey({0});
     getkey();
     closform("transport_planning");
 }

@@ -237,7 +237,7 @@ TEST_F(TransportLines, ABlankPriorityIsRefusedUntilOneToNineIsGiven) {
             EXPECT_EQ(tplan_line_entry("C001", "ORD1         1"), -1);
             opordtp_row row{};
             ASSERT_TRUE(requirements_of("ORD1         1", row));
-            EXPECT_EQ(row.priority, 5);
+            EXPECT_EQ(static_cast<int>(row.priority), 5);
             EXPECT_EQ(text(row.vehicle_type, 6), "VAN");
             EXPECT_EQ(text(row.zone, 11), "NORTH");
             EXPECT_EQ(text(row.bookin_time, 6), "08:00");
@@ -352,14 +352,14 @@ TEST_F(TransportLines, ANewDateReplansEveryPlannedLineAndEachBatchOnce) {
     const std::vector<opdmsup_row> d = demands();
     ASSERT_EQ(d.size(), 3u);
     for (const opdmsup_row& row : d) {
-        EXPECT_EQ(row.change_code, 4);
+        EXPECT_EQ(static_cast<int>(row.change_code), 4);
         EXPECT_EQ(text(row.stock_key, 23), "W1SHIRT");
-        EXPECT_EQ(row.quantity, 5);
+        EXPECT_EQ(static_cast<int>(row.quantity), 5);
         const bool supplied = text(row.line_key, 31) == "ORD3         1";
         EXPECT_EQ(text(row.no_works_order, 2), supplied ? "N" : "Y");
         if (supplied) {
             EXPECT_EQ(text(row.works_order, 32), "WO-77");
-            EXPECT_EQ(row.wo_quantity, 12);
+            EXPECT_EQ(static_cast<int>(row.wo_quantity), 12);
         }
     }
 }
@@ -556,6 +556,28 @@ TEST_F(TransportLines, APlanIsInProgressWhileItsBatchIsOutWithThePlanner) {
         EXPECT_EQ(tplan_in_progress("OR13", '1', 1), c.busy);
         EXPECT_FALSE(tplan_in_progress("OR13", '1', 0));
     }
+}
+
+TEST_F(TransportLines, OutsideOrderEntryTheMenuOnlyShowsThePlan) {
+    requirements("OR14         1", "VAN");
+    header("OR15", '2', '0');
+    const auto r = in_child(
+        [] {
+            char status[2] = "2";
+            tplan_line_menu(0, "C001", "OR14         1", status);
+            EXPECT_EQ(status[0], '2');
+            tplan_plan_view("OR14         2");
+            ophead_row h{};
+            ophead_x x{};
+            ASSERT_TRUE(ophead_read(-1, "OR15", 0, h, x));
+            tplan_order_menu("OR15", h, x);
+        },
+        "F9\nENTER\nF1\nENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "FORM transport_browse")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "vehicle_type = \"VAN\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP no_plan_details")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP no_planning")) << r.transcript;
 }
 
 }  // namespace
