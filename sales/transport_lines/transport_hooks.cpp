@@ -109,8 +109,8 @@ int tplan_save_demand(const opdet_row& line, int code) {
 int tplan_save_update(order_entry_context& context, line_entry_work& work) {
     if (!context.header || !context.header_x) return 0;
     const std::string order = order_of(*context.header);
-    opdet_transport_update(order.c_str(), *context.header_x, work.line, work.line_x, work.image, work.read_row);
-    return 0;
+    return opdet_transport_update(order.c_str(), *context.header_x, work.line, work.line_x, work.image,
+                                  work.read_row);
 }
 
 int tplan_erase_step(order_entry_context& context, line_entry_work& work, product_work&) {

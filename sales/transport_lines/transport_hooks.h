@@ -21,7 +21,8 @@ const opord_tplan_services* tplan_order_services();
 const opdet_details_services* tplan_details_services();
 
 // The line save's calls: the demand record of a changed line (0 when
-// written, else the status) and the plan update of the saved line (0).
+// written, else the status) and the plan update of the saved line (0, or
+// the status of a write of the plan that failed).
 int tplan_save_demand(const opdet_row& line, int code);
 int tplan_save_update(order_entry_context& context, line_entry_work& work);
 

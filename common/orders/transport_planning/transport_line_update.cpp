@@ -36,6 +36,12 @@ void set_status(char* status, char value) {
     status[1] = '\0';
 }
 
+// The first failed write of the update, 0 while none failed.
+int failed_status = 0;
+void checked(int ok) {
+    if (!ok && failed_status == 0) failed_status = errcode < 0 ? errcode : -1;
+}
+
 void unlock(int file) {
     const errcode_kept kept;
     FileUnlock(file, LOCK_SLOT);
@@ -80,7 +86,7 @@ void replan_order(const char* order, ophead_x& header_x) {
     ophead_x x{};
     if (ophead_read(-1, order, 1, h, x)) {
         set_status(x.planning_status, '3');
-        ophead_rewrite(-1, h, x);
+        checked(ophead_rewrite(-1, h, x));
         const errcode_kept kept;
         FileUnlock(OPHEAD_FILE, 1);
     }
@@ -134,7 +140,7 @@ void order_level(const char* order, ophead_x& header_x, opdet_row& line, const l
             changed = true;
         }
     }
-    if (changed && exists) FileRewrite(OPTRNSD_FILE, LOCK_SLOT, detail.data());
+    if (changed && exists) checked(FileRewrite(OPTRNSD_FILE, LOCK_SLOT, detail.data()));
     if (exists) unlock(OPTRNSD_FILE);
     if (changed) replan_order(order, header_x);
 }
@@ -155,16 +161,16 @@ void line_level(opdet_row& line, opdet_x& line_x, const line_image& image) {
             if (exists) {
                 detail[TPLAN_D_STATUS] = 'D';
                 detail[TPLAN_D_STATUS + 1] = '\0';
-                FileRewrite(OPTRNSD_FILE, LOCK_SLOT, detail.data());
+                checked(FileRewrite(OPTRNSD_FILE, LOCK_SLOT, detail.data()));
             }
             set_status(line_x.planning_status, '3');
             tplan_mark_replan(key.c_str());
         } else {
-            if (exists) FileErase(OPTRNSD_FILE, LOCK_SLOT);
+            if (exists) checked(FileErase(OPTRNSD_FILE, LOCK_SLOT));
             row_buffer held{};
             record_key rk(key);
             if (FileReadRetry(OPORDTP_FILE, LOCK_SLOT, rk.text, held.data(), nullptr, 2, 0)) {
-                FileErase(OPORDTP_FILE, LOCK_SLOT);
+                checked(FileErase(OPORDTP_FILE, LOCK_SLOT));
                 unlock(OPORDTP_FILE);
             }
         }
@@ -178,7 +184,7 @@ void line_level(opdet_row& line, opdet_x& line_x, const line_image& image) {
                 for (int i = 0; i < TPLAN_PRODUCT_TYPES; ++i)
                     field_put_double(detail.data() + TPLAN_D_QUANTITIES + 8 * i, 0);
                 tplan_weight_vol(line, detail.data(), 1, 0);
-                FileRewrite(OPTRNSD_FILE, LOCK_SLOT, detail.data());
+                checked(FileRewrite(OPTRNSD_FILE, LOCK_SLOT, detail.data()));
             }
             replan_line(line, line_x);
         }
@@ -188,10 +194,12 @@ void line_level(opdet_row& line, opdet_x& line_x, const line_image& image) {
 
 }  // namespace
 
-void opdet_transport_update(const char* order, ophead_x& header_x, opdet_row& line, opdet_x& line_x,
-                            const line_image& image, int read_row) {
+int opdet_transport_update(const char* order, ophead_x& header_x, opdet_row& line, opdet_x& line_x,
+                           const line_image& image, int read_row) {
+    failed_status = 0;
     const char level = header_x.planning_level[0];
     const bool planned = upper(line_x.planning_required[0]) == 'Y';
     if (level == '0') order_level(order, header_x, line, image, read_row, planned);
     else if (level == '1' && read_row == -1) line_level(line, line_x, image);
+    return failed_status;
 }

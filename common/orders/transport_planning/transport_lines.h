@@ -159,6 +159,7 @@ void tplan_transport_ref_split(const char* reference, char* batch, char* load, c
 // Keeps the transport details of the order (level '0') or of the line
 // (level '1') in step with a saved order-entry line: new, amended or
 // deleted (type 'D'). image holds the line as loaded (a new line's is
-// blank); read_row is -1 for a line that was on file.
-void opdet_transport_update(const char* order, ophead_x& header_x, opdet_row& line, opdet_x& line_x,
-                            const line_image& image, int read_row);
+// blank); read_row is -1 for a line that was on file. 0, or the status of
+// the first write, rewrite or erase that failed.
+int opdet_transport_update(const char* order, ophead_x& header_x, opdet_row& line, opdet_x& line_x,
+                           const line_image& image, int read_row);
