@@ -221,4 +221,24 @@ TEST_F(TplanExportProgram, FurtherRangesComeBackAsTheyWereAfterF1) {
     EXPECT_EQ(r.transcript.compare(second, restored.size(), restored), 0) << r.transcript;
 }
 
+TEST_F(TplanExportProgram, AMemberIsRemovedAndTheBatchDeletedFromTheScreens) {
+    optrnsd_row d{};
+    std::snprintf(d.trans_key, sizeof d.trans_key, "%-14.14s", "O1");
+    std::memcpy(d.batch_number, "00000042           ", 19);
+    d.action[0] = 'A';
+    put_row("op/optrnsd.m", d);
+    // F8: the batch's orders; F5 takes O1 out (the batch is unplanned: its
+    // row goes); F1 leaves. Then F5 on the main screen deletes the batch.
+    const run_result r = run("=00000042\nF9\nF8\nF5\nENTER\nF1\n=00000042\nF5\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "BROWSE \"Orders of the batch\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_removed")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP batch_deleted")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    char k[RECORD_KEY_MAX + 1] = "O1";
+    optrnsd_row left{};
+    EXPECT_FALSE(FileRead(OPTRNSD_FILE, 1, 'D', 1, k, 0, &left, 0));
+    EXPECT_FALSE(batch_record("00000042").has_value());
+}
+
 }  // namespace
