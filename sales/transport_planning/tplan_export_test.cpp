@@ -241,4 +241,11 @@ TEST_F(TplanExportProgram, AMemberIsRemovedAndTheBatchDeletedFromTheScreens) {
     EXPECT_FALSE(batch_record("00000042").has_value());
 }
 
+TEST_F(TplanExportProgram, F2OnTheOrderRangeBrowsesTheOrders) {
+    const run_result r = run("F6\nTAB\nF2\nENTER\nENTER\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ create_new_batch.order_no_from = \"O1\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
 }  // namespace
