@@ -30,11 +30,13 @@
 #include "records/catalogue/sequence_keys.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
+#include "records/services/dir_table.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/sales_document_print.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
+#include "tables/stock_groups.h"
 #include "tables/transport_planning.h"
 
 namespace {
@@ -42,6 +44,9 @@ namespace {
 constexpr int LOCK_SLOT = 2;
 constexpr int READ_SLOT = 1;
 constexpr int SLCUST_FILE = 18;
+constexpr int STKWH_FILE = 15;
+constexpr int STKWH_ROW = 669;
+constexpr int STOCK_ROW = 1734;
 constexpr const char* MAIN = "main";
 constexpr const char* RANGES = "create_new_batch";
 constexpr const char* MORE = "more_create_ranges";
@@ -125,6 +130,19 @@ void show_plan_day(const char* form, long plan_date) {
 
 // ---------------------------------------------------------------- further ranges
 
+// The product groups of stkpg.m in the directory of STFILESDD; the chosen
+// code into code (11 bytes).
+void product_group_browse(char* code) {
+    dir_table groups("STFILESDD", "stkpg.m", 0, 0);
+    if (!groups.ok()) return;
+    stkpg_row row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    BrTitle(fmsg("select_pg"));
+    BrFormat(1, fmsg("product_group"), BR_TEXT, 11, 0, row.code);
+    BrFormat(2, fmsg("description"), BR_TEXT, 21, 0, row.description);
+    if (browse(2, groups.handle, key, 10, 1, &row, sizeof row) == 9) std::snprintf(code, 11, "%s", text(row.code).c_str());
+}
+
 bool further_ranges(range_fields& f) {
     const range_fields kept = f;
     openform(MORE);
@@ -170,6 +188,25 @@ bool further_ranges(range_fields& f) {
             f = kept;
             closform(MORE);
             return false;
+        }
+        if (k == 2) {
+            const int at = fieldnum;
+            start = at;
+            if (at == warehouse_field || at == warehouse_field + 1) {
+                std::vector<char> row(STKWH_ROW, '\0');
+                if (wh_browse(FileOpen(STKWH_FILE, READ_SLOT), row.data()))
+                    field_set(f.warehouse[at - warehouse_field], field_text(row.data(), 2));
+            } else if (at == product_field || at == product_field + 1) {
+                std::vector<char> row(STOCK_ROW, '\0');
+                if (stock_browse(nullptr, row.data()))
+                    field_set(f.product[at - product_field], rtrim(field_text(row.data() + 2, 21)));
+            } else {
+                for (int i = 0; i < (six ? 6 : 3); ++i)
+                    if (at == group_field[i] || at == group_field[i] + 1)
+                        product_group_browse(f.product_group[i][at - group_field[i]]);
+            }
+            useform(MORE);
+            continue;
         }
         if (k != 9) continue;
         int bad = 0;

@@ -30,6 +30,7 @@
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
+#include "tables/stock_groups.h"
 #include "tables/transport_planning.h"
 
 namespace {
@@ -245,6 +246,19 @@ TEST_F(TplanExportProgram, F2OnTheOrderRangeBrowsesTheOrders) {
     const run_result r = run("F6\nTAB\nF2\nENTER\nENTER\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "READ create_new_batch.order_no_from = \"O1\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
+TEST_F(TplanExportProgram, F2OnAProductGroupRangeBrowsesTheGroups) {
+    clear_table("st/stkpg.m");
+    stkpg_row g{};
+    field_set(g.code, "PG1");
+    field_set(g.description, "Boxes");
+    put_row("st/stkpg.m", g);
+    const run_result r = run("F6\nF6\n" + repeat("TAB\n", 12) + "F2\nENTER\nF1\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "BROWSE \"Product groups\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "= \"PG1\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
 }
 
