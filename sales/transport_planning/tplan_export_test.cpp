@@ -262,4 +262,18 @@ TEST_F(TplanExportProgram, F2OnAProductGroupRangeBrowsesTheGroups) {
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
 }
 
+TEST_F(TplanExportProgram, ChosenOrdersAreAddedToTheBatch) {
+    // F8, then F6 and F2: the orders that may be added; O1 is chosen.
+    const run_result r = run("=00000042\nF9\nF8\nF6\nF2\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "BROWSE \"Orders to add\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_added_to_batch (\"O1\")")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    char k[RECORD_KEY_MAX + 1] = "O1";
+    optrnsd_row added{};
+    ASSERT_TRUE(FileRead(OPTRNSD_FILE, 1, 'D', 1, k, 0, &added, 0));
+    EXPECT_EQ(std::string(added.batch_number, 8), "00000042");
+    EXPECT_DOUBLE_EQ(tplan_detail_quantity(added, 0), 6);
+}
+
 }  // namespace
