@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/orders/order_browses/order_browses.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/transport_planning/transport_batches.h"
 #include "common/orders/transport_planning/transport_export.h"
 #include "common/orders/transport_planning/transport_weights.h"
+#include "common/screens/browses/common_browses.h"
 #include "common/screens/startup/programs.h"
 #include "sales/transport_planning/tplan_export.h"
 #include "extensions/sales.h"
@@ -28,15 +30,23 @@
 #include "records/catalogue/sequence_keys.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
+#include "records/services/dir_table.h"
+#include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/sales_document_print.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
+#include "tables/stock_groups.h"
 #include "tables/transport_planning.h"
 
 namespace {
 
 constexpr int LOCK_SLOT = 2;
 constexpr int READ_SLOT = 1;
+constexpr int SLCUST_FILE = 18;
+constexpr int STKWH_FILE = 15;
+constexpr int STKWH_ROW = 669;
+constexpr int STOCK_ROW = 1734;
 constexpr const char* MAIN = "main";
 constexpr const char* RANGES = "create_new_batch";
 constexpr const char* MORE = "more_create_ranges";
@@ -120,6 +130,19 @@ void show_plan_day(const char* form, long plan_date) {
 
 // ---------------------------------------------------------------- further ranges
 
+// The product groups of stkpg.m in the directory of STFILESDD; the chosen
+// code into code (11 bytes).
+void product_group_browse(char* code) {
+    dir_table groups("STFILESDD", "stkpg.m", 0, 0);
+    if (!groups.ok()) return;
+    stkpg_row row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    BrTitle(fmsg("select_pg"));
+    BrFormat(1, fmsg("product_group"), BR_TEXT, 11, 0, row.code);
+    BrFormat(2, fmsg("description"), BR_TEXT, 21, 0, row.description);
+    if (browse(2, groups.handle, key, 10, 1, &row, sizeof row) == 9) std::snprintf(code, 11, "%s", text(row.code).c_str());
+}
+
 bool further_ranges(range_fields& f) {
     const range_fields kept = f;
     openform(MORE);
@@ -165,6 +188,25 @@ bool further_ranges(range_fields& f) {
             f = kept;
             closform(MORE);
             return false;
+        }
+        if (k == 2) {
+            const int at = fieldnum;
+            start = at;
+            if (at == warehouse_field || at == warehouse_field + 1) {
+                std::vector<char> row(STKWH_ROW, '\0');
+                if (wh_browse(FileOpen(STKWH_FILE, READ_SLOT), row.data()))
+                    field_set(f.warehouse[at - warehouse_field], field_text(row.data(), 2));
+            } else if (at == product_field || at == product_field + 1) {
+                std::vector<char> row(STOCK_ROW, '\0');
+                if (stock_browse(nullptr, row.data()))
+                    field_set(f.product[at - product_field], rtrim(field_text(row.data() + 2, 21)));
+            } else {
+                for (int i = 0; i < (six ? 6 : 3); ++i)
+                    if (at == group_field[i] || at == group_field[i] + 1)
+                        product_group_browse(f.product_group[i][at - group_field[i]]);
+            }
+            useform(MORE);
+            continue;
         }
         if (k != 9) continue;
         int bad = 0;
@@ -258,6 +300,43 @@ bool ranges_screen(tpexpb_row& batch, range_fields& f, int mode) {
         }
         if (k == 6) {
             further_ranges(f);
+            useform(RANGES);
+            continue;
+        }
+        if (k == 2) {
+            const int at = fieldnum;
+            start = at;
+            if (at == order_field || at == order_field + 1) {
+                const int side = at - order_field;
+                char number[16] = {};
+                std::snprintf(number, sizeof number, "%s", f.order[side]);
+                if (order_browse(number, FileOpen(OPHEAD_FILE, READ_SLOT)) == 9)
+                    field_set(f.order[side], rtrim(number));
+            } else if (at == pairs[0].number || at == pairs[0].number + 1 || at == pairs[1].number ||
+                       at == pairs[1].number + 1) {
+                const bool carrier = at < pairs[1].number;
+                char* target = carrier ? f.carrier[at - pairs[0].number] : f.delivery_method[at - pairs[1].number];
+                char code[11] = {};
+                std::snprintf(code, sizeof code, "%s", target);
+                if (narr_code_browse(carrier ? "003" : "002", code, nullptr)) std::snprintf(target, 11, "%s", code);
+            } else if (at == account_field || at == account_field + 1 || at == alpha_field || at == alpha_field + 1) {
+                const bool alpha = at >= alpha_field;
+                char* target = alpha ? f.alpha[at - alpha_field] : f.account[at - account_field];
+                char code[16] = {};
+                slcust_row chosen{};
+                if (cust_browse(FileOpen(SLCUST_FILE, READ_SLOT), code, "", alpha ? 1 : 2, 0, "", 0, 0, 0, &chosen))
+                    std::snprintf(target, 9, "%s", text(alpha ? chosen.alpha : chosen.customer).c_str());
+            } else {
+                for (int i = 0; i < 6; ++i) {
+                    if (at != anal_field[i] && at != anal_field[i] + 1) continue;
+                    char type[4];
+                    std::snprintf(type, sizeof type, "%03d", 11 + i);
+                    char* target = f.customer_analysis[i][at - anal_field[i]];
+                    char code[11] = {};
+                    std::snprintf(code, sizeof code, "%s", target);
+                    if (narr_code_browse(type, code, nullptr)) std::snprintf(target, 11, "%s", code);
+                }
+            }
             useform(RANGES);
             continue;
         }

@@ -30,6 +30,7 @@
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
+#include "tables/stock_groups.h"
 #include "tables/transport_planning.h"
 
 namespace {
@@ -219,6 +220,60 @@ TEST_F(TplanExportProgram, FurtherRangesComeBackAsTheyWereAfterF1) {
     ASSERT_NE(second, std::string::npos) << r.transcript;
     const std::string restored = "READ more_create_ranges.req_date_from = \"\"\n  KEY";
     EXPECT_EQ(r.transcript.compare(second, restored.size(), restored), 0) << r.transcript;
+}
+
+TEST_F(TplanExportProgram, AMemberIsRemovedAndTheBatchDeletedFromTheScreens) {
+    optrnsd_row d{};
+    std::snprintf(d.trans_key, sizeof d.trans_key, "%-14.14s", "O1");
+    std::memcpy(d.batch_number, "00000042           ", 19);
+    d.action[0] = 'A';
+    put_row("op/optrnsd.m", d);
+    // F8: the batch's orders; F5 takes O1 out (the batch is unplanned: its
+    // row goes); F1 leaves. Then F5 on the main screen deletes the batch.
+    const run_result r = run("=00000042\nF9\nF8\nF5\nENTER\nF1\n=00000042\nF5\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "BROWSE \"Orders of the batch\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_removed")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP batch_deleted")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    char k[RECORD_KEY_MAX + 1] = "O1";
+    optrnsd_row left{};
+    EXPECT_FALSE(FileRead(OPTRNSD_FILE, 1, 'D', 1, k, 0, &left, 0));
+    EXPECT_FALSE(batch_record("00000042").has_value());
+}
+
+TEST_F(TplanExportProgram, F2OnTheOrderRangeBrowsesTheOrders) {
+    const run_result r = run("F6\nTAB\nF2\nENTER\nENTER\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ create_new_batch.order_no_from = \"O1\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
+TEST_F(TplanExportProgram, F2OnAProductGroupRangeBrowsesTheGroups) {
+    clear_table("st/stkpg.m");
+    stkpg_row g{};
+    field_set(g.code, "PG1");
+    field_set(g.description, "Boxes");
+    put_row("st/stkpg.m", g);
+    const run_result r = run("F6\nF6\n" + repeat("TAB\n", 12) + "F2\nENTER\nF1\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "BROWSE \"Product groups\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "= \"PG1\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
+TEST_F(TplanExportProgram, ChosenOrdersAreAddedToTheBatch) {
+    // F8, then F6 and F2: the orders that may be added; O1 is chosen.
+    const run_result r = run("=00000042\nF9\nF8\nF6\nF2\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "BROWSE \"Orders to add\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP order_added_to_batch (\"O1\")")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    char k[RECORD_KEY_MAX + 1] = "O1";
+    optrnsd_row added{};
+    ASSERT_TRUE(FileRead(OPTRNSD_FILE, 1, 'D', 1, k, 0, &added, 0));
+    EXPECT_EQ(std::string(added.batch_number, 8), "00000042");
+    EXPECT_DOUBLE_EQ(tplan_detail_quantity(added, 0), 6);
 }
 
 }  // namespace
