@@ -28,6 +28,7 @@
 #include "sales/line_screen/line_screen.h"
 #include "sales/order_lots/lot_maintenance.h"
 #include "sales/picking/picking_internal.h"
+#include "sales/transport_lines/transport_hooks.h"
 
 namespace {
 
@@ -80,13 +81,16 @@ void vestrap_hooks() {
 // category and, with bills of exchange, by their payment terms.
 void vestrad_hooks() {
     bundle_common_hooks();
-    // Line entry saves a bundle line with its components.
+    // Line entry saves a bundle line with its components, and the transport
+    // plan of a line with it.
     static const opdet_save_services save = [] {
         opdet_save_services s{};
         s.bundle_explode = bundle_explode;
         s.bundle_process = bundle_process;
         s.original_order = original_order_line_record;
         s.original_order_filed = original_order_records_filed;
+        s.transport_demand = tplan_save_demand;
+        s.transport_update = tplan_save_update;
         return s;
     }();
     opdet_set_save_services(&save);
@@ -110,6 +114,11 @@ void vestrad_hooks() {
     // line entry, the prints, picking, despatch and the enquiries.
     original_order_hooks();
     original_order_services();
+    // Transport planning (DA0746 and DA0820): order entry's planning level,
+    // requirements and details, line entry's requirements and F13 menu, the
+    // plan update and demand records of saved and deleted lines, and the
+    // transport details on despatch and ship notes.
+    tplan_services_register();
 }
 
 void vestras_hooks() { bundle_common_hooks(); }

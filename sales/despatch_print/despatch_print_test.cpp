@@ -21,6 +21,7 @@
 #include "platform/print/print.h"
 #include "sales/despatch_layout/despatch_layout.h"
 #include "sales/document_print/document_print_test_support.h"
+#include "sales/transport_lines/transport_hooks.h"
 #include "tables/currencies.h"
 #include "tables/edition.h"
 #include "tables/extensions_sales.h"
@@ -1044,6 +1045,38 @@ TEST_F(NoteDetails, TransportPlanningChoosesAndSortsTheOrders) {
         EXPECT_NE(spool.find("batch of T1"), std::string::npos) << spool;
         EXPECT_NE(spool.find("Line T1 "), std::string::npos) << spool;
     }
+    // The transport planning service itself prints each order's batch,
+    // load and drop under its head, and the weight of its row.
+    for (const auto& o : orders) {
+        optrnsd_row transport{};
+        std::snprintf(transport.trans_key, sizeof transport.trans_key, "%-10.10s", o.order);
+        std::memcpy(transport.batch_number, o.batch, 8);
+        std::memcpy(transport.load_number, "L0000001", 8);
+        std::memcpy(transport.drop_number, "001", 3);
+        transport.plan_level[0] = '0';
+        field_set(transport.type_name_00, "WEIGHT");
+        transport.type_qty_00 = 42;
+        put_row("op/optrnsd.m", transport);
+    }
+    const child_result real = in_child([&] {
+        ship_print_settings settings{};
+        settings.next_ship_form = -1;
+        settings.spools[SHIP_SPOOL_MAIN].number = spoolopn(10, "transport");
+        int pick = open_table("op/oppick.m");
+        int queue = -1;
+        char ranges[33] = {};
+        std::snprintf(ranges, sizeof ranges, "%-32s", "");
+        opdprint_set_transport_details(tplan_note_details);
+        opdprint_note("000001", &pick, open_table("op/ophead.m"), open_table("op/opdet.m"), &queue, 2, "", "", 'l',
+                      "123", 0, OPDPRINT_REPRINT, OPDPRINT_DESPATCH_NOTE, &settings, ranges);
+        spoolcl(settings.spools[SHIP_SPOOL_MAIN].number);
+        EXPECT_EQ(settings.documents_printed, 2);
+    });
+    ASSERT_EQ(real.status, 0) << real.transcript;
+    const std::string spool = newest_spool_text();
+    EXPECT_NE(spool.find("batch B0000002"), std::string::npos) << spool;
+    EXPECT_NE(spool.find("L0000001"), std::string::npos) << spool;
+    EXPECT_NE(spool.find("WEIGHT"), std::string::npos) << spool;
     install_projects({});
 }
 

@@ -13,9 +13,12 @@
 #include "common/screens/testing/stock_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/screen/appctx.h"
+#include "records/services/narrative_codes.h"
 #include "sales/line_details/line_details.h"
 #include "sales/line_details/line_details_test_support.h"
+#include "sales/transport_lines/transport_hooks.h"
 #include "tables/stock.h"
+#include "tables/transport_planning.h"
 #include "tables/vat.h"
 
 namespace {
@@ -274,6 +277,37 @@ TEST_F(LineDetails, ANewLinePlannedForTransportStatesItsRequirementsBeforeItIsAc
     const std::string without = run(
         "F9\n", [](details_pass& p) { p.header_x.planning_status[0] = '1'; }, SALES_ORDER, '5', STEP_NEXT);
     EXPECT_EQ(without.find("tplan_prompt = \"Planning\""), std::string::npos) << without;
+}
+
+// With transport planning's own services the requirements of a new line
+// are entered on their screen and filed under the order's next line; the
+// line goes on only once they are complete.
+TEST_F(LineDetails, TransportPlanningsOwnScreenFilesTheRequirementsOfANewLine) {
+    install_projects({"DA0746", "DA0820"});
+    clear_table("op/opordtp.m");
+    narr_code_row van{};
+    std::memcpy(&van, "073VAN       ", 13);
+    std::memcpy(van.description, "Small van", 9);
+    put_row("ce/cenacode.m", van);
+    const auto planned = [](details_pass& p) {
+        opdet_set_details_services(tplan_details_services());
+        p.header_x.planning_status[0] = '1';
+        p.work.read_row = 0;
+        p.work.last_line = 3;
+        p.work.image = line_image{};
+        p.work.line.allocated_qty = p.work.line.sell_allocated_qty = 0;
+    };
+    // The priority and the vehicle type are asked for before the line goes on.
+    const std::string t = run("F9\nF9\nENTER\n=5\nTAB\nTAB\nTAB\n=VAN\nF9\n", planned, SALES_ORDER, '5', STEP_NEXT,
+                              [](details_pass&) { opdet_set_details_services(nullptr); });
+    EXPECT_NE(t.find("FORM transport_planning"), std::string::npos) << t;
+    EXPECT_NE(t.find("POPUP inv_trans_priority"), std::string::npos) << t;
+    const dbi_handle table(dbi_open("op/opordtp.m", 0, 0, 0));
+    char key[64] = "DT1          4";
+    opordtp_row row{};
+    ASSERT_GE(dbi_read(table.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << t;
+    EXPECT_EQ(static_cast<int>(row.priority), 5);
+    EXPECT_EQ(std::string(row.vehicle_type, 3), "VAN");
 }
 
 // The enquiry doubles: what each was asked, in the child that ran them.

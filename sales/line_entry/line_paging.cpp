@@ -12,6 +12,7 @@
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/order_xref/order_xref.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/orders/transport_planning/transport_lines.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
@@ -342,6 +343,12 @@ void oi_take_line_image(line_image& image, const opdet_row& line, int mode, cons
     if (using_da0746_da0820()) {
         std::snprintf(image.ship_date, sizeof image.ship_date, "%.10s", line.ship_date);
         std::snprintf(image.planning_required, sizeof image.planning_required, "%.1s", x.planning_required);
+        // What the line asked of transport as loaded, so that the save can
+        // tell a changed requirement.
+        if (entry) {
+            const errcode_kept kept;
+            tplan_requirements_read(tplan_line_key_of(line).c_str(), image.transport_details);
+        }
     }
 }
 

@@ -23,9 +23,11 @@
 #include "records/catalogue/catalogue.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_save/line_save_test_support.h"
+#include "sales/transport_lines/transport_hooks.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_line_save.h"
 #include "tables/stock_history.h"
+#include "tables/transport_planning.h"
 
 namespace {
 
@@ -251,6 +253,38 @@ TEST_F(LineWrite, WorksOrderLineWritesItsTransportDemand) {
             EXPECT_EQ(calls, expected) << c.item << c.flag;
         }
     });
+    install_projects({});
+}
+
+// Transport planning's own services write the demand record of the
+// changed works-order line for the planner.
+TEST_F(LineWrite, TransportPlanningWritesTheDemandRecordOfAChangedWorksOrderLine) {
+    install_projects({"DA0746", "DA0820"});
+    clear_table("op/opdmsup.m");
+    run([] {
+        static const opdet_save_services planning = [] {
+            opdet_save_services s = recording;
+            s.transport_demand = tplan_save_demand;
+            s.transport_update = tplan_save_update;
+            return s;
+        }();
+        opdet_set_save_services(&planning);
+        clear_lines();
+        line_pass pass(ORDER_MODE, "5");
+        opdet_row before = product_line(1, 10, 10, 1);
+        field_set(before.works_order_flag, "C");
+        opdet_row after = product_line(1, 8, 8, 1);
+        field_set(after.works_order_flag, "C");
+        pass.amend(before, after);
+        ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+    });
+    const dbi_handle table(dbi_open("op/opdmsup.m", 0, 0, 0));
+    char key[64] = {};
+    opdmsup_row row{};
+    ASSERT_GE(dbi_read(table.get(), DBI_FIRST, key, 1, 0, &row, sizeof row), 0);
+    EXPECT_EQ(static_cast<int>(row.change_code), 2);
+    EXPECT_EQ(static_cast<int>(row.quantity), 8);
+    EXPECT_EQ(std::string(row.no_works_order, 1), "Y");
     install_projects({});
 }
 

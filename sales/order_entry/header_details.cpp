@@ -192,7 +192,7 @@ int check_planning_level(opord_run& r, const second_group& g) {
         return g.planning_level;
     }
     if (o.amend && level != o.level_at_arrival) {
-        if (!tplan_step([&](const opord_tplan_services& t) { return t.order_update ? t.order_update(&o.header) : 0; }))
+        if (!tplan_step([&](const opord_tplan_services& t) { return t.order_update ? t.order_update(&o.header, &o.x, o.level_at_arrival) : 0; }))
             return g.planning_level;
         char& state = o.x.planning_status[0];
         state = (state == '\0' || state == ' ') ? '0' : state != '0' ? '3' : state;
@@ -632,7 +632,7 @@ opord_next opord_details_form(opord_run& r) {
         if (k == 12 && plan_screen) {
             const std::string number = opord_text(h.order_number, 10);
             tplan_step([&](const opord_tplan_services& t) {
-                return t.details_screen ? t.details_screen(number.c_str()) : 0;
+                return t.details_screen ? t.details_screen(number.c_str(), &o.x) : 0;
             });
             useform("header_details");
             start = fieldnum;

@@ -24,6 +24,7 @@
 #include "common/orders/order_status/order_status.h"
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/order_stock/order_stock.h"
+#include "common/orders/transport_planning/transport_lines.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_settings/stock_settings.h"
@@ -295,6 +296,12 @@ private:
             return false;
         }
         if (errcode < 0) return write_failed(new_number_);
+        // An order planned as a whole takes the source's transport
+        // requirements.
+        if (using_da0746_da0820() && o.x.planning_level[0] == '0' &&
+            !tplan_requirements_move(tplan_order_key(source_number_.c_str()).c_str(),
+                                     tplan_order_key(new_number_.c_str()).c_str()))
+            return write_failed(new_number_);
         std::snprintf(o.legal.order_no, sizeof o.legal.order_no, "%-10.10s", new_number_.c_str());
         lp_record_write(LP_WRITE_ADD, 1, &o.legal, LEGAL_HEADER);
         audit_sop_create(OPHEAD_FILE, row_of(h));
@@ -399,9 +406,12 @@ private:
                 if (line_date != header_date && datchk(header_date) >= datchk(line_date))
                     set_text(line.ship_date, header_date.c_str());
             }
-            // The line's discount links and transport-planning rows belong
-            // to projects not installed with this program.
+            // The line's discount links belong to projects not installed with
+            // this program; a line planned by itself takes its transport
+            // requirements.
             if (!opdet_write(r_.h.line, line, x)) return write_failed(new_number_);
+            if (using_da0746_da0820() && r_.o.x.planning_level[0] == '1' && !tplan_requirements_move(source_key, new_key))
+                return write_failed(new_number_);
             // Each line of an original order stands for its own original
             // line, in no section (the source's lines had none).
             if (r_.o.original_orders) {

@@ -25,6 +25,7 @@
 #include "common/orders/order_xref/order_xref.h"
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/orders/transport_planning/transport_lines.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/screens/updates/updlist.h"
 #include "common/stock/demand_log/demand_log.h"
@@ -303,7 +304,9 @@ void delete_order(deletion& d) {
     opord_context_fill(r);
     d.work->update_switch = d.demand_update;
     putfield("main", "progress_message", fmsg("delete_in_progress"));
-    // Transport planning is not installed here: its rows are not looked at.
+    // The order leaves its transport plans; one the planner holds is kept
+    // for him as deleted.
+    if (using_da0746_da0820()) tplan_order_delete(d.number.c_str(), o.x);
     if (d.deferred) updlist_create();
 
     // An original order goes with the orders split off it.

@@ -12,6 +12,7 @@
 
 struct order_entry_context;
 struct ophead_row;
+struct ophead_x;
 struct opheadl_row;
 struct decimals_block;
 
@@ -103,12 +104,14 @@ void opord_ec_delete_of(const ophead_row& header);
 // Transport planning of orders (projects DA0746 and DA0820) belongs to its
 // own area; order entry reaches it through these calls, registered at
 // start-up. Each answers non-zero when done (for in_progress: when a plan
-// of the order, at the order's planning level, is being worked on).
+// of the order, at the order's planning level, is being worked on). The
+// header's extension struct carries the planning level and status, which
+// the calls read and change in place.
 struct opord_tplan_services {
     int (*in_progress)(const char* order, char planning_level, int line_plans_too);
-    int (*order_changed)(const ophead_row* header, char level_at_arrival);
-    int (*details_screen)(const char* order);
-    int (*order_update)(const ophead_row* header);
+    int (*order_changed)(const ophead_row* header, ophead_x* header_x, char level_at_arrival);
+    int (*details_screen)(const char* order, ophead_x* header_x);
+    int (*order_update)(const ophead_row* header, ophead_x* header_x, char level_at_arrival);
     int (*line_entry)(const char* customer, const char* order);
 };
 // Registers the transport planning calls; nullptr: none. Without them no

@@ -111,15 +111,15 @@ int tplan_in_progress(const char* order, char level, int lines) {
     log_ec("tplan busy order=" + std::string(order) + " level=" + level + " lines=" + std::to_string(lines));
     return std::getenv("OPORD_TPLAN_BUSY") ? 1 : 0;
 }
-int tplan_order_changed(const ophead_row* header, char level) {
+int tplan_order_changed(const ophead_row* header, ophead_x*, char level) {
     log_ec("tplan changed order=" + std::string(rtrim(field_text(header->order_number, 10))) + " was=" + level);
     return 1;
 }
-int tplan_details(const char* order) {
+int tplan_details(const char* order, ophead_x*) {
     log_ec("tplan details order=" + std::string(order));
     return 1;
 }
-int tplan_update(const ophead_row* header) {
+int tplan_update(const ophead_row* header, ophead_x*, char) {
     log_ec("tplan update order=" + std::string(rtrim(field_text(header->order_number, 10))));
     return 1;
 }

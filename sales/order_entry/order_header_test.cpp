@@ -761,17 +761,18 @@ TEST(OrderEntryDetails, TransportPlanningLevel) {
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_plan_level_sd")) << r.transcript;
     EXPECT_TRUE(co.order("TP1")) << r.transcript;
     EXPECT_EQ(r.ec_log.find("tplan lines"), std::string::npos) << r.ec_log;
-    // Level 0 enters the order's plan; the program without the planning
-    // calls refuses it.
+    // Level 0 enters the order's plan; the requirements screen of the
+    // program left with F1 keeps the order from being saved.
     co.set_key("OPSHIPDATE", "NO");
     r = co.run("", "=TP2\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nENTER\n=0\nF9\n" + OPORD_NOTE_LINE + "F1\nF9\nF1\n",
                true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(co.order("TP2")) << r.transcript;
     EXPECT_TRUE(has(r.ec_log, "tplan lines order=TP2 customer=C001")) << r.ec_log;
-    r = co.run("", "=TP3\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nENTER\n=0\nF9\nENTER\nF1\nF1\nF1\nF1\n");
+    r = co.run("", "=TP3\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\nENTER\n=0\nF9\nF1\nF1\nF1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_TRUE(has(r.transcript, "POPUP tplan_not_available")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "FORM transport_planning (op/dps_interface)")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP tplan_not_available")) << r.transcript;
     EXPECT_FALSE(co.order("TP3")) << r.transcript;
     // TP2, planned as a whole, while its plan is being worked on.
     co.extra_environment = {"OPORD_TPLAN_BUSY=1"};

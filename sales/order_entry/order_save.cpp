@@ -302,7 +302,7 @@ opord_next opord_save_pass(opord_run& r) {
     if (o.amend) {
         // The transport plans hear of what changed since the order arrived.
         if (opord_tplan_used() && (r.s.kind.mode & OPMODE_ORDER_ENTRY) && opord_tplan() && opord_tplan()->order_changed)
-            opord_tplan()->order_changed(&h, o.level_at_arrival);
+            opord_tplan()->order_changed(&h, &o.x, o.level_at_arrival);
         if (!ophead_rewrite(r.h.header, h, o.x)) opord_system_error(errcode);
         supplementary_tax_write(h, AUS_SAVE);
         // An order taken up without a legal-paper row gets one: what the

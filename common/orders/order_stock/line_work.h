@@ -55,9 +55,11 @@ struct line_image {
     // with India legal papers the excise amount of the extension columns.
     double legal_difference;
     double excise_amount;
-    // Transport planning: the line's ship date (738) and planned flag (x 409).
+    // Transport planning: the line's ship date (738) and planned flag (x 409),
+    // and its transport order details (opordtp.m, 145 bytes) in order entry.
     char ship_date[11];
     char planning_required[2];
+    char transport_details[145];
 };
 
 // The line-entry work area.

@@ -53,6 +53,7 @@ extern const program_table_entry vestrap_unlisted[] = {
 
 extern const program_table_entry vestrad_unlisted[] = {
     {"desppk_run", desppk_run},
+    {"tplan_export_main", tplan_export_main},
     {nullptr, nullptr},
 };
 
