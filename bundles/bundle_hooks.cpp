@@ -5,8 +5,6 @@
 
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/orders/order_input/order_input_services.h"
-#include "common/orders/order_sections/section_screen.h"
-#include "common/orders/original_orders/original_browse.h"
 #include "common/projects/project_authority/project_authority.h"
 #include "common/screens/startup/startup.h"
 #include "common/stock/rolling_backorders/rolling_backorders.h"
@@ -38,15 +36,6 @@ void serial_ranges() {
     opdprint_set_serial_follows([](const char* first, const char* next) {
         return op_serial_is_successor(first, next) != 0;
     });
-}
-
-// Order sections and original orders (DA0277, DA0282): the sections screen
-// of a comment line, and line entry's go-to-line key and browse over the
-// original lines of an order.
-void original_order_services() {
-    oi_set_sections_screen(sect_comment_line_screen);
-    static const opdet_original_line_services lines{oo_line_count, oo_line_position, oo_line_browse, oo_line_carry};
-    opdet_set_original_line_services(&lines);
 }
 
 }  // namespace
@@ -113,7 +102,6 @@ void vestrad_hooks() {
     // Order sections (DA0277) and original orders (DA0282) for order and
     // line entry, the prints, picking, despatch and the enquiries.
     original_order_hooks();
-    original_order_services();
     // Transport planning (DA0746 and DA0820): order entry's planning level,
     // requirements and details, line entry's requirements and F13 menu, the
     // plan update and demand records of saved and deleted lines, and the

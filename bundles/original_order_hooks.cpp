@@ -16,7 +16,9 @@
 #include "common/orders/order_sections/back_order_sections.h"
 #include "common/orders/order_sections/order_sections.h"
 #include "common/orders/order_sections/section_fields.h"
+#include "common/orders/order_sections/section_screen.h"
 #include "common/orders/order_stock/line_work.h"
+#include "common/orders/original_orders/original_browse.h"
 #include "common/orders/original_orders/original_lines.h"
 #include "common/orders/original_orders/original_orders.h"
 #include "common/stock/allocation_enquiry/section_browse.h"
@@ -33,6 +35,7 @@
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_details/line_details.h"
+#include "sales/line_screen/line_screen.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_entry/order_entry.h"
 #include "sales/picking/picking_print.h"
@@ -146,6 +149,11 @@ void next_line_section(const order_entry_context& context, char* out) {
 const opdet_section_services line_section_services{derived_order,  line_section, section_differs,
                                                    section_despatched, section_exists, section_fits,
                                                    next_line_section, nullptr,   nullptr};
+
+// Line entry's go-to-line key and browse over the original lines of an
+// order.
+const opdet_original_line_services original_line_services{oo_line_count, oo_line_position, oo_line_browse,
+                                                          oo_line_carry};
 
 // A bundle component put on a back order keeps its original line.
 int component_link(const opdet_row& line, int mode) {
@@ -315,6 +323,8 @@ void original_order_hooks() {
     original_order_despatch_hooks();
     opord_set_original_services(&resolve_services);
     oi_set_next_section(next_section);
+    oi_set_sections_screen(sect_comment_line_screen);
+    opdet_set_original_line_services(&original_line_services);
     opdet_set_original_allocation(original_allocation);
     opdet_set_section_services(&line_section_services);
     bundle_set_original_link(component_link);

@@ -163,6 +163,15 @@ TEST_F(OriginalOrderHooks, TheBundlesRegisterTheServices) {
         EXPECT_TRUE(hook_given("opdprint_set_section_fields"));
     });
     EXPECT_EQ(p.status, 0) << p.transcript;
+    // One registration unit: the comment line's sections screen and the
+    // original-line services come with the rest.
+    const child_result u = in_child([] {
+        original_order_hooks();
+        for (const char* hook : {"oi_set_sections_screen", "opdet_set_original_line_services",
+                                 "opdet_set_section_services", "section_set_services"})
+            EXPECT_TRUE(hook_given(hook)) << hook;
+    });
+    EXPECT_EQ(u.status, 0) << u.transcript;
 }
 
 // Line details asks the order's sections: the line's own, whether a code
