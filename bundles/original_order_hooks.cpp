@@ -26,9 +26,12 @@
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/lists/linked_list.h"
+#include "records/lists/list_browse.h"
 #include "records/services/using.h"
 #include "sales/acknowledgement_run/acknowledgement_run.h"
 #include "sales/despatch/despatch_internal.h"
@@ -143,12 +146,58 @@ void next_line_section(const order_entry_context& context, char* out) {
     std::snprintf(out, SECT_CODE_SIZE, "%s", text(code).c_str());
 }
 
-// The sections screen and browse of a line belong with the sections
-// screen; until it is registered the line keeps a section already on
-// file.
-const opdet_section_services line_section_services{derived_order,  line_section, section_differs,
+// The sections screen of a section of the order. Line details holds its
+// line apart until F9, so the screen works for a line of the order without
+// a number: the section's other lines on file take its promise date.
+void line_sections_screen(order_entry_context& context, const char* section) {
+    opdet_row line{};
+    char key[OO_LINE_KEY + 1];
+    std::snprintf(key, sizeof key, "%-10.10s%4s", order_of(context).c_str(), "");
+    std::memcpy(line.line_key, key, OO_LINE_KEY);
+    sections_screen(sections_of(context), originals_of(context), section, key, line);
+}
+
+std::vector<section_row> browse_sections(int sect_handle, int oo_handle, const char* oo_key);
+
+// F2 on the section of a line: the order's sections in the browse of the
+// allocation enquiry's form, without its moves (the line may not be on
+// file yet). -1 when the clerk picked one with F9.
+int line_section_pick(order_entry_context& context, char* section) {
+    if (!using_da0277()) return 0;
+    char order[11];
+    std::snprintf(order, sizeof order, "%-10.10s", order_of(context).c_str());
+    const std::vector<section_row> rows = browse_sections(sections_of(context), originals_of(context), order);
+    if (rows.empty()) return 0;
+    app_context_scope app("op", "section_browse", 2);
+    ll_list list{};
+    list.data_size = sizeof(section_row);
+    list.dup_mode = 'U';
+    list.key_count = 1;
+    list.key_offset[0] = 0;
+    list.key_length[0] = 12;
+    ll_create(&list);
+    for (const section_row& r : rows) ll_write(&list, &r);
+    section_row row{};
+    lb_browse browse;
+    lb_init(&browse, &list, &row, "formbrowse", "section");
+    lb_column(&browse, row.section, "section");
+    lb_column(&browse, row.description, "description");
+    lb_column(&browse, row.status, "sstatus");
+    lb_column(&browse, row.promised, "promised");
+    lb_column(&browse, row.due, "duedate");
+    lb_column(&browse, row.ship, "shipdate");
+    lb_column(&browse, row.hdkey, "hdkey");
+    lb_column(&browse, row.despatch, "despatch");
+    const int key = lb_run(&browse);
+    ll_destroy(&list);
+    if (key != 9) return 0;
+    std::snprintf(section, SECT_CODE_SIZE, "%s", text(field_text(row.section)).c_str());
+    return -1;
+}
+
+const opdet_section_services line_section_services{derived_order,      line_section,  section_differs,
                                                    section_despatched, section_exists, section_fits,
-                                                   next_line_section, nullptr,   nullptr};
+                                                   next_line_section,  line_sections_screen, line_section_pick};
 
 // Line entry's go-to-line key and browse over the original lines of an
 // order.
@@ -243,6 +292,22 @@ int browse_move(int sect_handle, int oo_handle, const section_row& row, const ch
     return oo_link_write(5, oo_handle, l, oo_base_of(l.line_key).c_str(), oo_key, sect_handle, code.c_str(), 1);
 }
 
+// F13: the sections screen of the section under the cursor, for the line
+// of the browse (a line of the order without a number when none is given).
+int browse_screen(int sect_handle, int oo_handle, const section_row& row, const char* oo_key, const void* line) {
+    opdet_row l{};
+    if (line) {
+        l = *static_cast<const opdet_row*>(line);
+    } else {
+        char key[OO_LINE_KEY + 1];
+        std::snprintf(key, sizeof key, "%-10.10s%4s", std::string(field_text(oo_key, 10)).c_str(), "");
+        std::memcpy(l.line_key, key, OO_LINE_KEY);
+    }
+    const std::string code = text(field_text(row.section));
+    const std::string key = line ? line_key_of(l) : std::string(field_text(l.line_key, OO_LINE_KEY));
+    return sections_screen(sect_handle, oo_handle, code.c_str(), key.c_str(), l);
+}
+
 // ---------------------------------------------------------------- the prints
 
 void print_section_fields(const ophead_row*, const opdet_row* line,
@@ -335,6 +400,7 @@ void original_order_hooks() {
     browse.oo_exists = browse_oo_exists;
     browse.sections = browse_sections;
     browse.move = browse_move;
+    browse.screen = browse_screen;
     section_set_services(browse);
     oppick_set_section_lookup(picking_section);
     opquote_set_services(&quote_services);

@@ -247,6 +247,77 @@ TEST_F(OriginalOrderHooks, TheSectionBrowseMovesALine) {
                                                                           << r.transcript;
 }
 
+std::string description_of(const char* code) {
+    for (const auto& r : rows_of<opsect_row>(SECTIONS))
+        if (text(field_text(r.section_code)) == code) return text(field_text(r.description1));
+    return "";
+}
+
+// Line details' F2 on the section picks one of the order's sections (F1
+// picks none), and its sections screen saves the section it opens.
+TEST_F(OriginalOrderHooks, LineDetailsPicksASectionAndOpensItsScreen) {
+    put_row(SECTIONS, section("ORD12", "AA10", "Summer"));
+    const child_result r = in_child(
+        [] {
+            vestrad_hooks();
+            const opdet_section_services* s = opdet_section_services_in_use();
+            ASSERT_NE(s, nullptr);
+            ASSERT_NE(s->section_browse, nullptr);
+            ASSERT_NE(s->sections_screen, nullptr);
+            ophead_row h = header("ORD12", '4');
+            order_entry_context context{};
+            context.header = &h;
+            char code[SECT_CODE_SIZE] = "";
+            EXPECT_EQ(s->section_browse(context, code), -1);
+            EXPECT_STREQ(code, "AA10");
+            char none[SECT_CODE_SIZE] = "";
+            EXPECT_EQ(s->section_browse(context, none), 0) << "F1";
+            EXPECT_STREQ(none, "");
+            s->sections_screen(context, "AA09");
+        },
+        "DOWN\nF9\nF1\n=Autumn delivery\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM sections (op/sections)"), std::string::npos) << r.transcript;
+    EXPECT_EQ(description_of("AA09"), "Autumn delivery") << r.transcript;
+    EXPECT_EQ(description_of("AA10"), "Summer");
+}
+
+// An order without sections offers no browse.
+TEST_F(OriginalOrderHooks, AnOrderWithoutSectionsOffersNoPick) {
+    clear_table(SECTIONS);
+    const child_result r = in_child([] {
+        vestrad_hooks();
+        ophead_row h = header("ORD12", '4');
+        order_entry_context context{};
+        context.header = &h;
+        char code[SECT_CODE_SIZE] = "";
+        EXPECT_EQ(opdet_section_services_in_use()->section_browse(context, code), 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("formbrowse"), std::string::npos) << r.transcript;
+}
+
+// F13 of the section browse opens the sections screen of the section under
+// the cursor; the browse is built again after it.
+TEST_F(OriginalOrderHooks, TheSectionBrowseOpensTheSectionsScreen) {
+    const child_result r = in_child(
+        [] {
+            vestrad_hooks();
+            const opdet_row l = line("ORD12", 2);
+            section_row row{};
+            lb_browse b;
+            ll_list list{};
+            const int oo = FileOpen(OPORIGX_FILE, 1);
+            const int sh = FileOpen(OPSECT_FILE, 1);
+            EXPECT_EQ(section_browse(&row, &b, &list, 0, oo, sh, "ORD12        2", &l, -1), -1);
+            EXPECT_EQ(text(std::string_view(row.section, sizeof row.section)), "AA09");
+        },
+        "F13\n=Autumn delivery\nF9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM sections (op/sections)"), std::string::npos) << r.transcript;
+    EXPECT_EQ(description_of("AA09"), "Autumn delivery") << r.transcript;
+}
+
 // Line entry's save keeps each line's record: a new line on its own
 // original line, a rewrite keeps its section, an erase takes it away.
 TEST_F(OriginalOrderHooks, LineEntryKeepsTheLinesRecord) {
