@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/orders/bundle_lines/bundle_back_orders.h"
+#include "common/orders/despatch_groups/despatch_groups.h"
 #include "common/orders/order_input/order_input_services.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
@@ -308,6 +309,16 @@ int browse_screen(int sect_handle, int oo_handle, const section_row& row, const 
     return sections_screen(sect_handle, oo_handle, code.c_str(), key.c_str(), l);
 }
 
+// ---------------------------------------------------------------- the original-order browse
+
+// The despatch group of an order line of the browse, by its record's order
+// and line ("%-10.10s%4d").
+void browse_despatch_group(const oporigx_row& record, const char* despatch, const char* section, char* group,
+                           char* status, char* pick) {
+    const std::string key(field_text(record.line_key, OO_LINE_KEY));
+    despatch_group_lookup(key.c_str(), despatch, section, group, status, pick);
+}
+
 // ---------------------------------------------------------------- the prints
 
 void print_section_fields(const ophead_row*, const opdet_row* line,
@@ -390,6 +401,7 @@ void original_order_hooks() {
     oi_set_next_section(next_section);
     oi_set_sections_screen(sect_comment_line_screen);
     opdet_set_original_line_services(&original_line_services);
+    oo_set_despatch_group_lookup(browse_despatch_group);
     opdet_set_original_allocation(original_allocation);
     opdet_set_section_services(&line_section_services);
     bundle_set_original_link(component_link);

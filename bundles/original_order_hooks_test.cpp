@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "bundles/bundle_hooks.h"
+#include "common/orders/despatch_groups/despatch_groups.h"
 #include "common/orders/order_input/order_input_services.h"
+#include "common/orders/original_orders/original_browse.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_sections/order_sections.h"
 #include "common/orders/order_sections/section_fields.h"
@@ -34,6 +36,7 @@
 #include "sales/line_details/line_details.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/picking/picking_print.h"
+#include "tables/despatch_groups.h"
 #include "tables/original_orders.h"
 #include "tables/sales_orders.h"
 
@@ -316,6 +319,42 @@ TEST_F(OriginalOrderHooks, TheSectionBrowseOpensTheSectionsScreen) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("FORM sections (op/sections)"), std::string::npos) << r.transcript;
     EXPECT_EQ(description_of("AA09"), "Autumn delivery") << r.transcript;
+}
+
+// The original-order browse shows the despatch group of a line grouped on
+// its own, with the group's status.
+TEST_F(OriginalOrderHooks, TheOriginalBrowseShowsTheLinesDespatchGroup) {
+    clear_table("op/opdesp.m");
+    clear_table("op/opdespd.m");
+    set_key("OPORIGBROW", "YES");
+    opdesp_row head{};
+    std::snprintf(head.group_number, sizeof head.group_number, "%-10.10s", "000005");
+    field_set(head.status, "A");
+    put_row("op/opdesp.m", head);
+    const std::string item = dg_line_key("ORD12", "2");
+    opdespd_row d{};
+    std::memcpy(d.group_number, "000005    ", 10);
+    std::memcpy(d.order_number, item.data(), 10);
+    std::memcpy(d.item, item.data() + 10, 10);
+    d.detail_type[0] = item[20];
+    put_row("op/opdespd.m", d);
+    const child_result r = in_child(
+        [] {
+            vestrad_hooks();
+            opdet_row l = line("ORD12", 2);
+            char k[16] = "ORD12        2";
+            oo_original_row row{};
+            ll_list list{};
+            lb_browse b;
+            EXPECT_EQ(oo_original_browse(&row, &list, &b, -1, FileOpen(OPORIGX_FILE, 1), FileOpen(OPSECT_FILE, 1), k,
+                                         l, 0),
+                      0);
+        },
+        "F1\n");
+    set_key("OPORIGBROW", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("despatch_group[1] = \"000005"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("despatch_status[1] = \"A"), std::string::npos) << r.transcript;
 }
 
 // Line entry's save keeps each line's record: a new line on its own
