@@ -36,6 +36,7 @@
 #include "records/services/using.h"
 #include "sales/despatch/despatch_internal.h"
 #include "tables/sales_document_print.h"
+#include "tables/transport_planning.h"
 
 namespace {
 
@@ -406,9 +407,8 @@ int load_row_choosable(const char* record) {
     if (g_batch_handle < 0) return 0;
     char key[RECORD_KEY_MAX + 1] = {};
     std::memcpy(key, row.batch_number, 8);
-    // The batch's status stands at offset 101 of its row.
-    char batch[128] = {};
-    if (dbi_read(g_batch_handle, DBI_EQUAL, key, 1, 0, batch, sizeof batch) < 0 || batch[101] != '2') return 0;
+    tpexpb_row batch{};
+    if (dbi_read(g_batch_handle, DBI_EQUAL, key, 1, 0, &batch, sizeof batch) < 0 || batch.status[0] != '2') return 0;
     ophead_row h{};
     ophead_x x{};
     const std::string order(row.trans_key, 10);
@@ -423,9 +423,8 @@ int route_column(char* out, size_t size, const char* record) {
 
 // F2 on the batch or route: the transport rows by batch and route, only
 // those of a released batch whose order awaits confirmation; the choice
-// fills batch and route. Until the transport batches (tpexpb.m) are laid
-// out no row can be shown as released: the clerk is told so and types the
-// load.
+// fills batch and route. A company without the transport tables is told
+// so and types the load.
 void load_browse(opdent_state& r, bulk_load& d) {
     const int h = FileOpen(TRANSPORT_FILE, 2);
     g_batch_handle = FileOpen(TRANSPORT_BATCH_FILE, 1);

@@ -33,6 +33,7 @@
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
+#include "tables/transport_planning.h"
 
 namespace fs = std::filesystem;
 
@@ -287,19 +288,40 @@ TEST(BulkDespatch, ALoadDespatchesEachOfItsOrdersOnce) {
     EXPECT_DOUBLE_EQ(static_cast<double>(co.stock("P1").units), 1000 - 10) << "L1 and L2 once each";
 }
 
+// A transport batch at status.
+void add_batch(const char* number, char status) {
+    tpexpb_row b{};
+    std::snprintf(b.batch_number, sizeof b.batch_number, "%s", number);
+    std::snprintf(b.description, sizeof b.description, "Batch %s", number);
+    b.status[0] = status;
+    EXPECT_GE(AWrite(FileOpen(1030, 1), &b, sizeof b, 0), 0) << dbi_errmsg();
+}
+
 // F2 on the load form looks the load up among the transport rows of
-// released batches; while the transport batches are not kept the clerk is
-// told so and the load typed still goes, though it has one transport row
-// only (the first row of a load is its own, not the one before the next).
-TEST(BulkDespatch, F2OnTheLoadFormWithoutTransportBatches) {
+// released batches (status '2') whose orders await confirmation; the row
+// chosen fills batch and route, and the load goes, though it has one
+// transport row only (the first row of a load is its own, not the one
+// before the next).
+TEST(BulkDespatch, F2OnTheLoadFormOffersTheReleasedBatches) {
     bulk_company co;
     co.install_projects("DA0746\nDA0820\n");
     co.add_order("L5", '6', 1);
+    co.add_order("L6", '6', 1);
+    co.add_order("L7", '5', 1);
+    add_batch("BAT5", '2');
+    add_batch("BAT6", '1');
     co.add_transport("L5", 1, "BAT5", "R5");
-    const run_result r = co.run("F4\nF2\nENTER\n=BAT5\nTAB\n=R5\nTAB\n=17/01/24\nF9\nF9\n");
+    co.add_transport("L6", 1, "BAT6", "R6");
+    co.add_transport("L7", 1, "BAT5", "R7");
+    const run_result r = co.run("F4\nF2\nF9\nTAB\nTAB\n=17/01/24\nF9\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_TRUE(has(r.transcript, "POPUP transport_batches_none")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP transport_batches_none")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "(nothing to show)")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "L6")) << "a batch not released:\n" << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "R7")) << "an order not awaiting confirmation:\n" << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "batch_no = \"BAT5\"")) << "the choice fills the form:\n" << r.transcript;
     EXPECT_EQ(co.order("L5").status[0], '7') << r.transcript;
+    EXPECT_EQ(co.order("L6").status[0], '6');
 }
 
 // ---------------------------------------------------------------- two runs, a killed run
