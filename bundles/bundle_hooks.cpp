@@ -24,6 +24,7 @@
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_screen/line_screen.h"
+#include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_lots/lot_maintenance.h"
 #include "sales/picking/picking_internal.h"
 #include "sales/transport_lines/transport_hooks.h"
@@ -107,6 +108,15 @@ void vestrad_hooks() {
     // plan update and demand records of saved and deleted lines, and the
     // transport details on despatch and ship notes.
     tplan_services_register();
+    // The order enquiry's later services: the section text and original
+    // quantity of a line, and F13's transport menu.
+    static const openq_later_services enquiry = [] {
+        openq_later_services s{};
+        original_order_enquiry(s);
+        s.transport_menu = tplan_enquiry_menu;
+        return s;
+    }();
+    openq_set_later_services(&enquiry);
 }
 
 void vestras_hooks() { bundle_common_hooks(); }

@@ -232,7 +232,7 @@ const hook_row hook_list[] = {
      "archive sets of the order enquiry (\"ARCHIVE\"): \"archive_not_in_use\" and the end until the purchase order "
      "enquiry's archive sets are built"},
     {"openq_set_later_services", "vestrad", "bundle",
-     "DA0277 section texts of the order enquiry's lines; transport planning F13 (\"transport_not_in_use\"), DA0282 original quantities (blank), and DA0514 discount charges (\"discount_charges_not_shown\", values without them) keep their defaults until their issues are built"},
+     "the order enquiry's DA0277 section texts of lines, DA0282 original quantity and order of a line, and F13's transport menu (DA0746/DA0820); DA0514 discount charges (\"discount_charges_not_shown\", values without them) keep their default until their issue is built"},
     {"opinv_set_engine", "", "seam",
      "the invoice run's engine: the real print and post by default"},
     {"opinv_set_later_services", "", "program",

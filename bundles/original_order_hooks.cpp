@@ -4,6 +4,7 @@
 #include "bundles/original_order_hooks.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -354,14 +355,35 @@ std::string enquiry_section(const opdet_row& line, int origins) {
     return text(std::string_view(key + 10, 10));
 }
 
-const openq_later_services enquiry_services = [] {
-    openq_later_services s{};
-    s.section_text = enquiry_section;
-    return s;
-}();
-
+// The quantity and order a line stands for on its original order: the
+// base order of its original line and what all the order lines of that
+// original line (base and derived orders) order together.
+bool enquiry_original(const opdet_row& line, double* quantity, std::string* order) {
+    const int oo = originals();
+    if (oo < 0) return false;
+    const auto rows = oo_rows_with_key(oo, 1, line_key_of(line));
+    if (rows.empty()) return false;
+    const std::string original(field_text(rows[0].original_key, OO_LINE_KEY));
+    double total = 0;
+    for (const oporigx_row& row : oo_rows_with_key(oo, 2, original)) {
+        opdet_row part{};
+        opdet_x x{};
+        const std::string key(field_text(row.line_key, 14));
+        if (key.size() < 11) continue;
+        const std::string order_number = text(std::string_view(key).substr(0, 10));
+        if (opdet_read(-1, order_number.c_str(), std::atoi(key.substr(10).c_str()), 0, part, x)) total += part.ordered_qty;
+    }
+    *quantity = total;
+    *order = text(std::string_view(original).substr(0, 10));
+    return true;
+}
 
 }  // namespace
+
+void original_order_enquiry(openq_later_services& services) {
+    services.section_text = enquiry_section;
+    services.original_of = enquiry_original;
+}
 
 int original_order_line_record(order_entry_context& context, line_entry_work& work, int mode) {
     const int oo = originals_of(context);
@@ -416,6 +438,5 @@ void original_order_hooks() {
     section_set_services(browse);
     oppick_set_section_lookup(picking_section);
     opquote_set_services(&quote_services);
-    openq_set_later_services(&enquiry_services);
     opack_set_origin_services(opack_origin_services_built());
 }

@@ -7,6 +7,7 @@
 
 struct order_entry_context;
 struct line_entry_work;
+struct openq_later_services;
 
 // Registers every hook below the sales programs of vestrad need (the
 // line-save services excepted: they travel with the bundle's other save
@@ -22,3 +23,7 @@ void original_order_despatch_hooks();
 // original-order records are filed under order_number.
 int original_order_line_record(order_entry_context& context, line_entry_work& work, int mode);
 int original_order_records_filed(const char* order_number);
+
+// The order enquiry's section text (DA0277) and a line's quantity and
+// order on its original order (DA0282), put into services.
+void original_order_enquiry(openq_later_services& services);

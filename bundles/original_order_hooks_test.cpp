@@ -158,6 +158,8 @@ TEST_F(OriginalOrderHooks, TheBundlesRegisterTheServices) {
             EXPECT_TRUE(hook_given(hook)) << hook;
         EXPECT_NE(opinv_later_services_built()->original_orders, nullptr);
         EXPECT_NE(openq_later().section_text, nullptr);
+        EXPECT_NE(openq_later().original_of, nullptr);
+        EXPECT_NE(openq_later().transport_menu, nullptr);
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     const child_result p = in_child([] {
@@ -393,6 +395,23 @@ TEST_F(OriginalOrderHooks, TheInvoiceRunClosesTheBase) {
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(status_of("ORD12"), "8");
+}
+
+// The enquiry shows a line's original order and what the order lines of
+// its original line order together; a line without a record shows none.
+TEST_F(OriginalOrderHooks, TheEnquiryShowsALinesOriginalQuantity) {
+    put_row(ORIGINALS, link("ORD12", 1, "ORD12", 1, "AA09"));
+    put_row(LINES, line("ORD12", 1, 'P', 3, 3));
+    const child_result r = in_child([] {
+        vestrad_hooks();
+        double quantity = 0;
+        std::string order;
+        ASSERT_TRUE(openq_later().original_of(line("ORD12/1", 1), &quantity, &order));
+        EXPECT_EQ(quantity, 5.0);
+        EXPECT_EQ(order, "ORD12");
+        EXPECT_FALSE(openq_later().original_of(line("ORD13", 1), &quantity, &order));
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
 // Deleting a line of an original order: refused once the original order

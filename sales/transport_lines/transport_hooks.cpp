@@ -12,6 +12,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "sales/despatch_layout/despatch_layout.h"
 #include "sales/despatch_print/despatch_print.h"
@@ -146,6 +147,19 @@ int tplan_note_details(dl_note* note, const ophead_row* header, const opdet_row*
     for (const tplan_product_type& t : tplan_product_type_list(detail))
         if (dl_print_section(note, "prod_info", {{"prod_type", t.name}, {"prod_value", t.quantity}}) == -3) return -3;
     return 0;
+}
+
+void tplan_enquiry_menu(const ophead_row& header) {
+    // The menu takes the order's planning level and status from the header
+    // extension, which the enquiry does not hold: read it afresh.
+    const std::string order(field_text(header.order_number, sizeof header.order_number));
+    ophead_row h{};
+    ophead_x x{};
+    if (!ophead_read(-1, order.c_str(), 0, h, x)) {
+        fpopmsg("no_planning");
+        return;
+    }
+    tplan_order_menu(order.c_str(), h, x);
 }
 
 void tplan_services_register() {

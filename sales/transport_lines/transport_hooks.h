@@ -12,6 +12,9 @@ struct product_work;
 struct opord_tplan_services;
 struct opdet_details_services;
 
+// The order enquiry's F13: the transport menu of the order, to view.
+void tplan_enquiry_menu(const ophead_row& header);
+
 // Order entry's calls: plans in progress, a changed order, the order's
 // details screen (F12), a changed planning level and the requirements of
 // an order planned as a whole.

@@ -145,25 +145,28 @@ struct export_data {
 
 bool read_data(const std::string& key14, export_data& d) {
     char key[RECORD_KEY_MAX + 1] = {};
-    const auto missing = [&](const char* message) {
-        tplan_log_error(fmsg(message, key14).c_str());
+    const auto missing = [&](const char* message, const std::string& what) {
+        tplan_log_error(fmsg(message, what).c_str());
         tplan_log_error(fmsg("missing_info", key14).c_str());
         return false;
     };
     std::snprintf(key, sizeof key, "%.10s", key14.c_str());
     FXMarkColumns(OPHEAD_FILE, -1);
     if (!FileReadx(OPHEAD_FILE, READ_SLOT, -1, 'D', 1, key, 0, &d.header, &d.header_x, 0, 0, 0))
-        return missing("order_missing");
+        return missing("order_missing", key14);
     if (d.header_x.planning_level[0] == '1') {
         std::snprintf(key, sizeof key, "%s", key14.c_str());
         FXMarkColumns(OPDET_FILE, -1);
         if (!FileReadx(OPDET_FILE, READ_SLOT, -1, 'D', 1, key, 0, &d.line, &d.line_x, 0, 0, 0))
-            return missing("missing_order_line");
+            return missing("missing_order_line", key14);
     }
     std::snprintf(key, sizeof key, "%s", key14.c_str());
-    if (!FileRead(OPORDTP_FILE, READ_SLOT, 'D', 1, key, 0, &d.requirement, 0)) return missing("missing_tplan");
+    if (!FileRead(OPORDTP_FILE, READ_SLOT, 'D', 1, key, 0, &d.requirement, 0)) return missing("missing_tplan", key14);
     std::snprintf(key, sizeof key, "%s", text(d.header.customer).c_str());
-    if (!FileRead(SLCSTTP_FILE, READ_SLOT, 'D', 1, key, 0, &d.customer_tp, 0)) return missing("customer_extension");
+    // The customer's message names the customer, as where the build asks
+    // for the customer's defaults; "missing_info" names the record.
+    if (!FileRead(SLCSTTP_FILE, READ_SLOT, 'D', 1, key, 0, &d.customer_tp, 0))
+        return missing("customer_extension", text(d.header.customer));
     std::snprintf(key, sizeof key, "%s", text(d.header.customer).c_str());
     FileRead(SLCUST_FILE, READ_SLOT, 'D', 1, key, 0, &d.customer, 0);
     return true;

@@ -232,6 +232,21 @@ TEST_F(TransportExport, ARemovedAndALiveMemberGiveThreeLines) {
     EXPECT_EQ(order_status("X1"), '1');
 }
 
+TEST_F(TransportExport, AnOrderWhoseCustomerHasNoTransportRecordIsLeftOut) {
+    clear_table("sl/slcsttp.m");
+    add_order("X2", '0', '1', "Main St");
+    add_requirement("X2", 5);
+    put_row("op/tpexpb.m", batch_of("00000015", '0'));
+    put_detail("X2", "00000015", 'A');
+    EXPECT_EQ(exported(batch_of("00000015", '0')).size(), 2u);  // the header alone
+    // The log names the customer whose record is missing and the record
+    // left out of the file.
+    const std::string log = slurp(runlog_path());
+    EXPECT_NE(log.find("Customer C001"), std::string::npos) << log;
+    EXPECT_NE(log.find("X2"), std::string::npos) << log;
+    EXPECT_EQ(order_status("X2"), '1');
+}
+
 TEST_F(TransportExport, PriorityOutsideOneToNineIsEmptyAndABlankCommaKeyGivesABlank) {
     set_key("OPTPLCOMMA", "");
     for (const auto& [order, priority] : {std::pair{"P0", 0}, std::pair{"P10", 10}}) {
