@@ -216,11 +216,12 @@ TEST_P(DirectEntry, TwoClerksDrawDistinctNumbers) {
     prepare(co);
     // The clerk answers a series or the invoicing lock held by the other
     // clerk with F3, which the number and header screens do not take; F1
-    // leaves the header.
+    // leaves the header. A loaded machine may keep the number key held
+    // for many answers of the other clerk: each draw has plenty of them.
     std::string script = "F3\nF3\nF3\n";
     for (int i = 0; i < 3; ++i) {
         script += "F6\n";
-        for (int j = 0; j < 20; ++j) script += "F3\n";
+        for (int j = 0; j < 300; ++j) script += "F3\n";
         script += "F1\n";
     }
     script += "F1\nF3\nF3\nF3\n";

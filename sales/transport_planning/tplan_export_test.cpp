@@ -4,6 +4,7 @@
 // back by F1, a batch built, printed, exported and deleted, and the keys
 // of a planned batch.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -163,7 +164,14 @@ TEST_F(TplanExportProgram, TheLastBatchKeyMustBeEightDigits) {
 }
 
 TEST_F(TplanExportProgram, ANewBatchIsBuiltPrintedExportedAndDeleted) {
-    const std::filesystem::path out = temp_company()->root() / "plan";
+    // The directory field holds 32 characters: the test's own company
+    // folder may lie deeper, so the export goes to a short folder of its
+    // own, removed at the end.
+    const std::filesystem::path out = "/tmp/vtp" + std::to_string(getpid());
+    struct remove_at_end {
+        std::filesystem::path p;
+        ~remove_at_end() { std::filesystem::remove_all(p); }
+    } cleanup{out};
     std::filesystem::create_directories(out);
     std::filesystem::remove(out / "00000043.csv");
     // F6: 42 exists, 43 is offered; the ranges as they come; the batch is
