@@ -29,8 +29,10 @@ int vstr_stkwhcpy(program_params params);
 // Programs that no program table lists, started by name.
 // vestrap: goods receipt against purchase orders.
 int vstr_porecp(program_params params);
-// vestrad: despatch by pick list; transport-plan batches.
+// vestrad: despatch by pick list; the release of stopped orders;
+// transport-plan batches.
 int desppk_run(program_params params);
+int op_release_stopped_orders(program_params params);
 int tplan_export_main(program_params params);
 // vestras: stock to nominal categories; stock and subcontract transaction
 // reports.
