@@ -126,7 +126,7 @@ void add_line(const char* order, int n, char type, const char* product, double o
               char state, double value = 10) {
     opdet_row d{};
     opdet_x dx{};
-    std::snprintf(d.line_key, sizeof d.line_key, "%-10.10s%4d", order, n);
+    ASSERT_EQ(opdet_new_line(d, dx, order, n, "EA"), 0);
     d.line_type[0] = type;
     field_set(d.warehouse, "W1");
     field_set(d.product, product);
@@ -134,7 +134,6 @@ void add_line(const char* order, int n, char type, const char* product, double o
     d.allocated_qty = allocated;
     d.sell_ordered_qty = ordered;
     d.sell_allocated_qty = allocated;
-    d.unit_factor = 1;
     d.line_state[0] = state;
     d.net_value = value;
     ASSERT_TRUE(opdet_write(-1, d, dx)) << order << " " << errcode;
@@ -398,6 +397,40 @@ TEST_F(OrderRelease, LinesAreAllocatedFromFreeStockOrStayBackOrders) {
         const opdet_row service = line_of("B1", 2);
         EXPECT_EQ(service.line_state[0], ' ');
         EXPECT_DOUBLE_EQ(static_cast<double>(service.allocated_qty), 4);
+    }
+}
+
+TEST_F(OrderRelease, ABackOrderedBundleIsReleasedThroughItsComponents) {
+    struct bundle_case {
+        double units;  // of the component
+        char status, bundle_state;
+        double allocated;
+    };
+    // Two bundles of two A each: four A release both; with none the
+    // shortfall is not taken and the bundle stays a back order.
+    const bundle_case cases[] = {{4, '5', ' ', 4}, {0, '4', 'B', 0}};
+    for (const bundle_case& c : cases) {
+        prepare();
+        add_customer("OPEN", -2);
+        add_stock("KIT", 0);
+        add_stock("A", c.units, 0, 4);
+        add_order("K1", '4', "OPEN");
+        add_line("K1", 1, 'B', "KIT", 2, 0, 'B', 30);
+        add_line("K1", 2, 'P', "A", 4, 0, 'B', 0);
+        {
+            opdet_row component = line_of("K1", 2);
+            opdet_row held{};
+            opdet_x x{};
+            opdet_read(-1, "K1", 2, 1, held, x);
+            field_set(component.bundle_link, "B   1");
+            ASSERT_TRUE(opdet_rewrite(-1, component, x));
+        }
+        const run_result r = run_release(answers("", "y", "n"));
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(status_of("K1"), c.status) << c.units << r.transcript;
+        EXPECT_EQ(line_of("K1", 1).line_state[0], c.bundle_state) << c.units;
+        EXPECT_DOUBLE_EQ(static_cast<double>(line_of("K1", 2).allocated_qty), c.allocated);
+        EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("A").allocated_qty), c.allocated);
     }
 }
 

@@ -120,7 +120,14 @@ bool release_bundle(release_run& run, ophead_row& header, opdet_row& line, relea
     work.line.sell_allocated_qty = line.sell_ordered_qty;
     work.line.allocated_qty = line.ordered_qty;
     product_work product{};
-    if (bundle_process(context, work, product) != 1) return false;
+    // A bundle the processing does not release (its shortfall not taken)
+    // stays a back order as it was; a failed write has aborted the order's
+    // transaction, which its commit then reports.
+    if (bundle_process(context, work, product) != 1) {
+        ++r.back_order_lines;
+        dbi_unlock(run.stock, 0);
+        return true;
+    }
     const int status = rewrite_line(run, work.line);
     if (status < 0) return false;
     line = work.line;
