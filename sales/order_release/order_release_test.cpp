@@ -501,6 +501,89 @@ TEST_F(OrderRelease, TypedOrdersAreCheckedBeforeTheRun) {
     EXPECT_EQ(status_of("T6"), '6');
 }
 
+TEST_F(OrderRelease, AClerkWaitsForAHeldOrderByAnsweringItsPopUp) {
+    add_customer("OPEN", -2);
+    add_stock("P1", 10);
+    add_order("W1", '2', "OPEN");
+    add_line("W1", 1, 'P', "P1", 1, 1, ' ');
+    const fs::path dir = env->root();
+    fs::remove(dir / "go");
+    // The first pop-up answered, the clerk waits at the second until the
+    // other user has let the order go.
+    std::ofstream(dir / "wait-script") << answers("", "y", "n").substr(0, answers("", "y", "n").find("ENTER")) +
+                                              "ENTER\nWAIT go\nENTER\nENTER\nENTER\n";
+    fs::remove(dir / "let-go");
+    // The other user: holds W1 until the file let-go is there.
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        db_company_open("t1");
+        char key[RECORD_KEY_MAX + 1] = "W1        ";
+        const int h = dbi_open("op/ophead.m", 1, 0, 1);
+        if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0) _exit(2);
+        for (int tries = 0; tries < 12000 && !fs::exists(dir / "let-go"); ++tries) usleep(5 * 1000);
+        _exit(0);
+    }
+    usleep(300 * 1000);
+    const int pid = start_program({VESTRAD_BIN, "op_release_stopped_orders", ""},
+                                  release_environment("t1", dir / "wait-script", dir / "wait-transcript"),
+                                  dir / "wait-err");
+    for (int tries = 0; tries < 4000; ++tries) {
+        if (has(read_file(dir / "wait-transcript"), "WAIT \"go\"")) break;
+        usleep(5 * 1000);
+    }
+    std::ofstream(dir / "let-go") << "";
+    waitpid(holder, nullptr, 0);
+    db_company_open("t1");
+    std::ofstream(dir / "go") << "";
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string transcript = read_file(dir / "wait-transcript");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << transcript;
+    EXPECT_TRUE(has(transcript, "POPUP order_locked (\"W1\")")) << transcript;
+    EXPECT_EQ(status_of("W1"), '5');
+}
+
+TEST_F(OrderRelease, TransportRangesAreCheckedAndBlankOnesPassEveryOrder) {
+    install_projects({"DA0746", "DA0820"});
+    add_customer("OPEN", -2);
+    add_stock("P1", 10);
+    add_order("TP1", '2', "OPEN");
+    add_line("TP1", 1, 'P', "P1", 1, 1, ' ');
+    // Batch from B to A: refused; both blank again: every order passes.
+    const std::string script =
+        tabs(14) + "=B\nTAB\n=A\nF9\nENTER\n=\nTAB\n=\nF9\nENTER\nENTER\nENTER\n";
+    const run_result r = run_release(script);
+    install_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP tp_start_before_end_range")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ main.batch_range_from = \"B\"")) << r.transcript;
+    EXPECT_EQ(status_of("TP1"), '5');
+}
+
+TEST_F(OrderRelease, ThePartialReleaseVariantAsksItsOwnCreditQuestion) {
+    set_key("OP_INSTAL", "YES");
+    set_key("OPPARTREL", "YES");
+    add_customer("STOP", -1);
+    add_stock("P1", 10, 0, 1);
+    add_order("PR4", '4', "STOP");
+    add_line("PR4", 1, 'P', "P1", 1, 0, 'B');
+    add_order("PR2", '2', "STOP");
+    add_line("PR2", 1, 'P', "P1", 1, 1, ' ');
+    // A wrong answer lists the three; 3 checks all but back orders.
+    const std::string script = tabs(9) + "=7\nF9\nENTER\n=3\nF9\nENTER\nENTER\nENTER\n";
+    const run_result r = run_release(script);
+    set_key("OPPARTREL", "NO");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Enter 1 to check credit")) << r.transcript;
+    EXPECT_EQ(status_of("PR4"), '5');
+    EXPECT_EQ(status_of("PR2"), '2');
+    // The spool shows the status the order had.
+    EXPECT_TRUE(has(newest_spool_text(), "Order PR4            Awaiting despatch")) << newest_spool_text();
+    EXPECT_TRUE(has(newest_spool_text(), " 4\n")) << newest_spool_text();
+}
+
 // ---------------------------------------------------------------- runs at once
 
 // Orders back-ordered for one unit each against ten units of stock.
