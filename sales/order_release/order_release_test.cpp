@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/orders/forward_orders/line_stock_reads.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -620,6 +621,74 @@ released_count count_orders(int orders) {
     return c;
 }
 
+// At a clerk's terminal: the screen as it comes, the answers typed, the
+// run to its end.
+TEST_F(OrderRelease, RunsAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    add_customer("OPEN", -2);
+    add_stock("P1", 10, 0, 1);
+    add_order("TT1", '4', "OPEN");
+    add_line("TT1", 1, 'P', "P1", 1, 0, 'B');
+    const fs::path dir = env->root() / "pane";
+    fs::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(env->root(), "t1"), {VESTRAD_BIN, "op_release_stopped_orders", ""}));
+    ASSERT_TRUE(pane.wait_for("Show locked records")) << pane.screen();
+    EXPECT_TRUE(has(pane.screen(), "6.65.1.2")) << pane.screen();
+    EXPECT_TRUE(has(pane.screen(), "F9 Accept")) << pane.screen();
+    pane.keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
+    pane.type("n");
+    pane.keys({"F9"});
+    // The company of the tests has no column audit: its notice once.
+    bool answered = false;
+    for (int tries = 0; tries < 400 && !fs::exists(dir / "status"); ++tries) {
+        if (!answered && has(pane.screen(), "column audit")) {
+            pane.keys({"Enter"});
+            answered = true;
+        }
+        usleep(25 * 1000);
+    }
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_EQ(status_of("TT1"), '5');
+    EXPECT_TRUE(has(newest_spool_text(), "Order TT1            Awaiting despatch")) << newest_spool_text();
+}
+
+// Order entry allocating from the same stock record while the release
+// runs: neither overwrites what the other allocated.
+TEST_F(OrderRelease, ARunBesideOrderEntryKeepsBothAllocations) {
+    ten_units_for(10);
+    set_key("OPRELLOCK", "20");
+    const fs::path dir = env->root();
+    std::ofstream(dir / "beside-script") << answers("", "n", "n");
+    dbi_shutdown();
+    const int pid = start_program({VESTRAD_BIN, "op_release_stopped_orders", ""},
+                                  release_environment("t1", dir / "beside-script", dir / "beside-transcript"),
+                                  dir / "beside-err");
+    // Order entry: five lines of one unit each, each allocated in a
+    // transaction of its own through the stock services of order lines.
+    const child_result entry = in_child(
+        [] {
+            const int h = FileOpen(STOCK_FILE, 2);
+            for (int i = 0; i < 5; ++i) {
+                dbi_transaction tx;
+                stock_row s{};
+                ASSERT_GE(oi_stock_read_waiting(h, "W1P1                  ", s, nullptr), 0);
+                s.allocated_qty += 1;
+                ASSERT_GE(oi_stock_rewrite(h, s), 0);
+                ASSERT_GE(tx.commit(), 0);
+                usleep(2 * 1000);
+            }
+        },
+        "", "t1", false);
+    EXPECT_EQ(entry.status, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir / "beside-transcript");
+    const released_count c = count_orders(10);
+    EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("P1").allocated_qty), c.allocated_lines + 5);
+}
+
 TEST_F(OrderRelease, TwoRunsAtOnceNeverAllocateTheSameStockTwice) {
     ten_units_for(30);
     const fs::path dir = env->root();
@@ -649,37 +718,61 @@ TEST_F(OrderRelease, TwoRunsAtOnceNeverAllocateTheSameStockTwice) {
 }
 
 TEST_F(OrderRelease, ARunKilledHalfWayLeavesWholeOrdersAndTheNextRunCompletes) {
-    add_customer("OPEN", -2);
-    const int orders = 150;
-    add_stock("P1", 1000, 0, orders);
-    for (int i = 0; i < orders; ++i) {
-        char number[16];
-        std::snprintf(number, sizeof number, "N%03d", i);
-        add_order(number, '4', "OPEN");
-        add_line(number, 1, 'P', "P1", 1, 0, 'B');
-    }
+    // Twenty orders of one unit each; N010 has a second line whose stock
+    // record another user holds, so that the run is killed in the middle
+    // of that order, its first line already allocated within it.
+    ten_units_for(20);
+    add_stock("P1", 100, 0, 20);
+    add_stock("HELD", 10, 0, 1);
+    add_line("N010", 2, 'P', "HELD", 1, 0, 'B');
     const fs::path dir = env->root();
-    std::ofstream(dir / "kill-script") << answers("", "n", "n");
+    fs::remove(dir / "let-go");
     dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        db_company_open("t1");
+        char key[RECORD_KEY_MAX + 1] = "W1HELD                ";
+        const int h = dbi_open("st/stock.m", 1, 0, 1);
+        if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) < 0) _exit(2);
+        for (int tries = 0; tries < 12000 && !fs::exists(dir / "let-go"); ++tries) usleep(5 * 1000);
+        _exit(0);
+    }
+    usleep(300 * 1000);
+    const std::string start = answers("", "y", "n");
+    std::ofstream(dir / "kill-script") << start.substr(0, start.find("ENTER")) + "ENTER\nWAIT go\n";
     const int pid = start_program({VESTRAD_BIN, "op_release_stopped_orders", ""},
                                   release_environment("t1", dir / "kill-script", dir / "kill-transcript"),
                                   dir / "kill-err");
     ASSERT_GT(pid, 0);
-    // Killed once a few orders are released.
-    for (int tries = 0; tries < 2000; ++tries) {
-        if (read_file(env->root() / "t1" / "log" / "system.log").find("Order N010") != std::string::npos) break;
-        usleep(5 * 1000);
+    bool waiting = false;
+    for (int tries = 0; tries < 4000 && !waiting; ++tries) {
+        const std::string t = read_file(dir / "kill-transcript");
+        waiting = has(t, "POPUP stock_locked") && has(t, "WAIT \"go\"");
+        if (!waiting) usleep(5 * 1000);
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    std::ofstream(dir / "let-go") << "";
+    waitpid(holder, nullptr, 0);
     db_company_open("t1");
-    const released_count first = count_orders(orders);
-    EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("P1").allocated_qty), first.allocated_lines);
+    ASSERT_TRUE(waiting) << read_file(dir / "kill-transcript");
+    const released_count first = count_orders(20);
+    EXPECT_EQ(first.released, 10);
+    EXPECT_EQ(status_of("N010"), '4');
+    EXPECT_EQ(line_of("N010", 1).line_state[0], 'B');
+    EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("P1").allocated_qty), 10);
+    // The next run releases the rest, nothing twice.
     const run_result r = run_release(answers("", "n", "n"));
     EXPECT_EQ(r.status, 0) << r.transcript;
-    const released_count after = count_orders(orders);
-    EXPECT_EQ(after.released, orders);
-    EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("P1").allocated_qty), orders);
+    EXPECT_EQ(count_orders(20).released, 20);
+    EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("P1").allocated_qty), 20);
+    EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("HELD").allocated_qty), 1);
+    // Only the killed run's work file is left behind.
+    EXPECT_EQ(work_files(), 1);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(env->root() / "t1" / "work", ec))
+        if (e.path().filename().string().rfind("oprel", 0) == 0) fs::remove(e.path(), ec);
 }
 
 // ---------------------------------------------------------------- both back ends
