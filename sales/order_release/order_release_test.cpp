@@ -727,6 +727,7 @@ TEST_F(OrderRelease, ARunKilledHalfWayLeavesWholeOrdersAndTheNextRunCompletes) {
     add_line("N010", 2, 'P', "HELD", 1, 0, 'B');
     const fs::path dir = env->root();
     fs::remove(dir / "let-go");
+    fs::remove(dir / "go");
     dbi_shutdown();
     std::fflush(nullptr);
     const pid_t holder = fork();
