@@ -307,7 +307,9 @@ bool parameter_screen(release_run& run, int& start) {
 
 // ---------------------------------------------------------------- one order
 
-enum class order_result { passed, done, locked, failed };
+// conflict: a write met the lock of another process that waits for a row
+// this run held; the order's transaction is gone and it may be tried again.
+enum class order_result { passed, done, locked, conflict, failed };
 
 void unlock_order(const release_run& run) {
     dbi_unlock(run.header, 0);
@@ -358,6 +360,14 @@ void log_write_failure(const std::string& number, int status) {
     printlog(std::string("release_stopped_ords : ") + fmsg("order_write_failed", number, status));
 }
 
+// The last status of a failed order, for the run log of its last try.
+int last_failure = 0;
+
+order_result failure(int status) {
+    last_failure = status;
+    return status == LOCKED ? order_result::conflict : order_result::failed;
+}
+
 order_result release_order(release_run& run, const std::string& number) {
     dbi_transaction tx;
     ophead_row h{};
@@ -398,16 +408,16 @@ order_result release_order(release_run& run, const std::string& number) {
         const int status = errcode < 0 ? errcode : DBI_ERROR;
         tx.abort();
         unlock_order(run);
-        log_write_failure(number, status);
-        return status == LOCKED ? order_result::locked : order_result::failed;
+        return failure(status);
     }
     if (convert) {
         // The forward-order release rewrote the header's lines; the header
         // is read again so that its rewrite here holds the current row.
         if (!ophead_read(run.header, number.c_str(), 1, h, hx)) {
+            const int status = errcode;
             tx.abort();
             unlock_order(run);
-            return order_result::failed;
+            return failure(status);
         }
     }
     double limit = statement_limit(run, h);
@@ -427,7 +437,10 @@ order_result release_order(release_run& run, const std::string& number) {
             status = h.status[0];
         }
     } else if (status == old_status && h.credit_limit == limit) {
-        if (tx.commit() < 0) return order_result::failed;
+        if (tx.commit() < 0) {
+            unlock_order(run);
+            return failure(DBI_ERROR);
+        }
         unlock_order(run);
         if (status < '5') ++run.number_held;
         return order_result::done;
@@ -439,15 +452,13 @@ order_result release_order(release_run& run, const std::string& number) {
         const int failed = errcode;
         tx.abort();
         unlock_order(run);
-        log_write_failure(number, failed);
-        return failed == LOCKED ? order_result::locked : order_result::failed;
+        return failure(failed);
     }
     lp_record_write(LP_WRITE_REWRITE, HEADER_SLOT, &legal, LEGAL_HEADER);
     audit_sop_amend(0, AUDIT_OPHEAD, reinterpret_cast<const char*>(&h));
     if (tx.commit() < 0) {
         unlock_order(run);
-        log_write_failure(number, DBI_ERROR);
-        return order_result::failed;
+        return failure(DBI_ERROR);
     }
     unlock_order(run);
     if (status == '5') ++run.number_released;
@@ -469,9 +480,13 @@ order_result release_order(release_run& run, const std::string& number) {
 // this run held) is tried again, about a minute at most.
 order_result release_order_retrying(release_run& run, const std::string& number) {
     order_result r = release_order(run, number);
-    for (int tries = 1; r == order_result::locked && tries < ROW_LOCK_TRIES && errcode == LOCKED; ++tries) {
+    for (int tries = 1; r == order_result::conflict && tries < ROW_LOCK_TRIES; ++tries) {
         lock_retry_pause();
         r = release_order(run, number);
+    }
+    if (r == order_result::conflict || r == order_result::failed) {
+        log_write_failure(number, last_failure);
+        return order_result::failed;
     }
     return r;
 }
