@@ -454,7 +454,12 @@ order_result release_order(release_run& run, const std::string& number) {
         unlock_order(run);
         return failure(failed);
     }
-    lp_record_write(LP_WRITE_REWRITE, HEADER_SLOT, &legal, LEGAL_HEADER);
+    if (using_legal_paper_doc() && !lp_record_write(LP_WRITE_REWRITE, HEADER_SLOT, &legal, LEGAL_HEADER)) {
+        const int failed = errcode < 0 ? errcode : DBI_ERROR;
+        tx.abort();
+        unlock_order(run);
+        return failure(failed);
+    }
     audit_sop_amend(0, AUDIT_OPHEAD, reinterpret_cast<const char*>(&h));
     if (tx.commit() < 0) {
         unlock_order(run);
