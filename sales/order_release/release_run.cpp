@@ -129,18 +129,25 @@ void open_tables(release_run& run) {
 
 // ---------------------------------------------------------------- the parameter screen
 
+// The prompts stand where a label would, so they end beside their answer
+// as the form's own labels do.
+void put_prompt(const char* field, const std::string& prompt) {
+    constexpr size_t width = 31;
+    putfield(MAIN, field, prompt.size() < width ? std::string(width - prompt.size(), ' ') + prompt : prompt);
+}
+
 void show_prompts(const release_run& run) {
     if (run.s.partial_release) {
-        putfield(MAIN, "cr_check_prompt", fmsg("cr_check_prompt_2"));
-        putfield(MAIN, "partial_prompt", fmsg("partial_prompt"));
+        put_prompt("cr_check_prompt", fmsg("cr_check_prompt_2"));
+        put_prompt("partial_prompt", fmsg("partial_prompt"));
     } else {
-        putfield(MAIN, "cr_check_prompt", fmsg("cr_check_prompt_1"));
+        put_prompt("cr_check_prompt", fmsg("cr_check_prompt_1"));
     }
     if (run.s.transport) {
-        putfield(MAIN, "carrier_range_prompt", fmsg("tp_carrier_rnge_prpt"));
-        putfield(MAIN, "del_range_prompt", fmsg("tp_del_meth_prpt"));
-        putfield(MAIN, "batch_range_prompt", fmsg("tp_batch_rnge_prpt"));
-        putfield(MAIN, "load_range_prompt", fmsg("tp_load_rnge_prpt"));
+        put_prompt("carrier_range_prompt", fmsg("tp_carrier_rnge_prpt"));
+        put_prompt("del_range_prompt", fmsg("tp_del_meth_prpt"));
+        put_prompt("batch_range_prompt", fmsg("tp_batch_rnge_prpt"));
+        put_prompt("load_range_prompt", fmsg("tp_load_rnge_prpt"));
     }
 }
 
