@@ -394,15 +394,19 @@ int original_order_line_record(order_entry_context& context, line_entry_work& wo
         oo_erase_record(oo, key.c_str());
         return 0;
     }
+    // The section the clerk gave the line on its details (or a comment
+    // line on its own form); none given keeps the one recorded.
+    const std::string given = using_da0277() ? text(field_text(work.section)) : std::string();
     if (mode == 5 && !oo_rows_with_key(oo, 1, key).empty()) {
-        // A rewrite keeps the line's section; the section's status follows
-        // the line's allocation.
+        // The section's status follows the line's allocation.
         char code[SECT_CODE_SIZE] = {};
         oo_section_differs(code, oo, key.c_str(), 1);
-        ok = oo_link_write(5, oo, work.line, base.c_str(), key.c_str(), sections_of(context), text(code).c_str(),
+        const std::string section = given.empty() ? text(code) : given;
+        ok = oo_link_write(5, oo, work.line, base.c_str(), key.c_str(), sections_of(context), section.c_str(),
                            work.line.line_state[0] != 'B');
     } else if (mode == 4 || mode == 5) {
-        ok = oo_link_write(4, oo, work.line, base.c_str(), "", sections_of(context), "", 0);
+        ok = oo_link_write(4, oo, work.line, base.c_str(), "", sections_of(context), given.c_str(),
+                           given.empty() ? 0 : 1);
     }
     if (ok == -1) return 0;
     return errcode < 0 ? errcode : DBI_ERROR;

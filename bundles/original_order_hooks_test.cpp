@@ -382,6 +382,62 @@ TEST_F(OriginalOrderHooks, LineEntryKeepsTheLinesRecord) {
     EXPECT_EQ(text(field_text(link_of("ORD12        2").line_key)), "") << "erased";
 }
 
+// The section a clerk gives a line on its details reaches the line's
+// record at the save: a new line is linked to it (the section made when
+// missing), a rewritten line moves to it, and a line given none keeps the
+// one recorded. Without sections the code given is not looked at.
+TEST_F(OriginalOrderHooks, TheSectionGivenOnDetailsReachesTheLinesRecord) {
+    struct given_case {
+        const char* what;
+        bool sections;
+        int mode;
+        int line;
+        const char* given;
+        const char* recorded;  // the record's section key afterwards
+    };
+    const given_case cases[] = {
+        {"new line into a new section", true, 4, 3, "AA10", "ORD12     AA10"},
+        {"new line into an existing section", true, 4, 3, "AA09", "ORD12     AA09"},
+        {"line of no section moves into one", true, 5, 2, "AA09", "ORD12     AA09"},
+        {"line given none keeps its section", true, 5, 2, "", "ORD12"},
+        {"sections off: nothing taken", false, 4, 3, "AA10", "ORD12"},
+    };
+    for (const given_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_table(ORIGINALS);
+        clear_table(SECTIONS);
+        put_row(SECTIONS, section("ORD12", "AA09", "Spring delivery"));
+        put_row(ORIGINALS, link("ORD12", 2, "ORD12", 2));
+        put_row(LINES, line("ORD12", 3));  // the save files the line before its record
+        if (c.sections) set_projects({"DA0277", "DA0282"});
+        else set_projects({"DA0282"});
+        const child_result r = in_child([&] {
+            ophead_row h = header("ORD12", '4');
+            order_entry_context context{};
+            context.header = &h;
+            line_entry_work work{};
+            work.line = line("ORD12", c.line);
+            std::snprintf(work.section, sizeof work.section, "%s", c.given);
+            EXPECT_EQ(original_order_line_record(context, work, c.mode), 0);
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "ORD12", c.line);
+        EXPECT_EQ(text(field_text(link_of(key).section_key)), c.recorded);
+        std::vector<std::string> codes;
+        for (const auto& row : rows_of<opsect_row>(SECTIONS)) codes.push_back(text(field_text(row.section_code)));
+        const bool made = std::string(c.recorded) == "ORD12     AA10";
+        const std::vector<std::string> expected =
+            made ? std::vector<std::string>{"AA09", "AA10"} : std::vector<std::string>{"AA09"};
+        EXPECT_EQ(codes, expected);
+        if (std::string(c.recorded) == "ORD12     AA09") {
+            for (const auto& row : rows_of<opsect_row>(SECTIONS)) {
+                EXPECT_EQ(text(field_text(row.status)), "A") << "its only line is allocated in full";
+            }
+        }
+    }
+}
+
 // The invoice run closes the base order once its last derived order is
 // invoiced and only comments are left on it.
 TEST_F(OriginalOrderHooks, TheInvoiceRunClosesTheBase) {
