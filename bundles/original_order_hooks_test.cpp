@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -514,6 +516,65 @@ TEST_F(OriginalOrderHooks, ADeletedLineKeepsItsOriginalLineNumber) {
             EXPECT_EQ(text(field_text(link_of("ORD12        2").original_key)), "ORD12        2");
             EXPECT_EQ(status_of("ORD12"), "4") << "line 3 keeps the order";
         }
+    }
+}
+
+// A line whose original line lies on the base order and a derived order:
+// the clerk chooses in the original-order browse which part goes, and the
+// delete goes on with it; leaving the browse deletes nothing.
+TEST_F(OriginalOrderHooks, DeletingALineOnSeveralOrdersTakesThePartChosen) {
+    struct spread_case {
+        const char* what;
+        const char* keys;
+        const char* erased;  // "" none
+    };
+    const spread_case cases[] = {
+        {"the derived order's part", "DOWN\nF9\nF9\nENTER\n", "ORD12/1      1"},
+        {"the base order's part", "F9\nF9\nENTER\n", "ORD12        1"},
+        {"browse left", "F1\n", ""},
+    };
+    for (const spread_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_table(LINES);
+        put_row(LINES, line("ORD12/1", 1));
+        put_row(LINES, line("ORD12", 1, 'P', 3, 0));
+        put_row(LINES, line("ORD12", 2));
+        clear_table(ORIGINALS);
+        put_row(ORIGINALS, link("ORD12/1", 1, "ORD12", 1, "AA09"));
+        put_row(ORIGINALS, link("ORD12", 1, "ORD12", 1, "AA09"));
+        put_row(ORIGINALS, link("ORD12", 2, "ORD12", 2));
+        const child_result r = in_child(
+            [] {
+                vestrad_hooks();
+                oi_set_erase_step(OI_STEP_HEADER_UPDATE, [](order_entry_context& c, line_entry_work& w,
+                                                            product_work&) {
+                    const std::string key(field_text(w.line.line_key, 14));
+                    EXPECT_TRUE(opdet_erase(-1, key.substr(0, 10).c_str(), std::atoi(key.substr(10).c_str())));
+                    return original_order_line_record(c, w, 9) == 0 ? -1 : 0;
+                });
+                order_line_test::order_line_blocks pass("ORD12", 0x12);
+                pass.header = header("ORD12", '4');
+                pass.stock_switch = 0;  // no stock to give back
+                pass.context.original_orders = -1;
+                pass.work.line = line("ORD12", 1, 'P', 3, 0);
+                std::snprintf(pass.work.line_key, sizeof pass.work.line_key, "%s", "ORD12        1");
+                dbi_beginx();
+                oi_delete_line(pass.context, pass.work, pass.product);
+                dbi_commitx();
+            },
+            c.keys);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("erase_not_available"), std::string::npos) << r.transcript;
+        EXPECT_NE(r.transcript.find("(op/original_browse)"), std::string::npos) << r.transcript;
+        std::vector<std::string> lines, records;
+        for (const auto& l : rows_of<opdet_row>(LINES)) lines.push_back(text(field_text(l.line_key)));
+        for (const auto& o : rows_of<oporigx_row>(ORIGINALS)) records.push_back(text(field_text(o.line_key)));
+        for (const char* key : {"ORD12        1", "ORD12/1      1"}) {
+            const bool gone = std::string(key) == c.erased;
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), key) == lines.end(), gone) << key;
+            EXPECT_EQ(std::find(records.begin(), records.end(), key) == records.end(), gone) << key;
+        }
+        EXPECT_EQ(status_of("ORD12"), "4") << "line 2 keeps the base order";
     }
 }
 
