@@ -500,6 +500,7 @@ TEST(OrderFinishOriginalOrders, DerivedOrderAtTheOfferHoldOnF3AndPickingByItsNum
         bool derived;       // E1/1 made
         char hold;
         const char* picked; // the picking list's call, "" none
+        bool despatch_held = false;  // the customer's despatches held: no offer
     };
     const finish_case cases[] = {
         {"switch off: the ordinary keys", false, false, "F1\nF1\nF9\n", "F1 Hold  F9 Accept", false, 'H', ""},
@@ -507,6 +508,7 @@ TEST(OrderFinishOriginalOrders, DerivedOrderAtTheOfferHoldOnF3AndPickingByItsNum
         {"no derived order, accepted", true, false, "F1\nF9\n", "F3 Hold  F9 Accept", false, ' ', ""},
         {"derived order picked", true, true, "F6\nENTER\nF10\n", "F3 Hold  F9 Accept  F10 Accept and pick", true,
          ' ', "caller=order_entry order=E1/1       option=0\n"},
+        {"customer's despatches held: no offer", true, false, "F9\n", "F3 Hold  F9 Accept", false, ' ', "", true},
     };
     for (const finish_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -514,6 +516,7 @@ TEST(OrderFinishOriginalOrders, DerivedOrderAtTheOfferHoldOnF3AndPickingByItsNum
         co.set_key("OPBACKORD", "YES");
         if (c.instant) co.set_key("OPINSTDN", "YES");
         co.add_customer({"C001"});
+        if (c.despatch_held) co.change_customer("C001", [](slcust_row& row) { row.despatch_held[0] = 'Y'; });
         co.add_order("E1", '4', "C001");
         add_state_line("E1", 1, ' ', 10, "W1", 2);
         add_state_line("E1", 2, 'B', 0, "W1", 3);
@@ -527,7 +530,7 @@ TEST(OrderFinishOriginalOrders, DerivedOrderAtTheOfferHoldOnF3AndPickingByItsNum
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         const std::string offer = c.original ? "F1 Keep the order whole  F6 Make an order of what is allocated"
                                              : "F1 No back order  F6 Create the back order";
-        EXPECT_TRUE(has(r.transcript, "KEYS \"" + offer + "\"")) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "KEYS \"" + offer + "\""), !c.despatch_held) << r.transcript;
         EXPECT_TRUE(has(r.transcript, "KEYS \"" + std::string(c.menu) + "\"")) << r.transcript;
         EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
         EXPECT_EQ(hold_of(co, "E1"), c.hold) << r.transcript;
