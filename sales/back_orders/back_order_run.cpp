@@ -801,7 +801,9 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     if (new_number) new_number[0] = 0;
     if (!header) return errcode = DBI_ERROR, 0;
     const bool group_lines = oo_mode && run_type == OPBACK_DESPATCH_GROUP && work_table && work_table[0];
-    const bool entry_lines = oo_mode && run_type == OPBACK_ORDER_ENTRY;
+    // A derived order takes what is allocated; nothing of an original
+    // order is cancelled by the run.
+    const bool entry_lines = oo_mode && run_type == OPBACK_ORDER_ENTRY && mode == OPBACK_MAKE;
     if (oo_mode && !group_lines && !entry_lines) {
         // In original-order mode only order entry (the allocated part of
         // the order leaves as a derived order) and despatch groups make

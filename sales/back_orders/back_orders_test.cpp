@@ -882,17 +882,19 @@ TEST(BackOrderLineSplit, QueueValuedStockIsAllocatedOnShortDespatch) {
     EXPECT_DOUBLE_EQ(allocated, 10);
 }
 
-// In original-order mode a run that does not make derived orders is
-// refused with a message, and an order entry run over lines without open
+// In original-order mode a run that does not make derived orders (one
+// from despatch, or one that would cancel) is refused with a message, and an order entry run over lines without open
 // original-order records has nothing to take: nothing is written and no
 // number is given either way.
 TEST(BackOrderRun, OriginalOrderModeWithoutDerivedLines) {
     struct refusal {
         int run_type;
+        int mode;
         const char* popup;
     };
-    for (const refusal c : {refusal{OPBACK_DESPATCH, "POPUP oo_back_orders_off"},
-                            refusal{OPBACK_ORDER_ENTRY, "POPUP no_ood_lines"}}) {
+    for (const refusal c : {refusal{OPBACK_DESPATCH, OPBACK_MAKE, "POPUP oo_back_orders_off"},
+                            refusal{OPBACK_ORDER_ENTRY, OPBACK_CANCEL, "POPUP oo_back_orders_off"},
+                            refusal{OPBACK_ORDER_ENTRY, OPBACK_MAKE, "POPUP no_ood_lines"}}) {
         SCOPED_TRACE(c.popup);
         clear_orders();
         put_order(ORDER, 0, {{1, 'P', 'B', 10, 0, 0}});
@@ -906,7 +908,7 @@ TEST(BackOrderRun, OriginalOrderModeWithoutDerivedLines) {
             char number[OP_NUMBER_SIZE_TEST] = "X";
             char work[OP_NUMBER_SIZE_TEST] = "W";
             double value = -1;
-            EXPECT_EQ(opback_create(&h, hh, lh, 2, c.run_type, &value, 0, nullptr, 0, 1, number, OPBACK_MAKE,
+            EXPECT_EQ(opback_create(&h, hh, lh, 2, c.run_type, &value, 0, nullptr, 0, 1, number, c.mode,
                                     nullptr, nullptr, 1, oh, -1, work),
                       0);
             EXPECT_STREQ(number, "");
