@@ -215,20 +215,19 @@ int component_link(const opdet_row& line, int mode) {
 }
 
 // The delete of a line of an original order. The line goes only while its
-// original order is not yet despatched; a line spread over several orders
-// asks the clerk through the original-order browse, which belongs with the
-// line screen's F9 browse: until it is registered such a line is not
-// deleted here.
+// original order is not yet despatched; of a line spread over several
+// orders the clerk chooses in the original-order browse which order's part
+// goes (leaving the browse deletes nothing), and the delete goes on with
+// that line and the header of its order.
 std::string erased_original;  // the original line of the line being deleted
 
 int erase_check(order_entry_context& context, line_entry_work& work, product_work&) {
+    if (oo_original_browse_wanted(originals_of(context), line_key_of(work.line).c_str()) &&
+        oo_line_browse(context, work) != -1)
+        return 0;
     const std::string key = line_key_of(work.line);
     const auto rows = oo_rows_with_key(originals_of(context), 1, key);
     erased_original = rows.empty() ? std::string() : std::string(field_text(rows[0].original_key, OO_LINE_KEY));
-    if (oo_original_browse_wanted(originals_of(context), key.c_str())) {
-        fpopmsg("erase_not_available");
-        return 0;
-    }
     const std::string base = text(oo_base_of(work.line.line_key));
     ophead_row header{};
     ophead_x x{};
@@ -394,15 +393,19 @@ int original_order_line_record(order_entry_context& context, line_entry_work& wo
         oo_erase_record(oo, key.c_str());
         return 0;
     }
+    // The section the clerk gave the line on its details (or a comment
+    // line on its own form); none given keeps the one recorded.
+    const std::string given = using_da0277() ? text(field_text(work.section)) : std::string();
     if (mode == 5 && !oo_rows_with_key(oo, 1, key).empty()) {
-        // A rewrite keeps the line's section; the section's status follows
-        // the line's allocation.
+        // The section's status follows the line's allocation.
         char code[SECT_CODE_SIZE] = {};
         oo_section_differs(code, oo, key.c_str(), 1);
-        ok = oo_link_write(5, oo, work.line, base.c_str(), key.c_str(), sections_of(context), text(code).c_str(),
+        const std::string section = given.empty() ? text(code) : given;
+        ok = oo_link_write(5, oo, work.line, base.c_str(), key.c_str(), sections_of(context), section.c_str(),
                            work.line.line_state[0] != 'B');
     } else if (mode == 4 || mode == 5) {
-        ok = oo_link_write(4, oo, work.line, base.c_str(), "", sections_of(context), "", 0);
+        ok = oo_link_write(4, oo, work.line, base.c_str(), "", sections_of(context), given.c_str(),
+                           given.empty() ? 0 : 1);
     }
     if (ok == -1) return 0;
     return errcode < 0 ? errcode : DBI_ERROR;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -382,6 +384,62 @@ TEST_F(OriginalOrderHooks, LineEntryKeepsTheLinesRecord) {
     EXPECT_EQ(text(field_text(link_of("ORD12        2").line_key)), "") << "erased";
 }
 
+// The section a clerk gives a line on its details reaches the line's
+// record at the save: a new line is linked to it (the section made when
+// missing), a rewritten line moves to it, and a line given none keeps the
+// one recorded. Without sections the code given is not looked at.
+TEST_F(OriginalOrderHooks, TheSectionGivenOnDetailsReachesTheLinesRecord) {
+    struct given_case {
+        const char* what;
+        bool sections;
+        int mode;
+        int line;
+        const char* given;
+        const char* recorded;  // the record's section key afterwards
+    };
+    const given_case cases[] = {
+        {"new line into a new section", true, 4, 3, "AA10", "ORD12     AA10"},
+        {"new line into an existing section", true, 4, 3, "AA09", "ORD12     AA09"},
+        {"line of no section moves into one", true, 5, 2, "AA09", "ORD12     AA09"},
+        {"line given none keeps its section", true, 5, 2, "", "ORD12"},
+        {"sections off: nothing taken", false, 4, 3, "AA10", "ORD12"},
+    };
+    for (const given_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_table(ORIGINALS);
+        clear_table(SECTIONS);
+        put_row(SECTIONS, section("ORD12", "AA09", "Spring delivery"));
+        put_row(ORIGINALS, link("ORD12", 2, "ORD12", 2));
+        put_row(LINES, line("ORD12", 3));  // the save files the line before its record
+        if (c.sections) set_projects({"DA0277", "DA0282"});
+        else set_projects({"DA0282"});
+        const child_result r = in_child([&] {
+            ophead_row h = header("ORD12", '4');
+            order_entry_context context{};
+            context.header = &h;
+            line_entry_work work{};
+            work.line = line("ORD12", c.line);
+            std::snprintf(work.section, sizeof work.section, "%s", c.given);
+            EXPECT_EQ(original_order_line_record(context, work, c.mode), 0);
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "ORD12", c.line);
+        EXPECT_EQ(text(field_text(link_of(key).section_key)), c.recorded);
+        std::vector<std::string> codes;
+        for (const auto& row : rows_of<opsect_row>(SECTIONS)) codes.push_back(text(field_text(row.section_code)));
+        const bool made = std::string(c.recorded) == "ORD12     AA10";
+        const std::vector<std::string> expected =
+            made ? std::vector<std::string>{"AA09", "AA10"} : std::vector<std::string>{"AA09"};
+        EXPECT_EQ(codes, expected);
+        if (std::string(c.recorded) == "ORD12     AA09") {
+            for (const auto& row : rows_of<opsect_row>(SECTIONS)) {
+                EXPECT_EQ(text(field_text(row.status)), "A") << "its only line is allocated in full";
+            }
+        }
+    }
+}
+
 // The invoice run closes the base order once its last derived order is
 // invoiced and only comments are left on it.
 TEST_F(OriginalOrderHooks, TheInvoiceRunClosesTheBase) {
@@ -458,6 +516,65 @@ TEST_F(OriginalOrderHooks, ADeletedLineKeepsItsOriginalLineNumber) {
             EXPECT_EQ(text(field_text(link_of("ORD12        2").original_key)), "ORD12        2");
             EXPECT_EQ(status_of("ORD12"), "4") << "line 3 keeps the order";
         }
+    }
+}
+
+// A line whose original line lies on the base order and a derived order:
+// the clerk chooses in the original-order browse which part goes, and the
+// delete goes on with it; leaving the browse deletes nothing.
+TEST_F(OriginalOrderHooks, DeletingALineOnSeveralOrdersTakesThePartChosen) {
+    struct spread_case {
+        const char* what;
+        const char* keys;
+        const char* erased;  // "" none
+    };
+    const spread_case cases[] = {
+        {"the derived order's part", "DOWN\nF9\nF9\nENTER\n", "ORD12/1      1"},
+        {"the base order's part", "F9\nF9\nENTER\n", "ORD12        1"},
+        {"browse left", "F1\n", ""},
+    };
+    for (const spread_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_table(LINES);
+        put_row(LINES, line("ORD12/1", 1));
+        put_row(LINES, line("ORD12", 1, 'P', 3, 0));
+        put_row(LINES, line("ORD12", 2));
+        clear_table(ORIGINALS);
+        put_row(ORIGINALS, link("ORD12/1", 1, "ORD12", 1, "AA09"));
+        put_row(ORIGINALS, link("ORD12", 1, "ORD12", 1, "AA09"));
+        put_row(ORIGINALS, link("ORD12", 2, "ORD12", 2));
+        const child_result r = in_child(
+            [] {
+                vestrad_hooks();
+                oi_set_erase_step(OI_STEP_HEADER_UPDATE, [](order_entry_context& c, line_entry_work& w,
+                                                            product_work&) {
+                    const std::string key(field_text(w.line.line_key, 14));
+                    EXPECT_TRUE(opdet_erase(-1, key.substr(0, 10).c_str(), std::atoi(key.substr(10).c_str())));
+                    return original_order_line_record(c, w, 9) == 0 ? -1 : 0;
+                });
+                order_line_test::order_line_blocks pass("ORD12", 0x12);
+                pass.header = header("ORD12", '4');
+                pass.stock_switch = 0;  // no stock to give back
+                pass.context.original_orders = -1;
+                pass.work.line = line("ORD12", 1, 'P', 3, 0);
+                std::snprintf(pass.work.line_key, sizeof pass.work.line_key, "%s", "ORD12        1");
+                dbi_beginx();
+                oi_delete_line(pass.context, pass.work, pass.product);
+                dbi_commitx();
+            },
+            c.keys);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("erase_not_available"), std::string::npos) << r.transcript;
+        EXPECT_NE(r.transcript.find("(op/original_browse)"), std::string::npos) << r.transcript;
+        std::vector<std::string> lines, records;
+        for (const auto& l : rows_of<opdet_row>(LINES)) lines.push_back(text(field_text(l.line_key)));
+        for (const auto& o : rows_of<oporigx_row>(ORIGINALS)) records.push_back(text(field_text(o.line_key)));
+        for (const char* key : {"ORD12        1", "ORD12/1      1"}) {
+            const bool gone = std::string(key) == c.erased;
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), key) == lines.end(), gone) << key;
+            EXPECT_EQ(std::find(records.begin(), records.end(), key) == records.end(), gone) << key;
+        }
+        EXPECT_EQ(status_of("ORD12"), "4") << "line 2 keeps the base order";
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/original_orders/original_orders.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
@@ -25,6 +26,7 @@
 #include "sales/back_orders/back_orders.h"
 #include "sales/back_orders/back_orders_internal.h"
 #include "tables/cost_helpers.h"
+#include "tables/original_orders.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 
@@ -208,10 +210,30 @@ int opback_move_templates(const char*, double kept, int count, const char*) {
     return 0;
 }
 
-int opback_line_oo_ref(int, const opdet_row&, int, char* reference) {
-    // Original-order records have no service in this system yet; the run
-    // refuses original-order mode before any line is looked at.
+int opback_line_oo_ref(int oo_handle, const opdet_row& line, int, char* reference) {
     if (reference) reference[0] = 0;
+    if (oo_handle < 0 || opback_comment(line)) return 0;
+    // Something of the line is still to leave its original order: a line
+    // despatched in full or cancelled to nothing has nothing to move.
+    if (!opback_differ(line.ordered_qty, 0) || !opback_differ(line.ordered_qty, line.despatched_qty)) return 0;
+    char key[OO_KEY_BUFFER];
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    const auto records = oo_rows_with_key(oo_handle, 1, key);
+    if (records.empty()) return 0;
+    if (reference) std::snprintf(reference, OO_LINE_KEY + 1, "%.14s", records.front().line_key);
+    return -1;
+}
+
+int oo_order_has_open_lines(int line_handle, int oo_handle, const char* number) {
+    errcode_kept kept;
+    if (oo_handle < 0 || !number) return 0;
+    opdet_row line{};
+    opdet_x x{};
+    int after = 0;
+    while (opdet_next(line_handle, number, after, line, x)) {
+        after = opdet_line_number(line);
+        if (opback_line_oo_ref(oo_handle, line, OPBACK_ORDER_ENTRY, nullptr)) return -1;
+    }
     return 0;
 }
 

@@ -725,7 +725,11 @@ void walk_lines(back_run& run) {
             run.qty_dp = std::atoi(std::string(trim(field_text(line.stock_qty_decs))).c_str());
         run.order_value += opback_line_value(line, *run.header, run.run_type, run.decimals, &x);
         if (run.oo) {
-            if (opback_key_exists(run.work, key)) split_line_oo(run, line, x, legal);
+            // Order entry takes the product lines still open on their
+            // original order; a despatch group the lines it listed.
+            const bool take = run.work >= 0 ? opback_key_exists(run.work, key) != 0
+                                            : opback_line_oo_ref(run.oo_handle, line, run.run_type, nullptr) != 0;
+            if (take) split_line_oo(run, line, x, legal);
             continue;
         }
         opback_bundle_follow(line, run.run_type, &bundle_follows);
@@ -768,7 +772,9 @@ void notice(const back_run& run) {
         sysclose();
         return;
     }
-    if (run.interactive) fpopmsg("back_order_created", number);
+    // A despatch group tells of its despatch orders itself.
+    if (run.oo && run.work >= 0) return;
+    if (run.interactive) fpopmsg(run.oo ? "oo_desp_created" : "back_order_created", number);
 }
 
 }  // namespace
@@ -795,10 +801,13 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     if (new_number) new_number[0] = 0;
     if (!header) return errcode = DBI_ERROR, 0;
     const bool group_lines = oo_mode && run_type == OPBACK_DESPATCH_GROUP && work_table && work_table[0];
-    if (oo_mode && !group_lines) {
-        // Only the despatch orders of despatch groups are made in
-        // original-order mode here: any other run says so and makes
-        // nothing.
+    // A derived order takes what is allocated; nothing of an original
+    // order is cancelled by the run.
+    const bool entry_lines = oo_mode && run_type == OPBACK_ORDER_ENTRY && mode == OPBACK_MAKE;
+    if (oo_mode && !group_lines && !entry_lines) {
+        // In original-order mode only order entry (the allocated part of
+        // the order leaves as a derived order) and despatch groups make
+        // orders; any other run says so and makes nothing.
         fpopmsg("oo_back_orders_off", order_text(*header));
         if (work_table) work_table[0] = 0;
         errcode = DBI_ERROR;
@@ -851,6 +860,17 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
         run.section_handle = section_handle;
         run.work = work.get();
         run.run_type = OPBACK_ORDER_ENTRY;
+    } else if (entry_lines) {
+        if (!oo_order_has_open_lines(line_handle, oo_handle, run.original.c_str())) {
+            if (interactive) fpopmsg("no_ood_lines", run.original);
+            else printlog(fmsg("no_ood_lines", run.original));
+            if (work_table) work_table[0] = 0;
+            errcode = 0;
+            return 0;
+        }
+        run.oo = true;
+        run.oo_handle = oo_handle;
+        run.section_handle = section_handle;
     } else if (run.run_type == OPBACK_DESPATCH_GROUP) {
         run.run_type = OPBACK_DESPATCH;
         run.from_groups = true;
@@ -974,7 +994,7 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
 
     if (run.oo) {
         // The source order keeps its status.
-        std::snprintf(work_table, OP_NUMBER_SIZE, "%s", run.number);
+        if (work_table) std::snprintf(work_table, OP_NUMBER_SIZE, "%s", run.number);
     } else if (run.run_type == OPBACK_DESPATCH || run.run_type == OPBACK_DESPATCH_DIFF || pick_confirm)
         field_set(header->status, "6");
     else if (header->status[0] == '3')

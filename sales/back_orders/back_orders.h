@@ -81,10 +81,15 @@ int opback_copy_line_texts(const char* new_key, const char* old_key);
 // Moves the fixed-asset templates of old_key above the first kept ones
 // (up to count) to new_key. The number of templates moved.
 int opback_move_templates(const char* old_key, double kept, int count, const char* new_key);
-// Original-order mode: -1 when the line has an open original-order record
-// that its section takes, with the record's reference in reference (11
-// bytes); else 0.
+// Original-order mode: -1 when the line is a product line with something
+// ordered and not yet despatched, and has an original-order record (of
+// oo_handle), whose line key goes to reference (15 bytes; may be null);
+// else 0.
 int opback_line_oo_ref(int oo_handle, const opdet_row& line, int run_type, char* reference);
+// -1 when a product line of order (opdet.m of line_handle) still has
+// something to leave its original order (opback_line_oo_ref), else 0.
+// errcode kept.
+int oo_order_has_open_lines(int line_handle, int oo_handle, const char* number);
 // -1 when key is a key of the table of handle, else 0. errcode kept.
 int opback_key_exists(int handle, const char* key);
 // Erases, with lock, every line-history row (opdeth.m) whose line key

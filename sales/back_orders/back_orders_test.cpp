@@ -882,32 +882,45 @@ TEST(BackOrderLineSplit, QueueValuedStockIsAllocatedOnShortDespatch) {
     EXPECT_DOUBLE_EQ(allocated, 10);
 }
 
-// Orders tracked by original-order records are refused with a message:
-// nothing is written and no number is given.
-TEST(BackOrderRun, OriginalOrderModeIsRefused) {
-    clear_orders();
-    put_order(ORDER, 0, {{1, 'P', 'B', 10, 0, 0}});
-    const std::string transcript = in_run({{"OPBKORDLIM", "9"}}, [&] {
-        const int hh = FileOpen(OPHEAD_FILE, 2);
-        const int lh = FileOpen(OPDET_FILE, 2);
-        ophead_row h{};
-        ophead_x x{};
-        ASSERT_TRUE(ophead_read(hh, ORDER, 1, h, x));
-        char number[OP_NUMBER_SIZE_TEST] = "X";
-        char work[OP_NUMBER_SIZE_TEST] = "W";
-        double value = -1;
-        EXPECT_EQ(opback_create(&h, hh, lh, 2, OPBACK_ORDER_ENTRY, &value, 0, nullptr, 0, 1, number, OPBACK_MAKE,
-                                nullptr, nullptr, 1, -1, -1, work),
-                  0);
-        EXPECT_STREQ(number, "");
-        EXPECT_STREQ(work, "");
-        EXPECT_DOUBLE_EQ(value, 0);
-        dbi_unlock(hh, 0);
-    }, "ENTER\n");
-    EXPECT_NE(transcript.find("POPUP oo_back_orders_off"), std::string::npos) << transcript;
-    ophead_row none{};
-    EXPECT_FALSE(read_header("12345678/1", none));
-    EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1}));
+// In original-order mode a run that does not make derived orders (one
+// from despatch, or one that would cancel) is refused with a message, and an order entry run over lines without open
+// original-order records has nothing to take: nothing is written and no
+// number is given either way.
+TEST(BackOrderRun, OriginalOrderModeWithoutDerivedLines) {
+    struct refusal {
+        int run_type;
+        int mode;
+        const char* popup;
+    };
+    for (const refusal c : {refusal{OPBACK_DESPATCH, OPBACK_MAKE, "POPUP oo_back_orders_off"},
+                            refusal{OPBACK_ORDER_ENTRY, OPBACK_CANCEL, "POPUP oo_back_orders_off"},
+                            refusal{OPBACK_ORDER_ENTRY, OPBACK_MAKE, "POPUP no_ood_lines"}}) {
+        SCOPED_TRACE(c.popup);
+        clear_orders();
+        put_order(ORDER, 0, {{1, 'P', 'B', 10, 0, 0}});
+        const std::string transcript = in_run({{"OPBKORDLIM", "9"}}, [&] {
+            const int hh = FileOpen(OPHEAD_FILE, 2);
+            const int lh = FileOpen(OPDET_FILE, 2);
+            const int oh = FileOpen(1168, 2);
+            ophead_row h{};
+            ophead_x x{};
+            ASSERT_TRUE(ophead_read(hh, ORDER, 1, h, x));
+            char number[OP_NUMBER_SIZE_TEST] = "X";
+            char work[OP_NUMBER_SIZE_TEST] = "W";
+            double value = -1;
+            EXPECT_EQ(opback_create(&h, hh, lh, 2, c.run_type, &value, 0, nullptr, 0, 1, number, c.mode,
+                                    nullptr, nullptr, 1, oh, -1, work),
+                      0);
+            EXPECT_STREQ(number, "");
+            EXPECT_STREQ(work, "");
+            EXPECT_DOUBLE_EQ(value, 0);
+            dbi_unlock(hh, 0);
+        }, "ENTER\n");
+        EXPECT_NE(transcript.find(c.popup), std::string::npos) << transcript;
+        ophead_row none{};
+        EXPECT_FALSE(read_header("12345678/1", none));
+        EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1}));
+    }
 }
 
 }  // namespace

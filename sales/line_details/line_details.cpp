@@ -721,6 +721,8 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
                     break;
                 }
             }
+            // The section the clerk gave the line goes with it to the save.
+            if (s.sections) std::snprintf(work.section, sizeof work.section, "%s", text(s.section).c_str());
             answer = STEP_NEXT;
             break;
         }

@@ -95,6 +95,11 @@ int same_section(const order_entry_context&, const line_entry_work&, const char*
 int exists(const order_entry_context&, const char*) { return -1; }
 const opdet_section_services derived_sections = {derived, in_s1, same_section, nullptr, exists, exists,
                                                  nullptr, nullptr, nullptr};
+// The sections of a base order: its line stands in S1, every code exists
+// and fits.
+int base(const char*) { return 0; }
+const opdet_section_services base_sections = {base, in_s1, same_section, nullptr, exists, exists,
+                                              nullptr, nullptr, nullptr};
 
 int settled = 0;
 int settle(order_entry_context&, line_entry_work& work, product_work&, char) {
@@ -196,6 +201,34 @@ TEST_F(LineDetails, ADerivedLineInASectionIsOnlyReducedToNothing) {
             STEP_NEXT);
     EXPECT_EQ(t.find("os_no_reduction"), std::string::npos) << t;
     EXPECT_EQ(t.find("section = \"S1\""), std::string::npos) << t;
+}
+
+// The section on the form is the line's, for the save to record: F9 hands
+// on the one typed (or the one the line had), F1 hands on nothing.
+TEST_F(LineDetails, TheSectionOnTheFormGoesWithTheAcceptedLine) {
+    struct section_case {
+        const char* what;
+        std::string keys;
+        int answer;
+        const char* section;
+    };
+    const section_case cases[] = {
+        {"typed and accepted", "F9\n", STEP_NEXT, "S1"},
+        {"abandoned", "F1\n", STEP_BACK_2, "OLD"},
+    };
+    for (const section_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string t = run(
+            c.keys,
+            [](details_pass& p) {
+                p.context.order_sections = -1;
+                std::snprintf(p.work.section, sizeof p.work.section, "%s", "OLD");
+                opdet_set_section_services(&base_sections);
+            },
+            SALES_ORDER, '5', c.answer,
+            [&](details_pass& p) { EXPECT_STREQ(p.work.section, c.section); });
+        EXPECT_NE(t.find("section = \"S1\""), std::string::npos) << t;
+    }
 }
 
 TEST_F(LineDetails, ThePartialReleaseFlagIsYNOrDWhereDIsInstalled) {

@@ -15,6 +15,7 @@
 #include "common/orders/order_status/order_status.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/order_xref/order_xref.h"
+#include "common/orders/original_orders/original_orders.h"
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
@@ -233,9 +234,10 @@ void create_back_order(opord_run& r, finish_state& st, int mode) {
     double back_value = 0;
     const std::string number = opord_text(o.header.order_number, 10);
     const char* current = number.c_str();
+    const bool oo = o.original_orders;
     opback_create(&o.header, r.h.header, r.h.line, r.decimals.currency_dp, OPBACK_ORDER_ENTRY, &back_value,
                   (r.s.kind.mode & OPMODE_PICK_CONFIRM) ? 1 : 0, &o.legal, 0, -1, st.back_number, mode, &current,
-                  &o.x, 0, -1, -1, nullptr);
+                  &o.x, oo ? 1 : 0, oo ? r.h.original_order : -1, oo ? r.h.section : -1, nullptr);
     // What left the order went with its value: the original's totals are
     // those of the lines it keeps. A back order made of them holds their
     // value on the customer's balance in the original's place; cancelled
@@ -249,23 +251,44 @@ void create_back_order(opord_run& r, finish_state& st, int mode) {
 void back_order_offer(opord_run& r, finish_state& st) {
     opord_order& o = r.o;
     ophead_row& h = o.header;
-    // Orders tracked by original-order records are not installed here.
+    const bool oo = o.original_orders;
+    const char* offer = oo ? "oo_list_5" : "list_5";
+    if (oo) {
+        // What is allocated of an order with original orders leaves as a
+        // derived order: there must be a line still open on its original
+        // order, and the order must be free to go out (not credit
+        // stopped, not held, the customer's despatches not held).
+        const std::string number = opord_text(h.order_number, 10);
+        o.back_order = oo_order_has_open_lines(r.h.line, r.h.original_order, number.c_str()) != 0;
+        const char held = o.customer.despatch_held[0];
+        if (h.status[0] == '2' || h.status[0] == '3' || h.hold[0] == 'H' || held == 'Y' || held == 'y') return;
+    }
     const line_count n = count_lines(r);
-    if (n.back <= 0 || (n.back >= n.lines && n.allocated <= 0)) return;
+    if (n.back <= 0 || (n.back >= n.lines && n.allocated <= 0)) {
+        if (!oo || n.allocated <= 0) return;
+    }
     const char flag = lower(h.back_to_back[0]);
     const char s = h.status[0];
     if (r.s.btb && (flag == 'y' || flag == 'c') && s != '3') {
         if (o.back_order && flag == 'c' && s == '4') {
-            st.last_key = key_line("list_5", {1, 6});
+            st.last_key = key_line(offer, {1, 6});
             if (st.last_key == 6) create_back_order(r, st, OPBACK_MAKE);
             fkeys("");
             show_status(r);
         }
     } else if (o.back_order && (s == '4' || s == '3')) {
         const bool force = using_project("DA0683", 0) && o.x.partial_release[0] == 'D';
-        st.last_key = key_line(force ? "F6_force" : "list_5", {1, 6});
+        st.last_key = key_line(force ? "F6_force" : offer, {1, 6});
         if (st.last_key == 6) create_back_order(r, st, force ? OPBACK_CANCEL : OPBACK_MAKE);
         fkeys("");
+        if (st.last_key == 6 && oo) {
+            // The order must still be there, under this process's lock; the
+            // header in memory keeps what the run changed (its share of the
+            // discount, the derived number) for the rewrite.
+            const std::string number = opord_text(h.order_number, 10);
+            ophead_row stored{};
+            oo_read_or_abort(r.h.header, number.c_str(), stored, 1);
+        }
         show_status(r);
     }
     oi_decimal_formats(h, r.formats);
@@ -309,9 +332,12 @@ void pick_confirmation_choice(opord_run& r, finish_state& st) {
 
 // The finish menu of a sales order: accept, hold, or accept and pick.
 void finish_menu(opord_run& r, finish_state& st) {
-    // Orders tracked by original-order records (their F3 menus) are not installed here.
     opord_order& o = r.o;
     ophead_row& h = o.header;
+    const bool oo = o.original_orders;
+    // The clerk made a derived order of what was allocated: the rest of
+    // the order waits for stock, without a back order to hold it.
+    if (oo && h.status[0] == '4' && !trim(std::string_view(st.back_number)).empty()) h.status[0] = '5';
     const std::string number = opord_text(h.order_number, 10);
     const char flag = lower(h.back_to_back[0]);
     const bool btb_flag = flag == 'c' || flag == 'y';
@@ -321,13 +347,17 @@ void finish_menu(opord_run& r, finish_state& st) {
     for (;;) {
         int k = 0;
         if (instant && h.status[0] == '5') {
-            k = browse ? key_line("list_7b", {1, 2, 9, 10}) : key_line("list_7", {1, 9, 10});
+            k = browse ? key_line("list_7b", {1, 2, 9, 10})
+                 : oo  ? key_line("list_7o", {3, 9, 10})
+                       : key_line("list_7", {1, 9, 10});
         } else if (instant && digit_above(h.status[0], '5')) {
             opord_pick_option_state(1);
             k = browse ? key_line("list_8b", {1, 2, 9, 10}) : key_line("list_8", {1, 9, 10});
         } else {
-            k = browse ? key_line("list_6b", {1, 2, 9}) : key_line("list_6", {1, 9});
+            k = browse ? key_line("list_6b", {1, 2, 9}) : oo ? key_line("list_6o", {3, 9}) : key_line("list_6", {1, 9});
         }
+        // The key lines of orders with original orders hold on F3.
+        if (k == 3) k = 1;
         st.last_key = k;
         if (k == 2) {
             if (flag == 'c') b2b_browse(number.c_str(), 1, 0);
@@ -432,15 +462,20 @@ advance_result advance_check(opord_run& r, const finish_state& st) {
 
 // The picking list between the two commits; the tables are positioned on
 // the order again afterwards.
-void build_picking_list(opord_run& r) {
-    // Orders tracked by original-order records (picked by back-order number) are not installed here.
+void build_picking_list(opord_run& r, const char* back_number) {
     const bool pick_confirm = r.s.kind.mode & OPMODE_PICK_CONFIRM;
     const char* caller = pick_confirm ? "pick_confirmation" : "order_entry";
     char order[OPHEAD_KEY_SIZE];
     std::snprintf(order, sizeof order, "%-10.10s", r.o.header.order_number);
+    // What was allocated of an order with original orders went to the
+    // derived order made in this pass: that is the order to pick.
+    char picked[OPHEAD_KEY_SIZE];
+    std::snprintf(picked, sizeof picked, "%s", order);
+    if (!pick_confirm && r.o.original_orders && !trim(std::string_view(back_number)).empty())
+        std::snprintf(picked, sizeof picked, "%-10.10s", back_number);
     {
         app_context_scope keep("op", caller, app_number());
-        picking(caller, order, r.h.header, r.h.line, r.h.stock, r.h.pick, r.h.service);
+        picking(caller, picked, r.h.header, r.h.line, r.h.stock, r.h.pick, r.h.service);
     }
     if (r.s.stock_installed) r.h.stock = FileOpen(8, 1);
     ophead_row again{};
@@ -524,6 +559,9 @@ opord_next opord_finish(opord_run& r, dbi_transaction& txn) {
         else finish_menu(r, st);
         if (st.raise) raise_back_to_back(r);
         if (st.override) op_audit_credit_override(&h);
+        // An order with original orders stays open for what its lines
+        // still owe, however much of it has gone.
+        if (o.original_orders && !pick_confirm && digit_above(h.status[0], '3')) h.status[0] = '4';
     }
     if (!rewrite_header(r)) {
         return abandon(r, txn);
@@ -544,7 +582,7 @@ opord_next opord_finish(opord_run& r, dbi_transaction& txn) {
     if (committed < 0) opord_system_error(committed);
     if (st.pick && !st.hold) {
         fkeys("");
-        build_picking_list(r);
+        build_picking_list(r, st.back_number);
         dbi_transaction after;
         if (after.status() < 0) opord_system_error(after.status());
         committed = after.commit();

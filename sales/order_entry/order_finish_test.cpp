@@ -28,6 +28,7 @@
 #include "sales/order_entry/order_entry_test_support.h"
 #include "tables/extensions_sales.h"
 #include "tables/order_picking.h"
+#include "tables/original_orders.h"
 #include "tables/sales_order_advances.h"
 #include "tables/sales_orders.h"
 
@@ -449,6 +450,121 @@ TEST(OrderFinishBackOrders, F6AtTheOfferMovesTheBackOrderedLinesOntoABackOrderTh
         EXPECT_DOUBLE_EQ(+co.order(number)->net_total, lines) << number;
     }
     EXPECT_DOUBLE_EQ(+co.order("E1/1")->net_total, 12);
+}
+
+// The original-order record of each line of order (original order base,
+// original line = the line's number, section S1).
+void link_lines(const char* number, const char* base, std::initializer_list<int> lines) {
+    const int oh = FileOpen(1168, 1);
+    ASSERT_GE(oh, 0);
+    for (const int line : lines) {
+        oporigx_row link{};
+        std::snprintf(link.line_key, sizeof link.line_key, "%-10.10s%4d", number, line);
+        std::snprintf(link.original_key, sizeof link.original_key, "%-10.10s%4d", base, line);
+        std::snprintf(link.section_key, sizeof link.section_key, "%-10.10s%-10.10s", base, "");
+        ASSERT_GE(AWrite(oh, &link, sizeof link, 0), 0) << number << " " << line;
+    }
+}
+
+// The line keys of the original-order records, each with its original line.
+std::vector<std::string> original_links() {
+    std::vector<std::string> out;
+    const int oh = FileOpen(1168, 1);
+    oporigx_row link{};
+    char k[32] = {};
+    for (int st = ARead(oh, DBI_FIRST, k, 1, 0, &link, sizeof link); st >= 0;
+         st = ARead(oh, DBI_NEXT, k, 1, 0, &link, sizeof link))
+        out.push_back(std::string(rtrim(field_text(link.line_key))) + ">" +
+                      std::string(rtrim(field_text(link.original_key))));
+    return out;
+}
+
+// A record as original_links shows it.
+std::string link(const char* order, int line, const char* base, int original) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%-10.10s%4d>%-10.10s%4d", order, line, base, original);
+    return text;
+}
+
+// With original orders the clerk makes a derived order of what is
+// allocated at the offer, holds on F3 of the finish menu's own key lines,
+// and the picking list is built for the derived order; the base order
+// stays open at '4'. Without the switch nothing of it shows.
+TEST(OrderFinishOriginalOrders, DerivedOrderAtTheOfferHoldOnF3AndPickingByItsNumber) {
+    struct finish_case {
+        const char* what;
+        bool original;
+        bool instant;       // OPINSTDN
+        std::string keys;   // after line entry
+        const char* menu;   // the finish menu's key line
+        bool derived;       // E1/1 made
+        char hold;
+        const char* picked; // the picking list's call, "" none
+        bool despatch_held = false;  // the customer's despatches held: no offer
+    };
+    const finish_case cases[] = {
+        {"switch off: the ordinary keys", false, false, "F1\nF1\nF9\n", "F1 Hold  F9 Accept", false, 'H', ""},
+        {"derived order, held on F3", true, false, "F6\nENTER\nF3\nF9\n", "F3 Hold  F9 Accept", true, 'H', ""},
+        {"no derived order, accepted", true, false, "F1\nF9\n", "F3 Hold  F9 Accept", false, ' ', ""},
+        {"derived order picked", true, true, "F6\nENTER\nF10\n", "F3 Hold  F9 Accept  F10 Accept and pick", true,
+         ' ', "caller=order_entry order=E1/1       option=0\n"},
+        {"customer's despatches held: no offer", true, false, "F9\n", "F3 Hold  F9 Accept", false, ' ', "", true},
+    };
+    for (const finish_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        co.set_key("OPBACKORD", "YES");
+        if (c.instant) co.set_key("OPINSTDN", "YES");
+        co.add_customer({"C001"});
+        if (c.despatch_held) co.change_customer("C001", [](slcust_row& row) { row.despatch_held[0] = 'Y'; });
+        co.add_order("E1", '4', "C001");
+        add_state_line("E1", 1, ' ', 10, "W1", 2);
+        add_state_line("E1", 2, 'B', 0, "W1", 3);
+        if (c.original) {
+            std::ofstream(co.dir() / "oe" / "projects") << "DA0282\n";
+            co.extra_environment = {"OPORD_ORIGINAL=E1=E1"};
+            link_lines("E1", "E1", {1, 2});
+        }
+        const pick_log picks(co);
+        const opord_run_result r = co.run("", amend_order("E1") + LEAVE_LINES + c.keys + QUIT, true);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        const std::string offer = c.original ? "F1 Keep the order whole  F6 Make an order of what is allocated"
+                                             : "F1 No back order  F6 Create the back order";
+        EXPECT_EQ(has(r.transcript, "KEYS \"" + offer + "\""), !c.despatch_held) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "KEYS \"" + std::string(c.menu) + "\"")) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "READ main_1.order_number = \"\"\n  KEY F1\nEND")) << r.transcript;
+        EXPECT_EQ(hold_of(co, "E1"), c.hold) << r.transcript;
+        EXPECT_EQ(picks.text(), c.picked) << r.transcript;
+        if (!c.original) {
+            EXPECT_EQ(status_of(co, "E1"), '4');
+            continue;
+        }
+        EXPECT_EQ(status_of(co, "E1"), '4') << r.transcript;
+        EXPECT_EQ(has(r.transcript, "POPUP oo_desp_created (\"E1/1\")"), c.derived) << r.transcript;
+        if (!c.derived) {
+            EXPECT_FALSE(co.order("E1/1"));
+            EXPECT_EQ(original_links(), (std::vector<std::string>{link("E1", 1, "E1", 1), link("E1", 2, "E1", 2)}));
+            continue;
+        }
+        // The allocated line left whole, with its record and its original
+        // line; the back-ordered line stays on the base, and no note of a
+        // back order to follow is left there.
+        const std::vector<opdet_row> derived = co.lines("E1/1");
+        ASSERT_EQ(derived.size(), 1u) << r.transcript;
+        EXPECT_EQ(opdet_line_number(derived[0]), 1);
+        const double moved = derived[0].ordered_qty, allocated = derived[0].allocated_qty;
+        EXPECT_DOUBLE_EQ(moved, 10);
+        EXPECT_DOUBLE_EQ(allocated, 10);
+        const std::vector<opdet_row> kept = co.lines("E1");
+        ASSERT_EQ(kept.size(), 1u) << r.transcript;
+        EXPECT_EQ(opdet_line_number(kept[0]), 2);
+        EXPECT_EQ(original_links(), (std::vector<std::string>{link("E1", 2, "E1", 2), link("E1/1", 1, "E1", 1)}));
+        const auto d = co.order("E1/1");
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->status[0], '5');
+        EXPECT_DOUBLE_EQ(+d->net_total, 20);
+        EXPECT_EQ(std::string(rtrim(field_text(co.order("E1")->derived_order))), "E1/1");
+    }
 }
 
 TEST(OrderFinishMenu, ThePickingListWorksOnTheCommittedOrder) {
