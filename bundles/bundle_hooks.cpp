@@ -13,12 +13,14 @@
 #include "purchasing/order_entry/po_entry.h"
 #include "purchasing/print_run/print_run.h"
 #include "sales/bundle_lines/bundle_despatch.h"
+#include "sales/charges/ship_note_charges.h"
 #include "sales/bundle_lines/bundle_lines.h"
 #include "sales/despatch/despatch.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/despatch/despatch_lines.h"
 #include "sales/despatch_groups/despatch_group_orders.h"
 #include "sales/despatch_print/despatch_print.h"
+#include "sales/document_print/engine_lines.h"
 #include "sales/document_print/serial_ranges.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_print/invoice_print.h"
@@ -53,6 +55,7 @@ void vestrap_hooks() {
     invlock_set_logging(false);
     opdprint_set_grids(false);
     serial_ranges();
+    opdprint_set_cg_ops(cg_ship_note_ops());
     poord_set_instant_print(poprint_instant);
     poline_set_onorder_update(porecp_entry_onorder_update);
     porecp_set_backorders([](const char* stock_key, const char* application) {
@@ -89,6 +92,8 @@ void vestrad_hooks() {
     opdent_set_bundle_despatch(bundle_despatch);
     opdent_set_bulk(opdent_bulk);
     serial_ranges();
+    // The ship notes take the order's discount charges from the repository.
+    opdprint_set_cg_ops(cg_ship_note_ops());
     invp_document_set_services(invp_document_services_built());
     // Invoices paid by bills of exchange print their letter terms and the
     // customer's bank.

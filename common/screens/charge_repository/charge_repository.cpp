@@ -155,9 +155,9 @@ ll_list* CGCodeListNew() {
     auto* list = new (std::nothrow) ll_list{};
     if (!list) return nullptr;
     list->data_size = CODE_LEN + 1;
-    list->dup_mode = 'U';
+    list->dup_mode = 'D';
     list->key_count = 2;
-    list->key_offset[0] = 0;  // uniqueness
+    list->key_offset[0] = 0;  // lookup by code
     list->key_length[0] = CODE_LEN;
     list->key_offset[1] = 0;  // insertion order
     list->key_length[1] = 0;
@@ -168,14 +168,77 @@ ll_list* CGCodeListNew() {
     return list;
 }
 
+namespace {
+
+bool code_list_ready(ll_list* list, const char* what) {
+    if (list && list->state == LL_CREATED) return true;
+    if (list) ll_error(list, what);
+    return false;
+}
+
+void code_entry(char (&entry)[CODE_LEN + 1], const char* code) {
+    std::snprintf(entry, sizeof entry, "%-*.*s", CODE_LEN, CODE_LEN, code ? code : "");
+}
+
+}  // namespace
+
 int CGListAdd(ll_list* list, const char* code) {
-    if (!list || list->state != LL_CREATED) {
-        if (list) ll_error(list, "write : list not created");
+    if (!code_list_ready(list, "write : list not created")) return 0;
+    char entry[CODE_LEN + 1] = {};
+    code_entry(entry, code);
+    if (ll_read(list, 'D', 0, entry, nullptr)) return 0;
+    return ll_write(list, entry);
+}
+
+int CGCodeListAdd(ll_list* list, const char* code) {
+    if (!code_list_ready(list, "write : list not created")) return 0;
+    char entry[CODE_LEN + 1] = {};
+    code_entry(entry, code);
+    return ll_write(list, entry);
+}
+
+int CGCodeListRewrite(ll_list* list, const char* code) {
+    if (!code_list_ready(list, "rewrite : list not created")) return 0;
+    char entry[CODE_LEN + 1] = {};
+    code_entry(entry, code);
+    return ll_rewrite(list, entry);
+}
+
+void CGCodeListClear(ll_list* list) {
+    if (list && list->state == LL_CREATED) ll_clear(list);
+}
+
+int CGCodeListRemove(ll_list* list, const char* code) {
+    if (!list || list->state != LL_CREATED || !code) return 0;
+    char entry[CODE_LEN + 1] = {};
+    for (int i = 1; ll_read_nth(list, i, 1, nullptr, entry); ++i)
+        if (std::strncmp(entry, code, CG_CLASS_LEN) == 0 ||
+            trimmed(entry, CG_CLASS_LEN) == trimmed(code, CG_CLASS_LEN)) {
+            ll_erase(list);
+            return -1;
+        }
+    return 0;
+}
+
+int CGListRead(ll_list* list, char mode, char* buffer) {
+    if (!list || list->state != LL_CREATED) return 0;
+    char entry[CODE_LEN + 1] = {};
+    if (mode == 'D') {
+        const std::string_view want = trimmed(buffer ? buffer : "", buffer ? std::strlen(buffer) : 0);
+        for (int i = 1; ll_read_nth(list, i, 1, nullptr, entry); ++i)
+            if (trimmed(entry, CODE_LEN) == want) return -1;
         return 0;
     }
-    char entry[CODE_LEN + 1] = {};
-    std::snprintf(entry, sizeof entry, "%-*.*s", CODE_LEN, CODE_LEN, code ? code : "");
-    return ll_write_quiet(list, entry);
+    if (mode != 'F' && mode != 'N' && mode != 'P' && mode != 'L') return 0;
+    if (!ll_read(list, mode, 1, nullptr, entry)) return 0;
+    if (buffer) std::memcpy(buffer, entry, sizeof entry);
+    return -1;
+}
+
+int CGListNextCode(ll_list* list, char* code, int* first) {
+    const int got = CGListRead(list, *first ? 'F' : 'N', code);
+    *first = got ? 0 : 1;
+    return got;
 }
 
 void CGListFree(ll_list* list) {
@@ -319,6 +382,8 @@ int CGRepDeleteMatching(char flag, ll_list* classes, const char* qualifier, cons
 
 int CGRepCopyToMaster(ll_list* list, char flag, ll_list* classes, const char* qualifier, const char* entity_key,
                       int clear) {
+    // The entity is replaced whole or not at all.
+    dbi_transaction transaction;
     if (CGRepDeleteMatching(flag, classes, qualifier, entity_key) < 0) return -1;
     int written = 0;
     std::string previous;
@@ -335,6 +400,7 @@ int CGRepCopyToMaster(ll_list* list, char flag, ll_list* classes, const char* qu
         }
         ++written;
     }
+    if (transaction.commit() != 0) return -1;
     if (clear) CGRepListClear(list);
     return written;
 }
@@ -390,7 +456,14 @@ int CGRepDeleteFromMasterUsingList(ll_list* list, int clear) {
 }
 
 int CGRepReplaceMaster(ll_list* old_list, ll_list* new_list, int clear_old, int clear_new) {
-    return CGRepDeleteFromMasterUsingList(old_list, clear_old) + CGRepAddToMaster(new_list, clear_new);
+    // A failed write of the new records brings the old ones back: the
+    // caller never finds the entity half replaced.
+    dbi_transaction transaction;
+    const int erased = CGRepDeleteFromMasterUsingList(old_list, clear_old);
+    const int added = CGRepAddToMaster(new_list, clear_new);
+    if (added < 0) return -1;
+    if (transaction.commit() != 0) return -1;
+    return erased + added;
 }
 
 int CGRepNextSequence(const char* key, int slot) {
@@ -415,6 +488,7 @@ int CGRepNextSequence(const char* key, int slot) {
 }
 
 int CGRepMarkMasterInactive(ll_list* classes, const char* qualifier, const char* entity_key) {
+    dbi_transaction transaction;
     int count = 0;
     for (const std::string& c : class_codes(classes)) {
         for (;;) {
@@ -424,6 +498,14 @@ int CGRepMarkMasterInactive(ll_list* classes, const char* qualifier, const char*
             char active_key[CG_KEY1_LEN + 1] = {};
             std::memcpy(active_key, row.repos_key1, CG_KEY1_LEN);
             row.repos_key1[0] = 'N';
+            // A charge deactivated before keeps its inactive copy: the new
+            // one follows it under the inactive prefix.
+            cgrepos_row earlier{};
+            if (master_read_key1(row.repos_key1, &earlier)) {
+                const int next = CGRepNextSequence(row.repos_key1, MASTER_READ_SLOT);
+                if (next > 0) set_key1(row, key_prefix(row.repos_key1), next);
+            }
+            errcode = 0;
             if (!master_write(row)) {
                 pop_failure("cgrep_inactive_duplicate", row);
                 return -1;
@@ -437,11 +519,13 @@ int CGRepMarkMasterInactive(ll_list* classes, const char* qualifier, const char*
             ++count;
         }
     }
+    if (transaction.commit() != 0) return -1;
     return count;
 }
 
 int CGRepCopyMaster(char flag, ll_list* classes, const char* qualifier, const char* entity_key,
                     const char* new_qualifier, const char* new_entity_key) {
+    dbi_transaction transaction;
     int count = 0;
     for (const std::string& c : class_codes(classes)) {
         std::vector<cgrepos_row> rows;
@@ -468,6 +552,7 @@ int CGRepCopyMaster(char flag, ll_list* classes, const char* qualifier, const ch
             ++count;
         }
     }
+    if (transaction.commit() != 0) return -1;
     return count;
 }
 

@@ -10,8 +10,9 @@
 // caller's transaction, where there is one, to decide about what was
 // written before a failure.
 //
-// Class lists (the charge classes an operation covers) are code lists: the
-// unique five-character codes of CGCodeListNew, kept in insertion order.
+// Class lists (the charge classes an operation covers) are code lists:
+// five-character codes kept in insertion order. CGListAdd keeps a class
+// once; CGCodeListAdd appends whatever is there.
 #pragma once
 
 struct ll_list;
@@ -46,13 +47,29 @@ const char* CGRepSeqText(int n);
 
 // ------------------------------------------------------------ code lists
 
-// A new empty list of unique five-character codes in insertion order, or
-// null when memory is short.
+// A new empty list of five-character codes in insertion order, or null
+// when memory is short.
 ll_list* CGCodeListNew();
-// Adds a code (cut or blank-padded to five characters). -1 when added, 0
-// when it was there already; a list that was not created is reported as
-// "write : list not created" and gives 0.
+// Adds a code (cut or blank-padded to five characters) unless it is there
+// already. -1 when added, 0 when it was there; a list that was not created
+// is reported as "write : list not created" and gives 0.
 int CGListAdd(ll_list* list, const char* code);
+// Appends a code, a second copy too. -1, or 0 for a list not created.
+int CGCodeListAdd(ll_list* list, const char* code);
+// Overwrites the entry read last with code. -1, or 0 without one.
+int CGCodeListRewrite(ll_list* list, const char* code);
+// Empties the list.
+void CGCodeListClear(ll_list* list);
+// Erases the first entry whose first four characters equal code: -1 when
+// one was erased, else 0.
+int CGCodeListRemove(ll_list* list, const char* code);
+// Reads in insertion order by mode 'F', 'N', 'P' or 'L' into buffer (six
+// bytes), -1 when read; mode 'D' only asks whether an entry equals the
+// text in buffer (trailing blanks ignored): -1 when one does, else 0.
+int CGListRead(ll_list* list, char mode, char* buffer);
+// Iterator: with *first set reads the first code, else the next; *first
+// is cleared while codes come and set again at the end. The read result.
+int CGListNextCode(ll_list* list, char* code, int* first);
 // Destroys a code list or a repository list and frees its head; null is
 // accepted.
 void CGListFree(ll_list* list);

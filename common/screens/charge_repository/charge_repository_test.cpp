@@ -10,6 +10,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
+#include "platform/db/dbi.h"
 #include "records/lists/linked_list.h"
 #include "tables/charge_repository.h"
 
@@ -310,6 +311,104 @@ TEST_F(ChargeRepository, MasterIteratorsStopAtTheFirstRecordThatDoesNotMatch) {
     cgrepos_row r{};
     while (CGRepNextByPeriod(1, "2026", "11", "SCHA", "", "", &r, &first)) by_period.push_back(+(r.trancurrval));
     EXPECT_EQ(by_period.size(), 3u);
+}
+
+// Values of the master rows in key-1 order, to see that rows came back as
+// they were, not only their keys.
+std::vector<double> master_values() {
+    std::vector<double> values;
+    char key[RECORD_KEY_MAX + 1] = {};
+    cgrepos_row r{};
+    for (int ok = FileRead(CG_REPOS_FILE, 4, 'F', 1, key, 0, &r, 0); ok && errcode == 0;
+         ok = FileRead(CG_REPOS_FILE, 4, 'N', 1, key, 0, &r, 0))
+        values.push_back(+(r.trancurrval));
+    return values;
+}
+
+TEST_F(ChargeRepository, ASecondDeactivationFollowsTheEarlierInactiveCopy) {
+    ll_list* classes = classes_of({"DISC"});
+    put(entry('Y', "DISC", "ORDER1", "0001", 1));
+    EXPECT_EQ(CGRepMarkMasterInactive(classes, "OPORD", "ORDER1"), 1);
+    put(entry('Y', "DISC", "ORDER1", "0001", 2));
+    put(entry('Y', "DISC", "ORDER1", "0002", 3));
+    EXPECT_EQ(CGRepMarkMasterInactive(classes, "OPORD", "ORDER1"), 2);
+    EXPECT_EQ(master_keys(), (std::vector<std::string>{k1('N', "DISC", "ORDER1", "0001"),
+                                                       k1('N', "DISC", "ORDER1", "0002"),
+                                                       k1('N', "DISC", "ORDER1", "0003")}));
+    EXPECT_EQ(master_values(), (std::vector<double>{1, 2, 3}));
+    CGListFree(classes);
+}
+
+// A write that fails part-way (the list holds a charge of a class outside
+// the class list whose key the master already has) leaves every master row
+// of the entity as it was, whether the operation runs alone or inside the
+// caller's transaction.
+TEST_F(ChargeRepository, AFailedWriteLeavesTheEntityAsItWas) {
+    put(entry('Y', "DISC", "ORDER1", "0001", 1));
+    put(entry('Y', "DISC", "ORDER1", "0002", 2));
+    put(entry('Y', "FRT", "ORDER1", "0001", 3));
+    const std::vector<std::string> keys = master_keys();
+    const std::vector<double> values = master_values();
+    for (bool callers_transaction : {false, true}) {
+        const child_result r = in_child(
+            [callers_transaction] {
+                ll_list* classes = classes_of({"DISC"});
+                ll_list* list = CGRepListNew();
+                cgrepos_row disc = entry('Y', "DISC", "ORDER1", "0001", 10);
+                cgrepos_row frt = entry('Y', "FRT", "ORDER1", "0001", 30);
+                ll_write(list, &disc);
+                ll_write(list, &frt);
+                if (callers_transaction) {
+                    ASSERT_EQ(dbi_beginx(), 0);
+                }
+                EXPECT_EQ(CGRepCopyToMaster(list, 'Y', classes, "OPORD", "ORDER1", 1), -1);
+                if (callers_transaction) {
+                    EXPECT_NE(dbi_commitx(), 0) << "the caller's level is aborted too";
+                }
+                EXPECT_EQ(list->count, 2) << "a failed copy keeps the list";
+                CGRepListFree(list);
+                CGListFree(classes);
+            },
+            "ENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("CGRepCopyToMaster - Write failed"), std::string::npos) << r.transcript;
+        EXPECT_EQ(master_keys(), keys) << callers_transaction;
+        EXPECT_EQ(master_values(), values) << callers_transaction;
+    }
+}
+
+TEST(ChargeRepositoryLists, CodeListsKeepInsertionOrderAndCopiesWhereAsked) {
+    ll_list* list = CGCodeListNew();
+    ASSERT_NE(list, nullptr);
+    char code[8] = "XX";
+    EXPECT_EQ(CGListRead(list, 'D', code), 0) << "an empty list has no code";
+    EXPECT_EQ(CGCodeListAdd(list, "SAUT"), -1);
+    EXPECT_EQ(CGCodeListAdd(list, "DISC"), -1);
+    EXPECT_EQ(CGCodeListAdd(list, "SAUT"), -1) << "a second copy is appended";
+    EXPECT_EQ(CGListAdd(list, "DISC"), 0) << "CGListAdd keeps a class once";
+    EXPECT_EQ(CGListAdd(list, "FRT"), -1);
+    auto codes = [&] {
+        std::vector<std::string> out;
+        char c[8] = {};
+        int first = 1;
+        while (CGListNextCode(list, c, &first)) out.emplace_back(rtrim(c));
+        EXPECT_EQ(first, 1);
+        return out;
+    };
+    EXPECT_EQ(codes(), (std::vector<std::string>{"SAUT", "DISC", "SAUT", "FRT"}));
+    std::snprintf(code, sizeof code, "DISC");
+    EXPECT_EQ(CGListRead(list, 'D', code), -1);
+    EXPECT_EQ(CGCodeListRemove(list, "SAUT"), -1);
+    EXPECT_EQ(codes(), (std::vector<std::string>{"DISC", "SAUT", "FRT"})) << "only the first copy goes";
+    EXPECT_EQ(CGCodeListRemove(list, "NONE"), 0);
+    ASSERT_EQ(CGListRead(list, 'L', code), -1);
+    EXPECT_EQ(CGCodeListRewrite(list, "CARR"), -1);
+    EXPECT_EQ(codes(), (std::vector<std::string>{"DISC", "SAUT", "CARR"}));
+    std::snprintf(code, sizeof code, "CARR");
+    EXPECT_EQ(CGListRead(list, 'D', code), -1);
+    CGCodeListClear(list);
+    EXPECT_EQ(list->count, 0);
+    CGListFree(list);
 }
 
 }  // namespace
