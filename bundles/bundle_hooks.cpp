@@ -13,6 +13,7 @@
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
 #include "purchasing/print_run/print_run.h"
+#include "purchasing/return_notes/return_note.h"
 #include "sales/bundle_lines/bundle_despatch.h"
 #include "sales/bundle_lines/bundle_lines.h"
 #include "sales/despatch/despatch.h"
@@ -47,8 +48,8 @@ void serial_ranges() {
 // order entry prints an order at once through the print program, asks
 // whether a supplier is authorised, and takes its on-order changes from
 // goods receipt, which shows a product's works-order back orders and hands
-// a released back-to-back sales order to despatch confirmation and the
-// returns of a receipt to the supplier debit notes.
+// a released back-to-back sales order to despatch confirmation, and the
+// returns of a receipt to the supplier return note and debit notes.
 void vestrap_hooks() {
     bundle_common_hooks();
     opdent_set_bundle_despatch(bundle_despatch);
@@ -61,6 +62,7 @@ void vestrap_hooks() {
         st_rolling_backorder_show(stock_key, "%.2f", application, "po");
     });
     porecp_set_despatch([](const char* mode, const char* order) { return opdent_run(mode, order); });
+    porecp_set_return_note([](const char* transaction, const char*) { poret_print_note(transaction); });
     porecp_set_debit_notes([](const char* transaction, const char* due_date) { podeb_generate(transaction, due_date); });
     original_order_despatch_hooks();
     // Under DA0555 an order goes only to a supplier no longer awaiting
