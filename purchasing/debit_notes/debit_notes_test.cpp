@@ -407,6 +407,34 @@ TEST_F(DebitNotes, PostingSplitsDocumentsByOrderAndRowsByTenLines) {
     }
 }
 
+TEST_F(DebitNotes, VatLinesArePostedInTheNoteOfTheirGoods) {
+    header("0007");
+    debit_line("0007", 1, "000125", -10);
+    debit_line("0007", 2, "000126", -20);
+    const child_result r = in_child(
+        [] {
+            podeb_read_settings();
+            podeb_batch_vat("0007", "S1      ", "Q00042");
+            podbhd_row h{};
+            char key[8] = "0007";
+            ARead(FileOpen(PODBHD_FILE, 4), DBI_EQUAL, key, 1, 1, &h, sizeof h);
+            EXPECT_EQ(podeb_post_batch(h, "15/06/24", "15/06/24"), -1);
+        },
+        "ENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    // The VAT line of both orders' goods (-6) goes with the last note.
+    std::vector<std::string> keys;
+    std::vector<double> totals, vat;
+    for (const plinv_row& row : all_rows<plinv_row>("pl/plinv.m")) {
+        keys.push_back(text(row.document_key, 29));
+        totals.push_back(static_cast<double>(row.total_value));
+        vat.push_back(static_cast<double>(row.vat_base));
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"PI0016S1      DB0042-1  /001", "PI0016S1      DB0042-2  /001"}));
+    EXPECT_EQ(totals, (std::vector<double>{-10, -26}));
+    EXPECT_EQ(vat, (std::vector<double>{0, -6}));
+}
+
 TEST_F(DebitNotes, TheLedgerBatchWrapsAndPassesNumbersInUse) {
     struct wrap_case {
         const char* last;
@@ -587,6 +615,75 @@ TEST_F(DebitNotes, TheInvoicedCheckOfAnAmendmentSubtractsTheOriginalDebit) {
             "ENTER\n");
         ASSERT_EQ(r.status, 0) << r.transcript;
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<ponlcode_row> debit_coding() {
+    std::vector<ponlcode_row> out;
+    for (const ponlcode_row& c : all_rows<ponlcode_row>("po/ponlcode.m"))
+        if (c.coding_key[0] == 'T') out.push_back(c);
+    return out;
+}
+
+TEST_F(DebitNotes, ACommentLineGetsNoCodingAndRefusesIt) {
+    order("000125");
+    order_line("000125", 1);
+    header("0007");
+    debit_line("0007", 1, "000125", -10);
+    // F8 adds a comment line (the second choice); F4 on it is refused.
+    const child_result r = in_child(
+        [] {
+            const app_context_scope app("po", "po_debit_generation", 0);
+            podeb_read_settings();
+            podeb_edit_batch("Q00042", "0007", "S1      ");
+        },
+        "F8\nDOWN\nF9\n=Sent back by carrier\nF9\nDOWN\nF4\nENTER\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("no_comment_gl"), std::string::npos) << r.transcript;
+    const std::vector<podbdet_row> lines = all_rows<podbdet_row>("po/podbdet.m");
+    ASSERT_EQ(lines.size(), 2u) << r.transcript;
+    EXPECT_EQ(lines[1].line_type[0], 'C');
+    EXPECT_EQ(lines[1].line_origin[0], 'A');
+    EXPECT_EQ(text(lines[1].comment, sizeof lines[1].comment), "Sent back by carrier");
+    // Only the generated line has coding.
+    const std::vector<ponlcode_row> coding = debit_coding();
+    ASSERT_EQ(coding.size(), 1u);
+    EXPECT_EQ(std::string(coding[0].coding_key + 11, 6), "000001");
+}
+
+TEST_F(DebitNotes, AnAbandonedCodingScreenPutsTheCodingBack) {
+    set_key("PODEBQTY", "RETURNED");
+    order("000125");
+    order_line("000125", 1);
+    header("0007");
+    debit_line("0007", 1, "000125", -10);
+    {
+        podbdet_row l = all_rows<podbdet_row>("po/podbdet.m").at(0);
+        l.return_qty = 2;
+        l.debit_qty = 2;
+        l.foreign_cost = -5;
+        put_row("po/podbdet.m", l);
+    }
+    // One of the two: the value halves while the coding screen is up; it
+    // is left with F1, the amendment then too.
+    const child_result r = in_child(
+        [] {
+            const app_context_scope app("po", "po_debit_generation", 0);
+            podeb_read_settings();
+            podbdet_row line = all_rows<podbdet_row>("po/podbdet.m").at(0);
+            podeb_amend_line(line);
+        },
+        "=1\nF4\nF1\nF1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const std::vector<ponlcode_row> coding = debit_coding();
+    ASSERT_EQ(coding.size(), 1u) << r.transcript;
+    EXPECT_EQ(coding[0].value, -10) << r.transcript;
+    // The coding screen was shown the halved value.
+    EXPECT_NE(r.transcript.find("line_value = \"-5.00\""), std::string::npos) << r.transcript;
+    EXPECT_EQ(static_cast<double>(all_rows<podbdet_row>("po/podbdet.m").at(0).debit_qty), 2);
 }
 
 }  // namespace

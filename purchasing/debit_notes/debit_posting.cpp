@@ -328,14 +328,16 @@ int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effec
                     fpopmsg("debit_read_failed", e.line_key);
                     continue;
                 }
-                const std::string line_order(line.po_line, 10);
+                // A VAT line names no order: it belongs to the note of the
+                // lines before it, whose VAT it carries.
+                const std::string line_order(rtrim(std::string(line.po_line, 10)));
+                const bool no_order = line_order.empty();
                 const double line_rate = line.rate;
-                const bool new_document = !started || (line.line_origin[0] != 'A' && line_order != order) ||
-                                          line_rate != rate;
+                const bool new_document = !started || (!no_order && line_order != order) || line_rate != rate;
                 if (new_document) {
                     if (started) w.end_document(reference, our_ref);
                     else w.start_row();
-                    if (line.line_origin[0] != 'A' || !started) order = line_order;
+                    if (!no_order || !started) order = line_order;
                     rate = line_rate;
                     char ref[OURREF_LENGTH + 2] = "";
                     ourref_next(po_sysdir, po_sysdir, ref, 'C');
