@@ -26,6 +26,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/effective_dates.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
@@ -217,9 +218,19 @@ int selection_check(const char* batch, const char* receipt, const char* due, cha
         return 4;
     }
     podeb_settings& s = podeb_config();
-    if (!cal_period_of(effective, s.period, s.year)) {
+    char period[8] = "", year[8] = "";
+    const std::string calendar(rtrim(syskey_get("FINPERCAL", "00")));
+    if (!cal_period_of_date(effective, period, year, calendar.c_str()) || !cal_period_of(effective, s.period, s.year)) {
         fpopmsg("post_period_error");
         return 4;
+    }
+    if (yes("PL_INSTAL") && yes("NL_INSTAL")) {
+        char group[20] = "";
+        user_group_get(group);
+        const std::string range(rtrim(syskey_get(("PLPERS" + std::string(rtrim(group))).c_str(), "00")));
+        if (!effdate_validate(true, range.c_str(), std::string(rtrim(syskey_get("PLPERIOD", "00"))).c_str(),
+                              std::string(rtrim(syskey_get("PLYEAR", "00"))).c_str(), s.period, s.year))
+            return 4;
     }
     return 0;
 }

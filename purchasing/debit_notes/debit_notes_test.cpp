@@ -221,6 +221,7 @@ TEST_F(DebitNotes, AReturnIsDebitedPostedToTheLedgerAndPrinted) {
     const std::string note = newest_spool_text();
     EXPECT_NE(note.find("POSTED"), std::string::npos) << note;
     EXPECT_EQ(note.find("UNPOSTED"), std::string::npos) << note;
+    EXPECT_NE(note.find("PL batch 0016"), std::string::npos) << note;
 }
 
 TEST_F(DebitNotes, ALeftBatchIsErasedAndAReceiptDebitedOnceGivesNoSecond) {
@@ -256,6 +257,33 @@ TEST_F(DebitNotes, ReceiptsNumberedFromStockAreFoundByTheirOwnLetter) {
 }
 
 // ---------------------------------------------------------------- generation
+
+TEST_F(DebitNotes, TheSelectionRefusesWhatCannotBeDebited) {
+    struct selection_case {
+        const char* name;
+        std::string keys;  // on the selection screen after the batch
+        const char* popup;
+    };
+    order("000125");
+    order_line("000125", 1);
+    receipt_line("Q00042", 1, "000125", 1, 10, 2);
+    header("0003");
+    debit_line("0003", 1, "000125", -10);
+    const std::vector<selection_case> cases = {
+        {"no_batch", "=\nF9\n", "batch_required"},
+        {"no_receipt", "ENTER\n=00099\nF9\n", "invalid_grn_no"},
+        {"batch_taken", "=0003\nF9\n", "batch_exists"},
+        {"outside_calendar", "ENTER\nENTER\nENTER\n=15/06/35\nF9\n", "post_period_error"},
+    };
+    for (const selection_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const child_result r =
+            in_child([] { podeb_generate("Q00042", "15/06/24"); }, c.keys + "ENTER\nF1\n");
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find(std::string("POPUP ") + c.popup), std::string::npos) << r.transcript;
+        EXPECT_EQ(all_rows<podbhd_row>("po/podbhd.m").size(), 1u);
+    }
+}
 
 TEST_F(DebitNotes, GenerationTakesTheLinesItsSettingsQualify) {
     struct generation_case {

@@ -27,6 +27,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/periods/ledger_periods.h"
 #include "tables/common_browses.h"
 #include "tables/purchase_ledger_items.h"
 #include "tables/purchase_orders.h"
@@ -138,7 +139,7 @@ struct document_writer {
         field_set(row.created_date, sysdate);
         field_set(row.created_time, systime);
         char y[8];
-        std::snprintf(y, sizeof y, "%4d", std::atoi(year.c_str()));
+        std::snprintf(y, sizeof y, "%4d", year_fix(std::atoi(year.c_str())));
         field_set(row.fin_year, y);
         for (int n = 0; n < ROW_LINES; ++n) {
             field_set(slot(row, offsetof(plinv_row, account_1), 18, n), 17, "");

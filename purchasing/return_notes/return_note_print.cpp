@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/stock/units/units.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -242,6 +243,12 @@ private:
             received = pellround(received * stock.purchase_factor, qty_dp);
             returned = pellround(returned * stock.purchase_factor, qty_dp);
             price = pellround(price / stock.purchase_factor, value_dp);
+        } else if (key_is("POMULTUNIT", "MULTIPLE") && r.unit_factor != 0 && r.unit_factor != 1) {
+            // Back into the unit the goods were received in.
+            const std::string op = text_of(r.unit_operand, sizeof r.unit_operand);
+            received = unit_qty_unapply(received, qty_dp, r.unit_factor, op.c_str());
+            returned = unit_qty_unapply(returned, qty_dp, r.unit_factor, op.c_str());
+            price = unit_qty_apply3(price, value_dp, r.unit_factor, op.c_str());
         }
         const double value = pellround(r.qty_returned * r.foreign_cost, amount_dp);
         std::string received_text, returned_text, price_text, value_text;
