@@ -306,7 +306,12 @@ void podeb_amend_line(podbdet_row& line) {
             if (changed) rescale(line, amended.foreign_value);
             continue;
         }
-        rewrite(amended);
+        if (!rewrite(amended)) {
+            // Nothing of the change stays: the coding goes back too.
+            if (changed) rescale(line, amended.foreign_value);
+            fpopmsg("debit_not_written", std::string(line.batch, 4));
+            continue;
+        }
         line = amended;
         break;
     }
@@ -379,10 +384,8 @@ void podeb_comment_line(podbdet_row& line, bool is_new) {
     closform("po_comments");
     if (k != 9) return;
     field_set(line.comment, comment);
-    if (is_new)
-        podeb_add_line(line, 'C');
-    else
-        rewrite(line);
+    const bool written = is_new ? podeb_add_line(line, 'C') >= 0 : rewrite(line);
+    if (!written) fpopmsg("debit_not_written", std::string(line.batch, 4));
 }
 
 bool podeb_add_service_line(const podbdet_row& current) {
@@ -460,7 +463,10 @@ bool podeb_add_service_line(const podbdet_row& current) {
         field_set(line.vat_code, vat);
         field_set(line.due_date, sysdate);
         podeb_line_vat(line);
-        if (podeb_add_line(line, 'S') < 0) break;
+        if (podeb_add_line(line, 'S') < 0) {
+            fpopmsg("debit_not_written", std::string(line.batch, 4));
+            break;
+        }
         ponl_setup(s.company.c_str(), rate);
         char account[20] = "";
         ponl_default_account(account, s.category.c_str(), nullptr, nullptr);
@@ -563,5 +569,8 @@ void podeb_line_rate(podbdet_row& line) {
     line.local_cost = static_cast<double>(line.foreign_cost) / rate;
     line.local_value = pellround(static_cast<double>(line.foreign_value) / rate, podeb_config().value_dp);
     dbi_transaction changing;
-    if (rewrite(line)) changing.commit();
+    if (rewrite(line))
+        changing.commit();
+    else
+        fpopmsg("debit_not_written", std::string(line.batch, 4));
 }

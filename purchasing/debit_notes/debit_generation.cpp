@@ -90,6 +90,7 @@ void line_coding(const podbdet_row& line, const pohead_row& order, double rate) 
 
 struct generation_run {
     int errors = 0;
+    bool failed = false;
 };
 
 // One receipt line into a debit line: true when written.
@@ -176,7 +177,9 @@ bool generate_line(const porecp2_row& rec, const char* batch, const char* due_da
         default_vat_code(l, text_of(order.supp_vat_code, sizeof order.supp_vat_code).c_str());
     podeb_line_vat(l);
     if (AWrite(details, &l, sizeof l, 0) < 0) {
-        ++run.errors;
+        // The receipt's lines are one write: a line that cannot be
+        // written fails them all.
+        run.failed = true;
         return false;
     }
     line_coding(l, order, static_cast<double>(l.rate));
@@ -283,9 +286,17 @@ int podeb_generate_lines(const char* receipt, const char* batch, const char* due
     for (bool more = porecp_read(receipt_handle, key, 0, rec, nullptr); more && std::strncmp(rec.grn_key, key, 6) == 0;
          more = porecp_next(receipt_handle, rec, nullptr)) {
         if (text_of(rec.supp_no, 10) == "dummy") continue;
-        if (!generate_line(rec, batch, due_date, details, run)) continue;
+        if (!generate_line(rec, batch, due_date, details, run)) {
+            if (run.failed) break;
+            continue;
+        }
         ++written;
         std::snprintf(supplier_out, 9, "%-8.8s", rec.supp_no);
+    }
+    if (run.failed) {
+        lines.abort();
+        fpopmsg("debit_not_written", batch);
+        return 0;
     }
     if (written > 0) {
         podbhd_row header{};

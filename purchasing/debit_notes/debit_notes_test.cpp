@@ -522,6 +522,28 @@ TEST_F(DebitNotes, AMissingCounterStopsThePostingWithNothingWritten) {
     }
 }
 
+TEST_F(DebitNotes, APostingWhoseHeaderCannotBeWrittenLeavesNothing) {
+    // The batch's header is not on file: its rewrite fails after the
+    // ledger rows and the counters were written.
+    debit_line("0007", 1, "000125", -10);
+    const child_result r = in_child(
+        [] {
+            podeb_read_settings();
+            dbi_transaction posting;
+            podbhd_row h{};
+            field_set(h.batch, "0007");
+            field_set(h.posted_status, "A");
+            EXPECT_EQ(podeb_post_batch(h, "15/06/24", "15/06/24"), 0);
+            posting.abort();
+        },
+        "ENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("posting_complete"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(all_rows<plinv_row>("pl/plinv.m").empty());
+    EXPECT_EQ(key_value("PLLASTINV"), "0015");
+    EXPECT_EQ(key_value("POLASTDBN"), "0042");
+}
+
 TEST_F(DebitNotes, AWrappedDebitNumberPassesANumberAlreadyUsed) {
     set_key("POLASTDBN", "9999");
     plinv_row used{};

@@ -368,8 +368,6 @@ int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effec
             if (started) w.end_document(reference, our_ref);
             if (w.failed) return 0;
         }
-        fpopmsg("posting_complete", pl_batch);
-        printlog(fmsg("posting_complete", pl_batch));
     }
     field_set(header.posted_status, "P");
     field_set(header.plbatch, any ? pl_batch : std::string(rtrim(syskey_get("PLLASTINV", "00"))));
@@ -378,5 +376,9 @@ int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effec
     const int headers = FileOpen(PODBHD_FILE, 4);
     if (headers < 0 || ARewrite(headers, &header, sizeof header, 0) < 0) return 0;
     if (posting.commit() < 0) return 0;
+    if (any) {
+        fpopmsg("posting_complete", pl_batch);
+        printlog(fmsg("posting_complete", pl_batch));
+    }
     return -1;
 }
