@@ -148,6 +148,11 @@ bool generate_line(const porecp2_row& rec, const char* batch, const char* due_da
     s.category = text_of(order_line.nl_category, sizeof order_line.nl_category);
     const std::string currency = text_of(supplier.currency, sizeof supplier.currency);
 
+    putfield("po_debit_tick_over1", "receipt", std::string(rec.grn_key, 6), "supplier", std::string(rtrim(supplier_code)));
+    putfield("po_debit_tick_over1", "po_number", std::string(rtrim(key)), "wh_product",
+             std::string(rtrim(std::string(rec.stock_key, 22))));
+    flushscr();
+
     podbdet_row l = podeb_initial_line();
     field_pad(l.batch, sizeof l.batch, batch);
     field_pad(l.supplier, sizeof l.supplier, supplier_code);
@@ -279,6 +284,11 @@ int podeb_generate_lines(const char* receipt, const char* batch, const char* due
     if (details < 0) return 0;
     generation_run run;
     int written = 0;
+    openform("po_debit_tick_over1");
+    // The tick-over form goes on every way out.
+    struct tick_over {
+        ~tick_over() { closform("po_debit_tick_over1"); }
+    } tick;
     dbi_transaction lines;
     porecp2_row rec{};
     char key[64];

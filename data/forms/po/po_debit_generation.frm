@@ -1,11 +1,19 @@
 # Supplier debit notes: the selection of batch, receipt and dates; the
-# amendment of a debit line; comment and service lines added to a batch;
-# the rate of a line; the posting confirmation.
+# receipt line being read; the amendment of a debit line; comment and
+# service lines added to a batch; the rate of a line; the posting
+# confirmation.
 form main title="Supplier debit notes"
   field  batch            S4   2 20  label="Batch"
   field  receipt          S5   3 20  label="Receipt"
   field  debit_due_date   D8   4 20  label="Due date"
   field  effective_date   D8   5 20  label="Effective date"
+end
+
+form po_debit_tick_over1 title="Reading the receipt"
+  field  receipt          -S6  1 16  label="Receipt"
+  field  supplier         -S8  2 16  label="Supplier"
+  field  po_number        -S10 3 16  label="Order"
+  field  wh_product       -S22 4 16  label="Product"
 end
 
 form po_debit_amend title="Debit line"
