@@ -636,16 +636,30 @@ TEST_F(DebitNotes, AnAddedServiceLineCarriesOneAndANegativeValue) {
     EXPECT_EQ(static_cast<double>(added.foreign_value), -7.5);
 }
 
-TEST_F(DebitNotes, TheInvoicedCheckOfAnAmendmentSubtractsTheOriginalDebit) {
+TEST_F(DebitNotes, TheLineCheckRefusesWhatTheRulesForbid) {
     struct check_case {
-        double debit, stored, orig;
-        bool kept;
+        const char* name;
+        const char* rule;  // PODEBQTY
+        const char* cost_entry;  // PODEBCOST
+        double debit, stored, orig, returned, cost;
+        const char* refusal;  // "" kept
     };
-    // Five invoiced; the line holds 3 (generated with 2).
-    for (const check_case& c : std::vector<check_case>{{4, 3, 2, true}, {5, 3, 2, false}}) {
-        SCOPED_TRACE(c.debit);
+    // Five invoiced; the line holds 3 (generated with 2): the invoiced
+    // check counts what the other debits hold beside the keyed quantity
+    // less the one generated.
+    const std::vector<check_case> cases = {
+        {"invoiced_within", "INVOICED", "NO", 4, 3, 2, 9, -5, ""},
+        {"invoiced_beyond", "INVOICED", "NO", 5, 3, 2, 9, -5, "inv_qty_exceeded"},
+        {"nothing_debited", "RETURNED", "NO", 0, 1, 1, 2, -5, "debit_qty_invalid"},
+        {"beyond_returned", "RETURNED", "NO", 3, 1, 1, 2, -5, "quantity_exceeded"},
+        {"positive_cost", "RETURNED", "YES", 1, 1, 1, 2, 5, "invalid_cost"},
+        {"negative_cost", "RETURNED", "YES", 1, 1, 1, 2, -5, ""},
+    };
+    for (const check_case& c : cases) {
+        SCOPED_TRACE(c.name);
         SetUp();
-        set_key("PODEBQTY", "INVOICED");
+        set_key("PODEBQTY", c.rule);
+        set_key("PODEBCOST", c.cost_entry);
         order("000125");
         order_line("000125", 1, 5);
         debit_line("0007", 1, "000125", -10);
@@ -657,13 +671,15 @@ TEST_F(DebitNotes, TheInvoicedCheckOfAnAmendmentSubtractsTheOriginalDebit) {
                 podeb_read_settings();
                 podbdet_row line = all_rows<podbdet_row>("po/podbdet.m").at(0);
                 line.debit_qty = c.debit;
-                EXPECT_EQ(podeb_config().debit_qty_rule, "INVOICED");
-                EXPECT_EQ(std::string(line.po_line, 14), "000125       1");
                 line.orig_debit_qty = c.orig;
-                EXPECT_EQ(podeb_check_line(line), c.kept);
+                line.return_qty = c.returned;
+                line.foreign_cost = c.cost;
+                EXPECT_EQ(podeb_check_line(line), !*c.refusal);
             },
             "ENTER\n");
         ASSERT_EQ(r.status, 0) << r.transcript;
+        if (*c.refusal) { EXPECT_NE(r.transcript.find(std::string("POPUP ") + c.refusal), std::string::npos) << r.transcript; }
+        if (!*c.refusal) { EXPECT_EQ(r.transcript.find("POPUP"), std::string::npos) << r.transcript; }
     }
 }
 
