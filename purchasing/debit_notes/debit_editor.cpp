@@ -186,7 +186,7 @@ int column_line(char* out, size_t size, const char* row) {
 }  // namespace
 
 void podeb_edit_batch(const char* receipt, const char* batch, const char* supplier) {
-    std::snprintf(editor.receipt, sizeof editor.receipt, "%.6s", receipt + (std::strlen(receipt) > 6 ? 0 : 0));
+    std::snprintf(editor.receipt, sizeof editor.receipt, "%.6s", receipt);
     std::snprintf(editor.batch, sizeof editor.batch, "%-4.4s", batch);
     std::snprintf(editor.supplier, sizeof editor.supplier, "%-8.8s", supplier);
     const podeb_settings& s = podeb_config();

@@ -352,6 +352,7 @@ int podeb_generate(const char* receipt_key, const char* due_date) {
         std::snprintf(effective, sizeof effective, "%s", sysdate);
     }
     log_header(fmsg("debit_started").c_str());
+    blkscn();
     if (!podeb_read_settings()) {
         if (given) return 1;
         finish(1);

@@ -811,11 +811,14 @@ void receipt_end(porecp_run& r) {
                                                 : (type == "BOTH" || type == "NEGATIVE");
         if (offer && poplist_keys({fmsg("debit_f9_f1")}, {1, 9}) == 9) {
             porecp_reservation_remove(r.t.receipt, r.rc.transaction);
+            // The debit notes have the screen to themselves.
+            closform(FORM);
             if (debit_hook)
                 debit_hook(r.rc.transaction, r.rc.deb_due_date);
             else
                 fpopmsg("not_in_use");
             r.rc.supp_ret_no[0] = r.rc.deb_due_date[0] = '\0';
+            openform(FORM);
         }
     }
     if (!r.s.deferred) porecp_reservation_remove(r.t.receipt, r.rc.transaction);
