@@ -8,10 +8,12 @@
 #include "common/projects/project_authority/project_authority.h"
 #include "common/screens/startup/startup.h"
 #include "common/stock/rolling_backorders/rolling_backorders.h"
+#include "purchasing/debit_notes/debit_notes.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
 #include "purchasing/print_run/print_run.h"
+#include "purchasing/return_notes/return_note.h"
 #include "sales/bundle_lines/bundle_despatch.h"
 #include "sales/charges/ship_note_charges.h"
 #include "sales/bundle_lines/bundle_lines.h"
@@ -48,7 +50,8 @@ void serial_ranges() {
 // order entry prints an order at once through the print program, asks
 // whether a supplier is authorised, and takes its on-order changes from
 // goods receipt, which shows a product's works-order back orders and hands
-// a released back-to-back sales order to despatch confirmation.
+// a released back-to-back sales order to despatch confirmation, and the
+// returns of a receipt to the supplier return note and debit notes.
 void vestrap_hooks() {
     bundle_common_hooks();
     opdent_set_bundle_despatch(bundle_despatch);
@@ -62,6 +65,8 @@ void vestrap_hooks() {
         st_rolling_backorder_show(stock_key, "%.2f", application, "po");
     });
     porecp_set_despatch([](const char* mode, const char* order) { return opdent_run(mode, order); });
+    porecp_set_return_note([](const char* transaction, const char*) { poret_print_note(transaction); });
+    porecp_set_debit_notes([](const char* transaction, const char* due_date) { podeb_generate(transaction, due_date); });
     original_order_despatch_hooks();
     // Under DA0555 an order goes only to a supplier no longer awaiting
     // authorisation; the other switched paths keep their defaults.

@@ -117,7 +117,9 @@ void terminal_pane::keys(const std::vector<std::string>& names) const {
     tmux(a);
 }
 
-void terminal_pane::type(const std::string& text) const { tmux({"send-keys", "-t", "t", "-l", text}); }
+// "--" ends tmux's options, so that a text beginning with '-' (a negative
+// quantity) is typed rather than taken for one.
+void terminal_pane::type(const std::string& text) const { tmux({"send-keys", "-t", "t", "-l", "--", text}); }
 
 void terminal_pane::resize(int cols, int lines) const {
     tmux({"resize-window", "-t", "t", "-x", std::to_string(cols), "-y", std::to_string(lines)});

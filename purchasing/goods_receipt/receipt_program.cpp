@@ -811,10 +811,14 @@ void receipt_end(porecp_run& r) {
                                                 : (type == "BOTH" || type == "NEGATIVE");
         if (offer && poplist_keys({fmsg("debit_f9_f1")}, {1, 9}) == 9) {
             porecp_reservation_remove(r.t.receipt, r.rc.transaction);
+            // The debit notes have the screen to themselves.
+            closform(FORM);
             if (debit_hook)
                 debit_hook(r.rc.transaction, r.rc.deb_due_date);
             else
                 fpopmsg("not_in_use");
+            r.rc.supp_ret_no[0] = r.rc.deb_due_date[0] = '\0';
+            openform(FORM);
         }
     }
     if (!r.s.deferred) porecp_reservation_remove(r.t.receipt, r.rc.transaction);
@@ -909,6 +913,28 @@ bool orders_loop(porecp_run& r, int first_key) {
 
 // ---------------------------------------------------------------- one receipt
 
+// The header fields of a new receipt: with debit notes (DA0615) also the
+// supplier's return number and the debit due date of its returns, with
+// landed costs the shipment reference. The key that ended the read.
+int header_fields(porecp_run& r) {
+    if (useform(FORM) != 0) return -1;
+    screen_forms_select();
+    int n = 0;
+    usefield(++n, "pl_company", 0, field_ref(r.rc.company));
+    usefield(++n, "supplier_no", 0, field_ref(r.rc.supplier));
+    usefield(++n, "receipt_date", 0, field_ref(r.rc.date));
+    usefield(++n, "comments", 0, field_ref(r.rc.comment));
+    usefield(++n, "delivery_no", 0, field_ref(r.rc.delivery_no));
+    usefield(++n, "lot_number", 0, field_ref(r.rc.lot));
+    usefield(++n, "po_number", 0, field_ref(r.rc.order_no));
+    if (r.s.da0615) {
+        usefield(++n, "supp_ret_number", 0, field_ref(r.rc.supp_ret_no));
+        usefield(++n, "deb_due_date", 0, field_ref(r.rc.deb_due_date));
+    }
+    if (r.s.landed_costs) usefield(++n, "ship_ref", 0, field_ref(r.rc.ship_ref));
+    return newget(1, 0);
+}
+
 // The receipt header: number, fields and the order of the header. False
 // when the clerk ends the program.
 bool receipt_header(porecp_run& r) {
@@ -1000,26 +1026,9 @@ bool receipt_header(porecp_run& r) {
             putfield(FORM, "pl_company", r.rc.company, "supplier_no", r.rc.supplier, "receipt_date", r.rc.date,
                      "comments", r.rc.comment, "delivery_no", r.rc.delivery_no);
             k = getfield(FORM, 0, {{"po_number", "", field_ref(r.rc.order_no)}});
-        } else if (r.s.landed_costs) {
-            putfield(FORM, "ship_ref_prompt", fmsg("ship_ref_prompt"));
-            k = getfield(FORM, 0,
-                         {{"pl_company", "", field_ref(r.rc.company)},
-                          {"supplier_no", "", field_ref(r.rc.supplier)},
-                          {"receipt_date", "", field_ref(r.rc.date)},
-                          {"comments", "", field_ref(r.rc.comment)},
-                          {"delivery_no", "", field_ref(r.rc.delivery_no)},
-                          {"lot_number", "", field_ref(r.rc.lot)},
-                          {"po_number", "", field_ref(r.rc.order_no)},
-                          {"ship_ref", "", field_ref(r.rc.ship_ref)}});
         } else {
-            k = getfield(FORM, 0,
-                         {{"pl_company", "", field_ref(r.rc.company)},
-                          {"supplier_no", "", field_ref(r.rc.supplier)},
-                          {"receipt_date", "", field_ref(r.rc.date)},
-                          {"comments", "", field_ref(r.rc.comment)},
-                          {"delivery_no", "", field_ref(r.rc.delivery_no)},
-                          {"lot_number", "", field_ref(r.rc.lot)},
-                          {"po_number", "", field_ref(r.rc.order_no)}});
+            if (r.s.landed_costs) putfield(FORM, "ship_ref_prompt", fmsg("ship_ref_prompt"));
+            k = header_fields(r);
         }
         allowkey({});
         if (k == 1) {

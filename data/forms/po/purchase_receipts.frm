@@ -1,5 +1,6 @@
-# Goods receipt against purchase orders: the receipt header with the
-# order's lines below it, two screen rows a line; the return details of a
+# Goods receipt against purchase orders: the receipt header (with the
+# supplier's return number and the debit due date where debit notes are
+# raised) with the order's lines below it, two screen rows a line; the return details of a
 # line; the line number asked by F11; the quantity of the supplier's
 # delivery note (F5); the shipment reference of a line with landed costs.
 form receipt_details title="Goods receipt"
@@ -7,6 +8,7 @@ form receipt_details title="Goods receipt"
   field  transaction_no   S5   1 14
   field  pl_company       S8   1 30  label="Company"
   field  supplier_no      S8   1 50  label="Supplier"
+  field  deb_due_date     D8   1 72  label="Debit due"
   field  supplier_name    -S30 2 13
   field  supplier_currency -S3 2 50  label="Currency"
   field  receipt_date     D8   2 66  label="Date"
@@ -20,6 +22,7 @@ form receipt_details title="Goods receipt"
   field  contract         -S10 4 60
   field  ship_ref_prompt  -S15 5 2
   field  ship_ref         S20  5 18
+  field  supp_ret_number  S20  5 50  label="Return no"
   field  in_progress      -S20 5 40
   field  page_no          -S2  5 70  label="Page"
   field  page_of          -S2  5 77  label="of"

@@ -1,0 +1,200 @@
+// What every debit note routine shares: the settings block of a run, the
+// initial debit line, its key, its VAT and the base values of its coding,
+// and the batch counter.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/ledgers/vat/vat.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "platform/base/globals.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
+#include "purchasing/debit_notes/debit_notes.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "tables/purchase_orders.h"
+#include "tables/vat.h"
+
+namespace {
+
+std::string key_text(const char* name) { return std::string(rtrim(syskey_get(name, "00"))); }
+
+// A counter key read with its row lock: another user's hold is waited for
+// a second, then the clerk is told and the read tried again. MISSING when
+// the key is not there.
+int counter_read(int sysdir, const char* name, sysdir_rec& row) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%s", name);
+    int status;
+    while ((status = dbi_read_wait(sysdir, DBI_EQUAL, key, 1, &row, sizeof row, 1000)) == LOCKED)
+        fpopmsg("sykey_locked", name);
+    return status;
+}
+
+}  // namespace
+
+podeb_settings& podeb_config() {
+    static podeb_settings s;
+    return s;
+}
+
+bool podeb_read_settings() {
+    podeb_settings& s = podeb_config();
+    s.value_dp = syskey_int("STVALDEC", "00");
+    s.qty_dp = syskey_int("STQTYDEC", "00");
+    s.local_dp = syskey_int("LOCALDEC", "00");
+    s.debit_qty_rule = key_text("PODEBQTY");
+    s.default_vat = key_text("POVATCODE");
+    s.vat_round = key_text("CEVATROUND");
+    if (s.vat_round != "BASE" && s.vat_round != "TRANSACTION") s.vat_round = "NONE";
+    s.da0370 = using_project("DA0370", 0) != 0;
+    if (key_text("PONLACC").empty()) {
+        fpopmsg("PONLACC_blank");
+        return false;
+    }
+    return true;
+}
+
+podbdet_row podeb_initial_line() {
+    podbdet_row l{};
+    field_set(l.line_origin, " ");
+    field_set(l.line_type, " ");
+    field_set(l.comment, std::string(40, ' '));
+    field_set(l.po_line, std::string(14, ' '));
+    field_set(l.warehouse, "  ");
+    field_set(l.product, std::string(20, ' '));
+    field_set(l.unit, std::string(10, ' '));
+    field_set(l.currency, "    ");
+    field_set(l.vat_class, " ");
+    field_set(l.vat_code, "  ");
+    field_set(l.due_date, std::string(8, ' '));
+    field_set(l.vat_account, std::string(16, ' '));
+    field_set(l.debit_account, std::string(16, ' '));
+    field_set(l.credit_account, std::string(16, ' '));
+    l.currency_dp = podeb_config().local_dp;
+    l.rate = 1.0;
+    return l;
+}
+
+void podeb_line_key(const podbdet_row& line, char* out) {
+    std::memcpy(out, line.batch, PODEB_KEY_LENGTH);
+    out[PODEB_KEY_LENGTH] = '\0';
+}
+
+std::string podeb_coding_key(const podbdet_row& line) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%-4.4s%-6.6s%-6.6s      ", std::string(line.batch, 4).c_str(),
+                  std::string(line.receipt, 6).c_str(), std::string(line.receipt_line, 6).c_str());
+    return key;
+}
+
+void podeb_line_vat(podbdet_row& line) {
+    cevat_row code{};
+    cevat_ext x{};
+    char vat[8];
+    std::snprintf(vat, sizeof vat, "%-3.3s", line.vat_code);
+    if (!vat_code_check(vat, &code, VAT_CHECK_SILENT, 1, "", &x)) {
+        code = cevat_row{};
+        x = cevat_ext{};
+    }
+    line.vat_percent = code.rate;
+    line.non_rec_percent = x.non_recov_rate;
+    field_set(line.vat_account, rtrim(field_text(code.nominal_account)));
+    field_set(line.debit_account, rtrim(field_text(x.podebit)));
+    field_set(line.credit_account, rtrim(field_text(x.pocredit)));
+    const double value = static_cast<double>(line.foreign_value);
+    const double percent = static_cast<double>(line.vat_percent);
+    const int dp = line.currency_dp;
+    line.vat_value = pellround(percent / 100 * value, dp);
+    const double nonrec = static_cast<double>(line.non_rec_percent);
+    line.non_recov_value = podeb_config().da0370 && nonrec > 0
+                               ? pellround(nonrec / 100 * static_cast<double>(line.vat_value), dp)
+                               : 0.0;
+}
+
+double podeb_coding_total(const podbdet_row& line) {
+    const int h = FileOpen(PONL_FILE, 2);
+    if (h < 0) return 0;
+    const std::string prefix = "T" + podeb_coding_key(line);
+    char key[64];
+    std::snprintf(key, sizeof key, "%s", prefix.c_str());
+    double total = 0;
+    ponlcode_row row{};
+    ARead(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0 &&
+           std::strncmp(row.coding_key, prefix.c_str(), prefix.size()) == 0)
+        total += row.value;
+    return total;
+}
+
+int podeb_coding_base(const podbdet_row& line) {
+    const int h = FileOpen(PONL_FILE, 2);
+    if (h < 0) return 0;
+    const std::string prefix = "T" + podeb_coding_key(line);
+    char key[64];
+    std::snprintf(key, sizeof key, "%s", prefix.c_str());
+    double rate = static_cast<double>(line.rate);
+    if (rate == 0) rate = 1;
+    ponlcode_row row{};
+    ARead(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    int status = 0;
+    while ((status = ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row)) >= 0 &&
+           std::strncmp(row.coding_key, prefix.c_str(), prefix.size()) == 0) {
+        if (row.value == 0) continue;
+        row.base_value = pellround(row.value / rate, podeb_config().local_dp);
+        if (ARewrite(h, &row, sizeof row, 0) < 0) return 0;
+    }
+    return -1;
+}
+
+double podeb_debited_on(int details, const char* po_line) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%-14.14s", po_line);
+    double total = 0;
+    podbdet_row row{};
+    // The key read finds the first row of the order line itself; the rows
+    // after it follow in key order.
+    if (details < 0 || ARead(details, DBI_EQUAL, key, 3, 0, &row, sizeof row) < 0) return 0;
+    do {
+        total += row.debit_qty;
+    } while (ARead(details, DBI_NEXT, key, 3, 0, &row, sizeof row) >= 0 && std::strncmp(row.po_line, po_line, 14) == 0);
+    return total;
+}
+
+char podeb_receipt_letter() { return key_text("POLASTREC") == "STOCK" ? 'G' : 'Q'; }
+
+bool podeb_next_batch(char* batch) {
+    dbi_handle sysdir(dbi_open("sysdir.m", 1, 0, 1));
+    sysdir_rec row{};
+    if (!sysdir.ok() || counter_read(sysdir.get(), "PODEBBATCH", row) < 0) {
+        fpopmsg("syskey_not_found", "PODEBBATCH");
+        return false;
+    }
+    const long n = std::atol(std::string(field_text(row.value)).c_str());
+    char value[32];
+    std::snprintf(value, sizeof value, "%04ld", n + 1);
+    field_set(row.value, value);
+    // The number is taken for good even when its batch is later erased.
+    dbi_discrete_beginx();
+    const int written = dbi_rewrt(sysdir.get(), &row, sizeof row, 0);
+    dbi_discrete_commitx();
+    dbi_unlock(sysdir.get(), 0);
+    if (written < 0) {
+        fpopmsg("syskey_not_found", "PODEBBATCH");
+        return false;
+    }
+    char number[32];
+    std::snprintf(number, sizeof number, "%04ld", n);
+    std::memcpy(batch, number, 4);
+    batch[4] = '\0';
+    return true;
+}
+
+int podeb_counter_read(int sysdir, const char* name, sysdir_rec& row) { return counter_read(sysdir, name, row); }

@@ -1,0 +1,384 @@
+// Debit note posting: the confirmed batch becomes purchase ledger
+// transaction rows (plinv.m) with its nominal analysis taken from the 'T'
+// coding of its lines, under a purchase ledger batch number (PLLASTINV)
+// and a debit note number (POLASTDBN), and its header is marked posted.
+// Everything is written in the caller's transaction, so that a posting
+// that fails leaves nothing once the caller aborts.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/orders/our_references/our_references.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
+#include "platform/screen/popups.h"
+#include "purchasing/debit_notes/debit_notes.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/periods/ledger_periods.h"
+#include "tables/common_browses.h"
+#include "tables/purchase_ledger_items.h"
+#include "tables/purchase_orders.h"
+
+int podeb_counter_read(int sysdir, const char* name, sysdir_rec& row);
+
+namespace {
+
+constexpr int PLINV_FILE = 208;
+constexpr int POHEAD_FILE = 48;
+constexpr int SERIES_TOP = 9999;
+constexpr int ROW_LINES = 10;
+
+static_assert(offsetof(plinv_row, account_2) - offsetof(plinv_row, account_1) == 18);
+static_assert(offsetof(plinv_row, narrative_2) - offsetof(plinv_row, narrative_1) == 32);
+static_assert(offsetof(plinv_row, analysis1_2) - offsetof(plinv_row, analysis1_1) == 12);
+static_assert(offsetof(plinv_row, analysis2_2) - offsetof(plinv_row, analysis2_1) == 12);
+static_assert(offsetof(plinv_row, value_2) - offsetof(plinv_row, value_1) == 8);
+static_assert(offsetof(plinv_row, base_value_2) - offsetof(plinv_row, base_value_1) == 8);
+static_assert(offsetof(plinv_row, vat_class_2) - offsetof(plinv_row, vat_class_1) == 2);
+static_assert(offsetof(plinv_row, vat_code_2) - offsetof(plinv_row, vat_code_1) == 4);
+static_assert(offsetof(plinv_row, account_10) == offsetof(plinv_row, account_1) + 9 * 18);
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+// The column of analysis line n (0 to 9) of a row: the columns of one
+// kind stand at a fixed stride from the first.
+char* slot(plinv_row& row, size_t first, size_t stride, int n) {
+    return reinterpret_cast<char*>(&row) + first + stride * static_cast<size_t>(n);
+}
+
+// One analysis entry: a coding row of the batch.
+struct entry {
+    std::string analysis1, analysis2, account, vat_code, line_key;
+    char vat_class = ' ';
+    double value = 0, base_value = 0;
+};
+
+// The entries of the batch's coding rows, in coding key order. A row
+// whose debit line is gone is left out ("debit_read_failed").
+std::map<std::string, entry> build_analysis(const char* batch, int details) {
+    std::map<std::string, entry> list;
+    const int coding = FileOpen(PONL_FILE, 2);
+    if (coding < 0) return list;
+    char key[64];
+    std::snprintf(key, sizeof key, "T%-4.4s", batch);
+    const std::string prefix = key;
+    ponlcode_row row{};
+    ARead(coding, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (ARead(coding, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0 &&
+           std::strncmp(row.coding_key, prefix.c_str(), prefix.size()) == 0) {
+        char line_key[16];
+        std::snprintf(line_key, sizeof line_key, "%.12s", row.coding_key + 5);
+        podbdet_row line{};
+        if (ARead(details, DBI_EQUAL, line_key, 2, 0, &line, sizeof line) < 0 ||
+            std::strncmp(line.batch, batch, 4) != 0) {
+            fpopmsg("debit_read_failed", line_key);
+            continue;
+        }
+        entry& e = list[std::string(row.coding_key, PONL_KEY_LENGTH)];
+        e.value += row.value;
+        e.base_value += row.base_value;
+        e.analysis1 = text_of(row.job_code, sizeof row.job_code);
+        e.analysis2 = text_of(row.job_expense_code, sizeof row.job_expense_code);
+        e.account = text_of(row.account, sizeof row.account);
+        e.vat_code = text_of(line.vat_code, sizeof line.vat_code);
+        e.vat_class = line.vat_class[0] ? line.vat_class[0] : ' ';
+        e.line_key.assign(line.batch, PODEB_KEY_LENGTH);
+    }
+    return list;
+}
+
+// The debit note numbers the purchase ledger already carries ("DBnnnn" at
+// the head of a reference).
+std::set<std::string> debit_numbers_used(int plinv) {
+    std::set<std::string> used;
+    plinv_row row{};
+    char key[64] = "";
+    if (ARead(plinv, DBI_FIRST, key, 1, 0, &row, sizeof row) < 0) return used;
+    do {
+        if (std::strncmp(row.document_key + 14, "DB", 2) == 0) used.insert(std::string(row.document_key + 14, 6));
+    } while (ARead(plinv, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0);
+    return used;
+}
+
+struct document_writer {
+    int plinv = -1;
+    std::string pl_batch, supplier, debit_no, effective, due, year;
+    plsupp_row supplier_row{};
+    bool supplier_found = false;
+    int sysdir = -1;
+    int counter = 0;
+    std::vector<plinv_row> rows;  // of the document being written
+    plinv_row row{};
+    int lines = 0;
+    double total_value = 0, total_base = 0;
+    bool failed = false;
+
+    void start_row() {
+        row = plinv_row{};
+        field_set(row.doc_date, sysdate);
+        field_set(row.due_date, due);
+        field_set(row.effective_date, effective);
+        field_set(row.blank_1070, std::string(8, ' '));
+        field_set(row.flag_1080, "N");
+        field_set(row.flag_1104, "N");
+        field_set(row.flag_1255, "n");
+        field_set(row.user_code, ch_getuser());
+        field_set(row.created_date, sysdate);
+        field_set(row.created_time, systime);
+        char y[8];
+        std::snprintf(y, sizeof y, "%4d", year_fix(std::atoi(year.c_str())));
+        field_set(row.fin_year, y);
+        for (int n = 0; n < ROW_LINES; ++n) {
+            field_set(slot(row, offsetof(plinv_row, account_1), 18, n), 17, "");
+            field_set(slot(row, offsetof(plinv_row, narrative_1), 32, n), 31, std::string(30, ' '));
+        }
+        lines = 0;
+    }
+
+    void put_row() {
+        rows.push_back(row);
+        start_row();
+    }
+
+    // Writes the rows of the document, each numbered and carrying the
+    // document's totals.
+    void end_document(const std::string& reference, const std::string& our_ref) {
+        if (lines > 0) put_row();
+        int number = 0;
+        for (plinv_row& r : rows) {
+            char key[64];
+            std::snprintf(key, sizeof key, "PI%-4.4s%-8.8s%-10.10s/%03d", pl_batch.c_str(), supplier.c_str(),
+                          reference.c_str(), ++number);
+            field_set(r.document_key, key);
+            field_set(r.our_reference, our_ref);
+            r.total_value = total_value;
+            r.total_base = total_base;
+            if (AWrite(plinv, &r, sizeof r, 0) < 0) failed = true;
+        }
+        rows.clear();
+        total_value = total_base = 0;
+    }
+
+    // The three header fields and the rate of a document of order.
+    void document_header(const std::string& order, double rate) {
+        pohead_row head{};
+        char key[64];
+        std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
+        const int h = FileOpen(POHEAD_FILE, 1);
+        if (h >= 0 && ARead(h, DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0) {
+            field_set(row.supplier_name, text_of(head.supplier_no, sizeof head.supplier_no));
+            field_set(row.alpha, text_of(head.order_alpha, sizeof head.order_alpha));
+            field_set(row.currency, text_of(head.currency_code, sizeof head.currency_code));
+        } else {
+            field_set(row.supplier_name, text_of(supplier_row.name, sizeof supplier_row.name));
+            field_set(row.alpha, text_of(supplier_row.alpha, sizeof supplier_row.alpha));
+            field_set(row.currency, text_of(supplier_row.currency, sizeof supplier_row.currency));
+        }
+        row.exchange_rate = rate;
+    }
+};
+
+bool lines_of(const char* batch, int details, podbdet_row& first_generated, bool& any) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%-4.4s", batch);
+    podbdet_row line{};
+    bool found = false;
+    any = false;
+    ARead(details, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (ARead(details, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 && std::strncmp(line.batch, key, 4) == 0) {
+        any = true;
+        if (!found && line.line_origin[0] != 'A') {
+            first_generated = line;
+            found = true;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+bool podeb_next_pl_batch(char* batch) {
+    const int sysdir = sysdir_handle(0, 0) >= 0 ? sysdir_handle(0, 0) : sysdir_handle(1, 1);
+    sysdir_rec row{};
+    if (sysdir < 0 || podeb_counter_read(sysdir, "PLLASTINV", row) < 0) {
+        fpopmsg("syskey_not_found", "PLLASTINV");
+        return false;
+    }
+    const int plinv = FileOpen(PLINV_FILE, 1);
+    long n = std::atol(std::string(field_text(row.value)).c_str());
+    bool found = false;
+    for (int tries = 0; tries < SERIES_TOP && !found; ++tries) {
+        n = n >= 1 && n < SERIES_TOP ? n + 1 : 1;
+        char key[64];
+        std::snprintf(key, sizeof key, "PI%04ld", n);
+        plinv_row held{};
+        found = true;
+        if (plinv >= 0) {
+            ARead(plinv, DBI_EQUAL, key, 1, 0, nullptr, 0);
+            if (ARead(plinv, DBI_NEXT, key, 1, 0, &held, sizeof held) >= 0 && std::strncmp(held.document_key, key, 6) == 0)
+                found = false;
+        }
+    }
+    if (!found) {
+        dbi_unlock(sysdir, 0);
+        fpopmsg("numbers_exhausted", "PLLASTINV");
+        return false;
+    }
+    char value[16];
+    std::snprintf(value, sizeof value, "%04ld", n);
+    field_set(row.value, value);
+    const int written = dbi_rewrt(sysdir, &row, sizeof row, 0);
+    dbi_unlock(sysdir, 0);
+    if (written < 0) return false;
+    std::memcpy(batch, value, 4);
+    batch[4] = '\0';
+    return true;
+}
+
+bool podeb_next_debit_no(char* number) {
+    const int sysdir = sysdir_handle(0, 0) >= 0 ? sysdir_handle(0, 0) : sysdir_handle(1, 1);
+    sysdir_rec row{};
+    if (sysdir < 0 || podeb_counter_read(sysdir, "POLASTDBN", row) < 0) {
+        fpopmsg("syskey_not_found", "POLASTDBN");
+        return false;
+    }
+    const int plinv = FileOpen(PLINV_FILE, 1);
+    const std::set<std::string> used = plinv >= 0 ? debit_numbers_used(plinv) : std::set<std::string>{};
+    long n = std::atol(std::string(field_text(row.value)).c_str());
+    if (n < 1 || n > SERIES_TOP) n = 1;
+    bool found = false;
+    char candidate[8] = "";
+    for (int tries = 0; tries < SERIES_TOP && !found; ++tries) {
+        std::snprintf(candidate, sizeof candidate, "DB%04ld", n);
+        found = used.count(candidate) == 0;
+        if (!found) n = n < SERIES_TOP ? n + 1 : 1;
+    }
+    if (!found) {
+        dbi_unlock(sysdir, 0);
+        fpopmsg("numbers_exhausted", "POLASTDBN");
+        return false;
+    }
+    char value[16];
+    std::snprintf(value, sizeof value, "%04ld", n < SERIES_TOP ? n + 1 : 1);
+    field_set(row.value, value);
+    const int written = dbi_rewrt(sysdir, &row, sizeof row, 0);
+    dbi_unlock(sysdir, 0);
+    if (written < 0) return false;
+    std::memcpy(number, candidate, 6);
+    number[6] = '\0';
+    return true;
+}
+
+int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effective_date) {
+    char batch[8];
+    std::snprintf(batch, sizeof batch, "%-4.4s", header.batch);
+    printlog(fmsg("post_debit", batch));
+    // Both counters must be there before anything is drawn or written.
+    for (const char* key : {"PLLASTINV", "POLASTDBN"})
+        if (!syskey_exists(key)) {
+            fpopmsg("syskey_not_found", key);
+            return 0;
+        }
+    dbi_transaction posting;
+    const int details = FileOpen(PODBDET_FILE, 1);
+    if (details < 0) return 0;
+    podbdet_row first{};
+    bool any = false;
+    const bool generated = lines_of(batch, details, first, any);
+    char pl_batch[8] = "";
+    if (any) {
+        if (!podeb_next_pl_batch(pl_batch)) return 0;
+        const std::map<std::string, entry> analysis = build_analysis(batch, details);
+        if (generated) {
+            document_writer w;
+            w.plinv = FileOpen(PLINV_FILE, 1);
+            if (w.plinv < 0) return 0;
+            w.pl_batch = pl_batch;
+            w.supplier = text_of(first.supplier, sizeof first.supplier);
+            w.due = due_date;
+            w.effective = effective_date;
+            w.year = podeb_config().year;
+            char debit_no[8];
+            if (!podeb_next_debit_no(debit_no)) return 0;
+            w.debit_no = debit_no;
+            char supplier_code[12];
+            std::snprintf(supplier_code, sizeof supplier_code, "%-8.8s", w.supplier.c_str());
+            w.supplier_found = supplier_for_company(podeb_config().company.c_str(), supplier_code, &w.supplier_row);
+            std::string order, reference, our_ref;
+            double rate = 0;
+            bool started = false;
+            const int po_sysdir = sysdir_handle(0, 0) >= 0 ? sysdir_handle(0, 0) : sysdir_handle(1, 1);
+            for (const auto& [key, e] : analysis) {
+                char line_key[32];
+                std::snprintf(line_key, sizeof line_key, "%s", e.line_key.c_str());
+                podbdet_row line{};
+                if (ARead(details, DBI_EQUAL, line_key, 1, 0, &line, sizeof line) < 0) {
+                    fpopmsg("debit_read_failed", e.line_key);
+                    continue;
+                }
+                // A VAT line names no order: it belongs to the note of the
+                // lines before it, whose VAT it carries.
+                const std::string line_order(rtrim(std::string(line.po_line, 10)));
+                const bool no_order = line_order.empty();
+                const double line_rate = line.rate;
+                const bool new_document = !started || (!no_order && line_order != order) || line_rate != rate;
+                if (new_document) {
+                    if (started) w.end_document(reference, our_ref);
+                    else w.start_row();
+                    if (!no_order || !started) order = line_order;
+                    rate = line_rate;
+                    char ref[OURREF_LENGTH + 2] = "";
+                    ourref_next(po_sysdir, po_sysdir, ref, 'C');
+                    our_ref = std::string(rtrim(ref));
+                    ++w.counter;
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%.6s-%d", w.debit_no.c_str(), w.counter);
+                    reference = text;
+                    started = true;
+                    w.document_header(std::string(rtrim(order)), rate);
+                } else if (w.lines == ROW_LINES) {
+                    w.put_row();
+                    w.document_header(std::string(rtrim(order)), rate);
+                }
+                const int n = w.lines++;
+                field_set(slot(w.row, offsetof(plinv_row, account_1), 18, n), 17, e.account);
+                field_set(slot(w.row, offsetof(plinv_row, analysis1_1), 12, n), 11, e.analysis1);
+                field_set(slot(w.row, offsetof(plinv_row, analysis2_1), 12, n), 11, e.analysis2);
+                field_put_double(slot(w.row, offsetof(plinv_row, value_1), 8, n), e.value);
+                field_put_double(slot(w.row, offsetof(plinv_row, base_value_1), 8, n), e.base_value);
+                field_set(slot(w.row, offsetof(plinv_row, vat_class_1), 2, n), 2, std::string(1, e.vat_class));
+                field_set(slot(w.row, offsetof(plinv_row, vat_code_1), 4, n), 4, e.vat_code);
+                w.total_base += e.base_value;
+                w.total_value += e.value;
+                if (e.vat_class == 'V') w.row.vat_base = w.row.vat_base + e.base_value;
+            }
+            if (started) w.end_document(reference, our_ref);
+            if (w.failed) return 0;
+        }
+    }
+    field_set(header.posted_status, "P");
+    field_set(header.plbatch, any ? pl_batch : std::string(rtrim(syskey_get("PLLASTINV", "00"))));
+    field_set(header.posted_date, sysdate);
+    field_set(header.posted_time, systime);
+    const int headers = FileOpen(PODBHD_FILE, 4);
+    if (headers < 0 || ARewrite(headers, &header, sizeof header, 0) < 0) return 0;
+    if (posting.commit() < 0) return 0;
+    if (any) {
+        fpopmsg("posting_complete", pl_batch);
+        printlog(fmsg("posting_complete", pl_batch));
+    }
+    return -1;
+}

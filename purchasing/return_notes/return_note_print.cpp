@@ -1,0 +1,323 @@
+// The supplier return note: a header per page with the company, the
+// receipt and the supplier, a line section per returned receipt line with
+// its return texts, and a trailer per page; the final trailer carries the
+// total of the returned goods, or says it is wrong when a line went
+// unpriced. A line that does not fit ends the page ("continued") and is
+// printed whole at the top of the next one.
+#include "purchasing/return_notes/return_note.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/stock/units/units.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/print/print.h"
+#include "platform/screen/appctx.h"
+#include "purchasing/goods_receipt/goods_receipt.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/narrative_codes.h"
+#include "tables/common_browses.h"
+#include "tables/purchase_orders.h"
+#include "tables/receipt_helpers.h"
+#include "tables/stock.h"
+
+namespace {
+
+constexpr int PODET_FILE = 47;
+constexpr int POHEAD_FILE = 48;
+constexpr int STOCK_FILE = 8;
+constexpr int POSINF_FILE = 28;
+const char* const LAYOUTS[2] = {"supplier_return_1", "supplier_return_2"};
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+bool key_is(const char* name, const char* value) { return std::string(rtrim(syskey_get(name, "00"))) == value; }
+
+std::string fixed(int dp, double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%-20.*f", dp, value);
+    return std::string(rtrim(text));
+}
+
+int digit(char c, int fallback) { return c >= '0' && c <= '9' ? c - '0' : fallback; }
+
+// The receipt lines with a returned quantity, in key order.
+struct returned_line {
+    porecp2_row record{};
+    porecp2_x ext{};
+};
+
+std::vector<returned_line> returned_lines(const char* receipt_key) {
+    std::vector<returned_line> lines;
+    const int handle = porecp_open(0);
+    if (handle < 0) return lines;
+    char key[64];
+    std::snprintf(key, sizeof key, "%.6s", receipt_key);
+    returned_line l;
+    for (bool more = porecp_read(handle, key, 0, l.record, &l.ext); more && std::strncmp(l.record.grn_key, key, 6) == 0;
+         more = porecp_next(handle, l.record, &l.ext))
+        if (l.record.qty_returned > 0 && text_of(l.record.supp_no, 10) != "dummy") lines.push_back(l);
+    return lines;
+}
+
+// One copy of the note on one layout, with its page count.
+class note_copy {
+public:
+    note_copy(const std::vector<returned_line>& lines, const plsupp_row& supplier, bool supplier_found)
+        : lines_(lines), supplier_(supplier), supplier_found_(supplier_found) {}
+
+    int print(const char* layout) {
+        useprint(layout);
+        page_ = 1;
+        total_ = 0;
+        state_ = ' ';
+        header();
+        for (const returned_line& l : lines_) {
+            const std::vector<print_pair> fields = line_fields(l);
+            put("line", fields);
+            const std::string t1 = text_of(l.record.return_text_1, sizeof l.record.return_text_1);
+            const std::string t2 = text_of(l.record.return_text_2, sizeof l.record.return_text_2);
+            if (!t1.empty() || !t2.empty()) {
+                const std::vector<print_pair> texts = {{"return_text[1]", t1}, {"return_text[2]", t2}};
+                if (printfld_list("extra_text", texts) == -1) {
+                    page_break();
+                    printfld_list("line", fields);
+                    printfld_list("extra_text", texts);
+                }
+            }
+        }
+        scrollcr("line");
+        trailer(false);
+        endprint(layout);
+        return page_;
+    }
+
+private:
+    const std::vector<returned_line>& lines_;
+    const plsupp_row& supplier_;
+    bool supplier_found_;
+    int page_ = 1;
+    double total_ = 0;
+    char state_ = ' ';  // '*' a line went unpriced, 'N' no total
+
+    // Prints a section; when the page has no room for it the page ends
+    // and it is printed whole on the next.
+    void put(const char* section, const std::vector<print_pair>& fields) {
+        if (printfld_list(section, fields) != -1) return;
+        page_break();
+        printfld_list(section, fields);
+    }
+
+    void page_break() {
+        trailer(true);
+        ++page_;
+        header();
+    }
+
+    std::vector<print_pair> receipt_fields() const {
+        const porecp2_row& r = lines_.front().record;
+        return {{"grn_number", std::string(r.grn_key, 6)},
+                {"received_date", text_of(r.date_received, sizeof r.date_received)},
+                {"received_time", text_of(lines_.front().ext.rctime, sizeof lines_.front().ext.rctime)},
+                {"entered_date", text_of(r.date_written, sizeof r.date_written)},
+                {"delivery_number", text_of(r.delivery_number, sizeof r.delivery_number)},
+                {"comment", text_of(r.comment, sizeof r.comment)},
+                {"pl_company", text_of(r.pl_company, sizeof r.pl_company)},
+                {"user_id", text_of(r.user_id, sizeof r.user_id)}};
+    }
+
+    void header() {
+        std::vector<print_pair> fields;
+        if (key_is("POPRNT", "YES")) {
+            const std::string prefix =
+                key_is("PLMULTCOMP", "YES") ? std::string(1, lines_.front().record.supp_no[0]) : std::string();
+            for (int i = 1; i <= 6; ++i) {
+                const std::string name = prefix + "COMPADDR" + std::to_string(i);
+                fields.push_back({"company[" + std::to_string(i) + "]",
+                                  std::string(rtrim(syskey_get(name.c_str(), "00"))).substr(0, 31)});
+            }
+        }
+        for (const print_pair& p : receipt_fields()) fields.push_back(p);
+        if (supplier_found_) {
+            fields.push_back({"supplier_code", text_of(supplier_.supplier, sizeof supplier_.supplier)});
+            fields.push_back({"supplier_alpha", text_of(supplier_.alpha, sizeof supplier_.alpha)});
+            fields.push_back({"supplier_name", text_of(supplier_.name, sizeof supplier_.name)});
+            const char* address[5] = {supplier_.address1, supplier_.address2, supplier_.address3, supplier_.address4,
+                                      supplier_.address5};
+            for (int i = 0; i < 5; ++i)
+                fields.push_back({"address[" + std::to_string(i + 1) + "]", text_of(address[i], sizeof supplier_.address1)});
+            fields.push_back({"currency_code", text_of(supplier_.currency, sizeof supplier_.currency)});
+        }
+        fields.push_back({"page_number", std::to_string(page_)});
+        printfld_list("header", fields);
+    }
+
+    void trailer(bool continued) {
+        std::vector<print_pair> fields = {{"page_number", std::to_string(page_)}};
+        if (continued) {
+            fields.push_back({"continued", fmsg("continued")});
+        } else {
+            if (state_ != 'N' && key_is("POPRTPRICE", "YES"))
+                fields.push_back({"total", fixed(syskey_int("STVALDEC", "00"), total_)});
+            if (state_ == '*') fields.push_back({"total_wrong", fmsg("total_wrong")});
+        }
+        for (const print_pair& p : receipt_fields()) fields.push_back(p);
+        if (supplier_found_) fields.push_back({"currency_code", text_of(supplier_.currency, sizeof supplier_.currency)});
+        printfld_list("trailer", fields);
+    }
+
+    std::vector<print_pair> line_fields(const returned_line& l) {
+        const porecp2_row& r = l.record;
+        std::vector<print_pair> fields;
+        const int value_dp = syskey_int("STVALDEC", "00");
+        int amount_dp = syskey_int("LOCALDEC", "00");
+        char key[64];
+        std::snprintf(key, sizeof key, "%.10s", r.po_line_key);
+        pohead_row order{};
+        const int headers = FileOpen(POHEAD_FILE, 1);
+        if (headers >= 0 && ARead(headers, DBI_EQUAL, key, 1, 0, &order, sizeof order) >= 0) {
+            fields.push_back({"order_number", text_of(order.order_no, sizeof order.order_no)});
+            fields.push_back({"entered_date", text_of(order.order_date, sizeof order.order_date)});
+            fields.push_back({"required_date", text_of(order.required_date, sizeof order.required_date)});
+            fields.push_back({"supplier_ref", text_of(order.reference, sizeof order.reference)});
+            if (!text_of(order.currency_code, sizeof order.currency_code).empty())
+                amount_dp = supplier_currency_decimals(text_of(r.pl_company, sizeof r.pl_company).c_str(),
+                                                       text_of(r.supp_no, 10).c_str());
+        }
+        podet_row line{};
+        std::snprintf(key, sizeof key, "%.14s", r.po_line_key);
+        const int details = FileOpen(PODET_FILE, 1);
+        if (details < 0 || ARead(details, DBI_EQUAL, key, 1, 0, &line, sizeof line) < 0) line = podet_row{};
+        const int unit_dp = digit(r.stock_unit_dp[0], syskey_int("STQTYDEC", "00"));
+        std::string warehouse(rtrim(std::string(r.stock_key, 2)));
+        std::string product(rtrim(std::string(r.stock_key + 2, 20)));
+        std::string short_desc = text_of(line.description, sizeof line.description);
+        std::string long_desc = text_of(line.long_description, sizeof line.long_description);
+        stock_row stock{};
+        bool stock_found = false;
+        if (!warehouse.empty()) {
+            std::snprintf(key, sizeof key, "%.22s", r.stock_key);
+            const int h = FileOpen(STOCK_FILE, 1);
+            stock_found = h >= 0 && ARead(h, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) >= 0;
+            fields.push_back({"catalog", stock_found ? text_of(stock.catalogue_no, sizeof stock.catalogue_no) : ""});
+            fields.push_back({"product_alpha", stock_found ? text_of(stock.alpha_code, sizeof stock.alpha_code) : ""});
+        }
+        posinf_row info{};
+        std::snprintf(key, sizeof key, "%-8.8s%-2.2s%-20.20s", r.supp_no, r.stock_key, r.stock_key + 2);
+        const int infos = FileOpen(POSINF_FILE, 1);
+        if (infos >= 0 && ARead(infos, DBI_EQUAL, key, 1, 0, &info, sizeof info) >= 0) {
+            const std::string code = text_of(info.supplier_code, sizeof info.supplier_code);
+            if (!code.empty()) {
+                product = code;
+                warehouse.clear();
+            }
+            const std::string s = text_of(info.short_description, sizeof info.short_description);
+            const std::string lg = text_of(info.long_description, sizeof info.long_description);
+            if (!s.empty()) short_desc = s;
+            if (!lg.empty()) long_desc = lg;
+        }
+        fields.push_back({"warehouse", warehouse});
+        fields.push_back({"product_code", product});
+        fields.push_back({"short_description", short_desc});
+        fields.push_back({"long_description", long_desc});
+        fields.push_back({"orig_order_qty", fixed(unit_dp, line.orig_qty)});
+        fields.push_back({"order_line", std::string(trim(std::string(r.po_line_key + 10, 4)))});
+
+        std::string units = text_of(r.unit_code, sizeof r.unit_code);
+        int qty_dp = unit_dp;
+        double received = r.qty_received, returned = r.qty_returned, price = r.foreign_cost;
+        if (key_is("POMULTUNIT", "BUY") && stock_found && !text_of(stock.purchase_units, sizeof stock.purchase_units).empty() &&
+            stock.purchase_factor > 0) {
+            units = text_of(stock.purchase_units, sizeof stock.purchase_units);
+            qty_dp = syskey_int("STQTYDEC", "00");
+            received = pellround(received * stock.purchase_factor, qty_dp);
+            returned = pellround(returned * stock.purchase_factor, qty_dp);
+            price = pellround(price / stock.purchase_factor, value_dp);
+        } else if (key_is("POMULTUNIT", "MULTIPLE") && r.unit_factor != 0 && r.unit_factor != 1) {
+            // Back into the unit the goods were received in.
+            const std::string op = text_of(r.unit_operand, sizeof r.unit_operand);
+            received = unit_qty_unapply(received, qty_dp, r.unit_factor, op.c_str());
+            returned = unit_qty_unapply(returned, qty_dp, r.unit_factor, op.c_str());
+            price = unit_qty_apply3(price, value_dp, r.unit_factor, op.c_str());
+        }
+        const double value = pellround(r.qty_returned * r.foreign_cost, amount_dp);
+        std::string received_text, returned_text, price_text, value_text;
+        const bool priced = key_is("POPRTPRICE", "YES") && r.unit_code[0] != '*';
+        if (priced) {
+            if (r.unit_code[0] == '&') {
+                value_text = fixed(amount_dp, value);
+            } else {
+                received_text = fixed(qty_dp, received);
+                returned_text = fixed(qty_dp, returned);
+                price_text = fixed(value_dp, price);
+                value_text = fixed(amount_dp, value);
+            }
+            total_ += value;
+        } else {
+            received_text = fixed(qty_dp, received);
+            returned_text = fixed(qty_dp, returned);
+            if (state_ != 'N') state_ = '*';
+        }
+        const char type = r.level_of_detail[0];
+        if (type == 'N') {
+            state_ = 'N';
+        } else if (type == 'T') {
+            fields.push_back({"received", received_text});
+            fields.push_back({"returned", returned_text});
+            fields.push_back({"units", units});
+            fields.push_back({"value", fmsg("tba")});
+            state_ = 'N';
+        } else if (type == 'V') {
+            fields.push_back({"value", value_text});
+        } else {
+            fields.push_back({"received", received_text});
+            fields.push_back({"returned", returned_text});
+            fields.push_back({"units", units});
+            fields.push_back({"price", price_text});
+            fields.push_back({"value", value_text});
+        }
+        if (type == 'N' || type == 'V')
+            for (print_pair& p : fields)
+                if (p.name == "orig_order_qty") p.value.clear();
+        const std::string reason = text_of(r.return_code, sizeof r.return_code);
+        fields.push_back({"more", text_of(r.more_to_come, sizeof r.more_to_come)});
+        fields.push_back({"reason_code", reason});
+        fields.push_back({"reason", reason.empty() ? "" : std::string(rtrim(narr_code_desc("010", reason.c_str())))});
+        return fields;
+    }
+};
+
+}  // namespace
+
+int poret_print_note(const char* receipt_key) {
+    const app_context_scope app("po", "supplier_returns", 0);
+    const std::vector<returned_line> lines = returned_lines(receipt_key);
+    if (lines.empty()) return 0;
+    plsupp_row supplier{};
+    char code[16];
+    std::snprintf(code, sizeof code, "%-8.8s", lines.front().record.supp_no);
+    const bool found =
+        supplier_for_company(text_of(lines.front().record.pl_company, sizeof lines.front().record.pl_company).c_str(),
+                             code, &supplier) != 0;
+    const int spool = spoolopn(8, getprog());
+    if (spool < 0) return 0;
+    int pages = 0;
+    for (int copy = 0; copy < 2; ++copy) {
+        if (copy) printpg();
+        note_copy note(lines, supplier, found);
+        const int printed = note.print(LAYOUTS[copy]);
+        if (copy == 0) pages = printed;
+    }
+    spoolcl(spool);
+    return pages;
+}
