@@ -113,13 +113,12 @@ entry entry_of(const polocros_row& row) {
 bool load(enquiry& q, bool outstanding) {
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%-10.10s", q.location.c_str());
-    const std::string wanted(key, 10);
     polocros_row row{};
     FileRead(POLOCROS_FILE, SLOT, 'D', 3, key, 0, &row, 0);
     bool ok = errcode >= 0;
     if (!ok) ok = FileRead(POLOCROS_FILE, SLOT, 'N', 3, key, 0, &row, 0) && errcode >= 0;
     std::vector<entry> all;
-    while (ok && std::memcmp(row.location, wanted.data(), 10) == 0) {
+    while (ok && text_of(row.location, 10) == q.location) {
         if (listed(row, outstanding)) all.push_back(entry_of(row));
         ok = FileRead(POLOCROS_FILE, SLOT, 'N', 3, key, 0, &row, 0) && errcode >= 0;
     }
