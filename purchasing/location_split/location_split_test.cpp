@@ -348,4 +348,16 @@ TEST_F(LocationSplit, PagesAddressAndPrint) {
     EXPECT_TRUE(receipts().empty());
 }
 
+TEST_F(LocationSplit, AFailedWriteLeavesTheLocationsAsTheyWere) {
+    put_location("DOCK", 'P', "PO1", 10);
+    with_table_held("po/polocrec.m", [] {
+        const child_result r = in_child(
+            [] { EXPECT_FALSE(poxloc_split('R', order_line(), "Q00042000001", 4, "2", 2, false)); }, "ENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(shows(r.transcript, "POPUP loc_split_not_written (\"polocrec.m\"")) << r.transcript;
+    });
+    EXPECT_TRUE(receipts().empty());
+    EXPECT_EQ(locations()["DOCK"], (location_amounts{0, 0, 0, 0}));
+}
+
 }  // namespace
