@@ -89,8 +89,9 @@ bool apply(poxloc_context& ctx) {
             if (ctx.value_mode) {
                 inv.qty = 0;
                 inv.value = e.entered;
+                // By value only the value moves: the quantity invoiced
+                // there stays what the quantity invoices made it.
                 row.invoiced_value += e.entered;
-                row.invoiced_qty = 0;
             } else {
                 inv.qty = e.entered;
                 inv.value = value;

@@ -260,15 +260,19 @@ TEST_F(LocationSplit, ReenteredInvoiceSplitReplacesTheEarlierOne) {
 }
 
 TEST_F(LocationSplit, InvoiceByValueSplitsValuesAndLeavesTheQuantity) {
-    put_location("NORTH", 'P', "PO1", 5, 5, 0, 0);
+    // NORTH had 2 invoiced by quantity before (4.00).
+    put_location("NORTH", 'P', "PO1", 5, 5, 2, 4);
     put_location("SOUTH", 'R', "REQ1", 5, 5, 0, 0);
     const std::string line1 = invoice_key("INV7", 1);
     const child_result r = in_child(
         [line1] { EXPECT_TRUE(poxloc_split('I', order_line(true), line1.c_str(), 15, "2", 2, false)); },
-        "=10\nENTER\n=5\nF9\n");
+        "=6\nENTER\n=9\nF9\n");
     ASSERT_EQ(r.status, 0) << r.transcript;
-    EXPECT_EQ(invoices(), (std::vector<allocation>{{line1 + "0001@NORTH", 0, 10}, {line1 + "0002@SOUTH", 0, 5}}));
-    EXPECT_EQ(locations()["NORTH"], (location_amounts{5, 10, 0, 10}));
+    // Outstanding at NORTH by value: 10.00 ordered less 4.00 invoiced.
+    EXPECT_TRUE(shows(r.transcript, "outstanding_value[1] = \"6.00\"")) << r.transcript;
+    EXPECT_EQ(invoices(), (std::vector<allocation>{{line1 + "0001@NORTH", 0, 6}, {line1 + "0002@SOUTH", 0, 9}}));
+    EXPECT_EQ(locations()["NORTH"], (location_amounts{5, 10, 2, 10}));
+    EXPECT_EQ(locations()["SOUTH"], (location_amounts{5, 10, 0, 9}));
 }
 
 TEST_F(LocationSplit, LoweredReceiptGivesBackFromTheFirstLocationOn) {

@@ -126,7 +126,9 @@ void poxloc_build(poxloc_context& ctx, char type, const podet_row& line, const c
         e.doc_type = row.kind;
         copy_text(e.doc_line, sizeof e.doc_line, row.doc_line, 4);
         e.ordered = ctx.value_mode ? row.ordered_qty * line.tran_exp_fcost : row.ordered_qty;
-        e.received = row.received_qty;
+        // By value the received amount is a value too, so that it stands
+        // beside the ordered and invoiced values.
+        e.received = ctx.value_mode ? row.received_value : row.received_qty;
         ctx.entries.push_back(e);
         ok = FileRead(POLOCROS_FILE, POXLOC_SLOT, 'N', 2, key, 0, &row, 0) && errcode >= 0;
     }
