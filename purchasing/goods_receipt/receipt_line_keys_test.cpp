@@ -408,23 +408,6 @@ TEST(GoodsReceiptLineKeys, TheReceiptLookUpChoosesTheReceiptToCarryOnOrToSendBac
 
 namespace {
 
-// The order line 000125/1 delivered to two places: DEPOT-A for the order
-// itself (6) and DEPOT-B for a requisition line (4).
-void two_locations() {
-    polocros_row own{};
-    std::memcpy(&own, "P000125       1", 15);
-    std::memcpy(own.order_no, "000125       1", 14);
-    field_set(own.location, "DEPOT-A");
-    own.ordered_qty = 6;
-    common_test::put_row("po/polocros.m", own);
-    polocros_row req{};
-    std::memcpy(&req, "RREQ1         1", 15);
-    std::memcpy(req.order_no, "000125       1", 14);
-    field_set(req.location, "DEPOT-B");
-    req.ordered_qty = 4;
-    common_test::put_row("po/polocros.m", req);
-}
-
 std::vector<std::pair<std::string, double>> location_receipts() {
     std::vector<std::pair<std::string, double>> out;
     const int h = dbi_open("po/polocrec.m", 0, 0, 0);
@@ -465,7 +448,7 @@ TEST(GoodsReceiptLineKeys, AReceiptIsSplitOverTheDeliveryLocationsOfItsLine) {
         co.install({"DA0361", "DA0526"});
         co.printed_order("000125", {{10, 0}});
         co.stock("P1", 0, 10);
-        two_locations();
+        two_delivery_locations();
         const poord_result r = co.receipt(header_script("000125", c.key) + c.script, c.name);
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;

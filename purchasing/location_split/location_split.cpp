@@ -206,12 +206,20 @@ int store_and_check(screen_state& s, int& key) {
 
 // The screen; true when the clerk accepted the split.
 bool run_screen(poxloc_context& ctx) {
-    if (openform(FORM) < 0) return false;
+    // The caller's screen steps aside while the split stands in its place
+    // and comes back with the caller's next read.
+    const std::string caller = _useform;
+    if (!caller.empty()) hideform(caller);
+    if (openform(FORM) < 0) {
+        if (!caller.empty()) useform(caller);
+        return false;
+    }
     screen_state s{ctx};
     const int size = arraylim("location_code");
     if (size <= 0) {
         fpopmsg("locqty_form_invalid");
         closform(FORM);
+        if (!caller.empty()) useform(caller);
         return true;
     }
     const int count = static_cast<int>(ctx.entries.size());
@@ -272,6 +280,7 @@ bool run_screen(poxloc_context& ctx) {
     }
     setkeys({});
     closform(FORM);
+    if (!caller.empty()) useform(caller);
     return accepted;
 }
 

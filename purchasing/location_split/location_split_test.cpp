@@ -181,9 +181,9 @@ TEST_F(LocationSplit, ReceiptScreenWarnsAboveOutstandingAndRefusesAWrongTotal) {
         // to the checks of F9 and its confirmation.
         {"above_outstanding", "=7\nENTER\n=1\nF6\nENTER\nF9\n", 8, true, {"POPUP warn_ent_gt_out (\"NORTH\")", CONFIRM}, {"POPUP total_val_invalid"}},
         // Off by one in the last decimal: refused, then put right.
-        {"wrong_total", "=3.99\nENTER\n=4\nF9\nENTER\n=4\nF9\nF9\n", 8, true, {"POPUP total_val_invalid (\"received\")", CONFIRM}, {"POPUP warn_ent_gt_out"}},
+        {"wrong_total", "=3.99\nENTER\n=4\nF9\nENTER\n=4\nF9\nF9\n", 8, true, {"POPUP total_val_invalid (\"Received\")", CONFIRM}, {"POPUP warn_ent_gt_out"}},
         // Below what the location received: refused on that row.
-        {"below_nothing", "=-1\nENTER\n=9\nF9\nENTER\nF1\n", 8, false, {"POPUP less_than_allowed (\"received\")"}, {CONFIRM}},
+        {"below_nothing", "=-1\nENTER\n=9\nF9\nENTER\nF1\n", 8, false, {"POPUP less_than_allowed (\"Received\")"}, {CONFIRM}},
         // The confirmation answered F1 goes back to the screen.
         {"confirmation_declined", "=4\nENTER\n=4\nF9\nF1\nF1\n", 8, false, {CONFIRM}, {}},
     };
@@ -241,7 +241,7 @@ TEST_F(LocationSplit, ReenteredInvoiceSplitReplacesTheEarlierOne) {
                  "=9\nF9\nENTER\nF1\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(shows(r.transcript, "POPUP entered_gt_out")) << r.transcript;
-    EXPECT_TRUE(shows(r.transcript, "POPUP total_val_invalid (\"invoiced\")")) << r.transcript;
+    EXPECT_TRUE(shows(r.transcript, "POPUP total_val_invalid (\"Invoiced\")")) << r.transcript;
 
     // A second line of the invoice, then the whole invoice removed: both
     // lines give back what they invoiced.

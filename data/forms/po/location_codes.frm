@@ -7,11 +7,12 @@ form location_quantities title="Delivery location split"
   field  warehouse            -S2  1 14  label="Wh"
   field  product              -S20 1 20
   field  product_desc         -S20 1 42
-  field  received_or_invoiced -S10 2 2
-  field  value_entered        -S14 2 14
+  field  value_entered        -S14 2 14  label="To split"
   field  current_page         -S3  2 60  label="Page"
   field  total_pages          -S3  2 68  label="of"
-  text   4 1  "Location   Document        Ordered    Done/Invoiced  Outstanding      Entered"
+  text   4 1  "Location   Document   Ordered"
+  field  received_or_invoiced -S12 4 36
+  text   4 49 "Outstanding  Entered"
   field  location_code        -S10 5 1   array=8
   field  requisition          -S10 5 12  array=8
   field  ord_value            -S12 5 23  array=8
