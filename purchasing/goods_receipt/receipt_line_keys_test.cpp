@@ -465,3 +465,38 @@ TEST(GoodsReceiptLineKeys, AReceiptIsSplitOverTheDeliveryLocationsOfItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GoodsReceiptLineKeys, LessTakenIntoStockGivesBackItsSplit) {
+    struct short_case {
+        const char* name;
+        std::string serials;  // the serial numbers typed for the four asked
+        std::vector<std::pair<std::string, double>> rows;
+        double a, b;
+    };
+    const std::vector<short_case> cases = {
+        // Two of the four: DEPOT-A gives back two of its three.
+        {"two_of_four", "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\nENTER\nENTER\n",
+         {{"Q00042DEPOT-A   0000010001", 1}, {"Q00042DEPOT-B   0000010002", 1}}, 1, 1},
+        // None: the split is taken back whole.
+        {"none", "F1\nENTER\nENTER\n", {}, 0, 0},
+    };
+    for (const short_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0361", "DA0526"});
+        co.printed_order("000125", {{10, 0}});
+        co.stock("P1", 0, 10, 'S');
+        two_delivery_locations();
+        const poord_result r = co.receipt(
+            header_script("000125") + "=4\nENTER\nF9\n=3\nENTER\n=1\nF9\nF9\n" + c.serials + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+        EXPECT_EQ(location_receipts(), c.rows) << r.transcript;
+        EXPECT_EQ(received_at("P000125       1"), c.a);
+        EXPECT_EQ(received_at("RREQ1         1"), c.b);
+    }
+}
+
+}  // namespace
