@@ -28,12 +28,8 @@ namespace {
 
 constexpr const char* FORM = "location_quantities";
 
-// An amount as the screen shows it: "%22.*f" without its leading blanks.
-std::string amount(double v, int dp) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%22.*f", dp, v);
-    return std::string(trim(text));
-}
+// An amount as the screen shows it, without its leading blanks.
+std::string amount(double v, int dp) { return std::string(trim(poxloc_amount(v, dp))); }
 
 double outstanding(const poxloc_context& ctx, const poxloc_entry& e) {
     if (ctx.type == 'I') return std::max(e.ordered, e.received) - e.invoiced;
@@ -288,8 +284,7 @@ bool run_screen(poxloc_context& ctx) {
 
 bool poxloc_split(char type, const podet_row& line, const char* doc_key, double total, const char* unit_cost,
                   int decimals, bool automatic) {
-    saveapp();
-    setapp("po", "location_codes", 1);
+    const app_context_scope app("po", "location_codes", 1);
     poxloc_context ctx;
     poxloc_build(ctx, type, line, doc_key, decimals, automatic && type == 'R');
     ctx.total = total;
@@ -299,6 +294,5 @@ bool poxloc_split(char type, const podet_row& line, const char* doc_key, double 
         if (ctx.entries.size() == 1 || automatic) done = apply(ctx);
         else done = run_screen(ctx) && apply(ctx);
     }
-    restapp();
     return done;
 }

@@ -29,5 +29,8 @@ bool poxloc_receipt_row(const poxloc_context& ctx, const poxloc_entry& e, bool l
 // Handle slot of the split's reads and writes.
 constexpr int POXLOC_SLOT = 2;
 
+// An amount of the split as its screen and print give it: "%22.*f".
+std::string poxloc_amount(double value, int decimals);
+
 // Tells the clerk that a write of the split failed (with its status).
 void poxloc_write_failed(const char* table);

@@ -89,6 +89,12 @@ bool poxloc_receipt_row(const poxloc_context& ctx, const poxloc_entry& e, bool l
     return true;
 }
 
+std::string poxloc_amount(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%22.*f", decimals, value);
+    return text;
+}
+
 void poxloc_write_failed(const char* table) { fpopmsg("loc_split_not_written", table, std::to_string(errcode)); }
 
 void poxloc_build(poxloc_context& ctx, char type, const podet_row& line, const char* doc_key, int decimals,

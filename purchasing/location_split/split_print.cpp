@@ -10,16 +10,6 @@
 #include "platform/screen/input.h"
 #include "purchasing/location_split/split_internal.h"
 
-namespace {
-
-std::string amount(double v, int dp) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%22.*f", dp, v);
-    return text;
-}
-
-}  // namespace
-
 void poxloc_print(const poxloc_context& ctx, const std::vector<poxloc_entry>& list) {
     gettime();
     const std::string date = sysdate;
@@ -33,18 +23,18 @@ void poxloc_print(const poxloc_context& ctx, const std::vector<poxloc_entry>& li
     for (const poxloc_entry& e : list) entered += e.entered;
     printfld("header", "date", date, "time", time, "print_type", fmsg(invoice ? "invoice" : "receipt"), "product",
              ctx.product, "warehouse", ctx.warehouse, "prod_desc", ctx.description, "value_entered",
-             amount(entered, ctx.decimals));
+             poxloc_amount(entered, ctx.decimals));
     printfld("subheader", "val_type", fmsg(invoice ? "invoiced" : "received"));
     for (const poxloc_entry& e : list) {
         const double d = invoice ? e.invoiced : e.received;
         ordered += e.ordered;
         done += d;
         open += e.ordered - d;
-        printfld("data_line", "location", e.location, "val_ordered", amount(e.ordered, ctx.decimals),
-                 "val_rec_or_inv", amount(d, ctx.decimals), "val_outstanding", amount(e.ordered - d, ctx.decimals));
+        printfld("data_line", "location", e.location, "val_ordered", poxloc_amount(e.ordered, ctx.decimals),
+                 "val_rec_or_inv", poxloc_amount(d, ctx.decimals), "val_outstanding", poxloc_amount(e.ordered - d, ctx.decimals));
     }
-    printfld("end", "total_ord_value", amount(ordered, ctx.decimals), "total_out_value", amount(open, ctx.decimals),
-             "total_rec_inv_val", amount(done, ctx.decimals));
+    printfld("end", "total_ord_value", poxloc_amount(ordered, ctx.decimals), "total_out_value", poxloc_amount(open, ctx.decimals),
+             "total_rec_inv_val", poxloc_amount(done, ctx.decimals));
     fkeys("");
     // The layout ends before its spool closes.
     endprint("quantities_print");
