@@ -273,6 +273,36 @@ TEST_F(LocationSplit, InvoiceByValueSplitsValuesAndLeavesTheQuantity) {
     EXPECT_EQ(invoices(), (std::vector<allocation>{{line1 + "0001@NORTH", 0, 6}, {line1 + "0002@SOUTH", 0, 9}}));
     EXPECT_EQ(locations()["NORTH"], (location_amounts{5, 10, 2, 10}));
     EXPECT_EQ(locations()["SOUTH"], (location_amounts{5, 10, 0, 9}));
+
+    // A cheap line: 8 received at 0.25 is 2.00, not 8, beside the 2.00
+    // ordered, so nothing is left outstanding there by value.
+    clear_table("po/polocros.m");
+    clear_table("po/polocinv.m");
+    put_location("CHEAP", 'P', "PO1", 8, 8);
+    {
+        polocros_row r{};
+        char k1[24];
+        std::snprintf(k1, sizeof k1, "%c%-10.10s%4d", 'P', "PO1", 1);
+        std::memcpy(&r, k1, 15);
+        std::memcpy(r.order_no, "PO1          1", 14);
+        field_set(r.location, "CHEAP");
+        r.ordered_qty = 8;
+        r.ordered_value = r.received_value = 2;
+        r.received_qty = 8;
+        put_row("po/polocros.m", r);
+        put_location("OTHER", 'R', "REQ1", 8, 8);
+    }
+    const std::string line2 = invoice_key("INV7", 2);
+    const child_result cheap = in_child(
+        [line2] {
+            podet_row l = order_line(true);
+            l.tran_exp_fcost = 0.25;
+            EXPECT_FALSE(poxloc_split('I', l, line2.c_str(), 2, "0.25", 2, false));
+        },
+        "=3\nF9\nENTER\nF1\nENTER\n");
+    EXPECT_EQ(cheap.status, 0) << cheap.transcript;
+    EXPECT_TRUE(shows(cheap.transcript, "outstanding_value[1] = \"2.00\"")) << cheap.transcript;
+    EXPECT_TRUE(shows(cheap.transcript, "POPUP entered_gt_out")) << cheap.transcript;
 }
 
 TEST_F(LocationSplit, LoweredReceiptGivesBackFromTheFirstLocationOn) {
