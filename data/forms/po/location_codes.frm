@@ -45,7 +45,7 @@ form reqpo_search title="Search"
 end
 
 # The five layouts: quantities, values, products, accounts, and products
-# with their quantities on two lines.
+# with their quantities on two lines (nine lines a page).
 form enquiry1 title="Requisitions and orders by location"
   field  location_code        -S10 1 14  label="Location"
   field  current_page         -S3  1 60  label="Page"
@@ -107,12 +107,12 @@ form enquiry5 title="Requisitions and orders by location: all"
   field  primary_index_text   -S10 3 1
   field  secondary_index_text -S10 3 12
   text   3 23 "Product              Description          Account"
-  field  primary_index        -S10 4 1   array=10 step=2
-  field  secondary_index      -S10 4 12  array=10 step=2
-  field  product_code         -S20 4 23  array=10 step=2
-  field  product_desc         -S20 4 44  array=10 step=2
-  field  gl_code              -S16 4 65  array=10 step=2
-  field  qty_ordered          -S12 5 23  array=10 step=2
-  field  qty_received         -S12 5 36  array=10 step=2
-  field  qty_invoiced         -S17 5 49  array=10 step=2
+  field  primary_index        -S10 4 1   array=9 step=2
+  field  secondary_index      -S10 4 12  array=9 step=2
+  field  product_code         -S20 4 23  array=9 step=2
+  field  product_desc         -S20 4 44  array=9 step=2
+  field  gl_code              -S16 4 65  array=9 step=2
+  field  qty_ordered          -S12 5 23  array=9 step=2
+  field  qty_received         -S12 5 36  array=9 step=2
+  field  qty_invoiced         -S17 5 49  array=9 step=2
 end
