@@ -10,6 +10,7 @@
 #include "common/stock/rolling_backorders/rolling_backorders.h"
 #include "purchasing/debit_notes/debit_notes.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
+#include "purchasing/location_split/location_split.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
 #include "purchasing/print_run/print_run.h"
@@ -51,7 +52,8 @@ void serial_ranges() {
 // whether a supplier is authorised, and takes its on-order changes from
 // goods receipt, which shows a product's works-order back orders and hands
 // a released back-to-back sales order to despatch confirmation, and the
-// returns of a receipt to the supplier return note and debit notes.
+// returns of a receipt to the supplier return note and debit notes; under
+// DA0361 it splits a receipt over the order line's delivery locations.
 void vestrap_hooks() {
     bundle_common_hooks();
     opdent_set_bundle_despatch(bundle_despatch);
@@ -67,6 +69,10 @@ void vestrap_hooks() {
     porecp_set_despatch([](const char* mode, const char* order) { return opdent_run(mode, order); });
     porecp_set_return_note([](const char* transaction, const char*) { poret_print_note(transaction); });
     porecp_set_debit_notes([](const char* transaction, const char* due_date) { podeb_generate(transaction, due_date); });
+    porecp_set_location_split([](char type, const podet_row& line, const char* receipt_key, double qty,
+                                 const char* unit_cost, int decimals, bool automatic) {
+        return poxloc_split(type, line, receipt_key, qty, unit_cost, decimals, automatic) ? 1 : 0;
+    });
     original_order_despatch_hooks();
     // Under DA0555 an order goes only to a supplier no longer awaiting
     // authorisation; the other switched paths keep their defaults.

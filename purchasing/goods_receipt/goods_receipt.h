@@ -159,10 +159,14 @@ void porecp_set_stock_roll(porecp_stock_roll_fn fn);
 using porecp_despatch_fn = int (*)(const char* mode, const char* sales_order);
 void porecp_set_despatch(porecp_despatch_fn fn);
 
-// The delivery location split of a receipt line (project DA0361): 1 when
-// applied or nothing to split, 0 when the clerk left it. Without one
-// registered a split is "not in use" and the line goes on unsplit.
-using porecp_location_split_fn = int (*)(const char* line_key, const char* receipt_key, double qty);
+// The delivery location split of a receipt line (project DA0361), split
+// type 'R': the order line, the receipt line key, the quantity in
+// transaction units, the unit cost as text, the quantity's decimals and
+// whether it runs without its screen (receive all). 1 when applied or
+// nothing to split, 0 when the clerk left it. Without one registered a
+// split is "not in use" and the line goes on unsplit.
+using porecp_location_split_fn = int (*)(char type, const podet_row& line, const char* receipt_key, double qty,
+                                         const char* unit_cost, int decimals, bool automatic);
 void porecp_set_location_split(porecp_location_split_fn fn);
 
 // The receipt of a line carried to the purchasing contract of its order

@@ -160,6 +160,7 @@ struct porecp_entry {
     char movement_ref[12] = "";
     porecp2_x ext{};
     bool ext_given = false;
+    bool location_split = false;  // the receipt was split over delivery locations
 };
 
 // ---------------------------------------------------------------- program (receipt_program.cpp)
@@ -201,7 +202,8 @@ bool porecp_commitments(porecp_run& r, const podet_row& before, const podet_row&
 
 // The delivery location split of a receipt line (DA0361): 1 applied or
 // nothing to split, 0 left by the clerk.
-int porecp_location_split(const char* line_key, const char* receipt_key, double qty);
+int porecp_location_split(const podet_row& line, const char* receipt_key, double qty, const char* unit_cost,
+                          int decimals, bool automatic);
 
 // ---------------------------------------------------------------- lines (receipt_lines.cpp)
 

@@ -405,3 +405,98 @@ TEST(GoodsReceiptLineKeys, TheReceiptLookUpChoosesTheReceiptToCarryOnOrToSendBac
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<std::string, double>> location_receipts() {
+    std::vector<std::pair<std::string, double>> out;
+    const int h = dbi_open("po/polocrec.m", 0, 0, 0);
+    polocrec_row r{};
+    while (h >= 0 && dbi_read(h, DBI_NEXT, nullptr, 1, 0, &r, sizeof r) >= 0)
+        out.emplace_back(std::string(r.receipt, 26), static_cast<double>(r.qty));
+    if (h >= 0) dbi_close(h, 0);
+    return out;
+}
+
+double received_at(const char* kind_key) {
+    const int h = dbi_open("po/polocros.m", 0, 0, 0);
+    polocros_row r{};
+    char key[24];
+    std::snprintf(key, sizeof key, "%s", kind_key);
+    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r) >= 0;
+    if (h >= 0) dbi_close(h, 0);
+    return found ? static_cast<double>(r.received_qty) : -1;
+}
+
+TEST(GoodsReceiptLineKeys, AReceiptIsSplitOverTheDeliveryLocationsOfItsLine) {
+    struct split_case {
+        const char* name;
+        const char* key;     // that takes the order
+        std::string script;  // after the header
+        double a, b;         // received at DEPOT-A and DEPOT-B
+    };
+    const std::vector<split_case> cases = {
+        // Four received: the clerk gives 3 and 1 on the split screen and
+        // confirms.
+        {"on_the_screen", "F9", "=4\nENTER\nF9\n=3\nENTER\n=1\nF9\nF9\n" + END, 3, 1},
+        // Receive all: each location what it has outstanding, no screen.
+        {"receive_all", "F4", "ENTER\n" + END, 6, 4},
+    };
+    for (const split_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0361", "DA0526"});
+        co.printed_order("000125", {{10, 0}});
+        co.stock("P1", 0, 10);
+        two_delivery_locations();
+        const poord_result r = co.receipt(header_script("000125", c.key) + c.script, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("FORM location_quantities") != std::string::npos, std::string(c.key) == "F9")
+            << r.transcript;
+        const auto rows = location_receipts();
+        ASSERT_EQ(rows.size(), 2u) << r.transcript;
+        EXPECT_EQ(rows[0], std::make_pair(std::string("Q00042DEPOT-A   0000010001"), c.a));
+        EXPECT_EQ(rows[1], std::make_pair(std::string("Q00042DEPOT-B   0000010002"), c.b));
+        EXPECT_EQ(received_at("P000125       1"), c.a);
+        EXPECT_EQ(received_at("RREQ1         1"), c.b);
+        EXPECT_EQ(+co.lines("000125").at(0).qty_received, c.a + c.b);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GoodsReceiptLineKeys, LessTakenIntoStockGivesBackItsSplit) {
+    struct short_case {
+        const char* name;
+        std::string serials;  // the serial numbers typed for the four asked
+        std::vector<std::pair<std::string, double>> rows;
+        double a, b;
+    };
+    const std::vector<short_case> cases = {
+        // Two of the four: DEPOT-A gives back two of its three.
+        {"two_of_four", "F8\n=E001\nENTER\n=E002\nF9\nENTER\nENTER\nF1\nENTER\nENTER\n",
+         {{"Q00042DEPOT-A   0000010001", 1}, {"Q00042DEPOT-B   0000010002", 1}}, 1, 1},
+        // None: the split is taken back whole.
+        {"none", "F1\nENTER\nENTER\n", {}, 0, 0},
+    };
+    for (const short_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grn_company co;
+        co.install({"DA0361", "DA0526"});
+        co.printed_order("000125", {{10, 0}});
+        co.stock("P1", 0, 10, 'S');
+        two_delivery_locations();
+        const poord_result r = co.receipt(
+            header_script("000125") + "=4\nENTER\nF9\n=3\nENTER\n=1\nF9\nF9\n" + c.serials + END, c.name);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+        EXPECT_EQ(location_receipts(), c.rows) << r.transcript;
+        EXPECT_EQ(received_at("P000125       1"), c.a);
+        EXPECT_EQ(received_at("RREQ1         1"), c.b);
+    }
+}
+
+}  // namespace

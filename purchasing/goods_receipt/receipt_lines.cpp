@@ -25,6 +25,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "purchasing/goods_receipt/receipt_internal.h"
+#include "purchasing/location_split/location_split.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
@@ -59,6 +60,36 @@ double stock_units(const podet_row& line, double tran_qty) {
 double tran_units(const podet_row& line, double stock_qty) {
     const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
     return line.unit_operand[0] == '/' ? stock_qty * factor : stock_qty / factor;
+}
+
+// The split of the entered quantity over the line's delivery locations,
+// under the receipt line key the line's record will have. True when
+// applied or nothing to split; the line is then marked as split.
+bool location_split(porecp_run& r, porecp_entry& e, bool automatic) {
+    const std::string receipt_key = porecp_line_key(r.rc.transaction, r.rc.line_counter + 1);
+    char cost[48];
+    std::snprintf(cost, sizeof cost, "%-22.*f", r.s.value_dp, e.line.foreign_exp_cost);
+    if (!porecp_location_split(e.line, receipt_key.c_str(), e.entered, cost, e.tran_dp, automatic)) return false;
+    e.location_split = true;
+    return true;
+}
+
+// After a receipt into stock that took less than was asked: a split line
+// that received nothing gives its whole split back, one that received
+// less gives back what it did not receive. The split was of transaction
+// units, and so is what is given back.
+void location_split_follow(porecp_run& r, porecp_entry& e, double asked_entered, double got_entered) {
+    if (!r.s.da0361 || !e.location_split) return;
+    porecp2_row receipt{};
+    const std::string receipt_key = porecp_line_key(r.rc.transaction, r.rc.line_counter + 1);
+    std::snprintf(receipt.grn_key, sizeof receipt.grn_key, "%s", receipt_key.c_str());
+    if (got_entered <= 0) {
+        poxloc_receipt_reverse(e.line, receipt);
+        poxloc_receipt_delete(e.line, receipt);
+        e.location_split = false;
+    } else if (got_entered < asked_entered) {
+        poxloc_receipt_reduce(e.line, receipt, asked_entered - got_entered);
+    }
 }
 
 bool is_stock_line(const porecp_run& r, const podet_row& line) {
@@ -708,8 +739,7 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
             }
         }
         if (r.s.da0361 && e.delta != 0) {
-            const std::string receipt_key = porecp_line_key(r.rc.transaction, r.rc.line_counter + 1);
-            if (!porecp_location_split(line_key.c_str(), receipt_key.c_str(), e.entered)) {
+            if (!location_split(r, e, false)) {
                 more[0] = '\0';
                 continue;
             }
@@ -747,7 +777,9 @@ row_result row_enter(porecp_run& r, int row, const std::string& line_key, int& e
         }
         if (e.delta < 0 && porecp_negative_receipt(r, e) != 0) return stock_failed(r);
         if (e.delta != asked) {
+            const double asked_entered = e.entered;
             e.entered = pellround(tran_units(l, l.qty_received + e.delta), e.tran_dp) - l.tran_recd_qty;
+            if (asked > 0) location_split_follow(r, e, asked_entered, e.entered);
             if (e.more == 'y' && l.status[0] == 'R') l.status[0] = ' ';
         }
     } else if (closed_short && l.line_type[0] != 'B' && is_stock_line(r, l) && e.has_stock) {
@@ -888,9 +920,15 @@ void porecp_receive_all(porecp_run& r) {
                 dbi_unlock(r.t.line, 0);
                 continue;
             }
+            if (r.s.da0361) location_split(r, e, true);
+            const double asked = e.delta;
+            const double asked_entered = e.entered;
             porecp_legal_fiscal_share(r, e);
             const int failed = porecp_receive_stock(r, e);
             st_settings().fiscal_value = 0;
+            if (failed == 0 && e.delta != asked)
+                location_split_follow(r, e, asked_entered,
+                                      pellround(tran_units(l, l.qty_received + e.delta), e.tran_dp) - l.tran_recd_qty);
             if (failed != 0) {
                 runlog_write(fmsg("stock_locked", text_of(l.warehouse, 4) + text_of(l.product, 22)));
                 all = false;
@@ -903,6 +941,8 @@ void porecp_receive_all(porecp_run& r) {
                 while (dbi_intrans()) dbi_abortx();
                 continue;
             }
+        } else if (r.s.da0361 && e.delta > 0) {
+            location_split(r, e, true);
         }
         if (pellround(l.qty_received + e.delta, e.stock_dp) < pellround(l.qty_ordered, e.stock_dp)) {
             l.status[0] = e.status_before;

@@ -448,9 +448,10 @@ void porecp_set_location_split(porecp_location_split_fn fn) {
     split_hook = fn;
 }
 
-int porecp_location_split(const char* line_key, const char* receipt_key, double qty) {
+int porecp_location_split(const podet_row& line, const char* receipt_key, double qty, const char* unit_cost,
+                          int decimals, bool automatic) {
     // Without the split registered the line goes on unsplit.
-    return split_hook ? split_hook(line_key, receipt_key, qty) : 1;
+    return split_hook ? split_hook('R', line, receipt_key, qty, unit_cost, decimals, automatic) : 1;
 }
 void porecp_set_return_note(porecp_after_returns_fn fn) {
     hook_note("porecp_set_return_note", fn != nullptr);

@@ -4,13 +4,16 @@
 // debit note posted.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/base/build_paths.h"
+#include "platform/db/dbi.h"
 #include "purchasing/goods_receipt/receipt_test_support.h"
 #include "records/catalogue/catalogue_test_support.h"
+#include "tables/purchasing_order_locations.h"
 
 namespace {
 
@@ -123,4 +126,55 @@ TEST_F(GoodsReceiptTerminal, AClerkSendsGoodsBackAndPostsTheirDebitNote) {
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
     EXPECT_EQ(co_.key("POLASTDBN"), "0043");
     EXPECT_EQ(co_.key("PODEBBATCH"), "0008");
+}
+
+TEST_F(GoodsReceiptTerminal, AClerkSplitsAReceiptOverTwoDeliveryLocations) {
+    co_.install({"DA0361", "DA0526"});
+    co_.printed_order("000125", {{10, 0}});
+    co_.stock("P1", 0, 10);
+    two_delivery_locations();
+    ASSERT_TRUE(pane_->start(co_.environment(), {VESTRAP_BIN, "vstr_porecp"}));
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F6"});
+    ASSERT_TRUE(pane_->wait_for("00042")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F4 Receive all")) << pane_->screen();
+    pane_->keys({"Tab"});
+    pane_->type("S001");
+    pane_->keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+    pane_->type("000125");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+    pane_->type("4");
+    pane_->keys({"F9"});
+    // The split: both places on one page, with what each has outstanding.
+    ASSERT_TRUE(pane_->wait_for("DEPOT-B")) << pane_->screen();
+    const std::string split = pane_->screen();
+    EXPECT_NE(split.find("DEPOT-A"), std::string::npos) << split;
+    EXPECT_NE(split.find("Outstanding"), std::string::npos) << split;
+    // The receipt's own rows stand aside meanwhile.
+    EXPECT_EQ(split.find("Returned"), std::string::npos) << split;
+    EXPECT_NE(split.find("REQ1"), std::string::npos) << split;
+    pane_->type("3");
+    pane_->keys({"Tab"});
+    pane_->type("1");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("Split the receipt over the locations")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F1 End receipt")) << pane_->screen();
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+    EXPECT_EQ(+co_.lines("000125").at(0).qty_received, 4);
+    const int h = dbi_open("po/polocros.m", 0, 0, 0);
+    ASSERT_GE(h, 0);
+    polocros_row row{};
+    char key[24] = "P000125       1";
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
+    EXPECT_EQ(+row.received_qty, 3);
+    std::snprintf(key, sizeof key, "%s", "RREQ1         1");
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
+    EXPECT_EQ(+row.received_qty, 1);
+    dbi_close(h, 0);
 }

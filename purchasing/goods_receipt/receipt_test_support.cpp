@@ -21,6 +21,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
+#include "tables/purchasing_order_locations.h"
 
 namespace fs = std::filesystem;
 
@@ -217,4 +218,19 @@ std::string grn_company::refuse_stock_rewrites() const {
         if (id >= 0) return why;
     }
     return "no store holds the stock table";
+}
+
+void two_delivery_locations() {
+    polocros_row own{};
+    std::memcpy(&own, "P000125       1", 15);
+    std::memcpy(own.order_no, "000125       1", 14);
+    std::memcpy(own.location, "DEPOT-A   ", 10);
+    own.ordered_qty = 6;
+    common_test::put_row("po/polocros.m", own);
+    polocros_row req{};
+    std::memcpy(&req, "RREQ1         1", 15);
+    std::memcpy(req.order_no, "000125       1", 14);
+    std::memcpy(req.location, "DEPOT-B   ", 10);
+    req.ordered_qty = 4;
+    common_test::put_row("po/polocros.m", req);
 }

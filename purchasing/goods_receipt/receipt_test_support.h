@@ -47,6 +47,9 @@ public:
 };
 
 bool has(const std::string& text, const std::string& part);
+// The order line 000125/1 delivered to two places: DEPOT-A for the order
+// itself (ordered 6) and DEPOT-B for a requisition line REQ1/1 (4).
+void two_delivery_locations();
 // The script of a new receipt whose number is taken by F6 and accepted,
 // supplier S001 and order typed on the header and accepted with key.
 std::string header_script(const std::string& order, const std::string& key = "F9");

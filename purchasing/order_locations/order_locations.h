@@ -53,6 +53,11 @@ int po_location_write(po_location_context& ctx, const polocs_row& row);
 // restored afterwards.
 void po_location_missing(const char* code);
 
+// The address pop-up of the location (form "location_address" under
+// "po"/"location_codes"): its five address lines, postcode and cost
+// centre; any key closes it.
+void po_location_address(const char* code);
+
 // 1 when the order's first location row (by key 2) belongs to a
 // requisition whose consolidation mark is 'c'; 0 without rows, for a row
 // of an order line, or a requisition that is missing or not consolidated.
