@@ -228,9 +228,9 @@ const hook_row hook_list[] = {
      "serial ranges on despatch and ship notes"},
     {"opdprint_set_transport_details", "vestrad", "bundle",
      "transport details of orders and lines on despatch and ship notes"},
-    {"openq_set_archive_services", "", "switched",
-     "archive sets of the order enquiry (\"ARCHIVE\"): \"archive_not_in_use\" and the end until the purchase order "
-     "enquiry's archive sets are built"},
+    {"openq_set_archive_services", "", "seam",
+     "archive sets of the order enquiry (\"ARCHIVE\"): the company's archive sets by default (OPARCHIVE, OPARCHDD, "
+     "OPARCHSET); tests put their own sets in place"},
     {"openq_set_later_services", "vestrad", "bundle",
      "the order enquiry's DA0277 section texts of lines, DA0282 original quantity and order of a line, and F13's transport menu (DA0746/DA0820); DA0514 discount charges (\"discount_charges_not_shown\", values without them) keep their default until their issue is built"},
     {"opinv_set_engine", "", "seam",

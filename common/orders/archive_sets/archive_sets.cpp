@@ -93,17 +93,19 @@ const char* archive_table_label(const char* code) {
         const char* description;
         int rule;  // 0 always, 1 project accounting, 2 separate works tables, 3 combined works table
     };
+    // The live tables' descriptions where this system defines the table,
+    // so that an archived table is read with the live layout.
     static const label labels[] = {
-        {"o", "sop_order_header", 0},      {"l", "sop_order_detail", 0},     {"h", "works_order", 0},
-        {"11", "works_order_pr", 0},       {"d", "works_order_line", 0},     {"12", "works_order_linepr", 0},
+        {"o", "sop_order_header", 0},      {"l", "sales_order_line", 0},     {"h", "bm_wo_header", 0},
+        {"11", "works_order_pr", 0},       {"d", "bm_wo_line", 0},           {"12", "works_order_linepr", 0},
         {"c", "works_order_cct_re", 0},    {"p", "works_operation", 0},      {"13", "works_operation_pr", 0},
         {"s8", "works_op_sc", 0},          {"s9", "works_op_mat_sc", 0},     {"e", "works_op_desc_tl", 2},
         {"m", "works_op_material_", 2},    {"t", "works_op_tool_tl", 2},     {"x", "works_op_desc", 3},
-        {"4", "works_order_cost", 0},      {"14", "works_cost_line", 0},     {"2", "pop_order_header", 0},
-        {"b", "pop_order_detail", 0},      {"k", "pop_invoice_batch", 0},    {"i", "pop_invoice_header", 0},
-        {"j", "pop_invoice_detail", 0},    {"3", "pop_receipt", 0},          {"8", "pop_receipt2", 0},
-        {"v", "pop_order_head_lp", 0},     {"w", "pop_order_det_lp", 0},     {"n", "pop_nominal_code", 0},
-        {"q", "pop_nom_code_ext", 1},      {"s", "sop_order_det_pr", 1},
+        {"4", "works_order_cost", 0},      {"14", "works_cost_line", 0},     {"2", "purchase_order_head", 0},
+        {"b", "purchase_order_line", 0},   {"k", "pop_invoice_batch", 0},    {"i", "po_invoice_head", 0},
+        {"j", "po_invoice_line", 0},       {"3", "po_receipt_narrow", 0},    {"8", "po_receipt_wide", 0},
+        {"v", "pop_order_head_lp", 0},     {"w", "pop_order_det_lp", 0},     {"n", "po_nominal_coding", 0},
+        {"q", "po_coding_project", 1},     {"s", "order_line_project", 1},
     };
     if (!code) return nullptr;
     for (const label& l : labels) {

@@ -26,7 +26,8 @@ bool archive_set_dir(const char* module, char* directory, size_t directory_size,
 std::string archive_table_name(const char* directory, const char* set, const char* code);
 
 // The dictionary description under which the archived table of code is
-// read ("2" pop_order_header, "o" sop_order_header, ...); null for a code
+// read: that of the live table ("2" purchase_order_head, "o"
+// sop_order_header, ...); null for a code
 // of no archived table (also "q" and "s" without project accounting and
 // the works-scheduling tables of the other table arrangement).
 const char* archive_table_label(const char* code);

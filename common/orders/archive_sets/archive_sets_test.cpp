@@ -84,15 +84,15 @@ TEST(ArchiveSetName, IsAPlainFileName) {
 TEST_P(ArchiveSets, LabelsFollowProjectAccounting) {
     const child_result r = in_child(
         [] {
-            EXPECT_STREQ(archive_table_label("2"), "pop_order_header");
-            EXPECT_STREQ(archive_table_label("l"), "sop_order_detail");
+            EXPECT_STREQ(archive_table_label("2"), "purchase_order_head");
+            EXPECT_STREQ(archive_table_label("l"), "sales_order_line");
             EXPECT_EQ(archive_table_label("q"), nullptr);
             EXPECT_EQ(archive_table_label("zz"), nullptr);
         },
         "", company(), false);
     EXPECT_EQ(r.status, 0);
     set_key("PR_INSTAL", "YES");
-    const child_result pr = in_child([] { EXPECT_STREQ(archive_table_label("q"), "pop_nom_code_ext"); }, "", company(),
+    const child_result pr = in_child([] { EXPECT_STREQ(archive_table_label("q"), "po_coding_project"); }, "", company(),
                                      false);
     EXPECT_EQ(pr.status, 0);
 }
