@@ -50,7 +50,7 @@ void copy_out(char* out, size_t size, const std::string& text) {
 
 }  // namespace
 
-bool archive_set_name_valid(const char* set) {
+bool archive_name_valid(const char* set) {
     // The set is the start of the last part of every archived table's
     // name: the test name is the set followed by "a" and the code "t".
     if (!set || !*set) return false;
@@ -69,7 +69,7 @@ bool archive_set_dir(const char* module, char* directory, size_t directory_size,
     key_value(code + "ARCHSET", name);
     name = std::string(trim(name));
     const std::string set_key = code + "ARCHSET";
-    if (name.size() > ARCHIVE_SET_MAX || (!name.empty() && name != "*" && !archive_set_name_valid(name.c_str()))) {
+    if (name.size() > ARCHIVE_SET_MAX || (!name.empty() && name != "*" && !archive_name_valid(name.c_str()))) {
         // A fault of the settings, told in the module's archive texts.
         setapp(lower(module), "archive", 10);
         aborterr(fmsg(name.size() > ARCHIVE_SET_MAX ? "archive_set_error" : "file_name_error", set_key));
@@ -192,7 +192,7 @@ bool archive_set_choose(const char* module, char* directory, size_t directory_si
             fpopmsg("set_name_invalid");
             continue;
         }
-        if (!archive_set_name_valid(s.c_str())) {
+        if (!archive_name_valid(s.c_str())) {
             fpopmsg("file_name_invalid", s);
             continue;
         }

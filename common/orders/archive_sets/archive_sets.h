@@ -34,7 +34,7 @@ const char* archive_table_label(const char* code);
 
 // True when the set name makes a plain file name as the last part of an
 // archived table's path.
-bool archive_set_name_valid(const char* set);
+bool archive_name_valid(const char* set);
 
 // Lets the clerk choose or confirm the set (form "archive_set" of the
 // module's application "archive"). A set already given that is not "*" is

@@ -77,8 +77,8 @@ TEST(ArchiveTableName, JoinsDirectorySetAndCodeAsTheyStand) {
 }
 
 TEST(ArchiveSetName, IsAPlainFileName) {
-    for (const char* good : {"Y2001", "S1", "a-b_c", "12345678"}) EXPECT_TRUE(archive_set_name_valid(good)) << good;
-    for (const char* bad : {"", "../x", "a/b", "a b", "a.b.c"}) EXPECT_FALSE(archive_set_name_valid(bad)) << bad;
+    for (const char* good : {"Y2001", "S1", "a-b_c", "12345678"}) EXPECT_TRUE(archive_name_valid(good)) << good;
+    for (const char* bad : {"", "../x", "a/b", "a b", "a.b.c"}) EXPECT_FALSE(archive_name_valid(bad)) << bad;
 }
 
 TEST_P(ArchiveSets, LabelsFollowProjectAccounting) {
