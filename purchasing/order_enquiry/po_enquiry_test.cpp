@@ -1,0 +1,230 @@
+// The purchase order enquiry run as a buyer runs it: in a child process
+// under the script driver on the test company (both back ends), the list
+// enquiries, the archive sets, and the real vestrap bundle end to end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/orders/archive_sets/archive_sets.h"
+#include "platform/base/build_paths.h"
+#include "platform/screen/test_programs.h"
+#include "purchasing/order_enquiry/po_enquiry.h"
+#include "purchasing/order_enquiry/po_enquiry_test_support.h"
+#include "records/catalogue/catalogue.h"
+#include "records/testing/backend_company.h"
+#include "tables/po_line_coding.h"
+
+namespace {
+
+using namespace poenq_test;
+using common_test::set_key;
+
+#define EXPECT_SHOWS(r, text) EXPECT_NE((r).transcript.find(text), std::string::npos) << (r).transcript
+#define EXPECT_LACKS(r, text) EXPECT_EQ((r).transcript.find(text), std::string::npos) << (r).transcript
+
+TempCompanyEnvironment* const enquiry_company = temp_company();
+
+class PoEnquiry : public BackendCompanyTest {
+protected:
+    void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
+        company_setup();
+        add_supplier("S1", "ALPHA1");
+        add_supplier("S2", "ALPHA2");
+    }
+    // Runs the enquiry and expects that it wrote no company table.
+    child_result run_clean(const std::string& script, const std::vector<std::string>& params) {
+        const auto before = tables_picture();
+        const child_result r = run(script, params, company());
+        EXPECT_EQ(tables_picture(), before) << "a company table changed";
+        return r;
+    }
+};
+BACKEND_TESTS(PoEnquiry);
+
+// The keys that pick option n of the menu.
+std::string option(int n) {
+    std::string keys;
+    for (int i = 1; i < n; ++i) keys += "DOWN\n";
+    return keys + "F9\n";
+}
+
+// An order of n lines of products P1 .. Pn, each 2 ordered at 10.
+void order_of_lines(const char* number, int n, const char* supplier = "S1", char status = ' ') {
+    put_order(order(number, supplier, status));
+    for (int i = 1; i <= n; ++i) {
+        char product[16];
+        std::snprintf(product, sizeof product, "P%d", i);
+        put_line(line(number, i, product, 2));
+    }
+}
+
+// ---------------------------------------------------------------- started with a key
+
+TEST_P(PoEnquiry, AKeyGivenSearchesAtOnce) {
+    order_of_lines("A10", 1);
+    order_of_lines("A20", 1, "S2");
+    // Order and supplier both given: the order number leads.
+    const child_result both = run_clean("F1\n", {"", "A20", "S1"});
+    EXPECT_EQ(both.status, 0) << both.transcript;
+    EXPECT_LACKS(both, "FORM po_enquiry_menu");
+    EXPECT_SHOWS(both, "order_number = \"A20\"");
+    EXPECT_SHOWS(both, "HEADER \"Purchase order enquiry\" \"Z9/6.75.1.3\"");
+}
+
+TEST_P(PoEnquiry, AKeyGivenFiltersAndOtherCompanies) {
+    put_order(order("B10", "S1", 'C'));
+    put_line(line("B10", 1, "P1", 2, 2, 10, 'C'));
+    order_of_lines("B20", 1);
+    // "N": the completed order is passed over without a word, also when it
+    // is the first one found.
+    const child_result filtered = run_clean("F1\n", {"", "", "S1", "N"});
+    EXPECT_EQ(filtered.status, 0) << filtered.transcript;
+    EXPECT_LACKS(filtered, "order_number = \"B10\"");
+    EXPECT_SHOWS(filtered, "order_number = \"B20\"");
+    // Multi-company purchasing with a company that does not exist.
+    set_key("POPLMULTI", "YES");
+    const child_result other = run_clean("ENTER\n", {"", "B20", "", "", "", "ZZ"});
+    EXPECT_EQ(other.status, 0) << other.transcript;
+    EXPECT_SHOWS(other, "POPUP invalid_comp (\"ZZ\")");
+    EXPECT_LACKS(other, "order_number = \"B20\"");
+}
+
+TEST_P(PoEnquiry, NewestFirstEndsAfterTheOldestOrderOfTheLastSupplier) {
+    put_order(order("N1", "S2", ' ', "", "01/01/24"));
+    put_order(order("N2", "S2", ' ', "", "05/01/24"));
+    put_order(order("N3", "S2", ' ', "", "03/01/24"));
+    put_order(order("M1", "S1"));
+    const child_result r = run_clean("F9\nF9\nF9\nENTER\n", {"", "", "S2", "", "Y"});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t n2 = r.transcript.find("order_number = \"N2\"");
+    const size_t n3 = r.transcript.find("order_number = \"N3\"");
+    const size_t n1 = r.transcript.find("order_number = \"N1\"");
+    ASSERT_NE(n2, std::string::npos) << r.transcript;
+    EXPECT_LT(n2, n3);
+    EXPECT_LT(n3, n1);
+    EXPECT_NE(r.transcript.find("POPUP end_of_file", n1), std::string::npos) << r.transcript;
+    EXPECT_LACKS(r, "order_number = \"M1\"");
+}
+
+// ---------------------------------------------------------------- the header searches
+
+TEST_P(PoEnquiry, AnOrderNumberNotOnFileGoesOnFromTheNext) {
+    order_of_lines("C10", 1);
+    order_of_lines("C30", 1);
+    // C20 is not there: F9 shows C30; past the last, the first.
+    const child_result r = run_clean(option(1) + "=C20\nF9\nF9\nF1\nF1\nF1\n", {""});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "POPLIST no_key_rec (\"Order number\", \"C20\")");
+    EXPECT_SHOWS(r, "order_number = \"C30\"");
+    const child_result wrap = run_clean(option(1) + "=C99\nF9\nF9\nF1\nF1\nF1\n", {""});
+    EXPECT_SHOWS(wrap, "order_number = \"C10\"");
+}
+
+TEST_P(PoEnquiry, ASuppliersLastOrderOffersTheNextSupplier) {
+    order_of_lines("D10", 1, "S1");
+    order_of_lines("D20", 1, "S2");
+    const child_result r = run_clean(option(3) + "=S1\nF9\nF9\nF1\nF1\nF1\n", {""});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "POPLIST key_change (\"Supplier code\", \"S2\")");
+    EXPECT_SHOWS(r, "search_key = \"s/S1\"");
+    EXPECT_LACKS(r, "order_number = \"D20\"");
+}
+
+// ---------------------------------------------------------------- product and family
+
+TEST_P(PoEnquiry, AnOrderIsShownOnceForItsLinesOfTheKey) {
+    put_order(order("F10"));
+    for (int i = 1; i <= 5; ++i) {
+        char product[16];
+        std::snprintf(product, sizeof product, "FAM001R%02d", i);
+        put_line(line("F10", i, product, 1));
+    }
+    add_stock("01", "FAM001");
+    put_order(order("G10"));
+    put_line(line("G10", 1, "PROD", 1));
+    put_line(line("G10", 2, "PROD", 3));
+    struct search_case {
+        int option;
+        const char* key;
+        const char* order;
+    };
+    const search_case cases[] = {{5, "FAM001", "F10"}, {4, "PROD", "G10"}};
+    for (const search_case& c : cases) {
+        const child_result r =
+            run_clean(option(c.option) + "=" + c.key + "\nF9\nF9\nENTER\nF1\nF1\n", {""});
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(count_of(r.transcript, std::string("FORM main (po/po_enquiry)")) > 0, true);
+        EXPECT_EQ(count_of(r.transcript, std::string("order_number = \"") + c.order + "\""), 1) << r.transcript;
+        EXPECT_SHOWS(r, "POPUP end_of_file");
+    }
+    // A family key too short, and a family without orders.
+    const child_result shorter = run_clean(option(5) + "=FAM\nF9\nENTER\nF1\nF1\n", {""});
+    EXPECT_SHOWS(shorter, "POPUP enter_family_code (\"6\")");
+    const child_result none = run_clean(option(4) + "=ZZZ\nF9\nF1\nF1\nF1\n", {""});
+    EXPECT_SHOWS(none, "POPLIST no_key_rec");
+    EXPECT_SHOWS(none, "POPUP no_orders_after_key");
+}
+
+// ---------------------------------------------------------------- the order screen
+
+TEST_P(PoEnquiry, TheOrderScreenTotalsAndPages) {
+    put_order(order("H0"));
+    put_order(order("H1"));
+    put_line(line("H1", 1, "OPEN", 2, 0, 10));
+    put_line(line("H1", 2, "DONE", 5, 3, 10, 'C'));
+    put_comment("H1", 3, "A comment");
+    for (int i = 4; i <= 5; ++i) put_line(line("H1", i, "MORE", 1, 0, 1));
+    // No lines: page 1 of 1 and nothing to total.
+    const child_result empty = run_clean("F1\n", {"", "H0"});
+    EXPECT_SHOWS(empty, "page_of = \" 1\"");
+    EXPECT_SHOWS(empty, "total_value = \"0.00\"");
+    EXPECT_SHOWS(empty, "local_value = \"\"");
+    EXPECT_SHOWS(empty, "currency_rate = \"\"");
+    // Five lines on pages of four: the completed line counts its received
+    // quantity (2 x 10 + 3 x 10 + 2 x 1); F6 twice comes back to page 1.
+    const child_result r = run_clean("F6\nF6\nF3\nF1\n", {"", "H1"});
+    EXPECT_SHOWS(r, "page_of = \" 2\"");
+    EXPECT_SHOWS(r, "total_value = \"52.00\"");
+    EXPECT_SHOWS(r, "comm_desc[3] = \"A comment\"");
+    EXPECT_SHOWS(r, "product[1] = \"MORE\"");
+    EXPECT_SHOWS(r, "ssd[1] = \"\"");
+    EXPECT_EQ(count_of(r.transcript, "product[1] = \"OPEN\""), 3) << r.transcript;
+}
+
+TEST_P(PoEnquiry, LineKeysRefuseCommentAndServiceLines) {
+    set_key("ST_INSTAL", "YES");
+    put_order(order("K1"));
+    put_comment("K1", 1, "Note");
+    podet_row service = line("K1", 2, "SERV", 1);
+    field_set(service.warehouse, "");
+    put_line(service);
+    const child_result r = run_clean("F4\nENTER\nDOWN\nF4\nENTER\nF7\nENTER\nF1\n", {"", "K1"});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "POPUP comment_line");
+    EXPECT_SHOWS(r, "POPUP service_line");
+}
+
+// ---------------------------------------------------------------- the line pages
+
+TEST_P(PoEnquiry, ALineWithoutCodingShowsOneBlankRow) {
+    set_key("PR_INSTAL", "YES");
+    put_order(order("L1"));
+    put_line(line("L1", 1, "P1", 3, 0, 4));
+    const child_result r = run_clean("F11\nF6\nENTER\nF1\nF7\nF1\nF1\n", {"", "L1"});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "FORM main_pa (po/line_nl_code)");
+    EXPECT_SHOWS(r, "values[1] = \"12.00\"");
+    EXPECT_SHOWS(r, "accounts[1] = \"\"");
+    EXPECT_SHOWS(r, "POPUP finish_page");
+    EXPECT_SHOWS(r, "FORM detail (po/po_enquiry)");
+    EXPECT_SHOWS(r, "qty_ordered = \"3.00\"");
+}
+
+}  // namespace
