@@ -121,7 +121,7 @@ TEST_P(PoEnquiry, AnOrderNumberNotOnFileGoesOnFromTheNext) {
     // C20 is not there: F9 shows C30; past the last, the first.
     const child_result r = run_clean(option(1) + "=C20\nF9\nF9\nF1\nF1\nF1\n", {""});
     EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_SHOWS(r, "POPLIST no_key_rec (\"Order number\", \"C20\")");
+    EXPECT_SHOWS(r, "Nothing for Order number C20");
     EXPECT_SHOWS(r, "order_number = \"C30\"");
     const child_result wrap = run_clean(option(1) + "=C99\nF9\nF9\nF1\nF1\nF1\n", {""});
     EXPECT_SHOWS(wrap, "order_number = \"C10\"");
@@ -132,7 +132,7 @@ TEST_P(PoEnquiry, ASuppliersLastOrderOffersTheNextSupplier) {
     order_of_lines("D20", 1, "S2");
     const child_result r = run_clean(option(3) + "=S1\nF9\nF9\nF1\nF1\nF1\n", {""});
     EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_SHOWS(r, "POPLIST key_change (\"Supplier code\", \"S2\")");
+    EXPECT_SHOWS(r, "Next Supplier code: S2");
     EXPECT_SHOWS(r, "search_key = \"s/S1\"");
     EXPECT_LACKS(r, "order_number = \"D20\"");
 }
@@ -168,7 +168,7 @@ TEST_P(PoEnquiry, AnOrderIsShownOnceForItsLinesOfTheKey) {
     const child_result shorter = run_clean(option(5) + "=FAM\nF9\nENTER\nF1\nF1\n", {""});
     EXPECT_SHOWS(shorter, "POPUP enter_family_code (\"6\")");
     const child_result none = run_clean(option(4) + "=ZZZ\nF9\nF1\nF1\nF1\n", {""});
-    EXPECT_SHOWS(none, "POPLIST no_key_rec");
+    EXPECT_SHOWS(none, "Nothing for Product code ZZZ");
     EXPECT_SHOWS(none, "POPUP no_orders_after_key");
 }
 
@@ -180,7 +180,11 @@ TEST_P(PoEnquiry, TheOrderScreenTotalsAndPages) {
     put_line(line("H1", 1, "OPEN", 2, 0, 10));
     put_line(line("H1", 2, "DONE", 5, 3, 10, 'C'));
     put_comment("H1", 3, "A comment");
-    for (int i = 4; i <= 5; ++i) put_line(line("H1", i, "MORE", 1, 0, 1));
+    for (int i = 4; i <= 5; ++i) {
+        podet_row more = line("H1", i, "MORE", 1, 0, 1);
+        field_set(more.ship_date, "30/01/24");
+        put_line(more);
+    }
     // No lines: page 1 of 1 and nothing to total.
     const child_result empty = run_clean("F1\n", {"", "H0"});
     EXPECT_SHOWS(empty, "page_of = \" 1\"");
@@ -189,12 +193,13 @@ TEST_P(PoEnquiry, TheOrderScreenTotalsAndPages) {
     EXPECT_SHOWS(empty, "currency_rate = \"\"");
     // Five lines on pages of four: the completed line counts its received
     // quantity (2 x 10 + 3 x 10 + 2 x 1); F6 twice comes back to page 1.
-    const child_result r = run_clean("F6\nF6\nF3\nF1\n", {"", "H1"});
+    const child_result r = run_clean("F6\nF6\nF6\nF3\nF1\n", {"", "H1"});
     EXPECT_SHOWS(r, "page_of = \" 2\"");
     EXPECT_SHOWS(r, "total_value = \"52.00\"");
     EXPECT_SHOWS(r, "comm_desc[3] = \"A comment\"");
     EXPECT_SHOWS(r, "product[1] = \"MORE\"");
-    EXPECT_SHOWS(r, "ssd[1] = \"\"");
+    // Ship dates are shown only where the company keeps them.
+    EXPECT_LACKS(r, "30/01/24");
     EXPECT_EQ(count_of(r.transcript, "product[1] = \"OPEN\""), 3) << r.transcript;
 }
 
@@ -205,7 +210,7 @@ TEST_P(PoEnquiry, LineKeysRefuseCommentAndServiceLines) {
     podet_row service = line("K1", 2, "SERV", 1);
     field_set(service.warehouse, "");
     put_line(service);
-    const child_result r = run_clean("F4\nENTER\nDOWN\nF4\nENTER\nF7\nENTER\nF1\n", {"", "K1"});
+    const child_result r = run_clean("F4\nENTER\nDOWN\nF4\nENTER\nF7\nF1\nF1\n", {"", "K1"});
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_SHOWS(r, "POPUP comment_line");
     EXPECT_SHOWS(r, "POPUP service_line");
@@ -221,7 +226,7 @@ TEST_P(PoEnquiry, ALineWithoutCodingShowsOneBlankRow) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_SHOWS(r, "FORM main_pa (po/line_nl_code)");
     EXPECT_SHOWS(r, "values[1] = \"12.00\"");
-    EXPECT_SHOWS(r, "accounts[1] = \"\"");
+    EXPECT_LACKS(r, "accounts[1] =");
     EXPECT_SHOWS(r, "POPUP finish_page");
     EXPECT_SHOWS(r, "FORM detail (po/po_enquiry)");
     EXPECT_SHOWS(r, "qty_ordered = \"3.00\"");

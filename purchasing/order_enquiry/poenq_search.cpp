@@ -310,21 +310,16 @@ bool show_line_order(poenq_state& s, const podet_row& line, const char* prefix, 
 template <class Match>
 int first_line(poenq_state& s, char* key, podet_row& line, Match matches) {
     int st = ARead(s.search_lines.get(), DBI_EQUAL, key, 2, 0, &line, sizeof line);
+    if (st < 0) st = ARead(s.search_lines.get(), DBI_NEXT, key, 2, 0, &line, sizeof line);
     const bool found = st >= 0;
-    bool at_end = false;
-    if (!found) {
-        st = ARead(s.search_lines.get(), DBI_NEXT, key, 2, 0, &line, sizeof line);
-        at_end = st < 0;
-    }
     if (s.key[0] && (!found || !matches(line))) {
         if (!ask(s, "no_key_rec", s.key)) return MISSING;
-        if (at_end) {
+        if (!found) {
             key[0] = '\0';
             st = ARead(s.search_lines.get(), DBI_FIRST, key, 2, 0, &line, sizeof line);
-            at_end = st < 0;
         }
     }
-    return at_end ? ENDFILE : 0;
+    return st < 0 ? ENDFILE : 0;
 }
 
 }  // namespace
