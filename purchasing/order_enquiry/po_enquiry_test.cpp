@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ protected:
     child_result run_clean(const std::string& script, const std::vector<std::string>& params) {
         const auto before = tables_picture();
         const child_result r = run(script, params, company());
+        EXPECT_EQ(tables_picture(), before) << "a company table changed";
+        return r;
+    }
+    // Runs body (a list enquiry as the enquiry's F7 calls it) in a child
+    // under the script.
+    child_result run_body(const std::string& script, const std::function<void()>& body) {
+        const auto before = tables_picture();
+        const child_result r = common_test::in_child(body, script, company());
         EXPECT_EQ(tables_picture(), before) << "a company table changed";
         return r;
     }
@@ -230,6 +239,122 @@ TEST_P(PoEnquiry, ALineWithoutCodingShowsOneBlankRow) {
     EXPECT_SHOWS(r, "POPUP finish_page");
     EXPECT_SHOWS(r, "FORM detail (po/po_enquiry)");
     EXPECT_SHOWS(r, "qty_ordered = \"3.00\"");
+}
+
+// ---------------------------------------------------------------- the list enquiries
+
+TEST_P(PoEnquiry, TheProductListCountsWhatIsStillOnOrder) {
+    put_order(order("P10"));
+    put_line(line("P10", 1, "PALL", 4, 4, 10));
+    put_line(line("P10", 2, "POPEN", 5, 2, 10));
+    put_order(order("P20", "S1", '9'));
+    put_line(line("P20", 1, "POPEN", 7, 0, 10));
+    // All received: nothing on order, the line listed.
+    const child_result all = run_body("F1\n", [] { popenq_enquiry("", "p", "PALL", "", ""); });
+    EXPECT_EQ(all.status, 0) << all.transcript;
+    EXPECT_SHOWS(all, "quantity_on_order = \"0.00\"");
+    EXPECT_SHOWS(all, "order_number[1] = \"P10\"");
+    // Not on file: told, then the next product (a deleted order's line is
+    // listed with the deleted letter and adds nothing).
+    const child_result next = run_body("ENTER\nF1\n", [] { popenq_enquiry("", "p", "PB", "", ""); });
+    EXPECT_EQ(next.status, 0) << next.transcript;
+    EXPECT_SHOWS(next, "POPUP prod_not_on_file (\"PB\")");
+    EXPECT_SHOWS(next, "product = \"POPEN\"");
+    EXPECT_SHOWS(next, "quantity_on_order = \"3.00\"");
+    EXPECT_SHOWS(next, "value = \"30.00\"");
+    EXPECT_SHOWS(next, "status[2] = \"D\"");
+    // F9 past the last product: the end.
+    const child_result end = run_body("F9\nENTER\n", [] { popenq_enquiry("", "p", "POPEN", "", ""); });
+    EXPECT_SHOWS(end, "POPUP end_of_file");
+}
+
+TEST_P(PoEnquiry, TheAlphaListPagesByTwelve) {
+    for (int i = 1; i <= 25; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "R%02d", i);
+        put_order(order(number, "S1", i == 1 ? '9' : ' ', i <= 12 ? "AL12" : "AL13"));
+        put_line(line(number, 1, "P1", 1, 0, 5));
+    }
+    // 12 orders one page (the deleted one listed, its value not in the
+    // total), 13 two; past the last group the end.
+    const child_result r =
+        run_body("F9\nF6\nF9\nENTER\n", [] { poaenq_enquiry("", "AL12", "", ""); });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "page_of = \"   1\"");
+    EXPECT_SHOWS(r, "total_value = \"55.00\"");
+    EXPECT_SHOWS(r, "order_number[12] = \"R12\"");
+    EXPECT_SHOWS(r, "page_of = \"   2\"");
+    EXPECT_SHOWS(r, "order_number[1] = \"R25\"");
+    EXPECT_SHOWS(r, "POPUP end_of_file");
+    // A blank alpha code starts at the first; an unknown one is told.
+    const child_result first = run_body("F1\n", [] { poaenq_enquiry("", "", "", ""); });
+    EXPECT_SHOWS(first, "order_alpha = \"AL12\"");
+    const child_result none = run_body("F1\n", [] { poaenq_enquiry("", "ZZ", "", ""); });
+    EXPECT_SHOWS(none, "No purchase orders for alpha code ZZ");
+}
+
+TEST_P(PoEnquiry, TheSupplierListTotalsInTheFirstOrdersCurrency) {
+    add_supplier("S0");
+    put_order(order("T10", "S1", ' ', "", "10/01/24", "USD"));
+    put_line(line("T10", 1, "P1", 2, 0, 10));
+    put_order(order("T20", "S1", ' ', "", "10/01/24", "EUR"));
+    put_line(line("T20", 1, "P1", 1, 0, 5));
+    put_order(order("T30", "S1", '9'));
+    put_line(line("T30", 1, "P1", 9, 0, 100));
+    // The blank supplier passes over S0 (no orders) to S1; the last
+    // supplier with orders ends the list.
+    const child_result r = run_body("F9\nENTER\n", [] { posenq_enquiry("", "s", "", "", ""); });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "supplier_number = \"S1\"");
+    EXPECT_SHOWS(r, "currency_code = \"USD\"");
+    EXPECT_SHOWS(r, "foreign_value = \"25.00\"");
+    EXPECT_SHOWS(r, "order_number[3] = \"T30\"");
+    EXPECT_SHOWS(r, "no_lines[3] = \"0\"");
+    EXPECT_SHOWS(r, "POPUP end_of_file");
+}
+
+// A project coding row of an order line: the project's share of the line.
+void code_line(const char* order, int number, const char* project, double share) {
+    char key[40];
+    std::snprintf(key, sizeof key, "O%-22.22s", (std::string(order) + std::string(10 - std::strlen(order), ' ') +
+                                                 [&] {
+                                                     char n[8];
+                                                     std::snprintf(n, sizeof n, "%4d", number);
+                                                     return std::string(n);
+                                                 }())
+                                                    .c_str());
+    ponlext_row e{};
+    std::memset(e.coding_key, ' ', sizeof e.coding_key);
+    std::memcpy(e.coding_key, key, std::strlen(key));
+    e.coding_key[sizeof e.coding_key - 1] = '\0';
+    field_set(e.project_code, project);
+    common_test::put_row("po/ponlext.m", e);
+    ponlcode_row c{};
+    std::memcpy(c.coding_key, e.coding_key, sizeof c.coding_key);
+    field_set(c.account, "5000");
+    c.value = c.base_value = share;
+    common_test::put_row("po/ponlcode.m", c);
+}
+
+TEST_P(PoEnquiry, TheProjectListPagesItsLines) {
+    put_order(order("J1"));
+    for (int i = 1; i <= 29; ++i) {
+        put_line(line("J1", i, "P1", 2, 0, i == 1 ? 0 : 10));
+        code_line("J1", i, i <= 14 ? "PJ14" : "PJ15", 5);
+    }
+    // 14 lines (the rows of a page) make one page; the line of no cost
+    // shows 0 %.
+    const child_result r = run_body("F1\n", [] { pojenq_enquiry("", "PJ14"); });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "pages = \" 1\"");
+    EXPECT_SHOWS(r, "project_pcnt[1] = \"0.00\"");
+    EXPECT_SHOWS(r, "project_pcnt[2] = \"25.00\"");
+    // F9 the next project: one line more than a page makes two; past the
+    // last project, the end.
+    const child_result next = run_body("F9\nF9\nENTER\n", [] { pojenq_enquiry("", "PJ14"); });
+    EXPECT_SHOWS(next, "project_code = \"PJ15\"");
+    EXPECT_SHOWS(next, "pages = \" 2\"");
+    EXPECT_SHOWS(next, "POPUP end_of_file");
 }
 
 }  // namespace

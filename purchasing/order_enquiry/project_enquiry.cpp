@@ -46,7 +46,7 @@ struct project_run {
     double foreign_total = 0, local_total = 0;
     int rows = 1, page = 1, pages = 0;
     bool first_load = true;
-    char key[40] = {};
+    char key[96] = {};
     ponlext_row row{};
     int status = 0;
 };
