@@ -357,4 +357,103 @@ TEST_P(PoEnquiry, TheProjectListPagesItsLines) {
     EXPECT_SHOWS(next, "POPUP end_of_file");
 }
 
+// ---------------------------------------------------------------- archive sets and the print
+
+TEST_P(PoEnquiry, AnArchiveSetIsChosenAndRead) {
+    std::filesystem::create_directories(temp_company()->root() / company() / "arc");
+    // Set Y2001 with every table a purchase set needs, its order AR1.
+    for (const char* code : {"2", "b", "i", "j", "n", "3"}) {
+        int h = -1;
+        const std::string path = archive_table_name("arc/", "Y2001", code);
+        ASSERT_GE(AOpen(path.c_str(), archive_table_label(code), 0, &h, 1, 0), 0) << path << dbi_errmsg();
+        if (!std::strcmp(code, "2")) {
+            pohead_row o = order("AR1", "S1");
+            ASSERT_EQ(dbi_write(h, &o, sizeof o, 0), 0) << dbi_errmsg();
+        }
+        if (!std::strcmp(code, "b")) {
+            podet_row l = line("AR1", 1, "OLDPROD", 3);
+            ASSERT_EQ(dbi_write(h, &l, sizeof l, 0), 0) << dbi_errmsg();
+        }
+        dbi_close(h, 0);
+    }
+    ASSERT_GE(dbi_create(archive_table_name("arc/", "Y2001", "k").c_str(), 0, 20, -1, 1, {{0, 10}}), 0);
+    put_order(order("AR1", "S2"));
+    put_line(line("AR1", 1, "NEWPROD", 1));
+    set_key("POARCHIVE", "YES");
+    set_key("POARCHDD", "arc/");
+    // The current set has no tables: told, and the set is asked for.
+    set_key("POARCHSET", "EMPTY");
+    const child_result r = run_clean("ENTER\nTAB\n=Y2001\nF9\n" + option(1) + "=AR1\nF9\nF1\nF1\nF1\n", {"ARCHIVE"});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "POPUP no_archive_set (\"EMPTY\")");
+    EXPECT_SHOWS(r, "FORM archive_set (po/archive)");
+    EXPECT_SHOWS(r, "Archive set Y2001");
+    EXPECT_SHOWS(r, "product[1] = \"OLDPROD\"");
+    EXPECT_LACKS(r, "NEWPROD");
+    EXPECT_NE(dbi_exists(archive_table_name("arc/", "EMPTY", "2").c_str()), 1);
+}
+
+TEST_P(PoEnquiry, ThePrintListsTheOrderAndItsLines) {
+    put_order(order("PR1", "S1", ' ', "", "10/01/24", "USD"));
+    put_line(line("PR1", 1, "PRINTED", 3, 1, 2.5));
+    put_comment("PR1", 2, "Deliver to the back door");
+    const child_result r = run_clean("F10\nF1\n", {"", "PR1"});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    std::string newest;
+    std::filesystem::path newest_path;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(temp_company()->root() / company() / "spool", ec)) {
+        if (e.path().extension() != ".txt") continue;
+        if (newest_path.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest_path.filename().c_str()))
+            newest_path = e.path();
+    }
+    ASSERT_FALSE(newest_path.empty());
+    newest = common_test::slurp(newest_path);
+    EXPECT_NE(newest.find("Purchase order PR1"), std::string::npos) << newest;
+    EXPECT_NE(newest.find("PRINTED"), std::string::npos) << newest;
+    EXPECT_NE(newest.find("Deliver to the back door"), std::string::npos) << newest;
+    EXPECT_NE(newest.find("7.50"), std::string::npos) << newest;
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the bundle
+
+// "vestrap vstr_poenq" with an empty parameter, as a new buyer tries it:
+// the menu, an order by number, a supplier's orders, a product, a family,
+// and the way out.
+TEST(PoEnquiryBundle, RunsEndToEndFromTheMenu) {
+    company_setup();
+    add_supplier("S1");
+    put_order(order("E1", "S1"));
+    put_line(line("E1", 1, "FAMILYR01", 2));
+    put_line(line("E1", 2, "FAMILYR02", 2));
+    put_order(order("E2", "S1"));
+    put_line(line("E2", 1, "OTHER", 1));
+    add_stock("01", "FAMILY");
+    const auto dir = temp_company()->root();
+    const auto script = dir / "poenq_script.txt";
+    const auto transcript = dir / "poenq_transcript.txt";
+    std::ofstream(script) << option(1) + "=E1\nF9\nF10\nF1\nF1\n" + option(3) + "=S1\nF9\nF9\nF1\nF1\n" +
+                                 option(4) + "=OTHER\nF9\nF1\nF1\n" + option(5) + "=FAMILY\nF9\nF1\nF1\nF1\n";
+    std::vector<std::string> env = program_environment(dir, "t1");
+    env.push_back("VESTRA_SCRIPT=" + script.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    const auto before = tables_picture();
+    dbi_shutdown();
+    const int status = run_program({VESTRAP_BIN, "vstr_poenq", ""}, env, dir / "poenq_err.txt");
+    db_company_open("t1");
+    const std::string text = read_file(transcript);
+    EXPECT_EQ(status, 0) << text << read_file(dir / "poenq_err.txt");
+    EXPECT_EQ(tables_picture(), before);
+    EXPECT_NE(text.find("FORM po_enquiry_menu"), std::string::npos) << text;
+    EXPECT_NE(text.find("order_number = \"E1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("order_number = \"E2\""), std::string::npos) << text;
+    EXPECT_NE(text.find("search_key = \"p/OTHER\""), std::string::npos) << text;
+    EXPECT_NE(text.find("search_key = \"f/FAMILY\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("UNUSED"), std::string::npos) << text;
+}
+
 }  // namespace
