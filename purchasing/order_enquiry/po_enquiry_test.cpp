@@ -19,6 +19,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/testing/backend_company.h"
 #include "tables/po_line_coding.h"
+#include "records/services/narrative_codes.h"
 
 namespace {
 
@@ -239,6 +240,30 @@ TEST_P(PoEnquiry, ALineWithoutCodingShowsOneBlankRow) {
     EXPECT_SHOWS(r, "POPUP finish_page");
     EXPECT_SHOWS(r, "FORM detail (po/po_enquiry)");
     EXPECT_SHOWS(r, "qty_ordered = \"3.00\"");
+}
+
+TEST_P(PoEnquiry, OrderTypesAreCheckedAndHaveNoList) {
+    common_test::set_projects({"DA0569"}, company());
+    {
+        // Purchase order types are validated: none is on file.
+        narr_type_row type{};
+        std::snprintf(type.type, sizeof type.type, "061");
+        type.validate = 'v';
+        std::snprintf(type.code_val, sizeof type.code_val, "S10");
+        std::snprintf(type.desc_val, sizeof type.desc_val, "S60");
+        common_test::put_row("ce/cenatype.m", type);
+    }
+    order_of_lines("T1", 1);
+    // Order type is the fifth option, the family the sixth.
+    const child_result r = run_clean(option(5) + "=BAD\nF9\nENTER\nF7\nF1\nF1\n", {""});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "option_name[5] = \"Order type\"");
+    EXPECT_SHOWS(r, "option_name[6] = \"Product family\"");
+    EXPECT_SHOWS(r, "POPUP invalid_po_type");
+    // F7 opens no list for order types: the key entry comes back.
+    EXPECT_LACKS(r, "po_product_enquiry");
+    EXPECT_LACKS(r, "UNUSED");
+    common_test::set_projects({}, company());
 }
 
 // ---------------------------------------------------------------- the list enquiries
