@@ -16,9 +16,11 @@
 #include "platform/screen/test_programs.h"
 #include "purchasing/order_enquiry/po_enquiry.h"
 #include "purchasing/order_enquiry/po_enquiry_test_support.h"
+#include "records/access/extension_engine.h"
 #include "records/catalogue/catalogue.h"
 #include "records/testing/backend_company.h"
 #include "tables/po_line_coding.h"
+#include "extensions/purchasing_stock.h"
 #include "records/services/narrative_codes.h"
 
 namespace {
@@ -264,6 +266,57 @@ TEST_P(PoEnquiry, OrderTypesAreCheckedAndHaveNoList) {
     EXPECT_LACKS(r, "po_product_enquiry");
     EXPECT_LACKS(r, "UNUSED");
     common_test::set_projects({}, company());
+}
+
+TEST_P(PoEnquiry, TheNonRecoverableVatOfAnOrderAtTwoRates) {
+    common_test::set_projects({"DA0361", "DA0370"}, company());
+    put_order(order("V1", "S1", ' ', "", "10/01/24", "USD"));
+    struct vat_line {
+        double cost, local, qty, vat, nonrecov;
+    };
+    // 20 % of which a quarter is not recoverable; 5 % not recoverable at all.
+    const vat_line lines[] = {{100, 80, 1, 20, 5}, {50, 40, 2, 5, 5}};
+    {
+        int h = -1;
+        ASSERT_GE(AOpen("po/podet.m", nullptr, 0, &h, 1, 0), 0) << dbi_errmsg();
+        int n = 0;
+        for (const vat_line& v : lines) {
+            podet_row l = line("V1", ++n, "P1", v.qty, 0, v.cost);
+            l.local_expect_cost = v.local;
+            podet_x x{};
+            x.vat_value = v.vat;
+            x.non_recov_value = v.nonrecov;
+            FXMarkColumns(47, -1);
+            ASSERT_GE(FileWritex(47, 1, h, &l, &x, 0, sizeof l, sizeof x), 0) << dbi_errmsg();
+        }
+        dbi_close(h, 0);
+    }
+    const child_result r = run_clean("F12\nF1\nF1\n", {"", "V1"});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "FORM non_recover_vat (po/po_enquiry)");
+    const char* const shown[] = {"total_value = \"200.00\"",        "total_value_loc = \"160.00000\"",
+                                 "total_value_vat = \"210.00\"",    "total_value_loc_vat = \"168.00000\"",
+                                 "total_nonrecov = \"10.00\"",      "total_nonrecov_loc = \"8.00000\"",
+                                 "recovvat = \"15.00\"",            "recovvat_loc = \"12.00000\""};
+    for (const char* text : shown) EXPECT_SHOWS(r, text);
+    common_test::set_projects({}, company());
+}
+
+TEST(PoQtyFormat, TheLinesOwnDecimalsElseTheDefault) {
+    struct format_case {
+        const char* own;
+        int fallback;
+        const char* format;
+    };
+    const format_case cases[] = {{"3", 2, "%20.3f"}, {"0", 2, "%20.0f"}, {" ", 4, "%20.4f"}, {"", 1, "%20.1f"}};
+    for (const format_case& c : cases) {
+        podet_row l = line("Q1", 1, "P1", 1);
+        std::memset(l.trans_unit_dp, 0, sizeof l.trans_unit_dp);
+        std::memcpy(l.trans_unit_dp, c.own, std::strlen(c.own));
+        char format[16] = {};
+        po_qty_format(0, format, l, c.fallback);
+        EXPECT_STREQ(format, c.format) << "'" << c.own << "'";
+    }
 }
 
 // ---------------------------------------------------------------- the list enquiries

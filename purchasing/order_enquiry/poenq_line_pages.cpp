@@ -15,6 +15,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
 #include "purchasing/order_enquiry/po_enquiry.h"
@@ -66,6 +67,10 @@ int poenq_currency_decimals(const char* currency) {
     char key[16] = {};
     std::snprintf(key, sizeof key, "%-3.3s%-2.2s%-3.3s%-2.2s", syskey_get("BASECURR", "00"), syskey_get("NLYEAR", "00"),
                   currency ? currency : "", syskey_get("PLCURRTYPE", "00"));
+    // Opening a missing table would make it: the enquiry makes none.
+    char path[192] = {};
+    buildpath(path, "CEFILESDD", "cencur.m");
+    if (dbi_exists(path) != 1) return 0;
     const int handle = cencur_file(1, 0);
     if (handle < 0) return 0;
     cencur_row row{};
