@@ -514,7 +514,8 @@ TEST(PoEnquiryBundle, RunsEndToEndFromTheMenu) {
     const auto dir = temp_company()->root();
     const auto script = dir / "poenq_script.txt";
     const auto transcript = dir / "poenq_transcript.txt";
-    std::ofstream(script) << option(1) + "=E1\nF9\nF10\nF1\nF1\n" + option(3) + "=S1\nF9\nF9\nF1\nF1\n" +
+    // At the size of a plain terminal, each screen on the way fits.
+    std::ofstream(script) << "SIZE 80x24\n" + option(1) + "=E1\nF9\nF7\nF1\nF10\nF1\nF1\n" + option(3) + "=S1\nF9\nF9\nF1\nF1\n" +
                                  option(4) + "=OTHER\nF9\nF1\nF1\n" + option(5) + "=FAMILY\nF9\nF1\nF1\nF1\n";
     std::vector<std::string> env = program_environment(dir, "t1");
     env.push_back("VESTRA_SCRIPT=" + script.string());
@@ -532,6 +533,44 @@ TEST(PoEnquiryBundle, RunsEndToEndFromTheMenu) {
     EXPECT_NE(text.find("search_key = \"p/OTHER\""), std::string::npos) << text;
     EXPECT_NE(text.find("search_key = \"f/FAMILY\""), std::string::npos) << text;
     EXPECT_EQ(text.find("UNUSED"), std::string::npos) << text;
+    EXPECT_EQ(text.find("TOO SMALL"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// At a real terminal: the bundle in a tmux pane of 80 by 24, a buyer
+// choosing the supplier search, paging an order and leaving.
+TEST(PoEnquiryTerminal, ABuyerFindsASuppliersOrdersAndLeaves) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    company_setup();
+    add_supplier("S1");
+    order_of_lines("TT1", 6);
+    const auto dir = temp_company()->root();
+    terminal_pane pane(tmux, dir);
+    dbi_shutdown();
+    ASSERT_TRUE(pane.start(program_environment(dir, "t1"), {VESTRAP_BIN, "vstr_poenq", ""}));
+    ASSERT_TRUE(pane.wait_for("Find purchase orders by:")) << pane.screen();
+    for (const char* search : {"Order number", "Order alpha code", "Supplier code", "Product code", "Product family"})
+        EXPECT_NE(pane.screen().find(search), std::string::npos) << search << "\n" << pane.screen();
+    pane.keys({"Down", "Down", "F9"});
+    ASSERT_TRUE(pane.wait_for("F7 List")) << pane.screen();
+    pane.type("S1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Awaiting printing")) << pane.screen();
+    EXPECT_NE(pane.screen().find("TT1"), std::string::npos) << pane.screen();
+    EXPECT_NE(pane.screen().find("P1"), std::string::npos) << pane.screen();
+    pane.keys({"F6"});
+    ASSERT_TRUE(pane.wait_for("P5")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F7 List")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Find purchase orders by:")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    db_company_open("t1");
 }
 
 }  // namespace
