@@ -14,6 +14,9 @@
 #include "common/orders/archive_sets/archive_sets.h"
 #include "platform/base/build_paths.h"
 #include "platform/screen/test_programs.h"
+#include "common/screens/startup/programs.h"
+#include "purchasing/line_details/line_details.h"
+#include "purchasing/order_entry/po_entry.h"
 #include "purchasing/order_enquiry/po_enquiry.h"
 #include "purchasing/order_enquiry/po_enquiry_test_support.h"
 #include "records/access/extension_engine.h"
@@ -317,6 +320,44 @@ TEST(PoQtyFormat, TheLinesOwnDecimalsElseTheDefault) {
         po_qty_format(0, format, l, c.fallback);
         EXPECT_STREQ(format, c.format) << "'" << c.own << "'";
     }
+}
+
+// What the doubles of the later services were asked.
+std::string& later_log() {
+    static std::string log;
+    return log;
+}
+
+TEST_P(PoEnquiry, PlanningNotesAndEcDataGoThroughTheirHooks) {
+    set_key("MR_INSTAL", "YES");
+    set_key("MRVERSION", "1");
+    order_of_lines("W1", 1);
+    // Nothing registered: each says it is not in use.
+    const child_result none = run_clean("F5\nENTER\nF13\nENTER\nF1\n", {"", "W1"});
+    EXPECT_EQ(none.status, 0) << none.transcript;
+    EXPECT_SHOWS(none, "POPUP mrp_notes_not_available");
+    EXPECT_SHOWS(none, "POPUP ec_not_in_use");
+    // Registered: the notes get the line key, the EC screen the order.
+    const std::string log_path = (temp_company()->root() / "later_log.txt").string();
+    std::filesystem::remove(log_path);
+    const auto before = tables_picture();
+    const child_result r = common_test::in_child(
+        [log_path] {
+            later_log() = log_path;
+            poord_set_mrp_text_entry([](const char* key) { std::ofstream(later_log(), std::ios::app) << "notes " << key << "\n"; });
+            poord_switch_hooks hooks;
+            hooks.ec_header_screen = [](const pohead_row& h, int accept) {
+                std::ofstream(later_log(), std::ios::app) << "ec " << std::string(h.order_no, 2) << " " << accept << "\n";
+                return 0;
+            };
+            poord_set_switch_hooks(hooks);
+            const char* values[] = {"", "W1"};
+            vstr_poenq(program_params{2, values});
+        },
+        "F5\nF13\nF1\n", company());
+    EXPECT_EQ(tables_picture(), before);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(common_test::slurp(log_path), "notes W1           1\nec W1 0\n");
 }
 
 // ---------------------------------------------------------------- the list enquiries
