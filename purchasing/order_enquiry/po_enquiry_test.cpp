@@ -476,6 +476,27 @@ TEST_P(PoEnquiry, TheProjectListPagesItsLines) {
     EXPECT_SHOWS(next, "POPUP end_of_file");
 }
 
+TEST_P(PoEnquiry, AProjectSearchShowsTheOrdersOfTheProject) {
+    common_test::set_projects({"DA0930"}, company());
+    set_key("PR_INSTAL", "YES");
+    put_order(order("JA"));
+    put_line(line("JA", 1, "P1", 2));
+    put_line(line("JA", 2, "P2", 2));
+    code_line("JA", 2, "PROJ1", 5);
+    put_order(order("JB"));
+    put_line(line("JB", 1, "P1", 2));
+    code_line("JB", 1, "PROJ2", 5);
+    // Project is the fifth option; the next project's order is offered.
+    const child_result r = run_clean(option(5) + "=PROJ1\nF9\nF9\nF1\nF1\nF1\n", {""});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "option_name[5] = \"Project code\"");
+    EXPECT_SHOWS(r, "order_number = \"JA\"");
+    EXPECT_SHOWS(r, "search_key = \"j/PROJ1\"");
+    EXPECT_SHOWS(r, "Next Project code: PROJ2");
+    EXPECT_LACKS(r, "order_number = \"JB\"");
+    common_test::set_projects({}, company());
+}
+
 // ---------------------------------------------------------------- archive sets and the print
 
 TEST_P(PoEnquiry, AnArchiveSetIsChosenAndRead) {
