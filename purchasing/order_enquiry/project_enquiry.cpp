@@ -25,10 +25,40 @@
 #include "tables/common_browses.h"
 #include "tables/po_line_coding.h"
 #include "tables/projects.h"
+#include "tables/requisition_headers.h"
+#include "extensions/purchasing.h"
+#include "purchasing/order_locations/order_locations.h"
 
 namespace {
 
 constexpr int POHEAD_FILE = 48;
+constexpr int POREQ_FILE = 70;
+
+// The requisition of an order raised through a consolidated requisition
+// (DA0682): the first requisition that names the order, unless that one
+// is itself a consolidation ('y' or 'c'), when the header's stands; none
+// gives blank.
+std::string requisition_of_order(const std::string& order, const pohead_row& header) {
+    char path[192] = {};
+    buildpath(path, "POFILESDD", "poreq.m");
+    poenq_table requisitions;
+    if (!requisitions.open(path)) return "";
+    char key[40] = {};
+    poreq_row row{};
+    poreq_x x{};
+    // Each extended read takes the marks of the columns it reads.
+    char mode = 'F';
+    for (;; mode = 'N') {
+        FXMarkColumns(POREQ_FILE, -1);
+        if (!FileReadx(POREQ_FILE, 1, requisitions.get(), mode, 1, key, 0, &row, &x, 0, sizeof row, sizeof x) ||
+            errcode < 0)
+            break;
+        if (poenq_text(row.purchase_order) != order) continue;
+        if (x.consolidated[0] == 'y' || x.consolidated[0] == 'c') return poenq_text(header.req_number);
+        return poenq_text(row.requisition_number);
+    }
+    return "";
+}
 
 // One line of the list, in the order of its coding key.
 struct project_entry {
@@ -120,7 +150,9 @@ project_entry entry_of(project_run& r, const ponlext_row& code) {
     e.hold = poenq_text(h.hold);
     e.reference = poenq_text(h.reference);
     e.supplier = has_supplier ? poenq_text(s.supplier) : "";
-    e.requisition = poenq_text(h.req_number);
+    const std::string order(rtrim(e.key.substr(0, 10)));
+    e.requisition = using_da0682() && poloc_req_consolidated(order.c_str()) ? requisition_of_order(order, h)
+                                                                             : poenq_text(h.req_number);
     e.type = poenq_text(x.typenum, 10);
     e.type_description = poenq_text(x.type_description);
     return e;
