@@ -70,6 +70,17 @@ std::string option(int n) {
     return keys + "F9\n";
 }
 
+// The tables of the work directory whose name begins with prefix.
+int work_tables(const char* prefix) {
+    char dir[256];
+    buildpath(dir, "WORKDD", "");
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) ++n;
+    return n;
+}
+
 // An order of n lines of products P1 .. Pn, each 2 ordered at 10.
 void order_of_lines(const char* number, int n, const char* supplier = "S1", char status = ' ') {
     put_order(order(number, supplier, status));
@@ -116,7 +127,11 @@ TEST_P(PoEnquiry, NewestFirstEndsAfterTheOldestOrderOfTheLastSupplier) {
     put_order(order("N2", "S2", ' ', "", "05/01/24"));
     put_order(order("N3", "S2", ' ', "", "03/01/24"));
     put_order(order("M1", "S1"));
+    const int before_x = work_tables("X"), before_pq = work_tables("pq");
     const child_result r = run_clean("F9\nF9\nF9\nENTER\n", {"", "", "S2", "", "Y"});
+    // Both work tables go with the run.
+    EXPECT_EQ(work_tables("X"), before_x);
+    EXPECT_EQ(work_tables("pq"), before_pq);
     EXPECT_EQ(r.status, 0) << r.transcript;
     const size_t n2 = r.transcript.find("order_number = \"N2\"");
     const size_t n3 = r.transcript.find("order_number = \"N3\"");
@@ -495,6 +510,19 @@ TEST_P(PoEnquiry, AProjectSearchShowsTheOrdersOfTheProject) {
     EXPECT_SHOWS(r, "Next Project code: PROJ2");
     EXPECT_LACKS(r, "order_number = \"JB\"");
     common_test::set_projects({}, company());
+}
+
+TEST_P(PoEnquiry, AListFromTheKeyEntryComesBackToIt) {
+    put_order(order("LK1"));
+    put_line(line("LK1", 1, "LPROD", 2));
+    // F7 lists the product's lines; F1 there comes back to the key, which
+    // then searches as before.
+    const child_result r = run_clean(option(4) + "=LPROD\nF7\nF1\nF9\nF1\nF1\nF1\n", {""});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "FORM main (po/po_product_enquiry)");
+    const size_t list = r.transcript.find("FORM main (po/po_product_enquiry)");
+    EXPECT_NE(r.transcript.find("order_number = \"LK1\"", list), std::string::npos) << r.transcript;
+    EXPECT_LACKS(r, "UNUSED");
 }
 
 // ---------------------------------------------------------------- archive sets and the print
