@@ -486,6 +486,7 @@ void poord_set_mrp_text_entry(po_mrp_text_fn fn) {
     hook_note("poord_set_mrp_text_entry", fn != nullptr);
     mrp_text_entry = fn;
 }
+po_mrp_text_fn poord_mrp_text_entry_in_use() { return mrp_text_entry; }
 
 int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line,
                        podetl_row* lp, char* update_ack) {

@@ -102,6 +102,8 @@ int poord_line_details_entry(poord_run& r, poline_edit& e);
 using po_mrp_text_fn = void (*)(const char* line_key);
 // Registers the planning notes; nullptr puts back the pop-up.
 void poord_set_mrp_text_entry(po_mrp_text_fn fn);
+// The planning notes registered, or null (the enquiry's F5 shares them).
+po_mrp_text_fn poord_mrp_text_entry_in_use();
 
 // ---------------------------------------------------------------- supersession and alternatives
 

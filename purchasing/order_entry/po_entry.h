@@ -124,3 +124,5 @@ struct poord_switch_hooks {
 // checked), under DA0534 F6 says "not_available"; the other paths take no
 // action.
 void poord_set_switch_hooks(const poord_switch_hooks& hooks);
+// The switched paths registered (the enquiry's F13 shows the EC screen).
+const poord_switch_hooks& poord_switch_hooks_in_use();

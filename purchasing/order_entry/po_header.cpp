@@ -522,6 +522,7 @@ void poord_set_switch_hooks(const poord_switch_hooks& hooks) {
     hook_note("poord_set_switch_hooks", true);
     switches = hooks;
 }
+const poord_switch_hooks& poord_switch_hooks_in_use() { return switches; }
 
 bool poord_run::x_type_set() const { return o.x.typenum[0] != '\0' && o.x.typenum[0] != ' '; }
 

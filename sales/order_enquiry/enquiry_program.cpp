@@ -430,8 +430,10 @@ int vstr_openq(program_params params) {
     for (int i = 0; i < 5; ++i) s.labels[i] = fmsg(label_keys[i]);
 
     char archive_dir[160] = {};
+    char archive_set[16] = {};
     if (s.archive) {
-        if (!archive_services.set_dir || !archive_services.set_dir("op", archive_dir, sizeof archive_dir)) {
+        if (!archive_services.set_dir ||
+            !archive_services.set_dir("op", archive_dir, sizeof archive_dir, archive_set, sizeof archive_set)) {
             fpopmsg("archive_not_in_use");
             end_program(0);
         }
@@ -450,24 +452,27 @@ int vstr_openq(program_params params) {
         end_program(0);
     }
     if (s.archive) {
-        char set[64] = {};
-        if (!archive_services.set_choose || !archive_services.set_choose("op", archive_dir, set, sizeof set))
+        if (!archive_services.set_choose ||
+            !archive_services.set_choose("op", archive_dir, sizeof archive_dir, archive_set, sizeof archive_set, 1))
             end_program(0);
+        const char* set = archive_set;
         const std::string name = archive_services.set_name ? archive_services.set_name(archive_dir, set) : set;
         s.set_name = name;
         openq_show_heading(s);
         s.archive_heading = archive_dir;
-        // The set's tables in place of the company's.
-        char head[192] = {}, det[192] = {};
-        archive_services.table_name(archive_dir, set, "o", head, sizeof head);
-        archive_services.table_name(archive_dir, set, "l", det, sizeof det);
+        // The set's tables in place of the company's. A missing one is not
+        // made by the open: the enquiry writes nothing.
+        const std::string head = archive_services.table_name(archive_dir, set, "o");
+        const std::string det = archive_services.table_name(archive_dir, set, "l");
         s.header_path = head;
         char path[160];
         buildpath(path, "SLFILESDD", "slcust.m");
         s.customers.open(path);
-        if (!s.headers.open(head, false, "sop_order_header") || !s.lines.open(det, false, "sop_order_detail") ||
-            !s.walk_lines.open(det, false, "sop_order_detail") ||
-            !s.line_extensions.open(det, false, "sop_order_detail")) {
+        if (dbi_exists(head.c_str()) != 1 || dbi_exists(det.c_str()) != 1 ||
+            !s.headers.open(head.c_str(), false, archive_table_label("o")) ||
+            !s.lines.open(det.c_str(), false, archive_table_label("l")) ||
+            !s.walk_lines.open(det.c_str(), false, archive_table_label("l")) ||
+            !s.line_extensions.open(det.c_str(), false, archive_table_label("l"))) {
             fpopmsg("enquiry_open_failed", head, errcode);
             end_program(1);
         }

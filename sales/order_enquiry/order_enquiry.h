@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <string>
 
+#include "common/orders/archive_sets/archive_sets.h"
+
 struct ophead_row;
 struct opdet_row;
 
@@ -53,16 +55,19 @@ bool openq_page_choose(int* page, int count);
 // The enquiry calls into units that later work builds; each is a hook
 // with an honest default until its unit registers it.
 
-// The archive sets of a module: the directory of its sets, the choice of
-// one set by the clerk, and the path of one of its tables ("o" headers,
-// "l" lines). Without services an archive enquiry says that archive sets
-// are not in use and ends.
+// The archive sets of a module: its archive settings (directory and
+// current set; false when the module does not archive), the choice of one
+// set by the clerk, and the path of one of its tables ("o" headers, "l"
+// lines). By default the company's archive sets; a module that does not
+// archive makes an archive enquiry say that archive sets are not in use
+// and end.
 struct openq_archive_services {
-    bool (*set_dir)(const char* module, char* dir, size_t size) = nullptr;
+    bool (*set_dir)(const char* module, char* dir, size_t dir_size, char* set, size_t set_size) = archive_set_dir;
     // false when the clerk gives up (the enquiry then ends quietly).
-    bool (*set_choose)(const char* module, const char* dir, char* set, size_t size) = nullptr;
-    void (*table_name)(const char* dir, const char* set, const char* kind, char* path, size_t size) = nullptr;
-    // The set's name for the heading.
+    bool (*set_choose)(const char* module, char* dir, size_t dir_size, char* set, size_t set_size,
+                       int mode) = archive_set_choose;
+    std::string (*table_name)(const char* dir, const char* set, const char* code) = archive_table_name;
+    // The set's name for the heading; null: the set as it stands.
     std::string (*set_name)(const char* dir, const char* set) = nullptr;
 };
 void openq_set_archive_services(const openq_archive_services* services);

@@ -1318,17 +1318,18 @@ std::string& archive_root() {
     static std::string root;
     return root;
 }
-bool double_dir(const char* module, char* dir, size_t size) {
+bool double_dir(const char* module, char* dir, size_t size, char* set, size_t set_size) {
     std::snprintf(dir, size, "%s/%s", archive_root().c_str(), module);
+    std::snprintf(set, set_size, "*");
     return true;
 }
-bool double_choose(const char*, const char*, char* set, size_t size) {
+bool double_choose(const char*, char*, size_t, char* set, size_t size, int) {
     if (gives_up()) return false;
     std::snprintf(set, size, "S1");
     return true;
 }
-void double_table(const char* dir, const char* set, const char* kind, char* path, size_t size) {
-    std::snprintf(path, size, "%s/%s/%s", dir, set, std::strcmp(kind, "o") == 0 ? "ophead.m" : "opdet.m");
+std::string double_table(const char* dir, const char* set, const char* kind) {
+    return std::string(dir) + "/" + set + "/" + (std::strcmp(kind, "o") == 0 ? "ophead.m" : "opdet.m");
 }
 std::string double_name(const char*, const char* set) { return std::string("Year end ") + set; }
 
@@ -1380,10 +1381,55 @@ TEST_P(OrderEnquiry, AnArchiveSetIsReadThroughTheArchiveServices) {
     EXPECT_LACKS(quiet, "FORM");
     EXPECT_LACKS(quiet, "POPUP");
 
-    // Without archive services: told that archive sets are not in use.
+    // The company's own archive sets, and sales orders not archived: told
+    // that archive sets are not in use.
     const child_result none = run("ENTER\n", "ARCHIVE", "", company());
     EXPECT_EQ(none.status, 0) << none.transcript;
     EXPECT_SHOWS(none, "POPUP archive_not_in_use");
+}
+
+// The company's archive sets: the current set of the settings is taken
+// without the choice, its tables read in place of the company's, and a
+// set whose tables are missing is refused on the form without any table
+// being made.
+TEST_P(OrderEnquiry, TheCompanysArchiveSetIsRead) {
+    std::filesystem::create_directories(temp_company()->root() / company() / "arc");
+    const std::string head = archive_table_name("arc/", "Y2001", "o");
+    const std::string det = archive_table_name("arc/", "Y2001", "l");
+    {
+        int h = -1, d = -1;
+        ASSERT_GE(AOpen(head.c_str(), archive_table_label("o"), 0, &h, 1, 0), 0) << dbi_errmsg();
+        ophead_row o = order("AR2", "C1", '8');
+        ASSERT_EQ(dbi_write(h, &o, sizeof o, 0), 0) << dbi_errmsg();
+        ASSERT_GE(AOpen(det.c_str(), archive_table_label("l"), 0, &d, 1, 0), 0) << dbi_errmsg();
+        opdet_row l = line("AR2", 1, "OLD2", 3, 3, 3);
+        ASSERT_EQ(dbi_write(d, &l, sizeof l, 0), 0) << dbi_errmsg();
+        dbi_close(h, 0);
+        dbi_close(d, 0);
+    }
+    put_order(order("AR2", "C2", '1'));
+    put_line(line("AR2", 1, "NEW2", 1));
+    set_key("OPARCHIVE", "YES");
+    set_key("OPARCHDD", "arc/");
+    set_key("OPARCHSET", "Y2001");
+    const auto before = tables_picture();
+    const child_result r = run(option(1) + "=AR2\nF9\nF1\nF1\nF1\n", "ARCHIVE", "", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(tables_picture(), before);
+    EXPECT_LACKS(r, "FORM archive_set");
+    EXPECT_SHOWS(r, "Archive set Y2001");
+    EXPECT_SHOWS(r, "product[1] = \"OLD2\"");
+    EXPECT_LACKS(r, "NEW2");
+
+    // "*": the clerk is asked; a set without its tables is refused, F1
+    // ends the enquiry.
+    set_key("OPARCHSET", "*");
+    const child_result asked = run("TAB\n=NOSET\nF9\nENTER\nF1\n", "ARCHIVE", "", company());
+    EXPECT_EQ(asked.status, 0) << asked.transcript;
+    EXPECT_SHOWS(asked, "FORM archive_set (op/archive)");
+    EXPECT_SHOWS(asked, "POPUP set_not_found (\"NOSET\")");
+    EXPECT_NE(dbi_exists(archive_table_name("arc/", "NOSET", "o").c_str()), 1);
+    set_key("OPARCHIVE", nullptr);
 }
 
 // ---------------------------------------------------------------- a missing header

@@ -4,4 +4,3 @@
 #include "common/screens/startup/programs.h"
 #include "common/screens/startup/startup.h"
 
-int vstr_poenq(program_params) { program_not_built("vstr_poenq"); }
