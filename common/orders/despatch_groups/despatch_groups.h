@@ -57,6 +57,8 @@ int dg_has_order(const char* group, const char* order);
 int dg_order_count(const char* group, int despo_handle);
 // The opdespo.m rows of the group, in key order.
 std::vector<opdespo_row> dg_group_orders(const char* group);
+// The details of the group (read through handle), in key order.
+std::vector<opdespd_row> dg_group_details(int handle, const char* group);
 
 // ---------------------------------------------------------------- numbering
 

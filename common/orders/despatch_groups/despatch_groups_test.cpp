@@ -2,6 +2,7 @@
 // on a group and what is refused, the lines collected for the despatch
 // orders, the statuses and the lookup of a line's group.
 #include "common/orders/despatch_groups/despatch_groups.h"
+#include "common/orders/despatch_groups/despatch_group_browse.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "records/catalogue/catalogue.h"
+#include "records/lists/linked_list.h"
+#include "records/lists/list_browse.h"
 #include "records/testing/backend_company.h"
 #include "tables/despatch_groups.h"
 #include "tables/original_orders.h"
@@ -466,6 +469,97 @@ TEST_F(DespatchGroups, TheDetailEntryScreen) {
                                               "000020    |B1/1      |          |O"}));
     EXPECT_TRUE(has(run.transcript, "KEYS \"F1 Leave  F6 Accept, next kind  F9 Accept\"")) << run.transcript;
     EXPECT_FALSE(has(run.transcript, "UNUSED")) << run.transcript;
+}
+
+// ---------------------------------------------------------------- the detail browse
+
+std::vector<std::string> detail_keys(const char* group) {
+    std::vector<std::string> keys;
+    for (const opdespd_row& d : rows_of<opdespd_row>(DETAILS))
+        if (std::string_view(d.group_number, 6) == group)
+            keys.push_back(text(std::string(d.order_number, 10)) + "|" + text(std::string(d.item, 10)) + "|" +
+                           d.detail_type[0]);
+    return keys;
+}
+
+// A clerk looks at a group's details: F5 erases the one under the cursor
+// once confirmed, F4 adds details through the entry screen, F9 chooses.
+TEST_F(DespatchGroups, TheDetailBrowseErasesAddsAndChooses) {
+    orders_on_file();
+    put_row(HEADERS, header("C1", '4'));
+    put_row(LINES, line("C1", 1, 'P', 2, 2));
+    opdespd_row whole = detail("000030", dg_order_key("A1"));
+    whole.value_total = 80;
+    whole.weight_total = 4.5;
+    put_row(DETAILS, whole);
+    put_row(DETAILS, detail("000030", dg_line_key("B1", "3")));
+    put_row(DETAILS, detail("000030", dg_section_key("B1", "S1")));
+    put_row(DETAILS, detail("000031", dg_order_key("B1/1")));
+    const std::string script =
+        // Declined, then the second line (B1 3) erased.
+        "F5\nF1\nDOWN\nF5\nF9\n"
+        // C1 added on the entry screen.
+        "F4\n=C1\nF9\nF1\n"
+        // The first line chosen.
+        "F9\n";
+    const child_result run = in_child([] {
+        setapp("op", "despatch_group_maint", 5);
+        dg_detail_line row{};
+        lb_browse browse;
+        ll_list list{};
+        opdespd_row chosen{};
+        EXPECT_EQ(dg_details_browse(&row, &browse, &list, FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPD_FILE, 1),
+                                    "000030", &chosen, -1),
+                  -1);
+        EXPECT_EQ(std::string(chosen.order_number, 10), "A1        ");
+        EXPECT_EQ(chosen.detail_type[0], 'O');
+    }, script);
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(detail_keys("000030"), (std::vector<std::string>{"A1||O", "B1|S1|S", "C1||O"}));
+    EXPECT_EQ(detail_keys("000031"), (std::vector<std::string>{"B1/1||O"})) << "another group is left alone";
+    // Columns: order, line or section, type, status, value (2 decimals),
+    // weight (3).
+    for (const char* shown : {"FORM details", "order[1] = \"A1        \"", "type[1] = \"O\"",
+                              "lstatus[1] = \"A\"", "value[1] = \"     80.00\"", "weight[1] = \"     4.500\"",
+                              "line[2] = \"   3      \"", "line[3] = \"S1        \"", "order[3] = \"C1        \""})
+        EXPECT_TRUE(has(run.transcript, shown)) << shown << "\n" << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "Erase 000030    A1")) << run.transcript;
+}
+
+TEST_F(DespatchGroups, TheDetailBrowseWithoutActionsOrWithoutTheSwitch) {
+    orders_on_file();
+    put_row(DETAILS, detail("000032", dg_order_key("A1")));
+    // Without actions F5 and F4 do nothing; F1 leaves.
+    child_result run = in_child([] {
+        setapp("op", "despatch_group_maint", 5);
+        dg_detail_line row{};
+        lb_browse browse;
+        ll_list list{};
+        opdespd_row chosen{};
+        EXPECT_EQ(dg_details_browse(&row, &browse, &list, FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPD_FILE, 1),
+                                    "000032", &chosen, 0),
+                  0);
+    }, "F5\nF4\nF1\n");
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    EXPECT_FALSE(has(run.transcript, "CONFIRM")) << run.transcript;
+    EXPECT_FALSE(has(run.transcript, "FORM detail_entry")) << run.transcript;
+    EXPECT_EQ(detail_keys("000032"), (std::vector<std::string>{"A1||O"}));
+    // Without DA0282 the list is not built and no browse is shown.
+    set_projects({});
+    run = in_child([] {
+        setapp("op", "despatch_group_maint", 5);
+        dg_detail_line row{};
+        lb_browse browse;
+        ll_list list{};
+        EXPECT_EQ(dg_details_build(&row, &browse, &list, FileOpen(OPDESPD_FILE, 1), "000032", -1), 0);
+        EXPECT_NE(list.state, LL_CREATED);
+        opdespd_row chosen{};
+        EXPECT_EQ(dg_details_browse(&row, &browse, &list, FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPD_FILE, 1),
+                                    "000032", &chosen, -1),
+                  0);
+    }, "F1\n");
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    EXPECT_FALSE(has(run.transcript, "FORM details")) << run.transcript;
 }
 
 }  // namespace
