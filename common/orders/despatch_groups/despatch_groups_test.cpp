@@ -20,6 +20,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/lists/linked_list.h"
 #include "records/lists/list_browse.h"
@@ -140,6 +141,52 @@ TEST_F(DespatchGroups, GroupNumbersSkipThoseInUseAndWrapToOne) {
     }, "ENTER\n");
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_TRUE(has(run.transcript, "POPUP lastdesp_not_found")) << run.transcript;
+}
+
+// With every number from 1 to 999999 taken the search stops after one
+// cycle: no number is given out and the key keeps its value. The numbers
+// in use stand in a table keyed as the group headers are (999999 header
+// rows themselves would take some 400 MB).
+TEST_F(DespatchGroups, EveryNumberTakenGivesNumbersExhaustedAfterOneCycle) {
+    const std::string path = (temp_company()->root() / "all_groups.t").string();
+    dbi_drop(path.c_str(), 0, 0);
+    ASSERT_EQ(dbi_create(path.c_str(), 0, 12, 0, 1, {{0, 10}}), 0);
+    dbi_handle taken;
+    AOpen(path.c_str(), nullptr, 2, taken.out(), 0, 0);
+    ASSERT_TRUE(taken.ok());
+    {
+        dbi_transaction transaction;
+        char row[12] = {};
+        for (int n = 1; n <= 999999; ++n) {
+            std::snprintf(row, sizeof row, "%6.6d    ", n);
+            ASSERT_EQ(dbi_write(taken.get(), row, sizeof row, 0), 0) << n;
+        }
+        ASSERT_EQ(transaction.commit(), 0);
+    }
+    taken.reset();
+    set_key("OPLASTDESP", "000500");
+    const child_result run = in_child([&path] {
+        dbi_handle all;
+        AOpen(path.c_str(), nullptr, 2, all.out(), 0, 0);
+        char number[DG_NUMBER_SIZE] = "unchanged";
+        EXPECT_EQ(dg_next_number(all.get(), number), -1);
+        EXPECT_STREQ(number, "unchanged");
+    }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP numbers_exhausted (\"OPLASTDESP\")")) << run.transcript;
+    EXPECT_EQ(key_value("OPLASTDESP"), "000500");
+    // One number freed is found, however far round the cycle it lies.
+    AOpen(path.c_str(), nullptr, 2, taken.out(), 0, 0);
+    const int handle = taken.get();
+    char key[DG_KEY_BUFFER] = "000499    ";
+    ASSERT_GE(ARead(handle, DBI_EQUAL, key, 1, 1, nullptr, 0), 0);
+    ASSERT_EQ(AErase(handle), 0);
+    char number[DG_NUMBER_SIZE] = {};
+    EXPECT_EQ(dg_next_number(handle, number), 0);
+    EXPECT_STREQ(number, "000499    ");
+    EXPECT_EQ(key_value("OPLASTDESP"), "000499");
+    taken.reset();
+    dbi_drop(path.c_str(), 0, 0);
 }
 
 TEST_F(DespatchGroups, ARunWithoutAClerkGivesUpOnAHeldKey) {
