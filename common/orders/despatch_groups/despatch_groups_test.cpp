@@ -275,8 +275,15 @@ void orders_on_file() {
 
 TEST_F(DespatchGroups, WhatMayGoOnAGroupAndWhatIsRefused) {
     orders_on_file();
-    // On file: A1 whole on group 000001, line B1 3 on group 000002.
+    // On file: A1 whole on group 000001, line B1 3 on group 000002;
+    // section S2 of B1, whose line went to the derived order B1/1.
     put_row(DETAILS, detail("000001", dg_order_key("A1")));
+    put_row(LINES, line("B1/1", 4, 'P', 1, 1));
+    put_row(ORIGINALS, link("B1/1", 4, "B1", 4, "S2"));
+    opsect_row s2{};
+    std::snprintf(s2.base_order, sizeof s2.base_order + 1, "%-10.10s", "B1");
+    std::snprintf(s2.section_code, sizeof s2.section_code, "%-10.10s", "S2");
+    put_row(SECTIONS, s2);
     put_row(DETAILS, detail("000002", dg_line_key("B1", "3")));
     struct check_case {
         const char* what;
@@ -298,6 +305,8 @@ TEST_F(DespatchGroups, WhatMayGoOnAGroupAndWhatIsRefused) {
         {"a missing section", DG_SECTIONS, "000003", entry("B1", "S9"), "order_section_miss"},
         {"a section", DG_SECTIONS, "000003", entry("B1", "S1"), ""},
         {"a line moved to a derived order", DG_LINES, "000003", entry("B1/1", "2"), "linen_on_desp"},
+        {"a section whose lines went to a derived order", DG_SECTIONS, "000003", entry("B1", "S2"),
+         "section_on_desp"},
     };
     for (const check_case& c : cases) {
         const child_result run = in_child([&] {
