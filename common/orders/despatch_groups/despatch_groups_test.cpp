@@ -523,7 +523,7 @@ TEST_F(DespatchGroups, TheDetailEntryScreen) {
                                               "000020    |B1        |   3      |D",
                                               "000020    |B1        |S1        |S",
                                               "000020    |B1/1      |          |O"}));
-    EXPECT_TRUE(has(run.transcript, "KEYS \"F1 Leave  F6 Accept, next kind  F9 Accept\"")) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "KEYS \"F1 Leave  F2 Choose  F6 Accept, next kind  F9 Accept\"")) << run.transcript;
     EXPECT_FALSE(has(run.transcript, "UNUSED")) << run.transcript;
 }
 
@@ -616,6 +616,38 @@ TEST_F(DespatchGroups, TheDetailBrowseWithoutActionsOrWithoutTheSwitch) {
     }, "F1\n");
     ASSERT_EQ(run.status, 0) << run.transcript;
     EXPECT_FALSE(has(run.transcript, "FORM details")) << run.transcript;
+}
+
+// F2 on a row offers what may go on a group, each F9 filling the next
+// row: orders at '1' to '6' not held, their sections, their lines that
+// are not bundle components.
+TEST_F(DespatchGroups, F2ChoosesOrdersSectionsAndLinesForTheRows) {
+    orders_on_file();
+    ophead_row held = header("H1", '4');
+    held.hold[0] = 'H';
+    put_row(HEADERS, held);
+    put_row(HEADERS, header("A4", '5'));
+    const std::string script =
+        // Orders: A1 and A2 chosen into rows 1 and 2, then F1 leaves the
+        // choice; A2 (on a picking list) is refused, row 2 cleared.
+        "F2\nF9\nF9\nF1\nF9\nENTER\n=\nF6\n"
+        // Sections: B1 S1.
+        "F2\nF9\nF1\nF6\n"
+        // Lines: the fourth offered, B1 3.
+        "F2\nDOWN\nDOWN\nDOWN\nF9\nF1\nF9\nF1\n";
+    const child_result run = in_child([] {
+        setapp("op", "despatch_group_maint", 5);
+        EXPECT_EQ(dg_detail_entry(FileOpen(OPDESPD_FILE, 1), "000040"), 3);
+    }, script);
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(detail_keys("000040"), (std::vector<std::string>{"A1||O", "B1|   3|D", "B1|S1|S"})) << run.transcript;
+    for (const char* shown : {"FORM pick_orders", "status[1] = \"Back order\"", "status[2] = \"Awaiting despatch\"",
+                              "FORM pick_sections", "os_oskey[1] = \"B1        S1        \"", "FORM pick_lines",
+                              "dt_order_line[2] = \"A1           2\"", "dt_order_line[3] = \"B1           1\"",
+                              "POPUP print_desp_note"})
+        EXPECT_TRUE(has(run.transcript, shown)) << shown << "\n" << run.transcript;
+    for (const char* hidden : {"\"H1\"", "\"A3\"", "A1           3"})
+        EXPECT_FALSE(has(run.transcript, hidden)) << hidden << "\n" << run.transcript;
 }
 
 }  // namespace

@@ -24,3 +24,34 @@ form details title="Despatch group details"
   field  value     -S10  2 32  array=10
   field  weight    -S10  2 43  array=10
 end
+# The choices of F2 on the detail entry screen: orders, sections, lines.
+form pick_orders title="Orders for the group"
+  text   1 2  "Order      Status                    Pick   Customer Customer order       Alpha    Received Created  Required"
+  field  sales_order     -S10  2 2   array=10
+  field  status          -S24  2 13  array=10
+  field  pick_list       -S6   2 38  array=10
+  field  customer        -S8   2 45  array=10
+  field  customer_order  -S20  2 54  array=10
+  field  alpha_code      -S8   2 75  array=10
+  field  received        -S8   2 84  array=10
+  field  created         -S8   2 93  array=10
+  field  required        -S8   2 102 array=10
+end
+form pick_sections title="Sections for the group"
+  text   1 2  "Order     Section    Description                    S Promised Due      Shipped"
+  field  os_oskey        -S20  2 2   array=10
+  field  os_description  -S30  2 23  array=10
+  field  os_status       -S1   2 54  array=10
+  field  os_promised     -S8   2 56  array=10
+  field  os_duedate      -S8   2 65  array=10
+  field  os_shipdate     -S8   2 74  array=10
+end
+form pick_lines title="Order lines for the group"
+  text   1 2  "Order     Line Wh Product                Quantity  Allocated S"
+  field  dt_order_line   -S14  2 2   array=10
+  field  dt_ware         -S2   2 17  array=10
+  field  dt_prod         -S20  2 20  array=10
+  field  quantity        -S10  2 41  array=10
+  field  alloc           -S10  2 52  array=10
+  field  status          -S1   2 63  array=10
+end
