@@ -26,25 +26,26 @@ form details title="Despatch group details"
 end
 # The choices of F2 on the detail entry screen: orders, sections, lines.
 form pick_orders title="Orders for the group"
-  text   1 2  "Order      Status                    Pick   Customer Customer order       Alpha    Received Created  Required"
-  field  sales_order     -S10  2 2   array=10
-  field  status          -S24  2 13  array=10
-  field  pick_list       -S6   2 38  array=10
-  field  customer        -S8   2 45  array=10
-  field  customer_order  -S20  2 54  array=10
-  field  alpha_code      -S8   2 75  array=10
-  field  received        -S8   2 84  array=10
-  field  created         -S8   2 93  array=10
-  field  required        -S8   2 102 array=10
+  text   1 2  "Order      Status                   Pick   Customer Customer order"
+  field  sales_order     -S10  2 2   array=8
+  field  status          -S24  2 13  array=8
+  field  pick_list       -S6   2 38  array=8
+  field  customer        -S8   2 45  array=8
+  field  customer_order  -S20  2 54  array=8
+  text   11 2 "Alpha    Received Created  Required"
+  field  alpha_code      -S8   12 2  array=8
+  field  received        -S8   12 11 array=8
+  field  created         -S8   12 20 array=8
+  field  required        -S8   12 29 array=8
 end
 form pick_sections title="Sections for the group"
-  text   1 2  "Order     Section    Description                    S Promised Due      Shipped"
+  text   1 2  "Order     Section    Description               S Promised Due      Shipped"
   field  os_oskey        -S20  2 2   array=10
-  field  os_description  -S30  2 23  array=10
-  field  os_status       -S1   2 54  array=10
-  field  os_promised     -S8   2 56  array=10
-  field  os_duedate      -S8   2 65  array=10
-  field  os_shipdate     -S8   2 74  array=10
+  field  os_description  -S25  2 23  array=10
+  field  os_status       -S1   2 49  array=10
+  field  os_promised     -S8   2 51  array=10
+  field  os_duedate      -S8   2 60  array=10
+  field  os_shipdate     -S8   2 69  array=10
 end
 form pick_lines title="Order lines for the group"
   text   1 2  "Order     Line Wh Product                Quantity  Allocated S"
