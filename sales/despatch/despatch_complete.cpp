@@ -151,10 +151,18 @@ bool make_back_order(opdent_state& r, int type, int kind, bool hold) {
 }
 
 // The rest of the order goes on: into the back-order sections of a
-// derived order, else onto a back order of type and kind.
-void rest_to_back_order(opdent_state& r, int type, int kind, bool hold) {
-    if (derived(r)) derived_services->back_order_section(r);
-    else make_back_order(r, type, kind, hold);
+// derived order, else onto a back order of type and kind. False when the
+// move into the sections failed (told and undone): the completion of the
+// order stops there, its status and header as they were.
+bool rest_to_back_order(opdent_state& r, int type, int kind, bool hold) {
+    if (!derived(r)) {
+        make_back_order(r, type, kind, hold);
+        return true;
+    }
+    if (derived_services->back_order_section(r)) return true;
+    r.o.completion_failed = true;
+    r.o.write_failed = true;
+    return false;
 }
 
 // Reads the line's stock record with lock: the clerk paces the wait with
@@ -272,7 +280,7 @@ void complete_one_order(opdent_state& r) {
         if (o.back_order) {
             const int type = r.s.pick_list ? OPBACK_DESPATCH_GROUP : OPBACK_DESPATCH_DIFF;
             const int kind = r.s.pick_list ? 2 : 1;
-            rest_to_back_order(r, type, kind, false);
+            if (!rest_to_back_order(r, type, kind, false)) return;
         } else if (!opdent_drop_remainder(r)) {
             return;
         }
@@ -331,7 +339,7 @@ void complete_with_choice(opdent_state& r) {
         return;
     }
     if (k == 6) {
-        rest_to_back_order(r, OPBACK_DESPATCH, OPBACK_MAKE, false);
+        if (!rest_to_back_order(r, OPBACK_DESPATCH, OPBACK_MAKE, false)) return;
     } else if (!opdent_drop_remainder(r)) {
         return;
     }
@@ -388,6 +396,7 @@ int opdent_b2b_line_unmarked(const opdet_row& line) {
 void opdent_complete(opdent_state& r) {
     opdent_order& o = r.o;
     o.write_failed = false;
+    o.completion_failed = false;
     const bool keep_whole = o.whole_order;
     o.whole_order = true;  // the count only, nothing shown
     opdent_count_lines(r, false);

@@ -120,6 +120,7 @@ struct opdent_order {
     bool back_order_made = false;  // a back order was created
     char back_order_number[11] = "";
     bool write_failed = false;     // a rewrite of the completion failed (reported)
+    bool completion_failed = false;  // the completion stopped after a failed move (reported)
 };
 
 // The working state of a run.
@@ -195,13 +196,14 @@ void opdent_build_equipment(opdent_state& r, bool interactive);
 
 // Derived orders (project DA0282), registered by the unit that builds
 // them: whether an order is derived, the move of each line's undespatched
-// quantity into its back-order section (in place of a back order), and
+// quantity into its back-order section (in place of a back order; false
+// when it failed, told and undone, and the order's completion stops), and
 // the status its lines give the order (in place of '7'). With none
 // registered, or without DA0282, every order completes as an order of
 // its own.
 struct opdent_derived_services {
     bool (*is_derived)(const ophead_row& header);
-    void (*back_order_section)(opdent_state& r);
+    bool (*back_order_section)(opdent_state& r);
     char (*status_from_lines)(opdent_state& r);
 };
 void opdent_set_derived(const opdent_derived_services* services);

@@ -399,5 +399,5 @@ bool opdent_confirm_order(opdent_state& r) {
     opdent_release(r);
     opdent_ship_note(r);
     closform("header");
-    return true;
+    return !o.completion_failed;
 }

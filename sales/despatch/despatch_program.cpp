@@ -242,10 +242,12 @@ int interactive(opdent_state& r, const char* order) {
     }
 }
 
-// Mode "N" (and "P"): the given order without screens. Always 0.
+// Mode "N" (and "P"): the given order without screens. 0, or 1 when the
+// completion of the order stopped after a failure (in the run log).
 int unattended(opdent_state& r, const char* order) {
     spool_tickover("desp_in_progress");
     r.o = opdent_order{};
+    bool failed = false;
     if (opdent_read_order(r, order) && opdent_order_acceptable(r) &&
         op_despatch_held(r.o.number, opdent_text(r.o.header.customer).c_str(), &r.t.despatch_held, 0) == 0) {
         std::snprintf(r.o.header.date_despatched, sizeof r.o.header.date_despatched, "%s", r.s.today_text);
@@ -258,11 +260,12 @@ int unattended(opdent_state& r, const char* order) {
         opdent_despatch_all(r.lines);
         r.o.lines_despatched = r.lines.lines_despatched;
         opdent_complete(r);
+        failed = r.o.completion_failed;
         opdent_build_equipment(r, true);
     }
     spool_tickover_close();
     opdent_release(r);
-    return 0;
+    return failed ? 1 : 0;
 }
 
 }  // namespace
@@ -376,10 +379,11 @@ int opdent_run(const char* mode, const char* order, const char* path) {
 
 // A run over an ASCII despatch file ends with its result as the process
 // status, so that the scheduler that started it sees what the run log
-// says (-2 once anything was rejected); the other modes end normally, as
-// their callers do not look at the result.
+// says (-2 once anything was rejected); modes "N" and "P" end with 1 when
+// the order's completion stopped after a failure, so that a failed order
+// is not taken for a confirmed one; the other modes end normally.
 int vstr_opdent(program_params params) {
     const int result = opdent_run(params[0], params[1], params[2]);
-    const char* mode = params[0];
-    finish(mode && std::strcmp(mode, "A") == 0 ? result : 0);
+    const std::string mode = params[0] ? params[0] : "";
+    finish(mode == "A" || mode == "N" || mode == "P" ? result : 0);
 }

@@ -693,8 +693,9 @@ namespace {
 // rest goes to the order's back-order sections instead of a back order,
 // and the status comes from its lines.
 bool derived_yes(const ophead_row&) { return true; }
-void derived_section(opdent_state& r) {
+bool derived_section(opdent_state& r) {
     std::ofstream(getenv("DERIVED_LOG"), std::ios::app) << "section " << opdent_text(r.o.number) << "\n";
+    return true;
 }
 char derived_status(opdent_state&) { return '5'; }
 
@@ -756,6 +757,48 @@ TEST(DespatchDirectCall, ADerivedOrderSendsItsRestToTheBaseOrder) {
     EXPECT_TRUE(text_of(co.order("V1/1")->derived_order).empty()) << "no back order of its own";
     const stock_row stock = co.stock("W1", "PROD1");
     EXPECT_DOUBLE_EQ(static_cast<double>(stock.back_order_qty), 6);
+}
+
+
+// The rest of V1/1 cannot go back to V1: the next original line number,
+// V1 2, is taken by a line without its record. The move is undone whole
+// (V1/1 keeps its allocation of 10, the stock its allocation, V1 gains no
+// line), the run log says why, the header keeps '6' and mode "P" answers
+// 1, also as the program's exit status.
+TEST(DespatchDirectCall, AFailedMoveOfTheRestStopsTheDerivedOrdersDespatch) {
+    despatch_company co;
+    std::ofstream(co.dir() / "dc" / "projects") << "DA0277\nDA0282\n";
+    usleep(1100 * 1000);
+    co.set_key("OPBACKDESP", "YES");
+    co.set_key("OPSECTBACK", "BACK");
+    co.add_order("V1", '4');
+    co.add_line("V1", {2, 3, 0});
+    co.add_order("V1/1", '6');
+    co.add_line("V1/1", {1, 10, 10, 4, 'P'});
+    co.add_stock("W1", "PROD1", 20, 10);
+    oporigx_row link{};
+    std::snprintf(link.line_key, sizeof link.line_key, "%-10.10s%4d", "V1/1", 1);
+    std::snprintf(link.original_key, sizeof link.original_key, "%-10.10s%4d", "V1", 1);
+    std::snprintf(link.section_key, sizeof link.section_key, "%-10.10s%-10.10s", "V1", "S1");
+    ASSERT_GE(AWrite(FileOpen(OPORIGX_FILE, 1), &link, sizeof link, 0), 0) << dbi_errmsg();
+    EXPECT_EQ(direct_call(co, "P", "V1/1", "", nullptr, opdent_derived_built()), 30)
+        << read_file(co.dir() / "direct-P-transcript.txt");
+    EXPECT_TRUE(has(co.run_log(), "The rest of V1/1         1 could not go back to its base order")) << co.run_log();
+    const auto derived = co.lines("V1/1");
+    ASSERT_EQ(derived.size(), 1u);
+    EXPECT_DOUBLE_EQ(static_cast<double>(derived[0].allocated_qty), 10);
+    const auto base = co.lines("V1");
+    ASSERT_EQ(base.size(), 1u);
+    EXPECT_DOUBLE_EQ(static_cast<double>(base[0].ordered_qty), 3);
+    EXPECT_EQ(co.order("V1")->status[0], '4');
+    EXPECT_EQ(co.order("V1/1")->status[0], '6');
+    const stock_row stock = co.stock("W1", "PROD1");
+    EXPECT_DOUBLE_EQ(static_cast<double>(stock.allocated_qty), 10);
+    EXPECT_DOUBLE_EQ(static_cast<double>(stock.back_order_qty), 0);
+    // The program itself ends with the same answer.
+    const run_result r = co.run({"P", "V1/1"}, "");
+    EXPECT_EQ(r.status, 1) << r.transcript << r.err;
+    EXPECT_EQ(co.order("V1/1")->status[0], '6');
 }
 
 }  // namespace

@@ -53,14 +53,23 @@ int dg_detail_entry(int handle, const char* group) {
             usefield(++n, k.order, i + 1, entries[i].order);
             if (k.item) usefield(++n, k.item, i + 1, entries[i].item);
         }
-        fkeys(fnkey_prompt({"dg_entry_keys"}));
-        allowkey({1, 6, 9, 0});
+        fkeys(fnkey_prompt({"f1_f2_f6_f9"}));
+        allowkey({1, 2, 6, 9, 0});
         const int key = newget(start);
         if (key == 1) break;
+        const int per_row = k.item ? 2 : 1;
+        if (key == 2) {
+            // The choices fill the rows from the cursor's down.
+            const int from = fieldnum > 0 ? (fieldnum - 1) / per_row : 0;
+            const int filled = dg_detail_pick(mode, entries, from, rows);
+            useform("detail_entry");
+            start = (std::min(from + filled, rows - 1)) * per_row + 1;
+            continue;
+        }
         if (key != 6 && key != 9) continue;
         int failing = 0;
         if (!dg_detail_check(&failing, mode, handle, group, entries, rows)) {
-            start = failing * (k.item ? 2 : 1) + 1;
+            start = failing * per_row + 1;
             continue;
         }
         const int added = dg_detail_add(mode, handle, group, entries, rows);

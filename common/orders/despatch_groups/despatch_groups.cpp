@@ -209,6 +209,11 @@ std::vector<opdespo_row> dg_group_orders(const char* group) {
     return rows_from<opdespo_row>(FileOpen(OPDESPO_FILE, SLOT), 1, padded(group, 10), despo_key1);
 }
 
+std::vector<opdespd_row> dg_group_details(int handle, const char* group) {
+    errcode_kept kept;
+    return group_details(handle, group);
+}
+
 // ---------------------------------------------------------------- numbering
 
 int dg_next_number(int head_handle, char* out) {

@@ -57,6 +57,8 @@ int dg_has_order(const char* group, const char* order);
 int dg_order_count(const char* group, int despo_handle);
 // The opdespo.m rows of the group, in key order.
 std::vector<opdespo_row> dg_group_orders(const char* group);
+// The details of the group (read through handle), in key order.
+std::vector<opdespd_row> dg_group_details(int handle, const char* group);
 
 // ---------------------------------------------------------------- numbering
 
@@ -143,9 +145,18 @@ int dg_true();
 
 // ---------------------------------------------------------------- the entry screen
 
+// F2 of the entry screen: a browse of the orders (mode 1), sections (2)
+// or lines (3) that may go on a group, of orders at '1' to '6' not held;
+// lines are those of type 'S', 'P', 'B' or 'b' that are not bundle
+// components. Each F9 fills rows[from], then the rows after it, up to
+// rows[count - 1]; the browse ends when they are full or with F1. The
+// number of rows filled.
+int dg_detail_pick(int mode, dg_entry_row* rows, int from, int count);
+
 // The detail entry screen of the group (form "detail_entry" of the
 // current application): rows of orders (mode 1), then sections (2), then
-// lines (3), each kind in the array fields of its columns. F6 and F9
+// lines (3), each kind in the array fields of its columns; F2 chooses
+// them from a browse (dg_detail_pick). F6 and F9
 // check the rows (dg_detail_check: a refusal puts the cursor back on the
 // failing row) and write a detail for each (dg_detail_add); F6 then goes
 // on to the next kind, F9 stays. F1 leaves. The number of details written.

@@ -2,6 +2,7 @@
 // on a group and what is refused, the lines collected for the despatch
 // orders, the statuses and the lookup of a line's group.
 #include "common/orders/despatch_groups/despatch_groups.h"
+#include "common/orders/despatch_groups/despatch_group_browse.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,10 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/lists/linked_list.h"
+#include "records/lists/list_browse.h"
 #include "records/testing/backend_company.h"
 #include "tables/despatch_groups.h"
 #include "tables/original_orders.h"
@@ -139,6 +143,52 @@ TEST_F(DespatchGroups, GroupNumbersSkipThoseInUseAndWrapToOne) {
     EXPECT_TRUE(has(run.transcript, "POPUP lastdesp_not_found")) << run.transcript;
 }
 
+// With every number from 1 to 999999 taken the search stops after one
+// cycle: no number is given out and the key keeps its value. The numbers
+// in use stand in a table keyed as the group headers are (999999 header
+// rows themselves would take some 400 MB).
+TEST_F(DespatchGroups, EveryNumberTakenGivesNumbersExhaustedAfterOneCycle) {
+    const std::string path = (temp_company()->root() / "all_groups.t").string();
+    dbi_drop(path.c_str(), 0, 0);
+    ASSERT_EQ(dbi_create(path.c_str(), 0, 12, 0, 1, {{0, 10}}), 0);
+    dbi_handle taken;
+    AOpen(path.c_str(), nullptr, 2, taken.out(), 0, 0);
+    ASSERT_TRUE(taken.ok());
+    {
+        dbi_transaction transaction;
+        char row[12] = {};
+        for (int n = 1; n <= 999999; ++n) {
+            std::snprintf(row, sizeof row, "%6.6d    ", n);
+            ASSERT_EQ(dbi_write(taken.get(), row, sizeof row, 0), 0) << n;
+        }
+        ASSERT_EQ(transaction.commit(), 0);
+    }
+    taken.reset();
+    set_key("OPLASTDESP", "000500");
+    const child_result run = in_child([&path] {
+        dbi_handle all;
+        AOpen(path.c_str(), nullptr, 2, all.out(), 0, 0);
+        char number[DG_NUMBER_SIZE] = "unchanged";
+        EXPECT_EQ(dg_next_number(all.get(), number), -1);
+        EXPECT_STREQ(number, "unchanged");
+    }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "POPUP numbers_exhausted (\"OPLASTDESP\")")) << run.transcript;
+    EXPECT_EQ(key_value("OPLASTDESP"), "000500");
+    // One number freed is found, however far round the cycle it lies.
+    AOpen(path.c_str(), nullptr, 2, taken.out(), 0, 0);
+    const int handle = taken.get();
+    char key[DG_KEY_BUFFER] = "000499    ";
+    ASSERT_GE(ARead(handle, DBI_EQUAL, key, 1, 1, nullptr, 0), 0);
+    ASSERT_EQ(AErase(handle), 0);
+    char number[DG_NUMBER_SIZE] = {};
+    EXPECT_EQ(dg_next_number(handle, number), 0);
+    EXPECT_STREQ(number, "000499    ");
+    EXPECT_EQ(key_value("OPLASTDESP"), "000499");
+    taken.reset();
+    dbi_drop(path.c_str(), 0, 0);
+}
+
 TEST_F(DespatchGroups, ARunWithoutAClerkGivesUpOnAHeldKey) {
     set_key("OPLASTDESP", "000010");
     with_row_locked("sysdir.m", "OPLASTDESP", [] {
@@ -225,8 +275,15 @@ void orders_on_file() {
 
 TEST_F(DespatchGroups, WhatMayGoOnAGroupAndWhatIsRefused) {
     orders_on_file();
-    // On file: A1 whole on group 000001, line B1 3 on group 000002.
+    // On file: A1 whole on group 000001, line B1 3 on group 000002;
+    // section S2 of B1, whose line went to the derived order B1/1.
     put_row(DETAILS, detail("000001", dg_order_key("A1")));
+    put_row(LINES, line("B1/1", 4, 'P', 1, 1));
+    put_row(ORIGINALS, link("B1/1", 4, "B1", 4, "S2"));
+    opsect_row s2{};
+    std::snprintf(s2.base_order, sizeof s2.base_order + 1, "%-10.10s", "B1");
+    std::snprintf(s2.section_code, sizeof s2.section_code, "%-10.10s", "S2");
+    put_row(SECTIONS, s2);
     put_row(DETAILS, detail("000002", dg_line_key("B1", "3")));
     struct check_case {
         const char* what;
@@ -248,6 +305,8 @@ TEST_F(DespatchGroups, WhatMayGoOnAGroupAndWhatIsRefused) {
         {"a missing section", DG_SECTIONS, "000003", entry("B1", "S9"), "order_section_miss"},
         {"a section", DG_SECTIONS, "000003", entry("B1", "S1"), ""},
         {"a line moved to a derived order", DG_LINES, "000003", entry("B1/1", "2"), "linen_on_desp"},
+        {"a section whose lines went to a derived order", DG_SECTIONS, "000003", entry("B1", "S2"),
+         "section_on_desp"},
     };
     for (const check_case& c : cases) {
         const child_result run = in_child([&] {
@@ -464,8 +523,131 @@ TEST_F(DespatchGroups, TheDetailEntryScreen) {
                                               "000020    |B1        |   3      |D",
                                               "000020    |B1        |S1        |S",
                                               "000020    |B1/1      |          |O"}));
-    EXPECT_TRUE(has(run.transcript, "KEYS \"F1 Leave  F6 Accept, next kind  F9 Accept\"")) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "KEYS \"F1 Leave  F2 Choose  F6 Accept, next kind  F9 Accept\"")) << run.transcript;
     EXPECT_FALSE(has(run.transcript, "UNUSED")) << run.transcript;
+}
+
+// ---------------------------------------------------------------- the detail browse
+
+std::vector<std::string> detail_keys(const char* group) {
+    std::vector<std::string> keys;
+    for (const opdespd_row& d : rows_of<opdespd_row>(DETAILS))
+        if (std::string_view(d.group_number, 6) == group)
+            keys.push_back(text(std::string(d.order_number, 10)) + "|" + text(std::string(d.item, 10)) + "|" +
+                           d.detail_type[0]);
+    return keys;
+}
+
+// A clerk looks at a group's details: F5 erases the one under the cursor
+// once confirmed, F4 adds details through the entry screen, F9 chooses.
+TEST_F(DespatchGroups, TheDetailBrowseErasesAddsAndChooses) {
+    orders_on_file();
+    put_row(HEADERS, header("C1", '4'));
+    put_row(LINES, line("C1", 1, 'P', 2, 2));
+    opdespd_row whole = detail("000030", dg_order_key("A1"));
+    whole.value_total = 80;
+    whole.weight_total = 4.5;
+    put_row(DETAILS, whole);
+    put_row(DETAILS, detail("000030", dg_line_key("B1", "3")));
+    put_row(DETAILS, detail("000030", dg_section_key("B1", "S1")));
+    put_row(DETAILS, detail("000031", dg_order_key("B1/1")));
+    const std::string script =
+        // Declined, then the second line (B1 3) erased.
+        "F5\nF1\nDOWN\nF5\nF9\n"
+        // C1 added on the entry screen.
+        "F4\n=C1\nF9\nF1\n"
+        // The first line chosen.
+        "F9\n";
+    const child_result run = in_child([] {
+        setapp("op", "despatch_group_maint", 5);
+        dg_detail_line row{};
+        lb_browse browse;
+        ll_list list{};
+        opdespd_row chosen{};
+        EXPECT_EQ(dg_details_browse(&row, &browse, &list, FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPD_FILE, 1),
+                                    "000030", &chosen, -1),
+                  -1);
+        EXPECT_EQ(std::string(chosen.order_number, 10), "A1        ");
+        EXPECT_EQ(chosen.detail_type[0], 'O');
+    }, script);
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(detail_keys("000030"), (std::vector<std::string>{"A1||O", "B1|S1|S", "C1||O"}));
+    EXPECT_EQ(detail_keys("000031"), (std::vector<std::string>{"B1/1||O"})) << "another group is left alone";
+    // Columns: order, line or section, type, status, value (2 decimals),
+    // weight (3).
+    for (const char* shown : {"FORM details", "order[1] = \"A1        \"", "type[1] = \"O\"",
+                              "lstatus[1] = \"A\"", "value[1] = \"     80.00\"", "weight[1] = \"     4.500\"",
+                              "line[2] = \"   3      \"", "line[3] = \"S1        \"", "order[3] = \"C1        \""})
+        EXPECT_TRUE(has(run.transcript, shown)) << shown << "\n" << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "Erase 000030    A1")) << run.transcript;
+}
+
+TEST_F(DespatchGroups, TheDetailBrowseWithoutActionsOrWithoutTheSwitch) {
+    orders_on_file();
+    put_row(DETAILS, detail("000032", dg_order_key("A1")));
+    // Without actions F5 and F4 do nothing; F1 leaves.
+    child_result run = in_child([] {
+        setapp("op", "despatch_group_maint", 5);
+        dg_detail_line row{};
+        lb_browse browse;
+        ll_list list{};
+        opdespd_row chosen{};
+        EXPECT_EQ(dg_details_browse(&row, &browse, &list, FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPD_FILE, 1),
+                                    "000032", &chosen, 0),
+                  0);
+    }, "F5\nF4\nF1\n");
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    EXPECT_FALSE(has(run.transcript, "CONFIRM")) << run.transcript;
+    EXPECT_FALSE(has(run.transcript, "FORM detail_entry")) << run.transcript;
+    EXPECT_EQ(detail_keys("000032"), (std::vector<std::string>{"A1||O"}));
+    // Without DA0282 the list is not built and no browse is shown.
+    set_projects({});
+    run = in_child([] {
+        setapp("op", "despatch_group_maint", 5);
+        dg_detail_line row{};
+        lb_browse browse;
+        ll_list list{};
+        EXPECT_EQ(dg_details_build(&row, &browse, &list, FileOpen(OPDESPD_FILE, 1), "000032", -1), 0);
+        EXPECT_NE(list.state, LL_CREATED);
+        opdespd_row chosen{};
+        EXPECT_EQ(dg_details_browse(&row, &browse, &list, FileOpen(OPDESPD_FILE, 1), FileOpen(OPDESPD_FILE, 1),
+                                    "000032", &chosen, -1),
+                  0);
+    }, "F1\n");
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    EXPECT_FALSE(has(run.transcript, "FORM details")) << run.transcript;
+}
+
+// F2 on a row offers what may go on a group, each F9 filling the next
+// row: orders at '1' to '6' not held, their sections, their lines that
+// are not bundle components.
+TEST_F(DespatchGroups, F2ChoosesOrdersSectionsAndLinesForTheRows) {
+    orders_on_file();
+    ophead_row held = header("H1", '4');
+    held.hold[0] = 'H';
+    put_row(HEADERS, held);
+    put_row(HEADERS, header("A4", '5'));
+    const std::string script =
+        // Orders: A1 and A2 chosen into rows 1 and 2, then F1 leaves the
+        // choice; A2 (on a picking list) is refused, row 2 cleared.
+        "F2\nF9\nF9\nF1\nF9\nENTER\n=\nF6\n"
+        // Sections: B1 S1.
+        "F2\nF9\nF1\nF6\n"
+        // Lines: the fourth offered, B1 3.
+        "F2\nDOWN\nDOWN\nDOWN\nF9\nF1\nF9\nF1\n";
+    const child_result run = in_child([] {
+        setapp("op", "despatch_group_maint", 5);
+        EXPECT_EQ(dg_detail_entry(FileOpen(OPDESPD_FILE, 1), "000040"), 3);
+    }, script);
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(detail_keys("000040"), (std::vector<std::string>{"A1||O", "B1|   3|D", "B1|S1|S"})) << run.transcript;
+    for (const char* shown : {"FORM pick_orders", "status[1] = \"Back order\"", "status[2] = \"Awaiting despatch\"",
+                              "FORM pick_sections", "os_oskey[1] = \"B1        S1        \"", "FORM pick_lines",
+                              "dt_order_line[2] = \"A1           2\"", "dt_order_line[3] = \"B1           1\"",
+                              "POPUP print_desp_note"})
+        EXPECT_TRUE(has(run.transcript, shown)) << shown << "\n" << run.transcript;
+    for (const char* hidden : {"\"H1\"", "\"A3\"", "A1           3"})
+        EXPECT_FALSE(has(run.transcript, hidden)) << hidden << "\n" << run.transcript;
 }
 
 }  // namespace
