@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int FILE_SLCUSTE = 29;
-constexpr int FILE_STOCKE = 30;
 constexpr int FILE_PLSUPPE = 31;
 constexpr int PARTY_ROW = 64;
 // The slot of the supplier table of a named company: opened for the
@@ -43,14 +42,6 @@ constexpr party_field STATE{45, 4};
 constexpr party_field DELIVERY_TERMS{49, 4};
 constexpr party_field NATURE{53, 3};
 constexpr party_field TRANSPORT{56, 2};
-
-bool opens(const char* installed, int file) {
-    if (!syskey_yes(installed, "00")) return false;
-    const int saved = errcode;
-    const int handle = FileOpenx(file, OWN_SLOT, FileSlotMode(OWN_SLOT));
-    errcode = saved;
-    return handle >= 0;
-}
 
 // The fields of the form, edited as texts.
 struct party_texts {
@@ -138,12 +129,6 @@ struct party_table {
 };
 
 }  // namespace
-
-bool ec_trade_in_use() {
-    static const bool in_use =
-        opens("SL_INSTAL", FILE_SLCUSTE) || opens("ST_INSTAL", FILE_STOCKE) || opens("PL_INSTAL", FILE_PLSUPPE);
-    return in_use;
-}
 
 int ec_party_screen(const char* account, int supplier, int display, const char* company) {
     if (!ec_trade_in_use()) return 0;
