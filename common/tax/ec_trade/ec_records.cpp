@@ -1,5 +1,7 @@
 #include "common/tax/ec_trade/ec_records.h"
 
+#include "common/tax/ec_trade/ec_screens.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -542,4 +544,23 @@ int ec_line_prepare(opdete_row& row, const char* line_key, const char* account, 
         fill_item_data(row, li, kind);
     }
     return -1;
+}
+
+int ec_row_store(int kind, const void* row, bool exists) {
+    const int file = ec_kind_file(kind);
+    if (file < 0 || !ec_trade_in_use()) return 0;
+    return store_row(file, -1, 0, row, ec_kind_length(kind), exists, nullptr);
+}
+
+int ec_line_stats_build(const char* line_key, const char* account, const char* item_code, int item_kind,
+                        const char* vat_code, int kind, int mode, int value_decimals, int base_decimals,
+                        double exchange_rate, double line_weight, int handle, int use_handle, const char* company,
+                        int arrival, const char* po_line_key) {
+    if (!ec_trade_in_use() || (kind != EC_SO_LINE && kind != EC_INVOICE_LINE && kind != EC_PI_LINE)) return 0;
+    opdete_row row{};
+    const bool exists = ec_line_prepare(row, line_key, account, item_code, item_kind, kind, line_weight, handle,
+                                        use_handle, company, po_line_key) != 0;
+    if (mode == 1) return ec_line_save(&row, exists ? "R" : "W", kind, handle, use_handle) ? -1 : 0;
+    return ec_line_screen(row, exists, kind, mode, vat_code, value_decimals, base_decimals, exchange_rate, handle,
+                          use_handle, arrival, item_code, item_kind);
 }

@@ -132,6 +132,10 @@ int ec_line_save(const void* row, const char* mode, int kind, int handle, int us
 int ec_transfer_line_read(const char* key, void* buffer, int handle, int use_handle);
 int ec_transfer_line_save(const void* row, bool exists);
 
+// Writes (exists false) or rewrites the row of a kind in the own
+// company's table: -1 when done.
+int ec_row_store(int kind, const void* row, bool exists);
+
 // Erases the row of that kind and key when it has one (-1 when erased or
 // already missing, 0 when the erase failed). Without a handle the table is
 // opened in slot 2 and closed again after the erase; the supplier table in
