@@ -74,7 +74,11 @@ int store_row(int file, int handle, int use_handle, const void* row, int length,
         char key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(key, sizeof key, "%.*s", length < RECORD_KEY_MAX ? length : RECORD_KEY_MAX,
                       static_cast<const char*>(row));
-        if (read_row(file, handle, use_handle, key, stored.data(), length, 1)) {
+        const bool found = read_row(file, handle, use_handle, key, stored.data(), length, 1) != 0;
+        // A row another user holds, or a read that failed, is no row to
+        // write anew: the save fails with that status.
+        if (!found && errcode != MISSING) return 0;
+        if (found) {
             if (before) *before = stored;
             const int ok = use_handle ? HandleFileRewrite(file, handle, row) : FileRewrite(file, OWN_SLOT, row);
             if (!ok) {
