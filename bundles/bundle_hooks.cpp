@@ -1,6 +1,7 @@
 // The hooks of the three bundles (see bundle_hooks.h).
 #include "bundles/bundle_hooks.h"
 
+#include "bundles/ec_trade_hooks.h"
 #include "bundles/original_order_hooks.h"
 
 #include "common/orders/invoice_lock/invoice_lock.h"
@@ -61,16 +62,20 @@ void vestrap_hooks() {
     porecp_set_despatch([](const char* mode, const char* order) { return opdent_run(mode, order); });
     original_order_despatch_hooks();
     // Under DA0555 an order goes only to a supplier no longer awaiting
-    // authorisation; the other switched paths keep their defaults.
+    // authorisation; with EC trade the order's EC data screen and record
+    // follow it; the other switched paths keep their defaults.
     poord_switch_hooks switches;
     switches.supplier_authorised = [](const char*, const char* supplier) { return supp_user_authorised(supplier); };
+    ec_trade_po_switches(switches);
     poord_set_switch_hooks(switches);
+    ec_trade_hooks();
 }
 
 // The invoice documents of vestrad fall due by the customer's credit
 // category and, with bills of exchange, by their payment terms.
 void vestrad_hooks() {
     bundle_common_hooks();
+    ec_trade_hooks();
     // Line entry saves a bundle line with its components, and the transport
     // plan of a line with it.
     static const opdet_save_services save = [] {
@@ -119,4 +124,7 @@ void vestrad_hooks() {
     openq_set_later_services(&enquiry);
 }
 
-void vestras_hooks() { bundle_common_hooks(); }
+void vestras_hooks() {
+    bundle_common_hooks();
+    ec_trade_hooks();
+}

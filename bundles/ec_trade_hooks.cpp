@@ -1,0 +1,108 @@
+// The EC trade services behind the hooks of order entry, stock record
+// maintenance, purchase order entry, lines and print, and back-to-back
+// orders.
+#include "bundles/ec_trade_hooks.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/orders/back_to_back/optopo_orders.h"
+#include "common/purchasing/po_lines/po_lines.h"
+#include "common/tax/ec_trade/ec_records.h"
+#include "common/tax/ec_trade/ec_screens.h"
+#include "common/tax/ec_trade/ec_states.h"
+#include "platform/base/strings.h"
+#include "purchasing/line_entry/line_entry.h"
+#include "purchasing/order_entry/po_entry.h"
+#include "purchasing/print_run/print_run.h"
+#include "sales/order_entry/order_entry.h"
+#include "stock/stock_maint/stock_maint.h"
+#include "tables/purchase_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+void stock_key_of(const stock_row& record, char* key) {
+    ec_stock_key(key, text(record.warehouse, sizeof record.warehouse).c_str(),
+                 text(record.product, sizeof record.product).c_str());
+}
+
+// A purchase order line's EC row from the saved line (key: order number
+// and line number, 14 characters).
+int po_line_row(const podet_row& line) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%.14s", reinterpret_cast<const char*>(&line));
+    return ec_po_line_set(key, text(line.warehouse, sizeof line.warehouse).c_str(),
+                          text(line.product, sizeof line.product).c_str(), line.line_type[0],
+                          static_cast<double>(line.weight));
+}
+
+}  // namespace
+
+void ec_trade_po_switches(poord_switch_hooks& switches) {
+    // F14 edits the order's EC data; accepting the order writes its
+    // default row when it has none.
+    switches.ec_header_screen = [](const pohead_row& header, int accept) {
+        return ec_po_header_screen(text(header.order_no, sizeof header.order_no).c_str(), accept ? 1 : 0);
+    };
+    switches.ec_record_delete = [](const char* order_number) {
+        ec_record_delete(order_number, EC_PO_HEADER, -1, 0, "");
+    };
+}
+
+void ec_trade_hooks() {
+    static const opord_ec_services order_entry = {
+        [](const char* order, const char* customer, const char* statement_account, int kind, int mode) {
+            return ec_transaction_head_screen(order, customer, statement_account, kind, mode, -1, 0, "", 0);
+        },
+        [](const char* key, int kind) { return ec_record_delete(key, kind, -1, 0, ""); },
+    };
+    opord_set_ec_services(&order_entry);
+
+    static const st_ec_services stock = {
+        [](const char* stock_key, char* row) { return ec_item_read(stock_key, row, nullptr, nullptr, EC_STOCK); },
+        [](const char* row, char mode) { return ec_item_save(row, EC_STOCK, mode == 'R' ? "R" : "W"); },
+        [](const stock_row& record, double weight, int mode) {
+            char key[24];
+            stock_key_of(record, key);
+            ec_item_screen(key, EC_STOCK, weight, mode);
+        },
+        [](const stock_row& record) {
+            char key[24];
+            stock_key_of(record, key);
+            ec_record_delete(key, EC_STOCK, -1, 0, "");
+        },
+        [](int* mass_decimals, int* weight_option) {
+            *mass_decimals = ec_weight_decimals();
+            *weight_option = ec_weight_from_stock() ? 1 : 0;
+        },
+    };
+    st_set_ec_services(&stock);
+
+    poline_later_hooks lines = poline_later();
+    lines.ec_po_line_set = [](const pohead_row&, const podet_row& line) { return po_line_row(line); };
+    // A key of 10 characters is a whole order: its header row goes.
+    lines.ec_record_delete = [](const char* key) {
+        const bool order = std::strlen(key) <= 10;
+        return ec_record_delete(key, order ? EC_PO_HEADER : EC_PO_LINE, -1, 0, "") != 0 ? 1 : 0;
+    };
+    poline_set_later_hooks(lines);
+    po_set_ec_line_set([](const podet_row& line, const void*, double) { return po_line_row(line); });
+    b2b_set_ec_po_header([](const pohead_row& header, int mode) {
+        return ec_po_header_screen(text(header.order_no, sizeof header.order_no).c_str(), mode);
+    });
+
+    poprint_ec_hooks print{};
+    print.our_state = [](const char* order_no, char* state_out) {
+        poheade_row row{};
+        ec_po_head_read(order_no, &row);
+        std::snprintf(state_out, 4, "%s", text(row.our_state, sizeof row.our_state).c_str());
+    };
+    print.vat_regno = [](const char* state, char* regno_out) {
+        std::snprintf(regno_out, 21, "%.20s", ec_our_vat_regno(state));
+    };
+    poprint_set_ec_hooks(print);
+}
