@@ -16,6 +16,7 @@
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
 #include "purchasing/print_run/print_run.h"
+#include "sales/document_print/invoice_fields.h"
 #include "sales/order_entry/order_entry.h"
 #include "stock/stock_maint/stock_maint.h"
 #include "tables/purchase_orders.h"
@@ -105,4 +106,32 @@ void ec_trade_hooks() {
         std::snprintf(regno_out, 21, "%.20s", ec_our_vat_regno(state));
     };
     poprint_set_ec_hooks(print);
+
+    // The member states and VAT numbers of invoices.
+    static const invp1_ec_ops invoice = {
+        [](const char* account, char* state, char* regno) {
+            slcuste_row party{};
+            if (!ec_party_ext_read(account, &party, 0, "")) return false;
+            std::snprintf(state, 4, "%s", text(party.vat_reg_state, sizeof party.vat_reg_state).c_str());
+            std::snprintf(regno, 21, "%s", text(party.vat_reg_no, sizeof party.vat_reg_no).c_str());
+            return true;
+        },
+        [](const char* order, char* state) {
+            opheade_row row{};
+            char key[16];
+            std::snprintf(key, sizeof key, "%.10s", order);
+            if (!ec_head_read(key, &row, EC_SO_HEADER, -1, 0)) return false;
+            std::snprintf(state, 4, "%s", text(row.our_vat_state, sizeof row.our_vat_state).c_str());
+            return true;
+        },
+        [](char* state) {
+            ec_our_state(state);
+            return ec_trade_in_use();
+        },
+        [](const char* state, char* regno) {
+            std::snprintf(regno, 21, "%.20s", ec_our_vat_regno(state));
+            return regno[0] != '\0';
+        },
+    };
+    invp1_set_ec_ops(&invoice);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/tax/ec_trade/ec_records.h"
 #include "common/orders/bundle_lines/bundle_back_orders.h"
 #include "common/orders/despatch_groups/despatch_groups.h"
 #include "common/orders/order_input/order_input_services.h"
@@ -343,6 +344,16 @@ bool picking_section(const char* line_key, oppick_section_texts* out) {
 const opquote_services quote_services = [] {
     opquote_services s{};
     s.section_fields = print_section_fields;
+    // The EC fields of quotations and acknowledgements.
+    s.line_ec = [](const opdet_row* line, char* state, char* commodity) {
+        ec_print_line_fields(line->line_type, std::string(field_text(line->warehouse)).c_str(),
+                             std::string(field_text(line->product)).c_str(), state, commodity);
+    };
+    s.head_ec = [](const ophead_row* header, std::string* our_state, std::string* our_regno,
+                   std::string* client_state, std::string* client_regno) {
+        ec_print_head_fields(std::string(field_text(header->order_number)).c_str(), our_state, our_regno,
+                             client_state, client_regno);
+    };
     return s;
 }();
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/tax/ec_trade/ec_states.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -19,7 +20,6 @@
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
-#include "common/tax/ec_trade/ec_states.h"
 
 namespace {
 

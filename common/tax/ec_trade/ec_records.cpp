@@ -1,6 +1,7 @@
 #include "common/tax/ec_trade/ec_records.h"
 
 #include "common/tax/ec_trade/ec_screens.h"
+#include "common/tax/ec_trade/ec_states.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -567,4 +568,40 @@ int ec_line_stats_build(const char* line_key, const char* account, const char* i
     if (mode == 1) return ec_line_save(&row, exists ? "R" : "W", kind, handle, use_handle) ? -1 : 0;
     return ec_line_screen(row, exists, kind, mode, vat_code, value_decimals, base_decimals, exchange_rate, handle,
                           use_handle, arrival, item_code, item_kind);
+}
+
+void ec_print_line_fields(const char* line_type, const char* warehouse, const char* product, char* state,
+                          char* commodity) {
+    state[0] = commodity[0] = '\0';
+    if (!ec_trade_in_use()) return;
+    const char type = line_type ? line_type[0] : ' ';
+    stocke_row item{};
+    if (type == 'P' || type == 'B' || type == 'b') {
+        stkwhe_row wh{};
+        ec_warehouse_read(warehouse, &wh);
+        std::string own(rtrim(field_text(wh.our_ssd_state)));
+        if (own.empty()) own = ec_settings_current().our_state;
+        std::snprintf(state, 4, "%s", own.c_str());
+        char key[24];
+        ec_stock_key(key, warehouse, product);
+        ec_item_read(key, &item, nullptr, nullptr, EC_STOCK);
+    } else {
+        ec_item_read(product, &item, nullptr, nullptr, EC_SO_SERVICE);
+        std::snprintf(state, 4, "%s", std::string(rtrim(field_text(item.our_ssd_state))).c_str());
+    }
+    std::snprintf(commodity, 21, "%s", std::string(rtrim(field_text(item.commodity_code))).c_str());
+}
+
+bool ec_print_head_fields(const char* order, std::string* our_state, std::string* our_regno,
+                          std::string* client_state, std::string* client_regno) {
+    opheade_row row{};
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%.10s", order ? order : "");
+    const bool found = ec_head_read(key, &row, EC_SO_HEADER, -1, 0) != 0;
+    const std::string own(rtrim(field_text(row.our_vat_state)));
+    if (our_state) *our_state = own;
+    if (our_regno) *our_regno = found ? ec_our_vat_regno(own.c_str()) : "";
+    if (client_state) *client_state = std::string(rtrim(field_text(row.client_vat_state)));
+    if (client_regno) *client_regno = std::string(rtrim(field_text(row.client_reg_no)));
+    return found;
 }

@@ -14,6 +14,8 @@
 #include "tables/ec_trade.h"
 #include "tables/sales_orders.h"
 
+#include <string>
+
 struct ll_list;
 
 // The kinds of EC row, by the base row they extend. 10 is not used.
@@ -156,3 +158,14 @@ int ec_line_stats_build(const char* line_key, const char* account, const char* i
 int ec_line_prepare(opdete_row& row, const char* line_key, const char* account, const char* item_code,
                     int item_kind, int kind, double line_weight, int handle, int use_handle, const char* company,
                     const char* po_line_key);
+
+// The EC fields of a printed order line: for a product or bundle line
+// (type 'P', 'B' or 'b') the warehouse's own state (ours when it has none)
+// and the stock item's commodity code; for other lines the service's. The
+// buffers hold 4 and 21 bytes; blank when EC trade is not in use.
+void ec_print_line_fields(const char* line_type, const char* warehouse, const char* product, char* state,
+                          char* commodity);
+// The EC fields of a printed order: our VAT state and our number there, the
+// client's VAT state and number; false when the order has no EC row.
+bool ec_print_head_fields(const char* order, std::string* our_state, std::string* our_regno,
+                          std::string* client_state, std::string* client_regno);
