@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/tax/ec_trade/ec_records.h"
 #include "common/orders/bundle_lines/bundle_back_orders.h"
 #include "common/orders/despatch_groups/despatch_groups.h"
 #include "common/orders/order_input/order_input_services.h"
@@ -25,6 +24,7 @@
 #include "common/orders/original_orders/original_lines.h"
 #include "common/orders/original_orders/original_orders.h"
 #include "common/stock/allocation_enquiry/section_browse.h"
+#include "common/tax/ec_trade/ec_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
