@@ -23,6 +23,8 @@
 #include "sales/document_print/serial_ranges.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_print/invoice_print.h"
+#include "sales/line_details/line_details.h"
+#include "sales/line_details/line_ec.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_screen/line_screen.h"
 #include "sales/order_enquiry/order_enquiry.h"
@@ -86,6 +88,7 @@ void vestrad_hooks() {
         s.original_order_filed = original_order_records_filed;
         s.transport_demand = tplan_save_demand;
         s.transport_update = tplan_save_update;
+        s.ec_trade_record = opdet_ec_trade_record;
         return s;
     }();
     opdet_set_save_services(&save);
@@ -113,6 +116,16 @@ void vestrad_hooks() {
     // plan update and demand records of saved and deleted lines, and the
     // transport details on despatch and ship notes.
     tplan_services_register();
+    // The line details offer the line's EC trade data beside its transport
+    // requirements (F14).
+    static const opdet_details_services details = [] {
+        opdet_details_services s = *tplan_details_services();
+        s.ec_take_row = opdet_ec_take_row;
+        s.ec_abandon = opdet_ec_abandon;
+        s.ec_details = opdet_ec_details;
+        return s;
+    }();
+    opdet_set_details_services(&details);
     // The order enquiry's later services: the section text and original
     // quantity of a line, and F13's transport menu.
     static const openq_later_services enquiry = [] {

@@ -195,7 +195,7 @@ const hook_row hook_list[] = {
      "contract billing checks of a line (issue 112)"},
     {"opdet_set_details_services", "vestrad", "bundle",
      "transport planning of a line: requirements, F13 menu, a new line's requirements dropped; EC details of a line "
-     "(issue 93), contract billing fields (issue 112): their fields and keys not offered"},
+     "(F14); contract billing fields (issue 112): their fields and keys not offered"},
     {"opdet_set_discount_schemes", "", "switched",
      "discount schemes on a line: F4 not offered (issue 106)"},
     {"opdet_set_foc_qty_screen", "", "switched",
