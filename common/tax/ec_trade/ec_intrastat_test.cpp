@@ -3,11 +3,19 @@
 // numbering of the rows with reference numbers.
 #include "common/tax/ec_trade/ec_intrastat.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "common/tax/ec_trade/ec_records.h"
+#include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/print/runlog.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/services_test_support.h"
@@ -247,6 +255,39 @@ TEST_F(EcIntrastat, TheNumberAlreadyHeldIsRefused) {
     EXPECT_EQ(child_value(run.out, "r"), "0") << run.transcript;
     EXPECT_EQ(child_value(run.out, "rows"), "1");
     EXPECT_EQ(count_lines(run.transcript, "POPUP seqno_duplicate (\"0000000042\")"), 1) << run.transcript;
+}
+
+// A run without a clerk waits for the unique number another user holds,
+// a pause between tries, and gives up with a run-log line: no row.
+TEST_F(EcIntrastat, AHeldNumberIsWaitedForThenGivenUpWithoutAClerk) {
+    const child_run run = in_child([] {
+        setenv("SLEEP", "1", 1);
+        open_company("c1");
+        runlog_init();
+        const pid_t holder = fork();
+        if (holder == 0) {
+            open_company("c1");
+            char row[96] = {};
+            char key[RECORD_KEY_MAX + 1] = "ISUNIQUENO";
+            FileRead(0, 2, 'D', 1, key, 1, row, 0);
+            usleep(3000 * 1000);
+            _exit(0);
+        }
+        usleep(500 * 1000);
+        _testing = 0;
+        invoice_line("ORD0000001", "", 1.0);
+        std::ifstream log(runlog_path());
+        std::stringstream text;
+        text << log.rdbuf();
+        note("log", text.str().find("System key ISUNIQUENO stayed in use") != std::string::npos ? 1L : 0L);
+        kill(holder, SIGKILL);
+        int status = 0;
+        waitpid(holder, &status, 0);
+    });
+    EXPECT_EQ(child_value(run.out, "r"), "0") << run.transcript << run.out;
+    EXPECT_EQ(child_value(run.out, "rows"), "0");
+    EXPECT_EQ(child_value(run.out, "log"), "1");
+    EXPECT_EQ(run.transcript.find("POPUP"), std::string::npos) << run.transcript;
 }
 
 TEST_F(EcIntrastat, Transfers) {
