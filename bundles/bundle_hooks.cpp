@@ -6,6 +6,7 @@
 
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/orders/order_input/order_input_services.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/projects/project_authority/project_authority.h"
 #include "common/screens/startup/startup.h"
 #include "common/stock/rolling_backorders/rolling_backorders.h"
@@ -126,6 +127,7 @@ void vestrad_hooks() {
         return s;
     }();
     opdet_set_details_services(&details);
+    oi_set_erase_step(OI_STEP_EC_ROW, opdet_ec_erase_step);
     // The order enquiry's later services: the section text and original
     // quantity of a line, and F13's transport menu.
     static const openq_later_services enquiry = [] {

@@ -67,3 +67,7 @@ int opdet_ec_trade_record(order_entry_context& context, line_entry_work& work, i
     return ec_line_stats_build(key.c_str(), customer_of(context).c_str(), source, kind, vat.c_str(), EC_SO_LINE, 1, 2,
                                2, 1, static_cast<double>(work.line.unit_weight), -1, 0, "", 0, "");
 }
+
+int opdet_ec_erase_step(order_entry_context&, line_entry_work& work, product_work&) {
+    return ec_record_delete(line_key(work.line).c_str(), EC_SO_LINE, -1, 0, "");
+}

@@ -18,3 +18,6 @@ void opdet_ec_details(order_entry_context& context, line_entry_work& work, produ
 // the stock key) or the service (kind 3, source the product); kind 0
 // erases it. -1 when done, 0 when a write failed.
 int opdet_ec_trade_record(order_entry_context& context, line_entry_work& work, int kind, const char* source);
+// The erase step of a line: its EC row goes with it (-1; 0 when the erase
+// failed).
+int opdet_ec_erase_step(order_entry_context& context, line_entry_work& work, product_work& product);
