@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/orders/back_to_back/optopo_orders.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/tax/ec_trade/ec_records.h"
@@ -17,6 +18,8 @@
 #include "purchasing/order_entry/po_entry.h"
 #include "purchasing/print_run/print_run.h"
 #include "sales/document_print/invoice_fields.h"
+#include "sales/invoice_ledger/invoice_distribution.h"
+#include "sales/invoice_run/invoice_run_context.h"
 #include "sales/order_entry/order_entry.h"
 #include "stock/stock_maint/stock_maint.h"
 #include "tables/purchase_orders.h"
@@ -134,4 +137,45 @@ void ec_trade_hooks() {
         },
     };
     invp1_set_ec_ops(&invoice);
+
+    // The EC rows of invoices: the header made from the order's, a line
+    // per ledger slot with its indicator and nature.
+    static const invp_ec_service ledger = {
+        [](invoice_run_context& ctx, const char* invoice_key) {
+            opheade_row row{};
+            if (ec_head_read(invoice_key, &row, EC_INVOICE_HEADER, -1, 0)) return 0;
+            char order[16];
+            std::snprintf(order, sizeof order, "%.10s", ctx.order_no);
+            ec_head_read(order, &row, EC_SO_HEADER, -1, 0);
+            field_set(row.doc_key, invoice_key);
+            field_set(row.client_ssd_state, "");
+            return ec_head_save(&row, "W", EC_INVOICE_HEADER, -1, 0) ? 0 : -1;
+        },
+        [](invoice_run_context&, const char* line_key, const char* flag, const char* nature) {
+            opdete_row row{};
+            const bool exists = ec_line_read(line_key, &row, EC_INVOICE_LINE, -1, 0) != 0;
+            field_set(row.line_key, line_key);
+            field_set(row.statistic_ind, std::string(flag ? flag : "").substr(0, 1));
+            field_set(row.nature_of_transact, std::string(nature ? nature : "").substr(0, 2));
+            return ec_line_save(&row, exists ? "R" : "W", EC_INVOICE_LINE, -1, 0) ? 0 : -1;
+        },
+        [](invoice_run_context&, const char* line_key, char* flag, char* nature) {
+            opdete_row row{};
+            if (!ec_line_read(line_key, &row, EC_SO_LINE, -1, 0)) return 0;
+            std::snprintf(flag, 3, "%s", text(row.statistic_ind, sizeof row.statistic_ind).c_str());
+            std::snprintf(nature, 3, "%s", text(row.nature_of_transact, sizeof row.nature_of_transact).c_str());
+            return 1;
+        },
+    };
+    invp_ec_register(&ledger);
+
+    // An EC sale: an invoice to a VAT registration in another member state.
+    sl_set_ec_sale_test([](const char* invoice_key) {
+        opheade_row row{};
+        if (!ec_head_read(invoice_key, &row, EC_INVOICE_HEADER, -1, 0)) return 0;
+        const std::string client = text(row.client_vat_state, sizeof row.client_vat_state);
+        std::string own = text(row.our_vat_state, sizeof row.our_vat_state);
+        if (own.empty()) own = ec_settings_current().our_state;
+        return !client.empty() && client != own && !ec_outside_by_state(client.c_str()) ? 1 : 0;
+    });
 }

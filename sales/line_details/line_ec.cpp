@@ -7,6 +7,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/tax/ec_trade/ec_records.h"
+#include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "tables/sales_orders.h"
 
@@ -62,10 +63,16 @@ void opdet_ec_details(order_entry_context& context, line_entry_work& work, produ
 
 int opdet_ec_trade_record(order_entry_context& context, line_entry_work& work, int kind, const char* source) {
     const std::string key = line_key(work.line);
-    if (kind == 0) return ec_record_delete(key.c_str(), EC_SO_LINE, -1, 0, "");
-    const std::string vat(rtrim(field_text(work.line.vat_code)));
-    return ec_line_stats_build(key.c_str(), customer_of(context).c_str(), source, kind, vat.c_str(), EC_SO_LINE, 1, 2,
-                               2, 1, static_cast<double>(work.line.unit_weight), -1, 0, "", 0, "");
+    int done = 0;
+    if (kind == 0) {
+        done = ec_record_delete(key.c_str(), EC_SO_LINE, -1, 0, "");
+    } else {
+        const std::string vat(rtrim(field_text(work.line.vat_code)));
+        done = ec_line_stats_build(key.c_str(), customer_of(context).c_str(), source, kind, vat.c_str(), EC_SO_LINE, 1,
+                                   2, 2, 1, static_cast<double>(work.line.unit_weight), -1, 0, "", 0, "");
+    }
+    if (done) return 0;
+    return errcode < 0 ? errcode : -1;
 }
 
 int opdet_ec_erase_step(order_entry_context&, line_entry_work& work, product_work&) {

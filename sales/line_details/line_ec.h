@@ -16,7 +16,7 @@ void opdet_ec_abandon(order_entry_context& context, line_entry_work& work, int n
 void opdet_ec_details(order_entry_context& context, line_entry_work& work, product_work& product);
 // The line's EC row after its save: built from the goods (kind 4, source
 // the stock key) or the service (kind 3, source the product); kind 0
-// erases it. -1 when done, 0 when a write failed.
+// erases it. 0 when done, else the status of the write that failed.
 int opdet_ec_trade_record(order_entry_context& context, line_entry_work& work, int kind, const char* source);
 // The erase step of a line: its EC row goes with it (-1; 0 when the erase
 // failed).
