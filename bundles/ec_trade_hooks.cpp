@@ -9,6 +9,7 @@
 
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/orders/back_to_back/optopo_orders.h"
+#include "common/orders/sales_orders/sales_orders.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/tax/ec_trade/ec_records.h"
 #include "common/tax/ec_trade/ec_screens.h"
@@ -168,6 +169,38 @@ void ec_trade_hooks() {
         },
     };
     invp_ec_register(&ledger);
+
+    // The EC row of an order line made from another (a back order, a copy):
+    // the source's row under the new key (moved with move -1), else one
+    // built for the line.
+    op_set_ec_line_stats([](const char* source_key, const opdet_row* line, const ophead_row* header,
+                            const decimals_block*, int move) {
+        const std::string key = text(line->line_key, sizeof line->line_key);
+        opdete_row row{};
+        if (source_key && *source_key && ec_line_read(source_key, &row, EC_SO_LINE, -1, 0)) {
+            opdete_row stored{};
+            const bool exists = ec_line_read(key.c_str(), &stored, EC_SO_LINE, -1, 0) != 0;
+            field_set(row.line_key, key);
+            if (!ec_line_save(&row, exists ? "R" : "W", EC_SO_LINE, -1, 0)) return 0;
+            if (move == -1) ec_record_delete(source_key, EC_SO_LINE, -1, 0, "");
+            return 1;
+        }
+        const char type = line->line_type[0];
+        const bool goods = type == 'P' || type == 'B' || type == 'b';
+        char item[24];
+        if (goods) {
+            ec_stock_key(item, text(line->warehouse, sizeof line->warehouse).c_str(),
+                         text(line->product, sizeof line->product).c_str());
+        } else {
+            std::snprintf(item, sizeof item, "%s", text(line->product, sizeof line->product).c_str());
+        }
+        const std::string customer = header ? text(header->customer, sizeof header->customer) : std::string();
+        return ec_line_stats_build(key.c_str(), customer.c_str(), item, goods ? EC_STOCK : EC_SO_SERVICE,
+                                   text(line->vat_code, sizeof line->vat_code).c_str(), EC_SO_LINE, 1, 2, 2, 1,
+                                   static_cast<double>(line->unit_weight), -1, 0, "", 0, "") != 0
+                   ? 1
+                   : 0;
+    });
 
     // An EC sale: an invoice to a VAT registration in another member state.
     sl_set_ec_sale_test([](const char* invoice_key) {
