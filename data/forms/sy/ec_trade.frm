@@ -65,7 +65,7 @@ form ec_transaction_det title="Intrastat data of the line"
   field  EC_mode_of_transp    S1    17 62 label="Mode of transport"
   field  country_of_origin    S3    18 62 label="Country of origin"
   field  EC_process_val_msg   -S24  19 30
-  field  EC_process_value     S20   19 62
+  field  EC_process_value     S20   19 61
   field  goods_for_proc_wh    S2    20 55 label="Goods for processing"
   field  goods_for_proc_item  S20   20 58
 end
@@ -100,6 +100,6 @@ end
 
 # The indicators of the lines of a sales invoice, one row per line.
 form ec_sl_inv_detail title="Intrastat data of the invoice lines"
-  field  EC_stat_ind          S1    13 61  array=10
-  field  EC_process_ind       U1    13 74  array=10
+  field  EC_stat_ind          S1    12 61  array=10
+  field  EC_process_ind       U1    12 74  array=10
 end
