@@ -15,6 +15,7 @@
 #include "common/tax/ec_trade/ec_screens.h"
 #include "common/tax/ec_trade/ec_states.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
 #include "purchasing/print_run/print_run.h"
@@ -51,7 +52,16 @@ void ec_trade_po_switches(poord_switch_hooks& switches) {
     // F14 edits the order's EC data; accepting the order writes its
     // default row when it has none.
     switches.ec_header_screen = [](const pohead_row& header, int accept) {
-        return ec_po_header_screen(text(header.order_no, sizeof header.order_no).c_str(), accept ? 1 : 0);
+        const std::string order = text(header.order_no, sizeof header.order_no);
+        if (!accept) return ec_po_header_screen(order.c_str(), 0);
+        // The default row is written while the clerk is still in the
+        // header, before the order is: in a transaction of its own, so that
+        // the order's open transaction does not hold the tables for the
+        // rest of the header against other users.
+        dbi_discrete_beginx();
+        const int done = ec_po_header_screen(order.c_str(), 1);
+        dbi_discrete_commitx();
+        return done;
     };
     switches.ec_record_delete = [](const char* order_number) {
         ec_record_delete(order_number, EC_PO_HEADER, -1, 0, "");
