@@ -1,10 +1,12 @@
 // The hooks of the three bundles (see bundle_hooks.h).
 #include "bundles/bundle_hooks.h"
 
+#include "bundles/ec_trade_hooks.h"
 #include "bundles/original_order_hooks.h"
 
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/orders/order_input/order_input_services.h"
+#include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/projects/project_authority/project_authority.h"
 #include "common/screens/startup/startup.h"
 #include "common/stock/rolling_backorders/rolling_backorders.h"
@@ -27,6 +29,8 @@
 #include "sales/document_print/serial_ranges.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_print/invoice_print.h"
+#include "sales/line_details/line_details.h"
+#include "sales/line_details/line_ec.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_screen/line_screen.h"
 #include "sales/order_enquiry/order_enquiry.h"
@@ -75,16 +79,20 @@ void vestrap_hooks() {
     });
     original_order_despatch_hooks();
     // Under DA0555 an order goes only to a supplier no longer awaiting
-    // authorisation; the other switched paths keep their defaults.
+    // authorisation; with EC trade the order's EC data screen and record
+    // follow it; the other switched paths keep their defaults.
     poord_switch_hooks switches;
     switches.supplier_authorised = [](const char*, const char* supplier) { return supp_user_authorised(supplier); };
+    ec_trade_po_switches(switches);
     poord_set_switch_hooks(switches);
+    ec_trade_hooks();
 }
 
 // The invoice documents of vestrad fall due by the customer's credit
 // category and, with bills of exchange, by their payment terms.
 void vestrad_hooks() {
     bundle_common_hooks();
+    ec_trade_hooks();
     // Line entry saves a bundle line with its components, and the transport
     // plan of a line with it.
     static const opdet_save_services save = [] {
@@ -95,6 +103,7 @@ void vestrad_hooks() {
         s.original_order_filed = original_order_records_filed;
         s.transport_demand = tplan_save_demand;
         s.transport_update = tplan_save_update;
+        s.ec_trade_record = opdet_ec_trade_record;
         return s;
     }();
     opdet_set_save_services(&save);
@@ -124,6 +133,17 @@ void vestrad_hooks() {
     // plan update and demand records of saved and deleted lines, and the
     // transport details on despatch and ship notes.
     tplan_services_register();
+    // The line details offer the line's EC trade data beside its transport
+    // requirements (F14).
+    static const opdet_details_services details = [] {
+        opdet_details_services s = *tplan_details_services();
+        s.ec_take_row = opdet_ec_take_row;
+        s.ec_abandon = opdet_ec_abandon;
+        s.ec_details = opdet_ec_details;
+        return s;
+    }();
+    opdet_set_details_services(&details);
+    oi_set_erase_step(OI_STEP_EC_ROW, opdet_ec_erase_step);
     // The order enquiry's later services: the section text and original
     // quantity of a line, and F13's transport menu.
     static const openq_later_services enquiry = [] {
@@ -135,4 +155,7 @@ void vestrad_hooks() {
     openq_set_later_services(&enquiry);
 }
 
-void vestras_hooks() { bundle_common_hooks(); }
+void vestras_hooks() {
+    bundle_common_hooks();
+    ec_trade_hooks();
+}

@@ -24,6 +24,7 @@
 #include "common/orders/original_orders/original_lines.h"
 #include "common/orders/original_orders/original_orders.h"
 #include "common/stock/allocation_enquiry/section_browse.h"
+#include "common/tax/ec_trade/ec_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -342,6 +343,16 @@ bool picking_section(const char* line_key, oppick_section_texts* out) {
 const opquote_services quote_services = [] {
     opquote_services s{};
     s.section_fields = print_section_fields;
+    // The EC fields of quotations and acknowledgements.
+    s.line_ec = [](const opdet_row* line, char* state, char* commodity) {
+        ec_print_line_fields(line->line_type, std::string(field_text(line->warehouse)).c_str(),
+                             std::string(field_text(line->product)).c_str(), state, commodity);
+    };
+    s.head_ec = [](const ophead_row* header, std::string* our_state, std::string* our_regno,
+                   std::string* client_state, std::string* client_regno) {
+        ec_print_head_fields(std::string(field_text(header->order_number)).c_str(), our_state, our_regno,
+                             client_state, client_regno);
+    };
     return s;
 }();
 

@@ -324,10 +324,11 @@ TEST_P(DirectHeader, EcTradeDetails) {
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.ec_log, "delete order=INV0111 kind=8\n")) << r.ec_log;
     EXPECT_EQ(r.ec_log.rfind("delete"), r.ec_log.rfind('\n', r.ec_log.size() - 2) + 1) << r.ec_log;
-    // The program without the calls.
-    r = co.run("I", document("INV0112", "C001", "F14\nENTER\n") + "F1\nF1\nF1\n");
+    // The program as built, with its own EC trade screen.
+    r = co.run("I", document("INV0112", "C001", "F14\nF1\n") + "F1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
-    EXPECT_TRUE(has(r.transcript, "POPUP ec_trade_not_available")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "FORM ec_transaction_head (sy/ec_trade)")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP ec_trade_not_available")) << r.transcript;
     EXPECT_TRUE(co.order("INV0112").has_value()) << r.transcript;
 }
 

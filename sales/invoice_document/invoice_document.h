@@ -61,9 +61,18 @@ const invp_document_services* invp_document_get_services();
 void invp_document_set_services(const invp_document_services* services);
 
 // The services built so far, for the bundle to register: the due date by
-// the credit category and the payment terms with bills of exchange; the
-// other entries stay empty until their work is built.
+// the credit category, the payment terms with bills of exchange and the
+// Intrastat record of an invoiced line; the other entries stay empty until
+// their work is built.
 const invp_document_services* invp_document_services_built();
+
+// Opens the run's Intrastat table (isstatu.m with ISUK2001, else isstat.m)
+// into ctx.intrastat_handle: 0 when open.
+int invp_intrastat_open(invoice_run_context& ctx);
+// Writes the Intrastat record of ctx.order_line, a despatch of the
+// document; a record that could not be written counts as an error of the
+// run.
+void invp_intrastat_record(invoice_run_context& ctx, double quantity, double value);
 
 // The due date (DD/MM/YY into due_date, 13 bytes) of an invoice of the
 // account by its credit category (cust_credit_category with the

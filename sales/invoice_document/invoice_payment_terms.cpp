@@ -281,6 +281,7 @@ const invp_document_services* invp_document_services_built() {
         invp_document_services s{};
         s.credit_due_date = invp_credit_due_date;
         s.payment_terms = invp_payment_terms;
+        s.intrastat_record = invp_intrastat_record;
         return s;
     }();
     return &built;

@@ -23,6 +23,7 @@
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "common/stock/tech_pages/tech_print.h"
+#include "common/tax/ec_trade/ec_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -738,6 +739,18 @@ void description_fields(const invoice_run_context& ctx, binder& b) {
     }
 }
 
+// The EC trade fields of the line: its own member state and commodity
+// code (from the warehouse and stock item, or the service).
+void ec_line_fields(const invoice_run_context& ctx, binder& b) {
+    const opdet_row& l = ctx.order_line;
+    const errcode_kept kept;
+    char state[4] = {}, commodity[21] = {};
+    ec_print_line_fields(l.line_type, std::string(rtrim(field_text(l.warehouse))).c_str(),
+                         std::string(rtrim(field_text(l.product))).c_str(), state, commodity);
+    b.text("our_ssd_state", state);
+    b.text("commodity_code", commodity);
+}
+
 // The line's units where the company sells in commercial units: those of
 // its product, its quantity and prices per consumer unit, how its units
 // relate, and its quantity in each commercial unit.
@@ -889,6 +902,7 @@ int invp_line_print(invoice_run_context& ctx) {
     // The vehicle the line went out on, as despatch stamped it.
     b.text("dt_vehicle_ref", rtrim(field_text(l.pick_stamp)));
     description_fields(ctx, b);
+    ec_line_fields(ctx, b);
     invp_ean_fields(ctx, b);
     if (using_da0743()) distribution_unit_fields(ctx, b);
     line_code_fields(ctx, b);

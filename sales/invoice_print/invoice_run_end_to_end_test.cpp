@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -24,7 +25,11 @@
 #include "platform/screen/test_programs.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
+#include "sales/invoice_document/invoice_document.h"
+#include "sales/invoice_run/invoice_engine.h"
 #include "tables/currencies.h"
+#include "tables/ec_parties.h"
+#include "tables/ec_trade.h"
 #include "tables/edition.h"
 #include "tables/extensions_base.h"
 #include "tables/ledger_services.h"
@@ -888,3 +893,68 @@ TEST_F(InvoiceRunEndToEnd, RunKilledInsideAnOrderLeavesItForTheNextRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// An EC trade company whose customer C1 lies in another member state.
+void ec_company() {
+    for (const auto& [k, v] : {std::pair{"OPSLPOST", "YES"}, {"SLINVPOST", "NO"}, {"SLNLPOST", "NO"},
+                               {"NL_INSTAL", "NO"}, {"BASECURR", "GBP"}, {"SLCURRTYPE", "01"},
+                               {"SLCREDDAYS", "99999"}, {"SLMULTCOMP", "NO"}, {"SL_INSTAL", "YES"},
+                               {"IS_INSTAL", "YES"}, {"ISUK2001", "YES"}, {"ISUNIQUENO", "41"},
+                               {"ISSUMMRUN", "YES"}, {"ECSTATE", "GB"}, {"NONECSTATE", "XN"}, {"STECKGDEC", "2"}})
+        set_key(k, v);
+    for (const char* t : {"sl/slitem.m", "is/isstatu.m", "op/opheade.m", "st/stkwhe.m", "st/stocke.m"}) clear_table(t);
+    stkwhe_row wh{};
+    field_set(wh.warehouse, "01");
+    field_set(wh.our_ssd_state, "GB");
+    put_row("st/stkwhe.m", wh);
+    stocke_row item{};
+    field_set(item.item_key, "01LAMP                ");
+    field_set(item.commodity_code, "94052000");
+    item.weight = 1.5;
+    put_row("st/stocke.m", item);
+}
+
+void ec_order(const char* order, const char* client_state) {
+    priced_order(order);
+    opheade_row head{};
+    field_set(head.doc_key, order);
+    field_set(head.client_ssd_state, client_state);
+    put_row("op/opheade.m", head);
+}
+
+}  // namespace
+
+// An invoiced line that leaves for another member state writes its
+// numbered Intrastat row in the invoice's own run; a line within our own
+// state writes none. Each row takes the next number.
+TEST_F(InvoiceRunEndToEnd, InvoicedLinesToAnotherStateWriteNumberedIntrastatRows) {
+    ec_company();
+    ec_order("E1", "FR");
+    ec_order("E2", "");
+    ec_order("E3", "DE");
+    const std::string selection = selection_file();
+    const child_result r = in_child([&] {
+        invp_document_set_services(invp_document_services_built());
+        opinv_set_later_services(opinv_later_services_built());
+        invoice_units_install(invp_context().units);
+        EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    const auto rows = rows_of<isstatu_row>("is/isstatu.m");
+    std::map<std::string, std::string> by_state;
+    for (const isstatu_row& row : rows) {
+        by_state[std::string(trim(field_text(row.other_state)))] =
+            std::string(trim(field_text(row.unique_no))) + " " + std::string(trim(field_text(row.stats_key))) + " " +
+            std::string(1, row.flow) + " " + std::string(trim(field_text(row.doc_type))) + " " +
+            std::to_string(static_cast<double>(row.weight));
+    }
+    ASSERT_EQ(rows.size(), 2u) << slurp(runlog_path());
+    EXPECT_EQ(by_state.count("GB"), 0u);
+    std::set<std::string> numbers;
+    for (const isstatu_row& row : rows) numbers.insert(std::string(trim(field_text(row.unique_no))));
+    EXPECT_EQ(numbers, (std::set<std::string>{"0000000042", "0000000043"}));
+    EXPECT_NE(by_state["FR"].find("GB 94052000 D OP "), std::string::npos) << by_state["FR"];
+    EXPECT_NE(by_state["DE"].find("GB 94052000 D OP "), std::string::npos) << by_state["DE"];
+}

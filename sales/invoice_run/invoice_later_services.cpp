@@ -1,12 +1,14 @@
 // The services the invoice run calls around its documents that live in
 // their own units: consolidation, the scheduled-order update, automatic
-// credit notes, the original order of an invoiced derived order. A member left empty is a feature this build does without;
+// credit notes, the original order of an invoiced derived order, the
+// Intrastat table. A member left empty is a feature this build does without;
 // the engine then answers for it as its header says.
 #include "sales/invoice_run/invoice_engine.h"
 
 #include "common/orders/original_orders/original_orders.h"
 #include "sales/auto_credit_notes/auto_credit_notes.h"
 #include "sales/invoice_consolidation/invoice_consolidation.h"
+#include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/schedule_update/schedule_update.h"
 
@@ -17,6 +19,7 @@ const opinv_later_services* opinv_later_services_built() {
         s.auto_credit_begin = acn_run_begin;
         s.auto_credit_end = acn_run_end;
         s.consolidate = invcons_consolidate;
+        s.intrastat_open = invp_intrastat_open;
         s.schedule_update = so_schedule_service;
         // The base order closes once its last derived order is invoiced.
         s.original_orders = [](invoice_run_context& ctx) {

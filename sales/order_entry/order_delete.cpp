@@ -32,6 +32,7 @@
 #include "common/stock/stock_record/stock_record.h"
 #include "common/tax/australian_tax/australian_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/ec_trade/ec_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -218,9 +219,9 @@ bool derived_goods(const std::string& number) {
 void erase_line(deletion& d, const opdet_row& line) {
     const std::string key(field_text(line.line_key, LINE_KEY_CHARS));
     const std::string order(rtrim(key.substr(0, 10)));
-    // EC trade records and order discount records of lines: not installed
-    // here.
+    // Order discount records of lines: not installed here.
     if (!opdet_erase(d.r.h.line, order.c_str(), opdet_line_number(line))) write_failed(errcode);
+    if (ec_trade_in_use() && !ec_record_delete(key.c_str(), EC_SO_LINE, -1, 0, "")) write_failed(errcode);
     if (using_da0619() && opback_delete_history(key.c_str()) < 0) write_failed(errcode);
     lp_record_erase(1, key.c_str(), 9);
     if (d.r.o.original_orders) {
@@ -263,7 +264,8 @@ void delete_header(deletion& d) {
     if (!ophead_erase(r.h.header, d.number.c_str())) write_failed(errcode);
     lp_record_erase(1, key.c_str(), 8);
     audit_sop_delete(0, OPHEAD_FILE);
-    // EC trade records and order discounts: not installed here.
+    // Order discounts: not installed here.
+    if (ec_trade_in_use() && !ec_record_delete(d.number.c_str(), EC_SO_HEADER, -1, 0, "")) write_failed(errcode);
     if (IsProjectInstalled(418)) aus_head_tax(&h, key.c_str(), AUS_DELETE, "", 0, "");
     if (using_da0619() && opback_delete_history(key.c_str()) < 0) write_failed(errcode);
     if (cm_installed()) {

@@ -551,8 +551,9 @@ TEST(OrderEntryNumber, ANumberLongerThanPlanningCarriesIsTakenOnlyWithF9) {
 
 // While EC trade is in use, a new order's EC record starts from its
 // customer, F14 on the first group of the details shows it and leaving
-// that group forward takes it from the customer again; without the EC
-// trade calls F14 says so and the order goes on.
+// that group forward takes it from the customer again. The program as
+// built shows the order's EC trade screen on F14 and keeps the order's EC
+// record from its customer.
 TEST(OrderEntryDetails, EcTradeDetailsOfTheOrder) {
     opord_company co;
     co.set_key("SL_INSTAL", "YES");
@@ -567,12 +568,13 @@ TEST(OrderEntryDetails, EcTradeDetailsOfTheOrder) {
         "head order=EC1 customer=C001 statement=C001 kind=8 mode=0\n"
         "head order=EC1 customer=C001 statement=C001 kind=8 mode=1\n";
     EXPECT_EQ(r.ec_log, expected) << r.transcript;
-    // The program without the EC trade calls.
+    // The program with its own EC trade services.
     co.add_dress();
     const opord_run_result plain =
-        co.run("", "=EC2\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF14\nENTER\nF9\nF9\n" + OPORD_DRESS_LINE + "F1\nF9\nF1\n");
+        co.run("", "=EC2\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF14\nF1\nF9\nF9\n" + OPORD_DRESS_LINE + "F1\nF9\nF1\n");
     EXPECT_EQ(plain.status, 0) << plain.transcript << plain.err;
-    EXPECT_TRUE(has(plain.transcript, "POPUP ec_trade_not_available")) << plain.transcript;
+    EXPECT_TRUE(has(plain.transcript, "FORM ec_transaction_head (sy/ec_trade)")) << plain.transcript;
+    EXPECT_FALSE(has(plain.transcript, "POPUP ec_trade_not_available")) << plain.transcript;
     EXPECT_TRUE(co.order("EC2")) << plain.transcript;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/tax/ec_trade/ec_states.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -18,11 +19,11 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
+#include "records/services/using.h"
 
 namespace {
 
 constexpr int FILE_SLCUSTE = 29;
-constexpr int FILE_STOCKE = 30;
 constexpr int FILE_PLSUPPE = 31;
 constexpr int PARTY_ROW = 64;
 // The slot of the supplier table of a named company: opened for the
@@ -30,6 +31,7 @@ constexpr int PARTY_ROW = 64;
 constexpr int COMPANY_SLOT = 4;
 constexpr int OWN_SLOT = 2;
 constexpr int F5_DELETE = 5;
+constexpr int F2_LOOKUP = 2;
 
 // The party row's fields: offset and width with the NUL.
 struct party_field {
@@ -43,14 +45,6 @@ constexpr party_field STATE{45, 4};
 constexpr party_field DELIVERY_TERMS{49, 4};
 constexpr party_field NATURE{53, 3};
 constexpr party_field TRANSPORT{56, 2};
-
-bool opens(const char* installed, int file) {
-    if (!syskey_yes(installed, "00")) return false;
-    const int saved = errcode;
-    const int handle = FileOpenx(file, OWN_SLOT, FileSlotMode(OWN_SLOT));
-    errcode = saved;
-    return handle >= 0;
-}
 
 // The fields of the form, edited as texts.
 struct party_texts {
@@ -89,23 +83,28 @@ void to_row(std::array<char, PARTY_ROW>& row, const party_texts& t) {
 
 bool blank(const char* s) { return rtrim(s).empty(); }
 
-// The checks of F9 for a customer: a registration outside the EC takes no
+// The checks of F9: a customer's registration outside the EC takes no
 // number; inside it, the state and the number go together. A registration
-// state other than the arrival state is only a warning.
+// state other than the arrival state is only a warning. With the
+// member-state file the states are looked up there.
 bool party_valid(const party_texts& t, bool supplier) {
-    if (supplier) return true;
-    const std::string non_ec(rtrim(std::string(syskey_get("NONECSTATE", "00")).substr(0, 3)));
-    const bool outside = !blank(t.vat_reg_state) && rtrim(t.vat_reg_state) == non_ec;
-    if (outside && !blank(t.vat_reg_no)) {
-        fpopmsg("ec_not_vatreg_nonec");
-        return false;
+    const bool da0370 = using_da0370() != 0;
+    if (!supplier) {
+        if (da0370 && !blank(t.vat_reg_state) && !ec_state_check(t.vat_reg_state, true, false)) return false;
+        const bool outside = ec_outside_by_state(t.vat_reg_state);
+        const bool ec_state = da0370 ? !blank(t.vat_reg_state) && !outside : !outside;
+        if (outside && !blank(t.vat_reg_no)) {
+            fpopmsg("ec_not_vatreg_nonec");
+            return false;
+        }
+        if (ec_state && blank(t.vat_reg_state) != blank(t.vat_reg_no)) {
+            fpopmsg("ec_both_vatreg_flds");
+            return false;
+        }
+        if (!da0370 && !blank(t.vat_reg_state) && rtrim(t.vat_reg_state) != rtrim(t.state))
+            fpopmsg("arrival_state_diff");
     }
-    if (!outside && blank(t.vat_reg_state) != blank(t.vat_reg_no)) {
-        fpopmsg("ec_both_vatreg_flds");
-        return false;
-    }
-    if (!blank(t.vat_reg_state) && rtrim(t.vat_reg_state) != rtrim(t.state)) fpopmsg("arrival_state_diff");
-    return true;
+    return !(da0370 && !blank(t.state) && !ec_country_check(t.state, true));
 }
 
 // Where the party's row is read and written: the own table in slot 2, or
@@ -139,12 +138,6 @@ struct party_table {
 
 }  // namespace
 
-bool ec_trade_in_use() {
-    static const bool in_use =
-        opens("SL_INSTAL", FILE_SLCUSTE) || opens("ST_INSTAL", FILE_STOCKE) || opens("PL_INSTAL", FILE_PLSUPPE);
-    return in_use;
-}
-
 int ec_party_screen(const char* account, int supplier, int display, const char* company) {
     if (!ec_trade_in_use()) return 0;
     const app_context_scope app("sy", "ec_trade", 2);
@@ -177,6 +170,7 @@ int ec_party_screen(const char* account, int supplier, int display, const char* 
         usefield(n++, "EC_vatreg_state", 0, supplier ? field_ref(none) : field_ref(t.vat_reg_state), fmt("S3"));
         usefield(n++, "EC_vatreg", 0, supplier ? field_ref(none) : field_ref(t.vat_reg_no), fmt("S15"));
     }
+    const int state_field = n;
     usefield(n++, "EC_state", 0, field_ref(t.state), fmt("S3"));
     usefield(n++, "EC_deliv_terms", 0, field_ref(t.delivery_terms), fmt("S3"));
     usefield(n++, "EC_nat_of_tranac", 0, field_ref(t.nature), fmt("S2"));
@@ -191,13 +185,30 @@ int ec_party_screen(const char* account, int supplier, int display, const char* 
         } while (fnkey != KEY_F1);
         result = -1;
     } else {
-        fkeys(fnkey_prompt({"1", "5", "9"}));
-        allowkey({KEY_F1, F5_DELETE, KEY_F9, 0});
+        const bool da0370 = using_da0370() != 0;
+        if (da0370) {
+            fkeys(fnkey_prompt({"1", "2", "5", "9"}));
+            allowkey({KEY_F1, F2_LOOKUP, F5_DELETE, KEY_F9, 0});
+        } else {
+            fkeys(fnkey_prompt({"1", "5", "9"}));
+            allowkey({KEY_F1, F5_DELETE, KEY_F9, 0});
+        }
         bool erased = false;
         for (;;) {
             WRecordSourceLocation("GET", "ectrade.c");
             newget(1, 0);
             if (fnkey == KEY_F1) break;
+            if (fnkey == F2_LOOKUP) {
+                // The registration state's look-up fills the number the
+                // member-state file holds for it.
+                if (!supplier && fieldnum == 1) {
+                    if (ec_state_browse(t.vat_reg_state, -1))
+                        std::snprintf(t.vat_reg_no, sizeof t.vat_reg_no, "%.15s", ec_our_vat_regno(t.vat_reg_state));
+                } else if (fieldnum == state_field) {
+                    ec_country_browse(t.state, -1);
+                }
+                continue;
+            }
             if (fnkey == F5_DELETE) {
                 // Deleting the shown row ends the screen unsaved.
                 if (!exists || !AConfirmErase(table.handle, 0, 0)) continue;

@@ -4,10 +4,7 @@
 // parties.
 #pragma once
 
-// True when EC trade is in use: decided on the first call and kept for the
-// run (SL_INSTAL with slcuste.m, else ST_INSTAL with stocke.m, else
-// PL_INSTAL with plsuppe.m, whichever first opens).
-bool ec_trade_in_use();
+#include "common/tax/ec_trade/ec_records.h"
 
 // Shows the EC data of the party: a customer (supplier 0, slcuste.m) or a
 // supplier (supplier set, plsuppe.m of company; blank for the current
