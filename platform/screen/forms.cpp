@@ -44,7 +44,7 @@ void show_binding(open_form& f, const field_binding& b) {
     if (field_element* e = f.element(b.field, b.row)) {
         std::string t = binding_text(b);
         t.resize(utf8_prefix(t, static_cast<size_t>(b.width < 0 ? 0 : b.width)));
-        e->text = t;
+        e->put(std::move(t));
     }
 }
 
@@ -146,21 +146,21 @@ int putfield(std::string_view form, std::string_view field, std::string_view tex
     }
     field_element* e = target(form, field, 0);
     if (!e) return -1;
-    e->text = std::string(text);
+    e->put(std::string(text));
     return 0;
 }
 
 int putarray(std::string_view form, std::string_view field, int row, std::string_view text) {
     field_element* e = target(form, field, row);
     if (!e) return -1;
-    e->text = std::string(text);
+    e->put(std::string(text));
     return 0;
 }
 
 int PutArrayWithAttribute(std::string_view form, std::string_view field, int row, int attribute, std::string_view text) {
     field_element* e = target(form, field, row);
     if (!e) return -1;
-    e->text = std::string(text);
+    e->put(std::string(text));
     e->attr = attribute < 0 ? 0 : attribute;
     return 0;
 }

@@ -50,7 +50,7 @@ bool field_ok(const field_binding& b, std::string& text) {
 }
 
 void put_text(open_form& f, const field_binding& b, const std::string& text) {
-    if (field_element* e = f.element(b.field, b.row)) e->text = text;
+    if (field_element* e = f.element(b.field, b.row)) e->put(text);
 }
 
 std::string shown_text(open_form& f, const field_binding& b) {

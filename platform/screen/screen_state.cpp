@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -123,6 +124,7 @@ const form_runtime screen_forms{bind_field, enquire_field, enquire_nth, field_li
 // every_label: the labels of optional fields too (the room a form may need).
 view_form form_view(const open_form& f, bool every_label = false) {
     view_form v;
+    std::vector<unsigned long> changed;  // of each item, to draw the newest last
     v.name = f.def->name;
     v.app = f.def->app;
     v.title = f.def->title;
@@ -133,6 +135,7 @@ view_form form_view(const open_form& f, bool every_label = false) {
         it.text = t.text;
         it.width = static_cast<int>(utf8_chars(t.text));
         v.items.push_back(it);
+        changed.push_back(0);
     }
     for (size_t i = 0; i < f.def->fields.size(); ++i) {
         const form_field_def& d = f.def->fields[i];
@@ -148,6 +151,7 @@ view_form form_view(const open_form& f, bool every_label = false) {
             l.text = d.label;
             l.width = static_cast<int>(utf8_chars(d.label));
             v.items.push_back(l);
+            changed.push_back(0);
         }
         for (int e = 0; e < elements; ++e) {
             const field_element& el = f.values[i][static_cast<size_t>(d.count > 0 ? e + 1 : 0)];
@@ -159,6 +163,7 @@ view_form form_view(const open_form& f, bool every_label = false) {
             it.input = !d.display_only;
             it.right = (d.type == 'N' || d.type == 'M');
             v.items.push_back(it);
+            changed.push_back(el.changed);
             if (d.count > 0) {
                 if (!el.text.empty()) v.values.push_back({d.name + "[" + std::to_string(e + 1) + "]", el.text});
             } else {
@@ -166,10 +171,26 @@ view_form form_view(const open_form& f, bool every_label = false) {
             }
         }
     }
+    // Fields that share a place stand for one another (a key typed in one of
+    // several ways): the one changed last is drawn over the others.
+    std::vector<size_t> order(v.items.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return changed[a] < changed[b]; });
+    std::vector<view_item> items;
+    items.reserve(order.size());
+    for (size_t i : order) items.push_back(std::move(v.items[i]));
+    v.items = std::move(items);
     return v;
 }
 
 }  // namespace
+
+void field_element::put(std::string t) {
+    static unsigned long changes = 0;
+    if (t == text) return;
+    text = std::move(t);
+    changed = ++changes;
+}
 
 field_element* open_form::element(int field, int row) {
     if (field < 0 || static_cast<size_t>(field) >= values.size()) return nullptr;

@@ -17,6 +17,11 @@
 struct field_element {
     std::string text;
     int attr = 0;
+    // When the text last changed: of fields that share a place on the
+    // form, the one changed last is the one the clerk sees.
+    unsigned long changed = 0;
+
+    void put(std::string t);
 };
 
 // A program variable bound to a field of an open form by number.

@@ -650,7 +650,9 @@ TEST(PoEnquiryTerminal, ABuyerFindsASuppliersOrdersAndLeaves) {
     pane.type("S1");
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("Awaiting printing")) << pane.screen();
-    EXPECT_NE(pane.screen().find("TT1"), std::string::npos) << pane.screen();
+    // The order found stands in the key's place, though it was found by
+    // its supplier.
+    EXPECT_NE(pane.screen().find(" Order number   TT1"), std::string::npos) << pane.screen();
     EXPECT_NE(pane.screen().find("P1"), std::string::npos) << pane.screen();
     pane.keys({"F6"});
     ASSERT_TRUE(pane.wait_for("P5")) << pane.screen();

@@ -490,6 +490,14 @@ int confirm_lines(ascii_despatch_state& st, opdent_state& r) {
     return despatched;
 }
 
+// Every line of the order stands despatched while the order still waits
+// for its confirmation: a run was stopped after its last line and before
+// it completed the order, which is completed now as that run would have.
+bool all_lines_despatched(opdent_state& r) {
+    opdent_count_lines(r, false);
+    return r.o.counted > 0 && r.o.despatched == r.o.counted && r.o.part_despatched == 0;
+}
+
 // Logs the order-level refusal, releases what the order holds, and passes
 // over the rest of the order in the file.
 void refuse_order(ascii_despatch_state& st, opdent_state& r, const std::string& message) {
@@ -569,7 +577,7 @@ void ascii_order(ascii_despatch_state& st, opdent_state& r) {
     }
     // 5. The details of the file.
     ascii_lists_clear(st);
-    if (!opdent_read_details(st)) {
+    if (!opdent_read_details(st) && !all_lines_despatched(r)) {
         ++st.counters.orders_rejected;
         opdent_release(r);
         FileUnlock(SLCUST_FILE, 2);

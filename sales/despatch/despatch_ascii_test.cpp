@@ -954,6 +954,22 @@ TEST(AsciiDespatchCrash, ARunKilledAndRunAgainIssuesEveryLineOnce) {
     }
 }
 
+// A run stopped after its last line and before it completed the order
+// leaves every line despatched and the order awaiting confirmation: the
+// file run again refuses each line, issues nothing, and completes the order.
+TEST(AsciiDespatchCrash, AnOrderLeftWithEveryLineDespatchedIsCompletedByTheNextRun) {
+    ascii_company co;
+    put_order("K2", {{1, 'P', "W1", 5, 'D'}, {2, 'P', "W2", 5, 'D'}, {3, 'C', ""}});
+    ASSERT_EQ(stored_order("K2").status[0], '6');
+    const program_run r = run_file(write_file({"HEADER", field("order_number", "K2"),
+                                               "DETAIL", field("order_line_no", line4(1)), field("despatched_qty", "5"),
+                                               "DETAIL", field("order_line_no", line4(2)), field("despatched_qty", "5")}));
+    EXPECT_EQ(r.status, REJECTED_STATUS) << r.transcript << r.log;
+    EXPECT_NE(r.log.find("Line 2 already despatched"), std::string::npos) << r.log;
+    EXPECT_EQ(stored_order("K2").status[0], '7') << r.log;
+    for (int n = 1; n <= 2; ++n) EXPECT_DOUBLE_EQ(static_cast<double>(stored_line("K2", n).despatched_qty), 0) << n;
+}
+
 // The program started by an outside scheduler with mode "A": no screen,
 // no pop-up, a normal end, and the run log of what it did.
 TEST(AsciiDespatchRun, TheProgramRunsAFileWithoutAClerk) {
