@@ -37,6 +37,8 @@
 #include "sales/order_lots/lot_maintenance.h"
 #include "sales/picking/picking_internal.h"
 #include "sales/transport_lines/transport_hooks.h"
+#include "stock/product_search/product_search.h"
+#include "stock/serial_enquiry/serial_enquiry.h"
 
 namespace {
 
@@ -158,4 +160,7 @@ void vestrad_hooks() {
 void vestras_hooks() {
     bundle_common_hooks();
     ec_trade_hooks();
+    // The product search offers the serial browse (STSERENQ) and filters
+    // serial-tracked products through the serial enquiry's services.
+    st_set_serial_search(st_is_serialised, sn_serial_browse);
 }

@@ -39,3 +39,7 @@ int tplan_export_main(program_params params);
 int stnl_program(program_params params);
 int st_transaction_rep(program_params params);
 int sc_transaction_rep(program_params params);
+// vestras: the serial number enquiry of the stock and of the subcontract
+// stock tables.
+int st_new_serial_enq(program_params params);
+int sc_new_serial_enq(program_params params);
