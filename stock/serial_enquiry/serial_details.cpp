@@ -104,6 +104,11 @@ int status_column(char* out, size_t size, const char* row) {
     return 0;
 }
 
+int warehouse_column(char* out, size_t size, const char* row) {
+    std::snprintf(out, size, "%.2s", row);
+    return 0;
+}
+
 int branch_column(char* out, size_t size, const char* row) {
     char wh[3] = {row[0], row[1], '\0'};
     std::snprintf(out, size, "%.2s", branch_of_wh(wh));
@@ -202,7 +207,8 @@ int sn_serial_browse(void* queue_row, const char* start) {
     int col = 1;
     const char* r = reinterpret_cast<const char*>(row);
     BrFormat(col++, fmsg("serial_no"), BR_TEXT, 21, 0, row->serial_number);
-    BrFormat(col++, fmsg("warehouse"), BR_TEXT, 3, 0, r);  // the first two characters
+    BrFormat(col, fmsg("warehouse"), BR_TEXT, 3, 0, r);
+    brfmtfld(col++, warehouse_column);
     BrFormat(col++, fmsg("product"), BR_TEXT, 19, 0, row->product);
     if (using_da0744()) {
         BrFormat(col, fmsg("branch_uc"), BR_TEXT, 2, 0, r);

@@ -211,4 +211,26 @@ TEST(SerialEnquiry, TheSubcontractModeReadsOnlyItsOwnTables) {
     EXPECT_NE(r.transcript.find("num_serials = \"5   \""), std::string::npos) << r.transcript;
 }
 
+TEST(SerialEnquiry, TheProductSearchBrowsesTheSerialNumbers) {
+    serial_company co;
+    co.set_key("STSERENQ", "YES");
+    co.units(3, {2});
+    // A layer without a serial number is never shown.
+    const stque_row blank = unit("01", "SER1", 9, "", 1);
+    co.put_row("st/stque.m", &blank, sizeof blank);
+    // F2 at the product prompt, the fourth search (the serials) from "SN";
+    // F4 on SN001, which is in stock, F1 out of the browse and the program.
+    const stkcr_run r =
+        co.run_entry("st_new_serial_enq", {}, "=01\nTAB\n=SN\nF2\nDOWN\nDOWN\nDOWN\nF9\nF4\nENTER\nF1\nF1\n");
+    EXPECT_RAN(r);
+    const size_t at = r.transcript.find("BROWSE \"Serial numbers\"");
+    ASSERT_NE(at, std::string::npos) << r.transcript;
+    const std::string page = r.transcript.substr(at, r.transcript.find("POPUP", at) - at);
+    EXPECT_NE(page.find("SN001"), std::string::npos) << page;
+    EXPECT_NE(page.find("Despatched"), std::string::npos) << page;
+    EXPECT_EQ(count_of(page, " SN00"), 3) << page;
+    EXPECT_NE(page.find(" 01  SER1"), std::string::npos) << page;
+    EXPECT_NE(r.transcript.find("no_desp_details"), std::string::npos) << r.transcript;
+}
+
 }  // namespace
