@@ -37,7 +37,9 @@
 #include "sales/order_lots/lot_maintenance.h"
 #include "sales/picking/picking_internal.h"
 #include "sales/transport_lines/transport_hooks.h"
+#include "stock/nonstock_archive/nonstock_archive.h"
 #include "stock/product_search/product_search.h"
+#include "stock/stock_maint/stock_maint.h"
 #include "stock/serial_enquiry/serial_enquiry.h"
 
 namespace {
@@ -163,4 +165,7 @@ void vestras_hooks() {
     // The product search offers the serial browse (STSERENQ) and filters
     // serial-tracked products through the serial enquiry's services.
     st_set_serial_search(st_is_serialised, sn_serial_browse);
+    // DA0551: stock record maintenance and reproduction link new non-stock
+    // products to the archive codes.
+    st_set_nonstock(st_ns_archived_key, st_ns_link_key);
 }

@@ -43,3 +43,5 @@ int sc_transaction_rep(program_params params);
 // stock tables.
 int st_new_serial_enq(program_params params);
 int sc_new_serial_enq(program_params params);
+// vestras: the non-stock archive codes.
+int ns_archive_create(program_params params);
