@@ -13,28 +13,12 @@
 
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
-#include "stock/stock_maint/stock_maint_test_support.h"
+#include "stock/nonstock_archive/archive_test_support.h"
 #include "tables/stock_nonstock_archive.h"
 
 namespace {
 
 #define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
-
-void put_archive(const stkcr_company& co, const char* code, const char* project = "") {
-    stnsarch_row a{};
-    std::snprintf(a.archive, sizeof a.archive, "%s", code);
-    std::snprintf(a.project, sizeof a.project, "%s", project);
-    std::snprintf(a.description, sizeof a.description, "Archive %s", code);
-    co.put_row("st/stnsarch.m", &a, sizeof a);
-}
-
-void put_reference(const stkcr_company& co, const char* code, const char* stock_key, const char* date = "") {
-    stnsref_row r{};
-    std::snprintf(r.archive, sizeof r.archive + 1, "%-20.20s", code);
-    std::snprintf(r.stock_key, sizeof r.stock_key, "%-22.22s", stock_key);
-    std::snprintf(r.archive_date, sizeof r.archive_date, "%s", date);
-    co.put_row("st/stnsref.m", &r, sizeof r);
-}
 
 // The archive codes on file, in code order.
 std::vector<std::string> archives() {

@@ -59,6 +59,7 @@ extern const program_table_entry vestrad_unlisted[] = {
 };
 
 extern const program_table_entry vestras_unlisted[] = {
+    {"nonstock_archive", nonstock_archive},
     {"ns_archive_create", ns_archive_create},
     {"sc_new_serial_enq", sc_new_serial_enq},
     {"sc_transaction_rep", sc_transaction_rep},

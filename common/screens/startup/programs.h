@@ -45,3 +45,6 @@ int st_new_serial_enq(program_params params);
 int sc_new_serial_enq(program_params params);
 // vestras: the non-stock archive codes.
 int ns_archive_create(program_params params);
+// vestras: the run that moves archived non-stock products out of the live
+// stock.
+int nonstock_archive(program_params params);
