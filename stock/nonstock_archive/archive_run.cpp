@@ -30,6 +30,7 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/close_all.h"
 #include "records/services/using.h"
+#include "stock/nonstock_archive/archive_rows.h"
 #include "stock/nonstock_archive/archive_run.h"
 #include "stock/nonstock_archive/nonstock_archive.h"
 #include "stock/nonstock_archive/work_tables.h"
@@ -42,7 +43,6 @@ constexpr int STOCK_FILE = 8;
 constexpr int ASTOCK_FILE = 652;
 constexpr int STOCK_KEY = 22;
 constexpr int CODE = 20;
-constexpr int LIST_ROW = 189;
 constexpr int SELECTION_ROW = 86;
 constexpr int MOST_SELECTED = 100;
 
@@ -61,22 +61,6 @@ std::string dir_of(const char* dirkey) {
 
 // The list filter: every row, or only the rows not yet archived.
 bool hide_archived = false;
-
-// One row of the list work table.
-struct list_row {
-    char stock_key[24];
-    char source[24];
-    char description[21];
-    char archive_date[11];
-    char bin[11];
-    char group_a[11];
-    char group_b[11];
-    char group_c[11];
-    char instock[21];
-    char reference[43];
-    char filler[1];
-};
-static_assert(sizeof(list_row) == LIST_ROW);
 
 // One product of the run (the selection table holds only its key).
 struct status_row {
@@ -125,7 +109,7 @@ void build_archive_list(const std::string& code, int list) {
         stock_row s{};
         bool instock = stock_of(key, s);
         if (!instock && !stock_of(key, s, true)) s = stock_row{};
-        list_row row{};
+        ns_list_row row{};
         put_text(row.stock_key, sizeof row.stock_key, key);
         put_text(row.source, sizeof row.source, key);
         put_text(row.description, sizeof row.description, text_of(s.description, 20));
@@ -140,13 +124,13 @@ void build_archive_list(const std::string& code, int list) {
 }
 
 int list_filter(const char* row) {
-    const auto* r = reinterpret_cast<const list_row*>(row);
+    const auto* r = reinterpret_cast<const ns_list_row*>(row);
     return hide_archived && !text_of(r->archive_date, 10).empty() ? 0 : 1;
 }
 
 int rows_shown(int list) {
     int n = 0;
-    list_row r{};
+    ns_list_row r{};
     const int kept = errcode;
     for (int mode = DBI_FIRST; ARead(list, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT)
         if (list_filter(reinterpret_cast<const char*>(&r))) ++n;
@@ -486,13 +470,13 @@ void archive_code(const stnsarch_row& archive) {
     for (;;) {
         char list_path[256];
         int list = -1;
-        if (!new_table(LIST_ROW, list_path, sizeof list_path, list)) return;
+        if (!new_table(NS_LIST_ROW, list_path, sizeof list_path, list)) return;
         build_archive_list(code, list);
         int key = 1;
         if (rows_shown(list) == 0) {
             fpopmsg("no_records");
         } else {
-            list_row row{};
+            ns_list_row row{};
             BrFormat(1, fmsg("stkey"), BR_TEXT, 23, 0, row.stock_key);
             BrFormat(2, fmsg("archive_date"), BR_TEXT, 10, 0, row.archive_date);
             BrFormat(3, fmsg("stdesc"), BR_TEXT, 20, 0, row.description);

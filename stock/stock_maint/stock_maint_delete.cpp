@@ -90,7 +90,7 @@ int st_delete_check(stkcr_state& st, int mode) {
     gosub(st.stack, "st_delete_check", [&] {
         app_context_scope app("st", "st_stock_maint", 10);
         const stock_row& r = st.rec;
-        if (using_da0551_alias() && st_ns_archived(st.key)) {
+        if (using_da0551_alias() && !st.nonstock_caller && st_ns_archived(st.key)) {
             fpopmsg("still_in_use");
             return gosub_return(st.stack);
         }

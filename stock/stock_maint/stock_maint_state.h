@@ -95,6 +95,7 @@ struct stkcr_state {
     bool archive = false;     // enquiry reads astock.m; technical pages of atech.m
     bool single = false;      // called for one record
     bool external = false;    // called by another program
+    bool nonstock_caller = false;  // the non-stock archive contents: its products stand in the archive
     char project[24] = {};
     bool wh_browse_prompt = false;
     int pages[8] = {};

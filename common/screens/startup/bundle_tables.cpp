@@ -61,6 +61,7 @@ extern const program_table_entry vestrad_unlisted[] = {
 extern const program_table_entry vestras_unlisted[] = {
     {"nonstock_archive", nonstock_archive},
     {"ns_archive_create", ns_archive_create},
+    {"ns_archive_maint", ns_archive_maint},
     {"sc_new_serial_enq", sc_new_serial_enq},
     {"sc_transaction_rep", sc_transaction_rep},
     {"st_new_serial_enq", st_new_serial_enq},

@@ -48,3 +48,5 @@ int ns_archive_create(program_params params);
 // vestras: the run that moves archived non-stock products out of the live
 // stock.
 int nonstock_archive(program_params params);
+// vestras: the products of a non-stock archive code.
+int ns_archive_maint(program_params params);
