@@ -363,17 +363,9 @@ void print_detail(const status_row& st) {
              text_of(st.reason, 20).empty() ? std::string() : fmsg(text_of(st.reason, 20)));
 }
 
-void run_products(const stnsarch_row& archive, int selection) {
-    char rep = 0, log = 0;
-    const int key = ask_report_level(rep, log);
-    int selected = 0;
-    {
-        status_row r{};
-        const int kept = errcode;
-        for (int mode = DBI_FIRST; ARead(selection, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) ++selected;
-        errcode = kept;
-    }
-    if (key != 9 || selected == 0) return;
+}  // namespace
+
+int ns_archive_selection(const stnsarch_row& archive, int selection, char rep, char log) {
     const std::string code = text_of(archive.archive, CODE);
     gettime();
     log_line("sys_header", {{"date", sysdate}, {"time", systime}});
@@ -439,6 +431,20 @@ void run_products(const stnsarch_row& archive, int selection) {
     char count[16];
     std::snprintf(count, sizeof count, "%d", processed);
     log_line("sys_tail", {{"qty_archived", count}});
+    return processed;
+}
+
+namespace {
+
+void run_products(const stnsarch_row& archive, int selection) {
+    char rep = 0, log = 0;
+    const int key = ask_report_level(rep, log);
+    int selected = 0;
+    status_row r{};
+    const int kept = errcode;
+    for (int mode = DBI_FIRST; ARead(selection, mode, nullptr, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) ++selected;
+    errcode = kept;
+    if (key == 9 && selected > 0) ns_archive_selection(archive, selection, rep, log);
 }
 
 // A fresh selection table for a run; false when none could be made.
