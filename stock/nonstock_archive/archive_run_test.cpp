@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/pg_store.h"
 #include "platform/screen/test_programs.h"
 #include "stock/nonstock_archive/archive_test_support.h"
 
@@ -79,16 +81,29 @@ std::string archive_date(const char* code, const char* product) {
 }
 
 struct archive_company : stkcr_company {
-    archive_company() { set_projects({"DA0551"}); }
+    explicit archive_company(bool postgres = false) : stkcr_company(postgres) { set_projects({"DA0551"}); }
 };
+
+// The runs that read and write through the back end run on both.
+class ArchiveRunOn : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (GetParam() == "pg" && (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)))
+            GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
+    }
+    bool pg() const { return GetParam() == "pg"; }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, ArchiveRunOn, ::testing::Values("sqlite", "pg"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 // The code, every product not yet archived (F12), the levels, then out.
 std::string archive_all(const char* code, const char* rep = "L", const char* log = "A") {
     return std::string("=") + code + "\nF9\nF12\n=" + rep + "\nTAB\n=" + log + "\nF9\n";
 }
 
-TEST(ArchiveRun, AProductTwoCodesHoldMovesOnlyUnderTheLast) {
-    archive_company co;
+TEST_P(ArchiveRunOn, AProductTwoCodesHoldMovesOnlyUnderTheLast) {
+    archive_company co(pg());
     put_product(co, "P1");
     put_archive(co, "ARC1");
     put_archive(co, "ARC2");
@@ -121,8 +136,8 @@ TEST(ArchiveRun, AProductTwoCodesHoldMovesOnlyUnderTheLast) {
     EXPECT_NE(r.transcript.find("POPUP no_records"), std::string::npos) << r.transcript;
 }
 
-TEST(ArchiveRun, WhatKeepsAProductLive) {
-    archive_company co;
+TEST_P(ArchiveRunOn, WhatKeepsAProductLive) {
+    archive_company co(pg());
     put_product(co, "QTY", 0.01);        // stock at two decimals
     put_product(co, "DUST", 0.0000001);  // far below the last decimal
     put_product(co, "ORDERED");
@@ -177,8 +192,8 @@ TEST(ArchiveRun, ProductsPassedOverOneByOne) {
     EXPECT_EQ(r.transcript.find("invalid_rep_level"), std::string::npos) << r.transcript;
 }
 
-TEST(ArchiveRun, AHeldRecordAndAFailedArchiveWriteKeepTheProductLive) {
-    archive_company co;
+TEST_P(ArchiveRunOn, AHeldRecordAndAFailedArchiveWriteKeepTheProductLive) {
+    archive_company co(pg());
     put_product(co, "HELD");
     put_product(co, "TAKEN");
     put_archive(co, "ARC1");

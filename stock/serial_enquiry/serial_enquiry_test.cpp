@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/db/pg_store.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock_history.h"
@@ -37,7 +39,7 @@ stque_row unit(const char* warehouse, const char* product, int sequence, const c
 }
 
 struct serial_company : stkcr_company {
-    serial_company() {
+    explicit serial_company(bool postgres = false) : stkcr_company(postgres) {
         set_key("STVALDEC", "2");
         add_stock("01", "SER1", [](stock_row& s, stock_x&) {
             s.serial_numbered[0] = 'S';
@@ -61,11 +63,24 @@ struct serial_company : stkcr_company {
     }
 };
 
+// The tests that read through the back end run on both.
+class SerialEnquiryOn : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (GetParam() == "pg" && (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)))
+            GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
+    }
+    bool pg() const { return GetParam() == "pg"; }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, SerialEnquiryOn, ::testing::Values("sqlite", "pg"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
 // The product prompt: warehouse 01, product SER1, accepted.
 const std::string CHOOSE_SER1 = "=01\nTAB\n=SER1\nF9\n";
 
-TEST(SerialEnquiry, PagesOfTwentyFiveSerials) {
-    serial_company co;
+TEST_P(SerialEnquiryOn, PagesOfTwentyFiveSerials) {
+    serial_company co(pg());
     co.units(25);
     // Next page twice (page 3 holds five), once more past the end, back
     // to the first page and once more before it.
@@ -86,8 +101,8 @@ TEST(SerialEnquiry, PagesOfTwentyFiveSerials) {
     EXPECT_EQ(page3.find("serial_no[6]"), std::string::npos) << page3;
 }
 
-TEST(SerialEnquiry, DespatchedUnitsShowTheirMemoAndUnitsInStockDoNot) {
-    serial_company co;
+TEST_P(SerialEnquiryOn, DespatchedUnitsShowTheirMemoAndUnitsInStockDoNot) {
+    serial_company co(pg());
     co.units(3, {2, 3});
     // SN002 went to a customer, SN003 was scrapped.
     stmem_row m{};
@@ -141,8 +156,8 @@ TEST(SerialEnquiry, BatchDetailsTellTheAllocation) {
     EXPECT_NE(r.transcript.find("10.00"), std::string::npos) << r.transcript;  // the material cost
 }
 
-TEST(SerialEnquiry, TheTextSearchLooksAfterTheCursorOnly) {
-    serial_company co;
+TEST_P(SerialEnquiryOn, TheTextSearchLooksAfterTheCursorOnly) {
+    serial_company co(pg());
     co.units(25);
     // "SN02" from page 1 lands on SN020 of page 2 (its batch window shows
     // it); "sn020" matches nothing; a text only above the cursor is not
@@ -181,8 +196,8 @@ TEST(SerialEnquiry, PromptRefusals) {
     EXPECT_NE(r.transcript.find("not_lifofifo"), std::string::npos) << r.transcript;
 }
 
-TEST(SerialEnquiry, HeldUnitsWithoutAReasonShowHeld) {
-    serial_company co;
+TEST_P(SerialEnquiryOn, HeldUnitsWithoutAReasonShowHeld) {
+    serial_company co(pg());
     co.set_projects({"DA0545"});
     co.units(12);
     for (int seq : {2, 12}) {
@@ -199,8 +214,8 @@ TEST(SerialEnquiry, HeldUnitsWithoutAReasonShowHeld) {
     EXPECT_GE(count_of(r.transcript, "HELD"), 3) << r.transcript;
 }
 
-TEST(SerialEnquiry, TheSubcontractModeReadsOnlyItsOwnTables) {
-    serial_company co;
+TEST_P(SerialEnquiryOn, TheSubcontractModeReadsOnlyItsOwnTables) {
+    serial_company co(pg());
     co.units(2, {}, "st");
     const stock_row record = *co.stock("01", "SER1");
     co.put_row("sc/scstock.m", &record, sizeof record);
@@ -231,6 +246,23 @@ TEST(SerialEnquiry, TheProductSearchBrowsesTheSerialNumbers) {
     EXPECT_EQ(count_of(page, " SN00"), 3) << page;
     EXPECT_NE(page.find(" 01  SER1"), std::string::npos) << page;
     EXPECT_NE(r.transcript.find("no_desp_details"), std::string::npos) << r.transcript;
+}
+
+TEST_P(SerialEnquiryOn, AProductCodeWithAQuoteListsExactlyItsUnits) {
+    serial_company co(pg());
+    for (const char* product : {"O'NEIL", "O"}) {
+        co.add_stock("01", product, [](stock_row& s, stock_x&) { s.serial_numbered[0] = 'S'; });
+        for (int i = 1; i <= (product[1] ? 3 : 2); ++i) {
+            char serial[16];
+            std::snprintf(serial, sizeof serial, "%s-%d", product[1] ? "Q" : "P", i);
+            const stque_row q = unit("01", product, i, serial, 1);
+            co.put_row("st/stque.m", &q, sizeof q);
+        }
+    }
+    const stkcr_run r = co.run_entry("st_new_serial_enq", {}, "=01\nTAB\n=O'NEIL\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("num_serials = \"3   \""), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("P-1"), std::string::npos) << r.transcript;
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ int count_of(const std::string& s, const std::string& text) {
     return n;
 }
 
-stkcr_company::stkcr_company() {
+stkcr_company::stkcr_company() : stkcr_company(false) {}
+
+stkcr_company::stkcr_company(bool postgres) {
     std::string pattern = (fs::temp_directory_path() / "vestra-stkcr-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
@@ -49,7 +51,10 @@ stkcr_company::stkcr_company() {
     if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
     setenv("VESTRA_ROOT", dir_.c_str(), 1);
     setenv("VESTRA_COMPANY", "sm", 1);
-    EXPECT_EQ(db_company_create("sm", "Stock record tests"), 0) << dbi_errmsg();
+    EXPECT_EQ(postgres ? db_company_create_on("sm", "Stock record tests", db_backend::postgres, "")
+                       : db_company_create("sm", "Stock record tests"),
+              0)
+        << dbi_errmsg();
     EXPECT_EQ(db_company_open("sm"), 0) << dbi_errmsg();
     set_key("STYEAR", "24");
     set_key("STPERIOD", "01");

@@ -25,6 +25,9 @@ public:
     // Creates company "sm" with warehouses 01 (Main) and 02 (North), the
     // stock period 01 of 2024 in a calendar of months, and opens it here.
     stkcr_company();
+    // The same company with its tables on the PostgreSQL server of
+    // VESTRA_PG when postgres is set (the caller skips without a server).
+    explicit stkcr_company(bool postgres);
     ~stkcr_company();
     stkcr_company(const stkcr_company&) = delete;
     stkcr_company& operator=(const stkcr_company&) = delete;
