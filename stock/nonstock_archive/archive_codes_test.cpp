@@ -128,4 +128,20 @@ TEST(ArchiveLink, ANewNonStockProductIsPutUnderTheCodeChosen) {
     EXPECT_EQ(st_ns_archived_key("01OLD"), 0);
 }
 
+TEST(ArchiveLink, StockRecordMaintenanceShowsWhetherAProductStandsInTheArchive) {
+    stkcr_company co;
+    co.set_projects({"DA0551"});
+    co.add_stock("01", "AB");
+    co.add_stock("01", "CD");
+    put_archive(co, "ARC1");
+    put_reference(co, "ARC1", "01AB");
+    const stkcr_run r = co.run({"ALL", "ENQ"}, "=01\nTAB\n=AB\nF9\nF1\n=01\nTAB\n=CD\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    const size_t ab = r.transcript.find("in_archive = ");
+    ASSERT_NE(ab, std::string::npos) << r.transcript;
+    const size_t cd = r.transcript.find("in_archive = ", r.transcript.find("\"CD\""));
+    ASSERT_NE(cd, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.substr(ab, 40), r.transcript.substr(cd, 40)) << r.transcript;
+}
+
 }  // namespace

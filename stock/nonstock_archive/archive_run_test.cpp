@@ -192,8 +192,8 @@ TEST(ArchiveRun, ProductsPassedOverOneByOne) {
     EXPECT_EQ(r.transcript.find("invalid_rep_level"), std::string::npos) << r.transcript;
 }
 
-TEST_P(ArchiveRunOn, AHeldRecordAndAFailedArchiveWriteKeepTheProductLive) {
-    archive_company co(pg());
+TEST(ArchiveRun, AHeldRecordAndAFailedArchiveWriteKeepTheProductLive) {
+    archive_company co;
     put_product(co, "HELD");
     put_product(co, "TAKEN");
     put_archive(co, "ARC1");

@@ -43,11 +43,24 @@ std::string key_text(const char* name) {
 
 std::string dir_of(const std::string& dir) { return dir.empty() || dir.back() == '/' ? dir : dir + "/"; }
 
+// Without an enquiry (the product search) the windows take the stock
+// tables and the settings of the system keys.
+void settings_of_keys() {
+    if (!state.stock_dir.empty()) return;
+    state.stock_dir = key_text(state.subcontract ? "SCFILESDD" : "STFILESDD");
+    state.sales_orders = key_text("OP_INSTAL").rfind('Y', 0) == 0;
+    if (state.sales_orders) state.sales_dir = key_text("OPFILESDD");
+    state.works_orders = key_text("BM_INSTAL").rfind('Y', 0) == 0;
+    if (state.works_orders) state.works_dir = key_text("BMFILESDD");
+    const std::string dec = key_text("STVALDEC");
+    state.value_decimals = !dec.empty() && dec[0] >= '0' && dec[0] <= '9' ? dec[0] - '0' : 2;
+}
+
 // A table of the enquiry's directory; the handle stays open with the
 // state (opened on first use when no enquiry set it up).
 int table_handle(int& handle, const char* stock_table, const char* sc_table) {
     if (handle >= 0) return handle;
-    if (state.stock_dir.empty()) state.stock_dir = key_text(state.subcontract ? "SCFILESDD" : "STFILESDD");
+    settings_of_keys();
     const std::string path = dir_of(state.stock_dir) + (state.subcontract ? sc_table : stock_table);
     const int kept = errcode;
     AOpen(path.c_str(), nullptr, 0, &handle, 0, 0);
@@ -201,6 +214,7 @@ int sn_serial_browse(void* queue_row, const char* start) {
         fpopmsg("no_serials");
         return 1;
     }
+    settings_of_keys();
     const int dp = state.value_decimals;
     std::memset(row->serial_number, 0, sizeof row->serial_number);
     std::snprintf(row->serial_number, sizeof row->serial_number, "%.20s", start ? start : "");
@@ -305,8 +319,7 @@ bool sn_alloc_lookup(const stque_row& layer) {
     errcode = kept;
     if (!read) return false;
     const char* lk = row.stock_key;
-    if (memo_in(state.stock_dir.empty() ? key_text(state.subcontract ? "SCFILESDD" : "STFILESDD") : state.stock_dir,
-                state.subcontract ? "scmem.m" : "stmem.m", lk)) {
+    if (memo_in(state.stock_dir, state.subcontract ? "scmem.m" : "stmem.m", lk)) {
         memo_found.stock_memo = true;
     } else if (state.works_orders && memo_in(state.works_dir, "bmmem.m", lk)) {
         memo_found.works_memo = true;

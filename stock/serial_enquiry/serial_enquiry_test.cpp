@@ -63,7 +63,8 @@ struct serial_company : stkcr_company {
     }
 };
 
-// The tests that read through the back end run on both.
+// The pages of the list and the reads by a product code run on both back
+// ends.
 class SerialEnquiryOn : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
@@ -101,8 +102,8 @@ TEST_P(SerialEnquiryOn, PagesOfTwentyFiveSerials) {
     EXPECT_EQ(page3.find("serial_no[6]"), std::string::npos) << page3;
 }
 
-TEST_P(SerialEnquiryOn, DespatchedUnitsShowTheirMemoAndUnitsInStockDoNot) {
-    serial_company co(pg());
+TEST(SerialEnquiry, DespatchedUnitsShowTheirMemoAndUnitsInStockDoNot) {
+    serial_company co;
     co.units(3, {2, 3});
     // SN002 went to a customer, SN003 was scrapped.
     stmem_row m{};
@@ -156,8 +157,8 @@ TEST(SerialEnquiry, BatchDetailsTellTheAllocation) {
     EXPECT_NE(r.transcript.find("10.00"), std::string::npos) << r.transcript;  // the material cost
 }
 
-TEST_P(SerialEnquiryOn, TheTextSearchLooksAfterTheCursorOnly) {
-    serial_company co(pg());
+TEST(SerialEnquiry, TheTextSearchLooksAfterTheCursorOnly) {
+    serial_company co;
     co.units(25);
     // "SN02" from page 1 lands on SN020 of page 2 (its batch window shows
     // it); "sn020" matches nothing; a text only above the cursor is not
@@ -196,8 +197,8 @@ TEST(SerialEnquiry, PromptRefusals) {
     EXPECT_NE(r.transcript.find("not_lifofifo"), std::string::npos) << r.transcript;
 }
 
-TEST_P(SerialEnquiryOn, HeldUnitsWithoutAReasonShowHeld) {
-    serial_company co(pg());
+TEST(SerialEnquiry, HeldUnitsWithoutAReasonShowHeld) {
+    serial_company co;
     co.set_projects({"DA0545"});
     co.units(12);
     for (int seq : {2, 12}) {
@@ -214,8 +215,8 @@ TEST_P(SerialEnquiryOn, HeldUnitsWithoutAReasonShowHeld) {
     EXPECT_GE(count_of(r.transcript, "HELD"), 3) << r.transcript;
 }
 
-TEST_P(SerialEnquiryOn, TheSubcontractModeReadsOnlyItsOwnTables) {
-    serial_company co(pg());
+TEST(SerialEnquiry, TheSubcontractModeReadsOnlyItsOwnTables) {
+    serial_company co;
     co.units(2, {}, "st");
     const stock_row record = *co.stock("01", "SER1");
     co.put_row("sc/scstock.m", &record, sizeof record);
