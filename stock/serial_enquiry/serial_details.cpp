@@ -72,9 +72,10 @@ int queue_handle() { return table_handle(state.queue, "stque.m", "scque.m"); }
 int alloc_handle() { return table_handle(state.allocs, "stalloc.m", "scalloc.m"); }
 int stock_handle() { return table_handle(state.stock, "stock.m", "scstock.m"); }
 
+// An amount of the batch window, in the value decimals.
 std::string value_text(double v) {
     char t[48];
-    std::snprintf(t, sizeof t, "%20.*f", state.value_decimals, v);
+    std::snprintf(t, sizeof t, "%12.*f", state.value_decimals, v);
     return t;
 }
 
@@ -246,6 +247,7 @@ int sn_serial_browse(void* queue_row, const char* start) {
     BrSelrec(serial_filter);
     BrTitle(fmsg("serial_browse"));
     brmsg(1, fmsg("func_keys"));
+    brmsg(2, fmsg("func_keys_2"));  // F9 shows the batch here: nothing is chosen
     browsed = row;
     brfunc(4, despatch_key);
     brfunc(9, batch_key);
@@ -298,7 +300,6 @@ void sn_batch_details(const stque_row& layer, stque_ext& ext) {
     putfield("batch_details", "material", value_text(material), "labour", value_text(labour));
     putfield("batch_details", "overhead", value_text(overhead), "subcontract", value_text(subcontract));
     putfield("batch_details", "alloc_msg", alloc);
-    putfield("batch_details", "warehouse", text_of(row.stock_key, 2), "product", text_of(row.product, 20));
     allowkey({9, 0});
     WRecordSourceLocation("GETKEY", "stknsrq", __LINE__);
     getkey();

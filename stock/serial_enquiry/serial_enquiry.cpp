@@ -187,7 +187,8 @@ const char* form_of(const enquiry& e) { return PAGE_FORMS[e.form_page]; }
 
 void show_page(const enquiry& e) {
     const char* form = form_of(e);
-    useform(form);
+    // The page in front covers the columns of the others.
+    openform(form);
     putfield(form, "txn_time_msg", fmsg("txn_time_msg"));
     putfield(form, "heading", fmsg(std::string("heading_") + std::to_string(e.form_page + 1)));
     for (int i = 0; i < e.page_size; ++i) {

@@ -6,8 +6,8 @@ form main title="Non-stock archive run"
 end
 
 form report_level title="Report of the run"
-  field  rep_level          U1    8 40  label="Report: I one by one, L all at once"
-  field  log_level          U1    9 40  label="Lines: A every product, F only those kept"
+  field  rep_level          U1    8 40  label="Report: I one by one, L all"
+  field  log_level          U1    9 40  label="Lines: A every product, F kept"
 end
 
 form archive_status title="Archiving"
