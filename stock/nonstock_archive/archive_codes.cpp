@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/screens/startup/programs.h"
+#include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -473,6 +474,48 @@ int ns_archive_create(program_params) {
     FileClose(NS_ARCHIVE_FILE, 2);
     close_all_tables();
     finish(0);
+}
+
+void ns_program_start(const char* application) {
+    setapp("st", application, 10);
+    if (getco("st", 0, 0) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
+    blkscn();
+    header("");
+    if (!using_da0551_alias()) {
+        fpopmsg("not_installed");
+        finish(0);
+    }
+    openform("main");
+    gettime();
+    ns_projects_read();
+}
+
+void ns_code_loop(const char* browse_caller, void (*open)(const stnsarch_row& archive)) {
+    stnsarch_row record{};
+    for (;;) {
+        const int key = ns_get_archive(record, "main", true);
+        if (key == 1) break;
+        if (key == 2 && ns_archive_browse(record, browse_caller, nullptr) == 1) continue;
+        int is_new = -1;
+        if (!ns_read_archive(record, &is_new)) {
+            fpopmsg("error_reading_code", errcode);
+            break;
+        }
+        if (is_new && !text_of(record.archive, CODE).empty()) {
+            fpopmsg("no_new_records", text_of(record.archive, CODE));
+            record = stnsarch_row{};
+            continue;
+        }
+        ns_put_archive_fields(record, "main");
+        if (key == 9 && !text_of(record.archive, CODE).empty()) open(record);
+        FileUnlock(NS_ARCHIVE_FILE, 2);
+        record = stnsarch_row{};
+        putfield("main", "archive_long_desc", "");
+    }
+    closform("main");
 }
 
 // ---------------------------------------------------------------- the link

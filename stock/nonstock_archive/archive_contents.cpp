@@ -487,42 +487,8 @@ int ns_archive_contents(const stnsarch_row& archive, const char* form) {
 }
 
 int ns_archive_maint(program_params) {
-    setapp("st", "nonstock_arch_maint", 10);
-    if (getco("st", 0, 0) < 0) {
-        pop_a(dbi_errmsg());
-        finish(1);
-    }
-    blkscn();
-    header("");
-    if (!using_da0551_alias()) {
-        fpopmsg("not_installed");
-        finish(0);
-    }
-    openform("main");
-    gettime();
-    ns_projects_read();
-    stnsarch_row record{};
-    for (;;) {
-        const int key = ns_get_archive(record, "main", true);
-        if (key == 1) break;
-        if (key == 2 && ns_archive_browse(record, "stknsmnt", nullptr) == 1) continue;
-        int is_new = -1;
-        if (!ns_read_archive(record, &is_new)) {
-            fpopmsg("error_reading_code", errcode);
-            break;
-        }
-        if (is_new && !text_of(record.archive, CODE).empty()) {
-            fpopmsg("no_new_records", text_of(record.archive, CODE));
-            record = stnsarch_row{};
-            continue;
-        }
-        ns_put_archive_fields(record, "main");
-        if (key == 9 && !text_of(record.archive, CODE).empty()) ns_archive_contents(record, "main");
-        FileUnlock(NS_ARCHIVE_FILE, 2);
-        record = stnsarch_row{};
-        putfield("main", "archive_long_desc", "");
-    }
-    closform("main");
+    ns_program_start("nonstock_arch_maint");
+    ns_code_loop("stknsmnt", [](const stnsarch_row& archive) { ns_archive_contents(archive, "main"); });
     close_all_tables();
     finish(0);
 }

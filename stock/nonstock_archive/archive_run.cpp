@@ -530,42 +530,8 @@ void archive_code(const stnsarch_row& archive) {
 }  // namespace
 
 int nonstock_archive(program_params) {
-    setapp("st", "nonstock_archive", 10);
-    if (getco("st", 0, 0) < 0) {
-        pop_a(dbi_errmsg());
-        finish(1);
-    }
-    blkscn();
-    header("");
-    if (!using_da0551_alias()) {
-        fpopmsg("not_installed");
-        finish(0);
-    }
-    openform("main");
-    gettime();
-    ns_projects_read();
-    stnsarch_row record{};
-    for (;;) {
-        const int key = ns_get_archive(record, "main", true);
-        if (key == 1) break;
-        if (key == 2 && ns_archive_browse(record, "stknsarr", nullptr) == 1) continue;
-        int is_new = -1;
-        if (!ns_read_archive(record, &is_new)) {
-            fpopmsg("error_reading_code", errcode);
-            break;
-        }
-        if (is_new && !text_of(record.archive, CODE).empty()) {
-            fpopmsg("no_new_records", text_of(record.archive, CODE));
-            record = stnsarch_row{};
-            continue;
-        }
-        ns_put_archive_fields(record, "main");
-        if (key == 9 && !text_of(record.archive, CODE).empty()) archive_code(record);
-        FileUnlock(NS_ARCHIVE_FILE, 2);
-        record = stnsarch_row{};
-        putfield("main", "archive_long_desc", "");
-    }
-    closform("main");
+    ns_program_start("nonstock_archive");
+    ns_code_loop("stknsarr", [](const stnsarch_row& archive) { archive_code(archive); });
     close_all_tables();
     finish(0);
 }

@@ -13,13 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
-#include "platform/db/pg_store.h"
 #include "platform/screen/test_programs.h"
 #include "stock/nonstock_archive/archive_test_support.h"
 
@@ -28,21 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 #define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
-
-std::string newest_spool(const stkcr_company& co) {
-    fs::path newest;
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(co.dir(), ec)) {
-        if (e.path().extension() != ".txt" || e.path().parent_path().filename() != "spool") continue;
-        if (newest.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest.filename().c_str()))
-            newest = e.path();
-    }
-    if (newest.empty()) return "";
-    std::ifstream in(newest);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string key_of(const char* product) {
     char key[23];
@@ -85,17 +68,8 @@ struct archive_company : stkcr_company {
 };
 
 // The runs that read and write through the back end run on both.
-class ArchiveRunOn : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override {
-        std::string why;
-        if (GetParam() == "pg" && (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)))
-            GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
-    }
-    bool pg() const { return GetParam() == "pg"; }
-};
-INSTANTIATE_TEST_SUITE_P(Backends, ArchiveRunOn, ::testing::Values("sqlite", "pg"),
-                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+class ArchiveRunOn : public stkcr_backend_test {};
+STKCR_BACKEND_TESTS(ArchiveRunOn);
 
 // The code, every product not yet archived (F12), the levels, then out.
 std::string archive_all(const char* code, const char* rep = "L", const char* log = "A") {
@@ -113,7 +87,7 @@ TEST_P(ArchiveRunOn, AProductTwoCodesHoldMovesOnlyUnderTheLast) {
     EXPECT_RAN(r);
     EXPECT_EQ(where(co, "P1"), "live");
     EXPECT_EQ(archive_date("ARC1", "P1"), "15/01/24");
-    std::string spool = newest_spool(co);
+    std::string spool = co.newest_spool();
     EXPECT_NE(spool.find("Dated only"), std::string::npos) << spool;
     EXPECT_NE(spool.find("Products processed 1"), std::string::npos) << spool;
 
@@ -125,7 +99,7 @@ TEST_P(ArchiveRunOn, AProductTwoCodesHoldMovesOnlyUnderTheLast) {
     EXPECT_TRUE(co.has_row("st/afdesc.m", fdesc));
     EXPECT_FALSE(co.has_row("st/stfdesc.m", fdesc));
     EXPECT_EQ(archive_date("ARC2", "P1"), "15/01/24");
-    spool = newest_spool(co);
+    spool = co.newest_spool();
     EXPECT_NE(spool.find("Moved to the archive"), std::string::npos) << spool;
     EXPECT_NE(r.log.find("Products processed 1"), std::string::npos) << r.log;
     // The list shows it as archived stock now; F11 hides the archived
@@ -162,7 +136,7 @@ TEST_P(ArchiveRunOn, WhatKeepsAProductLive) {
     EXPECT_EQ(where(co, "ORDERED"), "live");
     EXPECT_EQ(where(co, "DUST"), "archived");
     EXPECT_EQ(where(co, "ELSEWHERE"), "archived");
-    const std::string spool = newest_spool(co);
+    const std::string spool = co.newest_spool();
     EXPECT_NE(spool.find("still has stock"), std::string::npos) << spool;
     EXPECT_NE(spool.find("An order line of the warehouse"), std::string::npos) << spool;
     EXPECT_EQ(spool.find("Moved to the archive"), std::string::npos) << spool;
@@ -185,7 +159,7 @@ TEST(ArchiveRun, ProductsPassedOverOneByOne) {
     EXPECT_RAN(r);
     EXPECT_EQ(where(co, "P1"), "live");
     EXPECT_EQ(where(co, "P2"), "live");
-    const std::string spool = newest_spool(co);
+    const std::string spool = co.newest_spool();
     EXPECT_EQ(count_of(spool, "Not archived"), 2) << spool;
     EXPECT_NE(spool.find("No product was processed"), std::string::npos) << spool;
     EXPECT_NE(r.log.find("Products processed 0"), std::string::npos) << r.log;
@@ -215,7 +189,7 @@ TEST(ArchiveRun, AHeldRecordAndAFailedArchiveWriteKeepTheProductLive) {
     EXPECT_FALSE(co.has_row("st/atech.m", page));
     EXPECT_EQ(archive_date("ARC1", "HELD"), "");
     EXPECT_EQ(archive_date("ARC1", "TAKEN"), "");
-    const std::string spool = newest_spool(co);
+    const std::string spool = co.newest_spool();
     EXPECT_NE(spool.find("in use by another user"), std::string::npos) << spool;
     EXPECT_NE(spool.find("could not be written to the archive"), std::string::npos) << spool;
 }

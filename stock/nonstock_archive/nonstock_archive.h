@@ -59,6 +59,16 @@ int ns_code_parse(const char* code, std::string* base, int* number);
 // one (every number taken: the key is left, the result still 2 or 4).
 int ns_next_code(char* code, std::string* base, int* number);
 
+// The start of the archive programs: the application, the company and the
+// screen; without DA0551 "not_installed" ends the program; then form
+// "main" and the projects flag.
+void ns_program_start(const char* application);
+// The code prompt of the contents program and the archive run on form
+// "main", until F1: each code on file accepted with F9 goes to open; a code
+// not on file is refused ("no_new_records"), for codes are made only by
+// their own program. browse_caller names the caller to the browse.
+void ns_code_loop(const char* browse_caller, void (*open)(const stnsarch_row& archive));
+
 // The archive link of stock record maintenance: -1 when a reference names
 // the stock key, else 0; and linking a new non-stock product to an archive
 // code chosen by the clerk (0 when there is no archive code at all).

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/db/pg_store.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "tables/extensions_stock.h"
 #include "tables/stock_history.h"
@@ -65,17 +64,8 @@ struct serial_company : stkcr_company {
 
 // The pages of the list and the reads by a product code run on both back
 // ends.
-class SerialEnquiryOn : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override {
-        std::string why;
-        if (GetParam() == "pg" && (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)))
-            GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
-    }
-    bool pg() const { return GetParam() == "pg"; }
-};
-INSTANTIATE_TEST_SUITE_P(Backends, SerialEnquiryOn, ::testing::Values("sqlite", "pg"),
-                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+class SerialEnquiryOn : public stkcr_backend_test {};
+STKCR_BACKEND_TESTS(SerialEnquiryOn);
 
 // The product prompt: warehouse 01, product SER1, accepted.
 const std::string CHOOSE_SER1 = "=01\nTAB\n=SER1\nF9\n";

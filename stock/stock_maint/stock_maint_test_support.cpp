@@ -258,3 +258,20 @@ stkcr_run stkcr_company::child(const std::function<void()>& body, const std::str
     r.log = after.size() >= before.size() ? after.substr(before.size()) : after;
     return r;
 }
+
+std::string stkcr_company::newest_spool() const {
+    fs::path newest;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir_, ec)) {
+        if (e.path().extension() != ".txt" || e.path().parent_path().filename() != "spool") continue;
+        if (newest.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest.filename().c_str()))
+            newest = e.path();
+    }
+    return newest.empty() ? "" : read_file(newest);
+}
+
+void stkcr_backend_test::SetUp() {
+    std::string why;
+    if (GetParam() == "pg" && (!std::getenv("VESTRA_PG") || !pg_server_reachable(why)))
+        GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
+}

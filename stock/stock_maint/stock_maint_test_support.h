@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/screen/test_programs.h"
 
@@ -68,10 +70,24 @@ public:
     std::vector<std::string> environment() const;
     // The whole system log of the company.
     std::string system_log() const;
+    // The text of the company's newest spool job, "" when none.
+    std::string newest_spool() const;
 
 private:
     std::filesystem::path dir_;
 };
+
+// Tests that run on both back ends: the parameter "sqlite" or "pg" (the
+// latter skipped without a PostgreSQL server), with pg() to hand to the
+// company; instantiate with STKCR_BACKEND_TESTS(fixture).
+class stkcr_backend_test : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override;
+    bool pg() const { return GetParam() == "pg"; }
+};
+#define STKCR_BACKEND_TESTS(fixture)                                                  \
+    INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::Values("sqlite", "pg"), \
+                             [](const ::testing::TestParamInfo<std::string>& i) { return i.param; })
 
 // The path of the vestras bundle under test.
 std::string stkcr_bundle_path();

@@ -34,21 +34,6 @@ namespace {
 // The selection with blank ranges, in the foreground.
 const std::string RUN_ALL = "TAB\nTAB\nTAB\nTAB\nTAB\n=N\nF9\n";
 
-std::string newest_spool(const stkcr_company& co) {
-    fs::path newest;
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(co.dir(), ec)) {
-        if (e.path().extension() != ".txt" || e.path().parent_path().filename() != "spool") continue;
-        if (newest.empty() || std::atol(e.path().filename().c_str()) > std::atol(newest.filename().c_str()))
-            newest = e.path();
-    }
-    if (newest.empty()) return "";
-    std::ifstream in(newest);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 goods_in_page blank_page(const char* key, const char* warehouse) {
     goods_in_page p{};
     std::snprintf(p.key, sizeof p.key, "%s", key);
@@ -122,7 +107,7 @@ TEST(TransactionReport, AnEmptyTrailPrintsEverySectionAndSetsTheStateKey) {
     co.set_key("STVALDEC", "2");
     const stkcr_run r = co.run_entry("st_transaction_rep", {""}, RUN_ALL);
     EXPECT_RAN(r);
-    const std::string spool = newest_spool(co);
+    const std::string spool = co.newest_spool();
     EXPECT_TRUE(in_order(spool, {"Stock adjustments", "Despatches", "Goods received", "Goods issued",
                                  "Production receipts", "Customer returns", "Stock transfers", "Scrapped stock"}))
         << spool;
@@ -166,7 +151,7 @@ TEST(TransactionReport, GoodsInLinesTransfersUpliftAndBinMoves) {
 
     const stkcr_run r = co.run_entry("st_transaction_rep", {"U"}, RUN_ALL);
     EXPECT_RAN(r);
-    const std::string spool = newest_spool(co);
+    const std::string spool = co.newest_spool();
     EXPECT_TRUE(in_order(spool, {"Goods received", "G00001", "P1", "25.00", "Transaction total 25.00", "G00002",
                                  "Value adjustment", "Transaction total 100.00", "Transactions 2",
                                  "Total value 125.00"}))
@@ -219,7 +204,7 @@ TEST(TransactionReport, ReceiptsAndDespatchesOfTheStockHistory) {
 
     const stkcr_run r = co.run_entry("st_transaction_rep", {""}, "F9\n");
     EXPECT_RAN(r);
-    std::string spool = newest_spool(co);
+    std::string spool = co.newest_spool();
     EXPECT_TRUE(in_order(spool, {"Despatches", "000900", "P1", "3.00", "7.50", "P2", "5.00",
                                  "Transaction total 12.50", "Transactions 1", "Total value 12.50", "Goods received",
                                  "G00001", "Transaction total 25.00", "Q00001", "P1", "12.00", "P2", "10.00",
@@ -236,7 +221,7 @@ TEST(TransactionReport, ReceiptsAndDespatchesOfTheStockHistory) {
     // of P1 stay out.
     const stkcr_run ranged = co.run_entry("st_transaction_rep", {""}, "=01\nTAB\n=01\nTAB\n=P2\nF9\n");
     EXPECT_RAN(ranged);
-    spool = newest_spool(co);
+    spool = co.newest_spool();
     EXPECT_TRUE(in_order(spool, {"Despatches", "000900", "P2", "Transaction total 5.00", "Transactions 1",
                                  "Goods received", "Q00001", "P2", "Transaction total 10.00", "Transactions 1"}))
         << spool;
@@ -264,7 +249,7 @@ TEST(TransactionReport, TheSourceOfADespatchIsItsCustomer) {
 
     const stkcr_run r = co.run_entry("st_transaction_rep", {""}, "F9\n");
     EXPECT_RAN(r);
-    const std::string spool = newest_spool(co);
+    const std::string spool = co.newest_spool();
     struct source_case {
         const char* reference;
         const char* source;
@@ -301,7 +286,7 @@ TEST(TransactionReport, RangesAndTheirRefusals) {
     const stkcr_run r = co.run_entry("st_transaction_rep", {""}, script);
     EXPECT_RAN(r);
     EXPECT_NE(r.transcript.find("The last warehouse comes before the first"), std::string::npos) << r.transcript;
-    const std::string spool = newest_spool(co);
+    const std::string spool = co.newest_spool();
     EXPECT_TRUE(in_order(spool, {"G00001", "25.00", "Transactions 1", "Total value 25.00"})) << spool;
     EXPECT_EQ(spool.find("Q9"), std::string::npos) << spool;
     EXPECT_EQ(spool.find("G000020001"), std::string::npos) << spool;
@@ -345,7 +330,7 @@ TEST(TransactionReport, TheSubcontractFormReadsThePagePairAndItsOwnKey) {
         "");
     const stkcr_run r = co.run_entry("sc_transaction_rep", {""}, RUN_ALL);
     EXPECT_RAN(r);
-    const std::string spool = newest_spool(co);
+    const std::string spool = co.newest_spool();
     EXPECT_TRUE(in_order(spool, {"Stock adjustments", "Goods received", "SUBP", "10.00", "Goods issued",
                                  "Scrapped stock"}))
         << spool;
