@@ -109,9 +109,11 @@ std::map<std::string, entry> build_analysis(const char* batch, int details) {
         }
         const podeb_settings& s = podeb_config();
         const double non_recov = s.da0370 ? coding_non_recov(row) : 0;
-        // The non-recoverable share in the base currency.
+        // The non-recoverable share in the base currency. A debit's share
+        // is negative, and is converted all the same: its ledger entries
+        // would otherwise carry a value without a base value.
         double converted = 0;
-        if (non_recov > 0) {
+        if (non_recov != 0) {
             podbdet_x x{};
             if (s.da0659) podeb_line_read_x(line, x);
             converted = podeb_rates(line, x).to_base(non_recov, s.local_dp);
