@@ -421,7 +421,7 @@ bool podeb_add_service_line(const podbdet_row& current) {
         rate_record today{};
         if (!currency_rate_for_company(text_of(order.pl_company, sizeof order.pl_company).c_str(),
                                        order_currency.c_str(), &today, nullptr)) {
-            fpopmsg("rate_missing", "", order_currency);
+            fpopmsg("rate_missing", std::string(rtrim(syskey_get("PLCURRTYPE", "00"))), order_currency);
             return false;
         }
         x = podeb_rates_of(today);
@@ -587,6 +587,16 @@ void podeb_line_rate(podbdet_row& line) {
         podbdet_x x{};
         podeb_line_read_x(line, x);
         podeb_rates rates(line, x);
+        if (!rates.recorded) {
+            // A line raised while its currency had no rate: today's, if any.
+            rate_record today{};
+            const std::string currency = text_of(line.currency, sizeof line.currency);
+            if (!currency_rate_for_company(podeb_config().company.c_str(), currency.c_str(), &today, nullptr)) {
+                fpopmsg("rate_missing", std::string(rtrim(syskey_get("PLCURRTYPE", "00"))), currency);
+                return;
+            }
+            rates = podeb_rates(line, podeb_rates_of(today));
+        }
         if (!rates.recorded || !curr_rate_screen(&rates.record, 1)) return;
         const podbdet_x changed = podeb_rates_of(rates.record);
         // The base amounts follow the new rates, and so do the base values

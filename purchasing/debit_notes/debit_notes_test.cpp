@@ -151,7 +151,7 @@ protected:
 
     // A debit line of batch written as generation leaves it.
     static void debit_line(const char* batch, int seq, const char* order, double value, const char* vat_class = "G",
-                           const char* vat = "1", double rate = 1, char type = 'P') {
+                           const char* vat = "1", double rate = 1, char type = 'P', const char* currency = "") {
         podbdet_row l{};
         char key[48];
         std::snprintf(key, sizeof key, "%-4.4s%-8.8sQ00042%06d", batch, "S1", seq);
@@ -163,6 +163,7 @@ protected:
         field_set(l.vat_class, vat_class);
         field_set(l.vat_code, vat);
         l.rate = rate;
+        field_set(l.currency, currency);
         l.currency_dp = 2;
         l.debit_qty = type == 'C' ? 0 : 1;
         l.foreign_cost = l.foreign_value = type == 'C' ? 0 : value;
@@ -854,6 +855,61 @@ TEST_F(DebitNotes, LinesOfOneOrderAtTwoRateRecordsAreTwoNotes) {
     std::vector<double> kept;
     for (const plinve_row& row : all_rows<plinve_row>("pl/plinve.m")) kept.push_back(row.exrate1);
     EXPECT_EQ(kept, (std::vector<double>{1.16, 1.25}));
+}
+
+TEST_F(DebitNotes, ARateChangedOnTheRateScreenMovesTheBaseAmountsAndTheCoding) {
+    install_projects({"DA0615", "DA0659"});
+    euro_supplier();
+    order("000125");
+    debit_line("0007", 1, "000125", -11.6, "G", "1", 1, 'P', "EUR");
+    podbdete_row x{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-4.4s%-8.8sQ00042%06d", "0007", "S1", 1);
+    field_set(x.base_key, key);
+    x.exrate1 = 1.16;
+    field_set(x.exop1, "*");
+    put_row("po/podbdete.m", x);
+    const child_result r = in_child(
+        [] {
+            const app_context_scope app("po", "po_debit_generation", 0);
+            podeb_read_settings();
+            podbdet_row line = all_rows<podbdet_row>("po/podbdet.m").at(0);
+            podeb_line_rate(line);
+        },
+        "=1.250\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM exchange_rates"), std::string::npos) << r.transcript;
+    EXPECT_DOUBLE_EQ(all_rows<podbdete_row>("po/podbdete.m").at(0).exrate1, 1.25);
+    const podbdet_row line = all_rows<podbdet_row>("po/podbdet.m").at(0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(line.foreign_value), -11.6);
+    EXPECT_DOUBLE_EQ(static_cast<double>(line.local_value), -9.28);
+    std::vector<double> base;
+    for (const ponlcode_row& c : all_rows<ponlcode_row>("po/ponlcode.m"))
+        if (c.coding_key[0] == 'T') base.push_back(c.base_value);
+    EXPECT_EQ(base, std::vector<double>{-9.28});
+}
+
+TEST_F(DebitNotes, AKeyedRateMovesTheBaseAmountsAndTheCodingWithIt) {
+    order("000125");
+    debit_line("0007", 1, "000125", -11.6, "G", "1", 1, 'P', "EUR");
+    const child_result r = in_child(
+        [] {
+            const app_context_scope app("po", "po_debit_generation", 0);
+            podeb_read_settings();
+            podbdet_row line = all_rows<podbdet_row>("po/podbdet.m").at(0);
+            podeb_line_rate(line);
+        },
+        "=2\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    ASSERT_NE(r.transcript.find("po_debit_currency"), std::string::npos) << r.transcript;
+    const podbdet_row line = all_rows<podbdet_row>("po/podbdet.m").at(0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(line.rate), 2) << r.transcript;
+    EXPECT_DOUBLE_EQ(static_cast<double>(line.local_value), -5.8);
+    // The posting takes the coding's base values: they follow the rate.
+    std::vector<double> base;
+    for (const ponlcode_row& c : all_rows<ponlcode_row>("po/ponlcode.m"))
+        if (c.coding_key[0] == 'T') base.push_back(c.base_value);
+    EXPECT_EQ(base, std::vector<double>{-5.8});
 }
 
 // ---------------------------------------------------------------- non-recoverable VAT
