@@ -231,7 +231,6 @@ void podeb_edit_batch(const char* receipt, const char* batch, const char* suppli
         brfunc(4, key_coding);
         brfunc(5, key_delete);
         brfunc(8, key_add);
-        brfunc(9, key_amend);
         brfunc(10, key_print);
         brfunc(11, key_vat);
         brfunc(12, key_rate);
@@ -240,6 +239,9 @@ void podeb_edit_batch(const char* receipt, const char* batch, const char* suppli
         if (details < 0) return;
         const int k = browse(16, details, editor.key, PODEB_KEY_LENGTH, 1, &editor.row, sizeof editor.row);
         if (k == 1 || k < 0) return;
+        // F9 is the browse's own choice: it ends the browse with the row
+        // under the cursor, which is then amended.
+        if (k == 9) key_amend();
     }
 }
 

@@ -230,6 +230,25 @@ TEST_F(DebitNotes, AReturnIsDebitedPostedToTheLedgerAndPrinted) {
     EXPECT_NE(note.find("PL batch 0016"), std::string::npos) << note;
 }
 
+TEST_F(DebitNotes, F9OnALineOfTheEditorAmendsIt) {
+    order("000125");
+    order_line("000125", 1);
+    receipt_line("Q00042", 1, "000125", 1, 10, 2);
+    // The selection accepted; F9 on the line, one of the two debited, F9;
+    // the editor left and the batch posted.
+    const child_result r = in_child([] { podeb_generate("Q00042", "15/06/24"); },
+                                    "F9\nF9\n=1\nF9\nF1\n=CONFIRM\nF9\nENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("po_debit_amend"), std::string::npos) << r.transcript;
+    const std::vector<podbdet_row> lines = all_rows<podbdet_row>("po/podbdet.m");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(static_cast<double>(lines[0].debit_qty), 1);
+    EXPECT_EQ(static_cast<double>(lines[0].foreign_value), -5);
+    const std::vector<plinv_row> ledger = all_rows<plinv_row>("pl/plinv.m");
+    ASSERT_EQ(ledger.size(), 1u) << r.transcript;
+    EXPECT_EQ(static_cast<double>(ledger[0].total_value), -5);
+}
+
 TEST_F(DebitNotes, ALeftBatchIsErasedAndAReceiptDebitedOnceGivesNoSecond) {
     order("000125");
     order_line("000125", 1);
