@@ -127,8 +127,10 @@ int key_add() {
     char first[24], second[24];
     std::snprintf(first, sizeof first, "%s", serv.c_str());
     std::snprintf(second, sizeof second, "%s", comm.c_str());
-    usefield(1, "choice_1", 0, field_ref(static_cast<const char*>(first)), "S20");
-    usefield(2, "choice_2", 0, field_ref(static_cast<const char*>(second)), "S20");
+    usefield(1, "choice_1", 0, first, "-S20");
+    usefield(2, "choice_2", 0, second, "-S20");
+    // The menu moves its bar over what the fields show.
+    putfield("add_menu", "choice_1", std::string(first), "choice_2", std::string(second));
     fkeys(fnkey_prompt({"list_19"}));
     allowkey({1, 9, 0});
     const int k = menu(2, 1, 0);

@@ -249,6 +249,30 @@ TEST_F(DebitNotes, F9OnALineOfTheEditorAmendsIt) {
     EXPECT_EQ(static_cast<double>(ledger[0].total_value), -5);
 }
 
+TEST_F(DebitNotes, F8InTheEditorAddsAServiceOrACommentLine) {
+    order("000125");
+    order_line("000125", 1);
+    receipt_line("Q00042", 1, "000125", 1, 10, 2);
+    // F8, the first choice: carriage of -3; F8, the second: a comment.
+    const child_result r =
+        in_child([] { podeb_generate("Q00042", "15/06/24"); },
+                 "F9\nF8\nF9\n=CARRIAGE\nENTER\n=-3\nF9\nF8\nDOWN\nF9\n=Sent back by road\nF9\nF1\n=CONFIRM\nF9\nENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    // The menu shows its two choices.
+    EXPECT_NE(r.transcript.find("choice_1 = \"Service line\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("choice_2 = \"Comment line\""), std::string::npos) << r.transcript;
+    const std::vector<podbdet_row> lines = all_rows<podbdet_row>("po/podbdet.m");
+    ASSERT_EQ(lines.size(), 3u) << r.transcript;
+    EXPECT_EQ(text(lines[1].product, 21), "CARRIAGE");
+    EXPECT_EQ(lines[1].line_type[0], 'S');
+    EXPECT_EQ(static_cast<double>(lines[1].foreign_value), -3);
+    EXPECT_EQ(lines[2].line_type[0], 'C');
+    EXPECT_EQ(text(lines[2].comment, 41), "Sent back by road");
+    const std::vector<plinv_row> ledger = all_rows<plinv_row>("pl/plinv.m");
+    ASSERT_EQ(ledger.size(), 1u) << r.transcript;
+    EXPECT_EQ(static_cast<double>(ledger[0].total_value), -13);
+}
+
 TEST_F(DebitNotes, ALeftBatchIsErasedAndAReceiptDebitedOnceGivesNoSecond) {
     order("000125");
     order_line("000125", 1);
