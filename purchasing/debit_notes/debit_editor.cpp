@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/rate_screen.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/screens/browses/common_browses.h"
@@ -66,19 +67,28 @@ bool reread(podbdet_row& line, int lock) {
     return true;
 }
 
-bool rewrite(const podbdet_row& line) {
+// Rewrites the line with its extension columns: those given, else the
+// stored ones, which stay as they were.
+bool rewrite(const podbdet_row& line, const podbdet_x* rates = nullptr) {
     const int details = FileOpen(PODBDET_FILE, 2);
     char key[64];
     podeb_line_key(line, key);
     podbdet_row stored{};
+    podbdet_x x{};
+    if (rates)
+        x = *rates;
+    else if (podeb_config().da0659)
+        podeb_line_read_x(line, x);
     if (details < 0 || ARead(details, DBI_EQUAL, key, 1, 1, &stored, sizeof stored) < 0) return false;
-    return ARewrite(details, &line, sizeof line, 0) >= 0;
+    return podeb_line_rewrite(2, line, x) >= 0;
 }
 
 // Rescales the coding of a line whose value changed and gives its rows
 // their base values again.
 void rescale(const podbdet_row& line, double old_value) {
-    ponl_setup(podeb_config().company.c_str(), line.rate);
+    podbdet_x x{};
+    if (podeb_config().da0659) podeb_line_read_x(line, x);
+    ponl_setup(podeb_config().company.c_str(), podeb_rates(line, x).rate);
     ponl_codes_rescale('T', podeb_coding_key(line).c_str(), line.foreign_value, old_value, line.vat_code,
                        line.currency_dp);
     podeb_coding_base(line);
@@ -104,6 +114,7 @@ int key_delete() {
     podeb_line_key(line, key);
     dbi_transaction deleting;
     if (ARead(details, DBI_EQUAL, key, 1, 1, &line, sizeof line) >= 0 && AConfirmErase(details, 1, 0)) {
+        podeb_line_erase_x(line);
         ponl_codes_delete(podeb_coding_key(line).c_str(), 'T', nullptr);
         deleting.commit();
     }
@@ -116,8 +127,10 @@ int key_add() {
     char first[24], second[24];
     std::snprintf(first, sizeof first, "%s", serv.c_str());
     std::snprintf(second, sizeof second, "%s", comm.c_str());
-    usefield(1, "choice_1", 0, field_ref(static_cast<const char*>(first)), "S20");
-    usefield(2, "choice_2", 0, field_ref(static_cast<const char*>(second)), "S20");
+    usefield(1, "choice_1", 0, first, "-S20");
+    usefield(2, "choice_2", 0, second, "-S20");
+    // The menu moves its bar over what the fields show.
+    putfield("add_menu", "choice_1", std::string(first), "choice_2", std::string(second));
     fkeys(fnkey_prompt({"list_19"}));
     allowkey({1, 9, 0});
     const int k = menu(2, 1, 0);
@@ -220,7 +233,6 @@ void podeb_edit_batch(const char* receipt, const char* batch, const char* suppli
         brfunc(4, key_coding);
         brfunc(5, key_delete);
         brfunc(8, key_add);
-        brfunc(9, key_amend);
         brfunc(10, key_print);
         brfunc(11, key_vat);
         brfunc(12, key_rate);
@@ -229,6 +241,9 @@ void podeb_edit_batch(const char* receipt, const char* batch, const char* suppli
         if (details < 0) return;
         const int k = browse(16, details, editor.key, PODEB_KEY_LENGTH, 1, &editor.row, sizeof editor.row);
         if (k == 1 || k < 0) return;
+        // F9 is the browse's own choice: it ends the browse with the row
+        // under the cursor, which is then amended.
+        if (k == 9) key_amend();
     }
 }
 
@@ -261,7 +276,10 @@ void podeb_amend_line(podbdet_row& line) {
     putfield("po_debit_amend", "wh_prod_desc", description);
     putfield("po_debit_amend", "purchase_unit", text_of(line.unit, sizeof line.unit));
     putfield("po_debit_amend", "currency", text_of(line.currency, sizeof line.currency));
-    putfield("po_debit_amend", "rate", number(s.value_dp, line.rate));
+    podbdet_x x{};
+    if (s.da0659) podeb_line_read_x(line, x);
+    const podeb_rates rates(line, x);
+    putfield("po_debit_amend", "rate", rates.recorded ? rates.text(s.value_dp) : number(s.value_dp, line.rate));
     putfield("po_debit_amend", "inv_qty", number(s.qty_dp, line.invoiced_qty));
     putfield("po_debit_amend", "ret_qty", number(s.qty_dp, line.return_qty));
     putfield("po_debit_amend", "rec_qty", number(s.value_dp, line.received_qty));
@@ -289,14 +307,12 @@ void podeb_amend_line(podbdet_row& line) {
         podbdet_row amended = line;
         const double old_value = line.foreign_value;
         amended.debit_qty = qty;
-        double rate = amended.rate;
-        if (rate == 0) rate = 1;
         if (cost_entry) {
             amended.foreign_cost = cost;
-            amended.local_cost = pellround(cost / rate, 5);
+            amended.local_cost = rates.to_base(cost, rates.recorded ? -1 : 5);
         }
         amended.foreign_value = static_cast<double>(amended.debit_qty) * static_cast<double>(amended.foreign_cost);
-        amended.local_value = pellround(static_cast<double>(amended.foreign_value) / rate, s.value_dp);
+        amended.local_value = rates.to_base(static_cast<double>(amended.foreign_value), s.value_dp);
         podeb_line_vat(amended);
         if (!podeb_check_line(amended)) continue;
         const bool changed = amended.foreign_value != old_value;
@@ -356,7 +372,9 @@ bool podeb_line_coding_screen(const podbdet_row& line) {
     const int lines = FileOpen(PODET_FILE, 1);
     if (lines < 0 || ARead(lines, DBI_EQUAL, key, 1, 0, &order_line, sizeof order_line) < 0) order_line = podet_row{};
     dbi_transaction coding;
-    ponl_setup(podeb_config().company.c_str(), line.rate);
+    podbdet_x x{};
+    if (podeb_config().da0659) podeb_line_read_x(line, x);
+    ponl_setup(podeb_config().company.c_str(), podeb_rates(line, x).rate);
     ponl_screen_call call{};
     call.letter = 'T';
     std::snprintf(call.line_key, sizeof call.line_key, "%s", podeb_coding_key(line).c_str());
@@ -400,6 +418,19 @@ bool podeb_add_service_line(const podbdet_row& current) {
     }
     double rate = current.rate;
     if (rate == 0) rate = 1;
+    podbdet_x x{};
+    const std::string order_currency = text_of(order.currency_code, sizeof order.currency_code);
+    if (s.da0659 && !order_currency.empty()) {
+        // The rate of today through the order company's currency type.
+        rate_record today{};
+        if (!currency_rate_for_company(text_of(order.pl_company, sizeof order.pl_company).c_str(),
+                                       order_currency.c_str(), &today, nullptr)) {
+            fpopmsg("rate_missing", std::string(rtrim(syskey_get("PLCURRTYPE", "00"))), order_currency);
+            return false;
+        }
+        x = podeb_rates_of(today);
+        rate = 1;
+    }
     podbdet_row line = podeb_initial_line();
     std::memcpy(line.batch, current.batch, 4);
     std::memcpy(line.supplier, current.supplier, 8);
@@ -453,7 +484,7 @@ bool podeb_add_service_line(const podbdet_row& current) {
         }
         field_set(line.product, code);
         line.foreign_value = line.foreign_cost = value;
-        line.local_value = line.local_cost = pellround(value / rate, s.value_dp);
+        line.local_value = line.local_cost = podeb_rates(line, x).to_base(value, s.value_dp);
         line.return_qty = line.received_qty = line.orig_debit_qty = line.debit_qty = 1;
         field_set(line.vat_class, "G");
         field_set(line.unit, text_of(service.unit, sizeof service.unit));
@@ -463,7 +494,7 @@ bool podeb_add_service_line(const podbdet_row& current) {
         field_set(line.vat_code, vat);
         field_set(line.due_date, sysdate);
         podeb_line_vat(line);
-        if (podeb_add_line(line, 'S') < 0) {
+        if (podeb_add_line(line, 'S', &x) < 0) {
             fpopmsg("debit_not_written", std::string(line.batch, 4));
             break;
         }
@@ -480,8 +511,8 @@ bool podeb_add_service_line(const podbdet_row& current) {
             const int details = FileOpen(PODBDET_FILE, 4);
             char line_key[32];
             podeb_line_key(line, line_key);
-            if (details >= 0 && ARead(details, DBI_EQUAL, line_key, 1, 1, nullptr, 0) >= 0)
-                AErase(details);
+            if (details >= 0 && ARead(details, DBI_EQUAL, line_key, 1, 1, nullptr, 0) >= 0 && AErase(details) >= 0)
+                podeb_line_erase_x(line);
             else
                 fpopmsg("no_inserted_line");
             break;
@@ -493,7 +524,7 @@ bool podeb_add_service_line(const podbdet_row& current) {
     return added;
 }
 
-int podeb_add_line(podbdet_row& line, char line_type) {
+int podeb_add_line(podbdet_row& line, char line_type, const podbdet_x* rates) {
     const int details = FileOpen(PODBDET_FILE, 4);
     if (details < 0) return details;
     char key[64];
@@ -510,6 +541,8 @@ int podeb_add_line(podbdet_row& line, char line_type) {
     field_set(line.line_origin, "A");
     char type[2] = {line_type, '\0'};
     field_set(line.line_type, type);
+    // A comment line carries no amount, so no rates either.
+    if (rates && line_type != 'C') return podeb_line_write(4, line, *rates);
     return AWrite(details, &line, sizeof line, 0);
 }
 
@@ -543,6 +576,7 @@ int podeb_delete_batch(const char* batch) {
     ARead(details, DBI_EQUAL, key, 1, 0, nullptr, 0);
     while (ARead(details, DBI_NEXT, key, 1, 1, &line, sizeof line) >= 0 && std::strncmp(line.batch, batch, 4) == 0) {
         if (AErase(details) < 0) return 0;
+        podeb_line_erase_x(line);
         ponl_codes_delete(podeb_coding_key(line).c_str(), 'T', nullptr);
     }
     return -1;
@@ -551,6 +585,34 @@ int podeb_delete_batch(const char* batch) {
 void podeb_line_rate(podbdet_row& line) {
     if (std::string(rtrim(field_text(line.currency))).empty()) {
         fpopmsg("not_foreign_supp");
+        return;
+    }
+    if (podeb_config().da0659) {
+        podbdet_x x{};
+        podeb_line_read_x(line, x);
+        podeb_rates rates(line, x);
+        if (!rates.recorded) {
+            // A line raised while its currency had no rate: today's, if any.
+            rate_record today{};
+            const std::string currency = text_of(line.currency, sizeof line.currency);
+            if (!currency_rate_for_company(podeb_config().company.c_str(), currency.c_str(), &today, nullptr)) {
+                fpopmsg("rate_missing", std::string(rtrim(syskey_get("PLCURRTYPE", "00"))), currency);
+                return;
+            }
+            rates = podeb_rates(line, podeb_rates_of(today));
+        }
+        if (!rates.recorded || !curr_rate_screen(&rates.record, 1)) return;
+        const podbdet_x changed = podeb_rates_of(rates.record);
+        // The base amounts follow the new rates, and so do the base values
+        // of the coding that the posting carries.
+        const podeb_rates now(line, changed);
+        line.local_cost = now.to_base(static_cast<double>(line.foreign_cost), -1);
+        line.local_value = now.to_base(static_cast<double>(line.foreign_value), podeb_config().value_dp);
+        dbi_transaction changing;
+        if (rewrite(line, &changed) && podeb_coding_base(line))
+            changing.commit();
+        else
+            fpopmsg("debit_not_written", std::string(line.batch, 4));
         return;
     }
     openform("po_debit_currency");
@@ -569,7 +631,7 @@ void podeb_line_rate(podbdet_row& line) {
     line.local_cost = static_cast<double>(line.foreign_cost) / rate;
     line.local_value = pellround(static_cast<double>(line.foreign_value) / rate, podeb_config().value_dp);
     dbi_transaction changing;
-    if (rewrite(line))
+    if (rewrite(line) && podeb_coding_base(line))
         changing.commit();
     else
         fpopmsg("debit_not_written", std::string(line.batch, 4));

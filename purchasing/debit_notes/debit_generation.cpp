@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/ledgers/batches/run_logs.h"
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
@@ -147,6 +148,10 @@ bool generate_line(const porecp2_row& rec, const char* batch, const char* due_da
     s.company = text_of(order.pl_company, sizeof order.pl_company);
     s.category = text_of(order_line.nl_category, sizeof order_line.nl_category);
     const std::string currency = text_of(supplier.currency, sizeof supplier.currency);
+    // The supplier's rate of today, kept on the line with rate records.
+    rate_record today{};
+    const bool rated = s.da0659 && !currency.empty() &&
+                       currency_rate_for_company(company.c_str(), currency.c_str(), &today, nullptr) != 0;
 
     putfield("po_debit_tick_over1", "receipt", std::string(rec.grn_key, 6), "supplier", std::string(rtrim(supplier_code)));
     putfield("po_debit_tick_over1", "po_number", std::string(rtrim(key)), "wh_product",
@@ -177,17 +182,21 @@ bool generate_line(const porecp2_row& rec, const char* batch, const char* due_da
     field_set(l.vat_code, text_of(order_line.new_vat_code, sizeof order_line.new_vat_code));
     field_set(l.due_date, due_date);
     field_set(l.line_origin, " ");
-    l.rate = rec.foreign_cost == 0 || rec.local_cost == 0 ? 1.0 : rec.foreign_cost / rec.local_cost;
+    podbdet_x x{};
+    if (rated)
+        x = podeb_rates_of(today);
+    else
+        l.rate = rec.foreign_cost == 0 || rec.local_cost == 0 ? 1.0 : rec.foreign_cost / rec.local_cost;
     if (std::string(rtrim(field_text(l.vat_code))).empty())
         default_vat_code(l, text_of(order.supp_vat_code, sizeof order.supp_vat_code).c_str());
     podeb_line_vat(l);
-    if (AWrite(details, &l, sizeof l, 0) < 0) {
+    if (podeb_line_write(2, l, x) < 0) {
         // The receipt's lines are one write: a line that cannot be
         // written fails them all.
         run.failed = true;
         return false;
     }
-    line_coding(l, order, static_cast<double>(l.rate));
+    line_coding(l, order, podeb_rates(l, x).rate);
     return true;
 }
 
@@ -358,6 +367,13 @@ int podeb_generate(const char* receipt_key, const char* due_date) {
         finish(1);
     }
     if (given && !podeb_next_batch(batch)) return 1;
+    if (!given) {
+        // Run on its own the screen says which purchase period it posts in.
+        char period[8] = {}, first[12] = {}, last[12] = {};
+        long first_day = 0, last_day = 0;
+        cal_getper(-1, "PO", period, first, last, &first_day, &last_day);
+        header(fmsg("title"), fmsg("period", std::string(rtrim(period))));
+    }
     const int receipts = porecp_open(1);
     FileOpen(PODBDET_FILE, 2);
     openform(FORM);

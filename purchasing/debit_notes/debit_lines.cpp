@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/currencies/rate_screen.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "platform/base/globals.h"
@@ -15,6 +17,8 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "purchasing/debit_notes/debit_notes.h"
+#include "purchasing/order_locations/side_records.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -55,6 +59,7 @@ bool podeb_read_settings() {
     s.vat_round = key_text("CEVATROUND");
     if (s.vat_round != "BASE" && s.vat_round != "TRANSACTION") s.vat_round = "NONE";
     s.da0370 = using_project("DA0370", 0) != 0;
+    s.da0659 = using_project("DA0659", 0) != 0;
     if (key_text("PONLACC").empty()) {
         fpopmsg("PONLACC_blank");
         return false;
@@ -140,15 +145,16 @@ int podeb_coding_base(const podbdet_row& line) {
     const std::string prefix = "T" + podeb_coding_key(line);
     char key[64];
     std::snprintf(key, sizeof key, "%s", prefix.c_str());
-    double rate = static_cast<double>(line.rate);
-    if (rate == 0) rate = 1;
+    podbdet_x x{};
+    if (podeb_config().da0659) podeb_line_read_x(line, x);
+    const podeb_rates rates(line, x);
     ponlcode_row row{};
     ARead(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
     int status = 0;
     while ((status = ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row)) >= 0 &&
            std::strncmp(row.coding_key, prefix.c_str(), prefix.size()) == 0) {
         if (row.value == 0) continue;
-        row.base_value = pellround(row.value / rate, podeb_config().local_dp);
+        row.base_value = rates.to_base(row.value, podeb_config().local_dp);
         if (ARewrite(h, &row, sizeof row, 0) < 0) return 0;
     }
     return -1;
@@ -198,3 +204,95 @@ bool podeb_next_batch(char* batch) {
 }
 
 int podeb_counter_read(int sysdir, const char* name, sysdir_rec& row) { return counter_read(sysdir, name, row); }
+
+// ---------------------------------------------------------------- rate records
+
+namespace {
+
+constexpr int POHEAD_FILE = 48;
+// The slot the extension columns of a single line are read through, so
+// that no walk over a batch loses its place.
+constexpr int EXT_SLOT = 3;
+
+}  // namespace
+
+podbdet_x podeb_rates_of(const rate_record& record) {
+    podbdet_x x{};
+    x.exrate1 = record.rate;
+    x.exrate2 = record.cross_rate;
+    field_set(x.exop1, sizeof x.exop1, std::string(record.op, strnlen(record.op, sizeof record.op)));
+    field_set(x.exop2, sizeof x.exop2, std::string(record.cross_op, strnlen(record.cross_op, sizeof record.cross_op)));
+    return x;
+}
+
+bool podeb_line_read_x(const podbdet_row& line, podbdet_x& x) {
+    x = podbdet_x{};
+    char key[64];
+    podeb_line_key(line, key);
+    podbdet_row stored{};
+    FXMarkColumns(PODBDET_FILE, -1);
+    return FileReadx(PODBDET_FILE, EXT_SLOT, -1, 'D', 1, key, 0, &stored, &x, 0, sizeof stored, sizeof x) &&
+           errcode >= 0;
+}
+
+int podeb_line_write(int slot, const podbdet_row& line, const podbdet_x& x) {
+    FXMarkColumns(PODBDET_FILE, -1);
+    if (FileWritex(PODBDET_FILE, slot, -1, &line, &x, 0, sizeof line, sizeof x) && errcode >= 0) return 0;
+    return errcode < 0 ? errcode : -1;
+}
+
+int podeb_line_rewrite(int slot, const podbdet_row& line, const podbdet_x& x) {
+    FXMarkColumns(PODBDET_FILE, -1);
+    if (FileRewritex(PODBDET_FILE, slot, -1, &line, &x, nullptr, sizeof line, sizeof x) && errcode >= 0) return 0;
+    return errcode < 0 ? errcode : -1;
+}
+
+void podeb_line_erase_x(const podbdet_row& line) {
+    if (!podeb_config().da0659) return;
+    char key[64];
+    podeb_line_key(line, key);
+    FileErasex(PODBDET_FILE, EXT_SLOT, -1, key, 0);
+}
+
+podeb_rates::podeb_rates(const podbdet_row& line, const podbdet_x& x) {
+    rate = static_cast<double>(line.rate);
+    if (rate == 0) rate = 1;
+    const std::string currency(rtrim(field_text(line.currency, sizeof line.currency)));
+    if (!podeb_config().da0659 || currency.empty()) return;
+    // The order's rate record, set up again with the rates the line keeps,
+    // converting from the base currency into the supplier's.
+    pohead_row head{};
+    char key[64];
+    std::snprintf(key, sizeof key, "%.10s", line.po_line);
+    const int headers = FileOpen(POHEAD_FILE, 1);
+    if (std::string(rtrim(key)).empty() || headers < 0 ||
+        ARead(headers, DBI_EQUAL, key, 1, 0, &head, sizeof head) < 0) {
+        head = pohead_row{};
+        field_set(head.pl_company, podeb_config().company);
+    }
+    field_set(head.currency_code, currency);
+    pohead_x ext{};
+    ext.exrate1 = x.exrate1;
+    ext.exrate2 = x.exrate2;
+    std::memcpy(ext.exop1, x.exop1, sizeof ext.exop1);
+    std::memcpy(ext.exop2, x.exop2, sizeof ext.exop2);
+    if (x.exrate1 > 0 && poord_rate_lookup(ext, head, record)) recorded = true;
+}
+
+double podeb_rates::to_base(double amount, int decimals) const {
+    if (recorded) {
+        const double base = curr_apply_rate_inverse(amount, &record, decimals < 0 ? -5 : decimals);
+        return decimals < 0 ? base : pellround(base, decimals);
+    }
+    return decimals < 0 ? amount / rate : pellround(amount / rate, decimals);
+}
+
+std::string podeb_rates::text(int decimals) const {
+    char out[48];
+    if (recorded) {
+        curr_rate_text(out, curr_effective_rate(&record), record.digits);
+        return std::string(trim(out));
+    }
+    std::snprintf(out, sizeof out, "%.*f", decimals, rate);
+    return out;
+}

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "common/ledgers/currencies/currency_records.h"
+#include "extensions/purchasing_stock.h"
 #include "tables/purchasing_debit_notes.h"
 
 // Table numbers of the two tables.
@@ -27,6 +29,7 @@ struct podeb_settings {
     std::string default_vat;     // POVATCODE
     std::string vat_round;       // CEVATROUND: BASE, TRANSACTION or NONE
     bool da0370 = false;
+    bool da0659 = false;         // lines keep their rate records (podbdete.m)
     std::string company;         // company of the order being debited
     std::string category;        // nominal category of its order line
     char due_date[11] = {};
@@ -56,6 +59,37 @@ double podeb_coding_total(const podbdet_row& line);
 // Recomputes the base values of the line's coding rows (value / rate at
 // LOCALDEC). -1 done, 0 failed.
 int podeb_coding_base(const podbdet_row& line);
+
+// ---------------------------------------------------------------- rate records
+
+// With rate records (DA0659) a line keeps the rates of the order's rate
+// record in its extension columns (podbdete.m): the direct and the cross
+// rate with their operators. Every line is written, rewritten and read
+// through the extended calls, which leave the extension alone where the
+// feature is off.
+podbdet_x podeb_rates_of(const rate_record& record);
+// The extension columns of the stored line (zeros when it has none).
+bool podeb_line_read_x(const podbdet_row& line, podbdet_x& x);
+// Writes or rewrites the line with its extension columns through the
+// slot's handle: 0 done, else the status.
+int podeb_line_write(int slot, const podbdet_row& line, const podbdet_x& x);
+int podeb_line_rewrite(int slot, const podbdet_row& line, const podbdet_x& x);
+// Erases the extension row of an erased line.
+void podeb_line_erase_x(const podbdet_row& line);
+
+// How a line converts into the base currency: through the order's rate
+// record set up with the line's rates (DA0659, a foreign line whose rates
+// are set), else divided by the line's rate (0 counting as 1).
+struct podeb_rates {
+    podeb_rates(const podbdet_row& line, const podbdet_x& x);
+    // The base amount, rounded to decimals (unrounded when negative).
+    double to_base(double amount, int decimals) const;
+    // The rate as the screens and the print show it.
+    std::string text(int decimals) const;
+    rate_record record{};
+    bool recorded = false;
+    double rate = 1;
+};
 
 // ---------------------------------------------------------------- generation
 
@@ -99,7 +133,9 @@ bool podeb_add_service_line(const podbdet_row& current);
 // Writes an added line of the given type under the next free receipt line
 // number of its batch, supplier and receipt (the line's key is set). The
 // write's status.
-int podeb_add_line(podbdet_row& line, char line_type);
+// With rates given (and a line that is no comment) the extension columns
+// are written too.
+int podeb_add_line(podbdet_row& line, char line_type, const podbdet_x* rates = nullptr);
 // True when the clerk typed "CONFIRM" and pressed F9.
 bool podeb_post_confirm();
 // Erases every line of batch with its nominal coding. -1 done, 0 when a

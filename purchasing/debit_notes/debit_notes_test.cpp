@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue_test_support.h"
 #include "tables/common_browses.h"
+#include "tables/extensions_purchasing.h"
+#include "tables/extensions_purchasing_stock.h"
 #include "tables/goods_receipt.h"
 #include "tables/purchase_ledger_items.h"
 #include "tables/purchase_orders.h"
@@ -61,7 +65,8 @@ protected:
         install_projects({"DA0615"});
         test_financial_calendar();
         for (const char* t : {"po/porecp2.m", "po/podbhd.m", "po/podbdet.m", "po/ponlcode.m", "po/pohead.m",
-                              "po/podet.m", "pl/plinv.m", "pl/plsupp.m", "ce/cevat.m", "po/poserv.m"})
+                              "po/podet.m", "pl/plinv.m", "pl/plsupp.m", "ce/cevat.m", "po/poserv.m", "po/podbdete.m",
+                              "pl/plinve.m", "pl/plinvg.m", "po/ponlcodg.m"})
             clear_table(t);
         const std::vector<std::pair<const char*, const char*>> keys = {
             {"PO_INSTAL", "YES"}, {"PL_INSTAL", "YES"},  {"NL_INSTAL", "NO"},     {"PODEBTYPE", "BOTH"},
@@ -146,7 +151,7 @@ protected:
 
     // A debit line of batch written as generation leaves it.
     static void debit_line(const char* batch, int seq, const char* order, double value, const char* vat_class = "G",
-                           const char* vat = "1", double rate = 1, char type = 'P') {
+                           const char* vat = "1", double rate = 1, char type = 'P', const char* currency = "") {
         podbdet_row l{};
         char key[48];
         std::snprintf(key, sizeof key, "%-4.4s%-8.8sQ00042%06d", batch, "S1", seq);
@@ -158,6 +163,7 @@ protected:
         field_set(l.vat_class, vat_class);
         field_set(l.vat_code, vat);
         l.rate = rate;
+        field_set(l.currency, currency);
         l.currency_dp = 2;
         l.debit_qty = type == 'C' ? 0 : 1;
         l.foreign_cost = l.foreign_value = type == 'C' ? 0 : value;
@@ -222,6 +228,49 @@ TEST_F(DebitNotes, AReturnIsDebitedPostedToTheLedgerAndPrinted) {
     EXPECT_NE(note.find("POSTED"), std::string::npos) << note;
     EXPECT_EQ(note.find("UNPOSTED"), std::string::npos) << note;
     EXPECT_NE(note.find("PL batch 0016"), std::string::npos) << note;
+}
+
+TEST_F(DebitNotes, F9OnALineOfTheEditorAmendsIt) {
+    order("000125");
+    order_line("000125", 1);
+    receipt_line("Q00042", 1, "000125", 1, 10, 2);
+    // The selection accepted; F9 on the line, one of the two debited, F9;
+    // the editor left and the batch posted.
+    const child_result r = in_child([] { podeb_generate("Q00042", "15/06/24"); },
+                                    "F9\nF9\n=1\nF9\nF1\n=CONFIRM\nF9\nENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("po_debit_amend"), std::string::npos) << r.transcript;
+    const std::vector<podbdet_row> lines = all_rows<podbdet_row>("po/podbdet.m");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(static_cast<double>(lines[0].debit_qty), 1);
+    EXPECT_EQ(static_cast<double>(lines[0].foreign_value), -5);
+    const std::vector<plinv_row> ledger = all_rows<plinv_row>("pl/plinv.m");
+    ASSERT_EQ(ledger.size(), 1u) << r.transcript;
+    EXPECT_EQ(static_cast<double>(ledger[0].total_value), -5);
+}
+
+TEST_F(DebitNotes, F8InTheEditorAddsAServiceOrACommentLine) {
+    order("000125");
+    order_line("000125", 1);
+    receipt_line("Q00042", 1, "000125", 1, 10, 2);
+    // F8, the first choice: carriage of -3; F8, the second: a comment.
+    const child_result r =
+        in_child([] { podeb_generate("Q00042", "15/06/24"); },
+                 "F9\nF8\nF9\n=CARRIAGE\nENTER\n=-3\nF9\nF8\nDOWN\nF9\n=Sent back by road\nF9\nF1\n=CONFIRM\nF9\nENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    // The menu shows its two choices.
+    EXPECT_NE(r.transcript.find("choice_1 = \"Service line\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("choice_2 = \"Comment line\""), std::string::npos) << r.transcript;
+    const std::vector<podbdet_row> lines = all_rows<podbdet_row>("po/podbdet.m");
+    ASSERT_EQ(lines.size(), 3u) << r.transcript;
+    EXPECT_EQ(text(lines[1].product, 21), "CARRIAGE");
+    EXPECT_EQ(lines[1].line_type[0], 'S');
+    EXPECT_EQ(static_cast<double>(lines[1].foreign_value), -3);
+    EXPECT_EQ(lines[2].line_type[0], 'C');
+    EXPECT_EQ(text(lines[2].comment, 41), "Sent back by road");
+    const std::vector<plinv_row> ledger = all_rows<plinv_row>("pl/plinv.m");
+    ASSERT_EQ(ledger.size(), 1u) << r.transcript;
+    EXPECT_EQ(static_cast<double>(ledger[0].total_value), -13);
 }
 
 TEST_F(DebitNotes, ALeftBatchIsErasedAndAReceiptDebitedOnceGivesNoSecond) {
@@ -750,6 +799,237 @@ TEST_F(DebitNotes, AnAbandonedCodingScreenPutsTheCodingBack) {
     // The coding screen was shown the halved value.
     EXPECT_NE(r.transcript.find("line_value = \"-5.00\""), std::string::npos) << r.transcript;
     EXPECT_EQ(static_cast<double>(all_rows<podbdet_row>("po/podbdet.m").at(0).debit_qty), 2);
+}
+
+// ---------------------------------------------------------------- rate records
+
+// The supplier's currency, with today's rate of the purchase ledger's
+// yearly rates: 1.16 euros the pound.
+void euro_supplier() {
+    for (const char* t : {"ce/cencur.m", "ce/cencure.m", "ce/cerate.m"}) clear_table(t);
+    currency_test::write_classic("t1");
+    curr_cache_clear();
+    for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
+             {"BASECURR", "GBP"}, {"PLCURRTYPE", "YR"}, {"PLYEAR", "24"}, {"PLPERIOD", "03"}})
+        set_key(k, v);
+    clear_table("pl/plsupp.m");
+    plsupp_row s{};
+    field_set(s.supplier, "S1");
+    field_set(s.name, "Supplier one");
+    field_set(s.alpha, "SUPP1");
+    field_set(s.currency, "EUR");
+    put_row("pl/plsupp.m", s);
+}
+
+double slot_double(const char* column, int n) {
+    double v = 0;
+    std::memcpy(&v, column + 8 * n, 8);
+    return v;
+}
+
+TEST_F(DebitNotes, WithRateRecordsALineKeepsItsRatesAndConvertsThroughThem) {
+    install_projects({"DA0615", "DA0659"});
+    euro_supplier();
+    pohead_row h{};
+    field_set(h.order_no, "000125");
+    field_set(h.supplier_no, "S1");
+    field_set(h.currency_code, "EUR");
+    put_row("po/pohead.m", h);
+    order_line("000125", 1);
+    // Two returned at 5.80 euros, received at 5 pounds.
+    receipt_line("Q00042", 1, "000125", 1, 10, 2, 5, 5.8);
+    const child_result r = generate("Q00042", "=CONFIRM\nF9\nENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+
+    const std::vector<podbdet_row> lines = all_rows<podbdet_row>("po/podbdet.m");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_DOUBLE_EQ(static_cast<double>(lines[0].foreign_value), -11.6);
+    EXPECT_DOUBLE_EQ(static_cast<double>(lines[0].local_value), -10);
+    const std::vector<podbdete_row> rates = all_rows<podbdete_row>("po/podbdete.m");
+    ASSERT_EQ(rates.size(), 1u) << r.transcript;
+    EXPECT_EQ(std::string(rates[0].base_key, 24), std::string(lines[0].batch, 24));
+    EXPECT_DOUBLE_EQ(rates[0].exrate1, 1.16);
+    EXPECT_EQ(text(rates[0].exop1, 2), "*");
+
+    // The coding's base value comes back through the rate record.
+    const std::vector<plinv_row> ledger = all_rows<plinv_row>("pl/plinv.m");
+    ASSERT_EQ(ledger.size(), 1u) << r.transcript;
+    EXPECT_DOUBLE_EQ(static_cast<double>(ledger[0].value_1), -11.6);
+    EXPECT_DOUBLE_EQ(static_cast<double>(ledger[0].base_value_1), -10);
+    const std::vector<plinve_row> ledger_rates = all_rows<plinve_row>("pl/plinve.m");
+    ASSERT_EQ(ledger_rates.size(), 1u) << r.transcript;
+    EXPECT_EQ(text(ledger_rates[0].base_key, 30), text(ledger[0].document_key, 29));
+    EXPECT_DOUBLE_EQ(ledger_rates[0].exrate1, 1.16);
+    EXPECT_EQ(text(ledger_rates[0].exop1, 2), "*");
+    // The note shows the rate of the record.
+    const std::string note = newest_spool_text();
+    EXPECT_NE(note.find("1.16"), std::string::npos) << note;
+}
+
+TEST_F(DebitNotes, LinesOfOneOrderAtTwoRateRecordsAreTwoNotes) {
+    install_projects({"DA0615", "DA0659"});
+    euro_supplier();
+    order("000125");
+    header("0007");
+    const double direct[] = {1.16, 1.25};
+    for (int seq = 1; seq <= 2; ++seq) {
+        debit_line("0007", seq, "000125", -11.6);
+        podbdete_row x{};
+        char key[32];
+        std::snprintf(key, sizeof key, "%-4.4s%-8.8sQ00042%06d", "0007", "S1", seq);
+        field_set(x.base_key, key);
+        x.exrate1 = direct[seq - 1];
+        field_set(x.exop1, "*");
+        put_row("po/podbdete.m", x);
+    }
+    const child_result r = in_child(
+        [] {
+            podeb_read_settings();
+            podbhd_row h{};
+            char key[8] = "0007";
+            ARead(FileOpen(PODBHD_FILE, 4), DBI_EQUAL, key, 1, 1, &h, sizeof h);
+            EXPECT_EQ(podeb_post_batch(h, "15/06/24", "15/06/24"), -1);
+        },
+        "ENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    std::vector<std::string> keys;
+    for (const plinv_row& row : all_rows<plinv_row>("pl/plinv.m")) keys.push_back(text(row.document_key, 29));
+    EXPECT_EQ(keys, (std::vector<std::string>{"PI0016S1      DB0042-1  /001", "PI0016S1      DB0042-2  /001"}));
+    std::vector<double> kept;
+    for (const plinve_row& row : all_rows<plinve_row>("pl/plinve.m")) kept.push_back(row.exrate1);
+    EXPECT_EQ(kept, (std::vector<double>{1.16, 1.25}));
+}
+
+TEST_F(DebitNotes, ARateChangedOnTheRateScreenMovesTheBaseAmountsAndTheCoding) {
+    install_projects({"DA0615", "DA0659"});
+    euro_supplier();
+    order("000125");
+    debit_line("0007", 1, "000125", -11.6, "G", "1", 1, 'P', "EUR");
+    podbdete_row x{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-4.4s%-8.8sQ00042%06d", "0007", "S1", 1);
+    field_set(x.base_key, key);
+    x.exrate1 = 1.16;
+    field_set(x.exop1, "*");
+    put_row("po/podbdete.m", x);
+    const child_result r = in_child(
+        [] {
+            const app_context_scope app("po", "po_debit_generation", 0);
+            podeb_read_settings();
+            podbdet_row line = all_rows<podbdet_row>("po/podbdet.m").at(0);
+            podeb_line_rate(line);
+        },
+        "=1.250\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM exchange_rates"), std::string::npos) << r.transcript;
+    EXPECT_DOUBLE_EQ(all_rows<podbdete_row>("po/podbdete.m").at(0).exrate1, 1.25);
+    const podbdet_row line = all_rows<podbdet_row>("po/podbdet.m").at(0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(line.foreign_value), -11.6);
+    EXPECT_DOUBLE_EQ(static_cast<double>(line.local_value), -9.28);
+    std::vector<double> base;
+    for (const ponlcode_row& c : all_rows<ponlcode_row>("po/ponlcode.m"))
+        if (c.coding_key[0] == 'T') base.push_back(c.base_value);
+    EXPECT_EQ(base, std::vector<double>{-9.28});
+}
+
+TEST_F(DebitNotes, AKeyedRateMovesTheBaseAmountsAndTheCodingWithIt) {
+    order("000125");
+    debit_line("0007", 1, "000125", -11.6, "G", "1", 1, 'P', "EUR");
+    const child_result r = in_child(
+        [] {
+            const app_context_scope app("po", "po_debit_generation", 0);
+            podeb_read_settings();
+            podbdet_row line = all_rows<podbdet_row>("po/podbdet.m").at(0);
+            podeb_line_rate(line);
+        },
+        "=2\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    ASSERT_NE(r.transcript.find("po_debit_currency"), std::string::npos) << r.transcript;
+    const podbdet_row line = all_rows<podbdet_row>("po/podbdet.m").at(0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(line.rate), 2) << r.transcript;
+    EXPECT_DOUBLE_EQ(static_cast<double>(line.local_value), -5.8);
+    // The posting takes the coding's base values: they follow the rate.
+    std::vector<double> base;
+    for (const ponlcode_row& c : all_rows<ponlcode_row>("po/ponlcode.m"))
+        if (c.coding_key[0] == 'T') base.push_back(c.base_value);
+    EXPECT_EQ(base, std::vector<double>{-5.8});
+}
+
+// ---------------------------------------------------------------- non-recoverable VAT
+
+TEST_F(DebitNotes, NonRecoverableVatMovesBetweenTheCodesAccountsInTheLedger) {
+    install_projects({"DA0615", "DA0370"});
+    header("0007");
+    debit_line("0007", 1, "000125", -100);
+    // The VAT line of the goods: 20 of VAT, half of it not recoverable.
+    podbdet_row vat{};
+    char key[48];
+    std::snprintf(key, sizeof key, "%-4.4s%-8.8sQ00042%06d", "0007", "S1", 2);
+    std::memcpy(vat.batch, key, 24);
+    field_set(vat.line_origin, "A");
+    field_set(vat.line_type, "S");
+    field_set(vat.vat_class, "V");
+    field_set(vat.vat_code, "1");
+    field_set(vat.debit_account, "5500");
+    field_set(vat.credit_account, "2210");
+    vat.rate = 1;
+    vat.currency_dp = 2;
+    vat.debit_qty = 1;
+    vat.foreign_cost = vat.foreign_value = vat.local_cost = vat.local_value = -10;
+    vat.non_recov_value = -10;
+    put_row("po/podbdet.m", vat);
+    ponlcode_row c{};
+    std::snprintf(key, sizeof key, "T%-4.4sQ00042%06d      000000", "0007", 2);
+    field_set(c.coding_key, key);
+    field_set(c.account, "2200");
+    c.value = c.base_value = -10;
+    put_row("po/ponlcode.m", c);
+    ponlcodg_row nr{};
+    field_set(nr.base_key, key);
+    nr.non_recov_vat = -10;
+    put_row("po/ponlcodg.m", nr);
+
+    const child_result r = in_child(
+        [] {
+            podeb_read_settings();
+            podbhd_row h{};
+            char batch[8] = "0007";
+            ARead(FileOpen(PODBHD_FILE, 4), DBI_EQUAL, batch, 1, 1, &h, sizeof h);
+            EXPECT_EQ(podeb_post_batch(h, "15/06/24", "15/06/24"), -1);
+        },
+        "ENTER\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const std::vector<plinv_row> ledger = all_rows<plinv_row>("pl/plinv.m");
+    ASSERT_EQ(ledger.size(), 1u) << r.transcript;
+    const plinv_row& row = ledger[0];
+    // Goods, VAT, then the credit and the debit of the share.
+    EXPECT_EQ(text(row.account_1, 17), "5000");
+    EXPECT_EQ(text(row.account_2, 17), "2200");
+    EXPECT_EQ(text(row.account_3, 17), "2210");
+    EXPECT_EQ(text(row.account_4, 17), "5500");
+    EXPECT_DOUBLE_EQ(static_cast<double>(row.value_3), 10);
+    EXPECT_DOUBLE_EQ(static_cast<double>(row.base_value_3), 10);
+    EXPECT_DOUBLE_EQ(static_cast<double>(row.value_4), -10);
+    EXPECT_DOUBLE_EQ(static_cast<double>(row.base_value_4), -10);
+    const std::vector<plinvg_row> shares = all_rows<plinvg_row>("pl/plinvg.m");
+    ASSERT_EQ(shares.size(), 1u) << r.transcript;
+    const double trans[] = {0, -10, -10, 10}, local[] = {0, 10, 10, -10};
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_DOUBLE_EQ(slot_double(shares[0].non_rec_vat_trans, n), trans[n]);
+        EXPECT_DOUBLE_EQ(slot_double(shares[0].non_rec_vat_loc, n), local[n]);
+    }
+}
+
+// ---------------------------------------------------------------- run on its own
+
+TEST_F(DebitNotes, RunOnItsOwnTheScreenShowsThePurchasePeriod) {
+    set_key("POPERIOD", "03");
+    set_key("POYEAR", "24");
+    const child_result r = in_child([] { podeb_generate("", ""); }, "F1\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Period "), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Supplier debit notes"), std::string::npos) << r.transcript;
 }
 
 }  // namespace

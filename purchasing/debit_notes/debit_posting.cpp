@@ -29,6 +29,8 @@
 #include "records/catalogue/system_keys.h"
 #include "records/periods/ledger_periods.h"
 #include "tables/common_browses.h"
+#include "extensions/purchasing.h"
+#include "records/access/extension_engine.h"
 #include "tables/purchase_ledger_items.h"
 #include "tables/purchase_orders.h"
 
@@ -64,7 +66,25 @@ struct entry {
     std::string analysis1, analysis2, account, vat_code, line_key;
     char vat_class = ' ';
     double value = 0, base_value = 0;
+    double non_recov = 0;  // non-recoverable VAT, in the supplier's currency
 };
+
+// The coding rows are read through their own slot, so that the walk over
+// the batch's rows never loses its place.
+constexpr int CODING_EXT_SLOT = 3;
+
+// The non-recoverable VAT of a coding row (its extension column).
+double coding_non_recov(const ponlcode_row& row) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%.*s", PONL_KEY_LENGTH, row.coding_key);
+    ponlcode_row stored{};
+    ponlcode_ext x{};
+    FXMarkColumns(PONL_FILE, -1);
+    if (!FileReadx(PONL_FILE, CODING_EXT_SLOT, -1, 'D', 1, key, 0, &stored, &x, 0, sizeof stored, sizeof x) ||
+        errcode < 0)
+        return 0;
+    return x.non_recov_vat;
+}
 
 // The entries of the batch's coding rows, in coding key order. A row
 // whose debit line is gone is left out ("debit_read_failed").
@@ -87,15 +107,53 @@ std::map<std::string, entry> build_analysis(const char* batch, int details) {
             fpopmsg("debit_read_failed", line_key);
             continue;
         }
-        entry& e = list[std::string(row.coding_key, PONL_KEY_LENGTH)];
+        const podeb_settings& s = podeb_config();
+        const double non_recov = s.da0370 ? coding_non_recov(row) : 0;
+        // The non-recoverable share in the base currency. A debit's share
+        // is negative, and is converted all the same: its ledger entries
+        // would otherwise carry a value without a base value.
+        double converted = 0;
+        if (non_recov != 0) {
+            podbdet_x x{};
+            if (s.da0659) podeb_line_read_x(line, x);
+            converted = podeb_rates(line, x).to_base(non_recov, s.local_dp);
+        }
+        const std::string coding_key(row.coding_key, PONL_KEY_LENGTH);
+        entry& e = list[coding_key];
         e.value += row.value;
         e.base_value += row.base_value;
+        e.non_recov += non_recov;
         e.analysis1 = text_of(row.job_code, sizeof row.job_code);
         e.analysis2 = text_of(row.job_expense_code, sizeof row.job_expense_code);
         e.account = text_of(row.account, sizeof row.account);
         e.vat_code = text_of(line.vat_code, sizeof line.vat_code);
         e.vat_class = line.vat_class[0] ? line.vat_class[0] : ' ';
         e.line_key.assign(line.batch, PODEB_KEY_LENGTH);
+        if (non_recov == 0) continue;
+        // The non-recoverable VAT moves from the VAT code's debit account to
+        // its credit account: one entry each, beside the coding row's.
+        const struct {
+            char side;
+            const char* account;
+            size_t width;
+            double sign;
+        } sides[] = {{'D', line.debit_account, sizeof line.debit_account, 1},
+                     {'C', line.credit_account, sizeof line.credit_account, -1}};
+        for (const auto& side : sides) {
+            char key13[64];
+            std::snprintf(key13, sizeof key13, "%13.13s%c%-16.16s", coding_key.c_str(), side.side,
+                          text_of(side.account, side.width).c_str());
+            const bool known = list.count(key13) != 0;
+            entry& nr = list[key13];
+            if (!known) {
+                nr = e;
+                nr.value = nr.base_value = nr.non_recov = 0;
+                nr.account = text_of(side.account, side.width);
+            }
+            nr.base_value += side.sign * converted;
+            nr.value += side.sign * non_recov;
+            nr.non_recov -= side.sign * non_recov;
+        }
     }
     return list;
 }
@@ -121,13 +179,21 @@ struct document_writer {
     int sysdir = -1;
     int counter = 0;
     std::vector<plinv_row> rows;  // of the document being written
+    std::vector<plinv_x> row_xs;  // and their extension columns
     plinv_row row{};
+    plinv_x x{};
+    podbdet_x rates{};            // of the document, with rate records
     int lines = 0;
     double total_value = 0, total_base = 0;
     bool failed = false;
 
     void start_row() {
         row = plinv_row{};
+        x = plinv_x{};
+        x.exrate1 = rates.exrate1;
+        x.exrate2 = rates.exrate2;
+        std::memcpy(x.exop1, rates.exop1, sizeof x.exop1);
+        std::memcpy(x.exop2, rates.exop2, sizeof x.exop2);
         field_set(row.doc_date, sysdate);
         field_set(row.due_date, due);
         field_set(row.effective_date, effective);
@@ -150,6 +216,7 @@ struct document_writer {
 
     void put_row() {
         rows.push_back(row);
+        row_xs.push_back(x);
         start_row();
     }
 
@@ -158,7 +225,8 @@ struct document_writer {
     void end_document(const std::string& reference, const std::string& our_ref) {
         if (lines > 0) put_row();
         int number = 0;
-        for (plinv_row& r : rows) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            plinv_row& r = rows[i];
             char key[64];
             std::snprintf(key, sizeof key, "PI%-4.4s%-8.8s%-10.10s/%03d", pl_batch.c_str(), supplier.c_str(),
                           reference.c_str(), ++number);
@@ -166,9 +234,12 @@ struct document_writer {
             field_set(r.our_reference, our_ref);
             r.total_value = total_value;
             r.total_base = total_base;
-            if (AWrite(plinv, &r, sizeof r, 0) < 0) failed = true;
+            FXMarkColumns(PLINV_FILE, -1);
+            if (!FileWritex(PLINV_FILE, 1, -1, &r, &row_xs[i], 0, sizeof r, sizeof row_xs[i]) || errcode < 0)
+                failed = true;
         }
         rows.clear();
+        row_xs.clear();
         total_value = total_base = 0;
     }
 
@@ -334,8 +405,12 @@ int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effec
                 const std::string line_order(rtrim(std::string(line.po_line, 10)));
                 const bool no_order = line_order.empty();
                 const double line_rate = line.rate;
-                const bool new_document = !started || (!no_order && line_order != order) || line_rate != rate;
+                podbdet_x line_rates{};
+                if (podeb_config().da0659) podeb_line_read_x(line, line_rates);
+                const bool new_document = !started || (!no_order && line_order != order) || line_rate != rate ||
+                                          std::memcmp(&line_rates, &w.rates, sizeof line_rates) != 0;
                 if (new_document) {
+                    w.rates = line_rates;
                     if (started) w.end_document(reference, our_ref);
                     else w.start_row();
                     if (!no_order || !started) order = line_order;
@@ -361,6 +436,14 @@ int podeb_post_batch(podbhd_row& header, const char* due_date, const char* effec
                 field_put_double(slot(w.row, offsetof(plinv_row, base_value_1), 8, n), e.base_value);
                 field_set(slot(w.row, offsetof(plinv_row, vat_class_1), 2, n), 2, std::string(1, e.vat_class));
                 field_set(slot(w.row, offsetof(plinv_row, vat_code_1), 4, n), 4, e.vat_code);
+                if (podeb_config().da0370 && e.non_recov != 0) {
+                    // The non-recoverable VAT of the analysis line, and minus
+                    // its base amount at the document's rate.
+                    const podeb_rates document(line, w.rates);
+                    const double local = -document.to_base(e.non_recov, podeb_config().local_dp);
+                    std::memcpy(w.x.non_rec_vat_trans + 8 * n, &e.non_recov, 8);
+                    std::memcpy(w.x.non_rec_vat_loc + 8 * n, &local, 8);
+                }
                 w.total_base += e.base_value;
                 w.total_value += e.value;
                 if (e.vat_class == 'V') w.row.vat_base = w.row.vat_base + e.base_value;

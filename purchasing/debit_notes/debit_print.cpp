@@ -157,7 +157,13 @@ void print_detail(const podbdet_row& line, int receipt_handle) {
         fields.push_back({"reason_text1", text_of(rec.return_text_1, sizeof rec.return_text_1)});
         fields.push_back({"reason_text2", text_of(rec.return_text_2, sizeof rec.return_text_2)});
     }
-    if (rec.local_cost != 0) fields.push_back({"exchange_rate", number(s.local_dp, rec.foreign_cost / rec.local_cost)});
+    if (rec.local_cost != 0) {
+        podbdet_x x{};
+        if (s.da0659) podeb_line_read_x(line, x);
+        const podeb_rates rates(line, x);
+        fields.push_back({"exchange_rate", rates.recorded ? rates.text(s.local_dp)
+                                                          : number(s.local_dp, rec.foreign_cost / rec.local_cost)});
+    }
     printfld_list("detail", fields);
 }
 

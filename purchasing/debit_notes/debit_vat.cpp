@@ -6,6 +6,7 @@
 // Every 'G' group gives its line, whatever other groups the batch holds: a
 // comment line (blank class) forms a group of its own with no VAT and
 // never stops the 'G' groups from getting theirs.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -33,6 +34,8 @@ struct vat_group {
     char vat_class = ' ';
     std::string vat_code;
     double rate = 1, vat = 0, non_recov = 0, non_rec_percent = 0;
+    podbdet_x rates{};     // with rate records: those of its first line
+    std::string po_line;   // and that line's order line
 };
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
@@ -67,14 +70,18 @@ bool add_vat_line(const vat_group& g, const char* batch, const char* supplier, c
     field_set(l.currency, currency);
     l.return_qty = l.received_qty = l.invoiced_qty = l.debit_qty = l.orig_debit_qty = 1;
     l.foreign_cost = l.foreign_value = g.vat;
-    const double base = pellround(g.vat / (g.rate == 0 ? 1 : g.rate), podeb_config().local_dp);
+    // The group's rates, through the order of its first line.
+    podbdet_row first = l;
+    std::memcpy(first.po_line, g.po_line.data(), std::min(g.po_line.size(), sizeof first.po_line));
+    first.rate = g.rate;
+    const double base = podeb_rates(first, g.rates).to_base(g.vat, podeb_config().local_dp);
     l.local_cost = l.local_value = base;
     l.rate = g.rate;
     field_set(l.vat_class, "V");
     field_set(l.vat_code, g.vat_code);
     field_set(l.due_date, sysdate);
     l.non_recov_value = g.non_recov;
-    if (podeb_add_line(l, 'S') < 0) return false;
+    if (podeb_add_line(l, 'S', &g.rates) < 0) return false;
     ponl_setup(podeb_config().company.c_str(), g.rate);
     const std::string coding = podeb_coding_key(l);
     const int done = ponl_code_add('T', coding.c_str(), nullptr, text_of(code.nominal_account, sizeof code.nominal_account).c_str(),
@@ -93,7 +100,7 @@ void erase_vat_lines(int details, const char* batch) {
     while (ARead(details, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 && std::strncmp(line.batch, batch, 4) == 0) {
         if (line.vat_class[0] != 'V') continue;
         ponl_codes_delete(podeb_coding_key(line).c_str(), 'T', nullptr);
-        AErase(details);
+        if (AErase(details) >= 0) podeb_line_erase_x(line);
     }
 }
 
@@ -144,9 +151,16 @@ void podeb_batch_vat(const char* batch, const char* supplier, const char* receip
         const char vat_class = line.vat_class[0] ? line.vat_class[0] : ' ';
         if (vat_class == 'R' || vat_class == 'V') continue;
         const std::string code = text_of(line.vat_code, sizeof line.vat_code);
-        char group_key[40];
-        std::snprintf(group_key, sizeof group_key, "%c%-3.3s%-15.8f", vat_class, code.c_str(),
-                      static_cast<double>(line.rate));
+        podbdet_x x{};
+        if (podeb_config().da0659) podeb_line_read_x(line, x);
+        char group_key[64];
+        if (podeb_config().da0659)
+            std::snprintf(group_key, sizeof group_key, "%c%-3.3s%-15.8f%-1.1s%-15.8f%-1.1s", vat_class, code.c_str(),
+                          x.exrate1, std::string(x.exop1, strnlen(x.exop1, sizeof x.exop1)).c_str(), x.exrate2,
+                          std::string(x.exop2, strnlen(x.exop2, sizeof x.exop2)).c_str());
+        else
+            std::snprintf(group_key, sizeof group_key, "%c%-3.3s%-15.8f", vat_class, code.c_str(),
+                          static_cast<double>(line.rate));
         const bool known = groups.count(group_key) != 0;
         vat_group& g = groups[group_key];
         if (!known) {
@@ -154,6 +168,8 @@ void podeb_batch_vat(const char* batch, const char* supplier, const char* receip
             g.vat_code = code;
             g.rate = line.rate;
             g.non_rec_percent = line.non_rec_percent;
+            g.rates = x;
+            g.po_line.assign(line.po_line, sizeof line.po_line);
         }
         double non_recov = 0;
         char vat_code[8];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currencies.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/stock/units/units.h"
 #include "platform/base/globals.h"
@@ -22,14 +23,18 @@
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/narrative_codes.h"
+#include "records/services/using.h"
 #include "tables/common_browses.h"
 #include "tables/purchase_orders.h"
 #include "tables/receipt_helpers.h"
 #include "tables/stock.h"
+#include "tables/stock_history.h"
+#include "tables/stock_queue.h"
 
 namespace {
 
@@ -50,6 +55,53 @@ std::string fixed(int dp, double value) {
 }
 
 int digit(char c, int fallback) { return c >= '0' && c <= '9' ? c - '0' : fallback; }
+
+// An order header with its extension columns (order type, contract).
+struct order_facts {
+    pohead_row head{};
+    pohead_x x{};
+    bool found = false;
+};
+
+order_facts read_order(const char* order_line_key) {
+    order_facts o;
+    char key[64];
+    std::snprintf(key, sizeof key, "%.10s", order_line_key);
+    FXMarkColumns(POHEAD_FILE, -1);
+    o.found = FileReadx(POHEAD_FILE, 1, -1, 'D', 1, key, 0, &o.head, &o.x, 0, sizeof o.head, sizeof o.x) && errcode >= 0;
+    if (!o.found) o = order_facts{};
+    return o;
+}
+
+// The order type fields (DA0569) of an order.
+void order_type_fields(const order_facts& o, std::vector<print_pair>& fields, bool with_message) {
+    if (!using_project("DA0569", 0)) return;
+    if (with_message) fields.push_back({"po_type_msg", fmsg("po_type_msg")});
+    fields.push_back({"po_type", text_of(o.x.typenum, sizeof o.x.typenum)});
+    fields.push_back({"po_type_desc", text_of(o.x.type_description, sizeof o.x.type_description)});
+}
+
+// The stock issue memos of one returned line: the memos of the product's
+// queue layers written under this receipt with the line's movement
+// reference. They are found from the layers of the line's product, so no
+// walk passes the memos of other products.
+std::vector<stmem_row> line_memos(const porecp2_row& r) {
+    std::vector<stmem_row> memos;
+    const std::string reference = text_of(r.movement_ref, sizeof r.movement_ref);
+    if (reference.empty()) return memos;
+    dbi_handle table(dbi_open("st/stmem.m", 0, 0, 0));
+    if (!table.ok()) return memos;
+    char key[64];
+    std::snprintf(key, sizeof key, "%.22s", r.stock_key);
+    stmem_row m{};
+    dbi_read(table.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(table.get(), DBI_NEXT, key, 1, 0, &m, sizeof m) >= 0 &&
+           std::strncmp(m.layer_key, r.stock_key, 22) == 0)
+        if (std::strncmp(m.document_number, r.grn_key, 6) == 0 &&
+            text_of(m.second_reference, sizeof m.second_reference) == reference)
+            memos.push_back(m);
+    return memos;
+}
 
 // The receipt lines with a returned quantity, in key order.
 struct returned_line {
@@ -74,7 +126,8 @@ std::vector<returned_line> returned_lines(const char* receipt_key) {
 class note_copy {
 public:
     note_copy(const std::vector<returned_line>& lines, const plsupp_row& supplier, bool supplier_found)
-        : lines_(lines), supplier_(supplier), supplier_found_(supplier_found) {}
+        : lines_(lines), supplier_(supplier), supplier_found_(supplier_found),
+          first_order_(read_order(lines.front().record.po_line_key)) {}
 
     int print(const char* layout) {
         useprint(layout);
@@ -95,6 +148,7 @@ public:
                     printfld_list("extra_text", texts);
                 }
             }
+            if (!std::string(rtrim(syskey_get("STLIFOFIFO", "00"))).empty()) batch_details(l);
         }
         scrollcr("line");
         trailer(false);
@@ -106,6 +160,9 @@ private:
     const std::vector<returned_line>& lines_;
     const plsupp_row& supplier_;
     bool supplier_found_;
+    order_facts first_order_;
+    int currency_found_ = -1;  // -1 not yet looked up
+    std::string currency_desc_;
     int page_ = 1;
     double total_ = 0;
     char state_ = ' ';  // '*' a line went unpriced, 'N' no total
@@ -122,6 +179,59 @@ private:
         trailer(true);
         ++page_;
         header();
+    }
+
+    // The supplier's currency and its description, when its rate is found.
+    std::vector<print_pair> currency_fields() {
+        const std::string code = text_of(supplier_.currency, sizeof supplier_.currency);
+        if (code.empty()) return {};
+        if (currency_found_ < 0) {
+            const porecp2_row& r = lines_.front().record;
+            currency_found_ =
+                currency_rate_for_company(text_of(r.pl_company, sizeof r.pl_company).c_str(), code.c_str(), nullptr,
+                                          nullptr) != 0;
+            if (currency_found_) currency_desc_ = std::string(rtrim(curr_description(code.c_str())));
+        }
+        if (!currency_found_) return {};
+        return {{"currency_code", code}, {"currency_desc", currency_desc_}};
+    }
+
+    // The batch and serial details of a returned line (stock kept in
+    // queue layers): a heading, then a section per memo; a section that
+    // does not fit starts the next page under the heading again.
+    void batch_details(const returned_line& l) {
+        const std::vector<stmem_row> memos = line_memos(l.record);
+        if (memos.empty()) return;
+        const int unit_dp = digit(l.record.stock_unit_dp[0], syskey_int("STQTYDEC", "00"));
+        dbi_handle queue(dbi_open("st/stque.m", 0, 0, 0));
+        printfld_list("batch_header", {});
+        for (const stmem_row& m : memos) {
+            std::vector<print_pair> fields = {{"lot_number", text_of(m.lot_number, sizeof m.lot_number)}};
+            const std::string serial = text_of(m.serial_number, sizeof m.serial_number);
+            if (!serial.empty())
+                fields.push_back({"serial_number", serial});
+            else
+                fields.push_back({"batch_quantity", fixed(unit_dp, m.quantity)});
+            stque_row layer{};
+            char key[64];
+            std::snprintf(key, sizeof key, "%.28s", m.layer_key);
+            if (queue.ok() && dbi_read(queue.get(), DBI_EQUAL, key, 1, 0, &layer, sizeof layer) >= 0) {
+                fields.push_back({"batch_number", text_of(layer.batch_number, sizeof layer.batch_number)});
+                fields.push_back({"batch_date", text_of(layer.receipt_date, sizeof layer.receipt_date)});
+                fields.push_back({"expiry_date", text_of(layer.expiry_date, sizeof layer.expiry_date)});
+                fields.push_back({"sell_date", text_of(layer.sellby_date, sizeof layer.sellby_date)});
+                fields.push_back({"best_date", text_of(layer.bestbefore_date, sizeof layer.bestbefore_date)});
+                fields.push_back({"passed_inspection", text_of(layer.passed, sizeof layer.passed)});
+                fields.push_back({"inspector", text_of(layer.inspector, sizeof layer.inspector)});
+                fields.push_back({"inspection_date", text_of(layer.inspection_date, sizeof layer.inspection_date)});
+                fields.push_back({"coc_reference", text_of(layer.certificate, sizeof layer.certificate)});
+            }
+            if (printfld_list("batch_details", fields) == -1) {
+                page_break();
+                printfld_list("batch_header", {});
+                printfld_list("batch_details", fields);
+            }
+        }
     }
 
     std::vector<print_pair> receipt_fields() const {
@@ -148,6 +258,7 @@ private:
             }
         }
         for (const print_pair& p : receipt_fields()) fields.push_back(p);
+        order_type_fields(first_order_, fields, true);
         if (supplier_found_) {
             fields.push_back({"supplier_code", text_of(supplier_.supplier, sizeof supplier_.supplier)});
             fields.push_back({"supplier_alpha", text_of(supplier_.alpha, sizeof supplier_.alpha)});
@@ -156,7 +267,8 @@ private:
                                       supplier_.address5};
             for (int i = 0; i < 5; ++i)
                 fields.push_back({"address[" + std::to_string(i + 1) + "]", text_of(address[i], sizeof supplier_.address1)});
-            fields.push_back({"currency_code", text_of(supplier_.currency, sizeof supplier_.currency)});
+            fields.push_back({"address[6]", text_of(supplier_.post_code, sizeof supplier_.post_code)});
+            for (const print_pair& p : currency_fields()) fields.push_back(p);
         }
         fields.push_back({"page_number", std::to_string(page_)});
         printfld_list("header", fields);
@@ -172,7 +284,8 @@ private:
             if (state_ == '*') fields.push_back({"total_wrong", fmsg("total_wrong")});
         }
         for (const print_pair& p : receipt_fields()) fields.push_back(p);
-        if (supplier_found_) fields.push_back({"currency_code", text_of(supplier_.currency, sizeof supplier_.currency)});
+        if (supplier_found_)
+            for (const print_pair& p : currency_fields()) fields.push_back(p);
         printfld_list("trailer", fields);
     }
 
@@ -183,9 +296,9 @@ private:
         int amount_dp = syskey_int("LOCALDEC", "00");
         char key[64];
         std::snprintf(key, sizeof key, "%.10s", r.po_line_key);
-        pohead_row order{};
-        const int headers = FileOpen(POHEAD_FILE, 1);
-        if (headers >= 0 && ARead(headers, DBI_EQUAL, key, 1, 0, &order, sizeof order) >= 0) {
+        const order_facts facts = read_order(r.po_line_key);
+        const pohead_row& order = facts.head;
+        if (facts.found) {
             fields.push_back({"order_number", text_of(order.order_no, sizeof order.order_no)});
             fields.push_back({"entered_date", text_of(order.order_date, sizeof order.order_date)});
             fields.push_back({"required_date", text_of(order.required_date, sizeof order.required_date)});
@@ -193,6 +306,13 @@ private:
             if (!text_of(order.currency_code, sizeof order.currency_code).empty())
                 amount_dp = supplier_currency_decimals(text_of(r.pl_company, sizeof r.pl_company).c_str(),
                                                        text_of(r.supp_no, 10).c_str());
+            order_type_fields(facts, fields, false);
+            // The contract the order was placed under; the contract line is
+            // the contracts' own and is not kept with the order here.
+            if (using_project("DA0534", 0)) {
+                fields.push_back({"contract", text_of(facts.x.contract_no, sizeof facts.x.contract_no)});
+                fields.push_back({"contract_line", ""});
+            }
         }
         podet_row line{};
         std::snprintf(key, sizeof key, "%.14s", r.po_line_key);

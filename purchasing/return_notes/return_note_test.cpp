@@ -15,6 +15,11 @@
 #include "tables/common_browses.h"
 #include "tables/goods_receipt.h"
 #include "tables/purchase_orders.h"
+#include "tables/stock_history.h"
+#include "tables/stock_queue.h"
+#include "extensions/purchasing_stock.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
 
 namespace {
 
@@ -32,7 +37,9 @@ class ReturnNote : public ::testing::Test {
 protected:
     void SetUp() override {
         install_projects({"DA0615"});
-        for (const char* t : {"po/porecp2.m", "po/pohead.m", "po/podet.m", "pl/plsupp.m"}) clear_table(t);
+        for (const char* t : {"po/porecp2.m", "po/pohead.m", "po/podet.m", "pl/plsupp.m", "st/stmem.m", "st/stque.m"})
+            clear_table(t);
+        set_key("STLIFOFIFO", "");
         set_key("POPRTPRICE", "YES");
         set_key("STVALDEC", "2");
         set_key("LOCALDEC", "2");
@@ -49,7 +56,7 @@ protected:
 
     // Receipt line seq of Q00042: received, returned at cost; its type.
     static void line(int seq, double received, double returned, double cost = 5, const char* type = "",
-                     const char* unit = "EACH", const char* text = "Broken in transit") {
+                     const char* unit = "EACH", const char* text = "Broken in transit", const char* movement = "") {
         porecp2_row r{};
         char key[16];
         std::snprintf(key, sizeof key, "Q00042%06d", seq);
@@ -67,6 +74,7 @@ protected:
         r.qty_received = received;
         r.qty_returned = returned;
         r.foreign_cost = r.local_cost = cost;
+        field_set(r.movement_ref, movement);
         put_row("po/porecp2.m", r);
     }
 
@@ -135,6 +143,93 @@ TEST_F(ReturnNote, ALineThatDoesNotFitStartsTheNextPageWhole) {
     EXPECT_EQ(count_of(first_page, "Received"), 9u) << note;
     EXPECT_EQ(count_of(second_page, "000125"), 3u) << note;
     EXPECT_EQ(count_of(second_page, "Received"), 3u) << note;
+}
+
+// A stock issue memo of layer n of the product of receipt line 1.
+void memo(int layer, const char* document, const char* reference, const char* lot, const char* serial, double qty,
+          const char* product = "P1") {
+    stmem_row m{};
+    char key[40];
+    std::snprintf(key, sizeof key, "01%-20.20s%06d", product, layer);
+    std::memcpy(m.layer_key, key, 28);
+    field_set(m.memo_number, "999999");
+    field_set(m.document_number, document);
+    field_set(m.second_reference, reference);
+    field_set(m.lot_number, lot);
+    field_set(m.serial_number, serial);
+    m.quantity = qty;
+    put_row("st/stmem.m", m);
+}
+
+TEST_F(ReturnNote, ReturnedQueueStockPrintsItsBatchAndSerialDetails) {
+    set_key("STLIFOFIFO", "FIFO");
+    line(1, 10, 3, 5, "", "EACH", "", "0000000001");
+    line(2, 10, 1, 5, "", "EACH", "", "0000000001");
+    memo(1, "Q00042", "0000000001", "LOT7", "", 2);
+    memo(2, "Q00042", "0000000001", "LOT8", "SN123", 1);
+    // Another movement of the receipt, another receipt, another product.
+    memo(3, "Q00042", "0000000002", "OTHERMOVE", "", 1);
+    memo(4, "Q00041", "0000000001", "OTHERGRN", "", 1);
+    memo(1, "Q00042", "0000000009", "OTHERPROD", "", 1, "P3");
+    stque_row layer{};
+    char key[40];
+    std::snprintf(key, sizeof key, "01%-20.20s", "P1");
+    std::memcpy(layer.stock_key, key, 22);
+    field_set(layer.sequence, "000001");
+    field_set(layer.batch_number, "B55");
+    field_set(layer.expiry_date, "31/12/25");
+    put_row("st/stque.m", layer);
+
+    std::string note;
+    EXPECT_EQ(print(note), 1) << note;
+    // Each copy: the heading and the two memos of line 1; line 2 (product
+    // P2) has none.
+    EXPECT_EQ(count_of(note, "Serial / quantity"), 2u) << note;
+    EXPECT_EQ(count_of(note, "LOT7"), 2u) << note;
+    EXPECT_EQ(count_of(note, "B55"), 2u) << note;
+    EXPECT_EQ(count_of(note, "31/12/25"), 2u) << note;
+    EXPECT_EQ(count_of(note, "SN123"), 2u) << note;
+    for (const char* other : {"OTHERMOVE", "OTHERGRN", "OTHERPROD"}) EXPECT_EQ(note.find(other), std::string::npos) << other;
+    // The batch line gives the quantity, the serial line none.
+    const size_t lot7 = note.find("LOT7");
+    EXPECT_NE(note.substr(lot7, note.find('\n', lot7) - lot7).find('2'), std::string::npos) << note;
+
+    set_key("STLIFOFIFO", "");
+    EXPECT_EQ(print(note), 1);
+    EXPECT_EQ(note.find("LOT7"), std::string::npos) << note;
+}
+
+TEST_F(ReturnNote, OrderTypeAndContractPrintWhereTheirFeaturesAreOn) {
+    install_projects({"DA0615", "DA0569", "DA0534"});
+    clear_table("po/pohead.m");
+    const child_result written = in_child([] {
+        pohead_row h{};
+        field_set(h.order_no, "000125");
+        field_set(h.supplier_no, "S1");
+        pohead_x x{};
+        field_set(x.typenum, "URGENT");
+        field_set(x.type_description, "Urgent order");
+        field_set(x.contract_no, "CON1");
+        FXMarkColumns(48, -1);
+        finish(FileWritex(48, 1, -1, &h, &x, 0, sizeof h, sizeof x) ? 0 : 1);
+    });
+    ASSERT_EQ(written.status, 0) << written.transcript;
+    line(1, 10, 2);
+    struct feature_case {
+        std::initializer_list<const char*> projects;
+        bool shown;
+    };
+    for (const feature_case& c : {feature_case{{"DA0615", "DA0569", "DA0534"}, true}, feature_case{{"DA0615"}, false}}) {
+        SCOPED_TRACE(c.shown);
+        install_projects(c.projects);
+        std::string note;
+        EXPECT_EQ(print(note), 1) << note;
+        EXPECT_EQ(count_of(note, "Order type"), c.shown ? 2u : 0u) << note;
+        // In each copy's header and on its line.
+        EXPECT_EQ(count_of(note, "URGENT"), c.shown ? 4u : 0u) << note;
+        EXPECT_EQ(count_of(note, "Urgent order"), c.shown ? 2u : 0u) << note;
+        EXPECT_EQ(count_of(note, "CON1"), c.shown ? 2u : 0u) << note;
+    }
 }
 
 }  // namespace
