@@ -11,7 +11,9 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
+#include "platform/screen/appctx.h"
 #include "records/lists/linked_list.h"
+#include "records/lists/list_browse.h"
 #include "sales/charges/calculation_block.h"
 #include "sales/charges/engine_diagnostics.h"
 #include "sales/charges/engine_tables.h"
@@ -479,4 +481,80 @@ std::vector<std::string> CGFunctionNames() {
     std::vector<std::string> out;
     for (const FunctionEntry* f = functions; f->name; ++f) out.emplace_back(f->name);
     return out;
+}
+
+namespace {
+
+struct VariableRow {
+    char name[21];
+    char type[11];
+    char description[41];
+};
+
+struct FunctionRow {
+    char name[21];
+    char description[41];
+};
+
+// A list of rows by their leading name.
+ll_list plain_list(int32_t size) {
+    ll_list list{};
+    list.data_size = size;
+    list.dup_mode = 'U';
+    list.key_count = 1;
+    list.key_offset[0] = 0;
+    list.key_length[0] = 20;
+    return list;
+}
+
+void copy_name(char* name, const char* chosen) {
+    std::snprintf(name, 21, "%s", trimmed(field(chosen, 20)).c_str());
+}
+
+}  // namespace
+
+int CGInternalVariableBrowse(char* name) {
+    app_context_scope app("ce", "ce_charge_calc", 10);
+    ll_list list = plain_list(sizeof(VariableRow));
+    if (!ll_create(&list)) return 0;
+    for (const InternalVariable& v : variables) {
+        VariableRow row{};
+        std::snprintf(row.name, sizeof row.name, "%s", v.name);
+        std::snprintf(row.type, sizeof row.type, "%s", fmsg(std::string("type_") + v.type).c_str());
+        std::snprintf(row.description, sizeof row.description, "%s", fmsg(v.name).c_str());
+        ll_write(&list, &row);
+    }
+    VariableRow row{};
+    lb_browse b;
+    lb_init(&b, &list, &row, "internal_browse", "internal_name");
+    lb_column(&b, row.name, "internal_name");
+    lb_column(&b, row.type, "internal_type");
+    lb_column(&b, row.description, "internal_description");
+    const int key = lb_run(&b);
+    const bool chosen = key == 9 && name;
+    if (chosen) copy_name(name, row.name);
+    ll_destroy(&list);
+    return chosen ? 1 : 0;
+}
+
+int CGFunctionBrowse(char* name) {
+    app_context_scope app("ce", "ce_charge_calc", 10);
+    ll_list list = plain_list(sizeof(FunctionRow));
+    if (!ll_create(&list)) return 0;
+    for (const FunctionEntry* f = functions; f->name; ++f) {
+        FunctionRow row{};
+        std::snprintf(row.name, sizeof row.name, "%s", f->name);
+        std::snprintf(row.description, sizeof row.description, "%s", fmsg(f->name).c_str());
+        ll_write(&list, &row);
+    }
+    FunctionRow row{};
+    lb_browse b;
+    lb_init(&b, &list, &row, "function_browse", "function_name");
+    lb_column(&b, row.name, "function_name");
+    lb_column(&b, row.description, "function_description");
+    const int key = lb_run(&b);
+    const bool chosen = key == 9 && name;
+    if (chosen) copy_name(name, row.name);
+    ll_destroy(&list);
+    return chosen ? 1 : 0;
 }

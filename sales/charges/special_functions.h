@@ -82,3 +82,8 @@ int CGInternalVariableValue(CGToken& token);
 // order.
 std::vector<std::string> CGInternalVariableNames();
 std::vector<std::string> CGFunctionNames();
+// Browses of the internal variables (form "internal_browse") and of the
+// functions ("function_browse") for choosing a name: on F9 the chosen name
+// is copied into name (21 bytes) and the result is 1, else 0.
+int CGInternalVariableBrowse(char* name);
+int CGFunctionBrowse(char* name);

@@ -262,4 +262,24 @@ TEST_F(SpecialFunctions, InternalVariablesByTheTokensKind) {
     }
 }
 
+TEST(SpecialFunctionBrowses, ANameIsChosenWithF9) {
+    const common_test::child_result r = common_test::in_child(
+        [] {
+            char name[21] = "kept";
+            EXPECT_EQ(CGInternalVariableBrowse(name), 1);
+            EXPECT_STREQ(name, "BaseCurrency") << "the second name in order";
+            char function[21] = "kept";
+            EXPECT_EQ(CGFunctionBrowse(function), 0);
+            EXPECT_STREQ(function, "kept") << "F1 leaves the name";
+            EXPECT_EQ(CGFunctionBrowse(function), 1);
+            EXPECT_STREQ(function, "CGALLLINEDISCValue");
+        },
+        "DOWN\nF9\nF1\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Internal variables"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("The base currency"), std::string::npos);
+    EXPECT_NE(r.transcript.find("Special functions"), std::string::npos);
+    EXPECT_NE(r.transcript.find("The discounts stored for the lines"), std::string::npos);
+}
+
 }  // namespace
