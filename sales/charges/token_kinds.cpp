@@ -358,8 +358,11 @@ int GetTokenColumnInfo(CGTokenList* tokens, const char* option, bool recursive) 
             return 0;
         }
         if (count == 0) {
+            char key[64];
+            std::snprintf(key, sizeof key, "%-*.*s%-*.*s%-*.*s", 4, 4, "", 20, 20, option ? option : "", 20, 20,
+                          name.c_str());
             CGTrace("\nGetTokenColumnInfo: Error 2   : [%d]\n", count);
-            CGTrace("\nGetTokenColumnInfo: Error 2   : [%s]\n", name.c_str());
+            CGTrace("\nGetTokenColumnInfo: Error 2   : [%s]\n", key);
             CGTrace("\nGetTokenColumnInfo: Returning (read [%d])\n", read);
             return 0;
         }
