@@ -284,6 +284,34 @@ namespace {
 // Rows given on the standard input go in together, each with its values;
 // a row that cannot be built stops the command before anything is
 // written, and one that cannot be written stops it there.
+TEST_F(CompanyCommand, ANewCompanyHasTheChargeEnginesTokensAndJoins) {
+    ASSERT_EQ(run({"create", "s1"}).status, 0);
+    setenv("VESTRA_COMPANY", "s1", 1);
+    ASSERT_EQ(db_company_open("s1"), 0) << dbi_errmsg();
+    const struct {
+        const char* table;
+        const char* key;
+        int offset;
+        const char* value;
+    } rows[] = {
+        {"ce/cgtoken.m", "SALESQTY", 21, "UNITVAL"},
+        {"ce/cgtoken.m", "CGHIERSUMORDVAL", 21, "SPECIAL"},
+        {"ce/cgtkxref.m", "    op_order_entry      LINEVALUE           0001", 70, "net_value"},
+        {"ce/cgejdet.m", "sop_order_header    sop_order_detail    0010001", 68, "order_number"},
+    };
+    for (const auto& r : rows) {
+        const int h = dbi_open(r.table, 0, 0, 0);
+        ASSERT_GE(h, 0) << r.table;
+        char key[128] = {};
+        std::snprintf(key, sizeof key, "%s", r.key);
+        char row[128] = {};
+        EXPECT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 0, row, sizeof row), 0) << r.table << " " << r.key;
+        EXPECT_STREQ(row + r.offset, r.value) << r.table;
+        dbi_close(h, 0);
+    }
+    dbi_shutdown();
+}
+
 TEST_F(CompanyCommand, RowsFromTheStandardInputGoInTogether) {
     ASSERT_EQ(run({"create", "p1"}).status, 0);
     const auto put_rows = [](const std::string& rows) {

@@ -21,6 +21,7 @@
 #include "platform/db/dbi_internal.h"
 #include "platform/db/dictionary_sync.h"
 #include "platform/db/runtime.h"
+#include "platform/db/seed_rows.h"
 #include "platform/db/table_defs.h"
 
 namespace {
@@ -140,6 +141,8 @@ int create_tables(const std::vector<key_line>& keys) {
         }
         const dbi_handle h(dbi_open(path.c_str(), 1, 0, 1));
         if (!h.ok()) return h.get();
+        // A new company's configuration tables start with their seed rows.
+        if (const int st = seed_rows_write(h.get(), d.file); st < 0) return st;
     }
     return 0;
 }

@@ -12,10 +12,11 @@
 #include "platform/base/strings.h"
 #include "sales/charges/engine_diagnostics.h"
 #include "sales/charges/scheme_tables.h"
+#include "sales/charges/token_kinds.h"
 
 namespace {
 
-const CGTokenResolver* resolver = nullptr;
+const CGTokenResolver* resolver = &CGTableTokenResolver;
 
 constexpr const char* WORD_START = "_ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr const char* NUMBER_START = "0123456789.";
@@ -201,7 +202,7 @@ std::vector<const CGToken*> CGTokenList::of_level(const char* level) const {
     return out;
 }
 
-void CGSetTokenResolver(const CGTokenResolver* r) { resolver = r; }
+void CGSetTokenResolver(const CGTokenResolver* r) { resolver = r ? r : &CGTableTokenResolver; }
 
 int CGOperatorKind(const char* text) {
     if (!text || !*text) return 0;
@@ -353,7 +354,7 @@ int CreateElementLists(const char* text, CGElementList* elements, CGTokenList* t
                 t.kind = tokens->tokens.empty() ? CG_TOKEN_CONDGRP : CG_TOKEN_CRITGROUP;
             } else {
                 if (!split_sub_tokens(t, option)) return fail(2);
-                t.kind = resolver && resolver->kind ? resolver->kind(t.text.c_str(), option) : 0;
+                t.kind = resolver && resolver->kind ? resolver->kind(t, option) : 0;
                 if (t.kind <= 0) {
                     CGTrace("\nCreateElementLists: Token [%s]\n", t.text.c_str());
                     return fail(3);

@@ -11,8 +11,8 @@
 // MOD ROUND TRUE FALSE, 3001/3002 blank and tab, -100 anything else.
 //
 // What kind of data a token names, and which table columns hold it, is
-// asked of the token resolver; until one is set every token is
-// unresolved and a text that needs its tokens fails (error 3).
+// asked of the token resolver: the token tables of the company unless a
+// test sets another.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -74,14 +74,15 @@ struct CGCondition {
 using CGConditionList = std::vector<CGCondition>;
 
 // What the token tables say about tokens. kind answers a token's kind (1
-// to 16) for the option, 0 when it cannot be resolved; column_info fills
-// the table and columns of every token of the list, false on failure
-// (null: nothing to fill).
+// to 16) for the option (its sub-tokens already made), 0 when it cannot be
+// resolved; column_info fills the table and columns of every token of the
+// list, false on failure (null: nothing to fill).
 struct CGTokenResolver {
-    int (*kind)(const char* token_text, const char* option);
+    int (*kind)(const CGToken& token, const char* option);
     bool (*column_info)(CGTokenList* tokens, const char* option);
 };
-// Sets the resolver (null: none, every token unresolved).
+// Sets the resolver; null restores the token tables' own
+// (CGTableTokenResolver).
 void CGSetTokenResolver(const CGTokenResolver* resolver);
 
 // Builds the lists asked for (each may be null) from text. -1 on success,

@@ -20,7 +20,7 @@ TempCompanyEnvironment* const company = temp_company();
 
 // Every name is a token of kind 1, except UNKNOWN.
 const CGTokenResolver names = {
-    [](const char* text, const char*) { return std::strcmp(text, "UNKNOWN") == 0 ? 0 : 1; },
+    [](const CGToken& t, const char*) { return t.text == "UNKNOWN" ? 0 : 1; },
     nullptr,
 };
 

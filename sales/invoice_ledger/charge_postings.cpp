@@ -39,7 +39,7 @@ void open_in(dbi_handle& h, const char* dirkey, const char* name, const char* vi
 bool free_line(const char* key, bool has_line, int n, const char* order, opdet_row* line) {
     dbi_handle history, lines;
     open_in(history, "OPFILESDD", "opdeth.m", "op_line_link");
-    open_in(lines, "OPFILESDD", "opdet.m", "sales_order_line");
+    open_in(lines, "OPFILESDD", "opdet.m", "sop_order_detail");
     if (!history.ok() || !lines.ok()) return false;
     char start[24];
     if (has_line)

@@ -177,7 +177,7 @@ int order_values_update(invoice_run_context& ctx) {
 
     dbi_handle headers, lines;
     AOpen(buildpath("OPFILESDD", "ophead.m").c_str(), "sop_order_header", 0, headers.out(), 0, 0);
-    AOpen(buildpath("OPFILESDD", "opdet.m").c_str(), "sales_order_line", 0, lines.out(), 0, 0);
+    AOpen(buildpath("OPFILESDD", "opdet.m").c_str(), "sop_order_detail", 0, lines.out(), 0, 0);
     if (!headers.ok() || !lines.ok()) return refuse(ctx, "customer_update_failed", errcode);
     char key[40];
     std::snprintf(key, sizeof key, "%-10.10s", ctx.order_no);

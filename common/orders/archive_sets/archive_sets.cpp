@@ -96,7 +96,7 @@ const char* archive_table_label(const char* code) {
     // The live tables' descriptions where this system defines the table,
     // so that an archived table is read with the live layout.
     static const label labels[] = {
-        {"o", "sop_order_header", 0},      {"l", "sales_order_line", 0},     {"h", "bm_wo_header", 0},
+        {"o", "sop_order_header", 0},      {"l", "sop_order_detail", 0},     {"h", "bm_wo_header", 0},
         {"11", "works_order_pr", 0},       {"d", "bm_wo_line", 0},           {"12", "works_order_linepr", 0},
         {"c", "works_order_cct_re", 0},    {"p", "works_operation", 0},      {"13", "works_operation_pr", 0},
         {"s8", "works_op_sc", 0},          {"s9", "works_op_mat_sc", 0},     {"e", "works_op_desc_tl", 2},

@@ -85,7 +85,7 @@ TEST_P(ArchiveSets, LabelsFollowProjectAccounting) {
     const child_result r = in_child(
         [] {
             EXPECT_STREQ(archive_table_label("2"), "purchase_order_head");
-            EXPECT_STREQ(archive_table_label("l"), "sales_order_line");
+            EXPECT_STREQ(archive_table_label("l"), "sop_order_detail");
             EXPECT_EQ(archive_table_label("q"), nullptr);
             EXPECT_EQ(archive_table_label("zz"), nullptr);
         },
