@@ -584,6 +584,12 @@ int useprint(std::string_view form, int handle) {
     return 0;
 }
 
+int print_use_spool(int handle) {
+    if (handle && !find_spool(handle)) return -1;
+    current = handle;
+    return 0;
+}
+
 int endprint(std::string_view form) {
     auto detach = [&](spool& s) {
         if (s.forms.empty()) return false;
