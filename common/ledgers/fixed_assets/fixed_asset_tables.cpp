@@ -206,8 +206,9 @@ int open_register(int* handle, int mode, const char* directory, int report, cons
     const int status = *handle >= 0 ? 0 : errcode;
     if (report && status < 0) {
         char line[256];
-        std::snprintf(line, sizeof line, "%s [%s%s] Error: (%d)", fmsg(message).c_str(),
-                      fa_path(directory, "").c_str(), shown, status);
+        std::string dir = directory ? std::string(rtrim(directory)) : std::string();
+        if (!dir.empty() && dir.back() != '/') dir += '/';
+        std::snprintf(line, sizeof line, "%s [%s%s] Error: (%d)", fmsg(message).c_str(), dir.c_str(), shown, status);
         poplist({line});
         return 0;
     }

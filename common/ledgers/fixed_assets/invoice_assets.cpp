@@ -271,7 +271,9 @@ int invoice_post(const ledger_side& side, int log_print, int templates, int repo
     // The work file of the transfers, named from the run's unique number.
     char name[32];
     std::snprintf(name, sizeof name, "%s%ld.t", side.work_prefix, uniqueno() % 100000);
-    const std::string path = fa_path(ctx.work_dir, name);
+    // The runtime's own path of the work directory, so that every step
+    // (the posting engine, the removal) finds the same file.
+    const std::string path = db_resolve_path(fa_path(ctx.work_dir, name));
     nl_posting_writer file;
     const bool opened = !path.empty() && nlpf_create(&file, path.c_str()) == 0;
     if (!opened) {
