@@ -77,6 +77,34 @@ TEST_P(Txn, AnInnerAbortAbortsTheWhole) {
     EXPECT_EQ(put("tx.t", "D", "x"), 0);  // afterwards writes work again
 }
 
+// Work kept for the end of a transaction runs once its outermost commit
+// has committed, and never for a transaction that was aborted; outside a
+// transaction it runs at once.
+TEST_P(Txn, WorkAfterTheCommitRunsOnlyForKeptChanges) {
+    std::string done;
+    dbi_after_commit([&] { done += "now "; });
+    EXPECT_EQ(done, "now ");
+    dbi_beginx();
+    put("tx.t", "A", "x");
+    dbi_beginx();
+    dbi_after_commit([&] { done += "inner "; });
+    ASSERT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(done, "now ");  // the inner commit only joins the outer one
+    ASSERT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(done, "now inner ");
+    dbi_beginx();
+    put("tx.t", "B", "x");
+    dbi_beginx();
+    dbi_after_commit([&] { done += "lost "; });
+    ASSERT_EQ(dbi_abortx(), 0);
+    EXPECT_EQ(dbi_commitx(), DBI_ERROR);
+    dbi_beginx();
+    dbi_after_commit([&] { done += "aborted "; });
+    dbi_abortx();
+    EXPECT_EQ(done, "now inner ");
+    EXPECT_EQ(count("tx.t"), 1);
+}
+
 TEST_P(Txn, ATableMadeInsideAnAbortedTransactionIsGone) {
     dbi_beginx();
     put("tx.t", "A", "x");  // the store is now held by the transaction
