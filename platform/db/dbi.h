@@ -35,7 +35,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 
 // Any fault that is not one of the table statuses of globals.h.
@@ -211,12 +210,6 @@ int dbi_discrete_beginx();
 int dbi_discrete_commitx();
 // True (1) while a transaction is open, else 0.
 int dbi_intrans();
-// Work outside the stores (a line appended to a text file) that must
-// happen only for changes that were kept: outside a transaction it runs at
-// once; inside one it runs when the outermost commit has committed, and is
-// forgotten when the transaction is aborted or its commit fails. errcode is
-// kept.
-void dbi_after_commit(std::function<void()> work);
 // 0 while a transaction is open; otherwise ends the program with text.
 int dbi_checkx(const char* text);
 

@@ -20,6 +20,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/db/dbi_internal.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/runtime.h"
 
 namespace {

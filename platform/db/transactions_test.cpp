@@ -9,6 +9,7 @@
 
 #include "platform/base/globals.h"
 #include "platform/db/db_test_fixture.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/print/print.h"
 
+#include "platform/print/current_spool.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>

@@ -158,10 +158,6 @@ int print_page();
 int print_line();
 // The handle of the current spool, 0 for none.
 int print_current_spool();
-// Makes the open spool (or the system log, SYSTEM_LOG) current again, as a
-// routine that printed on another spool gives back the caller's; 0 makes
-// none current. 0, or -1 when no such spool is open (nothing changes).
-int print_use_spool(int handle);
 // Closes every open spool as ended by the end of the program (the finish
 // handler does this); forms and bindings are dropped.
 void print_close_all();

@@ -7,6 +7,7 @@
 #include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
+#include "platform/print/current_spool.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
 #include "records/catalogue/system_keys.h"

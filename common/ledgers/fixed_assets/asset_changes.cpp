@@ -22,6 +22,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"

@@ -25,6 +25,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/print/current_spool.h"
 #include "platform/print/print.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
