@@ -513,6 +513,29 @@ TEST_F(FixedAssets, MaskMatchTakesXForAnyCharacter) {
     EXPECT_EQ(mask_match("12345", "12xx"), -1);
 }
 
+TEST_F(FixedAssets, DepartmentOfTheTemplateFillsTheMask) {
+    put_template({"T00060"});
+    {
+        const dbi_handle h(dbi_open("fa/fatemp.m", 1, 0, 1));
+        fatemp_row t{};
+        char key[16] = "T00060";
+        ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 1, &t, sizeof t), 0);
+        std::snprintf(t.analysis + 12, 11, "%s", "D07");
+        ASSERT_GE(dbi_rewrt(h.get(), &t, sizeof t, 0), 0);
+    }
+    struct fill_case {
+        const char* department;
+        const char* expected;
+    };
+    for (const fill_case& c : {fill_case{"0", "1200-xxx"}, fill_case{"2", "1200-D07"}}) {
+        set_key("FADEPTNO", c.department);
+        char mask[16] = "1200-xxx";
+        fa_nl_code_fill("T00060", mask);
+        EXPECT_STREQ(mask, c.expected) << c.department;
+    }
+    set_key("FADEPTNO", "0");
+}
+
 TEST_F(FixedAssets, AdditionsAccountFallsBackToTheCategoryGroup) {
     put_category("PL", "1210");
     put_category("PLNB", "");

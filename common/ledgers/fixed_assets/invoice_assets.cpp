@@ -511,6 +511,7 @@ namespace {
 
 struct sl_posting_session {
     bool active = false;   // the asset work of the run is on
+    std::string batch;     // the batch it was checked for
     fa_context ctx;
     int templates = -1;
     int report = -1;
@@ -549,6 +550,7 @@ int fa_sl_posting_check(const char* batch, const char* invoice, int single) {
     s.report = spoolopn(2, title);
     print_use_spool(kept);
     s.active = true;
+    s.batch = pad6(batch);
     return 1;
 }
 
@@ -557,6 +559,8 @@ int fa_sl_posting_row(const void* row) {
     if (!s.active || !row) return 0;
     slinv_row invoice{};
     std::memcpy(&invoice, row, sizeof invoice);
+    // Only the rows of the batch that was checked carry out templates.
+    if (std::strncmp(invoice.invoice_key, s.batch.c_str(), 6) != 0) return 0;
     slinv_x x{};
     return fa_sl_invoice_post(SYSTEM_LOG, s.templates, s.report, invoice, s.ctx, nullptr, ' ', "", "", &x);
 }

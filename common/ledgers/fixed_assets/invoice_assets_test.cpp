@@ -25,7 +25,9 @@
 #include "platform/print/runlog.h"
 #include "records/access/extension_engine.h"
 #include "tables/currencies.h"
+#include "tables/extensions_purchasing.h"
 #include "tables/extensions_sales.h"
+#include "tables/purchase_ledger_items.h"
 #include "tables/fixed_assets.h"
 #include "tables/ledger_services.h"
 #include "tables/nominal.h"
@@ -353,6 +355,53 @@ TEST_F(AssetPosting, ARunKilledHalfWayLeavesNothingAndTheRerunPostsOnce) {
     // A second run finds nothing left to post.
     post("SI0030");
     EXPECT_EQ(count_rows("fa/famast.m"), 3);
+}
+
+// The purchase twins: only the slots flagged 'c' are carried out, as
+// additions; a template carried out already is refused by the check.
+TEST_F(AssetPosting, PurchaseInvoicesCarryOutTheirFlaggedSlots) {
+    install_projects({"DA0476", "DA0237"});
+    set_key("FAIGLENT", "NO");
+    clear_table("pl/plinv.m");
+    clear_table("pl/plpifax.m");
+    put_template("T00040");
+    put_template("T00041");
+    char key[40];
+    std::snprintf(key, sizeof key, "%-6.6s%-8.8s%10.10s/%03d", "PI0001", "S0000001", "000000040", 1);
+    plinv_row r{};
+    std::memcpy(r.document_key, key, 28);
+    char* bytes = reinterpret_cast<char*>(&r);
+    bytes[1080] = 'N';
+    row_double_put(bytes, 110, 1.0);
+    row_double_put(bytes, 982, 1000);
+    put_row("pl/plinv.m", r);
+    plpifax_row x{};
+    std::memcpy(x.base_key, key, 28);
+    std::memcpy(x.det_fa_flag, "c y ", 4);
+    std::snprintf(x.det_fa_tempno, sizeof x.det_fa_tempno, "%-10.10s%-10.10s", "T00040", "T00041");
+    put_row("pl/plpifax.m", x);
+
+    fa_context ctx;
+    fa_int_init(ctx);
+    EXPECT_EQ(fa_pl_batch_templates_check(key, ctx), 1);
+    dbi_handle templates;
+    fa_template_open(templates.out(), 0, ctx.fa_dir, 0);
+    EXPECT_EQ(fa_pl_invoice_post(-1, templates.get(), -1, r, ctx, nullptr, ' ', "", "", nullptr), 1);
+    EXPECT_EQ(count_rows("fa/famast.m"), 1);
+    templates.reset();
+
+    // T00040 is done now: a second check refuses it.
+    static std::string k;
+    k = key;
+    const child_result again = in_child([] {
+        fa_context c;
+        fa_int_init(c);
+        EXPECT_EQ(fa_pl_batch_templates_check(k.c_str(), c), 0);
+    }, "ENTER\nENTER\n");
+    EXPECT_NE(again.transcript.find("POPUP temp_hist_err (\" 000000040\", \"T00040\")"), std::string::npos)
+        << again.transcript;
+    EXPECT_NE(again.transcript.find("POPUP fa_failure"), std::string::npos) << again.transcript;
+    install_projects({"DA0476"});
 }
 
 }  // namespace

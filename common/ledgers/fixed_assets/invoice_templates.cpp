@@ -27,6 +27,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
@@ -383,6 +384,20 @@ int fa_template_line_write(const char* directory, const char* code, int work) {
     char row[WORK_ROW];
     if (!work_read(work, single_key(code), row)) return errcode = MISSING;
     return work_restore(templates.get(), row);
+}
+
+void fa_nl_code_fill(const char* code, char* mask) {
+    const int n = syskey_int("FADEPTNO", "00");
+    if (n <= 0 || n > 9 || !mask) return;
+    dbi_handle templates;
+    const std::string path = buildpath("FAFILESDD", "fatemp.m");
+    if (!path.empty()) AOpen(path.c_str(), "fa_template", 0, templates.out(), 0, 0);
+    fatemp_row t{};
+    if (!templates.ok() || fa_read_template(templates.get(), code, &t, nullptr, 0) < 0) return;
+    const std::string department(rtrim(field_text(t.analysis + 12 * (n - 1), 10)));
+    size_t next = 0;
+    for (char* c = mask; *c && next < department.size(); ++c)
+        if (*c == 'x') *c = department[next++];
 }
 
 int fa_template_work_create(char* path, size_t size) {

@@ -64,6 +64,12 @@ int fa_invoice_templates_cost_update(char side, const char* directory, int creat
 int fa_template_save_one(const char* directory, const char* code, int work);
 int fa_template_line_write(const char* directory, const char* code, int work);
 
+// Replaces the 'x' characters of a nominal code mask (in place), left to
+// right, by the characters of department code FADEPTNO (1 to 9: the
+// template's analysis field of that number); unchanged while FADEPTNO is 0
+// or the template is not on file.
+void fa_nl_code_fill(const char* code, char* mask);
+
 // A work table for saved templates in WORKDD, named from uniqueno ("fat"
 // prefix); its path into path. The open handle, or a negative status.
 int fa_template_work_create(char* path, size_t size);
