@@ -1,7 +1,7 @@
-// The fixed assets of an invoiced order line: with OPFAINT "YES" its asset
-// templates are carried out inside the order's transaction and reported on
-// the run's report "fai_creation", opened at the first such line of the
-// run; the log lines go to the run log.
+// The fixed assets of an invoiced order line: its asset templates are
+// carried out inside the order's transaction and reported on the run's
+// report "fai_creation", opened at the first such line of the run; the log
+// lines go to the run log. The callers decide when a line makes its assets.
 #include <cstdio>
 
 #include "common/ledgers/fixed_assets/fixed_assets.h"
@@ -10,13 +10,11 @@
 #include "platform/print/current_spool.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
-#include "records/catalogue/system_keys.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "tables/fixed_assets.h"
 
 void invp_assets_create(invoice_run_context& ctx) {
-    if (!syskey_yes("OPFAINT", "00")) return;
     // The report of the run: one spool, its headings once.
     static int report = -1;
     static int headings = 1;
