@@ -349,7 +349,7 @@ int fa_report_line(int code, const char* template_code, int templates, const cha
         if (using_da0476()) module = fa_text(x.fat_module, sizeof x.fat_module);
     }
     const std::string code_text = fa_text(template_code, 8);
-    const std::string order = std::string(reference ? reference : "").substr(0, 10);
+    const std::string order(rtrim(std::string(reference ? reference : "").substr(0, 10)));
     const std::string ref = reference ? std::string(rtrim(reference)) : std::string();
     const bool op = module == "op";
     std::string first, second;

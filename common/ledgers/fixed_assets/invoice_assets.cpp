@@ -266,6 +266,12 @@ int invoice_post(const ledger_side& side, int log_print, int templates, int repo
                  const char* line2, const std::function<std::string(int)>& slot_nominal,
                  const std::function<line_codes(int)>& slot_codes) {
     const app_context_scope app(side.ledger, "invoice_entry", 10);
+    // An invoice without templates to carry out has no asset work: no
+    // work file and no report headings of its own.
+    bool any = false;
+    for (int slot = 0; slot < SLOTS; ++slot)
+        any = any || (!slots.code(slot).empty() && (!side.purchase || slots.flag(slot) == 'c'));
+    if (!any) return 0;
     const std::string invoice_no = text_at(row, INVOICE_NO_AT, 10);
     const std::string reference(row, 28);
 
