@@ -1075,7 +1075,7 @@ TEST_F(InvoiceRunEndToEnd, InvoicedLinesMakeTheAssetsOfTheirTemplates) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP temp_not_approved_op (\"FA3\", \"T00003\")"), std::string::npos) << r.transcript;
     EXPECT_EQ(read_order("FA3").status[0], '7');
-    EXPECT_EQ(template_status("T00003"), "0");
+    EXPECT_EQ(template_status("T00003"), "0 ");
     for (const char* k : {"FA_INSTAL", "OPFAINT"}) set_key(k, nullptr);
     install_projects({});
 }
