@@ -4,6 +4,7 @@
 #include "bundles/ec_trade_hooks.h"
 #include "bundles/original_order_hooks.h"
 
+#include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/orders/order_input/order_input_services.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
@@ -29,6 +30,7 @@
 #include "sales/document_print/serial_ranges.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_print/invoice_print.h"
+#include "sales/invoice_run/invoice_run_program.h"
 #include "sales/line_details/line_details.h"
 #include "sales/line_details/line_ec.h"
 #include "sales/line_save/line_save.h"
@@ -119,6 +121,9 @@ void vestrad_hooks() {
     // The ship notes take the order's discount charges from the repository.
     opdprint_set_cg_ops(cg_ship_note_ops());
     invp_document_set_services(invp_document_services_built());
+    // The invoice run's prescan counts an order line once per asset
+    // template it links (DA0476).
+    opinv_set_line_templates(fa_line_template_count);
     // Invoices paid by bills of exchange print their letter terms and the
     // customer's bank.
     invp_set_letter_ops(invp_letter_ops_built());

@@ -176,6 +176,9 @@ TEST_F(CompanyCommand, SystemKeysAreShownAndSetWithTheChecksOfTheirReaders) {
     EXPECT_EQ(listed("k1", "VXSIZCODE"), "4");
     EXPECT_EQ(listed("k1", "VXGENCODE"), "YES");
     EXPECT_EQ(listed("k1", "OPFILESDD"), "op");
+    EXPECT_EQ(listed("k1", "FA_INSTAL"), "NO");
+    EXPECT_EQ(listed("k1", "FAPERIODS"), "12");
+    EXPECT_EQ(listed("k1", "FALASTNO"), "0000000000");
 
     const struct {
         const char* key;
@@ -196,6 +199,11 @@ TEST_F(CompanyCommand, SystemKeysAreShownAndSetWithTheChecksOfTheirReaders) {
         {"OPFILESDD", "", "OPFILESDD names a directory"},
         {"BASECURR", "GBP\x1b[2J", "at most 31 printable characters"},
         {"BASECURR", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", "at most 31 printable characters"},
+        {"FAPERIODS", "0", "FAPERIODS takes a whole number from 1 to 99"},
+        {"FAPERIOD", "13/5", "FAPERIOD takes a period and a year as PP/YY"},
+        {"FAPERIOD", "00/05", "as PP/YY"},
+        {"FALASTNO", "42", "FALASTNO takes an asset number of ten digits"},
+        {"FAISLINV", "Y", "FAISLINV takes YES or NO"},
         {"NOSUCHKEY", "1", "Company k1 has no system key NOSUCHKEY"},
         {"TOOLONGKEYNAME", "1", "has no system key TOOLONGKEYNAME"},
     };
@@ -213,6 +221,7 @@ TEST_F(CompanyCommand, SystemKeysAreShownAndSetWithTheChecksOfTheirReaders) {
     } taken[] = {
         {"VXSIZCODE", "3"}, {"VXCOLCODE", "5"},        {"VXGENCODE", "NO"},  {"NLPERIOD", "03"},
         {"NLYEAR", "27"},   {"STBINCTRL", "FULL CREATE"}, {"STBATMAN", ""}, {"BASECURR", "EUR"},
+        {"FA_INSTAL", "YES"}, {"FAPERIOD", "11/05"},     {"FAPERIODS", "13"}, {"FALASTNO", "0000000041"},
     };
     for (const auto& c : taken) {
         const result r = run({"set-key", "k1", c.key, c.value});

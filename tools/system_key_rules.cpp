@@ -31,6 +31,9 @@ struct number_key {
 constexpr number_key number_keys[] = {
     {"VXFAMCODE", 1, 16}, {"VXSIZCODE", 1, 10}, {"VXCOLCODE", 1, 10}, {"CECHEQNUM", 1, 10},
     {"LOCALDEC", 0, 9},   {"STQTYDEC", 0, 9},   {"STVALDEC", 0, 9},   {"STWEIGHTDP", 0, 9},
+    // The asset register's decimals, and its periods in a year (the first
+    // depreciation period wraps by them).
+    {"FAVALDEC", 0, 9},   {"FAPERIODS", 1, 99},
 };
 constexpr const char* code_part_keys[] = {"VXFAMCODE", "VXSIZCODE", "VXCOLCODE"};
 constexpr int code_length_limit = 20;
@@ -86,6 +89,18 @@ std::string system_key_refusal(const std::string& name, const std::string& curre
             if (name != p && lookup(p, other)) total += std::atoi(other.c_str());
         }
         if (total > code_length_limit) return fmsg("tool_key_codes_long", total, code_length_limit);
+        return {};
+    }
+    // The asset register's period "PP/YY" and its last asset number (ten
+    // digits).
+    if (name == "FAPERIOD") {
+        const bool form = value.size() == 5 && all_digits(value.substr(0, 2)) && value[2] == '/' &&
+                          all_digits(value.substr(3, 2)) && std::atoi(value.substr(0, 2).c_str()) >= 1;
+        if (!form) return fmsg("tool_key_fa_period", name);
+        return {};
+    }
+    if (name == "FALASTNO") {
+        if (!all_digits(value) || value.size() != 10) return fmsg("tool_key_fa_number", name);
         return {};
     }
     // Periods and years of the ledgers (the period functions read "01" to

@@ -12,11 +12,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/db/dbi_internal.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/runtime.h"
 
 namespace {
@@ -38,6 +42,16 @@ int discrete_depth = 0;
 bool discrete_doomed = false;
 txn_level outer;     // the ordinary transaction
 txn_level discrete;  // the discrete one
+// Work of the open transaction that may be done only once it has committed.
+std::vector<std::function<void()>> after_commit;
+
+// Runs (committed) or forgets the work waiting for the transaction's end.
+void after_commit_end(bool committed) {
+    std::vector<std::function<void()>> work;
+    work.swap(after_commit);
+    if (!committed) return;
+    for (auto& fn : work) fn();
+}
 
 bool has(const std::vector<store_entry*>& v, store_entry* se) {
     return std::find(v.begin(), v.end(), se) != v.end();
@@ -138,15 +152,18 @@ int dbi_commitx() {
     if (depth == 1 && !doomed && level_lost_locks(outer)) {
         depth = 0;
         doomed = false;
+        after_commit_end(false);
         return errcode = DBI_ERROR;  // the reason recorded by locks_were_lost
     }
     if (--depth > 0) return errcode = doomed ? DBI_ERROR : 0;
     if (doomed) {
         doomed = false;
         release(outer);
+        after_commit_end(false);
         return dbi_failm("db_txn_aborted");
     }
     const int st = finish_level(outer, true);
+    after_commit_end(st >= 0);
     return st < 0 ? st : (errcode = 0);
 }
 
@@ -155,6 +172,7 @@ int dbi_abortx() {
     finish_level(outer, false);
     if (--depth > 0) doomed = true;
     else doomed = false;
+    after_commit_end(false);
     return errcode = 0;
 }
 
@@ -177,6 +195,16 @@ int dbi_discrete_commitx() {
 }
 
 int dbi_intrans() { return depth > 0 ? 1 : 0; }
+
+void dbi_after_commit(std::function<void()> work) {
+    if (depth == 0) {
+        const int kept = errcode;
+        work();
+        errcode = kept;
+        return;
+    }
+    after_commit.push_back(std::move(work));
+}
 
 int dbi_checkx(const char* text) {
     if (depth > 0) return errcode = 0;

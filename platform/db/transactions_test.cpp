@@ -9,6 +9,7 @@
 
 #include "platform/base/globals.h"
 #include "platform/db/db_test_fixture.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/dbi.h"
 
 namespace {
@@ -75,6 +76,34 @@ TEST_P(Txn, AnInnerAbortAbortsTheWhole) {
     EXPECT_EQ(dbi_intrans(), 0);
     EXPECT_EQ(count("tx.t"), 0);
     EXPECT_EQ(put("tx.t", "D", "x"), 0);  // afterwards writes work again
+}
+
+// Work kept for the end of a transaction runs once its outermost commit
+// has committed, and never for a transaction that was aborted; outside a
+// transaction it runs at once.
+TEST_P(Txn, WorkAfterTheCommitRunsOnlyForKeptChanges) {
+    std::string done;
+    dbi_after_commit([&] { done += "now "; });
+    EXPECT_EQ(done, "now ");
+    dbi_beginx();
+    put("tx.t", "A", "x");
+    dbi_beginx();
+    dbi_after_commit([&] { done += "inner "; });
+    ASSERT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(done, "now ");  // the inner commit only joins the outer one
+    ASSERT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(done, "now inner ");
+    dbi_beginx();
+    put("tx.t", "B", "x");
+    dbi_beginx();
+    dbi_after_commit([&] { done += "lost "; });
+    ASSERT_EQ(dbi_abortx(), 0);
+    EXPECT_EQ(dbi_commitx(), DBI_ERROR);
+    dbi_beginx();
+    dbi_after_commit([&] { done += "aborted "; });
+    dbi_abortx();
+    EXPECT_EQ(done, "now inner ");
+    EXPECT_EQ(count("tx.t"), 1);
 }
 
 TEST_P(Txn, ATableMadeInsideAnAbortedTransactionIsGone) {

@@ -1,5 +1,7 @@
 #include "platform/print/print.h"
 
+#include "platform/print/current_spool.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -581,6 +583,12 @@ int useprint(std::string_view form, int handle) {
     holder.forms.erase(std::remove(holder.forms.begin(), holder.forms.end(), f), holder.forms.end());
     holder.forms.push_back(f);
     if (s) current = s->handle;
+    return 0;
+}
+
+int print_use_spool(int handle) {
+    if (handle && !find_spool(handle)) return -1;
+    current = handle;
     return 0;
 }
 

@@ -57,6 +57,9 @@ struct invp_document_services {
 };
 // The registered services (null when none are).
 const invp_document_services* invp_document_get_services();
+// The fixed assets of ctx.order_line from its asset templates: the
+// service assets_create of this build.
+void invp_assets_create(invoice_run_context& ctx);
 // Registers the services (null: none in use).
 void invp_document_set_services(const invp_document_services* services);
 

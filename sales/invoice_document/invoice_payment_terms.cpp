@@ -282,6 +282,7 @@ const invp_document_services* invp_document_services_built() {
         s.credit_due_date = invp_credit_due_date;
         s.payment_terms = invp_payment_terms;
         s.intrastat_record = invp_intrastat_record;
+        s.assets_create = invp_assets_create;
         return s;
     }();
     return &built;

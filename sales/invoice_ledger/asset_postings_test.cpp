@@ -51,7 +51,7 @@ TEST(AssetPostings, TemplatesTakePostingsOfTheirOwn) {
     clear_table("op/opdettp.m");
     for (const char* t : {"T1", "T2"}) {
         // Both columns fill their width.
-        char text[24];
+        char text[sizeof(opdettp_row) + 1] = {};
         std::snprintf(text, sizeof text, "%-14.14s%-8.8s", "OP1          1", t);
         opdettp_row r{};
         std::memcpy(&r, text, sizeof r);

@@ -30,6 +30,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "sales/invoice_document/invoice_document.h"
 #include "records/services/using.h"
 #include "sales/invoice_ledger/charge_postings.h"
 #include "sales/invoice_ledger/invoice_distribution.h"
@@ -445,6 +446,14 @@ int invp_line_postings(invoice_run_context& ctx, int show_missing) {
         if (icms_discount != 0 && (post(ctx.legal_header.icms_disc_account, -icms_discount) < 0 ||
                                    post(ctx.doc_disc_contra, icms_discount) < 0))
             return -1;
+    }
+
+    // The line's fixed assets, where they are made at invoicing: created
+    // in the order's transaction from the line's templates.
+    if (using_da0476() && ctx.order_line_x.templates_attached[0] == 'Y' &&
+        (ctx.sl_post_on || syskey_yes("OPFAINT", "00"))) {
+        const invp_document_services* services = invp_document_get_services();
+        if (services && services->assets_create) services->assets_create(ctx);
     }
 
     // Cost of sales, to the stock account and back from the cost account.

@@ -15,7 +15,10 @@
 #include <sstream>
 #include <string>
 
+#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/ledgers/fixed_assets/invoice_assets.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "extensions/projects_works.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -32,6 +35,10 @@
 #include "tables/ec_trade.h"
 #include "tables/edition.h"
 #include "tables/extensions_base.h"
+#include "tables/extensions_projects_works.h"
+#include "tables/extensions_sales.h"
+#include "tables/fixed_assets.h"
+#include "tables/sales_invoice_ledger.h"
 #include "tables/ledger_services.h"
 #include "tables/nominal.h"
 #include "tables/sales_despatch_print.h"
@@ -957,4 +964,118 @@ TEST_F(InvoiceRunEndToEnd, InvoicedLinesToAnotherStateWriteNumberedIntrastatRows
     EXPECT_EQ(numbers, (std::set<std::string>{"0000000042", "0000000043"}));
     EXPECT_NE(by_state["FR"].find("GB 94052000 D OP "), std::string::npos) << by_state["FR"];
     EXPECT_NE(by_state["DE"].find("GB 94052000 D OP "), std::string::npos) << by_state["DE"];
+}
+
+namespace {
+
+// An order whose line carries one approved addition template.
+void asset_order(const char* order, const char* code) {
+    priced_order(order);
+    fatemp_row t{};
+    fatemp_x x{};
+    field_set(t.template_code, code);
+    field_set(t.status, "0");
+    field_set(t.nl_category, "PLNT");
+    field_set(t.description, "Desk lamp asset");
+    t.capital_cost = t.wdv = 100;
+    field_set(x.fat_module, "op");
+    field_set(x.fat_approved, "A");
+    field_set(x.fat_template_type, "N");
+    fa_context ctx;
+    fa_int_init(ctx);
+    dbi_handle h;
+    ASSERT_TRUE(fa_template_open(h.out(), 1, ctx.fa_dir, 1));
+    ASSERT_TRUE(fa_template_write(h.get(), t, &x));
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", order, 1);
+    opdettp_row link{};
+    std::memcpy(link.line_key, key, 14);
+    field_set(link.template_no, code);
+    put_row("op/opdettp.m", link);
+    opdetfa_row lx{};
+    std::memcpy(lx.base_key, key, 14);
+    field_set(lx.templates_attached, "Y");
+    field_set(lx.template_type, "N");
+    put_row("op/opdetfa.m", lx);
+}
+
+std::string template_status(const char* code) {
+    const dbi_handle h(dbi_open("fa/fatemp.m", 0, 0, 0));
+    fatemp_row t{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", code);
+    if (!h.ok() || dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &t, sizeof t) < 0) return "-";
+    return std::string(field_text(t.status)) + " " + std::string(rtrim(field_text(t.asset_no)));
+}
+
+}  // namespace
+
+// With OPFAINT YES an invoiced line's asset templates become assets in the
+// order's own transaction, in a run and in an instant invoice alike, each
+// reported on the run's asset report.
+TEST_F(InvoiceRunEndToEnd, InvoicedLinesMakeTheAssetsOfTheirTemplates) {
+    install_projects({"DA0476"});
+    for (const char* t : {"fa/famast.m", "fa/famastc.m", "fa/fatemp.m", "fa/fatempa.m", "fa/fahist.m", "op/opdettp.m",
+                          "op/opdetfa.m"})
+        clear_table(t);
+    for (const auto& [k, v] : {std::pair{"FA_INSTAL", "YES"}, {"OPFAINT", "YES"}, {"FAPERIOD", "01/24"},
+                               {"FAPERIODS", "12"}, {"FALASTNO", "0000000000"}, {"FAISLINV", "NO"}})
+        set_key(k, v);
+    asset_order("FA1", "T00001");
+    const std::string selection = selection_file();
+    child_result r = in_child([&] {
+        invp_document_set_services(invp_document_services_built());
+        opinv_set_later_services(opinv_later_services_built());
+        sl_set_fixed_assets(fa_sl_posting_check, fa_sl_posting_row);
+        invoice_units_install(invp_context().units);
+        EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    EXPECT_EQ(read_order("FA1").status[0], '8');
+    EXPECT_EQ(template_status("T00001"), "1 0000000001");
+    EXPECT_EQ(key_value("FALASTNO"), "0000000001");
+    bool reported = false;
+    for (const spool_info& info : jobs()) {
+        if (info.title != "Fixed assets created from invoices") continue;
+        const std::string text = job_text(info);
+        reported = reported || text.find("Asset 0000000001 Desk lamp asset order FA1") != std::string::npos;
+    }
+    EXPECT_TRUE(reported);
+
+    asset_order("FA2", "T00002");
+    r = in_child([&] {
+        invp_document_set_services(invp_document_services_built());
+        opinv_set_later_services(opinv_later_services_built());
+        sl_set_fixed_assets(fa_sl_posting_check, fa_sl_posting_row);
+        invoice_units_install(invp_context().units);
+        const int hh = dbi_open("op/ophead.m", 1, 0, 1);
+        EXPECT_EQ(opinv_print_post("SI0100", "15/01/24", "INSTANT", "FA2", 0, hh, "", ""), OPINV_DONE);
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    EXPECT_EQ(template_status("T00002"), "1 0000000002");
+
+    // An instant invoice of an order whose template is not approved is
+    // refused before anything is invoiced.
+    asset_order("FA3", "T00003");
+    {
+        const dbi_handle h(dbi_open("fa/fatempa.m", 1, 0, 1));
+        fatempa_row x{};
+        char key[16] = "T00003";
+        ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 1, &x, sizeof x), 0);
+        field_set(x.fat_approved, "N");
+        ASSERT_GE(dbi_rewrt(h.get(), &x, sizeof x, 0), 0);
+    }
+    r = in_child([&] {
+        invp_document_set_services(invp_document_services_built());
+        opinv_set_later_services(opinv_later_services_built());
+        invoice_units_install(invp_context().units);
+        const int hh = dbi_open("op/ophead.m", 1, 0, 1);
+        EXPECT_EQ(opinv_print_post("SI0100", "15/01/24", "INSTANT", "FA3", 0, hh, "", ""), OPINV_REFUSED);
+    }, "ENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP temp_not_approved_op (\"FA3\", \"T00003\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(read_order("FA3").status[0], '7');
+    EXPECT_EQ(template_status("T00003"), "0 ");
+    for (const char* k : {"FA_INSTAL", "OPFAINT"}) set_key(k, nullptr);
+    install_projects({});
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "extensions/sales.h"
@@ -26,6 +27,7 @@
 #include "sales/invoice_run/invoice_run_test_support.h"
 #include "tables/australian_tax.h"
 #include "tables/nominal.h"
+#include "tables/sales_invoice_ledger.h"
 #include "tables/sales_tax_window.h"
 #include "tables/vat.h"
 
@@ -665,9 +667,20 @@ TEST_F(InvoiceEngineUnits, PrescanCountsCodesPerTemplateLink) {
         opinv_line_templates_fn links;
         int codes;
     };
+    // The register's own count reads the links of opdettp.m: two on line 2.
+    clear_table("op/opdettp.m");
+    for (const char* t : {"T00001", "T00002"}) {
+        opdettp_row link{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", "F1", 2);
+        std::memcpy(link.line_key, key, 14);
+        field_set(link.template_no, t);
+        put_row("op/opdettp.m", link);
+    }
     const prescan_case cases[] = {{"no integration", false, two_links_on_line_2, 8},
                                   {"integration without a link service", true, nullptr, 8},
-                                  {"integration: line 1 has no link", true, two_links_on_line_2, 4}};
+                                  {"integration: line 1 has no link", true, two_links_on_line_2, 4},
+                                  {"integration: the register's links", true, fa_line_template_count, 4}};
     for (const prescan_case& c : cases) {
         set_key("FA_INSTAL", c.integration ? "YES" : "NO");
         if (c.integration) install_projects({"DA0476"});

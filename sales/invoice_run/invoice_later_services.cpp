@@ -5,6 +5,9 @@
 // the engine then answers for it as its header says.
 #include "sales/invoice_run/invoice_engine.h"
 
+#include <cstdio>
+
+#include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "common/orders/original_orders/original_orders.h"
 #include "sales/auto_credit_notes/auto_credit_notes.h"
 #include "sales/invoice_consolidation/invoice_consolidation.h"
@@ -21,6 +24,15 @@ const opinv_later_services* opinv_later_services_built() {
         s.consolidate = invcons_consolidate;
         s.intrastat_open = invp_intrastat_open;
         s.schedule_update = so_schedule_service;
+        // The instant invoice of an order whose asset templates cannot all
+        // be carried out is refused (each failing template shows why).
+        s.asset_templates = [](invoice_run_context& ctx) {
+            fa_context fa;
+            fa_int_init(fa);
+            char header[16];
+            std::snprintf(header, sizeof header, "%-10.10s", ctx.order_no);
+            return fa_order_templates_check(header, fa) ? 0 : -1;
+        };
         // The base order closes once its last derived order is invoiced.
         s.original_orders = [](invoice_run_context& ctx) {
             oo_invoice_update(ctx.order_no);

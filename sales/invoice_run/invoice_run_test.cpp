@@ -9,13 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "common/orders/invoice_lock/invoice_lock.h"
+#include "extensions/projects_works.h"
 #include "platform/base/globals.h"
 #include "platform/db/company.h"
 #include "records/catalogue/system_keys.h"
 #include "sales/invoice_run/invoice_numbering.h"
 #include "sales/invoice_run/invoice_run_program.h"
 #include "sales/invoice_run/invoice_run_test_support.h"
+#include "tables/extensions_sales.h"
+#include "tables/fixed_assets.h"
+#include "tables/sales_invoice_ledger.h"
 
 namespace {
 
@@ -242,6 +247,61 @@ TEST_F(OrderSelection, OnlyTheRunsCompany) {
               "M2");
     dsplst_add("", -1, 'o', DSPLST_CLEAR, 0, 0, 0);
     dbi_close(hh, 0);
+}
+
+// With the fixed-asset register an order is selected only when every asset
+// template of its lines can be carried out: an unapproved one leaves its
+// order for a later run, after its pop-up.
+TEST_F(OrderSelection, AnOrderWhoseTemplatesFailIsLeftOut) {
+    install_projects({"DA0476"});
+    set_key("FA_INSTAL", "YES");
+    for (const char* t : {"fa/fatemp.m", "fa/fatempa.m", "op/opdettp.m", "op/opdetfa.m"}) clear_table(t);
+    add_order("FA1");
+    add_order("FA2");
+    const auto with_template = [](const char* order, const char* code, const char* approved) {
+        fatemp_row t{};
+        fatemp_x x{};
+        field_set(t.template_code, code);
+        field_set(t.status, "0");
+        field_set(x.fat_approved, approved);
+        field_set(x.fat_template_type, "N");
+        fa_context ctx;
+        fa_int_init(ctx);
+        dbi_handle h;
+        ASSERT_TRUE(fa_template_open(h.out(), 1, ctx.fa_dir, 1));
+        ASSERT_TRUE(fa_template_write(h.get(), t, &x));
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", order, 1);
+        opdettp_row link{};
+        std::memcpy(link.line_key, key, 14);
+        field_set(link.template_no, code);
+        put_row("op/opdettp.m", link);
+        opdetfa_row lx{};
+        std::memcpy(lx.base_key, key, 14);
+        field_set(lx.templates_attached, "Y");
+        field_set(lx.template_type, "N");
+        put_row("op/opdetfa.m", lx);
+    };
+    with_template("FA1", "T00001", "A");
+    with_template("FA2", "T00002", "N");
+    const child_result r = in_child([] {
+        invoice_selection s{};
+        s.sequence[0] = 'O';
+        s.back_to_back[0] = 'B';
+        field_set(s.order_from, "FA");
+        for (int k = 0; k < 3; ++k) invsel_set_sort_key(s, k, -1);
+        invsel_fill_high(s);
+        const int hh = dbi_open("op/ophead.m", 1, 0, 1);
+        dsplst_add("", -1, 'o', DSPLST_CLEAR, 0, 0, 0);
+        EXPECT_EQ(invp_select_orders(hh, "", ' ', s, "", nullptr, nullptr), 1);
+        const char* k = dsplst_add("", -1, 'o', DSPLST_NEXT, 0, 0, 0);
+        EXPECT_EQ(std::string(rtrim(std::string_view(k ? k : "").substr(DSPLST_ORDER_AT - 1, 10))), "FA1");
+        dbi_close(hh, 0);
+    }, "ENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP temp_not_approved_op (\"FA2\", \"T00002\")"), std::string::npos) << r.transcript;
+    set_key("FA_INSTAL", nullptr);
+    install_projects({});
 }
 
 // ---------------------------------------------------------------- batch numbers and sequence

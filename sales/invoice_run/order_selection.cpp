@@ -4,12 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "common/orders/shipping/ship_totals.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
 #include "sales/document_print/print_list.h"
 #include "sales/invoice_run/invoice_selection.h"
 #include "tables/sales_orders.h"
@@ -80,11 +83,17 @@ int invp_select_orders(int header_handle, const char* despatch_cutoff, char comp
     int status = ARead(header_handle, DBI_EQUAL, key, 1, 0, &h, sizeof h);
     if (status < 0) status = ARead(header_handle, DBI_NEXT, key, 1, 0, &h, sizeof h);
     const std::string to(rtrim(field_text(s.order_to)));
+    // An order whose asset templates cannot all be carried out is left for
+    // a later run (each failing template has shown why).
+    const bool assets = using_da0476() && syskey_yes("FA_INSTAL", "00");
+    fa_context fa;
+    if (assets) fa_int_init(fa);
     for (; status >= 0; status = ARead(header_handle, DBI_NEXT, key, 1, 0, &h, sizeof h)) {
         const std::string order(rtrim(field_text(h.order_number)));
         if (_scomp(order, to) > 0) break;
         if (credit_run != (order.rfind("CR", 0) == 0)) continue;
         if (!opinv_order_selected(h, s, company_letter, despatch_day)) continue;
+        if (assets && !fa_order_templates_check(h.order_number, fa)) continue;
         dsplst_add(order.c_str(), header_handle, sequence, DSPLST_ADD, invsel_sort_key(s, 0), invsel_sort_key(s, 1),
                    invsel_sort_key(s, 2));
         ++added;

@@ -1334,8 +1334,10 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     }
     if (r.remap) sl_project_remap(1, -1, nullptr);
     if (!failed && using_da0476() && key_value("FA_INSTAL") == "YES" && !is_credit(row)) {
-        const int ok = fa_check_hook ? fa_check_hook(r.batch.c_str(), r.invoice.c_str(), r.single ? -1 : 0) : 1;
-        if (ok != 1) aborterr(fmsg("fa_failure"));
+        // Without the fixed-asset service no template can be carried out:
+        // the run is refused rather than posting invoices without assets.
+        if (!fa_check_hook) aborterr(fmsg("fa_not_available"));
+        if (fa_check_hook(r.batch.c_str(), r.invoice.c_str(), r.single ? -1 : 0) != 1) aborterr(fmsg("fa_failure"));
     }
     if (!failed && r.deferred) {
         // The register rows of the run are numbered at its end.

@@ -38,9 +38,10 @@ const sl_post_totals& sl_post_last_totals();
 // ---------------------------------------------------------------- later work
 
 // Fixed assets of the run's invoices (project DA0476 with FA_INSTAL "YES"):
-// checked before the loop (1 passed, 0 the run ends) and carried out per
-// posted row. With nothing registered an invoice naming an asset template
-// cannot be posted: the check answers 0 with "fa_not_available".
+// checked before the loop (1 passed, 0 the run ends with "fa_failure") and
+// carried out per posted row (a negative answer abandons the run, nothing
+// posted). With nothing registered the run ends with "fa_not_available"
+// before anything is written.
 using sl_fa_check_fn = int (*)(const char* batch, const char* invoice, int single);
 using sl_fa_row_fn = int (*)(const void* slinv_row);
 void sl_set_fixed_assets(sl_fa_check_fn check, sl_fa_row_fn row);

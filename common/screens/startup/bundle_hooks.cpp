@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/ledgers/fixed_assets/invoice_assets.h"
 #include "common/ledgers/letter_posting/letter_posting.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
@@ -107,6 +108,9 @@ void bundle_common_hooks() {
     // Project lines of the invoice posting and the stock movements go to
     // the project ledger through its one line writer and its run.
     sl_set_project_post(pr_post_project_hook);
+    // The asset templates named by the invoices of a posting are checked
+    // before it and carried out with each posted invoice (DA0476).
+    sl_set_fixed_assets(fa_sl_posting_check, fa_sl_posting_row);
     // An advance receipt that the invoice posting allocates to the invoice
     // is cross-referenced to it, each item once.
     sl_set_advance_journal(sl_advance_journal_line);
