@@ -21,6 +21,7 @@
 #include "records/audit/audit_rows.h"
 #include "records/audit/audit_switches.h"
 #include "records/catalogue/catalogue.h"
+#include "records/extensions/fx_functions.h"
 #include "records/lists/linked_list.h"
 #include "records/tables/dbfuncs.h"
 #include "records/tables/generic.h"
@@ -204,21 +205,45 @@ au_fields heading(const char* table, const std::string& description, const char*
 
 }  // namespace
 
-bool ReadNextAuditKey(int key_file, int slot, const audit_key_record* from, const audit_key_record* to,
+bool ReadNextAuditKey(int key_file, int slot, const audit_key_record* from_key, const audit_key_record* to_key,
                       audit_key_record* row, int* first) {
+    // Slots compare without the blanks that pad them in a row.
+    const auto plain = [](audit_key_record k) {
+        for (char* text : {k.table, k.values[0], k.values[1], k.values[2], k.values[3], k.values[4], k.values[5],
+                           k.values[6], k.values[7]}) {
+            const std::string t = trimmed(text);
+            std::strcpy(text, t.c_str());
+        }
+        return k;
+    };
+    const audit_key_record from_plain = plain(*from_key);
+    const audit_key_record to_plain = plain(*to_key);
+    const audit_key_record* from = &from_plain;
+    const audit_key_record* to = &to_plain;
     const int parts = key_file - AUDIT_KEY_FILE_FIRST + 1;
+    audit_tables_register();
+    const fx_row_key_fn keys = fx_row_key_function("KeysCEAUK" + std::to_string(parts));
+    const int handle = FileOpen(key_file, slot);
+    if (!keys || handle < 0) return false;
+    // The key table's stored rows are read as they lie and unpacked.
+    std::vector<char> stored(static_cast<size_t>(FileRecLen(key_file)) + 1);
     if (*first) {
-        *row = *from;
-        std::memset(row->reference, 0, sizeof row->reference);
+        audit_key_record start = *from;
+        std::memset(start.reference, 0, sizeof start.reference);
         // No key row has an empty reference: this positions before the
         // first row of the from key.
-        audit_key_record probe = *row;
-        FileRead(key_file, slot, 'D', 1, nullptr, 0, &probe, 0);
+        char key[RECORD_KEY_MAX + 1];
+        std::snprintf(key, sizeof key, "%s", keys(stored.data(), reinterpret_cast<char*>(&start), 'O', 1));
+        dbi_read(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
         *first = 0;
     }
     for (;;) {
-        audit_key_record next{};
-        if (!FileRead(key_file, slot, 'N', 1, nullptr, 0, &next, 0)) return false;
+        if (dbi_read(handle, DBI_NEXT, nullptr, 1, 0, stored.data(), FileRecLen(key_file)) < 0) return false;
+        audit_key_record unpacked{};
+        keys(stored.data(), reinterpret_cast<char*>(&unpacked), 'I', 1);
+        std::snprintf(unpacked.reference, sizeof unpacked.reference, "%.12s",
+                      stored.data() + (keys(stored.data(), reinterpret_cast<char*>(&unpacked), 'O', 2) - stored.data()));
+        const audit_key_record next = plain(unpacked);
         const int table = std::strcmp(next.table, to->table);
         if (table > 0 || (table == 0 && slots_compare(next, *to, parts) > 0)) return false;
         if (std::strcmp(next.table, from->table) == 0 && slots_within(next, *from, *to)) {
