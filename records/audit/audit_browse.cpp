@@ -280,12 +280,13 @@ void au_browse_by_key(const char* table, const char* key_text, const char* keyno
         return;
     }
     // The rows whose key begins with the text: from the text to the text
-    // padded to the columns it reaches, then the highest character.
+    // followed by the highest character for the rest of the key (a text
+    // that ends inside a column is a beginning of that column too).
+    (void)covered;
     char from[RECORD_KEY_MAX + 1];
     std::snprintf(from, sizeof from, "%.*s", key->length, text.c_str());
-    std::string to = text;
-    to.resize(static_cast<size_t>(covered), ' ');
-    to.append(static_cast<size_t>(key->length - covered), HighChar());
+    std::string to = text.substr(0, static_cast<size_t>(key->length));
+    to.append(static_cast<size_t>(key->length) - to.size(), HighChar());
     au_browse_options options{};
     options.range_from = from;
     options.range_to = to.c_str();

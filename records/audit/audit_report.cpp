@@ -38,9 +38,16 @@ std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
 
 // The order of a against b over the first n slots, stopping at the first
 // difference.
+// Slots compare as texts without the blanks that pad them.
+int slot_order(const char* a, const char* b) {
+    const std::string_view x = rtrim(a);
+    const std::string_view y = rtrim(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
 int slots_compare(const audit_key_record& a, const audit_key_record& b, int n) {
     for (int i = 0; i < n && i < 8; ++i) {
-        const int c = std::strcmp(a.values[i], b.values[i]);
+        const int c = slot_order(a.values[i], b.values[i]);
         if (c) return c;
     }
     return 0;
@@ -49,7 +56,7 @@ int slots_compare(const audit_key_record& a, const audit_key_record& b, int n) {
 // Every slot of row lies between the slots of from and to.
 bool slots_within(const audit_key_record& row, const audit_key_record& from, const audit_key_record& to) {
     for (int i = 0; i < 8; ++i)
-        if (std::strcmp(row.values[i], from.values[i]) < 0 || std::strcmp(row.values[i], to.values[i]) > 0) return false;
+        if (slot_order(row.values[i], from.values[i]) < 0 || slot_order(row.values[i], to.values[i]) > 0) return false;
     return true;
 }
 

@@ -571,6 +571,7 @@ void au_row_history(const db_description* d, int file, const char* key_text, int
 }
 
 void au_event_screen(int file, const audit_event_row* event, const char* decimals) {
+    const app_context_scope context("au", "tables", 0);
     const int key_file = AuditKeyTableFile(event->key_table, 0);
     audit_key_record key{};
     char reference[RECORD_KEY_MAX + 1];
