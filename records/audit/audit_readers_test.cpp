@@ -24,6 +24,7 @@
 #include "records/audit/row_enquiry.h"
 #include "records/catalogue/catalogue.h"
 #include "records/lists/linked_list.h"
+#include "records/tables/dbfuncs.h"
 
 namespace {
 
@@ -103,6 +104,14 @@ TEST_F(AuditReaders, AKeySplitsIntoSlotsAndEncodesBack) {
     char text[RECORD_KEY_MAX + 1];
     ASSERT_EQ(AudEncodePrimaryKey(d, &key, text, sizeof text), 22);
     EXPECT_EQ(std::string(text), row.substr(0, 22));
+    // A date slot shows as a date, and "0" as an empty field.
+    std::snprintf(key.table, sizeof key.table, "%s", "test_readers_img");
+    std::snprintf(key.values[2], sizeof key.values[2], "%s", "0");
+    const au_fields fields = au_key_value_list(&key, "", dd_unique_key(d, "test"), 1);
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[2].name, "key_column_value3");
+    EXPECT_EQ(fields[2].text, "");
+    EXPECT_EQ(fields[0].text, "CODE1     ");
     EXPECT_TRUE(au_key_slot_blank("0", DB_DATEDIGITS));
     EXPECT_FALSE(au_key_slot_blank("46000", DB_DATEDIGITS));
     EXPECT_TRUE(au_key_slot_blank("   ", DB_TEXT));

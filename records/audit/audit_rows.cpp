@@ -91,6 +91,8 @@ std::string au_table_path(const db_description* d) {
 }
 
 int au_table_open(const db_description* d) {
+    // The file name comes from a stored row: it must be a name, not a path.
+    if (!plain_file_name(d->file, 20)) return errcode = DBI_ERROR;
     const std::string path = au_table_path(d);
     return dbi_genopen(path.c_str(), d->name.c_str(), 0, d->generic, 0);
 }

@@ -155,7 +155,7 @@ int au_row_check(const char* table) {
     const errcode_kept kept;
     const std::string name = au_row_name(table);
     db_description* d = db_describe(name.c_str(), 0);
-    if (!d || !row_image_definition_fits(*d)) {
+    if (!d || !row_image_definition_fits(*d) || !plain_file_name(d->file, 20)) {
         fpopmsg("audit_row_bad_def", name);
         if (d) db_undescribe(d);
         return 0;

@@ -1,6 +1,7 @@
 #include "records/audit/row_enquiry.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -231,7 +232,6 @@ int history_key(lb_browse* b, void*) {
 }
 
 void history_head(const history_screen& s) {
-    std::vector<char> row(static_cast<size_t>(s.d->reclen) + 1);
     audit_key_record key{};
     std::snprintf(key.table, sizeof key.table, "%s", s.d->name.c_str());
     AudExtractPrimaryKey(s.d, &key, s.key_text.c_str());
@@ -481,8 +481,12 @@ bool au_show_row_by_key(const db_description* d, int keyno, const char* key_text
     std::vector<char> row(static_cast<size_t>(d->reclen) + 1);
     bool found = false;
     if (handle >= 0) {
-        char key[RECORD_KEY_MAX + 1];
-        std::snprintf(key, sizeof key, "%s", key_text ? key_text : "");
+        // The key is taken whole: a text part of it may end in NULs.
+        char key[RECORD_KEY_MAX + 1] = {};
+        int length = 0;
+        for (const db_key& k : d->keys)
+            if (k.number == keyno) length = k.length;
+        if (key_text) std::memcpy(key, key_text, static_cast<size_t>(std::min(length, RECORD_KEY_MAX)));
         found = dbi_read(handle, DBI_EQUAL, key, keyno, 0, row.data(), d->reclen) >= 0;
         dbi_close(handle, 0);
     }
@@ -499,7 +503,11 @@ void au_row_history(const db_description* d, int file, const char* key_text, int
                     const char* decimals) {
     const app_context_scope context("au", "tables", 0);
     const errcode_kept kept;
-    history_screen s{d, file, key_text ? key_text : "", decimals ? decimals : "", {}};
+    // The key text is the primary key as it lies in a row, all of it.
+    int key_length = 0;
+    PrimaryKeyProperties(d, nullptr, &key_length, nullptr);
+    history_screen s{d, file, std::string(key_text ? key_text : "", key_text ? static_cast<size_t>(key_length) : 0),
+                     decimals ? decimals : "", {}};
     audit_key_record key{};
     std::snprintf(key.table, sizeof key.table, "%s", d->name.c_str());
     AudExtractPrimaryKey(d, &key, s.key_text.c_str());

@@ -24,7 +24,8 @@ bool au_table_row_enquiry(const char* table, const char* row);
 // row pops "no_current_row" (message_choice 1) or "no_data_found".
 bool au_show_row_by_key(const db_description* description, int keyno, const char* key_text, int head_mode,
                         const char* history, const char* decimals, int message_choice, int test_only);
-// The history of the key's audit events (file -1: none are read); current
+// The history of the key's audit events (file -1: none are read); the key
+// text is the primary key as it lies in a row (its whole length); current
 // "Y" adds the current row first while it exists. "no_row_history" when
 // there is nothing to show.
 void au_row_history(const db_description* description, int file, const char* key_text, int head_mode,

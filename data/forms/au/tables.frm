@@ -188,8 +188,8 @@ form Asearch_key title="Search"
   field  search_key           S78   2 1
 end
 
-# Archive sets: the entry of a set and path, the choice of a browse
-# order, and the archive history of one archive.
+# Archive sets: the entry of a set and path, and the archive history of
+# one archive.
 form Aarchive_set_entry title="Archive set"
   field  main_table           -S20  1 20  label="Table"
   field  archive_set          -S3   3 20  label="Latest archive"
@@ -199,10 +199,6 @@ form Aarchive_set_entry title="Archive set"
   field  archive_path         -S30  4 20
   field  archive_set_enter    S3    6 20  label="Archive set"
   field  archive_path_enter   S30   7 20  label="Directory"
-end
-
-form Aarchive_browse_pick title="Archive order"
-  field  choice               -S30  2 2
 end
 
 form Aarchive_enquiry title="Archive history"
