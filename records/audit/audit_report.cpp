@@ -113,6 +113,20 @@ audit_key_record upper_bound(const db_description* d, const audit_key_record* fr
     return upper;
 }
 
+// The key column names ("%-18.18s :") and range separators of a print
+// line, elements 1 to 8 (empty past the key's columns).
+au_fields key_names(const db_key* key, int range) {
+    au_fields f;
+    for (int i = 0; i < 8; ++i) {
+        const bool part = i < static_cast<int>(key->parts.size());
+        char name[32] = "";
+        if (part) std::snprintf(name, sizeof name, "%-18.18s :", key->parts[static_cast<size_t>(i)].column.c_str());
+        f.push_back({"key_column_name", i + 1, name, "-S20"});
+        f.push_back({"range_separator", i + 1, part && range ? "-" : "", "-S1"});
+    }
+    return f;
+}
+
 void print_section(const char* section, const au_fields& fields) {
     print_clear_fields();
     printout(section, au_fields_bind(fields, 0));
@@ -120,11 +134,8 @@ void print_section(const char* section, const au_fields& fields) {
 
 void print_key(const db_description* d, const audit_key_record& key) {
     print_clear_fields();
-    char slots[8][21];
-    int counter = 0;
     const db_key* unique = dd_unique_key(d, "SpoolRowData");
-    dd_key_fields(slots, &counter, unique, 0);
-    counter = au_key_value_fields(&key, counter, "", unique, 1);
+    const int counter = au_key_value_fields(&key, au_fields_bind(key_names(unique, 0), 0), "", unique, 1);
     printout("key", counter);
 }
 
@@ -305,11 +316,7 @@ void SpoolRowData(const db_description* description, const char* row, const char
             f.insert(f.end(), values.begin(), values.end());
             f.push_back({"column_name", 0, line.name, "-S20"});
             f.push_back({"column_value", 0, line.value, "-S80"});
-            int counter = 0;
-            char slots[8][21];
-            dd_key_fields(slots, &counter, unique, 0);
-            counter = au_fields_bind(f, counter);
-            printout("column", counter);
+            printout("column", au_fields_bind(f, au_fields_bind(key_names(unique, 0), 0)));
         }
     }
     ll_destroy(&lines);
@@ -375,11 +382,7 @@ void SpoolAuditReport(au_report_control* control, const audit_key_record* from, 
                   heading(c.table, c.description ? c.description->title : std::string(), c.comment));
     const db_key* unique = dd_unique_key(c.description, "SpoolAuditReport");
     print_clear_fields();
-    char slots[8][21];
-    int counter = 0;
-    dd_key_fields(slots, &counter, unique, 1);
-    counter = au_key_range_fields(from, to ? to : from, counter, unique);
-    printout("key_range", counter);
+    printout("key_range", au_key_range_fields(from, to ? to : from, au_fields_bind(key_names(unique, 1), 0), unique));
     if (!rows_only) {
         print_clear_fields();
         printout("audit_selections", au_report_selections(&c, 0));

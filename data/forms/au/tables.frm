@@ -64,8 +64,8 @@ form Arow_head title="Row audit enquiry"
 end
 
 form Abig_row title="Current values"
-  field  column_name          -S20  12 2  array=8
-  field  column_value         -S54  12 24 array=8
+  field  column_name          -S20  8 2  array=12
+  field  column_value         -S54  8 24 array=12
 end
 
 form Arow title="Current values"
@@ -74,27 +74,27 @@ form Arow title="Current values"
 end
 
 form Abig_audit_events title="Row history"
-  field  audit_reference      -S12  12 2  array=8
-  field  audit_event          -S1   12 15 array=8
-  field  name_or_event        -S16  12 17 array=8
-  field  by                   -S3   12 34 array=8
-  field  audit_user           -S8   12 38 array=8
-  field  in                   -S3   12 47 array=8
-  field  audit_program        -S12  12 51 array=8
-  field  audit_date           -S8   12 64 array=8
-  field  audit_time           -S8   12 73 array=8
+  field  audit_reference      -S12  8  2  array=12
+  field  audit_event          -S1   8  15 array=12
+  field  name_or_event        -S16  8  17 array=12
+  field  by                   -S3   8  34 array=12
+  field  audit_user           -S8   8  38 array=12
+  field  in                   -S3   8  47 array=12
+  field  audit_program        -S12  8  51 array=12
+  field  audit_date           -S8   8  64 array=12
+  field  audit_time           -S8   8  73 array=12
 end
 
 form Abig_audit_events_02 title="Row history, what was kept"
-  field  name_or_event        -S16  12 2  array=8
-  field  audit_key_table      -S1   12 20 array=8
-  field  audit_saved          -S1   12 23 array=8
-  field  saved_few_char       -S1   12 26 array=8
-  field  saved_many_char      -S1   12 29 array=8
-  field  saved_common         -S1   12 32 array=8
-  field  saved_other          -S1   12 35 array=8
-  field  maybe_notes          -S1   12 38 array=8
-  field  super_audit_ref      -S12  12 41 array=8
+  field  name_or_event        -S16  8  2  array=12
+  field  audit_key_table      -S1   8  20 array=12
+  field  audit_saved          -S1   8  23 array=12
+  field  saved_few_char       -S1   8  26 array=12
+  field  saved_many_char      -S1   8  29 array=12
+  field  saved_common         -S1   8  32 array=12
+  field  saved_other          -S1   8  35 array=12
+  field  maybe_notes          -S1   8  38 array=12
+  field  super_audit_ref      -S12  8  41 array=12
 end
 
 form Aaudit_events title="Row history"
