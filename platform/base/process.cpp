@@ -195,3 +195,9 @@ std::string getdev(int) {
 void* dy_alloc(size_t size) { return std::malloc(size ? size : 1); }
 void* dy_calloc(size_t count, size_t size) { return std::calloc(count ? count : 1, size ? size : 1); }
 void dy_free(void* p) { std::free(p); }
+
+int valpath(const char* path) {
+    if (!path || !*path) return 0;
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec) ? -1 : 0;
+}

@@ -63,6 +63,10 @@ void setprog(std::string_view name);
 // The terminal device ("pts/3"), or "batch" without a terminal.
 std::string getdev(int flag = 0);
 
+// The runtime's path check: -1 when path names a directory that exists,
+// else 0.
+int valpath(const char* path);
+
 // The runtime's allocator: plain wrappers over malloc.
 void* dy_alloc(size_t size);
 void* dy_calloc(size_t count, size_t size);

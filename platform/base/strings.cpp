@@ -1,5 +1,6 @@
 #include "platform/base/strings.h"
 
+#include <cctype>
 #include <cstring>
 
 int _scomp(std::string_view a, std::string_view b) {
@@ -105,3 +106,16 @@ double field_double(const char* field) {
 }
 
 void field_put_double(char* field, double value) { std::memcpy(field, &value, sizeof value); }
+
+bool plain_file_name(std::string_view name, size_t max) {
+    if (name.empty() || name.size() > max) return false;
+    int dots = 0;
+    for (const char c : name) {
+        if (c == '.') {
+            if (++dots > 1) return false;
+        } else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') {
+            return false;
+        }
+    }
+    return name != ".";
+}

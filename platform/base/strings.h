@@ -32,6 +32,9 @@ char* s_joinstr(char* dest, size_t dest_size, std::initializer_list<std::string_
 // The highest character of key order, used to position after every key that
 // starts with a given prefix.
 char HighChar();
+// True for a name that may stand for a file or table: 1 to max letters,
+// digits, '-' or '_', with at most one '.' (so no '/' and no "..").
+bool plain_file_name(std::string_view name, size_t max);
 
 // The text of a fixed-width field: up to its first NUL or its width.
 std::string_view field_text(const char* field, size_t width);

@@ -26,6 +26,9 @@ namespace {
 constexpr int table_row = 209;
 constexpr int column_row = 98;
 constexpr int key_row = 262;
+constexpr int join_row = 417;
+constexpr int join_columns_at = 65;   // eight places of 20, 21 apart
+constexpr int join_related_at = 233;  // the related table's eight
 constexpr char kind_letters[] = "SUTGA";
 
 // The dictionary handles of this process, opened on first need and kept
@@ -33,6 +36,7 @@ constexpr char kind_letters[] = "SUTGA";
 int dict_tables = -1;
 int dict_columns = -1;
 int dict_keys = -1;
+int dict_joins = -1;
 
 std::string dict_path(const char* name) {
     char out[600];
@@ -45,6 +49,7 @@ bool open_dict() {
     if (dict_tables < 0 && copen(dict_path(dbtablename).c_str(), 1, &dict_tables) < 0) return false;
     if (dict_columns < 0 && copen(dict_path(dbcolumnname).c_str(), 1, &dict_columns) < 0) return false;
     if (dict_keys < 0 && copen(dict_path(dbkeyname).c_str(), 1, &dict_keys) < 0) return false;
+    if (dict_joins < 0 && copen(dict_path(dbjoinname).c_str(), 1, &dict_joins) < 0) return false;
     return true;
 }
 
@@ -70,7 +75,7 @@ int erase_rows(int h, const std::string& name20) {
     std::snprintf(key, sizeof key, "%s", name20.c_str());
     dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
     for (;;) {
-        char found[300];
+        char found[join_row + 1];
         if (dbi_read(h, DBI_NEXT, found, 1, 1, nullptr, 0) < 0) break;
         if (std::strncmp(found, name20.c_str(), 20) != 0) {
             dbi_unlock(h, 0);
@@ -84,12 +89,14 @@ int erase_rows(int h, const std::string& name20) {
 int write_definition(const db_description& d) {
     char name20[21];
     std::snprintf(name20, sizeof name20, "%-20.20s", d.name.c_str());
-    if (erase_rows(dict_columns, name20) < 0 || erase_rows(dict_keys, name20) < 0) return errcode;
+    if (erase_rows(dict_columns, name20) < 0 || erase_rows(dict_keys, name20) < 0 ||
+        erase_rows(dict_joins, name20) < 0)
+        return errcode;
     char tkey[32];
     std::snprintf(tkey, sizeof tkey, "%s", d.name.c_str());
     if (dbi_read(dict_tables, DBI_EQUAL, tkey, 1, 1, nullptr, 0) == 0 && dbi_erase(dict_tables, 1) < 0) return errcode;
 
-    char row[key_row];
+    char row[join_row];
     std::memset(row, 0, table_row);
     put_text(row, 0, 21, d.name);
     put_text(row, 21, 61, d.title);
@@ -129,6 +136,19 @@ int write_definition(const db_description& d) {
         }
         if (dbi_write(dict_keys, row, key_row, 0) < 0) return errcode;
     }
+    for (const auto& j : d.joins) {
+        std::memset(row, 0, join_row);
+        put_full(row, 0, 20, d.name);
+        put_full(row, 20, 20, j.name);
+        put_text(row, 41, 3, j.type);
+        put_text(row, 44, 21, j.related);
+        for (int p = 0; p < 8; ++p) {
+            const size_t i = static_cast<size_t>(p);
+            put_full(row, join_columns_at + 21 * p, 20, i < j.columns.size() ? j.columns[i] : "");
+            put_full(row, join_related_at + 21 * p, 20, i < j.related_columns.size() ? j.related_columns[i] : "");
+        }
+        if (dbi_write(dict_joins, row, join_row, 0) < 0) return errcode;
+    }
     return 0;
 }
 
@@ -151,7 +171,7 @@ db_description* db_describe(const char* name, int) {
         return nullptr;
     }
     if (!open_dict()) return nullptr;
-    char row[key_row];
+    char row[join_row];
     char key[64];
     std::snprintf(key, sizeof key, "%s", want.c_str());
     if (dbi_read(dict_tables, DBI_EQUAL, key, 1, 0, row, table_row) < 0) return nullptr;
@@ -203,6 +223,22 @@ db_description* db_describe(const char* name, int) {
             dk.parts.push_back(std::move(part));
         }
         d->keys.push_back(std::move(dk));
+    }
+    std::snprintf(key, sizeof key, "%s", name20);
+    dbi_read(dict_joins, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(dict_joins, DBI_NEXT, key, 1, 0, row, join_row) == 0 && std::strncmp(row, name20, 20) == 0) {
+        db_join j;
+        j.name = get_text(row, 20, 20);
+        j.type = get_text(row, 41, 3);
+        j.related = get_text(row, 44, 21);
+        // The pairs end at the first empty place of this table's side.
+        for (int p = 0; p < 8; ++p) {
+            std::string column = get_text(row, join_columns_at + 21 * p, 20);
+            if (column.empty()) break;
+            j.columns.push_back(std::move(column));
+            j.related_columns.push_back(get_text(row, join_related_at + 21 * p, 20));
+        }
+        d->joins.push_back(std::move(j));
     }
     errcode = 0;
     return d.release();

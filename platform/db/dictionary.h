@@ -66,6 +66,18 @@ struct db_key {
     std::vector<db_keypart> parts;  // 1 to 8
 };
 
+// A join of the dictionary: the rows of the related table that belong to
+// a row of this one, column for column (at most 8 pairs, in order). type
+// is the dictionary's two letters ("MO": many rows of this table to one
+// of the related table).
+struct db_join {
+    std::string name;
+    std::string type;
+    std::string related;
+    std::vector<std::string> columns;          // of this table
+    std::vector<std::string> related_columns;  // of the related table, pair by pair
+};
+
 // A table description. kind 0 to 4 stand for the letters S, U, T, G, A.
 struct db_description {
     std::string name;          // logical name, at most 20 characters
@@ -82,6 +94,7 @@ struct db_description {
     int sql_common = 0;
     std::vector<db_column> columns;  // in row order
     std::vector<db_key> keys;        // key 1 first
+    std::vector<db_join> joins;      // in the order of their names
 };
 
 // The description of the table with that logical name (trailing blanks
@@ -97,7 +110,7 @@ const db_column* db_findcol(const db_description* description, const char* colum
 extern const char dbtablename[];   // "dbtable.m", 209-byte rows
 extern const char dbcolumnname[];  // "dbcolumn.m", 98-byte rows
 extern const char dbkeyname[];     // "dbkey.m", 262-byte rows
-extern const char dbjoinname[];    // "dbjoin.m", 128-byte rows
+extern const char dbjoinname[];    // "dbjoin.m", 417-byte rows
 
 // Opens the dictionary tables of the current company: tables (key 1 the
 // logical name, key 2 the file name without its dot), columns, keys, joins,

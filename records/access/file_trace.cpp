@@ -13,6 +13,7 @@
 #include "records/access/record_access.h"
 #include "records/access/record_hooks.h"
 #include "records/audit/audit_services.h"
+#include "records/audit/row_enquiry.h"
 #include "records/catalogue/catalogue.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/tables/generic.h"
@@ -77,7 +78,7 @@ void trace_popup(char op, int file, int handle, char mode, int keyno, const char
         } else if (answer == 5) {
             finish(0);
         } else if (answer == 8 && display_row) {
-            au_row_enquiry(FileDbt(file), static_cast<const char*>(row), 1, "Y", "", 0, "");
+            au_row_enquiry(FileDbt(file), static_cast<const char*>(row), 1, "Y", "", "");
             continue;
         }
         break;

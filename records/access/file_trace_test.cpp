@@ -131,13 +131,14 @@ TEST_F(FileTraceTest, ShowsTheStatusItIsGivenAndLeavesErrcodeAlone) {
     EXPECT_EQ(errcode, 7);
 }
 
-TEST_F(FileTraceTest, F8ShowsTheRowsHistoryThenTheTraceAgain) {
-    answer("F8\nF9\nF9\n");
+TEST_F(FileTraceTest, F8ShowsTheRowsAuditEnquiryThenTheTraceAgain) {
+    answer("F8\nF1\nF9\n");
     char key[RECORD_KEY_MAX + 1] = "MAIN      202601";
     char row[63];
     EXPECT_EQ(FileRead(kCalendar, 1, 'D', 1, key, 0, row, 0), 1);
-    EXPECT_EQ(popups(), 3);
-    EXPECT_NE(shown().find("Audit history of ce_fin_calendar MAIN 2026 01"), std::string::npos) << shown();
+    EXPECT_EQ(popups(), 2);
+    EXPECT_NE(shown().find("FORM Arow_head"), std::string::npos) << shown();
+    EXPECT_NE(shown().find("table_name = \"ce_fin_calendar\""), std::string::npos) << shown();
 }
 
 TEST_F(FileTraceTest, F4StopsTheTraceForTheRestOfTheRun) {

@@ -20,6 +20,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/audit/audit_control.h"
+#include "records/audit/audit_rows.h"
 #include "records/audit/audit_tables.h"
 #include "records/catalogue/catalogue.h"
 #include "records/extensions/fx_functions.h"
@@ -32,24 +33,14 @@ constexpr int kPrefix = 16;  // audit reference, image letter and filler before 
 
 std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
 
-// The path of a table file in the directory its description names.
-std::string table_path(const db_description& d) {
-    if (d.directory.empty()) return d.file;
-    if (d.directory == "@master") return std::string(_mdpath) + d.file;
-    char path[600];
-    buildpath(path, d.directory.c_str(), d.file.c_str());
-    return path;
-}
-
 // The row-image table's definition made from the table's own.
 db_description row_image_definition(const db_description& base) {
     db_description d;
-    d.name = au_row_name(base.name.c_str());
+    d.name = au_row_name(base.name.c_str(), 1);
     char title[80];
     std::snprintf(title, sizeof title, "%.49s %-10.10s", trimmed(base.title).c_str(), fmsg("audit_dd_desc").c_str());
     d.title = std::string(title).substr(0, 60);
-    d.file = base.file;
-    if (!d.file.empty()) d.file.back() = 'a';
+    d.file = au_row_name(base.file.c_str(), 0);
     d.directory = base.directory;
     d.kind = 0;
     d.reclen = base.reclen + kPrefix;
@@ -68,6 +59,27 @@ db_description row_image_definition(const db_description& base) {
     key.parts.push_back({"audit_reference", 0, 12, true});
     key.parts.push_back({"audit_type", 12, 1, true});
     d.keys.push_back(key);
+    // Each image belongs to one event, and to the row of the table whose
+    // key it holds (the base columns keep their names).
+    db_join event;
+    event.name = "ce_audit_event";
+    event.type = "MO";
+    event.related = "ce_audit_event";
+    event.columns = {"audit_reference"};
+    event.related_columns = {"audit_reference"};
+    d.joins.push_back(event);
+    for (const db_key& k : base.keys) {
+        if (k.number != 1) continue;
+        db_join row;
+        row.name = base.name.substr(0, 20);
+        row.type = "MO";
+        row.related = base.name;
+        for (size_t p = 0; p < k.parts.size() && p < 8; ++p) {
+            row.columns.push_back(k.parts[p].column);
+            row.related_columns.push_back(k.parts[p].column);
+        }
+        d.joins.push_back(row);
+    }
     return d;
 }
 
@@ -96,13 +108,22 @@ void AudExtractPrimaryKey(const db_description* description, audit_key_record* k
     }
 }
 
-const char* au_row_name(const char* table) {
-    static char name[19];
-    const std::string t = trimmed(table ? table : "");
-    std::snprintf(name, sizeof name, "%.17sa", t.c_str());
-    return name;
+const char* au_row_name(const char* name, int is_table) {
+    static char out[40];
+    const std::string t = trimmed(name ? name : "");
+    if (is_table) {
+        std::snprintf(out, sizeof out, "%.17sa", t.c_str());
+    } else {
+        // The file's last character (the 18th of a longer name) becomes 'a'.
+        const std::string kept = t.substr(0, t.size() < 18 ? t.size() : 18);
+        std::snprintf(out, sizeof out, "%s", kept.empty() ? "" : (kept.substr(0, kept.size() - 1) + "a").c_str());
+    }
+    return out;
 }
 
+// The runtime's dictionary keeps no index type, so there is nothing for
+// AUROWITYPE to choose and no "audit_row_db" notice to give: every
+// row-image table is keyed as the runtime keys every table.
 bool au_row_create(const char* table) {
     const int saved = errcode;
     const std::string name = au_row_name(table);
@@ -117,7 +138,9 @@ bool au_row_create(const char* table) {
         table_defs defs;
         defs.tables.push_back(row_image_definition(*base));
         db_undescribe(base);
-        dictionary_sync(defs);
+        // Without the base table's key 1 the join to its row cannot be
+        // made, and nothing is written.
+        if (defs.tables.front().joins.size() == 2) dictionary_sync(defs);
         if (db_description* made = db_describe(name.c_str(), 0)) {
             defined = true;
             db_undescribe(made);
@@ -132,12 +155,12 @@ int au_row_check(const char* table) {
     const errcode_kept kept;
     const std::string name = au_row_name(table);
     db_description* d = db_describe(name.c_str(), 0);
-    if (!d || !row_image_definition_fits(*d)) {
+    if (!d || !row_image_definition_fits(*d) || !plain_file_name(d->file, 20)) {
         fpopmsg("audit_row_bad_def", name);
         if (d) db_undescribe(d);
         return 0;
     }
-    const std::string path = table_path(*d);
+    const std::string path = au_table_path(d);
     dbi_handle handle;
     AOpen(path.c_str(), nullptr, 0, handle.out(), 0, 0);
     if (!handle.ok() && errcode != FLOCKED) {
@@ -152,62 +175,6 @@ int au_row_check(const char* table) {
     }
     db_undescribe(d);
     return -1;
-}
-
-void au_row_enquiry(const db_description* description, const char* row, int mode, const char*, const char*, int,
-                    const char*) {
-    const int saved = errcode;
-    std::vector<std::string> lines;
-    audit_key_record key{};
-    field_set(key.table, description->name);
-    int first = 0;
-    PrimaryKeyProperties(description, &first, nullptr, nullptr);
-    AudExtractPrimaryKey(description, &key, row + first);
-    std::string key_text;
-    for (const auto& v : key.values) {
-        if (!*v) break;
-        if (!key_text.empty()) key_text += " ";
-        key_text += trimmed(v);
-    }
-    if (mode == 1) lines.push_back(fmsg("audit_history_title", description->name, key_text));
-    const int file = TableFile(description->name.c_str(), 0);
-    if (file >= 0 && FileEntry(file, "au_row_enquiry").audit != 0) {
-        const int key_file = AuditKeyFile(file);
-        fx_row_key_fn keys = nullptr;
-        if (key_file >= AUDIT_KEY_FILE_FIRST) {
-            audit_tables_register();
-            keys = fx_row_key_function("KeysCEAUK" + std::to_string(key_file - AUDIT_KEY_FILE_FIRST + 1));
-        }
-        const int handle = keys ? FileOpen(key_file, 1) : -1;
-        if (handle >= 0) {
-            // The stored rows of the key table are read as they lie: their
-            // key is the table, the key values and the reference.
-            std::vector<char> stored(static_cast<size_t>(FileRecLen(key_file)) + 1);
-            char* reference = keys(stored.data(), reinterpret_cast<char*>(&key), 'O', 2);
-            const size_t prefix = static_cast<size_t>(reference - stored.data());
-            const std::string wanted(stored.data(), prefix);
-            char search[RECORD_KEY_MAX + 1];
-            std::snprintf(search, sizeof search, "%s", wanted.c_str());
-            dbi_read(handle, DBI_EQUAL, search, 1, 0, nullptr, 0);
-            while (dbi_read(handle, DBI_NEXT, nullptr, 1, 0, stored.data(), FileRecLen(key_file)) >= 0 &&
-                   std::memcmp(stored.data(), wanted.data(), prefix) == 0) {
-                char event_key[RECORD_KEY_MAX + 1];
-                std::snprintf(event_key, sizeof event_key, "%.12s", stored.data() + prefix);
-                audit_event_row event{};
-                if (!FileRead(AUDIT_EVENT_FILE, 1, 'D', 1, event_key, 0, &event, 0)) continue;
-                lines.push_back(fmsg("audit_history_line", field_text(event.reference, 13),
-                                     fmsg(std::string("audit_action_") + event.action),
-                                     datconv(audit_get_i32(event.date)), numtim(audit_get_i32(event.time)),
-                                     field_text(event.user, 9), field_text(event.program, 33)));
-            }
-        }
-    }
-    if (lines.size() <= (mode == 1 ? 1u : 0u)) lines.push_back(fmsg("audit_history_none"));
-    lines.push_back("");
-    lines.push_back(fmsg("press_label", "F9"));
-    allowkey({0});
-    poplist(lines);
-    errcode = saved;
 }
 
 void au_key_column_fields(const char* form, audit_key_record* key, const char* prefix, const db_key* unique_key,

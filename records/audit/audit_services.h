@@ -19,9 +19,11 @@ struct audit_value_record;
 // touched.
 void AudExtractPrimaryKey(const db_description* description, audit_key_record* key, const char* key_text);
 
-// The dictionary name of the row-image table of a table name: trailing
-// blanks cut, cut to 17 characters, and "a" (one static text).
-const char* au_row_name(const char* table);
+// The name of the row-image table: of a table name (is_table set) the
+// name, trailing blanks cut, cut to 17 characters, and "a"; of a file name
+// the name with its last character (the 18th of a longer one) replaced by
+// 'a'. One static text, overwritten by the next call.
+const char* au_row_name(const char* name, int is_table = 1);
 // Makes sure the dictionary defines the row-image table of the table
 // (name blank-padded to 20): true when it does or now does. An existing
 // definition that is no row-image table pops "audit_row_bad_def" and still
@@ -31,11 +33,6 @@ bool au_row_create(const char* table);
 // when missing; a table held by another user counts as existing); else 0
 // after "audit_row_bad_def" or "audit_row_failed".
 int au_row_check(const char* table);
-
-// Shows the audit events recorded for the row of the table, newest last,
-// until the user leaves with a key. mode 1 names the row above the list.
-void au_row_enquiry(const db_description* description, const char* row, int mode, const char* flag,
-                    const char* title, int option, const char* filter);
 
 // Puts the key values of the record on the fields "<prefix>key_column_value<n>"
 // of form (n from 1); a date column (type 8) shows its date slot, filled

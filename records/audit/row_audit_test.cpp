@@ -17,6 +17,7 @@
 #include "records/audit/audit_services.h"
 #include "records/audit/audit_switches.h"
 #include "records/audit/audit_test_support.h"
+#include "records/audit/row_enquiry.h"
 #include "records/catalogue/catalogue.h"
 
 namespace {
@@ -229,22 +230,21 @@ TEST_F(RowAudit, TheHistoryOfARowListsItsEvents) {
     ASSERT_EQ(e.size(), 2u);
     std::string shown;
     {
-        test_popups screen("F9\n");
-        au_row_enquiry(FileDbt(kColumnsFile), reinterpret_cast<const char*>(&r), 1, "Y", "", 0, "");
+        test_popups screen("F1\n");
+        au_row_history(FileDbt(kColumnsFile), kColumnsFile, "HIS1      ", 1, "N", "");
         shown = screen.shown();
     }
-    EXPECT_NE(shown.find("Audit history of test_row_audit HIS1"), std::string::npos) << shown;
-    const auto line_of = [&](const audit_event_row& event) {
-        const size_t at = shown.find(std::string(event.reference));
-        return at == std::string::npos ? std::string() : shown.substr(at, shown.find('\n', at) - at);
-    };
-    EXPECT_NE(line_of(e[0]).find("Added"), std::string::npos) << shown;
-    EXPECT_NE(line_of(e[1]).find("Changed"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("HIS1"), std::string::npos) << shown;
+    // The lines come in the order of the references: the add, then the change.
+    const size_t added = shown.find("name_or_event[1] = \"Added\"");
+    const size_t changed = shown.find("name_or_event[2] = \"Changed\"");
+    EXPECT_NE(added, std::string::npos) << shown;
+    EXPECT_NE(changed, std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string(e[1].reference)), std::string::npos);
     // Another row's events are not listed.
-    EXPECT_EQ(shown.find("No audit events"), std::string::npos);
-    const wide_row other = make_row("HIS2", "Alpha", 10, 1);
+    EXPECT_EQ(shown.find("no_row_history"), std::string::npos);
     test_popups none("F9\n");
-    au_row_enquiry(FileDbt(kColumnsFile), reinterpret_cast<const char*>(&other), 1, "Y", "", 0, "");
+    au_row_history(FileDbt(kColumnsFile), kColumnsFile, "HIS2      ", 1, "N", "");
     EXPECT_NE(none.shown().find("No audit events are recorded for this row"), std::string::npos) << none.shown();
 }
 
