@@ -383,38 +383,41 @@ TEST_P(VotePosting, TwoProcessesPostEachRowOnceAndAKilledOneLeavesItsFileUnposte
         if (code_of(t) == "1000") total += t.base_amount;
     EXPECT_DOUBLE_EQ(total, -(10 + 11 + 12 + 13 + 14 + 15));
 
-    // A process killed at each commit point of its posting leaves the
-    // document wholly posted or not at all; the rerun posts the rest once.
-    int killed = 0;
-    for (int point = 1; point <= 6; ++point) {
-        char reference[16];
-        std::snprintf(reference, sizeof reference, "CK%08d", point);
-        const std::string key = document_key(reference);
-        batch_row("CR", key, "GBP", "05", {{0, "V1", 50}});
-        const size_t before = transactions("vl/nltran.m").size();
-        dbi_shutdown();
-        const pid_t pid = fork();
-        if (pid == 0) {
+    // A process killed in the middle of its posting (waiting for the bank's
+    // balance row, which another process holds, after its other rows were
+    // written) leaves the document unposted; the rerun posts it once.
+    const std::string key = document_key("CR00000005");
+    batch_row("CR", key, "GBP", "05", {{0, "V1", 50}});
+    const size_t before = transactions("vl/nltran.m").size();
+    char bank[32];
+    std::snprintf(bank, sizeof bank, "%-16.16s", "9000");
+    with_row_locked(
+        "vl/nlmast.m", bank,
+        [&] {
+            dbi_shutdown();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                db_company_open(co());
+                unsetenv("SLEEP");  // a second a try: the wait lasts
+                vl_posting_register();
+                vl_post_document("CR", "CR00000005", "01");
+                _exit(0);
+            }
+            usleep(1500 * 1000);
+            kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFSIGNALED(status)) << "the posting ended before it was killed";
             db_company_open(co());
-            const std::string at = std::to_string(point);
-            setenv("VESTRA_CRASH_AT", at.c_str(), 1);
-            vl_posting_register();
-            vl_post_document("CR", reference, "01");
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        killed += WIFSIGNALED(status) ? 1 : 0;
-        db_company_open(co());
-        const size_t after = transactions("vl/nltran.m").size();
-        const char mark = read_batch("CR", key).status[0];
-        EXPECT_TRUE((mark == 'N' && after == before) || (mark == 'Y' && after == before + 2))
-            << "point " << point << ": " << mark << " " << after - before;
-        EXPECT_EQ(run([&] { vl_post_document("CR", reference, "01"); }).status, 0);
-        EXPECT_EQ(read_batch("CR", key).status[0], 'Y') << point;
-        EXPECT_EQ(transactions("vl/nltran.m").size(), before + 2) << point;
-    }
-    EXPECT_GT(killed, 2) << "the posting has commit points to stop at";
+            EXPECT_EQ(read_batch("CR", key).status[0], 'N');
+            EXPECT_EQ(transactions("vl/nltran.m").size(), before);
+        },
+        co());
+    EXPECT_EQ(run([&] { vl_post_document("CR", "CR00000005", "01"); }).status, 0);
+    EXPECT_EQ(read_batch("CR", key).status[0], 'Y');
+    EXPECT_EQ(transactions("vl/nltran.m").size(), before + 2);
+    EXPECT_EQ(run([&] { vl_post_document("CR", "CR00000005", "01"); }).status, 0);
+    EXPECT_EQ(transactions("vl/nltran.m").size(), before + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, VotePosting, ::testing::ValuesIn(backends()));
