@@ -191,7 +191,10 @@ int accept_checks() {
 }  // namespace
 
 void vl_entry_begin(const char* ledger_type, const char* key, const char* code, const char* bank, double amount) {
+    // The document the caller set for this pop-up stays.
+    const vl_document document = state.document;
     state = entry_state{};
+    state.document = document;
     state.type = std::string(ledger_type ? ledger_type : "").substr(0, 2);
     state.key = std::string(key ? key : "").substr(0, 40);
     state.code = std::string(code ? code : "").substr(0, 16);

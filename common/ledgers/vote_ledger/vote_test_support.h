@@ -14,6 +14,7 @@
 #include "common/ledgers/vote_ledger/vote_batch.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/db/pg_store.h"
+#include "tables/calendar.h"
 #include "tables/currencies.h"
 #include "tables/nominal.h"
 #include "tables/nominal_validation.h"
@@ -180,6 +181,25 @@ inline double at(const void* row, int offset) {
     return v;
 }
 
+// The financial calendar of 2026: period p starts on the first of month p
+// (period 13 is the start of the next year).
+inline void calendar_2026() {
+    clear_table("ce/cecaldr.m");
+    set_key("FINPERCAL", "FIN");
+    for (int p = 1; p <= 13; ++p) {
+        cecaldr_row r{};
+        char period[8], start[16];
+        std::snprintf(period, sizeof period, "%02d", p);
+        std::snprintf(start, sizeof start, "%04d%02d01", p == 13 ? 2027 : 2026, p == 13 ? 1 : p);
+        field_pad(r.calendar, sizeof r.calendar, "FIN");
+        field_pad(r.year, sizeof r.year, "2026");
+        field_pad(r.period, sizeof r.period, period);
+        field_pad(r.calendar2, sizeof r.calendar2, "FIN");
+        field_pad(r.start_date, sizeof r.start_date, start);
+        put_row("ce/cecaldr.m", r);
+    }
+}
+
 // Sets the company (t1 or tp) up as one with a vote ledger: vote codes V1
 // to V3 on the vote accounts 1000 to 3000, the bank 9000 of company 01,
 // the rounding account 9999, period 05 of year 26.
@@ -212,6 +232,8 @@ inline void vote_ledger_company() {
     currency("GBP");
     currency("EUR");
     currency_type("01");
+    set_key("NLYEAR", "26");
+    calendar_2026();
 }
 
 // The companies of the tests: the runtime's own store, and PostgreSQL
