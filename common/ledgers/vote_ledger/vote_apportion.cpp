@@ -132,7 +132,7 @@ int edit(int handle) {
         const int key = get(1);
         allowkey({});
         if (std::fabs(amount) > std::fabs(row.maximum)) {
-            fpopmsg("greater_than", money(amount), money(row.maximum));
+            fpopmsg("greater_than", std::string(trim(money(amount))), std::string(trim(money(row.maximum))));
             putarray("apportion", "line_amount", element, money(row.line_amount));
             continue;
         }
@@ -144,7 +144,8 @@ int edit(int handle) {
         switch (key) {
         case 1:
             if (pellround(vl_apportion_total(handle), 2) == control) return accept();
-            fpopmsg("control_total", money(vl_apportion_total(handle)), money(control));
+            fpopmsg("control_total", std::string(trim(money(vl_apportion_total(handle)))),
+                    std::string(trim(money(control))));
             break;
         case 3:
             page = 0;
