@@ -95,7 +95,7 @@ TEST(VoteApportion, ChangesThatKeepTheTotalAreKeptOrPutBackAtTheLastQuestion) {
     const change_case cases[] = {{"F9", 9, {70, 30}}, {"F1", 1, {60, 40}}};
     for (const auto& c : cases) {
         const std::string path = work_table({{"V1", 60, 100}, {"V2", 40, 100}});
-        const dialogue d = apportion(path, std::string("F4\n=70\nF8\n=30\nF1\n") + c.last_answer + "\n");
+        const dialogue d = apportion(path, std::string("SIZE 80x24\nF4\n=70\nF8\n=30\nF1\n") + c.last_answer + "\n");
         EXPECT_EQ(d.key, c.key) << d.transcript;
         EXPECT_EQ(amounts(path), c.after) << d.transcript;
     }

@@ -57,7 +57,8 @@ TEST_F(VoteEntry, TheAmountsMustMakeTheTransactionsAmountAtTheScreensDecimals) {
     for (const auto& c : cases) {
         clear_table("nl/vlbatch.m");
         const std::string key = document_key("CR00000010");
-        std::string script = std::string(kToFirstAmount) + "=" + c.first + "\nENTER\n=" + c.second + "\n" +
+        // The clerk's terminal of 80 by 24 holds the pop-up.
+        std::string script = std::string("SIZE 80x24\n") + kToFirstAmount + "=" + c.first + "\nENTER\n=" + c.second + "\n" +
                              kToSecondCode + "=V2\nF9\n";
         if (!c.accepted) script += "ENTER\nF1\n";
         std::string transcript;
