@@ -28,7 +28,7 @@ inline double vb_amount(const vlbatch_row& r, int i) {
                 sizeof v);
     return v;
 }
-inline void vb_set_amount(vlbatch_row& r, int i, double v) {
+inline void vb_put_amount(vlbatch_row& r, int i, double v) {
     std::memcpy(reinterpret_cast<char*>(&r) + offsetof(vlbatch_row, amount01) + i * sizeof(double), &v, sizeof v);
 }
 

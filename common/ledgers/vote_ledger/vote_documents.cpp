@@ -71,9 +71,9 @@ struct document_post {
     int posted = 0;
 };
 
-// vl_post_open: the vote ledger installed with a bank for the company,
+// The vote ledger installed with a bank for the company,
 // and vlbatch.m open. false: nothing to do.
-bool post_open(document_post& d) {
+bool vl_post_open(document_post& d) {
     d.rules = rules_of(d.type);
     if (!d.rules) return false;
     char value[32] = "";
@@ -94,9 +94,9 @@ bool post_open(document_post& d) {
     return true;
 }
 
-// vl_post_collect: the unposted rows of the document, grouped by currency
+// The unposted rows of the document, grouped by currency
 // and period.
-void post_collect(document_post& d) {
+void vl_post_collect(document_post& d) {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%2.2s%-10.10s", d.type.c_str(), d.reference.c_str());
     const std::string wanted(rtrim(prefix));
@@ -158,6 +158,63 @@ nl_posting_line base_line(const char* code, const std::string& reference, const 
     return l;
 }
 
+std::string vl_period_text(const document_post& d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", d.vl_period % 100);
+    return text;
+}
+
+// The HEADER line of a group's file, from the group's first row.
+bool vl_post_header(const document_post& d, const vlbatch_row& row, nl_posting_writer* w) {
+    nl_posting_header h{};
+    field_set(h.reference, batch_reference(d));
+    gettime();
+    field_set(h.batch_date, sysdate);
+    field_set(h.description, narrative(d.rules->batch_text));
+    field_set(h.consolidate, "N");
+    h.year_indicator[0] = period_flag(d, row);
+    field_set(h.journal_on_failure, "Y");
+    field_set(h.future_periods, " ");
+    return nlpf_put_header(w, h) == 0;
+}
+
+// The detail lines of a row, one per vote code, signed by the ledger
+// type; the unsigned amounts are added to total.
+bool vl_post_detail_lines(const document_post& d, const vlbatch_row& row, nl_posting_writer* w, double* total) {
+    const std::string date = text_of(row.tran_date, sizeof row.tran_date);
+    for (int i = 0; i < VL_LINES; ++i) {
+        const std::string code = text_of(vb_code(row, i), VL_CODE_WIDTH);
+        if (code.empty()) continue;
+        nl_posting_line l = base_line(code.c_str(), line_reference(d, row), date, text_of(row.name, sizeof row.name),
+                                      d.rules->sign * vb_amount(row, i));
+        field_set(l.origin, d.rules->origin);
+        field_set(l.period_to, text_of(row.period, sizeof row.period));
+        field_set(l.period_from, vl_period_text(d));
+        field_set(l.currency, text_of(row.currency, sizeof row.currency));
+        field_set(l.currency_type, d.currency_type);
+        l.rate = row.rate == 0 ? 1 : row.rate;
+        const char* analysis[3] = {row.analysis1, row.analysis2, row.analysis3};
+        for (int a = 0; a < 3; ++a) field_set(l.analysis[a], text_of(analysis[a], 11));
+        if (nlpf_put_posting(w, l, nullptr, nullptr) != 0) return false;
+        *total += vb_amount(row, i);
+    }
+    return true;
+}
+
+// The bank line that balances a group: the company's vote bank account
+// takes minus the sign of the ledger type times the group's total.
+bool vl_post_bank_line(const document_post& d, const std::string& date, const std::string& period, double total,
+                       nl_posting_writer* w) {
+    nl_posting_line bank =
+        base_line(d.bank, batch_reference(d), date, narrative(d.rules->bank_text), -d.rules->sign * total);
+    field_set(bank.origin, d.rules->origin);
+    field_set(bank.period_to, period);
+    field_set(bank.period_from, vl_period_text(d));
+    field_set(bank.currency_type, d.currency_type);
+    bank.rate = 1;
+    return nlpf_put_posting(w, bank, nullptr, nullptr) == 0;
+}
+
 // The rows of one group, locked, as the lines of one vote posting file;
 // the rows still unposted come back in keys. false when the file could
 // not be written.
@@ -167,7 +224,6 @@ bool write_group(document_post& d, const std::vector<std::string>& group_keys, c
     if (nlpf_create(&w, path.c_str()) != 0) return false;
     double total = 0;
     std::string last_date, period;
-    bool header_done = false;
     row_lock_policy policy;
     policy.popup = "vote_row_locked";
     for (const auto& k : group_keys) {
@@ -180,60 +236,15 @@ bool write_group(document_post& d, const std::vector<std::string>& group_keys, c
         // Posted meanwhile by another process, or held beyond the wait:
         // left to that process or to the next posting.
         if (status < 0 || row.status[0] == 'Y') continue;
-        if (!header_done) {
-            nl_posting_header h{};
-            field_set(h.reference, batch_reference(d));
-            gettime();
-            field_set(h.batch_date, sysdate);
-            field_set(h.description, narrative(d.rules->batch_text));
-            field_set(h.consolidate, "N");
-            const char flag = period_flag(d, row);
-            h.year_indicator[0] = flag;
-            field_set(h.journal_on_failure, "Y");
-            field_set(h.future_periods, " ");
-            if (nlpf_put_header(&w, h) != 0) return false;
-            header_done = true;
+        if (keys.empty()) {
+            if (!vl_post_header(d, row, &w)) return false;
             period = text_of(row.period, sizeof row.period);
         }
-        const std::string date = text_of(row.tran_date, sizeof row.tran_date);
-        char vl_period[8];
-        std::snprintf(vl_period, sizeof vl_period, "%02d", d.vl_period);
-        for (int i = 0; i < VL_LINES; ++i) {
-            const std::string code = text_of(vb_code(row, i), VL_CODE_WIDTH);
-            if (code.empty()) continue;
-            const double amount = d.rules->sign * vb_amount(row, i);
-            nl_posting_line l = base_line(code.c_str(), line_reference(d, row), date,
-                                          text_of(row.name, sizeof row.name), amount);
-            field_set(l.origin, d.rules->origin);
-            field_set(l.period_to, text_of(row.period, sizeof row.period));
-            field_set(l.period_from, vl_period);
-            field_set(l.currency, text_of(row.currency, sizeof row.currency));
-            field_set(l.currency_type, d.currency_type);
-            l.rate = row.rate == 0 ? 1 : row.rate;
-            for (int a = 0; a < 3; ++a) {
-                const char* from = a == 0 ? row.analysis1 : a == 1 ? row.analysis2 : row.analysis3;
-                field_set(l.analysis[a], text_of(from, 11));
-            }
-            if (nlpf_put_posting(&w, l, nullptr, nullptr) != 0) return false;
-            total += vb_amount(row, i);
-        }
-        last_date = date;
+        if (!vl_post_detail_lines(d, row, &w, &total)) return false;
+        last_date = text_of(row.tran_date, sizeof row.tran_date);
         keys.push_back(k);
     }
-    if (keys.empty()) {
-        nlpf_finish(&w);
-        return true;
-    }
-    nl_posting_line bank = base_line(d.bank, batch_reference(d), last_date, narrative(d.rules->bank_text),
-                                     -d.rules->sign * total);
-    field_set(bank.origin, d.rules->origin);
-    field_set(bank.period_to, period);
-    char vl_period[8];
-    std::snprintf(vl_period, sizeof vl_period, "%02d", d.vl_period);
-    field_set(bank.period_from, vl_period);
-    field_set(bank.currency_type, d.currency_type);
-    bank.rate = 1;
-    if (nlpf_put_posting(&w, bank, nullptr, nullptr) != 0) return false;
+    if (!keys.empty() && !vl_post_bank_line(d, last_date, period, total, &w)) return false;
     return nlpf_finish(&w) == 0;
 }
 
@@ -250,9 +261,9 @@ bool mark_posted(document_post& d, const std::vector<std::string>& keys) {
     return true;
 }
 
-// vl_post_run: one vote posting file per group, posted with its rows
+// One vote posting file per group, posted with its rows
 // marked in one transaction.
-void post_run(document_post& d) {
+void vl_post_run(document_post& d) {
     char name[24];
     std::snprintf(name, sizeof name, "vlp%05ldt", uniqueno() % 100000);
     const std::string path = buildpath("WORKDD", name);
@@ -294,9 +305,9 @@ int vl_post_document(const char* ledger_type, const char* document_reference, co
     d.reference = std::string(document_reference ? document_reference : "").substr(0, 11);
     d.company = std::string(company ? company : "").substr(0, 2);
     app_context_scope app("vl", "vote_entry", 5);
-    if (!post_open(d)) return 0;
-    post_collect(d);
-    post_run(d);
+    if (!vl_post_open(d)) return 0;
+    vl_post_collect(d);
+    vl_post_run(d);
     dbi_unlock(d.batch.get(), 0);
     return d.posted;
 }

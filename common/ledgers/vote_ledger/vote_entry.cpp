@@ -152,7 +152,7 @@ int accept_checks() {
         if (code.empty()) {
             // A line without a code keeps nothing.
             state.amounts[i][0] = '\0';
-            vb_set_amount(state.row, i, 0);
+            vb_put_amount(state.row, i, 0);
             field_set(vb_code(state.row, i), VL_CODE_WIDTH + 1, "");
             field_set(vb_desc(state.row, i), VL_DESC_WIDTH + 1, "");
             putarray("main", "vldesc", i + 1, "");
@@ -171,7 +171,7 @@ int accept_checks() {
             return kFirstAmount + i;
         }
         field_set(vb_code(state.row, i), VL_CODE_WIDTH + 1, code);
-        vb_set_amount(state.row, i, amount);
+        vb_put_amount(state.row, i, amount);
         sum += amount;
     }
     // Equal at the decimals of the screen: 60.10 and 39.90 make 100.00.
@@ -281,7 +281,7 @@ int vl_batch_create() {
     field_set(r.analysis3, d.analysis[2]);
     field_set(r.analysis1, text_of(r.account, sizeof r.account));
     r.control_total = state.amount;
-    vb_set_amount(r, 0, state.amount);
+    vb_put_amount(r, 0, state.amount);
     if (AWrite(state.batch, &r, sizeof r, 1) < 0) return errcode;
     char key[VL_KEY_LENGTH + 8];
     std::snprintf(key, sizeof key, "%s", vb_key(state.type.c_str(), state.key.c_str()).c_str());

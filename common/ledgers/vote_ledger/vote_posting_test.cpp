@@ -214,6 +214,17 @@ TEST_P(VotePosting, NextYearRowsTakeFlagNAndTwoCurrenciesOrPeriodsGiveTwoFiles) 
     EXPECT_EQ(transactions("vl/nltran.m").size(), before);
 }
 
+TEST_P(VotePosting, AReferenceWithAQuotePostsExactlyItsOwnRows) {
+    const std::string quoted = document_key("CR'0000006");
+    const std::string other = document_key("CR00000006");
+    batch_row("CR", quoted, "GBP", "05", {{0, "V1", 12}});
+    batch_row("CR", other, "GBP", "05", {{0, "V1", 13}});
+    EXPECT_EQ(run([&] { EXPECT_EQ(vl_post_document("CR", "CR'0000006", "01"), 1); }).status, 0);
+    EXPECT_EQ(read_batch("CR", quoted).status[0], 'Y');
+    EXPECT_EQ(read_batch("CR", other).status[0], 'N');
+    EXPECT_DOUBLE_EQ(vl_balance("1000").current_balance, -12);
+}
+
 TEST_P(VotePosting, LastYearPostsToNlprAtAndTheLastYearBalancesOnly) {
     vl_code("8000", 'B');
     vote_code("VB", {{"8000", 100}});

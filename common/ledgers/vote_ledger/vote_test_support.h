@@ -125,7 +125,7 @@ inline void batch_row(const char* type, const std::string& key, const char* curr
     double total = 0;
     for (const auto& l : lines) {
         field_set(vb_code(r, l.slot), VL_CODE_WIDTH + 1, l.code);
-        vb_set_amount(r, l.slot, l.amount);
+        vb_put_amount(r, l.slot, l.amount);
         total += l.amount;
     }
     r.control_total = total;
