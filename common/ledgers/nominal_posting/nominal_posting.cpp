@@ -39,6 +39,7 @@
 namespace {
 
 nl_vote_sysdir_fn vote_company_fn = nullptr;
+std::string pending_warning;  // printed by the next run's log
 char last_journal[NLJRN_NUMBER_SIZE] = "";
 
 
@@ -105,6 +106,9 @@ void read_configuration(nlp_run& run) {
     run.switch_texts = using_project("DA0583", 0) != 0;
     run.switch_lists = using_da0651() != 0;
     run.balance_mode = run.switch_lists ? (nlp_key(run, "CONNLDISCR") == "YES" ? 2 : 1) : 0;
+    // The vote ledger's balances include those of last year, which only
+    // the row-by-row rewrite knows.
+    if (run.vote_rules) run.balance_mode = 0;
 }
 
 // With the adjustment-period switch: a journal of the closed year's
@@ -150,7 +154,11 @@ void distribution_print(nlp_run& run) {
 // record and its continuation records "/001", "/002", ...
 void journal_cleanup(const nlp_run& run) {
     if (run.journal.empty()) return;
-    const int h = FileOpen(NLJRN_FILE, 2);
+    int h = -1;
+    if (run.vote)
+        AOpen(nlp_table_path(run, "nljrn.m").c_str(), nullptr, 2, &h, 1, 0);
+    else
+        h = FileOpen(NLJRN_FILE, 2);
     if (h < 0) return;
     row_lock_policy policy;
     policy.popup = "journal_locked";
@@ -173,6 +181,7 @@ void journal_cleanup(const nlp_run& run) {
         if (record.hold[0] == 'I') FileErasex(NLJRN_FILE, -1, h, key, 1);
     }
     dbi_unlock(h, 0);
+    if (run.vote) dbi_close(h, 0);
 }
 
 // Closes what the run holds and removes its files; the posting file and
@@ -357,6 +366,14 @@ int nlp_fail(nlp_run& run, const char* key, std::vector<std::string> args) {
     return -1;
 }
 
+std::string nlp_table_path(const nlp_run& run, const char* table) {
+    if (!run.vote) return buildpath("NLFILESDD", table);
+    std::string path = run.nlfilesdd;
+    if (path.empty()) return "";
+    if (path.back() != '/') path += '/';
+    return path + table;
+}
+
 std::string nlp_key(const nlp_run& run, const char* name) {
     if (run.sysdir < 0) return "";
     const errcode_kept kept;
@@ -367,10 +384,13 @@ std::string nlp_key(const nlp_run& run, const char* name) {
 
 int nl_post_file(const char* path, const char* journal) { return nl_post_routine(path, journal, ""); }
 
-int nl_post_routine(const char* path, const char* journal, const char* mode) {
+namespace {
+
+int post_run(const char* path, const char* journal, const char* mode, const char* module, bool vote_rules) {
     last_journal[0] = '\0';
-    app_context_scope app("nl", "posting_routine", 10);
+    app_context_scope app(module, "posting_routine", 10);
     nlp_run run;
+    run.vote_rules = vote_rules;
     run.path = path ? path : "";
     run.journal = nlp_trimmed(journal ? journal : "");
     run.vote = mode && mode[0] == 'V';
@@ -378,6 +398,10 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
     const char* debug = std::getenv("DEBUG");
     if (debug && debug[0] == 'Y') run.debug = topen("NL.debug", "w");
     log_open(run);
+    if (!pending_warning.empty()) {
+        nlp_log_warning(fmsg(pending_warning));
+        pending_warning.clear();
+    }
 
     if (!open_system_table(run)) {
         nlp_fail(run, run.vote ? "vote_ledger_not_available" : "nl_not_found");
@@ -419,8 +443,8 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
         return refuse_early(run, false);
     }
     if (run.multi) {
-        char ipath[256];
-        run.intco = buildpath(ipath, "NLFILESDD", "nlintco.m") && ipath[0] ? dbi_open(ipath, 0, 0, 0) : -1;
+        const std::string ipath = nlp_table_path(run, "nlintco.m");
+        run.intco = !ipath.empty() ? dbi_open(ipath.c_str(), 0, 0, 0) : -1;
     }
     const bool with_cc = run.cc_length > 0;
     if (run.context.nlmast_handle < 0 || (with_cc && run.context.nlacc_handle < 0) ||
@@ -482,10 +506,9 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
         return refuse_batch(run);
     }
 
-    char tpath[256];
-    buildpath(tpath, "NLFILESDD", "nltran.m");
+    const std::string tpath = nlp_table_path(run, "nltran.m");
     run.nltran = -1;
-    AOpen(tpath, nullptr, 2, &run.nltran, 1, 0);
+    if (!tpath.empty()) AOpen(tpath.c_str(), nullptr, 2, &run.nltran, 1, 0);
     if (run.nltran < 0) {
         nlp_fail(run, "nltran_not_found");
         nlp_popup("nltran_not_found");
@@ -515,6 +538,18 @@ int nl_post_routine(const char* path, const char* journal, const char* mode) {
     log_close(run);
     return 0;
 }
+
+}  // namespace
+
+int nl_post_routine(const char* path, const char* journal, const char* mode) {
+    return post_run(path, journal, mode, "nl", false);
+}
+
+int nl_post_vote_run(const char* path, const char* journal, const char* mode, const char* module) {
+    return post_run(path, journal, mode, module && module[0] ? module : "nl", true);
+}
+
+void nl_post_vote_warning(const char* key) { pending_warning = key ? key : ""; }
 
 const char* nl_post_last_journal() { return last_journal; }
 

@@ -24,6 +24,21 @@ int nl_post_file(const char* path, const char* journal);
 // other mode for the current company. 0 posted, -1 not.
 int nl_post_routine(const char* path, const char* journal, const char* mode);
 
+// The run of the vote-ledger posting: as nl_post_routine under the
+// application module/"posting_routine", with the vote ledger's own rules
+// as well. Mode "V" takes the ledger's tables from the directory that its
+// system table names in NLFILESDD (nltran.m, nlmast.m, nlacc.m, nljrn.m,
+// nlintco.m, and nlprAt, which takes the rows of an earlier period ('P')
+// or of last year ('L'); a last-year row is not written to nltran.m
+// there). Either mode posts the period flags 'P' and 'L' to the balances
+// of an earlier period and of last year, counts 'N', 'P' and 'L' as the
+// year's postings, posts nothing for a row whose base amount rounds to 0
+// at LOCALDEC and rewrites the balances row by row. 0 posted, -1 not.
+int nl_post_vote_run(const char* path, const char* journal, const char* mode, const char* module);
+// A message key that the next run of this process prints as a warning on
+// its run log, after the start of the run (null or "" for none).
+void nl_post_vote_warning(const char* key);
+
 // The number of the journal that the last refused run of this process
 // made from its posting file (ten characters), or "" when the last run
 // made none (it posted, or it was refused without a journal). A caller

@@ -65,6 +65,7 @@ struct nlp_run {
     std::string path;         // the caller's posting file
     std::string journal;      // the caller's journal number, or ""
     bool vote = false;        // mode "V"
+    bool vote_rules = false;  // a run of the vote-ledger posting (nl_post_vote_run)
     char vote_company[9] = "";
     int sysdir = -1;          // the system table the keys come from
     bool own_sysdir = false;  // opened by the run (mode "V"), closed by it
@@ -136,6 +137,10 @@ struct nlp_run {
     std::vector<std::string> failure_args;
     bool failure_logged = false;  // already printed on the run log
 };
+
+// The path of a table of the run's ledger: in mode "V" in the directory
+// its system table names in NLFILESDD, else the company's NLFILESDD.
+std::string nlp_table_path(const nlp_run& run, const char* table);
 
 // The text without its leading and trailing blanks.
 inline std::string nlp_trimmed(std::string_view s) { return std::string(trim(s)); }

@@ -45,6 +45,11 @@ struct balance_columns {
 };
 constexpr balance_columns kMast{248, 256, 560, 712, 720, 1168, 232, 240, 272, 736, 568, 880};
 constexpr balance_columns kAcc{204, 212, 660, 668, 676, 1124, -1, -1, 228, 692, 372, 836};
+// The periods of last year (base and account currency) of each row.
+constexpr int kMastLastYear = nl_layout::MAST_LAST_YEAR;
+constexpr int kMastLastYearRep = nl_layout::MAST_LAST_YEAR_REP;
+constexpr int kAccLastYear = nl_layout::ACC_LAST_YEAR;
+constexpr int kAccLastYearRep = nl_layout::ACC_LAST_YEAR_REP;
 
 void add_at(char* row, int offset, double amount) {
     double v = 0;
@@ -55,7 +60,8 @@ void add_at(char* row, int offset, double amount) {
 
 // The movement of one balance row: which columns take base and account-
 // currency amounts. The same rules serve the direct rewrite and the list.
-enum class movement { current, future, adjustment, opening, none };
+// earlier and last_year are the vote ledger's flags 'P' and 'L'.
+enum class movement { current, future, adjustment, opening, earlier, last_year, none };
 
 // What one transaction row does to the balances of its code's levels.
 movement nominal_movement(const nlp_run& run, int period) {
@@ -67,6 +73,8 @@ movement nominal_movement(const nlp_run& run, int period) {
     case 'N': return movement::future;
     case 'A': return movement::adjustment;
     case 'O': return movement::opening;
+    case 'P': return run.vote_rules ? movement::earlier : movement::none;
+    case 'L': return run.vote_rules ? movement::last_year : movement::none;
     default: return movement::none;
     }
 }
@@ -78,15 +86,44 @@ movement account_movement(const nlp_run& run) {
     case 'N': return movement::future;
     case 'A': return movement::adjustment;
     case 'O': return movement::opening;
+    case 'P': return run.vote_rules ? movement::earlier : movement::none;
+    case 'L': return run.vote_rules ? movement::last_year : movement::none;
     default: return movement::none;
     }
 }
 
-// Applies a movement to a native balance row.
+// Applies a movement to a native balance row (account: an nlacc.m row).
 void move_row(char* row, const balance_columns& c, movement m, int period, double base, double rept,
-              bool below_current) {
+              bool below_current, bool account) {
     const int p = (period - 1) * 8;
+    const bool balance_sheet = row[account ? nl_layout::ACC_FLAGS : nl_layout::MAST_FLAGS] == 'B';
     switch (m) {
+    case movement::earlier:
+        // An earlier period of the year: brought forward as well.
+        add_at(row, c.current_balance, base);
+        add_at(row, c.current_bal_rep, rept);
+        add_at(row, c.period_actual + p, base);
+        add_at(row, c.period_actual_re + p, rept);
+        if (c.open_per_bal >= 0) {
+            add_at(row, c.open_per_bal, base);
+            add_at(row, c.open_per_bal_rep, rept);
+        }
+        break;
+    case movement::last_year:
+        add_at(row, (account ? kAccLastYear : kMastLastYear) + p, base);
+        add_at(row, (account ? kAccLastYearRep : kMastLastYearRep) + p, rept);
+        if (balance_sheet) {
+            // A balance-sheet account carries last year into this one.
+            if (c.open_per_bal >= 0) {
+                add_at(row, c.open_per_bal, base);
+                add_at(row, c.open_per_bal_rep, rept);
+            }
+            add_at(row, c.current_balance, base);
+            add_at(row, c.opening_year_bal, base);
+            add_at(row, c.current_bal_rep, rept);
+            add_at(row, c.open_year_bal_rep, rept);
+        }
+        break;
     case movement::current:
         add_at(row, c.current_balance, base);
         add_at(row, c.current_bal_rep, rept);
@@ -159,6 +196,8 @@ void move_entry(nl_balance_entry& e, bool account, movement m, int period, doubl
         e.current_bal_rep += rept;
         e.open_year_bal_rep += rept;
         break;
+    case movement::earlier:
+    case movement::last_year:  // the vote ledger's runs rewrite row by row
     case movement::none: break;
     }
 }
@@ -168,6 +207,7 @@ struct update_pass {
     nlp_run& run;
     int mast = -1;  // nlmast.m and nlacc.m opened for update
     int acc = -1;
+    dbi_handle own_mast, own_acc, prat;  // mode "V": the vote ledger's own
     ll_list moves{};
     bool moves_made = false;
     int period_flags[NL_PERIODS] = {};
@@ -219,7 +259,7 @@ int move_level(update_pass& u, bool account, const std::string& code, movement m
         if (status == LOCKED) return nlp_fail(u.run, account ? "account_code_locked" : "account_locked", {code});
         if (status == MISSING) return nlp_fail(u.run, missing, {code});
         if (status < 0) return nlp_fail(u.run, "balance_write_failed", {code});
-        move_row(row.data(), account ? kAcc : kMast, m, period, base, rept, below_current);
+        move_row(row.data(), account ? kAcc : kMast, m, period, base, rept, below_current, account);
         if (ARewrite(handle, row.data(), length, 0) < 0) return nlp_fail(u.run, "balance_write_failed", {code});
         return 0;
     }
@@ -262,6 +302,11 @@ int move_balances(update_pass& u, const nlp_work_row& row) {
         break;
     case 'A': run.posted_adjustment = true; break;
     case 'O': run.posted_year = true; break;
+    case 'N':
+    case 'P':
+    case 'L':
+        if (run.vote_rules) run.posted_year = true;
+        break;
     default: break;
     }
     std::string previous;
@@ -318,6 +363,8 @@ char code_kind(update_pass& u, const std::string& code) {
 }
 
 bool skipped(const nlp_run& run, const nlp_work_row& row) {
+    // A vote-ledger row whose base amount rounds to nothing posts nothing.
+    if (run.vote_rules) return pellround(row.tran.base_amount, run.localdec) == 0;
     return !run.postzero && pellround(row.tran.base_amount, 6) == 0 && pellround(row.tran.report_amount, 6) == 0;
 }
 
@@ -325,6 +372,14 @@ bool skipped(const nlp_run& run, const nlp_work_row& row) {
 int write_transaction(update_pass& u, nlp_work_row& row, const char* number) {
     std::memset(row.tran.sequence, 0, sizeof row.tran.sequence);
     std::memcpy(row.tran.sequence, number, kNumberWidth);
+    const char flag = u.run.header.year_indicator[0];
+    if (u.run.vote && (flag == 'P' || flag == 'L')) {
+        // The vote ledger keeps its postings of an earlier period and of
+        // last year in nlprAt as well; last year's only there.
+        if (AWrite(u.prat.get(), &row.tran, sizeof row.tran, 1) < 0)
+            return nlp_fail(u.run, "nltran_write_failed", {std::string(number, kNumberWidth)});
+        if (flag == 'L') return 0;
+    }
     FXMarkColumns(kNltranFile, kNltraneFile);
     if (u.run.switch_0838 && std::strncmp(row.tran.origin, "PI", 2) == 0) FXMarkColumns(kNltranFile, kNltrnvpFile);
     if (FileWritex(kNltranFile, -1, u.run.nltran, &row.tran, &row.x, 1, sizeof row.tran, sizeof row.x) < 0)
@@ -344,9 +399,12 @@ int post_row(update_pass& u, nlp_work_row& row) {
     const std::string code = nlp_trimmed(std::string(row.tran.balance_key + 2, 16));
     const bool group = code_kind(u, code) == 'G';
     if (run.balance_mode == 0) {
-        char number[kNumberWidth + 1] = "";
+        char number[kNumberWidth + 1] = "          ";
         const char* key = group ? "NLSEQGROUP" : "NLSEQUENCE";
-        if (seqkey_next(key, number, kNumberWidth) == 0) return nlp_fail(run, "sequence_not_taken", {key});
+        // A last-year row of the vote ledger goes to nlprAt alone, unnumbered.
+        const bool unnumbered = run.vote && run.header.year_indicator[0] == 'L';
+        if (!unnumbered && seqkey_next(key, number, kNumberWidth) == 0)
+            return nlp_fail(run, "sequence_not_taken", {key});
         if (write_transaction(u, row, number) != 0) return -1;
     } else if (run.balance_mode == 1) {
         u.kinds.push_back(group ? 0 : 1);
@@ -414,8 +472,22 @@ int end_pass(update_pass& u) {
 
 int nlp_update_pass(nlp_run& run) {
     update_pass u(run);
-    u.mast = FileOpen(nl_layout::MAST_FILE, 3);
-    u.acc = run.cc_length > 0 ? FileOpen(nl_layout::ACC_FILE, 3) : -1;
+    if (run.vote) {
+        auto open = [&run](const char* table, dbi_handle& into) {
+            int h = -1;
+            const std::string path = nlp_table_path(run, table);
+            if (!path.empty()) AOpen(path.c_str(), nullptr, 2, &h, 1, 0);
+            into.reset(h);
+            return h;
+        };
+        u.mast = open("nlmast.m", u.own_mast);
+        u.acc = run.cc_length > 0 ? open("nlacc.m", u.own_acc) : -1;
+        const char flag = run.header.year_indicator[0];
+        if ((flag == 'P' || flag == 'L') && open("nlprAt", u.prat) < 0) return nlp_fail(run, "nltran_not_found");
+    } else {
+        u.mast = FileOpen(nl_layout::MAST_FILE, 3);
+        u.acc = run.cc_length > 0 ? FileOpen(nl_layout::ACC_FILE, 3) : -1;
+    }
     if (u.mast < 0) return nlp_fail(run, "nl_not_found");
     if (run.cc_length > 0 && u.acc < 0) return nlp_fail(run, "acc_file_not_found");
     if (run.balance_mode != 0) {

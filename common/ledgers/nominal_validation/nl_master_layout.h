@@ -24,6 +24,9 @@ constexpr int MAST_CC_FIELD = 222;  // three characters: the account currency
 constexpr int MAST_SECURITY = 226;
 constexpr int SECURITY_WIDTH = 5;
 constexpr int PROJECT_EXTENSION = 628;  // nlprx.m: the post type of a code
+// The eighteen periods of last year (doubles), base and account currency.
+constexpr int MAST_LAST_YEAR = 416;
+constexpr int MAST_LAST_YEAR_REP = 1024;
 
 // nlacc.m, accounts (1190 bytes): the fields from the type to the
 // suspended flag lie as in nlmast.m from MAST_FLAGS.
@@ -35,6 +38,8 @@ constexpr int ACC_SUSPENDED = 202;
 constexpr int ACC_CREATE = 1142;
 constexpr int ACC_SECURITY = 1180;
 constexpr int ACC_CURRENCY = 1186;
+constexpr int ACC_LAST_YEAR = 516;
+constexpr int ACC_LAST_YEAR_REP = 980;
 constexpr int FLAGS_SPAN = MAST_SUSPENDED + 1 - MAST_FLAGS;
 static_assert(ACC_FLAGS + FLAGS_SPAN == ACC_SUSPENDED + 1);
 

@@ -8,6 +8,7 @@
 #include "common/ledgers/letter_posting/letter_posting.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
+#include "common/ledgers/vote_ledger/vote_posting.h"
 #include "common/orders/alt_currency/order_alt_currency.h"
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/bundle_lines/bundle_back_orders.h"
@@ -126,4 +127,6 @@ void bundle_common_hooks() {
     // check and posts or makes the invoice's letters; the credit check
     // counts a letter item by its risk days.
     letter_posting_register();
+    // The nominal engine's mode "V" posts into the vote ledger.
+    vl_posting_register();
 }
