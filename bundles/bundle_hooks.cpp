@@ -37,6 +37,8 @@
 #include "sales/order_lots/lot_maintenance.h"
 #include "sales/picking/picking_internal.h"
 #include "sales/transport_lines/transport_hooks.h"
+#include "common/works_orders/stock_usage/stock_usage.h"
+#include "stock/stock_maint/stock_maint.h"
 
 namespace {
 
@@ -60,6 +62,7 @@ void serial_ranges() {
 // DA0361 it splits a receipt over the order line's delivery locations.
 void vestrap_hooks() {
     bundle_common_hooks();
+    st_set_usage_check(wo_stock_usage);
     opdent_set_bundle_despatch(bundle_despatch);
     invlock_set_logging(false);
     opdprint_set_grids(false);
@@ -92,6 +95,7 @@ void vestrap_hooks() {
 // category and, with bills of exchange, by their payment terms.
 void vestrad_hooks() {
     bundle_common_hooks();
+    st_set_usage_check(wo_stock_usage);
     ec_trade_hooks();
     // Line entry saves a bundle line with its components, and the transport
     // plan of a line with it.
@@ -157,5 +161,6 @@ void vestrad_hooks() {
 
 void vestras_hooks() {
     bundle_common_hooks();
+    st_set_usage_check(wo_stock_usage);
     ec_trade_hooks();
 }
