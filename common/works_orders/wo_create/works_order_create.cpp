@@ -13,6 +13,7 @@
 #include "common/stock/stock_traces/stock_traces.h"
 #include "common/works/works_calendar/works_calendar.h"
 #include "common/works_orders/alternatives/bom_route_alternatives.h"
+#include "common/works_orders/costing/works_order_costs.h"
 #include "common/works_orders/orders_print/orders_raised_print.h"
 #include "common/works_orders/route_load/route_load.h"
 #include "common/works_orders/wo_create/works_order_run.h"
@@ -218,6 +219,7 @@ int wo_create(bmwoh_row& request, const bmwoh_x& extension, int* line_count, int
         }
         if (choice != 0 && bill_code && !blank_field(bill_code, 22))
             std::snprintf(run.chosen_code, sizeof run.chosen_code, "%-22.22s", bill_code);
+        if (alt_bill_key) std::snprintf(run.alt_bill_key, sizeof run.alt_bill_key, "%-22.22s", alt_bill_key);
         if (choice == ALT_SUPERSEDING) {
             std::snprintf(run.bill_key, sizeof run.bill_key, "%-22.22s", run.chosen_code);
             alt_tables = true;
@@ -384,6 +386,17 @@ int wo_create(bmwoh_row& request, const bmwoh_x& extension, int* line_count, int
         if (written < 0) result = written;
     }
     if (result == 0 && mode == 0) mr_order_print_line('W', &h, nullptr, print_name, "", nullptr);
+    if (result == 0 && alternatives) {
+        const int bill_variant = run.phantom_superseded ? 'L' : choice;
+        const int rc = route_choice ? *route_choice : 0;
+        const bool bill_alt = choice == ALT_CHOSEN || choice == ALT_MASTER;
+        result = wo_cost_header(bill_variant, run.alt_bill_key, run.chosen_code, rc, alt_route_key ? alt_route_key : "",
+                                route_code ? route_code : "", h, run.handed_key, bill_alt ? 1 : 0,
+                                choice == ALT_SUPERSEDING ? 1 : 0);
+        if (bill_choice && run.phantom_superseded) *bill_choice = 'L';
+    } else if (result == 0 && using_project("DA0403", 0)) {
+        result = wo_cost_header('N', "", "", 'N', "", "", h, run.handed_key, 0, 0);
+    }
     if (result != 0) {
         txn.abort();
         if (line_count) *line_count = 0;

@@ -12,6 +12,8 @@
 #include "common/stock/stock_traces/stock_traces.h"
 #include "common/works/works_calendar/works_calendar.h"
 #include "common/works_orders/alternatives/bom_route_alternatives.h"
+#include "common/works_orders/costing/works_order_costs.h"
+#include "records/services/using.h"
 #include "common/works_orders/wo_create/works_order_create.h"
 #include "common/works_orders/wo_create/works_order_run.h"
 #include "platform/base/dates.h"
@@ -143,7 +145,8 @@ void stock_costs(const wo_run& run, const stock_row& s, bmwod_row& l) {
 // allocation of the component (locked in run.component). 0, or the
 // failing status.
 int write_line(wo_run& run, const bmassd_row& bill, double required, double per_finished, long day,
-               const char* refs_key) {
+               const char* refs_key, double cost_multiplier) {
+    cost_breakdown line_costs;
     bmwoh_row& h = run.header;
     bmwod_row l{};
     wo_line_blank(l);
@@ -167,6 +170,12 @@ int write_line(wo_run& run, const bmassd_row& bill, double required, double per_
     if (stock_item) {
         stock_row& s = run.component;
         stock_costs(run, s, l);
+        if (run.cost_type == 'S')
+            line_costs = {{s.std_mat_cost, s.standard_labour, s.standard_ohead, s.standard_subcon}};
+        else if (run.cost_type == 'E')
+            line_costs = {{s.expected_cost, 0, 0, 0}};
+        else
+            line_costs = {{s.current_cost, s.current_labour, s.current_overhead, s.current_subcontrac}};
         field_set(l.stock_text_96, rtrim(field_text(s.standard_bin)));
         if (h.trial_kit[0] != 'Y' && s.bulk_issue[0] != 'Y') {
             const int dp = stock_decimals(run, s);
@@ -189,6 +198,8 @@ int write_line(wo_run& run, const bmassd_row& bill, double required, double per_
             l.part_cost_1 = m.labour_cost;
             l.part_cost_2 = m.overhead_cost;
             l.part_cost_3 = m.outwork_cost;
+            line_costs = {{m.unit_cost - m.labour_cost - m.overhead_cost - m.outwork_cost, m.labour_cost,
+                           m.overhead_cost, m.outwork_cost}};
         }
     }
     ++run.count;
@@ -210,6 +221,10 @@ int write_line(wo_run& run, const bmassd_row& bill, double required, double per_
         std::snprintf(to, sizeof to, "%-10.10s%06d", h.order_number, static_cast<int>(l.line_sequence));
         const int copied = ws_detail_copy(run.bill_refs, 'C', from, run.order_refs, 'D', to);
         if (copied != 0) return copied;
+    }
+    if (run.costing) {
+        const int costed = wo_cost_line_write('M', h.order_number, bill, line_costs, run.count, cost_multiplier);
+        if (costed < 0) return costed;
     }
     return 0;
 }
@@ -286,7 +301,8 @@ int explode_phantom(wo_run& run, const std::string& phantom, double quantity, lo
         const double required = quantity * line.qty_per_bundle;
         const int dp = std::atoi(std::string(field_text(line.qty_decimals)).c_str());
         const double per = order_qty == 0 ? 0 : pellround(required, dp) / order_qty;
-        const int written = write_line(run, line, required, per, start, bill.c_str());
+        const int written = write_line(run, line, required, per, start, bill.c_str(),
+                                       order_qty == 0 ? 0 : quantity / order_qty);
         if (written != 0) return written;
     }
     return 0;
@@ -316,6 +332,7 @@ int wo_run_settings(wo_run& run) {
     run.multi_unit = syskey_yes("BMMULTUNIT", "00") != 0;
     run.super_by_start = std::string(trim(syskey_get("BMSUPERDAT", "00"))) == "START";
     run.circuit_refs = syskey_yes("BMCCTREFS", "00") != 0;
+    run.costing = using_project("DA0501", 0) != 0;
     return 0;
 }
 
@@ -398,8 +415,18 @@ int wo_explode(wo_run& run) {
         }
         if (status != 0) return status;
         const int written = write_line(run, line, line.qty_per_bundle * order_qty, line.qty_per_bundle, day,
-                                       run.bill_key);
+                                       run.bill_key, 0);
         if (written != 0) return written;
+    }
+    // Lines of a superseding or an alternative bill are costed under its
+    // scenario.
+    if (run.costing && run.count > 0) {
+        const bool code = !trim(field_text(run.chosen_code, 22)).empty();
+        const bool alternative = !trim(field_text(run.alt_bill_key, 22)).empty();
+        if (code || alternative) {
+            const int retyped = wo_cost_lines_retype(code ? 'S' : 'A', run.header);
+            if (retyped != 0) return retyped;
+        }
     }
     return 0;
 }

@@ -24,6 +24,7 @@ struct wo_run {
     bool multi_unit = false;
     bool super_by_start = false;
     bool circuit_refs = false;
+    bool costing = false;
     // Arguments.
     int mode = 0;
     int super_mode = 0;
@@ -37,6 +38,7 @@ struct wo_run {
     char bill_key[23] = "";
     char handed_key[23] = "";
     char chosen_code[23] = "";
+    char alt_bill_key[23] = "";
     bmaltx_row super_xref{};
     bool super_taken = false;
     bool phantom_superseded = false;
