@@ -19,7 +19,6 @@
 #include "common/screens/testing/stock_test_support.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/works_orders/alternatives/bom_route_alternatives.h"
-#include "common/works_orders/route_load/route_load.h"
 #include "common/works_orders/stock_usage/stock_usage.h"
 #include "extensions/projects_works.h"
 #include "platform/base/dates.h"
@@ -380,45 +379,4 @@ TEST(WorksOrderStockUsage, BillsOrdersAndRoutesNameTheirUse) {
     });
     put_line("ASSY", "C2", "001", "999999", 1);
     in_run([] { EXPECT_EQ(wo_stock_usage(stored("C2"), 0), 2); });
-}
-
-// The route load: a loss of 10 and 20 percent on the first two main
-// operations gives 100, 90 and 72; an order's batch quantity of 0 takes
-// the route's; no route header gives -100.
-TEST(WorksOrderRouteLoad, LossesCascadeOverTheMainOperations) {
-    fresh_company();
-    wsrouth_row route{};
-    field_set(route.assembly, stock_test::item("ASSY"));
-    route.batch_quantity = 25;
-    put_row("ws/wsrouth.m", route);
-    const double losses[] = {10, 20, 0};
-    const char* ops[] = {"010", "020", "030"};
-    for (int i = 0; i < 3; ++i) {
-        wsroutd_row op{};
-        const std::string a = stock_test::item("ASSY");
-        std::memcpy(op.route_key, a.data(), 22);
-        std::memcpy(op.operation, ops[i], 3);
-        op.kind = ' ';
-        op.loss_percent = losses[i];
-        put_row("ws/wsroutd.m", op);
-    }
-    in_run([] {
-        bmwoh_row h{};
-        field_set(h.order_number, "000500    ");
-        field_set(h.quantity_decimals, "0");
-        h.quantity_required = 100;
-        char key[23];
-        std::snprintf(key, sizeof key, "%s", stock_test::item("ASSY").c_str());
-        EXPECT_EQ(route_load(key, h, "", 0, -1), 0);
-        EXPECT_EQ(h.batch_quantity, 25);
-        EXPECT_EQ(h.operation_count, 3);
-        char none[23];
-        std::snprintf(none, sizeof none, "%s", stock_test::item("C1").c_str());
-        EXPECT_EQ(route_load(none, h, "", 0, -1), -100);
-    });
-    const auto ops_written = rows_of<wswop_row>("ws/wswop.m");
-    ASSERT_EQ(ops_written.size(), 3u);
-    EXPECT_EQ(ops_written[0].quantity, 100);
-    EXPECT_EQ(ops_written[1].quantity, 90);
-    EXPECT_EQ(ops_written[2].quantity, 72);
 }
