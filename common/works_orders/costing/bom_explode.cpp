@@ -287,8 +287,10 @@ int bom_explode(const char* assembly_key, bmwoh_row& header, double quantity, do
         const bool allocates = stock_item && stock_read && cs.bulk_issue[0] != 'Y';
         if (allocates) l.allocated_quantity = l.quantity_required;
         ++counters.lines;
+        char number[4];
+        wo_line_number_text(counters.lines, number);
         char lkey[24];
-        std::snprintf(lkey, sizeof lkey, "%-10.10s%03d0", header.order_number, counters.lines % 1000);
+        std::snprintf(lkey, sizeof lkey, "%-10.10s%s0", header.order_number, number);
         field_set(l.line_key, lkey);
         counters.value = pellround(counters.value + l.unit_cost * l.quantity_required, value_decimals());
         counters.weight = pellround(counters.weight + l.weight_per_unit * l.quantity_required, s.weight_dp);

@@ -7,6 +7,7 @@
 #include "common/stock/stock_posting/stock_posting.h"
 #include "common/works_orders/costing/works_order_costs.h"
 #include "common/works_orders/costing/works_order_costs_internal.h"
+#include "common/works_orders/wo_create/works_order_create.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -44,7 +45,9 @@ void key_into(char (&product)[P], char (&warehouse)[W], const char* key) {
 }
 
 void cost_line_key(char* out, size_t size, const char* order, int line, char scenario) {
-    std::snprintf(out, size, "%-10.10s%03d0%c", order, line % 1000, scenario);
+    char number[4];
+    wo_line_number_text(line, number);
+    std::snprintf(out, size, "%-10.10s%s0%c", order, number, scenario);
 }
 
 }  // namespace

@@ -122,6 +122,19 @@ bool status_accepted(char s) { return s == 'A' || s == 'T' || s == 'H'; }
 
 }  // namespace
 
+void wo_line_number_text(int n, char (&out)[4]) {
+    if (n < 0) n = 0;
+    if (n <= 999) {
+        std::snprintf(out, sizeof out, "%03d", n);
+        return;
+    }
+    const int above = (n - 1000) % 2600;
+    out[0] = static_cast<char>('A' + above / 100);
+    out[1] = static_cast<char>('0' + above % 100 / 10);
+    out[2] = static_cast<char>('0' + above % 10);
+    out[3] = '\0';
+}
+
 int wo_lead_time_days(int use_line_times, const char* lead_time, double default_days) {
     const int fallback = static_cast<int>(default_days);
     if (!use_line_times || !lead_time) return fallback;
@@ -156,7 +169,7 @@ int wo_create(bmwoh_row& request, const bmwoh_x& extension, int* line_count, int
 
     // Tables, by path in their directories, open for this call.
     const std::string bm = run.bm_dir;
-    dbi_handle headers, lines, materials, bill_lines, stock, bill_refs, order_refs;
+    dbi_handle headers, lines, materials, bill_lines, stock, bill_refs, order_refs, phantom_headers;
     if (AOpen((bm + "bmwoh.m").c_str(), nullptr, 1, headers.out(), 1, 0) < 0) return errcode = WO_NO_HEADERS;
     if (AOpen((bm + "bmwod.m").c_str(), nullptr, 1, lines.out(), 1, 0) < 0) return errcode = WO_NO_LINES;
     if (AOpen((bm + "bmmat.m").c_str(), nullptr, 0, materials.out(), 0, 0) < 0) return errcode = WO_NO_MATERIALS;
@@ -171,6 +184,10 @@ int wo_create(bmwoh_row& request, const bmwoh_x& extension, int* line_count, int
         if (AOpen((bm + "bmwoc.m").c_str(), nullptr, 1, order_refs.out(), 1, 0) < 0)
             return errcode = WO_NO_ORDER_REFS;
     }
+    // The phantom test of every component reads the product's bill headers.
+    if (AOpen((bm + "bmassh.m").c_str(), nullptr, 0, phantom_headers.out(), 0, 0) < 0)
+        return errcode = WO_NO_BILL_HEADERS;
+    run.bill_headers = phantom_headers.get();
     run.lines = lines.get();
     run.materials = materials.get();
     run.bill_lines = bill_lines.get();

@@ -37,7 +37,17 @@ enum wo_create_status {
     WO_NO_STOCK_TABLE = -118,
     WO_NO_BILL_REFS = -119,    // bmassc.m (bmaltc.m)
     WO_NO_ORDER_REFS = -120,   // bmwoc.m
+    WO_TOO_MANY_LINES = -121,  // more lines than the line numbers hold
 };
+
+// The highest line number of a works order.
+constexpr int WO_LINES_MAX = 3599;
+
+// The three characters of line number n (1 to WO_LINES_MAX) in the keys of
+// an order's lines and cost lines: "001" to "999", then "A00" to "Z99"
+// (a letter for each hundred above 999), so that lines keep their order
+// and an order of more than 999 components keeps every line apart.
+void wo_line_number_text(int n, char (&out)[4]);
 
 // Creates one works order from the request (a header blanked by
 // wo_project_clear and filled by the caller: warehouse, product and

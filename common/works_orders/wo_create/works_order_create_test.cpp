@@ -7,6 +7,9 @@
 #include "common/works_orders/wo_create/works_order_create.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -379,4 +382,115 @@ TEST(WorksOrderStockUsage, BillsOrdersAndRoutesNameTheirUse) {
     });
     put_line("ASSY", "C2", "001", "999999", 1);
     in_run([] { EXPECT_EQ(wo_stock_usage(stored("C2"), 0), 2); });
+}
+
+// A run killed inside wo_create (waiting for the product's stock record,
+// which another process holds, after its header, lines and allocations
+// were written) leaves no order, line or allocation; its number stays
+// taken, and a second run creates one order.
+TEST(WorksOrderCreate, AKilledRunLeavesNoOrder) {
+    fresh_company();
+    with_row_locked("st/stock.m", stock_test::item("ASSY").c_str(), [] {
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            unsetenv("SLEEP");  // waits of a second, so that the kill finds it waiting
+            db_company_open("t1");
+            create({5});
+            _exit(0);
+        }
+        usleep(1500 * 1000);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        db_company_open("t1");
+    });
+    EXPECT_TRUE(rows_of<bmwoh_row>("bm/bmwoh.m").empty());
+    EXPECT_TRUE(rows_of<bmwod_row>("bm/bmwod.m").empty());
+    EXPECT_EQ(spall_special_qty(stored("C1")), 0);
+    EXPECT_EQ(stored("ASSY").on_order_qty, 0);
+    EXPECT_EQ(key_value("BMLASTWNO"), "000124");
+    in_run([] {
+        std::string number;
+        EXPECT_EQ(create({5}, &number), 0);
+        EXPECT_EQ(number, "000125    ");
+    });
+    EXPECT_EQ(rows_of<bmwoh_row>("bm/bmwoh.m").size(), 1u);
+    EXPECT_EQ(rows_of<bmwod_row>("bm/bmwod.m").size(), 1u);
+    EXPECT_EQ(spall_special_qty(stored("C1")), 10);
+}
+
+// BMLASTWNO at 999999 goes on at 000001.
+TEST(WorksOrderCreate, TheSeriesWrapsAfter999999) {
+    fresh_company();
+    set_key("BMLASTWNO", "999999");
+    in_run([] {
+        std::string number;
+        EXPECT_EQ(create({5}, &number), 0);
+        EXPECT_EQ(number, "000001    ");
+    });
+    EXPECT_EQ(key_value("BMLASTWNO"), "000001");
+}
+
+// With DA0492 a bill superseding the product's on the day is taken
+// without asking (mode above 1): its lines are exploded and the choice
+// says "S".
+TEST(WorksOrderCreate, ASupersedingBillIsTakenWithAlternatives) {
+    fresh_company();
+    clear_table("bm/bmaltd.m");
+    set_projects({"DA0492"});
+    const std::string alt = "V1NEWBILL             ";
+    bmassh_row h{};
+    field_set(h.assembly, alt);
+    field_set(h.description, "New bill");
+    put_row("bm/bmalth.m", h);
+    bmassd_row l{};
+    std::memcpy(l.parent_key, alt.data(), 22);
+    std::memcpy(l.position, "001", 3);
+    l.alternative = '0';
+    std::memcpy(l.expiry_day, "999999", 6);
+    field_set(l.sequence, " ");
+    std::memcpy(l.comp_warehouse, "01", 2);
+    field_set(l.comp_product, "C2");
+    field_set(l.comp_type, "P");
+    field_set(l.qty_decimals, "0");
+    l.qty_per_bundle = 3;
+    put_row("bm/bmaltd.m", l);
+    bmaltx_row x{};
+    const std::string assy = stock_test::item("ASSY");
+    std::memcpy(x.assembly, assy.data(), 22);
+    std::memcpy(x.alternative, alt.data(), 22);
+    std::memcpy(x.assembly_2, assy.data(), 22);
+    char start[24];
+    std::snprintf(start, sizeof start, "%06ld", today() - 10);
+    std::memcpy(x.start_day, start, 6);
+    std::memset(x.end_day, ' ', 6);
+    field_set(x.active, "Y");
+    put_row("bm/bmaltx.m", x);
+    in_run([] {
+        see_projects();
+        bmwoh_row r{};
+        bmwoh_x ext{};
+        std::memset(&r, ' ', sizeof r);
+        std::memcpy(r.warehouse, "01", 2);
+        field_set(r.product, "ASSY");
+        field_set(r.order_number, std::string(10, ' '));
+        field_set(r.date_entered, "");
+        field_set(r.date_required, "");
+        r.quantity_required = 5;
+        r.batch_quantity = 0;
+        char out[16];
+        int count = 0, bill = 0, route = 0;
+        EXPECT_EQ(wo_create(r, ext, &count, 0, 0, "", out, 1, 2, 0, &bill, "", "", &route, "", ""), 0);
+        EXPECT_EQ(bill, 'S');
+        EXPECT_EQ(count, 1);
+    });
+    set_projects({});
+    const auto lines = rows_of<bmwod_row>("bm/bmwod.m");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(rtrim(field_text(lines[0].component)), "01C2");
+    EXPECT_EQ(lines[0].quantity_required, 15);
+    EXPECT_EQ(rtrim(field_text(rows_of<bmwoh_row>("bm/bmwoh.m")[0].description)), "New bill");
 }

@@ -108,18 +108,18 @@ int lock_component(wo_run& run, const std::string& key) {
     return wo_stock_read(run, key.c_str(), true, run.component) == 0 ? 0 : WO_COMPONENT;
 }
 
-// True when assembly has a bill header that is a phantom.
+// True when assembly has a bill header that is a phantom (the product's
+// own bill headers, open for the call).
 bool is_phantom(const wo_run& run, const std::string& assembly, int* status) {
-    dbi_handle headers;
     *status = 0;
-    if (AOpen((run.bm_dir + "bmassh.m").c_str(), nullptr, 0, headers.out(), 0, 0) < 0) {
+    if (run.bill_headers < 0) {
         *status = WO_NO_BILL_HEADERS;
         return false;
     }
     bmassh_row h{};
     char key[23];
     std::snprintf(key, sizeof key, "%s", assembly.c_str());
-    return ARead(headers.get(), DBI_EQUAL, key, 1, 0, &h, sizeof h) >= 0 && h.phantom[0] == 'Y';
+    return ARead(run.bill_headers, DBI_EQUAL, key, 1, 0, &h, sizeof h) >= 0 && h.phantom[0] == 'Y';
 }
 
 // The unit cost and three part costs of a stock component by STCOSTTYPE.
@@ -202,10 +202,16 @@ int write_line(wo_run& run, const bmassd_row& bill, double required, double per_
                            m.overhead_cost, m.outwork_cost}};
         }
     }
+    if (run.count >= WO_LINES_MAX) {
+        wo_notice(fmsg("too_many_wo_lines", WO_LINES_MAX));
+        return WO_TOO_MANY_LINES;
+    }
     ++run.count;
     if (run.line_count) *run.line_count = run.count;
+    char number[4];
+    wo_line_number_text(run.count, number);
     char key[24];
-    std::snprintf(key, sizeof key, "%-10.10s%03d0", h.order_number, run.count % 1000);
+    std::snprintf(key, sizeof key, "%-10.10s%s0", h.order_number, number);
     field_set(l.line_key, key);
     l.line_sequence = h.line_sequence++;
     l.unit_cost_copy = l.unit_cost_copy2 = l.unit_cost;

@@ -31,6 +31,7 @@ struct wo_run {
     int* line_count = nullptr;
     // Tables open for the call (handles owned by wo_create).
     int lines = -1, materials = -1, bill_lines = -1, stock = -1, bill_refs = -1, order_refs = -1;
+    int bill_headers = -1;
     // The order.
     bmwoh_row header{};
     stock_row product{};
