@@ -1,5 +1,7 @@
 #include "common/works_orders/alternatives/bom_route_alternatives.h"
 
+#include "common/works_orders/alternatives/alternative_screens.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +172,7 @@ int route_alt_lookup(const char* product, char* key_out, int mode, long day, int
         }
     }
     if (mode == 9) return route_alt_auto(key_out, superseding_out, given, product);
-    fpopmsg("route_alt_screen");
-    return 0;
+    int master = 0;
+    wsaltrx_row xref{};
+    return route_alt_choose(product, key_out, &master, &xref, superseding_out, given);
 }

@@ -50,7 +50,7 @@ int route_alt_auto(char* key_out, const char* superseding, const char* given, co
 // pop-up list "route_superseded": F9 takes it ('S', key_out the
 // alternative), any other key declines it (superseding_out blank again).
 // Unless 'S' was chosen: mode 9 chooses without a screen
-// (route_alt_auto); the choice screen (mode 8) is not part of this system
-// yet: "route_alt_screen" is shown and 0 (abandoned) answered.
+// (route_alt_auto), mode 8 on the screen (route_alt_choose, with the
+// cross-reference checks).
 int route_alt_lookup(const char* product, char* key_out, int mode, long day, int dated, char* superseding_out,
                      const char* given);

@@ -44,10 +44,12 @@ std::vector<Row> rows_from(int h, const char* key, int length) {
     std::vector<Row> out;
     char k[64];
     std::snprintf(k, sizeof k, "%.*s", length, key);
-    ARead(h, DBI_EQUAL, k, 1, 0, nullptr, 0);
+    // An equal read that finds a row reads it (the scan goes on after it).
     Row r{};
-    while (ARead(h, DBI_NEXT, k, 1, 0, &r, sizeof r) >= 0 &&
-           std::memcmp(reinterpret_cast<const char*>(&r), key, static_cast<size_t>(length)) == 0)
+    int status = ARead(h, DBI_EQUAL, k, 1, 0, &r, sizeof r);
+    if (status < 0) status = ARead(h, DBI_NEXT, k, 1, 0, &r, sizeof r);
+    for (; status >= 0 && std::memcmp(reinterpret_cast<const char*>(&r), key, static_cast<size_t>(length)) == 0;
+         status = ARead(h, DBI_NEXT, k, 1, 0, &r, sizeof r))
         out.push_back(r);
     return out;
 }
