@@ -149,15 +149,20 @@ int write_scenarios(const char* order, const bmassd_row& line, const cost_breakd
 }
 
 // The version of the line valid on day (later versions of the same bill
-// line read while it has ended before day). A broken chain ends the
-// program: the bill itself is faulty.
-void choose_version(int handle, bmassd_row& line, long day) {
+// line read while it has ended before day). A broken chain is shown
+// ("bad_supercession") and answers false: the explosion stops with
+// WO_BAD_VERSIONS, the program goes on.
+bool choose_version(int handle, bmassd_row& line, long day) {
     char head[VERSION_KEY];
     std::memcpy(head, &line, VERSION_KEY);
     char key[40];
     while (day_of(line.expiry_day) != OPEN_END && day_of(line.expiry_day) < day)
-        if (ARead(handle, DBI_NEXT, key, 1, 0, &line, sizeof line) < 0 || std::memcmp(&line, head, VERSION_KEY) != 0)
-            aborterr(fmsg("bad_supercession"));
+        if (ARead(handle, DBI_NEXT, key, 1, 0, &line, sizeof line) < 0 ||
+            std::memcmp(&line, head, VERSION_KEY) != 0) {
+            notice(fmsg("bad_supercession"));
+            return false;
+        }
+    return true;
 }
 
 }  // namespace
@@ -205,7 +210,7 @@ int bom_explode(const char* assembly_key, bmwoh_row& header, double quantity, do
         if (line.alternative != '0' || (any && std::memcmp(&line, last, VERSION_KEY) == 0)) continue;
         std::memcpy(last, &line, VERSION_KEY);
         any = true;
-        choose_version(lines, line, component_due);
+        if (!choose_version(lines, line, component_due)) return errcode = WO_BAD_VERSIONS;
         if (!cost_only && counters.lines >= BOM_EXPLODE_MAX_LINES) {
             notice(fmsg("no_more_room"));
             return errcode = 0;

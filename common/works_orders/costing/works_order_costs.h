@@ -86,9 +86,9 @@ int syskey_yes_direct(const char* name, int* answer, int* asked);
 // lines (written, or with cost_only added to counters), 1 cost lines of
 // the bill in use, 2 cost lines of the alternative bill. quantity is the
 // order's quantity, multiplier the quantity per of the level, due_day the
-// day the assembly is due. A broken chain of versions ends the program
-// with "bad_supercession"; 999 lines written stop it ("no_more_room").
-// 0, or a failing write's status.
+// day the assembly is due. A broken chain of versions is shown
+// ("bad_supercession") and stops it with WO_BAD_VERSIONS; 999 lines
+// written stop it ("no_more_room"). 0, or a failing status.
 int bom_explode(const char* assembly_key, bmwoh_row& header, double quantity, double multiplier, long due_day,
                 bom_explode_counters& counters, int cost_only, int alternative_tables, int mode,
                 const char* bill_code, const char* alternative_bill_key, int spare);

@@ -308,3 +308,27 @@ TEST(WorksOrderCosts, CreationCostsEveryLine) {
     EXPECT_EQ(keys, (std::vector<std::string>{"000011    0010M", "000011    0020M"}));
     EXPECT_DOUBLE_EQ(cost_lines().at("000011    0020M").quantity_per, 4);
 }
+
+// A bill line whose versions end too early stops the explosion with -110
+// and the program goes on.
+TEST(WorksOrderCosts, VersionsOutOfOrderStopTheExplosionOnly) {
+    two_level_bill();
+    bmassd_row l{};
+    const std::string a = stock_test::item("ASSY");
+    std::memcpy(l.parent_key, a.data(), 22);
+    std::memcpy(l.position, "003", 3);
+    l.alternative = '0';
+    std::memcpy(l.expiry_day, "000100", 6);
+    field_set(l.sequence, " ");
+    std::memcpy(l.comp_warehouse, "01", 2);
+    field_set(l.comp_product, "C1");
+    field_set(l.comp_type, "P");
+    put_row("bm/bmassd.m", l);
+    in_run([] {
+        bmwoh_row h = order_header("W1", 10);
+        bom_explode_counters counters;
+        char key[23];
+        std::snprintf(key, sizeof key, "%s", stock_test::item("ASSY").c_str());
+        EXPECT_EQ(bom_explode(key, h, 10, 1, today(), counters, 1, 0, 0, "", "", 0), WO_BAD_VERSIONS);
+    });
+}

@@ -18,7 +18,10 @@
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
+#include "common/projects/works_projects/operation_projects.h"
 #include "common/works/works_tables/works_lines.h"
+#include "extensions/projects_works.h"
+#include "records/access/extension_engine.h"
 #include "common/works_orders/alternatives/bom_route_alternatives.h"
 #include "platform/base/dates.h"
 #include "records/services/using.h"
@@ -30,10 +33,35 @@
 namespace {
 
 constexpr int NO_ROUTE = -100;
+constexpr int FILE_WSROUTD = 436;
+constexpr int FILE_WSALTRD = 442;
+constexpr int FILE_WSMC = 463;
+constexpr int FILE_WSEM = 464;
+constexpr int FILE_WSWC = 465;
+constexpr int FILE_WSSK = 466;
+constexpr int FILE_WSWOP = 467;
 constexpr int FILE_WSSCRD = 852;
 constexpr int FILE_WSSCRX = 853;
 constexpr int FILE_WSSCWOP = 854;
 constexpr int FILE_WSSCWX = 855;
+
+// The description of a resource of an operation: a machine "M" or work
+// centre "W", or (labour) an operator "O" or skill "S"; blank when missing
+// or of another type.
+std::string resource_description(char type, const char* code, bool labour) {
+    int file = -1;
+    if (!labour && type == 'M') file = FILE_WSMC;
+    if (!labour && type == 'W') file = FILE_WSWC;
+    if (labour && type == 'O') file = FILE_WSEM;
+    if (labour && type == 'S') file = FILE_WSSK;
+    if (file < 0 || trim(field_text(code, 11)).empty()) return "";
+    const int h = FileOpen(file, 1);
+    wsmc_row r{};  // every resource row starts with its code and description
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", code);
+    if (h < 0 || ARead(h, DBI_EQUAL, key, 1, 0, &r, sizeof r) < 0) return "";
+    return std::string(rtrim(field_text(r.description)));
+}
 
 void runlog_or_popup(const std::string& text) {
     if (user_present())
@@ -184,7 +212,7 @@ int subcontract_operation(const wsroutd_row& op, const wswop_row& w, const bmwoh
 
 }  // namespace
 
-int route_load(char* route_key, bmwoh_row& header, const char* /*project*/, int route_option,
+int route_load(char* route_key, bmwoh_row& header, const char* project, int route_option,
                int supersede_option) {
     app_context_scope app("wr", "route_load", 10);
     bool alternative = route_option == -2 || route_option == -3;
@@ -282,6 +310,9 @@ int route_load(char* route_key, bmwoh_row& header, const char* /*project*/, int 
         w.overhead_percent = op.overhead_percent;
         w.sequence = sequence++;
         w.start_day = w.end_day = w.day_3 = w.day_4 = -1;
+        field_set(w.mc_description, resource_description(op.mc_type[0], op.mc_code, false));
+        field_set(w.setup_description, resource_description(op.setup_type[0], op.setup_code, true));
+        field_set(w.run_description, resource_description(op.run_type[0], op.run_code, true));
         if (w.mc_type[0] == 'M') copy_text(w.machine_code, op.mc_code);
         if (w.setup_type[0] == 'O') copy_text(w.setup_operator, op.setup_code);
         if (w.run_type[0] == 'O') copy_text(w.run_operator, op.run_code);
@@ -298,7 +329,28 @@ int route_load(char* route_key, bmwoh_row& header, const char* /*project*/, int 
             const int outside = subcontract_operation(op, w, header);
             if (outside < 0) return outside;
         }
-        const int written = AWrite(operations.get(), &w, sizeof w, 0);
+        // The operation's project analysis, from the route's and settled
+        // for the order's project; empty without a project.
+        wswop_x wx{};
+        if (using_ws_prpost() && !trim(project ? project : "").empty()) {
+            wsroutd_row again{};
+            wsroutd_x rx{};
+            char rk[32];
+            std::snprintf(rk, sizeof rk, "%.26s", op.route_key);
+            if (FileReadx(alternative ? FILE_WSALTRD : FILE_WSROUTD, 3, -1, 'D', 1, rk, 0, &again, &rx, 0, 0,
+                          sizeof rx) >= 0)
+                ws_op_project_copy(reinterpret_cast<const char(*)[WS_CODE_SIZE]>(rx.op_expense_0), rx.mc_resource,
+                                   rx.setup_resource, rx.run_resource,
+                                   reinterpret_cast<char(*)[WS_CODE_SIZE]>(wx.op_expense_0), wx.mc_resource,
+                                   wx.setup_resource, wx.run_resource);
+            const std::string mt(w.mc_type, 1), mc(rtrim(field_text(w.mc_code))), st(w.setup_type, 1),
+                sc(rtrim(field_text(w.setup_code))), rt(w.run_type, 1), rc(rtrim(field_text(w.run_code)));
+            ws_op_project_codes(mt.c_str(), mc.c_str(), mt.c_str(), mc.c_str(), st.c_str(), sc.c_str(), st.c_str(),
+                                sc.c_str(), rt.c_str(), rc.c_str(), rt.c_str(), rc.c_str(),
+                                reinterpret_cast<char(*)[WS_CODE_SIZE]>(wx.op_expense_0), wx.mc_resource,
+                                wx.setup_resource, wx.run_resource);
+        }
+        const int written = FileWritex(FILE_WSWOP, 0, operations.get(), &w, &wx, 0, 0, sizeof wx);
         if (written < 0) return written;
         ++count;
         std::snprintf(last_op, sizeof last_op, "%.3s ", op.operation);

@@ -219,3 +219,66 @@ TEST(SubcontractDetails, RenumberingSwapsWithoutLosingADetail) {
     EXPECT_EQ(rtrim(field_text(rows[0].description)), "Op 020");
     EXPECT_EQ(rtrim(field_text(rows[1].description)), "Op 010");
 }
+
+// An operation takes the descriptions of its machine and operators and
+// the description, material and tool lines of its route operation,
+// numbered from 0 per kind under the order's operation sequence.
+TEST(RouteLoad, AnOperationTakesItsLinesAndResourceNames) {
+    fresh();
+    clear_table("ws/wsmc.m");
+    clear_table("ws/wsem.m");
+    put_route("ws/wsrouth.m", kRoute, 0);
+    wsroutd_row op{};
+    std::memcpy(op.route_key, kRoute.data(), 22);
+    std::memcpy(op.operation, "010", 3);
+    op.kind = ' ';
+    field_set(op.mc_type, "M");
+    field_set(op.mc_code, "MC1");
+    field_set(op.run_type, "O");
+    field_set(op.run_code, "OP1");
+    put_row("ws/wsroutd.m", op);
+    wsmc_row m{};
+    field_set(m.code, "MC1");
+    field_set(m.description, "Press");
+    put_row("ws/wsmc.m", m);
+    wsem_row e{};
+    field_set(e.code, "OP1");
+    field_set(e.description, "Ann Smith");
+    put_row("ws/wsem.m", e);
+    in_run([] {
+        char key[40];
+        wsroute_row d{};
+        std::snprintf(key, sizeof key, "%-22.22s0010D000", kRoute.c_str());
+        field_set(d.line_key, key);
+        field_set(d.text, "Press the collar");
+        EXPECT_TRUE(wsroute_write(&d));
+        std::snprintf(key, sizeof key, "%-22.22s0010D001", kRoute.c_str());
+        field_set(d.line_key, key);
+        field_set(d.text, "Check the seams");
+        EXPECT_TRUE(wsroute_write(&d));
+        wsroutm_row mat{};
+        std::snprintf(key, sizeof key, "%-22.22s0010M000", kRoute.c_str());
+        field_set(mat.line_key, key);
+        field_set(mat.code, "01THREAD");
+        mat.amount_1 = 3;
+        EXPECT_TRUE(wsroutm_write(&mat));
+        bmwoh_row h = order(10);
+        std::snprintf(key, sizeof key, "%s", kRoute.c_str());
+        EXPECT_EQ(route_load(key, h, "", 0, -1), 0);
+        wswoe_row we{};
+        char wk[24] = "000500    0000D001";
+        ASSERT_TRUE(wswoe_read(wk, 0, &we));
+        EXPECT_EQ(rtrim(field_text(we.text)), "Check the seams");
+        wswom_row wm{};
+        char mk[24] = "000500    0000M000";
+        ASSERT_TRUE(wswom_read(mk, 0, &wm));
+        EXPECT_EQ(rtrim(field_text(wm.code)), "01THREAD");
+        EXPECT_EQ(wm.amount_1, 3);
+    });
+    const auto ops = rows_of<wswop_row>("ws/wswop.m");
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(rtrim(field_text(ops[0].mc_description)), "Press");
+    EXPECT_EQ(rtrim(field_text(ops[0].run_description)), "Ann Smith");
+    EXPECT_EQ(rtrim(field_text(ops[0].run_operator)), "OP1");
+    EXPECT_EQ(rtrim(field_text(ops[0].machine_code)), "MC1");
+}
