@@ -12,6 +12,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -272,6 +273,16 @@ int route_load(char* route_key, bmwoh_row& header, const char* project, int rout
     dbi_handle details, operations;
     AOpen((ws + (alternative ? "wsaltrd.m" : "wsroutd.m")).c_str(), nullptr, 0, details.out(), 0, 0);
     if (AOpen((ws + "wswop.m").c_str(), nullptr, 1, operations.out(), 1, 0) < 0) return errcode;
+    struct tickover_form {
+        bool open = false;
+        ~tickover_form() {
+            if (open) closform("tickover");
+        }
+    } tickover;
+    if (user_present()) {
+        tickover.open = openform("tickover") >= 0;
+        if (tickover.open) putfield("tickover", "text", fmsg("loading_ops"));
+    }
     const bool subcontracting = using_project("DA0553", 0) != 0;
     if (alternative && !ws_combined_tables()) ws_use_alt_routes();
     struct main_routes_again {
@@ -288,6 +299,10 @@ int route_load(char* route_key, bmwoh_row& header, const char* project, int rout
     if (details.ok()) ARead(details.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
     while (details.ok() && ARead(details.get(), DBI_NEXT, key, 1, 0, &op, sizeof op) >= 0 &&
            std::memcmp(op.route_key, route_key, 22) == 0) {
+        if (tickover.open) {
+            putfield("tickover", "operation", std::string(op.operation, 3) + (op.kind ? op.kind : ' '));
+            flushscr();
+        }
         wswop_row w{};
         char op_key[16];
         std::snprintf(op_key, sizeof op_key, "%-10.10s%.3s%c", header.order_number, op.operation, op.kind ? op.kind : ' ');

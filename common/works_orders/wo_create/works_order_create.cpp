@@ -26,6 +26,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -280,6 +281,21 @@ int wo_create(bmwoh_row& request, const bmwoh_x& extension, int* line_count, int
         if (taken != 0) return errcode = taken;
     }
     if (order_number) std::snprintf(order_number, 11, "%s", number);
+    // A clerk sees the order's number and each line as it is written.
+    struct tickover_form {
+        bool open = false;
+        ~tickover_form() {
+            if (open) closform("tickover");
+        }
+    } tickover;
+    if (user_present()) {
+        tickover.open = openform("tickover") >= 0;
+        if (tickover.open) {
+            putfield("tickover", "order", number);
+            flushscr();
+        }
+    }
+    run.tickover = tickover.open;
 
     // The header's fields.
     const stock_row& p = run.product;

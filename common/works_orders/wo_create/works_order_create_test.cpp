@@ -494,3 +494,13 @@ TEST(WorksOrderCreate, ASupersedingBillIsTakenWithAlternatives) {
     EXPECT_EQ(lines[0].quantity_required, 15);
     EXPECT_EQ(rtrim(field_text(rows_of<bmwoh_row>("bm/bmwoh.m")[0].description)), "New bill");
 }
+
+// At a clerk's screen the order's number and its lines show on the form
+// "tickover" while it is created.
+TEST(WorksOrderCreate, AClerkSeesTheOrderAsItIsCreated) {
+    fresh_company();
+    const child_result r = in_child([] { EXPECT_EQ(create({5}), 0); }, "");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("000124"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("000124    0010"), std::string::npos) << r.transcript;
+}

@@ -24,6 +24,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -213,6 +214,10 @@ int write_line(wo_run& run, const bmassd_row& bill, double required, double per_
     char key[24];
     std::snprintf(key, sizeof key, "%-10.10s%s0", h.order_number, number);
     field_set(l.line_key, key);
+    if (run.tickover) {
+        putfield("tickover", "detail", key);
+        flushscr();
+    }
     l.line_sequence = h.line_sequence++;
     l.unit_cost_copy = l.unit_cost_copy2 = l.unit_cost;
     l.part_cost_1_copy = l.part_cost_1_copy2 = l.part_cost_1;

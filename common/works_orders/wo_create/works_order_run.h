@@ -25,6 +25,7 @@ struct wo_run {
     bool super_by_start = false;
     bool circuit_refs = false;
     bool costing = false;
+    bool tickover = false;  // the clerk's form "tickover" is open
     // Arguments.
     int mode = 0;
     int super_mode = 0;
