@@ -28,6 +28,7 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
@@ -42,6 +43,7 @@
 namespace {
 
 constexpr long WO_NUMBER_LAST = 999999;
+constexpr int FILE_BMWOH = 837;
 constexpr int SERIES_WAIT_MS = 1000;
 
 bool blank_field(const char* field, size_t width) { return trim(field_text(field, width)).empty(); }
@@ -374,7 +376,10 @@ int wo_create(bmwoh_row& request, const bmwoh_x& extension, int* line_count, int
     // ---- one transaction from the header to its final rewrite
     dbi_transaction txn;
     if (txn.status() < 0) return errcode = txn.status();
-    int written = AWrite(headers.get(), &h, sizeof h, 0);
+    // With transport planning the header's extension (the sales order line
+    // it makes for) goes with it.
+    int written = using_da0746_da0820() ? FileWritex(FILE_BMWOH, 0, headers.get(), &h, &hx, 0, 0, sizeof hx)
+                                        : AWrite(headers.get(), &h, sizeof h, 0);
     if (written < 0) return errcode = written;
     {
         char key[12];

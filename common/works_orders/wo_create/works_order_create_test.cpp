@@ -31,6 +31,7 @@
 #include "tables/bundle_structures.h"
 #include "tables/stock.h"
 #include "tables/works_bills.h"
+#include "tables/units.h"
 #include "tables/works_orders.h"
 #include "tables/works_routes.h"
 
@@ -503,4 +504,47 @@ TEST(WorksOrderCreate, AClerkSeesTheOrderAsItIsCreated) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("000124"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("000124    0010"), std::string::npos) << r.transcript;
+}
+
+// With BMMULTUNIT YES a line in another unit than the component's stock
+// unit is converted to it (12 to a box of 12: 1 box per assembly); the
+// unit it had is kept on the order line.
+TEST(WorksOrderCreate, LineQuantitiesAreConvertedToTheStockUnit) {
+    fresh_company();
+    set_key("BMMULTUNIT", "YES");
+    clear_table("st/stunitd.m");
+    clear_table("st/stunitc.m");
+    for (const char* unit : {"EA", "BOX"}) {
+        stunitd_row u{};
+        field_set(u.unit_code, unit);
+        field_set(u.description, unit);
+        field_set(u.no_of_decs, "0");
+        put_row("st/stunitd.m", u);
+    }
+    stunitc_row c{};
+    field_pad(c.from_unit, 6, "EA");
+    field_pad(c.to_unit, 6, "BOX");
+    c.method = ' ';
+    c.conv_factor = 12;
+    c.conv_method[0] = '/';
+    put_row("st/stunitc.m", c);
+    stock_row s = stock_test::stored("C1");
+    field_set(s.unit_code, "BOX");
+    put_row("st/stock.m", s);
+    clear_table("bm/bmassd.m");
+    put_line("ASSY", "C1", "001", "999999", 12);
+    {
+        const dbi_handle t(dbi_open("bm/bmassd.m", 1, 0, 1));
+        bmassd_row l{};
+        char key[40] = {};
+        ASSERT_GE(dbi_read(t.get(), DBI_FIRST, key, 1, 1, &l, sizeof l), 0);
+        field_set(l.unit, "EA");
+        ASSERT_GE(dbi_rewrt(t.get(), &l, sizeof l, 0), 0);
+    }
+    in_run([] { EXPECT_EQ(create({5}), 0); });
+    const auto lines = rows_of<bmwod_row>("bm/bmwod.m");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(rtrim(field_text(lines[0].unit)), "BOX");
+    EXPECT_EQ(lines[0].quantity_required, 5);
+    EXPECT_EQ(rtrim(field_text(lines[0].bill_unit, 8)), "EA");
 }

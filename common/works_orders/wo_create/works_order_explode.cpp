@@ -10,6 +10,8 @@
 #include "common/screens/description_pages/description_pages.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_traces/stock_traces.h"
+#include "common/stock/units/unit_convert.h"
+#include "common/stock/units/unit_records.h"
 #include "common/works/works_calendar/works_calendar.h"
 #include "common/works_orders/alternatives/bom_route_alternatives.h"
 #include "common/works_orders/costing/works_order_costs.h"
@@ -34,6 +36,7 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/record_services.h"
 #include "tables/bundle_structures.h"
+#include "tables/units.h"
 
 namespace {
 
@@ -141,6 +144,50 @@ void stock_costs(const wo_run& run, const stock_row& s, bmwod_row& l) {
     }
 }
 
+// With BMMULTUNIT YES the quantity per assembly of a stock component is
+// converted from the bill line's unit to the stock record's (in
+// run.component): the line takes the stock unit and decimals, its weight
+// follows the quantity, and the unit it had is kept for the order line.
+// When a unit is blank or missing the message is shown and the line keeps
+// its own unit.
+void convert_unit(wo_run& run, bmassd_row& line) {
+    run.converted_from[0] = '\0';
+    if (!run.multi_unit || line.comp_type[0] != 'P' || !run.stock_installed) return;
+    const stock_row& s = run.component;
+    const std::string bill_unit(rtrim(field_text(line.unit)));
+    const std::string stock_unit(rtrim(field_text(s.unit_code)));
+    if (bill_unit == stock_unit) return;
+    if (stock_unit.empty()) {
+        wo_notice(fmsg("st_rec_no_units", rtrim(std::string(s.warehouse, 2) + std::string(field_text(s.product)))));
+        return;
+    }
+    stunitd_row from{}, to{};
+    if (!unit_record_read(bill_unit.c_str(), from, nullptr, nullptr, nullptr, nullptr)) {
+        wo_notice(fmsg("com_unit_not_found", bill_unit));
+        return;
+    }
+    if (!unit_record_read(stock_unit.c_str(), to, nullptr, nullptr, nullptr, nullptr)) {
+        wo_notice(fmsg("stock_unit_not_found", stock_unit));
+        return;
+    }
+    const std::string own(trim(field_text(s.number_of_dp)));
+    const std::string stock_dp = own.empty() ? std::to_string(run.qty_decimals % 10) : own;
+    const std::string line_dp(field_text(line.qty_decimals));
+    char key[24];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", s.warehouse, std::string(field_text(s.product)).c_str());
+    stunitc_row conv{};
+    double converted = 0;
+    if (unit_convert(from, to, line_dp.c_str(), stock_dp.c_str(), " ", line.qty_per_bundle, conv, key, 0, &converted,
+                     0) != -1)
+        return;
+    std::snprintf(run.converted_from, sizeof run.converted_from, "%-8.8s", bill_unit.c_str());
+    field_set(line.unit, stock_unit);
+    field_set(line.qty_decimals, stock_dp.substr(0, 1));
+    line.weight_per_unit =
+        converted == 0 ? 0 : pellround(line.weight_per_unit * line.qty_per_bundle / converted, run.weight_decimals);
+    line.qty_per_bundle = converted;
+}
+
 // Writes one works order line of the bill line: quantity required,
 // required day (never before day 1), costs, and for a stock item the
 // allocation of the component (locked in run.component). 0, or the
@@ -160,6 +207,7 @@ int write_line(wo_run& run, const bmassd_row& bill, double required, double per_
     field_set(l.bill_text_132, field_text(bill.bill_text_134));
     field_set(l.bill_text_138, field_text(bill.bill_text_140));
     field_set(l.quantity_decimals, field_text(bill.qty_decimals));
+    if (run.converted_from[0]) std::memcpy(l.bill_unit, run.converted_from, sizeof l.bill_unit);
     const int line_dp = std::atoi(std::string(field_text(bill.qty_decimals)).c_str());
     l.quantity_required = pellround(required, line_dp);
     l.quantity_per = per_finished;
@@ -288,6 +336,9 @@ int explode_phantom(wo_run& run, const std::string& phantom, double quantity, lo
         if (stock_item) {
             const int locked = lock_component(run, comp);
             if (locked != 0) return locked;
+            convert_unit(run, line);
+        } else {
+            run.converted_from[0] = '\0';
         }
         int status = 0;
         if (is_phantom(run, comp, &status)) {
@@ -410,6 +461,9 @@ int wo_explode(wo_run& run) {
         if (stock_item) {
             const int locked = lock_component(run, comp);
             if (locked != 0) return locked;
+            convert_unit(run, line);
+        } else {
+            run.converted_from[0] = '\0';
         }
         int status = 0;
         if (is_phantom(run, comp, &status)) {

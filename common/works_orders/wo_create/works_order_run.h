@@ -41,6 +41,7 @@ struct wo_run {
     char handed_key[23] = "";
     char chosen_code[23] = "";
     char alt_bill_key[23] = "";
+    char converted_from[9] = "";  // the bill unit of the line being written, when converted
     bmaltx_row super_xref{};
     bool super_taken = false;
     bool phantom_superseded = false;
