@@ -11,6 +11,7 @@
 #include "common/projects/project_authority/project_authority.h"
 #include "common/screens/startup/startup.h"
 #include "common/stock/rolling_backorders/rolling_backorders.h"
+#include "common/works_orders/stock_usage/stock_usage.h"
 #include "purchasing/debit_notes/debit_notes.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/location_split/location_split.h"
@@ -41,8 +42,8 @@
 #include "sales/transport_lines/transport_hooks.h"
 #include "stock/nonstock_archive/nonstock_archive.h"
 #include "stock/product_search/product_search.h"
-#include "stock/stock_maint/stock_maint.h"
 #include "stock/serial_enquiry/serial_enquiry.h"
+#include "stock/stock_maint/stock_maint.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void serial_ranges() {
 // DA0361 it splits a receipt over the order line's delivery locations.
 void vestrap_hooks() {
     bundle_common_hooks();
+    st_set_usage_check(wo_stock_usage);
     opdent_set_bundle_despatch(bundle_despatch);
     invlock_set_logging(false);
     opdprint_set_grids(false);
@@ -98,6 +100,7 @@ void vestrap_hooks() {
 // category and, with bills of exchange, by their payment terms.
 void vestrad_hooks() {
     bundle_common_hooks();
+    st_set_usage_check(wo_stock_usage);
     ec_trade_hooks();
     // Line entry saves a bundle line with its components, and the transport
     // plan of a line with it.
@@ -166,6 +169,7 @@ void vestrad_hooks() {
 
 void vestras_hooks() {
     bundle_common_hooks();
+    st_set_usage_check(wo_stock_usage);
     ec_trade_hooks();
     // The product search offers the serial browse (STSERENQ) and filters
     // serial-tracked products through the serial enquiry's services.

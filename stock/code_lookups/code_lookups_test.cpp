@@ -16,6 +16,7 @@
 #include "tables/stock_packaging.h"
 #include "tables/units.h"
 #include "tables/vat.h"
+#include "tables/works_routes.h"
 
 namespace {
 

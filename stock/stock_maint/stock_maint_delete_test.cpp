@@ -16,6 +16,7 @@
 #include "stock/stock_maint/stock_maint_test_support.h"
 #include "tables/australian_tax.h"
 #include "tables/brazil_taxes.h"
+#include "tables/bundle_structures.h"
 #include "tables/sales_orders.h"
 #include "tables/stock_ean.h"
 #include "tables/stock_foreign_desc.h"
@@ -210,11 +211,26 @@ TEST(StockRecordDeletion, AUnitChangeIsRefusedWhileAWorksOrderNamesTheProduct) {
     EXPECT_NE(r.transcript.find("READ main.unit = \"EA\"", refused), std::string::npos) << r.transcript;
     EXPECT_EQ(std::string(rtrim(field_text(co.stock("01", "WIDGET")->unit_code))), "EA");
 
-    // Without the works-order check nothing can be deleted.
-    const stkcr_run plain = co.run({"ALL"}, open_record("01", "WIDGET") + "F5\nENTER\nF1\nF1\n");
-    EXPECT_RAN(plain);
-    EXPECT_NE(plain.transcript.find("POPUP usage_not_available"), std::string::npos) << plain.transcript;
+    // The program's own check of the bills: a component of a bill is kept,
+    // a product that no bill, works order or route uses is deleted.
+    bmassd_row line{};
+    std::memcpy(line.parent_key, "01KIT                 ", 22);
+    std::memcpy(line.position, "001", 3);
+    line.alternative = '0';
+    std::memcpy(line.expiry_day, "999999", 6);
+    std::memcpy(line.comp_warehouse, "01", 2);
+    field_set(line.comp_product, "WIDGET");
+    field_set(line.comp_type, "P");
+    co.put_row("bm/bmassd.m", &line, sizeof line);
+    const stkcr_run used = co.run({"ALL"}, open_record("01", "WIDGET") + "F5\nENTER\nF1\nF1\n");
+    EXPECT_RAN(used);
+    EXPECT_NE(used.transcript.find("POPUP assembly_exists"), std::string::npos) << used.transcript;
     EXPECT_TRUE(co.stock("01", "WIDGET"));
+    co.add_stock("01", "SPARE");
+    const stkcr_run unused = co.run({"ALL"}, open_record("01", "SPARE") + "F5\nF5\nF1\n");
+    EXPECT_RAN(unused);
+    EXPECT_EQ(unused.transcript.find("POPUP usage_not_available"), std::string::npos) << unused.transcript;
+    EXPECT_FALSE(co.stock("01", "SPARE"));
 }
 
 // ---------------------------------------------------------------- side details

@@ -28,6 +28,7 @@
 #include "table_modules/project.h"
 #include "table_modules/project_costs.h"
 #include "tables/projects.h"
+#include "tables/works_bills.h"
 #include "tables/stock.h"
 #include "tables/stock_posting.h"
 #include "tables/stock_queue.h"

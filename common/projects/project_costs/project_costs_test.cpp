@@ -29,6 +29,7 @@
 #include "tables/project_bom.h"
 #include "tables/project_costs.h"
 #include "tables/projects.h"
+#include "tables/works_bills.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 
