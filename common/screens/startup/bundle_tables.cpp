@@ -60,6 +60,8 @@ extern const program_table_entry vestrad_unlisted[] = {
 
 extern const program_table_entry vestras_unlisted[] = {
     {"sc_transaction_rep", sc_transaction_rep},
+    {"st_take_card_maint", st_take_card_maint},
+    {"st_take_card_print", st_take_card_print},
     {"st_transaction_rep", st_transaction_rep},
     {"stnl_program", stnl_program},
     {nullptr, nullptr},

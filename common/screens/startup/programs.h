@@ -39,3 +39,6 @@ int tplan_export_main(program_params params);
 int stnl_program(program_params params);
 int st_transaction_rep(program_params params);
 int sc_transaction_rep(program_params params);
+// vestras: stock-take card maintenance and the card print run.
+int st_take_card_maint(program_params params);
+int st_take_card_print(program_params params);
