@@ -39,9 +39,10 @@ form ranges title="Card ranges"
   field  abc                S1    16 20 label="ABC category"
   field  review_due         S1    16 64 label="Review due (y/n)"
   field  excl_date          S8    17 20 label="Exclude before"
-  field  cons_prod          S1    18 20 label="Consolidate by product"
-  field  cons_bin           S1    18 44 label="by bin"
-  field  cons_lot           S1    18 64 label="by lot"
+  text   18 2 "Consolidate by"
+  field  cons_prod          S1    18 28 label="product"
+  field  cons_bin           S1    18 44 label="bin"
+  field  cons_lot           S1    18 56 label="lot"
 end
 
 form ranges2 title="Card ranges"

@@ -4,9 +4,11 @@
 # printed from the maintenance program.
 form main title="Print stock-take cards"
   field  card_number        S5    3 24 label="Cards from" array=2 wrap=1 colstep=10
-  field  sort_key           S1    5 24 label="Order (p product, b bin)"
+  text   3 31 "to"
+  field  sort_key           S1    5 24 label="Order (p or b)"
+  text   5 27 "p by product, b by bin"
   field  first_print        S1    7 24 label="First print (y/n)"
-  field  print_cards        S1    9 24 label="Print the cards (y/n)"
+  field  print_cards        S1    9 24 label="Print (y/n)"
   field  card               -S7   12 24 label="Card"
   field  status             -S30  13 24 label="Step"
   field  stock              -S20  14 24 label="Product"
