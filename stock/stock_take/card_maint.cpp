@@ -83,6 +83,7 @@ struct maint_state {
     char warehouse[3] = {};
     char description[4][31] = {};
     char browse_position[RECORD_KEY_MAX + 1] = {};
+    bool failed = false;  // a write of the card failed: its transaction is aborted
 };
 
 maint_state& state() {
@@ -126,8 +127,18 @@ int header_read(maint_state& m, const char* key, int lock) {
     return errcode;
 }
 
+// A write of the card failed: the clerk is told, and the card's
+// transaction is aborted so that nothing of the action is kept.
+void card_failed(maint_state& m, std::string_view what, int status) {
+    fpopmsg("write_failed", what, status);
+    if (m.failed) return;
+    m.failed = true;
+    dbi_abortx();
+}
+
 // "write_header": the card back to not printed, not frozen.
 void write_header(maint_state& m) {
+    if (m.failed) return;
     m.h.last_print_date = m.h.last_print_time = m.h.freeze_date = m.h.freeze_time = 0;
     for (int i = 0; i < 4; ++i) {
         char* d = i == 0 ? m.h.description_1 : i == 1 ? m.h.description_2 : i == 2 ? m.h.description_3
@@ -136,7 +147,7 @@ void write_header(maint_state& m) {
     }
     FXMarkColumns(ST_TAKE_HEADER_FILE, -1);
     if (!FileRewritex(ST_TAKE_HEADER_FILE, -1, m.headers, &m.h, &m.hx, nullptr, sizeof m.h, sizeof m.hx))
-        fpopmsg("write_failed", trimmed(m.h.card_number, 8), errcode);
+        card_failed(m, trimmed(m.h.card_number, 8), errcode);
 }
 
 // "delete_detail": every line of the card.
@@ -156,7 +167,7 @@ void delete_detail(maint_state& m) {
             break;
         }
         if (AErase(m.lines) < 0) {
-            fpopmsg("write_failed", trimmed(line.line_key, 20), errcode);
+            card_failed(m, trimmed(line.line_key, 20), errcode);
             break;
         }
     }
@@ -165,13 +176,14 @@ void delete_detail(maint_state& m) {
 
 // A selection line of the card with status 'A': false when not written.
 bool write_selection(maint_state& m, long number, std::string_view product) {
+    if (m.failed) return false;
     sttaked_row line{};
     st_take_line_init(line);
     field_set(line.line_key, st_take_line_key(m.h.card_number, ST_TAKE_SELECTION, number, ""));
     line.line_status[0] = 'A';
     st_take_blank_set(line.product, product);
     if (AWrite(m.lines, &line, sizeof line, 0) < 0) {
-        fpopmsg("write_failed", trimmed(line.line_key, 20), errcode);
+        card_failed(m, trimmed(line.line_key, 20), errcode);
         return false;
     }
     return true;
@@ -899,7 +911,7 @@ bool delete_it(maint_state& m) {
     char k[RECORD_KEY_MAX + 1] = {};
     std::snprintf(k, sizeof k, "%s", key);
     if (ARead(m.headers, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0) FileErasex(ST_TAKE_HEADER_FILE, -1, m.headers, k, -1);
-    if (errcode < 0) fpopmsg("write_failed", key, errcode);
+    if (errcode < 0) card_failed(m, key, errcode);
     dbi_unlock(m.headers, 0);
     return true;
 }
@@ -910,7 +922,11 @@ void instant_print(maint_state& m) {
     if (key != 6 && key != 7) return;
     // The card's own work is committed first: the print run works on it in
     // transactions of its own.
-    dbi_commitx();
+    if (dbi_commitx() < 0) {
+        m.failed = true;
+        fpopmsg("write_failed", trimmed(m.h.card_number, 8), errcode);
+        return;
+    }
     close_files(m);
     const sttakeh_row card = m.h;
     st_take_card_print("st_take_card_maint", &card, key == 6 ? 'p' : 'b');
@@ -952,6 +968,7 @@ bool warehouse_entry(maint_state& m) {
         WRecordSourceLocation("NEWGET", "card_maint", __LINE__);
         const int key = newget(start, 0);
         start = fieldnum > 0 ? fieldnum : 1;
+        if (m.failed) return true;
         switch (key) {
             case 1:
                 if (m.is_new) {
@@ -983,6 +1000,7 @@ bool warehouse_entry(maint_state& m) {
                     continue;
                 }
                 const bool done = key == 3 ? hand_selection(m) : key == 4 ? random_selection(m) : range_selection(m);
+                if (m.failed) return true;
                 if (done) m.is_new = false;
                 continue;
             }
@@ -1164,7 +1182,8 @@ int st_take_card_maint(program_params) {
     header(fmsg("title"), "6.40.1.2");
     while (header_entry(m)) {
         warehouse_entry(m);
-        dbi_commitx();
+        if (!m.failed && dbi_commitx() < 0) fpopmsg("write_failed", trimmed(m.h.card_number, 8), errcode);
+        m.failed = false;
         putfield("new_main", "warehouse", "", "card_type", "", "product_code", "");
     }
     close_files(m);
