@@ -242,6 +242,33 @@ TEST_P(CardPrint, ARefreezeTakesTheLayersUpToTheMarkerAndFailsWithoutOne) {
     EXPECT_TRUE(co.locks().empty());
 }
 
+// A card whose write fails is aborted whole and told; the run goes on with
+// the next card.
+TEST_P(CardPrint, ACardWhoseWriteFailsIsLeftAsItWas) {
+    take_company& co = company();
+    co.product("A1", "B2", 5);
+    co.card("C00001", 'N');
+    co.selection("C00001", 1, "OLD1");
+    co.selection("C00001", 2, "OLD2");
+    co.card("C00002", 'N');
+    stkcr_run r;
+    // Another process holds the second old line of card 1, which the
+    // first print must erase.
+    co.with_row_locked("st/sttaked.m", "C00001S000002", [&] {
+        r = co.print(print_script("00001", "", "p", "y") + "ENTER\n");
+    });
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "POPUP card_failed (\"C00001\", \"-8\")")) << r.transcript;
+    EXPECT_EQ(co.header("C00001")->last_print_date, 0);
+    EXPECT_EQ(co.header("C00001")->card_type[0], 'N');
+    strings old;
+    for (const sttaked_row& l : co.lines("C00001")) old.push_back(line_product(l));
+    EXPECT_EQ(old, (strings{"OLD1", "OLD2"}));
+    EXPECT_EQ(+co.header("C00002")->last_print_date, TODAY);
+    EXPECT_EQ(co.lines("C00002").size(), 1u);
+    EXPECT_TRUE(co.locks().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CardPrint, ::testing::Values("sqlite", "pg"), take_backend_name);
 
 // A run over three cards killed at the commit of the second: the first
