@@ -157,6 +157,27 @@ TEST_P(CardMaint, ReselectingAPrintedCardMakesItNotGeneratedYet) {
     EXPECT_TRUE(co.lines("C00001").empty());
 }
 
+TEST_P(CardMaint, CardsAreWalkedBrowsedAndDeleted) {
+    take_company& co = company();
+    co.product("P001", "B1", 1);
+    co.card("C00001", 'N', [](sttakeh_row& h) { st_take_blank_set(h.description_1, "First"); });
+    co.card("C00002", 'S', [](sttakeh_row& h) { h.num_items = 1; });
+    co.selection("C00002", 1, "P001");
+    // F9 on a blank number (the last one emptied): the cards in turn,
+    // then the end; F2 browses
+    // them; F5 twice on card 2 deletes it with its lines.
+    const stkcr_run r =
+        co.maint("F9\nF1\n=\nF9\nF1\n=\nF9\nENTER\nF2\nDOWN\nF9\nF2\nF1\nF5\nF5\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "description[1] = \"First\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP end_of_file")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "BROWSE \"Stock-take cards\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "BROWSE \"Products of the card\"")) << r.transcript;
+    EXPECT_FALSE(co.header("C00002").has_value());
+    EXPECT_TRUE(co.lines("C00002").empty());
+    EXPECT_TRUE(co.header("C00001").has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CardMaint, ::testing::Values("sqlite", "pg"), take_backend_name);
 
 // Every number in use: nothing written, the key kept (99999 cards, on
