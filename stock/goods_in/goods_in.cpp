@@ -39,6 +39,7 @@
 #include "records/services/branches.h"
 #include "records/services/close_all.h"
 #include "records/services/using.h"
+#include "stock/document_locks/document_locks.h"
 #include "tables/common_browses.h"
 #include "tables/goods_in.h"
 
@@ -76,39 +77,24 @@ const char* main_form(const grn_run& r) {
 
 // ---- the number lock
 
-// Erases this process's stlock.m row (at the prompt, and at any end).
+// Erases this process's stlock.m row (at the prompt; at any other end the
+// document locks erase it themselves).
 void lock_release() {
     grn_run& r = run_state;
     if (!r.locked || r.locks < 0) return;
     const errcode_kept kept;
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%.10s", r.lock_key);
-    if (ARead(r.locks, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) AErase(r.locks);
+    st_doc_lock_release(r.locks, r.lock_key);
     r.locked = false;
 }
-
-void at_finish() { lock_release(); }
 
 // Holds the number of a new transaction: false ("record_in_use") when
 // another terminal has it.
 bool lock_take(grn_run& r) {
     std::snprintf(r.lock_key, sizeof r.lock_key, "%-6.6s0001", r.trans_key);
-    stlock_row row{};
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%.10s", r.lock_key);
-    const int status = ARead(r.locks, DBI_EQUAL, key, 1, 1, &row, sizeof row);
-    if (status >= 0) dbi_unlock(r.locks, 0);
-    if (status != MISSING) {
+    if (st_doc_lock_take(r.locks, r.lock_key) != 0) {
         fpopmsg("record_in_use", r.lock_key);
         return false;
     }
-    field_set(row.lock_key, r.lock_key);
-    if (AWrite(r.locks, &row, sizeof row, 0) < 0) {
-        fpopmsg("record_in_use", r.lock_key);
-        return false;
-    }
-    std::snprintf(key, sizeof key, "%.10s", r.lock_key);
-    ARead(r.locks, DBI_EQUAL, key, 1, 1, &row, sizeof row);
     r.locked = true;
     return true;
 }
@@ -1058,8 +1044,7 @@ void open_tables(grn_run& r) {
     if (r.stock < 0) aborterr(fmsg("open_failed", "stock.m", errcode));
     r.audit = st_audit_open(r.st_dir.c_str(), 0);
     if (r.audit < 0) aborterr(fmsg("open_failed", "stkaud.m", errcode));
-    buildpath(path, "STFILESDD", "stlock.m");
-    AOpen(path, nullptr, 0, &r.locks, 1, 0);
+    r.locks = st_doc_lock_open();
     if (r.locks < 0) aborterr(fmsg("open_failed", "stlock.m", errcode));
     buildpath(path, "WORKDD", "");
     // The whole folder, however long (a name cut short would lie elsewhere).
@@ -1131,7 +1116,6 @@ int vstr_stkgrn(program_params params) {
         cal_getper(-1, "ST", period, first, last, &r.period_first, &r.period_last);
     }
     open_tables(r);
-    onfinish(0, at_finish);
     blkscn();
     const char* form = main_form(r);
     r.form = form;

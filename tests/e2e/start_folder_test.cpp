@@ -84,6 +84,8 @@ TEST(StartFolder, EveryProgramReadsItsCompanyFromAnotherFolder) {
         {VESTRAS_BIN, "stnl_program", {}, "F1\n", nullptr, "HEADER"},
         {VESTRAS_BIN, "st_transaction_rep", {""}, "F1\n", nullptr, "HEADER"},
         {VESTRAS_BIN, "sc_transaction_rep", {""}, "F1\n", nullptr, "HEADER"},
+        {VESTRAS_BIN, "st_take_card_maint", {}, "F1\n", nullptr, "HEADER"},
+        {VESTRAS_BIN, "st_take_card_print", {}, "F1\n", nullptr, "HEADER"},
     };
     for (const std::string& backend : clerk_backends()) {
         clerk_company co;

@@ -65,6 +65,8 @@ extern const program_table_entry vestras_unlisted[] = {
     {"sc_new_serial_enq", sc_new_serial_enq},
     {"sc_transaction_rep", sc_transaction_rep},
     {"st_new_serial_enq", st_new_serial_enq},
+    {"st_take_card_maint", st_take_card_maint},
+    {"st_take_card_print", st_take_card_print},
     {"st_transaction_rep", st_transaction_rep},
     {"stnl_program", stnl_program},
     {nullptr, nullptr},

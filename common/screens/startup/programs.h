@@ -50,3 +50,6 @@ int ns_archive_create(program_params params);
 int nonstock_archive(program_params params);
 // vestras: the products of a non-stock archive code.
 int ns_archive_maint(program_params params);
+// vestras: stock-take card maintenance and the card print run.
+int st_take_card_maint(program_params params);
+int st_take_card_print(program_params params);
