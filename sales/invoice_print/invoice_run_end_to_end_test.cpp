@@ -1092,3 +1092,28 @@ TEST_F(InvoiceRunEndToEnd, RunKilledWithinAnInvoiceLeavesItsIntrastatRowsWholeOr
               (std::map<std::string, int>{{"BULB", 1}, {"CORD", 1}, {"LAMP", 1}, {"SHADE", 1}}));
     EXPECT_EQ(numbers.size(), 4u);
 }
+
+// The whole program on an EC trade company, as a clerk runs it: the
+// invoiced line to another member state writes its numbered Intrastat row,
+// and the invoice, an EC sale, is posted with the EC sales list marked due.
+TEST_F(InvoiceRunEndToEnd, ProgramWritesTheIntrastatRowsOfAnEcInvoice) {
+    set_key("SLLASTINV", "0000");
+    ec_company();
+    set_key("SLESLPOST", "NO");
+    ec_order("E1", "FR");
+    opheade_row head{};
+    field_set(head.doc_key, "E1");
+    field_set(head.client_vat_state, "FR");
+    field_set(head.client_reg_no, "FR12345678901");
+    field_set(head.client_ssd_state, "FR");
+    put_row("op/opheade.m", head);
+    const program_run r = run_opinv("F9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err << slurp(runlog_path());
+    EXPECT_EQ(read_order("E1").status[0], '8') << r.transcript;
+    const auto rows = rows_of<isstatu_row>("is/isstatu.m");
+    ASSERT_EQ(rows.size(), 1u) << slurp(runlog_path());
+    EXPECT_EQ(std::string(trim(field_text(rows[0].other_state))), "FR");
+    EXPECT_EQ(std::string(trim(field_text(rows[0].unique_no))), "0000000042");
+    EXPECT_EQ(key_value("ISUNIQUENO"), "0000000042");
+    EXPECT_EQ(key_value("SLESLPOST"), "YES") << slurp(runlog_path());
+}

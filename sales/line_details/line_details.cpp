@@ -289,6 +289,7 @@ void show_legend(details_state& s) {
     in.pick_new_line = s.work.pick_new_line;
     in.unit_details_fields = s.f.all_quantity > s.f.quantity ? 2 : 1;
     in.transport_status = planning_state(s.context);
+    in.ec_trade = ec_offered();
     oi_line_fkey_legend(in);
 }
 
