@@ -749,6 +749,7 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
             if (ec_offered() && !(work.pick_new_line == -1)) {
                 if (work.read_row == 0) new_line_key(context, work);
                 details_services->ec_details(context, work, product);
+                show_legend(s);
             }
             break;
         case 11:

@@ -592,7 +592,10 @@ TEST(OrderEntryDetails, EcTradeDetailsOfALine) {
         co.run("", "=EC3\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n" + line + "F1\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "F14 EC details")) << r.transcript;
-    EXPECT_TRUE(has(r.transcript, "FORM ec_transaction_det (sy/ec_trade)")) << r.transcript;
+    const size_t ec = r.transcript.find("FORM ec_transaction_det (sy/ec_trade)");
+    ASSERT_NE(ec, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("F14 EC details", ec), std::string::npos)
+        << "the details' own keys again after the EC screen\n" << r.transcript;
     ASSERT_EQ(co.lines("EC3").size(), 1u) << r.transcript;
     EXPECT_NE(ec_line_of("EC3", 1), "none") << r.transcript;
 }
