@@ -426,9 +426,12 @@ private:
             // requirements.
             if (!opdet_write(r_.h.line, line, x)) return write_failed(new_number_);
             // The line's EC trade statistics go with it (moved from a
-            // quotation, copied from a standard order).
+            // quotation, copied from a standard order). Statistics that are
+            // not available where the program runs have been said so; a
+            // row that could not be written fails the conversion.
+            errcode = 0;
             if (line.line_type[0] != 'C' &&
-                !op_line_ec_stats(source_key, &line, &h, &r_.decimals, quotation_ ? -1 : 0))
+                !op_line_ec_stats(source_key, &line, &h, &r_.decimals, quotation_ ? -1 : 0) && errcode < 0)
                 return write_failed(new_number_);
             if (using_da0746_da0820() && r_.o.x.planning_level[0] == '1' && !tplan_requirements_move(source_key, new_key))
                 return write_failed(new_number_);
