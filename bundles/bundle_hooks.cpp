@@ -1,6 +1,7 @@
 // The hooks of the three bundles (see bundle_hooks.h).
 #include "bundles/bundle_hooks.h"
 
+#include "bundles/despatch_note_services.h"
 #include "bundles/ec_trade_hooks.h"
 #include "bundles/original_order_hooks.h"
 
@@ -134,6 +135,7 @@ void vestrad_hooks() {
     // the lots on the notes and the enquiry's print, their erase with the
     // line.
     lot_services_register();
+    despatch_note_lots();
     // The despatch-group variant of the picking list takes the despatch
     // orders of its group.
     oppick_set_group_orders(dg_pick_group_orders);

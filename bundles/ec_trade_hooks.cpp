@@ -3,6 +3,8 @@
 // orders.
 #include "bundles/ec_trade_hooks.h"
 
+#include "bundles/despatch_note_services.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,14 +55,23 @@ void ec_trade_po_switches(poord_switch_hooks& switches) {
     // default row when it has none.
     switches.ec_header_screen = [](const pohead_row& header, int accept) {
         const std::string order = text(header.order_no, sizeof header.order_no);
-        if (!accept) return ec_po_header_screen(order.c_str(), 0);
-        // The default row is written while the clerk is still in the
-        // header, before the order is: in a transaction of its own, so that
-        // the order's open transaction does not hold the tables for the
-        // rest of the header against other users.
-        dbi_discrete_beginx();
-        const int done = ec_po_header_screen(order.c_str(), 1);
-        dbi_discrete_commitx();
+        poheade_row row{};
+        const bool had = ec_po_head_read(order.c_str(), &row) != 0;
+        int done;
+        if (!accept) {
+            done = ec_po_header_screen(order.c_str(), 0);
+        } else {
+            // The default row is written while the clerk is still in the
+            // header, before the order is: in a transaction of its own, so
+            // that the order's open transaction does not hold the tables
+            // for the rest of the header against other users.
+            dbi_discrete_beginx();
+            done = ec_po_header_screen(order.c_str(), 1);
+            dbi_discrete_commitx();
+        }
+        // A row made here belongs to this clerk's order until the order is
+        // written: should its number prove taken, the order takes it away.
+        if (done && !had && ec_po_head_read(order.c_str(), &row)) return 1;
         return done;
     };
     switches.ec_record_delete = [](const char* order_number) {
@@ -96,6 +107,8 @@ void ec_trade_hooks() {
         },
     };
     st_set_ec_services(&stock);
+    // The order's EC VAT states and numbers on the despatch and ship notes.
+    despatch_note_ec_fields();
 
     poline_later_hooks lines = poline_later();
     lines.ec_po_line_set = [](const pohead_row&, const podet_row& line) { return po_line_row(line); };

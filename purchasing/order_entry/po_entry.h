@@ -112,7 +112,9 @@ struct poord_switch_hooks {
     int (*commitment_company_change_refused)(const pohead_row& header, const char* new_company) = nullptr;
     // DA0269: moves the commitments of the order to its new company; 0 when refused.
     int (*commitment_company_move)(const pohead_row& header, const char* old_company) = nullptr;
-    // EC trade: the EC data screen of the order (accept: 1 with acceptance).
+    // EC trade: the EC data screen of the order (accept: 1 with acceptance,
+    // writing the default row when the order has none). 1 when the call
+    // made the order's row, -1 when done otherwise, 0 when not.
     int (*ec_header_screen)(const pohead_row& header, int accept) = nullptr;
     // EC trade: erases the EC record of a new order left with F1.
     void (*ec_record_delete)(const char* order_number) = nullptr;

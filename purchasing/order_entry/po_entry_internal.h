@@ -108,6 +108,7 @@ struct poord_order {
     char location[11] = "";         // DA0361: the order's delivery location
     double old_rate = 1;            // the rate before a currency change of its supplier
     bool sales_linked = false;      // a sales order points at the order (back to back)
+    bool ec_row_made = false;       // this visit made the EC row of a new order
 };
 
 // A run of the program.

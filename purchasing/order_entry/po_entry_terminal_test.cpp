@@ -2,9 +2,16 @@
 // tmux pane, keys as a clerk presses them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
+#include "common/tax/ec_trade/ec_records.h"
 #include "platform/base/build_paths.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
 #include "purchasing/order_entry/po_entry_test_support.h"
 
 namespace {
@@ -35,6 +42,17 @@ protected:
     poord_company co_;
     std::unique_ptr<terminal_pane> pane_;
 };
+
+// The state of the order's EC row, or "none" when it has no row.
+std::string ec_row_state(const char* number) {
+    const int h = FileOpen(ec_kind_file(EC_PO_HEADER), 1);
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", number);
+    poheade_row row{};
+    const bool found = h >= 0 && ARead(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (h >= 0) FileClose(ec_kind_file(EC_PO_HEADER), 1);
+    return found ? std::string(rtrim(field_text(row.our_state))) : "none";
+}
 
 }  // namespace
 
@@ -76,6 +94,57 @@ TEST_F(PoEntryTerminal, NumberTakenWhileTheHeaderWasEnteredIsNotOverwritten) {
     const auto h = co_.order("777");
     ASSERT_TRUE(h);
     EXPECT_EQ(row_text(h->supplier_no), "S002");
+}
+
+// With EC trade, accepting the header of a new order writes its default EC
+// row at once. When the number then proves taken by another user, the row
+// this clerk made goes with his order; a row the other user's order had
+// before this clerk accepted stays with that order.
+TEST_F(PoEntryTerminal, TheEcRowOfANumberTakenMeanwhileGoesWithTheOrderNotWritten) {
+    co_.set_key("PL_INSTAL", "YES");
+    co_.set_key("ECSTATE", "GB");
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->type("777");
+    pane_->keys({"F9"});
+    header_screens();
+    EXPECT_EQ(ec_row_state("777"), "GB") << "the default row, written on accepting the header";
+    co_.add_order("777", "S002");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("has just been used")) << pane_->screen();
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    EXPECT_EQ(ec_row_state("777"), "none");
+
+    pane_->type("778");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("Supplier")) << pane_->screen();
+    pane_->keys({"Tab", "Tab"});
+    pane_->type("S001");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F4 Delivery address")) << pane_->screen();
+    // The other user's order and its EC row are there before this clerk
+    // accepts the address page.
+    co_.add_order("778", "S002");
+    {
+        const int h = FileOpen(ec_kind_file(EC_PO_HEADER), 1);
+        ASSERT_GE(h, 0);
+        poheade_row row{};
+        field_set(row.order_no, "778");
+        field_set(row.our_state, "DE");
+        ASSERT_GE(AWrite(h, &row, sizeof row, 1), 0);
+        FileClose(ec_kind_file(EC_PO_HEADER), 1);
+    }
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("Memo 1")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("has just been used")) << pane_->screen();
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+    EXPECT_EQ(ec_row_state("778"), "DE");
+    EXPECT_EQ(row_text(co_.order("778")->supplier_no), "S002");
 }
 
 TEST_F(PoEntryTerminal, AnOrderOpenAtOneTerminalIsRefusedAtAnother) {

@@ -304,12 +304,10 @@ bool address_entry(poord_run& r) {
             poord_currency_show(r);
             continue;
         }
-        if (k == 14) {
-            if (switches.ec_header_screen) switches.ec_header_screen(h, 0);
-            continue;
-        }
-        if (k == 9 || k == 0) {
-            if (switches.ec_header_screen) switches.ec_header_screen(h, 1);
+        if (k == 14 || k == 9 || k == 0) {
+            if (switches.ec_header_screen && switches.ec_header_screen(h, k == 14 ? 0 : 1) == 1 && !r.o.amend)
+                r.o.ec_row_made = true;
+            if (k == 14) continue;
             return true;
         }
     }
@@ -620,6 +618,12 @@ poord_next poord_header_save(poord_run& r) {
         status = FileWritex(POHEAD_FILE, 1, r.t.head, &o.header, &o.x, 0, sizeof o.header, sizeof o.x) ? 0 : errcode;
         if (status == DUPLICATE) {
             dbi_commitx();
+            // The EC row this clerk made for the number goes with the
+            // order that could not be written; the other user's order
+            // keeps its own.
+            if (o.ec_row_made && switches.ec_record_delete)
+                switches.ec_record_delete(text_of(o.header.order_no, 10).c_str());
+            o.ec_row_made = false;
             fpopmsg("just_used", text_of(o.header.order_no, 10));
             return poord_next::number;
         }

@@ -66,7 +66,11 @@ const char* syskey_get(const char* name, const char* options) {
 }
 
 int syskey_yes(const char* name, const char* options) {
-    return std::strcmp(syskey_get(name, options), "YES") == 0 ? -1 : 0;
+    // A value stored blank-padded to its width ("YES" and blanks, as rows
+    // loaded into sysdir.m keep it) is YES all the same.
+    std::string_view value = syskey_get(name, options);
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    return value == "YES" ? -1 : 0;
 }
 
 int syskey_int(const char* name, const char* options) { return std::atoi(syskey_get(name, options)); }

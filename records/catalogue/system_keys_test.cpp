@@ -49,7 +49,11 @@ TEST(SystemKeys, TypedReadersOfTheRawValue) {
     put_key("TSTLOWER", "yes");
     put_key("TSTINT", "42abc");
     put_key("TSTREAL", "2.5");
+    put_key("TSTPADDED", "YES                            ");
+    put_key("TSTYESNO", "YESNO");
     EXPECT_EQ(syskey_yes("TSTYES", "00"), -1);
+    EXPECT_EQ(syskey_yes("TSTPADDED", "00"), -1) << "a value loaded blank-padded to its width";
+    EXPECT_EQ(syskey_yes("TSTYESNO", "00"), 0);
     EXPECT_EQ(syskey_yes("TSTLOWER", "00"), 0);
     EXPECT_EQ(syskey_yes("TSTMISSING", "00"), 0);
     EXPECT_EQ(syskey_int("TSTINT", "00"), 42);

@@ -1008,6 +1008,64 @@ std::string template_status(const char* code) {
     return std::string(field_text(t.status)) + " " + std::string(rtrim(field_text(t.asset_no)));
 }
 
+// An EC order to another member state (FR) with one line per product, each
+// of one unit at 100, and each product's EC stock row.
+void ec_order_of(const char* order, const std::vector<std::string>& products) {
+    ec_order(order, "FR");
+    int number = 1;
+    for (const std::string& product : products) {
+        opdet_row l = line(order, number, 'P', 100, 1);
+        field_set(l.warehouse, "01");
+        field_set(l.product, product);
+        field_set(l.description, product);
+        field_set(l.unit, "EACH");
+        l.list_price = l.sell_list_price = l.sell_net_price = 100;
+        l.ordered_qty = l.sell_ordered_qty = l.sell_despatched_qty = 1;
+        l.net_value = 100;
+        l.unit_cost = 60;
+        l.unit_factor = 1;
+        field_set(l.vat_code, "S");
+        put_row("op/opdet.m", l);
+        stocke_row item{};
+        field_set(item.item_key, "01" + product + std::string(20 - product.size(), ' '));
+        field_set(item.commodity_code, "94052000");
+        item.weight = 1.5;
+        put_row("st/stocke.m", item);
+        ++number;
+    }
+    ophead_row h = read_order(order);
+    h.net_total = 100.0 * static_cast<double>(products.size());
+    put_row("op/ophead.m", h);
+}
+
+// The Intrastat rows by product, and their unique numbers.
+std::map<std::string, int> intrastat_products(std::set<std::string>* numbers = nullptr) {
+    std::map<std::string, int> by_product;
+    for (const isstatu_row& row : rows_of<isstatu_row>("is/isstatu.m")) {
+        ++by_product[std::string(trim(field_text(row.product)))];
+        if (numbers) numbers->insert(std::string(trim(field_text(row.unique_no))));
+    }
+    return by_product;
+}
+
+void real_invoice_services() {
+    invp_document_set_services(invp_document_services_built());
+    opinv_set_later_services(opinv_later_services_built());
+    invoice_units_install(invp_context().units);
+}
+
+// The Intrastat record of the invoice run, killing the process (SIGKILL)
+// at the second line of the order to kill, after its first line's row
+// was written.
+std::string intrastat_kill_order;
+void intrastat_record_then_kill(invoice_run_context& ctx, double quantity, double value) {
+    static int lines_of_order = 0;
+    if (std::string(trim(field_text(ctx.order_header.order_number))) == intrastat_kill_order &&
+        ++lines_of_order == 2)
+        raise(SIGKILL);
+    invp_document_services_built()->intrastat_record(ctx, quantity, value);
+}
+
 }  // namespace
 
 // With OPFAINT YES an invoiced line's asset templates become assets in the
@@ -1078,4 +1136,101 @@ TEST_F(InvoiceRunEndToEnd, InvoicedLinesMakeTheAssetsOfTheirTemplates) {
     EXPECT_EQ(template_status("T00003"), "0 ");
     for (const char* k : {"FA_INSTAL", "OPFAINT"}) set_key(k, nullptr);
     install_projects({});
+}
+
+// Two invoice runs at once, each of its own orders, number their Intrastat
+// rows apart: every row has a number of its own and the last number kept
+// is the last one given.
+TEST_F(InvoiceRunEndToEnd, TwoRunsAtOnceGiveTheirIntrastatRowsDistinctNumbers) {
+    ec_company();
+    ec_order_of("E1", {"P11", "P12", "P13"});
+    ec_order_of("E2", {"P21", "P22", "P23"});
+    ec_order_of("E3", {"P31", "P32", "P33"});
+    ec_order_of("E4", {"P41", "P42", "P43"});
+    const std::string selections[2] = {selection_file('B', "E1", "E2"), selection_file('B', "E3", "E4")};
+    std::ofstream(env->root() / "at-once-script") << "";
+    at_once(2, [&](int p) {
+        const std::string dir = env->root().string();
+        screen_configure(dir + "/at-once-script", dir + "/at-once-" + std::to_string(p));
+        real_invoice_services();
+        const char* batch = p == 0 ? "SI0001" : "SI0002";
+        return opinv_print_post(batch, "31/12/24", "15/01/24", selections[p].c_str(), 0, -1, "", "") == OPINV_DONE
+                   ? 0
+                   : 1;
+    });
+    for (const char* order : {"E1", "E2", "E3", "E4"}) EXPECT_EQ(read_order(order).status[0], '8') << order;
+    std::set<std::string> numbers;
+    const std::map<std::string, int> by_product = intrastat_products(&numbers);
+    EXPECT_EQ(by_product.size(), 12u) << slurp(runlog_path());
+    for (const auto& [product, rows] : by_product) EXPECT_EQ(rows, 1) << product;
+    EXPECT_EQ(numbers.size(), 12u) << "a number of its own for every row";
+    std::set<std::string> expected;
+    for (int n = 42; n <= 53; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%010d", n);
+        expected.insert(number);
+    }
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(key_value("ISUNIQUENO"), "0000000053");
+}
+
+// A run killed (SIGKILL) between two lines of an invoice leaves the
+// invoices before it with all their Intrastat rows and that invoice with
+// none; the next run invoices it with all of its rows and adds no second
+// row for a line invoiced before.
+TEST_F(InvoiceRunEndToEnd, RunKilledWithinAnInvoiceLeavesItsIntrastatRowsWholeOrNone) {
+    ec_company();
+    ec_order_of("K1", {"LAMP", "BULB"});
+    ec_order_of("K2", {"SHADE", "CORD"});
+    const std::string selection = selection_file();
+    const child_result killed = in_child([&] {
+        real_invoice_services();
+        static invp_document_services killing = *invp_document_services_built();
+        killing.intrastat_record = intrastat_record_then_kill;
+        intrastat_kill_order = "K2";
+        invp_document_set_services(&killing);
+        opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", "");
+    });
+    ASSERT_EQ(killed.status, -1) << "the run was killed\n" << killed.transcript;
+    EXPECT_EQ(read_order("K1").status[0], '8');
+    EXPECT_EQ(read_order("K2").status[0], '7');
+    EXPECT_EQ(intrastat_products(), (std::map<std::string, int>{{"BULB", 1}, {"LAMP", 1}}));
+
+    set_key("OPINVLOCK", "");
+    const child_result again = in_child([&] {
+        real_invoice_services();
+        EXPECT_EQ(opinv_print_post("SI0002", "31/12/24", "15/01/24", selection_file().c_str(), 0, -1, "", ""),
+                  OPINV_DONE);
+    });
+    ASSERT_EQ(again.status, 0) << again.transcript << slurp(runlog_path());
+    EXPECT_EQ(read_order("K2").status[0], '8');
+    std::set<std::string> numbers;
+    EXPECT_EQ(intrastat_products(&numbers),
+              (std::map<std::string, int>{{"BULB", 1}, {"CORD", 1}, {"LAMP", 1}, {"SHADE", 1}}));
+    EXPECT_EQ(numbers.size(), 4u);
+}
+
+// The whole program on an EC trade company, as a clerk runs it: the
+// invoiced line to another member state writes its numbered Intrastat row,
+// and the invoice, an EC sale, is posted with the EC sales list marked due.
+TEST_F(InvoiceRunEndToEnd, ProgramWritesTheIntrastatRowsOfAnEcInvoice) {
+    set_key("SLLASTINV", "0000");
+    ec_company();
+    set_key("SLESLPOST", "NO");
+    ec_order("E1", "FR");
+    opheade_row head{};
+    field_set(head.doc_key, "E1");
+    field_set(head.client_vat_state, "FR");
+    field_set(head.client_reg_no, "FR12345678901");
+    field_set(head.client_ssd_state, "FR");
+    put_row("op/opheade.m", head);
+    const program_run r = run_opinv("F9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err << slurp(runlog_path());
+    EXPECT_EQ(read_order("E1").status[0], '8') << r.transcript;
+    const auto rows = rows_of<isstatu_row>("is/isstatu.m");
+    ASSERT_EQ(rows.size(), 1u) << slurp(runlog_path());
+    EXPECT_EQ(std::string(trim(field_text(rows[0].other_state))), "FR");
+    EXPECT_EQ(std::string(trim(field_text(rows[0].unique_no))), "0000000042");
+    EXPECT_EQ(key_value("ISUNIQUENO"), "0000000042");
+    EXPECT_EQ(key_value("SLESLPOST"), "YES") << slurp(runlog_path());
 }

@@ -289,6 +289,7 @@ void show_legend(details_state& s) {
     in.pick_new_line = s.work.pick_new_line;
     in.unit_details_fields = s.f.all_quantity > s.f.quantity ? 2 : 1;
     in.transport_status = planning_state(s.context);
+    in.ec_trade = ec_offered();
     oi_line_fkey_legend(in);
 }
 
@@ -748,6 +749,7 @@ int opdet_line_details(order_entry_context& context, line_entry_work& work, prod
             if (ec_offered() && !(work.pick_new_line == -1)) {
                 if (work.read_row == 0) new_line_key(context, work);
                 details_services->ec_details(context, work, product);
+                show_legend(s);
             }
             break;
         case 11:

@@ -24,6 +24,7 @@
 #include "common/orders/order_status/order_status.h"
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/order_stock/order_stock.h"
+#include "common/orders/sales_orders/sales_orders.h"
 #include "common/orders/transport_planning/transport_lines.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/stock/demand_log/demand_log.h"
@@ -31,6 +32,7 @@
 #include "common/stock/supersession/supersession.h"
 #include "common/tax/australian_tax/australian_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/ec_trade/ec_records.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -248,8 +250,6 @@ private:
         }
         o.customer = customer;
         opord_exchange_rate(r_, customer.currency);
-        // The source's EC trade details would follow it here; the EC records
-        // are not installed with this program.
         return opord_convert_accounts(r_.h.customer, r_.formats.currency_dp, o, customer) != 0;
     }
 
@@ -302,6 +302,7 @@ private:
             !tplan_requirements_move(tplan_order_key(source_number_.c_str()).c_str(),
                                      tplan_order_key(new_number_.c_str()).c_str()))
             return write_failed(new_number_);
+        if (!move_ec_header()) return write_failed(new_number_);
         std::snprintf(o.legal.order_no, sizeof o.legal.order_no, "%-10.10s", new_number_.c_str());
         lp_record_write(LP_WRITE_ADD, 1, &o.legal, LEGAL_HEADER);
         audit_sop_create(OPHEAD_FILE, row_of(h));
@@ -313,6 +314,23 @@ private:
             if (aus_head_tax_failed()) return write_failed(new_number_);
         }
         return reread_header();
+    }
+
+    // The source's EC trade details go with it: the new order takes the
+    // source's EC row (a quotation's own row is erased), or the defaults
+    // of its customer when the source had none.
+    bool move_ec_header() {
+        if (!ec_trade_in_use()) return true;
+        opheade_row row{};
+        if (!ec_head_read(source_number_.c_str(), &row, EC_SO_HEADER, -1, 0)) {
+            const std::string customer = opord_text(r_.o.header.customer, 8);
+            ec_head_defaults(customer.c_str(), &row, EC_SO_HEADER, "");
+        }
+        field_set(row.doc_key, new_number_);
+        opheade_row stored{};
+        const bool exists = ec_head_read(new_number_.c_str(), &stored, EC_SO_HEADER, -1, 0) != 0;
+        if (!ec_head_save(&row, exists ? "R" : "W", EC_SO_HEADER, -1, 0)) return false;
+        return !quotation_ || ec_record_delete(source_number_.c_str(), EC_SO_HEADER, -1, 0, "") != 0;
     }
 
     // The source's lines under the new number, each allocated as a new
@@ -365,8 +383,6 @@ private:
                                            r_.decimals.qty_dp, nullptr, static_cast<int>(due_day),
                                            static_cast<int>(r_.s.forward_limit), &back, nullptr, 0);
                     if (back) ++back_orders_;
-                    // The line's EC trade statistics come with the EC records, not
-                    // installed with this program.
                     if (line.line_type[0] == 'P' && stock) {
                         op_demand_change_prompt(new_key, r_.h.stock, stock_rec, r_.s.stock_period, 1, 1,
                                                 line.ordered_qty, r_.decimals.qty_dp, r_.s.demand_update[0],
@@ -386,9 +402,8 @@ private:
                 args.period_dates = period_dates;
                 args.qty_decimals = r_.decimals.qty_dp;
                 args.decimals = &r_.decimals;
-                // As for the other lines, the EC trade statistics come with
-                // the EC records, not installed with this program.
-                args.ec_stats = false;
+                // The components' EC trade statistics go with them.
+                args.ec_stats = true;
                 args.value = &value_;
                 args.original_orders = r_.o.original_orders != 0;
                 const int short_lines = bundle_back_order(line, r_.h.line, source_number_.c_str(), number,
@@ -410,6 +425,14 @@ private:
             // this program; a line planned by itself takes its transport
             // requirements.
             if (!opdet_write(r_.h.line, line, x)) return write_failed(new_number_);
+            // The line's EC trade statistics go with it (moved from a
+            // quotation, copied from a standard order). Statistics that are
+            // not available where the program runs have been said so; a
+            // row that could not be written fails the conversion.
+            errcode = 0;
+            if (line.line_type[0] != 'C' &&
+                !op_line_ec_stats(source_key, &line, &h, &r_.decimals, quotation_ ? -1 : 0) && errcode < 0)
+                return write_failed(new_number_);
             if (using_da0746_da0820() && r_.o.x.planning_level[0] == '1' && !tplan_requirements_move(source_key, new_key))
                 return write_failed(new_number_);
             // Each line of an original order stands for its own original

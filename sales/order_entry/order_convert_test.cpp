@@ -210,6 +210,39 @@ TEST_F(OrderConvert, StandardOrderConvertedTwiceGivesTwoOrdersAndStays) {
     EXPECT_DOUBLE_EQ(co_.customer("C002")->balance, 60.0);
 }
 
+// ---------------------------------------------------------------- EC trade
+
+// With EC trade in use the EC rows of the source go with the conversion: a
+// quotation's header and line rows move to the new order, a standard
+// order's are copied and stay with it too. A line that had no EC row gets
+// one built for it.
+TEST_F(OrderConvert, TheEcRowsOfTheSourceGoWithTheNewOrder) {
+    co_.set_key("SL_INSTAL", "YES");
+    co_.set_key("ECSTATE", "GB");
+    co_.add_order("000070", 'Q', "C001", "N", "20/01/24", 70.0);
+    add_lines("000070", {{1, 'P', "PROD1", 5, 50.0}, {2, 'S', "SERV", 1, 20.0}});
+    put_ec_header("000070", "FR", "FR123456789");
+    put_ec_line("000070", 1, "61091000");
+    co_.add_order("S003", 'S', "C002", "N", "20/01/24", 30.0);
+    add_lines("S003", {{1, 'P', "PROD1", 3, 30.0}});
+    put_ec_header("S003", "DE", "DE987654321");
+    put_ec_line("S003", 1, "62043100");
+    const opord_run_result r =
+        co_.run("", convert("A110", "000070") + FINISH + convert("A111", "S003") + FINISH + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_TRUE(co_.order("A110")) << r.transcript;
+    ASSERT_TRUE(co_.order("A111")) << r.transcript;
+    EXPECT_EQ(ec_header_of("A110"), "FR FR123456789");
+    EXPECT_EQ(ec_line_of("A110", 1), "61091000");
+    EXPECT_NE(ec_line_of("A110", 2), "none") << "built for the line";
+    EXPECT_EQ(ec_header_of("000070"), "none") << "the quotation's rows went with it";
+    EXPECT_EQ(ec_line_of("000070", 1), "none");
+    EXPECT_EQ(ec_header_of("A111"), "DE DE987654321");
+    EXPECT_EQ(ec_line_of("A111", 1), "62043100");
+    EXPECT_EQ(ec_header_of("S003"), "DE DE987654321") << "the standard order keeps its own";
+    EXPECT_EQ(ec_line_of("S003", 1), "62043100");
+}
+
 // ---------------------------------------------------------------- the date required
 
 TEST_F(OrderConvert, DateRequiredOfTheNewOrder) {

@@ -254,6 +254,31 @@ TEST(OrderDeletion, DeletedOrderGivesBackItsStockAndLeavesALogLine) {
     }
 }
 
+// With EC trade in use the order's EC header row and its lines' EC rows go
+// with it; another order's stay.
+TEST(OrderDeletion, TheEcRowsOfTheOrderGoWithIt) {
+    deletion_company co;
+    co.set_key("SL_INSTAL", "YES");
+    co.set_key("ECSTATE", "GB");
+    put_stock("SHIRT", {0, 0, 9});
+    co.add_order("F2", '1', "C001", "N", "15/06/24", 0);
+    put_line("F2", 1, "SHIRT", 5, 0);
+    put_line("F2", 2, "SHIRT", 1, 0);
+    put_ec_header("F2", "FR", "FR123456789");
+    put_ec_line("F2", 1, "61091000");
+    put_ec_line("F2", 2, "61091000");
+    put_ec_header("F3", "DE", "DE987654321");
+    put_ec_line("F3", 1, "62043100");
+    const opord_run_result r = co.run("", delete_keys("F2") + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(co.order("F2").has_value()) << r.transcript;
+    EXPECT_EQ(ec_header_of("F2"), "none");
+    EXPECT_EQ(ec_line_of("F2", 1), "none");
+    EXPECT_EQ(ec_line_of("F2", 2), "none");
+    EXPECT_EQ(ec_header_of("F3"), "DE DE987654321");
+    EXPECT_EQ(ec_line_of("F3", 1), "62043100");
+}
+
 TEST(OrderDeletion, ForwardOrderGivesBackItsForwardQuantities) {
     deletion_company co;
     put_stock("SHIRT", {0, 0, 9});

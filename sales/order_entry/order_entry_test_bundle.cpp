@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/orders/order_records/order_records.h"
+#include "common/orders/sales_orders/sales_orders.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/screens/startup/startup.h"
 #include "platform/base/strings.h"
@@ -104,6 +105,14 @@ int logging_ec_delete(const char* order, int kind) {
     return -1;
 }
 const opord_ec_services ec_services{logging_ec_head, logging_ec_delete};
+// The EC statistics of a line made from another (a conversion, a back
+// order): written to OPORD_EC_LOG and kept.
+int logging_ec_line_stats(const char* source_key, const opdet_row* line, const ophead_row*, const decimals_block*,
+                          int move) {
+    log_ec("line stats source=" + std::string(source_key ? source_key : "") +
+           " line=" + std::string(rtrim(field_text(line->line_key))) + " move=" + std::to_string(move));
+    return 1;
+}
 
 // The transport planning calls: each is written to OPORD_EC_LOG too; a
 // plan is in progress when OPORD_TPLAN_BUSY is set.
@@ -180,6 +189,7 @@ int main(int argc, char** argv) {
     opdet_set_step_tables(&tables);
     opord_set_picking(logging_picking);
     opord_set_ec_services(&ec_services);
+    op_set_ec_line_stats(logging_ec_line_stats);
     opord_set_tplan_services(&tplan_services);
     opord_set_original_services(&original_services);
     return bundle_main(argc, argv);

@@ -21,6 +21,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "common/tax/ec_trade/ec_records.h"
 #include "tables/common_browses.h"
 #include "tables/currencies.h"
 #include "tables/edition.h"
@@ -57,6 +58,62 @@ void put(int file, const char* key_text, const Row& row) {
 }  // namespace
 
 std::string row_text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+namespace {
+
+// Writes row to the table of the EC kind as a new row.
+void put_ec_row(int kind, const void* row, int length) {
+    const int file = ec_kind_file(kind);
+    const int h = FileOpen(file, 1);
+    ASSERT_GE(h, 0) << "EC kind " << kind;
+    EXPECT_GE(AWrite(h, row, length, 1), 0) << "EC kind " << kind;
+    FileClose(file, 1);
+}
+
+bool read_ec_row(int kind, const std::string& key, void* row, int length) {
+    const int file = ec_kind_file(kind);
+    const int h = FileOpen(file, 1);
+    char k[64];
+    std::snprintf(k, sizeof k, "%s", key.c_str());
+    const bool found = h >= 0 && ARead(h, DBI_EQUAL, k, 1, 0, row, length) >= 0;
+    if (h >= 0) FileClose(file, 1);
+    return found;
+}
+
+std::string ec_line_key(const char* order, int line) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", order, line);
+    return key;
+}
+
+}  // namespace
+
+void put_ec_header(const char* order, const char* client_state, const char* client_regno) {
+    opheade_row row{};
+    field_set(row.doc_key, order);
+    field_set(row.client_vat_state, client_state);
+    field_set(row.client_reg_no, client_regno);
+    put_ec_row(EC_SO_HEADER, &row, sizeof row);
+}
+
+void put_ec_line(const char* order, int line, const char* commodity) {
+    opdete_row row{};
+    field_set(row.line_key, ec_line_key(order, line));
+    field_set(row.commodity_code, commodity);
+    put_ec_row(EC_SO_LINE, &row, sizeof row);
+}
+
+std::string ec_header_of(const char* order) {
+    opheade_row row{};
+    if (!read_ec_row(EC_SO_HEADER, order, &row, sizeof row)) return "none";
+    return row_text(row.client_vat_state) + " " + row_text(row.client_reg_no);
+}
+
+std::string ec_line_of(const char* order, int line) {
+    opdete_row row{};
+    if (!read_ec_row(EC_SO_LINE, ec_line_key(order, line), &row, sizeof row)) return "none";
+    return row_text(row.commodity_code);
+}
 
 opord_company::opord_company() {
     const std::string root = temp_folder_make("vestra-opord");

@@ -141,6 +141,15 @@ std::string row_text(const char (&field)[N]) {
     return row_text(field, N);
 }
 
+// The EC trade rows of orders, written and read as stored: the order's
+// header row with the client's VAT state and number, and a line's row
+// (key order and line number) with its commodity code. The readers answer
+// "none" for a missing row.
+void put_ec_header(const char* order, const char* client_state, const char* client_regno);
+void put_ec_line(const char* order, int line, const char* commodity);
+std::string ec_header_of(const char* order);  // "<client state> <number>"
+std::string ec_line_of(const char* order, int line);  // the commodity code
+
 // A test run on each back end (the parameter "sqlite" or "pg"): the
 // companies it makes lie there; the "pg" run is skipped where no
 // PostgreSQL server answers.

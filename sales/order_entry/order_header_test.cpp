@@ -578,6 +578,28 @@ TEST(OrderEntryDetails, EcTradeDetailsOfTheOrder) {
     EXPECT_TRUE(co.order("EC2")) << plain.transcript;
 }
 
+// While EC trade is in use the line details offer F14 on their key line
+// and it opens the line's EC trade screen; F9 there keeps the line's EC
+// row, which the saved line then has.
+TEST(OrderEntryDetails, EcTradeDetailsOfALine) {
+    opord_company co;
+    co.set_key("SL_INSTAL", "YES");
+    co.set_key("ECSTATE", "GB");
+    co.add_customer({"C001"});
+    co.add_dress();
+    const std::string line = "=W1\nTAB\n=DRESS\nF9\n=3\nF14\nF9\nF9\nF9\nF9\nF9\n";
+    const opord_run_result r =
+        co.run("", "=EC3\nF9\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n" + line + "F1\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "F14 EC details")) << r.transcript;
+    const size_t ec = r.transcript.find("FORM ec_transaction_det (sy/ec_trade)");
+    ASSERT_NE(ec, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("F14 EC details", ec), std::string::npos)
+        << "the details' own keys again after the EC screen\n" << r.transcript;
+    ASSERT_EQ(co.lines("EC3").size(), 1u) << r.transcript;
+    EXPECT_NE(ec_line_of("EC3", 1), "none") << r.transcript;
+}
+
 // ---------------------------------------------------------------- VAT registers
 
 // With VAT registers an order may name a register of any kind; a purchase

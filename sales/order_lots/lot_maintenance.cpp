@@ -293,12 +293,9 @@ int erase_lots(order_entry_context&, line_entry_work& work, product_work&) {
     return -1;
 }
 
-const dl_services print_services{nullptr, lot_print_rows, nullptr};
-
 }  // namespace
 
 void lot_services_register() {
     opdent_set_lots(despatch_lots, despatch_lot_check);
     oi_set_erase_step(OI_STEP_LOTS, erase_lots);
-    if (!dl_services_registered()) dl_set_services(&print_services);
 }

@@ -32,6 +32,8 @@ void lot_print_rows(const opdet_row* line, std::vector<dl_lot_row>* rows);
 
 // Registers the lot services with their callers: the line screen's F13 and
 // the test before the lines are left in order entry, the F13 and line test
-// of despatch confirmation, the lots on the notes and the erase of a
-// line's lots with the line. The callers offer them only under DA0740.
+// of despatch confirmation and the erase of a line's lots with the line.
+// The callers offer them only under DA0740. The lots on the notes
+// (lot_print_rows) go into the notes' shared services, which the bundle
+// registers.
 void lot_services_register();

@@ -234,6 +234,46 @@ TEST(ShipNoteProgram, PrintRunThenReprintWithTheSameRanges) {
         << r.transcript;
 }
 
+// With EC trade in use the ship note of an order with an EC row prints
+// our VAT number in our state beside the client's; the note of an order
+// without one prints no such line.
+TEST(ShipNoteProgram, TheNoteOfAnEcOrderPrintsItsVatNumbers) {
+    fresh_company();
+    struct ec_keys {
+        ec_keys() {
+            set_key("SL_INSTAL", "YES");
+            set_key("ECSTATE", "GB");
+            set_key("VATREGGB", "GB123456789");
+        }
+        ~ec_keys() {
+            for (const char* k : {"SL_INSTAL", "ECSTATE", "VATREGGB"}) set_key(k, nullptr);
+        }
+    } keys;
+    // EC trade is in use where the customers' EC table opens.
+    clear_table("sl/slcuste.m");
+    clear_table("op/opheade.m");
+    add_order({"A1", '7'});
+    add_order({"A2", '7'});
+    opheade_row ec{};
+    field_set(ec.doc_key, "A1");
+    field_set(ec.our_vat_state, "GB");
+    field_set(ec.client_vat_state, "FR");
+    field_set(ec.client_reg_no, "FR987654321");
+    put_row("op/opheade.m", ec);
+    const run_result r = run_shippr("P", orders_a1_to_a9);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = newest_spool_text();
+    const size_t first = spool.find("SV-A1-1"), second = spool.find("SV-A2-1");
+    ASSERT_NE(first, std::string::npos) << spool;
+    ASSERT_NE(second, std::string::npos) << spool;
+    const size_t vat = spool.find("GB123456789");
+    ASSERT_NE(vat, std::string::npos) << spool;
+    const size_t line_end = spool.find('\n', vat);
+    EXPECT_NE(spool.substr(vat, line_end - vat).find("FR987654321"), std::string::npos) << spool;
+    EXPECT_LT(vat, first) << "in A1's head" << spool;
+    EXPECT_EQ(spool.find("GB123456789", vat + 1), std::string::npos) << "A2 has no EC row\n" << spool;
+}
+
 // Status '6' goes through the picking list (an order without pick rows
 // prints nothing and keeps its indicator); '7' prints as one order. Ship
 // forms follow on from the last page the engine used: a two-page note,
