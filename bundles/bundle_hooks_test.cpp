@@ -51,6 +51,12 @@ struct hook_row {
 };
 
 const hook_row hook_list[] = {
+    {"arc_set_check", "", "value",
+     "whether an archive set name of the audit archive is sound, not a hook"},
+    {"arc_set_choose", "", "value",
+     "the choice of an audit archive set of a table, not a hook"},
+    {"arc_set_entry", "", "value",
+     "the entry of an audit archive set, not a hook"},
     {"ascii_set_allocate", "", "program",
      "DA0414 serial and batch lines of a despatch file: vstr_opdent registers the allocation from the file at its start"},
     {"ascii_set_equipment_kind", "", "switched",
