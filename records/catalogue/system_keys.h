@@ -8,7 +8,7 @@
 
 // The value text as the runtime returns it (a buffer of the runtime).
 const char* syskey_get(const char* name, const char* options);
-// -1 when the value is exactly "YES", else 0.
+// -1 when the value is "YES" (trailing blanks aside), else 0.
 int syskey_yes(const char* name, const char* options);
 // The value read as a decimal integer (leading digits; 0 when none).
 int syskey_int(const char* name, const char* options);
