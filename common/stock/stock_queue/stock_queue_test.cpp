@@ -56,9 +56,11 @@ TEST(StockQueueLayouts, ColumnsLieWhereTheRecordsHaveThem) {
                                               {"reference_4", 96, 22},
                                               {"reference_5", 118, 22}});
     const db_description* d = table_defs_by_file(table_defs_home(), "stque.m");
-    ASSERT_EQ(d->keys.size(), 7u);
-    const std::pair<int, int> keys[] = {{0, 28}, {30, 40}, {278, 28}, {308, 28}, {338, 28}, {0, 36}, {0, 58}};
-    for (size_t i = 0; i < 7; ++i) {
+    ASSERT_EQ(d->keys.size(), 8u);
+    // The eighth is the serial number of every product, for the serial browse.
+    const std::pair<int, int> keys[] = {{0, 28},  {30, 40}, {278, 28}, {308, 28},
+                                        {338, 28}, {0, 36},  {0, 58},   {50, 20}};
+    for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(d->keys[i].parts.front().position, keys[i].first) << "key " << i + 1;
         EXPECT_EQ(d->keys[i].length, keys[i].second) << "key " << i + 1;
     }
@@ -427,7 +429,7 @@ TEST(StockQueueLayers, FreeLayerKeysListOnlyLayersWithFreeStock) {
     }
     const int h = dbi_open("st/stque.m", 0, 0, 1);
     ASSERT_GE(h, 0);
-    ASSERT_EQ(dbi_keycount(h), 7);
+    ASSERT_EQ(dbi_keycount(h), 8);
     EXPECT_EQ(free_walk(h, 6), (std::vector<std::string>{"000001", "000005"}));
     EXPECT_EQ(free_walk(h, 7), (std::vector<std::string>{"000005", "000001"}));
     // A layer follows its free stock in and out of the keys as it changes.
