@@ -447,7 +447,7 @@ TEST(StockQueueLayers, FreeLayerKeysListOnlyLayersWithFreeStock) {
     // The dictionary keeps the flag part as it was defined.
     db_description* d = db_describe("stock_queue", 0);
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->keys.size(), 7u);
+    ASSERT_EQ(d->keys.size(), 8u);
     EXPECT_TRUE(d->keys[5].parts[1].above_zero);
     EXPECT_FALSE(d->keys[5].parts[0].above_zero);
     EXPECT_EQ(d->keys[5].length, 36);
