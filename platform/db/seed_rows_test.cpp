@@ -93,7 +93,7 @@ TEST_P(SeedCompany, ANewCompanyStartsWithTheSeedRows) {
     const int joins = dbi_open("ce/cgejhead.m", 0, 0, 0);
     ASSERT_GE(joins, 0);
     int count = 0;
-    while (dbi_read(joins, DBI_NEXT, nullptr, 1, 0, nullptr, 0) >= 0) ++count;  // the key found is longer than key
+    while (dbi_read(joins, DBI_NEXT, nullptr, 1, 0, nullptr, 0) >= 0) ++count;  // positional reads hand back keys longer than key
     EXPECT_GE(count, 5);
     dbi_close(joins, 0);
 }
