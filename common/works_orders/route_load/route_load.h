@@ -8,7 +8,7 @@ struct bmwoh_row;
 
 // Loads the route of route_key (a stock key; with route_option -2 or -3 an
 // alternative route of the alternative tables) into the order of header,
-// which takes the route's specification, batch quantity (at once when the
+// which takes the route's standard number, batch quantity (at once when the
 // order's is 0 or the same, else when the clerk accepts "update_batch";
 // a run without a clerk keeps the order's and logs it) and batch mode,
 // the number of operations and the last operation. With DA0492 and a
