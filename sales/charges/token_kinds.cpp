@@ -19,7 +19,7 @@
 #include "sales/charges/calculation_block.h"
 #include "sales/charges/engine_diagnostics.h"
 #include "sales/charges/scheme_tables.h"
-#include "sales/charges/special_functions.h"
+#include "sales/charges/engine_functions.h"
 #include "tables/charge_repository.h"
 #include "tables/units.h"
 

@@ -1,4 +1,4 @@
-#include "sales/charges/special_functions.h"
+#include "sales/charges/engine_functions.h"
 
 #include <cstdio>
 #include <cstdlib>

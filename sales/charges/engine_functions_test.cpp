@@ -1,6 +1,6 @@
 // Special functions, their parameter binding and the internal variables,
 // over a repository list and the calculation block.
-#include "sales/charges/special_functions.h"
+#include "sales/charges/engine_functions.h"
 
 #include <gtest/gtest.h>
 
