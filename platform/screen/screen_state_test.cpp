@@ -35,3 +35,32 @@ TEST(InProcess, EachScriptAnswersItsPartAndEndsItsTranscript) {
 }
 
 }  // namespace
+
+// A value longer than its display field (a column of 60 characters in a
+// field of 54) is cut at the screen's edge: the form still fits the
+// clerk's 80 columns. Texts take the room of their characters.
+TEST(NeededSize, AFieldTakesItsWidthWhateverItsValue) {
+    screen_view view;
+    view_form form;
+    view_item text;
+    text.row = 2;
+    text.col = 2;
+    text.text = "Value";
+    text.width = 5;
+    view_item field;
+    field.row = 12;
+    field.col = 24;
+    field.width = 54;
+    field.text = std::string(60, 'x');
+    form.items = {text, field};
+    view.forms.push_back(form);
+    int lines = 0, cols = 0;
+    view_needed_size(view, lines, cols);
+    EXPECT_EQ(cols, 77);
+    EXPECT_EQ(lines, 15);
+    view.forms[0].items[0].col = 70;
+    view.forms[0].items[0].width = 0;
+    view.forms[0].items[0].text = "A long text line";
+    view_needed_size(view, lines, cols);
+    EXPECT_EQ(cols, 85);
+}

@@ -421,13 +421,16 @@ std::string transcript_plain(std::string_view text) {
     return out;
 }
 
+// The room of an item is its width: a value longer than its field is cut
+// at the edge of the screen when drawn, and must not make a form that fits
+// a clerk's terminal ask for a larger one.
 void view_needed_size(const screen_view& view, int& lines, int& cols) {
     lines = 0;
     cols = 0;
     for (const view_form& f : view.forms)
         for (const view_item& it : f.items) {
             lines = std::max(lines, it.row + 3);
-            cols = std::max(cols, it.col - 1 + std::max(it.width, static_cast<int>(utf8_chars(it.text))));
+            cols = std::max(cols, it.col - 1 + (it.width > 0 ? it.width : static_cast<int>(utf8_chars(it.text))));
         }
 }
 

@@ -104,6 +104,9 @@ TEST(AuditControl, AuditableTablesAreThoseWithDefinitions) {
     EXPECT_STREQ(entry.description, "Financial calendar periods");
     std::snprintf(key, sizeof key, "%s", "ce_audit_event");
     EXPECT_FALSE(ll_read(list, 'D', 1, key, &entry));
+    std::snprintf(key, sizeof key, "%s", FileDbt(44)->name.c_str());
+    EXPECT_TRUE(ll_read(list, 'D', 1, key, &entry)) << key;
+    EXPECT_EQ(audit_get_i32(entry.file), 44);
 }
 
 TEST(AuditControl, ParentReferencesPerFileAndForTheProcess) {

@@ -27,6 +27,7 @@
 #include "records/audit/audit_services.h"
 #include "records/audit/audit_switches.h"
 #include "records/audit/audit_test_support.h"
+#include "records/audit/row_audit.h"
 #include "records/audit/row_enquiry.h"
 #include "records/catalogue/catalogue.h"
 
@@ -338,3 +339,46 @@ TEST(RowImageDefinitions, LongNamesAndADefinitionThatIsNoRowImageTable) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kWide = 206;  // nljrng.m: a key and 25 text columns
+
+}  // namespace
+
+// A browse of a described table shows at most 19 columns: the key and the
+// first 18 of the others.
+TEST_F(AuditScreens, TwentyFiveTextColumnsBrowseAsNineteen) {
+    std::vector<test_column> columns{{"code", 1, 0, 6, false}};
+    for (int i = 0; i < 25; ++i) columns.push_back({"t" + std::to_string(i + 1), 1, 6 + i * 4, 4});
+    define_test_table(kWide, "test_wide_browse", 106, columns, {"code"});
+    std::string row(106, '\0');
+    std::snprintf(&row[0], 6, "%s", "W1");
+    for (int i = 0; i < 25; ++i) std::snprintf(&row[static_cast<size_t>(6 + i * 4)], 4, "v%02d", i + 1);
+    ASSERT_EQ(FileWrite(kWide, 2, row.data(), 0), 1) << errcode << " " << dbi_errmsg();
+    const std::string shown = screen_scripted("F1\n", [&] { au_browse_table("test_wide_browse"); });
+    EXPECT_NE(shown.find(" t18"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" v18"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(" t19"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(" v19"), std::string::npos) << shown;
+}
+
+// A key whose only event groups others (a super event) is left out of the
+// key browse; its grouped events stay with their own keys.
+TEST_F(AuditScreens, TheKeyBrowseLeavesOutKeysWithOnlySuperEvents) {
+    int count = 0;
+    audit_control_row* rows = AuditControl(kReport, &count);
+    ASSERT_GT(count, 0);
+    const std::string row = make_row("R9", "Grouping", 9);
+    const std::string before = last_reference();
+    DoFileAudit("", 'A', 1, kReport, row.data(), nullptr, rows, count);
+    AuditSuperEnd(kReport);
+    const auto events = audit_events_after(before);
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_TRUE(au_event_is_super(&events[0]));
+    ASSERT_FALSE(stored_rows_from("au/ceaukon.m", 63, "test_screens_rep    R9").empty());
+    audit_key_record key{};
+    const std::string shown = screen_scripted("F1\n", [&] { BrowseAuditKey(d(), &key); });
+    EXPECT_NE(shown.find("R3"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("R9"), std::string::npos) << shown;
+}

@@ -256,6 +256,27 @@ TEST_F(RowAudit, NothingIsWrittenWhileSuspended) {
     EXPECT_TRUE(events().empty());
 }
 
+// A read-only slot is never associated for audit: its changes are not
+// audited, and the clerk gets no pop-up at every save for it.
+TEST_F(RowAudit, AChangeThroughAReadOnlySlotIsNotAuditedAndSaysNothing) {
+    wide_row r = make_row("RO1", "Alpha", 10, 1);
+    ASSERT_EQ(FileWrite(kColumnsFile, 2, &r, 0), 1);
+    before_ = last_reference();
+    char key[RECORD_KEY_MAX + 1] = "RO1";
+    ASSERT_EQ(FileRead(kColumnsFile, 1, 'D', 1, key, 1, &r, 0), 1);
+    std::snprintf(r.name, sizeof r.name, "%s", "Gamma");
+    test_popups popups("");
+    ASSERT_EQ(FileRewrite(kColumnsFile, 1, &r), 1);
+    EXPECT_EQ(popups.count("aud_fail_curr_change"), 0);
+    EXPECT_TRUE(events().empty());
+    // The same change through an audited slot is kept.
+    r = read_locked(kColumnsFile, "RO1");
+    std::snprintf(r.name, sizeof r.name, "%s", "Delta");
+    ASSERT_EQ(FileRewrite(kColumnsFile, 2, &r), 1);
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0].action, 'C');
+}
+
 // One audited column, added rows kept as images, deletes not audited.
 class OneColumn : public RowAudit {
 protected:

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base/env.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -27,6 +28,13 @@ public:
         const std::string root = temp_folder_make("vestra-rec");
         if (root.empty()) fail("cannot make a folder for the test company");
         root_ = root;
+        // A program run for the PostgreSQL back end without a server to
+        // reach is skipped (the code ctest takes for skipped), not failed.
+        if (env_text("VESTRA_BACKEND") == "pg" && env_text("VESTRA_PG").empty()) {
+            std::fprintf(stderr, "no PostgreSQL server (VESTRA_PG): skipped\n");
+            temp_folder_remove(root_.string());
+            std::_Exit(77);
+        }
         setenv("VESTRA_ROOT", root_.c_str(), 1);
         setenv("VESTRA_COMPANY", "t1", 1);
         setenv("SLEEP", "1", 1);
