@@ -7,11 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/currencies/currency_rate.h"
 #include "common/ledgers/currencies/rate_screen.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/ledgers/vat/vat.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -24,6 +27,7 @@
 #include "purchasing/debit_notes/debit_notes.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "tables/common_browses.h"
@@ -406,6 +410,37 @@ void podeb_comment_line(podbdet_row& line, bool is_new) {
     if (!written) fpopmsg("debit_not_written", std::string(line.batch, 4));
 }
 
+namespace {
+
+// Today's rate of the order's currency in the purchase ledger of the
+// order's company, as a line rate (local = foreign / rate): false, with
+// "rate_missing", when the ledger has none.
+bool podeb_ledger_rate(const pohead_row& order, const std::string& currency, double& rate) {
+    const bool multi = std::string(rtrim(syskey_get("POPLMULTI", "00"))) == "YES";
+    const std::string company = text_of(order.pl_company, sizeof order.pl_company);
+    const char* owner = multi ? company.c_str() : "";
+    char year[32] = "", type[32] = "", base[32] = "", period[32] = "";
+    {
+        dbi_handle sysdir;
+        co_open_table(owner, nullptr, "sysdir.m", 0, sysdir.out(), 0, 1);
+        if (sysdir.ok()) pl_currency_settings(sysdir.get(), year, type, base, period);
+    }
+    gettime();
+    const int found = currency_period_rate(base, year, currency.c_str(), type, period, sysdate, owner);
+    if (found != 0 && found != -2) {
+        fpopmsg("rate_missing", type, currency, period);
+        return false;
+    }
+    rate = curr_rate_now.rate == 0 ? 1 : curr_rate_now.rate;
+    if (curr_rate_now.operator_ != '/') {
+        rate = 1 / rate;
+        if (std::string(rtrim(syskey_get("EXCHROUND", "00"))) != "NO") rate = pellround(rate, 6);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool podeb_add_service_line(const podbdet_row& current) {
     const podeb_settings& s = podeb_config();
     pohead_row order{};
@@ -416,10 +451,10 @@ bool podeb_add_service_line(const podbdet_row& current) {
         fpopmsg("pop_read_failed");
         return false;
     }
-    double rate = current.rate;
-    if (rate == 0) rate = 1;
+    double rate = 1;
     podbdet_x x{};
     const std::string order_currency = text_of(order.currency_code, sizeof order.currency_code);
+    if (!s.da0659 && !order_currency.empty() && !podeb_ledger_rate(order, order_currency, rate)) return false;
     if (s.da0659 && !order_currency.empty()) {
         // The rate of today through the order company's currency type.
         rate_record today{};

@@ -866,6 +866,70 @@ TEST_F(DebitNotes, WithRateRecordsALineKeepsItsRatesAndConvertsThroughThem) {
     EXPECT_NE(note.find("1.16"), std::string::npos) << note;
 }
 
+// Without rate records an added service line of a foreign order takes the
+// purchase ledger's rate of today, not the rate of the line it was added
+// beside; without a rate nothing is added.
+TEST_F(DebitNotes, AnAddedServiceLineOfAForeignOrderTakesTheLedgersRate) {
+    struct rate_case {
+        const char* name;
+        const char* op;  // of the ledger's pair, "" for no rate at all
+        double stored, line_rate, local;
+    };
+    const std::vector<rate_case> cases = {
+        {"multiply", "*", 0.8, 1.25, -6},
+        {"divide", "/", 1.25, 1.25, -6},
+        {"no_rate", "", 0, 0, 0},
+    };
+    for (const rate_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        euro_supplier();
+        if (*c.op) {
+            const std::string key = currency_test::def_key("GBP", 24, "EUR", "YR");
+            currency_rec definition{};
+            std::memcpy(&definition, key.data(), 10);
+            field_set(definition.operator_, c.op);
+            field_set(definition.frequency, "Y");
+            currency_test::write_row("t1", "cencur.m", &definition, sizeof definition);
+            cerate_row rate{};
+            std::snprintf(reinterpret_cast<char*>(&rate), 21, "%-10.10s%-10.10s", key.c_str(), "");
+            rate.rate = c.stored;
+            currency_test::write_row("t1", "cerate.m", &rate, sizeof rate);
+            curr_cache_clear();
+        }
+        pohead_row h{};
+        field_set(h.order_no, "000125");
+        field_set(h.supplier_no, "S1");
+        field_set(h.currency_code, "EUR");
+        put_row("po/pohead.m", h);
+        order_line("000125", 1);
+        header("0007");
+        // The line beside it was taken at 2.
+        debit_line("0007", 1, "000125", -10, "G", "1", 2, 'P', "EUR");
+        const child_result r = in_child(
+            [] {
+                const app_context_scope app("po", "po_debit_generation", 0);
+                podeb_read_settings();
+                podbdet_row current = all_rows<podbdet_row>("po/podbdet.m").at(0);
+                dbi_transaction adding;
+                podeb_add_service_line(current);
+                adding.commit();
+            },
+            *c.op ? "=CARRIAGE\nENTER\n=-7.5\nF9\n" : "ENTER\n");
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        const std::vector<podbdet_row> lines = all_rows<podbdet_row>("po/podbdet.m");
+        if (!*c.op) {
+            EXPECT_NE(r.transcript.find("rate_missing"), std::string::npos) << r.transcript;
+            EXPECT_EQ(lines.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 2u) << r.transcript;
+        EXPECT_DOUBLE_EQ(static_cast<double>(lines[1].rate), c.line_rate);
+        EXPECT_DOUBLE_EQ(static_cast<double>(lines[1].foreign_value), -7.5);
+        EXPECT_DOUBLE_EQ(static_cast<double>(lines[1].local_value), c.local);
+    }
+}
+
 TEST_F(DebitNotes, LinesOfOneOrderAtTwoRateRecordsAreTwoNotes) {
     install_projects({"DA0615", "DA0659"});
     euro_supplier();

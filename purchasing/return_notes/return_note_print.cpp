@@ -30,6 +30,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
+#include "tables/purchase_contracts.h"
 #include "tables/purchase_orders.h"
 #include "tables/receipt_helpers.h"
 #include "tables/stock.h"
@@ -42,6 +43,7 @@ constexpr int PODET_FILE = 47;
 constexpr int POHEAD_FILE = 48;
 constexpr int STOCK_FILE = 8;
 constexpr int POSINF_FILE = 28;
+constexpr int POCONPO_FILE = 558;
 const char* const LAYOUTS[2] = {"supplier_return_1", "supplier_return_2"};
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
@@ -307,11 +309,25 @@ private:
                 amount_dp = supplier_currency_decimals(text_of(r.pl_company, sizeof r.pl_company).c_str(),
                                                        text_of(r.supp_no, 10).c_str());
             order_type_fields(facts, fields, false);
-            // The contract the order was placed under; the contract line is
-            // the contracts' own and is not kept with the order here.
+            // The wide receipt table keeps its order line, whose contract
+            // link names the contract line; the narrow one only the order,
+            // under whose contract it was placed.
             if (using_project("DA0534", 0)) {
-                fields.push_back({"contract", text_of(facts.x.contract_no, sizeof facts.x.contract_no)});
-                fields.push_back({"contract_line", ""});
+                std::string contract, contract_line;
+                if (porecp_wide()) {
+                    poconpo_row link{};
+                    char link_key[32];
+                    std::snprintf(link_key, sizeof link_key, "%-10.10s%-4.4s", r.po_line_key, r.po_line_key + 10);
+                    const int links = FileOpen(POCONPO_FILE, 1);
+                    if (links >= 0 && ARead(links, DBI_EQUAL, link_key, 2, 0, &link, sizeof link) >= 0) {
+                        contract = text_of(link.contract, sizeof link.contract);
+                        contract_line = text_of(link.contract_line, sizeof link.contract_line);
+                    }
+                } else {
+                    contract = text_of(facts.x.contract_no, sizeof facts.x.contract_no);
+                }
+                fields.push_back({"contract", contract});
+                fields.push_back({"contract_line", contract_line});
             }
         }
         podet_row line{};

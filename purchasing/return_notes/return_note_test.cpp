@@ -14,6 +14,7 @@
 #include "platform/base/strings.h"
 #include "tables/common_browses.h"
 #include "tables/goods_receipt.h"
+#include "tables/purchase_contracts.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
@@ -215,6 +216,14 @@ TEST_F(ReturnNote, OrderTypeAndContractPrintWhereTheirFeaturesAreOn) {
     });
     ASSERT_EQ(written.status, 0) << written.transcript;
     line(1, 10, 2);
+    // The order line was raised from line 3 of contract CON7: the wide
+    // receipt table names the contract line, not the order's contract.
+    poconpo_row link{};
+    std::memcpy(link.contract, "CON7      ", 10);
+    std::memcpy(link.contract_line, "0003", 4);
+    std::memcpy(link.order_number, "000125    ", 10);
+    field_set(link.order_line, "   1");
+    put_row("po/poconpo.m", link);
     struct feature_case {
         std::initializer_list<const char*> projects;
         bool shown;
@@ -228,7 +237,9 @@ TEST_F(ReturnNote, OrderTypeAndContractPrintWhereTheirFeaturesAreOn) {
         // In each copy's header and on its line.
         EXPECT_EQ(count_of(note, "URGENT"), c.shown ? 4u : 0u) << note;
         EXPECT_EQ(count_of(note, "Urgent order"), c.shown ? 2u : 0u) << note;
-        EXPECT_EQ(count_of(note, "CON1"), c.shown ? 2u : 0u) << note;
+        EXPECT_EQ(count_of(note, "CON7"), c.shown ? 2u : 0u) << note;
+        EXPECT_EQ(count_of(note, "0003"), c.shown ? 2u : 0u) << note;
+        EXPECT_EQ(count_of(note, "CON1"), 0u) << note;
     }
 }
 
