@@ -128,6 +128,7 @@ int lock_wait(const std::function<int(int)>& read, const row_lock_policy& policy
         const int status = read(wait_ms);
         wait_ms = 0;
         if (status != LOCKED) return errcode = status;
+        if (policy.waiting) policy.waiting();
         const bool clerk = user_present();
         if (policy.popup && clerk) {
             fpopmsg(policy.popup, policy.popup_text);

@@ -29,6 +29,9 @@ struct row_lock_policy {
     const char* popup = nullptr;
     const char* popup_text = "";
     std::function<void()> give_up;
+    // Called at each try that found the row locked, before the pause: a
+    // progress form says what the run waits for.
+    std::function<void()> waiting;
 };
 
 // Reads through read (which answers the status of its try) until the row

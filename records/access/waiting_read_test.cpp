@@ -346,8 +346,9 @@ TEST(RowLockWait, PoliciesDecideAtTheBound) {
     };
     for (const wait_case& c : cases) {
         _testing = c.clerk ? 1 : 0;
-        int reads = 0, give_ups = 0, asks = 0;
+        int reads = 0, give_ups = 0, asks = 0, waits = 0;
         row_lock_policy policy;
+        policy.waiting = [&] { ++waits; };
         policy.bound = c.bound;
         policy.clerk_waits = c.clerk_waits;
         if (c.asks_granted >= 0) policy.ask = [&] { return asks++ < c.asks_granted; };
@@ -359,6 +360,9 @@ TEST(RowLockWait, PoliciesDecideAtTheBound) {
         EXPECT_EQ(reads, c.reads) << c.name;
         EXPECT_EQ(give_ups, c.give_ups) << c.name;
         EXPECT_EQ(asks, c.asks) << c.name;
+        // What the run waits for is shown at every try that found the row
+        // held, also at the one after which it gives up.
+        EXPECT_EQ(waits, c.reads - (c.result == 0 ? 1 : 0)) << c.name;
     }
     _testing = testing_before;
 }

@@ -9,6 +9,7 @@
 
 #include "common/projects/works_projects/works_order_projects.h"
 #include "common/screens/description_pages/description_pages.h"
+#include "common/screens/updates/updlist.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_traces/stock_traces.h"
 #include "common/works/works_calendar/works_calendar.h"
@@ -178,9 +179,21 @@ int wo_create(bmwoh_row& request, const bmwoh_x& extension, int* line_count, int
     if (AOpen((bm + "bmmat.m").c_str(), nullptr, 0, materials.out(), 0, 0) < 0) return errcode = WO_NO_MATERIALS;
     if (AOpen((bm + "bmassd.m").c_str(), nullptr, 0, bill_lines.out(), 0, 0) < 0)
         return errcode = WO_NO_BILL_LINES;
+    run.deferred = using_da0651() != 0;
     if (run.stock_installed &&
-        AOpen((run.st_dir + "stock.m").c_str(), nullptr, 1, stock.out(), 1, 0) < 0)
+        AOpen((run.st_dir + "stock.m").c_str(), nullptr, run.deferred ? 0 : 1, stock.out(), run.deferred ? 0 : 1,
+              0) < 0)
         return errcode = WO_NO_STOCK_TABLE;
+    struct deferred_list {
+        bool made = false;
+        ~deferred_list() {
+            if (made) updlist_free();
+        }
+    } deferred;
+    if (run.deferred) {
+        updlist_create();
+        deferred.made = true;
+    }
     if (run.circuit_refs) {
         if (AOpen((bm + "bmassc.m").c_str(), nullptr, 0, bill_refs.out(), 0, 0) < 0)
             return errcode = WO_NO_BILL_REFS;
@@ -434,6 +447,12 @@ int wo_create(bmwoh_row& request, const bmwoh_x& extension, int* line_count, int
         if (bill_choice && run.phantom_superseded) *bill_choice = 'L';
     } else if (result == 0 && using_project("DA0403", 0)) {
         result = wo_cost_header('N', "", "", 'N', "", "", h, run.handed_key, 0, 0);
+    }
+    // The deferred changes reach the stock records only for an order made
+    // whole; a failed apply undoes the order with them.
+    if (result == 0 && run.deferred) {
+        const int applied = updlist_apply();
+        if (applied != 0) result = WO_COMPONENT;
     }
     if (result != 0) {
         txn.abort();

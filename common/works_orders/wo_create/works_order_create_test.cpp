@@ -24,6 +24,7 @@
 #include "common/works_orders/alternatives/bom_route_alternatives.h"
 #include "common/works_orders/stock_usage/stock_usage.h"
 #include "extensions/projects_works.h"
+#include "platform/base/process.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -191,6 +192,44 @@ TEST(WorksOrderCreate, NumbersCompletesAllocatesAndBooksTheReceipt) {
     EXPECT_EQ(lines[0].unit_cost, 3);
     EXPECT_EQ(spall_special_qty(stored("C1")), 10);
     EXPECT_EQ(stored("ASSY").on_order_qty, 5);
+}
+
+// With deferred stock updates (DA0651) no stock record is locked while the
+// order is made: the allocation and the expected receipt reach the stock
+// records once, at the end, as without them. A product row another user
+// holds at that moment undoes the whole order.
+TEST(WorksOrderCreate, DeferredStockUpdatesApplyAtTheEndOrNotAtAll) {
+    fresh_company();
+    set_projects({"DA0651"});
+    put_line("ASSY", "C2", "002", "999999", 1);
+    // A component held during the run is not waited for: no wait gives up
+    // on it (which would say so in the run log); the apply at the end finds
+    // it held.
+    with_row_locked("st/stock.m", stock_test::item("C2").c_str(), [] {
+        in_run([] {
+            static std::string logged;
+            set_runlog_sink([](std::string_view line) { logged += std::string(line) + "\n"; });
+            std::string number;
+            EXPECT_EQ(create({5}, &number), WO_COMPONENT);
+            set_runlog_sink(nullptr);
+            EXPECT_EQ(logged.find("in use by another user"), std::string::npos) << logged;
+        });
+    });
+    // Its changes could not be applied: nothing of the order stays.
+    EXPECT_TRUE(rows_of<bmwoh_row>("bm/bmwoh.m").empty());
+    EXPECT_TRUE(rows_of<bmwod_row>("bm/bmwod.m").empty());
+    EXPECT_EQ(spall_special_qty(stored("C1")), 0);
+    EXPECT_EQ(stored("ASSY").on_order_qty, 0);
+    in_run([] {
+        std::string number;
+        EXPECT_EQ(create({5}, &number), 0);
+        EXPECT_EQ(number, "000125    ");
+    });
+    EXPECT_EQ(rows_of<bmwod_row>("bm/bmwod.m").size(), 2u);
+    EXPECT_EQ(spall_special_qty(stored("C1")), 10);
+    EXPECT_EQ(spall_special_qty(stored("C2")), 5);
+    EXPECT_EQ(stored("ASSY").on_order_qty, 5);
+    set_projects({});
 }
 
 // Each refusal leaves no header, line or stock change; the refusals after

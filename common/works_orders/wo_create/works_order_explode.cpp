@@ -8,6 +8,7 @@
 
 #include "common/projects/works_projects/works_order_projects.h"
 #include "common/screens/description_pages/description_pages.h"
+#include "common/screens/updates/updlist.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_traces/stock_traces.h"
 #include "common/stock/units/unit_convert.h"
@@ -109,7 +110,7 @@ int choose_version(int handle, bmassd_row& line, long day) {
 // Reads the component's stock record with a lock, waiting as the run
 // allows. 0, or WO_COMPONENT.
 int lock_component(wo_run& run, const std::string& key) {
-    return wo_stock_read(run, key.c_str(), true, run.component) == 0 ? 0 : WO_COMPONENT;
+    return wo_stock_read(run, key.c_str(), !run.deferred, run.component) == 0 ? 0 : WO_COMPONENT;
 }
 
 // True when assembly has a bill header that is a phantom (the product's
@@ -232,12 +233,16 @@ int write_line(wo_run& run, const bmassd_row& bill, double required, double per_
             const double before = field_double(field);
             const double after = pellround(before + l.quantity_required, dp);
             if (alloc_diag_on()) alloc_diag_write(s, "mrwocr", c_appid, 2, 1, before, after);
-            field_put_double(field, after);
             l.allocated_quantity = pellround(l.quantity_required, dp);
-            const int rewritten = ARewrite(run.stock, &s, sizeof s, 0);
-            if (rewritten < 0) return rewritten;
+            if (run.deferred) {
+                updlist_add_stock(&s, l.quantity_required, 0, 0, dp);
+            } else {
+                field_put_double(field, after);
+                const int rewritten = ARewrite(run.stock, &s, sizeof s, 0);
+                if (rewritten < 0) return rewritten;
+            }
         }
-        dbi_unlock(run.stock, 0);
+        if (!run.deferred) dbi_unlock(run.stock, 0);
     } else if (l.line_type[0] == 'S') {
         bmmat_row m{};
         char key[21];
@@ -431,7 +436,16 @@ int wo_stock_read(wo_run& run, const char* key, bool lock, stock_row& out) {
     }
     const std::string shown(rtrim(std::string(k)));
     policy.give_up = [shown] { runlog_write(fmsg("stock_locked", shown)); };
+    if (run.tickover)
+        policy.waiting = [shown] {
+            putfield("tickover", "error", fmsg("stock_locked", shown));
+            flushscr();
+        };
     const int st = wait_for_row_lock(run.stock, DBI_EQUAL, k, 1, &out, sizeof out, policy);
+    if (run.tickover) {
+        putfield("tickover", "error", "");
+        flushscr();
+    }
     return st >= 0 ? 0 : st;
 }
 
@@ -500,11 +514,15 @@ int wo_expected_receipt(wo_run& run) {
     bmwoh_row& h = run.header;
     if (!run.stock_installed || h.trial_kit[0] == 'Y' || std::memcmp(h.warehouse, "  ", 2) == 0) return 0;
     stock_row s{};
-    if (wo_stock_read(run, run.product_key, true, s) != 0) return WO_PRODUCT_HELD;
+    if (wo_stock_read(run, run.product_key, !run.deferred, s) != 0) return WO_PRODUCT_HELD;
     const int dp = stock_decimals(run, s);
     const double before = s.on_order_qty;
     const double after = pellround(before + h.quantity_required, dp);
     if (ono_diag_on()) ono_diag_write(s, "mrwocr", c_appid, 1, 1, before, after);
+    if (run.deferred) {
+        updlist_add_stock(&s, 0, h.quantity_required, static_cast<int>(run.due_day > 0 ? run.due_day : 0), dp);
+        return 0;
+    }
     s.on_order_qty = after;
     if (run.due_day > 0) {
         const long next_due = datchk(field_text(s.delivery_date));

@@ -26,6 +26,10 @@ struct wo_run {
     bool circuit_refs = false;
     bool costing = false;
     bool tickover = false;  // the clerk's form "tickover" is open
+    // Deferred stock updates (DA0651): no stock record is locked or
+    // rewritten during the call; every change goes to the update list,
+    // applied once at the end.
+    bool deferred = false;
     // Arguments.
     int mode = 0;
     int super_mode = 0;
