@@ -535,6 +535,79 @@ TEST(WorksOrderCreate, ASupersedingBillIsTakenWithAlternatives) {
     EXPECT_EQ(rtrim(field_text(rows_of<bmwoh_row>("bm/bmwoh.m")[0].description)), "New bill");
 }
 
+// With circuit references a phantom superseded on the day takes its lines
+// and their references from the alternative tables.
+TEST(WorksOrderCreate, ASupersededPhantomsLinesTakeTheAlternativeCircuitReferences) {
+    fresh_company();
+    for (const char* t : {"bm/bmaltd.m", "bm/bmassc.m", "bm/bmaltc.m", "bm/bmwoc.m"}) clear_table(t);
+    set_projects({"DA0492"});
+    set_key("BMCCTREFS", "YES");
+    put_stock("PH");
+    put_bill("PH", true);
+    put_line("ASSY", "PH", "002", "999999", 1);
+    const std::string alt = "V1NEWPHANTOM          ";
+    bmassh_row h{};
+    field_set(h.assembly, alt);
+    field_set(h.description, "New phantom");
+    field_set(h.phantom, "Y");
+    put_row("bm/bmalth.m", h);
+    bmassd_row l{};
+    std::memcpy(l.parent_key, alt.data(), 22);
+    std::memcpy(l.position, "001", 3);
+    l.alternative = '0';
+    std::memcpy(l.expiry_day, "999999", 6);
+    field_set(l.sequence, " ");
+    std::memcpy(l.comp_warehouse, "01", 2);
+    field_set(l.comp_product, "C2");
+    field_set(l.comp_type, "P");
+    field_set(l.qty_decimals, "0");
+    l.qty_per_bundle = 3;
+    l.circuit_ref = 7;
+    put_row("bm/bmaltd.m", l);
+    // The same reference number under the alternative bill in both tables:
+    // only the alternative table's is the line's.
+    for (const char* table : {"bm/bmassc.m", "bm/bmaltc.m"}) {
+        bmassc_row c{};
+        char key[40];
+        std::snprintf(key, sizeof key, "%-22.22s%06d%03d", alt.c_str(), 7, 1);
+        field_set(c.line_key, key);
+        field_set(c.text, std::string(table) == "bm/bmaltc.m" ? "R7 of the new one" : "R7 of the old one");
+        put_row(table, c);
+    }
+    bmaltx_row x{};
+    const std::string ph = stock_test::item("PH");
+    std::memcpy(x.assembly, ph.data(), 22);
+    std::memcpy(x.alternative, alt.data(), 22);
+    std::memcpy(x.assembly_2, ph.data(), 22);
+    char start[24];
+    std::snprintf(start, sizeof start, "%06ld", today() - 10);
+    std::memcpy(x.start_day, start, 6);
+    std::memset(x.end_day, ' ', 6);
+    field_set(x.active, "Y");
+    put_row("bm/bmaltx.m", x);
+    in_run([] {
+        see_projects();
+        bmwoh_row r{};
+        bmwoh_x ext{};
+        std::memset(&r, ' ', sizeof r);
+        std::memcpy(r.warehouse, "01", 2);
+        field_set(r.product, "ASSY");
+        field_set(r.order_number, std::string(10, ' '));
+        field_set(r.date_entered, "");
+        field_set(r.date_required, "");
+        r.quantity_required = 5;
+        r.batch_quantity = 0;
+        char out[16];
+        int count = 0, bill = 0, route = 0;
+        EXPECT_EQ(wo_create(r, ext, &count, 0, 0, "", out, 1, 2, 0, &bill, "", "", &route, "", ""), 0);
+    });
+    set_projects({});
+    set_key("BMCCTREFS", "NO");
+    std::vector<std::string> texts;
+    for (const bmwoc_row& c : rows_of<bmwoc_row>("bm/bmwoc.m")) texts.push_back(std::string(rtrim(field_text(c.text))));
+    EXPECT_EQ(texts, std::vector<std::string>{"R7 of the new one"});
+}
+
 // At a clerk's screen the order's number and its lines show on the form
 // "tickover" while it is created.
 TEST(WorksOrderCreate, AClerkSeesTheOrderAsItIsCreated) {

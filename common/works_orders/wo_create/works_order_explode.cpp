@@ -283,7 +283,8 @@ int write_line(wo_run& run, const bmassd_row& bill, double required, double per_
         char from[40], to[40];
         std::snprintf(from, sizeof from, "%-22.22s%06d", refs_key, static_cast<int>(bill.circuit_ref));
         std::snprintf(to, sizeof to, "%-10.10s%06d", h.order_number, static_cast<int>(l.line_sequence));
-        const int copied = ws_detail_copy(run.bill_refs, 'C', from, run.order_refs, 'D', to);
+        const int source = run.refs_source >= 0 ? run.refs_source : run.bill_refs;
+        const int copied = ws_detail_copy(source, 'C', from, run.order_refs, 'D', to);
         if (copied != 0) return copied;
     }
     if (run.costing) {
@@ -307,16 +308,28 @@ int explode_phantom(wo_run& run, const std::string& phantom, double quantity, lo
     const long start = count_back(run, required_day, static_cast<long>(lead));
     std::string bill = phantom;
     int lines = run.bill_lines;
-    dbi_handle alt_lines;
+    dbi_handle alt_lines, alt_refs;
+    // The lines of this phantom (not of the deeper ones) take their circuit
+    // references from the table of the bill they are read from.
+    struct refs_restore {
+        wo_run& run;
+        int kept;
+        ~refs_restore() { run.refs_source = kept; }
+    } restore{run, run.refs_source};
     if (run.super_mode != 0) {
         bmassh_row super{};
         bmaltx_row xref{};
         if (bom_alt_lookup(phantom.c_str(), &super, &xref, start) && super.phantom[0] == 'Y') {
             if (AOpen((run.bm_dir + "bmaltd.m").c_str(), nullptr, 0, alt_lines.out(), 0, 0) < 0)
                 return WO_NO_BILL_LINES;
+            if (run.circuit_refs && AOpen((run.bm_dir + "bmaltc.m").c_str(), nullptr, 0, alt_refs.out(), 0, 0) < 0)
+                return WO_NO_BILL_REFS;
             lines = alt_lines.get();
             bill = std::string(xref.alternative, 22);
             run.phantom_superseded = true;
+            run.refs_source = alt_refs.get();
+        } else {
+            run.refs_source = -1;
         }
     } else {
         // The phantom's own lines come from the product's bill table.

@@ -37,6 +37,10 @@ struct wo_run {
     // Tables open for the call (handles owned by wo_create).
     int lines = -1, materials = -1, bill_lines = -1, stock = -1, bill_refs = -1, order_refs = -1;
     int bill_headers = -1;
+    // Where the circuit references of the lines being written come from:
+    // the bill's table, or the alternative one while a superseded phantom
+    // is exploded.
+    int refs_source = -1;
     // The order.
     bmwoh_row header{};
     stock_row product{};
