@@ -27,6 +27,7 @@
 #include "records/audit/audit_services.h"
 #include "records/audit/audit_switches.h"
 #include "records/audit/audit_test_support.h"
+#include "records/audit/related_rows.h"
 #include "records/audit/row_audit.h"
 #include "records/audit/row_enquiry.h"
 #include "records/catalogue/catalogue.h"
@@ -227,7 +228,7 @@ TEST_F(AuditScreens, F8HandsTheRowToTheJoinsOnlyWithAuJoin) {
     EXPECT_EQ(joined_row, row.data()) << on;
     EXPECT_NE(on.find("F8 Joins"), std::string::npos) << on;
     test_put_key("AUJOIN", "NO");
-    au_related_rows_register(nullptr);
+    au_related_rows_register(au_related_rows);
 }
 
 TEST_F(AuditScreens, SixKeyColumnsOpenOnTheSmallPage) {

@@ -22,6 +22,7 @@
 #include "records/audit/audit_report.h"
 #include "records/audit/audit_rows.h"
 #include "records/audit/audit_switches.h"
+#include "records/audit/related_rows.h"
 #include "records/access/record_hooks.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -37,7 +38,7 @@ constexpr char kColumnForm[] = "Aaudit_column";
 constexpr char kNotesForm[] = "Aaudit_notes";
 constexpr char kEventForm[] = "Aaudit_event";
 
-au_related_rows_fn related_rows = nullptr;
+au_related_rows_fn related_rows = au_related_rows;
 
 std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
 

@@ -37,8 +37,8 @@ void au_head_redisplay(lb_browse* browse, const db_description* description, con
 void au_event_screen(int file, const audit_event_row* event, const char* decimals);
 
 // The joins screen of a row (F8 of the current values, offered when
-// AUJOIN is YES) is another unit's: it registers itself here. Until it
-// does, F8 says that the joins are not available.
+// AUJOIN is YES): au_related_rows unless another routine is registered
+// (a null one makes F8 say that the joins are not available).
 using au_related_rows_fn = void (*)(const db_description* description, const char* row, const char* decimals);
 void au_related_rows_register(au_related_rows_fn routine);
 void ShowRelatedRows(const db_description* description, const char* row, const char* decimals);

@@ -218,3 +218,17 @@ form Aarchive_enquiry title="Archive history"
   field  rows_missed          -S10  11 20 label="Rows missed"
   field  archive_path_now     S30   13 20 label="Read from"
 end
+
+# The joins of a row: each join from or to its table, the table it leads
+# to, this table's first join column and the key built from the row.
+form Ajoins title="Joins of the row"
+  field  table_name           -S20  1 8   label="Table"
+  text   3 2  "Join or table"
+  text   3 23 "Related table"
+  text   3 44 "First column"
+  text   3 63 "Key"
+  field  join_or_table        -S20  4 2   array=14
+  field  related_table        -S20  4 23  array=14
+  field  first_column         -S18  4 44  array=14
+  field  key                  -S17  4 63  array=14
+end
