@@ -315,8 +315,8 @@ void FileAudit(const char* text, char action, int parent, int file, int handle, 
     audit_control_row* rows = LoadedAuditControl(file, &count);
     // A handle of a read-only slot is never associated for audit: what it
     // changes is not audited, and needs no pop-up saying so at every save.
-    const bool associated = handle < 0 || HandleFileNumber(handle) >= 0;
-    const bool applies = associated && AuditOn() && (handle >= 0 || !OtherCompanyActive()) &&
+    const bool applies = AuditOn() && (handle < 0 || current) &&
+                         (handle >= 0 || !OtherCompanyActive()) &&
                          (handle < 0 || !HandleOtherCompany(handle)) && !AuditSuspended() &&
                          (action != 'S' ? count > 0 : SpecialEventOn(text, &special));
     if (applies) {
