@@ -474,17 +474,15 @@ TEST(WorksOrderCreate, TheSeriesWrapsAfter999999) {
     EXPECT_EQ(key_value("BMLASTWNO"), "000001");
 }
 
-// With DA0492 a bill superseding the product's on the day is taken
-// without asking (mode above 1): its lines are exploded and the choice
-// says "S".
-TEST(WorksOrderCreate, ASupersedingBillIsTakenWithAlternatives) {
-    fresh_company();
-    clear_table("bm/bmaltd.m");
-    set_projects({"DA0492"});
-    const std::string alt = "V1NEWBILL             ";
+// A bill of the alternative tables: its header (a phantom when asked)
+// and one line of component with the quantity per assembly and circuit
+// reference.
+void put_alt_bill(const std::string& alt, const char* description, bool phantom, const char* component,
+                  double per, int circuit_ref = 0) {
     bmassh_row h{};
     field_set(h.assembly, alt);
-    field_set(h.description, "New bill");
+    field_set(h.description, description);
+    if (phantom) field_set(h.phantom, "Y");
     put_row("bm/bmalth.m", h);
     bmassd_row l{};
     std::memcpy(l.parent_key, alt.data(), 22);
@@ -493,37 +491,61 @@ TEST(WorksOrderCreate, ASupersedingBillIsTakenWithAlternatives) {
     std::memcpy(l.expiry_day, "999999", 6);
     field_set(l.sequence, " ");
     std::memcpy(l.comp_warehouse, "01", 2);
-    field_set(l.comp_product, "C2");
+    field_set(l.comp_product, component);
     field_set(l.comp_type, "P");
     field_set(l.qty_decimals, "0");
-    l.qty_per_bundle = 3;
+    l.qty_per_bundle = per;
+    l.circuit_ref = circuit_ref;
     put_row("bm/bmaltd.m", l);
+}
+
+// The alternative bill supersedes the product's own from ten days ago.
+void put_superseding(const char* product, const std::string& alt) {
     bmaltx_row x{};
-    const std::string assy = stock_test::item("ASSY");
-    std::memcpy(x.assembly, assy.data(), 22);
+    const std::string own = stock_test::item(product);
+    std::memcpy(x.assembly, own.data(), 22);
     std::memcpy(x.alternative, alt.data(), 22);
-    std::memcpy(x.assembly_2, assy.data(), 22);
+    std::memcpy(x.assembly_2, own.data(), 22);
     char start[24];
     std::snprintf(start, sizeof start, "%06ld", today() - 10);
     std::memcpy(x.start_day, start, 6);
     std::memset(x.end_day, ' ', 6);
     field_set(x.active, "Y");
     put_row("bm/bmaltx.m", x);
+}
+
+// An order of five ASSY with superseding bills taken without asking: the
+// result, the bill choice and the line count.
+int create_superseding(int* bill, int* count) {
+    see_projects();
+    bmwoh_row r{};
+    bmwoh_x ext{};
+    std::memset(&r, ' ', sizeof r);
+    std::memcpy(r.warehouse, "01", 2);
+    field_set(r.product, "ASSY");
+    field_set(r.order_number, std::string(10, ' '));
+    field_set(r.date_entered, "");
+    field_set(r.date_required, "");
+    r.quantity_required = 5;
+    r.batch_quantity = 0;
+    char out[16];
+    int route = 0;
+    return wo_create(r, ext, count, 0, 0, "", out, 1, 2, 0, bill, "", "", &route, "", "");
+}
+
+// With DA0492 a bill superseding the product's on the day is taken
+// without asking (mode above 1): its lines are exploded and the choice
+// says "S".
+TEST(WorksOrderCreate, ASupersedingBillIsTakenWithAlternatives) {
+    fresh_company();
+    clear_table("bm/bmaltd.m");
+    set_projects({"DA0492"});
+    const std::string alt = "V1NEWBILL             ";
+    put_alt_bill(alt, "New bill", false, "C2", 3);
+    put_superseding("ASSY", alt);
     in_run([] {
-        see_projects();
-        bmwoh_row r{};
-        bmwoh_x ext{};
-        std::memset(&r, ' ', sizeof r);
-        std::memcpy(r.warehouse, "01", 2);
-        field_set(r.product, "ASSY");
-        field_set(r.order_number, std::string(10, ' '));
-        field_set(r.date_entered, "");
-        field_set(r.date_required, "");
-        r.quantity_required = 5;
-        r.batch_quantity = 0;
-        char out[16];
-        int count = 0, bill = 0, route = 0;
-        EXPECT_EQ(wo_create(r, ext, &count, 0, 0, "", out, 1, 2, 0, &bill, "", "", &route, "", ""), 0);
+        int bill = 0, count = 0;
+        EXPECT_EQ(create_superseding(&bill, &count), 0);
         EXPECT_EQ(bill, 'S');
         EXPECT_EQ(count, 1);
     });
@@ -546,24 +568,7 @@ TEST(WorksOrderCreate, ASupersededPhantomsLinesTakeTheAlternativeCircuitReferenc
     put_bill("PH", true);
     put_line("ASSY", "PH", "002", "999999", 1);
     const std::string alt = "V1NEWPHANTOM          ";
-    bmassh_row h{};
-    field_set(h.assembly, alt);
-    field_set(h.description, "New phantom");
-    field_set(h.phantom, "Y");
-    put_row("bm/bmalth.m", h);
-    bmassd_row l{};
-    std::memcpy(l.parent_key, alt.data(), 22);
-    std::memcpy(l.position, "001", 3);
-    l.alternative = '0';
-    std::memcpy(l.expiry_day, "999999", 6);
-    field_set(l.sequence, " ");
-    std::memcpy(l.comp_warehouse, "01", 2);
-    field_set(l.comp_product, "C2");
-    field_set(l.comp_type, "P");
-    field_set(l.qty_decimals, "0");
-    l.qty_per_bundle = 3;
-    l.circuit_ref = 7;
-    put_row("bm/bmaltd.m", l);
+    put_alt_bill(alt, "New phantom", true, "C2", 3, 7);
     // The same reference number under the alternative bill in both tables:
     // only the alternative table's is the line's.
     for (const char* table : {"bm/bmassc.m", "bm/bmaltc.m"}) {
@@ -574,32 +579,10 @@ TEST(WorksOrderCreate, ASupersededPhantomsLinesTakeTheAlternativeCircuitReferenc
         field_set(c.text, std::string(table) == "bm/bmaltc.m" ? "R7 of the new one" : "R7 of the old one");
         put_row(table, c);
     }
-    bmaltx_row x{};
-    const std::string ph = stock_test::item("PH");
-    std::memcpy(x.assembly, ph.data(), 22);
-    std::memcpy(x.alternative, alt.data(), 22);
-    std::memcpy(x.assembly_2, ph.data(), 22);
-    char start[24];
-    std::snprintf(start, sizeof start, "%06ld", today() - 10);
-    std::memcpy(x.start_day, start, 6);
-    std::memset(x.end_day, ' ', 6);
-    field_set(x.active, "Y");
-    put_row("bm/bmaltx.m", x);
+    put_superseding("PH", alt);
     in_run([] {
-        see_projects();
-        bmwoh_row r{};
-        bmwoh_x ext{};
-        std::memset(&r, ' ', sizeof r);
-        std::memcpy(r.warehouse, "01", 2);
-        field_set(r.product, "ASSY");
-        field_set(r.order_number, std::string(10, ' '));
-        field_set(r.date_entered, "");
-        field_set(r.date_required, "");
-        r.quantity_required = 5;
-        r.batch_quantity = 0;
-        char out[16];
-        int count = 0, bill = 0, route = 0;
-        EXPECT_EQ(wo_create(r, ext, &count, 0, 0, "", out, 1, 2, 0, &bill, "", "", &route, "", ""), 0);
+        int bill = 0, count = 0;
+        EXPECT_EQ(create_superseding(&bill, &count), 0);
     });
     set_projects({});
     set_key("BMCCTREFS", "NO");
