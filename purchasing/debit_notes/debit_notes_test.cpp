@@ -105,6 +105,16 @@ protected:
         put_row("po/pohead.m", h);
     }
 
+    // Order 000125 of the euro supplier with its first line.
+    void euro_order() {
+        pohead_row h{};
+        field_set(h.order_no, "000125");
+        field_set(h.supplier_no, "S1");
+        field_set(h.currency_code, "EUR");
+        put_row("po/pohead.m", h);
+        order_line("000125", 1);
+    }
+
     // A line of the order coded to 5000 for its ordered value.
     void order_line(const char* number, int n, double invoiced = 0, const char* vat_class = "G",
                     const char* vat = "1") {
@@ -830,12 +840,7 @@ double slot_double(const char* column, int n) {
 TEST_F(DebitNotes, WithRateRecordsALineKeepsItsRatesAndConvertsThroughThem) {
     install_projects({"DA0615", "DA0659"});
     euro_supplier();
-    pohead_row h{};
-    field_set(h.order_no, "000125");
-    field_set(h.supplier_no, "S1");
-    field_set(h.currency_code, "EUR");
-    put_row("po/pohead.m", h);
-    order_line("000125", 1);
+    euro_order();
     // Two returned at 5.80 euros, received at 5 pounds.
     receipt_line("Q00042", 1, "000125", 1, 10, 2, 5, 5.8);
     const child_result r = generate("Q00042", "=CONFIRM\nF9\nENTER\n");
@@ -897,12 +902,7 @@ TEST_F(DebitNotes, AnAddedServiceLineOfAForeignOrderTakesTheLedgersRate) {
             currency_test::write_row("t1", "cerate.m", &rate, sizeof rate);
             curr_cache_clear();
         }
-        pohead_row h{};
-        field_set(h.order_no, "000125");
-        field_set(h.supplier_no, "S1");
-        field_set(h.currency_code, "EUR");
-        put_row("po/pohead.m", h);
-        order_line("000125", 1);
+        euro_order();
         header("0007");
         // The line beside it was taken at 2.
         debit_line("0007", 1, "000125", -10, "G", "1", 2, 'P', "EUR");
