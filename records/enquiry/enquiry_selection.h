@@ -1,0 +1,26 @@
+// The selection values of a window's columns: one item, or a from item
+// and a to item split at the first ":", each a literal or a reference
+// (window "." column; "P" the parent row of an enquiry with a related
+// table). A text counts as a reference when it holds "." and does not
+// begin with a digit, so that a number with a decimal point is a literal.
+// An empty from item sets no lower limit, an empty to item no upper one.
+#pragma once
+#include <string>
+
+#include "records/enquiry/enquiry_model.h"
+
+// Splits and checks text for column: from and to receive the literal (in
+// stored form, as given) or the referenced window's name, the references
+// their referenced columns (null for a literal). decimals limits the
+// decimal places of a floating literal (-1 none); reference_level (0 none)
+// is the level at or above which windows may not be referenced. False,
+// after the pop-up of the first fault, when an item is invalid.
+bool enq_selection_parse(const enq_run_context& context, const std::string& text, std::string& from, std::string& to,
+                         const db_column* column, const db_column** from_reference,
+                         const db_column** to_reference, int decimals, int reference_level, enq_model& model);
+
+// Converts each literal of text between its displayed form (direction 'E')
+// and its stored form ('I') for the column type; references stay as they
+// are. False, after a pop-up, when a literal cannot be converted or the
+// result would be 79 characters or more ("too_large_formatted").
+bool enq_selection_format(std::string& out, const std::string& text, int type, char direction);

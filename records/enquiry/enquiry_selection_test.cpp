@@ -1,0 +1,133 @@
+// Selection values of generic enquiry windows: how a text splits into
+// items, which items are references and what makes one invalid.
+#include "records/enquiry/enquiry_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/db/dictionary.h"
+#include "platform/screen/screen_scripted.h"
+#include "records/audit/audit_test_support.h"
+
+namespace {
+
+TempCompanyEnvironment* const company = audit_company();
+
+constexpr int kOrders = 212;  // plreghst.m: code (6), qty (long), price (double)
+
+class EnquirySelection : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        define_test_table(kOrders, "test_enq_orders", 40,
+                          {{"code", 1, 0, 6, false}, {"qty", 3, 8, 4, false}, {"price", 5, 16, 8, false},
+                           {"name", 1, 24, 16}},
+                          {"code"});
+    }
+    void SetUp() override {
+        model_.tables.clear();
+        model_.windows.clear();
+        enq_table_entry t;
+        t.name = "test_enq_orders";
+        t.description.reset(db_describe("test_enq_orders", 0));
+        ASSERT_NE(t.description, nullptr);
+        model_.tables.push_back(std::move(t));
+        // W1 and W2 on the chain, X a cross-reference window.
+        for (const auto& [name, level] : std::vector<std::pair<const char*, int>>{{"W1", 1}, {"W2", 2}, {"X", 0}}) {
+            enq_window w;
+            w.name = name;
+            w.level = level;
+            w.table = 0;
+            model_.windows.push_back(w);
+        }
+    }
+    const db_column* column(const char* name) { return db_findcol(model_.tables[0].description.get(), name); }
+
+    // Parses text for the column with the reference level; the pop-ups shown
+    // are in the transcript.
+    bool parse(const std::string& text, const char* col, int level, int decimals = -1) {
+        bool ok = false;
+        shown_ = screen_scripted("F9\n", [&] {
+            ok = enq_selection_parse(context_, text, from_, to_, column(col), &from_ref_, &to_ref_, decimals, level,
+                                     model_);
+        });
+        return ok;
+    }
+
+    enq_run_context context_;
+    enq_model model_;
+    std::string from_, to_, shown_;
+    const db_column* from_ref_ = nullptr;
+    const db_column* to_ref_ = nullptr;
+};
+
+TEST_F(EnquirySelection, ItemsSplitAtTheFirstColon) {
+    struct split_case {
+        const char* text;
+        const char* from;
+        const char* to;
+    };
+    for (const split_case& c : {split_case{"10:20", "10", "20"}, split_case{"X:", "X", ""}, split_case{":X", "", "X"},
+                                split_case{"AB", "AB", "AB"}}) {
+        ASSERT_TRUE(parse(c.text, "code", 0)) << c.text << shown_;
+        EXPECT_EQ(from_, c.from) << c.text;
+        EXPECT_EQ(to_, c.to) << c.text;
+        EXPECT_EQ(from_ref_, nullptr);
+        EXPECT_EQ(to_ref_, nullptr);
+    }
+}
+
+TEST_F(EnquirySelection, ANumberWithAPointIsALiteralAWindowAndColumnAReference) {
+    ASSERT_TRUE(parse("1.5", "price", 0)) << shown_;
+    EXPECT_EQ(from_, "1.5");
+    EXPECT_EQ(from_ref_, nullptr);
+    ASSERT_TRUE(parse("W1.code:W1.code", "code", 2)) << shown_;
+    EXPECT_EQ(from_, "W1");
+    EXPECT_EQ(to_, "W1");
+    ASSERT_NE(from_ref_, nullptr);
+    EXPECT_EQ(from_ref_->name, "code");
+}
+
+TEST_F(EnquirySelection, RefusedItems) {
+    struct refusal {
+        const char* text;
+        const char* column;
+        int level;
+        int decimals;
+        const char* popup;
+    };
+    const std::vector<refusal> cases = {
+        {"W2.code", "code", 2, -1, "xref_window_too_late"},
+        {"W1.code", "code", 1, -1, "xref_window_too_late"},
+        {"X.code", "code", 2, -1, "xref_window_detail"},
+        {"Q.code", "code", 2, -1, "xref_window_missing"},
+        // No related table: P is only a window name, and there is none.
+        {"P.code", "code", 2, -1, "xref_window_missing"},
+        {"W1.colour", "code", 2, -1, "column_missing"},
+        {"1.255", "price", 0, 2, "too_many_dec"},
+    };
+    for (const refusal& c : cases) {
+        EXPECT_FALSE(parse(c.text, c.column, c.level, c.decimals)) << c.text;
+        EXPECT_NE(shown_.find(std::string("POPUP ") + c.popup), std::string::npos) << c.text << "\n" << shown_;
+    }
+    // Within the decimals the floating literal is taken.
+    EXPECT_TRUE(parse("1.25", "price", 0, 2)) << shown_;
+}
+
+TEST_F(EnquirySelection, FormattingConvertsLiteralsAndKeepsReferences) {
+    std::string out;
+    ASSERT_TRUE(enq_selection_format(out, "W1.code:ZZ", DB_TEXT, 'E'));
+    EXPECT_EQ(out, "W1.code:ZZ");
+    ASSERT_TRUE(enq_selection_format(out, "AB", DB_TEXT, 'I'));
+    EXPECT_EQ(out, "AB");
+    bool ok = true;
+    const std::string shown = screen_scripted("F9\n", [&] {
+        ok = enq_selection_format(out, std::string(40, 'A') + ":" + std::string(38, 'B'), DB_TEXT, 'E');
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_NE(shown.find("POPUP too_large_formatted"), std::string::npos) << shown;
+    EXPECT_TRUE(enq_selection_format(out, std::string(39, 'A') + ":" + std::string(38, 'B'), DB_TEXT, 'E'));
+}
+
+}  // namespace
