@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
 #include "platform/db/dictionary.h"
 #include "platform/screen/screen_scripted.h"
+#include "records/access/record_access.h"
 #include "records/audit/audit_test_support.h"
+#include "records/catalogue/catalogue.h"
+#include "records/enquiry/enquiry_definitions.h"
 
 namespace {
 
@@ -131,3 +138,62 @@ TEST_F(EnquirySelection, FormattingConvertsLiteralsAndKeepsReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+void put_window(const char* enquiry, const char* window, const char* level, const char* join_type = "",
+                const char* join_target = "") {
+    ceenqw_row w{};
+    char key[64];
+    std::snprintf(key, sizeof key, "%-20.20s%-20.20s", enquiry, window);
+    std::memcpy(w.enquiry_name, key, 20);
+    field_set(w.window_name, std::string(key + 20, 20));
+    std::memcpy(w.level_enquiry, key, 20);
+    std::snprintf(w.level, sizeof w.level, "%3.3s", level);
+    field_set(w.table_name, "test_enq_orders");
+    field_set(w.join_type, join_type);
+    field_set(w.join_target, join_target);
+    ASSERT_GE(AWrite(FileOpen(ENQ_WINDOW_FILE, 1), &w, sizeof w, 0), 0) << errcode;
+}
+
+void put_column(const char* enquiry, const char* window, const char* column, const char* value) {
+    ceenqc_row c{};
+    char key[64];
+    std::snprintf(key, sizeof key, "%-20.20s%-20.20s", enquiry, window);
+    std::memcpy(c.enquiry_name, key, 20);
+    std::memcpy(c.window_name, key + 20, 20);
+    field_set(c.column_name, column);
+    field_set(c.selection_value, value);
+    ASSERT_GE(AWrite(FileOpen(ENQ_COLUMN_FILE, 1), &c, sizeof c, 0), 0) << errcode;
+}
+
+}  // namespace
+
+// The levels a window's references reach, and the level a cross-reference
+// window is joined from, read from the stored definition.
+TEST(EnquiryDefinitions, ReferenceAndJoiningLevels) {
+    put_window("LEVELS", "W1", "1");
+    put_window("LEVELS", "W2", "2", "W", "XR");
+    put_window("LEVELS", "W3", "3");
+    put_window("LEVELS", "XR", "");
+    put_column("LEVELS", "W3", "code", "W1.code:W2.code");
+    put_column("LEVELS", "W3", "name", "AB");
+    put_column("LEVELS", "W2", "code", "10:20");
+    std::string highest;
+    EXPECT_EQ(enq_reference_level("LEVELS", "W3", nullptr, &highest), 2);
+    EXPECT_EQ(highest, "W2");
+    EXPECT_EQ(enq_reference_level("LEVELS", "W2", nullptr, nullptr), -1);
+    EXPECT_EQ(enq_joining_level("LEVELS", "XR", nullptr), 3);
+    EXPECT_EQ(enq_joining_level("LEVELS", "W3", nullptr), 0);
+}
+
+// A blank attribute key gives the default; a prefixed message key falls
+// back to the plain one.
+TEST(EnquiryDefinitions, AttributesAndMessageKeys) {
+    test_put_key("CEENQATTI", "");
+    test_put_key("CEENQATTA", "5");
+    EXPECT_EQ(enq_attribute("CEENQATTI", 9), 9);
+    EXPECT_EQ(enq_attribute("CEENQATTA", 3), 5);
+    EXPECT_EQ(enq_attribute("CEENQNONE", 3), 3);
+    EXPECT_EQ(enq_message_key("W1", "xref_window_missing"), "xref_window_missing");
+}
