@@ -197,3 +197,37 @@ TEST(EnquiryDefinitions, AttributesAndMessageKeys) {
     EXPECT_EQ(enq_attribute("CEENQNONE", 3), 3);
     EXPECT_EQ(enq_message_key("W1", "xref_window_missing"), "xref_window_missing");
 }
+
+namespace {
+
+void put_header(const char* name, const char* related) {
+    ceenqh_row h{};
+    field_set(h.enquiry_name, name);
+    field_set(h.description, std::string("About ") + name);
+    field_set(h.related_table, related);
+    ASSERT_GE(AWrite(FileOpen(ENQ_HEADER_FILE, 1), &h, sizeof h, 0), 0) << errcode;
+}
+
+}  // namespace
+
+// The enquiries offered for a table: its own, and those of no table only
+// when asked for; the excluded one never.
+TEST(EnquiryDefinitions, TheEnquiryBrowseListsThoseOfTheTable) {
+    put_header("BY_ORDER", "test_enq_orders");
+    put_header("BY_LINE", "test_enq_lines");
+    put_header("FREE", "");
+    char name[21] = "";
+    const std::string own =
+        screen_scripted("F1\n", [&] { enq_browse_enquiries(name, "", "test_enq_orders", 0, ""); });
+    EXPECT_NE(own.find("BY_ORDER"), std::string::npos) << own;
+    EXPECT_EQ(own.find("BY_LINE"), std::string::npos) << own;
+    EXPECT_EQ(own.find("FREE"), std::string::npos) << own;
+    const std::string with_free =
+        screen_scripted("F1\n", [&] { enq_browse_enquiries(name, "", "test_enq_orders", 1, "BY_ORDER"); });
+    EXPECT_NE(with_free.find("FREE"), std::string::npos) << with_free;
+    EXPECT_EQ(with_free.find("BY_ORDER"), std::string::npos) << with_free;
+    bool chosen = false;
+    screen_scripted("F9\n", [&] { chosen = enq_browse_enquiries(name, "", "test_enq_lines", 0, ""); });
+    EXPECT_TRUE(chosen);
+    EXPECT_STREQ(name, "BY_LINE");
+}
