@@ -60,6 +60,21 @@ struct enq_window {
     int level = 0;
     int reference_level = 0;
     int table = -1;           // index in the run's tables
+    std::string selection_form, detail_form, high_column;  // trailing blanks cut
+    std::string prefix;       // the field prefix, trailing blanks cut
+    std::string key_number;   // the row's key number text
+    bool start_at_start_key = false;
+    const db_column* sort_column = nullptr;  // null: rows in key order
+    int high_index = -1;      // the high column's index in the table
+    int lines = 1;            // list lines of the detail form
+    int extra_pages = 0;      // forms detail1 ... detailN with the list
+    int status_attribute = 0;
+    int title_inactive = 9, title_active = 3, line_inactive = 9, line_active = 3;
+    bool selection_fields = false;   // the selection form has a selection field
+    bool key_number_field = false;
+    std::string subform_field;       // the field that clears the selection sub-form
+    int handle = -1;                 // the window's table, open for the run
+    std::vector<std::vector<char>> page;  // a record buffer a list line
 };
 
 // The header of the run and the description of its related table.

@@ -1,0 +1,24 @@
+# Forms of the generic enquiry engine's tests: a selection form and a
+# list form with two extra pages for the windows over the test orders
+# (field prefix "A").
+
+form test_sel title="Select orders"
+  field  AS_TITLE      -S30  1 2
+  field  ASname        S16   3 10  label="Name"
+end
+
+form test_list title="Orders"
+  field  AD_TITLE      -S30  1 2
+  field  ADcode        -S6   3 2   array=5
+  field  ADname        -S16  3 10  array=5
+end
+
+form test_list1 title="Orders, page 2"
+  field  ADcode        -S6   3 2   array=5
+  field  ADqty         -S10  3 10  array=5
+end
+
+form test_list2 title="Orders, page 3"
+  field  ADcode        -S6   3 2   array=5
+  field  ADprice       -S12  3 10  array=5
+end

@@ -1,0 +1,202 @@
+// Loading and checking the definitions of generic enquiries: each broken
+// definition is named in one pop-up list and shows no window.
+#include "records/enquiry/enquiry_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/screen_scripted.h"
+#include "records/access/record_access.h"
+#include "records/audit/audit_test_support.h"
+#include "records/catalogue/catalogue.h"
+#include "records/enquiry/enquiry_definitions.h"
+
+namespace {
+
+TempCompanyEnvironment* const company = audit_company();
+
+constexpr int kOrders = 213;  // plreghsg.m
+
+struct window_spec {
+    const char* name = "W1";
+    const char* level = "1";
+    const char* table = "test_eng_orders";
+    const char* selection_form = "";
+    const char* detail_form = "test_list";
+    const char* high_column = "code";
+    const char* prefix = "A";
+    const char* sort = "";
+};
+
+struct column_spec {
+    const char* window;
+    const char* column;
+    const char* value;
+};
+
+void put_enquiry(const char* name, const char* related, const std::vector<window_spec>& windows,
+                 const std::vector<column_spec>& columns = {}) {
+    ceenqh_row h{};
+    field_set(h.enquiry_name, name);
+    field_set(h.application, "enquiry_fixtures");
+    field_set(h.related_table, related);
+    ASSERT_GE(AWrite(FileOpen(ENQ_HEADER_FILE, 1), &h, sizeof h, 0), 0) << errcode;
+    for (const window_spec& s : windows) {
+        ceenqw_row w{};
+        char key[64];
+        std::snprintf(key, sizeof key, "%-20.20s%-20.20s", name, s.name);
+        std::memcpy(w.enquiry_name, key, 20);
+        field_set(w.window_name, std::string(key + 20, 20));
+        std::memcpy(w.level_enquiry, key, 20);
+        std::snprintf(w.level, sizeof w.level, "%3.3s", s.level);
+        field_set(w.table_name, s.table);
+        field_set(w.selection_form, s.selection_form);
+        field_set(w.detail_form, s.detail_form);
+        field_set(w.high_column, s.high_column);
+        field_set(w.field_prefix, s.prefix);
+        field_set(w.sort_column, s.sort);
+        ASSERT_GE(AWrite(FileOpen(ENQ_WINDOW_FILE, 1), &w, sizeof w, 0), 0) << errcode;
+    }
+    for (const column_spec& s : columns) {
+        ceenqc_row c{};
+        char key[64];
+        std::snprintf(key, sizeof key, "%-20.20s%-20.20s", name, s.window);
+        std::memcpy(c.enquiry_name, key, 20);
+        std::memcpy(c.window_name, key + 20, 20);
+        field_set(c.column_name, s.column);
+        field_set(c.selection_value, s.value);
+        ASSERT_GE(AWrite(FileOpen(ENQ_COLUMN_FILE, 1), &c, sizeof c, 0), 0) << errcode;
+    }
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+bool check(const char* name, std::string* shown, const char* parent_table = nullptr) {
+    bool ok = false;
+    *shown = screen_scripted("F9\nF9\nF9\n", [&] {
+        enq_request r{};
+        r.enquiry_name = name;
+        r.mode = 'T';
+        r.parent_table = parent_table;
+        ok = enq_run(r);
+    });
+    return ok;
+}
+
+class EnquiryEngine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        define_test_table(kOrders, "test_eng_orders", 40,
+                          {{"code", 1, 0, 6, false}, {"qty", 3, 8, 4, false}, {"price", 5, 16, 8, false},
+                           {"name", 1, 24, 12}, {"long_column_name18", 1, 36, 4}},
+                          {"code"});
+    }
+};
+
+TEST_F(EnquiryEngine, AValidDefinitionIsCheckedWithoutAWindow) {
+    window_spec w;
+    w.selection_form = "test_sel";
+    put_enquiry("ORDERS", "", {w}, {{"W1", "code", "A:M"}});
+    std::string shown;
+    EXPECT_TRUE(check("ORDERS", &shown)) << shown;
+    EXPECT_EQ(shown.find("POPLIST"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("POPUP"), std::string::npos) << shown;
+    // The model: the selection form's field for an unstored column makes
+    // it a selection column; the list has five lines and two extra pages.
+    enq_run_context context;
+    field_set(context.header.enquiry_name, "ORDERS");
+    enq_model model;
+    int last = 0;
+    enq_request r{};
+    bool loaded = false;
+    screen_scripted("", [&] {
+        const app_context_scope app("ce", "enquiry_fixtures", 0);
+        loaded = enq_load(r, context, last, model);
+    });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(last, 1);
+    ASSERT_EQ(model.windows.size(), 1u);
+    EXPECT_EQ(model.windows[0].lines, 5);
+    EXPECT_EQ(model.windows[0].extra_pages, 2);
+    EXPECT_TRUE(model.windows[0].selection_fields);
+    std::vector<std::string> names;
+    for (const enq_column& c : model.columns) names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"code", "name"}));
+    enq_release(context, model, false);
+}
+
+TEST_F(EnquiryEngine, BrokenDefinitionsAreNamedInOnePopup) {
+    struct broken {
+        const char* name;
+        std::vector<window_spec> windows;
+        std::vector<column_spec> columns;
+        const char* message;  // a part of the fault's text
+    };
+    window_spec xref;
+    xref.name = "XR";
+    xref.level = "";
+    window_spec no_list;
+    no_list.detail_form = "";
+    window_spec missing_form;
+    missing_form.detail_form = "no_such_form";
+    window_spec bad_high;
+    bad_high.high_column = "colour";
+    window_spec no_field;
+    no_field.high_column = "qty";
+    window_spec long_prefix;
+    // "AB", "D" and the table's longest column name make 21 characters.
+    long_prefix.prefix = "AB";
+    window_spec no_table;
+    no_table.table = "test_no_such_table";
+    window_spec bad_sort;
+    bad_sort.sort = "colour";
+    const std::vector<broken> cases = {
+        {"E_NOWIN", {xref}, {}, "has no windows"},
+        {"E_NOLIST", {no_list}, {}, "last window has no list form"},
+        {"E_FORM", {missing_form}, {}, "no form no_such_form"},
+        {"E_HIGH", {bad_high}, {}, "Column colour cannot fix"},
+        {"E_FIELD", {no_field}, {}, "has no list field ADqty"},
+        {"E_PREFIX", {long_prefix}, {}, "The field prefix and the longest"},
+        {"E_TABLE", {no_table}, {}, "Table test_no_such_table cannot be used"},
+        {"E_SORT", {bad_sort}, {}, "cannot be sorted by column colour"},
+        {"E_SELECT", {window_spec{}}, {{"W1", "code", "W9.code"}}, "selection value of the column is not valid"},
+        {"E_COLUMN", {window_spec{}}, {{"W1", "colour", "A"}}, "not in the window's table"},
+    };
+    for (const broken& c : cases) {
+        put_enquiry(c.name, "", c.windows, c.columns);
+        std::string shown;
+        EXPECT_FALSE(check(c.name, &shown)) << c.name;
+        // One list naming the enquiry and the fault; no key is read by a
+        // window.
+        EXPECT_EQ(count_of(shown, "POPLIST"), 1u) << c.name << "\n" << shown;
+        EXPECT_NE(shown.find(std::string("The enquiry ") + c.name), std::string::npos) << c.name << "\n" << shown;
+        EXPECT_NE(shown.find(c.message), std::string::npos) << c.name << "\n" << shown;
+        EXPECT_EQ(shown.find("KEYS"), std::string::npos) << c.name << "\n" << shown;
+    }
+}
+
+TEST_F(EnquiryEngine, RunRefusals) {
+    put_enquiry("CHILD", "test_eng_orders", {window_spec{}});
+    std::string shown;
+    EXPECT_FALSE(check("CHILD", &shown));
+    EXPECT_NE(shown.find("POPUP passed_wrong_table"), std::string::npos) << shown;
+    EXPECT_TRUE(check("CHILD", &shown, "test_eng_orders")) << shown;
+    EXPECT_FALSE(check("NOBODY", &shown));
+    EXPECT_NE(shown.find("POPUP enquiry_missing"), std::string::npos) << shown;
+    EXPECT_FALSE(check("", &shown));
+    EXPECT_NE(shown.find("POPUP enquiry_blank"), std::string::npos) << shown;
+}
+
+}  // namespace
