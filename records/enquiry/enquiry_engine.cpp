@@ -173,7 +173,7 @@ bool window_prepare(const enq_request& request, const enq_run_context& context, 
     const std::string enquiry = enquiry_of(context);
     w.title_inactive = enq_attribute("CEENQATTI", 9);
     w.title_active = enq_attribute("CEENQATTA", 3);
-    w.key_number = text_of(w.row.key_number);
+    w.key_number_text = text_of(w.row.key_number);
     const std::string table = text_of(w.row.table_name);
     const std::string sort = text_of(w.row.sort_column);
     w.start_at_start_key = request.start_table && table == std::string(rtrim(request.start_table)) && sort.empty();

@@ -18,6 +18,7 @@
 #include "records/audit/audit_test_support.h"
 #include "records/catalogue/catalogue.h"
 #include "records/enquiry/enquiry_definitions.h"
+#include "records/enquiry/enquiry_rows.h"
 
 namespace {
 
@@ -197,6 +198,94 @@ TEST_F(EnquiryEngine, RunRefusals) {
     EXPECT_NE(shown.find("POPUP enquiry_missing"), std::string::npos) << shown;
     EXPECT_FALSE(check("", &shown));
     EXPECT_NE(shown.find("POPUP enquiry_blank"), std::string::npos) << shown;
+}
+
+}  // namespace
+
+namespace {
+
+// The codes of the rows on a window's page.
+std::vector<std::string> page_codes(const enq_window& w) {
+    std::vector<std::string> codes;
+    for (int i = 0; i <= w.last_line; ++i)
+        codes.push_back(std::string(rtrim(std::string(w.page[static_cast<size_t>(i)].data(), 6))));
+    return codes;
+}
+
+class EnquiryRows : public EnquiryEngine {
+protected:
+    static void SetUpTestSuite() {
+        EnquiryEngine::SetUpTestSuite();
+        for (const char* code : {"A1", "B2", "M0", "MZ", "Q'1", "Z9"}) {
+            std::string row(40, '\0');
+            std::snprintf(&row[0], 7, "%-6.6s", code);
+            std::snprintf(&row[24], 12, "%s", code);
+            ASSERT_EQ(FileWrite(kOrders, 2, row.data(), 0), 1);
+        }
+    }
+    // Loads the enquiry and reads the first page of each window in level
+    // order, the current line of each on its first row.
+    bool load(const char* name) {
+        context_ = enq_run_context{};
+        model_ = enq_model{};
+        field_set(context_.header.enquiry_name, name);
+        bool loaded = false;
+        screen_scripted("", [&] {
+            const app_context_scope app("ce", "enquiry_fixtures", 0);
+            int last = 0;
+            loaded = enq_load(request_, context_, last, model_);
+            if (loaded)
+                for (enq_window& w : model_.windows) enq_first_page(request_, w, true, 'F', model_);
+        });
+        return loaded;
+    }
+    void TearDown() override { enq_release(context_, model_, false); }
+
+    enq_request request_{};
+    enq_run_context context_;
+    enq_model model_;
+};
+
+TEST_F(EnquiryRows, SelectionsReadTheirRangesAndAQuoteIsAValueLikeAnyOther) {
+    struct range_case {
+        const char* name;
+        const char* selection;
+        std::vector<std::string> codes;
+    };
+    const std::vector<range_case> cases = {
+        {"R_ALL", "", {"A1", "B2", "M0", "MZ", "Q'1"}},
+        {"R_BOTH", "B2:M0", {"B2", "M0"}},
+        {"R_FROM", "M:", {"M0", "MZ", "Q'1", "Z9"}},
+        {"R_TO", ":B2", {"A1", "B2"}},
+        {"R_QUOTE", "Q'1", {"Q'1"}},
+    };
+    for (const range_case& c : cases) {
+        window_spec w;
+        put_enquiry(c.name, "", {w}, *c.selection ? std::vector<column_spec>{{"W1", "code", c.selection}}
+                                                   : std::vector<column_spec>{});
+        ASSERT_TRUE(load(c.name)) << c.name;
+        EXPECT_EQ(page_codes(model_.windows[0]), c.codes) << c.name;
+        enq_release(context_, model_, false);
+    }
+}
+
+TEST_F(EnquiryRows, AWindowFollowsTheCurrentRowOfTheWindowItRefersTo) {
+    window_spec first;
+    window_spec second;
+    second.name = "W2";
+    second.level = "2";
+    put_enquiry("FOLLOW", "", {first, second}, {{"W2", "code", "W1.code"}});
+    ASSERT_TRUE(load("FOLLOW"));
+    enq_window& w1 = *model_.window("W1");
+    enq_window& w2 = *model_.window("W2");
+    EXPECT_EQ(page_codes(w2), std::vector<std::string>{"A1"});
+    w1.current_line = 1;
+    enq_first_page(request_, w2, true, 'F', model_);
+    EXPECT_EQ(page_codes(w2), std::vector<std::string>{"B2"});
+    // Without a current row to refer to, the window shows no rows.
+    w1.current_line = -1;
+    enq_first_page(request_, w2, true, 'F', model_);
+    EXPECT_TRUE(page_codes(w2).empty());
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ struct enq_window {
     int table = -1;           // index in the run's tables
     std::string selection_form, detail_form, high_column;  // trailing blanks cut
     std::string prefix;       // the field prefix, trailing blanks cut
-    std::string key_number;   // the row's key number text
+    std::string key_number_text;  // the row's key number text
     bool start_at_start_key = false;
     const db_column* sort_column = nullptr;  // null: rows in key order
     int high_index = -1;      // the high column's index in the table
@@ -75,6 +75,16 @@ struct enq_window {
     std::string subform_field;       // the field that clears the selection sub-form
     int handle = -1;                 // the window's table, open for the run
     std::vector<std::vector<char>> page;  // a record buffer a list line
+    int last_line = -1, current_line = -1;
+    // The reads: key in use, the range and its limits, the direction and
+    // whether the last read in it found no more rows.
+    int key_number = 0;
+    bool unique_key = false;
+    int key_offset = 0, key_length = 0;
+    std::string start_key, end_key, request_start_key;
+    bool start_limit = false, end_limit = false;
+    char direction = 'N';
+    bool at_end = false;
 };
 
 // The header of the run and the description of its related table.

@@ -1,0 +1,36 @@
+// The rows of a generic enquiry window: the key chosen for its selection,
+// the range of that key its selection values give (references resolved
+// against the current rows of earlier windows or the parent row), and the
+// reads of the table within it that keep only the rows every column's
+// selection accepts, a page of list lines at a time. Nothing is locked.
+#pragma once
+#include <string>
+
+#include "records/enquiry/enquiry_model.h"
+
+// The value a column's selection item stands for: the literal itself, or
+// the referenced column's value in the current row of its window (the
+// parent row for "P"). False when it cannot be had (no current row, no
+// parent row, a value the column does not accept).
+bool enq_value_resolve(std::string& out, const std::string& value, const enq_column& column,
+                       const db_column* reference, const enq_request& request, enq_model& model);
+
+// The key of the table the window's selection bounds best: the most
+// leading key columns bounded both below and above; else the most bounded
+// at all; else the first key. An index into the description's keys.
+int enq_key_choose(const enq_window& window, const enq_model& model);
+
+// Resolves the window's columns and builds its key range. False when a
+// reference cannot be resolved (the window then shows no rows).
+bool enq_key_build(const enq_request& request, enq_window& window, char direction, enq_model& model);
+
+// True when every column's selection accepts the row of the window's table.
+bool enq_row_selected(const enq_window& window, const char* row, enq_model& model);
+
+// The first page of the window (rebuilding its range when asked) from the
+// start of the range ('F'). The page's rows are in window.page, the last
+// line in window.last_line (-1: no rows).
+void enq_first_page(const enq_request& request, enq_window& window, bool rebuild, char direction, enq_model& model);
+
+// The next row in direction 'N' or 'P' into the table's record buffer.
+bool enq_read_row(char direction, enq_window& window, enq_model& model);
