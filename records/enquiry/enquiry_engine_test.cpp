@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/globals.h"
@@ -216,9 +217,12 @@ class EnquiryRows : public EnquiryEngine {
 protected:
     static void SetUpTestSuite() {
         EnquiryEngine::SetUpTestSuite();
-        for (const char* code : {"A1", "B2", "M0", "MZ", "Q'1", "Z9"}) {
+        const std::vector<std::pair<const char*, int32_t>> rows = {
+            {"A1", 7}, {"B2", -5}, {"M0", 0}, {"MZ", 1000000001}, {"Q'1", 3}, {"Z9", -1}};
+        for (const auto& [code, qty] : rows) {
             std::string row(40, '\0');
             std::snprintf(&row[0], 7, "%-6.6s", code);
+            std::memcpy(&row[8], &qty, sizeof qty);
             std::snprintf(&row[24], 12, "%s", code);
             ASSERT_EQ(FileWrite(kOrders, 2, row.data(), 0), 1);
         }
@@ -286,6 +290,51 @@ TEST_F(EnquiryRows, AWindowFollowsTheCurrentRowOfTheWindowItRefersTo) {
     w1.current_line = -1;
     enq_first_page(request_, w2, true, 'F', model_);
     EXPECT_TRUE(page_codes(w2).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers sort as numbers through their texts; a number out of range sorts
+// first; 'D' shows the highest first.
+TEST_F(EnquiryRows, ASortedWindowReadsItsRowsInTheOrderOfTheSortColumn) {
+    window_spec up;
+    up.sort = "qty";
+    put_enquiry("SORTED", "", {up});
+    ASSERT_TRUE(load("SORTED"));
+    EXPECT_TRUE(model_.windows[0].sorted);
+    EXPECT_EQ(page_codes(model_.windows[0]), (std::vector<std::string>{"MZ", "B2", "Z9", "M0", "Q'1"}));
+    enq_release(context_, model_, false);
+    put_enquiry("SORTED_D", "", {up});
+    ceenqw_row w{};
+    char key[64];
+    std::snprintf(key, sizeof key, "%-20.20s%-20.20s", "SORTED_D", "W1");
+    ASSERT_GE(ARead(FileOpen(ENQ_WINDOW_FILE, 1), DBI_EQUAL, key, 1, 1, &w, sizeof w), 0);
+    field_set(w.sort_direction, "D");
+    ASSERT_GE(ARewrite(FileOpen(ENQ_WINDOW_FILE, 1), &w, sizeof w, 0), 0);
+    ASSERT_TRUE(load("SORTED_D"));
+    EXPECT_EQ(page_codes(model_.windows[0]), (std::vector<std::string>{"A1", "Q'1", "M0", "Z9", "B2"}));
+}
+
+TEST(EnquirySortTexts, TextsOrderAsTheirNumbers) {
+    db_column c;
+    c.type = DB_LONG;
+    c.position = 0;
+    c.width = 4;
+    std::vector<std::string> texts;
+    for (int32_t v : {-5, 0, 7, 1000000001}) {
+        std::string t;
+        ASSERT_TRUE(enq_sort_text(t, reinterpret_cast<const char*>(&v), &c));
+        texts.push_back(t);
+    }
+    EXPECT_LT(texts[0], texts[1]);
+    EXPECT_LT(texts[1], texts[2]);
+    EXPECT_LT(texts[3], texts[0]);  // out of range: blank, first
+    db_column time;
+    time.type = DB_TIME;
+    std::string t;
+    EXPECT_FALSE(enq_sort_text(t, nullptr, &time));
 }
 
 }  // namespace

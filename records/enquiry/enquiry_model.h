@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/dictionary.h"
@@ -85,6 +86,11 @@ struct enq_window {
     bool start_limit = false, end_limit = false;
     char direction = 'N';
     bool at_end = false;
+    // With a sort column: the sort text and unique key of each selected row
+    // in sort order, and where the reads stand in it.
+    bool sorted = false;
+    std::vector<std::pair<std::string, std::string>> sort_list;
+    long sort_at = -1;
 };
 
 // The header of the run and the description of its related table.

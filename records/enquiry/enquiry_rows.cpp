@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/enquiry/enquiry_definitions.h"
 #include "records/tables/dbfuncs.h"
 
 namespace {
@@ -236,8 +239,41 @@ bool enq_row_selected(const enq_window& w, const char* row, enq_model& model) {
     return true;
 }
 
+namespace {
+
+constexpr long kSortEstimate = 100000;
+constexpr int kSortRowCost = 87;
+constexpr size_t kSortText = 30;
+
+// The next row of the sort list in direction ('F' first, 'L' last, 'N',
+// 'P'), read back by its unique key and passed through the filter.
+bool read_sorted(char direction, enq_window& w, enq_model& model) {
+    if (w.row.sort_direction[0] == 'D')
+        direction = direction == 'F' ? 'L' : direction == 'L' ? 'F' : direction == 'N' ? 'P' : 'N';
+    enq_table_entry& t = table_of(model, w);
+    const db_description* d = t.description.get();
+    const long size = static_cast<long>(w.sort_list.size());
+    long at = direction == 'F' ? 0 : direction == 'L' ? size - 1 : w.sort_at + (direction == 'N' ? 1 : -1);
+    const long step = direction == 'F' || direction == 'N' ? 1 : -1;
+    const int key_number = d->keys[static_cast<size_t>(t.unique_key)].number;
+    for (; at >= 0 && at < size; at += step) {
+        w.sort_at = at;
+        char key[256] = {};
+        const std::string& saved = w.sort_list[static_cast<size_t>(at)].second;
+        std::memcpy(key, saved.data(), std::min(saved.size(), sizeof key - 1));
+        if (dbi_read(w.handle, DBI_EQUAL, key, key_number, 0, t.record.data(), d->reclen) >= 0 &&
+            enq_row_selected(w, t.record.data(), model))
+            return true;
+    }
+    w.sort_at = at < 0 ? -1 : size;
+    return false;
+}
+
+}  // namespace
+
 bool enq_read_row(char direction, enq_window& w, enq_model& model) {
     if (w.handle < 0) return false;
+    if (w.sorted) return read_sorted(direction, w, model);
     enq_table_entry& t = table_of(model, w);
     const db_description* d = t.description.get();
     char key[256] = {};
@@ -264,8 +300,13 @@ bool enq_read_row(char direction, enq_window& w, enq_model& model) {
 
 void enq_first_page(const enq_request& request, enq_window& w, bool rebuild, char direction, enq_model& model) {
     w.last_line = w.current_line = -1;
-    if (rebuild && !enq_key_build(request, w, direction, model)) return;
-    if (!enq_read_row(direction, w, model)) return;
+    if (rebuild && w.sort_column) w.sorted = enq_sort_build(request, w, model);
+    if (w.sorted) {
+        if (!enq_read_row('F', w, model)) return;
+    } else {
+        if (rebuild && !enq_key_build(request, w, direction, model)) return;
+        if (!enq_read_row(direction, w, model)) return;
+    }
     enq_table_entry& t = table_of(model, w);
     const size_t length = static_cast<size_t>(t.description->reclen);
     int line = 0;
@@ -275,4 +316,78 @@ void enq_first_page(const enq_request& request, enq_window& w, bool rebuild, cha
     w.current_line = 0;
     w.direction = 'N';
     w.at_end = line + 1 < w.lines;
+}
+
+bool enq_sort_text(std::string& out, const char* row, const db_column* c) {
+    const int type = c->type;
+    const bool sortable = type == DB_TEXT || type == DB_DATEDIGITS || type == DB_LONG || type == DB_DATE ||
+                          type == DB_INT || type == DB_DOUBLE || type == DB_DATETEXT;
+    if (!row || !sortable) return sortable;
+    const int width = static_cast<int>(kSortText);
+    out.assign(kSortText, ' ');
+    char text[64] = {};
+    const char* value = row + c->position;
+    if (type == DB_TEXT || type == DB_DATEDIGITS) {
+        const std::string_view v = field_text(value, static_cast<size_t>(c->width));
+        out.replace(0, std::min(v.size(), kSortText), v.substr(0, kSortText));
+        return true;
+    }
+    if (type == DB_LONG || type == DB_DATE || type == DB_INT) {
+        int32_t v = 0;
+        std::memcpy(&v, value, sizeof v);
+        if (v < 0 && v > -1000000000) {
+            std::snprintf(text, sizeof text, "%*ld", width, static_cast<long>(v) + 1000000000L);
+        } else if (v >= 0 && v <= 1000000000) {
+            std::snprintf(text, sizeof text, "%*ld", width, static_cast<long>(v));
+            text[0] = HighChar();
+        } else {
+            return true;
+        }
+        out = text;
+        return true;
+    }
+    if (type == DB_DOUBLE) {
+        double v = 0;
+        std::memcpy(&v, value, sizeof v);
+        if (v < 0 && v > -1e14) {
+            std::snprintf(text, sizeof text, "%*f", width, v + 1e14);
+        } else if (v >= 0 && v <= 1e14) {
+            std::snprintf(text, sizeof text, "%*f", width, v);
+            text[0] = HighChar();
+        } else {
+            return true;
+        }
+        out = std::string(text).substr(0, kSortText);
+        return true;
+    }
+    std::snprintf(text, sizeof text, "%*ld", width, datchk(std::string(field_text(value, static_cast<size_t>(c->width))).c_str()));
+    out = text;
+    return true;
+}
+
+bool enq_sort_build(const enq_request& request, enq_window& w, enq_model& model) {
+    w.sort_list.clear();
+    w.sort_at = -1;
+    w.sorted = false;
+    if (!enq_key_build(request, w, 'F', model)) return true;
+    enq_table_entry& t = table_of(model, w);
+    const db_description* d = t.description.get();
+    const db_key& unique = d->keys[static_cast<size_t>(t.unique_key)];
+    long estimate = 0;
+    for (bool more = enq_read_row('F', w, model); more; more = enq_read_row('N', w, model)) {
+        estimate += unique.length + kSortRowCost;
+        if (estimate > kSortEstimate) {
+            w.sort_list.clear();
+            fpopmsg(enq_message_key(w.prefix, "cannot_sort"));
+            return false;
+        }
+        std::string text;
+        enq_sort_text(text, t.record.data(), w.sort_column);
+        std::string key;
+        for (const db_keypart& p : unique.parts) key.append(t.record.data() + p.position, static_cast<size_t>(p.length));
+        w.sort_list.emplace_back(text, key);
+    }
+    std::stable_sort(w.sort_list.begin(), w.sort_list.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return true;
 }

@@ -34,3 +34,15 @@ void enq_first_page(const enq_request& request, enq_window& window, bool rebuild
 
 // The next row in direction 'N' or 'P' into the table's record buffer.
 bool enq_read_row(char direction, enq_window& window, enq_model& model);
+
+// The 30-character text by which a row sorts on column: texts as they
+// are; numbers right-aligned, negatives offset and every non-negative one
+// led by the highest character, so that the texts sort as the numbers do
+// (values out of range get a blank text and sort first); dates by their
+// day. False for a type that does not sort (row null only asks).
+bool enq_sort_text(std::string& out, const char* row, const db_column* column);
+
+// Collects the selected rows of a sorted window in sort order. False,
+// after the window's "cannot_sort", when there are too many to sort: the
+// window then reads its rows in key order.
+bool enq_sort_build(const enq_request& request, enq_window& window, enq_model& model);
