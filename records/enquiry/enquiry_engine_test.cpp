@@ -338,3 +338,51 @@ TEST(EnquirySortTexts, TextsOrderAsTheirNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Six rows on pages of five: the next page holds the sixth, the next after
+// it says there is no more; back from there gives the first five; F3 the
+// first page again.
+TEST_F(EnquiryRows, PagesMoveForwardAndBackAndSayWhereTheRowsEnd) {
+    put_enquiry("PAGES", "", {window_spec{}});
+    ASSERT_TRUE(load("PAGES"));
+    enq_window& w = model_.windows[0];
+    std::string shown = screen_scripted("F9\nF9\n", [&] {
+        EXPECT_TRUE(enq_page_move(w, request_, 6, model_));
+        EXPECT_EQ(page_codes(w), std::vector<std::string>{"Z9"});
+        // A page that is not full has nothing after it: no read.
+        EXPECT_FALSE(enq_page_move(w, request_, 6, model_));
+        EXPECT_EQ(page_codes(w), std::vector<std::string>{"Z9"});
+        EXPECT_TRUE(enq_page_move(w, request_, 7, model_));
+        EXPECT_EQ(page_codes(w), (std::vector<std::string>{"A1", "B2", "M0", "MZ", "Q'1"}));
+        EXPECT_FALSE(enq_page_move(w, request_, 7, model_));
+        EXPECT_TRUE(enq_page_move(w, request_, 3, model_));
+        EXPECT_EQ(page_codes(w), (std::vector<std::string>{"A1", "B2", "M0", "MZ", "Q'1"}));
+    });
+    EXPECT_NE(shown.find("End of the list"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Start of the list"), std::string::npos) << shown;
+}
+
+// Moving window 1 reads again the windows that refer to it, through
+// others too, and leaves the one that does not.
+TEST_F(EnquiryRows, OnlyTheWindowsThatReferToAWindowAreReadAgain) {
+    window_spec w1, w2, w3, w4;
+    w2.name = "W2";
+    w2.level = "2";
+    w3.name = "W3";
+    w3.level = "3";
+    w4.name = "W4";
+    w4.level = "4";
+    put_enquiry("CHAIN", "", {w1, w2, w3, w4},
+                {{"W2", "code", "W1.code"}, {"W3", "name", "A:Z"}, {"W4", "code", "W2.code"}});
+    ASSERT_TRUE(load("CHAIN"));
+    model_.window("W1")->current_line = 2;
+    std::vector<std::string> refreshed;
+    enq_dependents_refresh(*model_.window("W1"), 4, request_, model_, &refreshed);
+    EXPECT_EQ(refreshed, (std::vector<std::string>{"W2", "W4"}));
+    EXPECT_EQ(page_codes(*model_.window("W2")), std::vector<std::string>{"M0"});
+    EXPECT_EQ(page_codes(*model_.window("W4")), std::vector<std::string>{"M0"});
+}
+
+}  // namespace

@@ -271,6 +271,10 @@ bool read_sorted(char direction, enq_window& w, enq_model& model) {
 
 }  // namespace
 
+namespace {
+void fill_forward(enq_window& w, enq_model& model);
+}  // namespace
+
 bool enq_read_row(char direction, enq_window& w, enq_model& model) {
     if (w.handle < 0) return false;
     if (w.sorted) return read_sorted(direction, w, model);
@@ -307,15 +311,7 @@ void enq_first_page(const enq_request& request, enq_window& w, bool rebuild, cha
         if (rebuild && !enq_key_build(request, w, direction, model)) return;
         if (!enq_read_row(direction, w, model)) return;
     }
-    enq_table_entry& t = table_of(model, w);
-    const size_t length = static_cast<size_t>(t.description->reclen);
-    int line = 0;
-    std::memcpy(w.page[0].data(), t.record.data(), length);
-    while (line + 1 < w.lines && enq_read_row('N', w, model)) std::memcpy(w.page[static_cast<size_t>(++line)].data(), t.record.data(), length);
-    w.last_line = line;
-    w.current_line = 0;
-    w.direction = 'N';
-    w.at_end = line + 1 < w.lines;
+    fill_forward(w, model);
 }
 
 bool enq_sort_text(std::string& out, const char* row, const db_column* c) {
@@ -390,4 +386,100 @@ bool enq_sort_build(const enq_request& request, enq_window& w, enq_model& model)
     std::stable_sort(w.sort_list.begin(), w.sort_list.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     return true;
+}
+
+namespace {
+
+void fill_forward(enq_window& w, enq_model& model) {
+    enq_table_entry& t = table_of(model, w);
+    const size_t length = static_cast<size_t>(t.description->reclen);
+    int line = 0;
+    std::memcpy(w.page[0].data(), t.record.data(), length);
+    while (line + 1 < w.lines && enq_read_row('N', w, model))
+        std::memcpy(w.page[static_cast<size_t>(++line)].data(), t.record.data(), length);
+    w.last_line = line;
+    w.current_line = 0;
+    w.direction = 'N';
+    w.at_end = line + 1 < w.lines;
+}
+
+// The row just read is the page's last line; the lines above it are read
+// backward. Rows running out before the first line give the first page.
+void fill_backward(enq_window& w, const enq_request& request, enq_model& model) {
+    enq_table_entry& t = table_of(model, w);
+    const size_t length = static_cast<size_t>(t.description->reclen);
+    int line = w.lines - 1;
+    std::memcpy(w.page[static_cast<size_t>(line)].data(), t.record.data(), length);
+    while (line > 0 && enq_read_row('P', w, model))
+        std::memcpy(w.page[static_cast<size_t>(--line)].data(), t.record.data(), length);
+    if (line > 0) {
+        enq_first_page(request, w, false, 'F', model);
+        return;
+    }
+    w.last_line = w.lines - 1;
+    w.current_line = 0;
+    w.direction = 'P';
+    w.at_end = false;
+}
+
+}  // namespace
+
+bool enq_page_move(enq_window& w, const enq_request& request, int key, enq_model& model) {
+    if (key == 3) {
+        enq_first_page(request, w, false, 'F', model);
+        return true;
+    }
+    if (key != 6 && key != 7) return false;
+    const bool forward = key == 6;
+    const char direction = forward ? 'N' : 'P';
+    bool more = w.last_line >= 0;
+    if (more && forward && w.last_line + 1 < w.lines) {
+        more = false;
+    } else if (more && w.direction == direction) {
+        // The table stands where the last read in this direction left it.
+    } else if (more && !w.sorted && w.unique_key && w.handle >= 0) {
+        enq_table_entry& t = table_of(model, w);
+        const std::string at = row_key(w, t.description.get(), w.page[static_cast<size_t>(forward ? w.last_line : 0)].data());
+        char k[256] = {};
+        std::memcpy(k, at.data(), std::min(at.size(), sizeof k - 1));
+        dbi_read(w.handle, DBI_EQUAL, k, w.key_number, 0, t.record.data(), t.description->reclen);
+    } else if (more) {
+        const int steps = w.last_line + (w.at_end ? 1 : 0);
+        for (int i = 0; i < steps && more; ++i) more = enq_read_row(direction, w, model);
+    }
+    if (more) more = enq_read_row(direction, w, model);
+    if (!more) {
+        w.direction = direction;
+        w.at_end = true;
+        fpopmsg(enq_message_key(w.prefix, forward ? "end_of_file" : "file_start"));
+        return false;
+    }
+    if (forward)
+        fill_forward(w, model);
+    else
+        fill_backward(w, request, model);
+    return true;
+}
+
+void enq_dependents_refresh(const enq_window& window, int current_level, const enq_request& request,
+                            enq_model& model, std::vector<std::string>* refreshed) {
+    if (window.level >= current_level) return;
+    std::vector<std::string> names = {window.name};
+    const auto refers = [&](const enq_window& w) {
+        for (const enq_column& c : model.columns) {
+            if (c.window != w.name) continue;
+            for (const std::string& n : names)
+                if ((c.from_reference && c.from_value == n) || (c.to_reference && c.to_value == n)) return true;
+        }
+        return false;
+    };
+    for (const enq_window& w : model.windows)
+        if (w.level > window.level && w.level <= current_level && refers(w)) names.push_back(w.name);
+    names.erase(names.begin());
+    for (enq_window& w : model.windows) {
+        if (w.level <= window.level || w.level > current_level) continue;
+        if (std::find(names.begin(), names.end(), w.name) == names.end()) continue;
+        enq_first_page(request, w, true, 'F', model);
+        if (refreshed) refreshed->push_back(w.name);
+    }
 }

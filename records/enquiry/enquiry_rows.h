@@ -5,6 +5,7 @@
 // selection accepts, a page of list lines at a time. Nothing is locked.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "records/enquiry/enquiry_model.h"
 
@@ -46,3 +47,14 @@ bool enq_sort_text(std::string& out, const char* row, const db_column* column);
 // after the window's "cannot_sort", when there are too many to sort: the
 // window then reads its rows in key order.
 bool enq_sort_build(const enq_request& request, enq_window& window, enq_model& model);
+
+// F3 (first page), F6 (next) and F7 (previous) on the window. The end of
+// the rows shows the window's "end_of_file" or "file_start" and leaves
+// the page as it is. True when a page was read.
+bool enq_page_move(enq_window& window, const enq_request& request, int key, enq_model& model);
+
+// Reads again the windows up to current_level whose selection refers,
+// directly or through other windows, to window (only when window's level
+// is below current_level). refreshed, when given, receives their names.
+void enq_dependents_refresh(const enq_window& window, int current_level, const enq_request& request,
+                            enq_model& model, std::vector<std::string>* refreshed = nullptr);
