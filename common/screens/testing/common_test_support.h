@@ -270,6 +270,39 @@ inline void with_row_locked(const char* path, const char* key, const std::functi
     }, body, "lock the row");
 }
 
+// Runs body while another process holds the lock of the row with key in
+// the table at path of company for about ms milliseconds from the start of
+// body, then lets it go (the lock ends with that process): body finds the
+// row held at first and free later. The company is reopened in this
+// process before body runs.
+inline void with_row_locked_briefly(const char* path, const char* key, int ms, const std::function<void()>& body,
+                                    const char* company = "t1") {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        db_company_open(company);
+        char k[256] = {};
+        std::snprintf(k, sizeof k, "%s", key);
+        const int h = dbi_open(path, 1, 0, 1);
+        const char c = h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        usleep(static_cast<useconds_t>(ms) * 1000);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    const bool held = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    db_company_open(company);
+    if (held) body();
+    waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(held) << "the holder could not lock the row";
+}
+
 // Runs body while another process holds the table at path of company for
 // itself alone (opened exclusively), so that this process cannot open it.
 inline void with_table_held(const char* path, const std::function<void()>& body, const char* company = "t1") {

@@ -400,31 +400,13 @@ TEST_F(StockReturns, AClerkWaitsForAHeldLayerAndThenReturns) {
     set_projects({"DA0651"});
     memo("op/opmem.m", 1, LINE1, 3);
     memo("op/opmem.m", 2, LINE1, 2);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    dbi_shutdown();
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        db_company_open("t1");
-        const int h = dbi_open("st/stque.m", 1, 0, 1);
-        char key[40];
-        std::snprintf(key, sizeof key, "%s", layer_key(2).c_str());
-        const char c = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        usleep(2500 * 1000);
-        _exit(0);
-    }
-    close(ready[1]);
-    char c = 0;
-    const bool held = read(ready[0], &c, 1) == 1 && c == 'y';
-    close(ready[0]);
-    db_company_open("t1");
-    ASSERT_TRUE(held);
-    const auto started = std::chrono::steady_clock::now();
-    const outcome o = run_return('V', 5);
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    waitpid(holder, nullptr, 0);
+    outcome o{};
+    double waited = 0;
+    with_row_locked_briefly("st/stque.m", layer_key(2).c_str(), 2500, [&] {
+        const auto started = std::chrono::steady_clock::now();
+        o = run_return('V', 5);
+        waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    });
     set_projects({});
     EXPECT_DOUBLE_EQ(o.returned, 5);
     EXPECT_EQ(o.error_flag, 0);

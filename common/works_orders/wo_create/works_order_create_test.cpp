@@ -605,31 +605,9 @@ TEST(WorksOrderCreate, AClerkSeesTheOrderAsItIsCreated) {
 // the form "tickover", and goes on once the row is free.
 TEST(WorksOrderCreate, AClerkSeesWhichStockRecordTheRunWaitsFor) {
     fresh_company();
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    dbi_shutdown();
-    std::fflush(nullptr);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        db_company_open("t1");
-        char key[32];
-        std::snprintf(key, sizeof key, "%s", stock_test::item("C1").c_str());
-        const int h = dbi_open("st/stock.m", 1, 0, 1);
-        const char c = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(2);
-        // The lock goes with the process.
-        usleep(800 * 1000);
-        _exit(0);
-    }
-    close(ready[1]);
-    char c = 0;
-    const bool held = read(ready[0], &c, 1) == 1 && c == 'y';
-    close(ready[0]);
-    db_company_open("t1");
-    ASSERT_TRUE(held);
-    const child_result r = in_child([] { EXPECT_EQ(create({5}), 0); }, "");
-    waitpid(holder, nullptr, 0);
+    child_result r;
+    with_row_locked_briefly("st/stock.m", stock_test::item("C1").c_str(), 800,
+                            [&] { r = in_child([] { EXPECT_EQ(create({5}), 0); }, ""); });
     EXPECT_EQ(r.status, 0) << r.transcript;
     const size_t waiting = r.transcript.find("error = \"The stock record 01C1");
     EXPECT_NE(waiting, std::string::npos) << r.transcript;
