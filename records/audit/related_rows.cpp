@@ -21,6 +21,7 @@
 #include "records/audit/row_enquiry.h"
 #include "records/catalogue/system_keys.h"
 #include "records/enquiry/enquiry_definitions.h"
+#include "records/enquiry/enquiry_engine.h"
 #include "records/lists/linked_list.h"
 #include "records/lists/list_browse.h"
 #include "records/tables/dbfuncs.h"
@@ -227,8 +228,13 @@ void au_related_rows(const db_description* d, const char* row, const char* decim
         const au_join_line& l = lines[static_cast<size_t>(std::atoi(current.number))];
         if (l.linked_enquiries) {
             char name[21] = "";
-            while (enq_browse_enquiries(name, fmsg("browse_enquiry_calls").c_str(), d->name.c_str(), 0, ""))
-                fpopmsg("enquiry_not_available", name);
+            while (enq_browse_enquiries(name, fmsg("browse_enquiry_calls").c_str(), d->name.c_str(), 0, "")) {
+                enq_request request{};
+                request.enquiry_name = name;
+                request.parent_table = d->name.c_str();
+                request.parent_row = row;
+                enq_run(request);
+            }
             continue;
         }
         db_description* related = dd_describe(l.related.c_str(), "ShowRelatedRows");

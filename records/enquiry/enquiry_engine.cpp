@@ -21,6 +21,7 @@
 #include "records/audit/audit_rows.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/enquiry/enquiry_chain.h"
 #include "records/enquiry/enquiry_definitions.h"
 #include "records/enquiry/enquiry_selection.h"
 #include "records/tables/dbfuncs.h"
@@ -332,10 +333,8 @@ bool enq_run(const enq_request& request) {
     fkeys("");
     bool chain_ran = false;
     if (result && request.mode != 'T') {
-        // The window chain is not built yet: say so rather than show
-        // windows that cannot move.
-        fpopmsg("enquiry_chain_not_built", name);
-        result = false;
+        result = enq_chain_run(request, last_level, context, model);
+        chain_ran = true;
     }
     enq_release(context, model, chain_ran);
     return result;

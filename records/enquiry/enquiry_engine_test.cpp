@@ -386,3 +386,64 @@ TEST_F(EnquiryRows, OnlyTheWindowsThatReferToAWindowAreReadAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three windows of which only the last stops: the first two are read and
+// shown, the keyboard is handed over at the third. Moving the current row
+// of the first reads the second again (it refers to the first) and leaves
+// the third; F1 goes back past the first and ends the enquiry.
+TEST_F(EnquiryRows, TheChainStopsAtTheLastWindowAndFollowsTheMovedRow) {
+    window_spec w1, w2, w3;
+    w2.name = "W2";
+    w2.level = "2";
+    w2.detail_form = "test_list_b";
+    w2.prefix = "B";
+    w3.name = "W3";
+    w3.level = "3";
+    w3.detail_form = "test_list_c";
+    w3.prefix = "C";
+    put_enquiry("THREE", "", {w1, w2, w3}, {{"W2", "code", "W1.code"}});
+    bool result = false;
+    const std::string shown = screen_scripted("DOWN\nF1\n", [&] {
+        enq_request r{};
+        r.enquiry_name = "THREE";
+        result = enq_run(r);
+    });
+    EXPECT_TRUE(result) << shown;
+    const size_t keys = shown.find("KEY DOWN");
+    ASSERT_NE(keys, std::string::npos) << shown;
+    // Before the first key: all three lists, the second with the first's
+    // first row.
+    const std::string before = shown.substr(0, keys);
+    EXPECT_NE(before.find("FORM test_list_c"), std::string::npos) << shown;
+    EXPECT_NE(before.find("BDcode[1] = \"A1    \""), std::string::npos) << shown;
+    EXPECT_NE(before.find("CDcode[3] = \"M0    \""), std::string::npos) << shown;
+    const std::string after = shown.substr(keys);
+    EXPECT_NE(after.find("BDcode[1] = \"B2    \""), std::string::npos) << shown;
+    EXPECT_EQ(after.find("CDcode"), std::string::npos) << shown;
+    EXPECT_EQ(count_of(shown, "KEY "), 2u) << shown;
+}
+
+// A browse enquiry on its start table accepts the current row: the row
+// and its key go back to the caller.
+TEST_F(EnquiryRows, AcceptGivesTheRowAndItsKeyBack) {
+    put_enquiry("PICK", "", {window_spec{}});
+    std::string row(40, '\0');
+    char value[80] = "";
+    bool result = false;
+    const std::string shown = screen_scripted("DOWN\nF9\n", [&] {
+        enq_request r{};
+        r.enquiry_name = "PICK";
+        r.start_table = "test_eng_orders";
+        r.row_out = &row[0];
+        r.value_a = value;
+        result = enq_run(r);
+    });
+    EXPECT_TRUE(result) << shown;
+    EXPECT_EQ(row.substr(0, 2), "B2");
+    EXPECT_STREQ(value, "B2    ");
+    EXPECT_NE(shown.find("F9"), std::string::npos);
+}
+
+}  // namespace

@@ -69,6 +69,7 @@ struct enq_window {
     int high_index = -1;      // the high column's index in the table
     int lines = 1;            // list lines of the detail form
     int extra_pages = 0;      // forms detail1 ... detailN with the list
+    int page_number = 0;      // the list's page in use (0: the detail form)
     int status_attribute = 0;
     int title_inactive = 9, title_active = 3, line_inactive = 9, line_active = 3;
     bool selection_fields = false;   // the selection form has a selection field

@@ -22,3 +22,15 @@ form test_list2 title="Orders, page 3"
   field  ADcode        -S6   3 2   array=5
   field  ADprice       -S12  3 10  array=5
 end
+
+form test_list_b title="Orders of the first"
+  field  BD_TITLE      -S30  1 2
+  field  BDcode        -S6   3 2   array=3
+  field  BDname        -S16  3 10  array=3
+end
+
+form test_list_c title="All orders again"
+  field  CD_TITLE      -S30  1 2
+  field  CDcode        -S6   3 2   array=3
+  field  CDname        -S16  3 10  array=3
+end
