@@ -331,69 +331,67 @@ bool enq_chain_run(const enq_request& request, int last_level, enq_run_context& 
     if (chain.empty()) aborterr("error 8");
     chain_state s;
     size_t at = 0;
+    bool entered = true;  // the last window entry succeeded
     for (;;) {
-        enq_window& w = *chain[at];
-        if (!w.selection_form.empty()) {
-            const bool ask = !s.accepted && w.selection_fields &&
-                             ((s.direction == 'N' && w.row.select_on_entry[0] == 'Y') ||
-                              (s.direction == 'P' && w.row.reselect_return[0] == 'Y'));
+        enq_window* w = chain[at];
+        if (!w->selection_form.empty()) {
+            const bool ask = !s.accepted && w->selection_fields &&
+                             ((s.direction == 'N' && w->row.select_on_entry[0] == 'Y') ||
+                              (s.direction == 'P' && w->row.reselect_return[0] == 'Y'));
             if (ask) {
-                // The selection entry comes with the selection dialogue;
-                // until then the stored selection stands.
-                openform(w.selection_form);
-                s.direction = 'N';
+                openform(w->selection_form);
+                enq_title_mark(*w, 'S', "A", model);
+                s.direction = enq_selection_entry(context, *w, s.focus, model) ? 'N' : 'P';
+                enq_title_mark(*w, 'S', "I", model);
             } else if (s.direction == 'N') {
-                openform(w.selection_form);
+                openform(w->selection_form);
+                enq_selection_show(*w, true, model);
             }
-            form_leave(w, w.selection_form, s.direction == 'N' ? w.row.sel_form_entry[0] : w.row.sel_form_return[0],
+            form_leave(*w, w->selection_form, s.direction == 'N' ? w->row.sel_form_entry[0] : w->row.sel_form_return[0],
                        s.direction, true, model);
         }
-        bool entered = true;
         if (s.direction == 'N') {
-            enq_first_page(request, w, true, w.start_at_start_key ? 'Z' : 'F', model);
-            if (w.last_line < 0 && w.start_at_start_key && !request.keep_when_empty) {
+            entered = true;
+            enq_first_page(request, *w, true, w->start_at_start_key ? 'Z' : 'F', model);
+            if (w->last_line < 0 && w->start_at_start_key && !request.keep_when_empty) {
                 fpopmsg("no_records");
                 s.direction = 'P';
                 entered = false;
-            } else if (!w.detail_form.empty()) {
-                w.page_number = 0;
-                openform(list_form(w));
-                enq_list_show(w, s.focus, model);
-                if ((s.focus == 0 || w.row.take_focus[0] == 'Y') && can_take_focus(w)) {
+            } else if (!w->detail_form.empty()) {
+                w->page_number = 0;
+                openform(list_form(*w));
+                enq_list_show(*w, s.focus, model);
+                if ((s.focus == 0 || w->row.take_focus[0] == 'Y') && can_take_focus(*w)) {
                     if (enq_window* old = s.focus ? window_at(model, s.focus) : nullptr) enq_title_mark(*old, 'M', "I", model);
-                    s.focus = w.level;
+                    s.focus = w->level;
                 } else {
-                    enq_title_mark(w, 'M', "I", model);
+                    enq_title_mark(*w, 'M', "I", model);
                 }
             }
         } else {
             if (at == 0) break;
-            --at;
-            continue;
+            w = chain[--at];
         }
-        if (entered && !w.detail_form.empty()) {
-            const bool stop = !s.accepted && ((s.direction == 'N' && w.row.stop_on_entry[0] == 'Y') ||
-                                              (s.direction == 'P' && w.row.stop_on_return[0] == 'Y') ||
-                                              w.level == last_level);
+        if (entered && !w->detail_form.empty()) {
+            const bool stop = !s.accepted && ((s.direction == 'N' && w->row.stop_on_entry[0] == 'Y') ||
+                                              (s.direction == 'P' && w->row.stop_on_return[0] == 'Y') ||
+                                              w->level == last_level);
             if (stop) {
                 if (enq_window* f = s.focus ? window_at(model, s.focus) : nullptr) enq_title_mark(*f, 'M', "A", model);
-                while (window_keys(w, last_level, s, request, context, model)) {
+                while (window_keys(*w, last_level, s, request, context, model)) {
                 }
             }
             if (s.direction == 'P') {
-                if (s.focus == w.level) {
-                    s.focus = next_focus(model, w.level, 'P', w.level, false);
-                    enq_title_mark(w, 'M', "I", model);
+                if (s.focus == w->level) {
+                    s.focus = next_focus(model, w->level, 'P', w->level, false);
+                    enq_title_mark(*w, 'M', "I", model);
                 }
-                form_leave(w, list_form(w), w.row.detail_return[0], 'P', false, model);
+                form_leave(*w, list_form(*w), w->row.detail_return[0], 'P', false, model);
             }
         }
         if (s.direction == 'N') {
             if (at + 1 >= chain.size()) aborterr("error 2");
             ++at;
-        } else {
-            if (at == 0) break;
-            --at;
         }
     }
     return !request.start_table || s.accepted;

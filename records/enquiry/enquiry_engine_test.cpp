@@ -36,6 +36,7 @@ struct window_spec {
     const char* high_column = "code";
     const char* prefix = "A";
     const char* sort = "";
+    const char* select_on_entry = "";
 };
 
 struct column_spec {
@@ -65,6 +66,7 @@ void put_enquiry(const char* name, const char* related, const std::vector<window
         field_set(w.high_column, s.high_column);
         field_set(w.field_prefix, s.prefix);
         field_set(w.sort_column, s.sort);
+        field_set(w.select_on_entry, s.select_on_entry);
         ASSERT_GE(AWrite(FileOpen(ENQ_WINDOW_FILE, 1), &w, sizeof w, 0), 0) << errcode;
     }
     for (const column_spec& s : columns) {
@@ -444,6 +446,27 @@ TEST_F(EnquiryRows, AcceptGivesTheRowAndItsKeyBack) {
     EXPECT_EQ(row.substr(0, 2), "B2");
     EXPECT_STREQ(value, "B2    ");
     EXPECT_NE(shown.find("F9"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A window that selects on entry asks for its selection: the value typed
+// selects the rows listed; a bad one is refused and asked again.
+TEST_F(EnquiryRows, TheSelectionTypedOnEntrySelectsTheRows) {
+    window_spec w;
+    w.selection_form = "test_sel";
+    w.select_on_entry = "Y";
+    put_enquiry("ASKED", "", {w});
+    const std::string shown = screen_scripted("=W9.name\nF9\nF9\nTAB\n=M:\nF9\nF1\n", [&] {
+        enq_request r{};
+        r.enquiry_name = "ASKED";
+        enq_run(r);
+    });
+    EXPECT_NE(shown.find("POPUP xref_window_missing"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("ADcode[1] = \"M0    \""), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("ADcode[1] = \"A1    \""), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -24,3 +24,22 @@ bool enq_selection_parse(const enq_run_context& context, const std::string& text
 // are. False, after a pop-up, when a literal cannot be converted or the
 // result would be 79 characters or more ("too_large_formatted").
 bool enq_selection_format(std::string& out, const std::string& text, int type, char direction);
+
+// The window's selection form: its columns' selection fields (and the key
+// number field when the form has one), F2 the column's browse enquiry or
+// the table's keys, F3 a reference to an earlier window's column, F9 the
+// check and parse of every value. True when accepted with F9.
+bool enq_selection_entry(const enq_run_context& context, enq_window& window, int focus_level, enq_model& model);
+
+// Puts the columns' current selection texts (show) or blanks into the
+// window's selection fields.
+void enq_selection_show(enq_window& window, bool show, enq_model& model);
+
+// F3 on a selection field: the entry becomes "<window>." and then the
+// chosen column of that window's table. True when a column was chosen.
+bool enq_reference_choose(std::string& entry, const enq_run_context& context, int reference_level,
+                          const std::string& column, enq_model& model);
+
+// Runs the browse enquiry index (0 or 1) of the column and takes back the
+// values of the accepted row. True when one was accepted.
+bool enq_browse_run(enq_column& column, int index, enq_window& window, enq_model& model);
