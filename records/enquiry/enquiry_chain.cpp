@@ -118,6 +118,43 @@ void switch_page(enq_window& f, int key, enq_model& model) {
     enq_title_mark(f, 'M', "A", model);
 }
 
+// F8 on a window that joins a cross-reference window: that window is read
+// for the current row and paged on its own until a key ends it.
+void join_window(enq_window& f, enq_window& w, const enq_request& request, enq_run_context& context,
+                 enq_model& model) {
+    char target[21] = {};
+    std::snprintf(target, sizeof target, "%s", std::string(rtrim(field_text(f.row.join_target))).c_str());
+    if (!target[0] && !enq_browse_windows(target, fmsg("browse_window_calls").c_str(),
+                                          std::string(rtrim(field_text(context.header.enquiry_name))).c_str(), 'D',
+                                          w.level, nullptr, &model))
+        return;
+    enq_window* x = model.window(target);
+    if (!x || x->detail_form.empty()) return;
+    enq_first_page(request, *x, true, 'F', model);
+    x->page_number = 0;
+    openform(list_form(*x));
+    enq_list_show(*x, -1, model);
+    enq_title_mark(*x, 'M', "A", model);
+    for (;;) {
+        std::vector<int> keys = {1};
+        if (x->last_line >= 0) keys.insert(keys.end(), {3, 6, 7});
+        if (x->extra_pages > 0) keys.insert(keys.end(), {33, 34});
+        keys.push_back(0);
+        fkeys(fnkey_prompt({"1", x->last_line >= 0 ? "f3_f6_f7_a" : "", x->extra_pages > 0 ? "left_right" : ""}));
+        allowkey(keys.data());
+        const int key = getkey();
+        allowkey({0});
+        if (key == 3 || key == 6 || key == 7) {
+            if (enq_page_move(*x, request, key, model)) enq_list_show(*x, -1, model);
+        } else if (key == 33 || key == 34) {
+            switch_page(*x, key, model);
+        } else {
+            break;
+        }
+    }
+    closform(list_form(*x));
+}
+
 bool window_keys(enq_window& w, int last_level, chain_state& s, const enq_request& request, enq_run_context& context,
                  enq_model& model) {
     enq_window* f = s.focus > 0 ? window_at(model, s.focus) : nullptr;
@@ -200,6 +237,8 @@ bool window_keys(enq_window& w, int last_level, chain_state& s, const enq_reques
                         nested.popup = 1;
                         enq_run(nested);
                     }
+                } else if (type == 'W') {
+                    join_window(*f, w, request, context, model);
                 } else {
                     ShowRelatedRows(model.table_of(*f), f->page[static_cast<size_t>(f->current_line)].data(), "");
                 }

@@ -168,9 +168,11 @@ int enq_joining_level(const char* enquiry, const char* window, enq_model* model)
         std::snprintf(key, sizeof key, "%s", prefix);
         ceenqw_row row{};
         const int saved = errcode;
-        ARead(handle, DBI_EQUAL, key, 2, 0, nullptr, 0);
-        while (ARead(handle, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0 &&
-               std::memcmp(row.level_enquiry, prefix, 20) == 0)
+        // The equal read finds a window without level itself.
+        bool more = ARead(handle, DBI_EQUAL, key, 2, 0, &row, sizeof row) >= 0 ||
+                    ARead(handle, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0;
+        for (; more && std::memcmp(row.level_enquiry, prefix, 20) == 0;
+             more = ARead(handle, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0)
             chain.push_back({std::atoi(std::string(field_text(row.level, 3)).c_str()), row});
         errcode = saved;
     }

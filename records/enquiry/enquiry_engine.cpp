@@ -231,9 +231,12 @@ bool enq_load(const enq_request& request, enq_run_context& context, int& last_le
     char key[128];
     std::snprintf(key, sizeof key, "%s", prefix);
     ceenqw_row row{};
-    if (windows >= 0) ARead(windows, DBI_EQUAL, key, 2, 0, nullptr, 0);
-    while (windows >= 0 && ARead(windows, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0 &&
-           std::memcmp(row.level_enquiry, prefix, 20) == 0) {
+    // A cross-reference window's key is the enquiry name and blanks: the
+    // equal read finds it itself, and the next read the one after it.
+    bool more = windows >= 0 && (ARead(windows, DBI_EQUAL, key, 2, 0, &row, sizeof row) >= 0 ||
+                                 ARead(windows, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0);
+    for (; more && std::memcmp(row.level_enquiry, prefix, 20) == 0;
+         more = ARead(windows, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0) {
         enq_window w;
         w.row = row;
         w.name = text_of(row.window_name);

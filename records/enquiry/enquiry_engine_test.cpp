@@ -37,6 +37,8 @@ struct window_spec {
     const char* prefix = "A";
     const char* sort = "";
     const char* select_on_entry = "";
+    const char* join_type = "";
+    const char* join_target = "";
 };
 
 struct column_spec {
@@ -67,6 +69,8 @@ void put_enquiry(const char* name, const char* related, const std::vector<window
         field_set(w.field_prefix, s.prefix);
         field_set(w.sort_column, s.sort);
         field_set(w.select_on_entry, s.select_on_entry);
+        field_set(w.join_type, s.join_type);
+        field_set(w.join_target, s.join_target);
         ASSERT_GE(AWrite(FileOpen(ENQ_WINDOW_FILE, 1), &w, sizeof w, 0), 0) << errcode;
     }
     for (const column_spec& s : columns) {
@@ -467,6 +471,33 @@ TEST_F(EnquiryRows, TheSelectionTypedOnEntrySelectsTheRows) {
     EXPECT_NE(shown.find("POPUP xref_window_missing"), std::string::npos) << shown;
     EXPECT_NE(shown.find("ADcode[1] = \"M0    \""), std::string::npos) << shown;
     EXPECT_EQ(shown.find("ADcode[1] = \"A1    \""), std::string::npos) << shown;
+}
+
+}  // namespace
+
+namespace {
+
+// F8 on a window that joins a cross-reference window shows that window's
+// rows for the current row; F1 there goes back to the window.
+TEST_F(EnquiryRows, F8ShowsTheCrossReferenceWindowOfTheCurrentRow) {
+    window_spec main_window;
+    main_window.join_type = "W";
+    main_window.join_target = "XR";
+    window_spec xref;
+    xref.name = "XR";
+    xref.level = "";
+    xref.detail_form = "test_list_b";
+    xref.prefix = "B";
+    put_enquiry("XREF", "", {main_window, xref}, {{"XR", "code", "W1.code"}});
+    const std::string shown = screen_scripted("DOWN\nF8\nF1\nF1\n", [&] {
+        enq_request r{};
+        r.enquiry_name = "XREF";
+        enq_run(r);
+    });
+    const size_t joined = shown.find("KEY F8");
+    ASSERT_NE(joined, std::string::npos) << shown;
+    EXPECT_NE(shown.find("BDcode[1] = \"B2    \"", joined), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("FORM test_list_b"), shown.find("FORM test_list_b", joined)) << shown;
 }
 
 }  // namespace
