@@ -1,4 +1,358 @@
-// The contract-billing record layer on a temporary company.
+// The contract-billing keys, record layer, usage checks, key stores and
+// maintenance locks on a temporary company with contract billing
+// installed.
 #include "common/orders/contract_billing/records.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/orders/contract_billing/maint_context.h"
+#include "common/orders/contract_billing/maint_locks.h"
+#include "common/orders/contract_billing/usage_checks.h"
+#include "common/orders/contract_billing/validators.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/screen/forms.h"
+#include "records/access/contract_keys.h"
 #include "records/services/services_test_support.h"
-int contract_billing_records_placeholder;
+
+namespace {
+
+// A row of length bytes that begins with the key text and its NUL.
+std::string row_of(int length, const std::string& key) {
+    std::string r(static_cast<size_t>(length), '\0');
+    std::memcpy(r.data(), key.data(), key.size());
+    return r;
+}
+
+class ContractBilling : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        make_company("c1");
+        set_key("c1", "RB_INSTAL", "YES");
+    }
+};
+
+TEST(ContractKeys, BuildersKeepTheirWidths) {
+    const std::string high3(3, HighChar());
+    struct {
+        std::string got, want;
+    } cases[] = {
+        {RBKey15_10("ABCDEFGHIJKLMNOPQ", "G12"), "ABCDEFGHIJKLMNOG12       "},
+        {RBKey10_10SeqNum("A", "B", -1, 5), "A         B         999999     5"},
+        {RBKey15_10x3SeqNum("C", "G", "H", "P", 7, "7"), std::string(RBKey15_10x3Seq("C", "G", "H", "P", 7)) + "  7"},
+        {RBKey15_10x3SeqNum("C", "G", "H", "P", 7, high3.c_str()),
+         std::string(RBKey15_10x3Seq("C", "G", "H", "P", 7)) + high3},
+        {RBKeyNumNum(12, 3), "        12         3"},
+        {RBKey10Num("S", 42), "S             42"},
+        {RBKeySeq("AB", 12), "AB000012"},
+        {RBKeyNum10_15_10x3Seq("123", "K", "", "", "", 1),
+         "       123" + std::string("K") + std::string(14 + 30, ' ') + "000001"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+    // A sequence too wide for its six places keeps the last six.
+    EXPECT_EQ(std::string(RBKey10_10Seq10("", "", 12345678, "")).size(), 36u);
+    EXPECT_EQ(std::string(RBKey15_10x3Seq("", "", "", "", 12345678)).substr(45), "345678");
+    // Twins keep their own buffers.
+    const char* a = RBKey10_10("A", "1");
+    const char* b = RBKey10_10B("B", "2");
+    EXPECT_EQ(std::string(a).substr(0, 1), "A");
+    EXPECT_EQ(std::string(b).substr(0, 1), "B");
+}
+
+TEST_F(ContractBilling, ExtractorsReadTheirPlacesAndRefuseOtherFiles) {
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            note("user129", ExtractUser("CUST0001rest", 129));
+            note("user110", std::string("[") + ExtractUser(RBKey15_10_10("K", "G", "C"), 110) + "]");
+            note("pcdate", ExtractPriceCatDate("CAT1      261229", RB_PRICE_CAT_DATE_TEXT));
+            const std::string charge = RBKey15_8_10x5Num("K1", "U1", "G1", "CH", "S1", "E1", "C1", 7);
+            note("charge", ExtractCharge(charge.c_str(), 126));
+            note("actual", ExtractActualNumber(charge.c_str(), 126));
+            note("comp", ExtractComponent(charge.c_str(), 126));
+            note("nodate", ExtractEffectiveDate("x", 105));
+        },
+        "ENTER\nENTER\n");
+    EXPECT_EQ(child_value(run.out, "user129"), "CUST0001");
+    EXPECT_EQ(child_value(run.out, "user110"), "[]");
+    EXPECT_EQ(child_value(run.out, "pcdate"), "261229");
+    EXPECT_EQ(child_value(run.out, "charge"), "CH        ");
+    EXPECT_EQ(child_value(run.out, "actual"), "    7");
+    EXPECT_EQ(child_value(run.out, "comp"), "C1        ");
+    EXPECT_EQ(child_value(run.out, "nodate"), "0");
+    EXPECT_EQ(count_lines(run.transcript, "File not defined"), 2) << run.transcript;
+}
+
+TEST_F(ContractBilling, ReadersAndCounters) {
+    std::vector<std::string> users;
+    for (const char* u : {"U1", "U2", "U3", "U4", "U5"}) users.push_back(row_of(33, RBKey15_8("K1", u)));
+    users.push_back(row_of(33, RBKey15_8("K2", "U1")));
+    put_rows("c1", "rb/rbcontu.m", users);
+    put_rows("c1", "rb/rbcoveq.m",
+             {row_of(241, RBKey15_8_10x3("K1", "U1", "G1", "S1", "C2")),
+              row_of(241, RBKey15_8_10x3("K1", "U1", "G1", "S1", "")),
+              row_of(241, RBKey15_8_10x3("K1", "U1", "G1", "S1", "C1")),
+              row_of(241, RBKey15_8_10x3("K1", "U1", "G1", "S2", "C1"))});
+    put_rows("c1", "rb/rbincom.m",
+             {row_of(415, RBKey10_10("S1", "C1")), row_of(415, RBKey10_10("S1", "C2")),
+              row_of(415, RBKey10_10("S2", "C1"))});
+    put_rows("c1", "rb/rbprban.m",
+             {row_of(79, RBKey15_10x3SeqNum("", "G1", "CH", "P1", 261201, "1")),
+              row_of(79, RBKey15_10x3SeqNum("", "G1", "CH", "P1", 261201, "2")),
+              row_of(79, RBKey15_10x3SeqNum("", "G1", "CH", "P1", 270101, "1"))});
+    const child_run run = in_child([] {
+        open_company("c1");
+        note("M5", RBCountUsers('M', "K1"));
+        note("N5", RBCountUsers('N', "K1"));
+        note("all5", RBCountUsers('A', "K1"));
+        note("M0", RBCountUsers('M', "K9"));
+        note("N0", RBCountUsers('N', "K9"));
+        char row[600];
+        int first = 1;
+        std::string order;
+        while (RBNextCoveredEquip(1, "K1", "U1", "G1", "S1", row, &first))
+            order += "[" + std::string(rtrim(ExtractComponent(row, 115))) + "]";
+        note("equip", order);
+        order.clear();
+        while (RBNextComponent(1, "", row, &first))
+            order += std::string(rtrim(ExtractSystem(row, 114))) + std::string(rtrim(ExtractComponent(row, 114))) + " ";
+        note("components", order);
+        // Called again after its end, the reader starts afresh.
+        order.clear();
+        while (RBNextComponent(1, "", row, &first)) order += "x";
+        note("again", order);
+        note("bands_dated", RBCountPriceBands('A', "", "G1", "CH", "P1", 261201));
+        note("bands_any", RBCountPriceBands('A', "", "G1", "CH", "P1", 0));
+        order.clear();
+        while (RBPrevUser(2, "K1", row, &first)) order += std::string(rtrim(ExtractUser(row, 106)));
+        note("prev_users", order);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "M5"), "3");
+    EXPECT_EQ(child_value(run.out, "N5"), "1");
+    EXPECT_EQ(child_value(run.out, "all5"), "5");
+    EXPECT_EQ(child_value(run.out, "M0"), "0");
+    EXPECT_EQ(child_value(run.out, "N0"), "0");
+    EXPECT_EQ(child_value(run.out, "equip"), "[][C1][C2]");
+    EXPECT_EQ(child_value(run.out, "components"), "S1C1 S1C2 S2C1 ");
+    EXPECT_EQ(child_value(run.out, "again"), "xxx");
+    EXPECT_EQ(child_value(run.out, "bands_dated"), "2");
+    EXPECT_EQ(child_value(run.out, "bands_any"), "3");
+    EXPECT_EQ(child_value(run.out, "prev_users"), "U5U4U3U2U1");
+}
+
+TEST_F(ContractBilling, ActualChargesLeaveOutReversedOnes) {
+    auto charge = [](const char* user, const char* number, int reversed) {
+        std::string r = row_of(369, RBKey15_8_10x5Num("K1", user, "G1", "CH", "", "", "", std::atof(number)));
+        std::memcpy(r.data() + 315, &reversed, 4);
+        return r;
+    };
+    put_rows("c1", "rb/rbcontu.m", {row_of(33, RBKey15_8("K1", "U1")), row_of(33, RBKey15_8("K1", "U2"))});
+    put_rows("c1", "rb/rbacchg.m", {charge("U1", "1", 45000), charge("U2", "1", 0), charge("U2", "2", 0)});
+    const child_run run = in_child([] {
+        open_company("c1");
+        note("u1", RBHasActualCharges("K1", "U1", "G1", "", "", "", "", 0, 0) ? 1 : 0);
+        note("u1_rev", RBHasActualCharges("K1", "U1", "G1", "", "", "", "", 1, 0) ? 1 : 0);
+        note("u2", RBHasActualCharges("K1", "U2", "G1", "", "", "", "", 0, 0) ? 1 : 0);
+        // A group without a user walks every user of the contract.
+        note("group", HowManyActualCharges('A', "K1", "", "G1", "", "", "", "", "", RB_ACTUAL_CHARGE, 1, 0));
+        note("group_live", HowManyActualCharges('A', "K1", "", "G1", "", "", "", "", "", RB_ACTUAL_CHARGE, 0, 0));
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "u1"), "0");
+    EXPECT_EQ(child_value(run.out, "u1_rev"), "1");
+    EXPECT_EQ(child_value(run.out, "u2"), "1");
+    EXPECT_EQ(child_value(run.out, "group"), "3");
+    EXPECT_EQ(child_value(run.out, "group_live"), "2");
+}
+
+TEST_F(ContractBilling, CopyOntoAnExistingGroupAddsOnlyTheMissingRows) {
+    std::string source = row_of(108, RBKey15_10("", "SRC"));
+    std::memcpy(source.data() + 26, "Source", 6);
+    std::string target = row_of(108, RBKey15_10("K1", "DST"));
+    std::memcpy(target.data() + 26, "Target", 6);
+    put_rows("c1", "rb/rbcovgp.m", {source, target});
+    std::string kept = row_of(310, RBKey15_10_10("K1", "DST", "CH1"));
+    kept[100] = 'K';
+    std::string copied = row_of(310, RBKey15_10_10("", "SRC", "CH1"));
+    copied[100] = 'S';
+    put_rows("c1", "rb/rbcharg.m", {copied, row_of(310, RBKey15_10_10("", "SRC", "CH2")), kept});
+    put_rows("c1", "rb/rbact.m", {row_of(106, RBKey15_10_20("", "SRC", "A1"))});
+    put_rows("c1", "rb/rbprcat.m", {row_of(125, RBKey15_10x3Seq("", "SRC", "CH2", "P1", 261201))});
+    put_rows("c1", "rb/rbprban.m", {row_of(79, RBKey15_10x3SeqNum("", "SRC", "CH2", "P1", 261201, "1"))});
+    put_rows("c1", "rb/rballpc.m", {row_of(77, RBKey15_10_10("", "SRC", "P1"))});
+    const child_run run = in_child([] {
+        open_company("c1");
+        note("copied", RBCopyCoverageGroup("", "SRC", "K1", "DST") ? 1 : 0);
+        note("missing", RBCopyCoverageGroup("", "NONE", "K1", "X") ? 1 : 0);
+        note("charges", RBCountCharges('A', "K1", "DST"));
+        note("acts", RBCountActivities('A', "K1", "DST"));
+        note("cats", RBCountPriceCats('A', "K1", "DST", "", ""));
+        note("bands", RBCountPriceBands('A', "K1", "DST", "", "", 0));
+        note("allowed", RBCountAllowedPriceCats('A', "K1", "DST"));
+        char row[600];
+        int first = 1;
+        RBNextCharge(1, "K1", "DST", row, &first);
+        note("kept", std::string(1, row[100]));
+        note("desc", rb_covgp_desc("K1", "DST", 0));
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "copied"), "1");
+    EXPECT_EQ(child_value(run.out, "missing"), "0");
+    EXPECT_EQ(child_value(run.out, "charges"), "2");
+    EXPECT_EQ(child_value(run.out, "acts"), "1");
+    EXPECT_EQ(child_value(run.out, "cats"), "1");
+    EXPECT_EQ(child_value(run.out, "bands"), "1");
+    EXPECT_EQ(child_value(run.out, "allowed"), "1");
+    EXPECT_EQ(child_value(run.out, "kept"), "K");
+    EXPECT_EQ(child_value(run.out, "desc"), "Target");
+}
+
+TEST_F(ContractBilling, UsageTypesAndLimits) {
+    auto utype = [](const char* code, char metered) {
+        std::string r = row_of(77, code);
+        r[59] = '2';
+        r[75] = metered;
+        return r;
+    };
+    put_rows("c1", "rb/rbutype.m", {utype("HOURS", 'n'), utype("COPIES", '\0'), utype("PAGES", 'Y')});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            double max = -1;
+            note("q_blank", RBCheckMaxUsage("10", &max, "Q", "", "EUR") == getfieldno("maximum_usage_type") ? 1 : 0);
+            note("v_blank", RBCheckMaxUsage("10", &max, "V", "", "EUR"));
+            note("v_value", static_cast<long>(max));
+            note("no_curr", RBCheckMaxUsage("10", &max, "V", "", nullptr) == getfieldno("maximum_usage_ind") ? 1 : 0);
+            note("blank_q", RBCheckMaxUsage("", &max, "Q", "", "EUR") == getfieldno("maximum_usage_ind") ? 1 : 0);
+            max = 5;
+            note("all_blank", RBCheckMaxUsage("", &max, "", "", "EUR"));
+            note("all_blank_max", static_cast<long>(max));
+            note("q_ok", RBCheckMaxUsage("12.5", &max, "Q", "PAGES", nullptr));
+            note("metered_n", RBCheckMeteredUsageType("HOURS", 0));
+            note("metered_blank", RBCheckMeteredUsageType("COPIES", 0));
+            note("missing", RBCheckUsageType("NONE", 0));
+            note("blank_ok", RBCheckUsageType("", RB_BLANK_OK));
+            note("model", RBCheckModel("M1", RB_QUIET));
+            note("width", RBPeriodUnitWidth() > 0 ? 1 : 0);
+        },
+        "ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "q_blank"), "1");
+    EXPECT_EQ(child_value(run.out, "v_blank"), "-1");
+    EXPECT_EQ(child_value(run.out, "v_value"), "10");
+    EXPECT_EQ(child_value(run.out, "no_curr"), "1");
+    EXPECT_EQ(child_value(run.out, "blank_q"), "1");
+    EXPECT_EQ(child_value(run.out, "all_blank"), "-1");
+    EXPECT_EQ(child_value(run.out, "all_blank_max"), "0");
+    EXPECT_EQ(child_value(run.out, "q_ok"), "-1");
+    EXPECT_EQ(child_value(run.out, "metered_n"), "0");
+    EXPECT_EQ(child_value(run.out, "metered_blank"), "-1");
+    EXPECT_EQ(child_value(run.out, "missing"), "0");
+    EXPECT_EQ(child_value(run.out, "blank_ok"), "-1");
+    EXPECT_EQ(child_value(run.out, "model"), "0");
+    for (const char* key : {"POPUP ut_blank", "POPUP ind_must_be_Q", "POPUP ind_must_be_blank", "POPUP ut_not_metered",
+                            "POPUP ut_not_on_file"})
+        EXPECT_EQ(count_lines(run.transcript, key), 1) << key << "\n" << run.transcript;
+}
+
+TEST_F(ContractBilling, KeyStoresMarkNewSavesAndStampTheLatest) {
+    const child_run run = in_child([] {
+        open_company("c1");
+        char key[80] = "K1G1CH1";
+        int stamp = -1;
+        RBCHKeyStore(key, 'I', 0, &stamp);
+        RBPCKeyStore(key, 'I', 0, &stamp);
+        RBCHKeyStore(key, 'S', 1, &stamp);
+        RBCHKeyStore(key, 'S', 0, &stamp);
+        char pc[80] = "K1G1CH1P1";
+        RBPCKeyStore(pc, 'S', 0, &stamp);
+        char out[80] = {};
+        note("marker1", RBCHKeyStore(out, 'F', 1, &stamp));
+        note("stamp_ch", stamp);
+        note("key", out);
+        note("level0", RBCHKeyStore(out, 'F', 0, &stamp));
+        note("pc_marker", RBPCKeyStore(out, 'F', 2, &stamp));
+        note("stamp_pc", stamp);
+        RBCCKeyStore(key, 'S', 1, &stamp);
+        RBCCKeyStore(key, 'I', 0, &stamp);
+        note("after_init", RBCCKeyStore(out, 'F', 0, &stamp));
+        RBACKeyStore(key, 'S', 0, &stamp);
+        RBACKeyStore(out, 'F', 0, &stamp);
+        note("restamp", stamp);
+        note("bad", RBCCKeyStore(out, 'X', 0, &stamp));
+        char customer[9] = "C100";
+        CustomerStore(customer, 'S');
+        char fetched[9] = {};
+        CustomerStore(fetched, 'F');
+        note("customer", fetched);
+    }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "marker1"), "1");
+    EXPECT_EQ(child_value(run.out, "stamp_ch"), "2");
+    EXPECT_EQ(child_value(run.out, "key"), "K1G1CH1");
+    EXPECT_EQ(child_value(run.out, "level0"), "1");  // level 0 keeps its key after a fetch at 1
+    EXPECT_EQ(child_value(run.out, "pc_marker"), "0");
+    EXPECT_EQ(child_value(run.out, "stamp_pc"), "3");
+    EXPECT_EQ(child_value(run.out, "after_init"), "-1");
+    EXPECT_EQ(child_value(run.out, "restamp"), "1");
+    EXPECT_EQ(child_value(run.out, "customer"), "C100");
+    EXPECT_EQ(count_lines(run.transcript, "RBCCKeyStore - invalid parameter"), 1) << run.transcript;
+}
+
+TEST_F(ContractBilling, MaintenanceLocks) {
+    put_rows("c1", "rb/rbconth.m", {row_of(433, "K1"), row_of(433, "K2")});
+    put_rows("c1", "rb/rbinsys.m", {row_of(369, std::string(RBKey10_10("S1", "")).substr(0, 10))});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            rb_maint_context c;
+            RBClearMaintContext(&c);
+            std::snprintf(c.contract, sizeof c.contract, "K1");
+            std::snprintf(c.system, sizeof c.system, "S1");
+            RBContractMaintLock('I', &c, -1);
+            note("l1", RBContractMaintLock('L', &c, RB_CONTRACT));
+            note("a1", RBContractMaintLock('A', &c, RB_CONTRACT));
+            note("l2", RBContractMaintLock('L', &c, RB_CONTRACT));
+            note("s1", RBContractMaintLock('L', &c, RB_SYSTEM));
+            note("s2", RBContractMaintLock('L', &c, RB_SYSTEM));
+            note("u", RBContractMaintLock('U', &c, -1));
+            note("a2", RBContractMaintLock('A', &c, RB_CONTRACT));
+            std::snprintf(c.contract, sizeof c.contract, "NOPE");
+            c.contract_lock.missing_mode = 0;
+            note("fail", RBContractMaintLock('L', &c, RB_CONTRACT));
+            note("failure", c.lock_failure);
+            note("stop", c.stop);
+            RBContractMaintLock('A', &c, RB_CONTRACT);
+            note("stop_after_a", c.stop);
+            RBContractMaintLock('Z', &c, RB_CONTRACT);
+            // A blank contract of a shared group locks nothing.
+            RBClearMaintContext(&c);
+            c.contract_lock.wanted = 1;
+            note("blank", RBContractMaintLock('L', &c, -1));
+        },
+        "ENTER\nENTER\nENTER\nENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "l1"), "1");
+    EXPECT_EQ(child_value(run.out, "a1"), "1");
+    EXPECT_EQ(child_value(run.out, "l2"), "1");
+    EXPECT_EQ(child_value(run.out, "s1"), "1");
+    EXPECT_EQ(child_value(run.out, "s2"), "1");
+    EXPECT_EQ(child_value(run.out, "a2"), "0");
+    EXPECT_EQ(child_value(run.out, "fail"), "0");
+    EXPECT_EQ(child_value(run.out, "failure"), "-1");
+    EXPECT_EQ(child_value(run.out, "stop"), "1");
+    EXPECT_EQ(child_value(run.out, "stop_after_a"), "0");
+    EXPECT_EQ(child_value(run.out, "blank"), "1");
+    EXPECT_EQ(count_lines(run.transcript, "Warning - previous contract still locked"), 1) << run.transcript;
+    EXPECT_EQ(count_lines(run.transcript, "previous system still locked"), 0);
+    EXPECT_EQ(count_lines(run.transcript, "RBContractMaintLock - invalid action"), 1);
+}
+
+}  // namespace
