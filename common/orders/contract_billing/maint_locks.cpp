@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/orders/contract_billing/validators.h"
 #include "platform/base/globals.h"
@@ -133,7 +134,11 @@ int RBContractMaintLock(char action, rb_maint_context* context, int object) {
 const char* RBEffectiveContractBillTo(const char* contract, const char* customer, const char* bill_to, int kind) {
     static char result[9];
     std::string chosen = code_of(bill_to);
-    if (chosen.empty()) {
+    if (!chosen.empty()) {
+        std::snprintf(result, sizeof result, "%s", chosen.c_str());
+        return result;
+    }
+    {
         if (kind == RB_AUTH_USER) {
             chosen = code_of(rb_contract_bill_to(contract, 0));
         } else if (kind == RB_SECTION) {
@@ -147,10 +152,10 @@ const char* RBEffectiveContractBillTo(const char* contract, const char* customer
     }
     if (chosen.empty()) {
         char key[RECORD_KEY_MAX + 1];
-        char row[1024] = {};
+        std::vector<char> row(static_cast<size_t>(FileRecLen(FILE_SLCUST)) + 1);
         std::snprintf(key, sizeof key, "%s", code_of(customer).c_str());
-        if (!code_of(customer).empty() && FileRead(FILE_SLCUST, 1, 'D', 1, key, 0, row, 0))
-            chosen = std::string(rtrim(field_text(row + SLCUST_BILL_TO, 8)));
+        if (!code_of(customer).empty() && FileRead(FILE_SLCUST, 1, 'D', 1, key, 0, row.data(), 0))
+            chosen = std::string(rtrim(field_text(row.data() + SLCUST_BILL_TO, 8)));
         if (chosen.empty()) chosen = code_of(customer);
     }
     if (chosen != code_of(customer) &&

@@ -23,7 +23,8 @@ int RBContractMaintLock(char action, rb_maint_context* context, int object);
 
 // The bill-to for the customer-details pop-up of a customer of the
 // contract (kind 106 an authorised user, 116 a live section): a given
-// bill-to, else the user's or the contract's default, else the customer's
-// own bill-to, else the customer; a bill-to in another currency than the
-// customer's gives the customer. A buffer of its own.
+// bill-to as it stands; else the user's or the contract's default, else
+// the customer's own bill-to, else the customer, where a bill-to in
+// another currency than the customer's gives the customer. A buffer of
+// its own.
 const char* RBEffectiveContractBillTo(const char* contract, const char* customer, const char* bill_to, int kind);

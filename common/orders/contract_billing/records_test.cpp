@@ -3,6 +3,10 @@
 // installed.
 #include "common/orders/contract_billing/records.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -12,6 +16,7 @@
 
 #include "common/orders/contract_billing/maint_context.h"
 #include "common/orders/contract_billing/maint_locks.h"
+#include "common/orders/contract_billing/record_init.h"
 #include "common/orders/contract_billing/usage_checks.h"
 #include "common/orders/contract_billing/validators.h"
 #include "platform/base/globals.h"
@@ -353,6 +358,118 @@ TEST_F(ContractBilling, MaintenanceLocks) {
     EXPECT_EQ(count_lines(run.transcript, "Warning - previous contract still locked"), 1) << run.transcript;
     EXPECT_EQ(count_lines(run.transcript, "previous system still locked"), 0);
     EXPECT_EQ(count_lines(run.transcript, "RBContractMaintLock - invalid action"), 1);
+}
+
+TEST_F(ContractBilling, AContractHeldByAnotherProcessIsRefusedWithinTheWait) {
+    put_rows("c1", "rb/rbconth.m", {row_of(433, "K1")});
+    setenv("SLEEP", "1", 1);
+    const child_run run = in_child([] {
+        int ready[2], done[2];
+        if (pipe(ready) != 0 || pipe(done) != 0) _exit(3);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            close(ready[0]);
+            close(done[1]);
+            open_company("c1");
+            rb_maint_context c;
+            RBClearMaintContext(&c);
+            std::snprintf(c.contract, sizeof c.contract, "K1");
+            const char ok = RBContractMaintLock('L', &c, RB_CONTRACT) ? 'y' : 'n';
+            if (write(ready[1], &ok, 1) != 1) _exit(2);
+            char w;
+            (void)!read(done[0], &w, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(done[0]);
+        char held = 0;
+        note("held", std::string(1, read(ready[0], &held, 1) == 1 ? held : '?'));
+        open_company("c1");
+        rb_maint_context c;
+        RBClearMaintContext(&c);
+        std::snprintf(c.contract, sizeof c.contract, "K1");
+        c.contract_lock.locked_mode = 4;  // log and wait, as a run without a clerk
+        const auto start = std::chrono::steady_clock::now();
+        note("second", RBContractMaintLock('L', &c, RB_CONTRACT));
+        note("seconds", static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count()));
+        note("failure", c.lock_failure);
+        note("stop", c.stop);
+        close(done[1]);
+        int status = 0;
+        waitpid(holder, &status, 0);
+        // Once the holder has gone the contract can be locked.
+        note("after", RBContractMaintLock('L', &c, RB_CONTRACT));
+    });
+    unsetenv("SLEEP");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "held"), "y");
+    EXPECT_EQ(child_value(run.out, "second"), "0");
+    EXPECT_LT(std::stol(child_value(run.out, "seconds")), 30);
+    EXPECT_EQ(child_value(run.out, "failure"), "-1");
+    EXPECT_EQ(child_value(run.out, "stop"), "1");
+    EXPECT_EQ(child_value(run.out, "after"), "1");
+}
+
+TEST_F(ContractBilling, EffectiveBillToKeepsTheCustomersCurrency) {
+    auto customer = [](const char* code, const char* currency, const char* invoice_to) {
+        std::string r(1302, '\0');
+        std::snprintf(r.data(), 9, "%s", code);
+        std::memcpy(r.data() + 234, currency, 3);
+        std::snprintf(r.data() + 262, 9, "%s", invoice_to);
+        return r;
+    };
+    put_rows("c1", "sl/slcust.m",
+             {customer("C1", "EUR", ""), customer("B1", "USD", ""), customer("B2", "EUR", ""),
+              customer("C2", "EUR", "B2")});
+    std::string usd = row_of(433, "K1");
+    std::memcpy(usd.data() + 97, "B1", 2);
+    std::string eur = row_of(433, "K2");
+    std::memcpy(eur.data() + 97, "B2", 2);
+    put_rows("c1", "rb/rbconth.m", {usd, eur});
+    put_rows("c1", "rb/rbcontu.m", {row_of(33, RBKey15_8("K1", "C1")), row_of(33, RBKey15_8("K2", "C1"))});
+    const child_run run = in_child([] {
+        open_company("c1");
+        note("other_currency", RBEffectiveContractBillTo("K1", "C1", "", RB_SECTION));
+        note("same_currency", RBEffectiveContractBillTo("K2", "C1", "", RB_SECTION));
+        note("given", RBEffectiveContractBillTo("K1", "C1", "B9", RB_SECTION));
+        note("own", RBEffectiveContractBillTo("K9", "C2", "", 0));
+        note("self", RBEffectiveContractBillTo("K9", "C1", "", 0));
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "other_currency"), "C1");
+    EXPECT_EQ(child_value(run.out, "same_currency"), "B2");
+    EXPECT_EQ(child_value(run.out, "given"), "B9");
+    EXPECT_EQ(child_value(run.out, "own"), "B2");
+    EXPECT_EQ(child_value(run.out, "self"), "C1");
+}
+
+TEST_F(ContractBilling, NewContractRowsWithoutAForm) {
+    const child_run run = in_child([] {
+        open_company("c1");
+        rb_maint_context c;
+        RBClearMaintContext(&c);
+        std::snprintf(c.contract, sizeof c.contract, "K77");
+        char row[RB_CONTRACT_ROW];
+        std::memset(row, 'x', sizeof row);
+        RBInitContract(&c, row, "");
+        note("key", std::string(row, 15));
+        note("type", row + 150);
+        note("renewal", row + 431);
+        note("discount_blank", std::string("[") + (row + 356) + "]");
+        note("rest", row[200] == '\0' ? 1 : 0);
+        char item[RB_MODEL_ITEM_ROW];
+        RBInitModelItem("M1", "U1", "7", item, nullptr);
+        note("item", item);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "key"), "K77            ");
+    EXPECT_EQ(child_value(run.out, "type"), "S");
+    EXPECT_EQ(child_value(run.out, "renewal"), "N");
+    EXPECT_EQ(child_value(run.out, "discount_blank"), "[]");
+    EXPECT_EQ(child_value(run.out, "rest"), "1");
+    EXPECT_EQ(child_value(run.out, "item"), "M1        U1            7");
 }
 
 }  // namespace
