@@ -10,6 +10,9 @@
 #include "common/orders/contract_billing/validators.h"
 #include "platform/base/strings.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
+#include "platform/db/company.h"
+#include "records/catalogue/catalogue.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "platform/screen/screen.h"
@@ -438,18 +441,31 @@ bool charge_passes(const char* row, const char* contract, const char* user, cons
 int charge_step(int slot, const std::string& start, char direction, const char* contract, const char* user,
                 const char* group, const char* charge, const char* system, const char* equip, const char* component,
                 char* row, int* first, int file) {
-    if (!charge_file_ok(file)) {
+    if (!charge_file_ok(file) && file != RB_TEMP_CHARGES) {
         *first = 1;
         return 0;
     }
     char key[RECORD_KEY_MAX + 1] = {};
     char buffer[ROW_MAX] = {};
-    if (*first) {
-        std::snprintf(key, sizeof key, "%s", start.c_str());
-        FileFindKey(file, slot, 'D', 1, key);
-        *first = 0;
+    bool read;
+    if (file == RB_TEMP_CHARGES) {
+        // The slot is the channel of the temporary table, read by handle.
+        const int handle = RBTempChargeChannel(slot);
+        if (*first) {
+            std::snprintf(key, sizeof key, "%s", start.c_str());
+            ARead(handle, 1, key, 1, 0, buffer, RB_TEMP_CHARGE_ROW);
+            *first = 0;
+        }
+        read = ARead(handle, direction == 'N' ? 2 : 3, key, 1, 0, buffer, RB_TEMP_CHARGE_ROW) >= 0;
+    } else {
+        if (*first) {
+            std::snprintf(key, sizeof key, "%s", start.c_str());
+            FileFindKey(file, slot, 'D', 1, key);
+            *first = 0;
+        }
+        read = FileRead(file, slot, direction, 1, key, 0, buffer, 0) != 0;
     }
-    if (!FileRead(file, slot, direction, 1, key, 0, buffer, 0) ||
+    if (!read ||
         !charge_passes(buffer, contract, user, group, charge, system, equip, component)) {
         *first = 1;
         return 0;
@@ -563,6 +579,63 @@ bool RBHasActualCharges(const char* contract, const char* user, const char* grou
     return HowManyActualCharges('N', contract, user, group, charge, price_cat, system, equip_component, "",
                                 RB_ACTUAL_CHARGE, include_reversed, only_without_system) > 0;
 }
+
+// ---------------------------------------------------------------- temporary charges
+
+namespace {
+
+struct temp_charges {
+    bool created = false;
+    std::string path;
+    int handles[2] = {-1, -1};
+};
+temp_charges temp;
+
+void temp_close_channels() {
+    for (int& h : temp.handles) {
+        if (h >= 0) dbi_close(h, 0);
+        h = -1;
+    }
+}
+
+void temp_drop_at_end() { RBTempChargeTable('D', 1); }
+
+}  // namespace
+
+int RBTempChargeTable(char action, int channel) {
+    if (channel != 1 && channel != 2) aborterr("program error - invalid channel for temp file rbca");
+    int& handle = temp.handles[channel - 1];
+    if (!temp.created && action != 'D') {
+        char name[40];
+        std::snprintf(name, sizeof name, "ca%ld.t", uniqueno());
+        temp.path = buildpath("WORKDD", name);
+        errcode = dbi_create(temp.path.c_str(), 0, RB_TEMP_CHARGE_ROW, 0, 1, {{0, 78}, {369, 66}});
+        static bool registered = false;
+        if (!registered) {
+            onfinish(0, temp_drop_at_end);
+            registered = true;
+        }
+        temp.created = true;
+        temp.handles[0] = temp.handles[1] = -1;
+    }
+    if (action == 'C') {
+        temp_close_channels();
+        dbi_drop(temp.path.c_str(), 1, 0);
+    } else if (action == 'D') {
+        const int kept = handle;
+        if (temp.created) {
+            temp_close_channels();
+            dbi_drop(temp.path.c_str(), 0, 0);
+            temp.created = false;
+        }
+        return kept;
+    }
+    if (handle < 0) AOpen(temp.path.c_str(), nullptr, 1, &handle, 1, 0);
+    return handle;
+}
+
+int RBTempChargeChannel(int channel) { return RBTempChargeTable('R', channel); }
+int RBTempChargeClear() { return RBTempChargeTable('C', 1); }
 
 // ---------------------------------------------------------------- usage history
 

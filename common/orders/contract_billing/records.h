@@ -136,6 +136,15 @@ bool RBChargeIsReversed(const char* charge_row);
 bool RBSkipToNextUser(int slot, const char* contract, const char* user, const char* group, int charge_file);
 
 
+// The temporary charge table: a work table of WORKDD named "ca<n>.t"
+// from uniqueno, rows of 451 bytes (a charge row and room after it), made
+// on first use and dropped when the program ends. Actions: 'R' the
+// channel's handle, opened when needed; 'C' empties the table; 'D' drops
+// it. Channels are 1 and 2; any other ends the program.
+int RBTempChargeTable(char action, int channel);
+int RBTempChargeChannel(int channel);
+int RBTempChargeClear();
+
 // The latest usage record whose flag is "Y" and whose value status is not
 // "E" (any status with include_e): -1 with the row, 0 when there is none.
 int RBLatestUsageRecord(const char* contract, const char* user, const char* group, const char* system,

@@ -20,7 +20,11 @@
 #include "common/orders/contract_billing/usage_checks.h"
 #include "common/orders/contract_billing/validators.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
 #include "platform/screen/forms.h"
 #include "records/access/contract_keys.h"
 #include "records/services/services_test_support.h"
@@ -175,6 +179,49 @@ TEST_F(ContractBilling, ActualChargesLeaveOutReversedOnes) {
     EXPECT_EQ(child_value(run.out, "u2"), "1");
     EXPECT_EQ(child_value(run.out, "group"), "3");
     EXPECT_EQ(child_value(run.out, "group_live"), "2");
+}
+
+TEST_F(ContractBilling, TemporaryChargeTableIsReadLikeTheChargesAndDroppedAtTheEnd) {
+    const child_run run = in_child([] {
+        open_company("c1");
+        const int handle = RBTempChargeChannel(1);
+        note("open", handle >= 0 ? 1 : 0);
+        // The table took the number before this one.
+        const std::string name = "ca" + std::to_string(uniqueno() - 1) + ".t";
+        note("name", name);
+        note("exists", dbi_exists(buildpath("WORKDD", name).c_str()));
+        for (const char* user : {"U2", "U1"}) {
+            std::string r(RB_TEMP_CHARGE_ROW, '\0');
+            const std::string key = RBKey15_8_10x5Num("K1", user, "G1", "CH", "", "", "", 1);
+            std::memcpy(r.data(), key.data(), key.size());
+            note("write", AWrite(handle, r.data(), RB_TEMP_CHARGE_ROW, 0) >= 0 ? 1 : 0);
+        }
+        char row[600];
+        int first = 1;
+        std::string users;
+        while (RBNextActualCharge(2, "K1", "", "", "", "", "", "", row, &first, RB_TEMP_CHARGES))
+            users += std::string(rtrim(ExtractUser(row, 126)));
+        note("users", users);
+        note("refused", SReadNextActualCharge(1, "K1", "", "", "", "", "", "", "", RB_TEMP_CHARGES, 1, 0, row, &first));
+        RBTempChargeClear();
+        users.clear();
+        while (RBNextActualCharge(1, "K1", "", "", "", "", "", "", row, &first, RB_TEMP_CHARGES)) users += "x";
+        note("cleared", "[" + users + "]");
+    }, "ENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "open"), "1");
+    EXPECT_EQ(child_value(run.out, "users"), "U1U2");
+    EXPECT_EQ(child_value(run.out, "refused"), "0");
+    EXPECT_EQ(child_value(run.out, "cleared"), "[]");
+    EXPECT_EQ(count_lines(run.transcript, "SReadNextActualCharge - won't handle RBCA"), 1) << run.transcript;
+    // Nothing of the table is left in the work directory's store.
+    const std::string name = child_value(run.out, "name");
+    EXPECT_EQ(child_value(run.out, "exists"), "1");
+    const child_run after = in_child([name] {
+        open_company("c1");
+        note("left", dbi_exists(buildpath("WORKDD", name).c_str()));
+    });
+    EXPECT_EQ(child_value(after.out, "left"), "0");
 }
 
 TEST_F(ContractBilling, CopyOntoAnExistingGroupAddsOnlyTheMissingRows) {
