@@ -92,3 +92,29 @@ void RBInitUsage(char* row, const char* form) {
     std::memset(row, 0, RB_USAGE_ROW);
     if (has_form(form)) dd_init_record("rb_usage", form, row, 8, 1);
 }
+
+void RBInitSystem(const char* system, const char* customer, char* row, const char* form) {
+    char key[11];
+    std::snprintf(key, sizeof key, "%-10.10s", system ? system : "");
+    init_row(row, RB_SYSTEM_ROW, "rb_system", 2, form, key);
+    std::snprintf(row + 65, 9, "%s", customer ? customer : "");
+    std::snprintf(row + 338, 9, "%s", customer ? customer : "");
+}
+
+void RBInitComponent(const char* system, const char* component, char* row, const char* system_row, const char* form) {
+    init_row(row, RB_COMPONENT_ROW, "rb_component", 3, form, RBKey10_10(system, component));
+    if (!system_row) return;
+    // (from, to, length) of the fields a component takes from its system.
+    static const int copies[][3] = {
+        {221, 278, 4},   // birth date
+        {233, 282, 4},   // date installed
+        {237, 286, 4},   // warranty start
+        {241, 290, 4},   // warranty end
+        {245, 294, 12},  // warranty term and its unit
+        {257, 310, 4},   // disposal date
+        {52, 133, 2},    // status
+        {54, 135, 11},   // status description
+        {74, 146, 132},  // the four location lines
+    };
+    for (const auto& c : copies) std::memcpy(row + c[1], system_row + c[0], static_cast<size_t>(c[2]));
+}

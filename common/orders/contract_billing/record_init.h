@@ -18,6 +18,11 @@ void RBInitConCoverage(const char* contract, const char* group, char* row, const
 void RBInitCoverage(const char* contract, const char* group, char* row, const char* form);
 void RBInitActivity(const char* contract, const char* group, const char* activity, char* row, const char* form);
 void RBInitCharge(const char* contract, const char* group, const char* charge, char* row, const char* form);
+// System: location and owner are the customer.
+void RBInitSystem(const char* system, const char* customer, char* row, const char* form);
+// Component: its dates, warranty, status and location lines come from the
+// system row.
+void RBInitComponent(const char* system, const char* component, char* row, const char* system_row, const char* form);
 void RBInitAllowedPriceCat(const char* contract, const char* group, const char* category, char* row);
 void RBInitUsageTypeRow(const char* code, char* row);
 void RBInitModelRow(const char* model, char* row);

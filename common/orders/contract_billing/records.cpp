@@ -279,6 +279,15 @@ int RBPrevWarningLog(int slot, const char* charge_run, char* row, int* first) {
                     first);
 }
 
+int RBFindComponentBySerial(int slot, const char* model, const char* serial, char* row, int* first) {
+    while (walk(RB_COMPONENT, 2, slot, code_of(serial), 'N', {{serial, 73, 20, true}}, row, first, true))
+        if (blank(model) || std::string(rtrim(field_text(row + 62, 10))) == code_of(model)) return 1;
+    return 0;
+}
+int RBFindComponentByAsset(int slot, const char* asset, char* row, int* first) {
+    return walk(RB_COMPONENT, 3, slot, code_of(asset), 'N', {{asset, 94, 14, true}}, row, first, true);
+}
+
 namespace {
 
 // The currency of a link's coverage group: the contract's own group when

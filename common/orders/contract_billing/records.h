@@ -80,6 +80,14 @@ int RBPrevComponentHistory(int slot, const char* system, const char* component, 
 int RBNextWarningLog(int slot, const char* charge_run, char* row, int* first);
 int RBPrevWarningLog(int slot, const char* charge_run, char* row, int* first);
 
+// Installed components by serial number (the model given or any) and by
+// asset number: the first call starts at the row of exactly that serial or
+// asset (or the next), every later call reads on. The serial walk ends at
+// another serial (when one is given), the asset walk at another asset
+// (when one is given).
+int RBFindComponentBySerial(int slot, const char* model, const char* serial, char* row, int* first);
+int RBFindComponentByAsset(int slot, const char* asset, char* row, int* first);
+
 // The links of the contract (rbcontc.m) whose coverage group's currency is
 // the currency.
 int RBNextCoverageInCurrency(int slot, const char* contract, char* row, int* first, const char* currency);

@@ -492,6 +492,38 @@ TEST_F(ContractBilling, EffectiveBillToKeepsTheCustomersCurrency) {
     EXPECT_EQ(child_value(run.out, "self"), "C1");
 }
 
+TEST_F(ContractBilling, ComponentsBySerialAndAsset) {
+    auto component = [](const char* system, const char* number, const char* model, const char* serial,
+                        const char* asset) {
+        std::string r = row_of(415, RBKey10_10(system, number));
+        std::snprintf(r.data() + 62, 11, "%s", model);
+        std::snprintf(r.data() + 73, 21, "%-20.20s", serial);
+        std::snprintf(r.data() + 94, 15, "%-14.14s", asset);
+        return r;
+    };
+    put_rows("c1", "rb/rbincom.m",
+             {component("S1", "00001", "M1", "SER1", "A1"), component("S2", "00001", "M2", "SER1", ""),
+              component("S3", "00001", "M1", "SER2", "A1")});
+    const child_run run = in_child([] {
+        open_company("c1");
+        char row[600];
+        int first = 1;
+        std::string found;
+        while (RBFindComponentBySerial(1, "", "SER1", row, &first)) found += std::string(rtrim(ExtractSystem(row, 114)));
+        note("serial_any", found);
+        found.clear();
+        while (RBFindComponentBySerial(1, "M2", "SER1", row, &first)) found += std::string(rtrim(ExtractSystem(row, 114)));
+        note("serial_m2", found);
+        found.clear();
+        while (RBFindComponentByAsset(1, "A1", row, &first)) found += std::string(rtrim(ExtractSystem(row, 114)));
+        note("asset", found);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "serial_any"), "S1S2");
+    EXPECT_EQ(child_value(run.out, "serial_m2"), "S2");
+    EXPECT_EQ(child_value(run.out, "asset"), "S1S3");
+}
+
 TEST_F(ContractBilling, NewContractRowsWithoutAForm) {
     const child_run run = in_child([] {
         open_company("c1");
@@ -509,6 +541,20 @@ TEST_F(ContractBilling, NewContractRowsWithoutAForm) {
         char item[RB_MODEL_ITEM_ROW];
         RBInitModelItem("M1", "U1", "7", item, nullptr);
         note("item", item);
+        char system[RB_SYSTEM_ROW];
+        RBInitSystem("S1", "C100", system, nullptr);
+        int installed = 46000;
+        std::memcpy(system + 233, &installed, 4);
+        std::snprintf(system + 74, 33, "Line one");
+        char component[RB_COMPONENT_ROW];
+        RBInitComponent("S1", "00001", component, system, nullptr);
+        int copied = 0;
+        std::memcpy(&copied, component + 282, 4);
+        note("owner", system + 338);
+        note("location", system + 65);
+        note("comp_key", std::string(component, 20));
+        note("comp_installed", copied);
+        note("comp_line", component + 146);
     });
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_EQ(child_value(run.out, "key"), "K77            ");
@@ -517,6 +563,11 @@ TEST_F(ContractBilling, NewContractRowsWithoutAForm) {
     EXPECT_EQ(child_value(run.out, "discount_blank"), "[]");
     EXPECT_EQ(child_value(run.out, "rest"), "1");
     EXPECT_EQ(child_value(run.out, "item"), "M1        U1            7");
+    EXPECT_EQ(child_value(run.out, "owner"), "C100");
+    EXPECT_EQ(child_value(run.out, "location"), "C100");
+    EXPECT_EQ(child_value(run.out, "comp_key"), "S1        00001     ");
+    EXPECT_EQ(child_value(run.out, "comp_installed"), "46000");
+    EXPECT_EQ(child_value(run.out, "comp_line"), "Line one");
 }
 
 }  // namespace
