@@ -9,6 +9,7 @@
 #include "platform/base/strings.h"
 #include "platform/screen/forms.h"
 #include "records/access/contract_keys.h"
+#include "records/access/record_access.h"
 
 namespace {
 
@@ -48,8 +49,10 @@ void RBInitContract(const rb_maint_context* context, char* row, const char* form
 void RBInitAuthUser(const char* contract, const char* user, char* row, const char* form) {
     init_row(row, RB_AUTH_USER_ROW, "rb_auth_user", 3, form, RBKey15_8(contract, user));
 }
-void RBInitConCoverage(const char* contract, const char* group, char* row, const char* form) {
+void RBInitConCoverage(const char* contract, const char* group, char* row, const char* form,
+                       const char* coverage_group_row) {
     init_row(row, RB_CONTRACT_COVERAGE_ROW, "rb_contract_coverage", 3, form, RBKey15_10(contract, group));
+    if (coverage_group_row) std::memcpy(row + 42, coverage_group_row + 75, 8);  // effective from and to
 }
 void RBInitCoverage(const char* contract, const char* group, char* row, const char* form) {
     init_row(row, RB_COVERAGE_GROUP_ROW, "rb_coverage_group", 3, form, RBKey15_10(contract, group));
@@ -59,6 +62,27 @@ void RBInitActivity(const char* contract, const char* group, const char* activit
 }
 void RBInitCharge(const char* contract, const char* group, const char* charge, char* row, const char* form) {
     init_row(row, RB_CHARGE_ROW, "rb_charge", 4, form, RBKey15_10_10(contract, group, charge));
+    if (has_form(form)) {
+        put_flag(row, 203, RBFormInitYesNo(form, "discount_percent"));
+        put_flag(row, 137, RBFormInitYesNo(form, "charge_quantity"));
+    }
+}
+
+void RBInitPriceCat(const char* contract, const char* group, const char* charge, const char* category, long date,
+                    char* row, const char* form) {
+    init_row(row, RB_PRICE_CAT_ROW, "rb_price_category", 6, form,
+             RBKey15_10x3Seq(contract, group, charge, category, date));
+    char key[RECORD_KEY_MAX + 1];
+    char allowed[RB_ALLOWED_PRICE_CAT_ROW + 1] = {};
+    std::snprintf(key, sizeof key, "%s", RBKey15_10_10(contract, group, category));
+    if (FileRead(RB_ALLOWED_PRICE_CAT, 1, 'D', 1, key, 0, allowed, 0)) std::memcpy(row + 56, allowed + 36, 41);
+    char earliest[RB_PRICE_CAT_ROW + 1] = {};
+    int first = 1;
+    if (RBNextPriceCat(1, contract, group, charge, category, earliest, &first)) {
+        std::memcpy(row + 107, earliest + 107, 12);  // allowance period and its unit
+        std::memcpy(row + 119, earliest + 119, 2);   // band type
+        std::memcpy(row + 121, earliest + 121, 4);   // price basis
+    }
 }
 void RBInitAllowedPriceCat(const char* contract, const char* group, const char* category, char* row) {
     init_row(row, RB_ALLOWED_PRICE_CAT_ROW, "", 0, nullptr, RBKey15_10_10(contract, group, category));
@@ -83,10 +107,12 @@ void RBInitModelItem(const char* model, const char* usage_type, const char* item
 }
 void RBInitConSection(const char* contract, const char* user, const char* group, char* row, const char* form) {
     init_row(row, RB_SECTION_ROW, "rb_con_section", 4, form, RBKey15_8_10(contract, user, group));
+    if (has_form(form)) put_flag(row, 59, RBFormInitYesNo(form, "discount_percent"));
 }
 void RBInitEquipment(const char* contract, const char* user, const char* group, const char* system,
                      const char* component, char* row, const char* form) {
     init_row(row, RB_EQUIPMENT_ROW, "rb_equipment", 6, form, RBKey15_8_10x3(contract, user, group, system, component));
+    if (has_form(form)) put_flag(row, 97, RBFormInitYesNo(form, "discount_percent"));
 }
 void RBInitUsage(char* row, const char* form) {
     std::memset(row, 0, RB_USAGE_ROW);

@@ -14,10 +14,18 @@ const char* RBFormInitYesNo(const char* form, const char* field);
 // "discount_percent"; contract type "S" and renewal status "N" always.
 void RBInitContract(const rb_maint_context* context, char* row, const char* form);
 void RBInitAuthUser(const char* contract, const char* user, char* row, const char* form);
-void RBInitConCoverage(const char* contract, const char* group, char* row, const char* form);
+// The link takes its dates from the coverage group row (when given).
+void RBInitConCoverage(const char* contract, const char* group, char* row, const char* form,
+                       const char* coverage_group_row);
 void RBInitCoverage(const char* contract, const char* group, char* row, const char* form);
 void RBInitActivity(const char* contract, const char* group, const char* activity, char* row, const char* form);
+// With a form the blank flags of "discount_percent" and "charge_quantity".
 void RBInitCharge(const char* contract, const char* group, const char* charge, char* row, const char* form);
+// The description from the group's allowed price category; the allowance
+// period and unit, band type and price basis from the earliest version of
+// the same category of the charge.
+void RBInitPriceCat(const char* contract, const char* group, const char* charge, const char* category, long date,
+                    char* row, const char* form);
 // System: location and owner are the customer.
 void RBInitSystem(const char* system, const char* customer, char* row, const char* form);
 // Component: its dates, warranty, status and location lines come from the

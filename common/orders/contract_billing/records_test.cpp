@@ -525,6 +525,17 @@ TEST_F(ContractBilling, ComponentsBySerialAndAsset) {
 }
 
 TEST_F(ContractBilling, NewContractRowsWithoutAForm) {
+    std::string allowed = row_of(77, RBKey15_10_10("", "G1", "P1"));
+    std::snprintf(allowed.data() + 36, 41, "Peak hours");
+    put_rows("c1", "rb/rballpc.m", {allowed});
+    std::string earliest = row_of(125, RBKey15_10x3Seq("", "G1", "CH", "P1", 250101));
+    const double period = 3;
+    std::memcpy(earliest.data() + 107, &period, 8);
+    std::memcpy(earliest.data() + 115, "002", 3);
+    earliest[119] = 'B';
+    std::string later = row_of(125, RBKey15_10x3Seq("", "G1", "CH", "P1", 260101));
+    later[119] = 'C';
+    put_rows("c1", "rb/rbprcat.m", {earliest, later});
     const child_run run = in_child([] {
         open_company("c1");
         rb_maint_context c;
@@ -555,6 +566,15 @@ TEST_F(ContractBilling, NewContractRowsWithoutAForm) {
         note("comp_key", std::string(component, 20));
         note("comp_installed", copied);
         note("comp_line", component + 146);
+        char cat[RB_PRICE_CAT_ROW];
+        RBInitPriceCat("", "G1", "CH", "P1", 270101, cat, nullptr);
+        double allow = 0;
+        std::memcpy(&allow, cat + 107, 8);
+        note("cat_key", std::string(cat, 51));
+        note("cat_desc", cat + 56);
+        note("cat_period", static_cast<long>(allow));
+        note("cat_unit", cat + 115);
+        note("cat_band", cat + 119);
     });
     EXPECT_EQ(run.status, 0) << run.transcript;
     EXPECT_EQ(child_value(run.out, "key"), "K77            ");
@@ -568,6 +588,11 @@ TEST_F(ContractBilling, NewContractRowsWithoutAForm) {
     EXPECT_EQ(child_value(run.out, "comp_key"), "S1        00001     ");
     EXPECT_EQ(child_value(run.out, "comp_installed"), "46000");
     EXPECT_EQ(child_value(run.out, "comp_line"), "Line one");
+    EXPECT_EQ(child_value(run.out, "cat_key"), RBKey15_10x3Seq("", "G1", "CH", "P1", 270101));
+    EXPECT_EQ(child_value(run.out, "cat_desc"), "Peak hours");
+    EXPECT_EQ(child_value(run.out, "cat_period"), "3");
+    EXPECT_EQ(child_value(run.out, "cat_unit"), "002");
+    EXPECT_EQ(child_value(run.out, "cat_band"), "B");
 }
 
 }  // namespace
