@@ -319,6 +319,80 @@ int RBPrevCoverageInCurrency(int slot, const char* contract, char* row, int* fir
                        currency);
 }
 
+namespace {
+
+// The customer's currency, looked up once while the same customer is asked
+// again (each caller keeps its own).
+struct currency_cache {
+    std::string customer, currency;
+    const std::string& of(const char* code) {
+        if (code_of(code) != customer || currency.empty()) {
+            customer = code_of(code);
+            currency = std::string(rtrim(rb_cust_currency(customer.c_str(), 0)));
+        }
+        return currency;
+    }
+};
+
+template <typename SectionStep>
+int section_link(int slot, const char* contract, char* row, int* first, SectionStep step) {
+    char section[ROW_MAX];
+    if (!step(section, first)) return 0;
+    const std::string group(field_text(section + 23, 10));
+    char key[RECORD_KEY_MAX + 1];
+    char link[ROW_MAX] = {};
+    std::snprintf(key, sizeof key, "%s", RBKey15_10(contract, group.c_str()));
+    if (!FileRead(RB_CONTRACT_COVERAGE, slot, 'D', 1, key, 0, link, 0)) {
+        *first = 1;
+        return 0;
+    }
+    std::memcpy(row, link, RB_CONTRACT_COVERAGE_ROW);
+    return 1;
+}
+
+}  // namespace
+
+int RBNextCustomerCoverage(int slot, const char* contract, const char* customer, char* row, int* first,
+                           int through_sections) {
+    static currency_cache cache;
+    if (through_sections)
+        return section_link(slot, contract, row, first, [&](char* r, int* f) {
+            return RBNextLiveSection(slot, contract, customer, r, f);
+        });
+    return RBNextCoverageInCurrency(slot, contract, row, first, cache.of(customer).c_str());
+}
+int RBPrevCustomerCoverage(int slot, const char* contract, const char* customer, char* row, int* first,
+                           int through_sections) {
+    static currency_cache cache;
+    if (through_sections)
+        return section_link(slot, contract, row, first, [&](char* r, int* f) {
+            return RBPrevLiveSection(slot, contract, customer, r, f);
+        });
+    return RBPrevCoverageInCurrency(slot, contract, row, first, cache.of(customer).c_str());
+}
+
+int RBNextMeterCard(int slot, const char* charge_run, const char* card, char* row, int* first) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    char buffer[ROW_MAX] = {};
+    const long run = std::atol(code_of(charge_run).c_str());
+    char mode = 'N';
+    if (*first) {
+        const long number = blank(card) ? 0 : std::atol(code_of(card).c_str());
+        std::snprintf(key, sizeof key, "%s", RBKeyNumNum(static_cast<double>(run), static_cast<double>(number)));
+        if (blank(charge_run)) key[0] = '\0';
+        const int found = FileFindKey(RB_METER, slot, 'D', 2, key);
+        if (found && !blank(card)) mode = 'D';
+        *first = 0;
+    }
+    const bool read = FileRead(RB_METER, slot, mode, 2, key, 0, buffer, 0) != 0;
+    if (!read || (!blank(charge_run) && std::atol(std::string(field_text(buffer + 37, 10)).c_str()) != run)) {
+        *first = 1;
+        return 0;
+    }
+    std::memcpy(row, buffer, static_cast<size_t>(FileRecLen(RB_METER)));
+    return 1;
+}
+
 // ---------------------------------------------------------------- counters
 
 int RBCountUsers(char mode, const char* contract) {
@@ -368,6 +442,11 @@ int RBCountUsageRecords(char mode, const char* contract, const char* user, const
     return count_rows(mode, [&](char* r, int* f) {
         return RBNextUsageHistory(RB_COUNT_SLOT, contract, user, group, system, component, usage_type, r, f);
     });
+}
+int RBCountCustomerCoverage(char mode, const char* contract, const char* customer, int through_sections) {
+    static currency_cache cache;
+    if (through_sections) return RBCountLiveSections(mode, contract, customer);
+    return RBCountCoverageInCurrency(mode, contract, cache.of(customer).c_str());
 }
 int RBCountCoverageInCurrency(char mode, const char* contract, const char* currency) {
     return count_rows(mode, [&](char* r, int* f) {

@@ -93,6 +93,21 @@ int RBFindComponentByAsset(int slot, const char* asset, char* row, int* first);
 int RBNextCoverageInCurrency(int slot, const char* contract, char* row, int* first, const char* currency);
 int RBPrevCoverageInCurrency(int slot, const char* contract, char* row, int* first, const char* currency);
 
+// The coverage open to a customer under a contract: with through_sections
+// the link of each live section of the customer as user (the walk ends at
+// a section whose link is missing), otherwise the links in the customer's
+// currency. The link row is returned.
+int RBNextCustomerCoverage(int slot, const char* contract, const char* customer, char* row, int* first,
+                           int through_sections);
+int RBPrevCustomerCoverage(int slot, const char* contract, const char* customer, char* row, int* first,
+                           int through_sections);
+int RBCountCustomerCoverage(char mode, const char* contract, const char* customer, int through_sections);
+
+// The meters of a charge run (second index, run and card compared as
+// numbers): the first call with a card starts at that card, without one
+// at the start of the run; a blank run reads to the end of the table.
+int RBNextMeterCard(int slot, const char* charge_run, const char* card, char* row, int* first);
+
 // Counters: the rows the named reader gives for the same codes, read in
 // slot 3. Mode 'N' stops after the first row (0 or 1), 'M' after the third
 // (0 to 3); any other letter counts every row.

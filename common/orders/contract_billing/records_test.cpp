@@ -492,6 +492,60 @@ TEST_F(ContractBilling, EffectiveBillToKeepsTheCustomersCurrency) {
     EXPECT_EQ(child_value(run.out, "self"), "C1");
 }
 
+TEST_F(ContractBilling, CoverageOpenToACustomerAndMeterCards) {
+    auto customer = [](const char* code, const char* currency) {
+        std::string r(1302, '\0');
+        std::snprintf(r.data(), 9, "%s", code);
+        std::memcpy(r.data() + 234, currency, 3);
+        return r;
+    };
+    put_rows("c1", "sl/slcust.m", {customer("C1", "EUR"), customer("C2", "USD")});
+    auto group = [](const char* contract, const char* code, const char* currency) {
+        std::string r = row_of(108, RBKey15_10(contract, code));
+        std::memcpy(r.data() + 83, currency, 3);
+        return r;
+    };
+    // G1 is the contract's own group, G2 and G3 shared ones.
+    put_rows("c1", "rb/rbcovgp.m", {group("K1", "G1", "EUR"), group("", "G2", "USD"), group("", "G3", "EUR")});
+    put_rows("c1", "rb/rbcontc.m",
+             {row_of(71, RBKey15_10("K1", "G1")), row_of(71, RBKey15_10("K1", "G2")), row_of(71, RBKey15_10("K1", "G3"))});
+    put_rows("c1", "rb/rbconts.m", {row_of(118, RBKey15_8_10("K1", "C1", "G3")), row_of(118, RBKey15_8_10("K1", "C1", "G9"))});
+    auto meter = [](const char* system, const char* date, long run, long card) {
+        std::string r = row_of(529, std::string(RBKey10_10(system, "")) + date + std::string(10, ' '));
+        const std::string second = RBKeyNumNum(static_cast<double>(run), static_cast<double>(card));
+        std::memcpy(r.data() + 37, second.data(), second.size());
+        return r;
+    };
+    put_rows("c1", "rb/rbmeter.m", {meter("S1", "261201", 7, 1), meter("S2", "261201", 7, 2), meter("S3", "261201", 8, 1)});
+    const child_run run = in_child([] {
+        open_company("c1");
+        char row[600];
+        int first = 1;
+        std::string groups;
+        while (RBNextCustomerCoverage(1, "K1", "C1", row, &first, 0))
+            groups += std::string(rtrim(ExtractCoverageGroup(row, 107)));
+        note("eur", groups);
+        note("usd", RBCountCustomerCoverage('A', "K1", "C2", 0));
+        groups.clear();
+        // The section of G9 has no link: the walk ends there.
+        while (RBNextCustomerCoverage(1, "K1", "C1", row, &first, 1))
+            groups += std::string(rtrim(ExtractCoverageGroup(row, 107)));
+        note("sections", groups);
+        std::string systems;
+        while (RBNextMeterCard(1, "7", "", row, &first)) systems += std::string(rtrim(ExtractSystem(row, 118)));
+        note("run7", systems);
+        systems.clear();
+        while (RBNextMeterCard(1, "7", "2", row, &first)) systems += std::string(rtrim(ExtractSystem(row, 118)));
+        note("card2", systems);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "eur"), "G1G3");
+    EXPECT_EQ(child_value(run.out, "usd"), "1");
+    EXPECT_EQ(child_value(run.out, "sections"), "G3");
+    EXPECT_EQ(child_value(run.out, "run7"), "S1S2");
+    EXPECT_EQ(child_value(run.out, "card2"), "S2");
+}
+
 TEST_F(ContractBilling, ComponentsBySerialAndAsset) {
     auto component = [](const char* system, const char* number, const char* model, const char* serial,
                         const char* asset) {
