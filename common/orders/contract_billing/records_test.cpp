@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "common/orders/contract_billing/maint_context.h"
+#include "common/orders/contract_billing/customer_details.h"
+#include "common/orders/contract_billing/form_helpers.h"
 #include "common/orders/contract_billing/maint_locks.h"
 #include "common/orders/contract_billing/record_init.h"
 #include "common/orders/contract_billing/usage_checks.h"
@@ -647,6 +649,41 @@ TEST_F(ContractBilling, NewContractRowsWithoutAForm) {
     EXPECT_EQ(child_value(run.out, "cat_period"), "3");
     EXPECT_EQ(child_value(run.out, "cat_unit"), "002");
     EXPECT_EQ(child_value(run.out, "cat_band"), "B");
+}
+
+TEST_F(ContractBilling, CustomerDetailsPopUpShowsTheCustomerAndItsBillTo) {
+    auto customer = [](const char* code, const char* name, const char* currency, const char* invoice_to) {
+        std::string r(1302, '\0');
+        std::snprintf(r.data(), 9, "%s", code);
+        std::snprintf(r.data() + 20, 33, "%s", name);
+        std::snprintf(r.data() + 54, 33, "1 High Street");
+        std::snprintf(r.data() + 190, 33, "0123 456");
+        std::memcpy(r.data() + 234, currency, 3);
+        std::snprintf(r.data() + 262, 9, "%s", invoice_to);
+        std::snprintf(r.data() + 769, 21, "AB1 2CD");
+        return r;
+    };
+    put_rows("c1", "sl/slcust.m", {customer("C1", "Alpha Printing", "EUR", "B1"), customer("B1", "Alpha Head Office", "EUR", "")});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            RBCustomerDetails("", "C1", "", "K1", RB_AUTH_USER);
+            note("key", gotkey);
+            RBCustomerDetails("", "C9", "", "K1", RB_AUTH_USER);
+            note("warned_back", RBWarningPrompt("ut_blank") ? 1 : 0);
+            note("warned_on", RBWarningPrompt("ut_blank") ? 1 : 0);
+            RBReEnterPrompt();
+            note("reenter", gotkey);
+        },
+        "F1\nF9\nF9\nF1\nF9\nF5\nF1\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "key"), "8");
+    EXPECT_EQ(child_value(run.out, "warned_back"), "1");
+    EXPECT_EQ(child_value(run.out, "warned_on"), "0");
+    EXPECT_EQ(child_value(run.out, "reenter"), "1");
+    for (const char* shown : {"customer_name = \"Alpha Printing", "bill_to = \"B1", "bill_to_name = \"Alpha Head Office",
+                              "customer_telephone = \"0123 456", "contract_number = \"K1", "customer_name = \"Customer not on file"})
+        EXPECT_NE(run.transcript.find(shown), std::string::npos) << shown << "\n" << run.transcript;
 }
 
 }  // namespace
