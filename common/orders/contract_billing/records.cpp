@@ -14,6 +14,9 @@
 #include "platform/db/company.h"
 #include "records/catalogue/catalogue.h"
 #include "platform/db/dbi.h"
+#include "platform/base/messages.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "platform/screen/screen.h"
 #include "records/access/contract_keys.h"
@@ -473,6 +476,9 @@ bool RBCopyCoverageGroup(const char* from_contract, const char* from_group, cons
     char group_row[ROW_MAX] = {};
     std::snprintf(key, sizeof key, "%s", RBKey15_10(from_contract, from_group));
     if (!FileRead(RB_COVERAGE_GROUP, 1, 'D', 1, key, 0, group_row, 0)) return false;
+    // The message stands on the key line while the copy runs.
+    fkeys(fmsg("copy_coverage_group"));
+    flushscr();
     dbi_transaction transaction;
     const std::string to = RBKey15_10(to_contract, to_group);
     bool ok = copy_row(RB_COVERAGE_GROUP, group_row, to);
@@ -502,6 +508,7 @@ bool RBCopyCoverageGroup(const char* from_contract, const char* from_group, cons
     }
     for (int first = 1; ok && RBNextAllowedPriceCat(1, from_contract, from_group, row, &first);)
         ok = copy_row(RB_ALLOWED_PRICE_CAT, row, to);
+    fkeys("");
     if (!ok) {
         transaction.abort();
         return false;

@@ -686,4 +686,42 @@ TEST_F(ContractBilling, CustomerDetailsPopUpShowsTheCustomerAndItsBillTo) {
         EXPECT_NE(run.transcript.find(shown), std::string::npos) << shown << "\n" << run.transcript;
 }
 
+TEST_F(ContractBilling, UsageTypeAndModelUsageBrowsesGiveTheChosenRow) {
+    auto utype = [](const char* code, const char* description, const char* unit) {
+        std::string r = row_of(77, code);
+        std::snprintf(r.data() + 11, 41, "%s", description);
+        r[59] = '0';
+        std::memcpy(r.data() + 71, unit, 3);
+        return r;
+    };
+    put_rows("c1", "rb/rbutype.m", {utype("COPIES", "Copies made", "001"), utype("HOURS", "Hours run", "002")});
+    std::string allowed = row_of(60, RBKey10_10("M1", "HOURS"));
+    const double average = 12;
+    std::memcpy(allowed.data() + 32, &average, 8);
+    put_rows("c1", "rb/rbausm.m", {row_of(60, RBKey10_10("M1", "COPIES")), allowed});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            char code[11] = "C";
+            note("chosen", RBUsageTypeBrowse(code));
+            note("code", code);
+            char kept[11] = "KEEP";
+            note("left", RBUsageTypeBrowse(kept));
+            note("kept", kept);
+            char model[11] = "M1", type[11] = "";
+            note("usage", RBModelUsageBrowse(model, type));
+            note("pair", std::string(model) + "/" + type);
+        },
+        "DOWN\nF9\nF1\nDOWN\nF9\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "chosen"), "-1");
+    EXPECT_EQ(child_value(run.out, "code"), "HOURS");
+    EXPECT_EQ(child_value(run.out, "left"), "0");
+    EXPECT_EQ(child_value(run.out, "kept"), "KEEP");
+    EXPECT_EQ(child_value(run.out, "usage"), "-1");
+    EXPECT_EQ(child_value(run.out, "pair"), "M1/HOURS");
+    EXPECT_NE(run.transcript.find("Hours run"), std::string::npos) << run.transcript;
+    EXPECT_NE(run.transcript.find("12"), std::string::npos);
+}
+
 }  // namespace

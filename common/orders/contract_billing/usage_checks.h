@@ -14,6 +14,14 @@ int RBCheckModel(const char* model, unsigned flags, char* row = nullptr);
 int RBCheckModelUsage(const char* model, const char* usage_type, unsigned flags);
 // The model's description; blank when the model is missing.
 const char* RBModelDescription(const char* model);
+// Browse of the usage types from code: on F9 the chosen type is copied
+// into code (11 bytes, when given) and the result is -1; otherwise 0 and
+// code is left as it was.
+int RBUsageTypeBrowse(char* code);
+// Browse of the usage types allowed for models from (model, usage type):
+// on F9 the chosen row's model and type are copied into the two (11 bytes
+// each) and the result is -1; otherwise 0.
+int RBModelUsageBrowse(char* model, char* usage_type);
 // The width of the longest period-unit text ("period_unit_000" to
 // "period_unit_004"), worked out once.
 int RBPeriodUnitWidth();
