@@ -16,6 +16,7 @@
 
 #include "common/orders/contract_billing/maint_context.h"
 #include "common/orders/contract_billing/customer_details.h"
+#include "common/orders/contract_billing/explosion_tree.h"
 #include "common/orders/contract_billing/form_helpers.h"
 #include "common/orders/contract_billing/maint_locks.h"
 #include "common/orders/contract_billing/record_init.h"
@@ -546,6 +547,32 @@ TEST_F(ContractBilling, CoverageOpenToACustomerAndMeterCards) {
     EXPECT_EQ(child_value(run.out, "sections"), "G3");
     EXPECT_EQ(child_value(run.out, "run7"), "S1S2");
     EXPECT_EQ(child_value(run.out, "card2"), "S2");
+}
+
+TEST(ContractTrees, PagesCountWithTheirKeys) {
+    explosion_tree tree;
+    std::memset(&tree, 'x', sizeof tree);
+    fnkey = 0;
+    RBInitExplosionTree("explode_charges", &tree, 2, RB_CHARGE, "K1", 1, 0);
+    EXPECT_STREQ(tree.form, "explode_charges");
+    EXPECT_EQ(tree.levels, 2);
+    EXPECT_EQ(tree.lines_per_page, RB_TREE_LINES);
+    EXPECT_EQ(tree.page, 1);
+    EXPECT_EQ(tree.level_files[5], -1);
+    EXPECT_EQ(tree.codes[15][5][0], '\0');
+    EXPECT_EQ(tree.enquiry, 1);
+    tree.more_to_come = 1;
+    tree.menu_position = 4;
+    fnkey = 6;
+    RBClearExplosionPage(&tree, 0);
+    EXPECT_EQ(tree.page, 2);
+    EXPECT_EQ(tree.menu_position, 4);
+    EXPECT_EQ(tree.more_to_come, 0);
+    fnkey = 7;
+    RBClearExplosionPage(&tree, 1);
+    EXPECT_EQ(tree.page, 1);
+    EXPECT_EQ(tree.menu_position, 0);
+    fnkey = 0;
 }
 
 TEST_F(ContractBilling, ComponentsBySerialAndAsset) {
