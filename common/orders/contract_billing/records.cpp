@@ -499,11 +499,8 @@ bool RBCopyCoverageGroup(const char* from_contract, const char* from_group, cons
             char band[ROW_MAX];
             for (int band_first = 1;
                  ok && RBNextPriceBand(4, from_contract, from_group, charge.c_str(), category.c_str(), date, band,
-                                       &band_first);) {
-                // Only the bands of exactly this category.
-                if (std::string(rtrim(field_text(band + 35, 10))) != std::string(rtrim(category))) break;
+                                       &band_first);)
                 ok = copy_row(RB_PRICE_BAND, band, to);
-            }
         }
     }
     for (int first = 1; ok && RBNextAllowedPriceCat(1, from_contract, from_group, row, &first);)

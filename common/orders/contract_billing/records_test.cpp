@@ -28,6 +28,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "records/access/contract_keys.h"
 #include "records/services/services_test_support.h"
@@ -749,6 +750,115 @@ TEST_F(ContractBilling, UsageTypeAndModelUsageBrowsesGiveTheChosenRow) {
     EXPECT_EQ(child_value(run.out, "pair"), "M1/HOURS");
     EXPECT_NE(run.transcript.find("Hours run"), std::string::npos) << run.transcript;
     EXPECT_NE(run.transcript.find("12"), std::string::npos);
+}
+
+TEST_F(ContractBilling, LocksOfOneKindOnlyAndWhatIsHeld) {
+    put_rows("c1", "rb/rbconth.m", {row_of(433, "K1")});
+    put_rows("c1", "rb/rbcovgp.m", {row_of(108, RBKey15_10("K1", "G1")), row_of(108, RBKey15_10("", "SHARED"))});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            rb_maint_context c;
+            RBClearMaintContext(&c);
+            std::snprintf(c.contract, sizeof c.contract, "K1");
+            std::snprintf(c.coverage_contract, sizeof c.coverage_contract, "K1");
+            std::snprintf(c.coverage_group, sizeof c.coverage_group, "G1");
+            c.group_lock.wanted = 1;
+            note("wanted", RBContractMaintLock('L', &c, -1));
+            note("group_held", RBContractMaintLock('A', &c, RB_COVERAGE_GROUP));
+            note("contract_held", RBContractMaintLock('A', &c, RB_CONTRACT));
+            note("group_row", std::string(c.coverage_group_row, 25));
+            RBContractMaintLock('D', &c, -1);
+            RBContractMaintLock('U', &c, -1);
+            note("released", RBContractMaintLock('A', &c, RB_COVERAGE_GROUP));
+            // A shared group of a blank contract: nothing to lock for the
+            // contract, the group itself is locked.
+            RBClearMaintContext(&c);
+            std::snprintf(c.coverage_group, sizeof c.coverage_group, "SHARED");
+            c.contract_lock.wanted = c.group_lock.wanted = 1;
+            note("shared", RBContractMaintLock('L', &c, -1));
+            note("shared_held", RBContractMaintLock('A', &c, RB_COVERAGE_GROUP));
+            note("lock_key", std::string("[") + RBLockKey(&c, "") + "]");
+            // Enquiry reads without locking; a missing row is a failure.
+            RBContractMaintLock('U', &c, -1);
+            c.enquiry = 1;
+            std::snprintf(c.coverage_group, sizeof c.coverage_group, "NONE");
+            note("enquiry_missing", RBContractMaintLock('L', &c, RB_COVERAGE_GROUP));
+            note("enquiry_failure", c.lock_failure);
+            note("enquiry_errcode", errcode);
+        },
+        "ENTER\nENTER\n");
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "wanted"), "1");
+    EXPECT_EQ(child_value(run.out, "group_held"), "1");
+    EXPECT_EQ(child_value(run.out, "contract_held"), "0");
+    EXPECT_EQ(child_value(run.out, "group_row"), RBKey15_10("K1", "G1"));
+    EXPECT_EQ(child_value(run.out, "released"), "0");
+    EXPECT_EQ(child_value(run.out, "shared"), "1");
+    EXPECT_EQ(child_value(run.out, "shared_held"), "1");
+    EXPECT_EQ(child_value(run.out, "lock_key"), "[               ]");
+    EXPECT_EQ(child_value(run.out, "enquiry_missing"), "0");
+    EXPECT_EQ(child_value(run.out, "enquiry_failure"), "-2");
+    EXPECT_EQ(child_value(run.out, "enquiry_errcode"), std::to_string(LOCKED));
+    EXPECT_EQ(count_lines(run.transcript, "POPUP rbcgkey"), 1) << run.transcript;
+    EXPECT_EQ(count_lines(run.transcript, "POPUP rbhdkey"), 0);
+}
+
+class ContractBillingForms : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        use_test_home({{"forms/rb/keys_test.frm",
+                        "form keys_only title=\"Keys\"\n"
+                        "  field customer -S8 1 2\n"
+                        "  field contract_number -S15 2 2\n"
+                        "end\n"
+                        "form keys_named title=\"Keys\"\n"
+                        "  field customer -S8 1 2\n"
+                        "  field customer_name -S32 1 12\n"
+                        "  field lines -S10 3 2 array=4\n"
+                        "end\n"}});
+        make_company("c1");
+        set_key("c1", "RB_INSTAL", "YES");
+        std::string customer(1302, '\0');
+        std::snprintf(customer.data(), 9, "C1");
+        std::snprintf(customer.data() + 20, 33, "Alpha Printing");
+        put_rows("c1", "sl/slcust.m", {customer});
+    }
+};
+
+TEST_F(ContractBillingForms, KeyFieldsShowNamesOnlyWhereTheFormHasThem) {
+    const child_run run = in_child([] {
+        open_company("c1");
+        setapp("rb", "keys_test", 0);
+        rb_maint_context c;
+        RBClearMaintContext(&c);
+        std::snprintf(c.contract, sizeof c.contract, "K1");
+        std::snprintf(c.user, sizeof c.user, "C1");
+        openform("keys_only");
+        RBShowKeyFields("keys_only", &c);
+        openform("keys_named");
+        RBShowKeyFields("keys_named", &c);
+        note("rows", RBArrayRows("keys_named", "lines", 10, 4));
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "rows"), "4");
+    EXPECT_EQ(count_lines(run.transcript, "customer = \"C1\""), 2) << run.transcript;
+    EXPECT_EQ(count_lines(run.transcript, "customer_name = \"Alpha Printing\""), 1) << run.transcript;
+}
+
+TEST_F(ContractBillingForms, AnArrayOfAnotherSizeEndsTheProgram) {
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            setapp("rb", "keys_test", 0);
+            openform("keys_named");
+            RBArrayRows("keys_named", "lines", 10, 5);
+            note("went_on", 1);
+        },
+        "ENTER\n");
+    EXPECT_EQ(child_value(run.out, "went_on"), "");
+    EXPECT_EQ(count_lines(run.transcript, "POPUP invalid_array_size"), 1) << run.transcript;
 }
 
 }  // namespace
