@@ -1,6 +1,6 @@
 // The contract-billing field checks, decimals and lookups on a temporary
 // company.
-#include "contracts/billing/validators.h"
+#include "common/orders/contract_billing/validators.h"
 
 #include <cstring>
 #include <string>
@@ -97,7 +97,7 @@ TEST_F(Validators, CoverageGroupsAndLookups) {
     gettime();
     const long today_n = datchk(sysdate);
     const auto covgp = [](const char* contract, const char* group, int first, int last) {
-        std::string r(90, '\0');
+        std::string r(108, '\0');
         char key[32];
         std::snprintf(key, sizeof key, "%-15.15s%-10.10s", contract, group);
         std::memcpy(r.data(), key, 25);
