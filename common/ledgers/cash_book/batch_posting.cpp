@@ -83,6 +83,14 @@ std::string file_signature(const std::string& path, const std::string& contents)
     return out;
 }
 
+// A message of the run: a pop-up for the clerk, a run-log line for a run
+// without one.
+template <class... A>
+void tell(const char* key, const A&... args) {
+    if (user_present()) fpopmsg(key, args...);
+    else runlog_write(fmsg(key, args...));
+}
+
 struct posting_run {
     std::string cbperiod;
     int cbyear = 0;
@@ -308,7 +316,7 @@ int cb_batch_post(const char* path_in) {
     {
         std::ifstream in(path, std::ios::binary);
         if (path.empty() || !in) {
-            fpopmsg("cb_posting_not_found", path);
+            tell("cb_posting_not_found", path);
             return -1;
         }
         std::ostringstream all;
@@ -320,7 +328,7 @@ int cb_batch_post(const char* path_in) {
     run.cbyear = year_fix(std::atoi(syskey_value("CBYEAR")));
     run.calendar = intphase_check();
     if (cbbank_handle(3, 2) < 0) {
-        fpopmsg("cb_bank_file_in_use");
+        tell("cb_bank_file_in_use");
         return -1;
     }
     gettime();
@@ -367,19 +375,19 @@ int cb_batch_post(const char* path_in) {
     if (failed) {
         dbi_abortx();
         cbbank_unlock(2);
-        fpopmsg("see_syslog");
+        tell("see_syslog");
         return -1;
     }
     if (dbi_commitx() != 0) {
         log_section("write_error", "bank", "", "status", std::to_string(DBI_ERROR));
-        fpopmsg("see_syslog");
+        tell("see_syslog");
         return -1;
     }
     std::remove(path.c_str());
     gettime();
     log_section("sysend", "time2", systime);
     if (run.errors > 0) {
-        fpopmsg("see_syslog");
+        tell("see_syslog");
         return -1;
     }
     return 0;

@@ -21,6 +21,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/calendar.h"
 #include "records/lists/linked_list.h"
+#include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "tables/cash.h"
 #include "tables/sales_ledger.h"
@@ -50,6 +51,13 @@ std::string text(const char* field, size_t width) { return std::string(rtrim(fie
 void dist_rate(cbdisth_row& d) {
     if (!using_da0659()) return;
     d.rate = d.amount != 0 ? pellround(d.second_amount / d.amount, 9, 0) : 0;
+}
+
+// A message: a pop-up for the clerk, a run-log line for a run without one.
+template <class... A>
+void tell(const char* key, const A&... args) {
+    if (user_present()) fpopmsg(key, args...);
+    else runlog_write(fmsg(key, args...));
 }
 
 std::string history_key(const cbtranh_row& h) { return std::string(h.hist_key, sizeof h.hist_key); }
@@ -137,7 +145,7 @@ int cb_history_write(cbtranh_row& row, const void* x) {
     // number plus one is another process's row written in between.
     for (int tries = 0; tries <= NUMBER_MAX; ++tries) {
         if (number < 1 || number > NUMBER_MAX) {
-            fpopmsg("cb_history_full", std::string(trim(bank)), year + month);
+            tell("cb_history_full", std::string(trim(bank)), year + month);
             return 0;
         }
         field_fill(row.hist_key, sizeof row.hist_key,
@@ -243,7 +251,7 @@ int cb_cheque_store_batch(const cbtranh_row& h) {
     bool found = cbbatch_read(&b, 0, 1, 'D', 1, key) != 0;
     if (!found) found = cbbatch_read(&b, 0, 1, 'N', 1, key) != 0;
     if (!found || std::memcmp(b.batch_key, want.data(), 26) != 0) {
-        fpopmsg("system_error", want);
+        tell("system_error", want);
         return 0;
     }
     const char* lines[5] = {b.payee1, b.payee2, b.payee3, b.payee4, b.payee5};
@@ -295,7 +303,7 @@ int cb_history_post(const cbtran_row& tran, const char* batch, const char* docum
             dist_rate(d);
             cbdisth_write(&d, 2, 0);
         } else {
-            fpopmsg("dist_missing", std::string(trim(std::string(tran.tran_key, sizeof tran.tran_key))));
+            tell("dist_missing", std::string(trim(std::string(tran.tran_key, sizeof tran.tran_key))));
         }
     } else if (source == "C/B") {
         cb_history_dist_post(h, h.kind);
