@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ledgers/cash_book/cash_book_test_support.h"
+#include "records/testing/backend_company.h"
 
 namespace {
 
@@ -22,15 +23,17 @@ struct post_result {
     std::string transcript;
 };
 
+const char* current_company = "t1";
+
 post_result post(const std::string& path, const char* script = "ENTER\n", bool screen = true) {
-    const std::string result_file = (company->root() / "post-result").string();
+    const std::string result_file = (cb_test::company->root() / "post-result").string();
     std::filesystem::remove(result_file);
     const child_result run = in_child(
         [&] {
             const int r = cb_batch_post(path.c_str());
             std::ofstream(result_file) << r << "\n";
         },
-        script, "t1", screen);
+        script, current_company, screen);
     post_result out;
     out.status = run.status;
     out.transcript = run.transcript;
@@ -39,16 +42,26 @@ post_result post(const std::string& path, const char* script = "ENTER\n", bool s
     return out;
 }
 
-class BatchPosting : public ::testing::Test {
+// On both back ends: the company of the parameter.
+class BatchPosting : public BackendCompanyTest {
 protected:
     void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
+        current_company = company();
         cash_book_company();
         bank("BANK1");
         std::filesystem::remove(runlog_path());
     }
+    void TearDown() override {
+        current_company = "t1";
+        BackendCompanyTest::TearDown();
+    }
 };
 
-TEST_F(BatchPosting, ALinePostsATransactionAndTheBalances) {
+BACKEND_TESTS(BatchPosting);
+
+TEST_P(BatchPosting, ALinePostsATransactionAndTheBalances) {
     cb_line l;
     const std::string path = batch_file("cbr1", {format(l)});
     const post_result r = post(path);
@@ -70,7 +83,7 @@ TEST_F(BatchPosting, ALinePostsATransactionAndTheBalances) {
 
 // The period flag of a line: from the calendar, or with INTPHASE 4 from
 // the PERDATE keys, which never give 'P'.
-TEST_F(BatchPosting, PeriodFlags) {
+TEST_P(BatchPosting, PeriodFlags) {
     struct {
         const char* period;
         const char* intphase;
@@ -107,7 +120,7 @@ TEST_F(BatchPosting, PeriodFlags) {
     }
 }
 
-TEST_F(BatchPosting, TheNumberAfter99999IsOne) {
+TEST_P(BatchPosting, TheNumberAfter99999IsOne) {
     bank("BANK1", 99999);
     cb_line a, b;
     b.reference = "REF002";
@@ -119,7 +132,7 @@ TEST_F(BatchPosting, TheNumberAfter99999IsOne) {
     EXPECT_EQ(bank_row("BANK1").last_tran, 2);
 }
 
-TEST_F(BatchPosting, AnUnknownBankIsLoggedAndItsLineSkipped) {
+TEST_P(BatchPosting, AnUnknownBankIsLoggedAndItsLineSkipped) {
     cb_line unknown, known;
     unknown.bank = "NOBANK";
     const std::string path = batch_file("cbr4", {format(unknown), format(known)});
@@ -132,7 +145,7 @@ TEST_F(BatchPosting, AnUnknownBankIsLoggedAndItsLineSkipped) {
     EXPECT_EQ(key_value("CBCSHPOST"), "YES");
 }
 
-TEST_F(BatchPosting, APeriodOutsideTheBanksTablesIsRefused) {
+TEST_P(BatchPosting, APeriodOutsideTheBanksTablesIsRefused) {
     cb_line l;
     l.period = "0918";
     const post_result r = post(batch_file("cbr5", {format(l)}));
@@ -141,7 +154,7 @@ TEST_F(BatchPosting, APeriodOutsideTheBanksTablesIsRefused) {
     EXPECT_NE(run_log().find("outside the bank's periods"), std::string::npos) << run_log();
 }
 
-TEST_F(BatchPosting, EuroFiles) {
+TEST_P(BatchPosting, EuroFiles) {
     // The header alone posts nothing and still flags the posting done.
     std::string path = batch_file("cbr6", {" EMUHEADER"});
     EXPECT_EQ(post(path).result, 0);
@@ -175,7 +188,7 @@ TEST_F(BatchPosting, EuroFiles) {
     EXPECT_EQ(bank_row("BANK1").last_tran, 0);
 }
 
-TEST_F(BatchPosting, APeriodTheCalendarLacksPostsNothing) {
+TEST_P(BatchPosting, APeriodTheCalendarLacksPostsNothing) {
     cb_line a, b;
     b.period = "1204";  // no calendar for 2012
     const std::string path = batch_file("cbr9", {format(a), format(b)});
@@ -186,14 +199,14 @@ TEST_F(BatchPosting, APeriodTheCalendarLacksPostsNothing) {
     EXPECT_DOUBLE_EQ(bank_row("BANK1").current_balance, 0.0);
 }
 
-TEST_F(BatchPosting, AMissingFileIsRefused) {
-    const post_result r = post((company->root() / "no-such-file").string());
+TEST_P(BatchPosting, AMissingFileIsRefused) {
+    const post_result r = post((cb_test::company->root() / "no-such-file").string());
     EXPECT_EQ(r.result, -1);
     EXPECT_NE(r.transcript.find("cb_posting_not_found"), std::string::npos) << r.transcript;
     EXPECT_EQ(post("").result, -1);
 }
 
-TEST_F(BatchPosting, TheHistoryTakesEachTransaction) {
+TEST_P(BatchPosting, TheHistoryTakesEachTransaction) {
     set_key("CBTRHIST", "YES");
     cb_line a, b;
     b.reference = "REF002";
@@ -214,7 +227,7 @@ TEST_F(BatchPosting, TheHistoryTakesEachTransaction) {
 
 // Two runs at once on one bank: every transaction gets a number of its
 // own, one after the other.
-TEST_F(BatchPosting, TwoRunsOnOneBankNeverShareANumber) {
+TEST_P(BatchPosting, TwoRunsOnOneBankNeverShareANumber) {
     constexpr int runs = 2;
     constexpr int lines = 5;
     std::vector<std::string> paths;
@@ -227,7 +240,25 @@ TEST_F(BatchPosting, TwoRunsOnOneBankNeverShareANumber) {
         }
         paths.push_back(batch_file("cbr-run" + std::to_string(p), file));
     }
-    at_once(runs, [&](int p) { return cb_batch_post(paths[p].c_str()) == 0 ? 0 : 1; });
+    dbi_shutdown();
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (int p = 0; p < runs; ++p) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open(company());
+            const int status = cb_batch_post(paths[p].c_str()) == 0 ? 0 : 1;
+            run_finish_handlers();
+            _exit(status);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    db_company_open(company());
     const auto rows = transactions();
     ASSERT_EQ(rows.size(), static_cast<size_t>(runs * lines));
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -241,7 +272,7 @@ TEST_F(BatchPosting, TwoRunsOnOneBankNeverShareANumber) {
 }
 
 // A run killed half way leaves nothing of the file; the rerun posts it once.
-TEST_F(BatchPosting, AKilledRunLeavesTheFileWhole) {
+TEST_P(BatchPosting, AKilledRunLeavesTheFileWhole) {
     std::vector<std::string> file;
     for (int i = 0; i < 200; ++i) {
         cb_line l;
@@ -252,7 +283,7 @@ TEST_F(BatchPosting, AKilledRunLeavesTheFileWhole) {
     dbi_shutdown();
     const pid_t pid = fork();
     if (pid == 0) {
-        db_company_open("t1");
+        db_company_open(company());
         cb_batch_post(path.c_str());
         _exit(0);
     }
@@ -260,7 +291,7 @@ TEST_F(BatchPosting, AKilledRunLeavesTheFileWhole) {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    db_company_open("t1");
+    db_company_open(company());
     const size_t after_kill = transactions().size();
     EXPECT_TRUE(after_kill == 0 || after_kill == file.size()) << after_kill;
     if (after_kill == 0) {
@@ -277,7 +308,7 @@ TEST_F(BatchPosting, AKilledRunLeavesTheFileWhole) {
 
 // The rerun of a file whose run committed but ended before deleting it
 // posts nothing again.
-TEST_F(BatchPosting, AFilePostedOnceIsNotPostedAgain) {
+TEST_P(BatchPosting, AFilePostedOnceIsNotPostedAgain) {
     cb_line l;
     const std::string path = batch_file("cbr-twice", {format(l)});
     std::filesystem::copy_file(path, path + ".keep");
@@ -291,18 +322,20 @@ TEST_F(BatchPosting, AFilePostedOnceIsNotPostedAgain) {
 // A bank held by another process: a run without a clerk shows nothing and
 // gives the line up after its wait; with a clerk "bank_locked" paces the
 // tries.
-TEST_F(BatchPosting, AHeldBank) {
+TEST_P(BatchPosting, AHeldBank) {
     cb_line l;
     char key[40];
     std::snprintf(key, sizeof key, "%s", "BANK1");
     post_result r;
-    with_row_locked("cb/cbbank.m", key, [&] { r = post(batch_file("cbr-held", {format(l)}), "", false); });
+    with_row_locked(
+        "cb/cbbank.m", key, [&] { r = post(batch_file("cbr-held", {format(l)}), "", false); }, company());
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.transcript.find("bank_locked"), std::string::npos);
     EXPECT_NE(run_log().find("stayed in use"), std::string::npos) << run_log();
     EXPECT_TRUE(transactions().empty());
 
-    with_row_locked("cb/cbbank.m", key, [&] { r = post(batch_file("cbr-held2", {format(l)}), "ENTER\nENTER\n"); });
+    with_row_locked(
+        "cb/cbbank.m", key, [&] { r = post(batch_file("cbr-held2", {format(l)}), "ENTER\nENTER\n"); }, company());
     EXPECT_NE(r.transcript.find("bank_locked"), std::string::npos) << r.transcript;
 }
 
