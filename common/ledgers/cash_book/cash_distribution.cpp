@@ -166,7 +166,7 @@ void cb_pay_form_line(const char* form, int index, int current, const cbbatch_ro
     if (*l.nlcode) std::snprintf(amount, sizeof amount, "%-15.*f", amount_decimals, l.amount);
     putarray(form, "nl_amount", index + 1, amount);
     putarray(form, "vat_code", index + 1, l.vat_code);
-    putarray(form, "gorv", index + 1, std::string(1, l.gorv));
+    putarray(form, "gorv", index + 1, l.gorv == ' ' ? std::string() : std::string(1, l.gorv));
     putarray(form, "narrative", index + 1, l.narrative);
     putarray(form, "proj_code", index + 1, copy.project[index]);
 }
