@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ledgers/cash_book/cash_book_tables.h"
+#include "common/ledgers/currencies/currencies.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -451,4 +452,10 @@ bool receipt_print_source(const char* source, const char* batch) {
         if (print) print_receipt(row, source);
     }
     return true;
+}
+
+int receipt_currency_decimals(const char* currency) {
+    if (using_currency_pair_tables()) return curr_decimals(currency);
+    const dbi_handle table(dbi_open(buildpath("CEFILESDD", "cencur.m").c_str(), 0, 0, 0));
+    return currency_decimals(table.get(), currency);
 }

@@ -44,6 +44,9 @@ bool receipt_delete_source(int kind, const char* source, const char* batch, cons
 // reference (10), its receipts go (kind 1 of "sl"). True.
 bool receipt_cash_check(const char* batch, const char* payer, const char* reference);
 
+// The decimals of a currency for the amount of a receipt.
+int receipt_currency_decimals(const char* currency);
+
 // Marks the receipts of the batch printed, and prints each with the
 // distribution of its payment when AUTORECPRT is "YES". True.
 bool receipt_print_source(const char* source, const char* batch);
