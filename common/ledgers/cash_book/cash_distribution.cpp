@@ -56,11 +56,11 @@ std::string text(const char* field, size_t width) { return std::string(rtrim(fie
 
 std::string project_description(const char* code) {
     if (!code || !*code) return "";
-    prpj_row row{};
+    pr_project_record project{};
     char key[32] = {};
     std::snprintf(key, sizeof key, "%s", code);
-    if (!prpj_read(&row, 0, 1, 'D', 1, key)) return "";
-    return std::string(rtrim(field_text(row.prpjkey2_string, sizeof row.prpjkey2_string)));
+    if (!prpj_read(&project, 0, 1, 'D', 1, key)) return "";
+    return std::string(rtrim(field_text(project.row.prpjkey2_string, sizeof project.row.prpjkey2_string)));
 }
 
 std::string expense_description(const char* code) {
@@ -368,7 +368,10 @@ int cb_project_detail(int* line, cbbatch_row& batch, prcb_row& project, double* 
                 }
             }
             if (has_proj) {
-                if (project_description(proj).empty() && prpj_read(nullptr, 0, 1, 'D', 1, proj) == 0) {
+                pr_project_record pj{};
+                char pk[32] = {};
+                std::snprintf(pk, sizeof pk, "%s", proj);
+                if (!prpj_read(&pj, 0, 1, 'D', 1, pk)) {
                     fpopmsg("invalid_project", proj);
                     start = f_proj;
                     continue;

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/ledgers/cash_book/cash_book_test_support.h"
 #include "table_modules/project.h"
+#include "tables/nominal.h"
+#include "tables/project_posting.h"
+#include "tables/projects.h"
+#include "tables/project_bom.h"
+#include "tables/vat.h"
 
 namespace {
 
@@ -101,6 +108,64 @@ TEST_F(Distribution, TheListShowsTheLinesInUseAndOneMore) {
         "DOWN\nDOWN\nF9\n");
     EXPECT_EQ(two.status, 0) << two.transcript;
     EXPECT_NE(two.transcript.find("12.00"), std::string::npos) << two.transcript;
+}
+
+// A project whose expense codes post to AB-123, an expense code, the
+// posting code and a VAT code.
+void project_company() {
+    set_key("NLCODESTR", "2-3");
+    set_key("PRPERIOD", "0904");
+    for (const char* t : {"pr/prpj.m", "pr/prer.m", "pr/prig.m", "ce/cevat.m"}) clear_table(t);
+    prpj_row pj{};
+    field_set(pj.prpjkey_string, "PA");
+    field_set(pj.prpjkey2_string, "Project A");
+    field_set(pj.project_status, "LIVE");
+    field_set(pj.post_status, "O");
+    std::memcpy(pj.integration_code, "IC2", 3);
+    put_row("pr/prpj.m", pj);
+    prer_row er{};
+    field_set(er.code, "EXP-1");
+    field_set(er.code_type, "E");
+    put_row("pr/prer.m", er);
+    prig_row ig{};
+    field_set(ig.integration_code, "IC2");
+    field_set(ig.mask1, "AB-123");
+    put_row("pr/prig.m", ig);
+    nlmast_row nl{};
+    field_set(nl.nominal_code, "AB-123");
+    field_set(nl.description, "Project costs");
+    nl.direct_posting = 'Y';
+    nl.code_type[0] = 'P';
+    nl.status = ' ';
+    put_row("nl/nlmast.m", nl);
+    cevat_row v{};
+    field_set(v.vat_code, "S");
+    field_set(v.description, "Standard");
+    put_row("ce/cevat.m", v);
+}
+
+// A project line is a goods line: 'V' is refused until it is 'G', and the
+// nominal code comes from the project and expense.
+TEST_F(Distribution, AVatLineIsRefusedInProjectMode) {
+    project_company();
+    const std::string result = (cb_test::company->root() / "dist-result").string();
+    const child_result r = in_child(
+        [&] {
+            cbbatch_row b = batch_line();
+            prcb_row p{};
+            int line = 1;
+            double amount = 0;
+            const int key = cb_project_detail(&line, b, p, &amount, true, "09", "04", 2);
+            const cb_dist_line l = cb_dist_line_get(b, 0);
+            std::ofstream(result) << key << " " << l.nlcode << " " << l.gorv << " " << amount << " "
+                                  << std::string(rtrim(field_text(cb_project_code(p, 0), 20))) << "\n";
+        },
+        "=PA\nENTER\n=EXP-1\nENTER\n=10\nENTER\n=S\nENTER\n=V\nF9\nENTER\n=G\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP proj_must_be_blank"), std::string::npos) << r.transcript;
+    std::ifstream in(result);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "9 AB-123 G 10 PA\n") << r.transcript;
 }
 
 }  // namespace

@@ -376,6 +376,7 @@ bool receipt_payer_confirm(const char* payer) {
 
 bool receipt_delete_source(int kind, const char* source, const char* batch, const char* payer,
                            const char* reference, const char* number) {
+    const app_context_scope app("ce", "cash_receipts", 10);
     const receipt_table table;
     const int h = table.get();
     if (h < 0) return true;
@@ -430,6 +431,7 @@ bool receipt_cash_check(const char* batch, const char* payer, const char* refere
 }
 
 bool receipt_print_source(const char* source, const char* batch) {
+    const app_context_scope app("ce", "cash_receipts", 10);
     const receipt_table table;
     const int h = table.get();
     if (h < 0) return true;
