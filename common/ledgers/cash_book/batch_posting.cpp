@@ -152,7 +152,7 @@ std::string account_name(const posting_run& run, const std::string& account) {
 
 // Reads the bank row with lock, waiting while another process holds it:
 // a clerk answers "bank_locked" for each try, a run without one waits
-// about a minute and then logs the bank and gives up.
+// about a minute and then logs the bank and gives up (LOCKED).
 int bank_read_locked(const std::string& bank, cbbank_row& row) {
     const int handle = cbbank_handle(3, 2);
     if (handle < 0) return handle;
@@ -196,7 +196,9 @@ line_result post_line(posting_run& run, const std::string& line, const std::stri
     }
     cbbank_row account{};
     const int status = bank_read_locked(bank, account);
-    if (status == LOCKED) return line_result::skipped;
+    // A bank that stayed held fails the file rather than lose its line:
+    // the file stays for a rerun.
+    if (status == LOCKED) return line_result::failed;
     if (status < 0) {
         log_section("syserror", "bank", bank);
         return line_result::skipped;
@@ -368,7 +370,10 @@ int cb_batch_post(const char* path_in) {
             break;
         }
     }
-    if (!failed && (!syskey_set("CBCSHPOST", "YES") || !syskey_set("CBLASTFILE", signature.c_str()))) {
+    // A company without the keys posts all the same (without the memory of
+    // its last file when CBLASTFILE is missing).
+    if (!failed && ((syskey_exists("CBCSHPOST") && !syskey_set("CBCSHPOST", "YES")) ||
+                    (syskey_exists("CBLASTFILE") && !syskey_set("CBLASTFILE", signature.c_str())))) {
         log_section("write_error", "bank", "CBCSHPOST", "status", std::to_string(errcode));
         failed = true;
     }

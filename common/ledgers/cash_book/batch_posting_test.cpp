@@ -320,19 +320,24 @@ TEST_P(BatchPosting, AFilePostedOnceIsNotPostedAgain) {
 }
 
 // A bank held by another process: a run without a clerk shows nothing and
-// gives the line up after its wait; with a clerk "bank_locked" paces the
-// tries.
+// after its wait leaves the file unposted for a rerun; with a clerk
+// "bank_locked" paces the tries.
 TEST_P(BatchPosting, AHeldBank) {
-    cb_line l;
+    cb_line l, other;
+    other.bank = "BANK2";
+    bank("BANK2");
     char key[40];
     std::snprintf(key, sizeof key, "%s", "BANK1");
     post_result r;
-    with_row_locked(
-        "cb/cbbank.m", key, [&] { r = post(batch_file("cbr-held", {format(l)}), "", false); }, company());
+    const std::string path = batch_file("cbr-held", {format(other), format(l)});
+    with_row_locked("cb/cbbank.m", key, [&] { r = post(path, "", false); }, company());
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.transcript.find("bank_locked"), std::string::npos);
     EXPECT_NE(run_log().find("stayed in use"), std::string::npos) << run_log();
     EXPECT_TRUE(transactions().empty());
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(post(path).result, 0);
+    EXPECT_EQ(transactions().size(), 2u);
 
     with_row_locked(
         "cb/cbbank.m", key, [&] { r = post(batch_file("cbr-held2", {format(l)}), "ENTER\nENTER\n"); }, company());
