@@ -366,7 +366,7 @@ bool receipt_payer_confirm(const char* payer) {
     putfield("cust_details", "payer", payer, "payer_name", text(c.name));
     putfield("cust_details", "payer_addr1", text(c.address1), "payer_addr2", text(c.address2));
     putfield("cust_details", "payer_addr3", text(c.address3), "payer_addr4", text(c.address4));
-    putfield("cust_details", "fnkey", fmsg("confirm_keys"));
+    putfield("cust_details", "fnkey", fmsg("payer_confirm_keys"));
     allowkey({KEY_F1, KEY_F9});
     const int key = getkey();
     allowkey({});
