@@ -21,19 +21,19 @@ form project_detail title="Distribution line"
 end
 
 form pay_form title="Distribution lines"
-  field  page_head       -S60   10 2
-  text   11 4  "Nominal code"
-  text   11 21 "Amount"
-  text   11 37 "VAT"
-  text   11 41 "G"
-  text   11 43 "Narrative"
-  text   11 64 "Project"
-  field  select          S1     12 2   array=10
-  field  nlcode          -S16   12 4   array=10
-  field  nl_amount       -S15   12 21  array=10
-  field  vat_code        -S3    12 37  array=10
-  field  gorv            -S1    12 41  array=10
-  field  narrative       -S20   12 43  array=10
-  field  proj_code       -S14   12 64  array=10
-  field  fnkey           -S70   23 2
+  field  page_head       -S60   1 2
+  text   2 4  "Nominal code"
+  text   2 21 "Amount"
+  text   2 37 "VAT"
+  text   2 41 "G"
+  text   2 43 "Narrative"
+  text   2 64 "Project"
+  field  select          S1     3 2   array=10
+  field  nlcode          -S16   3 4   array=10
+  field  nl_amount       -S15   3 21  array=10
+  field  vat_code        -S3    3 37  array=10
+  field  gorv            -S1    3 41  array=10
+  field  narrative       -S20   3 43  array=10
+  field  proj_code       -S14   3 64  array=10
+  field  fnkey           -S70   14 2
 end
