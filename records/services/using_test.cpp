@@ -56,8 +56,8 @@ TEST_F(FeatureSwitches, ProjectListHoldsEveryOwnSwitchOnceWithItsClass) {
         EXPECT_TRUE(codes.insert(s.code).second) << "twice: " << s.code;
         ++per_class[s.cache_class];
     }
-    EXPECT_EQ(codes.size(), 392u);
-    EXPECT_EQ(per_class["every_call"], 345);
+    EXPECT_EQ(codes.size(), 393u);
+    EXPECT_EQ(per_class["every_call"], 346);
     EXPECT_EQ(per_class["kept_unless_positive"], 37);
     EXPECT_EQ(per_class["first_call_m99"], 5);
     EXPECT_EQ(per_class["first_call_m3"], 3);

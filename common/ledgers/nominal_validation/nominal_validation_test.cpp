@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "common/ledgers/nominal_validation/code_security.h"
 #include "common/ledgers/nominal_validation/nl_context.h"
 #include "common/ledgers/nominal_validation/nominal_browses.h"
+#include "common/screens/startup/startup.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -537,6 +539,30 @@ TEST_F(CostCentreCodes, ACreatedCodeBringsItsMissingParents) {
         EXPECT_EQ(audit_entries.size(), 1u);
     });
     EXPECT_EQ(one.status, 0);
+}
+
+// With the bundles' writer each created code leaves its image in the
+// nominal master audit, its created parents too.
+TEST_F(CostCentreCodes, TheAuditOfCreatedCodes) {
+    set_key("NLAUDTRAIL", "YES");
+    clear_table("nl/nlamast.m");
+    const child_result run = in_child([] {
+        bundle_common_hooks();
+        char currency[4] = "";
+        const int lengths[5] = {2, 3, 4, 0, 0};
+        EXPECT_EQ(nl_code_lookup_auto("12-345-NEWC", 2, 8, lengths, "nl", currency), 0);
+    });
+    EXPECT_EQ(run.status, 0) << run.transcript;
+    std::vector<std::string> audited;
+    const dbi_handle h(dbi_open("nl/nlamast.m", 0, 0, 0));
+    nlamast_row a{};
+    char key[64] = {};
+    for (int s = dbi_read(h.get(), DBI_FIRST, key, 1, 0, &a, sizeof a); s >= 0;
+         s = dbi_read(h.get(), DBI_NEXT, key, 1, 0, &a, sizeof a))
+        audited.push_back(std::string(field_text(a.nominal_code)) + " " + a.audit_type);
+    std::sort(audited.begin(), audited.end());
+    // The code and its two missing parents.
+    EXPECT_EQ(audited, (std::vector<std::string>{"12 c", "12-345 c", "12-345-NEWC c"}));
 }
 
 TEST_F(CostCentreCodes, AFailedWriteCreatesNothing) {

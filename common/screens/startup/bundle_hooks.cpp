@@ -6,6 +6,8 @@
 
 #include "common/ledgers/fixed_assets/invoice_assets.h"
 #include "common/ledgers/letter_posting/letter_posting.h"
+#include "common/ledgers/nominal_validation/code_audit_image.h"
+#include "common/ledgers/nominal_validation/code_generation.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
 #include "common/ledgers/vote_ledger/vote_posting.h"
@@ -129,4 +131,7 @@ void bundle_common_hooks() {
     letter_posting_register();
     // The nominal engine's mode "V" posts into the vote ledger.
     vl_posting_register();
+    // A posting code made from its parts is recorded in the nominal master
+    // audit through the audit image of posting codes.
+    nl_set_audit_print(nlmst_audit_print);
 }
