@@ -14,6 +14,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/input.h"
 #include "platform/screen/keys.h"
@@ -362,4 +363,56 @@ int ie_journal_set_period(const char* journal, const char* kind, const char* per
         nljrn_unlock(JOURNAL_SLOT);
     }
     return unchanged ? -1 : 0;
+}
+
+namespace {
+
+constexpr int PROJECT_FILE = 339;         // prpj.m of the company
+constexpr int GLOBAL_PROJECT_FILE = 596;  // prpj.m of the group
+constexpr int NLMAST_FILE = 244;
+
+bool row_exists(int file, const std::string& code, int width) {
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-*.*s", width, width, code.c_str());
+    std::vector<char> row(static_cast<size_t>(FileRecLen(file)) + 16);
+    return FileRead(file, 1, 'D', 1, key, 0, row.data(), 0) && errcode >= 0;
+}
+
+int refuse(int batch, const char* name, const char** field, const std::string& key, const std::string& arg) {
+    if (field) *field = name;
+    if (batch)
+        printlog(fmsg(key, arg));
+    else
+        fpopmsg(key, arg);
+    return 0;
+}
+
+}  // namespace
+
+int ie_project_defaults_check(const nljrn_x* x, int require_target, int batch, const char** field) {
+    app_context_scope app("pr", "pr_defaults", 0);
+    if (field) *field = "";
+    const std::string project = text(x->def_project, sizeof x->def_project);
+    const std::string expense = text(x->def_expense, sizeof x->def_expense);
+    const std::string code = text(x->def_post_code, sizeof x->def_post_code);
+    const std::string target = text(x->def_target_project, sizeof x->def_target_project);
+    if (!project.empty() && !row_exists(PROJECT_FILE, project, 20))
+        return refuse(batch, "def_project", field, "project_not_on_file", project);
+    if (!code.empty() && !row_exists(NLMAST_FILE, code, 16))
+        return refuse(batch, "def_post_code", field, "account_not_found", code);
+    if (!code.empty() && (!project.empty() || !expense.empty()))
+        return refuse(batch, "def_post_code", field, "error_proj_exp", code);
+    if (require_target && !target.empty() && !row_exists(GLOBAL_PROJECT_FILE, target, 20))
+        return refuse(batch, "def_target_project", field, "project_not_on_file", target);
+    return -1;
+}
+
+int ie_target_project_desc(const char* project, char* description) {
+    std::memset(description, 0, 41);
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-20.20s", project ? project : "");
+    std::vector<char> row(static_cast<size_t>(FileRecLen(GLOBAL_PROJECT_FILE)) + 16);
+    if (!FileRead(GLOBAL_PROJECT_FILE, 1, 'D', 1, key, 0, row.data(), 0) || errcode < 0) return 0;
+    std::snprintf(description, 41, "%s", std::string(rtrim(field_text(row.data() + 94, 41))).c_str());
+    return 1;
 }

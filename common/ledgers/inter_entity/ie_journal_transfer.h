@@ -4,6 +4,8 @@
 // built; and the small questions of the journal programs around it.
 #pragma once
 
+struct nljrn_x;
+
 // Transfers the journal whose page 000 has the number journal (10
 // characters): the audit header under the next transaction number, the GL
 // header and details (the project tables with projects in use), then the
@@ -18,3 +20,15 @@ int ie_control_line_confirm(const char* text);
 // Sets the kind and the period of every page of the journal: true when no
 // page needed a change.
 int ie_journal_set_period(const char* journal, const char* kind, const char* period);
+
+// The checks of a journal's project defaults (the F9 of the defaults
+// screen), in order: the default project on file ("project_not_on_file"),
+// the default posting code in nlmast.m ("account_not_found"), a posting
+// code together with a project or expense ("error_proj_exp"), and, when
+// the type requires one, the target project in the global project table
+// ("project_not_on_file"). The first failure is shown (in batch written
+// to the run log) and its field left in *field; true when all passed.
+int ie_project_defaults_check(const nljrn_x* x, int require_target, int batch, const char** field);
+// The description of a project of the global project table into
+// description (41 bytes): 1 when found, 0 (blank description) when not.
+int ie_target_project_desc(const char* project, char* description);

@@ -162,4 +162,43 @@ TEST_P(JournalTransfer, AJournalNumberWithAQuoteTakesExactlyItsOwnLines) {
 
 BACKEND_TESTS(JournalTransfer);
 
+TEST(ProjectDefaults, APostingCodeWithAProjectIsRefused) {
+    clear_table("nl/nlmast.m");
+    clear_table("pr/prpj.m");
+    char project[745] = {};
+    std::snprintf(project, 21, "%s", "PRJ1");
+    put_row("pr/prpj.m", project);
+    char code[1192] = {};
+    std::snprintf(code, 17, "%s", "1234-100-AA");
+    put_row("nl/nlmast.m", code);
+    struct row {
+        const char *project, *expense, *code, *field;
+        int want;
+    } cases[] = {
+        {"PRJ1", "", "", "", -1},
+        {"", "", "1234-100-AA", "", -1},
+        {"NOPE", "", "", "def_project", 0},
+        {"", "", "9999-100-AA", "def_post_code", 0},
+        {"PRJ1", "", "1234-100-AA", "def_post_code", 0},
+        {"", "EXP1", "1234-100-AA", "def_post_code", 0},
+    };
+    for (const row& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                nljrn_x x{};
+                field_set(x.def_project, c.project);
+                field_set(x.def_expense, c.expense);
+                field_set(x.def_post_code, c.code);
+                const char* field = nullptr;
+                EXPECT_EQ(ie_project_defaults_check(&x, 0, 0, &field), c.want);
+                EXPECT_STREQ(field, c.field);
+            },
+            "ENTER\n");
+        EXPECT_EQ(r.status, 0) << c.project << "/" << c.code << r.transcript;
+        if (std::string(c.project) == "PRJ1" && c.code[0]) {
+            EXPECT_NE(r.transcript.find("POPUP error_proj_exp"), std::string::npos) << r.transcript;
+        }
+    }
+}
+
 }  // namespace
