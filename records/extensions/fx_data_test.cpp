@@ -58,7 +58,7 @@ TEST(FxData, Totals) {
     EXPECT_EQ(reg().index.size(), 155u);
     EXPECT_EQ(items, 359u);
     EXPECT_EQ(row_key, 41u);
-    EXPECT_EQ(columns, 1496u);
+    EXPECT_EQ(columns, 1498u);
 }
 
 TEST(FxData, EveryDefinitionAgreesWithTheIndex) {
