@@ -38,7 +38,7 @@ col	entered	80	34	195
 col	goodsvalue	80	114	275
 col	vatvalue	80	194	355
 
-def	205	nljrn.m	sql:1303:3487	2522
+def	205	nljrn.m	sql:1303:3487	2528
 item	206	nljrng.m	using_da0370
 col	vat_register	4	16	0
 item	424	nljrnie.m	yes:IE_INSTAL
@@ -63,6 +63,8 @@ col	src_post_per	3	174	162
 col	approval_ind	2	177	165
 col	approval_days	4	179	167
 col	approver	11	183	171
+col	phantom_ind	2	194	2522
+col	phantom_co	4	196	2524
 item	575	nljrnauth.m	using_da0594|using_ie_da0582
 col	authoriser	9	16	182
 col	authoriser_name	31	25	191

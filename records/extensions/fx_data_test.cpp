@@ -58,7 +58,7 @@ TEST(FxData, Totals) {
     EXPECT_EQ(reg().index.size(), 155u);
     EXPECT_EQ(items, 359u);
     EXPECT_EQ(row_key, 41u);
-    EXPECT_EQ(columns, 1496u);
+    EXPECT_EQ(columns, 1498u);
 }
 
 TEST(FxData, EveryDefinitionAgreesWithTheIndex) {
@@ -234,7 +234,7 @@ TEST(FxData, SharedAndSeparateDefinitions) {
     EXPECT_EQ(nljrn.row_choice, fx_row_choice::ansisql);
     EXPECT_EQ(fx_def_row_length(nljrn, 1), 1303);
     EXPECT_EQ(fx_def_row_length(nljrn, 0), 3487);
-    EXPECT_EQ(nljrn.struct_size, 2522);
+    EXPECT_EQ(nljrn.struct_size, 2528);
     for (int f : {64, 859}) {
         const fx_def& a = def_of(f);
         EXPECT_EQ(a.row_choice, fx_row_choice::st_audit_converted);

@@ -11,7 +11,7 @@
 // The functions by handle return nothing and leave the table call's status
 // in errcode; the others return 1 when errcode is 0 or more, else 0. Keys
 // are in/out for every mode but equal. The extension struct is the
-// journal's (2522 bytes).
+// journal's (2528 bytes).
 #pragma once
 #include <cstdint>
 
@@ -21,7 +21,7 @@ constexpr int NLJRN_FILE = 205;
 constexpr int NLJAUD_FILE = 203;
 constexpr int NLJRN_NATIVE_LENGTH = 3487;
 constexpr int NLJRN_SQL_LENGTH = 1303;
-constexpr int NLJRN_X_SIZE = 2522;
+constexpr int NLJRN_X_SIZE = 2528;
 
 // A journal reference: the journal number and a sequence number.
 struct nljrn_ref {

@@ -1,0 +1,204 @@
+// The transfer of inter-entity journals on both back ends: the companies
+// of the audit header by status, the GL details numbered from 1 for each
+// journal, a journal number holding a quote, and the transaction number
+// recorded in the journal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/ledgers/inter_entity/ie_companies.h"
+#include "common/ledgers/inter_entity/ie_journal_transfer.h"
+#include "common/ledgers/journals/journal_record.h"
+#include "common/screens/testing/common_test_support.h"
+#include "extensions/ledgers.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/tables/journal_io.h"
+#include "records/testing/backend_company.h"
+#include "tables/inter_entity.h"
+
+namespace {
+
+using common_test::child_result;
+using common_test::clear_table;
+using common_test::in_child;
+using common_test::put_row;
+using common_test::set_key;
+
+TempCompanyEnvironment* const company_env = temp_company();
+
+// Writes a one-page journal with its inter-entity details.
+void write_journal(const char* number, char status, const char* iec, const char* phantom, int lines) {
+    nljrn_record r{};
+    std::snprintf(r.key, sizeof r.key, "%-14.14s", number);
+    field_set(r.posting_period, "03");
+    const int first = nljrn_native_layout() ? 1 : 0;
+    for (int n = 0; n < lines; ++n) {
+        field_set(r.code[first + n], "1234-100-AA");
+        r.base_amount[first + n] = n % 2 ? -10 : 10;
+        field_set(r.narrative[first + n], number);
+    }
+    nljrn_x x{};
+    x.ie_status[0] = status;
+    field_set(x.orig_source_co, "AAA");
+    field_set(x.orig_target_co, "BBB");
+    field_set(x.iec_co, iec);
+    field_set(x.phantom_co, phantom);
+    field_set(x.short_name, "JNL");
+    ASSERT_TRUE(nljrn_slot_writex(&r, &x, 1)) << errcode;
+    FileClosex(NLJRN_FILE, 1);
+}
+
+class JournalTransfer : public BackendCompanyTest {
+protected:
+    void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
+        set_key("IE_INSTAL", "YES");
+        set_key("IESEQNUM", "0000000000");
+        for (const char* t : {"nl/nljrn.m", "nl/nljrnie.m", "nl/nljrnauth.m", "nl/nljrng.m", "nl/nljrne.m",
+                              "nl/nljrngv.m", "ie/ieauhdr.m", "ie/ieauhdrx1.m", "ie/iegljhd.m", "ie/iegljdt.m",
+                              "ie/iecmtab.m"})
+            clear_table(t);
+        iecmtab_row m{};
+        field_set(m.trans_type, "GLJ");
+        field_set(m.mapping_name, "ie_glj_header");
+        put_row("ie/iecmtab.m", m);
+    }
+};
+
+// What a run wrote, read back in a child: audit headers and details.
+struct written {
+    std::vector<std::string> audit;    // seqno|journal|source|second|third
+    std::vector<std::string> details;  // header|detail|journal|narrative
+    std::string to_seqno;
+};
+
+written read_back(const char* company, const char* journal) {
+    const std::string path = (company_env->root() / "transfer-out").string();
+    in_child(
+        [&] {
+            FILE* f = std::fopen(path.c_str(), "w");
+            char key[RECORD_KEY_MAX] = {};
+            ieauhdr_row a{};
+            for (char mode = 'F'; FileRead(IE_FILE_AUDIT_HEADER, 1, mode, 1, key, 0, &a, 0) && errcode >= 0;
+                 mode = 'N')
+                std::fprintf(f, "A %s|%s|%s|%s|%s\n", a.trans_seqno, a.trans_key, a.curr_source_co, a.curr_target_co,
+                             a.final_dest_co);
+            std::memset(key, 0, sizeof key);
+            iegljdt_row d{};
+            for (char mode = 'F'; FileRead(426, 1, mode, 1, key, 0, &d, 0) && errcode >= 0; mode = 'N')
+                std::fprintf(f, "D %.10s|%.10s|%s|%s\n", d.header_key, d.detail_no, d.journal_no, d.narrative);
+            nljrn_record r{};
+            nljrn_x x{};
+            std::snprintf(key, sizeof key, "%-14.14s", journal);
+            nljrn_slot_readx(&r, &x, 0, 1, 'D', 1, key);
+            std::fprintf(f, "T %s\n", x.to_trans_seqno);
+            std::fclose(f);
+        },
+        "", company, false);
+    written w;
+    const std::string all = common_test::slurp(path);
+    size_t at = 0;
+    while (at < all.size()) {
+        const size_t end = all.find('\n', at);
+        const std::string line = all.substr(at, end - at);
+        at = end == std::string::npos ? all.size() : end + 1;
+        if (line.rfind("A ", 0) == 0) w.audit.push_back(line.substr(2));
+        if (line.rfind("D ", 0) == 0) w.details.push_back(line.substr(2));
+        if (line.rfind("T ", 0) == 0) w.to_seqno = line.substr(2);
+    }
+    return w;
+}
+
+TEST_P(JournalTransfer, CompaniesByStatusAndDetailsFromOneForEachJournal) {
+    in_child(
+        [] {
+            write_journal("000000071 ", 'T', "", "PHX", 2);
+            write_journal("000000072 ", 'S', "CCC", "", 3);
+        },
+        "", company(), false);
+    const child_result run = in_child(
+        [] {
+            EXPECT_EQ(ie_journal_transfer("000000071 "), 1);
+            EXPECT_EQ(ie_journal_transfer("000000072 "), 1);
+        },
+        "", company(), false);
+    EXPECT_EQ(run.status, 0);
+    const written w = read_back(company(), "000000072 ");
+    ASSERT_EQ(w.audit.size(), 2u);
+    // Status T without a control company: the phantom company second.
+    EXPECT_EQ(w.audit[0], "0000000001|000000071 |BBB|PHX|AAA");
+    // Status S with a control company: source, control and target.
+    EXPECT_EQ(w.audit[1], "0000000002|000000072 |AAA|CCC|BBB");
+    const std::vector<std::string> details = {
+        "0000000001|0000000001|000000071 |000000071", "0000000001|0000000002|000000071 |000000071",
+        "0000000002|0000000001|000000072 |000000072", "0000000002|0000000002|000000072 |000000072",
+        "0000000002|0000000003|000000072 |000000072"};
+    EXPECT_EQ(w.details, details);
+    EXPECT_EQ(w.to_seqno, "0000000002");
+}
+
+TEST_P(JournalTransfer, AJournalNumberWithAQuoteTakesExactlyItsOwnLines) {
+    in_child(
+        [] {
+            write_journal("00000'073 ", 'S', "", "", 2);
+            write_journal("000000073 ", 'S', "", "", 1);
+        },
+        "", company(), false);
+    EXPECT_EQ(in_child([] { EXPECT_EQ(ie_journal_transfer("00000'073 "), 1); }, "", company(), false).status, 0);
+    const written w = read_back(company(), "00000'073 ");
+    ASSERT_EQ(w.audit.size(), 1u);
+    EXPECT_EQ(w.audit[0], "0000000001|00000'073 |AAA|BBB|");
+    ASSERT_EQ(w.details.size(), 2u);
+    for (const std::string& d : w.details) EXPECT_NE(d.find("|00000'073 |00000'073"), std::string::npos) << d;
+    EXPECT_EQ(w.to_seqno, "0000000001");
+}
+
+BACKEND_TESTS(JournalTransfer);
+
+TEST(ProjectDefaults, APostingCodeWithAProjectIsRefused) {
+    clear_table("nl/nlmast.m");
+    clear_table("pr/prpj.m");
+    char project[745] = {};
+    std::snprintf(project, 21, "%s", "PRJ1");
+    put_row("pr/prpj.m", project);
+    char code[1192] = {};
+    std::snprintf(code, 17, "%s", "1234-100-AA");
+    put_row("nl/nlmast.m", code);
+    struct row {
+        const char *project, *expense, *code, *field;
+        int want;
+    } cases[] = {
+        {"PRJ1", "", "", "", -1},
+        {"", "", "1234-100-AA", "", -1},
+        {"NOPE", "", "", "def_project", 0},
+        {"", "", "9999-100-AA", "def_post_code", 0},
+        {"PRJ1", "", "1234-100-AA", "def_post_code", 0},
+        {"", "EXP1", "1234-100-AA", "def_post_code", 0},
+    };
+    for (const row& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                nljrn_x x{};
+                field_set(x.def_project, c.project);
+                field_set(x.def_expense, c.expense);
+                field_set(x.def_post_code, c.code);
+                const char* field = nullptr;
+                EXPECT_EQ(ie_project_defaults_check(&x, 0, 0, &field), c.want);
+                EXPECT_STREQ(field, c.field);
+            },
+            "ENTER\n");
+        EXPECT_EQ(r.status, 0) << c.project << "/" << c.code << r.transcript;
+        if (std::string(c.project) == "PRJ1" && c.code[0]) {
+            EXPECT_NE(r.transcript.find("POPUP error_proj_exp"), std::string::npos) << r.transcript;
+        }
+    }
+}
+
+}  // namespace
