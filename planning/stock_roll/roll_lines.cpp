@@ -3,6 +3,8 @@
 // where the planning fences fall and when a line is marked short.
 #include "planning/stock_roll/roll_lines.h"
 
+#include "planning/stock_roll/roll_sources.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -393,6 +395,7 @@ int mr_roll_fill_page(int work, mr_roll_page& page, const stock_row& stock, cons
     if (form) putfield(form, "opening_bal", qty(page.balance));
     for (int r = 0; r < page.size; ++r) {
         page.rows[r] = {};
+        mr_roll_set_row_date(r + 1, "");
         blank_row(form, r + 1);
     }
     int used = 0;
@@ -440,6 +443,7 @@ int mr_roll_fill_page(int work, mr_roll_page& page, const stock_row& stock, cons
         field_set(row.mrp_key, text_of(e.mrp_key, sizeof e.mrp_key));
         row.fields = mr_roll_line(e, stock, page.balance, false);
         if (e.entry_type == 'J' || e.entry_type == 'Z') field_set(row.date, datconv(day));
+        mr_roll_set_row_date(used + 1, row.date);
         put_row(form, used + 1, row.fields);
         ++used;
     }
