@@ -14,10 +14,10 @@
 namespace {
 
 // The planning notes of a purchase order line: kept from order entry's
-// line details, only shown from the purchase order enquiry.
+// line details, only shown from the enquiries that open an order.
 void po_line_notes(const char* line_key) {
-    const bool enquiry = msg_application() == "po/po_enquiry";
-    mr_text_entry(enquiry ? MR_TEXT_VIEW : 0, MR_TEXT_PO_LINE, line_key);
+    const bool entry = msg_application() == "po/po_entry";
+    mr_text_entry(entry ? 0 : MR_TEXT_VIEW, MR_TEXT_PO_LINE, line_key);
 }
 
 // The note goes with its purchase order line; a note that cannot be

@@ -76,6 +76,20 @@ bool mr_roll_open_tables(int* stock, int* work, int* second) {
         buildpath(path, "STFILESDD", "stock.m");
         AOpen(path, nullptr, 0, stock, 0, 0);
     }
+    // The order line tables the loaders read are made here when a company
+    // has none yet, so that a first roll finds them.
+    const std::pair<bool, std::pair<const char*, const char*>> sources[] = {
+        {s.bm_installed, {"BMFILESDD", "bmwod.m"}},
+        {s.po_installed, {"POFILESDD", "podet.m"}},
+        {s.op_installed, {"OPFILESDD", "opdet.m"}}};
+    for (const auto& [installed, table] : sources) {
+        if (!installed) continue;
+        char path[512] = {};
+        buildpath(path, table.first, table.second);
+        int h = -1;
+        AOpen(path, nullptr, 0, &h, 0, 0);
+        if (h >= 0) dbi_close(h, 0);
+    }
     if (work && *work >= 0) return true;
     if (dbi_exists(s.work_table.c_str()) == 1) dbi_drop(s.work_table.c_str(), 0, 0);
     if (dbi_create(s.work_table.c_str(), 0, sizeof(mrroll_row), -1, 1, {{0, 33}}) < 0) {

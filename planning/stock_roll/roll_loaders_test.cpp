@@ -30,7 +30,7 @@ TempCompanyEnvironment* const company = temp_company();
 const char* const DUE = "15/03/27";
 
 void po_line(const char* order, const char* line, const char* wh, double ordered, double received,
-             const char* status = " ", const char* due = DUE) {
+             const char* status = " ", const char* due = DUE, const char* product = "LAMP") {
     pohead_row h{};
     field_set(h.order_no, order);
     field_set(h.status, status);
@@ -44,7 +44,7 @@ void po_line(const char* order, const char* line, const char* wh, double ordered
     std::memcpy(l.order_line_no, ln, 4);
     field_set(l.line_type, "P");
     field_set(l.warehouse, wh);
-    field_set(l.product, "LAMP");
+    field_set(l.product, product);
     field_set(l.date_required, due);
     l.qty_ordered = ordered;
     l.qty_received = received;
@@ -170,6 +170,20 @@ TEST_F(RollLoaders, PurchaseLinesGiveTheirOutstandingQuantityAsSupply) {
     char key[40];
     std::snprintf(key, sizeof key, "01%-20.20s%06ld30001", "LAMP", datchk(DUE));
     EXPECT_EQ(r[0].key, key);
+}
+
+TEST_F(RollLoaders, AProductCodeWithAQuoteSelectsExactlyItsLines) {
+    po_line("P1", "1", "01", 3, 0, " ", DUE, "O'NEIL");
+    po_line("P2", "1", "01", 4, 0, " ", DUE, "O'NEILL");
+    po_line("P3", "1", "01", 5, 0);
+    const auto r = roll([](int h, int* seq) {
+        stock_row s = lamp();
+        field_set(s.product, "O'NEIL");
+        mr_roll_load_po(h, seq, "01", "O'NEIL", s, {});
+    });
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].reference, "P1");
+    EXPECT_EQ(r[0].key.substr(2, 20), "O'NEIL              ");
 }
 
 TEST_F(RollLoaders, SalesLinesFollowTheOrderFilters) {

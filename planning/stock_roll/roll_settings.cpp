@@ -74,7 +74,9 @@ mr_roll_settings& mr_roll_init(int caller) {
     std::string dir(key_text("WORKDD"));
     if (!dir.empty() && dir.back() != '/') dir += '/';
     char name[32];
-    std::snprintf(name, sizeof name, "mr%05ld.t", uniqueno() % 100000);
+    // Five digits at least: a number above 99999 keeps all its digits, so
+    // that no two runs share a table.
+    std::snprintf(name, sizeof name, "mr%05ld.t", uniqueno());
     s.work_table = dir + name;
     if (s.mr_installed) {
         const std::string tagging = key_text("MRTAGGING");
