@@ -4,6 +4,7 @@
 #include "bundles/despatch_note_services.h"
 #include "bundles/ec_trade_hooks.h"
 #include "bundles/original_order_hooks.h"
+#include "bundles/planning_hooks.h"
 
 #include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "common/orders/invoice_lock/invoice_lock.h"
@@ -68,6 +69,7 @@ void serial_ranges() {
 // DA0361 it splits a receipt over the order line's delivery locations.
 void vestrap_hooks() {
     bundle_common_hooks();
+    planning_hooks();
     st_set_usage_check(wo_stock_usage);
     opdent_set_bundle_despatch(bundle_despatch);
     invlock_set_logging(false);
@@ -101,6 +103,7 @@ void vestrap_hooks() {
 // category and, with bills of exchange, by their payment terms.
 void vestrad_hooks() {
     bundle_common_hooks();
+    planning_hooks();
     st_set_usage_check(wo_stock_usage);
     ec_trade_hooks();
     // Line entry saves a bundle line with its components, and the transport
@@ -171,6 +174,7 @@ void vestrad_hooks() {
 
 void vestras_hooks() {
     bundle_common_hooks();
+    planning_hooks();
     st_set_usage_check(wo_stock_usage);
     ec_trade_hooks();
     // The product search offers the serial browse (STSERENQ) and filters

@@ -105,8 +105,8 @@ const hook_row hook_list[] = {
      "project reservations taken through the issue's routines"},
     {"fx_set_term_answer", "vestrad vestrap vestras", "static",
      "the extension rules' switch answers, in place before main"},
-    {"grn_set_future_stock", "", "switched",
-     "planning stock roll on goods in: pop-up that it is not in use (issue 125)"},
+    {"grn_set_future_stock", "vestrad vestrap vestras", "bundle",
+     "planning stock roll on goods in: the roll of the installed planning version"},
     {"grn_set_works_order_browse", "", "switched",
      "works-order browse on goods in: pop-up that it is not in use (issue 124)"},
     {"hier_set_table", "", "value",
@@ -226,8 +226,8 @@ const hook_row hook_list[] = {
      "DA0277 order sections of a line on its details: its section, the picture, the checks and F3's next code, the sections screen and F2's pick of one of the order's sections"},
     {"opdet_set_step_tables", "", "seam",
      "the step tables of the line screen: the real ones by default"},
-    {"opdet_set_stock_enquiries", "", "switched",
-     "trial kits (issue 128) and the stock roll (issue 125): \"not available\""},
+    {"opdet_set_stock_enquiries", "vestrad vestrap vestras", "bundle",
+     "the stock roll of the installed planning version; trial kits (issue 128) not yet"},
     {"opdet_set_template_services", "", "switched",
      "asset templates of a line (issue 112)"},
     {"opdprint_set_cg_ops", "vestrad vestrap", "bundle",
@@ -299,8 +299,8 @@ const hook_row hook_list[] = {
      "the print program's instant print of an order"},
     {"poord_set_line_entry", "", "program",
      "line entry of an order, put in place by vstr_poord at its start"},
-    {"poord_set_mrp_text_entry", "", "switched",
-     "planning notes of a line: \"mrp_notes_not_available\" (issue 125)"},
+    {"poord_set_mrp_text_entry", "vestrad vestrap vestras", "bundle",
+     "planning notes of a purchase order line, kept in entry and shown in the enquiry"},
     {"poord_set_switch_hooks", "vestrap", "bundle",
      "DA0555 supplier authorisation: a supplier awaiting it is refused; the EC screen and record of the order; the others keep their defaults: DA0534 contract screen F6 \"not_available\" (issue 97), DA0269 commitments (issue 95)"},
     {"poprint_set_ec_hooks", "vestrad vestrap vestras", "bundle",
@@ -321,8 +321,8 @@ const hook_row hook_list[] = {
      "DA0361 delivery location split of a receipt line"},
     {"porecp_set_return_note", "vestrap", "bundle",
      "the supplier return note of a receipt with returns"},
-    {"porecp_set_stock_roll", "", "switched",
-     "stock roll on F8 at goods receipt: \"stock_roll_unavailable\" (issue 125)"},
+    {"porecp_set_stock_roll", "vestrad vestrap vestras", "bundle",
+     "stock roll on F8 at goods receipt: the roll of the installed planning version"},
     {"pr_set_code_parent", "", "seam",
      "the parent of a project expense code: the project code settings' by default"},
     {"pr_set_fields_join", "", "seam",
@@ -413,7 +413,7 @@ std::set<std::string> declared_hooks() {
     const std::filesystem::path home = env_text("VESTRA_HOME");
     const std::regex setter(R"(\b([a-z0-9]+_set_[a-z0-9_]+)\()");
     std::set<std::string> names;
-    for (const char* floor : {"platform", "records", "common", "sales", "stock", "purchasing", "ledgers", "contracts"}) {
+    for (const char* floor : {"platform", "records", "common", "sales", "stock", "purchasing", "ledgers", "planning", "contracts"}) {
         std::error_code ec;
         if (!std::filesystem::exists(home / floor, ec)) continue;
         for (const auto& e : std::filesystem::recursive_directory_iterator(home / floor, ec)) {

@@ -1,0 +1,82 @@
+// The planning services as the bundles register them: the stock roll of
+// goods in reaches the selection with its module, application and stock
+// key, and the planning notes of a purchase order line are kept from
+// order entry but only shown from the enquiry.
+#include "bundles/planning_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "common/screens/testing/common_test_support.h"
+#include "planning/stock_roll/roll_select.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "purchasing/line_details/line_details.h"
+#include "purchasing/line_entry/line_entry.h"
+#include "stock/goods_in/goods_in.h"
+#include "tables/planning.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+std::string log_path() { return (company->root() / "rolled.txt").string(); }
+
+TEST(PlanningHooks, GoodsInReachesTheSelectedRollWithItsStockKey) {
+    set_key("MR_INSTAL", nullptr);
+    std::remove(log_path().c_str());
+    in_child([] {
+        planning_hooks();
+        mr_stock_roll_set_rolls({[](const char* module, const char* application, const char* key, int, int) {
+                                     std::ofstream(log_path()) << module << "/" << application << " [" << key << "]";
+                                     return 1;
+                                 },
+                                 nullptr});
+        grn_future_stock()("st", "st_goods_in", "01P1                  ");
+    });
+    EXPECT_EQ(slurp(log_path()), "st/st_goods_in [01P1                  ]");
+}
+
+bool note_stored(const char* key) {
+    char p[512] = {};
+    buildpath(p, "MRFILESDD", "mrpotext.m");
+    const dbi_handle t(dbi_open(p, 0, 0, 0));
+    char k[64];
+    std::snprintf(k, sizeof k, "%-35.35s", key);
+    return dbi_read(t.get(), DBI_EQUAL, k, 1, 0, nullptr, 0) >= 0;
+}
+
+TEST(PlanningHooks, TheEnquiryOnlyShowsANoteAndOrderEntryKeepsIt) {
+    set_key("MRVERSION", "1");
+    const char* key = "000777       1";
+    child_result r = in_child(
+        [key] {
+            planning_hooks();
+            setapp("po", "po_enquiry", 2);
+            poord_mrp_text_entry_in_use()(key);
+        },
+        "ENTER\n");
+    EXPECT_NE(r.transcript.find("POPUP missing_record"), std::string::npos) << r.transcript;
+    EXPECT_FALSE(note_stored(key));
+    r = in_child(
+        [key] {
+            planning_hooks();
+            setapp("po", "po_entry", 1);
+            poord_mrp_text_entry_in_use()(key);
+        },
+        "=Call first\nF9\n");
+    EXPECT_TRUE(note_stored(key)) << r.transcript;
+    // The line's deletion erases it.
+    in_child([key] {
+        planning_hooks();
+        EXPECT_EQ(poline_later().mr_texts_delete(key), 1);
+    });
+    EXPECT_FALSE(note_stored(key));
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// The planning locks as rows of sysdir.m: read with lock, decided and
+// written back before the table is closed, so that two programs never
+// both take a free lock.
+#include "planning/planning_locks/planning_locks.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/base/env.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/input.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+
+namespace {
+
+constexpr int VALUE = 30;
+
+struct lock_kind {
+    const char* name;
+    const char* mode;
+};
+
+lock_kind last_lock{"MRLOCK", "MRP"};  // the lock the finish handler releases
+bool handler_set = false;
+bool holding = false;  // a take not released by "UNLOCK" yet: the finish handler releases it
+
+long holder_process = 0;
+std::string holder_user, holder_device;
+
+long process_number() { return (holder_process > 0 ? holder_process : static_cast<long>(getpid())) % 100000; }
+std::string user_name() { return holder_user.empty() ? ch_getuser() : holder_user; }
+std::string device_name() { return holder_device.empty() ? getdev(0) : holder_device; }
+
+struct lock_row {
+    char key[12];
+    char value[32];
+    char description[52];
+};
+static_assert(sizeof(lock_row) == 96);
+
+std::string value_of(const lock_row& r) {
+    char v[VALUE + 1];
+    std::snprintf(v, sizeof v, "%-30.30s", r.value);
+    for (char& c : v)
+        if (c == '\0') c = ' ';
+    v[VALUE] = '\0';
+    return v;
+}
+
+bool blank(const std::string& s) { return rtrim(s).empty(); }
+std::string part(const std::string& value, size_t from, size_t count) {
+    return std::string(trim(value.substr(from, count)));
+}
+bool exclusive(const std::string& value, const char* mode) { return value.compare(6, 3, mode) == 0; }
+int sharers(const std::string& value) {
+    const std::string n = value.substr(6, 3);
+    for (char c : n)
+        if (c < '0' || c > '9') return 0;
+    return std::atoi(n.c_str());
+}
+
+std::string key_of(const char* name) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", name);
+    return key;
+}
+
+// Reads the lock row (with lock when asked); a row held by another
+// process's read is read again a second later. true when the row exists.
+bool read_row(int handle, const char* name, bool lock, lock_row& row) {
+    for (;;) {
+        std::string k = key_of(name);
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", k.c_str());
+        std::memset(&row, 0, sizeof row);
+        const int status = ARead(handle, DBI_EQUAL, key, 1, lock ? 1 : 0, &row, sizeof row);
+        if (status == LOCKED) {
+            lock_retry_pause();
+            continue;
+        }
+        return status >= 0;
+    }
+}
+
+int open_sysdir(bool update) {
+    int handle = -1;
+    AOpen("sysdir.m", nullptr, update ? 1 : 0, &handle, update ? 1 : 0, 0);
+    return handle;
+}
+
+// The in-use pop-up of a conflict: the holder named as far as the row
+// knows it. The key the user answered.
+int in_use(const lock_row& row, const char* legend, std::initializer_list<int> keys) {
+    const std::string value = value_of(row);
+    const std::string user = part(value, 10, 8);
+    const std::string device = part(value, 18, 12);
+    char d[52];
+    std::snprintf(d, sizeof d, "%-50.50s", row.description);
+    const std::string program(trim(d));
+    fkeys(fmsg(legend));
+    allowkey(keys);
+    if (!user.empty()) return poplist({fmsg("warning_in_use", program), fmsg("in_use_by", user, device)});
+    if (!program.empty()) return poplist({fmsg("warning_in_use", program)});
+    return poplist({fmsg("something_in_use")});
+}
+
+bool write_failed(const char* name) {
+    fpopmsg("lock_write_failed", name, errcode);
+    return true;
+}
+
+int take(const lock_kind& kind, bool shared) {
+    const int handle = open_sysdir(true);
+    if (handle < 0) {
+        fpopmsg("lock_open_failed", errcode);
+        return -1;
+    }
+    const dbi_handle held(handle);
+    lock_row row{};
+    for (;;) {
+        const bool found = read_row(handle, kind.name, true, row);
+        const std::string value = found ? value_of(row) : std::string(VALUE, ' ');
+        const bool free = !found || blank(value);
+        if (free || (shared && !exclusive(value, kind.mode))) {
+            char v[64];
+            if (!shared)
+                std::snprintf(v, sizeof v, "%05ld %-3.3s %-8.8s%-12.12s", process_number(), kind.mode,
+                              user_name().c_str(), device_name().c_str());
+            else if (free)
+                std::snprintf(v, sizeof v, "%05ld %03d %-8.8s%-12.12s", process_number(), 1, user_name().c_str(),
+                              device_name().c_str());
+            else
+                std::snprintf(v, sizeof v, "%05ld %03d %-20.20s", process_number(), sharers(value) + 1, "");
+            lock_row out{};
+            field_set(out.key, key_of(kind.name).c_str());
+            field_set(out.value, std::string(v, VALUE));
+            char d[52];
+            std::snprintf(d, sizeof d, "%-50.50s", getprog().c_str());
+            field_set(out.description, d);
+            const int status =
+                found ? ARewrite(handle, &out, sizeof out, 0) : AWrite(handle, &out, sizeof out, 0);
+            if (status < 0) {
+                write_failed(kind.name);
+                dbi_unlock(handle, 0);
+                return -1;
+            }
+            last_lock = kind;
+            holding = true;
+            if (!handler_set) {
+                onfinish(1, [] {
+                    if (holding) mr_lock_release();
+                });
+                handler_set = true;
+            }
+            return 0;
+        }
+        // Held by another program: the user waits on the pop-up or gives up.
+        dbi_unlock(handle, 0);
+        for (;;) {
+            if (in_use(row, "list_17", {1, 7, 0}) == 1) return -1;
+            if (!read_row(handle, kind.name, false, row) || !exclusive(value_of(row), kind.mode)) break;
+        }
+    }
+}
+
+int test(const lock_kind& kind) {
+    const int handle = open_sysdir(false);
+    if (handle < 0) return 0;
+    const dbi_handle held(handle);
+    lock_row row{};
+    while (read_row(handle, kind.name, false, row) && !blank(value_of(row)) && exclusive(value_of(row), kind.mode)) {
+        const int key = in_use(row, "list_179", {1, 7, 9, 0});
+        if (key == 1) return -1;
+        if (key == 9) return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void mr_lock_set_holder(long process, const char* user, const char* device) {
+    holder_process = process;
+    holder_user = user ? user : "";
+    holder_device = device ? device : "";
+}
+
+int mr_lock_release() {
+    const int handle = open_sysdir(true);
+    if (handle < 0) return 0;
+    const dbi_handle held(handle);
+    lock_row row{};
+    if (!read_row(handle, last_lock.name, true, row)) return 0;
+    const std::string value = value_of(row);
+    char own[8];
+    std::snprintf(own, sizeof own, "%05ld", process_number());
+    const bool held_exclusively = exclusive(value, last_lock.mode);
+    if (held_exclusively && value.compare(0, 5, own) != 0) {
+        dbi_unlock(handle, 0);
+        return -1;
+    }
+    if (blank(value)) {
+        dbi_unlock(handle, 0);
+        return 0;
+    }
+    const int count = held_exclusively ? 0 : sharers(value);
+    char v[64];
+    if (count < 2)
+        std::snprintf(v, sizeof v, "%30s", "");
+    else
+        std::snprintf(v, sizeof v, "%-5.5s %03d %-20.20s", value.substr(0, 5).c_str(), count - 1,
+                      value.substr(10, 20).c_str());
+    field_set(row.value, std::string(v, VALUE));
+    char d[52];
+    std::snprintf(d, sizeof d, "%50s", "");
+    field_set(row.description, d);
+    if (ARewrite(handle, &row, sizeof row, 0) < 0) {
+        runlog_write(fmsg("lock_write_failed", last_lock.name, errcode));
+        dbi_unlock(handle, 0);
+        return 0;
+    }
+    return 0;
+}
+
+int mr_lock(const char* request, const char* module, const char*) {
+    const std::string r = request ? request : "";
+    lock_kind kind{"MRLOCK", "MRP"};
+    char action = r.empty() ? ' ' : r[0];
+    if (!r.empty() && (r[0] == 'M' || r[0] == 'R' || r[0] == 'C')) {
+        if (r[0] == 'R') kind = {"RCLOCK", "RCP"};
+        if (r[0] == 'C') kind = {"WSLOCK", "CRP"};
+        action = r.size() > 1 ? r[1] : ' ';
+    }
+    const app_context_scope kept(module ? module : "mr", "mr_locker", 10);
+    switch (action) {
+        case 'E': return take(kind, false);
+        case 'L': return take(kind, true);
+        case 'T': return test(kind);
+        case 'U': {
+            last_lock = kind;
+            holding = false;
+            if (mr_lock_release() == -1) {
+                const int handle = open_sysdir(false);
+                lock_row row{};
+                const bool found = handle >= 0 && read_row(handle, kind.name, false, row);
+                if (handle >= 0) dbi_close(handle, 0);
+                const std::string value = found ? value_of(row) : std::string(VALUE, ' ');
+                if (!part(value, 10, 8).empty())
+                    fpopmsg("locked_by", kind.name, part(value, 10, 8), part(value, 18, 12));
+                else
+                    fpopmsg("not_our_lock", kind.name);
+            }
+            return 0;
+        }
+        default: aborterr(fmsg("bad_mrlock", kind.name));
+    }
+}
