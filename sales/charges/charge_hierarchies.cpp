@@ -16,9 +16,11 @@
 #include "records/catalogue/catalogue.h"
 #include "records/lists/code_hierarchy.h"
 #include "sales/charges/calculation_block.h"
+#include "sales/charges/discount_shares.h"
 #include "sales/charges/engine_diagnostics.h"
 #include "sales/charges/engine_tables.h"
 #include "sales/charges/token_kinds.h"
+#include "tables/sales_orders.h"
 
 namespace {
 
@@ -155,7 +157,7 @@ void record_scheme_line(const char* scheme, const char* line_key, double value) 
 }  // namespace
 
 const CGHierarchyFunctions CGChargeHierarchyFunctions = {CustomerHierarchy, ProductHierarchy, CGHierSumQty,
-                                                         nullptr};
+                                                         CGHierSumOrdVal};
 
 int CGHierChildlessTop(int handle, const char* row_bytes) {
     hier_row row{};
@@ -307,6 +309,46 @@ CGValue CGHierSumQty(CGParameterList* parameters) {
     const std::string order = parameter_text(slots[0]), unit = parameter_text(slots[1]),
                       hierarchy = parameter_text(slots[2]);
     return cg_number(CGHierQuantity(order.c_str(), unit.c_str(), hierarchy.c_str(), nullptr));
+}
+
+CGValue CGHierSumOrdVal(CGParameterList* parameters) {
+    static CGValue slots[3] = {{'S', {}}, {'S', {}}, {'S', {}}};
+    CGValue error;
+    if (!bind("CGHierSumOrdVal", 3, slots, parameters, &error)) return error;
+    const std::string order = parameter_text(slots[0]), unit = parameter_text(slots[1]),
+                      hierarchy = parameter_text(slots[2]);
+    CGDiscStepList steps;
+    CGLineStepList line_steps;
+    char status[2] = {};
+    double total_all = 0, total_goods = 0;
+    CGOrderChargeList(&steps, &line_steps, unit.c_str(), hierarchy.c_str(), order.c_str(), status, &total_all,
+                      &total_goods);
+    errcode_kept kept;
+    char order_key[11];
+    std::snprintf(order_key, sizeof order_key, "%-10.10s", order.c_str());
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", order_key);
+    std::vector<opdet_row> lines;
+    opdet_row line{};
+    bool more = FileRead(ORDER_LINE_FILE, 1, 'D', 1, key, 0, &line, 0) && errcode >= 0;
+    if (!more) more = FileRead(ORDER_LINE_FILE, 1, 'N', 1, key, 0, &line, 0) && errcode >= 0;
+    for (; more && std::memcmp(line.line_key, order_key, 10) == 0;
+         more = FileRead(ORDER_LINE_FILE, 1, 'N', 1, key, 0, &line, 0) && errcode >= 0)
+        lines.push_back(line);
+    double sum = 0;
+    for (opdet_row& l : lines) {
+        if (l.line_type[0] != 'P' && l.line_type[0] != 'b') continue;
+        char stock_key[23];
+        std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", text_of(l.warehouse, 2).c_str(),
+                      text_of(l.product, 20).c_str());
+        if (!CGProductInHierarchy(stock_key, hierarchy.c_str())) continue;
+        double converted = 0;
+        if (!Templateconvunit(text_of(l.unit, 4).c_str(), unit.c_str(), stock_key, l.sell_ordered_qty, &converted))
+            continue;
+        sum += l.net_value - CGDiscClassValue(cgglob.repository_list, &steps, &line_steps, status, &l, 0, true,
+                                              total_all, total_goods);
+    }
+    return cg_number(sum);
 }
 
 void AddToHierCache(char kind, const char* code, const char* hierarchy, int answer) {
