@@ -159,6 +159,12 @@ void record_scheme_line(const char* scheme, const char* line_key, double value) 
 const CGHierarchyFunctions CGChargeHierarchyFunctions = {CustomerHierarchy, ProductHierarchy, CGHierSumQty,
                                                          CGHierSumOrdVal};
 
+void CGCustomerHierarchyCode(const char* customer, char* code) {
+    std::string c;
+    code[0] = '\0';
+    if (customer_hierarchy_code(text_of(customer ? customer : "", 10), c)) std::snprintf(code, 11, "%s", c.c_str());
+}
+
 int CGHierChildlessTop(int handle, const char* row_bytes) {
     hier_row row{};
     std::memcpy(&row, row_bytes, sizeof row);

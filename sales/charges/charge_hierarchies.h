@@ -47,6 +47,10 @@ bool CGProductHierarchyCode(const char* stock_key, char* code);
 // answers first), else 0. Used by the summing functions per order line.
 int CGProductInHierarchy(const char* stock_key, const char* hierarchy);
 
+// The customer's hierarchy code (11 bytes; empty when the customer or
+// its extension row is missing).
+void CGCustomerHierarchyCode(const char* customer, char* code);
+
 // The answer rings: kind 'C' customers, 'P' products. Adding overwrites the
 // oldest entry once the ring is full; a lookup finds the newest equal
 // entry: -1 with *answer, or 0.
