@@ -14,6 +14,8 @@
 #include "records/lists/linked_list.h"
 #include "sales/charges/calculation_block.h"
 #include "sales/charges/charge_test_rows.h"
+#include "sales/charges/enquiry_discounts.h"
+#include "sales/order_enquiry/order_enquiry.h"
 #include "tables/charge_repository.h"
 #include "tables/charge_schemes.h"
 #include "tables/sales_orders.h"
@@ -195,6 +197,34 @@ TEST_F(DiscountShares, ApplyingLowersThePerUnitValuesAndWritesLineCharges) {
         EXPECT_EQ(r.lineord[0], 'L');
     }
     EXPECT_EQ(found, 1) << "the line's share became a line charge";
+}
+
+// The enquiry reads the order's charges from the repository and shows each
+// line's share without changing the line.
+TEST_F(DiscountShares, TheEnquiryShowsTheSharesOfTheStoredCharges) {
+    scheme("SN20", 'N', false);
+    header("DS00000005");
+    const opdet_row first = line("DS00000005", 1, 'P', 60, 2);
+    const opdet_row second = line("DS00000005", 2, 'P', 40, 1);
+    order_charge(list, "DS00000005", 1, "SN20", 20);
+    CGRepListClear(list);  // only the stored charge counts
+    openq_later_services services{};
+    cg_enquiry_discount_services(services);
+    ophead_row h{};
+    std::snprintf(h.order_number, sizeof h.order_number, "DS00000005");
+    h.status[0] = '1';
+    services.order_begin(h);
+    services.line_entries(h, first);
+    services.line_entries(h, second);
+    services.order_charges(h, 100, 100);
+    EXPECT_TRUE(services.line_discountable(h, first));
+    EXPECT_DOUBLE_EQ(services.line_discount(h, first, 100, 100), 12);
+    EXPECT_DOUBLE_EQ(services.line_discount(h, second, 100, 100), 8);
+    EXPECT_DOUBLE_EQ(first.net_price, 30);
+    services.order_end();
+    opdet_row comment = first;
+    comment.line_type[0] = 'C';
+    EXPECT_FALSE(services.line_discountable(h, comment));
 }
 
 }  // namespace
