@@ -22,6 +22,7 @@
 #include "purchasing/print_run/print_run.h"
 #include "purchasing/return_notes/return_note.h"
 #include "sales/bundle_lines/bundle_despatch.h"
+#include "sales/charges/enquiry_discounts.h"
 #include "sales/charges/ship_note_charges.h"
 #include "sales/bundle_lines/bundle_lines.h"
 #include "sales/despatch/despatch.h"
@@ -167,6 +168,8 @@ void vestrad_hooks() {
         openq_later_services s{};
         original_order_enquiry(s);
         s.transport_menu = tplan_enquiry_menu;
+        // The order's discount charges shared out over its lines.
+        cg_enquiry_discount_services(s);
         return s;
     }();
     openq_set_later_services(&enquiry);

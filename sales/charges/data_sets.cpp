@@ -136,15 +136,20 @@ int CGFindEntityRow(CGEntityList* working, const char* table, const char* key, C
     if (!working) return 0;
     char k[64];
     CGEntityListKey(k, table, key);
-    for (const CGEntityEntry& e : working->entries) {
-        char ek[64];
-        CGEntityListKey(ek, e.name, e.key);
-        if (std::strcmp(ek, k) == 0) {
-            if (out) *out = e;
-            return -1;
-        }
-    }
-    return 0;
+    // The entries stand in the order of their name and key: a binary
+    // search, which leaves the list's cursor where it was.
+    const auto at = std::lower_bound(working->entries.begin(), working->entries.end(), k,
+                                     [](const CGEntityEntry& e, const char* wanted) {
+                                         char ek[64];
+                                         CGEntityListKey(ek, e.name, e.key);
+                                         return std::strcmp(ek, wanted) < 0;
+                                     });
+    if (at == working->entries.end()) return 0;
+    char ek[64];
+    CGEntityListKey(ek, at->name, at->key);
+    if (std::strcmp(ek, k) != 0) return 0;
+    if (out) *out = *at;
+    return -1;
 }
 
 int CopyEntityFromList(CGEntityList* caller, CGEntityList* working, const CGEJPathEntry& entry, const char* key,
@@ -401,8 +406,11 @@ int StepDownToLevelN(CGDataSet* set, CGSetItem* item, int level, int current, co
     const CGSetItem original = *item;
     *item = holder;
     const std::string after = start ? start : "";
-    for (const std::string& k : *holder.subkeys) {
-        if (!after.empty() && k <= after) continue;
+    // The subkeys are ordered: start after the one given at once, so that
+    // stepping through the lines of a large order stays linear.
+    for (auto at = after.empty() ? holder.subkeys->begin() : holder.subkeys->upper_bound(after);
+         at != holder.subkeys->end(); ++at) {
+        const std::string& k = *at;
         CGSetItem child;
         if (!read_item(set, k, &child)) continue;
         if (!bottom && level == current + 1) {

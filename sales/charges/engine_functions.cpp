@@ -15,6 +15,7 @@
 #include "records/lists/linked_list.h"
 #include "records/lists/list_browse.h"
 #include "sales/charges/calculation_block.h"
+#include "sales/charges/charge_hierarchies.h"
 #include "sales/charges/engine_diagnostics.h"
 #include "sales/charges/engine_tables.h"
 #include "sales/charges/expression_elements.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-const CGHierarchyFunctions* hierarchy = nullptr;
+const CGHierarchyFunctions* hierarchy = &CGChargeHierarchyFunctions;
 
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -407,7 +408,9 @@ CGValue ClassSubChargeValue(CGParameterList* parameters) {
     return cg_number(sub_entity_sum(slot_text(slots[0]), false));
 }
 
-void CGSetHierarchyFunctions(const CGHierarchyFunctions* functions_in) { hierarchy = functions_in; }
+void CGSetHierarchyFunctions(const CGHierarchyFunctions* functions_in) {
+    hierarchy = functions_in ? functions_in : &CGChargeHierarchyFunctions;
+}
 
 int CGInternalVariableValue(CGToken& token) {
     CGValue value;

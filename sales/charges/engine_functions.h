@@ -64,15 +64,15 @@ CGValue ClassChargeValue(CGParameterList* parameters);
 CGValue ClassSubChargeValue(CGParameterList* parameters);
 CGValue CGAfterDisc(CGParameterList* parameters);
 
-// The hierarchy functions belong to the hierarchy service, which registers
-// them; until it does they answer 'E' -106 after "function_not_in_use".
+// The hierarchy functions are those of the hierarchy unit; a test may set
+// others. A function left null answers 'E' -106 after "function_not_in_use".
 struct CGHierarchyFunctions {
     CGFunction customer_hierarchy;  // S customer, S hierarchy
     CGFunction product_hierarchy;   // S stock key, S hierarchy
     CGFunction hier_sum_qty;        // S order, S unit, S hierarchy
     CGFunction hier_sum_ord_val;    // S order, S unit, S hierarchy
 };
-// Null: none registered.
+// Null: the hierarchy unit's own.
 void CGSetHierarchyFunctions(const CGHierarchyFunctions* functions);
 
 // The value of a token whose columns name internal variables: -1 unless

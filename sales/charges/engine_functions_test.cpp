@@ -212,10 +212,12 @@ TEST_F(SpecialFunctions, DiscountSumsStopAtTheCurrentScheme) {
 
 TEST_F(SpecialFunctions, TheHierarchyFunctionsAnswerThroughTheirService) {
     CGToken before = call_with("CustomerHierarchy", part(CG_CONDITION, "C", cg_text("CUST01")));
+    static const CGHierarchyFunctions none = {nullptr, nullptr, nullptr, nullptr};
+    CGSetHierarchyFunctions(&none);
     const LogMark log;
     ASSERT_EQ(CGCalculateSpecialTokenValue(before), -1);
     EXPECT_EQ(before.value.type, 'E');
-    EXPECT_EQ(before.value.v.i, -106) << "no service registered: not in use";
+    EXPECT_EQ(before.value.v.i, -106) << "no function set: not in use";
     EXPECT_EQ(log.count("CustomerHierarchy is not in use"), 1);
     static const CGHierarchyFunctions doubles = {[](CGParameterList* p) { return cg_bool(p->items.size() == 2 ? -1 : 0); },
                                                  nullptr, nullptr, nullptr};

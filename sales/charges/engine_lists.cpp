@@ -53,6 +53,36 @@ std::vector<size_t> CGKeyedList<Entry>::order(int k) const {
 template <class Entry>
 int CGKeyedList<Entry>::read(char mode, int k, const std::string& key, Entry* out) {
     if (k < 0 || k >= static_cast<int>(keys.size())) return 0;
+    if (k == 0) {
+        // The entries stand in key-0 order: no order to build, and an
+        // equal read is a binary search (the first entry at or after the
+        // key begins with it when any does), so that large data sets stay
+        // linear to fill and read.
+        const long n = static_cast<long>(entries.size());
+        const long place = current_key == 0 ? current : -1;
+        long want = -1;
+        switch (mode) {
+        case 'D': {
+            const auto at = std::lower_bound(entries.begin(), entries.end(), key,
+                                             [&](const Entry& e, const std::string& kt) { return keys[0](e) < kt; });
+            if (at != entries.end() && keys[0](*at).compare(0, key.size(), key) == 0) want = at - entries.begin();
+            break;
+        }
+        case 'F': want = n ? 0 : -1; break;
+        case 'L': want = n - 1; break;
+        case 'N': want = place < 0 ? 0 : place + 1; break;
+        case 'P': want = place < 0 ? n - 1 : place - 1; break;
+        default: return 0;
+        }
+        current_key = 0;
+        if (want < 0 || want >= n) {
+            if (mode != 'D') current = -1;
+            return 0;
+        }
+        current = want;
+        if (out) *out = entries[current];
+        return -1;
+    }
     const std::vector<size_t> idx = order(k);
     long place = -1;  // position in idx of the entry read last on this key
     if (current >= 0 && k == current_key)

@@ -17,6 +17,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/lists/linked_list.h"
 #include "sales/charges/calculation_block.h"
+#include "sales/charges/engine_caches.h"
 #include "sales/charges/engine_diagnostics.h"
 #include "sales/charges/scheme_tables.h"
 #include "sales/charges/engine_functions.h"
@@ -216,12 +217,28 @@ int CGTokenKindCode(const char* name) {
 }
 
 int CGTokenRead(const char* name, char* row) {
+    if (const auto* cache = CGTokenTableCache()) {
+        std::string n = name ? name : "";
+        while (!n.empty() && n.back() == ' ') n.pop_back();
+        const auto it = cache->find(n.substr(0, 20));
+        if (it == cache->end()) return 0;
+        std::memcpy(row, it->second.data(), it->second.size());
+        return -1;
+    }
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%.20s", name ? name : "");
     return FileRead(CG_TOKEN_FILE, 1, 'D', 1, key, 0, row, 0) && errcode >= 0 ? -1 : 0;
 }
 
 int CGTokenXrefRead(char mode, char* key, char* row) {
+    if (const auto* cache = CGTokenXrefCache()) {
+        const std::string k(key, strnlen(key, 48));
+        auto it = mode == 'D' ? cache->lower_bound(k) : cache->upper_bound(k);
+        if (it == cache->end()) return 0;
+        std::memcpy(row, it->second.data(), it->second.size());
+        std::snprintf(key, 49, "%s", it->first.c_str());
+        return -1;
+    }
     if (mode == 'D') {
         if (FileRead(CG_TKXREF_FILE, 1, 'D', 1, key, 0, row, 0) && errcode >= 0) return -1;
         mode = 'N';

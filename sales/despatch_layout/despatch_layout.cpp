@@ -252,6 +252,7 @@ void set_tail_fields(dl_note* note) {
     bind(note, "d_for_actual_value", fixed(t.actual_value + discount, v));
     bind(note, "disc_for_list_value", fixed(t.list_value + discount, v));
     if (using_da0349()) bind(note, "order_volume", fixed(t.volume, 5));
+    bind(note, "order_discount", fixed(t.discount, v));
     bind(note, "continued", fmsg("continued"));
 }
 

@@ -40,6 +40,7 @@ struct dl_totals {
     int recalc_packages = 0;
     double volume = 0;
     double quantity = 0;  // stock lines only
+    double discount = 0;  // the lines' shares of the order's discount charges
     int quantity_decimals = 0;
 };
 

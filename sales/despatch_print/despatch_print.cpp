@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_rate.h"
+#include "common/orders/order_discounts/order_discounts.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/screens/charge_repository/charge_repository.h"
 #include "common/orders/shipping/ship_details.h"
 #include "common/orders/shipping/ship_totals.h"
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
@@ -35,12 +37,16 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/dir_table.h"
 #include "records/services/using.h"
+#include "records/lists/linked_list.h"
+#include "sales/charges/calculation_block.h"
+#include "sales/charges/discount_shares.h"
 #include "sales/despatch_layout/despatch_layout.h"
 #include "sales/despatch_print/note_labels.h"
 #include "sales/document_print/engine_lines.h"
 #include "sales/document_print/print_list.h"
 #include "sales/document_print/ship_numbers.h"
 #include "sales/size_grids/size_grids.h"
+#include "tables/charge_repository.h"
 #include "tables/extensions_sales.h"
 #include "tables/order_picking.h"
 #include "tables/sales_document_print.h"
@@ -796,7 +802,80 @@ bool transport_planning(const call_state& s) { return s.sort_mode == 'l' && usin
 // Prints the lines of the order by line type, grid members through the
 // grid (where the group's first line stands), and writes the export
 // detail row of each (a failed write is noted in s.edi_failed).
-void print_lines(call_state& s, const ophead_row& h, bool grid) {
+// The order's discount charges flagged for ship notes, out of the
+// repository while the note prints (each line shows its share instead, so
+// that no charge line repeats them) and written back after it, all in one
+// transaction: a failed write-back keeps the repository as it was.
+struct note_discounts {
+    bool active = false;
+    ll_list saved{};               // the flagged entries, written back after
+    ll_list* repository = nullptr;  // the flagged order-level charges
+    CGDiscStepList steps;
+    CGLineStepList line_steps;
+    char status[2] = {};
+    double total_all = 0;
+    double total_goods = 0;
+    dbi_transaction* transaction = nullptr;
+};
+
+void discounts_begin(note_discounts& d, const ophead_row& h) {
+    char order[11] = {};
+    std::snprintf(order, sizeof order, "%.10s", h.order_number);
+    d.transaction = new dbi_transaction;
+    opdprint_cg_list_new(&d.saved);
+    opdprint_disc_charges(&d.saved, &h);
+    d.repository = CGRepListNew();
+    ll_list* removal = CGRepListNew();
+    char entry[CG_ENTRY_BYTES + 8] = {};
+    for (char mode = 'F'; ll_read0(&d.saved, mode, entry); mode = 'N') {
+        cgrepos_row r{};
+        std::memcpy(&r, entry, sizeof r);
+        ll_write(removal, &r);
+        if (r.lineord[0] == 'O' && std::strncmp(r.repos_key1 + 10, order, 10) == 0 && r.repos_key1[20] == ' ') {
+            ll_write(d.repository, &r);
+            CGOrderChargeEntry(&d.steps, r, "", "", order);
+        }
+    }
+    d.status[0] = h.status[0];
+    // The lines' bases are read while the entries are still there.
+    CGSumOrderLines(order, &d.line_steps, &d.total_all, &d.total_goods);
+    CGRepDeleteFromMasterUsingList(removal, 1);
+    CGRepListFree(removal);
+    d.active = true;
+}
+
+// The line as the note shows it: its share of the discounts taken off its
+// price (the stored line is not touched), the share added to the note's
+// discount total.
+opdet_row discounted(note_discounts* d, call_state& s, const ophead_row& h, const opdet_row& line) {
+    opdet_row copy = line;
+    if (!d || !d->active || !opdsc_line_discountable(h, line)) return copy;
+    const double share = CGDiscClassValue(d->repository, &d->steps, &d->line_steps, d->status, &copy, 0, true,
+                                          d->total_all, d->total_goods);
+    const double quantity = line.despatched_qty > 0 ? line.despatched_qty : line.ordered_qty;
+    if (share == 0 || quantity == 0 || !std::isfinite(share)) return copy;
+    copy.net_price -= share / quantity;
+    s.note.totals.discount += share;
+    return copy;
+}
+
+// Puts the entries back: -1, or 0 after a failed write (then nothing of
+// the print's repository work is kept).
+int discounts_end(note_discounts& d) {
+    if (!d.active) return -1;
+    const int written = opdprint_cg_write_back(&d.saved);
+    if (written) d.transaction->commit();
+    else d.transaction->abort();
+    delete d.transaction;
+    d.transaction = nullptr;
+    CGDiscClassValue(nullptr, nullptr, nullptr, nullptr, nullptr, CG_DISC_FREE, false, 0, 0);
+    CGRepListFree(d.repository);
+    d.repository = nullptr;
+    d.active = false;
+    return written;
+}
+
+void print_lines(call_state& s, const ophead_row& h, bool grid, note_discounts* discounts) {
     char key[32] = {};
     std::snprintf(key, sizeof key, "%-10.10s", h.order_number);
     opdet_row line{};
@@ -820,12 +899,14 @@ void print_lines(call_state& s, const ophead_row& h, bool grid) {
         case 'P':
         case 'B':
         case 'b':
-            if (s.stock_control) format_stock(s, h, line);
+            if (s.stock_control) format_stock(s, h, discounted(discounts, s, h, line));
             break;
-        case 'S':
-            print_goods_line(s, h, line, line.despatched_qty, {});
-            dl_print_line_extras(&s.note, &line);
+        case 'S': {
+            const opdet_row shown = discounted(discounts, s, h, line);
+            print_goods_line(s, h, shown, line.despatched_qty, {});
+            dl_print_line_extras(&s.note, &shown);
             break;
+        }
         case 'C':
             if (dl_comment_prints(&s.note, &line, false)) {
                 s.note.line_fields = {{"comment", dl_comment_text(&line, "")}};
@@ -891,8 +972,11 @@ void print_des(call_state& s, const ophead_row& h) {
         grid = opdprint_sizecol_build(s.line_handle, s.stock_handle, s.doc_type, order,
                                       listed_call(s) ? picked_quantity : nullptr, &s) == 0;
     }
-    print_lines(s, h, grid);
+    note_discounts discounts;
+    if (s.note.charges) discounts_begin(discounts, h);
+    print_lines(s, h, grid, &discounts);
     if (grids_on) opdprint_sizecol_drop();
+    discounts_end(discounts);
     dl_print_tail(&s.note, true);
     dl_order_end(&s.note);
     s.stock_handle = -1;

@@ -16,12 +16,17 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/screens/charge_repository/charge_repository.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "platform/print/print.h"
+#include "sales/charges/ship_note_charges.h"
 #include "sales/despatch_layout/despatch_layout.h"
+#include "sales/document_print/engine_lines.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "sales/transport_lines/transport_hooks.h"
+#include "tables/charge_repository.h"
+#include "tables/charge_schemes.h"
 #include "tables/currencies.h"
 #include "tables/edition.h"
 #include "tables/extensions_sales.h"
@@ -1081,3 +1086,87 @@ TEST_F(NoteDetails, TransportPlanningChoosesAndSortsTheOrders) {
 }
 
 }  // namespace
+
+namespace {
+
+// The repository rows of an order, as key 1 and value.
+std::vector<std::pair<std::string, double>> repository_rows(const char* order) {
+    std::vector<std::pair<std::string, double>> rows;
+    const int h = dbi_open("ce/cgrepos.m", 1, 0, 0);
+    if (h < 0) return rows;
+    char key[128] = {};
+    cgrepos_row r{};
+    while (dbi_read(h, DBI_NEXT, key, 1, 0, &r, sizeof r) >= 0)
+        if (std::strncmp(r.repos_key1 + 10, order, std::strlen(order)) == 0)
+            rows.emplace_back(std::string(r.repos_key1, CG_KEY1_LEN), r.trancurrval);
+    dbi_close(h, 0);
+    return rows;
+}
+
+// An order-level discount charge of scheme with its code flagged for
+// ship notes or not.
+void discount_charge(const char* order, int seq, const char* scheme, bool flagged, double value) {
+    cgchgsch_row s{};
+    std::snprintf(s.scheme_code, sizeof s.scheme_code, "%s", scheme);
+    s.calculation[0] = 'N';
+    s.include_services[0] = 'y';
+    put_row("ce/cgchgsch.m", s);
+    cgchcode_row c{};
+    std::snprintf(c.code_key, sizeof c.code_key, "%-4.4s0001", scheme);
+    c.split_discount[0] = flagged ? 'y' : 'n';
+    put_row("ce/cgchcode.m", c);
+    cgrepos_row r{};
+    std::snprintf(r.repos_key1, sizeof r.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", order, CGRepSeqText(seq)));
+    char code[9];
+    std::snprintf(code, sizeof code, "%-4.4s0001", scheme);
+    std::snprintf(r.repos_key2, sizeof r.repos_key2, "%s", CGRepPeriodKey("2026", "01", scheme, "0001", code));
+    std::snprintf(r.repos_key3, sizeof r.repos_key3, "%s", CGEntityKey("OPORD", order, scheme));
+    r.lineord[0] = 'O';
+    std::snprintf(r.ratequal, sizeof r.ratequal, "PCT");
+    r.trancurrval = value;
+    put_row("ce/cgrepos.m", r);
+}
+
+int failing_write(const char*) { return -7; }
+
+}  // namespace
+
+// Ship notes under the discount schemes take each line's share of the
+// order's flagged discounts off its value and total the shares; the
+// repository ends as it began, also when putting the entries back fails.
+TEST_F(DespatchPrint, ShipNoteLinesTakeTheirShareOfTheOrderDiscount) {
+    common_test::install_projects({"DA0514", "DA0864"});
+    clear_table("ce/cgrepos.m");
+    add_order("D1", "C1", '6', "0000000005");
+    clear_table("op/opdet.m");
+    opdet_row l = line("D1", 1, 'S', 100, 1);
+    l.ordered_qty = 1;
+    l.list_price = 100;
+    l.net_value = 100;
+    std::snprintf(l.product, sizeof l.product, "SERV-D1");
+    put_row("op/opdet.m", l);
+    discount_charge("D1", 1, "SD10", true, 10);
+    discount_charge("D1", 2, "SX05", false, 5);
+    const auto before = repository_rows("D1");
+    ASSERT_EQ(before.size(), 2u);
+    for (int run = 0; run < 2; ++run) {
+        const child_result r = in_child([] {
+            opdprint_set_cg_ops(cg_ship_note_ops());
+            EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "D1", "D1"), 1);
+        });
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        const std::string spool = newest_spool_text();
+        EXPECT_NE(spool.find("     90.00"), std::string::npos) << spool;
+        EXPECT_EQ(spool.find("    100.00"), std::string::npos) << spool;
+        EXPECT_NE(spool.find("Discount   10.00"), std::string::npos) << spool;
+        EXPECT_EQ(repository_rows("D1"), before) << "print " << run + 1;
+    }
+    static opdprint_cg_ops broken = *cg_ship_note_ops();
+    broken.write_entry = failing_write;
+    const child_result failed = in_child([] {
+        opdprint_set_cg_ops(&broken);
+        print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "D1", "D1");
+    }, "ENTER\n");
+    EXPECT_NE(failed.transcript.find("cg_write_failed"), std::string::npos) << failed.transcript;
+    EXPECT_EQ(repository_rows("D1"), before) << "a failed write-back keeps the entries";
+}

@@ -35,6 +35,8 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/address_postcode.h"
 #include "records/services/using.h"
+#include "sales/charges/charge_hierarchies.h"
+#include "sales/charges/engine_caches.h"
 #include "sales/order_entry/order_entry_internal.h"
 #include "tables/common_browses.h"
 #include "tables/settlement_terms.h"
@@ -582,6 +584,14 @@ opord_next opord_header_form(opord_run& r) {
             }
         }
         putfield("main", "cust_alpha", opord_text(h.cust_alpha, 8));
+        if (using_project("DA0514", 0)) {
+            // The charge rules that can apply to the customer, chosen once
+            // per customer.
+            const std::string customer = opord_text(h.customer, 8);
+            char hierarchy[11];
+            CGCustomerHierarchyCode(customer.c_str(), hierarchy);
+            CGFilterCustomer(customer.c_str(), hierarchy, opord_text(h.price_date, 8));
+        }
         if (!set_status(r)) return opord_next::number;
         return opord_next::details;
     }

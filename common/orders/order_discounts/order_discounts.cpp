@@ -14,6 +14,7 @@
 #include "records/access/record_access.h"
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
+#include "tables/sales_orders.h"
 #include "tables/sales_bodisc.h"
 
 namespace {
@@ -81,3 +82,14 @@ int opdsc_delete_discounts(const char* key, int whole) {
     errcode = 0;
     return erased;
 }
+
+namespace {
+opdsc_discountable_fn discountable_rule = nullptr;
+}  // namespace
+
+bool opdsc_line_discountable(const ophead_row& header, const opdet_row& line) {
+    if (discountable_rule) return discountable_rule(header, line);
+    return line.line_type[0] != 'C';
+}
+
+void opdsc_set_line_discountable(opdsc_discountable_fn fn) { discountable_rule = fn; }

@@ -5,6 +5,8 @@
 #pragma once
 
 struct opdeth_row;
+struct ophead_row;
+struct opdet_row;
 
 constexpr int OPHEADSC_FILE = 1108;
 constexpr int OPDETH_HISTORY_FILE = 626;
@@ -25,3 +27,11 @@ int opdsc_deth_append(const char* line_key, const opdeth_row& row);
 // (the 14 characters of key). The number erased, or -1 after a failed
 // erase (errcode its status).
 int opdsc_delete_discounts(const char* key, int whole);
+
+// Whether a line of the order takes a share of the order's discounts. The
+// discount schemes of orders set the rule; until they do, every line that
+// is not a comment line does.
+using opdsc_discountable_fn = bool (*)(const ophead_row& header, const opdet_row& line);
+bool opdsc_line_discountable(const ophead_row& header, const opdet_row& line);
+// Sets the rule (null: the default above).
+void opdsc_set_line_discountable(opdsc_discountable_fn fn);
