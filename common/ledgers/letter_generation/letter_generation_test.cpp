@@ -6,6 +6,9 @@
 #include "common/ledgers/letter_generation/letter_generation.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/testing/backend_company.h"
@@ -318,6 +322,61 @@ TEST_P(LetterGeneration, AMissingPaymentTypeEndsTheRunWithoutLetters) {
     EXPECT_NE(child.status, 0);
     FileCloseAll();
     EXPECT_TRUE(letters().empty());
+}
+
+// A run stopped after its first letter (CMLETTPOST held by another
+// process, and the run then killed) leaves none of the invoice's letters
+// and none of their numbers; the rerun makes each of them once.
+TEST_P(LetterGeneration, ARunStoppedMidwayLeavesNoLetterOfTheInvoice) {
+    order_terms({{30, 0, ""}, {30, 0, ""}, {0, 0, "B"}});
+    FileCloseAll();
+    // CMLETTPOST held by another process: the run stops at its first
+    // letter, waiting for it.
+    const std::string name = company();
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        db_company_open(name.c_str());
+        const int h = dbi_open("sysdir.m", 1, 0, 1);
+        char key[64] = {};
+        std::snprintf(key, sizeof key, "%s", "CMLETTPOST");
+        dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0);
+        for (;;) pause();
+    }
+    db_company_open(name.c_str());
+    for (int i = 0; i < 100; ++i) {
+        const dbi_handle sysdir(dbi_open("sysdir.m", 0, 0, 0));
+        char key[64] = {};
+        std::snprintf(key, sizeof key, "%s", "CMLETTPOST");
+        if (dbi_read(sysdir.get(), DBI_EQUAL, key, 1, 1, nullptr, 0) == LOCKED) break;
+        dbi_unlock(sysdir.get(), 0);
+        usleep(50000);
+    }
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        db_company_open(name.c_str());
+        generate(100.00);
+        _exit(0);
+    }
+    db_company_open(name.c_str());
+    // The first letter is written (and its number taken) before the wait.
+    usleep(1500000);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    kill(holder, SIGKILL);
+    waitpid(holder, &status, 0);
+    FileCloseAll();
+    EXPECT_TRUE(letters().empty());
+    EXPECT_EQ(key_value("CMLASTLETT"), "000100") << "the number goes with the letter";
+
+    ASSERT_EQ(generate(100.00), 3);
+    const auto seen = letters();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_DOUBLE_EQ(seen[0].amount + seen[1].amount + seen[2].amount, 100.00);
 }
 
 // ---------------------------------------------------------------- print groups
