@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/ledgers/letter_generation/letter_charges.h"
+#include "common/ledgers/letter_nl_posting/letter_nl_posting.h"
 #include "common/ledgers/letter_posting/letter_posting.h"
 #include "common/ledgers/letters/letters.h"
 #include "common/ledgers/payment_terms/payment_tables.h"
@@ -90,31 +91,6 @@ long take_letter_number() {
     const int status = ARewrite(FileOpen(0, 2), row, static_cast<int>(sizeof row), 1);
     dbi_unlock(FileOpen(0, 2), 0);
     return status < 0 ? -1 : next;
-}
-
-// CMLETTPOST says that letters wait for posting: "YES", written when it
-// is missing.
-int mark_letters_to_post() {
-    char row[sizeof(sysdir_rec)];
-    int missing = 0;
-    const char* value = sysdir_read_locked("CMLETTPOST", row, &missing);
-    if (!missing && errcode < 0) return 0;
-    if (missing) {
-        sysdir_rec r{};
-        std::snprintf(r.key, sizeof r.key, "%s", "CMLETTPOST");
-        std::snprintf(r.value, sizeof r.value, "%s", "YES");
-        return AWrite(FileOpen(0, 2), &r, static_cast<int>(sizeof r), 0) >= 0 ? 1 : 0;
-    }
-    if (std::string(value) == "YES") {
-        dbi_unlock(FileOpen(0, 2), 0);
-        return 1;
-    }
-    sysdir_rec* r = reinterpret_cast<sysdir_rec*>(row);
-    std::memset(r->value, 0, sizeof r->value);
-    std::snprintf(r->value, sizeof r->value, "%s", "YES");
-    const int status = ARewrite(FileOpen(0, 2), row, static_cast<int>(sizeof row), 1);
-    dbi_unlock(FileOpen(0, 2), 0);
-    return status < 0 ? 0 : 1;
 }
 
 // What one run holds between its steps.
@@ -321,7 +297,7 @@ bool make_letters(run_state& s, const term_letters& t) {
         ++s.written;
         s.last_letter = l;
         s.last_ext = x;
-        if (!mark_letters_to_post()) {
+        if (!cm_lettpost_set()) {
             tell("letter_write_failed", s.in.invoice_number, errcode);
             return false;
         }
