@@ -19,6 +19,7 @@
 #include "extensions/ledgers.h"
 #include "extensions/sales.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/testing/backend_company.h"
 #include "records/testing/read_back.h"
@@ -114,7 +115,10 @@ TEST_P(InvoiceLetters, TheRunsLettersServiceSplitsTheDocument) {
     ctx.letters_wanted = -1;
     const opinv_later_services* services = opinv_later_services_built();
     ASSERT_NE(services->letters, nullptr);
+    // The run calls it inside the document's transaction.
+    ASSERT_EQ(dbi_beginx(), 0);
     EXPECT_EQ(services->letters(ctx), 0);
+    EXPECT_EQ(dbi_commitx(), 0);
     FileCloseAll();
 
     const auto letters = rows_of<cmletts_row>("cm/cmletts.m");
