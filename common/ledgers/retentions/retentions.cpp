@@ -14,7 +14,11 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/browse.h"
+#include "platform/screen/keys.h"
 #include "platform/screen/popups.h"
+#include "common/ledgers/nominal_codes/code_structure.h"
+#include "common/screens/code_browses/code_browses.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/sequence_keys.h"
@@ -307,6 +311,54 @@ bool ret_code_valid(const char* code) {
     if (read_code(c, &row)) return true;
     tell("invalid_ret_code", c);
     return false;
+}
+
+int ret_code_pick(char* code) {
+    cercode_row row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-3.3s", code ? code : "");
+    BrFormat(1, fmsg("retention_code"), BR_TEXT, 3, 0, row.ret_code);
+    BrFormat(2, fmsg("description"), BR_TEXT, 20, 0, row.description);
+    const int h = FileOpen(CERCODE_FILE, SLOT);
+    if (h >= 0 && browse(2, h, key, 3, 1, &row, static_cast<int>(sizeof row)) == KEY_F9)
+        std::snprintf(code, 4, "%s", row.ret_code);
+    return -1;
+}
+
+int ret_type_pick(char* type) {
+    certype_row row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", type ? type : "");
+    BrFormat(1, fmsg("retention_type"), BR_TEXT, 10, 0, row.ret_type);
+    BrFormat(2, fmsg("description"), BR_TEXT, 20, 0, row.description);
+    const int h = FileOpen(CERTYPE_FILE, SLOT);
+    if (h >= 0 && browse(2, h, key, 10, 1, &row, static_cast<int>(sizeof row)) == KEY_F9)
+        std::snprintf(type, 11, "%s", row.ret_type);
+    return -1;
+}
+
+int nl_code_pick(char* code) {
+    if (!syskey_yes("NL_INSTAL", "00")) {
+        tell("invalid_nl_browse");
+        return 0;
+    }
+    char structure[40] = {};
+    syskey_copy("NLCODESTR", structure);
+    int segments[5] = {};
+    codestr_parse(structure, segments);
+    std::string path(rtrim(syskey_get("NLFILESDD", "01")));
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += "nlmast.m";
+    int h = -1;
+    AOpen(path.c_str(), nullptr, 0, &h, 1, 0);
+    if (h < 0) return 0;
+    char chosen[17] = {};
+    std::snprintf(chosen, sizeof chosen, "%s", code ? code : "");
+    const bool picked = nl_post_code_browse(chosen, h, segments);
+    if (picked) std::snprintf(code, 17, "%s", chosen);
+    gotkey = 0;
+    dbi_close(h, 0);
+    return picked ? -1 : 0;
 }
 
 void ret_forget() {

@@ -86,5 +86,14 @@ int ret_audit_write(const ret_row& row, int decimals, int* numbered, double comp
 // "invalid_ret_code" and false.
 bool ret_code_valid(const char* code);
 
+// Browses of the retention codes and types; F9 copies the chosen key
+// into code (4 bytes) or type (11 bytes). -1 always.
+int ret_code_pick(char* code);
+int ret_type_pick(char* type);
+// The posting codes of the nominal ledger in the structure NLCODESTR
+// (with NL_INSTAL "YES"); F9 copies the chosen code into code (17 bytes).
+// Without a nominal ledger "invalid_nl_browse". -1 when chosen, else 0.
+int nl_code_pick(char* code);
+
 // Forgets the cached tables (test fixtures).
 void ret_forget();

@@ -183,6 +183,44 @@ TEST_P(Retentions, CodesAreValidWhenBlankOrOnFile) {
     EXPECT_FALSE(ret_code_valid("ZZ9"));
 }
 
+// The clerk chooses a retention code from the browse with F9; F1 leaves
+// the code as it was. Without a nominal ledger the posting codes cannot
+// be browsed.
+TEST_P(Retentions, TheClerkPicksACode) {
+    cercode_row c{};
+    field_set(c.ret_code, "RC2");
+    field_set(c.description, "Second code");
+    put_row("ce/cercode.m", c);
+    FileCloseAll();
+    const auto picked = common_test::in_child(
+        [] {
+            char code[4] = "RC2";
+            EXPECT_EQ(ret_code_pick(code), -1);
+            EXPECT_STREQ(code, "RC2");
+            char type[11] = "";
+            ret_type_pick(type);
+            EXPECT_STREQ(type, "A");
+            char left[4] = "ZZ";
+            ret_code_pick(left);
+            EXPECT_STREQ(left, "ZZ");
+        },
+        "F9\nF9\nF1\n", company());
+    EXPECT_EQ(picked.status, 0) << picked.transcript;
+    EXPECT_NE(picked.transcript.find("Second code"), std::string::npos) << picked.transcript;
+
+    set_key("NL_INSTAL", "NO");
+    FileCloseAll();
+    const auto refused = common_test::in_child(
+        [] {
+            char code[17] = "4310";
+            EXPECT_EQ(nl_code_pick(code), 0);
+            EXPECT_STREQ(code, "4310");
+        },
+        "F9\n", company());
+    EXPECT_EQ(refused.status, 0) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("The nominal ledger is not installed"), std::string::npos) << refused.transcript;
+}
+
 BACKEND_TESTS(Retentions);
 
 }  // namespace
