@@ -12,6 +12,8 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/browse.h"
+#include "platform/screen/keys.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
@@ -55,6 +57,17 @@ int cm_charge_read(const char* code, int lock, charge_code_row* row) {
     std::snprintf(key, sizeof key, "%-2.2s", code ? code : "");
     ARead(cm_charge_file(CM_HANDLE, 0), DBI_EQUAL, key, 1, lock, row, static_cast<int>(sizeof *row));
     return errcode >= 0 ? 1 : 0;
+}
+
+int cm_charge_browse(int handle, const char* code, charge_code_row* row) {
+    charge_code_row shown{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-2.2s", code ? code : "");
+    BrFormat(1, fmsg("charge_code"), BR_TEXT, 2, 0, shown.code);
+    BrFormat(2, fmsg("description"), BR_TEXT, 20, 0, shown.description);
+    if (browse(2, handle, key, 2, 1, &shown, static_cast<int>(sizeof shown)) != KEY_F9) return 0;
+    *row = shown;
+    return 1;
 }
 
 int cm_charge_work_create(char* path, size_t size) {

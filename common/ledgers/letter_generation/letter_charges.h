@@ -60,6 +60,10 @@ int cm_charge_file(int operation, int value);
 // found.
 int cm_charge_read(const char* code, int lock, charge_code_row* row);
 
+// The charge codes of the open cmcharge.m at handle from code on; F9
+// copies the chosen row into *row and answers 1, else 0.
+int cm_charge_browse(int handle, const char* code, charge_code_row* row);
+
 // The charge work table: created under a name "%sch%06d.t" of the
 // right-trimmed WORKDD value and a uniqueno number; the path into path
 // (its size given). 1 when made; the status in errcode.

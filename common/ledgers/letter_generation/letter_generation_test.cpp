@@ -501,6 +501,23 @@ TEST_P(LetterGeneration, ChargesOfALetterWithTheirVatLines) {
     EXPECT_NEAR(work3.amount[2], 10.02, 1e-9);
 }
 
+TEST_P(LetterGeneration, TheClerkPicksAChargeCode) {
+    charge_code("C1", "n");
+    charge_code("C2", "");
+    FileCloseAll();
+    const auto child = letter_test::in_company(
+        company(),
+        [] {
+            const dbi_handle t(dbi_open("cm/cmcharge.m", 0, 0, 0));
+            charge_code_row row{};
+            EXPECT_EQ(cm_charge_browse(t.get(), "C2", &row), 1);
+            EXPECT_STREQ(row.code, "C2");
+            EXPECT_EQ(cm_charge_browse(t.get(), "", &row), 0);
+        },
+        "F9\nF1\n");
+    EXPECT_EQ(child.status, 0) << child.transcript;
+}
+
 // A payment type with charges included puts them on its letters; the net
 // amount stays the share.
 TEST_P(LetterGeneration, IncludedChargesAreOnTheLetters) {
