@@ -43,8 +43,11 @@ int invp_letters_generate(invoice_run_context& ctx) {
     const std::string currency(trim(field_text(ctx.doc_currency)));
     char work_name[64] = {};
     // The charges the letters will bear were added to the order before
-    // the document was valued: the letters split what is left.
-    run.amount = ctx.letter_total - ctx.letter_charges;
+    // the document was valued: the letters split what is left. The letter
+    // total is only made where the document was known to draw letters
+    // before its body; otherwise the document's own total is the amount.
+    const double total = ctx.letter_total != 0 ? ctx.letter_total : ctx.doc_gross_total;
+    run.amount = total - ctx.letter_charges;
     run.decimals = ctx.doc_decimals;
     run.order_number = order.c_str();
     run.invoice_number = invoice.c_str();

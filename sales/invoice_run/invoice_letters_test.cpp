@@ -139,6 +139,26 @@ TEST_P(InvoiceLetters, TheRunsLettersServiceSplitsTheDocument) {
     EXPECT_EQ(std::string(rtrim(field_text(ext[0].pay_type))), "PT01");
 }
 
+// A document whose letter total was not made before its body (it was not
+// yet known to draw letters) splits its gross total.
+TEST_P(InvoiceLetters, WithoutALetterTotalTheDocumentsTotalIsSplit) {
+    FileCloseAll();
+    invoice_run_context ctx;
+    field_set(ctx.order_no, "ORD0000043");
+    field_set(ctx.doc_number, "0000000078");
+    field_set(ctx.doc_date, "15/01/09");
+    field_set(ctx.statement_account, "STMT0001");
+    field_set(ctx.order_header_x.payment_category, "BE01");
+    ctx.doc_decimals = 2;
+    ctx.letter_total = 0;
+    ctx.doc_gross_total = 239.94;
+    EXPECT_EQ(opinv_later_services_built()->letters(ctx), 0);
+    FileCloseAll();
+    const auto letters = rows_of<cmletts_row>("cm/cmletts.m");
+    ASSERT_EQ(letters.size(), 1u) << "no letter terms: one letter";
+    EXPECT_DOUBLE_EQ(letters[0].amount, 239.94);
+}
+
 BACKEND_TESTS(InvoiceLetters);
 
 }  // namespace
