@@ -91,7 +91,7 @@ protected:
             {"NLYEAR", "24"},       {"NLBASECURR", "GBP"},  {"BASECURR", "GBP"},   {"NLCURRTYPE", "01"},
             {"NLROUNDACC", "9999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},     {"SLPERIOD", "05"},
             {"SLYEAR", "24"},       {"NLMULTI", nullptr},   {"NLAUTO", nullptr},   {"NLLASTJRN", "000000012 "},
-            {"CMLETTPOST", "NO"},
+            {"CMLETTPOST", "NO"},   {"NLSEQUENCE", "0000000100"}, {"NLSEQGROUP", "0000000500"},
         };
         for (const auto& [k, v] : keys) set_key(k, v);
         for (const char* c : {"4310", "5720", "9999"}) master(c);
