@@ -88,6 +88,14 @@ std::vector<key_line> load_keys() {
             std::istringstream ls(line);
             key_line k;
             if (!(ls >> k.name) || k.name[0] == '#' || !(ls >> k.value)) continue;
+            // A value in double quotes may hold blanks ("0 to 100").
+            if (k.value.size() > 1 && k.value.front() == '"' && k.value.back() == '"') {
+                k.value = k.value.substr(1, k.value.size() - 2);
+            } else if (k.value.front() == '"') {
+                std::string rest;
+                std::getline(ls, rest, '"');
+                k.value = k.value.substr(1) + rest;
+            }
             std::getline(ls, k.description);
             k.description = std::string(trim(k.description));
             if (k.value == "-") k.value.clear();

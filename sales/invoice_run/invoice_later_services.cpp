@@ -12,6 +12,7 @@
 #include "sales/auto_credit_notes/auto_credit_notes.h"
 #include "sales/invoice_consolidation/invoice_consolidation.h"
 #include "sales/invoice_document/invoice_document.h"
+#include "sales/invoice_run/invoice_letters.h"
 #include "sales/invoice_run/invoice_run_context.h"
 #include "sales/schedule_update/schedule_update.h"
 
@@ -24,6 +25,9 @@ const opinv_later_services* opinv_later_services_built() {
         s.consolidate = invcons_consolidate;
         s.intrastat_open = invp_intrastat_open;
         s.schedule_update = so_schedule_service;
+        // The letters say themselves when they cannot be made; the document
+        // goes on either way.
+        s.letters = [](invoice_run_context& ctx) { return invp_letters_generate(ctx) > 0 ? 0 : -1; };
         // The instant invoice of an order whose asset templates cannot all
         // be carried out is refused (each failing template shows why).
         s.asset_templates = [](invoice_run_context& ctx) {

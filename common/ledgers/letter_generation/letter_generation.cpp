@@ -1,0 +1,586 @@
+#include "common/ledgers/letter_generation/letter_generation.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/ledgers/letter_generation/letter_charges.h"
+#include "common/ledgers/letter_nl_posting/letter_nl_posting.h"
+#include "common/ledgers/letter_posting/letter_posting.h"
+#include "common/ledgers/letters/letters.h"
+#include "common/ledgers/payment_terms/payment_tables.h"
+#include "extensions/ledgers.h"
+#include "extensions/sales.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
+#include "records/services/using.h"
+#include "tables/letters.h"
+#include "tables/payment_terms.h"
+#include "tables/sales_ledger.h"
+
+namespace {
+
+// A clerk is shown the message; a run without one has it in its run log.
+template <class... A>
+void tell(std::string_view key, const A&... args) {
+    if (user_present()) fpopmsg(key, args...);
+    else runlog_write(fmsg(key, args...));
+}
+
+constexpr int BANDS = 12;
+constexpr long LAST_LETTER = 999999;
+
+double bands[BANDS] = {};
+bool bands_loaded = false;
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+bool has_charges(const cmpaytyp_row& type) { return !text_of(type.charge_code, 2).empty(); }
+bool charges_included(const cmpaytyp_row& type) {
+    return std::toupper(static_cast<unsigned char>(type.charge_code[3])) == 'I';
+}
+
+// One number of a band text: digits with at most one thousands point
+// followed by exactly three digits.
+bool band_number(std::string part, double* out) {
+    while (!part.empty() && part.front() == ' ') part.erase(0, 1);
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    if (part.empty()) return false;
+    const size_t point = part.find('.');
+    if (point != std::string::npos) {
+        const std::string after = part.substr(point + 1);
+        if (after.size() != 3) return false;
+        part.erase(point, 1);
+    }
+    size_t i = part[0] == '-' ? 1 : 0;
+    if (i == part.size()) return false;
+    for (; i < part.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(part[i]))) return false;
+    *out = std::round(std::strtod(part.c_str(), nullptr));
+    return true;
+}
+
+// The next letter number after the stored CMLASTLETT, stored in its place
+// under the key's row lock; 999999 is followed by 1. -1 when the key is
+// missing or could not be rewritten.
+long take_letter_number() {
+    char row[sizeof(sysdir_rec)];
+    int missing = 0;
+    const char* value = sysdir_read_locked("CMLASTLETT", row, &missing);
+    if (missing || errcode < 0) return -1;
+    long next = std::atol(value) + 1;
+    if (next > LAST_LETTER || next < 1) next = 1;
+    const std::string number = cm_letter_number(next);
+    sysdir_rec* r = reinterpret_cast<sysdir_rec*>(row);
+    std::memset(r->value, 0, sizeof r->value);
+    std::snprintf(r->value, sizeof r->value, "%s", number.c_str());
+    const int status = ARewrite(FileOpen(0, 2), row, static_cast<int>(sizeof row), 1);
+    dbi_unlock(FileOpen(0, 2), 0);
+    return status < 0 ? -1 : next;
+}
+
+// What one run holds between its steps.
+struct run_state {
+    const cm_letter_run& in;
+    bool cm;
+    long today_day;
+    bool spool_off = false;
+    std::string pap_name;
+    char work_path[256] = {};
+    int work_handle = -1;
+    double total = 0;
+    double total_charges = 0;
+    int written = 0;
+    int series = 0;
+    bool have_type = false;
+    cmpaytyp_row last_type{};
+    cmletts_row last_letter{};
+    cmletts_x last_ext{};
+    bool failed = false;
+
+    explicit run_state(const cm_letter_run& r) : in(r), cm(using_da0417() != 0), today_day(today()) {}
+    double rnd(double v) const { return pellround(v, in.decimals, 0); }
+};
+
+const slcust_row& customer_of(const run_state& s) {
+    static const slcust_row none{};
+    return s.in.customer ? *s.in.customer : none;
+}
+const slcust_x& customer_ext_of(const run_state& s) {
+    static const slcust_x none{};
+    return s.in.customer_ext ? *s.in.customer_ext : none;
+}
+
+// Drops the run's work tables; the print work table only when asked (it
+// outlives a run that wrote letters, for the spooling).
+void drop_work(run_state& s, bool print_too) {
+    if (s.work_handle >= 0) {
+        dbi_close(s.work_handle, 0);
+        s.work_handle = -1;
+        cm_charge_work_drop(s.work_path);
+    }
+    if (print_too && !s.pap_name.empty()) {
+        cm_pap_file("", CM_CLOSE, 0);
+        cm_pap_drop(s.pap_name.c_str());
+    }
+}
+
+void close_tables() {
+    cm_letter_file(CM_CLOSE, 0);
+    oplttrm_file(CM_CLOSE, 0);
+    cm_paytype_file(CM_CLOSE, 0);
+}
+
+// Ends the run without a letter: nothing it wrote is kept.
+int stop_run(run_state& s) {
+    if (dbi_intrans()) dbi_abortx();
+    close_tables();
+    drop_work(s, true);
+    return 0;
+}
+
+// The print row of a written letter, in its group.
+void print_row(run_state& s, const cmletts_row& letter, const payment_type_settings& settings) {
+    const std::string no_print = s.cm ? text_of(settings.no_print, sizeof settings.no_print)
+                                      : text_of(s.in.payment_method->no_print, 2);
+    const std::string no_letter = s.cm ? text_of(settings.no_letter, sizeof settings.no_letter)
+                                       : text_of(s.in.payment_method->no_letter, 2);
+    const std::string acceptance = s.cm ? text_of(settings.acceptance, sizeof settings.acceptance)
+                                        : text_of(s.in.payment_method->acceptance, 2);
+    const std::string remittance = s.cm ? text_of(settings.remittance, sizeof settings.remittance)
+                                        : text_of(s.in.payment_method->remittance, 2);
+    if (no_print == "Y" || no_letter == "X" || (acceptance == "A" && remittance == "R")) return;
+    const std::string due = text_of(letter.due_date, sizeof letter.due_date);
+    const std::string group = cm_print_group(due.c_str(), s.spool_off, no_letter.c_str(), letter.amount);
+    if (group.empty()) return;
+    if (cm_pap_file(s.pap_name.c_str(), CM_OPEN, 2) < 0) {
+        stop_run(s);
+        aborterr(fmsg("temp_access_error", s.pap_name));
+    }
+    letter_print_row row{};
+    cm_pap_row(&row, group.c_str(), text_of(letter.letter_no, LETTER_NUMBER_LEN).c_str(),
+               remittance.empty() ? ' ' : remittance[0]);
+    const int ok = cm_pap_update(&row, '1');
+    cm_pap_file("", CM_CLOSE, 0);
+    if (!ok) s.failed = true;
+}
+
+// Writes letter under the next free number: a number another run took
+// meanwhile (DUPLICATE) gives way to the next one, for at most one cycle.
+bool write_letter(cmletts_row& letter, cmletts_x& ext) {
+    for (long tries = 0; tries < LAST_LETTER; ++tries) {
+        const long number = take_letter_number();
+        if (number < 0) return false;
+        field_set(letter.letter_no, cm_letter_number(number));
+        if (cm_letter_update(&letter, &ext, '1')) return true;
+        if (errcode != DUPLICATE) return false;
+    }
+    tell("numbers_exhausted", "CMLASTLETT");
+    return false;
+}
+
+// The letters of one term: n letters of at most maximum each.
+struct term_letters {
+    int days = 0;
+    char status = ' ';
+    double share = 0;               // with the charges for an "I" type
+    double share_net = 0;           // without charges
+    double share_with_charges = 0;
+    double maximum = 1e14;
+    double minimum = 0;
+    bool split = false;
+    bool whole = false;  // the one letter of the whole amount
+};
+
+bool make_letters(run_state& s, const term_letters& t) {
+    const slcust_row& cust = customer_of(s);
+    const slcust_x& cx = customer_ext_of(s);
+    int n = 1;
+    bool partial = false;
+    const long whole_share = static_cast<long>(t.share_with_charges);
+    const long whole_max = static_cast<long>(t.maximum);
+    if (t.split && whole_max > 0) {
+        const long q = whole_share / whole_max;
+        const long r = whole_share % whole_max;
+        n = static_cast<int>(q);
+        if (r != 0) {
+            n = static_cast<int>(q + 1);
+            partial = true;
+            if (t.share_with_charges - (n - 1) * t.maximum < t.minimum) --n;
+        }
+        if (n < 1) n = 1;
+    }
+    const std::string category = s.cm ? std::string(s.in.payment_category ? s.in.payment_category : "")
+                                      : std::string(s.in.method_arg ? s.in.method_arg : "");
+    const std::string method = s.in.payment_method ? text_of(s.in.payment_method->method, 2) : "";
+    for (int k = 1; k <= n; ++k) {
+        cmletts_row l{};
+        cmletts_x x{};
+        ++s.series;
+        char series[8];
+        std::snprintf(series, sizeof series, "%02d", s.series % 100);
+        const std::string due =
+            cm_due_dates(s.in.payment_days, s.in.invoice_date, t.days, category.c_str(), 0,
+                         s.cm ? text_of(cx.forbid_dates, sizeof cx.forbid_dates).c_str() : "",
+                         s.cm && s.have_type ? text_of(s.last_type.forbidden_dates, 2).c_str() : "");
+        field_set(l.account_invoice, cm_letter_invoice_key(text_of(cust.customer, 8).c_str(), s.in.invoice_number));
+        field_set(l.reference, s.in.order_number);
+        field_set(l.series, series);
+        field_set(l.invoice_date, s.in.invoice_date);
+        field_set(l.due_date, due);
+        field_set(l.raise_date, s.in.issue_date);
+        field_set(l.second_date, "        ");
+        const std::string bank = s.in.bank ? text_of(s.in.bank, std::strlen(s.in.bank)) : "";
+        field_set(l.sender_bank, s.cm && !bank.empty() ? bank : std::string(syskey_value("SLBANK")));
+        field_set(l.discount, t.days != 0 ? "N" : "X");
+        if (s.cm) {
+            cm_letter_set_trans(l, "CP", t.status);
+            field_set(x.payment_category, category);
+            if (s.have_type) {
+                field_set(x.pay_type, text_of(s.last_type.pay_type, 4));
+                field_set(x.charge_code, text_of(s.last_type.charge_code, 2));
+            }
+            field_set(x.bankcode, text_of(cx.bank_sorting_code, sizeof cx.bank_sorting_code));
+        } else {
+            cm_letter_set_trans(l, method.substr(0, 2).c_str(), 'N');
+            field_set(l.pay_method, method);
+            field_set(l.bank_code, text_of(cust.bank_code, sizeof cust.bank_code));
+        }
+        double amount = 0;
+        double net = 0;
+        if (t.whole) {
+            amount = net = s.rnd(s.in.amount);
+        } else if (t.split && !(partial && k == n)) {
+            amount = net = t.maximum;
+        } else if (t.split) {
+            amount = s.rnd(t.share_with_charges - (n - 1) * t.maximum);
+            net = s.rnd(t.share_net - (n - 1) * t.maximum);
+        } else {
+            amount = s.rnd(t.share);
+            net = s.rnd(t.share_net);
+        }
+        l.amount = amount;
+        if (s.cm) x.net_amount = net;
+        s.total += s.cm ? net : s.rnd(amount);
+        field_set(l.bank_account, text_of(cust.bank_account, sizeof cust.bank_account));
+        field_set(l.bank_name, text_of(cust.bank_name, sizeof cust.bank_name));
+        field_set(l.bank_address1, text_of(cust.bank_address1, sizeof cust.bank_address1));
+        field_set(l.bank_address2, text_of(cust.bank_address2, sizeof cust.bank_address2));
+        field_set(l.bank_address3, text_of(cust.bank_address3, sizeof cust.bank_address3));
+        field_set(l.bank_address4, text_of(cust.bank_address4, sizeof cust.bank_address4));
+        field_set(l.branch_code, text_of(cust.branch_code, sizeof cust.branch_code));
+        field_set(l.control_digits, text_of(cust.control_digits, sizeof cust.control_digits));
+        field_set(l.currency, std::string(s.in.currency ? s.in.currency : "").substr(0, 3));
+        l.exchange_rate = 1.0;
+        l.second_amount = amount;
+        l.currency_amount = amount;
+        field_set(l.order_code, std::string(s.in.order_code ? s.in.order_code : "").substr(0, 3));
+        field_set(l.period_date, s.in.period_date ? s.in.period_date : "");
+        if (!write_letter(l, x)) {
+            tell("letter_write_failed", s.in.invoice_number, errcode);
+            return false;
+        }
+        ++s.written;
+        s.last_letter = l;
+        s.last_ext = x;
+        if (!cm_lettpost_set()) {
+            tell("letter_write_failed", s.in.invoice_number, errcode);
+            return false;
+        }
+        payment_type_settings settings;
+        if (s.cm) {
+            const std::string type = s.have_type ? text_of(s.last_type.pay_type, 4) : "";
+            if (!cm_paytype_settings(type.c_str(), &settings)) {
+                tell("payment_type_missing", type);
+                continue;
+            }
+        } else if (!s.in.payment_method) {
+            continue;
+        }
+        print_row(s, l, settings);
+        if (s.failed) {
+            tell("letter_write_failed", s.in.invoice_number, errcode);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Charges of amount for the last payment type read, into the work table;
+// false when its row could not be written.
+bool charge(run_state& s, double amount, double* charges) {
+    if (!s.cm || !s.have_type || !has_charges(s.last_type) || s.work_handle < 0) return true;
+    double c = 0;
+    if (cm_letter_charges(amount, s.last_type, s.work_handle, s.in.decimals, &c, nullptr) < 0) return false;
+    *charges += c;
+    s.total_charges += c;
+    return true;
+}
+
+// The rounding difference between the letters and the invoice goes on the
+// last letter written.
+bool settle_difference(run_state& s) {
+    if (s.written == 0 || s.rnd(s.total) == s.rnd(s.in.amount)) return true;
+    cmletts_row l = s.last_letter;
+    cmletts_x x = s.last_ext;
+    const double difference = s.rnd(s.in.amount - s.total);
+    double charges = 0;
+    if (difference > 0 && !charge(s, difference, &charges)) return false;
+    const bool included = s.have_type && charges_included(s.last_type);
+    l.amount = s.rnd(l.amount + (included ? difference + charges : difference));
+    l.second_amount = l.amount;
+    l.currency_amount = l.amount;
+    if (!cm_letter_update(&l, &x, '2')) {
+        tell("lett_diff_error", text_of(l.letter_no, LETTER_NUMBER_LEN));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int cm_band_parse(const char* text, double* low, double* high) {
+    const std::string t = text ? text : "";
+    const size_t sep = t.find(" to ");
+    if (sep == std::string::npos) return -1;
+    double lo = 0;
+    double hi = 0;
+    if (!band_number(t.substr(0, sep), &lo) || !band_number(t.substr(sep + 4), &hi)) return -1;
+    if (lo > hi || lo < 0 || hi < 0) return -1;
+    *low = lo;
+    *high = hi;
+    return 0;
+}
+
+const double* cm_amount_bands() {
+    if (bands_loaded) return bands;
+    double previous_high = 0;
+    for (int k = 1; k <= BANDS; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "CMBREAK%02d", k);
+        char value[40] = {};
+        if (!syskey_copy(name, value)) aborterr(fmsg("syskey_not_found", name));
+        double low = 0;
+        double high = 0;
+        if (cm_band_parse(text_of(value, sizeof value).c_str(), &low, &high) != 0 || (k >= 3 && low < previous_high))
+            aborterr(fmsg("invalid_syskey", name));
+        bands[k - 1] = high;
+        previous_high = high;
+    }
+    bands_loaded = true;
+    return bands;
+}
+
+const char* cm_print_group(const char* due_date, bool spool_off, const char* no_letter, double amount) {
+    static char group[4];
+    const long due = datchk(due_date ? due_date : "");
+    if (due > 0 && due == today()) return "13";
+    if (spool_off) return "14";
+    if (no_letter && std::string(no_letter) == "0") return "00";
+    const double* b = cm_amount_bands();
+    for (int k = 0; k < BANDS; ++k) {
+        if (b[k] >= amount) {
+            std::snprintf(group, sizeof group, "%02d", k + 1);
+            return group;
+        }
+    }
+    return "";
+}
+
+void cm_letter_generation_forget() {
+    bands_loaded = false;
+    for (double& b : bands) b = 0;
+}
+
+int cm_letters_generate(const cm_letter_run& run) {
+    run_state s(run);
+    const slcust_row& cust = customer_of(s);
+    const slcust_x& cx = customer_ext_of(s);
+
+    // Without the last letter number no letter can be numbered: refuse the
+    // run before anything is made.
+    if (!syskey_exists("CMLASTLETT")) {
+        tell("syskey_not_found", "CMLASTLETT");
+        return 0;
+    }
+    if (!s.cm && !run.payment_method) {
+        tell("payment_method_missing", run.invoice_number);
+        return 0;
+    }
+
+    if (s.cm) {
+        if (!cm_charge_work_create(s.work_path, sizeof s.work_path)) {
+            tell("temp_access_error", s.work_path);
+            return 0;
+        }
+        s.work_handle = dbi_open(s.work_path, 1, 0, 1);
+        if (s.work_handle < 0) {
+            cm_charge_work_drop(s.work_path);
+            tell("temp_access_error", s.work_path);
+            return 0;
+        }
+    }
+
+    const std::string spool_key =
+        "CMSPOOL" + (s.cm ? std::string(run.payment_category ? run.payment_category : "")
+                          : text_of(run.payment_method->method, 2));
+    char spool_value[40] = {};
+    s.spool_off = syskey_copy(text_of(spool_key.c_str(), spool_key.size()).c_str(), spool_value) && text_of(spool_value, sizeof spool_value) == "NO";
+
+    char pap[32];
+    std::snprintf(pap, sizeof pap, "pap%ld.t", uniqueno());
+    s.pap_name = pap;
+    if (run.work_name && run.work_name_size > 0) std::snprintf(run.work_name, run.work_name_size, "%s", pap);
+    if (cm_pap_file(pap, CM_OPEN, 0) >= 0) cm_pap_file("", CM_CLOSE, 0);
+    else if (!cm_pap_create(pap)) {
+        drop_work(s, false);
+        tell("temp_access_error", pap);
+        return 0;
+    }
+
+    dbi_beginx();
+    if (cm_letter_file(CM_OPEN, 1) < 0 || oplttrm_file(CM_OPEN, 1) < 0 || cm_paytype_file(CM_OPEN, 0) < 0) {
+        tell("temp_access_error", "cmletts.m");
+        return stop_run(s);
+    }
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", run.order_number ? run.order_number : "");
+    auto position = [&] {
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-10.10s%-3.3s", order, "000");
+        ARead(oplttrm_file(CM_HANDLE, 0), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    };
+
+    // First pass: what the percentage and fixed terms take, so that the
+    // balance term gets the rest.
+    oplttrm_row term{};
+    oplttrm_x ext{};
+    double balance = 0;
+    position();
+    if (s.cm) {
+        double counted = 0;
+        bool has_balance = false;
+        while (oplttrm_next(order, 0, &term, &ext)) {
+            double c = 0;
+            if (term.apportion > 0) c = s.rnd(run.amount * term.apportion / 100);
+            else if (ext.amount > 0) c = ext.amount;
+            else if (std::toupper(static_cast<unsigned char>(ext.balance_ind[0])) == 'B') has_balance = true;
+            if (c > 0 && run.amount - counted >= c) counted += c;
+        }
+        if (has_balance) balance = run.amount - counted;
+        position();
+    }
+
+    char first_below_type[8] = {};
+    bool below_seen = false;
+    int last_days = 0;
+    while (oplttrm_next(order, 0, &term, &ext)) {
+        term_letters t;
+        t.days = std::atoi(text_of(term.terms, sizeof term.terms).c_str());
+        last_days = t.days;
+        if (!s.cm) {
+            // Without the letters module every term is a percentage.
+            t.share = t.share_net = t.share_with_charges = s.rnd(run.amount * term.apportion / 100);
+            if (t.share < cust.min_letter_amount) continue;
+            t.minimum = cust.min_letter_amount;
+            if (!make_letters(s, t)) return stop_run(s);
+            continue;
+        }
+        const bool percentage = term.apportion > 0;
+        const bool fixed = !percentage && ext.amount > 0;
+        const bool balance_term =
+            !percentage && !fixed && std::toupper(static_cast<unsigned char>(ext.balance_ind[0])) == 'B';
+        if (!percentage && !fixed && !balance_term) continue;
+        t.status = ext.status[0] ? ext.status[0] : ' ';
+        const double remaining = s.rnd(run.amount - s.total);
+        double share = 0;
+        if (percentage) {
+            share = s.rnd(run.amount * term.apportion / 100);
+            if (share > remaining) {
+                share = remaining;
+                balance = 0;
+            }
+        } else if (fixed) {
+            share = s.rnd(ext.amount);
+            if (share > remaining) {
+                share = remaining;
+                balance = 0;
+            }
+        } else {
+            share = balance > 0 ? s.rnd(balance) : 0;
+        }
+
+        const std::string type_code = text_of(ext.payment_type, sizeof ext.payment_type);
+        if (!cm_paytype_read(type_code.c_str(), 0, &s.last_type)) {
+            stop_run(s);
+            tell("payment_type_missing", type_code);
+            aborterr(fmsg("payment_type_missing", type_code));
+        }
+        s.have_type = true;
+        if (!(share > 0)) continue;
+        t.minimum = cust.min_letter_amount > 0 ? cust.min_letter_amount : 0;
+        double charges = 0;
+        if (has_charges(s.last_type) && share >= t.minimum && !charge(s, share, &charges)) {
+            tell("letter_write_failed", run.invoice_number, errcode);
+            return stop_run(s);
+        }
+        t.share_net = share;
+        t.share_with_charges = share + charges;
+        t.share = charges_included(s.last_type) ? t.share_with_charges : share;
+        if (t.share < t.minimum) {
+            if (!below_seen) {
+                below_seen = true;
+                std::snprintf(first_below_type, sizeof first_below_type, "%s", type_code.c_str());
+            } else if (type_code != first_below_type) {
+                tell("cant_continue");
+                return stop_run(s);
+            }
+            continue;
+        }
+        t.maximum = s.last_type.max_amount > 0 ? s.last_type.max_amount : 1e14;
+        if (cx.maximum_value > 0 && cx.maximum_value < t.maximum) t.maximum = cx.maximum_value;
+        t.split = t.share > t.maximum;
+        if (!make_letters(s, t)) return stop_run(s);
+    }
+
+    if (!(s.rnd(s.total) > 0)) {
+        // No term made a letter: one letter for the whole amount.
+        term_letters t;
+        t.whole = true;
+        t.days = last_days;
+        double charges = 0;
+        if (!charge(s, run.amount, &charges)) return stop_run(s);
+        if (!make_letters(s, t)) return stop_run(s);
+    } else if (!settle_difference(s)) {
+        return stop_run(s);
+    }
+
+    close_tables();
+    if (s.cm && s.total_charges > 0 && run.charge_mode && *run.charge_mode) {
+        // The billing of the charges (order lines, a charge invoice or lines
+        // of the sales invoice) is not part of this system yet: say so
+        // rather than drop the charges unseen.
+        runlog_write(fmsg("letter_charges_not_billed", run.invoice_number, s.total_charges));
+    }
+    if (dbi_commitx() < 0) {
+        tell("letter_write_failed", run.invoice_number, DBI_ERROR);
+        drop_work(s, true);
+        return 0;
+    }
+    drop_work(s, false);
+    return s.written;
+}

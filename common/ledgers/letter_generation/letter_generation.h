@@ -1,0 +1,69 @@
+// The letter generation run: one sales invoice split into receivable
+// letters by the letter terms of its order, each instalment cut into
+// letters of at most the maximum amount, numbered from CMLASTLETT, written
+// to the letter table with the bank charges each bears, and the printable
+// ones sorted into print groups of a letter print work table for the
+// letter spooling.
+//
+// The whole run is one transaction: a run that stops ("cant_continue", a
+// failed write) or dies leaves no letter of the invoice, and the print
+// work table it made is dropped.
+#pragma once
+#include <cstddef>
+
+#include "common/ledgers/letter_due_dates/letter_due_dates.h"
+
+struct slcust_row;
+struct slcust_x;
+struct slpaym_row;
+
+// What the caller hands the run.
+struct cm_letter_run {
+    double amount = 0;             // the invoice amount to split
+    int decimals = 2;              // rounding of every amount
+    cm_payment_days payment_days;  // the order's three payment days
+    const char* order_code = "";   // three characters of the order
+    const char* period_date = "";  // the order's period date
+    const char* order_number = "";    // key of the letter terms (10)
+    const char* invoice_number = "";  // 10 characters
+    const char* invoice_date = "";    // dd/mm/yy
+    const char* issue_date = "";      // the raise date of every letter
+    // Receives the name of the print work table ("pap%d.t").
+    char* work_name = nullptr;
+    size_t work_name_size = 0;
+    // Without the letters module: the payment-category argument of the
+    // due dates and the order's payment method.
+    const char* method_arg = "";
+    const slpaym_row* payment_method = nullptr;
+    const slcust_row* customer = nullptr;
+    const slcust_x* customer_ext = nullptr;
+    const char* currency = "";
+    // "FUNC1", "FUNC2", "SI..." (how the charges are billed) or "".
+    const char* charge_mode = "";
+    // With the letters module: the sender bank (blank: SLBANK) and the
+    // run's payment category.
+    const char* bank = "";
+    const char* payment_category = "";
+};
+
+// The number of letters written; 0 when the run wrote none (no terms and
+// no amount, "cant_continue", CMLASTLETT missing, a failed write). A
+// missing payment type while splitting ends the program.
+int cm_letters_generate(const cm_letter_run& run);
+
+// The twelve upper bounds of the amount bands CMBREAK01 to CMBREAK12,
+// loaded once per process. A missing key ends the program with
+// "syskey_not_found", a value that does not parse (or, from the third
+// band, starts below the band before) with "invalid_syskey".
+const double* cm_amount_bands();
+// A band text "LOW to HIGH": 0 and the two whole bounds, or -1. A point
+// in a number is a thousands separator and must have three digits after
+// it (1.500 is 1500).
+int cm_band_parse(const char* text, double* low, double* high);
+// The print group of a letter: "13" due today, "14" when the spooling is
+// off, "00" for no-letter text "0", else the first band whose bound is not
+// below the amount ("01".."12"); "" above every band.
+const char* cm_print_group(const char* due_date, bool spool_off, const char* no_letter, double amount);
+
+// Forgets the bands (test fixtures).
+void cm_letter_generation_forget();
