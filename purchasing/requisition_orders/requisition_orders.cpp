@@ -17,6 +17,7 @@
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/updates/updlist.h"
 #include "common/stock/units/units.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/ec_trade/ec_records.h"
 #include "common/tax/ec_trade/ec_screens.h"
 #include "extensions/purchasing.h"
@@ -38,6 +39,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/lists/project_bom_links.h"
 #include "records/services/using.h"
+#include "tables/brazil_taxes.h"
 #include "tables/common_browses.h"
 #include "tables/po_numbers.h"
 #include "tables/purchase_orders.h"
@@ -265,6 +267,19 @@ int poreq_po_header_create(int head_handle, const char* number, const poreq_row&
         tell("order_write_failed", number, errcode);
         return 0;
     }
+    if (using_legal_paper_doc()) {
+        poheadl_row lp{};
+        std::snprintf(lp.order_no, sizeof lp.order_no, "%-10.10s", number);
+        put(lp.ipi_tax_op, stored_x.ipi_tax_code, 3);
+        put(lp.icms_tax_op, stored_x.icms_tax_code, 3);
+        put(lp.del_state, stored_x.delivery_state, 2);
+        put(lp.ipi_on_icms, stored_x.ipi_on_icms, 1);
+        put(lp.transit_code, stored_x.transit_code, 1);
+        if (!lp_record_write(LP_WRITE_ADD, 1, &lp, LP_PO_HEAD)) {
+            tell("order_write_failed", number, errcode);
+            return 0;
+        }
+    }
     if (!consolidation && using_da0361() &&
         !poreq_loc_rebuild(std::string(field_text(req.requisition_number)).c_str())) {
         tell("order_write_failed", number, errcode);
@@ -384,6 +399,28 @@ int poreq_po_line_create(int podetc_handle, int podet_handle, const char* number
     FXMarkColumns(PODET_FILE, -1);
     FileWritex(PODET_FILE, 1, podet_handle, &l, &lx, 0, sizeof l, sizeof lx);
     if (errcode < 0) return 0;
+    if (using_legal_paper_doc()) {
+        podetl_row lp{};
+        std::memcpy(lp.line_key, key, 14);
+        char* raw = reinterpret_cast<char*>(&lp);
+        put(lp.line_kind, rx.icms_line, 1);
+        put(raw + 18, 2, rx.icms_tax_type, 1);
+        put(raw + 20, 2, rx.ipi_tax_type, 1);
+        put(raw + 22, 36, rx.nom_of_merchandise, 35);
+        lp.ipi_value = rx.ipi_amount;
+        lp.icms_value = rx.icms_amount;
+        lp.icms_reduction = rx.icms_discount;
+        lp.icms_rate = rx.icms_tax_rate;
+        lp.ipi_rate = rx.ipi_tax_rate;
+        lp.icms_red_rate = rx.icms_disc_rate;
+        lp.kept_gross = rx.old_line_value;
+        lp.kept_reference = rx.old_price;
+        put(lp.kept_warehouse, rx.old_warehouse, 2);
+        put(lp.kept_product, rx.old_product, 20);
+        lp.discount = rx.line_discount;
+        put(lp.gap_154, rx.use_code, 2);
+        if (!lp_record_write(LP_WRITE_ADD, 1, &lp, LP_PO_LINE)) return 0;
+    }
     if (using_da0403()) {
         pohead_row header{};
         if (po_order_read(number, &header))

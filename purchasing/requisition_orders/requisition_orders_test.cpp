@@ -17,9 +17,11 @@
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/po_line_coding.h"
+#include "tables/po_numbers.h"
 #include "tables/purchase_orders.h"
 #include "tables/requisition_headers.h"
 #include "tables/requisitions.h"
@@ -126,22 +128,27 @@ bool read_order(const char* number, pohead_row& o) {
     return found;
 }
 
-std::string raise(const char* req_no, const char* order = "", const char* script = "") {
+std::string raise(const char* req_no, const char* order = "", const char* script = "", const char* pl_company = "",
+                  int* stock_failed = nullptr) {
     const std::string out = (temp_company()->root() / "raised").string();
     std::remove(out.c_str());
     const child_result r = in_child(
         [&] {
             poreq_row h = requisition(req_no, order);
+            field_set(h.pl_company, pl_company);
             poreq_x x{};
             int failed = 0;
             const char* n = poreq_po_create(h, 0, nullptr, x, 0, &failed);
             FILE* f = std::fopen(out.c_str(), "w");
-            std::fprintf(f, "%s", n);
+            std::fprintf(f, "%d%s", failed, n);
             std::fclose(f);
         },
         script);
     EXPECT_EQ(r.status, 0) << r.transcript;
-    return slurp(out) + (r.transcript.empty() ? "" : "|" + r.transcript);
+    std::string result = slurp(out);
+    if (stock_failed) *stock_failed = result.empty() ? -1 : result[0] - '0';
+    if (!result.empty()) result.erase(0, 1);
+    return result + (r.transcript.empty() ? "" : "|" + r.transcript);
 }
 
 class RequisitionOrders : public ::testing::Test {
@@ -240,6 +247,59 @@ TEST_F(RequisitionOrders, AFailedCodingCopyKeepsNothingOfTheOrder) {
     EXPECT_TRUE(order_lines("000042").empty());
     EXPECT_DOUBLE_EQ(on_order("01", "WIDGET"), 10);
     EXPECT_EQ(key_value("POLASTORD"), "000041");
+}
+
+// With a purchase ledger of its own the order takes that company's number
+// with its two letters.
+TEST_F(RequisitionOrders, APurchaseLedgerCompanyNumbersFromItsOwnCounter) {
+    static bool made = false;
+    if (!made) {
+        ASSERT_EQ(db_company_create("AB", "Second company"), 0) << dbi_errmsg();
+        db_company_open("t1");
+        made = true;
+    }
+    {
+        const int h = dbi_open("../AB/sysdir.m", 1, 0, 1);
+        ASSERT_GE(h, 0) << dbi_errmsg();
+        sysdir_rec row{};
+        char key[16] = "POLASTORD";
+        const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+        field_set(row.key, "POLASTORD");
+        po_number_value_set(row, 41);
+        ASSERT_GE(found ? dbi_rewrt(h, &row, sizeof row, 0) : dbi_write(h, &row, sizeof row, 0), 0) << dbi_errmsg();
+        dbi_close(h, 0);
+    }
+    set_key("POPLMULTI", "YES");
+    set_key("POLASTORD", "000500");
+    put_req_line("R1", 1, 'P', "01", "WIDGET", 2);
+    EXPECT_EQ(raise("R1", "", "ENTER\nENTER\n", "AB"), "AB000042  ");
+    pohead_row o{};
+    ASSERT_TRUE(read_order("AB000042", o));
+    EXPECT_EQ(o.status[0], 'P');
+    EXPECT_EQ(order_lines("AB000042").size(), 1u);
+    EXPECT_EQ(key_value("POLASTORD"), "000500");
+}
+
+// With deferred stock updates a stock row that cannot be updated at the
+// end gives up the whole order and tells the caller so.
+TEST_F(RequisitionOrders, AFailedDeferredStockUpdateKeepsNothing) {
+    set_projects({"DA0651"});
+    see_projects();
+    put_req_line("R1", 1, 'P', "01", "WIDGET", 4);
+    put_stock("01", "WIDGET", 10);
+    int failed = 0;
+    with_row_locked("st/stock.m", "01WIDGET", [&] {
+        const std::string refused = raise("R1", "", "ENTER\nENTER\nENTER\n", "", &failed);
+        EXPECT_EQ(refused.substr(0, 1), "|") << refused;
+        EXPECT_NE(refused.find("could not be updated"), std::string::npos) << refused;
+    });
+    set_projects({});
+    see_projects();
+    EXPECT_EQ(failed, 1);
+    pohead_row o{};
+    EXPECT_FALSE(read_order("000042", o));
+    EXPECT_TRUE(order_lines("000042").empty());
+    EXPECT_DOUBLE_EQ(on_order("01", "WIDGET"), 10);
 }
 
 TEST_F(RequisitionOrders, TwoClerksAtOnceGetTwoNumbersAndBothOnOrderQuantities) {
