@@ -162,25 +162,48 @@ int poreq_line_is_new(const poreqd_row& row) {
 void poreq_header_relock(int head_handle, poreq_row& header, poreq_x& header_ext) {
     app_context_scope app("po", "requisitions", 0);
     const std::string number = requisition_key(header.requisition_number);
-    FXMarkColumns(POREQ_FILE, -1);
-    FileRewritex(POREQ_FILE, 1, head_handle, &header, &header_ext, nullptr, sizeof header, sizeof header_ext);
-    const int written = errcode;
-    dbi_unlock(head_handle, 0);
-    if (written < 0) er_fatal(fmsg("write_failed", trim(number), written));
     row_lock_policy policy;
     policy.popup = "record_locked";
     policy.popup_text = "";
     policy.give_up = [&] { runlog_write(fmsg("record_locked", trim(number))); };
-    const int status = wait_for_row_lock(
-        [&] {
-            char k[POREQ_NUMBER_LEN + 1];
-            std::snprintf(k, sizeof k, "%s", number.c_str());
-            FXMarkColumns(POREQ_FILE, -1);
-            FileReadx(POREQ_FILE, 1, head_handle, 'D', 1, k, 1, &header, &header_ext, 0, sizeof header,
-                      sizeof header_ext);
-            return errcode;
-        },
-        policy);
+    // Reads the header with lock into row and x, the clerk waiting while
+    // another holds it.
+    auto read_held = [&](poreq_row& row, poreq_x& x) {
+        return wait_for_row_lock(
+            [&] {
+                char k[POREQ_NUMBER_LEN + 1];
+                std::snprintf(k, sizeof k, "%s", number.c_str());
+                FXMarkColumns(POREQ_FILE, -1);
+                FileReadx(POREQ_FILE, 1, head_handle, 'D', 1, k, 1, &row, &x, 0, sizeof row, sizeof x);
+                return errcode;
+            },
+            policy);
+    };
+    auto rewrite = [&] {
+        FXMarkColumns(POREQ_FILE, -1);
+        FileRewritex(POREQ_FILE, 1, head_handle, &header, &header_ext, nullptr, sizeof header, sizeof header_ext);
+        return errcode;
+    };
+    int written = rewrite();
+    if (written == LOCKED) {
+        // Held by another clerk after all: once it is free it is this
+        // run's again and takes what this run holds.
+        poreq_row stored{};
+        poreq_x stored_x{};
+        const int status = read_held(stored, stored_x);
+        if (status == LOCKED) er_fatal(fmsg("record_locked", trim(number)));
+        if (status < 0) er_fatal(fmsg("record_gone", trim(number)));
+        written = rewrite();
+    }
+    dbi_unlock(head_handle, 0);
+    if (written < 0) {
+        char k[POREQ_NUMBER_LEN + 1];
+        std::snprintf(k, sizeof k, "%s", number.c_str());
+        if (written == MISSING || dbi_read(head_handle, DBI_EQUAL, k, 1, 0, nullptr, 0) == MISSING)
+            er_fatal(fmsg("record_gone", trim(number)));
+    }
+    if (written < 0) er_fatal(fmsg("write_failed", trim(number), written));
+    const int status = read_held(header, header_ext);
     if (status == LOCKED) er_fatal(fmsg("record_locked", trim(number)));
     if (status < 0) er_fatal(fmsg("record_gone", trim(number)));
 }

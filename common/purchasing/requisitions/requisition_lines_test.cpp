@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <thread>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
@@ -329,6 +333,82 @@ TEST_F(RequisitionLines, PagesWalkForwardAndBack) {
     EXPECT_EQ(shown(poreq_line_page(h, "R1", 3, 5, keys, &page)), (std::vector<int>{6, 7, 8, 9, 10}));
     EXPECT_EQ(poreq_line_page(h, "R3", 0, 5, keys, &page), 0);
     dbi_close(h, 0);
+}
+
+// The header another clerk holds is waited for, the clerk pacing the tries;
+// once it is free the header is written and held again.
+TEST_F(RequisitionLines, TheHeaderHeldByAnotherClerkIsWaitedFor) {
+    {
+        const int h = dbi_open("po/poreq.m", 1, 0, 1);
+        poreq_row header{};
+        poreq_x hx{};
+        ASSERT_EQ(poreq_create(h, "R5", "CLERK", header, hx), 1);
+        dbi_close(h, 0);
+    }
+    const auto root = temp_company()->root();
+    const std::string release = (root / "release").string();
+    const std::string go = (root / "go").string();
+    std::remove(release.c_str());
+    std::remove(go.c_str());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    dbi_shutdown();
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        db_company_open("t1");
+        const int h = dbi_open("po/poreq.m", 1, 0, 1);
+        char k[16] = "R5        ";
+        const char c = h >= 0 && dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        for (int i = 0; i < 600 && access(release.c_str(), F_OK) != 0; ++i) usleep(100 * 1000);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    db_company_open("t1");
+    ASSERT_EQ(c, 'y');
+    // Once the clerk waits at the pop-up the holder lets go, then the clerk
+    // answers it.
+    std::thread later([&] {
+        usleep(800 * 1000);
+        std::ofstream(release) << "";
+        waitpid(holder, nullptr, 0);
+        std::ofstream(go) << "";
+    });
+    const child_result r = in_child(
+        [] {
+            const int heads = dbi_open("po/poreq.m", 1, 0, 1);
+            poreq_row header{};
+            poreq_x hx{};
+            char k[16] = "R5        ";
+            ASSERT_GE(dbi_read(heads, DBI_EQUAL, k, 1, 0, &header, sizeof header), 0);
+            field_set(header.description, "after the wait");
+            // The row this process rewrites must be its current one.
+            dbi_read(heads, DBI_EQUAL, k, 1, 0, nullptr, 0);
+            poreq_header_relock(heads, header, hx);
+            EXPECT_EQ(std::string(field_text(header.description)), "after the wait");
+        },
+        "WAIT go\nENTER\n");
+    later.join();
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("in use by another user"), std::string::npos) << r.transcript;
+}
+
+TEST_F(RequisitionLines, AHeaderGoneEndsTheProgram) {
+    const child_result r = in_child(
+        [] {
+            const int heads = dbi_open("po/poreq.m", 1, 0, 1);
+            poreq_row header{};
+            poreq_x hx{};
+            std::snprintf(header.requisition_number, sizeof header.requisition_number, "%-10.10s", "GONE");
+            poreq_header_relock(heads, header, hx);
+            ADD_FAILURE() << "the program went on";
+        },
+        "ENTER\nENTER\n");
+    EXPECT_NE(r.status, 0);
 }
 
 TEST(RequisitionSplitList, MarksAreSlotsThatGrowByTenAndAreReused) {
