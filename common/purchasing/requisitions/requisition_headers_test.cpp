@@ -68,6 +68,9 @@ TEST(RequisitionHeaders, OnlyWhatTheAmendDateFollowsCountsAsAChange) {
     ASSERT_EQ(poreq_create(h, "20", "CLERK", header, ext), 1);
     dbi_unlock(h, 0);
     dbi_close(h, 0);
+    // The settings are read once per process: the comparison runs in a
+    // child of its own.
+    EXPECT_EQ(in_child([&] {
     EXPECT_EQ(poreq_header_changed(header, ext), 0);
     poreq_row edited = header;
     field_set(edited.comment, "only the comment");
@@ -83,6 +86,8 @@ TEST(RequisitionHeaders, OnlyWhatTheAmendDateFollowsCountsAsAChange) {
     edited = header;
     field_set(edited.requisition_number, "21        ");
     EXPECT_EQ(poreq_header_changed(edited, ext), 1) << "a header not on file";
+              }).status,
+              0);
 }
 
 TEST(RequisitionHeaders, ApproversActingUserAndStatusTexts) {

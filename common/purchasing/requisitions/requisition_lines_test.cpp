@@ -249,6 +249,9 @@ TEST_F(RequisitionLines, TheLastPossibleLineRefusesAnother) {
 }
 
 TEST_F(RequisitionLines, ChangesThatCountAndThePricePerCodeThatDoesNot) {
+    // The settings are read once per process: the comparison runs in a
+    // child of its own.
+    EXPECT_EQ(in_child([] {
     poreqd_row stored = line("R1", 1, "one");
     stored.quantity = 5;
     stored.qtydp[0] = '2';
@@ -274,6 +277,8 @@ TEST_F(RequisitionLines, ChangesThatCountAndThePricePerCodeThatDoesNot) {
     EXPECT_EQ(poreq_line_differs(h, more), 1);
     EXPECT_EQ(poreq_line_differs(h, line("R1", 2, "none")), 1);
     dbi_close(h, 0);
+              }).status,
+              0);
 }
 
 TEST_F(RequisitionLines, ABlankVatCodeTakesTheAccountsOfPovatcode) {
