@@ -302,6 +302,40 @@ TEST_F(RequisitionOrders, AFailedDeferredStockUpdateKeepsNothing) {
     EXPECT_DOUBLE_EQ(on_order("01", "WIDGET"), 10);
 }
 
+// With commitment accounting each order line gets its commitment row,
+// naming the requisition line it commits for, and the caller learns the
+// first order line written.
+TEST_F(RequisitionOrders, CommitmentRowsNameTheRequisitionLines) {
+    set_projects({"DA0269"});
+    see_projects();
+    clear_table("po/podetc.m");
+    put_req_line("R1", 1, 'P', "01", "WIDGET", 4);
+    put_req_line("R1", 2, 'P', "01", "GADGET", 1);
+    const std::string out = (temp_company()->root() / "first").string();
+    const child_result r = in_child([&] {
+        poreq_row h = requisition("R1");
+        poreq_x x{};
+        int first = 0;
+        int failed = 0;
+        const std::string n = poreq_po_create(h, 1, &first, x, 0, &failed);
+        EXPECT_EQ(n, "000042    ");
+        EXPECT_EQ(first, 1);
+    });
+    set_projects({});
+    see_projects();
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const int h = dbi_open("po/podetc.m", 0, 0, 0);
+    ASSERT_GE(h, 0);
+    char k[16] = "000042       2";
+    podetc_row row{};
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, k, 1, 0, &row, sizeof row), 0);
+    dbi_close(h, 0);
+    EXPECT_EQ(std::string(field_text(row.commit_ref)), "R1        0002");
+    EXPECT_DOUBLE_EQ(row.unit_price, 2.5);
+    const auto lines = order_lines("000042");
+    ASSERT_EQ(lines.size(), 2u);
+}
+
 TEST_F(RequisitionOrders, TwoClerksAtOnceGetTwoNumbersAndBothOnOrderQuantities) {
     put_req_line("RA", 1, 'P', "01", "SHARED", 3);
     put_req_line("RB", 1, 'P', "01", "SHARED", 5);
