@@ -336,6 +336,22 @@ TEST_F(RequisitionOrders, CommitmentRowsNameTheRequisitionLines) {
     ASSERT_EQ(lines.size(), 2u);
 }
 
+TEST_F(RequisitionOrders, TheCommitmentFlagOfAnOrder) {
+    put_req_line("R1", 1, 'P', "01", "WIDGET", 1);
+    EXPECT_EQ(raise("R1"), "000042    ");
+    const child_result r = in_child(
+        [] {
+            EXPECT_EQ(poreq_po_flag_set("000042", 'N'), 1);
+            EXPECT_EQ(poreq_po_flag_set("000099", 'Y'), 0);
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("000099 is deleted"), std::string::npos) << r.transcript;
+    pohead_row o{};
+    ASSERT_TRUE(read_order("000042", o));
+    EXPECT_EQ(o.committed[0], 'N');
+}
+
 TEST_F(RequisitionOrders, TwoClerksAtOnceGetTwoNumbersAndBothOnOrderQuantities) {
     put_req_line("RA", 1, 'P', "01", "SHARED", 3);
     put_req_line("RB", 1, 'P', "01", "SHARED", 5);
