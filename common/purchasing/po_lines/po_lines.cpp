@@ -98,8 +98,8 @@ int first_free_line(int handle, const char* order_no, const std::string& name) {
     return 0;
 }
 
-// The initial value of field "grn_req" of the order entry's line details:
-// 'Y' or 'N' in either case as given, anything else "N".
+}  // namespace
+
 std::string po_grn_req_default() {
     const form_def* form = form_find("po", "po_entry", "line_details");
     std::string value;
@@ -110,8 +110,6 @@ std::string po_grn_req_default() {
     if (value.size() == 1 && std::strchr("YyNn", value[0])) return value;
     return "N";
 }
-
-}  // namespace
 
 void po_set_ec_line_set(po_ec_line_set_fn fn) { hook_note("po_set_ec_line_set", fn != nullptr); ec_line_set = fn; }
 

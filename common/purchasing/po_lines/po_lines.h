@@ -10,6 +10,7 @@
 // trade extension. Back-to-back orders raised from sales lines use kind
 // 'S' (costs looked up), the MRP orders run kind 'M' (costs passed in).
 #pragma once
+#include <string>
 
 struct stock_row;
 struct plsupp_row;
@@ -29,6 +30,11 @@ constexpr int PODET_EXT_SIZE = 309;
 using po_ec_line_set_fn = int (*)(const podet_row& line, const void* source_line, double weight);
 // Registers the EC trade writer; null (the default) writes no EC rows.
 void po_set_ec_line_set(po_ec_line_set_fn fn);
+
+// The goods-received-note flag a new order line starts with: the initial
+// value of field "grn_req" of the order entry's line details, 'Y' or 'N'
+// in either case as given, anything else "N".
+std::string po_grn_req_default();
 
 // Creates one purchase order line (arguments in the order the callers pass
 // them; see po_lines.cpp for each). head is the order header: its currency

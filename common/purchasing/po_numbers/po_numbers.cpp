@@ -158,9 +158,10 @@ int po_number_next_company(const char* pl_company, char* number_out, int head_ha
     return 1;
 }
 
-int po_commit_write(int handle, const podet_row& line) {
+int po_commit_write(int handle, const podet_row& line, const char* reference) {
     podetc_row row{};
     std::memcpy(row.line_key, line.order_no, 14);
+    if (reference) std::snprintf(row.commit_ref, sizeof row.commit_ref, "%-14.14s", reference);
     row.unit_price = line.tran_exp_fcost;
     int status = dbi_write(handle, &row, sizeof row, 0);
     if (status == DUPLICATE) {

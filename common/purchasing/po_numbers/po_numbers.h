@@ -45,7 +45,9 @@ void po_number_cycle_set(int numbers);
 // table could not be opened or the write failed (errcode its status).
 int po_commit_update(const char* po_dir, const podet_row& line, int value_decimals);
 
-// Writes the commitment row of line (key and unit price, reference empty)
-// through the open podetc.m handle; a row already there is rewritten. The
-// status of the write or rewrite (0 or more on success), also in errcode.
-int po_commit_write(int handle, const podet_row& line);
+// Writes the commitment row of line (key, unit price and the commitment
+// reference: empty, or the requisition line key an order raised from a
+// requisition commits for) through the open podetc.m handle; a row already
+// there is rewritten. The status of the write or rewrite (0 or more on
+// success), also in errcode.
+int po_commit_write(int handle, const podet_row& line, const char* reference = nullptr);
