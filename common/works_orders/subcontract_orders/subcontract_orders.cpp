@@ -324,7 +324,7 @@ char order_in_transaction(order_tables& t, sc_work_row& row, const sc_work_row& 
     if (head_status < 0) return SC_NOT_WRITTEN;
     if (dbi_write(t.lines.get(), &line, sizeof line, 0) < 0) return SC_NOT_WRITTEN;
     put(op.ordered, sizeof op.ordered, "Y");
-    put(op.po_number, sizeof op.po_number, text(head.order_no, 10));
+    put(op.po_number, sizeof op.po_number, std::string_view(head.order_no, 10));
     char line_text[16];
     std::snprintf(line_text, sizeof line_text, "%4d", number);
     put(op.po_line, sizeof op.po_line, line_text);
