@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/testing/read_back.h"
 #include "tables/common_browses.h"
+#include "tables/extensions_projects_works.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock_code_lookups.h"
 #include "tables/works_routes.h"
@@ -221,6 +226,72 @@ TEST(SubcontractOrders, AHeldOperationIsLeftForTheNextRun) {
     ops = rows_of<wsscwop_row>(ops_path().c_str());
     EXPECT_EQ(ops[0].ordered[0], 'Y');
     EXPECT_EQ(rows_of<pohead_row>(heads_path().c_str()).size(), 1u);
+}
+
+// With a clerk at the screen the run waits for an operation another
+// process holds, and orders it the moment it is let go.
+TEST(SubcontractOrders, AClerksRunWaitsForAHeldOperation) {
+    fresh();
+    put_operation({"WO000001", "010"});
+    const std::string path = ops_path();
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        db_company_open("t1");
+        const dbi_handle h(dbi_open(path.c_str(), 1, 0, 1));
+        char key[] = "WO000001  010 ";
+        const int held = dbi_read(h.get(), DBI_EQUAL, key, 1, 1, nullptr, 0);
+        usleep(1500 * 1000);
+        _exit(held >= 0 ? 0 : 1);
+    }
+    usleep(500 * 1000);
+    db_company_open("t1");
+    const auto start = std::chrono::steady_clock::now();
+    const child_result r = in_child([] { sc_orders_create("", "", "", "", "", "", "", "", "WO"); }, "F1\n");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    int status = -1;
+    waitpid(holder, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder did not hold the operation";
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_GE(waited, std::chrono::milliseconds(700));
+    const auto ops = rows_of<wsscwop_row>(ops_path().c_str());
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].ordered[0], 'Y');
+}
+
+// With projects on, an order whose project lies outside the range is
+// passed over; an order without a project record is taken. The order of an
+// operation that does not send its goods on ("R", "S" letters aside) is
+// delivered to the next operation's subcontractor of the same works order.
+TEST(SubcontractOrders, ProjectRangesAndTheNextOperationsAddress) {
+    fresh();
+    set_key("PR_INSTAL", "YES");
+    clear_table(path_of(838).c_str());
+    bmwohpr_row p{};
+    field_set(p.base_key, "WO000002");
+    field_set(p.project, "P900");
+    put_row(path_of(838).c_str(), p);
+    scsupp_row second{};
+    field_set(second.supplier, "SUB2");
+    field_set(second.address_1, "9 Kiln Street");
+    put_row(path_of(856).c_str(), second);
+    put_operation({"WO000001", "010"});
+    put_operation({"WO000001", "020", "SUB2"});
+    put_operation({"WO000002", "010"});
+    const child_result r = in_child(
+        [] { sc_orders_create("", "", "SUB1", "SUB1", "", "", "P100", "P200", "WO"); }, "", "t1", false);
+    EXPECT_EQ(r.status, 0);
+    const auto ops = rows_of<wsscwop_row>(ops_path().c_str());
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[0].ordered[0], 'Y');
+    EXPECT_NE(ops[1].ordered[0], 'Y') << "another subcontractor";
+    EXPECT_NE(ops[2].ordered[0], 'Y') << "a project outside the range";
+    const auto heads = rows_of<pohead_row>(heads_path().c_str());
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ(trimmed(heads[0].del_address_1, 34), "9 Kiln Street");
+    EXPECT_EQ(trimmed(heads[0].address_1, 34), "1 Dock Road");
+    set_key("PR_INSTAL", "NO");
 }
 
 // A subcontractor code holding a quote selects exactly its operations.
