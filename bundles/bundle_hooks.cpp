@@ -14,6 +14,7 @@
 #include "common/screens/startup/startup.h"
 #include "common/stock/rolling_backorders/rolling_backorders.h"
 #include "common/works_orders/stock_usage/stock_usage.h"
+#include "common/works_orders/wo_browse/wo_browse.h"
 #include "purchasing/debit_notes/debit_notes.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/location_split/location_split.h"
@@ -43,6 +44,7 @@
 #include "sales/order_lots/lot_maintenance.h"
 #include "sales/picking/picking_internal.h"
 #include "sales/transport_lines/transport_hooks.h"
+#include "stock/goods_in/goods_in.h"
 #include "stock/nonstock_archive/nonstock_archive.h"
 #include "stock/product_search/product_search.h"
 #include "stock/serial_enquiry/serial_enquiry.h"
@@ -186,4 +188,7 @@ void vestras_hooks() {
     // DA0551: stock record maintenance and reproduction link new non-stock
     // products to the archive codes.
     st_set_nonstock(st_ns_archived_key, st_ns_link_key);
+    // Goods in's production receipts find their works order by the works
+    // order browse.
+    grn_set_works_order_browse(wo_browse_for_receipt);
 }

@@ -35,6 +35,7 @@
 #include "tables/stock_product_suppliers.h"
 #include "tables/stock_queue.h"
 #include "tables/units.h"
+#include "tables/works_orders.h"
 
 namespace {
 
@@ -932,13 +933,23 @@ TEST(GoodsIn, F2OnAProductionReceiptsSourceIsTheWorksOrderBrowse) {
     EXPECT_RAN(r);
     EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("wo_browse_not_in_use"), std::string::npos) << r.transcript;
-    // Installed, but no browse registered: said so (F1 leaves the pop-up),
-    // not a bell.
+    // Installed: the bundle's works order browse offers its orders (F1
+    // leaves the choice), not a bell.
     co.set_key("BM_INSTAL", "YES");
     r = co.grn(to_source + "F1\nF1\nF1\n", "P");
     EXPECT_RAN(r);
-    EXPECT_NE(r.transcript.find("POPUP wo_browse_not_in_use"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("CHOOSE\n  > By works order"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("BELL"), std::string::npos) << r.transcript;
+    // By works order from the source typed: F9 on the order takes its
+    // number and description.
+    bmwoh_row order{};
+    field_set(order.order_number, "WO00017");
+    field_set(order.description, "Frame assembly");
+    co.put_row(buildpath("BMFILESDD", "bmwoh.m").c_str(), &order, sizeof order);
+    r = co.grn(to_source + "ENTER\nF9\nF1\nF1\n", "P");
+    EXPECT_RAN(r);
+    EXPECT_NE(r.transcript.find("READ main1.source = \"WO00017\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Frame assembly"), std::string::npos) << r.transcript;
     // The registered browse starts from the source typed and fills source
     // and name.
     browsed_file = (co.dir() / "browsed").string();

@@ -29,6 +29,9 @@ int vstr_stkwhcpy(program_params params);
 // Programs that no program table lists, started by name.
 // vestrap: goods receipt against purchase orders.
 int vstr_porecp(program_params params);
+// vestrap: purchase orders for the subcontracted operations of works
+// orders.
+int scord(program_params params);
 // vestrad: despatch by pick list; the release of stopped orders;
 // transport-plan batches.
 int desppk_run(program_params params);

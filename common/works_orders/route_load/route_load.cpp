@@ -44,6 +44,8 @@ constexpr int FILE_WSWOP = 467;
 constexpr int FILE_WSSCRD = 852;
 constexpr int FILE_WSSCRX = 853;
 constexpr int FILE_WSSCWOP = 854;
+// The end of the fields a subcontract detail hands to its operation.
+constexpr size_t DETAIL_FIELDS_END = 1070;
 constexpr int FILE_WSSCWX = 855;
 
 // The description of a resource of an operation: a machine "M" or work
@@ -194,7 +196,11 @@ int subcontract_operation(const wsroutd_row& op, const wswop_row& w, const bmwoh
         runlog_or_popup(fmsg("invalid_outwork", rtrim(std::string(key))));
         return AWrite(out, &s, sizeof s, 0) < 0 ? errcode : 0;
     }
-    field_set(s.description, field_text(d.description));
+    // The detail's fields follow its 26-character key as the operation's
+    // follow its 16: codes, references, text lines, flags and prices come
+    // over as they stand, up to the detail's planning days.
+    static_assert(sizeof(wsscrd_row) >= DETAIL_FIELDS_END && sizeof(wsscwop_row) >= DETAIL_FIELDS_END - 10);
+    std::memcpy(reinterpret_cast<char*>(&s) + 16, reinterpret_cast<const char*>(&d) + 26, DETAIL_FIELDS_END - 26);
     const int plan = syskey_int("SCOPDATE", "00");
     long start = 0, end = 0;
     if (plan == 0) {

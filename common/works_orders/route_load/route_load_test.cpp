@@ -152,7 +152,7 @@ TEST(RouteLoad, SubcontractedOperationsArePlanned) {
     set_projects({});
     const auto outside = rows_of<wsscwop_row>("ws/wsscwop.m");
     ASSERT_EQ(outside.size(), 2u);
-    EXPECT_EQ(rtrim(field_text(outside[0].description)), "Plating");
+    EXPECT_EQ(rtrim(field_text(outside[0].subcontractor)), "Plating");
     EXPECT_EQ(datchk(field_text(outside[0].start_date)), due - 5);
     EXPECT_EQ(datchk(field_text(outside[0].end_date)), due);
     EXPECT_EQ(field_text(outside[1].op_key), "000500    020 ");
