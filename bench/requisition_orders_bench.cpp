@@ -4,6 +4,8 @@
 // raised, in one transaction. After the runs the ratio of the two times is
 // printed; the target is at most 2.2, 1,000 lines within a second.
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_bench_main.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -134,39 +136,12 @@ void BM_RequisitionOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_RequisitionOrder)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual and keeps each one's time.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vestra-reqorders-bench-XXXXXX";
-    if (!mkdtemp(tmpl.data())) std::abort();
-    const std::string root = tmpl;
-    setenv("VESTRA_ROOT", root.c_str(), 1);
-    setenv("VESTRA_TODAY", "20240315", 1);
-    const std::string script = root + "/script";
-    std::ofstream(script) << "";
-    screen_configure(script, "/dev/null");
-    ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto small = reporter.times.find("BM_RequisitionOrder/1000/iterations:1");
-    const auto large = reporter.times.find("BM_RequisitionOrder/2000/iterations:1");
-    if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0)
-        std::printf("\n2,000 lines / 1,000 lines (target: at most 2.2, 1,000 lines within 1000 ms)  %5.2f\n",
-                    large->second / small->second);
-    dbi_shutdown();
-    pg_stores_drop_under(root);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return 0;
+    return ratio_bench_main(argc, argv,
+                            {"vestra-reqorders-bench", "20240315", "BM_RequisitionOrder/1000/iterations:1",
+                             "BM_RequisitionOrder/2000/iterations:1",
+                             "2,000 lines / 1,000 lines (target: at most 2.2, 1,000 lines within 1000 ms)"});
 }

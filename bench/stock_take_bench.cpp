@@ -6,6 +6,8 @@
 // the ratio of the two times is printed; the target is at most 2.2 (the
 // run grows with the number of products, not faster).
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_bench_main.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -105,39 +107,12 @@ void BM_StockTakePrint(benchmark::State& state) {
 }
 BENCHMARK(BM_StockTakePrint)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual and keeps each one's time.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vestra-sttake-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    root = tmpl;
-    setenv("VESTRA_ROOT", root.c_str(), 1);
-    setenv("VESTRA_TODAY", "20240115", 1);
-    // The progress goes to a screen that no one reads.
-    const std::string script = root + "/script";
-    std::ofstream(script) << "";
-    screen_configure(script, "/dev/null");
-    ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto small = reporter.times.find("BM_StockTakePrint/10000/iterations:1");
-    const auto large = reporter.times.find("BM_StockTakePrint/20000/iterations:1");
-    if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0)
-        std::printf("\n20,000 products / 10,000 products (target: at most 2.2)  %5.2f\n",
-                    large->second / small->second);
-    dbi_shutdown();
-    pg_stores_drop_under(root);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return 0;
+    return ratio_bench_main(argc, argv,
+                            {"vestra-sttake-bench", "20240115", "BM_StockTakePrint/10000/iterations:1",
+                             "BM_StockTakePrint/20000/iterations:1",
+                             "20,000 products / 10,000 products (target: at most 2.2)"}, &root);
 }
