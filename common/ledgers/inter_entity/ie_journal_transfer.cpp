@@ -20,6 +20,7 @@
 #include "platform/screen/keys.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
+#include "records/catalogue/catalogue.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/system_keys.h"
@@ -371,11 +372,18 @@ constexpr int PROJECT_FILE = 339;         // prpj.m of the company
 constexpr int GLOBAL_PROJECT_FILE = 596;  // prpj.m of the group
 constexpr int NLMAST_FILE = 244;
 
+// Only whether the row is there: the stored row is read, at its own
+// length (the record layer's wider record would need the extensions' room).
 bool row_exists(int file, const std::string& code, int width) {
     char key[RECORD_KEY_MAX] = {};
     std::snprintf(key, sizeof key, "%-*.*s", width, width, code.c_str());
+    const int handle = FileOpen(file, 1);
+    if (handle < 0) return false;
     std::vector<char> row(static_cast<size_t>(FileRecLen(file)) + 16);
-    return FileRead(file, 1, 'D', 1, key, 0, row.data(), 0) && errcode >= 0;
+    const int saved = errcode;
+    const bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, row.data(), FileRecLen(file)) >= 0;
+    errcode = saved;
+    return found;
 }
 
 int refuse(int batch, const char* name, const char** field, const std::string& key, const std::string& arg) {
@@ -411,8 +419,9 @@ int ie_target_project_desc(const char* project, char* description) {
     std::memset(description, 0, 41);
     char key[RECORD_KEY_MAX] = {};
     std::snprintf(key, sizeof key, "%-20.20s", project ? project : "");
+    const int handle = FileOpen(GLOBAL_PROJECT_FILE, 1);
     std::vector<char> row(static_cast<size_t>(FileRecLen(GLOBAL_PROJECT_FILE)) + 16);
-    if (!FileRead(GLOBAL_PROJECT_FILE, 1, 'D', 1, key, 0, row.data(), 0) || errcode < 0) return 0;
+    if (handle < 0 || dbi_read(handle, DBI_EQUAL, key, 1, 0, row.data(), FileRecLen(GLOBAL_PROJECT_FILE)) < 0) return 0;
     std::snprintf(description, 41, "%s", std::string(rtrim(field_text(row.data() + 94, 41))).c_str());
     return 1;
 }
