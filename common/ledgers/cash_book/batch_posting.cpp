@@ -43,7 +43,6 @@ namespace {
 
 constexpr const char* EURO_HEADER = " EMUHEADER";
 constexpr const char* EURO_DETAIL = " EMUDETAIL";
-constexpr size_t PATH_USED = 49;
 constexpr size_t LINE_MAX = 300;
 constexpr size_t DETAIL_MAX = 50;
 constexpr int NAME_TABLE = 230;     // cbtrnac.m
@@ -313,7 +312,9 @@ int cb_batch_post(const char* path_in) {
     posting_run run;
     run.caller_module = _module;
     const app_context_scope app("cb", "batch_posting", 10);
-    const std::string path = std::string(path_in ? path_in : "").substr(0, PATH_USED);
+    // The whole path: a work directory deeper than the old 49 characters
+    // would otherwise name a file that is not there.
+    const std::string path = path_in ? path_in : "";
     std::string contents;
     {
         std::ifstream in(path, std::ios::binary);
