@@ -1097,8 +1097,12 @@ std::vector<std::pair<std::string, double>> repository_rows(const char* order) {
     char key[128] = {};
     cgrepos_row r{};
     while (dbi_read(h, DBI_NEXT, key, 1, 0, &r, sizeof r) >= 0)
-        if (std::strncmp(r.repos_key1 + 10, order, std::strlen(order)) == 0)
-            rows.emplace_back(std::string(r.repos_key1, CG_KEY1_LEN), r.trancurrval);
+        if (std::strncmp(r.repos_key1 + 10, order, std::strlen(order)) == 0) {
+            // The row is packed: its value is copied out, not bound where it lies.
+            double value = 0;
+            std::memcpy(&value, &r.trancurrval, sizeof value);
+            rows.emplace_back(std::string(r.repos_key1, CG_KEY1_LEN), value);
+        }
     dbi_close(h, 0);
     return rows;
 }
