@@ -174,6 +174,14 @@ void newput() {
     f->visible = true;
 }
 
+int clearsub(std::string_view form, std::string_view field) {
+    open_form* f = find_open_form(form);
+    if (!f || f->def->find(field) < 0) return -1;
+    for (std::vector<field_element>& elements : f->values)
+        for (field_element& e : elements) e.put("");
+    return 0;
+}
+
 int chattr(std::string_view field, int attribute) {
     open_form* f = scr().current;
     if (!f) return -1;

@@ -57,6 +57,11 @@ void blkscn();
 // further texts (the version tag among them).
 void header(std::string_view title, std::string_view a = "", std::string_view b = "", std::string_view c = "");
 
+// Blanks every value of the sub-form that holds field on the open form
+// (a form here is one sub-form: all its fields), keeping it open and its
+// bindings. -1 when the form is not open or has no such field.
+int clearsub(std::string_view form, std::string_view field);
+
 // Puts a text into a field of the named open form ("" for the current).
 // Field "*" with an empty text shows every bound variable again (as
 // newput). Returns 0, or -1 when the form is not open or has no such

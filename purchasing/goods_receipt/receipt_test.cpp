@@ -871,7 +871,7 @@ TEST(GoodsReceipt, ACoveredBackToBackSalesOrderGoesToDespatch) {
         EXPECT_EQ(text(audit.order_number, sizeof audit.order_number), "SO0001");
         EXPECT_EQ(text(audit.column_name, sizeof audit.column_name), "status");
         EXPECT_EQ(audit.audit_event[0], 'A');
-        EXPECT_EQ(text(audit.text_value, sizeof audit.text_value), "5");
+        EXPECT_EQ(text(audit.character_value, sizeof audit.character_value), "5");
     }
 }
 

@@ -57,7 +57,7 @@ void put_narrative_code(const char* type, const char* code, const char* descript
 }
 
 void define_test_table(int file, const std::string& name, int reclen, const std::vector<test_column>& columns,
-                       const std::vector<std::string>& key) {
+                       const std::vector<std::string>& key, const std::vector<std::string>& second_key) {
     db_description d;
     d.name = name;
     d.title = "Audit test table " + name;
@@ -78,6 +78,20 @@ void define_test_table(int file, const std::string& name, int reclen, const std:
         }
     }
     d.keys.push_back(k);
+    if (!second_key.empty()) {
+        db_key k2;
+        k2.name = "second";
+        k2.number = 2;
+        k2.duplicates = true;
+        for (const std::string& part : second_key)
+            for (const test_column& c : columns) {
+                if (part != c.name) continue;
+                const int length = c.terminated && c.type == DB_TEXT ? c.width - 1 : c.width;
+                k2.parts.push_back({c.name, c.position, length, true});
+                k2.length += length;
+            }
+        d.keys.push_back(k2);
+    }
     // A definition the data gives this file under another name would make
     // two; the test's own replaces it.
     char row[DD_TABLE_ROW];
@@ -94,8 +108,11 @@ void define_test_table(int file, const std::string& name, int reclen, const std:
     for (int slot = 0; slot < FILE_SLOTS; ++slot) FileClose(file, slot);
     const std::string path = std::string(FilePrefix(file)) + d.file;
     dbi_drop(path.c_str(), 0, 1);
-    const dbi_keyspec spec{k.parts.front().position, k.length};
-    ASSERT_GE(dbi_gencreate(path.c_str(), name.c_str(), 0, reclen, 0, 1, &spec, 1), 0) << dbi_errmsg();
+    std::vector<dbi_keyspec> specs = {{k.parts.front().position, k.length}};
+    if (d.keys.size() > 1) specs.push_back({d.keys[1].parts.front().position, d.keys[1].length});
+    ASSERT_GE(dbi_gencreate(path.c_str(), name.c_str(), 0, reclen, 0, 1, specs.data(), static_cast<int>(specs.size())),
+              0)
+        << dbi_errmsg();
 }
 
 void put_control(const std::string& table, const std::string& column, const char letters[5],

@@ -27,7 +27,7 @@ struct test_column {
 // the dictionary name given, in the catalogue's directory) and creates it
 // empty; key 1 is unique over the key columns, which lie side by side.
 void define_test_table(int file, const std::string& name, int reclen, const std::vector<test_column>& columns,
-                       const std::vector<std::string>& key);
+                       const std::vector<std::string>& key, const std::vector<std::string>& second_key = {});
 
 // Writes a ceauctl.m row: letters for add, change, delete and clear, and
 // the notes types for those actions ("" for none).

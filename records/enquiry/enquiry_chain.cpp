@@ -1,6 +1,8 @@
 #include "records/enquiry/enquiry_chain.h"
 
 #include <algorithm>
+#include <iterator>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -71,12 +73,35 @@ int next_focus(enq_model& model, int a, char direction, int b, bool wrap) {
     return 0;
 }
 
+// The column audit keeps one value a row in the column of its type: the
+// other value columns hold nothing worth showing, so only the one whose
+// type the row's data type names is drawn.
+constexpr const char* kColumnAuditTable = "sop_audit";
+
+bool column_audit_value_hidden(const db_description* d, const db_column& c, const char* row) {
+    static const char* const kValueColumns[] = {"character_value", "integer_value", "double_value", "date_value",
+                                                "ddmmyy_value"};
+    if (!row || d->name != kColumnAuditTable) return false;
+    if (std::find(std::begin(kValueColumns), std::end(kValueColumns), c.name) == std::end(kValueColumns))
+        return false;
+    static const int data_type_at = [d] {
+        for (const db_column& column : d->columns)
+            if (column.name == "data_type") return column.position;
+        return -1;
+    }();
+    if (data_type_at < 0) return false;
+    int32_t type = 0;
+    std::memcpy(&type, row + data_type_at, sizeof type);
+    return type != c.type;
+}
+
 void draw_line(enq_window& w, int line, const char* marker, enq_model& model) {
     const db_description* d = model.table_of(w);
     const std::string form = list_form(w);
     const char* row = line <= w.last_line && line >= 0 ? w.page[static_cast<size_t>(line)].data() : nullptr;
     for (const db_column& c : d->columns) {
         if (c.width > kWidestShown) continue;
+        if (column_audit_value_hidden(d, c, row)) continue;
         const std::string field = w.prefix + "D" + c.name;
         char text[256] = {};
         if (row && dd_value_text(&c, text, sizeof text, row + c.position, 25) == 0) text[0] = '\0';
@@ -140,6 +165,7 @@ void join_window(enq_window& f, enq_window& w, const enq_request& request, enq_r
         if (x->last_line >= 0) keys.insert(keys.end(), {3, 6, 7});
         if (x->extra_pages > 0) keys.insert(keys.end(), {33, 34});
         keys.push_back(0);
+        enq_popdown(model);
         fkeys(fnkey_prompt({"1", x->last_line >= 0 ? "f3_f6_f7_a" : "", x->extra_pages > 0 ? "left_right" : ""}));
         allowkey(keys.data());
         const int key = getkey();
@@ -191,6 +217,7 @@ bool window_keys(enq_window& w, int last_level, chain_state& s, const enq_reques
         accept = enq_message_key(w.prefix, "enq_accept");
     }
     if (f) useform(list_form(*f));
+    enq_popdown(model);
     fkeys(fnkey_prompt({"1", paging, accept}), fnkey_prompt({moving, switching, join}));
     keys.push_back(0);
     allowkey(keys.data());
@@ -282,14 +309,17 @@ bool window_keys(enq_window& w, int last_level, chain_state& s, const enq_reques
     }
 }
 
-// Leaves a form as the window's action says: 'Y' closes it; going back
-// other actions show a list closed; 'S' clears the sub-form of the field.
+// Leaves a form as the window's action says: 'Y' closes it; going back a
+// selection form shows blank selections and a list shows closed, and 'S'
+// then clears the sub-form of the window's field.
 void form_leave(enq_window& w, const std::string& form, char action, char direction, bool selection, enq_model& model) {
     if (action == 'Y') {
         closform(form);
         return;
     }
-    if (direction == 'P' && !selection && !w.detail_form.empty()) {
+    if (direction != 'P') return;
+    if (selection) enq_selection_show(w, false, model);
+    if (!selection && !w.detail_form.empty()) {
         useform(form);
         putfield(form, w.prefix + "D_STATUS", fmsg(enq_message_key(w.prefix, "enq_closed")));
         for (int line = 0; line < w.lines; ++line) {
@@ -299,6 +329,7 @@ void form_leave(enq_window& w, const std::string& form, char action, char direct
             w.last_line = kept;
         }
     }
+    if (action == 'S') clearsub(form, w.subform_field);
 }
 
 }  // namespace
@@ -339,6 +370,8 @@ void enq_list_show(enq_window& w, int focus_level, enq_model& model) {
         return;
     }
     PutArrayWithAttribute(form, w.prefix + "D_STATUS", 0, w.status_attribute, "");
+    if (model.table_of(w)->name == kColumnAuditTable)
+        for (int line = 0; line < w.lines; ++line) draw_line(w, line, nullptr, model);
     putfield(form, w.prefix + "D_KEY_NUMBER", std::to_string(w.key_number));
     for (int line = 0; line <= w.last_line; ++line) draw_line(w, line, line == w.current_line ? marker : " ", model);
     if (w.last_line + 1 < w.lines) {

@@ -23,6 +23,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/enquiry/enquiry_chain.h"
 #include "records/enquiry/enquiry_definitions.h"
+#include "records/enquiry/enquiry_rows.h"
 #include "records/enquiry/enquiry_selection.h"
 #include "records/tables/dbfuncs.h"
 
@@ -333,7 +334,7 @@ bool enq_run(const enq_request& request) {
     enq_model model;
     int last_level = 0;
     bool result = enq_load(request, context, last_level, model);
-    fkeys("");
+    enq_popdown(model);
     bool chain_ran = false;
     if (result && request.mode != 'T') {
         result = enq_chain_run(request, last_level, context, model);

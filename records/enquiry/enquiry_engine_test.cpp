@@ -14,6 +14,8 @@
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
 #include "platform/screen/screen_scripted.h"
 #include "records/access/record_access.h"
 #include "records/audit/audit_test_support.h"
@@ -498,6 +500,152 @@ TEST_F(EnquiryRows, F8ShowsTheCrossReferenceWindowOfTheCurrentRow) {
     ASSERT_NE(joined, std::string::npos) << shown;
     EXPECT_NE(shown.find("BDcode[1] = \"B2    \"", joined), std::string::npos) << shown;
     EXPECT_EQ(shown.find("FORM test_list_b"), shown.find("FORM test_list_b", joined)) << shown;
+}
+
+}  // namespace
+
+namespace {
+
+// A start past the selected range finds the range's last row from there.
+TEST_F(EnquiryRows, AStartPastTheRangeShowsItsLastRows) {
+    put_enquiry("PAST", "", {window_spec{}}, {{"W1", "code", "A1:MZ"}});
+    ASSERT_TRUE(load("PAST"));
+    for (const char* start : {"ZZ", "N"}) {
+        char value[16];
+        std::snprintf(value, sizeof value, "%s", start);
+        request_.value_a = value;
+        enq_first_page(request_, model_.windows[0], true, 'Z', model_);
+        EXPECT_EQ(page_codes(model_.windows[0]), std::vector<std::string>{"MZ"}) << start;
+    }
+    request_.value_a = nullptr;
+}
+
+// With key number 0 the window reads by the key whose leading column the
+// selection bounds, here the second, and its rows come in that key's order.
+TEST_F(EnquiryRows, KeyZeroReadsByTheKeyTheSelectionBounds) {
+    define_test_table(214, "test_eng_named", 40, {{"code", 1, 0, 6, false}, {"name", 1, 24, 12}}, {"code"},
+                      {"name"});
+    for (const auto& [code, name] : std::vector<std::pair<const char*, const char*>>{
+             {"C1", "ZED"}, {"C2", "ADA"}, {"C3", "MAX"}, {"C4", "BOB"}}) {
+        std::string row(40, '\0');
+        std::snprintf(&row[0], 7, "%-6.6s", code);
+        std::snprintf(&row[24], 12, "%s", name);
+        ASSERT_EQ(FileWrite(214, 2, row.data(), 0), 1);
+    }
+    window_spec named;
+    named.table = "test_eng_named";
+    put_enquiry("BY_NAME", "", {named}, {{"W1", "name", "B:N"}});
+    ASSERT_TRUE(load("BY_NAME"));
+    EXPECT_EQ(model_.windows[0].key_number, 2);
+    EXPECT_EQ(page_codes(model_.windows[0]), (std::vector<std::string>{"C4", "C3"}));
+    // Bounding the first key's column as well takes the first key again.
+    enq_release(context_, model_, false);
+    put_enquiry("BY_BOTH", "", {named}, {{"W1", "name", "B:N"}, {"W1", "code", "C3:C4"}});
+    ASSERT_TRUE(load("BY_BOTH"));
+    EXPECT_EQ(model_.windows[0].key_number, 1);
+    EXPECT_EQ(page_codes(model_.windows[0]), (std::vector<std::string>{"C3", "C4"}));
+}
+
+// Reads add up across pages: the twentieth since the last pop-down shows
+// "searching"; the pop-down before a key takes it away and starts again.
+TEST_F(EnquiryRows, ManyReadsSaySearchingUntilThePopDown) {
+    put_enquiry("COUNTED", "", {window_spec{}});
+    ASSERT_TRUE(load("COUNTED"));
+    enq_window& w = model_.windows[0];
+    // The transcript holds the screen as it stood at each key asked for.
+    const std::string few = screen_scripted("ENTER\n", [&] {
+        enq_popdown(model_);
+        enq_first_page(request_, w, false, 'F', model_);
+        getkey();
+    });
+    EXPECT_GT(model_.reads, 0);
+    EXPECT_LT(model_.reads, 20);
+    EXPECT_EQ(few.find("Searching"), std::string::npos) << few;
+    const std::string many = screen_scripted("ENTER\n", [&] {
+        while (model_.reads < 20) enq_first_page(request_, w, false, 'F', model_);
+        getkey();
+    });
+    EXPECT_NE(many.find("Searching"), std::string::npos) << many;
+    const std::string after = screen_scripted("ENTER\n", [&] {
+        enq_popdown(model_);
+        getkey();
+    });
+    EXPECT_EQ(model_.reads, 0);
+    EXPECT_EQ(after.find("Searching"), std::string::npos) << after;
+}
+
+}  // namespace
+
+namespace {
+
+// The column audit keeps each value in the column of its type; the list
+// draws only that one, so no row shows zeros of the types it is not.
+TEST_F(EnquiryRows, TheColumnAuditShowsEachRowsValueInTheColumnOfItsType) {
+    struct audit_value {
+        const char* reference;
+        int32_t type;
+    };
+    for (const audit_value& v : {audit_value{"000000000001", DB_TEXT}, audit_value{"000000000002", DB_LONG},
+                                 audit_value{"000000000003", DB_DOUBLE}}) {
+        std::string row(186, '\0');
+        std::snprintf(&row[0], 21, "%s", "sop_order_header");
+        std::snprintf(&row[20], 11, "%s", "OR1");
+        std::snprintf(&row[30], 13, "%s", v.reference);
+        std::memcpy(&row[66], &v.type, sizeof v.type);
+        std::snprintf(&row[70], 41, "%s", "RED");
+        const int32_t integer = 42;
+        std::memcpy(&row[111], &integer, sizeof integer);
+        const double real = 2.5;
+        std::memcpy(&row[115], &real, sizeof real);
+        ASSERT_EQ(FileWrite(57, 2, row.data(), 0), 1) << errcode;
+    }
+    window_spec audit;
+    audit.table = "sop_audit";
+    audit.detail_form = "test_audit_list";
+    audit.high_column = "audit_reference";
+    audit.prefix = "U";
+    put_enquiry("COLAUDIT", "", {audit});
+    const std::string shown = screen_scripted("F1\n", [&] {
+        enq_request r{};
+        r.enquiry_name = "COLAUDIT";
+        enq_run(r);
+    });
+    EXPECT_NE(shown.find("UDcharacter_value[1] = \"RED"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("UDinteger_value[2] = \"42"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("UDdouble_value[3] = \"2.5"), std::string::npos) << shown;
+    for (const char* hidden : {"UDinteger_value[1] = \"4", "UDdouble_value[1] = \"2", "UDcharacter_value[2] = \"R",
+                               "UDdouble_value[2] = \"2", "UDcharacter_value[3] = \"R", "UDinteger_value[3] = \"4"})
+        EXPECT_EQ(shown.find(hidden), std::string::npos) << hidden << "\n" << shown;
+}
+
+}  // namespace
+
+namespace {
+
+// Clearing the sub-form of a field blanks what the form shows and keeps it
+// open; a form not open or a field it lacks is refused.
+TEST(EnquirySubForms, ClearingTheSubFormOfAFieldBlanksTheForm) {
+    int cleared = 0, not_open = 0, no_field = 0;
+    const std::string shown = screen_scripted("ENTER\nENTER\n", [&] {
+        const app_context_scope app("ce", "enquiry_fixtures", 0);
+        openform("test_list");
+        putfield("test_list", "AD_TITLE", "Orders kept");
+        putarray("test_list", "ADcode", 2, "KEPT01");
+        getkey();
+        cleared = clearsub("test_list", "ADcode");
+        not_open = clearsub("test_sel", "ASname");
+        no_field = clearsub("test_list", "ASname");
+        getkey();
+    });
+    EXPECT_EQ(cleared, 0);
+    EXPECT_EQ(not_open, -1);
+    EXPECT_EQ(no_field, -1);
+    const size_t second = shown.find("KEY ENTER");
+    ASSERT_NE(second, std::string::npos) << shown;
+    EXPECT_NE(shown.find("KEPT01"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("KEPT01", second), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Orders kept", second), std::string::npos) << shown;
+    EXPECT_NE(shown.find("FORM test_list", second), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ struct enq_model {
     std::vector<enq_table_entry> tables;
     std::vector<enq_window> windows;  // in load order
     std::vector<enq_column> columns;
+    int reads = 0;  // rows read by every window since "searching" last went
 
     enq_window* window(const std::string& name);
     const db_description* table_of(const enq_window& w) const;

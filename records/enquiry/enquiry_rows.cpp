@@ -9,9 +9,11 @@
 
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/enquiry/enquiry_definitions.h"
@@ -261,6 +263,7 @@ bool read_sorted(char direction, enq_window& w, enq_model& model) {
         char key[256] = {};
         const std::string& saved = w.sort_list[static_cast<size_t>(at)].second;
         std::memcpy(key, saved.data(), std::min(saved.size(), sizeof key - 1));
+        enq_count_read(w, model);
         if (dbi_read(w.handle, DBI_EQUAL, key, key_number, 0, t.record.data(), d->reclen) >= 0 &&
             enq_row_selected(w, t.record.data(), model))
             return true;
@@ -275,6 +278,16 @@ namespace {
 void fill_forward(enq_window& w, enq_model& model);
 }  // namespace
 
+void enq_count_read(const enq_window& w, enq_model& model) {
+    constexpr int kReadsBeforeSearching = 20;
+    if (++model.reads == kReadsBeforeSearching || w.start_at_start_key) fkeys(fmsg("searching"));
+}
+
+void enq_popdown(enq_model& model) {
+    fkeys("");
+    model.reads = 0;
+}
+
 bool enq_read_row(char direction, enq_window& w, enq_model& model) {
     if (w.handle < 0) return false;
     if (w.sorted) return read_sorted(direction, w, model);
@@ -286,6 +299,7 @@ bool enq_read_row(char direction, enq_window& w, enq_model& model) {
             direction == 'Z' && !w.request_start_key.empty() && w.request_start_key > w.start_key ? w.request_start_key
                                                                                                  : w.start_key;
         std::memcpy(key, start.data(), std::min(start.size(), sizeof key - 1));
+        enq_count_read(w, model);
         if (dbi_read(w.handle, DBI_EQUAL, key, w.key_number, 0, t.record.data(), d->reclen) >= 0 &&
             !beyond(w, row_key(w, d, t.record.data()), true) && enq_row_selected(w, t.record.data(), model))
             return true;
@@ -295,6 +309,7 @@ bool enq_read_row(char direction, enq_window& w, enq_model& model) {
     }
     const bool forward = direction != 'P';
     for (;;) {
+        enq_count_read(w, model);
         if (dbi_read(w.handle, forward ? DBI_NEXT : DBI_PREVIOUS, key, w.key_number, 0, t.record.data(), d->reclen) < 0)
             return false;
         if (beyond(w, row_key(w, d, t.record.data()), forward)) return false;

@@ -31,6 +31,13 @@ bool enq_row_selected(const enq_window& window, const char* row, enq_model& mode
 // The first page of the window (rebuilding its range when asked) from the
 // start of the range ('F'). The page's rows are in window.page, the last
 // line in window.last_line (-1: no rows).
+// Counts a read of the window: the 20th since the last pop-down, and any
+// read of a window that starts at the request's start key, shows
+// "searching" on the key line until the next pop-down.
+void enq_count_read(const enq_window& window, enq_model& model);
+// Takes "searching" down before the clerk is asked for a key.
+void enq_popdown(enq_model& model);
+
 void enq_first_page(const enq_request& request, enq_window& window, bool rebuild, char direction, enq_model& model);
 
 // The next row in direction 'N' or 'P' into the table's record buffer.

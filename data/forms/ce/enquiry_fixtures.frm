@@ -34,3 +34,13 @@ form test_list_c title="All orders again"
   field  CDcode        -S6   3 2   array=3
   field  CDname        -S16  3 10  array=3
 end
+
+# The column audit of order headers (field prefix "U"): one value column a
+# type.
+form test_audit_list title="Column audit"
+  field  UD_TITLE        -S30  1 2
+  field  UDaudit_reference -S12 3 2  array=3
+  field  UDcharacter_value -S12 3 16 array=3
+  field  UDinteger_value  S8   3 30  array=3
+  field  UDdouble_value   S10  3 40  array=3
+end
