@@ -40,3 +40,124 @@ form customer_details title="Customer details"
   field  customer_vat_type  -S10  18 13
   field  bill_to_vat_type   -S10  18 47
 end
+
+# An activity of a coverage group: its number is asked first, then its
+# description, usage type and covered quantity.
+form enter_activity title="Activity of a coverage group"
+  text   2 2  "Coverage contract"
+  field  coverage_contract -S15 2 22
+  text   3 2  "Coverage group"
+  field  coverage_group   -S10  3 22
+  field  cg_description   -S40  3 34
+  text   5 2  "Activity"
+  field  activity_number  S20   5 22
+  text   7 2  "Description"
+  field  description      S40   7 22
+  text   8 2  "Usage type"
+  field  usage_type       U10   8 22
+  text   9 2  "Quantity"
+  field  quantity         S20   9 22
+end
+
+# A price category allowed on a coverage group, with its description
+# there.
+form enter_allowed_pc title="Allowed price category"
+  text   2 2  "Coverage contract"
+  field  coverage_contract -S15 2 22
+  text   3 2  "Coverage group"
+  field  coverage_group   -S10  3 22
+  field  cg_description   -S40  3 34
+  text   5 2  "Price category"
+  field  price_category   U10   5 22
+  text   7 2  "Description"
+  field  description      S40   7 22
+end
+
+# The full detail of one actual or proposed charge.
+form charge_enquiry title="Charge detail"
+  field  file               -S20  1 2
+  text   2 2  "Contract"
+  field  contract_number    -S15  2 14
+  text   2 32 "Customer"
+  field  customer           -S8   2 42
+  field  customer_name      -S28  2 51
+  text   3 2  "Group"
+  field  coverage_group     -S10  3 14
+  text   3 32 "Charge"
+  field  charge_number      -S10  3 42
+  text   3 56 "No."
+  field  actual_number      -S5   3 61
+  text   4 2  "System"
+  field  system_number      -S10  4 14
+  text   4 32 "Equipment"
+  field  equip_component    -S10  4 42
+  text   5 2  "Usage of"
+  field  usage_contract     -S15  5 14
+  field  usage_customer     -S8   5 30
+  field  usage_coverage_grp -S10  5 39
+  field  usage_system       -S10  5 50
+  field  usage_component    -S10  5 61
+  text   6 2  "Usage type"
+  field  usage_type         -S10  6 14
+  text   6 32 "Readings"
+  field  usage_seq_start    -S6   6 42
+  field  usage_seq_end      -S6   6 50
+  text   7 2  "Invoice"
+  field  invoice            -S10  7 14
+  text   7 32 "Bill-to"
+  field  bill_to            -S8   7 42
+  text   7 52 "Owner"
+  field  coverage_contract  -S15  7 58
+  text   8 2  "From"
+  field  from_date          -S8   8 14
+  text   8 32 "To"
+  field  to_date            -S8   8 42
+  text   9 2  "Full from"
+  field  full_from_date     -S8   9 14
+  text   9 32 "Full to"
+  field  full_to_date       -S8   9 42
+  text   10 2 "Due"
+  field  due_for_invoicing  -S8   10 14
+  text   10 32 "Raised"
+  field  date_raised        -S8   10 42
+  text   11 2 "Debit/credit"
+  field  debit_or_credit    -S1   11 14
+  text   11 32 "Run"
+  field  charge_run_id      -S10  11 42
+  text   12 2 "Amount"
+  field  charge_amount      -S20  12 14
+  text   13 2 "Posted"
+  field  amount_posted      -S20  13 14
+  text   14 2 "Discount"
+  field  discount_amount    -S20  14 14
+  text   14 40 "Discount %"
+  field  discount_percent   -S10  14 52
+  text   15 2 "GL rule"
+  field  gl_rule_code       -S10  15 14
+  text   15 40 "Price"
+  field  price              -S16  15 52
+  text   16 2 "Quantity"
+  field  actual_quantity    -S16  16 14
+  text   16 40 "Per"
+  field  price_per          -S16  16 52
+  text   17 2 "Allowance"
+  field  allowance_taken    -S16  17 14
+  text   17 40 "Real qty"
+  field  real_quantity      -S16  17 52
+  text   18 2 "Reversed by"
+  field  charge_reversal_id -S10  18 14
+  field  date_reversed      -S8   18 26
+  text   18 40 "Reverses"
+  field  rev_actual_number  -S5   18 52
+  text   18 60 "Retro"
+  field  retro_number       -S5   18 66
+  text   19 2 "Price cat."
+  field  price_category     -S10  19 14
+  text   19 40 "Charge type"
+  field  charge_type        -S10  19 52
+  text   20 2 "Defer GL"
+  field  defer_gl_post      -S1   20 14
+  text   20 40 "Last GL"
+  field  last_gl_period     -S2   20 52
+  field  last_gl_year       -S2   20 56
+end
