@@ -9,6 +9,7 @@
 
 #include "common/ledgers/nominal_codes/code_structure.h"
 #include "common/ledgers/nominal_validation/code_checks.h"
+#include "common/projects/project_ledger/project_ledger_rows.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/projects/project_posting/project_posting.h"
 #include "platform/base/strings.h"
@@ -109,11 +110,15 @@ int code_test(std::string& code) {
         return -6;
     }
     code = c;
-    nlmast_row n{};
+    // The row as the reader gives it, with its extension.
+    struct {
+        nlmast_row row;
+        char extension[64];
+    } n{};
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", c);
     if (!nlmast_read(&n, 0, SLOT, 'D', 1, key)) return UNDECIDED;
-    if (n.status == 'Y') {
+    if (n.row.status == 'Y') {
         say("nl_code_suspended", code);
         return -7;
     }
@@ -207,18 +212,18 @@ int rl_nl_code_map(const char* resource, const char* project, const char* expens
     rlrs_row r{};
     std::snprintf(key, sizeof key, "%s", resource ? resource : "");
     const bool have_resource = !blank(key) && rlrs_read(&r, 0, SLOT, 'D', 1, key) != 0;
-    prpj_row p{};
+    pr_project_record p{};
     std::snprintf(key, sizeof key, "%s", project ? project : "");
     const bool have_project = !blank(key) && prpj_read(&p, 0, SLOT, 'D', 1, key) != 0;
-    prer_row e{};
+    pr_expense_record e{};
     std::snprintf(key, sizeof key, "%s", expense ? expense : "");
     const bool have_expense = !blank(key) && prer_read(&e, 0, SLOT, 'D', 1, key) != 0;
     if (!have_resource) return -1;
     if (!have_project) return -2;
     if (!have_expense) return -10;
-    if (p.post_status[0] == 'P' && pr_code_allowed(project, resource, KIND_RESOURCE) == 0) {
+    if (p.row.post_status[0] == 'P' && pr_code_allowed(project, resource, KIND_RESOURCE) == 0) {
         say("proj_rscode_mismatch", project, resource);
         return -3;
     }
-    return map_resource(r, values_of(r, e), nominal);
+    return map_resource(r, values_of(r, e.row), nominal);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/projects/project_costs/project_costs.h"
+#include "common/projects/project_ledger/project_ledger_rows.h"
 #include "common/projects/project_posting/project_posting.h"
 #include "common/projects/wip_bookings/resource_nominal_map.h"
 #include "common/projects/works_projects/operation_projects.h"
@@ -115,13 +116,13 @@ bool book_line(const line_args& l) {
     // operation without delay has no delay code).
     if (l.amount == 0) return true;
     char key[RECORD_KEY_MAX + 1] = {};
-    prpj_row p{};
+    pr_project_record p{};
     std::snprintf(key, sizeof key, "%s", l.project);
     if (blank(key) || !prpj_read(&p, 0, SLOT, 'D', 1, key)) {
         if (l.overhead) fpopmsg("invalid_project", l.project);
         return false;
     }
-    prer_row e{};
+    pr_expense_record e{};
     std::snprintf(key, sizeof key, "%s", l.expense);
     if (blank(key) || !prer_read(&e, 0, SLOT, 'D', 1, key)) {
         if (l.overhead) fpopmsg("invalid_expense", l.expense);
@@ -142,7 +143,7 @@ bool book_line(const line_args& l) {
         std::snprintf(res_nominal, sizeof res_nominal, "%.17s", key_value(l.nominal_key).c_str());
     }
     ws_wip_booking w;
-    booking_fill(w, l, r, e, res_period, res_nominal, rlpost);
+    booking_fill(w, l, r, e.row, res_period, res_nominal, rlpost);
     field_fill(w.account, sizeof w.account, project_nominal);
     w.side[0] = 'P';
     field_set(w.project, l.project);
@@ -152,7 +153,7 @@ bool book_line(const line_args& l) {
     ll_add(l.a, &w);
 
     ws_wip_booking c;
-    booking_fill(c, l, r, e, res_period, res_nominal, rlpost);
+    booking_fill(c, l, r, e.row, res_period, res_nominal, rlpost);
     field_fill(c.account, sizeof c.account, res_nominal);
     c.amount = -l.amount;
     c.side[0] = rlpost ? 'R' : ' ';
