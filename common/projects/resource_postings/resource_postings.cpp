@@ -462,7 +462,13 @@ int post_lines(run_state& run, std::FILE* file, const std::string& current, bool
     return -1;
 }
 
+// A company without the key goes without it (the log says so); a key that
+// cannot be rewritten fails the run.
 bool key_set(const char* name, const char* value) {
+    if (!syskey_exists(name)) {
+        log_error(fmsg("rl_key_missing", name));
+        return true;
+    }
     if (syskey_set(name, value)) return true;
     log_error(fmsg("rl_key_err", name));
     return false;
