@@ -10,6 +10,8 @@
 #include "common/projects/wip_bookings/resource_nominal_map.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_posting/movement_projects.h"
+#include "common/stock/stock_posting/posting_test_support.h"
+#include "common/stock/stock_posting/stock_posting.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "records/lists/linked_list.h"
@@ -318,6 +320,62 @@ TEST_F(WipBookings, TheMovementHooksPostEachBookingOnce) {
         ws_booking_lists_free();
     }, KEYS);
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// The rows of stprtr.m as code|reference|type|expense|amount, in key order.
+std::vector<std::string> stprtr_rows() {
+    std::vector<std::string> rows;
+    stprtr_row row{};
+    tw_scan_prefix(stprtr_read, &row, 2, 1, "", [&] {
+        rows.push_back(text(row.code, 16) + "|" + text(row.reference, 10) + "|" + row.movement_type[0] + "|" +
+                       text(row.expense_code, 22) + "|" + std::to_string(static_cast<int>(row.amount)));
+        return true;
+    });
+    return rows;
+}
+
+TEST_F(WipBookings, AWorksOperationsStockMovementPostsItsBookingsOnce) {
+    for (const char* k : {"STNLBSACC", "STNLSTIACC", "STNLWOIACC"}) set_key(k, "1000");
+    set_key("STNLMOVTYP", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234w");
+    set_key("STMOVPOST", "NO");
+    set_key("LOCALDEC", "2");
+    set_key("STVALDEC", "2");
+    const auto book = [] {
+        switches(false);
+        analysis("OPERATION", "", "", "OVERHEAD/LABOUR");
+        ws_operation_costing& c = ws_costing_context();
+        c = ws_operation_costing{};
+        field_set(c.project, "P1");
+        field_set(c.reference, "WO2");
+        c.date = day();
+        c.minutes[0] = 10;
+        c.amounts[0] = 7;
+        EXPECT_EQ(ws_nl_codes_map("WO2/010"), -1);
+    };
+    // Without the writer the movement is refused whole.
+    clear_table("st/stprtr.m");
+    const child_result refused = in_child([&] {
+        movement_set_ws_mapping(ws_costing_codes_load, ws_costing_machine, ws_costing_labour);
+        movement_set_bookings_writer(nullptr);
+        book();
+        movement_block b = posting_test::order_block(7);
+        stock_movement_post('w', "ww", posting_test::product(), "WO2", "Works operation", "15/01/24", 1, b, "", 0);
+    }, KEYS);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_TRUE(stprtr_rows().empty());
+    const child_result r = in_child([&] {
+        movement_set_ws_mapping(ws_costing_codes_load, ws_costing_machine, ws_costing_labour);
+        movement_set_bookings_writer(ws_costing_bookings_write);
+        book();
+        movement_block b = posting_test::order_block(7);
+        stock_movement_post('w', "ww", posting_test::product(), "WO2", "Works operation", "15/01/24", 1, b, "", 0);
+        // A second movement of the run finds the bookings written.
+        stock_movement_post('w', "ww", posting_test::product(), "WO2", "Works operation", "15/01/24", 1, b, "", 0);
+        ws_booking_lists_free();
+    }, KEYS);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    // Under the movement's account letter.
+    EXPECT_EQ(stprtr_rows(), (std::vector<std::string>{"AB-123|WO2|Z|E-OPOVR|7", "NOPOVR|WO2|Z||-7"}));
 }
 
 }  // namespace
