@@ -108,7 +108,11 @@ void booking_fill(ws_wip_booking& w, const line_args& l, const rlrs_row& r, cons
 
 void rate_set(ws_wip_booking& w) {
     if (w.quantity == 0) return;
-    w.rate = pellround(w.amount / w.quantity, syskey_int("RLRATEDEC", "00"), 0);
+    w.rate = w.amount / w.quantity;
+    // A company without RLRATEDEC keeps the rate as it comes, rather than
+    // rounded to whole units.
+    if (syskey_exists("RLRATEDEC") && !rtrim(syskey_get("RLRATEDEC", "00")).empty())
+        w.rate = pellround(w.rate, syskey_int("RLRATEDEC", "00"), 0);
 }
 
 bool book_line(const line_args& l) {
