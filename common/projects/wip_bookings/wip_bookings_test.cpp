@@ -378,4 +378,34 @@ TEST_F(WipBookings, AWorksOperationsStockMovementPostsItsBookingsOnce) {
     EXPECT_EQ(stprtr_rows(), (std::vector<std::string>{"AB-123|WO2|Z|E-OPOVR|7", "NOPOVR|WO2|Z||-7"}));
 }
 
+TEST_F(WipBookings, ABookingThatCannotBeWrittenRefusesTheWholeMovement) {
+    for (const char* k : {"STNLBSACC", "STNLSTIACC", "STNLWOIACC"}) set_key(k, "1000");
+    set_key("STNLMOVTYP", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234w");
+    set_key("STMOVPOST", "NO");
+    clear_table("st/stprtr.m");
+    // The project side's sequences of the reference are used up.
+    stprtr_row full{};
+    std::snprintf(full.code, 34, "%-16.16s%-10.10s%06d", "AB-123", "WO3", 999999);
+    full.amount = 1;
+    put_row("st/stprtr.m", full);
+    const child_result r = in_child([&] {
+        movement_set_ws_mapping(ws_costing_codes_load, ws_costing_machine, ws_costing_labour);
+        movement_set_bookings_writer(ws_costing_bookings_write);
+        switches(false);
+        analysis("OPERATION", "", "", "OVERHEAD/LABOUR");
+        ws_operation_costing& c = ws_costing_context();
+        c = ws_operation_costing{};
+        field_set(c.project, "P1");
+        field_set(c.reference, "WO3");
+        c.date = day();
+        c.minutes[0] = 10;
+        c.amounts[0] = 7;
+        EXPECT_EQ(ws_nl_codes_map("WO3/010"), -1);
+        movement_block b = posting_test::order_block(7);
+        stock_movement_post('w', "ww", posting_test::product(), "WO3", "Works operation", "15/01/24", 1, b, "", 0);
+    }, KEYS);
+    EXPECT_NE(r.status, 0) << "the movement ends through the fatal path";
+    ASSERT_EQ(stprtr_rows().size(), 1u) << "nothing of the movement is written";
+}
+
 }  // namespace
