@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,7 @@ int post_in_child(const std::string& path) {
         using_forget_kept();
         std::_Exit(rl_post_resource(path.c_str()) == -1 ? 10 : 20);
     });
-    if (r.status != 10 && r.status != 20) std::fprintf(stderr, "child status %d\n%s\n", r.status, r.transcript.c_str());
+    if (r.status != 10 && r.status != 20) ADD_FAILURE() << "the run ended with status " << r.status << "\n" << r.transcript;
     return r.status == 10 ? -1 : r.status == 20 ? 0 : 99;
 }
 
