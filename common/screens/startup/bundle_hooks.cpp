@@ -27,6 +27,7 @@
 #include "common/projects/project_ledger/project_line_writers.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/projects/resource_checks/resource_checks.h"
+#include "common/projects/wip_bookings/wip_bookings.h"
 #include "common/projects/works_projects/works_order_projects.h"
 #include "common/purchasing/receipt_helpers/receipt_helpers.h"
 #include "common/stock/issue_reservations/issue_reservations.h"
@@ -105,6 +106,10 @@ void bundle_common_hooks() {
     // A works-order movement is charged to the project and expense codes
     // of its works order line, in the works-order project period.
     wo_project_hooks_register();
+    // A works operation's stock movement books its machine and labour time
+    // as WIP to the project and the resources, and posts the bookings.
+    movement_set_ws_mapping(ws_costing_codes_load, ws_costing_machine, ws_costing_labour);
+    movement_set_bookings_writer(ws_costing_bookings_write);
     // Under DA0552 the stock-to-project transactions of a posting write
     // their project bill-of-materials posting links.
     prcost_set_pbom_post(stock_txn_pbom_post);
