@@ -131,6 +131,12 @@ form k_mr_gr_option_pr title="Stock roll options"
   field  pr_option         L1    18 30 label="Project lines (y/n)" init="y"
 end
 
+# The options of the simple stock roll.
+form mr_gr_option title="Stock roll options"
+  field  gr_option         L1    15 30 label="Forecasts (y/n)" init="n"
+  field  mr_option         L1    16 30 label="MRP recommendations (y/n)" init="n"
+end
+
 # The roll of the product, a page of lines at a time.
 form details title="Stock roll"
   field  stock_text        -S40  1 2
