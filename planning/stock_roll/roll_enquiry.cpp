@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "common/screens/startup/programs.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
@@ -73,15 +72,16 @@ void product_setup(stock_row& stock) {
 
 bool tagging_on() { return mr_roll_init(0).tagging == 'Y'; }
 
-// Key 11: the recommendation of the chosen line raised as an order.
+// Key 11: the recommendation of the chosen line raised as an order. The
+// run's answer, or -1 when the run was not reached.
 int raise_order(mr_roll_page::row& row, mr_roll_context& context) {
     if (row.kind != 'P' && row.kind != 'W' && row.kind != 'Q') {
         bell();
-        return 1;
+        return -1;
     }
     if (!orders_run.run) {
         fpopmsg("orders_run_not_in_use");
-        return 1;
+        return -1;
     }
     char path[512] = {};
     buildpath(path, "MRFILESDD", "mrmrpr.m");
@@ -89,7 +89,7 @@ int raise_order(mr_roll_page::row& row, mr_roll_context& context) {
     AOpen(path, nullptr, 0, &handle, 1, 0);
     if (handle < 0) {
         fpopmsg("cannot_open_mr", std::string(path));
-        return 1;
+        return -1;
     }
     const dbi_handle held(handle);
     char key[RECORD_KEY_MAX + 1] = {};
@@ -99,20 +99,18 @@ int raise_order(mr_roll_page::row& row, mr_roll_context& context) {
     for (;;) {
         status = ARead(handle, DBI_EQUAL, key, 1, 1, &r, sizeof r);
         if (status != LOCKED) break;
-        fkeys(fmsg("list_19a"));
-        allowkey({1, 9, 0});
-        fpopmsg("result_rec_locked", std::string(rtrim(key)));
-        if (gotkey != 9) break;
-        sleep(1);
+        // The clerk paces the retries.
+        allowkey({});
+        if (poplist({fmsg("result_rec_locked", std::string(rtrim(key))), fmsg("list_19a")}) != 9) break;
     }
     if (status < 0) {
         if (status != LOCKED) fpopmsg("result_rec_missing", std::string(rtrim(key)));
-        return 1;
+        return -1;
     }
     if (r.action != 'N') {
         dbi_unlock(handle, 0);
         bell();
-        return 1;
+        return -1;
     }
     char reply[64] = {};
     const int result = orders_run.run("C", &r, handle, reply);
@@ -192,6 +190,7 @@ int details_page(const stock_row& stock, int depth) {
     start_pages(stock);
     int used = next_page(stock);
     int at = 1;
+    int result = 1;  // what an order raised answered, kept until the page is left
     mr_roll_context context;
     context.stock = stock;
     context.work = work;
@@ -212,7 +211,7 @@ int details_page(const stock_row& stock, int depth) {
         std::snprintf(context.first_key, sizeof context.first_key, "%s", page.rows[0].mrp_key);
         context.row = at - 1;
         switch (key) {
-            case 1: return 1;
+            case 1: return result;
             case 3:
                 start_pages(stock);
                 used = next_page(stock);
@@ -258,7 +257,7 @@ int details_page(const stock_row& stock, int depth) {
                     break;
                 }
                 const int r = raise_order(page.rows[at - 1], context);
-                if (r != 1) return r;
+                if (r >= 0) result = r;
                 break;
             }
             default: bell(); break;
