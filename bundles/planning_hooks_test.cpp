@@ -125,6 +125,35 @@ TEST(PlanningHooks, GoodsInShowsTheRollOfItsProduct) {
     EXPECT_EQ(r.transcript.find("k_mr_gr_option"), std::string::npos) << r.transcript;
 }
 
+// Each caller reaches the roll of the installed version in its foreign
+// mode and gets its own application back: the sales line details and
+// goods receipt through the selection, version "2" the simple roll.
+TEST(PlanningHooks, EveryCallerReachesTheRollOfItsVersion) {
+    for (const char* k : {"MR_INSTAL", "ST_INSTAL", "PO_INSTAL"}) set_key(k, "YES");
+    struct roll_case {
+        const char* version;
+        const char* module;
+        const char* application;
+    };
+    static const roll_case cases[] = {
+        {"1", "op", "order_entry"}, {"1", "po", "purchase_receipts"}, {"2", "op", "order_entry"}};
+    for (const roll_case& c : cases) {
+        set_key("MRVERSION", c.version);
+        const child_result r = in_child(
+            [&c] {
+                planning_hooks();
+                setapp(c.module, c.application, 10);
+                mr_stock_roll_select(c.module, c.application, "01LAMP                ");
+                EXPECT_EQ(msg_application(), std::string(c.module) + "/" + c.application);
+            },
+            "F1\n");
+        EXPECT_EQ(r.status, 0) << c.version << c.module << r.transcript;
+        EXPECT_NE(r.transcript.find("FORM details (st/mr_stock_roll)"), std::string::npos) << r.transcript;
+        EXPECT_NE(r.transcript.find("PO77"), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("stock_roll_not_in_use"), std::string::npos) << r.transcript;
+    }
+}
+
 TEST(PlanningHooks, AForeignRollWithoutAProductIsRefused) {
     set_key("MR_INSTAL", "YES");
     set_key("MRVERSION", "1");
