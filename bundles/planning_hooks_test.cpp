@@ -82,10 +82,9 @@ TEST(PlanningHooks, TheEnquiryOnlyShowsANoteAndOrderEntryKeepsIt) {
     EXPECT_FALSE(note_stored(key));
 }
 
-// Goods in opens the real roll of its line's product in foreign mode: the
-// stock figures are not asked, only the roll's page, and F1 gives the
-// line back.
-TEST(PlanningHooks, GoodsInShowsTheRollOfItsProduct) {
+// The lamps of warehouse 01, with purchase order PO77 due in, on a company
+// with planning version "1".
+void lamps_due_in() {
     for (const char* k : {"MR_INSTAL", "ST_INSTAL", "PO_INSTAL"}) set_key(k, "YES");
     set_key("MRVERSION", "1");
     clear_table("st/stock.m");
@@ -110,6 +109,13 @@ TEST(PlanningHooks, GoodsInShowsTheRollOfItsProduct) {
     field_set(l.date_required, "15/03/27");
     l.qty_ordered = 40;
     put_row("po/podet.m", l);
+}
+
+// Goods in opens the real roll of its line's product in foreign mode: the
+// stock figures are not asked, only the roll's page, and F1 gives the
+// line back.
+TEST(PlanningHooks, GoodsInShowsTheRollOfItsProduct) {
+    lamps_due_in();
     const child_result r = in_child(
         [] {
             planning_hooks();
@@ -129,7 +135,7 @@ TEST(PlanningHooks, GoodsInShowsTheRollOfItsProduct) {
 // mode and gets its own application back: the sales line details and
 // goods receipt through the selection, version "2" the simple roll.
 TEST(PlanningHooks, EveryCallerReachesTheRollOfItsVersion) {
-    for (const char* k : {"MR_INSTAL", "ST_INSTAL", "PO_INSTAL"}) set_key(k, "YES");
+    lamps_due_in();
     struct roll_case {
         const char* version;
         const char* module;
