@@ -290,4 +290,40 @@ TEST_F(RollEnquiry, ACalledSimpleRollShowsOrdersOnly) {
     EXPECT_EQ(r.transcript.find("loading_mr"), std::string::npos);
 }
 
+TEST_F(RollEnquiry, WithAllWarehousesTheFiguresAreTotals) {
+    set_key("MRMULTIWH", "YES");
+    stock("01", "LAMP", 2);
+    stock("02", "LAMP", 3);
+    const child_result r = in_child([] { mr_stock_roll("", "mr_stock_roll", "", 0, 0); },
+                                    "=01\nTAB\n=LAMP\nF9\nF1\nF1\n");
+    EXPECT_NE(r.transcript.find("on_hand = \"5\""), std::string::npos) << r.transcript;
+}
+
+// The simple roll as a program: a shortage inside the lead time is
+// marked while the balance is negative, forecasts and recommendations stay
+// out with both options 'n', and a product shown again is not loaded again.
+TEST_F(RollEnquiry, TheSimpleRollAsAProgram) {
+    stock_row s{};
+    std::memcpy(s.warehouse, "01", 2);
+    field_set(s.product, "LAMP");
+    field_set(s.number_of_dp, "0");
+    s.units = -10;
+    s.manufactured_lead = 60;
+    put_row("st/stock.m", s);
+    po_line("PO1", 5);  // in 30 days: inside the lead time, the balance still -5
+    put_row("mr/mrmrpr.m", recommendation("000001", 'N', 1));
+    const char* show = "=01\nTAB\n=LAMP\nF9\nF9\nF1\n";
+    const child_result r = in_child(
+        [] {
+            mr_stock_roll_simple("", "mr_stock_roll", "");
+        },
+        std::string(show) + show + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("PO1"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("MRP buy"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("dflag[1] = \"*\""), std::string::npos) << r.transcript;
+    // Loaded again, the line would stand twice on the second showing.
+    EXPECT_EQ(r.transcript.find("order[2] = \"PO1\""), std::string::npos) << r.transcript;
+}
+
 }  // namespace

@@ -161,7 +161,6 @@ void add(const std::string& row_warehouse, long day, char sort_class, char type,
 }
 
 void load_so() {
-    const mr_roll_settings& s = mr_roll_init(0);
     path_table heads("OPFILESDD", "ophead.m");
     if (!heads.open()) {
         fpopmsg("cannot_open_so", heads.path);
@@ -190,7 +189,6 @@ void load_so() {
         }
         // The lines carry no date of their own: the order's date required
         // stands for them, with or without MRSOPDATES.
-        (void)s;
         const long day = day_of(text_of(head.date_required, sizeof head.date_required));
         if (day <= 0) {
             fpopmsg("bad_so_date", order);
