@@ -431,6 +431,7 @@ int mr_stock_roll(const char* module, const char* application, const char* stock
     const bool planning = mod.empty() || mod == "mr";
     const std::string key(stock_key ? stock_key : "");
     if ((!planning || depth >= 1) && (std::string(rtrim(caller_application)).empty() || std::string(rtrim(key)).empty())) {
+        const app_context_scope messages("st", "mr_stock_roll", 10);
         fpopmsg("bad_func_call");
         return 1;
     }

@@ -99,8 +99,11 @@ protected:
                               "mr/mrtags.m", "mr/mrgrph.m", "mr/mrgrpd.m"})
             clear_table(t);
         for (const char* k : {"MR_INSTAL", "ST_INSTAL", "PO_INSTAL"}) set_key(k, "YES");
-        for (const char* k : {"MRMULTIWH", "STDEFLTWH", "MRTAGGING", "OP_INSTAL", "BM_INSTAL"}) set_key(k, nullptr);
+        for (const char* k : {"MRMULTIWH", "STDEFLTWH", "MRTAGGING", "OP_INSTAL", "BM_INSTAL", "MRLOCK"})
+            set_key(k, nullptr);
         std::remove(log_path().c_str());
+        // The runs below start from the keys just set.
+        mr_roll_settings_forget();
     }
 };
 

@@ -822,6 +822,7 @@ void mr_stock_roll_simple(const char* module, const char* application, const cha
     run.standalone = mod.empty();
     if (!run.standalone && (std::string(rtrim(application ? application : "")).empty() ||
                             std::string(rtrim(stock_key ? stock_key : "")).empty())) {
+        const app_context_scope messages("st", "mr_stock_roll", 10);
         fpopmsg("bad_func_call");
         return;
     }
