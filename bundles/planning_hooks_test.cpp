@@ -169,7 +169,8 @@ TEST(PlanningHooks, AForeignRollWithoutAProductIsRefused) {
             grn_future_stock()("st", "st_goods_in", "                      ");
         },
         "ENTER\n");
-    EXPECT_NE(r.transcript.find("POPUP bad_func_call"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP bad_func_call\n  | The stock roll was called without"), std::string::npos)
+        << r.transcript;
     EXPECT_EQ(r.transcript.find("FORM details"), std::string::npos) << r.transcript;
 }
 
