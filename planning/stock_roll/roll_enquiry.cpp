@@ -557,8 +557,8 @@ int mr_stock_roll(const char* module, const char* application, const char* stock
                  "");
     }
     mr_lock("UNLOCK", "st", "mr_stock_roll");
-    close_all_tables();
     mr_roll_drop_work();
+    close_all_tables();
     finish(0);
 }
 

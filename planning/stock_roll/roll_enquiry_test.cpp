@@ -293,6 +293,22 @@ TEST_F(RollEnquiry, ACalledSimpleRollShowsOrdersOnly) {
     EXPECT_EQ(r.transcript.find("loading_mr"), std::string::npos);
 }
 
+// With project reservations the options ask for the project lines too;
+// with the recommendations shown they are left out, and the clerk is told.
+TEST_F(RollEnquiry, RecommendationsOverrideTheProjectLines) {
+    set_key("PR_INSTAL", "YES");
+    install_projects({"DA0558"});
+    stock("01", "LAMP", 2);
+    const child_result r = in_child([] { mr_stock_roll("", "mr_stock_roll", "", 0, 0); },
+                                    "=01\nTAB\n=LAMP\nF9\n=n\nTAB\n=n\nTAB\n=y\nTAB\n=y\nF9\nENTER\nF1\nF1\n");
+    install_projects({});
+    set_key("PR_INSTAL", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM k_mr_gr_option_pr"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP override_inc_pro"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM details"), std::string::npos) << r.transcript;
+}
+
 TEST_F(RollEnquiry, WithAllWarehousesTheFiguresAreTotals) {
     set_key("MRMULTIWH", "YES");
     stock("01", "LAMP", 2);
