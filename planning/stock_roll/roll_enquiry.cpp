@@ -390,8 +390,13 @@ void mr_roll_stock_text(mr_roll_context* context) {
     while (context->first_key[0] && std::strcmp(page.rows[0].mrp_key, context->first_key) != 0 && !page.ended)
         next_page(context->stock);
     const int row = std::clamp(context->row, 0, MR_ROLL_PAGE_MAX - 1);
-    PutArrayWithAttribute("details", "order", row + 1, ATTR_REVERSE, page.rows[row].reference);
-    PutArrayWithAttribute("details", "order", row + 1, ATTR_NORMAL, page.rows[row].reference);
+    std::string order;
+    for (const auto& [field, text] : page.rows[row].fields)
+        if (field == "order") order = text;
+    if (order.empty()) return;
+    // The line the clerk chose stands out once, as he comes back to it.
+    PutArrayWithAttribute("details", "order", row + 1, ATTR_REVERSE, order);
+    PutArrayWithAttribute("details", "order", row + 1, ATTR_NORMAL, order);
 }
 
 int mr_roll_show_source(char kind, const char* reference, const char* mrp_key, int depth, mr_roll_context* context,

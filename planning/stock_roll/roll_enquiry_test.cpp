@@ -268,6 +268,39 @@ TEST_F(RollEnquiry, DrillingDownAndLeavingAllLevels) {
     EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
+// From the roll's recommendation into its pegging, down to the
+// recommendation it is pegged to, F8 the roll of that one's product nested
+// inside, F1 back to the pegging, F5 out of every level onto the roll.
+TEST_F(RollEnquiry, TheRollAndThePeggingNestInEachOther) {
+    stock("01", "LAMP", 2);
+    set_key("MRTAGGING", "YES");
+    mrmrpr_row a = recommendation("000061", 'N', 2);
+    mrmrpr_row b = recommendation("000062", 'N', 1);
+    b.rec_date = today() + 20;
+    put_row("mr/mrmrpr.m", a);
+    put_row("mr/mrmrpr.m", b);
+    mrtags_row t{};
+    std::memcpy(t.tag_number, "000061", 6);
+    std::memcpy(t.tag_sequence, "00000001", 8);
+    std::memcpy(t.order_number, "MRPLINK   ", 10);
+    field_set(t.tag_type, "P");
+    std::memcpy(t.pegged_key, key_of(b).c_str(), 35);
+    put_row("mr/mrtags.m", t);
+    const child_result r = in_child(
+        [] {
+            mr_roll_set_later_loaders({mr_roll_load_forecast, mr_roll_load_mrp});
+            mr_stock_roll("", "mr_stock_roll", "", 0, 0);
+        },
+        "=01\nTAB\n=LAMP\nF9\n=n\nTAB\n=n\nTAB\n=y\nF9\nF9\nDOWN\nF9\nF8\nF1\nF5\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("mr_level = \"02\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("F8 Stock roll"), std::string::npos) << r.transcript;
+    const size_t nested = r.transcript.find("KEY F8");
+    ASSERT_NE(nested, std::string::npos);
+    EXPECT_NE(r.transcript.find("FORM details", nested), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("END"), std::string::npos);
+}
+
 TEST_F(RollEnquiry, TheSimpleRollOfAProductWithoutEntries) {
     stock("01", "LAMP", 7);
     const child_result r = in_child([] { mr_stock_roll_simple("st", "st_goods_in", "01LAMP"); }, "F1\n");
