@@ -121,25 +121,27 @@ int raise_order(mr_roll_page::row& row, mr_roll_context& context) {
     char number[11];
     std::snprintf(number, sizeof number, "%-10.10s", reply + 1);
     // The roll line becomes the order raised, in one transaction.
-    dbi_beginx();
-    char line_key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(line_key, sizeof line_key, "%s", row.key);
-    mrroll_row e{};
-    int rewritten = ARead(work, DBI_EQUAL, line_key, 1, 1, &e, sizeof e);
-    if (rewritten >= 0) {
-        e.action = ' ';
-        e.entry_type = kind;
-        field_set(e.reference, std::string(rtrim(number)));
-        rewritten = ARewrite(work, &e, sizeof e, 0);
-    }
-    if (rewritten < 0) {
-        dbi_abortx();
-        fpopmsg("roll_write_failed", rewritten);
-    } else if (dbi_commitx() < 0) {
-        fpopmsg("roll_write_failed", errcode);
-    } else {
-        row.kind = kind;
-        field_set(row.reference, std::string(rtrim(number)));
+    {
+        dbi_transaction change;
+        char line_key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(line_key, sizeof line_key, "%s", row.key);
+        mrroll_row e{};
+        int rewritten = ARead(work, DBI_EQUAL, line_key, 1, 1, &e, sizeof e);
+        if (rewritten >= 0) {
+            e.action = ' ';
+            e.entry_type = kind;
+            field_set(e.reference, std::string(rtrim(number)));
+            rewritten = ARewrite(work, &e, sizeof e, 0);
+        }
+        if (rewritten < 0) {
+            change.abort();
+            fpopmsg("roll_write_failed", rewritten);
+        } else if (change.commit() < 0) {
+            fpopmsg("roll_write_failed", errcode);
+        } else {
+            row.kind = kind;
+            field_set(row.reference, std::string(rtrim(number)));
+        }
     }
     if (orders_run.message) orders_run.message(result, reply);
     mr_roll_stock_text(&context);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "planning/stock_roll/roll_tables.h"
 #include "planning/stock_roll/tag_enquiry.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-constexpr int BY_PRODUCT = 2;
-
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
 std::string padded(const std::string& text, int width) {
@@ -44,44 +43,6 @@ long digits_day(const char* field) {
     for (char& c : d)
         if (c == ' ') c = '0';
     return std::atol(d);
-}
-
-// A table of the planning or works directory opened by path, read only,
-// for the length of one loader.
-struct path_table {
-    int handle = -1;
-    std::string path;
-    path_table(const char* dirkey, const char* name) {
-        char p[512] = {};
-        buildpath(p, dirkey, name);
-        path = p;
-        AOpen(p, nullptr, 0, &handle, 0, 0);
-        if (handle < 0) handle = -1;
-    }
-    ~path_table() { close(); }
-    void close() {
-        if (handle >= 0) dbi_close(handle, 0);
-        handle = -1;
-    }
-    path_table(const path_table&) = delete;
-    path_table& operator=(const path_table&) = delete;
-    bool open() const { return handle >= 0; }
-};
-
-// The rows of a product by key 2 from its first; false after its last.
-template <class Row>
-bool product_row(int handle, bool& first, const std::string& product, Row& row, const char* code) {
-    char key[RECORD_KEY_MAX + 1] = {};
-    if (first) {
-        first = false;
-        std::snprintf(key, sizeof key, "%-20.20s", product.c_str());
-        if (ARead(handle, DBI_EQUAL, key, BY_PRODUCT, 0, &row, sizeof row) < 0 &&
-            ARead(handle, DBI_NEXT, key, BY_PRODUCT, 0, &row, sizeof row) < 0)
-            return false;
-    } else if (ARead(handle, DBI_NEXT, key, BY_PRODUCT, 0, &row, sizeof row) < 0) {
-        return false;
-    }
-    return padded(text_of(code, 20), 20) == padded(product, 20);
 }
 
 bool other_warehouse(const mr_roll_settings& s, const char* roll_warehouse, const std::string& row_warehouse) {
@@ -148,13 +109,13 @@ void mr_roll_load_forecast(int roll, int* sequence, const char* warehouse, const
     const mr_roll_settings& s = mr_roll_init(0);
     const bool report = gr_option || mps_option;
     fkeys(fmsg("loading_gr"));
-    path_table heads("MRFILESDD", "mrgrph.m");
+    mr_path_table heads("MRFILESDD", "mrgrph.m");
     if (!heads.open()) {
         if (report) fpopmsg("cannot_open_gh", heads.path);
         return;
     }
     {
-        path_table details("MRFILESDD", "mrgrpd.m");
+        mr_path_table details("MRFILESDD", "mrgrpd.m");
         if (!details.open()) {
             if (report) fpopmsg("cannot_open_gd", details.path);
             return;
@@ -167,7 +128,7 @@ void mr_roll_load_forecast(int roll, int* sequence, const char* warehouse, const
         bool first_pass = true, second_needed = false, first = true;
         mrgrpd_row row{};
         for (;;) {
-            if (!product_row(details.handle, first, code, row, row.product)) {
+            if (!mr_product_row(details.handle, first, code, row, row.product)) {
                 if (first_pass && second_needed) {
                     first_pass = false;
                     second_needed = false;
@@ -227,7 +188,7 @@ void mr_roll_load_forecast(int roll, int* sequence, const char* warehouse, const
     }
     heads.close();
     fkeys(fmsg("loading_gr_2"));
-    path_table requirements("MRFILESDD", "mrgrpr.m");
+    mr_path_table requirements("MRFILESDD", "mrgrpr.m");
     if (!requirements.open()) {
         if (report) fpopmsg("cannot_open_gr", requirements.path);
         return;
@@ -235,7 +196,7 @@ void mr_roll_load_forecast(int roll, int* sequence, const char* warehouse, const
     const std::string code = padded(product ? product : "", 20);
     bool first = true;
     mrgrpr_row row{};
-    while (product_row(requirements.handle, first, code, row, row.product)) {
+    while (mr_product_row(requirements.handle, first, code, row, row.product)) {
         if (row.row_type == 'R') continue;
         if (other_warehouse(s, warehouse, text_of(row.warehouse, 2))) continue;
         if (!(row.quantity > 0)) continue;
@@ -271,7 +232,7 @@ struct component_line {
     int decimals = 0;
 };
 
-component_line read_component(path_table& lines, bool& tried, const mrmrpr_row& r) {
+component_line read_component(mr_path_table& lines, bool& tried, const mrmrpr_row& r) {
     component_line c;
     if (!tried) {
         tried = true;
@@ -296,21 +257,21 @@ void mr_roll_load_mrp(int roll, int* sequence, const char* warehouse, const char
                       const stock_row& stock) {
     const mr_roll_settings& s = mr_roll_init(0);
     fkeys(fmsg("loading_mr"));
-    path_table recommendations("MRFILESDD", "mrmrpr.m");
+    mr_path_table recommendations("MRFILESDD", "mrmrpr.m");
     if (!recommendations.open()) {
         if (mr_option) fpopmsg("cannot_open_mr", recommendations.path);
         return;
     }
     const bool rejects = s.bm_installed && s.reject;
-    path_table orders("BMFILESDD", rejects ? "bmwoh.m" : "");
-    path_table assemblies("BMFILESDD", rejects ? "bmassh.m" : "");
-    path_table lines("BMFILESDD", "bmwod.m");
+    mr_path_table orders("BMFILESDD", rejects ? "bmwoh.m" : "");
+    mr_path_table assemblies("BMFILESDD", rejects ? "bmassh.m" : "");
+    mr_path_table lines("BMFILESDD", "bmwod.m");
     bool lines_tried = false;
     const int decimals = s.quantity_decimals;
     const std::string code = padded(product ? product : "", 20);
     bool first = true;
     mrmrpr_row r{};
-    while (product_row(recommendations.handle, first, code, r, r.product)) {
+    while (mr_product_row(recommendations.handle, first, code, r, r.product)) {
         if (!s.multi_warehouse && padded(text_of(r.order_warehouse, 2), 2) != padded(warehouse ? warehouse : "", 2))
             continue;
         const std::string wh = s.multi_warehouse ? "  " : padded(text_of(r.warehouse, 2), 2);

@@ -15,6 +15,7 @@
 #include "planning/planning_locks/planning_locks.h"
 #include "planning/stock_roll/roll_forecasts.h"
 #include "planning/stock_roll/roll_sources.h"
+#include "planning/stock_roll/roll_tables.h"
 #include "planning/stock_roll/stock_roll.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
@@ -106,42 +107,6 @@ void set_format(const stock_row& stock) {
     std::snprintf(run.format, sizeof run.format, "%%-20.%df", decimals);
 }
 
-// A table of a module's directory opened by path, read only.
-struct path_table {
-    int handle = -1;
-    std::string path;
-    path_table(const char* dirkey, const char* name) {
-        char p[512] = {};
-        buildpath(p, dirkey, name);
-        path = p;
-        AOpen(p, nullptr, 0, &handle, 0, 0);
-        if (handle < 0) handle = -1;
-    }
-    ~path_table() { close(); }
-    void close() {
-        if (handle >= 0) dbi_close(handle, 0);
-        handle = -1;
-    }
-    path_table(const path_table&) = delete;
-    path_table& operator=(const path_table&) = delete;
-    bool open() const { return handle >= 0; }
-};
-
-template <class Row>
-bool product_row(int handle, bool& first, const std::string& product, Row& row, const char* code, int keyno = 2) {
-    char key[RECORD_KEY_MAX + 1] = {};
-    if (first) {
-        first = false;
-        std::snprintf(key, sizeof key, "%-20.20s", product.c_str());
-        if (ARead(handle, DBI_EQUAL, key, keyno, 0, &row, sizeof row) < 0 &&
-            ARead(handle, DBI_NEXT, key, keyno, 0, &row, sizeof row) < 0)
-            return false;
-    } else if (ARead(handle, DBI_NEXT, key, keyno, 0, &row, sizeof row) < 0) {
-        return false;
-    }
-    return padded(text_of(code, 20), 20) == padded(product, 20);
-}
-
 bool other_warehouse(const std::string& row_warehouse) {
     return !together() && padded(row_warehouse, 2) != padded(text_of(run.shown.warehouse, 2), 2);
 }
@@ -161,19 +126,19 @@ void add(const std::string& row_warehouse, long day, char sort_class, char type,
 }
 
 void load_so() {
-    path_table heads("OPFILESDD", "ophead.m");
+    mr_path_table heads("OPFILESDD", "ophead.m");
     if (!heads.open()) {
         fpopmsg("cannot_open_so", heads.path);
         return;
     }
-    path_table lines("OPFILESDD", "opdet.m");
+    mr_path_table lines("OPFILESDD", "opdet.m");
     if (!lines.open()) return;
     const std::string product = text_of(run.shown.product, 20);
     std::string read_order;
     ophead_row head{};
     bool found = false, first = true;
     opdet_row line{};
-    while (product_row(lines.handle, first, product, line, line.product)) {
+    while (mr_product_row(lines.handle, first, product, line, line.product)) {
         if (other_warehouse(text_of(line.warehouse, 2))) continue;
         if (line.line_state[0] == 'D') continue;
         const std::string order = text_of(line.line_key, 10);
@@ -203,19 +168,19 @@ void load_so() {
 
 void load_po() {
     const mr_roll_settings& s = mr_roll_init(0);
-    path_table heads("POFILESDD", "pohead.m");
+    mr_path_table heads("POFILESDD", "pohead.m");
     if (!heads.open()) {
         fpopmsg("cannot_open_po", heads.path);
         return;
     }
-    path_table lines("POFILESDD", "podet.m");
+    mr_path_table lines("POFILESDD", "podet.m");
     if (!lines.open()) return;
     const std::string product = text_of(run.shown.product, 20);
     std::string read_order;
     pohead_row head{};
     bool found = false, first = true;
     podet_row line{};
-    while (product_row(lines.handle, first, product, line, line.product)) {
+    while (mr_product_row(lines.handle, first, product, line, line.product)) {
         if (other_warehouse(text_of(line.warehouse, 2))) continue;
         const std::string order = text_of(line.order_no, sizeof line.order_no);
         double q = line.qty_ordered - line.qty_received;
@@ -243,7 +208,7 @@ void load_po() {
 
 void load_wo() {
     const mr_roll_settings& s = mr_roll_init(0);
-    path_table heads("BMFILESDD", "bmwoh.m");
+    mr_path_table heads("BMFILESDD", "bmwoh.m");
     if (!heads.open()) {
         fpopmsg("cannot_open_wo", heads.path);
         return;
@@ -270,7 +235,7 @@ void load_wo() {
         add(text_of(head.warehouse, 2), day, '+', 'F', q, order);
     }
     fkeys(fmsg("loading_bm_2"));
-    path_table lines("BMFILESDD", "bmwod.m");
+    mr_path_table lines("BMFILESDD", "bmwod.m");
     if (!lines.open()) return;
     std::string read_order;
     bool found = false;
@@ -312,21 +277,21 @@ long six_digits(const char* field) {
 
 void load_forecasts() {
     const bool report = run.gr_option == 'y';
-    path_table heads("MRFILESDD", "mrgrph.m");
+    mr_path_table heads("MRFILESDD", "mrgrph.m");
     if (!heads.open()) {
         if (report) fpopmsg("cannot_open_gh", heads.path);
         return;
     }
     const std::string product = text_of(run.shown.product, 20);
     {
-        path_table details("MRFILESDD", "mrgrpd.m");
+        mr_path_table details("MRFILESDD", "mrgrpd.m");
         if (!details.open()) {
             if (report) fpopmsg("cannot_open_gd", details.path);
             return;
         }
         bool first = true;
         mrgrpd_row row{};
-        while (product_row(details.handle, first, product, row, row.product)) {
+        while (mr_product_row(details.handle, first, product, row, row.product)) {
             if (other_warehouse(text_of(row.warehouse, 2)) || !(row.quantity > 0)) continue;
             const std::string reference = text_of(row.reference, 10);
             const long day = six_digits(row.start_day);
@@ -343,14 +308,14 @@ void load_forecasts() {
     }
     heads.close();
     fkeys(fmsg("loading_gr_2"));
-    path_table requirements("MRFILESDD", "mrgrpr.m");
+    mr_path_table requirements("MRFILESDD", "mrgrpr.m");
     if (!requirements.open()) {
         if (report) fpopmsg("cannot_open_gr", requirements.path);
         return;
     }
     bool first = true;
     mrgrpr_row row{};
-    while (product_row(requirements.handle, first, product, row, row.product)) {
+    while (mr_product_row(requirements.handle, first, product, row, row.product)) {
         if (row.row_type == 'R' || other_warehouse(text_of(row.warehouse, 2)) || !(row.quantity > 0)) continue;
         const std::string reference = text_of(row.reference, 10);
         const long day = six_digits(row.req_day);
@@ -363,7 +328,7 @@ void load_forecasts() {
 }
 
 void load_mrp() {
-    path_table recommendations("MRFILESDD", "mrmrpr.m");
+    mr_path_table recommendations("MRFILESDD", "mrmrpr.m");
     if (!recommendations.open()) {
         if (run.mr_option == 'y') fpopmsg("cannot_open_mr", recommendations.path);
         return;
@@ -371,7 +336,7 @@ void load_mrp() {
     const std::string product = text_of(run.shown.product, 20);
     bool first = true;
     mrmrpr_row r{};
-    while (product_row(recommendations.handle, first, product, r, r.product)) {
+    while (mr_product_row(recommendations.handle, first, product, r, r.product)) {
         if (other_warehouse(text_of(r.order_warehouse, 2)) || !(r.quantity > 0)) continue;
         std::string reference;
         char type = 'B';
@@ -453,7 +418,7 @@ void warehouse_totals() {
     const std::string product = text_of(run.shown.product, 20);
     bool first = true;
     stock_row r{};
-    while (product_row(run.stock, first, product, r, r.product)) {
+    while (mr_product_row(run.stock, first, product, r, r.product)) {
         on_hand += r.units;
         allocated += spall_allocated_total(r);
         due_in += r.on_order_qty;
