@@ -36,15 +36,6 @@ std::string padded(const std::string& text, int width) {
     return out;
 }
 
-long digits_day(const char* field) {
-    char d[7];
-    std::memcpy(d, field, 6);
-    d[6] = '\0';
-    for (char& c : d)
-        if (c == ' ') c = '0';
-    return std::atol(d);
-}
-
 bool other_warehouse(const mr_roll_settings& s, const char* roll_warehouse, const std::string& row_warehouse) {
     return !s.multi_warehouse && padded(row_warehouse, 2) != padded(roll_warehouse ? roll_warehouse : "", 2);
 }
@@ -88,7 +79,7 @@ double mr_roll_consume(int roll, char type, const char* warehouse, const char* p
     while (consumed < quantity && ARead(roll, DBI_NEXT, key, 1, 0, &e, sizeof e) >= 0) {
         const char* row = reinterpret_cast<const char*>(&e);
         if (std::strncmp(row, roll_wh.c_str(), 2) != 0 || std::strncmp(row + 2, roll_product.c_str(), 20) != 0) break;
-        if (digits_day(e.day) > last) break;
+        if (mr_digits_day(e.day) > last) break;
         if (!(e.entry_type == type || (type == 'S' && e.entry_type == 'J'))) continue;
         if (!wanted_customer.empty() && text_of(e.customer, sizeof e.customer) != wanted_customer) continue;
         const double take = std::min(quantity - consumed, e.use_up - e.consumed);
@@ -140,7 +131,7 @@ void mr_roll_load_forecast(int roll, int* sequence, const char* warehouse, const
             if (other_warehouse(s, warehouse, text_of(row.warehouse, 2))) continue;
             if (!(row.quantity > 0)) continue;
             const std::string reference = text_of(row.reference, 10);
-            const long row_day = digits_day(row.start_day);
+            const long row_day = mr_digits_day(row.start_day);
             if (row_day < 1) {
                 fpopmsg("bad_gd_date", reference);
                 continue;
@@ -201,7 +192,7 @@ void mr_roll_load_forecast(int roll, int* sequence, const char* warehouse, const
         if (other_warehouse(s, warehouse, text_of(row.warehouse, 2))) continue;
         if (!(row.quantity > 0)) continue;
         const std::string reference = text_of(row.reference, 10);
-        const long day = digits_day(row.req_day);
+        const long day = mr_digits_day(row.req_day);
         if (day < 1) {
             fpopmsg("bad_gr_date", reference);
             continue;

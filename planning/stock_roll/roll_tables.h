@@ -3,6 +3,8 @@
 // and the walk of a product's rows by key 2.
 #pragma once
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/base/strings.h"
@@ -52,4 +54,14 @@ bool mr_product_row(int handle, bool& first, const std::string& product, Row& ro
     std::snprintf(wanted, sizeof wanted, "%-20.20s", product.c_str());
     std::snprintf(have, sizeof have, "%-20.20s", std::string(rtrim(field_text(code, 20))).c_str());
     return std::string(wanted) == have;
+}
+
+// A day number written as six digits in a row (blanks read as 0).
+inline long mr_digits_day(const char* field) {
+    char d[7];
+    std::memcpy(d, field, 6);
+    d[6] = '\0';
+    for (char& c : d)
+        if (c == ' ') c = '0';
+    return std::atol(d);
 }

@@ -268,13 +268,6 @@ void load_wo() {
     }
 }
 
-long six_digits(const char* field) {
-    char d[7];
-    std::memcpy(d, field, 6);
-    d[6] = '\0';
-    return std::atol(d);
-}
-
 void load_forecasts() {
     const bool report = run.gr_option == 'y';
     mr_path_table heads("MRFILESDD", "mrgrph.m");
@@ -294,7 +287,7 @@ void load_forecasts() {
         while (mr_product_row(details.handle, first, product, row, row.product)) {
             if (other_warehouse(text_of(row.warehouse, 2)) || !(row.quantity > 0)) continue;
             const std::string reference = text_of(row.reference, 10);
-            const long day = six_digits(row.start_day);
+            const long day = mr_digits_day(row.start_day);
             if (day < 1) {
                 fpopmsg("bad_gd_date", reference);
                 continue;
@@ -318,7 +311,7 @@ void load_forecasts() {
     while (mr_product_row(requirements.handle, first, product, row, row.product)) {
         if (row.row_type == 'R' || other_warehouse(text_of(row.warehouse, 2)) || !(row.quantity > 0)) continue;
         const std::string reference = text_of(row.reference, 10);
-        const long day = six_digits(row.req_day);
+        const long day = mr_digits_day(row.req_day);
         if (day < 1) {
             fpopmsg("bad_gr_date", reference);
             continue;
