@@ -270,7 +270,9 @@ void mr_roll_load_mrp(int roll, int* sequence, const char* warehouse, const char
         const char type = rec_type == 'P' && r.requisition_flag == 'Q' ? 'Q' : rec_type;
         if (rec_type != 'P' && rec_type != 'R' && rec_type != 'W')
             fpopmsg("bad_mrp_type", std::string(trim(text_of(reinterpret_cast<const char*>(&r), 35).c_str())));
-        double q = r.quantity, change = r.change_qty, order_qty = r.order_qty, further = r.further_qty;
+        // Only the quantity and the change reach the roll; the order
+        // quantities scale with them where the orders run raises them.
+        double q = r.quantity, change = r.change_qty;
         double factor = 1;
         if (rec_type == 'P' && s.mrp_yield && stock.expected_yield != 100) factor = stock.expected_yield / 100;
         if (rec_type == 'W' && s.reject && orders.open() && assemblies.open()) {
@@ -290,11 +292,7 @@ void mr_roll_load_mrp(int roll, int* sequence, const char* warehouse, const char
         if (factor != 1) {
             q = pellround(q * factor, decimals);
             change = pellround(change * factor, decimals);
-            order_qty = pellround(order_qty * factor, decimals);
-            further = pellround(further * factor, decimals);
         }
-        (void)order_qty;
-        (void)further;
         mrroll_row base = blank_entry();
         std::memcpy(base.mrp_key, &r, 35);
         base.mrp_key[35] = '\0';
