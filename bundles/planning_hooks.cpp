@@ -2,7 +2,10 @@
 #include "bundles/planning_hooks.h"
 
 #include "planning/mrp_texts/mrp_texts.h"
+#include "planning/stock_roll/roll_enquiry.h"
+#include "planning/stock_roll/roll_forecasts.h"
 #include "planning/stock_roll/roll_select.h"
+#include "planning/stock_roll/simple_roll.h"
 #include "platform/base/messages.h"
 #include "platform/db/company.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
@@ -34,6 +37,11 @@ int po_line_notes_delete(const char* line_key) {
 // details (F8) open the stock roll of the installed planning version.
 // The line details have no trial kit enquiry yet.
 void planning_hooks() {
+    // The roll-on enquiry of planning version "1" (with the loaders of
+    // forecasts and recommendations it calls last) and the simple roll of
+    // the others.
+    mr_stock_roll_set_rolls({mr_stock_roll, mr_stock_roll_simple});
+    mr_roll_set_later_loaders({mr_roll_load_forecast, mr_roll_load_mrp});
     grn_set_future_stock(mr_stock_roll_select);
     porecp_set_stock_roll([](const char* stock_key) { mr_stock_roll_select("po", "purchase_receipts", stock_key); });
     opdet_set_stock_enquiries(nullptr, mr_stock_roll_select);

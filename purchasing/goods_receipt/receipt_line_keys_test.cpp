@@ -162,17 +162,19 @@ TEST(GoodsReceiptLineKeys, TechnicalPagesAndTheStockRollLeaveTheLineToBeReceived
     std::snprintf(page.bytes + 26, 62, "%s", "Unpack upright");
     common_test::put_row("st/sttech.m", page);
     // F2: the menu of the page's lines, F9 the pages of line 1, F1 and F1
-    // back; F8: the bundle's stock roll of the planning version, whose roll
-    // is not built yet and says so; the line is still received.
+    // back; F8: the bundle's stock roll of the planning version, the roll
+    // of the line's product with the order's line due in, F1 back; the
+    // line is still received.
     const poord_result r =
-        co.receipt(header_script("000125") + "F2\nF9\nF1\nF1\nF8\nENTER\n" + row("4") + END, "pages");
+        co.receipt(header_script("000125") + "F2\nF9\nF1\nF1\nF8\nF1\n" + row("4") + END, "pages");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "F2 Technical pages")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "F7 Units")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "Unpack upright")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "F4 Back orders")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "F8 Stock roll")) << r.transcript;
-    EXPECT_TRUE(has(r.transcript, "POPUP stock_roll_not_in_use")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "FORM details (st/mr_stock_roll)")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "order[1] = \"000125       1\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "stock_roll_unavailable")) << r.transcript;
     EXPECT_EQ(+co.lines("000125").at(0).qty_received, 4);
     EXPECT_EQ(+co.stock_of("P1").units, 4);

@@ -745,11 +745,12 @@ void roll_double(const char* module, const char* application, const char* stock_
 TEST(GoodsIn, FutureStockGoesToThePlanningRoll) {
     grn_company co;
     co.set_key("MR_INSTAL", "YES");
-    // The bundle's planning selection: the roll of version 1 is not built
-    // yet, and says so.
-    stkcr_run r = co.grn("F6\n" + header("S001") + "=P1\nF7\nF9\nF1\nF1\n");
+    // The bundle's planning selection: the roll-on enquiry of version 1
+    // shows the line's product (F1 back to the line).
+    stkcr_run r = co.grn("F6\n" + header("S001") + "=P1\nF7\nF1\nF1\nF1\n");
     EXPECT_RAN(r);
-    EXPECT_NE(r.transcript.find("POPUP stock_roll_not_in_use"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM details (st/mr_stock_roll)"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Stock roll of 01P1"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("future_stock_not_in_use"), std::string::npos) << r.transcript;
     rolled_file = (co.dir() / "rolled").string();
     r = co.child(

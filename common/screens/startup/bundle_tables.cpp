@@ -60,6 +60,8 @@ extern const program_table_entry vestrad_unlisted[] = {
 };
 
 extern const program_table_entry vestras_unlisted[] = {
+    {"mr_stock_roll", mr_stock_roll_program},
+    {"mr_stock_roll_simple", mr_stock_roll_simple_program},
     {"nonstock_archive", nonstock_archive},
     {"ns_archive_create", ns_archive_create},
     {"ns_archive_maint", ns_archive_maint},

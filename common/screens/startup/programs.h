@@ -56,3 +56,7 @@ int ns_archive_maint(program_params params);
 // vestras: stock-take card maintenance and the card print run.
 int st_take_card_maint(program_params params);
 int st_take_card_print(program_params params);
+// vestras: the stock roll-on enquiry of the planning module.
+int mr_stock_roll_program(program_params params);
+// vestras: the simple stock roll of the other planning versions.
+int mr_stock_roll_simple_program(program_params params);
