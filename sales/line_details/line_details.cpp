@@ -349,7 +349,7 @@ void browse_field(details_state& s, int field) {
     } else if (field_role(f, field, &details_fields::vat)) {
         cevat_row row{};
         const int handle = FileOpen(VAT_FILE, 1);
-        if (handle < 0 || vat_rate_browse(handle, &row, "", "", using_da0370() ? "R " : "") != -1) return;
+        if (handle < 0 || vat_rate_browse(handle, &row, "", "", using_da0370() ? "R " : "") != 1) return;
         const std::string before = text(line.vat_code);
         field_set(line.vat_code, text(row.vat_code));
         if (text(line.vat_code) != before && (syskey_yes("OPSUPPVAT", "00") || using_da0483())) {

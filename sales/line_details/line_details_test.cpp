@@ -443,3 +443,21 @@ TEST_F(LineDetails, F7IsOfferedFromTheStartAndItsUnitsScreenShowsItsOwnKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// F2 on the VAT code takes the code chosen in the browse.
+TEST_F(LineDetails, TheVatBrowseGivesTheChosenCode) {
+    const auto blank_vat = [](details_pass& p) {
+        p.context.vat_amendable = -1;
+        field_set(p.work.line.vat_code, "");
+    };
+    std::string keys;
+    for (int i = 0; i < 9; ++i) keys += "TAB\n";
+    const std::string t = run(keys + "F2\nF9\nF9\n", blank_vat, SALES_ORDER, '5', STEP_NEXT, [](details_pass& p) {
+        EXPECT_EQ(std::string(field_text(p.work.line.vat_code)), "1");
+    });
+    EXPECT_NE(t.find("BROWSE"), std::string::npos) << t;
+}
+
+}  // namespace
