@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "planning/stock_roll/roll_tables.h"
 #include "planning/stock_roll/stock_roll.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -37,25 +38,9 @@ std::string text_of(const char (&field)[N]) {
     return text_of(field, N);
 }
 
-// A table opened by path in the directory of a directory key, read only,
-// closed again when the loader ends.
-struct source_table {
-    int handle = -1;
-    std::string path;
-    source_table(const char* dirkey, const char* name) {
-        char p[512] = {};
-        buildpath(p, dirkey, name);
-        path = p;
-        AOpen(p, nullptr, 0, &handle, 0, 0);
-        if (handle < 0) handle = -1;
-    }
-    ~source_table() {
-        if (handle >= 0) dbi_close(handle, 0);
-    }
-    source_table(const source_table&) = delete;
-    source_table& operator=(const source_table&) = delete;
-    bool open() const { return handle >= 0; }
-};
+// The source tables are opened by path, read only, and closed again when
+// the loader ends.
+using source_table = mr_path_table;
 
 // Reads the rows of a product by key 2, the first one (partial key) and
 // then the next, until another product or the end.
@@ -66,26 +51,7 @@ struct product_rows {
     size_t offset;  // of the product code in the row
     bool first = true;
     bool next(Row& row) {
-        char key[RECORD_KEY_MAX + 1] = {};
-        if (first) {
-            first = false;
-            std::snprintf(key, sizeof key, "%-20.20s", product.c_str());
-            if (ARead(handle, DBI_EQUAL, key, BY_PRODUCT, 0, &row, sizeof row) < 0 &&
-                ARead(handle, DBI_NEXT, key, BY_PRODUCT, 0, &row, sizeof row) < 0)
-                return false;
-        } else if (ARead(handle, DBI_NEXT, key, BY_PRODUCT, 0, &row, sizeof row) < 0) {
-            return false;
-        }
-        char code[21];
-        std::snprintf(code, sizeof code, "%-20.20s", reinterpret_cast<const char*>(&row) + offset);
-        for (char& c : code)
-            if (c == '\0') c = ' ';
-        return std::strncmp(code, key_of(product).c_str(), 20) == 0;
-    }
-    static std::string key_of(const std::string& p) {
-        char k[21];
-        std::snprintf(k, sizeof k, "%-20.20s", p.c_str());
-        return k;
+        return mr_product_row(handle, first, product, row, reinterpret_cast<const char*>(&row) + offset, BY_PRODUCT);
     }
 };
 

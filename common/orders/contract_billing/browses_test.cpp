@@ -10,16 +10,11 @@
 #include "common/orders/contract_billing/records.h"
 #include "platform/base/globals.h"
 #include "records/access/contract_keys.h"
+#include "common/orders/contract_billing/contract_test_rows.h"
 #include "records/services/services_test_support.h"
 
 namespace {
 
-std::string row_of(int length, const std::string& key) {
-    std::string r(static_cast<size_t>(length), '\0');
-    std::memcpy(r.data(), key.data(), key.size());
-    return r;
-}
-void put_text(std::string& r, int offset, const char* text) { std::memcpy(r.data() + offset, text, std::strlen(text)); }
 size_t count_of(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;

@@ -15,17 +15,11 @@
 #include "platform/base/strings.h"
 #include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
+#include "common/orders/contract_billing/contract_test_rows.h"
 #include "records/services/services_test_support.h"
 
 namespace {
 
-std::string row_of(int length, const std::string& key) {
-    std::string r(static_cast<size_t>(length), '\0');
-    std::memcpy(r.data(), key.data(), key.size());
-    return r;
-}
-void put_text(std::string& r, int offset, const char* text) { std::memcpy(r.data() + offset, text, std::strlen(text)); }
-void put_double(std::string& r, int offset, double v) { std::memcpy(r.data() + offset, &v, sizeof v); }
 std::string narrative(const char* type, const char* code, const char* description) {
     char key[16];
     std::snprintf(key, sizeof key, "%-3.3s%-10.10s", type, code);

@@ -11,18 +11,11 @@
 #include "common/orders/contract_billing/records.h"
 #include "platform/base/strings.h"
 #include "records/access/contract_keys.h"
+#include "common/orders/contract_billing/contract_test_rows.h"
 #include "records/services/services_test_support.h"
 
 namespace {
 
-std::string row_of(int length, const std::string& key) {
-    std::string r(static_cast<size_t>(length), '\0');
-    std::memcpy(r.data(), key.data(), key.size());
-    return r;
-}
-void put_double(std::string& r, int offset, double v) { std::memcpy(r.data() + offset, &v, sizeof v); }
-void put_day(std::string& r, int offset, int32_t v) { std::memcpy(r.data() + offset, &v, sizeof v); }
-void put_text(std::string& r, int offset, const char* text) { std::memcpy(r.data() + offset, text, std::strlen(text)); }
 std::string trimmed(const char* text) { return std::string(rtrim(text)); }
 
 class ContractTexts : public ServicesTest {

@@ -31,16 +31,11 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "records/access/contract_keys.h"
+#include "common/orders/contract_billing/contract_test_rows.h"
 #include "records/services/services_test_support.h"
 
 namespace {
 
-// A row of length bytes that begins with the key text and its NUL.
-std::string row_of(int length, const std::string& key) {
-    std::string r(static_cast<size_t>(length), '\0');
-    std::memcpy(r.data(), key.data(), key.size());
-    return r;
-}
 
 class ContractBilling : public ServicesTest {
 protected:
