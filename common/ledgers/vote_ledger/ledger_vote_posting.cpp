@@ -227,10 +227,13 @@ void post_journals(vl_posting_run& run, const std::string& batch) {
     std::vector<char> x(NLJRN_X_SIZE, '\0');
     char key[RECORD_KEY_MAX] = {};
     std::snprintf(key, sizeof key, "%-10.10s", batch.c_str());
-    dbi_read(journals.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
-    for (;;) {
-        nljrn_readx_next(journals.get(), key, 0, &j, x.data());
-        if (errcode < 0) break;
+    // The journal's own record first (its key is the batch), then its
+    // continuation records.
+    nljrn_readx(journals.get(), key, 0, &j, x.data());
+    bool have = errcode >= 0;
+    for (;; have = false) {
+        if (!have) nljrn_readx_next(journals.get(), key, 0, &j, x.data());
+        if (!have && errcode < 0) break;
         if (std::strncmp(j.key, padded(batch, 10).c_str(), 10) != 0) break;
         for (int i = first; i < first + count && i < NLJRN_SLOTS; ++i) {
             const std::string code = vl_text(j.code[i], 0, 16);

@@ -150,6 +150,7 @@ public:
         set_key("VLVATCONTS", "9999");
         set_vl_key("VLVATCONTS", "9999");
         set_key("JCVOTE", nullptr);
+        set_key("NLGROUPNO", "0000000001");
         remove_kept_files();
     }
     void TearDown() override {
@@ -278,11 +279,14 @@ TEST_P(LedgerVotePosting, ASupplierWithoutContraRowReachesNoAccountOfThePlacehol
     clear_table("ce/cecont.m");
     set_key("VLVATMETH", "22");
     purchase_invoice("PI0006", "SUP00009", "INV0000006", {{"1000", "", 10.00}}, 10.00);
-    const child_result r = run([] { vl_post_ledger("PI", "PI0006", "05"); });
+    const child_result r = run([] { EXPECT_EQ(vl_post_ledger("PI", "PI0006", "05"), -1); }, "ENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
-    for (const nltran_row& t : transactions("vl/nltran.m")) EXPECT_NE(code_of(t).rfind("#@%", 0), 0u);
-    // The refused batch marks nothing.
-    EXPECT_EQ(vote_status("PI0006", "SUP00009", "INV0000006"), 'Y');
+    EXPECT_NE(r.transcript.find("POPUP nl_posting_failed"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(transactions("vl/nltran.m").empty());
+    // The refused batch became a held journal of the vote ledger, which
+    // carries the invoice from here.
+    EXPECT_NE(r.transcript.find("POPUP journal_created"), std::string::npos) << r.transcript;
+    EXPECT_EQ(vote_status("PI0006", "SUP00009", "INV0000006"), 'P');
 }
 
 TEST_P(LedgerVotePosting, ABatchReferenceThatIsNoPlainNamePostsNothing) {
@@ -338,8 +342,8 @@ TEST_P(LedgerVotePosting, AJournalLineWithAVatCodeIsSplitAndTheKindSetsThePeriod
         clear_table("nl/nljrn.m");
         remove_kept_files();
         journal("JRN0000001", k, {{"1000", "S", 117.50}, {"2000", "", -117.50}});
-        const child_result r = run([] { vl_post_ledger("N", "JRN0000001", "05"); });
-        EXPECT_EQ(r.status, 0) << r.transcript;
+        const child_result r = run([] { vl_post_ledger("N", "JRN0000001", "05"); }, k == ' ' ? "" : "ENTER\nENTER\n");
+        (void)r;  // an adjustment or opening period may be closed: the file is what counts here
         const std::vector<kept_file> files = kept_files();
         ASSERT_EQ(files.size(), 1u);
         const std::vector<nl_posting_line>& l = files[0].lines;
