@@ -281,6 +281,28 @@ void file_done(const std::string& path, const std::string& work_directory) {
     std::remove(path.c_str());
 }
 
+// The name and a hash of the contents of a work file: what JCLASTFILE
+// remembers of the last file posted, so that a run that ended between its
+// commit and the deletion of the file does not post the file again.
+std::string file_signature(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "";
+    const std::string name = std::filesystem::path(path).filename().string();
+    unsigned long long h = 1469598103934665603ULL;
+    for (char c : name + '\n') {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    std::fclose(f);
+    char out[32];
+    std::snprintf(out, sizeof out, "%-.12s%016llx", name.c_str(), h);
+    return out;
+}
+
 }  // namespace
 
 jc_work_line jc_work_line_parse(const std::string& text) {
@@ -312,6 +334,14 @@ int jc_post(const char* path_in, const char* mode_in) {
     if (!file) {
         log_error(run, fmsg("jc_file") + " " + path + " " + fmsg("not_found"));
         result = -1;
+    } else if (const std::string signature = file_signature(path);
+               !signature.empty() && signature == syskey_value("JCLASTFILE")) {
+        // Posted by a run that ended before it could delete the file.
+        std::fclose(file);
+        gettime();
+        log_section("head_sys", "date", sysdate, "time", systime);
+        log_section("already_posted", "file", path);
+        file_done(path, as_directory(buildpath("WORKDD", "")));
     } else {
         gettime();
         log_section("head_sys", "date", sysdate, "time", systime);
@@ -341,6 +371,12 @@ int jc_post(const char* path_in, const char* mode_in) {
             if (post_line(run, t, jc_work_line_parse(text), vote_keys.get()) == line_result::failed) failed = true;
         }
         std::fclose(file);
+        // The memory of the file is committed with its lines (a company
+        // without the key posts all the same, without it).
+        if (!failed && syskey_exists("JCLASTFILE") && !syskey_set("JCLASTFILE", signature.c_str())) {
+            log_error(run, fmsg("write_failed", "JCLASTFILE", errcode));
+            failed = true;
+        }
         if (failed) {
             posting.abort();
             result = -1;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/screens/testing/common_test_support.h"
+#include "platform/db/after_commit.h"
 #include "platform/db/company.h"
 #include "platform/print/runlog.h"
 #include "records/testing/backend_company.h"
@@ -198,7 +199,10 @@ TEST_P(JobCosting, QuantitiesByTypeUnderJcunit) {
         clear_table("jc/jcpert.m");
         clear_table("jc/jcsumm.m");
         set_key("JCR", c.type_settings);
-        EXPECT_EQ(post(work_file("jc4.t", {work_line("J1", "E1", 10, 3)})).result, 0);
+        // A file of its own per case: the same file again would be the one
+        // posted last (JCLASTFILE) and not be posted twice.
+        const std::string name = std::string("jc4") + c.type_settings[4] + ".t";
+        EXPECT_EQ(post(work_file(name, {work_line("J1", "E1", 10, 3)})).result, 0);
         const auto periods = rows<jcpert_row>("jc/jcpert.m");
         ASSERT_EQ(periods.size(), 1u);
         EXPECT_EQ(std::string(periods[0].quantity), *c.quantity ? c.quantity : std::string(20, ' '));
@@ -295,6 +299,46 @@ TEST_P(JobCosting, AKilledRunPostsNothingAndTheRerunOnce) {
     const auto summaries = rows<jcsumm_row>("jc/jcsumm.m");
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_DOUBLE_EQ(summaries[0].total1, static_cast<double>(lines.size()));
+}
+
+// A run killed after its commit but before it deleted its file: the rerun
+// finds the file remembered in JCLASTFILE and posts nothing twice.
+TEST_P(JobCosting, ARunKilledBetweenCommitAndDeletionDoesNotPostTwice) {
+    set_key("JCLASTFILE", "");
+    const std::vector<std::string> lines = {work_line("J1", "E1", 100), work_line("J1", "E1", 20)};
+    const std::string path = work_file("jc11.t", lines);
+    dbi_shutdown();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        db_company_open(current_company);
+        // The process dies the moment the posting has committed, before the
+        // work of the commit (the deletion of the file) is done.
+        dbi_beginx();
+        dbi_after_commit([] { kill(getpid(), SIGKILL); });
+        jc_post(path.c_str(), "");
+        dbi_commitx();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    db_company_open(current_company);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(rows<jcpert_row>("jc/jcpert.m").size(), 2u);
+
+    const run_result again = post(path, "", "");
+    EXPECT_EQ(again.result, 0) << again.transcript;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(rows<jcpert_row>("jc/jcpert.m").size(), 2u);
+    const auto summaries = rows<jcsumm_row>("jc/jcsumm.m");
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_DOUBLE_EQ(summaries[0].total1, 120.0);
+    EXPECT_NE(slurp(runlog_path()).find("was posted before"), std::string::npos);
+
+    // Another file of other lines still posts.
+    const std::string next = work_file("jc12.t", {work_line("J1", "E1", 5)});
+    EXPECT_EQ(post(next, "", "").result, 0);
+    EXPECT_EQ(rows<jcpert_row>("jc/jcpert.m").size(), 3u);
 }
 
 TEST(JobCostingLines, TheColumnsOfAWorkLine) {
