@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,118 @@ void post_journals(vl_posting_run& run, const std::string& batch) {
     }
 }
 
+
+// ---------------------------------------------------------------- cash-book batches
+
+constexpr int CB_ROW = 1107;
+constexpr int CB_DOCUMENT_KEY = 26;  // batch (8), reference (10), account (8)
+constexpr int CB_AMOUNT = 200;
+constexpr int CB_CODES = 208, CB_NARRATIVES = 388, CB_VAT_CODES = 608, CB_KINDS = 648, CB_LINE_AMOUNTS = 668;
+
+// The bank of a cash-book batch (from the account of its first row) and
+// whether the vote ledger knows it.
+bool cb_bank_of_batch(const vl_posting_run& run, const std::string& batch, std::string* bank) {
+    const dbi_handle rows(dbi_open((run.directory + "cbbatch.m").c_str(), 0, 0, 0));
+    std::vector<char> row(CB_ROW, '\0');
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", batch.c_str());
+    if (!rows.ok()) return false;
+    dbi_read(rows.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    if (dbi_read(rows.get(), DBI_NEXT, key, 1, 0, row.data(), CB_ROW) < 0) return false;
+    char code[3] = {};
+    if (!cb_bank_of_account(vl_text(row.data(), 18, 8).c_str(), code)) return false;
+    *bank = code;
+    return vl_bank_code(code) != nullptr;
+}
+
+// The lines of one cash-book document, by VAT code.
+void cb_document_lines(vl_posting_run& run, const std::vector<std::vector<char>>& rows, const std::string& reference,
+                       char kind_letter) {
+    const double sign = kind_letter == 'R' ? -1 : 1;
+    struct code_sums {
+        int method = 2;
+        double goods = 0, vat = 0, goods_so_far = 0, vat_so_far = 0;
+    };
+    std::map<std::string, code_sums> codes;
+    bool has_goods = false;
+    for (const std::vector<char>& row : rows)
+        for (int n = 0; n < VL_INVOICE_LINES; ++n) {
+            if (vl_text(row.data(), CB_CODES + 18 * n, 18).empty()) continue;
+            const std::string vat = vl_text(row.data(), CB_VAT_CODES + 4 * n, 4);
+            const bool goods = vl_text(row.data(), CB_KINDS + 2 * n, 2) == "G";
+            auto [entry, added] = codes.try_emplace(vat);
+            if (added) entry->second.method = kind_letter == 'P' ? vl_vat_method1(vat.c_str()) : vl_vat_method2(vat.c_str());
+            (goods ? entry->second.goods : entry->second.vat) += vl_double(row.data(), CB_LINE_AMOUNTS + 8 * n);
+            has_goods = has_goods || goods;
+        }
+    for (const std::vector<char>& row : rows) {
+        const std::string date = vl_text(row.data(), 192, 8);
+        for (int n = 0; n < VL_INVOICE_LINES; ++n) {
+            const std::string code = vl_text(row.data(), CB_CODES + 18 * n, 18);
+            if (code.empty()) continue;
+            const bool goods = vl_text(row.data(), CB_KINDS + 2 * n, 2) == "G";
+            if (has_goods && !goods) continue;
+            const std::string vat = vl_text(row.data(), CB_VAT_CODES + 4 * n, 4);
+            const std::string narrative = vl_text(row.data(), CB_NARRATIVES + 22 * n, 22);
+            const double amount = vl_double(row.data(), CB_LINE_AMOUNTS + 8 * n);
+            const std::string account = vl_line_account(code);
+            code_sums& c = codes[vat];
+            const std::string vat_account = c.method == 3 ? std::string(rtrim(vl_vat_control(vat.c_str()))) : account;
+            if (!has_goods) {
+                vl_line_write(run, vat_account, reference, date, narrative, pellround(amount * sign, run.decimals), vat,
+                              "V", date);
+                continue;
+            }
+            c.goods_so_far += amount;
+            const double rounded = c.goods == 0 ? 0 : pellround(c.goods_so_far / c.goods * c.vat, run.decimals);
+            const double share = rounded - c.vat_so_far;
+            c.vat_so_far = rounded;
+            if (c.method == 1) {
+                vl_line_write(run, account, reference, date, narrative, pellround((amount + share) * sign, run.decimals),
+                              vat, "G", date);
+                continue;
+            }
+            vl_line_write(run, account, reference, date, narrative, pellround(amount * sign, run.decimals), vat, "G",
+                          date);
+            vl_line_write(run, vat_account, reference, date, narrative, pellround(share * sign, run.decimals), vat, "V",
+                          date);
+        }
+    }
+}
+
+void post_cb_batch(vl_posting_run& run, const std::string& batch, const std::string& bank, char kind_letter) {
+    const dbi_handle rows(dbi_open((run.directory + "cbbatch.m").c_str(), 0, 0, 0));
+    if (!rows.ok()) return;
+    const std::string reference = "CB" + batch;
+    std::vector<char> row(CB_ROW, '\0');
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", batch.c_str());
+    const std::string prefix = padded(batch, 8);
+    double total = 0;
+    std::string document, date;
+    std::vector<std::vector<char>> current_rows;
+    dbi_read(rows.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(rows.get(), DBI_NEXT, key, 1, 0, row.data(), CB_ROW) >= 0 &&
+           std::strncmp(row.data(), prefix.c_str(), 8) == 0) {
+        const std::string this_document(row.data(), CB_DOCUMENT_KEY);
+        if (this_document != document) {
+            if (!current_rows.empty()) cb_document_lines(run, current_rows, reference, kind_letter);
+            current_rows.clear();
+            document = this_document;
+            total += vl_double(row.data(), CB_AMOUNT);
+            date = vl_text(row.data(), 192, 8);
+        }
+        current_rows.push_back(row);
+    }
+    if (!current_rows.empty()) cb_document_lines(run, current_rows, reference, kind_letter);
+    double value = pellround(total, run.decimals);
+    if (kind_letter == 'P') value = -value;
+    if (value == 0) return;
+    const char* bank_account = vl_sp_bank_code(bank.c_str(), kind_letter == 'P');
+    vl_line_write(run, bank_account ? std::string(rtrim(bank_account)) : "", reference, date, "C/M Cash Batch", value,
+                  "", "", date);
+}
+
 // The work file and its HEADER line; for a journal batch also its period
 // and year flag.
 bool open_work_file(vl_posting_run& run, const std::string& batch, const std::string& workdd) {
@@ -389,7 +502,7 @@ int vl_post_ledger(const char* type_in, const char* batch_in, const char* period
         tell("file_not_found", argument);
         return -1;
     }
-    if (!((ledger == 'P' && kind == 'I') || ledger == 'N')) {
+    if (!((ledger == 'P' && kind == 'I') || ledger == 'N' || (ledger == 'C' && (kind == 'P' || kind == 'R')))) {
         tell("vote_type_not_posted", type);
         return -1;
     }
@@ -429,6 +542,11 @@ int vl_post_ledger(const char* type_in, const char* batch_in, const char* period
         ~run_end() { current = nullptr; }
     } end;
     const std::string batch = from_list ? "" : argument;
+    std::string bank;
+    if (ledger == 'C' && !cb_bank_of_batch(run, batch, &bank)) {
+        tell("bank_not_found");
+        return -1;
+    }
     if (!open_work_file(run, batch, workdd)) {
         if (run.job_file) std::fclose(run.job_file);
         tell("vote_file_error", run.work.path);
@@ -439,6 +557,7 @@ int vl_post_ledger(const char* type_in, const char* batch_in, const char* period
     // the posting, so that a batch that is not posted is not marked.
     dbi_transaction marks;
     if (ledger == 'N') post_journals(run, batch);
+    else if (ledger == 'C') post_cb_batch(run, batch, bank, kind);
     else post_invoices(run, batch, list.get());
 
     const int written = nlpf_finish(&run.work);

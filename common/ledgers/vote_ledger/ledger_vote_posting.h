@@ -1,6 +1,6 @@
 // The vote-ledger posting of a ledger batch: a posted batch of purchase
-// invoices or of nominal journals is posted a second time, into the vote
-// ledger. The batch becomes a vote posting work file ("vlp" and a unique
+// invoices, of cash-book payments or receipts or of nominal journals is
+// posted a second time, into the vote ledger. The batch becomes a vote posting work file ("vlp" and a unique
 // number, in the format of the nominal posting work file) that the nominal
 // posting engine posts under option "V"; invoices are shared over their
 // analysis lines by the vote ledger's VAT method of each VAT code
@@ -10,9 +10,11 @@
 
 // Posts one batch. type "PI" purchase invoices of the batch, "PX" the
 // invoices whose 24-character keys begin the 30-byte rows of the list
-// table at batch (a path), "N" nominal journals; period the posting
-// period (2). The batch reference must be a plain name, else
-// "file_not_found" and nothing is posted. A type this system does not post
+// table at batch (a path), "CP"/"CR" cash-book payments or receipts,
+// "N" nominal journals; period the posting period (2). The batch
+// reference must be a plain name, else "file_not_found" and nothing is
+// posted; a cash-book batch whose bank has no vote-ledger account (VLBANK
+// and the bank) shows "bank_not_found" and posts nothing. A type this system does not post
 // shows "vote_type_not_posted" and posts nothing. The status of the
 // posting engine (0 posted), or -1 when nothing was handed to it.
 int vl_post_ledger(const char* type, const char* batch, const char* period);

@@ -300,6 +300,63 @@ TEST_P(LedgerVotePosting, ABatchReferenceThatIsNoPlainNamePostsNothing) {
     EXPECT_EQ(vote_status("PI0007", "SUP00001", "INV0000007"), 'Y');
 }
 
+// ---------------------------------------------------------------- cash-book batches
+
+// A cash-book document of one row: payee account, amount, lines.
+void cb_row(const char* batch, const char* reference, const char* account, const std::vector<inv_line>& lines) {
+    std::vector<char> row(1107, '\0');
+    char key[40];
+    std::snprintf(key, sizeof key, "%-8.8s%-10.10s%-8.8s%6d", batch, reference, account, 1);
+    std::memcpy(row.data(), key, 32);
+    std::memcpy(row.data() + 192, "10/05/26", 8);
+    double total = 0;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        std::snprintf(row.data() + 208 + 18 * n, 17, "%s", lines[n].code);
+        std::snprintf(row.data() + 388 + 22 * n, 21, "Line %d", static_cast<int>(n % 10) + 1);
+        std::memcpy(row.data() + 608 + 4 * n, "S  ", 4);
+        std::snprintf(row.data() + 648 + 2 * n, 2, "%s", lines[n].kind);
+        std::memcpy(row.data() + 668 + 8 * n, &lines[n].amount, 8);
+        total += lines[n].amount;
+    }
+    std::memcpy(row.data() + 200, &total, 8);
+    const dbi_handle rows(dbi_open("cb/cbbatch.m", 1, 0, 1));
+    ASSERT_GE(dbi_write(rows.get(), row.data(), 1107, 0), 0) << dbi_errmsg();
+}
+
+TEST_P(LedgerVotePosting, ACashBookPaymentPostsItsLinesByVatCodeAndTheBankLine) {
+    clear_table("cb/cbbatch.m");
+    set_key("VLVATMETH", "22");
+    set_key("CBBANK01", "BANKACC1");
+    set_key("VLSPBANK01", "9000");
+    cb_row("CB000001", "PAY0000001", "BANKACC1", {{"1000", "G", 60.00}, {"2000", "G", 40.00}, {"3000", "V", 17.50}});
+    const child_result r = run([] { vl_post_ledger("CP", "CB000001", "05"); });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::vector<kept_file> files = kept_files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<nl_posting_line>& l = files[0].lines;
+    const std::vector<std::pair<const char*, double>> expected = {
+        {"1000", 60.00}, {"1000", 10.50}, {"2000", 40.00}, {"2000", 7.00}, {"9000", -117.50}};
+    ASSERT_EQ(l.size(), expected.size());
+    for (size_t i = 0; i < l.size(); ++i) {
+        EXPECT_EQ(code(l[i]), expected[i].first) << i;
+        EXPECT_NEAR(l[i].journal_value, expected[i].second, 1e-9) << i;
+        EXPECT_EQ(std::string(rtrim(l[i].journal_no)), "CBCB000001");
+        EXPECT_EQ(std::string(l[i].origin), "CB");
+    }
+    EXPECT_EQ(files[0].header.substr(24, 14), "C/M Period 05 ");
+}
+
+TEST_P(LedgerVotePosting, ACashBookBatchWhoseBankHasNoVoteAccountPostsNothing) {
+    clear_table("cb/cbbatch.m");
+    set_key("CBBANK02", "BANKACC2");
+    set_key("VLBANK02", nullptr);
+    cb_row("CB000002", "PAY0000002", "BANKACC2", {{"1000", "G", 10.00}});
+    const child_result r = run([] { EXPECT_EQ(vl_post_ledger("CR", "CB000002", "05"), -1); }, "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP bank_not_found"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(kept_files().empty());
+}
+
 // ---------------------------------------------------------------- journals
 
 void journal(const char* number, char kind, const std::vector<std::tuple<const char*, const char*, double>>& lines) {
