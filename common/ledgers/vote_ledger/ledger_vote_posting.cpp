@@ -76,7 +76,8 @@ std::string work_name(const char* prefix, const char* suffix) {
 
 // The contra codes of a supplier (bytes 652 and 224) or customer (1000 and
 // 234) and from them the control account, mapped into the vote ledger.
-std::string control_account(const vl_posting_run& run, const std::string& account) {
+std::string control_account(const vl_posting_run& run, const std::string& account,
+                            const std::string& document_code = "") {
     std::string code = NO_CONTROL_ACCOUNT;
     const dbi_handle parties(
         dbi_open((run.directory + (run.sales ? "slcust.m" : "plsupp.m")).c_str(), 0, 0, 0));
@@ -91,7 +92,7 @@ std::string control_account(const vl_posting_run& run, const std::string& accoun
     // A party not on file has no codes of its own: the ledger's default
     // contra row serves it.
     cecont_row contra{};
-    if (contra_row(run.sales ? "R" : "P", first.c_str(), "", second.c_str(), &contra, nullptr)) {
+    if (contra_row(run.sales ? "R" : "P", first.c_str(), document_code.c_str(), second.c_str(), &contra, nullptr)) {
         char c[17];
         std::snprintf(c, sizeof c, "%-16.16s", contra.control_account);
         code = c;
@@ -488,6 +489,63 @@ void vl_line_write(vl_posting_run& run, const std::string& account, const std::s
     if (nlpf_put_posting(&run.work, line, &emu, nullptr) < 0) run.status = -1;
 }
 
+namespace {
+
+// The settings of a run of the ledger of type's first letter.
+void run_settings(vl_posting_run& run, const std::string& type, const char* period_in) {
+    const char ledger = type.empty() ? ' ' : type[0];
+    run.type = type;
+    run.sales = ledger == 'S';
+    run.period = padded(period_in ? period_in : "", 2);
+    const char* dir_key = ledger == 'P' ? "PLFILESDD" : ledger == 'S' ? "SLFILESDD" : ledger == 'C' ? "CBFILESDD"
+                                                                                                  : "NLFILESDD";
+    run.directory = as_directory(buildpath(dir_key, ""));
+    run.source = ledger == 'P' ? "PC" : ledger == 'S' ? "SC" : ledger == 'C' ? "CB" : "NJ";
+    const std::string decimals = syskey_value("LOCALDEC");
+    run.decimals = decimals.empty() ? 2 : std::atoi(decimals.c_str());
+    run.currency_type = ledger == 'C' ? (syskey_exists("CBCURRTYPE") ? syskey_value("CBCURRTYPE") : "1")
+                        : syskey_value(ledger == 'S' ? "SLCURRTYPE" : "PLCURRTYPE");
+    run.invoice = run.sales ? &SL_INVOICES : &PL_INVOICES;
+}
+
+}  // namespace
+
+const char* vl_post_returned_cash(const char* bank, const char* date, char* reference, const char* type,
+                                  double amount, const char* account, const char* codes, const char* period,
+                                  const char* effective_date) {
+    static std::string answer;
+    const char* vote_bank = vl_bank_code(bank);
+    if (!vote_bank) return nullptr;
+    answer = vote_bank;
+    if (amount == 0) return answer.c_str();
+    const app_context_scope app("vl", "vl_posting", 0);
+    const std::string t = type ? type : "";
+    vl_posting_run run;
+    run_settings(run, t.empty() || t[0] != 'S' ? "PP" : "SR", period);
+    const std::string workdd = as_directory(buildpath("WORKDD", ""));
+    if (!open_work_file(run, "", workdd)) {
+        tell("vote_file_error", run.work.path);
+        nlpf_finish(&run.work);
+        return answer.c_str();
+    }
+    const std::string ref = reference ? std::string(rtrim(reference)) : "";
+    const std::string d = date ? date : "";
+    const std::string eff = effective_date ? effective_date : "";
+    const double value = pellround(amount, run.decimals);
+    vl_line_write(run, control_account(run, account ? account : "", codes ? codes : ""), ref, d,
+                  run.sales ? "A/R Returned Cash" : "A/P Returned Cash", value, "", "", eff);
+    const char* bank_account = vl_sp_bank_code(bank, run.sales ? 1 : 0);
+    vl_line_write(run, bank_account ? std::string(rtrim(bank_account)) : "", ref, d,
+                  run.sales ? "A/R Returned Cash" : "A/P Returned Cash", -value, "", "", eff);
+    if (nlpf_finish(&run.work) < 0 || run.status < 0) {
+        tell("vote_file_error", run.work.path);
+        return answer.c_str();
+    }
+    runlog_write(fmsg("post_to_vl"));
+    nl_post_routine(run.work.path.c_str(), "", "V");
+    return answer.c_str();
+}
+
 int vl_post_ledger(const char* type_in, const char* batch_in, const char* period_in) {
     std::string type = type_in ? type_in : "";
     const std::string argument = batch_in ? std::string(rtrim(batch_in)) : "";
@@ -507,17 +565,7 @@ int vl_post_ledger(const char* type_in, const char* batch_in, const char* period
         return -1;
     }
     vl_posting_run run;
-    run.type = type;
-    run.sales = ledger == 'S';
-    run.period = padded(period_in ? period_in : "", 2);
-    const char* dir_key = ledger == 'P' ? "PLFILESDD" : ledger == 'S' ? "SLFILESDD" : ledger == 'C' ? "CBFILESDD"
-                                                                                                  : "NLFILESDD";
-    run.directory = as_directory(buildpath(dir_key, ""));
-    run.source = ledger == 'P' ? "PC" : ledger == 'S' ? "SC" : ledger == 'C' ? "CB" : "NJ";
-    const std::string decimals = syskey_value("LOCALDEC");
-    run.decimals = decimals.empty() ? 2 : std::atoi(decimals.c_str());
-    run.currency_type = ledger == 'C' ? (syskey_exists("CBCURRTYPE") ? syskey_value("CBCURRTYPE") : "1")
-                        : syskey_value(ledger == 'S' ? "SLCURRTYPE" : "PLCURRTYPE");
+    run_settings(run, type, period_in);
     run.job_votes = std::string(syskey_value("JCVOTE")) == "YES";
     if (run.job_votes) {
         const dbi_handle vote_keys(vl_sysdir_open(0));
@@ -526,7 +574,6 @@ int vl_post_ledger(const char* type_in, const char* batch_in, const char* period
         run.default_revenue = key_text(vote_keys.get(), "JCVDEFREV");
         run.jc_directory = as_directory(key_text(vote_keys.get(), "JCFILESDD"));
     }
-    run.invoice = run.sales ? &SL_INVOICES : &PL_INVOICES;
     const std::string workdd = as_directory(buildpath("WORKDD", ""));
 
     dbi_handle list(-1);

@@ -19,6 +19,17 @@
 // posting engine (0 posted), or -1 when nothing was handed to it.
 int vl_post_ledger(const char* type, const char* batch, const char* period);
 
+// Posts one returned cash item into the vote ledger: amount to the control
+// account of account (narrative "A/P Returned Cash", or "A/R Returned
+// Cash" for a type beginning with 'S'; codes the document's contra code)
+// and its negation to the bank's supplier-payment or receipt account. The
+// vote-ledger bank account of bank (VLBANK and the two characters), or
+// null when the vote ledger has none: nothing is posted then, nor for an
+// amount of 0.
+const char* vl_post_returned_cash(const char* bank, const char* date, char* reference, const char* type,
+                                  double amount, const char* account, const char* codes, const char* period,
+                                  const char* effective_date);
+
 // Shares amount (and the discount taken) over the analysis lines of the
 // invoice of account (8) and invoice number (10), writing its lines into
 // the work file of the running vl_post_ledger. For purchase invoices the

@@ -11,6 +11,7 @@
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/ledgers/vote_ledger/vote_posting.h"
 #include "common/ledgers/vote_ledger/vote_test_support.h"
+#include "platform/print/runlog.h"
 #include "records/access/record_access.h"
 #include "records/tables/journal_io.h"
 #include "tables/ledger_services.h"
@@ -355,6 +356,31 @@ TEST_P(LedgerVotePosting, ACashBookBatchWhoseBankHasNoVoteAccountPostsNothing) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP bank_not_found"), std::string::npos) << r.transcript;
     EXPECT_TRUE(kept_files().empty());
+}
+
+// ---------------------------------------------------------------- returned cash
+
+TEST_P(LedgerVotePosting, ReturnedCashGoesFromTheControlAccountToTheBank) {
+    set_key("VLSRBANK01", "2000");
+    const child_result r = run([] {
+        char reference[] = "RET0000001";
+        const char* bank = vl_post_returned_cash("01", "10/05/26", reference, "PP", 25.00, "SUP00001", "", "05",
+                                                 "10/05/26");
+        ASSERT_NE(bank, nullptr);
+        EXPECT_EQ(std::string(rtrim(bank)), "9000");
+        EXPECT_EQ(vl_post_returned_cash("07", "10/05/26", reference, "PP", 25.00, "SUP00001", "", "05", ""), nullptr);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::vector<kept_file> files = kept_files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<nl_posting_line>& l = files[0].lines;
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(code(l[0]), "9000");
+    EXPECT_NEAR(l[0].journal_value, 25.00, 1e-9);
+    EXPECT_EQ(std::string(rtrim(l[0].journal_desc)), "A/P Returned Cash");
+    EXPECT_EQ(code(l[1]), "2000");
+    EXPECT_NEAR(l[1].journal_value, -25.00, 1e-9);
+    EXPECT_EQ(transactions("vl/nltran.m").size(), 2u) << slurp(runlog_path());
 }
 
 // ---------------------------------------------------------------- journals
