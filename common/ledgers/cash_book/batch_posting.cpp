@@ -138,8 +138,19 @@ std::string account_name(const posting_run& run, const std::string& account) {
     if (module == "pl") {
         const dbi_handle table(dbi_open(buildpath("PLFILESDD", "plsupp.m").c_str(), 0, 0, 0));
         plsupp_row s{};
-        if (table.get() >= 0 && dbi_read(table.get(), DBI_EQUAL, key, 1, 0, &s, sizeof s) >= 0)
-            return std::string(rtrim(field_text(s.name, sizeof s.name)));
+        if (table.get() < 0 || dbi_read(table.get(), DBI_EQUAL, key, 1, 0, &s, sizeof s) < 0) return "";
+        // A supplier paid through another: the cheque names the one paid.
+        // One step only; a pay-to supplier that is missing leaves the
+        // supplier's own name.
+        const std::string pay_to(rtrim(field_text(s.pay_to_supplier, sizeof s.pay_to_supplier)));
+        if (!pay_to.empty() && pay_to != account) {
+            plsupp_row paid{};
+            char paid_key[RECORD_KEY_MAX] = {};
+            std::snprintf(paid_key, sizeof paid_key, "%s", pay_to.c_str());
+            if (dbi_read(table.get(), DBI_EQUAL, paid_key, 1, 0, &paid, sizeof paid) >= 0)
+                return std::string(rtrim(field_text(paid.name, sizeof paid.name)));
+        }
+        return std::string(rtrim(field_text(s.name, sizeof s.name)));
     } else if (module == "sl") {
         const dbi_handle table(dbi_open(buildpath("SLFILESDD", "slcust.m").c_str(), 0, 0, 0));
         slcust_row c{};

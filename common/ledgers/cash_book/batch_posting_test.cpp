@@ -12,6 +12,7 @@
 
 #include "common/ledgers/cash_book/cash_book_test_support.h"
 #include "records/testing/backend_company.h"
+#include "tables/common_browses.h"
 
 namespace {
 
@@ -342,6 +343,61 @@ TEST_P(BatchPosting, AHeldBank) {
     with_row_locked(
         "cb/cbbank.m", key, [&] { r = post(batch_file("cbr-held2", {format(l)}), "ENTER\nENTER\n"); }, company());
     EXPECT_NE(r.transcript.find("bank_locked"), std::string::npos) << r.transcript;
+}
+
+}  // namespace
+
+namespace {
+
+std::string account_name_of_first() {
+    const dbi_handle h(dbi_open("cb/cbtrnac.m", 0, 0, 0));
+    char row[57] = {};
+    char key[64] = {};
+    if (dbi_read(h.get(), DBI_FIRST, key, 1, 0, row, sizeof row) < 0) return "<none>";
+    return std::string(rtrim(field_text(row + 24, 33)));
+}
+
+void supplier(const char* code, const char* name, const char* pay_to) {
+    plsupp_row s{};
+    field_set(s.supplier, code);
+    field_set(s.name, name);
+    field_set(s.pay_to_supplier, pay_to);
+    put_row("pl/plsupp.m", s);
+}
+
+// With cheque layouts a purchase-ledger payment names the supplier paid:
+// the pay-to supplier when the supplier has one on file.
+TEST_P(BatchPosting, ACheckLayoutNamesThePayToSupplier) {
+    set_key("CHEQLAYOUT", "YES");
+    clear_table("pl/plsupp.m");
+    clear_table("cb/cbtrnac.m");
+    supplier("S1", "Own Name Ltd", "S2");
+    supplier("S2", "Factor Finance", "");
+    supplier("S3", "Plain Supplier", "");
+    supplier("S4", "Lost Payee Ltd", "S9");
+    const struct {
+        const char* account;
+        const char* name;
+    } cases[] = {{"S1", "Factor Finance"}, {"S3", "Plain Supplier"}, {"S4", "Lost Payee Ltd"}, {"S7", "Payer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        clear_table("cb/cbtran.m");
+        clear_table("cb/cbtrnac.m");
+        cb_line l;
+        l.account = c.account;
+        l.source = "P/L";
+        const std::string path = batch_file("cbr-pl", {format(l)});
+        const std::string result_file = (cb_test::company->root() / "post-result").string();
+        const child_result run = in_child(
+            [&] {
+                std::snprintf(_module, sizeof _module, "%s", "pl");
+                std::ofstream(result_file) << cb_batch_post(path.c_str()) << "\n";
+            },
+            "ENTER\n", current_company);
+        EXPECT_EQ(slurp(result_file), "0\n") << run.transcript;
+        EXPECT_EQ(account_name_of_first(), c.name);
+    }
+    set_key("CHEQLAYOUT", "NO");
 }
 
 }  // namespace

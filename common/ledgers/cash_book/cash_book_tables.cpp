@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "extensions/ledgers_cash.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -66,6 +68,12 @@ CB_TABLE_FAMILY_BODY(cbbank, BANK_FILE)
 CB_TABLE_FAMILY_BODY(cb_slcust, CUSTOMER_FILE)
 
 #undef CB_TABLE_FAMILY_BODY
+
+int cbtranh_write_ext(const void* row, const cbtranh_x* x, int slot, int flag) {
+    const bool currency = x && (x->trn_mc_extension[0] == 'Y' || x->stat_mc_extension[0] == 'Y');
+    if (currency) FXMarkColumns(HISTORY_FILE, HISTORY_CURRENCY_FILE);
+    return FileWritex(HISTORY_FILE, slot, -1, row, currency ? x : nullptr, flag, HISTORY_ROW, HISTORY_X);
+}
 
 std::string cbbatch_key_pack(const char* batch, const char* reference, const char* account, int line) {
     char number[16];

@@ -26,6 +26,7 @@ constexpr int TRAN_ROW = 194;
 constexpr int TRAN_X = 72;
 constexpr int HISTORY_ROW = 225;
 constexpr int HISTORY_X = 28;
+constexpr int HISTORY_CURRENCY_FILE = 989;  // cbtrnhmc.m
 constexpr int BANK_ROW = 842;
 
 // cbbank.m: three tables of 17 period amounts (doubles, period 1 in the
@@ -75,6 +76,13 @@ CB_TABLE_FAMILY(cbbank)
 CB_TABLE_FAMILY(cb_slcust)
 
 #undef CB_TABLE_FAMILY
+
+struct cbtranh_x;
+// Writes a history row (cbtranh.m) with its 28-byte currency extension in
+// the slot: the extension row (cbtrnhmc.m) is written only when the
+// transaction or the statement amount carries a currency ('Y'); a null
+// extension writes the row alone. flag as for cbtranh_write.
+int cbtranh_write_ext(const void* row, const cbtranh_x* x, int slot, int flag);
 
 // Keys. A part of "%*.*s" is padded on the left, of "%-*.*s" on the right.
 // cbbatch.m: batch (8), document reference (10), account (8), "%6d".

@@ -13,6 +13,7 @@
 #include "common/ledgers/cash_book/cheque_texts.h"
 #include "common/ledgers/cash_book/purchase_cash.h"
 #include "common/ledgers/nominal_validation/code_audit_image.h"
+#include "extensions/ledgers_cash.h"
 #include "platform/base/globals.h"
 #include "tables/cash.h"
 #include "tables/nominal.h"
@@ -307,6 +308,41 @@ TEST_F(CashBook, HistoryNumbersAndChequeRows) {
     EXPECT_EQ(std::string(c.cheque_date, 8), "15/04/09");
     EXPECT_EQ(std::string(c.history_no, 5), "   20");
     EXPECT_EQ(c.status, 'O');
+}
+
+// The currency extension of a history row goes with it only when the row
+// carries a currency.
+TEST_F(CashBook, TheHistoryRowsCurrencyExtension) {
+    install_projects({"DA0659", "DA0813"});
+    clear_table("cb/cbtrnhmc.m");
+    const child_result r = in_child(
+        [] {
+            cbtranh_row row{};
+            field_fill(row.hist_key, sizeof row.hist_key, cbtranh_key_pack("BANK1", "09", "04", 1));
+            cbtranh_x x{};
+            std::memcpy(x.trn_mc_extension, "Y", 2);
+            std::memcpy(x.trn_currency, "EUR", 4);
+            x.trn_amount = 115;
+            EXPECT_TRUE(cbtranh_write_ext(&row, &x, 2, 0));
+            field_fill(row.hist_key, sizeof row.hist_key, cbtranh_key_pack("BANK1", "09", "04", 2));
+            std::memcpy(x.trn_mc_extension, "N", 2);
+            EXPECT_TRUE(cbtranh_write_ext(&row, &x, 2, 0));
+            field_fill(row.hist_key, sizeof row.hist_key, cbtranh_key_pack("BANK1", "09", "04", 3));
+            EXPECT_TRUE(cbtranh_write_ext(&row, nullptr, 2, 0));
+        },
+        "", "t1", false);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const dbi_handle h(dbi_open("cb/cbtrnhmc.m", 0, 0, 0));
+    char ext[54] = {};
+    char key[64] = {};
+    int rows = 0;
+    for (int s = dbi_read(h.get(), DBI_FIRST, key, 1, 0, ext, sizeof ext); s >= 0;
+         s = dbi_read(h.get(), DBI_NEXT, key, 1, 0, ext, sizeof ext)) {
+        ++rows;
+        EXPECT_STREQ(ext + 28, "EUR");
+    }
+    EXPECT_EQ(rows, 1);
+    install_projects({});
 }
 
 TEST_F(CashBook, ChequeFieldTexts) {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "common/ledgers/cash_book/cash_book_tables.h"
+#include "common/screens/browses/common_browses.h"
+#include "extensions/ledgers.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/ledgers/nominal_validation/nl_context.h"
 #include "common/ledgers/nominal_validation/nl_master_layout.h"
@@ -28,9 +30,11 @@
 #include "platform/screen/input.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/services/using.h"
 #include "table_modules/project.h"
+#include "tables/vat.h"
 
 using namespace cb_layout;
 
@@ -39,7 +43,9 @@ namespace {
 constexpr int PROJECT_WIDTH = 20;
 constexpr int PROJECTS_AT = 32;
 constexpr int EXPENSES_AT = PROJECTS_AT + BATCH_LINES * PROJECT_WIDTH;
-constexpr int LIST_KEYS[] = {KEY_F1, 3, 5, 6, KEY_F9, 0};
+constexpr int KEY_F4 = 4;
+constexpr int KEY_F11 = 11;
+constexpr int BATCH_VAT_FILE = 201;  // cbbatchg.m
 
 int amount_decimals = 2;
 
@@ -102,6 +108,24 @@ bool derive_code(const char* project, const char* expense, const char* year, con
     if (r < 1 || r > 5 || rtrim(derived).empty()) return false;
     std::snprintf(code, 17, "%s", derived);
     return true;
+}
+
+// The description pages of the list: the lines' project codes with their
+// descriptions on "proj_desc", their expense codes on "exp_desc". The key
+// that left the page.
+int description_page(const char* form, bool projects, const cbbatch_row& batch) {
+    if (openform(form) < 0) return KEY_F1;
+    const int shown = shown_lines(batch);
+    for (int i = 0; i < BATCH_LINES; ++i) {
+        const bool on = i < shown;
+        putarray(form, "code", i + 1, on ? (projects ? copy.project[i] : copy.expense[i]) : "");
+        putarray(form, "description", i + 1, on ? (projects ? copy.project_desc[i] : copy.expense_desc[i]) : "");
+    }
+    putfield(form, "fnkey", fmsg(projects ? "proj_desc_keys" : "exp_desc_keys"));
+    allowkey({KEY_F1, 3, 5, 6, KEY_F9, KEY_F11});
+    const int key = getkey();
+    closform(form);
+    return key;
 }
 
 bool prcb_store(const prcb_row& project) {
@@ -191,12 +215,31 @@ int cb_pay_form_list(const char* form, int* line, const cbbatch_row& batch, int 
 
 int cb_pay_form_choose(int* line, cbbatch_row& batch, prcb_row& project, int page) {
     const app_context_scope app("cb", "cash_distribution", 10);
-    allowkey(LIST_KEYS);
+    const bool nr_vat = using_da0370() != 0;
     int result = 0;
     if (openform("pay_form") < 0) return 1;
-    putfield("pay_form", "fnkey", fmsg("list_keys"));
     for (;;) {
+        if (nr_vat) allowkey({KEY_F1, 3, KEY_F4, 5, 6, KEY_F9, KEY_F11});
+        else allowkey({KEY_F1, 3, 5, 6, KEY_F9, KEY_F11});
+        putfield("pay_form", "fnkey", fmsg(nr_vat ? "list_keys_nr_vat" : "list_keys"));
         const int key = cb_pay_form_list("pay_form", line, batch, page);
+        if (key == KEY_F4 && nr_vat) {
+            cb_nr_vat_entry(batch, amount_decimals);
+            result = 0;
+            break;
+        }
+        if (key == KEY_F11) {
+            // Project page; F1 or F5 back to the list, F11 on to the
+            // expense page, where F1 or F11 goes back to the list.
+            const int on_projects = description_page("proj_desc", true, batch);
+            if (on_projects == KEY_F1 || on_projects == 5) continue;
+            if (on_projects == KEY_F11) {
+                const int on_expenses = description_page("exp_desc", false, batch);
+                if (on_expenses == KEY_F1 || on_expenses == KEY_F11) continue;
+            }
+            result = 0;
+            break;
+        }
         if (key == 5) {
             const int i = *line - 1;
             result = 0;
@@ -248,6 +291,85 @@ bool cb_nl_code_choose(char* code) {
     return chosen;
 }
 
+int cb_vat_code_browse(char* code, bool payment) {
+    const dbi_handle vat(dbi_open(buildpath("CEFILESDD", "cevat.m").c_str(), 0, 0, 0));
+    if (vat.get() < 0) {
+        fpopmsg("no_vat_file");
+        return 0;
+    }
+    cevat_row row{};
+    field_set(row.vat_code, code ? code : "");
+    if (vat_rate_browse(vat.get(), &row, "", "", payment ? "P " : "R ") != 1) return 0;
+    std::snprintf(code, 4, "%s", text(row.vat_code, sizeof row.vat_code).c_str());
+    return 1;
+}
+
+int cb_nr_vat_entry(const cbbatch_row& batch, int decimals) {
+    char key[RECORD_KEY_MAX] = {};
+    std::memcpy(key, batch.batch_key, sizeof batch.batch_key);
+    cbbatch_row stored{};
+    cbbatch_x x{};
+    FXMarkColumns(BATCH_FILE, BATCH_VAT_FILE);
+    if (!FileReadx(BATCH_FILE, 2, -1, 'D', 1, key, 1, &stored, &x, 0, 0, sizeof x)) {
+        // The line must be on file before its VAT can be split.
+        fpopmsg(errcode == MISSING ? "nr_vat_no_line" : "nr_vat_failed", errcode);
+        return 0;
+    }
+    const app_context_scope app("cb", "cash_distribution", 10);
+    if (openform("nr_vat") < 0) {
+        cbbatch_unlock(2);
+        return 0;
+    }
+    const int shown = shown_lines(stored);
+    double values[BATCH_LINES] = {};
+    char format[16];
+    std::snprintf(format, sizeof format, "N20.%d", decimals);
+    for (int i = 0; i < BATCH_LINES; ++i) {
+        values[i] = field_double(x.non_recov_vat + i * 8);
+        const cb_dist_line l = cb_dist_line_get(stored, i);
+        char amount[40] = "";
+        if (i < shown && *l.nlcode) std::snprintf(amount, sizeof amount, "%-20.*f", decimals, l.amount);
+        putarray("nr_vat", "nlcode", i + 1, i < shown ? l.nlcode : "");
+        putarray("nr_vat", "nl_amount", i + 1, amount);
+        putarray("nr_vat", "vat_code", i + 1, i < shown ? l.vat_code : "");
+    }
+    putfield("nr_vat", "fnkey", fmsg("nr_vat_keys"));
+    allowkey({KEY_F1, KEY_F9});
+    int start = 1;
+    int result = 0;
+    for (;;) {
+        for (int i = 0; i < shown; ++i) usefield(i + 1, "nr_amount", i + 1, &values[i], format);
+        const int ended = get(start);
+        if (ended == KEY_F1) break;
+        if (ended != KEY_F9) continue;
+        // Non-recoverable VAT is a part of the line's own amount.
+        int wrong = 0;
+        for (int i = 0; i < shown && !wrong; ++i) {
+            const double amount = cb_dist_line_get(stored, i).amount;
+            if (std::fabs(values[i]) > std::fabs(amount) + 0.5 * std::pow(10.0, -decimals) ||
+                (values[i] != 0 && (values[i] < 0) != (amount < 0)))
+                wrong = i + 1;
+        }
+        if (wrong) {
+            fpopmsg("nr_vat_too_large", wrong);
+            start = wrong;
+            continue;
+        }
+        for (int i = 0; i < BATCH_LINES; ++i) field_put_double(x.non_recov_vat + i * 8, i < shown ? values[i] : 0.0);
+        FXMarkColumns(BATCH_FILE, BATCH_VAT_FILE);
+        if (!FileRewritex(BATCH_FILE, 2, -1, &stored, &x, key, 0, sizeof x)) {
+            fpopmsg("nr_vat_failed", errcode);
+            continue;
+        }
+        result = 1;
+        break;
+    }
+    closform("nr_vat");
+    cbbatch_unlock(2);
+    allowkey({});
+    return result;
+}
+
 int cb_vat_code_exists(const char* code) {
     const dbi_handle vat(dbi_open(buildpath("CEFILESDD", "cevat.m").c_str(), 0, 0, 0));
     char key[16] = {};
@@ -257,7 +379,6 @@ int cb_vat_code_exists(const char* code) {
 
 int cb_project_detail(int* line, cbbatch_row& batch, prcb_row& project, double* amount, bool payment,
                       const char* year, const char* period, int decimals) {
-    (void)payment;  // the VAT rate browse is not offered here
     amount_decimals = decimals;
     const app_context_scope app("cb", "cash_distribution", 10);
     cb_project_row_load(batch, project);
@@ -323,6 +444,8 @@ int cb_project_detail(int* line, cbbatch_row& batch, prcb_row& project, double* 
                         std::snprintf(copy.expense_desc[i], 41, "%s", expense_description(exp).c_str());
                 } else if (fieldnum == f_gl && f_gl) {
                     cb_nl_code_choose(glcode);
+                } else if (fieldnum == f_vat) {
+                    cb_vat_code_browse(vat, payment);
                 } else {
                     fpopmsg("no_browse");
                 }

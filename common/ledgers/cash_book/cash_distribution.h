@@ -24,8 +24,10 @@ int cb_project_detail(int* line, cbbatch_row& batch, prcb_row& project, double* 
 // The list of the distribution lines on "pay_form": the clerk puts the
 // cursor on a line, which becomes *line. F5 deletes that line's project
 // codes after confirmation (the prcb.m row goes when no line keeps one;
-// result 5, 0 without confirmation); F9 gives 0; any other allowed key
-// itself.
+// result 5, 0 without confirmation); F11 shows the description pages of
+// the projects and expenses; with VAT registers (DA0370) F4 the
+// non-recoverable VAT of the line (result 0); F9 gives 0; any other
+// allowed key itself.
 int cb_pay_form_choose(int* line, cbbatch_row& batch, prcb_row& project, int page);
 // Shows the lines (those up to the last with a nominal code, plus one, at
 // most ten) and lets the clerk choose one; the key that ended it.
@@ -41,6 +43,15 @@ void cb_project_row_load(const cbbatch_row& batch, prcb_row& project);
 // The posting-code or short-code browse for a nominal code (17 bytes, in
 // and out); true when a code was chosen with F9.
 bool cb_nl_code_choose(char* code);
+// The VAT rate browse (cevat.m) for a VAT code (4 bytes, in and out): the
+// purchase rates for a payment, the receipt rates otherwise. 1 when a code
+// was chosen.
+int cb_vat_code_browse(char* code, bool payment);
+// The non-recoverable VAT of the stored batch line's distribution lines
+// (its cbbatchg.m extension), entered on "nr_vat" with the amounts'
+// decimals. 1 when stored; 0 abandoned or refused (a line not yet on file
+// has none).
+int cb_nr_vat_entry(const cbbatch_row& batch, int decimals);
 // -1 when the VAT code is on file (cevat.m), else 0.
 int cb_vat_code_exists(const char* code);
 

@@ -169,3 +169,106 @@ TEST_F(Distribution, AVatLineIsRefusedInProjectMode) {
 }
 
 }  // namespace
+
+namespace {
+
+double stored_nr_vat(int index) {
+    const dbi_handle h(dbi_open("cb/cbbatchg.m", 0, 0, 0));
+    char row[198] = {};
+    char key[64] = {};
+    if (dbi_read(h.get(), DBI_FIRST, key, 1, 0, row, sizeof row) < 0) return -1;
+    return field_double(row + 38 + index * 8);
+}
+
+// The VAT code of a nominal line comes from the browse of the VAT rates.
+TEST_F(Distribution, TheVatCodeIsChosenFromTheRates) {
+    project_company();
+    const std::string result = (cb_test::company->root() / "vat-result").string();
+    const child_result r = in_child(
+        [&] {
+            cbbatch_row b = batch_line();
+            prcb_row p{};
+            int line = 1;
+            double amount = 0;
+            const int key = cb_project_detail(&line, b, p, &amount, true, "09", "04", 2);
+            const cb_dist_line l = cb_dist_line_get(b, 0);
+            std::ofstream(result) << key << " " << l.nlcode << " " << l.vat_code << " " << l.gorv << "\n";
+        },
+        // Blank project: nominal mode; code, amount, then F2 on the VAT code.
+        "F9\n=AB-123\nENTER\n=10\nENTER\nF2\nF9\nENTER\n=G\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("BROWSE"), std::string::npos) << r.transcript;
+    EXPECT_EQ(slurp(result), "9 AB-123 S G\n") << r.transcript;
+}
+
+// F11 shows the projects of the lines, then their expenses; F1 returns to
+// the list.
+TEST_F(Distribution, TheDescriptionPagesShowTheProjectsAndExpenses) {
+    project_company();
+    const child_result r = in_child(
+        [] {
+            cbbatch_row b = batch_line();
+            cb_dist_line l{};
+            std::snprintf(l.nlcode, sizeof l.nlcode, "%s", "AB-123");
+            l.amount = 10;
+            l.gorv = 'G';
+            cb_dist_line_put(b, 0, l);
+            prcb_row p{};
+            cb_project_row_load(b, p);
+            field_set(cb_project_code(p, 0), 20, "PA");
+            field_set(cb_expense_code(p, 0), 20, "EXP-1");
+            ASSERT_TRUE(prcb_rewrite(&p, 2));
+            cb_project_row_load(b, p);
+            int line = 1;
+            EXPECT_EQ(cb_pay_form_choose(&line, b, p, 1), 0);
+        },
+        "F11\nF11\nF1\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t projects = r.transcript.find("Project A");
+    ASSERT_NE(projects, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("EXP-1", projects), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("exp_desc"), std::string::npos) << r.transcript;
+}
+
+// With VAT registers F4 splits off the non-recoverable VAT of a stored
+// line; more than the line's amount is refused.
+TEST_F(Distribution, NonRecoverableVatIsStoredWithTheLine) {
+    install_projects({"DA0370"});
+    clear_table("cb/cbbatchg.m");
+    cbbatch_row stored = batch_line();
+    cb_dist_line l{};
+    std::snprintf(l.nlcode, sizeof l.nlcode, "%s", "4000");
+    l.amount = 17.5;
+    std::snprintf(l.vat_code, sizeof l.vat_code, "%s", "S");
+    l.gorv = 'V';
+    cb_dist_line_put(stored, 0, l);
+    put_row("cb/cbbatch.m", stored);
+    const child_result r = in_child(
+        [&] {
+            cbbatch_row b = stored;
+            prcb_row p{};
+            cb_project_row_load(b, p);
+            int line = 1;
+            EXPECT_EQ(cb_pay_form_choose(&line, b, p, 1), 0);
+        },
+        "F4\n=20\nF9\nENTER\n=7.5\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP nr_vat_too_large"), std::string::npos) << r.transcript;
+    EXPECT_DOUBLE_EQ(stored_nr_vat(0), 7.5) << r.transcript;
+
+    // A line not yet on file has nothing to split.
+    clear_table("cb/cbbatch.m");
+    const child_result missing = in_child(
+        [&] {
+            cbbatch_row b = stored;
+            prcb_row p{};
+            cb_project_row_load(b, p);
+            int line = 1;
+            EXPECT_EQ(cb_pay_form_choose(&line, b, p, 1), 0);
+        },
+        "F4\nENTER\n");
+    EXPECT_NE(missing.transcript.find("POPUP nr_vat_no_line"), std::string::npos) << missing.transcript;
+    install_projects({});
+}
+
+}  // namespace

@@ -31,7 +31,6 @@ using namespace cb_layout;
 
 namespace {
 
-constexpr int HISTORY_CURRENCY_FILE = 989;
 constexpr int PAYEE_WIDTH = 32;
 
 int work_handle = -1;
@@ -140,7 +139,6 @@ int cb_history_write(cbtranh_row& row, const void* x) {
     std::string bank, year, month;
     int number = cbtranh_key_unpack(history_key(row).c_str(), bank, year, month);
     const cbtranh_x* cx = static_cast<const cbtranh_x*>(x);
-    const bool currency = cx && (cx->trn_mc_extension[0] == 'Y' || cx->stat_mc_extension[0] == 'Y');
     // One cycle of the numbers at most: a duplicate after the highest
     // number plus one is another process's row written in between.
     for (int tries = 0; tries <= NUMBER_MAX; ++tries) {
@@ -150,8 +148,7 @@ int cb_history_write(cbtranh_row& row, const void* x) {
         }
         field_fill(row.hist_key, sizeof row.hist_key,
                    cbtranh_key_pack(bank.c_str(), year.c_str(), month.c_str(), number));
-        if (currency) FXMarkColumns(HISTORY_FILE, HISTORY_CURRENCY_FILE);
-        FileWritex(HISTORY_FILE, 2, -1, &row, currency ? x : nullptr, 0, HISTORY_ROW, HISTORY_X);
+        cbtranh_write_ext(&row, cx, 2, 0);
         if (errcode >= 0) return number;
         if (errcode != DUPLICATE) return 0;
         char key[RECORD_KEY_MAX] = {};

@@ -27,6 +27,8 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/cash.h"
+#include "tables/ledger_xrefs.h"
+#include "tables/sales_invoices.h"
 #include "tables/sales_ledger.h"
 
 namespace {
@@ -119,6 +121,68 @@ bool customer(const char* payer, slcust_row& row) {
     return table.get() >= 0 && dbi_read(table.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
 }
 
+// The slots of an invoice row: nominal codes (18 each) and, further on,
+// their amounts in the document currency.
+constexpr int INVOICE_SLOTS = 10;
+constexpr int INVOICE_CODES = 142;
+constexpr int INVOICE_CODE_WIDTH = 18;
+constexpr int INVOICE_AMOUNTS = 902;
+
+// The invoice numbers a sales-ledger receipt settled: the cross references
+// of the payer's transaction with that reference.
+std::vector<std::string> receipt_invoices(const std::string& payer, const std::string& reference) {
+    std::vector<std::string> invoices;
+    const dbi_handle xrefs(dbi_open(buildpath("SLFILESDD", "slxref.m").c_str(), 0, 0, 0));
+    if (xrefs.get() < 0) return invoices;
+    // The cross references are stored under the account as the sales ledger
+    // keeps it, blank-padded to 8.
+    char account[9];
+    std::snprintf(account, sizeof account, "%-8.8s", payer.c_str());
+    char key[RECORD_KEY_MAX] = {};
+    std::memcpy(key, account, 8);
+    slxref_row x{};
+    int s = dbi_read(xrefs.get(), DBI_EQUAL, key, 1, 0, &x, sizeof x);
+    if (s < 0) s = dbi_read(xrefs.get(), DBI_NEXT, key, 1, 0, &x, sizeof x);
+    for (; s >= 0 && std::memcmp(x.account, account, 8) == 0;
+         s = dbi_read(xrefs.get(), DBI_NEXT, key, 1, 0, &x, sizeof x)) {
+        if (std::string(rtrim(field_text(x.reference, sizeof x.reference))) != reference) continue;
+        const std::string invoice(trim(field_text(x.item_reference, sizeof x.item_reference)));
+        if (invoice.empty()) continue;
+        bool seen = false;
+        for (const auto& i : invoices) seen = seen || i == invoice;
+        if (!seen) invoices.push_back(invoice);
+    }
+    return invoices;
+}
+
+// Each coded slot of the payer's invoice rows of the invoices given, in
+// the order of the invoice table.
+template <typename Place>
+void sales_distribution(const std::string& payer, const std::vector<std::string>& invoices, Place place) {
+    if (invoices.empty()) return;
+    const dbi_handle table(dbi_open(buildpath("SLFILESDD", "slinv.m").c_str(), 0, 0, 0));
+    if (table.get() < 0) return;
+    char account[9];
+    std::snprintf(account, sizeof account, "%-8.8s", payer.c_str());
+    char key[RECORD_KEY_MAX] = {};
+    slinv_row row{};
+    for (int s = dbi_read(table.get(), DBI_FIRST, key, 1, 0, &row, sizeof row); s >= 0;
+         s = dbi_read(table.get(), DBI_NEXT, key, 1, 0, &row, sizeof row)) {
+        // Key: batch (6), account (8), invoice number (10, right-aligned).
+        const char* r = reinterpret_cast<const char*>(&row);
+        if (std::memcmp(r + 6, account, 8) != 0) continue;
+        const std::string invoice(trim(std::string_view(r + 14, 10)));
+        bool wanted = false;
+        for (const auto& i : invoices) wanted = wanted || i == invoice;
+        if (!wanted) continue;
+        for (int i = 0; i < INVOICE_SLOTS; ++i) {
+            const char* code = r + INVOICE_CODES + i * INVOICE_CODE_WIDTH;
+            if (rtrim(field_text(code, INVOICE_CODE_WIDTH)).empty()) continue;
+            place(code, field_double(r + INVOICE_AMOUNTS + i * 8));
+        }
+    }
+}
+
 void print_receipt(const cerect_row& r, const char* source) {
     spoolopn(2, getprog());
     useprint("report_main");
@@ -154,7 +218,10 @@ void print_receipt(const cerect_row& r, const char* source) {
                 place(code, field_double(row + cb_layout::BATCH_AMOUNTS + i * 8));
             }
         }
-    } else if (src != "sl") {
+    } else if (src == "sl") {
+        const std::string payer(rtrim(std::string_view(r.receipt_key, 8)));
+        sales_distribution(payer, receipt_invoices(payer, text(r.reference)), place);
+    } else {
         fpopmsg("invalid_rec_src", std::string(r.receipt_key + 8, 10));
     }
     endprint("report_main");

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/ledgers/cash_book/cash_book_test_support.h"
+#include "tables/ledger_xrefs.h"
+#include "tables/sales_invoices.h"
 #include "tables/sales_ledger.h"
 
 namespace {
@@ -189,6 +191,52 @@ TEST_F(Receipts, PrintingAndDeletingTheReceiptsOfABatch) {
     const auto left = receipts();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(std::string(left[0].source_batch, 4), "cbB2");
+}
+
+
+// A sales-ledger receipt prints the slots of the invoices it settled: its
+// own payer's rows of the invoices its cross references name.
+TEST_F(Receipts, ASalesLedgerReceiptPrintsTheInvoicesItSettled) {
+    for (const char* t : {"sl/slxref.m", "sl/slinv.m"}) clear_table(t);
+    set_key("AUTORECPRT", "YES");
+    cerect_row r{};
+    std::memcpy(r.receipt_key, "CUST01  R000000001", 18);
+    std::memcpy(r.source_batch, "slB9      ", 10);
+    field_set(r.printed, "n");
+    field_set(r.payer_name, "Payer and Sons");
+    field_set(r.reference, "CASH01");
+    r.amount = 100;
+    r.decimals = 2;
+    put_row("ce/cerect.m", r);
+    const auto xref = [](const char* reference, const char* invoice) {
+        slxref_row x{};
+        field_pad(x.account, sizeof x.account, "CUST01");
+        field_set(x.reference, reference);
+        field_set(x.item_reference, invoice);
+        put_row("sl/slxref.m", x);
+    };
+    xref("CASH01", "INV100");
+    xref("CASH02", "INV200");
+    const auto invoice = [](const char* key, const char* code1, double amount1, const char* code2, double amount2) {
+        slinv_row v{};
+        field_set(v.invoice_key, key);
+        char* row = reinterpret_cast<char*>(&v);
+        field_set(row + 142, 18, code1);
+        field_put_double(row + 902, amount1);
+        field_set(row + 142 + 18, 18, code2);
+        field_put_double(row + 910, amount2);
+        put_row("sl/slinv.m", v);
+    };
+    invoice("B00001CUST01      INV100/001", "4000", 80, "2200", 20);
+    invoice("B00002CUST01      INV200/001", "4999", 55, "", 0);
+    invoice("B00003CUST09      INV100/001", "4888", 66, "", 0);
+    EXPECT_EQ(in_child([] { EXPECT_TRUE(receipt_print_source("sl", "B9")); }, "", "t1", false).status, 0);
+    const std::string spool = newest_spool_text();
+    EXPECT_NE(spool.find("4000"), std::string::npos) << spool;
+    EXPECT_NE(spool.find("80.00"), std::string::npos) << spool;
+    EXPECT_NE(spool.find("2200"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("4999"), std::string::npos) << spool;
+    EXPECT_EQ(spool.find("4888"), std::string::npos) << spool;
 }
 
 }  // namespace

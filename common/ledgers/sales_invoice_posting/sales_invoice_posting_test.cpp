@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/job_costing/job_costing_posting.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_invoice_posting/invoice_services.h"
 #include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
@@ -28,6 +29,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/tables/sales_cash_io.h"
 #include "extensions/ledgers_cash.h"
+#include "tables/job_costing.h"
 #include "tables/ledger_xrefs.h"
 #include "tables/common_ledger_analysis.h"
 #include "tables/common_sales_invoice_posting.h"
@@ -665,6 +667,67 @@ TEST_F(SalesInvoicePosting, JobCostLinesHandedToJobCosting) {
     standard_invoice("SI0051", "000000511");
     EXPECT_EQ(post("SI0051"), 1);
     EXPECT_NE(read_log().find("Job costing is not available"), std::string::npos);
+}
+
+// With the job-costing posting itself: the job cost reaches the job's
+// transactions and summary; a job-costing posting that cannot write
+// abandons the invoice posting with nothing posted.
+TEST_F(SalesInvoicePosting, JobCostsPostedToTheJobCostingLedger) {
+    set_key("JC_INSTAL", "YES");
+    set_key("SLJCPOST", "YES");
+    set_key("JCR", "REC N R");
+    for (const char* t : {"jc/jcmast.m", "jc/jcexps.m", "jc/jcsumm.m", "jc/jcpert.m", "jc/jcyert.m"})
+        clear_table(t);
+    jcmast_row j{};
+    field_set(j.job, "JOB1");
+    put_row("jc/jcmast.m", j);
+    jcexps_row e{};
+    field_set(e.code, "LAB");
+    e.percentage = 100;
+    put_row("jc/jcexps.m", e);
+    const auto invoice = [](const char* batch, const char* number) {
+        slinv_row r = invoice_row(batch, "C0000001", number, 1,
+                                  {{"4000-100", 100.00, 'G', "S", "Fitting"}, {"2200-100", 17.50, 'V', "S"}});
+        std::snprintf(r.job_no, 12, "%s", "JOB1");
+        std::snprintf(r.job_cost_code, 12, "%s", "LAB");
+        put_invoice(r);
+    };
+    const auto count = [](const char* path) {
+        const dbi_handle h(dbi_open(path, 0, 0, 0));
+        char key[64] = {};
+        int n = 0;
+        for (int s = dbi_read(h.get(), DBI_FIRST, key, 1, 0, nullptr, 0); s >= 0;
+             s = dbi_read(h.get(), DBI_NEXT, key, 1, 0, nullptr, 0))
+            ++n;
+        return n;
+    };
+    invoice("SI0052", "000000521");
+    const child_result c = in_child([] {
+        sl_set_jc_post(jc_post_sales);
+        std::_Exit(sl_invoice_post_entry("SI0052", "", 0, "op", 0) == 1 ? 0 : 3);
+    });
+    EXPECT_EQ(c.status, 0) << c.transcript << read_log();
+    EXPECT_EQ(indicators("SI0052"), "Y");
+    EXPECT_EQ(count("jc/jcpert.m"), 1);
+    {
+        const dbi_handle h(dbi_open("jc/jcsumm.m", 0, 0, 0));
+        jcsumm_row sum{};
+        char key[64] = {};
+        ASSERT_GE(dbi_read(h.get(), DBI_FIRST, key, 1, 0, &sum, sizeof sum), 0);
+        EXPECT_DOUBLE_EQ(sum.total1, 100.0);
+    }
+
+    invoice("SI0053", "000000531");
+    set_key("JCFILESDD", "");
+    const child_result failed = in_child([] {
+        sl_set_jc_post(jc_post_sales);
+        std::_Exit(sl_invoice_post_entry("SI0053", "", 0, "op", 0) == 1 ? 0 : 3);
+    });
+    set_key("JCFILESDD", "jc");
+    EXPECT_NE(failed.status, 0) << read_log();
+    EXPECT_EQ(indicators("SI0053"), "N");
+    EXPECT_EQ(count("jc/jcpert.m"), 1);
+    EXPECT_FALSE(item("C0000001", " 000000531").found);
 }
 
 // ---------------------------------------------------------------- installed projects

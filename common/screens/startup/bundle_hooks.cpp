@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/ledgers/fixed_assets/invoice_assets.h"
+#include "common/ledgers/job_costing/job_costing_posting.h"
 #include "common/ledgers/letter_posting/letter_posting.h"
 #include "common/ledgers/nominal_validation/code_audit_image.h"
 #include "common/ledgers/nominal_validation/code_generation.h"
@@ -119,6 +120,9 @@ void bundle_common_hooks() {
     // The asset templates named by the invoices of a posting are checked
     // before it and carried out with each posted invoice (DA0476).
     sl_set_fixed_assets(fa_sl_posting_check, fa_sl_posting_row);
+    // The job costs of the invoice posting (SLJCPOST) go to the
+    // job-costing ledger inside the posting's transaction.
+    sl_set_jc_post(jc_post_sales);
     // An advance receipt that the invoice posting allocates to the invoice
     // is cross-referenced to it, each item once.
     sl_set_advance_journal(sl_advance_journal_line);

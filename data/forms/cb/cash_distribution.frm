@@ -37,3 +37,33 @@ form pay_form title="Distribution lines"
   field  proj_code       -S14   3 64  array=10
   field  fnkey           -S70   14 2
 end
+
+# The description pages of the list: the lines' projects, then expenses.
+form proj_desc title="Projects of the distribution lines"
+  text   2 4  "Project"
+  text   2 26 "Description"
+  field  code            -S20   3 4   array=10
+  field  description     -S40   3 26  array=10
+  field  fnkey           -S70   14 2
+end
+
+form exp_desc title="Expense codes of the distribution lines"
+  text   2 4  "Expense"
+  text   2 26 "Description"
+  field  code            -S20   3 4   array=10
+  field  description     -S40   3 26  array=10
+  field  fnkey           -S70   14 2
+end
+
+# The non-recoverable part of the VAT of each distribution line.
+form nr_vat title="Non-recoverable VAT"
+  text   2 2  "Nominal code"
+  text   2 20 "Amount"
+  text   2 41 "VAT"
+  text   2 46 "Non-recoverable VAT"
+  field  nlcode          -S16   3 2   array=10
+  field  nl_amount       -S20   3 20  array=10
+  field  vat_code        -S3    3 41  array=10
+  field  nr_amount       N20.2  3 46  array=10
+  field  fnkey           -S70   14 2
+end
