@@ -56,3 +56,4 @@ int ns_archive_maint(program_params params);
 // vestras: stock-take card maintenance and the card print run.
 int st_take_card_maint(program_params params);
 int st_take_card_print(program_params params);
+int st_transfers(program_params params);
