@@ -58,6 +58,9 @@ constexpr int CUSTOMER_LINES[6] = {20, 54, 88, 122, 156, 769};
 constexpr int SUPPLIER_LINES[6] = {20, 54, 88, 122, 156, 505};
 constexpr int ADDRESS_FIRST_LINE = 72;
 constexpr int TEXT_LINES_MAX = 99;
+constexpr int STMEM_FILE = 63;
+constexpr int STQUE_FILE = 65;
+constexpr int PRINT_SLOT = 3;
 
 std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 std::string key_text(const char* name) {
@@ -280,14 +283,19 @@ void lines_out(print_run& p, goods_in_page& page) {
         if (layer_detail(p, stock) && p.stmem >= 0 && p.stque >= 0) {
             char reference[16];
             std::snprintf(reference, sizeof reference, "%-10.10s%d", page.key, i);
+            // The memo rows of the movement: those of the source's layers
+            // (their key begins with the stock key) that carry the line's
+            // reference.
             char k[RECORD_KEY_MAX + 1] = {};
-            std::snprintf(k, sizeof k, "%s", reference);
+            std::snprintf(k, sizeof k, "%.22s", key);
             stmem_row memo{};
-            ARead(p.stmem, DBI_EQUAL, k, 2, 0, nullptr, 0);
-            while (ARead(p.stmem, DBI_NEXT, k, 2, 0, &memo, sizeof memo) >= 0 &&
-                   text(memo.document_number, 14) == reference) {
+            int first = ARead(p.stmem, DBI_EQUAL, k, 1, 0, &memo, sizeof memo);
+            if (first < 0) first = ARead(p.stmem, DBI_NEXT, nullptr, 1, 0, &memo, sizeof memo);
+            for (int status = first; status >= 0 && std::memcmp(memo.layer_key, key, 22) == 0;
+                 status = ARead(p.stmem, DBI_NEXT, nullptr, 1, 0, &memo, sizeof memo)) {
+                if (text(memo.full_reference, 12) != reference) continue;
                 char lk[RECORD_KEY_MAX + 1] = {};
-                std::snprintf(lk, sizeof lk, "%.27s", memo.layer_key);
+                std::snprintf(lk, sizeof lk, "%.28s", memo.layer_key);
                 stque_row layer{};
                 const errcode_kept kept;
                 if (ARead(p.stque, DBI_EQUAL, lk, 1, 0, &layer, sizeof layer) < 0) continue;
@@ -770,7 +778,8 @@ int st_ship_print_offer(trf_run& r, const char* trans_key) {
 }
 
 void st_ship_print(trf_run& r, goods_in_page& page1, const char* page_def, double form_number) {
-    pop_a(fmsg("print_in_progress"));
+    fkeys(fmsg("print_in_progress"));
+    flushscr();
     int job = 0;
     spoolopn(9, "st_transfers", nullptr, &job);
     int pages = 0;
@@ -802,12 +811,12 @@ int st_shipnote_print_run(trf_run& r, goods_in_page& page1, const char* page_def
         if (!opdprint_ship_number(number, dept)) return -1;
         std::snprintf(t.ship_number, sizeof t.ship_number, "%s", number);
     }
-    char path[256] = {};
-    buildpath(path, "STFILESDD", "stque.m");
-    if (p.layers) AOpen(path, nullptr, 0, &p.stque, 1, 0);
-    buildpath(path, "STFILESDD", "stmem.m");
-    if (p.layers) AOpen(path, nullptr, 0, &p.stmem, 1, 0);
-    const dbi_handle que_guard(p.stque), mem_guard(p.stmem);
+    // The catalogue's handles know the memo's keys; a slot of their own
+    // keeps the positions.
+    if (p.layers) {
+        p.stque = FileOpen(STQUE_FILE, PRINT_SLOT);
+        p.stmem = FileOpen(STMEM_FILE, PRINT_SLOT);
+    }
     p.run_page = page_counter ? *page_counter : 0;
     header_fields(p, page1);
     header_out(p);

@@ -981,12 +981,14 @@ int st_transfers(program_params params) {
         finish(1);
     }
     trf_run& r = run_state;
+    const char mode = params[0][0];
+    // The parameters are judged before any setting is loaded.
+    if (!trf_settings_read(r, mode, params[1][0] == 'U')) aborterr(fmsg("invalid_param"));
     st_settings_load(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                      nullptr, nullptr, nullptr, nullptr, nullptr);
     setapp("st", APP, 10);
     fifo_transfer().uplift_pct = 0;
-    const char mode = params[0][0];
-    if (!trf_settings_read(r, mode, params[1][0] == 'U')) aborterr(fmsg("invalid_param"));
+    trf_settings_read(r, mode, params[1][0] == 'U');
     if (key_text("STMULTUNIT") != "YES" && key_text("STPRODCONV") == "YES") aborterr(fmsg("STPRODCONV_incomp"));
     char period[8] = {}, first[12] = {}, last[12] = {};
     cal_getper(-1, "ST", period, first, last, &r.period_first, &r.period_last);

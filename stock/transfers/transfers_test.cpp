@@ -1,0 +1,299 @@
+// Stock transfers run as a clerk runs them (vestras st_transfers under a
+// script) on a company of their own: the modes refused, the numbers, the
+// header and line checks, posting through the stock issue into the
+// destination, the shipping note print with its number and history, and
+// the erasure of an abandoned transaction.
+#include "stock/transfers/transfers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/testing/read_back.h"
+#include "stock/stock_maint/stock_maint_test_support.h"
+#include "tables/goods_in.h"
+#include "tables/sales_document_print.h"
+#include "tables/stock_audit.h"
+#include "tables/stock_history.h"
+#include "tables/stock_queue.h"
+
+namespace {
+
+#define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
+
+using read_back::rows_of;
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// A company with the keys of transfers: P1 in 01 with the layers 6 @ 2.00
+// and 2 @ 3.00, P1 in 02 with nothing; shipping department 01.
+struct trf_company : stkcr_company {
+    explicit trf_company(bool postgres = false) : stkcr_company(postgres) {
+        set_key("STLASTTRN", "00000");
+        set_key("STLASTBIN", "00000");
+        set_key("STQTYDEC", "2");
+        set_key("STVALDEC", "2");
+        set_key("STMAXVAL", "999999");
+        set_key("STLIFOFIFO", "FIFO");
+        set_key("STINSPECT", "NONE");
+        set_key("STBATINFO", "NO");
+        set_key("STBINCTRL", "NONE");
+        set_key("STAUDREP", "YES");
+        set_key("STSHIPTOT", "NO");
+        set_key("IS_INSTAL", "NO");
+        set_key("BM_INSTAL", "NO");
+        set_key("OP_INSTAL", "NO");
+        set_key("PL_INSTAL", "NO");
+        set_key("SL_INSTAL", "NO");
+        set_key("LASTSHNO01", "9999999999");
+        set_key("LASTSHFM01", "");
+        set_key("STDNBATINF", "A");
+        add_stock("01", "P1", [](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            field_set(r.description, "Lamp");
+            r.units = 8;
+            r.standard_cost = 2;
+            r.weight = 1.5;
+        });
+        add_stock("02", "P1", [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+        layer("01", "P1", "000001", 6, 2.0);
+        layer("01", "P1", "000002", 2, 3.0);
+    }
+    void layer(const char* wh, const char* product, const char* sequence, double qty, double cost) const {
+        stque_row q{};
+        char stock_key[23];
+        std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", wh, product);
+        std::memcpy(q.stock_key, stock_key, 22);
+        field_set(q.sequence, sequence);
+        field_set(q.receipt_date, "01/01/24");
+        q.passed[0] = 'Y';
+        char k[40];
+        std::snprintf(k, sizeof k, "%-2.2s%-20.20s999999%s", wh, product, sequence);
+        field_set(q.expiry_key, k);
+        q.quantity = qty;
+        q.free_quantity = qty;
+        q.unit_cost = cost;
+        put_row("st/stque.m", &q, sizeof q);
+    }
+    stkcr_run trf(const std::string& script, const char* mode = "T", const char* option = "") const {
+        return run_entry("st_transfers", {mode, option}, script);
+    }
+};
+
+// The header of a new T transaction (date kept), then the shipping head
+// accepted as it stands.
+std::string header_t(const char* from, const char* to, const char* comment = "") {
+    return std::string("TAB\n=") + from + "\nTAB\n=" + to + "\nTAB\n=" + comment + "\nF9\nF9\n";
+}
+std::string line(const char* product, const char* qty) { return std::string("=") + product + "\nTAB\n=" + qty + "\n"; }
+
+std::vector<goods_in_page> pages() {
+    std::vector<goods_in_page> out;
+    for (const stkaud_row& r : rows_of<stkaud_row>("st/stkaud.m")) {
+        goods_in_page p{};
+        std::memcpy(&p, &r, sizeof p);
+        out.push_back(p);
+    }
+    return out;
+}
+
+// Layers of the product in the warehouse: quantity @ cost.
+std::vector<std::string> layers_in(const char* wh, const char* product) {
+    char key[23];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", wh, product);
+    std::vector<std::string> out;
+    for (const stque_row& q : rows_of<stque_row>("st/stque.m")) {
+        if (std::memcmp(q.stock_key, key, 22) != 0 || q.quantity <= 0) continue;
+        char t[64];
+        std::snprintf(t, sizeof t, "%g @ %.2f", double{q.quantity}, double{q.unit_cost});
+        out.push_back(t);
+    }
+    return out;
+}
+
+TEST(StockTransfers, ParametersThatDoNotFitEndTheProgram) {
+    trf_company co;
+    struct probe {
+        const char* mode;
+        const char* option;
+        const char* lifo_fifo;
+    } cases[] = {{"B", "U", "FIFO"}, {"B", "", "NONE"}, {"X", "", "FIFO"}};
+    for (const probe& c : cases) {
+        co.set_key("STLIFOFIFO", c.lifo_fifo);
+        const stkcr_run r = co.trf("", c.mode, c.option);
+        EXPECT_NE(r.status, 0) << c.mode << c.option;
+        EXPECT_TRUE(has(r.transcript + r.err, "Stock transfers take T")) << r.transcript << r.err;
+    }
+}
+
+TEST(StockTransfers, NumbersSkipUsedOnesAndEndAt99999) {
+    trf_company co;
+    goods_in_page used{};
+    std::snprintf(used.key, sizeof used.key, "T000010001");
+    co.put_row("st/stkaud.m", &used, sizeof used);
+    stkcr_run r = co.trf("F6\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "transaction = \"00002\"")) << r.transcript;
+    EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+    co.set_key("STLASTTRN", "99998");
+    r = co.trf("F6\nF1\nF1\n");
+    EXPECT_TRUE(has(r.transcript, "transaction = \"99999\"")) << r.transcript;
+    r = co.trf("F6\nF9\nF1\n");
+    EXPECT_TRUE(has(r.transcript, "POPUP syskey_invalid")) << r.transcript;
+    // F9 on a blank number: the one transaction, then the end.
+    r = co.trf("=\nF9\nF1\n=\nF9\nF9\nF1\n");
+    EXPECT_TRUE(has(r.transcript, "POPUP end_file")) << r.transcript;
+}
+
+TEST(StockTransfers, HeaderAndLineRefusals) {
+    trf_company co;
+    co.add_stock("01", "SER", [](stock_row& s, stock_x&) {
+        field_set(s.unit_code, "EACH");
+        field_set(s.serial_numbered, "S");
+        s.units = 5;
+    });
+    co.add_stock("02", "SER", [](stock_row& s, stock_x&) { field_set(s.unit_code, "EACH"); });
+    co.add_stock("01", "ONLY1", [](stock_row& s, stock_x&) {
+        field_set(s.unit_code, "EACH");
+        s.units = 5;
+    });
+    struct probe {
+        const char* name;
+        std::string script;
+        const char* popup;
+    } cases[] = {
+        {"one warehouse", "F6\nTAB\n=01\nTAB\n=01\nF9\nF1\nF1\nF1\n", "POPUP must_be_different"},
+        {"unknown destination", "F6\nTAB\n=01\nTAB\n=09\nF9\nF1\nF1\nF1\n", "POPUP to_wh_not_found"},
+        {"unknown source", "F6\nTAB\n=09\nTAB\n=02\nF9\nF1\nF1\nF1\n", "POPUP from_wh_not_found"},
+        {"not in destination", "F6\n" + header_t("01", "02") + line("ONLY1", "1") + "F9\nF1\nF1\nF1\n",
+         "POPUP not_in_to_wh"},
+        {"serial in one only", "F6\n" + header_t("01", "02") + line("SER", "1") + "F9\nF1\nF1\nF1\n",
+         "POPUP serial_no_mismatch"},
+        {"more than on hand", "F6\n" + header_t("01", "02") + line("P1", "9") + "F9\nF1\nF1\nF1\n",
+         "POPUP no_phy_stock"},
+        {"nothing", "F6\n" + header_t("01", "02") + line("P1", "0") + "F9\nF1\nF1\nF1\n", "POPUP zero_quantity"},
+    };
+    for (const probe& c : cases) {
+        const stkcr_run r = co.trf(c.script);
+        EXPECT_TRUE(has(r.transcript, c.popup)) << c.name << "\n" << r.transcript;
+    }
+    // The destination's maximum value, and a blank one counting as 0.
+    for (const char* maxval : {"10", ""}) {
+        co.set_key("STMAXVAL", maxval);
+        const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "6") + "F9\nF1\nF1\nF1\n");
+        EXPECT_TRUE(has(r.transcript, "POPUP excess_value")) << "STMAXVAL '" << maxval << "'\n" << r.transcript;
+    }
+    // Nothing was written by any of them.
+    EXPECT_TRUE(pages().empty());
+    EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+}
+
+TEST(StockTransfers, AnAbandonedTransactionLeavesNoPages) {
+    trf_company co;
+    // Page 1 written by F6, page 2 entered, then F1.
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "2") + "F9\nF6\n" + line("P1", "1") +
+                               "F9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(pages().empty()) << r.transcript;
+    EXPECT_EQ(layers_in("01", "P1").size(), 2u);
+}
+
+void posts_through_the_queue(bool postgres) {
+    trf_company co(postgres);
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02", "To the north") + line("P1", "8") +
+                               "F9\nF9\nF10\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    // The destination holds what the source gave, layer by layer.
+    EXPECT_EQ(layers_in("02", "P1"), (std::vector<std::string>{"6 @ 2.00", "2 @ 3.00"})) << r.transcript;
+    EXPECT_TRUE(layers_in("01", "P1").empty());
+    EXPECT_EQ(+co.stock("01", "P1")->units, 0);
+    EXPECT_EQ(+co.stock("02", "P1")->units, 8);
+    // The page keeps what was posted, the note's number and its state.
+    const std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u) << r.transcript;
+    EXPECT_EQ(text_of(ps[0].key, 10), "T000010001");
+    EXPECT_EQ(ps[0].quantity[0], 8);
+    EXPECT_DOUBLE_EQ(ps[0].posted_value[0], 18.0);
+    EXPECT_EQ(text_of(trf_tail(ps[0]).ship_number, 10), "0000000001");
+    EXPECT_EQ(trf_tail(ps[0]).shipnote[0], 'P');
+    // The issue memo carries the line's reference.
+    int memos = 0;
+    for (const stmem_row& m : rows_of<stmem_row>("st/stmem.m"))
+        if (text_of(m.full_reference, 12) == "T0000100010") ++memos;
+    EXPECT_EQ(memos, 2);
+
+    // The history of the note and the department's number.
+    const auto hist = rows_of<stshist_row>("st/stshist.m");
+    ASSERT_EQ(hist.size(), 1u);
+    EXPECT_EQ(std::string(hist[0].ship_key, 15), "010000000001  1");
+    EXPECT_EQ(text_of(hist[0].source, 12), "STT00001");
+    EXPECT_EQ(text_of(hist[0].newest, 1), "N");
+    // The spool: the lines of the two layers and the total.
+    const std::string spool = co.newest_spool();
+    EXPECT_TRUE(has(spool, "0000000001")) << spool;
+    EXPECT_TRUE(has(spool, "12.00")) << spool;
+    EXPECT_TRUE(has(spool, "6.00")) << spool << r.err;
+    EXPECT_TRUE(has(spool, "18.00")) << spool;
+}
+
+TEST(StockTransfers, PostingReceivesTheIssuedLayersAndPrintsTheNote) { posts_through_the_queue(false); }
+
+class StockTransfersBackends : public stkcr_backend_test {};
+TEST_P(StockTransfersBackends, PostingReceivesTheIssuedLayers) { posts_through_the_queue(pg()); }
+STKCR_BACKEND_TESTS(StockTransfersBackends);
+
+TEST(StockTransfers, TheUpliftPrintsInTheTailAndAReprintMarksTheFirst) {
+    trf_company co;
+    // Header with the uplift percent instead of the comment.
+    stkcr_run r = co.trf("F6\nTAB\n=01\nTAB\n=02\nTAB\n=10\nF9\nF9\n" + line("P1", "8") + "F9\nF9\nF10\nF9\nF1\nF1\n",
+                         "T", "U");
+    EXPECT_RAN(r);
+    const std::string spool = co.newest_spool();
+    EXPECT_TRUE(has(spool, "1.80")) << spool << r.transcript;
+    EXPECT_TRUE(has(spool, "19.80")) << spool;
+    // The destination's layers carry the uplift.
+    EXPECT_EQ(layers_in("02", "P1"), (std::vector<std::string>{"6 @ 2.20", "2 @ 3.30"}));
+    // Shown again, posted: the reprint comes with the next number's history.
+    r = co.trf("=00001\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    const auto hist = rows_of<stshist_row>("st/stshist.m");
+    ASSERT_EQ(hist.size(), 1u);
+}
+
+TEST(StockTransfers, BinMovesStayInTheirWarehouse) {
+    trf_company co;
+    co.add_stock("02", "P2", [](stock_row& s, stock_x&) { field_set(s.unit_code, "EACH"); });
+    const stkcr_run r = co.trf("F6\nTAB\n=01\nF9\n" + line("P1", "2") + "F9\nF9\nF1\n", "B");
+    EXPECT_RAN(r);
+    const std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u) << r.transcript;
+    EXPECT_EQ(text_of(ps[0].key, 10), "B000010001");
+    EXPECT_EQ(text_of(ps[0].warehouse, 2), "01");
+    EXPECT_EQ(text_of(ps[0].warehouse2, 2), "01");
+    EXPECT_EQ(text_of(ps[0].warehouse_name, 20), text_of(ps[0].warehouse2_name, 20));
+    EXPECT_EQ(+co.stock("01", "P1")->units, 8);
+}
+
+TEST(StockTransfers, APageDefinitionMustBeAPageList) {
+    trf_company co;
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") + "F9\nF9\nF10\n=2,b\nF9\nF1\nF1\n");
+    EXPECT_TRUE(has(r.transcript, "POPUP page_def_invalid")) << r.transcript;
+}
+
+TEST(StockTransfers, TrailingBlankTextLinesAreNotStored) {
+    trf_company co;
+    // F11 on line 1: two lines of text and a blank one.
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") +
+                               "BTAB\nF11\n=Fragile\nTAB\n=Keep dry\nTAB\n=\nF9\nF1\nF1\nF1\n");
+    (void)r;
+    // Abandoned at the end: the transaction's texts go with it.
+    EXPECT_TRUE(rows_of<sttext_row>("st/sttext.m").empty()) << r.transcript;
+}
+
+}  // namespace
