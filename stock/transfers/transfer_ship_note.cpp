@@ -582,11 +582,12 @@ void st_ship_text_entry(const goods_in_page& page, int line) {
     const dbi_handle guard(h);
     openform("text");
     useform("text");
-    const int rows = std::max(1, std::min(arraylim("text"), TEXT_LINES_MAX));
-    std::vector<std::array<char, 61>> lines(static_cast<size_t>(rows));
+    constexpr int FORM_ROWS_MAX = 20;
+    const int rows = std::max(1, std::min(arraylim("text"), FORM_ROWS_MAX));
+    char lines[FORM_ROWS_MAX][61] = {};
     const std::vector<std::string> stored = texts_of(h, page.key, line);
     for (int i = 0; i < rows; ++i)
-        std::snprintf(lines[i].data(), 61, "%s", i < static_cast<int>(stored.size()) ? stored[i].c_str() : "");
+        std::snprintf(lines[i], 61, "%s", i < static_cast<int>(stored.size()) ? stored[i].c_str() : "");
     putfield("text", "line", std::to_string(line + 1), "product", text(page.product[line], 20), "desc",
              text(page.description[line], 20));
     for (;;) {
@@ -594,7 +595,7 @@ void st_ship_text_entry(const goods_in_page& page, int line) {
         keys_allow_only({1, 5, 9});
         keys_apply();
         fkeys(fmsg("list_159_text"));
-        for (int i = 0; i < rows; ++i) usefield(i + 1, "text", i + 1, lines[i].data(), "S60");
+        for (int i = 0; i < rows; ++i) usefield(i + 1, "text", i + 1, lines[i], "S60");
         WRecordSourceLocation("NEWGET", "transfers", __LINE__);
         const int key = newget(1, 0);
         if (key == 1) break;
@@ -609,12 +610,12 @@ void st_ship_text_entry(const goods_in_page& page, int line) {
         }
         texts_erase(h, page.key, line);
         int last = rows - 1;
-        while (last >= 0 && text(lines[last].data(), 60).empty()) --last;
+        while (last >= 0 && text(lines[last], 60).empty()) --last;
         bool failed = false;
         for (int i = last; i >= 0 && !failed; --i) {
             sttext_row row{};
             text_key(row.text_key, page.key, line, i + 1);
-            std::snprintf(row.text, sizeof row.text, "%s", lines[i].data());
+            std::snprintf(row.text, sizeof row.text, "%s", lines[i]);
             if (AWrite(h, &row, sizeof row, 0) < 0) {
                 fpopmsg("text_not_written", row.text_key, errcode);
                 failed = true;

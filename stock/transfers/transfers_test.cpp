@@ -251,7 +251,9 @@ STKCR_BACKEND_TESTS(StockTransfersBackends);
 TEST(StockTransfers, TheUpliftPrintsInTheTailAndAReprintMarksTheFirst) {
     trf_company co;
     // Header with the uplift percent instead of the comment.
-    stkcr_run r = co.trf("F6\nTAB\n=01\nTAB\n=02\nTAB\n=10\nF9\nF9\n" + line("P1", "8") + "F9\nF9\nF10\nF9\nF1\nF1\n",
+    // Printed, then reprinted from the offer that follows.
+    stkcr_run r = co.trf("F6\nTAB\n=01\nTAB\n=02\nTAB\n=10\nF9\nF9\n" + line("P1", "8") +
+                             "F9\nF9\nF10\nF9\nF10\nF9\nF1\nF1\n",
                          "T", "U");
     EXPECT_RAN(r);
     const std::string spool = co.newest_spool();
@@ -259,21 +261,28 @@ TEST(StockTransfers, TheUpliftPrintsInTheTailAndAReprintMarksTheFirst) {
     EXPECT_TRUE(has(spool, "19.80")) << spool;
     // The destination's layers carry the uplift.
     EXPECT_EQ(layers_in("02", "P1"), (std::vector<std::string>{"6 @ 2.20", "2 @ 3.30"}));
-    // Shown again, posted: the reprint comes with the next number's history.
-    r = co.trf("=00001\nF9\nF1\nF1\n");
-    EXPECT_RAN(r);
+    // The reprint keeps the number: a second history row, the first no
+    // longer the newest.
     const auto hist = rows_of<stshist_row>("st/stshist.m");
-    ASSERT_EQ(hist.size(), 1u);
+    ASSERT_EQ(hist.size(), 2u) << r.transcript;
+    EXPECT_EQ(std::string(hist[0].ship_key, 15), "010000000001  1");
+    EXPECT_EQ(text_of(hist[0].newest, 1), "Y");
+    EXPECT_EQ(std::string(hist[1].ship_key, 15), "010000000001  2");
+    EXPECT_EQ(text_of(hist[1].newest, 1), "N");
+    EXPECT_TRUE(has(r.transcript, "F10 Reprint the shipping note")) << r.transcript;
 }
 
 TEST(StockTransfers, BinMovesStayInTheirWarehouse) {
     trf_company co;
-    co.add_stock("02", "P2", [](stock_row& s, stock_x&) { field_set(s.unit_code, "EACH"); });
-    const stkcr_run r = co.trf("F6\nTAB\n=01\nF9\n" + line("P1", "2") + "F9\nF9\nF1\n", "B");
+    // Without bin tracking only tracked products move.
+    stkcr_run r = co.trf("F6\nTAB\n=01\nF9\n" + line("P1", "2") + "F9\nF1\nF1\nF1\n", "B");
+    EXPECT_TRUE(has(r.transcript, "POPUP tracked_only")) << r.transcript;
+    co.set_key("STBINTRACK", "YES");
+    r = co.trf("F6\nTAB\n=01\nF9\n" + line("P1", "2") + "F9\nF9\nF1\n", "B");
     EXPECT_RAN(r);
     const std::vector<goods_in_page> ps = pages();
     ASSERT_EQ(ps.size(), 1u) << r.transcript;
-    EXPECT_EQ(text_of(ps[0].key, 10), "B000010001");
+    EXPECT_EQ(text_of(ps[0].key, 10), "B000020001");  // the refused try took 00001
     EXPECT_EQ(text_of(ps[0].warehouse, 2), "01");
     EXPECT_EQ(text_of(ps[0].warehouse2, 2), "01");
     EXPECT_EQ(text_of(ps[0].warehouse_name, 20), text_of(ps[0].warehouse2_name, 20));
@@ -286,14 +295,21 @@ TEST(StockTransfers, APageDefinitionMustBeAPageList) {
     EXPECT_TRUE(has(r.transcript, "POPUP page_def_invalid")) << r.transcript;
 }
 
-TEST(StockTransfers, TrailingBlankTextLinesAreNotStored) {
+TEST(StockTransfers, LineTextsKeepTheirLinesWithoutTrailingBlanks) {
     trf_company co;
-    // F11 on line 1: two lines of text and a blank one.
-    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") +
-                               "BTAB\nF11\n=Fragile\nTAB\n=Keep dry\nTAB\n=\nF9\nF1\nF1\nF1\n");
-    (void)r;
-    // Abandoned at the end: the transaction's texts go with it.
-    EXPECT_TRUE(rows_of<sttext_row>("st/sttext.m").empty()) << r.transcript;
+    // F11 on line 1: a text line, a blank one, a text line and blanks.
+    stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") +
+                         "F11\n=Fragile\nTAB\n=\nTAB\n=Keep dry\nTAB\n=\nF9\nF9\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    std::vector<std::string> stored;
+    for (const sttext_row& t : rows_of<sttext_row>("st/sttext.m"))
+        stored.push_back(text_of(t.text_key, 13) + " " + text_of(t.text, 60));
+    EXPECT_EQ(stored, (std::vector<std::string>{"T000010001001 Fragile", "T000010001002 ", "T000010001003 Keep dry"}))
+        << r.transcript;
+    // An abandoned transaction takes its texts with it.
+    r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") + "F11\n=Fragile\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_EQ(rows_of<sttext_row>("st/sttext.m").size(), 3u) << r.transcript;
 }
 
 }  // namespace
