@@ -1024,6 +1024,9 @@ int st_transfers(program_params params) {
         r.texts_entered = false;
         r.ship_totals_set = false;
         show_lines(r);
+        putfield(r.form, "date", "", "from_warehouse", "", "from_name", "", "comment", "");
+        if (mode == 'T') putfield(r.form, "to_warehouse", "", "to_name", "", "client", "", "package_head", "");
+        if (r.uplift) putfield(r.form, "uplift_percent", "");
         useform(r.form);
         keys_allow_only({1, 2, 6, 9});
         keys_apply();

@@ -15,8 +15,8 @@ form main_1 title="Stock transfers"
   field  comment_prompt     -S11  4 2
   field  comment            S60   4 14
   field  uplift_percent     S20   4 14
-  text   5 1 "Product              Quantity     Package    Description          B S"
-  field  package_head       -S10  5 36
+  text   5 1 "Product              Quantity                Description          B S"
+  field  package_head       -S10  5 35
   field  product            S20   6 1  array=10
   field  quantity           S12   6 22 array=10
   field  package            S10   6 35 array=10
@@ -24,7 +24,7 @@ form main_1 title="Stock transfers"
   field  back_ind           -S1   6 67 array=10
   field  serial_ind         -S1   6 69 array=10
   field  unposted           -S1   6 71 array=10
-  field  package_desc       -S20  17 2 array=10
+  field  package_desc       -S7   6 73 array=10
   field  unposted_title     -S20  17 60
 end
 
