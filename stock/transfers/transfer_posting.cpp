@@ -46,6 +46,7 @@ int ec_stats_not_in_use(const ec_transfer_line&, bool*, bool*) {
 }
 int ec_delete_not_in_use(int, const char*) { return 0; }
 
+trf_issue_fn issue = fifo_issue;
 ec_transfer_stats_fn ec_stats = ec_stats_not_in_use;
 ec_record_delete_fn ec_delete = ec_delete_not_in_use;
 
@@ -125,6 +126,8 @@ void page_erased(const char* page_key, void* data) {
 }
 
 }  // namespace
+
+void trf_set_issue(trf_issue_fn fn) { issue = fn ? fn : fifo_issue; }
 
 void trf_set_ec_services(ec_transfer_stats_fn stats, ec_record_delete_fn erase) {
     hook_note("trf_set_ec_services", stats != nullptr);
@@ -268,7 +271,7 @@ bool trf_post(trf_run& r) {
             int failure = 0;
             st_settings().move_value = st_settings().move_labour = 0;
             st_settings().move_overhead = st_settings().move_outwork = 0;
-            const double issued = fifo_issue(movement, mode, r.stock, src, wanted, date, account, reference,
+            const double issued = issue(movement, mode, r.stock, src, wanted, date, account, reference,
                                              move_code.c_str(), dest_key, "", narrative, time, &failure, "");
             if (r.per_line && (failure || issued <= 0)) {
                 // The issue aborted or refused the line: it stays 'U'.

@@ -11,6 +11,8 @@
 #include "extensions/purchasing_stock.h"
 #include "stock/goods_in/goods_in_page.h"
 
+struct stock_row;
+
 // The shipping part of a transfer page: the 557 bytes from offset 1902
 // that goods in leaves unused.
 #pragma pack(push, 1)
@@ -103,6 +105,13 @@ bool trf_settings_read(trf_run& r, char mode, bool uplift);
 // Posts every page of the transaction r.trans_key (or, in the per-line
 // commit mode, its lines still 'U'). True when every line was posted.
 bool trf_post(trf_run& r);
+// The issue of a line: fifo_issue, or a double in tests.
+using trf_issue_fn = double (*)(char movement, char* mode, int stock_handle, stock_row& stock, double qty,
+                                const char* date, const char* account, const char* reference, const char* move_code,
+                                const char* description, const char* second_ref, char* batch_text,
+                                const char* move_time, int* failure, const char* project);
+void trf_set_issue(trf_issue_fn fn);
+
 // deltran: every page of the transaction erased (with the lines' EC
 // details in mode T, and the shipping texts when texts were entered); the
 // transaction is new again from page 1.

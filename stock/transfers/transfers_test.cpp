@@ -6,12 +6,15 @@
 #include "stock/transfers/transfers.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/screens/startup/programs.h"
+#include "common/stock/stock_issue/stock_issue.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/testing/read_back.h"
@@ -313,3 +316,124 @@ TEST(StockTransfers, LineTextsKeepTheirLinesWithoutTrailingBlanks) {
 }
 
 }  // namespace
+
+namespace {
+
+int issues = 0;
+
+// The issue double of the per-line tests: the second line fails as an
+// issue does that cannot read its stock record again (its transaction
+// aborted, the failure flag set).
+double second_rolled_back(char movement, char* mode, int handle, stock_row& stock, double qty, const char* date,
+                          const char* account, const char* reference, const char* move_code, const char* description,
+                          const char* second_ref, char* batch_text, const char* move_time, int* failure,
+                          const char* project) {
+    if (++issues == 2) {
+        dbi_abortx();
+        *failure = 1;
+        return 0;
+    }
+    return fifo_issue(movement, mode, handle, stock, qty, date, account, reference, move_code, description,
+                      second_ref, batch_text, move_time, failure, project);
+}
+
+// The double of the kill tests: the process dies at the second issue.
+double killed_at_second(char movement, char* mode, int handle, stock_row& stock, double qty, const char* date,
+                        const char* account, const char* reference, const char* move_code, const char* description,
+                        const char* second_ref, char* batch_text, const char* move_time, int* failure,
+                        const char* project) {
+    if (++issues == 2) raise(SIGKILL);
+    return fifo_issue(movement, mode, handle, stock, qty, date, account, reference, move_code, description,
+                      second_ref, batch_text, move_time, failure, project);
+}
+
+// Three lines of P1: 1, 2 and 3 (the note is not printed).
+const std::string THREE_LINES = "F6\n" + header_t("01", "02") + line("P1", "1") + "TAB\nTAB\n" + line("P1", "2") +
+                                "TAB\nTAB\n" + line("P1", "3") + "F9\nF9\nF1\nF1\n";
+
+stkcr_run run_with(const trf_company& co, trf_issue_fn fn, const std::string& script) {
+    return co.child(
+        [fn] {
+            issues = 0;
+            trf_set_issue(fn);
+            const char* values[] = {"T", ""};
+            st_transfers(program_params{2, values});
+        },
+        script);
+}
+
+double on_hand(const trf_company& co, const char* wh) { return co.stock(wh, "P1")->units; }
+
+}  // namespace
+
+TEST(StockTransfers, PerLineARolledBackLineWaitsForF4) {
+    trf_company co;
+    co.set_projects({"DA0651"});
+    const stkcr_run r = run_with(co, second_rolled_back, THREE_LINES + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Some lines are not posted")) << r.transcript;
+    EXPECT_EQ(on_hand(co, "02"), 4);
+    // Shown again: line 2 is marked; F4 posts it alone.
+    const stkcr_run view = co.trf("=00001\nF9\nF9\nF4\nF1\nF1\n");
+    EXPECT_RAN(view);
+    EXPECT_TRUE(has(view.transcript, "unposted[2] = \"*\"")) << view.transcript;
+    EXPECT_EQ(on_hand(co, "02"), 6);
+    EXPECT_EQ(on_hand(co, "01"), 2);
+    const stkcr_run again = co.trf("=00001\nF9\nF1\nF1\n");
+    EXPECT_FALSE(has(again.transcript, "F4 Post")) << again.transcript;
+    EXPECT_EQ(on_hand(co, "02"), 6);
+}
+
+TEST(StockTransfers, AProcessKilledWhilePostingLeavesNothingOfItsTransaction) {
+    trf_company co;
+    const stkcr_run r = run_with(co, killed_at_second, THREE_LINES);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(pages().empty());
+    EXPECT_EQ(on_hand(co, "01"), 8);
+    EXPECT_EQ(on_hand(co, "02"), 0);
+    EXPECT_EQ(layers_in("01", "P1").size(), 2u);
+}
+
+TEST(StockTransfers, PerLineAProcessKilledWhilePostingLeavesItsLinesToPost) {
+    trf_company co;
+    co.set_projects({"DA0651"});
+    const stkcr_run r = run_with(co, killed_at_second, THREE_LINES);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(on_hand(co, "02"), 1);
+    const stkcr_run view = co.trf("=00001\nF9\nF9\nF4\nF1\nF1\n");
+    EXPECT_RAN(view);
+    EXPECT_EQ(on_hand(co, "02"), 6);
+    EXPECT_EQ(on_hand(co, "01"), 2);
+}
+
+TEST(StockTransfers, AShortIssuePostsWhatThereWas) {
+    trf_company co;
+    // The record says 10 on hand, the queue holds 8.
+    co.add_stock("01", "P3", [](stock_row& s, stock_x&) {
+        field_set(s.unit_code, "EACH");
+        s.units = 10;
+        s.standard_cost = 2;
+    });
+    co.add_stock("02", "P3", [](stock_row& s, stock_x&) { field_set(s.unit_code, "EACH"); });
+    co.layer("01", "P3", "000001", 8, 2.0);
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P3", "9") + "F9\nF9\nF9\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "Only part of P3 could be issued")) << r.transcript;
+    const std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u);
+    EXPECT_EQ(ps[0].quantity[0], 8);
+    // A full issue says nothing.
+    trf_company full;
+    const stkcr_run f = full.trf("F6\n" + header_t("01", "02") + line("P1", "8") + "F9\nF9\nF1\nF1\n");
+    EXPECT_FALSE(has(f.transcript, "Only part of")) << f.transcript;
+}
+
+TEST(StockTransfers, ANumberHeldAtAnotherTerminalIsRefused) {
+    trf_company co;
+    stlock_row held{};
+    field_set(held.lock_key, "T000070001");
+    co.put_row("st/stlock.m", &held, sizeof held);
+    const stkcr_run r = co.trf("=00007\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "POPUP record_in_use")) << r.transcript;
+}
