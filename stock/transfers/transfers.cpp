@@ -836,6 +836,9 @@ void view(trf_run& r) {
             double pct = 0;
             if (c.rfind(mark, 0) == 0) percent_of(c.substr(mark.size()).c_str(), pct);
             fifo_transfer().uplift_pct = pct;
+            // The keep-dates choice is not kept on the page: a later post
+            // keeps the dates only where the queue always does.
+            fifo_transfer().carry_date_time = r.mode == 'B' && fifo_seqdate_mode() ? 1 : 0;
         }
         texts_from_page(r, true);
         show_header(r);

@@ -437,3 +437,70 @@ TEST(StockTransfers, ANumberHeldAtAnotherTerminalIsRefused) {
     EXPECT_RAN(r);
     EXPECT_TRUE(has(r.transcript, "POPUP record_in_use")) << r.transcript;
 }
+
+namespace {
+
+// A row of a ledger's address table: the code, then each of six address
+// lines at its offset.
+std::vector<char> address_row(size_t length, const char* code, const int* offsets, const char* first_line) {
+    std::vector<char> row(length, '\0');
+    std::snprintf(row.data(), 11, "%s", code);
+    for (int i = 0; i < 6; ++i) std::snprintf(row.data() + offsets[i], 33, "%s line %d", first_line, i + 1);
+    return row;
+}
+constexpr int CUSTOMER_LINES[6] = {20, 54, 88, 122, 156, 769};
+constexpr int SUPPLIER_LINES[6] = {20, 54, 88, 122, 156, 505};
+constexpr int GENERAL_LINES[6] = {72, 105, 138, 171, 204, 237};
+
+std::string with_client(const char* client, const std::string& answer) {
+    return std::string("F6\nTAB\n=01\nTAB\n=02\nTAB\n=\nTAB\n=") + client + "\nF9\n" + answer + "F9\n" +
+           line("P1", "1") + "F9\nF9\nF1\nF1\n";
+}
+
+}  // namespace
+
+TEST(StockTransfers, TheClientsAddressComesFromWhereItIsFound) {
+    trf_company co;
+    co.set_key("SL_INSTAL", "YES");
+    co.set_key("PL_INSTAL", "YES");
+    const auto cust = address_row(1302, "C001", CUSTOMER_LINES, "Customer");
+    const auto supp = address_row(919, "C001", SUPPLIER_LINES, "Supplier");
+    const auto gen = address_row(429, "C001", GENERAL_LINES, "General");
+    co.put_row("sl/slcust.m", cust.data(), static_cast<int>(cust.size()));
+    co.put_row("pl/plsupp.m", supp.data(), static_cast<int>(supp.size()));
+    co.put_row("ce/ceaddr.m", gen.data(), static_cast<int>(gen.size()));
+    // Found three ways: the clerk is asked, F4 takes the supplier's.
+    stkcr_run r = co.trf(with_client("C001", "F4\n"));
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "F2 The customer") && has(r.transcript, "F4 The supplier") &&
+                has(r.transcript, "F6 The general address"))
+        << r.transcript;
+    std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u) << r.transcript;
+    EXPECT_EQ(text_of(trf_tail(ps[0]).address[0], 32), "Supplier line 1");
+    EXPECT_EQ(text_of(trf_tail(ps[0]).address[5], 32), "Supplier line 6");
+    EXPECT_EQ(text_of(trf_tail(ps[0]).client, 10), "C001");
+    // A code of nine characters is only a general address: nobody asks.
+    const auto long_gen = address_row(429, "CLIENT001", GENERAL_LINES, "Long");
+    co.put_row("ce/ceaddr.m", long_gen.data(), static_cast<int>(long_gen.size()));
+    r = co.trf(with_client("CLIENT001", ""));
+    EXPECT_RAN(r);
+    EXPECT_FALSE(has(r.transcript, "is found more than once")) << r.transcript;
+    ps = pages();
+    ASSERT_EQ(ps.size(), 2u);
+    EXPECT_EQ(text_of(trf_tail(ps[1]).address[0], 32), "Long line 1");
+}
+
+TEST(StockTransfers, WithoutAQueueEachLinePrintsOnceAtItsPostedValue) {
+    trf_company co;
+    co.set_key("STLIFOFIFO", "");
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "8") + "F9\nF9\nF10\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    const std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u);
+    const std::string spool = co.newest_spool();
+    EXPECT_EQ(count_of(spool, "Lamp"), 1) << spool;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.2f", ps[0].posted_value[0]);
+    EXPECT_TRUE(has(spool, value)) << spool;
+}
