@@ -15,10 +15,12 @@
 
 #include "common/screens/startup/programs.h"
 #include "common/stock/stock_issue/stock_issue.h"
+#include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/testing/read_back.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
+#include "records/catalogue/system_keys.h"
 #include "tables/goods_in.h"
 #include "tables/sales_document_print.h"
 #include "tables/stock_audit.h"
@@ -503,4 +505,47 @@ TEST(StockTransfers, WithoutAQueueEachLinePrintsOnceAtItsPostedValue) {
     char value[32];
     std::snprintf(value, sizeof value, "%.2f", ps[0].posted_value[0]);
     EXPECT_TRUE(has(spool, value)) << spool;
+}
+
+namespace {
+
+// The EC statistics double: every line is due on both EC postings.
+int ec_both_due(const ec_transfer_line&, bool* sales_list, bool* trade) {
+    *sales_list = true;
+    *trade = true;
+    return 0;
+}
+
+std::string key_value(const char* name) {
+    const int h = dbi_open("sysdir.m", 0, 0, 0);
+    sysdir_rec row{};
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (h >= 0) dbi_close(h, 0);
+    return found ? text_of(row.value, sizeof row.value) : "<missing>";
+}
+
+}  // namespace
+
+TEST(StockTransfers, WithEcTradeTheLinesStatisticsMarkTheEcPostingsDue) {
+    trf_company co;
+    co.set_key("IS_INSTAL", "YES");
+    co.set_key("STESLPOST", "NO");
+    co.set_key("STECVPOST", "NO");
+    // Until the EC statistics register, a line says they are not in use.
+    stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") + "F9\nF9\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "POPUP ec_not_in_use")) << r.transcript;
+    EXPECT_EQ(key_value("STESLPOST"), "NO");
+    r = co.child(
+        [] {
+            trf_set_ec_services(ec_both_due, nullptr);
+            const char* values[] = {"T", ""};
+            st_transfers(program_params{2, values});
+        },
+        "F6\n" + header_t("01", "02") + line("P1", "1") + "F9\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(key_value("STESLPOST"), "YES");
+    EXPECT_EQ(key_value("STECVPOST"), "YES");
 }
