@@ -549,3 +549,25 @@ TEST(StockTransfers, WithEcTradeTheLinesStatisticsMarkTheEcPostingsDue) {
     EXPECT_EQ(key_value("STESLPOST"), "YES");
     EXPECT_EQ(key_value("STECVPOST"), "YES");
 }
+
+TEST(StockTransfers, PerLineF4PostsWithTheTransactionsOwnUplift) {
+    trf_company co;
+    co.set_projects({"DA0651"});
+    // Uplift 10 %: two lines of 3, the second rolled back.
+    const std::string entry = "F6\nTAB\n=01\nTAB\n=02\nTAB\n=10\nF9\nF9\n" + line("P1", "3") + "TAB\nTAB\n" +
+                              line("P1", "3") + "F9\nF9\nF1\nF1\nF1\n";
+    const stkcr_run r = co.child(
+        [] {
+            issues = 0;
+            trf_set_issue(second_rolled_back);
+            const char* values[] = {"T", "U"};
+            st_transfers(program_params{2, values});
+        },
+        entry);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(layers_in("02", "P1"), std::vector<std::string>{"3 @ 2.20"}) << r.transcript;
+    // F4 from a run without the uplift option still uplifts this transfer.
+    const stkcr_run view = co.trf("=00001\nF9\nF9\nF4\nF1\nF1\n");
+    EXPECT_RAN(view);
+    EXPECT_EQ(layers_in("02", "P1"), (std::vector<std::string>{"3 @ 2.20", "3 @ 2.20"})) << view.transcript;
+}
