@@ -17,6 +17,7 @@
 #include "common/orders/shipping/ship_details.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/screens/startup/programs.h"
+#include "common/stock/alternatives/alternatives.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_audit/stock_audit.h"
 #include "common/stock/stock_queue/stock_queue.h"
@@ -539,6 +540,24 @@ int check_line(trf_run& r, int i) {
     if (r.mode == 'B' && !r.bin_track && src.traceability[0] == 'N') {
         fpopmsg("tracked_only", line_no(i));
         return 0;
+    }
+    {
+        // A successor the clerk takes replaces the line's product; it must
+        // lie in the warehouse the stock leaves.
+        char skey[23];
+        std::snprintf(skey, sizeof skey, "%-2.2s%-20.20s", p.warehouse2, p.product[i]);
+        if (supersession_find(skey, r.stock) == 9) {
+            setapp("st", APP, 10);
+            if (std::strncmp(skey, p.warehouse2, 2) != 0) {
+                fpopmsg("from_wh_error", line_no(i));
+                return 0;
+            }
+            std::snprintf(p.product[i], sizeof p.product[i], "%s", text(skey + 2, 20).c_str());
+            if (!stock_read(r, p.warehouse2, p.product[i], src)) {
+                fpopmsg("not_in_from_wh", line_no(i));
+                return 0;
+            }
+        }
     }
     std::snprintf(p.unit[i], sizeof p.unit[i], "%-6.6s", src.unit_code);
     st_cost_default_copy(src, i, p, r.value_dp, false);
