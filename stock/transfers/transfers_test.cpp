@@ -571,3 +571,4 @@ TEST(StockTransfers, PerLineF4PostsWithTheTransactionsOwnUplift) {
     EXPECT_RAN(view);
     EXPECT_EQ(layers_in("02", "P1"), (std::vector<std::string>{"3 @ 2.20", "3 @ 2.20"})) << view.transcript;
 }
+
