@@ -572,3 +572,27 @@ TEST(StockTransfers, PerLineF4PostsWithTheTransactionsOwnUplift) {
     EXPECT_EQ(layers_in("02", "P1"), (std::vector<std::string>{"3 @ 2.20", "3 @ 2.20"})) << view.transcript;
 }
 
+
+TEST(StockTransfers, TheLastNumbersTakenStopTheSearch) {
+    trf_company co;
+    co.set_key("STLASTTRN", "99997");
+    for (const char* key : {"T999980001", "T999990001"}) {
+        goods_in_page used{};
+        std::snprintf(used.key, sizeof used.key, "%s", key);
+        co.put_row("st/stkaud.m", &used, sizeof used);
+    }
+    const stkcr_run r = co.trf("F6\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "POPUP numbers_exhausted (\"STLASTTRN\")")) << r.transcript;
+}
+
+TEST(StockTransfers, ShippingTotalsAreConfirmedBeforePosting) {
+    trf_company co;
+    co.set_key("STSHIPTOT", "YES");
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "8") + "F9\nF9\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    const std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u) << r.transcript;
+    EXPECT_EQ(trf_tail(ps[0]).total_packages, 8) << r.transcript;
+    EXPECT_DOUBLE_EQ(trf_tail(ps[0]).total_weight, 12.0);
+}
