@@ -358,6 +358,25 @@ void header_fields(print_run& p, const goods_in_page& page1) {
         ship_address lines = {};
         if (!text(t.shipper[s], 10).empty()) pl_supplier_addr(text(t.shipper[s], 10).c_str(), &lines);
         h.push_back({"shipper" + n + "_name", text(lines[0], 32)});
+        for (int l = 1; l < 6; ++l)
+            h.push_back({"shipper" + n + "_address[" + std::to_string(l) + "]", text(lines[l], 32)});
+    }
+    // The ship site: the general address the source warehouse names.
+    {
+        stkwh_row wh{};
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%.2s", page1.warehouse2);
+        const errcode_kept kept;
+        if (ARead(FileOpen(15, 0), DBI_EQUAL, key, 1, 0, &wh, sizeof wh) >= 0 && sizeof wh > 666) {
+            const std::string site = text(reinterpret_cast<const char*>(&wh) + 666, std::min<size_t>(sizeof wh - 666, 10));
+            std::vector<char> row;
+            h.push_back({"ship_site", site});
+            if (read_address(site.c_str(), row)) {
+                h.push_back({"ship_site_name", text(row.data() + ADDRESS_FIRST_LINE, 32)});
+                for (int l = 1; l < 6; ++l)
+                    h.push_back({"shipsite_address[" + std::to_string(l) + "]", text(row.data() + ADDRESS_FIRST_LINE + 33 * l, 32)});
+            }
+        }
     }
     if (page1.key[0] == 'T') {
         h.push_back({"dest_wh", text(page1.warehouse, 2)});
@@ -383,6 +402,7 @@ void header_fields(print_run& p, const goods_in_page& page1) {
     if (found) {
         h.push_back({"group_ref", client});
         h.push_back({"group_ref_name", text(lines[0], 32)});
+        for (int l = 1; l < 6; ++l) h.push_back({"groupref_address[" + std::to_string(l) + "]", text(lines[l], 32)});
     }
     if (p.uplift && page1.key[0] == 'T') {
         char pct[32];

@@ -482,6 +482,12 @@ TEST(StockTransfers, TheClientsAddressComesFromWhereItIsFound) {
     EXPECT_EQ(text_of(trf_tail(ps[0]).address[0], 32), "Supplier line 1");
     EXPECT_EQ(text_of(trf_tail(ps[0]).address[5], 32), "Supplier line 6");
     EXPECT_EQ(text_of(trf_tail(ps[0]).client, 10), "C001");
+    // The note names the client by its general address, the last found.
+    co.trf("F6\n" + std::string("TAB\n=01\nTAB\n=02\nTAB\n=\nTAB\n=C001\nF9\nF2\nF9\n") + line("P1", "1") +
+           "F9\nF9\nF10\nF9\nF1\nF1\n");
+    const std::string spool = co.newest_spool();
+    EXPECT_TRUE(has(spool, "General line 1")) << spool;
+    EXPECT_TRUE(has(spool, "General line 2")) << spool;
     // A code of nine characters is only a general address: nobody asks.
     const auto long_gen = address_row(429, "CLIENT001", GENERAL_LINES, "Long");
     co.put_row("ce/ceaddr.m", long_gen.data(), static_cast<int>(long_gen.size()));
@@ -489,8 +495,9 @@ TEST(StockTransfers, TheClientsAddressComesFromWhereItIsFound) {
     EXPECT_RAN(r);
     EXPECT_FALSE(has(r.transcript, "is found more than once")) << r.transcript;
     ps = pages();
-    ASSERT_EQ(ps.size(), 2u);
-    EXPECT_EQ(text_of(trf_tail(ps[1]).address[0], 32), "Long line 1");
+    ASSERT_EQ(ps.size(), 3u);
+    EXPECT_EQ(text_of(trf_tail(ps[2]).address[0], 32), "Long line 1");
+    EXPECT_EQ(text_of(trf_tail(ps[1]).address[0], 32), "Customer line 1");
 }
 
 TEST(StockTransfers, WithoutAQueueEachLinePrintsOnceAtItsPostedValue) {
