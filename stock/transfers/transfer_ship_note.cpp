@@ -40,6 +40,7 @@
 #include "stock/transfers/transfers.h"
 #include "tables/common_browses.h"
 #include "tables/goods_in.h"
+#include "tables/sales_ledger.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
@@ -52,6 +53,7 @@ constexpr int FILE_PLSUPP = 19;
 constexpr int FILE_CEADDR = 59;
 constexpr int LOOKUP_SLOT = 3;
 constexpr int CUST_ROW = 1302;
+static_assert(sizeof(slcust_row) <= CUST_ROW);
 constexpr int SUPP_ROW = 919;
 constexpr int ADDR_ROW = 429;
 constexpr int CUSTOMER_LINES[6] = {20, 54, 88, 122, 156, 769};
@@ -442,7 +444,25 @@ int st_ship_client_address(goods_in_page& page) {
             if (k == 6 && a) { chosen = 3; break; }
         }
     }
-    if (chosen == 1) for (int i = 0; i < 6; ++i) set_line(t.address[i], cust.data() + CUSTOMER_LINES[i], 32);
+    if (chosen == 1) {
+        for (int i = 0; i < 6; ++i) set_line(t.address[i], cust.data() + CUSTOMER_LINES[i], 32);
+        // The customer's shipping settings come with the address.
+        slcust_row c{};
+        std::memcpy(&c, cust.data(), std::min(sizeof c, cust.size()));
+        std::snprintf(t.delmeth, sizeof t.delmeth, "%s", text(c.delivery_method, 10).c_str());
+        std::snprintf(t.payer_ref, sizeof t.payer_ref, "%s", text(c.payer_reference, 10).c_str());
+        std::snprintf(t.payer_response, sizeof t.payer_response, "%s", text(c.payer_response, 10).c_str());
+        std::snprintf(t.delreason, sizeof t.delreason, "%s", text(c.delivery_reason, 10).c_str());
+        std::snprintf(t.shipper[0], sizeof t.shipper[0], "%s", text(c.shipper1, 10).c_str());
+        std::snprintf(t.shipper[1], sizeof t.shipper[1], "%s", text(c.shipper2, 10).c_str());
+        std::snprintf(t.shipper[2], sizeof t.shipper[2], "%s", text(c.shipper3, 10).c_str());
+        std::snprintf(t.client_lang, sizeof t.client_lang, "%s", text(c.language, 10).c_str());
+        const char note = c.ship_note_flag[0] == 'H' ? 'Y' : c.ship_note_flag[0];
+        if (note == 'Y' || note == 'N') {
+            t.shipnote[0] = note;
+            t.shipnote[1] = '\0';
+        }
+    }
     if (chosen == 2) for (int i = 0; i < 6; ++i) set_line(t.address[i], supp.data() + SUPPLIER_LINES[i], 32);
     if (chosen == 3)
         for (int i = 0; i < 6; ++i) set_line(t.address[i], addr.data() + ADDRESS_FIRST_LINE + 33 * i, 32);

@@ -465,7 +465,8 @@ TEST(StockTransfers, TheClientsAddressComesFromWhereItIsFound) {
     trf_company co;
     co.set_key("SL_INSTAL", "YES");
     co.set_key("PL_INSTAL", "YES");
-    const auto cust = address_row(1302, "C001", CUSTOMER_LINES, "Customer");
+    auto cust = address_row(1302, "C001", CUSTOMER_LINES, "Customer");
+    std::snprintf(cust.data() + 669, 11, "VAN");  // the customer's delivery method
     const auto supp = address_row(919, "C001", SUPPLIER_LINES, "Supplier");
     const auto gen = address_row(429, "C001", GENERAL_LINES, "General");
     co.put_row("sl/slcust.m", cust.data(), static_cast<int>(cust.size()));
@@ -498,6 +499,8 @@ TEST(StockTransfers, TheClientsAddressComesFromWhereItIsFound) {
     ASSERT_EQ(ps.size(), 3u);
     EXPECT_EQ(text_of(trf_tail(ps[2]).address[0], 32), "Long line 1");
     EXPECT_EQ(text_of(trf_tail(ps[1]).address[0], 32), "Customer line 1");
+    EXPECT_EQ(text_of(trf_tail(ps[1]).delmeth, 10), "VAN");
+    EXPECT_EQ(text_of(trf_tail(ps[0]).delmeth, 10), "");
 }
 
 TEST(StockTransfers, WithoutAQueueEachLinePrintsOnceAtItsPostedValue) {
