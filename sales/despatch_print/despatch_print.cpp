@@ -44,7 +44,7 @@
 #include "sales/despatch_print/note_labels.h"
 #include "sales/document_print/engine_lines.h"
 #include "sales/document_print/print_list.h"
-#include "sales/document_print/ship_numbers.h"
+#include "common/orders/shipping/ship_numbers.h"
 #include "sales/size_grids/size_grids.h"
 #include "tables/charge_repository.h"
 #include "tables/extensions_sales.h"

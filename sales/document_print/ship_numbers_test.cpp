@@ -1,7 +1,7 @@
 // Ship numbers and shipping history on a temporary company: the number
 // sequence and its wrap, the history rows of repeated prints, the ship
 // form range of a note and the last-form key, and a caller's abort.
-#include "sales/document_print/ship_numbers.h"
+#include "common/orders/shipping/ship_numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -40,6 +40,7 @@
 #include "records/services/close_all.h"
 #include "records/services/using.h"
 #include "stock/document_locks/document_locks.h"
+#include "stock/stock_pages/stock_pages.h"
 #include "tables/common_browses.h"
 #include "tables/goods_in.h"
 
@@ -101,9 +102,7 @@ bool lock_take(grn_run& r) {
 
 // ---- pages
 
-void page_key(char* out, const char* trans, int n) {
-    std::snprintf(out, 11, "%-6.6s%04u", trans, static_cast<unsigned>(n) % 10000u);  // pages 1 to 9999
-}
+void page_key(char* out, const char* trans, int n) { st_page_key(out, trans, n); }
 
 void page_clear(grn_run& r) {
     goods_in_page header = r.page;
@@ -251,19 +250,7 @@ void page_go(grn_run& r, int n) {
 }
 
 // deltran: every page of the transaction erased.
-void deltran(grn_run& r) {
-    for (int n = 1; n <= r.page_count + 1; ++n) {
-        char key[RECORD_KEY_MAX + 1] = {};
-        page_key(key, r.trans_key, n);
-        goods_in_page page{};
-        stkaud_x x{};
-        int status;
-        while ((status = st_audit_write(ST_AUDIT_READ_X, r.audit, key, 1, reinterpret_cast<char*>(&page), &x)) ==
-               LOCKED)
-            fpopmsg("trans_locked", key);
-        if (status >= 0) st_audit_write(ST_AUDIT_ERASE_X, r.audit, key, 0, reinterpret_cast<char*>(&page), &x);
-    }
-}
+void deltran(grn_run& r) { st_pages_erase(r.audit, r.trans_key); }
 
 // ---- numbers
 
@@ -582,50 +569,16 @@ bool family_lines(grn_run& r) {
 // clerk may mark as many products as lines are left on the page, which
 // fill line k and the lines after it.
 void blowprod(grn_run& r, int k) {
-    const std::string kept = text(r.page.product[k], 20);
-    std::memset(r.page.product[k], 0, sizeof r.page.product[k]);
-    const int left = r.lines_per_page - k;
-    if (left <= 0) {
-        fpopmsg("no_room_on_page");
-        std::snprintf(r.page.product[k], sizeof r.page.product[k], "%s", kept.c_str());
-        return;
-    }
-    stock_row row{};
-    int column = 1;
-    BrTitle(fmsg("product_browse"));
-    BrFormat(column++, fmsg("stock_code"), BR_TEXT, 20, 0, row.product);
-    BrFormat(column++, fmsg("alpha"), BR_TEXT, 10, 0, row.alpha_code);
-    BrFormat(column++, fmsg("description"), BR_TEXT, 20, 0, row.description);
-    if (r.type == 'R')
-        BrFormat(column++, fmsg("selling_units"), BR_TEXT, 6, 0, row.selling_units);
-    else
-        BrFormat(column++, fmsg("buying_units"), BR_TEXT, 6, 0, row.purchase_units);
-    BrFormat(column++, fmsg("units"), BR_TEXT, 6, 0, row.unit_code);
-    if (!r.hide_costs) {
-        BrFormat(column++, fmsg("standard_cost"), BR_NUMBER, 10, r.value_dp, &row.standard_cost, 8);
-        BrFormat(column++, fmsg("current_cost"), BR_NUMBER, 10, r.value_dp, &row.current_cost, 8);
-    }
-    BrFormat(column++, fmsg("bin"), BR_TEXT, 10, 0, row.standard_bin);
-    BrFormat(column++, fmsg("supersession_date"), BR_TEXT, 8, 0, row.super_date);
-    BrSelect(0, left, 0, 0);
-    char from[3];
-    std::snprintf(from, sizeof from, "%-2.2s", r.page.warehouse);
-    char to[4];
-    std::snprintf(to, sizeof to, "%-2.2s%c", r.page.warehouse, HighChar());
-    brrange(from, to);
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", from);
-    const int got = browse(column - 1, r.stock, key, 22, 1, &row, sizeof row);
-    if (got != 9) {
-        std::snprintf(r.page.product[k], sizeof r.page.product[k], "%s", kept.c_str());
-        return;
-    }
-    for (int i = 0; i < left; ++i) {
-        const char* chosen = brselkey(i);
-        if (!chosen || !*chosen) break;
-        const std::string product(rtrim(std::string_view(chosen).substr(std::min<size_t>(2, std::strlen(chosen)))));
-        std::snprintf(r.page.product[k + i], sizeof r.page.product[k + i], "%.20s", product.c_str());
-    }
+    std::vector<int> lines;
+    for (int i = k; i < r.lines_per_page; ++i) lines.push_back(i);
+    st_page_browse_opts opts;
+    opts.warehouse = r.page.warehouse;
+    opts.selling_units = r.type == 'R';
+    opts.buying_units = r.type != 'R';
+    opts.costs = !r.hide_costs;
+    opts.value_dp = r.value_dp;
+    opts.bin = true;
+    st_page_product_browse(r.stock, opts, r.page, lines);
 }
 
 // The line the clerk picks for the alternatives (legend "list_19b"),
@@ -660,35 +613,7 @@ int choose_line(grn_run& r, int from) {
 // chk_alt_line: the alternatives of the product of line k; the product
 // chosen replaces the line's, and must be one of the header warehouse.
 void chk_alt_line(grn_run& r, int k) {
-    if (text(r.page.product[k], 20).empty()) {
-        bell();
-        return;
-    }
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[k]);
-    stock_row stock{};
-    {
-        const errcode_kept kept;
-        if (ARead(r.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) < 0) {
-            char line_text[12];
-            std::snprintf(line_text, sizeof line_text, "%d", k + 1);
-            fpopmsg("prod_not_on_file", line_text);
-            return;
-        }
-    }
-    for (;;) {
-        char stock_key[23];
-        std::snprintf(stock_key, sizeof stock_key, "%.22s", key);
-        char assembly[32] = {};
-        if (alt_stock_search("st", "st_goods_in", stock_key, assembly, r.stock, -1) == 1) return;
-        if (std::strncmp(stock_key, r.page.warehouse, 2) != 0) {
-            fpopmsg("warehouse_error", std::to_string(k + 1));
-            continue;
-        }
-        std::snprintf(r.page.product[k], sizeof r.page.product[k], "%s", text(stock_key + 2, 20).c_str());
-        std::memset(r.page.unit[k], 0, sizeof r.page.unit[k]);
-        return;
-    }
+    st_page_alt_line(r.stock, "st_goods_in", r.page.warehouse, "warehouse_error", r.page, k);
 }
 
 // ---- the line screen

@@ -29,6 +29,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "stock/goods_in/goods_in.h"
+#include "stock/stock_pages/stock_pages.h"
 #include "stock/transaction_report/transaction_report.h"
 #include "tables/stock_product_suppliers.h"
 
@@ -61,9 +62,7 @@ int read_locked(const std::function<int()>& read, const char* popup, const std::
 }
 
 // The page key of page n of the transaction.
-void page_key(char* out, const char* trans, int n) {
-    std::snprintf(out, 11, "%-6.6s%04u", trans, static_cast<unsigned>(n) % 10000u);  // pages 1 to 9999
-}
+void page_key(char* out, const char* trans, int n) { st_page_key(out, trans, n); }
 
 // The stock record of line i (with lock unless lock is 0); false when
 // missing (errcode MISSING).

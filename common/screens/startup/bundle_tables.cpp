@@ -71,6 +71,7 @@ extern const program_table_entry vestras_unlisted[] = {
     {"st_take_card_maint", st_take_card_maint},
     {"st_take_card_print", st_take_card_print},
     {"st_transaction_rep", st_transaction_rep},
+    {"st_transfers", st_transfers},
     {"stnl_program", stnl_program},
     {nullptr, nullptr},
 };

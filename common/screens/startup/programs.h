@@ -60,3 +60,5 @@ int st_take_card_print(program_params params);
 int mr_stock_roll_program(program_params params);
 // vestras: the simple stock roll of the other planning versions.
 int mr_stock_roll_simple_program(program_params params);
+
+int st_transfers(program_params params);

@@ -1,6 +1,6 @@
 // Ship numbers of shipping departments and the shipping history of ship
 // notes.
-#include "sales/document_print/ship_numbers.h"
+#include "common/orders/shipping/ship_numbers.h"
 
 #include <cmath>
 #include <cstddef>
@@ -122,9 +122,27 @@ int opdprint_ship_number(char* ship_number, const char* department) {
 
 int opdprint_ship_history(const ophead_row* header, const char* department, double* next_form, int pages) {
     if (!header) return 0;
+    ship_history_entry entry;
+    std::snprintf(entry.ship_number, sizeof entry.ship_number, "%.10s", header->reserved_628);
+    std::snprintf(entry.source, sizeof entry.source, "OP%-10.10s", header->order_number);
+    std::snprintf(entry.client, sizeof entry.client, "%.10s", header->customer);
+    std::snprintf(entry.address1, sizeof entry.address1, "%.32s", header->address1);
+    std::snprintf(entry.shipper[0], sizeof entry.shipper[0], "%.10s", header->shipper1);
+    std::snprintf(entry.shipper[1], sizeof entry.shipper[1], "%.10s", header->shipper2);
+    std::snprintf(entry.shipper[2], sizeof entry.shipper[2], "%.10s", header->shipper3);
+    std::snprintf(entry.delivery_method, sizeof entry.delivery_method, "%.10s", header->delivery_method);
+    std::snprintf(entry.delivery_reason, sizeof entry.delivery_reason, "%.10s", header->delivery_reason);
+    entry.total_packages = header->total_packages;
+    entry.total_weight = header->shipping_weight;
+    const long despatched = datchk(header->date_despatched);
+    entry.despatch_date = static_cast<int32_t>(despatched > 0 ? despatched : 0);
+    return opdprint_ship_history(entry, department, next_form, pages);
+}
+
+int opdprint_ship_history(const ship_history_entry& entry, const char* department, double* next_form, int pages) {
     const char* dept = department ? department : "";
     stshist_row row{};
-    std::snprintf(row.source, sizeof row.source, "OP%-10.10s", header->order_number);
+    std::snprintf(row.source, sizeof row.source, "%.12s", entry.source);
     const bool numbered = next_form && *next_form != -1;
     double last = 0;
     if (numbered) {
@@ -138,29 +156,28 @@ int opdprint_ship_history(const ophead_row* header, const char* department, doub
     }
     field_set(row.newest, "N");
     row.date_printed = static_cast<int32_t>(today());
-    const long despatched = datchk(header->date_despatched);
-    row.despatch_date = static_cast<int32_t>(despatched > 0 ? despatched : 0);
-    field_set(row.customer, header->customer);
-    std::snprintf(row.address1, sizeof row.address1, "%.32s", header->address1);
-    field_set(row.shipper1, header->shipper1);
-    field_set(row.shipper2, header->shipper2);
-    field_set(row.shipper3, header->shipper3);
-    field_set(row.delivery_method, header->delivery_method);
-    field_set(row.delivery_reason, header->delivery_reason);
-    row.total_packages = header->total_packages;
-    row.shipping_weight = header->shipping_weight;
+    row.despatch_date = entry.despatch_date;
+    field_set(row.customer, entry.client);
+    std::snprintf(row.address1, sizeof row.address1, "%.32s", entry.address1);
+    field_set(row.shipper1, entry.shipper[0]);
+    field_set(row.shipper2, entry.shipper[1]);
+    field_set(row.shipper3, entry.shipper[2]);
+    field_set(row.delivery_method, entry.delivery_method);
+    field_set(row.delivery_reason, entry.delivery_reason);
+    row.total_packages = entry.total_packages;
+    row.shipping_weight = entry.total_weight;
     std::snprintf(row.department, sizeof row.department, "%-2.2s", dept);
 
     dir_table table("STFILESDD", "stshist.m", 0, 1);
     if (!table.ok()) {
         const int saved = errcode;
-        fpopmsg("shiphist_not_written", header->order_number, saved);
+        fpopmsg("shiphist_not_written", entry.source, saved);
         errcode = saved;
         return 0;
     }
     bool written = false;
     for (int sequence = 1; sequence <= HISTORY_SEQUENCES && !written; ++sequence) {
-        std::snprintf(row.ship_key, sizeof row.ship_key, "%-2.2s%10.10s%3d", dept, header->reserved_628, sequence);
+        std::snprintf(row.ship_key, sizeof row.ship_key, "%-2.2s%10.10s%3d", dept, entry.ship_number, sequence);
         if (AWrite(table.handle, &row, sizeof row, 1) >= 0) {
             written = true;
             break;

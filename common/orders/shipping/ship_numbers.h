@@ -5,6 +5,7 @@
 // "LASTSHFM" + department holds the last form used). Both keys and the
 // history rows are written in the caller's transaction.
 #pragma once
+#include <cstdint>
 
 struct ophead_row;
 
@@ -21,7 +22,25 @@ constexpr double SHIP_NUMBER_MAX = 9999999999.0;
 // errcode holds the status of the last table call.
 int opdprint_ship_number(char* ship_number, const char* department);
 
-// Writes the history row of this print of the order's current ship number:
+// What a history row records of the document that travelled with the
+// note: the ship number, the source reference ("OP" + order number, "ST"
+// + transfer key), the client, the first delivery address line, shippers,
+// delivery method and reason, packages, weight and the despatch date
+// (a day number, 0 when none).
+struct ship_history_entry {
+    char ship_number[11] = {};
+    char source[13] = {};
+    char client[11] = {};
+    char address1[33] = {};
+    char shipper[3][11] = {};
+    char delivery_method[11] = {};
+    char delivery_reason[11] = {};
+    int32_t total_packages = 0;
+    double total_weight = 0;
+    int32_t despatch_date = 0;
+};
+
+// Writes the history row of this print of entry's ship number:
 // the first free sequence 1 to 999 gets the row with "N", and every
 // earlier row of the number is set to "Y". With forms numbered (*next_form
 // not -1) the note used forms *next_form to *next_form + pages - 1
@@ -30,4 +49,7 @@ int opdprint_ship_number(char* ship_number, const char* department);
 // *next_form moves to the form after it. -1 when the row was written; 0
 // when all 999 sequences are used or a write failed (a pop-up with the
 // status; errcode holds it).
+int opdprint_ship_history(const ship_history_entry& entry, const char* department, double* next_form, int pages);
+// The same for a sales order's ship note: the entry taken from the order
+// header (its ship number, "OP" + order number, customer, despatch date).
 int opdprint_ship_history(const ophead_row* header, const char* department, double* next_form, int pages);

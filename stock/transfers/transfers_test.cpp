@@ -1,0 +1,608 @@
+// Stock transfers run as a clerk runs them (vestras st_transfers under a
+// script) on a company of their own: the modes refused, the numbers, the
+// header and line checks, posting through the stock issue into the
+// destination, the shipping note print with its number and history, and
+// the erasure of an abandoned transaction.
+#include "stock/transfers/transfers.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/screens/startup/programs.h"
+#include "common/stock/stock_issue/stock_issue.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/testing/read_back.h"
+#include "stock/stock_maint/stock_maint_test_support.h"
+#include "records/catalogue/system_keys.h"
+#include "tables/goods_in.h"
+#include "tables/sales_document_print.h"
+#include "tables/stock_audit.h"
+#include "tables/stock_history.h"
+#include "tables/stock_queue.h"
+
+namespace {
+
+#define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
+
+using read_back::rows_of;
+
+std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// A company with the keys of transfers: P1 in 01 with the layers 6 @ 2.00
+// and 2 @ 3.00, P1 in 02 with nothing; shipping department 01.
+struct trf_company : stkcr_company {
+    explicit trf_company(bool postgres = false) : stkcr_company(postgres) {
+        set_key("STLASTTRN", "00000");
+        set_key("STLASTBIN", "00000");
+        set_key("STQTYDEC", "2");
+        set_key("STVALDEC", "2");
+        set_key("STMAXVAL", "999999");
+        set_key("STLIFOFIFO", "FIFO");
+        set_key("STINSPECT", "NONE");
+        set_key("STBATINFO", "NO");
+        set_key("STBINCTRL", "NONE");
+        set_key("STAUDREP", "YES");
+        set_key("STSHIPTOT", "NO");
+        set_key("IS_INSTAL", "NO");
+        set_key("BM_INSTAL", "NO");
+        set_key("OP_INSTAL", "NO");
+        set_key("PL_INSTAL", "NO");
+        set_key("SL_INSTAL", "NO");
+        set_key("LASTSHNO01", "9999999999");
+        set_key("LASTSHFM01", "");
+        set_key("STDNBATINF", "A");
+        add_stock("01", "P1", [](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            field_set(r.description, "Lamp");
+            r.units = 8;
+            r.standard_cost = 2;
+            r.weight = 1.5;
+        });
+        add_stock("02", "P1", [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+        layer("01", "P1", "000001", 6, 2.0);
+        layer("01", "P1", "000002", 2, 3.0);
+    }
+    void layer(const char* wh, const char* product, const char* sequence, double qty, double cost) const {
+        stque_row q{};
+        char stock_key[23];
+        std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", wh, product);
+        std::memcpy(q.stock_key, stock_key, 22);
+        field_set(q.sequence, sequence);
+        field_set(q.receipt_date, "01/01/24");
+        q.passed[0] = 'Y';
+        char k[40];
+        std::snprintf(k, sizeof k, "%-2.2s%-20.20s999999%s", wh, product, sequence);
+        field_set(q.expiry_key, k);
+        q.quantity = qty;
+        q.free_quantity = qty;
+        q.unit_cost = cost;
+        put_row("st/stque.m", &q, sizeof q);
+    }
+    stkcr_run trf(const std::string& script, const char* mode = "T", const char* option = "") const {
+        return run_entry("st_transfers", {mode, option}, script);
+    }
+};
+
+// The header of a new T transaction (date kept), then the shipping head
+// accepted as it stands.
+std::string header_t(const char* from, const char* to, const char* comment = "") {
+    return std::string("TAB\n=") + from + "\nTAB\n=" + to + "\nTAB\n=" + comment + "\nF9\nF9\n";
+}
+std::string line(const char* product, const char* qty) { return std::string("=") + product + "\nTAB\n=" + qty + "\n"; }
+
+std::vector<goods_in_page> pages() {
+    std::vector<goods_in_page> out;
+    for (const stkaud_row& r : rows_of<stkaud_row>("st/stkaud.m")) {
+        goods_in_page p{};
+        std::memcpy(&p, &r, sizeof p);
+        out.push_back(p);
+    }
+    return out;
+}
+
+// Layers of the product in the warehouse: quantity @ cost.
+std::vector<std::string> layers_in(const char* wh, const char* product) {
+    char key[23];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", wh, product);
+    std::vector<std::string> out;
+    for (const stque_row& q : rows_of<stque_row>("st/stque.m")) {
+        if (std::memcmp(q.stock_key, key, 22) != 0 || q.quantity <= 0) continue;
+        char t[64];
+        std::snprintf(t, sizeof t, "%g @ %.2f", double{q.quantity}, double{q.unit_cost});
+        out.push_back(t);
+    }
+    return out;
+}
+
+TEST(StockTransfers, ParametersThatDoNotFitEndTheProgram) {
+    trf_company co;
+    struct probe {
+        const char* mode;
+        const char* option;
+        const char* lifo_fifo;
+    } cases[] = {{"B", "U", "FIFO"}, {"B", "", "NONE"}, {"X", "", "FIFO"}};
+    for (const probe& c : cases) {
+        co.set_key("STLIFOFIFO", c.lifo_fifo);
+        const stkcr_run r = co.trf("", c.mode, c.option);
+        EXPECT_NE(r.status, 0) << c.mode << c.option;
+        EXPECT_TRUE(has(r.transcript + r.err, "Stock transfers take T")) << r.transcript << r.err;
+    }
+}
+
+TEST(StockTransfers, NumbersSkipUsedOnesAndEndAt99999) {
+    trf_company co;
+    goods_in_page used{};
+    std::snprintf(used.key, sizeof used.key, "T000010001");
+    co.put_row("st/stkaud.m", &used, sizeof used);
+    stkcr_run r = co.trf("F6\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "transaction = \"00002\"")) << r.transcript;
+    EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+    co.set_key("STLASTTRN", "99998");
+    r = co.trf("F6\nF1\nF1\n");
+    EXPECT_TRUE(has(r.transcript, "transaction = \"99999\"")) << r.transcript;
+    r = co.trf("F6\nF9\nF1\n");
+    EXPECT_TRUE(has(r.transcript, "POPUP syskey_invalid")) << r.transcript;
+    // F9 on a blank number: the one transaction, then the end.
+    r = co.trf("=\nF9\nF1\n=\nF9\nF9\nF1\n");
+    EXPECT_TRUE(has(r.transcript, "POPUP end_file")) << r.transcript;
+}
+
+TEST(StockTransfers, HeaderAndLineRefusals) {
+    trf_company co;
+    co.add_stock("01", "SER", [](stock_row& s, stock_x&) {
+        field_set(s.unit_code, "EACH");
+        field_set(s.serial_numbered, "S");
+        s.units = 5;
+    });
+    co.add_stock("02", "SER", [](stock_row& s, stock_x&) { field_set(s.unit_code, "EACH"); });
+    co.add_stock("01", "ONLY1", [](stock_row& s, stock_x&) {
+        field_set(s.unit_code, "EACH");
+        s.units = 5;
+    });
+    struct probe {
+        const char* name;
+        std::string script;
+        const char* popup;
+    } cases[] = {
+        {"one warehouse", "F6\nTAB\n=01\nTAB\n=01\nF9\nF1\nF1\nF1\n", "POPUP must_be_different"},
+        {"unknown destination", "F6\nTAB\n=01\nTAB\n=09\nF9\nF1\nF1\nF1\n", "POPUP to_wh_not_found"},
+        {"unknown source", "F6\nTAB\n=09\nTAB\n=02\nF9\nF1\nF1\nF1\n", "POPUP from_wh_not_found"},
+        {"not in destination", "F6\n" + header_t("01", "02") + line("ONLY1", "1") + "F9\nF1\nF1\nF1\n",
+         "POPUP not_in_to_wh"},
+        {"serial in one only", "F6\n" + header_t("01", "02") + line("SER", "1") + "F9\nF1\nF1\nF1\n",
+         "POPUP serial_no_mismatch"},
+        {"more than on hand", "F6\n" + header_t("01", "02") + line("P1", "9") + "F9\nF1\nF1\nF1\n",
+         "POPUP no_phy_stock"},
+        {"nothing", "F6\n" + header_t("01", "02") + line("P1", "0") + "F9\nF1\nF1\nF1\n", "POPUP zero_quantity"},
+    };
+    for (const probe& c : cases) {
+        const stkcr_run r = co.trf(c.script);
+        EXPECT_TRUE(has(r.transcript, c.popup)) << c.name << "\n" << r.transcript;
+    }
+    // The destination's maximum value, and a blank one counting as 0.
+    for (const char* maxval : {"10", ""}) {
+        co.set_key("STMAXVAL", maxval);
+        const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "6") + "F9\nF1\nF1\nF1\n");
+        EXPECT_TRUE(has(r.transcript, "POPUP excess_value")) << "STMAXVAL '" << maxval << "'\n" << r.transcript;
+    }
+    // Nothing was written by any of them.
+    EXPECT_TRUE(pages().empty());
+    EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+}
+
+TEST(StockTransfers, AnAbandonedTransactionLeavesNoPages) {
+    trf_company co;
+    // Page 1 written by F6, page 2 entered, then F1.
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "2") + "F9\nF6\n" + line("P1", "1") +
+                               "F9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(pages().empty()) << r.transcript;
+    EXPECT_EQ(layers_in("01", "P1").size(), 2u);
+}
+
+void posts_through_the_queue(bool postgres) {
+    trf_company co(postgres);
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02", "To the north") + line("P1", "8") +
+                               "F9\nF9\nF10\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    // The destination holds what the source gave, layer by layer.
+    EXPECT_EQ(layers_in("02", "P1"), (std::vector<std::string>{"6 @ 2.00", "2 @ 3.00"})) << r.transcript;
+    EXPECT_TRUE(layers_in("01", "P1").empty());
+    EXPECT_EQ(+co.stock("01", "P1")->units, 0);
+    EXPECT_EQ(+co.stock("02", "P1")->units, 8);
+    // The page keeps what was posted, the note's number and its state.
+    const std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u) << r.transcript;
+    EXPECT_EQ(text_of(ps[0].key, 10), "T000010001");
+    EXPECT_EQ(ps[0].quantity[0], 8);
+    EXPECT_DOUBLE_EQ(ps[0].posted_value[0], 18.0);
+    EXPECT_EQ(text_of(trf_tail(ps[0]).ship_number, 10), "0000000001");
+    EXPECT_EQ(trf_tail(ps[0]).shipnote[0], 'P');
+    // The issue memo carries the line's reference.
+    int memos = 0;
+    for (const stmem_row& m : rows_of<stmem_row>("st/stmem.m"))
+        if (text_of(m.full_reference, 12) == "T0000100010") ++memos;
+    EXPECT_EQ(memos, 2);
+
+    // The history of the note and the department's number.
+    const auto hist = rows_of<stshist_row>("st/stshist.m");
+    ASSERT_EQ(hist.size(), 1u);
+    EXPECT_EQ(std::string(hist[0].ship_key, 15), "010000000001  1");
+    EXPECT_EQ(text_of(hist[0].source, 12), "STT00001");
+    EXPECT_EQ(text_of(hist[0].newest, 1), "N");
+    // The spool: the lines of the two layers and the total.
+    const std::string spool = co.newest_spool();
+    EXPECT_TRUE(has(spool, "0000000001")) << spool;
+    EXPECT_TRUE(has(spool, "12.00")) << spool;
+    EXPECT_TRUE(has(spool, "6.00")) << spool << r.err;
+    EXPECT_TRUE(has(spool, "18.00")) << spool;
+}
+
+TEST(StockTransfers, PostingReceivesTheIssuedLayersAndPrintsTheNote) { posts_through_the_queue(false); }
+
+class StockTransfersBackends : public stkcr_backend_test {};
+TEST_P(StockTransfersBackends, PostingReceivesTheIssuedLayers) { posts_through_the_queue(pg()); }
+STKCR_BACKEND_TESTS(StockTransfersBackends);
+
+TEST(StockTransfers, TheUpliftPrintsInTheTailAndAReprintMarksTheFirst) {
+    trf_company co;
+    // Header with the uplift percent instead of the comment.
+    // Printed, then reprinted from the offer that follows.
+    stkcr_run r = co.trf("F6\nTAB\n=01\nTAB\n=02\nTAB\n=10\nF9\nF9\n" + line("P1", "8") +
+                             "F9\nF9\nF10\nF9\nF10\nF9\nF1\nF1\n",
+                         "T", "U");
+    EXPECT_RAN(r);
+    const std::string spool = co.newest_spool();
+    EXPECT_TRUE(has(spool, "1.80")) << spool << r.transcript;
+    EXPECT_TRUE(has(spool, "19.80")) << spool;
+    // The destination's layers carry the uplift.
+    EXPECT_EQ(layers_in("02", "P1"), (std::vector<std::string>{"6 @ 2.20", "2 @ 3.30"}));
+    // The reprint keeps the number: a second history row, the first no
+    // longer the newest.
+    const auto hist = rows_of<stshist_row>("st/stshist.m");
+    ASSERT_EQ(hist.size(), 2u) << r.transcript;
+    EXPECT_EQ(std::string(hist[0].ship_key, 15), "010000000001  1");
+    EXPECT_EQ(text_of(hist[0].newest, 1), "Y");
+    EXPECT_EQ(std::string(hist[1].ship_key, 15), "010000000001  2");
+    EXPECT_EQ(text_of(hist[1].newest, 1), "N");
+    EXPECT_TRUE(has(r.transcript, "F10 Reprint the shipping note")) << r.transcript;
+}
+
+TEST(StockTransfers, BinMovesStayInTheirWarehouse) {
+    trf_company co;
+    // Without bin tracking only tracked products move.
+    stkcr_run r = co.trf("F6\nTAB\n=01\nF9\n" + line("P1", "2") + "F9\nF1\nF1\nF1\n", "B");
+    EXPECT_TRUE(has(r.transcript, "POPUP tracked_only")) << r.transcript;
+    co.set_key("STBINTRACK", "YES");
+    r = co.trf("F6\nTAB\n=01\nF9\n" + line("P1", "2") + "F9\nF9\nF1\n", "B");
+    EXPECT_RAN(r);
+    const std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u) << r.transcript;
+    EXPECT_EQ(text_of(ps[0].key, 10), "B000020001");  // the refused try took 00001
+    EXPECT_EQ(text_of(ps[0].warehouse, 2), "01");
+    EXPECT_EQ(text_of(ps[0].warehouse2, 2), "01");
+    EXPECT_EQ(text_of(ps[0].warehouse_name, 20), text_of(ps[0].warehouse2_name, 20));
+    EXPECT_EQ(+co.stock("01", "P1")->units, 8);
+}
+
+TEST(StockTransfers, APageDefinitionMustBeAPageList) {
+    trf_company co;
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") + "F9\nF9\nF10\n=2,b\nF9\nF1\nF1\n");
+    EXPECT_TRUE(has(r.transcript, "POPUP page_def_invalid")) << r.transcript;
+}
+
+TEST(StockTransfers, LineTextsKeepTheirLinesWithoutTrailingBlanks) {
+    trf_company co;
+    // F11 on line 1: a text line, a blank one, a text line and blanks.
+    stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") +
+                         "F11\n=Fragile\nTAB\n=\nTAB\n=Keep dry\nTAB\n=\nF9\nF9\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    std::vector<std::string> stored;
+    for (const sttext_row& t : rows_of<sttext_row>("st/sttext.m"))
+        stored.push_back(text_of(t.text_key, 13) + " " + text_of(t.text, 60));
+    EXPECT_EQ(stored, (std::vector<std::string>{"T000010001001 Fragile", "T000010001002 ", "T000010001003 Keep dry"}))
+        << r.transcript;
+    // An abandoned transaction takes its texts with it.
+    r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") + "F11\n=Fragile\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_EQ(rows_of<sttext_row>("st/sttext.m").size(), 3u) << r.transcript;
+}
+
+}  // namespace
+
+namespace {
+
+int issues = 0;
+
+// The issue double of the per-line tests: the second line fails as an
+// issue does that cannot read its stock record again (its transaction
+// aborted, the failure flag set).
+double second_rolled_back(char movement, char* mode, int handle, stock_row& stock, double qty, const char* date,
+                          const char* account, const char* reference, const char* move_code, const char* description,
+                          const char* second_ref, char* batch_text, const char* move_time, int* failure,
+                          const char* project) {
+    if (++issues == 2) {
+        dbi_abortx();
+        *failure = 1;
+        return 0;
+    }
+    return fifo_issue(movement, mode, handle, stock, qty, date, account, reference, move_code, description,
+                      second_ref, batch_text, move_time, failure, project);
+}
+
+// The double of the kill tests: the process dies at the second issue.
+double killed_at_second(char movement, char* mode, int handle, stock_row& stock, double qty, const char* date,
+                        const char* account, const char* reference, const char* move_code, const char* description,
+                        const char* second_ref, char* batch_text, const char* move_time, int* failure,
+                        const char* project) {
+    if (++issues == 2) raise(SIGKILL);
+    return fifo_issue(movement, mode, handle, stock, qty, date, account, reference, move_code, description,
+                      second_ref, batch_text, move_time, failure, project);
+}
+
+// Three lines of P1: 1, 2 and 3 (the note is not printed).
+const std::string THREE_LINES = "F6\n" + header_t("01", "02") + line("P1", "1") + "TAB\nTAB\n" + line("P1", "2") +
+                                "TAB\nTAB\n" + line("P1", "3") + "F9\nF9\nF1\nF1\n";
+
+stkcr_run run_with(const trf_company& co, trf_issue_fn fn, const std::string& script) {
+    return co.child(
+        [fn] {
+            issues = 0;
+            trf_set_issue(fn);
+            const char* values[] = {"T", ""};
+            st_transfers(program_params{2, values});
+        },
+        script);
+}
+
+double on_hand(const trf_company& co, const char* wh) { return co.stock(wh, "P1")->units; }
+
+}  // namespace
+
+TEST(StockTransfers, PerLineARolledBackLineWaitsForF4) {
+    trf_company co;
+    co.set_projects({"DA0651"});
+    const stkcr_run r = run_with(co, second_rolled_back, THREE_LINES + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "Some lines are not posted")) << r.transcript;
+    EXPECT_EQ(on_hand(co, "02"), 4);
+    // Shown again: line 2 is marked; F4 posts it alone.
+    const stkcr_run view = co.trf("=00001\nF9\nF9\nF4\nF1\nF1\n");
+    EXPECT_RAN(view);
+    EXPECT_TRUE(has(view.transcript, "unposted[2] = \"*\"")) << view.transcript;
+    EXPECT_EQ(on_hand(co, "02"), 6);
+    EXPECT_EQ(on_hand(co, "01"), 2);
+    const stkcr_run again = co.trf("=00001\nF9\nF1\nF1\n");
+    EXPECT_FALSE(has(again.transcript, "F4 Post")) << again.transcript;
+    EXPECT_EQ(on_hand(co, "02"), 6);
+}
+
+TEST(StockTransfers, AProcessKilledWhilePostingLeavesNothingOfItsTransaction) {
+    trf_company co;
+    const stkcr_run r = run_with(co, killed_at_second, THREE_LINES);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(pages().empty());
+    EXPECT_EQ(on_hand(co, "01"), 8);
+    EXPECT_EQ(on_hand(co, "02"), 0);
+    EXPECT_EQ(layers_in("01", "P1").size(), 2u);
+}
+
+TEST(StockTransfers, PerLineAProcessKilledWhilePostingLeavesItsLinesToPost) {
+    trf_company co;
+    co.set_projects({"DA0651"});
+    const stkcr_run r = run_with(co, killed_at_second, THREE_LINES);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(on_hand(co, "02"), 1);
+    const stkcr_run view = co.trf("=00001\nF9\nF9\nF4\nF1\nF1\n");
+    EXPECT_RAN(view);
+    EXPECT_EQ(on_hand(co, "02"), 6);
+    EXPECT_EQ(on_hand(co, "01"), 2);
+}
+
+TEST(StockTransfers, AShortIssuePostsWhatThereWas) {
+    trf_company co;
+    // The record says 10 on hand, the queue holds 8.
+    co.add_stock("01", "P3", [](stock_row& s, stock_x&) {
+        field_set(s.unit_code, "EACH");
+        s.units = 10;
+        s.standard_cost = 2;
+    });
+    co.add_stock("02", "P3", [](stock_row& s, stock_x&) { field_set(s.unit_code, "EACH"); });
+    co.layer("01", "P3", "000001", 8, 2.0);
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P3", "9") + "F9\nF9\nF9\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "Only part of P3 could be issued")) << r.transcript;
+    const std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u);
+    EXPECT_EQ(ps[0].quantity[0], 8);
+    // A full issue says nothing.
+    trf_company full;
+    const stkcr_run f = full.trf("F6\n" + header_t("01", "02") + line("P1", "8") + "F9\nF9\nF1\nF1\n");
+    EXPECT_FALSE(has(f.transcript, "Only part of")) << f.transcript;
+}
+
+TEST(StockTransfers, ANumberHeldAtAnotherTerminalIsRefused) {
+    trf_company co;
+    stlock_row held{};
+    field_set(held.lock_key, "T000070001");
+    co.put_row("st/stlock.m", &held, sizeof held);
+    const stkcr_run r = co.trf("=00007\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "POPUP record_in_use")) << r.transcript;
+}
+
+namespace {
+
+// A row of a ledger's address table: the code, then each of six address
+// lines at its offset.
+std::vector<char> address_row(size_t length, const char* code, const int* offsets, const char* first_line) {
+    std::vector<char> row(length, '\0');
+    std::snprintf(row.data(), 11, "%s", code);
+    for (int i = 0; i < 6; ++i) std::snprintf(row.data() + offsets[i], 33, "%s line %d", first_line, i + 1);
+    return row;
+}
+constexpr int CUSTOMER_LINES[6] = {20, 54, 88, 122, 156, 769};
+constexpr int SUPPLIER_LINES[6] = {20, 54, 88, 122, 156, 505};
+constexpr int GENERAL_LINES[6] = {72, 105, 138, 171, 204, 237};
+
+std::string with_client(const char* client, const std::string& answer) {
+    return std::string("F6\nTAB\n=01\nTAB\n=02\nTAB\n=\nTAB\n=") + client + "\nF9\n" + answer + "F9\n" +
+           line("P1", "1") + "F9\nF9\nF1\nF1\n";
+}
+
+}  // namespace
+
+TEST(StockTransfers, TheClientsAddressComesFromWhereItIsFound) {
+    trf_company co;
+    co.set_key("SL_INSTAL", "YES");
+    co.set_key("PL_INSTAL", "YES");
+    auto cust = address_row(1302, "C001", CUSTOMER_LINES, "Customer");
+    std::snprintf(cust.data() + 669, 11, "VAN");  // the customer's delivery method
+    const auto supp = address_row(919, "C001", SUPPLIER_LINES, "Supplier");
+    const auto gen = address_row(429, "C001", GENERAL_LINES, "General");
+    co.put_row("sl/slcust.m", cust.data(), static_cast<int>(cust.size()));
+    co.put_row("pl/plsupp.m", supp.data(), static_cast<int>(supp.size()));
+    co.put_row("ce/ceaddr.m", gen.data(), static_cast<int>(gen.size()));
+    // Found three ways: the clerk is asked, F4 takes the supplier's.
+    stkcr_run r = co.trf(with_client("C001", "F4\n"));
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "F2 The customer") && has(r.transcript, "F4 The supplier") &&
+                has(r.transcript, "F6 The general address"))
+        << r.transcript;
+    std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u) << r.transcript;
+    EXPECT_EQ(text_of(trf_tail(ps[0]).address[0], 32), "Supplier line 1");
+    EXPECT_EQ(text_of(trf_tail(ps[0]).address[5], 32), "Supplier line 6");
+    EXPECT_EQ(text_of(trf_tail(ps[0]).client, 10), "C001");
+    // The note names the client by its general address, the last found.
+    co.trf("F6\n" + std::string("TAB\n=01\nTAB\n=02\nTAB\n=\nTAB\n=C001\nF9\nF2\nF9\n") + line("P1", "1") +
+           "F9\nF9\nF10\nF9\nF1\nF1\n");
+    const std::string spool = co.newest_spool();
+    EXPECT_TRUE(has(spool, "General line 1")) << spool;
+    EXPECT_TRUE(has(spool, "General line 2")) << spool;
+    // A code of nine characters is only a general address: nobody asks.
+    const auto long_gen = address_row(429, "CLIENT001", GENERAL_LINES, "Long");
+    co.put_row("ce/ceaddr.m", long_gen.data(), static_cast<int>(long_gen.size()));
+    r = co.trf(with_client("CLIENT001", ""));
+    EXPECT_RAN(r);
+    EXPECT_FALSE(has(r.transcript, "is found more than once")) << r.transcript;
+    ps = pages();
+    ASSERT_EQ(ps.size(), 3u);
+    EXPECT_EQ(text_of(trf_tail(ps[2]).address[0], 32), "Long line 1");
+    EXPECT_EQ(text_of(trf_tail(ps[1]).address[0], 32), "Customer line 1");
+    EXPECT_EQ(text_of(trf_tail(ps[1]).delmeth, 10), "VAN");
+    EXPECT_EQ(text_of(trf_tail(ps[0]).delmeth, 10), "");
+}
+
+TEST(StockTransfers, WithoutAQueueEachLinePrintsOnceAtItsPostedValue) {
+    trf_company co;
+    co.set_key("STLIFOFIFO", "");
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "8") + "F9\nF9\nF10\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    const std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u);
+    const std::string spool = co.newest_spool();
+    EXPECT_EQ(count_of(spool, "Lamp"), 1) << spool;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.2f", ps[0].posted_value[0]);
+    EXPECT_TRUE(has(spool, value)) << spool;
+}
+
+namespace {
+
+// The EC statistics double: every line is due on both EC postings.
+int ec_both_due(const ec_transfer_line&, bool* sales_list, bool* trade) {
+    *sales_list = true;
+    *trade = true;
+    return 0;
+}
+
+std::string key_value(const char* name) {
+    const int h = dbi_open("sysdir.m", 0, 0, 0);
+    sysdir_rec row{};
+    char key[64] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    const bool found = h >= 0 && dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    if (h >= 0) dbi_close(h, 0);
+    return found ? text_of(row.value, sizeof row.value) : "<missing>";
+}
+
+}  // namespace
+
+TEST(StockTransfers, WithEcTradeTheLinesStatisticsMarkTheEcPostingsDue) {
+    trf_company co;
+    co.set_key("IS_INSTAL", "YES");
+    co.set_key("STESLPOST", "NO");
+    co.set_key("STECVPOST", "NO");
+    // Until the EC statistics register, a line says they are not in use.
+    stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") + "F9\nF9\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "POPUP ec_not_in_use")) << r.transcript;
+    EXPECT_EQ(key_value("STESLPOST"), "NO");
+    r = co.child(
+        [] {
+            trf_set_ec_services(ec_both_due, nullptr);
+            const char* values[] = {"T", ""};
+            st_transfers(program_params{2, values});
+        },
+        "F6\n" + header_t("01", "02") + line("P1", "1") + "F9\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(key_value("STESLPOST"), "YES");
+    EXPECT_EQ(key_value("STECVPOST"), "YES");
+}
+
+TEST(StockTransfers, PerLineF4PostsWithTheTransactionsOwnUplift) {
+    trf_company co;
+    co.set_projects({"DA0651"});
+    // Uplift 10 %: two lines of 3, the second rolled back.
+    const std::string entry = "F6\nTAB\n=01\nTAB\n=02\nTAB\n=10\nF9\nF9\n" + line("P1", "3") + "TAB\nTAB\n" +
+                              line("P1", "3") + "F9\nF9\nF1\nF1\nF1\n";
+    const stkcr_run r = co.child(
+        [] {
+            issues = 0;
+            trf_set_issue(second_rolled_back);
+            const char* values[] = {"T", "U"};
+            st_transfers(program_params{2, values});
+        },
+        entry);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(layers_in("02", "P1"), std::vector<std::string>{"3 @ 2.20"}) << r.transcript;
+    // F4 from a run without the uplift option still uplifts this transfer.
+    const stkcr_run view = co.trf("=00001\nF9\nF9\nF4\nF1\nF1\n");
+    EXPECT_RAN(view);
+    EXPECT_EQ(layers_in("02", "P1"), (std::vector<std::string>{"3 @ 2.20", "3 @ 2.20"})) << view.transcript;
+}
+
+
+TEST(StockTransfers, TheLastNumbersTakenStopTheSearch) {
+    trf_company co;
+    co.set_key("STLASTTRN", "99997");
+    for (const char* key : {"T999980001", "T999990001"}) {
+        goods_in_page used{};
+        std::snprintf(used.key, sizeof used.key, "%s", key);
+        co.put_row("st/stkaud.m", &used, sizeof used);
+    }
+    const stkcr_run r = co.trf("F6\nF9\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_TRUE(has(r.transcript, "POPUP numbers_exhausted (\"STLASTTRN\")")) << r.transcript;
+}
+
+TEST(StockTransfers, ShippingTotalsAreConfirmedBeforePosting) {
+    trf_company co;
+    co.set_key("STSHIPTOT", "YES");
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "8") + "F9\nF9\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    const std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u) << r.transcript;
+    EXPECT_EQ(trf_tail(ps[0]).total_packages, 8) << r.transcript;
+    EXPECT_DOUBLE_EQ(trf_tail(ps[0]).total_weight, 12.0);
+}
