@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ledgers/inter_entity/ie_companies.h"
+#include "common/ledgers/journals/user_activity.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
@@ -15,6 +16,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/access.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/input.h"
 #include "platform/screen/keys.h"
@@ -371,6 +373,22 @@ namespace {
 constexpr int PROJECT_FILE = 339;         // prpj.m of the company
 constexpr int GLOBAL_PROJECT_FILE = 596;  // prpj.m of the group
 constexpr int NLMAST_FILE = 244;
+constexpr int EXPENSE_FILE = 335;             // prer.m
+constexpr int GLOBAL_PROJECT_OWNER_FILE = 597;  // prpjx1.m of the group
+
+// The company that owns a project of the global table ("" when none is
+// recorded).
+std::string global_project_owner(const std::string& project) {
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-20.20s", project.c_str());
+    const int handle = FileOpen(GLOBAL_PROJECT_OWNER_FILE, 1);
+    if (handle < 0) return "";
+    std::vector<char> row(static_cast<size_t>(FileRecLen(GLOBAL_PROJECT_OWNER_FILE)) + 16);
+    const int saved = errcode;
+    const bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, row.data(), FileRecLen(GLOBAL_PROJECT_OWNER_FILE)) >= 0;
+    errcode = saved;
+    return found ? std::string(rtrim(field_text(row.data() + 21, 4))) : "";
+}
 
 // Only whether the row is there: the stored row is read, at its own
 // length (the record layer's wider record would need the extensions' room).
@@ -397,7 +415,7 @@ int refuse(int batch, const char* name, const char** field, const std::string& k
 
 }  // namespace
 
-int ie_project_defaults_check(const nljrn_x* x, int require_target, int batch, const char** field) {
+int ie_project_defaults_check(const nljrn_x* x, double value, int require_target, int batch, const char** field) {
     app_context_scope app("pr", "pr_defaults", 0);
     if (field) *field = "";
     const std::string project = text(x->def_project, sizeof x->def_project);
@@ -406,12 +424,25 @@ int ie_project_defaults_check(const nljrn_x* x, int require_target, int batch, c
     const std::string target = text(x->def_target_project, sizeof x->def_target_project);
     if (!project.empty() && !row_exists(PROJECT_FILE, project, 20))
         return refuse(batch, "def_project", field, "project_not_on_file", project);
+    if (!expense.empty() && !row_exists(EXPENSE_FILE, expense, 20))
+        return refuse(batch, "def_expense", field, "exp_not_on_file", expense);
     if (!code.empty() && !row_exists(NLMAST_FILE, code, 16))
         return refuse(batch, "def_post_code", field, "account_not_found", code);
     if (!code.empty() && (!project.empty() || !expense.empty()))
         return refuse(batch, "def_post_code", field, "error_proj_exp", code);
-    if (require_target && !target.empty() && !row_exists(GLOBAL_PROJECT_FILE, target, 20))
-        return refuse(batch, "def_target_project", field, "project_not_on_file", target);
+    if (require_target && !target.empty()) {
+        if (!row_exists(GLOBAL_PROJECT_FILE, target, 20))
+            return refuse(batch, "def_target_project", field, "project_not_on_file", target);
+        const std::string owner = global_project_owner(target);
+        const std::string target_co = text(x->orig_target_co, sizeof x->orig_target_co);
+        if (!owner.empty() && owner != target_co)
+            return refuse(batch, "def_target_project", field, "not_owning_company", target);
+    }
+    if (using_da0594()) {
+        const std::string authoriser = text(x->authoriser, sizeof x->authoriser);
+        if (!nluact_check(authoriser.c_str(), value))
+            return refuse(batch, "authoriser", field, "invalid_auth", authoriser);
+    }
     return -1;
 }
 
@@ -422,6 +453,8 @@ int ie_target_project_desc(const char* project, char* description) {
     const int handle = FileOpen(GLOBAL_PROJECT_FILE, 1);
     std::vector<char> row(static_cast<size_t>(FileRecLen(GLOBAL_PROJECT_FILE)) + 16);
     if (handle < 0 || dbi_read(handle, DBI_EQUAL, key, 1, 0, row.data(), FileRecLen(GLOBAL_PROJECT_FILE)) < 0) return 0;
+    // A project the user's group may not view keeps its description back.
+    if (!SecAccessRow("prpj.m", row.data(), 0)) return -1;
     std::snprintf(description, 41, "%s", std::string(rtrim(field_text(row.data() + 94, 41))).c_str());
     return 1;
 }

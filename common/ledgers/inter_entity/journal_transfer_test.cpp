@@ -12,21 +12,25 @@
 #include "common/ledgers/inter_entity/ie_companies.h"
 #include "common/ledgers/inter_entity/ie_journal_transfer.h"
 #include "common/ledgers/journals/journal_record.h"
+#include "common/ledgers/journals/user_activity.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/access.h"
 #include "records/access/record_access.h"
 #include "records/tables/journal_io.h"
 #include "records/testing/backend_company.h"
 #include "tables/inter_entity.h"
+#include "tables/user_activity.h"
 
 namespace {
 
 using common_test::child_result;
 using common_test::clear_table;
 using common_test::in_child;
+using common_test::install_projects;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -162,43 +166,106 @@ TEST_P(JournalTransfer, AJournalNumberWithAQuoteTakesExactlyItsOwnLines) {
 
 BACKEND_TESTS(JournalTransfer);
 
-TEST(ProjectDefaults, APostingCodeWithAProjectIsRefused) {
+TEST(ProjectDefaults, ChecksInTheirOrderEachOnItsField) {
     clear_table("nl/nlmast.m");
     clear_table("pr/prpj.m");
+    clear_table("pr/prer.m");
+    clear_table("nl/nluact.m");
     char project[745] = {};
     std::snprintf(project, 21, "%s", "PRJ1");
     put_row("pr/prpj.m", project);
+    char expense[109] = {};
+    std::snprintf(expense, 21, "%s", "EXP1");
+    put_row("pr/prer.m", expense);
     char code[1192] = {};
     std::snprintf(code, 17, "%s", "1234-100-AA");
     put_row("nl/nlmast.m", code);
+    // Global projects: GP1 owned by BBB, GP2 by CCC, GP3 with no owner.
+    for (const char* p : {"GP1", "GP2", "GP3"}) {
+        std::memset(project, 0, sizeof project);
+        std::snprintf(project, 21, "%s", p);
+        std::snprintf(project + 94, 41, "Global %s", p);
+        put_row("global/prpj.m", project);
+    }
+    for (const auto& [p, owner] : {std::pair{"GP1", "BBB"}, std::pair{"GP2", "CCC"}}) {
+        char x1[34] = {};
+        std::snprintf(x1, 21, "%s", p);
+        std::snprintf(x1 + 21, 4, "%s", owner);
+        put_row("global/prpjx1.m", x1);
+    }
+    nluact_row b{};
+    field_set(b.user, "B");
+    field_set(b.allow_authorise, "y");
+    b.authorise_limit = 500;
+    put_row("nl/nluact.m", b);
     struct row {
-        const char *project, *expense, *code, *field;
-        int want;
+        bool da0594;
+        const char *project, *expense, *code, *target, *authoriser;
+        double value;
+        const char *field, *message;
     } cases[] = {
-        {"PRJ1", "", "", "", -1},
-        {"", "", "1234-100-AA", "", -1},
-        {"NOPE", "", "", "def_project", 0},
-        {"", "", "9999-100-AA", "def_post_code", 0},
-        {"PRJ1", "", "1234-100-AA", "def_post_code", 0},
-        {"", "EXP1", "1234-100-AA", "def_post_code", 0},
+        {false, "PRJ1", "EXP1", "", "", "", 0, "", ""},
+        {false, "", "", "1234-100-AA", "", "", 0, "", ""},
+        {false, "NOPE", "", "", "", "", 0, "def_project", "project_not_on_file"},
+        {false, "PRJ1", "NOPE", "", "", "", 0, "def_expense", "exp_not_on_file"},
+        {false, "", "", "9999-100-AA", "", "", 0, "def_post_code", "account_not_found"},
+        {false, "PRJ1", "", "1234-100-AA", "", "", 0, "def_post_code", "error_proj_exp"},
+        {false, "", "EXP1", "1234-100-AA", "", "", 0, "def_post_code", "error_proj_exp"},
+        {false, "", "", "", "NOPE", "", 0, "def_target_project", "project_not_on_file"},
+        {false, "", "", "", "GP1", "", 0, "", ""},
+        {false, "", "", "", "GP3", "", 0, "", ""},
+        {false, "", "", "", "GP2", "", 0, "def_target_project", "not_owning_company"},
+        {true, "", "", "", "", "B", 500, "", ""},
+        {true, "", "", "", "", "B", 500.01, "authoriser", "invalid_auth"},
+        {true, "", "", "", "", "NOBODY", 1, "authoriser", "invalid_auth"},
     };
-    for (const row& c : cases) {
-        const child_result r = in_child(
-            [&] {
-                nljrn_x x{};
-                field_set(x.def_project, c.project);
-                field_set(x.def_expense, c.expense);
-                field_set(x.def_post_code, c.code);
-                const char* field = nullptr;
-                EXPECT_EQ(ie_project_defaults_check(&x, 0, 0, &field), c.want);
-                EXPECT_STREQ(field, c.field);
-            },
-            "ENTER\n");
-        EXPECT_EQ(r.status, 0) << c.project << "/" << c.code << r.transcript;
-        if (std::string(c.project) == "PRJ1" && c.code[0]) {
-            EXPECT_NE(r.transcript.find("POPUP error_proj_exp"), std::string::npos) << r.transcript;
+    for (const bool da0594 : {false, true}) {
+        install_projects(da0594 ? std::initializer_list<const char*>{"DA0594"} : std::initializer_list<const char*>{});
+        for (const row& c : cases) {
+            if (c.da0594 != da0594) continue;
+            const child_result r = in_child(
+                [&] {
+                    nljrn_x x{};
+                    field_set(x.orig_target_co, "BBB");
+                    field_set(x.def_project, c.project);
+                    field_set(x.def_expense, c.expense);
+                    field_set(x.def_post_code, c.code);
+                    field_set(x.def_target_project, c.target);
+                    field_set(x.authoriser, c.authoriser);
+                    const char* field = nullptr;
+                    EXPECT_EQ(ie_project_defaults_check(&x, c.value, 1, 0, &field), c.field[0] ? 0 : -1);
+                    EXPECT_STREQ(field, c.field);
+                },
+                "ENTER\n");
+            EXPECT_EQ(r.status, 0) << c.project << "/" << c.code << "/" << c.target << r.transcript;
+            if (c.message[0]) {
+                EXPECT_NE(r.transcript.find(std::string("POPUP ") + c.message), std::string::npos) << r.transcript;
+            }
         }
     }
+    install_projects({});
+}
+
+TEST(ProjectDefaults, ATargetProjectTheGroupMayNotViewKeepsItsDescription) {
+    clear_table("global/prpj.m");
+    char project[745] = {};
+    std::snprintf(project, 21, "%s", "GP1");
+    std::snprintf(project + 94, 41, "%s", "Bridge works");
+    put_row("global/prpj.m", project);
+    const child_result r = in_child(
+        [] {
+            char description[41] = "x";
+            EXPECT_EQ(ie_target_project_desc("GP1", description), 1);
+            EXPECT_STREQ(description, "Bridge works");
+            EXPECT_EQ(ie_target_project_desc("NONE", description), 0);
+            EXPECT_STREQ(description, "");
+            AddSecTables("pr_project", 0, 0, 0);
+            EXPECT_EQ(ie_target_project_desc("GP1", description), -1);
+            EXPECT_STREQ(description, "");
+            DeleteSecTables();
+        },
+        "", "t1", false);
+    EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
 }  // namespace
