@@ -69,12 +69,12 @@ int company_browse(int slot, char* code, const std::string& title, br_filter_fn 
 
 int export_row(const char* row) {
     const auto* a = reinterpret_cast<const ieauhdr_row*>(row);
-    return a->trans_status[0] == 'P' && (a->route_status[0] == 'S' || a->route_status[0] == 'E') ? 1 : 0;
+    return a->trans_status == 'P' && (a->route_status == 'S' || a->route_status == 'E') ? 1 : 0;
 }
 
 int exported_file_row(const char* row) {
     const auto* a = reinterpret_cast<const ieauhdr_row*>(row);
-    return a->trans_status[0] == 'P' && !rtrim(field_text(a->out_ascii_file)).empty() ? 1 : 0;
+    return a->trans_status == 'P' && !rtrim(field_text(a->out_ascii_file)).empty() ? 1 : 0;
 }
 
 // The long name of the transfer file that carried the transaction.

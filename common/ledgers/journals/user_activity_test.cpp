@@ -4,13 +4,18 @@
 // and the authoriser fields of a new held journal.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/ledgers/journals/user_activity.h"
+#include "common/ledgers/journals/user_activity_screens.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/password.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
@@ -154,6 +159,106 @@ TEST_P(UserActivity, NewHeldJournalTakesTheLedgersDefaultAuthoriser) {
     set_key("SLDEFAUTH", nullptr);
     set_key("PLDEFAUTH", nullptr);
     set_key("NLDEFAUTH", nullptr);
+}
+
+// The stored form of a password as pwcryp makes it under key (null: the
+// built-in key).
+std::string stored_password(const char* password, const char* key) {
+    if (key) setenv("NLPWKEY", key, 1);
+    else unsetenv("NLPWKEY");
+    char out[PWCRYP_LENGTH + 1];
+    pwcryp(password, out);
+    unsetenv("NLPWKEY");
+    return out;
+}
+
+void put_user_with_password(const char* user, const std::string& password) {
+    nluact_row row{};
+    field_set(row.user, user);
+    field_set(row.manager, user);
+    field_set(row.name, (std::string("Name of ") + user).c_str());
+    field_set(row.allow_authorise, "y");
+    std::memcpy(row.password, password.data(), sizeof row.password);
+    row.authorise_limit = -1;
+    put_row(nl("nluact.m").c_str(), row);
+}
+
+TEST_P(UserActivity, LoginAsksThePasswordOfAnotherUserOnly) {
+    const std::string me = ch_getuser();
+    put_user_with_password(me.c_str(), stored_password("mine", nullptr));
+    put_user_with_password("P", stored_password("open sesame", nullptr));
+    put_user_with_password("Q", stored_password("site secret", "site-key"));
+    struct {
+        int accept_current;
+        const char* key;  // NLPWKEY of the login, null for none
+        std::string script;
+        const char* want;
+        std::vector<std::string> shown, not_shown;
+    } cases[] = {
+        // The current user is never asked for his password.
+        {1, nullptr, "", me.c_str(), {}, {"READ login"}},
+        {0, nullptr, "F9\n", me.c_str(), {"READ login.user_id"}, {"PASSWORD"}},
+        // Another user without a password is taken at once.
+        {0, nullptr, "=B\nF9\n", "B", {}, {"PASSWORD"}},
+        {0, nullptr, "=NOBODY\nF9\nENTER\nF1\n", "", {"POPUP invalid_user (\"NOBODY\")"}, {}},
+        {0, nullptr, "=P\nF9\n=open sesame\nENTER\n", "P", {"PASSWORD", "TYPE (not shown)"}, {"sesame"}},
+        // Three wrong passwords are told so; the fourth ends the login.
+        {0, nullptr,
+         "=P\nF9\n=a1\nENTER\nENTER\nF9\n=a2\nENTER\nENTER\nF9\n=a3\nENTER\nENTER\nF9\n=a4\nENTER\nENTER\n", "",
+         {"POPUP passwd_wrong", "POPUP passwd_wrong", "POPUP passwd_wrong", "POPUP too_many_retries"}, {"a1", "a4"}},
+        // A password stored under the site's own key verifies when NLPWKEY
+        // names it, and not under the built-in key.
+        {0, "site-key", "=Q\nF9\n=site secret\nENTER\n", "Q", {}, {"secret"}},
+        {0, nullptr, "=Q\nF9\n=site secret\nENTER\nENTER\nF1\n", "", {"POPUP passwd_wrong"}, {"secret"}},
+    };
+    for (const auto& c : cases) {
+        const common_test::child_result r = common_test::in_child(
+            [&] {
+                if (c.key) setenv("NLPWKEY", c.key, 1);
+                EXPECT_STREQ(nluact_login(c.accept_current), c.want);
+                unsetenv("NLPWKEY");
+            },
+            c.script, company());
+        EXPECT_EQ(r.status, 0) << c.script << r.transcript;
+        size_t at = 0;
+        for (const std::string& s : c.shown) {
+            at = r.transcript.find(s, at);
+            EXPECT_NE(at, std::string::npos) << s << "\n" << r.transcript;
+            if (at == std::string::npos) break;
+            at += s.size();
+        }
+        for (const std::string& s : c.not_shown) EXPECT_EQ(r.transcript.find(s), std::string::npos) << s << r.transcript;
+        EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+    }
+}
+
+TEST_P(UserActivity, TheAuthoriserBrowseListsThoseWhoMayAuthoriseTheValue) {
+    const common_test::child_result r = common_test::in_child(
+        [] {
+            char user[9] = "";
+            EXPECT_EQ(nluact_authoriser_browse(user, 500), 9);
+            EXPECT_STREQ(user, "C");
+        },
+        "DOWN\nF9\n", company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    // B (limit 500), C, D and G may; E ('Y'), F (0), H (expired), K (100)
+    // and the others may not.
+    const size_t browse = r.transcript.find("BROWSE");
+    ASSERT_NE(browse, std::string::npos) << r.transcript;
+    const std::string page = r.transcript.substr(browse);
+    for (const char* shown : {"Name of B", "Name of C", "Name of D", "Name of G"})
+        EXPECT_NE(page.find(shown), std::string::npos) << shown << page;
+    for (const char* hidden : {"Name of E", "Name of F", "Name of H", "Name of K", "Name of X"})
+        EXPECT_EQ(page.find(hidden), std::string::npos) << hidden << page;
+}
+
+TEST_P(UserActivity, ThePromptOffersTheDefaultAuthoriserAndF1KeepsTheGivenOne) {
+    for (const auto& [script, want] : {std::pair{"F9\n", "C"}, std::pair{"=D\nF9\n", "D"}, std::pair{"F1\n", "Z"}}) {
+        const common_test::child_result r = common_test::in_child(
+            [want = want] { EXPECT_STREQ(nluact_authoriser_prompt("Z", "B", 600), want); }, script, company());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("READ pr_defaults.authoriser = \"C\""), std::string::npos) << r.transcript;
+    }
 }
 
 BACKEND_TESTS(UserActivity);
