@@ -404,8 +404,11 @@ bool row_exists(int file, const std::string& code, int width) {
     return found;
 }
 
+std::string g_refused;
+
 int refuse(int batch, const char* name, const char** field, const std::string& key, const std::string& arg) {
     if (field) *field = name;
+    g_refused = key;
     if (batch)
         printlog(fmsg(key, arg));
     else
@@ -418,6 +421,7 @@ int refuse(int batch, const char* name, const char** field, const std::string& k
 int ie_project_defaults_check(const nljrn_x* x, double value, int require_target, int batch, const char** field) {
     app_context_scope app("pr", "pr_defaults", 0);
     if (field) *field = "";
+    g_refused.clear();
     const std::string project = text(x->def_project, sizeof x->def_project);
     const std::string expense = text(x->def_expense, sizeof x->def_expense);
     const std::string code = text(x->def_post_code, sizeof x->def_post_code);
@@ -445,6 +449,8 @@ int ie_project_defaults_check(const nljrn_x* x, double value, int require_target
     }
     return -1;
 }
+
+const char* ie_project_defaults_refusal() { return g_refused.c_str(); }
 
 int ie_target_project_desc(const char* project, char* description) {
     std::memset(description, 0, 41);

@@ -32,6 +32,9 @@ int ie_journal_set_period(const char* journal, const char* kind, const char* per
 // first failure is shown (in batch written to the run log) and its field
 // left in *field; true when all passed.
 int ie_project_defaults_check(const nljrn_x* x, double value, int require_target, int batch, const char** field);
+// The message key of the last refusal of ie_project_defaults_check ("" when
+// it passed).
+const char* ie_project_defaults_refusal();
 // The description of a project of the global project table into
 // description (41 bytes): 1 when found, 0 (blank description) when not,
 // -1 (blank description) when the user's group may not view it.
