@@ -12,6 +12,7 @@
 #include "common/ledgers/inter_entity/ie_companies.h"
 #include "common/ledgers/inter_entity/ie_journal_transfer.h"
 #include "common/ledgers/journals/journal_record.h"
+#include "common/projects/journal_projects/journal_projects.h"
 #include "common/ledgers/journals/user_activity.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
@@ -22,7 +23,10 @@
 #include "records/access/record_access.h"
 #include "records/tables/journal_io.h"
 #include "records/testing/backend_company.h"
+#include "tables/common_journals.h"
+#include "tables/common_ledger_analysis.h"
 #include "tables/inter_entity.h"
+#include "tables/ledger_controls.h"
 #include "tables/user_activity.h"
 
 namespace {
@@ -162,6 +166,71 @@ TEST_P(JournalTransfer, AJournalNumberWithAQuoteTakesExactlyItsOwnLines) {
     ASSERT_EQ(w.details.size(), 2u);
     for (const std::string& d : w.details) EXPECT_NE(d.find("|00000'073 |00000'073"), std::string::npos) << d;
     EXPECT_EQ(w.to_seqno, "0000000001");
+}
+
+// With DA0583 each GL detail carries its line's texts and analysis codes;
+// with projects on inter-entity journals its project and expense codes.
+TEST_P(JournalTransfer, DetailsCarryTheLineTextsAnalysisCodesAndProjects) {
+    common_test::set_projects({"DA0583", "DA0582"}, company());
+    common_test::see_projects();
+    set_key("PR_INSTAL", "YES");
+    clear_table("nl/nlanal.m");
+    clear_table("ce/cegtext.m");
+    clear_table("nl/prjx.m");
+    clear_table("ie/ieglpdt.m");
+    clear_table("ie/ieglphd.m");
+    iecmtab_row m{};
+    field_set(m.trans_type, "GLP");
+    field_set(m.mapping_name, "ie_glp_header");
+    put_row("ie/iecmtab.m", m);
+    // The first line of the journal, line number 1 of its header record.
+    nlanal_row a{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s%-10.10s%4d", "000000081 ", "", 1);
+    std::memcpy(&a, key, 24);
+    field_set(a.anal1, "AN1");
+    field_set(a.anal2, "AN2");
+    field_set(a.anal3, "AN3");
+    put_row("nl/nlanal.m", a);
+    cegtext_row t{};
+    std::snprintf(t.text_key, sizeof t.text_key, "%-6.6s%-10.10s%-10.10s%4d%-16.16s", "NL001 ", "000000081 ", "", 1, "");
+    field_set(t.text_line1, "First text of the line");
+    field_set(t.text_line5, "Fifth text");
+    put_row("ce/cegtext.m", t);
+    const int f = GetParam() == "pg" ? 0 : 1;
+    in_child(
+        [f] {
+            write_journal("000000081 ", 'S', "", "", 2);
+            prjx_row codes{};
+            nl_jrn_ext_create("000000081 ", 0, &codes);
+            std::memcpy(codes.projects + 21 * f, "PRJ-1", 5);
+            std::memcpy(codes.projects2 + 21 * f, "EXP-1", 5);
+            ASSERT_TRUE(nl_jrn_ext_get(&codes));
+        },
+        "", company(), false);
+    EXPECT_EQ(in_child([] { EXPECT_EQ(ie_journal_transfer("000000081 "), 1); }, "", company(), false).status, 0);
+    const child_result r = in_child(
+        [] {
+            char key[RECORD_KEY_MAX] = {};
+            iegljdt_row d{};
+            ASSERT_TRUE(FileRead(591, 1, 'F', 1, key, 0, &d, 0) && errcode >= 0);
+            EXPECT_EQ(std::string(rtrim(field_text(d.project))), "PRJ-1");
+            EXPECT_EQ(std::string(rtrim(field_text(d.expense))), "EXP-1");
+            EXPECT_EQ(std::string(rtrim(field_text(d.line_texts, 61))), "First text of the line");
+            EXPECT_EQ(std::string(rtrim(field_text(d.line_texts + 4 * 61, 61))), "Fifth text");
+            EXPECT_EQ(std::string(rtrim(field_text(d.analysis, 11))), "AN1");
+            EXPECT_EQ(std::string(rtrim(field_text(d.analysis + 11, 11))), "AN2");
+            EXPECT_EQ(std::string(rtrim(field_text(d.analysis + 22, 11))), "AN3");
+            // The second line has neither.
+            ASSERT_TRUE(FileRead(591, 1, 'N', 1, key, 0, &d, 0) && errcode >= 0);
+            EXPECT_EQ(std::string(rtrim(field_text(d.line_texts, 61))), "");
+            EXPECT_EQ(std::string(rtrim(field_text(d.analysis, 11))), "");
+        },
+        "", company(), false);
+    EXPECT_EQ(r.status, 0);
+    set_key("PR_INSTAL", nullptr);
+    common_test::set_projects({}, company());
+    common_test::see_projects();
 }
 
 BACKEND_TESTS(JournalTransfer);
