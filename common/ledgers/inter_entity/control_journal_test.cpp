@@ -13,12 +13,15 @@
 #include "common/ledgers/inter_entity/ie_control_journal.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
+#include "common/projects/journal_projects/journal_projects.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
 #include "records/tables/journal_io.h"
+#include "table_modules/project.h"
+#include "tables/common_journals.h"
 #include "records/testing/backend_company.h"
 #include "tables/ledger_services.h"
 #include "tables/nominal.h"
@@ -341,6 +344,68 @@ TEST_P(ControlJournal, AFailingLineLeavesTheJournalAsItWas) {
     EXPECT_NE(transcript_.find("F4 Make the inter-entity control lines"), std::string::npos) << transcript_;
     EXPECT_EQ(journal_of(company()).lines, changed.lines);
     set_key("NLFORCEIEC", "YES");
+}
+
+// Under DA0659 a control line carries the transaction rates of the first
+// line it sums up; with projects on inter-entity journals the project
+// codes of a removed control line go with it and a live line keeps its own.
+TEST_P(ControlJournal, ControlLinesCarryTheEuroRatesAndLoseTheirProjectCodes) {
+    // The company of the back end has the projects (a child sees them once
+    // the runtime looks at the list again).
+    common_test::set_projects({"DA0659", "DA0582"}, company());
+    common_test::see_projects();
+    set_key("PR_INSTAL", "YES");
+    clear_table("nl/prjx.m");
+    const int f = GetParam() == "pg" ? 0 : 1;
+    in_child(
+        [f] {
+            write_journal({{"1234-100-AA", 100}, {"5678-100-AA", -100}});
+            nljrn_record r{};
+            nljrn_x x{};
+            char key[32];
+            std::snprintf(key, sizeof key, "%s", read_key(0).c_str());
+            ASSERT_TRUE(nljrn_slot_readx(&r, &x, 1, 1, 'D', 1, key));
+            field_put_double(x.txn_rate1 + 8 * f, 1.25);
+            x.txn_op1[2 * f] = '/';
+            ASSERT_TRUE(nljrn_slot_rewritex(&r, &x, 1));
+            FileClosex(NLJRN_FILE, 1);
+        },
+        "", company(), false);
+    ASSERT_EQ(confirm(), 1) << transcript_;
+    // The control lines follow the two live lines: the first a 'B' line of
+    // 1234. It is given a project code, as a clerk might have.
+    in_child(
+        [f] {
+            prjx_row codes{};
+            nl_jrn_ext_create(kJournal, 0, &codes);
+            std::memcpy(codes.projects + 21 * f, "PRJ-LIVE", 8);
+            std::memcpy(codes.projects + 21 * (f + 2), "PRJ-CTRL", 8);
+            ASSERT_TRUE(nl_jrn_ext_get(&codes));
+        },
+        "", company(), false);
+    ASSERT_EQ(confirm(), 1) << transcript_;
+    const child_result r = in_child(
+        [f] {
+            nljrn_record page{};
+            nljrn_x x{};
+            char key[32];
+            std::snprintf(key, sizeof key, "%s", read_key(0).c_str());
+            ASSERT_TRUE(nljrn_slot_readx(&page, &x, 0, 1, 'D', 1, key));
+            const int c = f + 2;  // the first control line
+            EXPECT_EQ(x.ie_indicator[2 * c], 'B');
+            EXPECT_EQ(std::string(rtrim(field_text(page.code[c]))), "1234-100-AA");
+            EXPECT_DOUBLE_EQ(field_double(x.txn_rate1 + 8 * c), 1.25);
+            EXPECT_EQ(x.txn_op1[2 * c], '/');
+            prjx_row codes{};
+            nl_jrn_ext_create(kJournal, 0, &codes);
+            EXPECT_EQ(std::string(rtrim(field_text(codes.projects + 21 * f, 20))), "PRJ-LIVE");
+            EXPECT_EQ(std::string(rtrim(field_text(codes.projects + 21 * c, 20))), "");
+        },
+        "", company(), false);
+    EXPECT_EQ(r.status, 0);
+    set_key("PR_INSTAL", nullptr);
+    common_test::set_projects({}, company());
+    common_test::see_projects();
 }
 
 BACKEND_TESTS(ControlJournal);

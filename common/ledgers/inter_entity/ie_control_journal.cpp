@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/ledger_services/contra_accounts.h"
 #include "common/ledgers/nominal_validation/nl_context.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
+#include "common/projects/journal_projects/journal_projects.h"
 #include "extensions/ledgers.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -26,7 +28,10 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
+#include "records/services/using.h"
 #include "records/tables/journal_io.h"
+#include "table_modules/project.h"
+#include "tables/common_journals.h"
 #include "tables/ledger_services.h"
 #include "tables/nominal.h"
 #include "tables/nominal_validation.h"
@@ -61,7 +66,17 @@ struct control_line {
     double currency_amount;
     double account_amount;
     double rate;
-    char euro[42];  // the euro fields of DA0659, not carried here
+    // The euro fields of DA0659: the transaction rates of the first line
+    // summarised, the reporting rates of the last conversion.
+    double txn_rate1;
+    double txn_rate2;
+    char txn_op1[2];
+    char txn_op2[2];
+    double rep_rate1;
+    double rep_rate2;
+    char rep_op1[2];
+    char rep_op2[2];
+    char spare[2];
 };
 #pragma pack(pop)
 static_assert(sizeof(control_line) == 236);
@@ -135,7 +150,17 @@ void set_text(char* field, size_t width, std::string_view text) {
     std::memcpy(field, text.data(), text.size() < width - 1 ? text.size() : width - 1);
 }
 
-void line_clear(nljrn_record& r, nljrn_x& x, int slot) {
+// The journal project extension (prjx.m) is kept beside the pages while
+// projects are in use on inter-entity journals.
+bool projects_in_use() { return using_ie_da0582() && rtrim(syskey_value("PR_INSTAL")) == "YES"; }
+
+constexpr int PRJX_SLOT = 2;
+
+void line_clear(nljrn_record& r, nljrn_x& x, int slot, prjx_row* projects) {
+    if (projects) {
+        std::memset(projects->projects + 21 * slot, 0, 21);
+        std::memset(projects->projects2 + 21 * slot, 0, 21);
+    }
     set_text(r.code[slot], sizeof r.code[slot], deleted_text());
     std::memset(r.line_field[slot], 0, sizeof r.line_field[slot]);
     std::memset(r.narrative[slot], 0, sizeof r.narrative[slot]);
@@ -178,6 +203,9 @@ struct build_state {
     std::string year, period;
     int decimals = 2;
     int batch = 0;
+    // The rates and operators of the last conversion (DA0659).
+    double last_rate = 0, last_cross_rate = 0;
+    char last_op = '\0', last_cross_op = '\0';
 };
 
 // The currency of a control account: of its cost centre when the codes
@@ -224,6 +252,18 @@ bool control_amount(build_state& s, const nljrn_record& r, int slot, const std::
     } else {
         const std::string type(rtrim(field_text(r.currency_type[slot])));
         const std::string date(rtrim(field_text(r.journal_date, sizeof r.journal_date)));
+        if (using_da0659()) {
+            if (curr_convert_by_type(target.c_str(), base.c_str(), type.c_str(), s.year.c_str(), s.period.c_str(),
+                                     date.c_str(), "", s.batch ? 0 : 1, s.batch ? 1 : 0) != CURR_OK)
+                return false;
+            rate_record rate = curr_last_rate();
+            *amount = curr_apply_rate(r.base_amount[slot], &rate, -1);
+            s.last_rate = rate.rate;
+            s.last_cross_rate = rate.cross_rate;
+            s.last_op = rate.op[0];
+            s.last_cross_op = rate.cross_op[0];
+            return true;
+        }
         const int found =
             currency_period_rate(base.c_str(), s.year.c_str(), target.c_str(), type.c_str(), s.period.c_str(),
                                  date.c_str(), "");
@@ -281,7 +321,7 @@ bool contra_codes(build_state& s, const nljrn_x& first, const nljrn_record& r, i
     return true;
 }
 
-bool summarise(build_state& s, const nljrn_record& r, const nljrn_x& first, int slot) {
+bool summarise(build_state& s, const nljrn_record& r, const nljrn_x& first, const nljrn_x& page_x, int slot) {
     std::string codes[3];
     if (!contra_codes(s, first, r, slot, codes)) return false;
     const char types[3] = {'B', 'C', 'D'};
@@ -331,6 +371,16 @@ bool summarise(build_state& s, const nljrn_record& r, const nljrn_x& first, int 
         line.currency_amount = k * r.currency_amount[slot];
         line.account_amount = k * account_amount;
         line.rate = r.rate[slot];
+        if (using_da0659()) {
+            line.txn_rate1 = field_double(page_x.txn_rate1 + 8 * slot);
+            line.txn_rate2 = field_double(page_x.txn_rate2 + 8 * slot);
+            line.txn_op1[0] = page_x.txn_op1[2 * slot];
+            line.txn_op2[0] = page_x.txn_op2[2 * slot];
+            line.rep_rate1 = s.last_rate;
+            line.rep_rate2 = s.last_cross_rate;
+            line.rep_op1[0] = s.last_op;
+            line.rep_op2[0] = s.last_cross_op;
+        }
         ll_write(&s.list, &line);
     }
     return ok;
@@ -402,6 +452,17 @@ bool line_put(append_state& a, const control_line& line, int batch) {
     r.rate[slot] = line.rate;
     a.x.ie_indicator[2 * slot] = line.type[0];
     a.x.ie_indicator[2 * slot + 1] = '\0';
+    if (using_da0659()) {
+        field_put_double(a.x.txn_rate1 + 8 * slot, line.txn_rate1);
+        field_put_double(a.x.txn_rate2 + 8 * slot, line.txn_rate2);
+        a.x.txn_op1[2 * slot] = line.txn_op1[0];
+        a.x.txn_op2[2 * slot] = line.txn_op2[0];
+        field_put_double(a.x.rep_rate1 + 8 * slot, line.rep_rate1);
+        field_put_double(a.x.rep_rate2 + 8 * slot, line.rep_rate2);
+        a.x.rep_op1[2 * slot] = line.rep_op1[0];
+        a.x.rep_op2[2 * slot] = line.rep_op2[0];
+        a.x.txn_op1[2 * slot + 1] = a.x.txn_op2[2 * slot + 1] = a.x.rep_op1[2 * slot + 1] = a.x.rep_op2[2 * slot + 1] = '\0';
+    }
     put_count(r.record_lines, sizeof r.record_lines, "%3d", slot - a.lay.first + 1);
     ++a.next;
     return true;
@@ -448,16 +509,19 @@ int ie_control_remove(const char* journal, int decimals) {
     if (pages.empty()) return 0;
     double debit = 0, credit = 0;
     int total = -1;  // the journal's line count, once the last live line is met
+    const bool projects = projects_in_use();
     for (size_t i = pages.size(); i-- > 0;) {
         const int page = pages[i];
         nljrn_record r{};
         nljrn_x x{};
         if (!read_page(journal, page, &r, &x)) return 0;
+        prjx_row codes{};
+        if (projects) nl_jrn_ext_create(journal, page, &codes);
         int count = -1;
         for (int slot = lay.first + lay.lines - 1; slot >= lay.first; --slot) {
             const char type = control_type(x, slot);
             if (type != ' ' && type != '\0') {
-                line_clear(r, x, slot);
+                line_clear(r, x, slot, projects ? &codes : nullptr);
             } else if (live(r, slot)) {
                 if (r.base_amount[slot] > 0)
                     debit += r.base_amount[slot];
@@ -470,16 +534,21 @@ int ie_control_remove(const char* journal, int decimals) {
             total = static_cast<int>(i) * lay.lines + count;
             put_count(r.record_lines, sizeof r.record_lines, "%3d", count);
         }
-        if (page == 0) {
-            put_count(r.journal_lines, sizeof r.journal_lines, "%4d", total < 0 ? 0 : total);
+        if (page == 0 || total >= 0) {
+            if (page == 0) put_count(r.journal_lines, sizeof r.journal_lines, "%4d", total < 0 ? 0 : total);
             if (!rewrite_page(&r, &x)) return 0;
-        } else if (total >= 0) {
-            if (!rewrite_page(&r, &x)) return 0;
+            if (projects && !nl_jrn_ext_get(&codes)) return 0;
         } else {
             // A page after the last live line goes with its extensions.
             const char* ext_key = FXExtKey(FileExtensionContext(NLJRN_FILE), &r);
             const std::string key = ext_key ? ext_key : page_key(journal, page);
             if (FileErasex(NLJRN_FILE, SLOT, -1, key.c_str(), 1) == 0 || errcode < 0) return 0;
+            if (projects) {
+                char pkey[RECORD_KEY_MAX] = {};
+                std::snprintf(pkey, sizeof pkey, "%s", codes.journal_key);
+                prjx_row gone{};
+                if (prjx_read(&gone, 1, PRJX_SLOT, 'D', 1, pkey) && prjx_erase(PRJX_SLOT) == 0) return 0;
+            }
         }
     }
     nljrn_record head{};
@@ -516,7 +585,7 @@ int ie_control_build(const char* journal, nl_valid_context* context, const char*
             break;
         }
         for (int slot = lay.first; ok && slot < lay.first + lay.lines; ++slot)
-            if (live(r, slot)) ok = summarise(s, r, first_x, slot);
+            if (live(r, slot)) ok = summarise(s, r, first_x, x, slot);
         if (!ok) break;
     }
     if (ok) ok = control_append(s, journal);

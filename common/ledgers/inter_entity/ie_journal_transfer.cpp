@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "common/ledgers/inter_entity/ie_companies.h"
+#include "common/ledgers/journals/user_activity.h"
 #include "common/ledgers/journals/journal_record.h"
+#include "common/ledgers/ledger_analysis/ledger_analysis.h"
+#include "common/projects/journal_projects/journal_projects.h"
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -15,6 +18,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/access.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/input.h"
 #include "platform/screen/keys.h"
@@ -26,6 +30,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "records/tables/journal_io.h"
+#include "tables/common_journals.h"
 #include "tables/inter_entity.h"
 
 namespace {
@@ -201,15 +206,46 @@ std::string detail_key(const std::string& header) {
     return key;
 }
 
+constexpr int TEXT_FILE = 599;  // cegtext.m
+constexpr int PRJX_TEXTS = 5, TEXT_WIDTH = 61;
+
+// The page number of a journal record: 0 for the header record, else the
+// count behind its "/".
+int page_of(const nljrn_record& r) { return r.key[10] == '/' ? std::atoi(std::string(r.key + 11, 3).c_str()) : 0; }
+
+// The five texts a clerk gave a journal line (cegtext.m, "NL001 " and the
+// line's key) into texts (5 x 61 characters); false when it has none.
+bool line_texts(const std::string& journal, const nljrn_record& r, int line_no, char* texts) {
+    char part[11] = {};
+    std::memcpy(part, r.key + 10, 4);
+    for (char& c : part)
+        if (c == '\0') c = ' ';
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-6.6s%-10.10s%-10.10s%4d%-16.16s", "NL001 ", journal.c_str(), part, line_no, "");
+    std::vector<char> row(static_cast<size_t>(FileRecLen(TEXT_FILE) > 0 ? FileRecLen(TEXT_FILE) : 0) + 16);
+    const int saved = errcode;
+    const int handle = FileOpen(TEXT_FILE, 1);
+    const bool found = handle >= 0 && dbi_read(handle, DBI_EQUAL, key, 1, 0, row.data(), FileRecLen(TEXT_FILE)) >= 0;
+    errcode = saved;
+    if (found) std::memcpy(texts, row.data() + 94, PRJX_TEXTS * TEXT_WIDTH);
+    return found;
+}
+
 bool gl_details_write(transfer& t, int file) {
+    const bool projects = projects_in_use();
+    const bool texts = using_project("DA0583", 0) > 0;
     std::vector<nljrn_x> xs;
     const std::vector<nljrn_record> pages = journal_pages(t.journal.c_str(), &xs);
     const int per_page = nljrn_max_lines();
     const int first = nljrn_native_layout() ? 1 : 0;
     const std::string deleted = deleted_text();
     const std::string base(rtrim(syskey_nlbasecurr()));
+    if (texts) analysis_file('n', ANAL_OPEN, 0);
     for (size_t p = 0; p < pages.size(); ++p) {
         const nljrn_record& r = pages[p];
+        const int page = page_of(r);
+        prjx_row codes{};
+        if (projects) nl_jrn_ext_create(t.journal.c_str(), page, &codes);
         for (int slot = first; slot < first + per_page; ++slot) {
             const char type = xs[p].ie_indicator[2 * slot];
             const std::string code = text(r.code[slot], sizeof r.code[slot]);
@@ -231,6 +267,31 @@ bool gl_details_write(transfer& t, int file) {
             const std::string account = text(r.account_currency[slot], 4);
             put(d.account_currency, account.empty() ? base : account);
             put(d.target_project, text(xs[p].target_project + 21 * slot, 21));
+            if (projects) {
+                put(d.project, text(codes.projects + 21 * slot, 20));
+                put(d.expense, text(codes.projects2 + 21 * slot, 20));
+            }
+            if (texts) {
+                // The line's number as the journal's analysis rows and texts
+                // are keyed: ten a record, from 1 under the SQL layout.
+                const int line_no = page * 10 + slot + (nljrn_native_layout() ? 0 : 1);
+                line_texts(t.journal, r, line_no, d.line_texts);
+                char analysis[ANALYSIS_KEY + 1] = {};
+                char part[11] = {};
+                std::memcpy(part, r.key + 10, 4);
+                for (char& c : part)
+                    if (c == '\0') c = ' ';
+                analysis_key(analysis, t.journal.c_str(), part, line_no);
+                char a1[ANALYSIS_CODE] = {}, a2[ANALYSIS_CODE] = {}, a3[ANALYSIS_CODE] = {};
+                const int saved = errcode;
+                // The three codes side by side, each in its 11 bytes.
+                if (analysis_read_codes(analysis, a1, a2, a3)) {
+                    std::memcpy(d.analysis, a1, std::strlen(a1));
+                    std::memcpy(d.analysis + ANALYSIS_CODE, a2, std::strlen(a2));
+                    std::memcpy(d.analysis + 2 * ANALYSIS_CODE, a3, std::strlen(a3));
+                }
+                errcode = saved;
+            }
             for (int tries = 0; tries < 1000; ++tries) {
                 const std::string key = detail_key(t.number);
                 std::memcpy(d.header_key, key.data(), 10);
@@ -238,9 +299,13 @@ bool gl_details_write(transfer& t, int file) {
                 FileWrite(file, 1, &d, 0);
                 if (errcode != DUPLICATE) break;
             }
-            if (errcode < 0) return false;
+            if (errcode < 0) {
+                if (texts) analysis_file('n', ANAL_CLOSE, 0);
+                return false;
+            }
         }
     }
+    if (texts) analysis_file('n', ANAL_CLOSE, 0);
     return true;
 }
 
@@ -371,6 +436,22 @@ namespace {
 constexpr int PROJECT_FILE = 339;         // prpj.m of the company
 constexpr int GLOBAL_PROJECT_FILE = 596;  // prpj.m of the group
 constexpr int NLMAST_FILE = 244;
+constexpr int EXPENSE_FILE = 335;             // prer.m
+constexpr int GLOBAL_PROJECT_OWNER_FILE = 597;  // prpjx1.m of the group
+
+// The company that owns a project of the global table ("" when none is
+// recorded).
+std::string global_project_owner(const std::string& project) {
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-20.20s", project.c_str());
+    const int handle = FileOpen(GLOBAL_PROJECT_OWNER_FILE, 1);
+    if (handle < 0) return "";
+    std::vector<char> row(static_cast<size_t>(FileRecLen(GLOBAL_PROJECT_OWNER_FILE)) + 16);
+    const int saved = errcode;
+    const bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, row.data(), FileRecLen(GLOBAL_PROJECT_OWNER_FILE)) >= 0;
+    errcode = saved;
+    return found ? std::string(rtrim(field_text(row.data() + 21, 4))) : "";
+}
 
 // Only whether the row is there: the stored row is read, at its own
 // length (the record layer's wider record would need the extensions' room).
@@ -386,8 +467,11 @@ bool row_exists(int file, const std::string& code, int width) {
     return found;
 }
 
+std::string g_refused;
+
 int refuse(int batch, const char* name, const char** field, const std::string& key, const std::string& arg) {
     if (field) *field = name;
+    g_refused = key;
     if (batch)
         printlog(fmsg(key, arg));
     else
@@ -397,23 +481,39 @@ int refuse(int batch, const char* name, const char** field, const std::string& k
 
 }  // namespace
 
-int ie_project_defaults_check(const nljrn_x* x, int require_target, int batch, const char** field) {
+int ie_project_defaults_check(const nljrn_x* x, double value, int require_target, int batch, const char** field) {
     app_context_scope app("pr", "pr_defaults", 0);
     if (field) *field = "";
+    g_refused.clear();
     const std::string project = text(x->def_project, sizeof x->def_project);
     const std::string expense = text(x->def_expense, sizeof x->def_expense);
     const std::string code = text(x->def_post_code, sizeof x->def_post_code);
     const std::string target = text(x->def_target_project, sizeof x->def_target_project);
     if (!project.empty() && !row_exists(PROJECT_FILE, project, 20))
         return refuse(batch, "def_project", field, "project_not_on_file", project);
+    if (!expense.empty() && !row_exists(EXPENSE_FILE, expense, 20))
+        return refuse(batch, "def_expense", field, "exp_not_on_file", expense);
     if (!code.empty() && !row_exists(NLMAST_FILE, code, 16))
         return refuse(batch, "def_post_code", field, "account_not_found", code);
     if (!code.empty() && (!project.empty() || !expense.empty()))
         return refuse(batch, "def_post_code", field, "error_proj_exp", code);
-    if (require_target && !target.empty() && !row_exists(GLOBAL_PROJECT_FILE, target, 20))
-        return refuse(batch, "def_target_project", field, "project_not_on_file", target);
+    if (require_target && !target.empty()) {
+        if (!row_exists(GLOBAL_PROJECT_FILE, target, 20))
+            return refuse(batch, "def_target_project", field, "project_not_on_file", target);
+        const std::string owner = global_project_owner(target);
+        const std::string target_co = text(x->orig_target_co, sizeof x->orig_target_co);
+        if (!owner.empty() && owner != target_co)
+            return refuse(batch, "def_target_project", field, "not_owning_company", target);
+    }
+    if (using_da0594()) {
+        const std::string authoriser = text(x->authoriser, sizeof x->authoriser);
+        if (!nluact_check(authoriser.c_str(), value))
+            return refuse(batch, "authoriser", field, "invalid_auth", authoriser);
+    }
     return -1;
 }
+
+const char* ie_project_defaults_refusal() { return g_refused.c_str(); }
 
 int ie_target_project_desc(const char* project, char* description) {
     std::memset(description, 0, 41);
@@ -422,6 +522,8 @@ int ie_target_project_desc(const char* project, char* description) {
     const int handle = FileOpen(GLOBAL_PROJECT_FILE, 1);
     std::vector<char> row(static_cast<size_t>(FileRecLen(GLOBAL_PROJECT_FILE)) + 16);
     if (handle < 0 || dbi_read(handle, DBI_EQUAL, key, 1, 0, row.data(), FileRecLen(GLOBAL_PROJECT_FILE)) < 0) return 0;
+    // A project the user's group may not view keeps its description back.
+    if (!SecAccessRow("prpj.m", row.data(), 0)) return -1;
     std::snprintf(description, 41, "%s", std::string(rtrim(field_text(row.data() + 94, 41))).c_str());
     return 1;
 }

@@ -23,12 +23,19 @@ int ie_journal_set_period(const char* journal, const char* kind, const char* per
 
 // The checks of a journal's project defaults (the F9 of the defaults
 // screen), in order: the default project on file ("project_not_on_file"),
-// the default posting code in nlmast.m ("account_not_found"), a posting
-// code together with a project or expense ("error_proj_exp"), and, when
-// the type requires one, the target project in the global project table
-// ("project_not_on_file"). The first failure is shown (in batch written
-// to the run log) and its field left in *field; true when all passed.
-int ie_project_defaults_check(const nljrn_x* x, int require_target, int batch, const char** field);
+// the default expense in prer.m ("exp_not_on_file"), the default posting
+// code in nlmast.m ("account_not_found"), a posting code together with a
+// project or expense ("error_proj_exp"), and, when the type requires one,
+// the target project in the global project table ("project_not_on_file")
+// and owned by the target company ("not_owning_company"); under DA0594 an
+// authoriser who may authorise a journal of value ("invalid_auth"). The
+// first failure is shown (in batch written to the run log) and its field
+// left in *field; true when all passed.
+int ie_project_defaults_check(const nljrn_x* x, double value, int require_target, int batch, const char** field);
+// The message key of the last refusal of ie_project_defaults_check ("" when
+// it passed).
+const char* ie_project_defaults_refusal();
 // The description of a project of the global project table into
-// description (41 bytes): 1 when found, 0 (blank description) when not.
+// description (41 bytes): 1 when found, 0 (blank description) when not,
+// -1 (blank description) when the user's group may not view it.
 int ie_target_project_desc(const char* project, char* description);

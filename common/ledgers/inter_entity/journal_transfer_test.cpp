@@ -12,21 +12,29 @@
 #include "common/ledgers/inter_entity/ie_companies.h"
 #include "common/ledgers/inter_entity/ie_journal_transfer.h"
 #include "common/ledgers/journals/journal_record.h"
+#include "common/projects/journal_projects/journal_projects.h"
+#include "common/ledgers/journals/user_activity.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/access.h"
 #include "records/access/record_access.h"
 #include "records/tables/journal_io.h"
 #include "records/testing/backend_company.h"
+#include "tables/common_journals.h"
+#include "tables/common_ledger_analysis.h"
 #include "tables/inter_entity.h"
+#include "tables/ledger_controls.h"
+#include "tables/user_activity.h"
 
 namespace {
 
 using common_test::child_result;
 using common_test::clear_table;
 using common_test::in_child;
+using common_test::install_projects;
 using common_test::put_row;
 using common_test::set_key;
 
@@ -160,45 +168,173 @@ TEST_P(JournalTransfer, AJournalNumberWithAQuoteTakesExactlyItsOwnLines) {
     EXPECT_EQ(w.to_seqno, "0000000001");
 }
 
+// With DA0583 each GL detail carries its line's texts and analysis codes;
+// with projects on inter-entity journals its project and expense codes.
+TEST_P(JournalTransfer, DetailsCarryTheLineTextsAnalysisCodesAndProjects) {
+    common_test::set_projects({"DA0583", "DA0582"}, company());
+    common_test::see_projects();
+    set_key("PR_INSTAL", "YES");
+    clear_table("nl/nlanal.m");
+    clear_table("ce/cegtext.m");
+    clear_table("nl/prjx.m");
+    clear_table("ie/ieglpdt.m");
+    clear_table("ie/ieglphd.m");
+    iecmtab_row m{};
+    field_set(m.trans_type, "GLP");
+    field_set(m.mapping_name, "ie_glp_header");
+    put_row("ie/iecmtab.m", m);
+    // The first line of the journal, line number 1 of its header record.
+    nlanal_row a{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-10.10s%-10.10s%4d", "000000081 ", "", 1);
+    std::memcpy(&a, key, 24);
+    field_set(a.anal1, "AN1");
+    field_set(a.anal2, "AN2");
+    field_set(a.anal3, "AN3");
+    put_row("nl/nlanal.m", a);
+    cegtext_row t{};
+    std::snprintf(t.text_key, sizeof t.text_key, "%-6.6s%-10.10s%-10.10s%4d%-16.16s", "NL001 ", "000000081 ", "", 1, "");
+    field_set(t.text_line1, "First text of the line");
+    field_set(t.text_line5, "Fifth text");
+    put_row("ce/cegtext.m", t);
+    const int f = GetParam() == "pg" ? 0 : 1;
+    in_child(
+        [f] {
+            write_journal("000000081 ", 'S', "", "", 2);
+            prjx_row codes{};
+            nl_jrn_ext_create("000000081 ", 0, &codes);
+            std::memcpy(codes.projects + 21 * f, "PRJ-1", 5);
+            std::memcpy(codes.projects2 + 21 * f, "EXP-1", 5);
+            ASSERT_TRUE(nl_jrn_ext_get(&codes));
+        },
+        "", company(), false);
+    EXPECT_EQ(in_child([] { EXPECT_EQ(ie_journal_transfer("000000081 "), 1); }, "", company(), false).status, 0);
+    const child_result r = in_child(
+        [] {
+            char key[RECORD_KEY_MAX] = {};
+            iegljdt_row d{};
+            ASSERT_TRUE(FileRead(591, 1, 'F', 1, key, 0, &d, 0) && errcode >= 0);
+            EXPECT_EQ(std::string(rtrim(field_text(d.project))), "PRJ-1");
+            EXPECT_EQ(std::string(rtrim(field_text(d.expense))), "EXP-1");
+            EXPECT_EQ(std::string(rtrim(field_text(d.line_texts, 61))), "First text of the line");
+            EXPECT_EQ(std::string(rtrim(field_text(d.line_texts + 4 * 61, 61))), "Fifth text");
+            EXPECT_EQ(std::string(rtrim(field_text(d.analysis, 11))), "AN1");
+            EXPECT_EQ(std::string(rtrim(field_text(d.analysis + 11, 11))), "AN2");
+            EXPECT_EQ(std::string(rtrim(field_text(d.analysis + 22, 11))), "AN3");
+            // The second line has neither.
+            ASSERT_TRUE(FileRead(591, 1, 'N', 1, key, 0, &d, 0) && errcode >= 0);
+            EXPECT_EQ(std::string(rtrim(field_text(d.line_texts, 61))), "");
+            EXPECT_EQ(std::string(rtrim(field_text(d.analysis, 11))), "");
+        },
+        "", company(), false);
+    EXPECT_EQ(r.status, 0);
+    set_key("PR_INSTAL", nullptr);
+    common_test::set_projects({}, company());
+    common_test::see_projects();
+}
+
 BACKEND_TESTS(JournalTransfer);
 
-TEST(ProjectDefaults, APostingCodeWithAProjectIsRefused) {
+TEST(ProjectDefaults, ChecksInTheirOrderEachOnItsField) {
     clear_table("nl/nlmast.m");
     clear_table("pr/prpj.m");
+    clear_table("pr/prer.m");
+    clear_table("nl/nluact.m");
     char project[745] = {};
     std::snprintf(project, 21, "%s", "PRJ1");
     put_row("pr/prpj.m", project);
+    char expense[109] = {};
+    std::snprintf(expense, 21, "%s", "EXP1");
+    put_row("pr/prer.m", expense);
     char code[1192] = {};
     std::snprintf(code, 17, "%s", "1234-100-AA");
     put_row("nl/nlmast.m", code);
+    // Global projects: GP1 owned by BBB, GP2 by CCC, GP3 with no owner.
+    for (const char* p : {"GP1", "GP2", "GP3"}) {
+        std::memset(project, 0, sizeof project);
+        std::snprintf(project, 21, "%s", p);
+        std::snprintf(project + 94, 41, "Global %s", p);
+        put_row("global/prpj.m", project);
+    }
+    for (const auto& [p, owner] : {std::pair{"GP1", "BBB"}, std::pair{"GP2", "CCC"}}) {
+        char x1[34] = {};
+        std::snprintf(x1, 21, "%s", p);
+        std::snprintf(x1 + 21, 4, "%s", owner);
+        put_row("global/prpjx1.m", x1);
+    }
+    nluact_row b{};
+    field_set(b.user, "B");
+    field_set(b.allow_authorise, "y");
+    b.authorise_limit = 500;
+    put_row("nl/nluact.m", b);
     struct row {
-        const char *project, *expense, *code, *field;
-        int want;
+        bool da0594;
+        const char *project, *expense, *code, *target, *authoriser;
+        double value;
+        const char *field, *message;
     } cases[] = {
-        {"PRJ1", "", "", "", -1},
-        {"", "", "1234-100-AA", "", -1},
-        {"NOPE", "", "", "def_project", 0},
-        {"", "", "9999-100-AA", "def_post_code", 0},
-        {"PRJ1", "", "1234-100-AA", "def_post_code", 0},
-        {"", "EXP1", "1234-100-AA", "def_post_code", 0},
+        {false, "PRJ1", "EXP1", "", "", "", 0, "", ""},
+        {false, "", "", "1234-100-AA", "", "", 0, "", ""},
+        {false, "NOPE", "", "", "", "", 0, "def_project", "project_not_on_file"},
+        {false, "PRJ1", "NOPE", "", "", "", 0, "def_expense", "exp_not_on_file"},
+        {false, "", "", "9999-100-AA", "", "", 0, "def_post_code", "account_not_found"},
+        {false, "PRJ1", "", "1234-100-AA", "", "", 0, "def_post_code", "error_proj_exp"},
+        {false, "", "EXP1", "1234-100-AA", "", "", 0, "def_post_code", "error_proj_exp"},
+        {false, "", "", "", "NOPE", "", 0, "def_target_project", "project_not_on_file"},
+        {false, "", "", "", "GP1", "", 0, "", ""},
+        {false, "", "", "", "GP3", "", 0, "", ""},
+        {false, "", "", "", "GP2", "", 0, "def_target_project", "not_owning_company"},
+        {true, "", "", "", "", "B", 500, "", ""},
+        {true, "", "", "", "", "B", 500.01, "authoriser", "invalid_auth"},
+        {true, "", "", "", "", "NOBODY", 1, "authoriser", "invalid_auth"},
     };
-    for (const row& c : cases) {
-        const child_result r = in_child(
-            [&] {
-                nljrn_x x{};
-                field_set(x.def_project, c.project);
-                field_set(x.def_expense, c.expense);
-                field_set(x.def_post_code, c.code);
-                const char* field = nullptr;
-                EXPECT_EQ(ie_project_defaults_check(&x, 0, 0, &field), c.want);
-                EXPECT_STREQ(field, c.field);
-            },
-            "ENTER\n");
-        EXPECT_EQ(r.status, 0) << c.project << "/" << c.code << r.transcript;
-        if (std::string(c.project) == "PRJ1" && c.code[0]) {
-            EXPECT_NE(r.transcript.find("POPUP error_proj_exp"), std::string::npos) << r.transcript;
+    for (const bool da0594 : {false, true}) {
+        install_projects(da0594 ? std::initializer_list<const char*>{"DA0594"} : std::initializer_list<const char*>{});
+        for (const row& c : cases) {
+            if (c.da0594 != da0594) continue;
+            const child_result r = in_child(
+                [&] {
+                    nljrn_x x{};
+                    field_set(x.orig_target_co, "BBB");
+                    field_set(x.def_project, c.project);
+                    field_set(x.def_expense, c.expense);
+                    field_set(x.def_post_code, c.code);
+                    field_set(x.def_target_project, c.target);
+                    field_set(x.authoriser, c.authoriser);
+                    const char* field = nullptr;
+                    EXPECT_EQ(ie_project_defaults_check(&x, c.value, 1, 0, &field), c.field[0] ? 0 : -1);
+                    EXPECT_STREQ(field, c.field);
+                },
+                "ENTER\n");
+            EXPECT_EQ(r.status, 0) << c.project << "/" << c.code << "/" << c.target << r.transcript;
+            if (c.message[0]) {
+                EXPECT_NE(r.transcript.find(std::string("POPUP ") + c.message), std::string::npos) << r.transcript;
+            }
         }
     }
+    install_projects({});
+}
+
+TEST(ProjectDefaults, ATargetProjectTheGroupMayNotViewKeepsItsDescription) {
+    clear_table("global/prpj.m");
+    char project[745] = {};
+    std::snprintf(project, 21, "%s", "GP1");
+    std::snprintf(project + 94, 41, "%s", "Bridge works");
+    put_row("global/prpj.m", project);
+    const child_result r = in_child(
+        [] {
+            char description[41] = "x";
+            EXPECT_EQ(ie_target_project_desc("GP1", description), 1);
+            EXPECT_STREQ(description, "Bridge works");
+            EXPECT_EQ(ie_target_project_desc("NONE", description), 0);
+            EXPECT_STREQ(description, "");
+            AddSecTables("pr_project", 0, 0, 0);
+            EXPECT_EQ(ie_target_project_desc("GP1", description), -1);
+            EXPECT_STREQ(description, "");
+            DeleteSecTables();
+        },
+        "", "t1", false);
+    EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
 }  // namespace

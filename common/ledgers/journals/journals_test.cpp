@@ -10,16 +10,20 @@
 
 #include "common/ledgers/journals/journal_create.h"
 #include "common/ledgers/journals/journal_numbers.h"
+#include "common/ledgers/journals/user_activity.h"
 #include "common/ledgers/ledger_analysis/ledger_analysis.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/tables/journal_io.h"
 #include "tables/common_journals.h"
 #include "tables/nominal.h"
+#include "tables/user_activity.h"
 
 namespace {
 
@@ -522,6 +526,43 @@ TEST(JournalNumbers, ARunWithoutAUserGivesUpOnAHeldLastNumber) {
     });
     EXPECT_EQ(key_value("NLLASTJRN"), "000000012");
     EXPECT_EQ(next_number(), "000000013 ");
+}
+
+// Under DA0594 a journal the posting engine refused from a sales-ledger
+// batch names the sales ledger's default authoriser, his name, the clerk
+// who made it and the day; without the project the fields stay blank.
+TEST(JournalCreate, AHeldJournalNamesItsLedgersDefaultAuthoriser) {
+    fresh_journals();
+    clear_table(nl("nluact.m").c_str());
+    nluact_row b{};
+    field_set(b.user, "B");
+    field_set(b.name, "Bernard Baker");
+    field_set(b.allow_authorise, "y");
+    b.authorise_limit = 500;
+    put_row(nl("nluact.m").c_str(), b);
+    set_key("SLDEFAUTH", "B");
+    nljrn_set_authoriser_fill(nljrn_authoriser_default);
+    for (const bool installed : {true, false}) {
+        install_projects(installed ? std::initializer_list<const char*>{"DA0594"} : std::initializer_list<const char*>{});
+        const std::string path =
+            write_posting_file(header_line(' ', "SL1"), {posting("1000-100", 9, "SI"), posting("2000-100", -9, "SI")});
+        char number[NLJRN_NUMBER_SIZE] = {};
+        ASSERT_EQ(nl_create_journal(path.c_str(), number), 0);
+        const int h = open_table(nl("nljrn.m").c_str());
+        nljrn_record r{};
+        nljrn_x x{};
+        char key[16] = {};
+        std::snprintf(key, sizeof key, "%-14.14s", number);
+        nljrn_readx(h, key, 0, &r, &x);
+        ASSERT_GE(errcode, 0) << dbi_errmsg();
+        dbi_close(h, 0);
+        EXPECT_EQ(text(x.authoriser, sizeof x.authoriser), installed ? "B" : "");
+        EXPECT_EQ(text(x.authoriser_name, sizeof x.authoriser_name), installed ? "Bernard Baker" : "");
+        EXPECT_EQ(text(x.creator, sizeof x.creator), installed ? ch_getuser() : "");
+        EXPECT_EQ(text(x.create_date, sizeof x.create_date), installed ? datconv(today()) : "");
+    }
+    nljrn_set_authoriser_fill(nullptr);
+    set_key("SLDEFAUTH", nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include "common/ledgers/fixed_assets/invoice_assets.h"
 #include "common/ledgers/job_costing/job_costing_posting.h"
+
+#include "common/ledgers/journals/journal_create.h"
+#include "common/ledgers/journals/user_activity.h"
 #include "common/ledgers/letter_posting/letter_posting.h"
 #include "common/ledgers/nominal_validation/code_audit_image.h"
 #include "common/ledgers/nominal_validation/code_generation.h"
@@ -143,4 +146,7 @@ void bundle_common_hooks() {
     // A posting code made from its parts is recorded in the nominal master
     // audit through the audit image of posting codes.
     nl_set_audit_print(nlmst_audit_print);
+    // Under DA0594 a held journal names the default authoriser of its
+    // source ledger, his name, its creator and the day it was made.
+    nljrn_set_authoriser_fill(nljrn_authoriser_default);
 }
