@@ -932,11 +932,58 @@ int RBExplodeSections(const char* form, const rb_maint_context* context, explosi
     return used;
 }
 
-int RBExplodeSystems(const char*, const rb_maint_context*, explosion_tree*, char) {
-    // The covered-equipment screen that draws this tree is not in the
-    // system yet: nothing calls it, and it shows no tree.
-    fpopmsg("not_in_use");
-    return 0;
+namespace {
+
+// The systems covered for one user and group, each with a line of its own
+// and one per installed component.
+class systems_kind : public tree_kind, equipment_lines {
+public:
+    using tree_kind::tree_kind;
+    int levels() const override { return 2; }
+    int root_file() const override { return RB_EQUIPMENT; }
+    std::string root_key() const override {
+        return padded(context_->contract, 15) + padded(context_->user, 8) + padded(context_->coverage_group, 10);
+    }
+    void declare(explosion_tree* tree) const override {
+        AddSelRec(tree, 0, "system_number", "S10", RB_SYSTEM);
+        AddSelRec(tree, 1, "component_number", "S10", RB_COMPONENT);
+    }
+    std::vector<tree_node> children(int level, const std::vector<const tree_node*>& path) override {
+        if (level == 0) return systems(context_->contract, context_->user, context_->coverage_group);
+        return components(*path[0]);
+    }
+    void show(const std::string& form, int level, int line, const tree_node& node,
+              const std::vector<const tree_node*>& path, int) override {
+        const std::string system = level == 0 ? node.code : path[0]->code;
+        const std::string component = level == 1 ? node.code : std::string();
+        if (level == 0 || line == 0) put(form, "system_number", line, system);
+        char equipment[RB_EQUIPMENT_ROW + 1] = {};
+        put(form, "covered", line,
+            covered_mark(context_->contract, context_->user, context_->coverage_group, system, component,
+                         equipment));
+        if (level == 1 && !node.hidden) {
+            put(form, "component_number", line, component);
+            put(form, "description", line, text_at(node.row.data(), 21, 40));
+        } else if (level == 0) {
+            char system_row[RB_SYSTEM_ROW + 1] = {};
+            if (read_row(RB_SYSTEM, padded(system, 10), system_row))
+                put(form, "description", line, text_at(system_row, 11, 40));
+        }
+        if (equipment[0]) put(form, "price_category", line, text_at(equipment, 62, 10));
+    }
+    std::vector<std::string> columns() const override {
+        return {"system_number", "component_number", "covered", "price_category", "description"};
+    }
+};
+
+}  // namespace
+
+int RBExplodeSystems(const char* form, const rb_maint_context* context, explosion_tree* tree, char mode) {
+    unit_state& u = unit();
+    u.user = context->user;
+    u.group = context->coverage_group;
+    systems_kind kind(context);
+    return build(form, context, tree, mode, kind);
 }
 
 void RBSectionColumns(char mode, explosion_tree* tree) {
@@ -998,10 +1045,21 @@ void RBExplodeActualCharges(explosion_tree* tree, int line, int level, const cha
             }
             price_cat = at(level);
             break;
-        case RB_SYSTEM: system = at(level); break;
+        case RB_SYSTEM:
         case RB_COMPONENT:
-            system = u.system;
-            component = at(level);
+            // The systems tree of one user and group counts as their
+            // covered equipment; the components tree belongs to its system.
+            if (tree->root_file == RB_EQUIPMENT) {
+                user = u.user;
+                group = u.group;
+                system = at(0);
+                if (level >= 1) component = at(1);
+            } else if (file == RB_SYSTEM) {
+                system = at(level);
+            } else {
+                system = field_text(tree->root_key, 10);
+                component = at(level);
+            }
             break;
         case RB_EQUIPMENT:
             user = at(0);

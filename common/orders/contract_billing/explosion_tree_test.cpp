@@ -237,3 +237,35 @@ TEST_F(ContractTreesTest, TheSectionsTreeByMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A covered system takes a line of its own, not offered in the menu
+// below it, and one line per component; a component covered through its
+// whole system shows " ", one covered itself "y".
+TEST_F(ContractTreesTest, TheSystemsTreeOfAUserAndGroup) {
+    put_rows("c1", "rb/rbcoveq.m",
+             {row_of(241, RBKey15_8_10x3("K1", "C1", "G3", "S1", "")),
+              row_of(241, RBKey15_8_10x3("K1", "C1", "G3", "S1", "M2"))});
+    std::string m1 = row_of(415, RBKey10_10B("S1", "M1")), m2 = row_of(415, RBKey10_10B("S1", "M2"));
+    put_text(m1, 21, "Drum unit");
+    put_rows("c1", "rb/rbincom.m", {m1, m2});
+    const child_run run = in_child([] {
+        open_company("c1");
+        const app_context_scope app("rb", "system", 0);
+        rb_maint_context c = contract_context("K1");
+        std::snprintf(c.user, sizeof c.user, "C1");
+        std::snprintf(c.coverage_group, sizeof c.coverage_group, "G3");
+        explosion_tree tree;
+        note("used", RBExplodeSystems("explode_systems", &c, &tree, 'I'));
+        note("cells", cells(tree));
+    });
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "used"), "3");
+    EXPECT_EQ(child_value(run.out, "cells"), "0.0=S1 1.1=M1 2.1=M2 ");
+    EXPECT_NE(run.transcript.find("covered[2] = \" \""), std::string::npos) << run.transcript;
+    EXPECT_NE(run.transcript.find("covered[3] = \"y\""), std::string::npos) << run.transcript;
+    EXPECT_NE(run.transcript.find("Drum unit"), std::string::npos) << run.transcript;
+}
+
+}  // namespace

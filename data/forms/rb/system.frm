@@ -273,3 +273,21 @@ form explode_sections title="Users and live sections"
   field  page_number          -S5  19 7
   field  more_to_come         -S20 19 14
 end
+
+# The systems covered for a user and coverage group, with their
+# components.
+form explode_systems title="Covered systems"
+  text   1 2  "System"
+  text   1 14 "Component"
+  text   1 26 "Cov"
+  text   1 30 "Description"
+  text   1 66 "Category"
+  field  system_number        -S10 2 2  array=16
+  field  component_number     -S10 2 14 array=16
+  field  covered              -S1  2 26 array=16
+  field  description          -S34 2 30 array=16
+  field  price_category       -S10 2 66 array=16
+  text   19 2 "Page"
+  field  page_number          -S5  19 7
+  field  more_to_come         -S20 19 14
+end
