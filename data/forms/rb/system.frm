@@ -291,3 +291,17 @@ form explode_systems title="Covered systems"
   field  page_number          -S5  19 7
   field  more_to_come         -S20 19 14
 end
+
+# The search of the coverage group browse: a shared group, or a group of
+# a contract.
+form coverage_search_1 title="Find a shared coverage group"
+  text   2 2  "Coverage group"
+  field  coverage_group   U10  2 20
+end
+
+form coverage_search_2 title="Find a coverage group"
+  text   2 2  "Coverage group"
+  field  coverage_group   U10  2 20
+  text   3 2  "Contract"
+  field  contract_number  U15  3 20
+end
