@@ -136,16 +136,9 @@ protected:
     const rb_maint_context* context_;
 };
 
-std::string coverage_owner(const char* link_row) {
-    std::string owner(link_row + 26, 15);
-    for (char& c : owner)
-        if (c == '\0') c = ' ';
-    const std::string group = text_at(link_row, 15, 10);
-    const std::string shown = text_at(link_row, 26, 15);
-    if (std::strlen(std::string(link_row + 26, 15).c_str()) < 15 && !shown.empty())
-        poplist({"Coverage group " + group + " Coverage contract '" + shown + "' short!"});
-    return padded(shown, 15);
-}
+// Text columns are stored up to their NUL, so a coverage contract shorter
+// than 15 is the normal case: it is padded with blanks for the walk.
+std::string coverage_owner(const char* link_row) { return padded(text_at(link_row, 26, 15), 15); }
 
 template <class Reader>
 std::vector<tree_node> read_all(int row_length, Reader next) {
@@ -200,11 +193,12 @@ protected:
         while (RBNextPriceBand(4, owner.c_str(), group.c_str(), charge.c_str(), code.c_str(), date, row, &first)) {
             char price[40];
             std::snprintf(price, sizeof price, "%-20.*f", rb_value_decimals(), number_at(row, 63));
-            std::string line = rb_fmt_or_blank(rb_unit_printfmt(usage_type.c_str()), number_at(row, 55), 0);
+            // The print formats are left-aligned in 20: the columns are narrower.
+            std::string line(rtrim(rb_fmt_or_blank(rb_unit_printfmt(usage_type.c_str()), number_at(row, 55), 0)));
             line += '\t';
-            line += price;
+            line += rtrim(price);
             line += '\t';
-            line += rb_fmt_or_blank(rb_unit_printfmt(usage_type.c_str()), number_at(row, 71), 0);
+            line += rtrim(rb_fmt_or_blank(rb_utype_printfmt(usage_type.c_str()), number_at(row, 71), 0));
             lines.push_back(line);
         }
         return lines;
@@ -886,16 +880,13 @@ public:
         put(form, "covered", line, covered_mark(context_->contract, user, group, system, component, equipment));
         if (level == 3 && !node.hidden) {
             put(form, "component_number", line, component);
-            put(form, "description", line, text_at(node.row.data(), 21, 40));
+            columns.description = text_at(node.row.data(), 21, 40);
         } else if (level == 2) {
             char system_row[RB_SYSTEM_ROW + 1] = {};
-            if (read_row(RB_SYSTEM, padded(system, 10), system_row))
-                put(form, "description", line, text_at(system_row, 11, 40));
+            columns.description =
+                read_row(RB_SYSTEM, padded(system, 10), system_row) ? text_at(system_row, 11, 40) : std::string();
         }
-        if (equipment[0]) {
-            columns.price_cat = text_at(equipment, 62, 10);
-            put(form, "price_category", line, columns.price_cat);
-        }
+        columns.price_cat = equipment[0] ? text_at(equipment, 62, 10) : std::string();
         char bill_to[9] = {};
         const std::string& section = path[1]->owner;
         RBEffectiveBillTo(context_, user_row, section.empty() ? nullptr : section.data(),
@@ -994,13 +985,12 @@ void RBSectionColumns(char mode, explosion_tree* tree) {
     putfield(form, "toggle_head", fmsg(u.columns == 'P' ? "price_cat_head" : "bill_to_head"));
     for (int line = 0; line < tree->lines_per_page; ++line) {
         const auto& c = u.lines[line];
-        if (u.columns == 'P') {
-            putarray(form, "price_category", line + 1, c.price_cat);
-            putarray(form, "description", line + 1, c.description);
-        } else {
-            putarray(form, "bill_to", line + 1, c.bill_to);
-            putarray(form, "bill_to_name", line + 1, c.bill_to_name);
-        }
+        // Both pairs share the right-hand side: the other one is put blank.
+        const bool prices = u.columns == 'P';
+        putarray(form, "price_category", line + 1, prices ? c.price_cat : "");
+        putarray(form, "description", line + 1, prices ? c.description : "");
+        putarray(form, "bill_to", line + 1, prices ? "" : c.bill_to);
+        putarray(form, "bill_to_name", line + 1, prices ? "" : c.bill_to_name);
     }
     flushscr();
 }
@@ -1024,6 +1014,10 @@ void RBExplodeActualCharges(explosion_tree* tree, int line, int level, const cha
     }
     const unit_state& u = unit();
     auto at = [&](int l) { return std::string(tree->codes[line][l]); };
+    auto root_part = [&](size_t offset, size_t width) {
+        const std::string root = tree->root_key;
+        return offset < root.size() ? std::string(rtrim(root.substr(offset, width))) : std::string();
+    };
     int file = tree->level_files[level];
     const bool sections = tree->levels > 2 && tree->level_files[0] == RB_AUTH_USER;
     if ((file == RB_SYSTEM || file == RB_COMPONENT) && !u.contract.empty() && sections) file = RB_EQUIPMENT;
@@ -1033,16 +1027,14 @@ void RBExplodeActualCharges(explosion_tree* tree, int line, int level, const cha
         case RB_AUTH_USER: user = at(0); break;
         case RB_CONTRACT_COVERAGE: group = at(0); break;
         case RB_CHARGE:
-            group = level > 0 ? at(0) : unit().group;
+            group = level > 0 ? at(0) : root_part(15, 10);
             charge = at(level);
             break;
         case RB_PRICE_CAT:
-            if (level >= 2) {
-                group = at(0);
-                charge = at(1);
-            } else if (level == 1) {
-                charge = at(0);
-            }
+            // Under the contract's groups, under the group's charges, or
+            // under one charge.
+            group = level >= 2 ? at(0) : root_part(15, 10);
+            charge = level >= 2 ? at(1) : level == 1 ? at(0) : root_part(25, 10);
             price_cat = at(level);
             break;
         case RB_SYSTEM:
@@ -1072,7 +1064,10 @@ void RBExplodeActualCharges(explosion_tree* tree, int line, int level, const cha
             group = at(level);
             section_level = true;
             break;
-        case RB_ALLOWED_PRICE_CAT: price_cat = at(level); break;
+        case RB_ALLOWED_PRICE_CAT:
+            group = root_part(15, 10);
+            price_cat = at(level);
+            break;
         default: poplist({"No case yet"}); return;
     }
     RBChargeEnquiry(1, section_level ? 1 : 0, nullptr, "", "C", "", u.contract.c_str(), user.c_str(), group.c_str(),

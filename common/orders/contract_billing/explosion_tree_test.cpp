@@ -269,3 +269,35 @@ TEST_F(ContractTreesTest, TheSystemsTreeOfAUserAndGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+// F12 on a charge of a group's charges tree asks for the actual charges of
+// that group and charge of the tree's contract; the menu then runs on.
+TEST_F(ContractTreesTest, ActualChargesOfAChargeNode) {
+    std::string c1 = row_of(310, RBKey15_10_10("K1", "G1", "C1"));
+    put_text(c1, 36, "Rental");
+    put_rows("c1", "rb/rbcharg.m", {c1, row_of(310, RBKey15_10_10("K1", "G1", "C2"))});
+    put_rows("c1", "rb/rbacchg.m", {row_of(369, RBKey15_8_10x5Num("K1", "U1", "G1", "C2", "", "", "", 1))});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            const app_context_scope app("rb", "system", 0);
+            rb_maint_context c = contract_context("K1");
+            std::snprintf(c.coverage_contract, sizeof c.coverage_contract, "K1");
+            std::snprintf(c.coverage_group, sizeof c.coverage_group, "G1");
+            explosion_tree tree;
+            note("used", RBExplodeCharges("explode_charges", &c, &tree, 'I'));
+            RBExplodeMenu(&tree);
+            note("key", gotkey);
+            note("cursor", std::to_string(tree.cursor_line) + "." + std::to_string(tree.cursor_level));
+        },
+        "DOWN\nF12\nF1\nF9\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "used"), "2");
+    EXPECT_EQ(child_value(run.out, "key"), "9");
+    EXPECT_EQ(child_value(run.out, "cursor"), "1.0");
+    EXPECT_NE(run.transcript.find("Coverage group G1, Charge C2"), std::string::npos) << run.transcript;
+}
+
+}  // namespace

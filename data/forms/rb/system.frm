@@ -167,22 +167,21 @@ end
 form explode_contract_cgs title="Coverage of the contract"
   text   1 2  "Group"
   text   1 15 "Description"
-  text   1 29 "Charge"
-  text   1 40 "Category"
-  text   1 51 "Min. qty"
-  text   1 61 "Price"
-  text   1 71 "Per"
+  text   1 28 "Charge"
+  text   1 39 "Category"
+  text   1 50 "From"
+  text   1 59 "Min."
+  text   1 67 "Price"
+  text   1 75 "Per"
   field  coverage_group      -S10 2 2  array=16
   field  coverage_group_PS   -S1  2 13 array=16
-  field  coverage_group_desc -S13 2 15 array=16
-  field  charge_number       -S10 2 29 array=16
-  field  charge_description  -S1  2 39 array=16
-  field  price_category      -S10 2 40 array=16
-  field  category_description -S1 2 50 array=16
-  field  pc_effective_from   -S1  2 50 array=16
-  field  pc_minimum_quantity -S9  2 51 array=16
-  field  price               -S9  2 61 array=16
-  field  price_per           -S8  2 71 array=16
+  field  coverage_group_desc -S12 2 15 array=16
+  field  charge_number       -S10 2 28 array=16
+  field  price_category      -S10 2 39 array=16
+  field  pc_effective_from   -S8  2 50 array=16
+  field  pc_minimum_quantity -S7  2 59 array=16
+  field  price               -S7  2 67 array=16
+  field  price_per           -S5  2 75 array=16
   text   19 2 "Page"
   field  page_number         -S5  19 7
   field  more_to_come        -S20 19 14
@@ -200,7 +199,6 @@ form explode_charges title="Charges of the coverage group"
   field  charge_number       -S10 2 2  array=16
   field  charge_description  -S21 2 13 array=16
   field  price_category      -S10 2 35 array=16
-  field  category_description -S1 2 45 array=16
   field  pc_effective_from   -S8  2 46 array=16
   field  pc_minimum_quantity -S9  2 55 array=16
   field  price               -S8  2 65 array=16
@@ -254,21 +252,21 @@ end
 form explode_sections title="Users and live sections"
   text   1 2  "User"
   text   1 11 "Group"
-  text   1 23 "System"
-  text   1 34 "Component"
-  field  toggle_head          -S20 1 56
+  text   1 24 "System"
+  text   1 37 "Component"
+  text   1 48 "Serial"
+  field  toggle_head          -S20 1 57
   field  user                 -S8  2 2  array=16
-  field  user_name            -S1  2 10 array=16
   field  coverage_group       -S10 2 11 array=16
-  field  live_section         -S1  2 21 array=16
-  field  system_number        -S10 2 23 array=16
-  field  covered              -S1  2 33 array=16
-  field  component_number     -S10 2 34 array=16
-  field  serial_number        -S10 2 45 array=16
-  field  description          -S1  2 55 array=16
-  field  price_category       -S10 2 56 array=16
-  field  bill_to              -S8  2 67 array=16
-  field  bill_to_name         -S1  2 76 array=16
+  field  live_section         -S1  2 22 array=16
+  field  system_number        -S10 2 24 array=16
+  field  covered              -S1  2 35 array=16
+  field  component_number     -S10 2 37 array=16
+  field  serial_number        -S8  2 48 array=16
+  field  price_category       -S10 2 57 array=16
+  field  description          -S12 2 68 array=16
+  field  bill_to              -S8  2 57 array=16
+  field  bill_to_name         -S14 2 66 array=16
   text   19 2 "Page"
   field  page_number          -S5  19 7
   field  more_to_come         -S20 19 14
