@@ -12,6 +12,7 @@
 #include "common/orders/contract_billing/records.h"
 #include "platform/base/globals.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
 #include "records/access/contract_keys.h"
 #include "records/services/services_test_support.h"
 
@@ -298,6 +299,31 @@ TEST_F(ContractTreesTest, ActualChargesOfAChargeNode) {
     EXPECT_EQ(child_value(run.out, "key"), "9");
     EXPECT_EQ(child_value(run.out, "cursor"), "1.0");
     EXPECT_NE(run.transcript.find("Coverage group G1, Charge C2"), std::string::npos) << run.transcript;
+}
+
+}  // namespace
+
+namespace {
+
+// A level beyond those declared ends the program before anything is
+// written past the tree's arrays.
+TEST_F(ContractTreesTest, ALevelTooManyEndsTheProgram) {
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            const app_context_scope app("rb", "system", 0);
+            openform("explode_allowed_pcs");
+            explosion_tree tree;
+            RBInitExplosionTree("explode_allowed_pcs", &tree, 1, RB_ALLOWED_PRICE_CAT, "", 0, 0);
+            AddSelRec(&tree, 0, "price_category", "S10", RB_ALLOWED_PRICE_CAT);
+            note("rows", tree.lines_per_page);
+            AddSelRec(&tree, 1, "category_description", "S40", RB_ALLOWED_PRICE_CAT);
+            note("went_on", 1);
+        },
+        "ENTER\n");
+    EXPECT_EQ(child_value(run.out, "rows"), "16");
+    EXPECT_EQ(child_value(run.out, "went_on"), "");
+    EXPECT_NE(run.transcript.find("AddSelRec - too many elements"), std::string::npos) << run.transcript;
 }
 
 }  // namespace
