@@ -1,6 +1,7 @@
 #include "common/orders/contract_billing/explosion_tree.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
+#include "records/services/using.h"
 
 namespace {
 
@@ -435,6 +437,14 @@ public:
     }
 };
 
+// With DA0669 a coverage that has ended shows as such instead of "y".
+std::string live_mark(const char* row, int end_offset) {
+    if (!using_da0669()) return "y";
+    std::int32_t end = 0;
+    std::memcpy(&end, row + end_offset, sizeof end);
+    return end > 0 && end < today() ? fmsg("coverage_ended") : std::string("y");
+}
+
 bool read_row(int file, const std::string& key, char* row) {
     char work[RECORD_KEY_MAX + 1];
     std::snprintf(work, sizeof work, "%s", key.c_str());
@@ -480,7 +490,7 @@ protected:
         if (read_row(RB_EQUIPMENT, RBKey15_8_10x3(contract.c_str(), user.c_str(), group.c_str(), system.c_str(),
                                                    component.c_str()),
                      equipment_row))
-            return "y";
+            return live_mark(equipment_row, 58);
         if (!component.empty()) {
             char whole[RB_EQUIPMENT_ROW + 1] = {};
             if (read_row(RB_EQUIPMENT,
@@ -857,7 +867,7 @@ public:
         read_row(RB_AUTH_USER, RBKey15_8(context_->contract, user.c_str()), user_row);
         if (level == 1) {
             put(form, "coverage_group", line, node.code);
-            put(form, "live_section", line, node.owner.empty() ? "n" : "y");
+            put(form, "live_section", line, node.owner.empty() ? "n" : live_mark(node.owner.data(), 47));
             char bill_to[9] = {};
             if (!node.owner.empty()) {
                 columns.price_cat = text_at(node.owner.data(), 107, 10);

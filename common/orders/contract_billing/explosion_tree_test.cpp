@@ -3,6 +3,7 @@
 // sections tree, built on the real forms.
 #include "common/orders/contract_billing/explosion_tree.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -324,6 +325,43 @@ TEST_F(ContractTreesTest, ALevelTooManyEndsTheProgram) {
     EXPECT_EQ(child_value(run.out, "rows"), "16");
     EXPECT_EQ(child_value(run.out, "went_on"), "");
     EXPECT_NE(run.transcript.find("AddSelRec - too many elements"), std::string::npos) << run.transcript;
+}
+
+}  // namespace
+
+namespace {
+
+// With DA0669 a live section and covered equipment whose coverage has
+// ended show the "coverage_ended" text instead of "y"; without it "y".
+TEST_F(ContractTreesTest, EndedCoverageWithTheProject) {
+    put_rows("c1", "rb/rbcontc.m", {row_of(71, RBKey15_10("K1", "G3"))});
+    std::string section = row_of(118, RBKey15_8_10("K1", "C1", "G3"));
+    const std::int32_t ended = 1000;  // long before today
+    std::memcpy(section.data() + 47, &ended, sizeof ended);
+    put_rows("c1", "rb/rbconts.m", {section});
+    put_rows("c1", "rb/rbcontu.m", {row_of(33, RBKey15_8("K1", "C1"))});
+    std::string equipment = row_of(241, RBKey15_8_10x3("K1", "C1", "G3", "S1", ""));
+    put_rows("c1", "rb/rbcoveq.m", {equipment});
+    auto marks = [this] {
+        return in_child([] {
+            open_company("c1");
+            const app_context_scope app("rb", "system", 0);
+            rb_maint_context c = contract_context("K1");
+            c.enquiry = 1;
+            explosion_tree tree;
+            RBExplodeSections("explode_sections", &c, &tree, 'I');
+            note("cells", cells(tree));
+        });
+    };
+    const child_run plain = marks();
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.transcript;
+    EXPECT_NE(plain.transcript.find("live_section[1] = \"y\""), std::string::npos) << plain.transcript;
+    set_projects("c1", {"DA0669"});
+    const child_run project = marks();
+    ASSERT_EQ(project.status, 0) << project.out << project.transcript;
+    EXPECT_EQ(child_value(project.out, "cells"), "0.0=C1 0.1=G3 0.2=S1 ");
+    EXPECT_NE(project.transcript.find("live_section[1] = \"E\""), std::string::npos) << project.transcript;
+    EXPECT_NE(project.transcript.find("covered[1] = \"y\""), std::string::npos) << project.transcript;
 }
 
 }  // namespace
