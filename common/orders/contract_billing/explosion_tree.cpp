@@ -100,13 +100,12 @@ struct tree_node {
 // What the unit keeps between a build and the menu and node actions.
 struct unit_state {
     std::string contract;            // the tree's contract
-    std::string user, group, system; // of the two-level systems tree
+    std::string user, group;          // of the two-level systems tree
     struct section_line {
         std::string price_cat, description, bill_to, bill_to_name;
     };
     section_line lines[RB_TREE_LINES];
     char columns = 'P';
-    std::string form;
 };
 unit_state& unit() {
     static unit_state state;
@@ -599,7 +598,7 @@ bool walk(walk_state& w, int level, std::vector<const tree_node*>& path) {
             const std::string key = path_key(path, kid, t);
             w.any = true;
             w.last_key = key;
-            if (key >= w.target.substr(0, std::max(key.size(), w.target.size()))) {
+            if (key >= w.target) {  // the first node at or after the changed row
                 w.found = true;
                 w.found_line = w.line;
                 w.found_level = level;
@@ -671,7 +670,6 @@ int build(const char* form, const rb_maint_context* context, explosion_tree* tre
                             context->enquiry, kind.offers_actuals() ? context->show_actuals : 0);
         kind.declare(tree);
         u.contract = RBLockKey(context, context->coverage_contract);
-        u.form = form ? form : "";
     }
     int page = tree->page;
     int cursor_position = -1;
