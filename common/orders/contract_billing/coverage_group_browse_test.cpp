@@ -104,3 +104,39 @@ TEST_F(CoverageGroupBrowseTest, ThePickListShowsEachCodeOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string link_row(const char* contract, const char* group, const char* owner) {
+    std::string r(71, '\0');
+    const std::string key = RBKey15_10(contract, group);
+    std::memcpy(r.data(), key.data(), key.size());
+    std::memcpy(r.data() + 26, owner, std::strlen(owner));
+    return r;
+}
+
+// The contracts that take G5 on, from K2 on: K1 before it and the other
+// group's contract are not listed; the group's description comes from
+// the coverage contract of each link.
+TEST_F(CoverageGroupBrowseTest, TheContractsOfAGroupFromAContractOn) {
+    put_rows("c1", "rb/rbcontc.m",
+             {link_row("K1", "G5", "K1"), link_row("K2", "G5", "K2"), link_row("K3", "G6", "")});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            char contract[16] = "K2";
+            note("chosen", RBCoverageUseBrowse(contract, "G5", "G5", 1) ? 1 : 0);
+            note("contract", contract);
+            note("gotkey", gotkey);
+        },
+        "F8\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "chosen"), "1");
+    EXPECT_EQ(child_value(run.out, "contract"), "K2");
+    EXPECT_EQ(child_value(run.out, "gotkey"), "8");
+    EXPECT_NE(run.transcript.find("Second five"), std::string::npos) << run.transcript;
+    EXPECT_EQ(run.transcript.find("First five"), std::string::npos) << run.transcript;
+    EXPECT_EQ(run.transcript.find("K3"), std::string::npos) << run.transcript;
+}
+
+}  // namespace
