@@ -331,6 +331,8 @@ const hook_row hook_list[] = {
      "the join of an integration code's fields: each field its character by default"},
     {"prcost_set_pbom_post", "vestrad vestrap vestras", "bundle",
      "DA0552 stock-to-project transactions: the project bill-of-materials posting link of the works order"},
+    {"rb_set_attach_system", "", "switched",
+     "F4 of the system search browse attaches equipment; until contract entry registers it F4 is not offered"},
     {"rl_set_code_checks", "vestrad vestrap vestras", "bundle",
      "resource-ledger code use checks: the timesheets, integration details, resources, types and rate rows"},
     {"section_set_services", "vestrad", "bundle",

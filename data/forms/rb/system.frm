@@ -161,3 +161,145 @@ form charge_enquiry title="Charge detail"
   field  last_gl_period     -S2   20 52
   field  last_gl_year       -S2   20 56
 end
+
+# The coverage tree of a contract: its coverage groups, their charges,
+# price categories and price bands, one path a line.
+form explode_contract_cgs title="Coverage of the contract"
+  text   1 2  "Group"
+  text   1 15 "Description"
+  text   1 28 "Charge"
+  text   1 39 "Category"
+  text   1 50 "From"
+  text   1 59 "Min."
+  text   1 67 "Price"
+  text   1 75 "Per"
+  field  coverage_group      -S10 2 2  array=16
+  field  coverage_group_PS   -S1  2 13 array=16
+  field  coverage_group_desc -S12 2 15 array=16
+  field  charge_number       -S10 2 28 array=16
+  field  price_category      -S10 2 39 array=16
+  field  pc_effective_from   -S8  2 50 array=16
+  field  pc_minimum_quantity -S7  2 59 array=16
+  field  price               -S7  2 67 array=16
+  field  price_per           -S5  2 75 array=16
+  text   19 2 "Page"
+  field  page_number         -S5  19 7
+  field  more_to_come        -S20 19 14
+end
+
+# The charges of a coverage group with their price categories and bands.
+form explode_charges title="Charges of the coverage group"
+  text   1 2  "Charge"
+  text   1 13 "Description"
+  text   1 35 "Category"
+  text   1 46 "From"
+  text   1 55 "Min. qty"
+  text   1 65 "Price"
+  text   1 74 "Per"
+  field  charge_number       -S10 2 2  array=16
+  field  charge_description  -S21 2 13 array=16
+  field  price_category      -S10 2 35 array=16
+  field  pc_effective_from   -S8  2 46 array=16
+  field  pc_minimum_quantity -S9  2 55 array=16
+  field  price               -S8  2 65 array=16
+  field  price_per           -S6  2 74 array=16
+  text   19 2 "Page"
+  field  page_number         -S5  19 7
+  field  more_to_come        -S20 19 14
+end
+
+# The activities of a coverage group.
+form explode_activities title="Activities of the coverage group"
+  field  dummy                -S1  1 1
+  text   1 2  "Activity"
+  text   1 24 "Description"
+  text   1 66 "Quantity"
+  field  activity_number      -S20 2 2  array=16
+  field  activity_description -S40 2 24 array=16
+  field  quantity             -S12 2 66 array=16
+  text   19 2 "Page"
+  field  page_number          -S5  19 7
+  field  more_to_come         -S20 19 14
+end
+
+# The price categories allowed on a coverage group.
+form explode_allowed_pcs title="Allowed price categories"
+  field  dummy                -S1  1 1
+  text   1 2  "Category"
+  text   1 14 "Description"
+  field  price_category       -S10 2 2  array=16
+  field  category_description -S40 2 14 array=16
+  text   19 2 "Page"
+  field  page_number          -S5  19 7
+  field  more_to_come         -S20 19 14
+end
+
+# The components of an installed system.
+form explode_components title="Components of the system"
+  text   1 2  "Component"
+  text   1 14 "Description"
+  text   1 56 "Serial number"
+  field  component_number     -S10 2 2  array=16
+  field  comp_description     -S40 2 14 array=16
+  field  serial_number        -S20 2 56 array=16
+  text   19 2 "Page"
+  field  page_number          -S5  19 7
+  field  more_to_come         -S20 19 14
+end
+
+# The users of a contract, the coverage groups open to each, and the
+# equipment covered under their live sections.
+form explode_sections title="Users and live sections"
+  text   1 2  "User"
+  text   1 11 "Group"
+  text   1 24 "System"
+  text   1 37 "Component"
+  text   1 48 "Serial"
+  field  toggle_head          -S20 1 57
+  field  user                 -S8  2 2  array=16
+  field  coverage_group       -S10 2 11 array=16
+  field  live_section         -S1  2 22 array=16
+  field  system_number        -S10 2 24 array=16
+  field  covered              -S1  2 35 array=16
+  field  component_number     -S10 2 37 array=16
+  field  serial_number        -S8  2 48 array=16
+  field  price_category       -S10 2 57 array=16
+  field  description          -S12 2 68 array=16
+  field  bill_to              -S8  2 57 array=16
+  field  bill_to_name         -S14 2 66 array=16
+  text   19 2 "Page"
+  field  page_number          -S5  19 7
+  field  more_to_come         -S20 19 14
+end
+
+# The systems covered for a user and coverage group, with their
+# components.
+form explode_systems title="Covered systems"
+  text   1 2  "System"
+  text   1 14 "Component"
+  text   1 26 "Cov"
+  text   1 30 "Description"
+  text   1 66 "Category"
+  field  system_number        -S10 2 2  array=16
+  field  component_number     -S10 2 14 array=16
+  field  covered              -S1  2 26 array=16
+  field  description          -S34 2 30 array=16
+  field  price_category       -S10 2 66 array=16
+  text   19 2 "Page"
+  field  page_number          -S5  19 7
+  field  more_to_come         -S20 19 14
+end
+
+# The search of the coverage group browse: a shared group, or a group of
+# a contract.
+form coverage_search_1 title="Find a shared coverage group"
+  text   2 2  "Coverage group"
+  field  coverage_group   U10  2 20
+end
+
+form coverage_search_2 title="Find a coverage group"
+  text   2 2  "Coverage group"
+  field  coverage_group   U10  2 20
+  text   3 2  "Contract"
+  field  contract_number  U15  3 20
+end
