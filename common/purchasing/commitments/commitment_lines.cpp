@@ -104,12 +104,12 @@ double exchange_rate(const document& h, int decimals) {
 // The requisition's actual commitment year and period (poreqc.m), when
 // both are filled.
 bool requisition_actual_period(const document& h, std::string& year, std::string& period) {
-    poreq_row row{};
+    ponlcom_padded<poreq_row> row;
     poreqc_row x{};
     char key[32];
     std::snprintf(key, sizeof key, "%s", text(h.req()->requisition_number, 10).c_str());
     FXMarkColumns(POREQ_FILE, -1);
-    if (!FileReadx(POREQ_FILE, KEY_SLOT, -1, 'D', 1, key, 0, &row, &x, 0, sizeof row, sizeof x)) return false;
+    if (!FileReadx(POREQ_FILE, KEY_SLOT, -1, 'D', 1, key, 0, &row.row, &x, 0, sizeof row.row, sizeof x)) return false;
     year = std::string(rtrim(field_text(x.act_comm_year)));
     period = std::string(rtrim(field_text(x.act_comm_period)));
     return !year.empty() && !period.empty();
@@ -278,10 +278,12 @@ void ponlcom_row_keys(char kind, const char* line, const podetc_row* link, nlcoh
 }
 
 int ponlcom_line_project(const ponlcode_row& coding, ponlext_row& ext) {
-    ext = ponlext_row{};
+    ponlcom_padded<ponlext_row> read;
     char key[40];
     std::snprintf(key, sizeof key, "%s", text(coding.coding_key, 29).c_str());
-    if (!FileRead(PONL_EXT_FILE, 1, 'D', 1, key, 0, &ext, 0)) return 0;
+    const bool found = FileRead(PONL_EXT_FILE, 1, 'D', 1, key, 0, &read, 0) != 0;
+    ext = read.row;
+    if (!found) return 0;
     return !rtrim(field_text(ext.project_code)).empty() && !rtrim(field_text(ext.exprev_code)).empty() ? 1 : 0;
 }
 
@@ -353,14 +355,14 @@ void prcom_next_key(char kind, const ponlcode_row& coding, const ponlext_row& ex
                   text(ext.exprev_code, 20).c_str(), period6, kind == 'R' ? '1' : '2', coding.coding_key + 1,
                   coding.coding_key + 11);
     int sequence = 1;
-    prco_row previous{};
+    prco_record previous{};
     char key[80];
     std::snprintf(key, sizeof key, "%s", probe);
     FileRead(file, KEY_SLOT, 'D', 1, key, 0, &previous, 0);
     if (FileRead(file, KEY_SLOT, 'P', 1, key, 0, &previous, 0) &&
-        std::strncmp(previous.prcokey_string, probe, 40) == 0 &&
-        std::strncmp(previous.prcokey_string + 47, probe + 47, 14) == 0)
-        sequence = std::atoi(text(previous.prcokey_string + 61, 6).c_str()) + 1;
+        std::strncmp(previous.row.prcokey_string, probe, 40) == 0 &&
+        std::strncmp(previous.row.prcokey_string + 47, probe + 47, 14) == 0)
+        sequence = std::atoi(text(previous.row.prcokey_string + 61, 6).c_str()) + 1;
     char out[80];
     std::snprintf(out, sizeof out, "%-61.61s%6d", probe, sequence);
     field_set(row.prcokey_string, out);
@@ -489,7 +491,8 @@ int ponlcom_line_commit(char kind, const char* header, const char* line, int ord
         }
         for (const bool g : {true, false}) {
             if (g ? !gross : !current) continue;
-            prco_row pr{};
+            prco_record record{};
+            prco_row& pr = record.row;
             prcom_next_key(kind, code, ext, pr, period6.c_str(), g);
             ponlcom_prco_keys(pr, ext, line, line[0] == 'O' ? link : nullptr, period6.c_str(), header);
             ponlcom_prco_fill(1, header, line, code, pr, period);
@@ -502,7 +505,7 @@ int ponlcom_line_commit(char kind, const char* header, const char* line, int ord
                     pr.osbasevalue = pr.basevalue;
                 }
             }
-            if (!FileWrite(g ? PRCOG_FILE : PRCO_FILE, PROJECT_SLOT, &pr, 0)) return 0;
+            if (!FileWrite(g ? PRCOG_FILE : PRCO_FILE, PROJECT_SLOT, &record, 0)) return 0;
             if (!prcom_summary_update(text(ext.project_code, 20).c_str(), text(ext.exprev_code, 20).c_str(),
                                       period6.c_str(), 1, pr.basevalue, g))
                 return 0;

@@ -24,6 +24,27 @@ struct podetc_row;
 struct poreq_row;
 struct poreqd_row;
 
+// A project commitment row as the record layer reads and writes it: the
+// row followed by its rate columns.
+#pragma pack(push, 1)
+struct prco_record {
+    prco_row row;
+    double exrate1;
+    double exrate2;
+    char exop1[2];
+    char exop2[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(prco_record) == 328, "memory record of prco.m");
+
+// A row read through the record layer, with room behind it for the
+// extension columns a table's memory record carries.
+template <class Row>
+struct ponlcom_padded {
+    Row row{};
+    char spare[512] = {};
+};
+
 // The largest prefixed row: 'O' and a purchase order header.
 constexpr int PONLCOM_DOC_MAX = 1 + 681;
 

@@ -38,6 +38,13 @@ constexpr int REQ_LINE_SLOT = 3;
 
 std::string text(const char* field, size_t width) { return std::string(field_text(field, width)); }
 
+// A document number as keys hold it: blank-padded to its width.
+std::string padded(const char* field, size_t width) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%-*.*s", static_cast<int>(width), static_cast<int>(width), text(field, width).c_str());
+    return out;
+}
+
 std::string key_text(const char* name) {
     char buffer[40] = {};
     if (!syskey_copy(name, buffer)) return std::string();
@@ -126,16 +133,16 @@ int ponlcom_req_commit(char kind, char* requisition, int first_order_line, const
     std::memcpy(header.data() + 1, requisition, sizeof(poreq_row));
     ponlcom_tables tables;
     tables.open(header.data());
-    const std::string number = text(reinterpret_cast<const poreq_row*>(requisition)->requisition_number, 10);
+    const std::string number = padded(reinterpret_cast<const poreq_row*>(requisition)->requisition_number, 10);
     std::vector<poreqd_row> lines;
     {
         char key[32];
         std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
-        poreqd_row line{};
-        FileRead(POREQD_FILE, REQ_LINE_SLOT, 'D', 1, key, 0, &line, 0);
-        while (FileRead(POREQD_FILE, REQ_LINE_SLOT, 'N', 1, key, 0, &line, 0) &&
-               std::strncmp(line.requisition_number, number.c_str(), 10) == 0)
-            lines.push_back(line);
+        ponlcom_padded<poreqd_row> read;
+        FileRead(POREQD_FILE, REQ_LINE_SLOT, 'D', 1, key, 0, &read, 0);
+        while (FileRead(POREQD_FILE, REQ_LINE_SLOT, 'N', 1, key, 0, &read, 0) &&
+               std::strncmp(read.row.requisition_number, number.c_str(), 10) == 0)
+            lines.push_back(read.row);
     }
     int counter = 0;
     int ok = 1;
@@ -415,7 +422,7 @@ int ponlcom_req_post(poreq_row& requisition, int sign, const char* user) {
     ponlcom_stamp_header(reinterpret_cast<char*>(&requisition), user);
     int ok = table >= 0 ? 1 : 0;
     if (ok) {
-        const std::string number = text(requisition.requisition_number, 10);
+        const std::string number = padded(requisition.requisition_number, 10);
         std::vector<poreqd_row> found;
         char key[32];
         std::snprintf(key, sizeof key, "%-10.10s", number.c_str());

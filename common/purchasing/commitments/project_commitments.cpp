@@ -109,7 +109,7 @@ int prcom_expense_type(const char* code, char* type) {
     const std::string first = c.substr(0, c.find('-'));
     std::snprintf(type, 21, "%s", first.c_str());
     if (!rtrim(first).empty()) {
-        prer_row row{};
+        ponlcom_padded<prer_row> row;
         char key[32];
         std::snprintf(key, sizeof key, "%s", first.c_str());
         if (FileRead(PRER_FILE, 1, 'D', 1, key, 0, &row, 0)) return -1;
@@ -120,10 +120,11 @@ int prcom_expense_type(const char* code, char* type) {
 
 int prcom_summary_update(const char* project, const char* expense, const char* period6, int update,
                          double amount, bool gross) {
-    prer_row code{};
+    ponlcom_padded<prer_row> read;
+    const prer_row& code = read.row;
     char key[32];
     std::snprintf(key, sizeof key, "%s", expense);
-    if (!FileRead(PRER_FILE, 1, 'D', 1, key, 0, &code, 0)) {
+    if (!FileRead(PRER_FILE, 1, 'D', 1, key, 0, &read, 0)) {
         // A commitment under an expense code that does not exist cannot be
         // summarised: nothing of the posting may stay.
         fpopmsg("exp_invalid", std::string(rtrim(expense)));
@@ -137,10 +138,11 @@ int prcom_summary_update(const char* project, const char* expense, const char* p
     std::string current(rtrim(project));
     for (int depth = 0; !current.empty() && depth < MAX_PROJECT_DEPTH; ++depth) {
         if (!seen.insert(current).second) break;  // the hierarchy loops
-        prpj_row pj{};
+        ponlcom_padded<prpj_row> read_pj;
+        const prpj_row& pj = read_pj.row;
         char pk[32];
         std::snprintf(pk, sizeof pk, "%s", current.c_str());
-        if (!FileRead(PRPJ_FILE, 3, 'D', 1, pk, 0, &pj, 0)) break;
+        if (!FileRead(PRPJ_FILE, 3, 'D', 1, pk, 0, &read_pj, 0)) break;
         const int level = seen.size() == 1 ? 1 : 2;
         if (update == 1) {
             const std::string shown = current;
@@ -168,14 +170,16 @@ int project_rows_reverse(const std::string& prefix, bool gross) {
     {
         char key[80];
         std::snprintf(key, sizeof key, "%-20.20s", prefix.c_str());
-        prco_row row{};
-        FileRead(file, REVERSE_SLOT, 'D', 3, key, 0, &row, 0);
-        while (FileRead(file, REVERSE_SLOT, 'N', 3, key, 0, &row, 0) &&
+        prco_record record{};
+        const prco_row& row = record.row;
+        FileRead(file, REVERSE_SLOT, 'D', 3, key, 0, &record, 0);
+        while (FileRead(file, REVERSE_SLOT, 'N', 3, key, 0, &record, 0) &&
                std::strncmp(row.prcokey3_string, prefix.c_str(), prefix.size()) == 0)
             keys.push_back(text(row.prcokey_string, 67));
     }
     for (const std::string& k1 : keys) {
-        prco_row row{};
+        prco_record record{};
+        const prco_row& row = record.row;
         char k[80];
         const std::string shown = k1.substr(0, 20) + " " + k1.substr(20, 20) + " " + k1.substr(47, 10);
         row_lock_policy policy;
@@ -185,7 +189,7 @@ int project_rows_reverse(const std::string& prefix, bool gross) {
         const int status = wait_for_row_lock(
             [&] {
                 std::snprintf(k, sizeof k, "%s", k1.c_str());
-                FileRead(file, REVERSE_SLOT, 'D', 1, k, 1, &row, 0);
+                FileRead(file, REVERSE_SLOT, 'D', 1, k, 1, &record, 0);
                 return errcode;
             },
             policy);
@@ -233,10 +237,11 @@ void prcom_audit_dump() {
     }
     poplist({fmsg("prcom_writing")});
     std::fprintf(out, "\n\t\tPROJECT COMMITMENTS RECORDS :-\n\n");
-    prco_row row{};
+    prco_record record{};
+    const prco_row& row = record.row;
     char key[80] = {};
     const auto part = [](const char* field, size_t at, size_t width) { return std::string(field + at, width); };
-    for (char mode = 'F'; FileRead(PRCO_FILE, DUMP_SLOT, mode, 1, key, 0, &row, 0); mode = 'N') {
+    for (char mode = 'F'; FileRead(PRCO_FILE, DUMP_SLOT, mode, 1, key, 0, &record, 0); mode = 'N') {
         const char* k1 = row.prcokey_string;
         const char* k2 = row.prcokey2_string;
         const char* kind1 = k1[46] == '1' ? "REQUISITION\n" : "ORDER\n";

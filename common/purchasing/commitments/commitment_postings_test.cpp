@@ -1,0 +1,312 @@
+#include "common/purchasing/commitments/commitment_postings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/purchasing/commitments/commitments.h"
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "tables/po_numbers.h"
+#include "tables/project_bom.h"
+#include "tables/requisition_headers.h"
+#include "tables/requisitions.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+using key_values = std::vector<std::pair<const char*, const char*>>;
+
+void keys(const key_values& values) {
+    for (const char* k : {"POCOMMST", "NL_INSTAL", "NLCOMMCURR", "NLCOMMGRS", "PR_INSTAL", "VL_INSTAL", "POPLMULTI",
+                          "PRPERIOD", "NLBASECURR"})
+        set_key(k, nullptr);
+    set_key("NLFILESDD", "nl");
+    set_key("POFILESDD", "po");
+    set_key("PRFILESDD", "pr");
+    set_key("POYEAR", "24");
+    set_key("POPERIOD", "3");
+    for (const auto& [name, value] : values) set_key(name, value);
+}
+
+void clear_all() {
+    for (const char* t : {"nl/nlcohis.m", "nl/nlcohisg.m", "po/ponlcode.m", "po/ponlext.m", "pr/prco.m", "pr/prcog.m",
+                          "pr/prsj.m", "pr/prsg.m", "pr/prse.m", "pr/prst.m", "pr/prpj.m", "pr/prer.m", "po/podetc.m",
+                          "nl/nlpocom.m", "po/poreqd.m"})
+        clear_table(t);
+}
+
+// A coding row of the document line (letter, 14-character line key) with
+// its sequence, account and value; with a project, its ponlext.m row.
+void code_row(char letter, const char* line_key, int sequence, const char* account, double value,
+              const char* project = nullptr, const char* expense = nullptr) {
+    ponlcode_row row{};
+    char key[40];
+    std::snprintf(key, sizeof key, "%c%-22.22s%06d", letter, line_key, sequence);
+    field_set(row.coding_key, key);
+    field_set(row.account, account);
+    row.value = value;
+    row.base_value = value;
+    put_row("po/ponlcode.m", row);
+    if (!project) return;
+    ponlext_row ext{};
+    field_set(ext.coding_key, key);
+    field_set(ext.project_code, project);
+    field_set(ext.exprev_code, expense);
+    put_row("po/ponlext.m", ext);
+}
+
+pohead_row order_header(const char* number) {
+    pohead_row h{};
+    field_set(h.order_no, number);
+    return h;
+}
+
+podet_row order_line(const char* number, int line, char type = 'P') {
+    podet_row l{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", number, line);
+    std::memcpy(l.order_no, key, 14);
+    l.line_type[0] = type;
+    field_set(l.long_description, "Widgets");
+    return l;
+}
+
+struct history_row {
+    std::string key, key2, key3, key4, type;
+    double value, os;
+};
+
+std::vector<history_row> history(const char* path) {
+    std::vector<history_row> out;
+    const dbi_handle table(dbi_open(path, 0, 0, 0));
+    if (table.get() < 0) return out;
+    nlcohis_row row{};
+    for (int mode = DBI_FIRST; dbi_read(table.get(), mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT)
+        out.push_back({std::string(field_text(row.prcokey_string)), std::string(field_text(row.prcokey2_string)),
+                       std::string(field_text(row.prcokey3_string)), std::string(field_text(row.prcokey4_string)),
+                       std::string(field_text(row.transtype)), row.transvalue, row.ostransvalue});
+    return out;
+}
+
+// The third and fourth amounts of the summary row of key in table.
+std::pair<double, double> summary_amounts(const char* path, const std::string& key, size_t third) {
+    const dbi_handle table(dbi_open(path, 0, 0, 0));
+    char k[80];
+    std::snprintf(k, sizeof k, "%s", key.c_str());
+    char row[160] = {};
+    if (table.get() < 0 || dbi_read(table.get(), DBI_EQUAL, k, 1, 0, row, sizeof row) < 0) return {-1, -1};
+    return {field_double(row + third), field_double(row + third + 8)};
+}
+
+TEST(CommitmentPostings, OrderLineCommitsEachCodingRowAndAgainUnderTheNextSequence) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
+    clear_all();
+    code_row('O', "000125       1", 0, "4000-100", 60.0);
+    code_row('O', "000125       1", 1, "4000-200", 40.0);
+    const pohead_row h = order_header("000125");
+    const podet_row l = order_line("000125", 1);
+    podetc_row link{};
+    std::memcpy(link.line_key, l.order_no, 14);
+    field_set(link.commit_ref, "A             ");
+    EXPECT_EQ(in_child([&] {
+                  EXPECT_EQ(ponlcom_order_line_commit(h, l, &link, false), 1);
+                  EXPECT_EQ(ponlcom_order_line_commit(h, l, &link, false), 1);
+              }).status,
+              0);
+    const auto rows = history("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].key, "4000-100        2000125       1     0     1");
+    EXPECT_EQ(rows[1].key, "4000-100        2000125       1     0     2");
+    EXPECT_EQ(rows[2].key, "4000-200        2000125       1     1     1");
+    EXPECT_EQ(rows[0].key2, "000125       14000-100             0     1");
+    EXPECT_EQ(rows[0].key3, "4000-100        A                  0     1");
+    EXPECT_EQ(rows[0].key4, "A             4000-100             0     1");
+    EXPECT_EQ(rows[0].type, "C");
+    EXPECT_DOUBLE_EQ(rows[0].value, 60.0);
+    EXPECT_DOUBLE_EQ(rows[2].os, 40.0);
+
+    // Reversing the line takes every row of it away.
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_reverse(h, l), 1); }).status, 0);
+    EXPECT_TRUE(history("nl/nlcohis.m").empty());
+}
+
+TEST(CommitmentPostings, PorderKeysCarryBlanksAndGrossTermsGoToTheGrossTable) {
+    keys({{"POCOMMST", "PORDER"}, {"NL_INSTAL", "YES"}, {"NLCOMMCURR", "YES"}, {"NLCOMMGRS", "YES"}});
+    set_projects({"DA0585"});
+    clear_all();
+    code_row('O', "000126       1", 0, "4000-100", 25.0);
+    const pohead_row h = order_header("000126");
+    const podet_row l = order_line("000126", 1);
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1);
+              }).status,
+              0);
+    const auto current = history("nl/nlcohis.m");
+    const auto gross = history("nl/nlcohisg.m");
+    ASSERT_EQ(current.size(), 1u);
+    ASSERT_EQ(gross.size(), 1u);
+    EXPECT_EQ(current[0].key3, "4000-100                           0     1");
+    EXPECT_EQ(gross[0].key4, "              4000-100             0     1");
+    // The order's rows go with it, from both tables.
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  EXPECT_EQ(ponlcom_order_reverse(h), 1);
+              }).status,
+              0);
+    EXPECT_TRUE(history("nl/nlcohis.m").empty());
+    EXPECT_TRUE(history("nl/nlcohisg.m").empty());
+    set_projects({});
+}
+
+TEST(CommitmentPostings, ProjectCommitmentsAddToTheProjectAndItsAncestorsAndReverseOff) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}, {"PR_INSTAL", "YES"}});
+    set_projects({"DA0269"});
+    clear_all();
+    const auto project = [](const char* code, const char* parent) {
+        prpj_row p{};
+        field_set(p.prpjkey_string, code);
+        field_set(p.prpjkey2_string, parent);
+        put_row("pr/prpj.m", p);
+    };
+    project("B", "A");
+    project("A", "");
+    for (const char* code : {"LAB-01", "LAB"}) {
+        prer_row e{};
+        field_set(e.code, code);
+        field_set(e.code2, "LABOUR");
+        put_row("pr/prer.m", e);
+    }
+    code_row('O', "000127       1", 0, "4000-100", 100.0, "B", "LAB-01");
+    const pohead_row h = order_header("000127");
+    const podet_row l = order_line("000127", 1);
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1);
+              }).status,
+              0);
+    char b_key[40], a_key[40];
+    std::snprintf(b_key, sizeof b_key, "%-20.20s202403", "B");
+    std::snprintf(a_key, sizeof a_key, "%-20.20s202403", "A");
+    EXPECT_EQ(summary_amounts("pr/prsj.m", b_key, 43), std::make_pair(100.0, 0.0));
+    EXPECT_EQ(summary_amounts("pr/prsj.m", a_key, 43), std::make_pair(0.0, 100.0));
+    char e_key[64], t_key[64], g_key[64];
+    std::snprintf(e_key, sizeof e_key, "%-20.20s%-20.20s202403", "B", "LAB-01");
+    std::snprintf(t_key, sizeof t_key, "%-20.20s%-20.20s202403", "A", "LAB");
+    std::snprintf(g_key, sizeof g_key, "%-20.20s%-10.10s202403", "A", "LABOUR");
+    EXPECT_EQ(summary_amounts("pr/prse.m", e_key, 110), std::make_pair(100.0, 0.0));
+    EXPECT_EQ(summary_amounts("pr/prst.m", t_key, 110), std::make_pair(0.0, 100.0));
+    EXPECT_EQ(summary_amounts("pr/prsg.m", g_key, 90), std::make_pair(0.0, 100.0));
+    {
+        const dbi_handle prco(dbi_open("pr/prco.m", 0, 0, 0));
+        prco_row row{};
+        ASSERT_GE(dbi_read(prco.get(), DBI_FIRST, nullptr, 1, 0, &row, sizeof row), 0);
+        char want[80];
+        std::snprintf(want, sizeof want, "%-20.20s%-20.20s2024032%-10.10s%-4.4s%6d", "B", "LAB-01", "000127", "   1", 1);
+        EXPECT_EQ(std::string(field_text(row.prcokey_string)), want);
+        EXPECT_EQ(std::string(field_text(row.gl_code)), "4000-100");
+    }
+
+    // The reversal takes the commitment off again.
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_reverse(h), 1); }).status, 0);
+    EXPECT_EQ(summary_amounts("pr/prsj.m", b_key, 43), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(summary_amounts("pr/prsj.m", a_key, 43), std::make_pair(0.0, 0.0));
+
+    // A hierarchy that loops (A above B above A) ends.
+    project("A", "B");
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(prcom_summary_update("B", "LAB-01", "202403", 1, 10.0, false), 1); }).status,
+              0);
+    EXPECT_EQ(summary_amounts("pr/prsj.m", b_key, 43), std::make_pair(10.0, 0.0));
+    EXPECT_EQ(summary_amounts("pr/prsj.m", a_key, 43), std::make_pair(0.0, 10.0));
+
+    // An expense code not on file ends the program before any summary.
+    EXPECT_NE(in_child([&] { prcom_summary_update("B", "NONE", "202403", 1, 10.0, false); }).status, 0);
+    EXPECT_EQ(summary_amounts("pr/prsj.m", b_key, 43), std::make_pair(10.0, 0.0));
+    set_projects({});
+}
+
+TEST(CommitmentPostings, ExpenseTypeIsThePartBeforeTheHyphen) {
+    keys({});
+    clear_all();
+    prer_row e{};
+    field_set(e.code, "LAB");
+    put_row("pr/prer.m", e);
+    EXPECT_EQ(in_child([&] {
+                  char type[24];
+                  EXPECT_EQ(prcom_expense_type("LAB-01", type), -1);
+                  EXPECT_STREQ(type, "LAB");
+                  EXPECT_EQ(prcom_expense_type("MAT-01", type), 0);
+                  EXPECT_STREQ(type, "MAT");
+              }).status,
+              0);
+}
+
+TEST(CommitmentPostings, DocumentRowsAreFoundByTheirWholeNumber) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
+    clear_all();
+    code_row('O', "000123       1", 0, "4000-100", 10.0);
+    const pohead_row h = order_header("000123");
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line("000123", 1), nullptr, false), 1); })
+                  .status,
+              0);
+    const child_result r = in_child([&] {
+        const dbi_handle table(dbi_open("nl/nlcohis.m", 0, 0, 0));
+        EXPECT_EQ(ponlcom_doc_has_rows('O', "00012     ", table.get()), 0);
+        EXPECT_EQ(ponlcom_doc_has_rows('O', "000123    ", table.get()), 1);
+        EXPECT_EQ(ponlcom_order_committed(order_header("00012")), 0);
+    }, "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("ord_in_nlcom_file"), std::string::npos) << r.transcript;
+}
+
+TEST(CommitmentPostings, RequisitionRowsOfNlpocomAreAddedAndNegated) {
+    keys({});
+    clear_all();
+    poreq_row req{};
+    field_set(req.requisition_number, "R00042");
+    field_set(req.purchase_order, "000200");
+    const auto line = [](const char* number, char type) {
+        poreqd_row l{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", "R00042");
+        std::memcpy(l.requisition_number, key, 10);
+        field_set(l.line_number, number);
+        l.line_type[0] = type;
+        field_set(l.long_description, "Paper");
+        put_row("po/poreqd.m", l);
+    };
+    line("   1", 'P');
+    line("   2", 'C');
+    code_row('R', "R00042       1", 0, "5000-100", 30.0);
+    code_row('R', "R00042       1", 1, "5000-200", 20.0);
+    code_row('R', "R00042       2", 0, "5000-300", 99.0);
+    EXPECT_EQ(in_child([&] {
+                  poreq_row r = req;
+                  EXPECT_EQ(ponlcom_req_post(r, 1, "CLERK"), 1);
+                  EXPECT_EQ(ponlcom_req_post(r, 1, "CLERK"), 1);
+                  EXPECT_EQ(ponlcom_req_post(r, 0, "CLERK"), 1);
+              }).status,
+              0);
+    const dbi_handle table(dbi_open("nl/nlpocom.m", 0, 0, 0));
+    nlpocom_row row{};
+    std::vector<std::string> found;
+    double sum = 0;
+    for (int mode = DBI_FIRST; dbi_read(table.get(), mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT) {
+        found.push_back(std::string(field_text(row.pocomkey)));
+        if (std::strncmp(row.pocomkey, "5000-100", 8) == 0) sum += row.basevalue;
+    }
+    ASSERT_EQ(found.size(), 6u);  // two coding rows of the 'P' line, three times; none of the comment
+    EXPECT_EQ(found[0], "5000-100        R00042       1     1");
+    EXPECT_EQ(found[2], "5000-100        R00042       1     3");
+    EXPECT_DOUBLE_EQ(sum, 30.0);
+}
+
+}  // namespace
