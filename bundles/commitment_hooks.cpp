@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/purchasing/commitments/budget_browse.h"
 #include "common/purchasing/commitments/commitment_postings.h"
 #include "common/purchasing/commitments/commitments.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -55,6 +57,7 @@ void commitment_hooks() {
     lines.ponlcom_line = line_commitments;
     lines.ponlcom_order_reverse = [](const pohead_row& header) { return ponlcom_order_reverse(header); };
     poline_set_later_hooks(lines);
+    ponl_set_budget_browse(ponl_budget_browse);
 }
 
 void commitment_po_switches(poord_switch_hooks& switches) {
