@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/purchasing/commitments/budget_browse.h"
 #include "common/purchasing/commitments/commitments.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "tables/nominal.h"
 #include "tables/po_numbers.h"
 #include "tables/project_bom.h"
 #include "tables/requisition_headers.h"
@@ -307,6 +309,102 @@ TEST(CommitmentPostings, RequisitionRowsOfNlpocomAreAddedAndNegated) {
     EXPECT_EQ(found[0], "5000-100        R00042       1     1");
     EXPECT_EQ(found[2], "5000-100        R00042       1     3");
     EXPECT_DOUBLE_EQ(sum, 30.0);
+}
+
+// ---------------------------------------------------------------- budgets
+
+void nominal_code(const char* code, char flag, double movement) {
+    nlmast_row row{};
+    field_set(row.nominal_code, code);
+    row.direct_posting = flag;
+    field_put_double(reinterpret_cast<char*>(&row) + 272, movement);
+    put_row("nl/nlmast.m", row);
+}
+
+void budget(const char* budget_code, const char* code, double period_budget, double total) {
+    nlforc_row row{};
+    char key[32];
+    std::snprintf(key, sizeof key, "%-4.4s%-16.16s", budget_code, code);
+    field_set(row.forc_key, key);
+    field_put_double(reinterpret_cast<char*>(&row) + 112, period_budget);
+    field_put_double(reinterpret_cast<char*>(&row) + 416, total);
+    put_row("nl/nlforc.m", row);
+}
+
+TEST(BudgetBrowse, ShowsBudgetCommitmentsPostingsAndWhatIsLeft) {
+    keys({{"NLCODESTR", "4-3"}, {"NLBUDCODE", "B1"}});
+    clear_all();
+    clear_table("nl/nlmast.m");
+    clear_table("nl/nlforc.m");
+    nominal_code("4000-100", 'Y', 50.0);
+    nominal_code("4000-200", 'N', 0.0);
+    nominal_code("4000-300", 'g', 20.0);
+    budget("B1", "4000-100", 100.0, 25.0);
+    // Without the history tables the requisition rows of nlpocom.m count.
+    nlpocom_row committed{};
+    field_set(committed.pocomkey, "4000-100        R00042       1     1");
+    committed.basevalue = 30.0;
+    put_row("nl/nlpocom.m", committed);
+    const child_result r = in_child(
+        [] {
+            char account[17] = "4000-100";
+            EXPECT_EQ(ponl_budget_browse(account), 1);
+            EXPECT_STREQ(account, "4000-300");
+        },
+        "DOWN\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("125.00000"), std::string::npos) << r.transcript;  // budget
+    EXPECT_NE(r.transcript.find("30.00000"), std::string::npos) << r.transcript;   // committed
+    EXPECT_NE(r.transcript.find("45.00000"), std::string::npos) << r.transcript;   // 125 - (50 + 30)
+    // No budget row: 0 budget, and the postings take the available amount below 0.
+    EXPECT_NE(r.transcript.find("-20.00000"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("4000-200"), std::string::npos) << r.transcript;
+}
+
+TEST(BudgetBrowse, UndefinedCommitmentTermsRefuseTheBrowse) {
+    keys({{"NLCODESTR", "4-3"}, {"NLBUDCODE", "B1"}});
+    set_projects({"DA0269", "DA0585"});
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            char account[17] = "";
+            EXPECT_EQ(ponl_budget_browse(account), 0);
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("invdefcomm"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("BROWSE"), std::string::npos) << r.transcript;
+    set_projects({});
+}
+
+TEST(BudgetBrowse, NextYearWithoutItsBudgetCodeFallsBackOnce) {
+    keys({{"NLCODESTR", "4-3"}, {"NLBUDCODE", "B1"}, {"NLBUDNEXT", "B2"}, {"NLYEAR", "2010"}, {"PLYEAR", "2011"},
+          {"PONLDEFCOM", "C"}});
+    set_projects({"DA0269", "DA0585"});
+    clear_table("nl/nlmast.m");
+    clear_table("nl/nlforc.m");
+    nlmast_row row{};
+    field_set(row.nominal_code, "4000-100");
+    row.direct_posting = 'Y';
+    field_put_double(reinterpret_cast<char*>(&row) + 272, 11.0);
+    field_put_double(reinterpret_cast<char*>(&row) + 568, 7.0);
+    put_row("nl/nlmast.m", row);
+    budget("B1", "4000-100", 100.0, 0.0);
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            char account[17] = "";
+            ponl_budget_browse(account);
+            ponl_budget_browse(account);
+        },
+        "ENTER\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t first = r.transcript.find("system_key_invalid");
+    ASSERT_NE(first, std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("system_key_invalid", first + 1), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("100.00000"), std::string::npos) << r.transcript;  // NLBUDCODE's budget
+    EXPECT_NE(r.transcript.find("7.00000"), std::string::npos) << r.transcript;    // next year's postings
+    set_projects({});
 }
 
 }  // namespace
