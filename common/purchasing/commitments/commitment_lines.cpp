@@ -401,6 +401,50 @@ int vote_copy(char kind, const char* line, const podetc_row* link, const nlcohis
 
 }  // namespace
 
+namespace {
+
+// The project rows of one coding row in the terms kept, added to the
+// project summaries; their keys into current_project / gross_project.
+int line_projects(char kind, const char* header, const char* line, const podetc_row* link, const ponlcode_row& code,
+                  const ponlcode_ext& x, const ponlext_row& ext, const char* period, int decimals, bool current,
+                  bool gross, bool outstanding, double used_current, double used_gross, std::string& current_project,
+                  std::string& gross_project) {
+    std::string period6 = ponlcom_period6(period);
+    if (header[0] == 'R' && using_da0585() != 0) {
+        std::string y, p;
+        if (requisition_actual_period(document{'R', header + 1}, y, p)) {
+            char yp[8];
+            std::snprintf(yp, sizeof yp, "%.2s%.2s", y.c_str(), p.c_str());
+            period6 = ponlcom_period6(yp);
+        }
+    }
+    for (const bool g : {true, false}) {
+        if (g ? !gross : !current) continue;
+        prco_record record{};
+        prco_row& pr = record.row;
+        prcom_next_key(kind, code, ext, pr, period6.c_str(), g);
+        ponlcom_prco_keys(pr, ext, line, line[0] == 'O' ? link : nullptr, period6.c_str(), header);
+        ponlcom_prco_fill(1, header, line, code, pr, period);
+        ponlcom_prco_values(code, pr, decimals, g ? used_gross : used_current, outstanding);
+        if (!g) {
+            pr.transvalue += nonrec_vat(x);
+            pr.basevalue = base_of(pr.transvalue, pr.exrate, decimals);
+            if (!outstanding) {
+                pr.ostransvalue = pr.transvalue;
+                pr.osbasevalue = pr.basevalue;
+            }
+        }
+        if (!FileWrite(g ? PRCOG_FILE : PRCO_FILE, PROJECT_SLOT, &record, 0)) return 0;
+        (g ? gross_project : current_project) = text(pr.prcokey_string, 67);
+        if (!prcom_summary_update(text(ext.project_code, 20).c_str(), text(ext.exprev_code, 20).c_str(),
+                                  period6.c_str(), 1, pr.basevalue, g))
+            return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int ponlcom_line_commit(char kind, const char* header, const char* line, int order_line, const podetc_row* link,
                         int coding, ponlcom_tables& tables, bool outstanding) {
     (void)coding;
@@ -455,8 +499,15 @@ int ponlcom_line_commit(char kind, const char* header, const char* line, int ord
         }
     }
 
+    // What is left of the line's consumed values as the coding rows take
+    // their shares, and the keys of the last commitment written.
+    double remaining_current = consumed_current, remaining_gross = consumed_gross;
+    std::string commit_key, current_project, gross_project;
+    const bool converts = outstanding && kind == 'O' && header[0] == 'O' && line[0] == 'O';
     for (const coded& c : rows) {
         const ponlcode_row& code = c.row;
+        current_project.clear();
+        gross_project.clear();
         const double share = line_value == 0.0 ? 0.0 : code.value / line_value;
         const double used_current = pellround(consumed_current * share, decimals);
         const double used_gross = pellround(consumed_gross * share, decimals);
@@ -468,6 +519,7 @@ int ponlcom_line_commit(char kind, const char* header, const char* line, int ord
             field_set(cur.prcokey_string, ponlcom_next_key(kind, tables.current, nominal.c_str(), code.coding_key));
             ponlcom_row_keys(kind, line, line[0] == 'O' ? link : nullptr, cur);
             if (history_write(tables.current, cur) < 0) return 0;
+            commit_key = text(cur.prcokey_string, 43);
             if (tables.vote >= 0 && vote_copy(kind, line, line[0] == 'O' ? link : nullptr, cur, tables.vote) < 0)
                 return 0;
         }
@@ -477,40 +529,28 @@ int ponlcom_line_commit(char kind, const char* header, const char* line, int ord
             field_set(grs.prcokey_string, ponlcom_next_key(kind, tables.gross, nominal.c_str(), code.coding_key));
             ponlcom_row_keys(kind, line, line[0] == 'O' ? link : nullptr, grs);
             if (history_write(tables.gross, grs) < 0) return 0;
+            if (!current) commit_key = text(grs.prcokey_string, 43);
         }
         ponlext_row ext{};
-        if (!projects || !ponlcom_line_project(code, ext)) continue;
-        std::string period6 = ponlcom_period6(period);
-        if (header[0] == 'R' && using_da0585() != 0) {
-            std::string y, p;
-            if (requisition_actual_period(document{'R', header + 1}, y, p)) {
-                char yp[8];
-                std::snprintf(yp, sizeof yp, "%.2s%.2s", y.c_str(), p.c_str());
-                period6 = ponlcom_period6(yp);
-            }
-        }
-        for (const bool g : {true, false}) {
-            if (g ? !gross : !current) continue;
-            prco_record record{};
-            prco_row& pr = record.row;
-            prcom_next_key(kind, code, ext, pr, period6.c_str(), g);
-            ponlcom_prco_keys(pr, ext, line, line[0] == 'O' ? link : nullptr, period6.c_str(), header);
-            ponlcom_prco_fill(1, header, line, code, pr, period);
-            ponlcom_prco_values(code, pr, decimals, g ? used_gross : used_current, outstanding);
-            if (!g) {
-                pr.transvalue += nonrec_vat(c.x);
-                pr.basevalue = base_of(pr.transvalue, pr.exrate, decimals);
-                if (!outstanding) {
-                    pr.ostransvalue = pr.transvalue;
-                    pr.osbasevalue = pr.basevalue;
-                }
-            }
-            if (!FileWrite(g ? PRCOG_FILE : PRCO_FILE, PROJECT_SLOT, &record, 0)) return 0;
-            if (!prcom_summary_update(text(ext.project_code, 20).c_str(), text(ext.exprev_code, 20).c_str(),
-                                      period6.c_str(), 1, pr.basevalue, g))
+        if (projects && ponlcom_line_project(code, ext) &&
+            !line_projects(kind, header, line, link, code, c.x, ext, period, decimals, current, gross, outstanding,
+                           used_current, used_gross, current_project, gross_project))
+            return 0;
+        if (!converts) continue;
+        const podet_row* order_line = reinterpret_cast<const podet_row*>(line + 1);
+        if (order_line->qty_received != 0.0 || order_line->qty_invoiced != 0.0) {
+            std::string reference;
+            if (!ponlcom_order_convert(used_current, used_gross, *reinterpret_cast<const pohead_row*>(header + 1),
+                                       *order_line, commit_key, current_project, gross_project, reference, tables))
                 return 0;
         }
+        remaining_current -= used_current;
+        remaining_gross -= used_gross;
     }
+    if (converts && (remaining_current > 0 || remaining_gross > 0) &&
+        !ponlcom_order_topup(remaining_current, remaining_gross, decimals, commit_key, current_project, gross_project,
+                             tables))
+        return 0;
     return 1;
 }
 

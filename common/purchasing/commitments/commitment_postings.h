@@ -109,6 +109,21 @@ std::string ponlcom_period6(const char* period);
 int ponlcom_line_commit(char kind, const char* header, const char* line, int order_line, const podetc_row* link,
                         int coding, ponlcom_tables& tables, bool outstanding);
 
+// Takes a fresh commitment of an order line (key 1 commit_key, project
+// keys of its current and gross project rows, blank without) down by what
+// has been received ("G", reference the receipt's, "CONV" when blank) or
+// invoiced ("A", reference the one invoice, else "CONV") already. 1, or 0
+// after a failed write.
+int ponlcom_order_convert(double current_value, double gross_value, const pohead_row& header, const podet_row& line,
+                          const std::string& commit_key, const std::string& current_project,
+                          const std::string& gross_project, std::string& reference, ponlcom_tables& tables);
+// Adds what is left of the line's value onto its commitment rows (and
+// their project rows) after the conversions; a value of 0 or less, or a
+// missing row, changes nothing.
+int ponlcom_order_topup(double remaining_current, double remaining_gross, int decimals, const std::string& commit_key,
+                        const std::string& current_project, const std::string& gross_project,
+                        ponlcom_tables& tables);
+
 // ---------------------------------------------------------------- row locks
 
 // Reads the history row of key 1 with lock (a row held by another process

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "platform/db/dbi.h"
 #include "tables/nominal.h"
 #include "tables/po_numbers.h"
+#include "tables/purchase_invoices.h"
 #include "tables/project_bom.h"
 #include "tables/requisition_headers.h"
 #include "tables/requisitions.h"
@@ -309,6 +311,175 @@ TEST(CommitmentPostings, RequisitionRowsOfNlpocomAreAddedAndNegated) {
     EXPECT_EQ(found[0], "5000-100        R00042       1     1");
     EXPECT_EQ(found[2], "5000-100        R00042       1     3");
     EXPECT_DOUBLE_EQ(sum, 30.0);
+}
+
+TEST(CommitmentPostings, BothTermsAndTheVoteLedgerGetARowPerCodingRow) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}, {"NLCOMMCURR", "YES"}, {"NLCOMMGRS", "YES"},
+          {"VL_INSTAL", "YES"}, {"VLFILESDD", "vl"}});
+    set_projects({"DA0585"});
+    clear_all();
+    clear_table("vl/nlcohis.m");
+    for (int i = 0; i < 3; ++i) code_row('O', "000128       1", i, i == 1 ? "4100-100" : "4000-100", 10.0 * (i + 1));
+    const pohead_row h = order_header("000128");
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  EXPECT_EQ(ponlcom_order_line_commit(h, order_line("000128", 1), nullptr, false), 1);
+              }).status,
+              0);
+    EXPECT_EQ(history("nl/nlcohis.m").size(), 3u);
+    EXPECT_EQ(history("nl/nlcohisg.m").size(), 3u);
+    const auto vote = history("vl/nlcohis.m");
+    ASSERT_EQ(vote.size(), 3u);
+    // The same kind, document, line and coding row behind the mapped code.
+    EXPECT_EQ(vote[0].key.substr(16), std::string("2000128       1     0     1"));
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  EXPECT_EQ(ponlcom_order_reverse(h), 1);
+              }).status,
+              0);
+    EXPECT_TRUE(history("vl/nlcohis.m").empty());
+    EXPECT_TRUE(history("nl/nlcohisg.m").empty());
+    set_projects({});
+}
+
+TEST(CommitmentPostings, FinalModePostsRequisitionLinesAgainstTheOrderLinesTheyBecame) {
+    keys({{"POCOMMST", "FINAL"}, {"NL_INSTAL", "YES"}});
+    clear_all();
+    const auto line = [](const char* number, char type, const char* comment) {
+        poreqd_row l{};
+        std::memcpy(l.requisition_number, "R00050    ", 10);
+        field_set(l.line_number, number);
+        l.line_type[0] = type;
+        std::memcpy(reinterpret_cast<char*>(&l) + 17, comment, 2);
+        field_set(l.long_description, "Toner");
+        put_row("po/poreqd.m", l);
+    };
+    line("   1", 'P', "  ");
+    line("   2", 'C', "dd");
+    line("   3", 'S', "  ");
+    line("   4", 'C', "dr");
+    code_row('O', "000300       1", 0, "4000-100", 12.0);
+    code_row('O', "000300       2", 0, "4000-100", 99.0);
+    code_row('O', "000300       3", 0, "4000-200", 8.0);
+    poreq_row req{};
+    field_set(req.requisition_number, "R00050");
+    field_set(req.purchase_order, "000300");
+    EXPECT_EQ(in_child([&] {
+                  poreq_row r = req;
+                  EXPECT_EQ(ponlcom_req_commit('O', reinterpret_cast<char*>(&r), 1, "CLERK", false), 1);
+                  EXPECT_STREQ(r.commit_id, "CLERK   ");
+              }).status,
+              0);
+    const auto rows = history("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].key, "4000-100        2000300       1     0     1");
+    EXPECT_EQ(rows[1].key, "4000-200        2000300       3     0     1");
+    // Key 4 leads with the requisition line the order row commits for.
+    EXPECT_EQ(rows[1].key4.substr(0, 14), "R00050       3");
+    // A reversal of the requisition leaves the order's rows.
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_req_reverse(req), 1); }).status, 0);
+    EXPECT_EQ(history("nl/nlcohis.m").size(), 2u);
+}
+
+TEST(CommitmentPostings, AReceivedOrInvoicedLineIsConvertedAtOnce) {
+    struct convert_case {
+        const char* name;
+        double received, invoiced;
+        std::vector<const char*> invoices;
+        const char* type;
+        const char* reference;
+        double outstanding;
+    };
+    const convert_case cases[] = {
+        {"all received and invoiced", 10, 10, {"INV1"}, "A", "INV1", 0.0},
+        {"more received than invoiced", 10, 4, {"INV1"}, "G", "CONV", 0.0},
+        {"two invoices", 4, 4, {"INV1", "INV2"}, "A", "CONV", 60.0},
+        {"invoiced only", 0, 2, {}, "A", "CONV", 80.0},
+    };
+    for (const convert_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
+        clear_all();
+        clear_table("po/poinvd.m");
+        code_row('O', "000129       1", 0, "4000-100", 100.0);
+        int n = 0;
+        for (const char* invoice : c.invoices) {
+            poinvd_row i{};
+            field_set(i.supplier_no, "S1");
+            std::memcpy(i.invoice_no, (std::string(invoice) + "      ").c_str(), 10);
+            std::memcpy(i.line_no, ("   " + std::to_string(++n)).c_str(), 4);
+            std::memcpy(i.order_no, "000129       1", 14);
+            put_row("po/poinvd.m", i);
+        }
+        podet_row l = order_line("000129", 1);
+        l.qty_ordered = 10;
+        l.tran_exp_fcost = 10;
+        l.qty_received = c.received;
+        l.qty_invoiced = c.invoiced;
+        const pohead_row h = order_header("000129");
+        EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, true), 1); }).status, 0);
+        const auto rows = history("nl/nlcohis.m");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].type, "C");
+        EXPECT_DOUBLE_EQ(rows[0].os, c.outstanding);
+        EXPECT_EQ(rows[1].type, c.type);
+        EXPECT_EQ(rows[1].key.substr(37), "     2");
+        const dbi_handle table(dbi_open("nl/nlcohis.m", 0, 0, 0));
+        nlcohis_row row{};
+        char key[64];
+        std::snprintf(key, sizeof key, "%s", rows[1].key.c_str());
+        ASSERT_GE(dbi_read(table.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
+        EXPECT_EQ(std::string(rtrim(field_text(row.grninvno))), c.reference);
+        EXPECT_DOUBLE_EQ(row.transvalue, -std::max(c.received, c.invoiced) * 10);
+    }
+}
+
+TEST(CommitmentPostings, AMissingRowIsToldAndAHeldOneWaitedFor) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
+    clear_all();
+    const child_result r = in_child(
+        [] {
+            const dbi_handle table(dbi_open("nl/nlcohis.m", 1, 0, 1));
+            nlcohis_row row{};
+            EXPECT_EQ(ponlcom_row_lock("4000-100        2000131       1     0     1", table.get(), row, true), 0);
+        },
+        "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Commitment record missing"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Order 000131       1, nominal code 4000-100"), std::string::npos) << r.transcript;
+
+    code_row('O', "000131       1", 0, "4000-100", 10.0);
+    const pohead_row h = order_header("000131");
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line("000131", 1), nullptr, false), 1); })
+                  .status,
+              0);
+    // Held by another process for a moment: the reversal waits, then erases.
+    with_row_locked_briefly("nl/nlcohis.m", "4000-100        2000131       1     0     1", 1500, [&] {
+        EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_reverse(h, order_line("000131", 1)), 1); }).status, 0);
+    });
+    EXPECT_TRUE(history("nl/nlcohis.m").empty());
+}
+
+TEST(CommitmentPostings, AFatalEndMidwayLeavesNoRowOfTheLine) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}, {"PR_INSTAL", "YES"}});
+    clear_all();
+    prpj_row p{};
+    field_set(p.prpjkey_string, "B");
+    put_row("pr/prpj.m", p);
+    prer_row e{};
+    field_set(e.code, "LAB-01");
+    put_row("pr/prer.m", e);
+    code_row('O', "000132       1", 0, "4000-100", 10.0, "B", "LAB-01");
+    code_row('O', "000132       1", 1, "4000-200", 20.0, "B", "GONE-01");
+    const pohead_row h = order_header("000132");
+    const child_result r = in_child([&] { ponlcom_order_line_commit(h, order_line("000132", 1), nullptr, false); },
+                                    "ENTER\n");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("exp_invalid"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(history("nl/nlcohis.m").empty());
+    const dbi_handle prco(dbi_open("pr/prco.m", 0, 0, 0));
+    prco_record row{};
+    EXPECT_LT(dbi_read(prco.get(), DBI_FIRST, nullptr, 1, 0, &row, sizeof row.row), 0);
 }
 
 // ---------------------------------------------------------------- budgets
