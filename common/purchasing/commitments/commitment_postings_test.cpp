@@ -10,6 +10,7 @@
 
 #include "common/purchasing/commitments/budget_browse.h"
 #include "common/purchasing/commitments/commitments.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -575,6 +576,35 @@ TEST(BudgetBrowse, NextYearWithoutItsBudgetCodeFallsBackOnce) {
     EXPECT_EQ(r.transcript.find("system_key_invalid", first + 1), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("100.00000"), std::string::npos) << r.transcript;  // NLBUDCODE's budget
     EXPECT_NE(r.transcript.find("7.00000"), std::string::npos) << r.transcript;    // next year's postings
+    set_projects({});
+}
+
+// The account menu of the coding screen offers the browse once it is
+// registered, and the code chosen there becomes the row's account.
+TEST(BudgetBrowse, TheCodingScreensBudgetChoiceOpensItAndTakesTheCode) {
+    keys({{"NLCODESTR", "4"}, {"NLBUDCODE", "B1"}, {"POUSERBUDG", "YES"}, {"NL_INSTAL", "YES"}});
+    set_projects({"DA0246"});
+    clear_all();
+    clear_table("nl/nlmast.m");
+    nominal_code("4000", 'Y', 0.0);
+    nominal_code("5000", 'Y', 0.0);
+    budget("B1", "5000", 70.0, 0.0);
+    const child_result r = in_child(
+        [] {
+            see_projects();
+            ponl_set_budget_browse(ponl_budget_browse);
+            ponl_setup("", 1);
+            ponl_screen_call call{};
+            call.letter = 'O';
+            std::snprintf(call.line_key, sizeof call.line_key, "PO1");
+            call.line_value = 100;
+            call.decimals = 2;
+            ponl_line_screen(&call);
+        },
+        "F2\nDOWN\nDOWN\nENTER\nDOWN\nF9\nF1\n");
+    EXPECT_NE(r.transcript.find("BROWSE \"Posting codes and budgets\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("70.00000"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("accounts[1] = \"5000\""), std::string::npos) << r.transcript;
     set_projects({});
 }
 
