@@ -10,9 +10,12 @@
 #include "common/purchasing/commitments/commitment_postings.h"
 #include "common/purchasing/commitments/commitments.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/projects/project_posting/nominal_masks.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
+#include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
 #include "records/access/record_access.h"
@@ -50,6 +53,16 @@ int line_commitments(const pohead_row& header, const podet_row* old_line, const 
     return ponlcom_order_line_commit(header, *line, linked ? &link : nullptr, false);
 }
 
+// A received product or service line: what arrived comes off its
+// commitment. Nothing to do while no commitments are recorded.
+int receipt_commitments(const pohead_row& header, const char* receipt, const podet_row& before,
+                        const podet_row& after, const podetc_row* link, int closed_short) {
+    (void)closed_short;
+    if (using_da0269() == 0 || ponlcom_mode() == PONLCOM_NONE) return 0;
+    if (after.tran_recd_qty == before.tran_recd_qty && after.status[0] == before.status[0]) return 0;
+    return ponlcom_receipt_release(receipt, header, after, link, before, nl_base_decimals(1)) ? 0 : -1;
+}
+
 }  // namespace
 
 void commitment_hooks() {
@@ -58,6 +71,7 @@ void commitment_hooks() {
     lines.ponlcom_order_reverse = [](const pohead_row& header) { return ponlcom_order_reverse(header); };
     poline_set_later_hooks(lines);
     ponl_set_budget_browse(ponl_budget_browse);
+    porecp_set_commitments(receipt_commitments);
 }
 
 void commitment_po_switches(poord_switch_hooks& switches) {

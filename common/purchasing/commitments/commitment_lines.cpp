@@ -380,7 +380,9 @@ int history_write(int table, const nlcohis_row& row) {
 
 // The vote-ledger copy of a current-terms row: the mapped code in front,
 // a sequence free in the vote ledger's table.
-int vote_copy(char kind, const char* line, const podetc_row* link, const nlcohis_row& row, int vote) {
+}  // namespace
+
+int ponlcom_vote_copy(char kind, const char* line, const podetc_row* link, const nlcohis_row& row, int vote) {
     nlcohis_row copy = row;
     const std::string mapped = text(vl_gcmap_code(text(row.prcokey_string, 16).c_str()), 16);
     char key[64];
@@ -398,8 +400,6 @@ int vote_copy(char kind, const char* line, const podetc_row* link, const nlcohis
     ponlcom_row_keys(kind, line, link, copy);
     return history_write(vote, copy);
 }
-
-}  // namespace
 
 namespace {
 
@@ -470,9 +470,10 @@ int ponlcom_line_commit(char kind, const char* header, const char* line, int ord
     if (outstanding && kind == 'O' && line[0] == 'O') {
         const podet_row* l = reinterpret_cast<const podet_row*>(line + 1);
         const double price = l->tran_exp_fcost;
-        consumed_gross = pellround(l->qty_invoiced * price, decimals);
-        consumed_current = pellround(std::max(l->qty_invoiced, l->qty_received) * price, decimals);
-        line_value = pellround(l->qty_ordered * price, decimals);
+        // In the line's own units: ordered, received and invoiced.
+        consumed_gross = pellround(l->tran_inv_qty * price, decimals);
+        consumed_current = pellround(std::max(l->tran_inv_qty, l->tran_recd_qty) * price, decimals);
+        line_value = pellround(l->tran_order_qty * price, decimals);
         if (line_value == 0.0) line_value = 1;
     }
 
@@ -520,7 +521,7 @@ int ponlcom_line_commit(char kind, const char* header, const char* line, int ord
             ponlcom_row_keys(kind, line, line[0] == 'O' ? link : nullptr, cur);
             if (history_write(tables.current, cur) < 0) return 0;
             commit_key = text(cur.prcokey_string, 43);
-            if (tables.vote >= 0 && vote_copy(kind, line, line[0] == 'O' ? link : nullptr, cur, tables.vote) < 0)
+            if (tables.vote >= 0 && ponlcom_vote_copy(kind, line, line[0] == 'O' ? link : nullptr, cur, tables.vote) < 0)
                 return 0;
         }
         if (gross) {
@@ -615,7 +616,7 @@ int ponlcom_line_invoiced(const podet_row& line, int decimals) {
                    ? 1
                    : 0;
     }
-    return line.qty_invoiced >= first || line.qty_invoiced >= second ? 1 : 0;
+    return line.tran_inv_qty >= first || line.tran_inv_qty >= second ? 1 : 0;
 }
 
 int ponlcom_invoice_outstanding(double x, double* outstanding, bool by_quantity, bool completes,
@@ -626,7 +627,7 @@ int ponlcom_invoice_outstanding(double x, double* outstanding, bool by_quantity,
     std::memcpy(&q381, raw + 381, sizeof q381);
     std::memcpy(&q389, raw + 389, sizeof q389);
     std::memcpy(&vi, raw + 478, sizeof vi);
-    const double received = line.qty_received, invoiced = line.qty_invoiced;
+    const double received = line.tran_recd_qty, invoiced = line.tran_inv_qty;
     double n = 0;
     if (by_quantity) {
         if (ponlcom_line_invoiced(line, decimals)) {

@@ -124,6 +124,31 @@ int ponlcom_order_topup(double remaining_current, double remaining_gross, int de
                         const std::string& current_project, const std::string& gross_project,
                         ponlcom_tables& tables);
 
+// Writes the vote-ledger copy of a current-terms row into vote: the
+// vote-ledger code of its nominal code in front, the sequence the current
+// table gave it or, when the vote ledger holds that one, the next free
+// there. The write's status.
+int ponlcom_vote_copy(char kind, const char* line, const podetc_row* link, const nlcohis_row& row, int vote);
+
+// ---------------------------------------------------------------- releases
+
+// The new outstanding value of an order line's first commitment row
+// (outstanding now) after a receipt took the line from before to after at
+// the committed unit price; 1 with *result set (never below 0), 0 when the
+// receipt changes nothing.
+int ponlcom_receipt_outstanding(double outstanding, double* result, const podet_row& after, double unit_price,
+                                const podet_row& before, int decimals);
+// Releases the current-terms commitment of an order line by what receipt
+// (its number) took in: the outstanding values of the line's first
+// commitment rows (and project rows) fall, one "G" row per coding row
+// carries the movement, the vote ledger follows. 1; 0 when a first
+// commitment row is missing ("commitment_missing") or a write failed.
+int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const podet_row& after,
+                            const podetc_row* link, const podet_row& before, int decimals);
+// Marks every row of the commitment whose key 1 starts with the 37
+// characters of prefix fulfilled ("y"). 1, or 0 after a failed rewrite.
+int ponlcom_cohis_fulfil(int table, const std::string& prefix);
+
 // ---------------------------------------------------------------- row locks
 
 // Reads the history row of key 1 with lock (a row held by another process

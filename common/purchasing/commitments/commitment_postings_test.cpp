@@ -413,10 +413,10 @@ TEST(CommitmentPostings, AReceivedOrInvoicedLineIsConvertedAtOnce) {
             put_row("po/poinvd.m", i);
         }
         podet_row l = order_line("000129", 1);
-        l.qty_ordered = 10;
+        l.qty_ordered = l.tran_order_qty = 10;
         l.tran_exp_fcost = 10;
-        l.qty_received = c.received;
-        l.qty_invoiced = c.invoiced;
+        l.qty_received = l.tran_recd_qty = c.received;
+        l.qty_invoiced = l.tran_inv_qty = c.invoiced;
         const pohead_row h = order_header("000129");
         EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, true), 1); }).status, 0);
         const auto rows = history("nl/nlcohis.m");
@@ -481,6 +481,106 @@ TEST(CommitmentPostings, AFatalEndMidwayLeavesNoRowOfTheLine) {
     const dbi_handle prco(dbi_open("pr/prco.m", 0, 0, 0));
     prco_record row{};
     EXPECT_LT(dbi_read(prco.get(), DBI_FIRST, nullptr, 1, 0, &row, sizeof row.row), 0);
+}
+
+// ---------------------------------------------------------------- receipts
+
+struct release_row {
+    std::string key, type, grn, fulfilled;
+    double value, os;
+};
+
+std::vector<release_row> releases(const char* path) {
+    std::vector<release_row> out;
+    const dbi_handle table(dbi_open(path, 0, 0, 0));
+    nlcohis_row row{};
+    for (int mode = DBI_FIRST; table.get() >= 0 && dbi_read(table.get(), mode, nullptr, 1, 0, &row, sizeof row) >= 0;
+         mode = DBI_NEXT)
+        out.push_back({std::string(field_text(row.prcokey_string)), std::string(field_text(row.transtype)),
+                       std::string(rtrim(field_text(row.grninvno))), std::string(field_text(row.fulfilled)),
+                       row.transvalue, row.ostransvalue});
+    return out;
+}
+
+TEST(CommitmentReleases, AReceiptTakesItsShareOffEachCodingRow) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
+    clear_all();
+    code_row('O', "000140       1", 0, "4000-100", 30.0);
+    code_row('O', "000140       1", 1, "4000-200", 20.0);
+    const pohead_row h = order_header("000140");
+    podet_row before = order_line("000140", 1);
+    before.tran_orig_orderq = before.tran_order_qty = before.qty_ordered = 10;
+    before.tran_exp_fcost = 5;
+    podetc_row link{};
+    std::memcpy(link.line_key, before.order_no, 14);
+    field_set(link.commit_ref, "A             ");
+    link.unit_price = 5;
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, before, &link, false), 1); }).status, 0);
+
+    podet_row part = before;
+    part.tran_recd_qty = part.qty_received = 4;
+    podet_row full = part;
+    full.tran_recd_qty = full.qty_received = 10;
+    full.status[0] = 'C';
+    EXPECT_EQ(in_child([&] {
+                  EXPECT_EQ(ponlcom_receipt_release("R000007", h, part, &link, before, 2), 1);
+              }).status,
+              0);
+    auto rows = releases("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 4u);
+    // Sixty and forty per cent of 4 x 5.00; what stays outstanding of 6 x 5.00.
+    EXPECT_EQ(rows[0].type, "C");
+    EXPECT_DOUBLE_EQ(rows[0].os, 18.0);
+    EXPECT_EQ(rows[1].type, "G");
+    EXPECT_DOUBLE_EQ(rows[1].value, -12.0);
+    EXPECT_EQ(rows[1].grn, "R000007");
+    EXPECT_EQ(rows[1].fulfilled, "n");
+    EXPECT_EQ(rows[1].key, "4000-100        2000140       1     0     2");
+    EXPECT_DOUBLE_EQ(rows[2].os, 12.0);
+    EXPECT_DOUBLE_EQ(rows[3].value, -8.0);
+
+    // The rest arrives and closes the line: nothing stays outstanding.
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_receipt_release("R000008", h, full, &link, part, 2), 1); }).status,
+              0);
+    rows = releases("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_DOUBLE_EQ(rows[0].os, 0.0);
+    EXPECT_DOUBLE_EQ(rows[2].value, -18.0);
+    EXPECT_EQ(rows[2].fulfilled, "y");
+    EXPECT_DOUBLE_EQ(rows[3].os, 0.0);
+}
+
+TEST(CommitmentReleases, GoodsAlreadyInvoicedLeaveTheOutstandingValue) {
+    podet_row before{};
+    before.tran_orig_orderq = before.tran_order_qty = 10;
+    before.log_inv_by_qty[0] = 'Y';
+    before.tran_inv_qty = 4;
+    podet_row after = before;
+    after.tran_recd_qty = 4;
+    double n = -1;
+    EXPECT_EQ(ponlcom_receipt_outstanding(30.0, &n, after, 5.0, before, 2), 0);
+    after.tran_recd_qty = 6;
+    EXPECT_EQ(ponlcom_receipt_outstanding(30.0, &n, after, 5.0, before, 2), 1);
+    EXPECT_DOUBLE_EQ(n, 20.0);
+    // Nothing outstanding any more: a receipt changes nothing.
+    EXPECT_EQ(ponlcom_receipt_outstanding(0.0, &n, after, 5.0, before, 2), 0);
+}
+
+TEST(CommitmentReleases, AnUncommittedLineIsToldAndWritesNothing) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
+    clear_all();
+    code_row('O', "000141       1", 0, "4000-100", 50.0);
+    podet_row before = order_line("000141", 1);
+    before.tran_order_qty = 10;
+    before.tran_exp_fcost = 5;
+    podet_row after = before;
+    after.tran_recd_qty = 4;
+    const pohead_row h = order_header("000141");
+    const child_result r = in_child([&] { EXPECT_EQ(ponlcom_receipt_release("R000009", h, after, nullptr, before, 2), 0); },
+                                    "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Commitment record missing"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(releases("nl/nlcohis.m").empty());
 }
 
 // ---------------------------------------------------------------- budgets
