@@ -75,4 +75,58 @@ TEST(CommitmentRoad, OrderLinesCommitAmendAndReverseAsTheyAreSaved) {
     EXPECT_TRUE(rows_of("nl/nlcohisg.m").empty()) << t;
 }
 
+// Goods received against a committed line come off its commitment.
+TEST(CommitmentRoad, AReceiptTakesWhatArrivedOffTheCommitment) {
+    clerk_company co;
+    ASSERT_EQ(co.make("sqlite"), "");
+    {
+        std::ofstream projects(co.root() / "demo" / "projects", std::ios::app);
+        projects << "DA0269\nDA0585\n";
+    }
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"POCOMMST", "PORDER"}, {"NLCOMMCURR", "YES"}, {"PONOREQ", "ALLOW"}})
+        ASSERT_TRUE(co.add_key(key, value, "Commitments"));
+    const auto run = [&](const char* program, const std::vector<std::string>& parameters, const std::string& keys,
+                         const std::string& name) {
+        const int pid = co.start(VESTRAP_BIN, program, parameters, keys, name);
+        EXPECT_EQ(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript(name) << co.errors(name);
+        return co.transcript(name);
+    };
+    // Ten widgets at 5.00, released and printed.
+    std::string t = run("vstr_poord", {"-"},
+                        "F6\nTAB\nTAB\n=S001\nF9\nF9\nF9\n=01\nENTER\n=WIDGET\nF9\n=10\nF9\n=5\nF9\nENTER\n=4000\nF9\n"
+                        "F1\nF10\nF9\nF1\n",
+                        "order");
+    ASSERT_EQ(rows_of("nl/nlcohis.m").size(), 1u) << t;
+    // Four of them arrive.
+    t = run("vstr_porecp", {}, "F6\nF9\nTAB\n=S001\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=4\nF9\nF1\nF1\nF1\n", "receipt");
+    EXPECT_EQ(t.find("commitments_not_in_use"), std::string::npos) << t;
+    const std::vector<nlcohis_row> rows = clerk_rows<nlcohis_row>("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 2u) << t;
+    EXPECT_EQ(clerk_text(rows[0].transtype, 2), "C");
+    EXPECT_DOUBLE_EQ(rows[0].ostransvalue, 30.0) << t;
+    EXPECT_EQ(clerk_text(rows[1].transtype, 2), "G");
+    EXPECT_DOUBLE_EQ(rows[1].transvalue, -20.0);
+    EXPECT_FALSE(clerk_text(rows[1].grninvno, 11).empty());
+
+    // With the line's commitment gone the receipt cannot release it: it
+    // ends, keeping nothing of itself.
+    {
+        const int h = dbi_open("nl/nlcohis.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        while (dbi_read(h, DBI_FIRST, nullptr, 1, 1, nullptr, 0) >= 0) ASSERT_GE(dbi_erase(h, 0), 0);
+        dbi_close(h, 0);
+    }
+    const int pid = co.start(VESTRAP_BIN, "vstr_porecp", {},
+                             "F6\nF9\nTAB\n=S001\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=2\nF9\nENTER\nENTER\n",
+                             "refused");
+    EXPECT_NE(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript("refused");
+    t = co.transcript("refused");
+    EXPECT_NE(t.find("POPUP commitment_not_posted"), std::string::npos) << t;
+    const std::vector<podet_row> lines = clerk_rows<podet_row>("po/podet.m");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].qty_received, 4.0);
+    EXPECT_TRUE(clerk_rows<nlcohis_row>("nl/nlcohis.m").empty());
+}
+
 }  // namespace
