@@ -57,10 +57,14 @@ int line_commitments(const pohead_row& header, const podet_row* old_line, const 
 // commitment. Nothing to do while no commitments are recorded.
 int receipt_commitments(const pohead_row& header, const char* receipt, const podet_row& before,
                         const podet_row& after, const podetc_row* link, int closed_short) {
-    (void)closed_short;
     if (using_da0269() == 0 || ponlcom_mode() == PONLCOM_NONE) return 0;
-    if (after.tran_recd_qty == before.tran_recd_qty && after.status[0] == before.status[0]) return 0;
-    return ponlcom_receipt_release(receipt, header, after, link, before, nl_base_decimals(1)) ? 0 : -1;
+    if ((after.tran_recd_qty != before.tran_recd_qty || after.status[0] != before.status[0]) &&
+        !ponlcom_receipt_release(receipt, header, after, link, before, nl_base_decimals(1)))
+        return -1;
+    // A line closed short leaves nothing to invoice: its gross commitment
+    // is written off.
+    if (closed_short && ponlcom_gross_kept() && !ponlcom_order_close_gross(receipt, header, after, link)) return -1;
+    return 0;
 }
 
 }  // namespace

@@ -149,6 +149,25 @@ int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const
 // characters of prefix fulfilled ("y"). 1, or 0 after a failed rewrite.
 int ponlcom_cohis_fulfil(int table, const std::string& prefix);
 
+// Works the outstanding values of an order line's history (table, line
+// key of 14) out again from its movements, per nominal code: the
+// commitment less the larger of its receipts and its invoices, never below
+// 0; the vote ledger follows unless NLCOMMCURR is "YES". 1, or 0 after a
+// failed rewrite.
+int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals);
+// Writes off the open gross commitment of an order line closed short: each
+// first gross row's outstanding values become 0 and an "X" row records it;
+// the gross project rows and summaries follow. 1, or 0 after a failed
+// write.
+int ponlcom_order_close_gross(const char* reference, const pohead_row& header, const podet_row& line,
+                              const podetc_row* link);
+// Gives the values of every "R" release of the gross tables back to the
+// commitments they released and erases the releases. 1, or 0 after a
+// failed write.
+int ponlcom_rrows_undo();
+int ponlcom_rrow_undo(const nlcohis_row& movement, int table);
+int ponlcom_rrow_undo_project(const prco_row& movement);
+
 // ---------------------------------------------------------------- row locks
 
 // Reads the history row of key 1 with lock (a row held by another process

@@ -583,6 +583,67 @@ TEST(CommitmentReleases, AnUncommittedLineIsToldAndWritesNothing) {
     EXPECT_TRUE(releases("nl/nlcohis.m").empty());
 }
 
+TEST(CommitmentReleases, RecalculationTakesTheLargerReleaseOffTheCommitment) {
+    keys({});
+    clear_all();
+    const dbi_handle table(dbi_open("nl/nlcohis.m", 1, 0, 1));
+    const struct {
+        const char* type;
+        double value;
+    } movements[] = {{"C", 100}, {"G", -30}, {"G", -20}, {"A", -40}};
+    int sequence = 0;
+    for (const auto& m : movements) {
+        nlcohis_row row{};
+        char key[64], key2[64];
+        std::snprintf(key, sizeof key, "%-16.16s2%-14.14s%6d%6d", "4000-100", "000150       1", 0, ++sequence);
+        std::snprintf(key2, sizeof key2, "%-14.14s%-16.16s%6d%6d", "000150       1", "4000-100", 0, sequence);
+        field_set(row.prcokey_string, key);
+        field_set(row.prcokey2_string, key2);
+        field_set(row.transtype, m.type);
+        row.exrate = 1;
+        row.transvalue = m.value;
+        row.ostransvalue = 999;
+        ASSERT_GE(dbi_write(table.get(), &row, sizeof row, 0), 0);
+    }
+    EXPECT_EQ(in_child([&] {
+                  const dbi_handle t(dbi_open("nl/nlcohis.m", 1, 0, 1));
+                  EXPECT_EQ(ponlcom_line_recalc(t.get(), -1, "000150       1", 2, 2), 1);
+              }).status,
+              0);
+    const auto rows = releases("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_DOUBLE_EQ(rows[0].os, 50.0);  // the commitment less the receipts
+    EXPECT_DOUBLE_EQ(rows[1].os, 70.0);
+    EXPECT_DOUBLE_EQ(rows[2].os, 50.0);
+    EXPECT_DOUBLE_EQ(rows[3].os, 50.0);  // the invoice released less than the receipts
+}
+
+TEST(CommitmentReleases, ALineClosedShortWritesOffItsGrossCommitment) {
+    keys({{"POCOMMST", "PORDER"}, {"NL_INSTAL", "YES"}, {"NLCOMMCURR", "YES"}, {"NLCOMMGRS", "YES"}});
+    set_projects({"DA0585"});
+    clear_all();
+    code_row('O', "000151       1", 0, "4000-100", 50.0);
+    const pohead_row h = order_header("000151");
+    podet_row l = order_line("000151", 1);
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1);
+                  l.status[0] = 'C';
+                  EXPECT_EQ(ponlcom_order_close_gross("R000010", h, l, nullptr), 1);
+              }).status,
+              0);
+    const auto rows = releases("nl/nlcohisg.m");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(rows[0].os, 0.0);
+    EXPECT_EQ(rows[1].type, "X");
+    EXPECT_EQ(rows[1].fulfilled, "y");
+    EXPECT_EQ(rows[1].grn, "R000010");
+    EXPECT_DOUBLE_EQ(rows[1].value, 0.0);
+    // The current terms are untouched.
+    EXPECT_DOUBLE_EQ(releases("nl/nlcohis.m").at(0).os, 50.0);
+    set_projects({});
+}
+
 // ---------------------------------------------------------------- budgets
 
 void nominal_code(const char* code, char flag, double movement) {
