@@ -13,6 +13,7 @@
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "tables/nominal.h"
 #include "tables/po_numbers.h"
@@ -481,6 +482,40 @@ TEST(CommitmentPostings, AFatalEndMidwayLeavesNoRowOfTheLine) {
     const dbi_handle prco(dbi_open("pr/prco.m", 0, 0, 0));
     prco_record row{};
     EXPECT_LT(dbi_read(prco.get(), DBI_FIRST, nullptr, 1, 0, &row, sizeof row.row), 0);
+}
+
+// With POPLMULTI an order's commitments lie in its purchase-ledger
+// company's tables and move with the company.
+TEST(CommitmentPostings, ACommittedOrderMovesToItsNewCompanyUnlessThatHoldsTheNumber) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}, {"POPLMULTI", "YES"}});
+    clear_all();
+    static const bool second = [] {
+        EXPECT_EQ(db_company_create("t2", "Second company"), 0) << dbi_errmsg();
+        db_company_open("t1");
+        return true;
+    }();
+    (void)second;
+    code_row('O', "000160       1", 0, "4000-100", 10.0);
+    pohead_row in_t1 = order_header("000160");
+    field_set(in_t1.pl_company, "t1");
+    pohead_row in_t2 = in_t1;
+    field_set(in_t2.pl_company, "t2");
+    const child_result r = in_child(
+        [&] {
+            EXPECT_EQ(ponlcom_order_line_commit(in_t1, order_line("000160", 1), nullptr, false), 1);
+            EXPECT_EQ(ponlcom_order_committed(in_t1), 1);
+            EXPECT_EQ(ponlcom_order_committed(in_t2), 0);
+            EXPECT_EQ(ponlcom_order_move(in_t2, "t1"), 1);
+            EXPECT_EQ(ponlcom_order_committed(in_t2), 1);
+            EXPECT_EQ(ponlcom_order_committed(in_t1), 0);
+            // Committed again in t1: t2 already holds the number, nothing moves.
+            EXPECT_EQ(ponlcom_order_line_commit(in_t1, order_line("000160", 1), nullptr, false), 1);
+            EXPECT_EQ(ponlcom_order_move(in_t2, "t1"), 0);
+            EXPECT_EQ(ponlcom_order_committed(in_t1), 1);
+        },
+        "ENTER\nENTER\nENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP ord_in_nlcom_file"), std::string::npos) << r.transcript;
 }
 
 // ---------------------------------------------------------------- receipts
