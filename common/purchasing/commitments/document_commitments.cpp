@@ -148,7 +148,10 @@ int ponlcom_req_commit(char kind, char* requisition, int first_order_line, const
     int ok = 1;
     for (const poreqd_row& line : lines) {
         const char type = line.line_type[0];
-        const bool counted = type == 'P' || type == 'S' || (type == 'C' && std::strncmp(line.line_type + 2, "dr", 2) != 0);
+        // A comment line became an order line unless its comment type
+        // (offset 17 of the line) is "dr".
+        const char* comment_type = reinterpret_cast<const char*>(&line) + 17;
+        const bool counted = type == 'P' || type == 'S' || (type == 'C' && std::strncmp(comment_type, "dr", 2) != 0);
         if (kind == 'O' && counted) counter = counter == 0 ? first_order_line : counter + 1;
         if (type != 'P' && type != 'S') continue;
         const std::vector<char> l = prefixed('R', line);
