@@ -168,6 +168,22 @@ int ponlcom_rrows_undo();
 int ponlcom_rrow_undo(const nlcohis_row& movement, int table);
 int ponlcom_rrow_undo_project(const prco_row& movement);
 
+// Splits a line reference "document/line" into the document (up to 10
+// characters) and its line key "%-10.10s%4.4s" (a requisition's line with
+// zeros for blanks); a blank reference gives both empty.
+void ponlcom_line_ref_parse(std::string& document, std::string& line_key, const char* reference);
+// The coding row of prefix ("%c%-14.14s") whose account is nominal into
+// code; 1 when there is one.
+int ponlcom_coding_find(const char* prefix, const char* nominal, ponlcode_row& code);
+// Releases value from the open gross commitment of the line named by
+// line_reference ("document/line") coded to nominal, under reference: its
+// outstanding values fall (never below 0) and an "R" row records it, with
+// the project row and summaries where project and expense are given. 1
+// (also for a line taxed as VAT only, released nothing); 0 when the
+// commitment row is missing or a write failed.
+int ponlcom_line_release(const char* reference, const char* line_reference, const char* nominal,
+                         const char* project, const char* expense, double value);
+
 // ---------------------------------------------------------------- row locks
 
 // Reads the history row of key 1 with lock (a row held by another process

@@ -679,6 +679,62 @@ TEST(CommitmentReleases, ALineClosedShortWritesOffItsGrossCommitment) {
     set_projects({});
 }
 
+TEST(CommitmentReleases, AReleaseUnderAReferenceLowersTheGrossCommitmentToNoLessThanNothing) {
+    keys({{"POCOMMST", "PORDER"}, {"NL_INSTAL", "YES"}, {"NLCOMMCURR", "YES"}, {"NLCOMMGRS", "YES"}});
+    set_projects({"DA0585"});
+    clear_all();
+    clear_table("po/pohead.m");
+    clear_table("po/podet.m");
+    code_row('O', "000170       1", 0, "4000-100", 50.0);
+    const pohead_row h = order_header("000170");
+    const podet_row l = order_line("000170", 1);
+    put_row("po/pohead.m", h);
+    put_row("po/podet.m", l);
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1);
+                  EXPECT_EQ(ponlcom_line_release("REL1", "000170/1", "4000-100", "", "", 20.0), 1);
+                  EXPECT_EQ(ponlcom_line_release("REL2", "000170/1", "4000-100", "", "", 45.0), 1);
+              }).status,
+              0);
+    const auto rows = releases("nl/nlcohisg.m");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_DOUBLE_EQ(rows[0].os, 0.0);
+    EXPECT_EQ(rows[1].type, "R");
+    EXPECT_EQ(rows[1].grn, "REL1");
+    EXPECT_DOUBLE_EQ(rows[1].value, -20.0);
+    EXPECT_DOUBLE_EQ(rows[1].os, 30.0);
+    EXPECT_DOUBLE_EQ(rows[2].os, 0.0);
+    // The undo gives the releases back and takes their rows away.
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  EXPECT_EQ(ponlcom_rrows_undo(), 1);
+              }).status,
+              0);
+    const auto after = releases("nl/nlcohisg.m");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_DOUBLE_EQ(after[0].os, 65.0);  // what the two releases took
+    set_projects({});
+}
+
+TEST(CommitmentReleases, LineReferencesSplitIntoDocumentAndLine) {
+    const struct {
+        const char* reference;
+        const char* document;
+        const char* line_key;
+    } cases[] = {
+        {"000170/1", "000170", "000170       1"},
+        {"R00042/12", "R00042", "R00042    0012"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string document, line_key;
+        ponlcom_line_ref_parse(document, line_key, c.reference);
+        EXPECT_EQ(document, c.document) << c.reference;
+        EXPECT_EQ(line_key, c.line_key) << c.reference;
+    }
+}
+
 // ---------------------------------------------------------------- budgets
 
 void nominal_code(const char* code, char flag, double movement) {
