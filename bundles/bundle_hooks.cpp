@@ -1,6 +1,7 @@
 // The hooks of the three bundles (see bundle_hooks.h).
 #include "bundles/bundle_hooks.h"
 
+#include "bundles/commitment_hooks.h"
 #include "bundles/despatch_note_services.h"
 #include "bundles/ec_trade_hooks.h"
 #include "bundles/original_order_hooks.h"
@@ -98,8 +99,12 @@ void vestrap_hooks() {
     poord_switch_hooks switches;
     switches.supplier_authorised = [](const char*, const char* supplier) { return supp_user_authorised(supplier); };
     ec_trade_po_switches(switches);
+    // Commitments: a committed order changes company with its commitments.
+    commitment_po_switches(switches);
     poord_set_switch_hooks(switches);
     ec_trade_hooks();
+    // Commitments: order lines commit, amend and reverse as they are saved.
+    commitment_hooks();
 }
 
 // The invoice documents of vestrad fall due by the customer's credit

@@ -15,6 +15,7 @@
 
 struct pohead_row;
 struct podet_row;
+struct podetc_row;
 struct stock_row;
 
 // ---------------------------------------------------------------- the receipt record
@@ -187,12 +188,13 @@ using porecp_contract_check_fn = bool (*)(const char* contract, const char* line
 void porecp_set_contract_check(porecp_contract_check_fn fn);
 
 // The commitments of a product or service line (project DA0269) moved by
-// its receipt: the line before and after, closed_short set when nothing
-// was received and the line closed. Registered by the commitments side;
+// its receipt: the receipt's number, the line before and after, its
+// podetc.m row (null when it has none), closed_short set when nothing was
+// received and the line closed. Registered by the commitments side;
 // without one the pop-up "commitments_not_in_use", once a run. A negative
 // answer ends the program ("commitment_not_posted").
-using porecp_commitment_fn = int (*)(const pohead_row& header, const podet_row& before, const podet_row& after,
-                                     int closed_short);
+using porecp_commitment_fn = int (*)(const pohead_row& header, const char* receipt, const podet_row& before,
+                                     const podet_row& after, const podetc_row* link, int closed_short);
 void porecp_set_commitments(porecp_commitment_fn fn);
 
 // The supplier return note and the debit notes of a transaction at the

@@ -16,6 +16,7 @@
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/order_xref/order_xref.h"
+#include "common/purchasing/po_numbers/po_numbers.h"
 #include "common/screens/startup/programs.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/dates.h"
@@ -42,6 +43,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
+#include "tables/po_numbers.h"
 #include "tables/sales_orders.h"
 
 namespace {
@@ -441,7 +443,13 @@ bool porecp_commitments(porecp_run& r, const podet_row& before, const podet_row&
         commitments_told = true;
         return true;
     }
-    return commitment_hook(r.o.header, before, after, closed_short ? 1 : 0) >= 0;
+    // The line's commitment row: its reference and committed unit price.
+    podetc_row link{};
+    char key[24];
+    std::snprintf(key, sizeof key, "%-14.14s", after.order_no);
+    const bool linked = FileRead(PODETC_FILE, 3, 'D', 1, key, 0, &link, 0) != 0;
+    return commitment_hook(r.o.header, r.rc.transaction, before, after, linked ? &link : nullptr,
+                           closed_short ? 1 : 0) >= 0;
 }
 void porecp_set_location_split(porecp_location_split_fn fn) {
     hook_note("porecp_set_location_split", fn != nullptr);

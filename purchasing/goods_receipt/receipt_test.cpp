@@ -370,18 +370,20 @@ TEST(GoodsReceipt, ContractsAndCommitmentsOfReceivedLinesGoToTheirUnits) {
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_EQ(r.log, c.log) << r.transcript;
     }
-    // Without the units that keep them each is said once to be not in use.
+    // Without the unit that keeps contracts they are said once to be not
+    // in use; commitments are kept by vestrap's own unit, which records
+    // nothing while the company keeps no commitments (no POCOMMST).
     grn_company co;
     co.install({"DA0534", "DA0269"});
     co.printed_order("000125", {{10, 0}, {10, 0}});
     co.stock("P1", 0, 20);
-    const poord_result r = co.receipt(header_script("000125") + row("6", "n") + "ENTER\nENTER\n" + row("3", "n") + END, "none");
+    const poord_result r = co.receipt(header_script("000125") + row("6", "n") + "ENTER\n" + row("3", "n") + END, "none");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     size_t contracts = 0, commitments = 0;
     for (size_t at = 0; (at = r.transcript.find("POPUP contracts_not_in_use", at)) != std::string::npos; ++at) ++contracts;
     for (size_t at = 0; (at = r.transcript.find("POPUP commitments_not_in_use", at)) != std::string::npos; ++at) ++commitments;
     EXPECT_EQ(contracts, 1u) << r.transcript;
-    EXPECT_EQ(commitments, 1u) << r.transcript;
+    EXPECT_EQ(commitments, 0u) << r.transcript;
     EXPECT_EQ(+co.lines("000125").at(1).qty_received, 3);
 }
 

@@ -614,6 +614,9 @@ poord_next poord_header_save(poord_run& r) {
     int status;
     FXMarkColumns(POHEAD_FILE, -1);
     if (!o.amend) {
+        // With commitments by purchase order every new order commits its
+        // lines as they are written.
+        if (r.s.da0269 && r.s.da0585 && r.s.commit_mode == 6) o.header.committed[0] = 'Y';
         // The engine answers 1 or 0; the status is in errcode.
         status = FileWritex(POHEAD_FILE, 1, r.t.head, &o.header, &o.x, 0, sizeof o.header, sizeof o.x) ? 0 : errcode;
         if (status == DUPLICATE) {

@@ -43,6 +43,16 @@ int open_by_path(const std::string& directory, const char* name, int* handle) {
     return AOpen(path.c_str(), nullptr, 1, handle, 1, 0);
 }
 
+// Opens table of the purchase-ledger company for writing into *handle
+// (the postings write there; the company's tables are opened read-only
+// elsewhere); -1 when the company or its table cannot be opened.
+void open_in_company(char* company, const char* name, int* handle) {
+    char path[512];
+    *handle = -1;
+    if (!co_path_full(company, nullptr, 0, path, sizeof path, nullptr, name)) return;
+    if (AOpen(path, nullptr, 1, handle, 1, 0) < 0) *handle = -1;
+}
+
 // Day number of the start of a "YYPP" period in the financial calendar; 0
 // when the calendar has none.
 long period_start(const char* year_period) {
@@ -101,8 +111,8 @@ void ponlcom_open_tables(const char* prefixed_header, int* current, int* vote, i
             const int at = 1 + (prefixed_header[0] == 'O' ? ORDER_COMPANY : REQ_COMPANY);
             std::snprintf(company, sizeof company, "%.8s", prefixed_header + at);
         }
-        if (want_current) co_open_table(company, nullptr, "nlcohis.m", 1, current, 0, 0);
-        if (want_gross) co_open_table(company, nullptr, "nlcohisg.m", 1, gross, 0, 0);
+        if (want_current) open_in_company(company, "nlcohis.m", current);
+        if (want_gross) open_in_company(company, "nlcohisg.m", gross);
     } else if (selectable) {
         if (want_current) *current = FileOpen(NLCOHIS_FILE, COMMIT_SLOT);
         if (want_gross) *gross = FileOpen(NLCOHISG_FILE, COMMIT_SLOT);

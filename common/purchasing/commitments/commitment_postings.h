@@ -1,0 +1,257 @@
+// The commitment postings of purchase documents: the rows one coded line
+// commits (current and gross terms, the vote-ledger copy, the project rows
+// and the project summaries), the document-level entries that commit,
+// reverse and move requisitions and purchase orders, the row locks the
+// releases stand on and, without the history tables, the requisition rows
+// of nlpocom.m.
+//
+// Document rows are handed over behind a one-letter prefix: 'R' before a
+// requisition header (poreq.m) or line (poreqd.m), 'O' before a purchase
+// order header (pohead.m) or line (podet.m). Every entry that writes
+// answers 1 when all its writes succeeded and 0 otherwise; it writes in the
+// caller's transaction (its own when none is open), so that a failure
+// leaves nothing of the document's rows once the caller aborts.
+#pragma once
+
+#include <string>
+
+#include "tables/commitments.h"
+#include "tables/po_line_coding.h"
+#include "tables/projects.h"
+#include "tables/purchase_orders.h"
+
+struct podetc_row;
+struct poreq_row;
+struct poreqd_row;
+
+// A project commitment row as the record layer reads and writes it: the
+// row followed by its rate columns.
+#pragma pack(push, 1)
+struct prco_record {
+    prco_row row;
+    double exrate1;
+    double exrate2;
+    char exop1[2];
+    char exop2[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(prco_record) == 328, "memory record of prco.m");
+
+// A row read through the record layer, with room behind it for the
+// extension columns a table's memory record carries.
+template <class Row>
+struct ponlcom_padded {
+    Row row{};
+    char spare[512] = {};
+};
+
+// The largest prefixed row: 'O' and a purchase order header.
+constexpr int PONLCOM_DOC_MAX = 1 + 681;
+
+// The commitment tables of one document, as ponlcom_open_tables opened
+// them; close() closes those opened by path or in another company.
+struct ponlcom_tables {
+    int current = -1;
+    int vote = -1;
+    int gross = -1;
+    bool current_kept = false;  // current terms recorded
+    bool gross_kept = false;    // gross terms recorded
+    bool owned = false;         // current and gross were opened by path
+    void open(const char* prefixed_header);
+    void close();
+};
+
+// True when current / gross terms are recorded (DA0585 off: current only).
+bool ponlcom_current_kept();
+bool ponlcom_gross_kept();
+
+// ---------------------------------------------------------------- one line
+
+// The next free key 1 (43 characters) of a coding row in table: nominal
+// code, '1' for kind 'R' else '2', characters 2 to 15 of the coding key,
+// the coding row number (characters 24 to 29), sequence one above the
+// last one there.
+std::string ponlcom_next_key(char kind, int table, const char* nominal, const char* coding_key);
+
+// Fills the descriptive columns of a history row (movement kind 1 "C", 2
+// "G", 3 "A", other "R") from the prefixed header and line; period "YYPP".
+void ponlcom_row_init(int movement, const char* header, const char* line, nlcohis_row& row, const char* period);
+// Fills the value columns from a coding row: committed value (with its
+// non-recoverable VAT under DA0361_0370), base value at decimals, and the
+// outstanding values (less consumed, never below 0, when outstanding).
+void ponlcom_row_values(const ponlcode_row& coding, nlcohis_row& row, int decimals, double nonrec_vat,
+                        double consumed, bool outstanding);
+// Derives keys 2 to 4 of a history row from its key 1; link is the order
+// line's podetc.m row (null for a requisition line).
+void ponlcom_row_keys(char kind, const char* line, const podetc_row* link, nlcohis_row& row);
+// 1 when the coding row has a project row with project and expense code
+// (read into ext), else 0.
+int ponlcom_line_project(const ponlcode_row& coding, ponlext_row& ext);
+
+// Project commitment rows (prco.m and prcog.m share one layout).
+void ponlcom_prco_fill(int movement, const char* header, const char* line, const ponlcode_row& coding,
+                       prco_row& row, const char* period);
+void ponlcom_prco_values(const ponlcode_row& coding, prco_row& row, int decimals, double consumed, bool outstanding);
+void ponlcom_prco_keys(prco_row& row, const ponlext_row& ext, const char* line, const podetc_row* link,
+                       const char* period6, const char* header);
+// Sets key 1 of the project row with its next free sequence in prco.m
+// (gross false) or prcog.m (gross true).
+void prcom_next_key(char kind, const ponlcode_row& coding, const ponlext_row& ext, prco_row& row,
+                    const char* period6, bool gross);
+// "YYPP" widened to "YYYYPP" (00-69 are 20xx).
+std::string ponlcom_period6(const char* period);
+
+// Commits one coded line: one row per coding row and terms kept, the
+// vote-ledger copy and the project rows. kind 'R' or 'O'; order_line is
+// the order line number when a requisition header posts order rows;
+// link the order line's podetc.m row (null: none). 1, or 0 after a failed
+// write (errcode its status).
+int ponlcom_line_commit(char kind, const char* header, const char* line, int order_line, const podetc_row* link,
+                        int coding, ponlcom_tables& tables, bool outstanding);
+
+// Takes a fresh commitment of an order line (key 1 commit_key, project
+// keys of its current and gross project rows, blank without) down by what
+// has been received ("G", reference the receipt's, "CONV" when blank) or
+// invoiced ("A", reference the one invoice, else "CONV") already. 1, or 0
+// after a failed write.
+int ponlcom_order_convert(double current_value, double gross_value, const pohead_row& header, const podet_row& line,
+                          const std::string& commit_key, const std::string& current_project,
+                          const std::string& gross_project, std::string& reference, ponlcom_tables& tables);
+// Adds what is left of the line's value onto its commitment rows (and
+// their project rows) after the conversions; a value of 0 or less, or a
+// missing row, changes nothing.
+int ponlcom_order_topup(double remaining_current, double remaining_gross, int decimals, const std::string& commit_key,
+                        const std::string& current_project, const std::string& gross_project,
+                        ponlcom_tables& tables);
+
+// Writes the vote-ledger copy of a current-terms row into vote: the
+// vote-ledger code of its nominal code in front, the sequence the current
+// table gave it or, when the vote ledger holds that one, the next free
+// there. The write's status.
+int ponlcom_vote_copy(char kind, const char* line, const podetc_row* link, const nlcohis_row& row, int vote);
+
+// ---------------------------------------------------------------- releases
+
+// The new outstanding value of an order line's first commitment row
+// (outstanding now) after a receipt took the line from before to after at
+// the committed unit price; 1 with *result set (never below 0), 0 when the
+// receipt changes nothing.
+int ponlcom_receipt_outstanding(double outstanding, double* result, const podet_row& after, double unit_price,
+                                const podet_row& before, int decimals);
+// Releases the current-terms commitment of an order line by what receipt
+// (its number) took in: the outstanding values of the line's first
+// commitment rows (and project rows) fall, one "G" row per coding row
+// carries the movement, the vote ledger follows. 1; 0 when a first
+// commitment row is missing ("commitment_missing") or a write failed.
+int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const podet_row& after,
+                            const podetc_row* link, const podet_row& before, int decimals);
+// Marks every row of the commitment whose key 1 starts with the 37
+// characters of prefix fulfilled ("y"). 1, or 0 after a failed rewrite.
+int ponlcom_cohis_fulfil(int table, const std::string& prefix);
+
+// Works the outstanding values of an order line's history (table, line
+// key of 14) out again from its movements, per nominal code: the
+// commitment less the larger of its receipts and its invoices, never below
+// 0; the vote ledger follows unless NLCOMMCURR is "YES". 1, or 0 after a
+// failed rewrite.
+int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals);
+// Writes off the open gross commitment of an order line closed short: each
+// first gross row's outstanding values become 0 and an "X" row records it;
+// the gross project rows and summaries follow. 1, or 0 after a failed
+// write.
+int ponlcom_order_close_gross(const char* reference, const pohead_row& header, const podet_row& line,
+                              const podetc_row* link);
+// Gives the values of every "R" release of the gross tables back to the
+// commitments they released and erases the releases. 1, or 0 after a
+// failed write.
+int ponlcom_rrows_undo();
+int ponlcom_rrow_undo(const nlcohis_row& movement, int table);
+int ponlcom_rrow_undo_project(const prco_row& movement);
+
+// Splits a line reference "document/line" into the document (up to 10
+// characters) and its line key "%-10.10s%4.4s" (a requisition's line with
+// zeros for blanks); a blank reference gives both empty.
+void ponlcom_line_ref_parse(std::string& document, std::string& line_key, const char* reference);
+// The coding row of prefix ("%c%-14.14s") whose account is nominal into
+// code; 1 when there is one.
+int ponlcom_coding_find(const char* prefix, const char* nominal, ponlcode_row& code);
+// Releases value from the open gross commitment of the line named by
+// line_reference ("document/line") coded to nominal, under reference: its
+// outstanding values fall (never below 0) and an "R" row records it, with
+// the project row and summaries where project and expense are given. 1
+// (also for a line taxed as VAT only, released nothing); 0 when the
+// commitment row is missing or a write failed.
+int ponlcom_line_release(const char* reference, const char* line_reference, const char* nominal,
+                         const char* project, const char* expense, double value);
+
+// ---------------------------------------------------------------- row locks
+
+// Reads the history row of key 1 with lock (a row held by another process
+// is waited for); 1 found and locked, 0 missing, with show the pop-up
+// "commitment_missing" ("commitment_missing_g" for gross) naming the key.
+int ponlcom_row_lock(const char* key, int table, nlcohis_row& row, bool show, bool gross = false);
+// The same for the row after the current position, taken only when its
+// first 31 characters equal prefix; its key into key_out (44 bytes).
+int ponlcom_row_next_lock(char* key_out, int table, const char* prefix, nlcohis_row& row);
+int ponlcom_grow_lock(const char* key, int table, nlcohis_row& row, bool show);
+// Copies the outstanding values of row onto its vote-ledger copy. 1 done
+// (or no copy needed), 0 when the copy is missing or its rewrite failed.
+int ponlcom_vl_os_copy(const nlcohis_row& row, int vote);
+// 1 when the order line counts as fully invoiced.
+int ponlcom_line_invoiced(const podet_row& line, int decimals);
+// The outstanding value left after an invoice of value x of the order
+// line; 1 with *outstanding set, 0 when the invoice changes nothing.
+// invoice_qty, invoice_price, invoice_value, by_quantity and completes
+// are the invoice line's quantity, price, value, quantity flag 'Y' and
+// completion flag 'y'; unit the committed unit price.
+int ponlcom_invoice_outstanding(double x, double* outstanding, bool by_quantity, bool completes,
+                                const podet_row& line, double unit, int decimals, bool gross);
+
+// ---------------------------------------------------------------- projects
+
+// Adds amount to the four project summaries (terms by gross) of project,
+// at level 1 (its own, third amount) and of every ancestor (level 2,
+// fourth amount). An expense code missing from prer.m is a fatal end
+// ("exp_invalid"). 1, or 0 after a failed write.
+int prcom_summary_update(const char* project, const char* expense, const char* period6, int update,
+                         double amount, bool gross);
+// The expense type of code (the part before the first "-") into type (21
+// bytes); -1 when it is itself an expense code, else 0 ("exp_type_missing"
+// in the log).
+int prcom_expense_type(const char* code, char* type);
+// Removes the project commitment rows of a document / of one order line
+// (14-character key), taking the "C" rows' base values off the summaries.
+int prcom_doc_reverse(const char* prefixed_header);
+int prcom_line_reverse(const char* line_key);
+// Writes every prco.m row to "prcom.out" in the current directory.
+void prcom_audit_dump();
+
+// ---------------------------------------------------------------- documents
+
+int ponlcom_req_commit(char kind, char* requisition, int first_order_line, const char* user, bool outstanding);
+int ponlcom_order_line_commit(const pohead_row& header, const podet_row& line, const podetc_row* link,
+                              bool outstanding);
+int ponlcom_order_line_reverse(const pohead_row& header, const podet_row& line);
+int ponlcom_req_reverse(const poreq_row& requisition);
+int ponlcom_order_reverse(const pohead_row& header);
+// Removes the document's rows from one history table.
+int ponlcom_doc_erase(const char* prefixed_header, int table);
+// 1 when table holds a row of the document (the message
+// "req_in_nlcom_file" / "ord_in_nlcom_file" shown), else 0.
+int ponlcom_doc_has_rows(char kind, const char* number, int table);
+int ponlcom_req_committed(const poreq_row& requisition);
+int ponlcom_order_committed(const pohead_row& header);
+// Moves the current-terms rows of a document from the old company to the
+// company its header now holds; 0 when refused or failed.
+int ponlcom_req_move(const poreq_row& requisition, const char* old_company);
+int ponlcom_order_move(const pohead_row& header, const char* old_company);
+int ponlcom_doc_move(const char* prefixed_header, int target, int source);
+
+// ---------------------------------------------------------------- nlpocom.m
+
+// Posts a requisition's lines to nlpocom.m (sign 1 commit, 0 negated).
+int ponlcom_req_post(poreq_row& requisition, int sign, const char* user);
+int ponlcom_req_line_post(const poreq_row& requisition, const poreqd_row& line, int coding, int table, int sign,
+                          int vote);
+int ponlcom_req_code_post(const poreq_row& requisition, const poreqd_row& line, int table, int sign,
+                          const ponlcode_row& code, int vote);

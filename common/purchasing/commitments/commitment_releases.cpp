@@ -1,0 +1,285 @@
+// The release of a purchase order line's current-terms commitment by a
+// goods receipt: the outstanding values of the line's first commitment
+// rows fall, and each coding row gets a "G" row carrying the movement.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/projects/project_posting/nominal_masks.h"
+#include "common/purchasing/commitments/commitment_postings.h"
+#include "common/purchasing/commitments/commitments.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/purchase_settings/purchase_settings.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "tables/po_numbers.h"
+
+namespace {
+
+constexpr int PRCO_FILE = 385;
+constexpr int PROJECT_SLOT = 2;
+constexpr int CODING_SLOT = 3;
+
+std::string text(const char* field, size_t width) { return std::string(field_text(field, width)); }
+
+std::string key_text(const char* name) {
+    char buffer[40] = {};
+    if (!syskey_copy(name, buffer)) return std::string();
+    return std::string(rtrim(buffer));
+}
+
+double base_of(double value, double rate, int decimals) {
+    return pellround(rate == 0.0 ? value : value / rate, decimals);
+}
+
+template <class Row>
+std::vector<char> prefixed(char letter, const Row& row) {
+    std::vector<char> out(1 + sizeof row);
+    out[0] = letter;
+    std::memcpy(out.data() + 1, &row, sizeof row);
+    return out;
+}
+
+// The line's first project row (sequence 1) of the coding row's project,
+// read with lock: a held row is waited for with "proj_commit_locked".
+int first_project_row(const ponlext_row& ext, const std::string& period6, const podet_row& line, prco_record& row) {
+    char key[80];
+    std::snprintf(key, sizeof key, "%-20.20s%-20.20s%-6.6s2%-14.14s%6d", text(ext.project_code, 20).c_str(),
+                  text(ext.exprev_code, 20).c_str(), period6.c_str(), line.order_no, 1);
+    const std::string wanted(key);
+    const std::string shown = std::string(rtrim(text(ext.project_code, 20))) + " " +
+                              std::string(rtrim(text(ext.exprev_code, 20))) + " " + text(line.order_no, 10);
+    row_lock_policy policy;
+    policy.popup = "proj_commit_locked";
+    policy.popup_text = shown.c_str();
+    policy.give_up = [&] { runlog_write(fmsg("proj_commit_locked", shown)); };
+    char k[80];
+    return wait_for_row_lock(
+        [&] {
+            std::snprintf(k, sizeof k, "%s", wanted.c_str());
+            FileRead(PRCO_FILE, PROJECT_SLOT, 'D', 1, k, 1, &row, 0);
+            return errcode;
+        },
+        policy);
+}
+
+}  // namespace
+
+int ponlcom_cohis_fulfil(int table, const std::string& prefix) {
+    std::vector<std::string> keys;
+    char key[64];
+    std::snprintf(key, sizeof key, "%-37.37s", prefix.c_str());
+    nlcohis_row row{};
+    dbi_read(table, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(table, DBI_NEXT, key, 1, 0, &row, sizeof row) >= 0 &&
+           std::strncmp(row.prcokey_string, prefix.c_str(), 37) == 0)
+        keys.push_back(text(row.prcokey_string, 43));
+    for (const std::string& k : keys) {
+        if (!ponlcom_row_lock(k.c_str(), table, row, false)) continue;
+        field_set(row.fulfilled, "y");
+        errcode = dbi_rewrt(table, &row, sizeof row, 0);
+        dbi_unlock(table, 0);
+        if (errcode < 0) return 0;
+    }
+    return 1;
+}
+
+int ponlcom_receipt_outstanding(double outstanding, double* result, const podet_row& after, double unit_price,
+                                const podet_row& before, int decimals) {
+    const double first = after.tran_orig_orderq, second = after.tran_order_qty;
+    const double q = std::min(first, second);
+    const double r = after.tran_recd_qty, i = after.tran_inv_qty, vi = after.inv_value_posted;
+    const double p = unit_price;
+    const bool by_quantity = after.log_inv_by_qty[0] == 'Y';
+    const bool closed = after.status[0] == 'C';
+    double n = 0;
+    if (r > before.tran_recd_qty) {
+        if (!(outstanding > 0)) return 0;
+        if (closed || r >= first || r == second) {
+            n = 0;
+        } else {
+            if (!by_quantity && pellround(r * p, decimals) <= vi) return 0;
+            if (by_quantity && r <= i) return 0;
+            n = pellround((q - r) * p, decimals);
+        }
+    } else {
+        if (outstanding > 0 && closed) {
+            n = 0;
+        } else {
+            if (!by_quantity) {
+                if (outstanding == 0.0 && (closed || r >= first || pellround(first * p, decimals) <= vi)) return 0;
+                if (outstanding > 0 && pellround(before.tran_recd_qty * p, decimals) <= before.inv_value_posted)
+                    return 0;
+                n = pellround(r * p, decimals) >= vi ? p * (q - r) : q * p - vi;
+            } else {
+                if (outstanding == 0.0 && (closed || r >= first || first <= i)) return 0;
+                if (outstanding > 0 && before.tran_recd_qty <= before.tran_inv_qty) return 0;
+                n = p * (q - std::max(r, i));
+            }
+            n = pellround(n, decimals);
+        }
+    }
+    // An outstanding commitment is never below nothing.
+    *result = std::max(0.0, n);
+    return 1;
+}
+
+int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const podet_row& after,
+                            const podetc_row* link, const podet_row& before, int decimals) {
+    if (!ponlcom_current_kept()) return 1;
+    app_context_scope context("po", "commitment_posting", 0);
+    char period[8] = {};
+    ponlcom_period(po_settings_load(), period);
+    const std::string period6 = ponlcom_period6(period);
+    const std::vector<char> h = prefixed('O', header);
+    const std::vector<char> l = prefixed('O', after);
+    const int base_decimals = nl_base_decimals(1);
+    const bool order_level = using_da0585() != 0 && key_text("POCOMMST") == "PORDER";
+    const double price = link && !order_level ? link->unit_price : after.tran_exp_fcost;
+    const double movement = -pellround((after.tran_recd_qty - before.tran_recd_qty) * price, decimals);
+    double line_value = pellround(after.tran_order_qty * after.tran_exp_fcost, decimals);
+    if (line_value == 0.0) line_value = 1;
+    const bool projects = key_text("PR_INSTAL") == "YES";
+    const bool finished = after.status[0] == 'C';
+
+    std::vector<ponlcode_row> codes;
+    {
+        char prefix[24];
+        std::snprintf(prefix, sizeof prefix, "O%-14.14s", after.order_no);
+        char key[64];
+        std::snprintf(key, sizeof key, "%s", prefix);
+        ponlcode_row code{};
+        ponlcode_ext x{};
+        FXMarkColumns(PONL_FILE, -1);
+        FileReadx(PONL_FILE, CODING_SLOT, -1, 'D', 1, key, 0, &code, &x, 0, sizeof code, sizeof x);
+        for (;;) {
+            FXMarkColumns(PONL_FILE, -1);
+            if (!FileReadx(PONL_FILE, CODING_SLOT, -1, 'N', 1, key, 0, &code, &x, 0, sizeof code, sizeof x) ||
+                std::strncmp(code.coding_key, prefix, 15) != 0)
+                break;
+            codes.push_back(code);
+        }
+    }
+
+    dbi_beginx();
+    ponlcom_tables tables;
+    tables.open(h.data());
+    int ok = tables.current >= 0 ? 1 : 0;
+    double new_outstanding = 0, remaining_outstanding = 0, remaining_movement = movement;
+    bool outstanding_set = false;
+    for (size_t c = 0; ok && c < codes.size(); ++c) {
+        const ponlcode_row& code = codes[c];
+        const bool last = c + 1 == codes.size();
+        const double share = code.value / line_value;
+        const std::string nominal = text(code.account, 16);
+        const int coding_no = std::atoi(text(code.coding_key + 23, 6).c_str());
+        char first_key[64];
+        std::snprintf(first_key, sizeof first_key, "%-16.16s2%-14.14s%6d%6d", nominal.c_str(), after.order_no,
+                      coding_no, 1);
+        nlcohis_row first{};
+        if (!ponlcom_row_lock(first_key, tables.current, first, true)) {
+            ok = 0;
+            break;
+        }
+        if (c == 0) {
+            outstanding_set =
+                ponlcom_receipt_outstanding(first.ostransvalue, &new_outstanding, after, price, before, decimals) != 0;
+            remaining_outstanding = new_outstanding;
+        }
+        if (outstanding_set) {
+            const double os = last ? remaining_outstanding : pellround(share * new_outstanding, decimals);
+            first.ostransvalue = std::max(0.0, os);
+            first.osbasevalue = base_of(first.ostransvalue, first.exrate, base_decimals);
+            errcode = dbi_rewrt(tables.current, &first, sizeof first, 0);
+            dbi_unlock(tables.current, 0);
+            if (errcode < 0 || !ponlcom_vl_os_copy(first, tables.vote)) {
+                ok = 0;
+                break;
+            }
+            remaining_outstanding -= first.ostransvalue;
+        } else {
+            dbi_unlock(tables.current, 0);
+        }
+
+        nlcohis_row release{};
+        ponlcom_row_init(2, h.data(), l.data(), release, period);
+        char grn[16];
+        std::snprintf(grn, sizeof grn, "%-10.10s", receipt ? receipt : "");
+        field_set(release.grninvno, grn);
+        field_set(release.fulfilled, finished ? "y" : "n");
+        release.transvalue = last ? pellround(remaining_movement, decimals) : pellround(share * movement, decimals);
+        release.basevalue = base_of(release.transvalue, release.exrate, base_decimals);
+        release.ostransvalue = first.ostransvalue;
+        release.osbasevalue = first.osbasevalue;
+        field_set(release.prcokey_string, ponlcom_next_key('O', tables.current, nominal.c_str(), code.coding_key));
+        ponlcom_row_keys('O', l.data(), link, release);
+        errcode = dbi_write(tables.current, &release, sizeof release, 0);
+        if (errcode < 0 || (tables.vote >= 0 && ponlcom_vote_copy('O', l.data(), link, release, tables.vote) < 0)) {
+            ok = 0;
+            break;
+        }
+        remaining_movement -= release.transvalue;
+        if (finished && using_da0585() != 0 && !ponlcom_cohis_fulfil(tables.current, first_key)) {
+            ok = 0;
+            break;
+        }
+
+        ponlext_row ext{};
+        if (!projects || !ponlcom_line_project(code, ext)) continue;
+        prco_record project{};
+        const int status = first_project_row(ext, period6, after, project);
+        if (status >= 0) {
+            const double before_base = project.row.osbasevalue;
+            if (outstanding_set) {
+                project.row.ostransvalue = first.ostransvalue;
+                project.row.osbasevalue = first.osbasevalue;
+            }
+            const bool rewritten = FileRewrite(PRCO_FILE, PROJECT_SLOT, &project) != 0;
+            FileUnlock(PRCO_FILE, PROJECT_SLOT);
+            if (!rewritten ||
+                !prcom_summary_update(text(ext.project_code, 20).c_str(), text(ext.exprev_code, 20).c_str(),
+                                      period6.c_str(), 1, project.row.osbasevalue - before_base, false)) {
+                ok = 0;
+                break;
+            }
+        } else if (status != MISSING) {
+            ok = 0;
+            break;
+        }
+        prco_record movement_row{};
+        prco_row& pr = movement_row.row;
+        prcom_next_key('O', code, ext, pr, period6.c_str(), false);
+        ponlcom_prco_keys(pr, ext, l.data(), link, period6.c_str(), h.data());
+        ponlcom_prco_fill(2, h.data(), l.data(), code, pr, period);
+        std::memcpy(pr.grninvno, release.grninvno, sizeof pr.grninvno);
+        std::memcpy(pr.fulfilled, release.fulfilled, sizeof pr.fulfilled);
+        pr.transvalue = release.transvalue;
+        pr.basevalue = release.basevalue;
+        pr.ostransvalue = release.ostransvalue;
+        pr.osbasevalue = release.osbasevalue;
+        if (!FileWrite(PRCO_FILE, PROJECT_SLOT, &movement_row, 0)) {
+            ok = 0;
+            break;
+        }
+    }
+    tables.close();
+    if (!ok) {
+        dbi_abortx();
+        return 0;
+    }
+    return dbi_commitx() >= 0 ? 1 : 0;
+}

@@ -1,0 +1,132 @@
+// Purchase order entry with commitments by purchase order, run as a clerk
+// on the demonstration company: each line written commits its value in
+// current and gross terms, an amended line's commitment follows it, and a
+// deleted line or order takes its commitments away.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/build_paths.h"
+#include "platform/screen/test_programs.h"
+#include "tables/commitments.h"
+#include "tables/purchase_orders.h"
+#include "tests/e2e/clerks.h"
+
+namespace {
+
+struct commitment {
+    std::string key;
+    std::string type;
+    double value;
+};
+
+std::vector<commitment> rows_of(const char* path) {
+    std::vector<commitment> out;
+    for (const nlcohis_row& r : clerk_rows<nlcohis_row>(path))
+        out.push_back({clerk_text(r.prcokey_string, 44), clerk_text(r.transtype, 2), r.transvalue});
+    return out;
+}
+
+TEST(CommitmentRoad, OrderLinesCommitAmendAndReverseAsTheyAreSaved) {
+    clerk_company co;
+    ASSERT_EQ(co.make("sqlite"), "");
+    {
+        std::ofstream projects(co.root() / "demo" / "projects", std::ios::app);
+        projects << "DA0269\nDA0585\n";
+    }
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"POCOMMST", "PORDER"}, {"NLCOMMCURR", "YES"}, {"NLCOMMGRS", "YES"}, {"PONOREQ", "ALLOW"}})
+        ASSERT_TRUE(co.add_key(key, value, "Commitments"));
+    const auto run = [&](const std::string& keys, const std::string& name) {
+        const int pid = co.start(VESTRAP_BIN, "vstr_poord", {"-"}, keys, name);
+        EXPECT_EQ(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript(name) << co.errors(name);
+        return co.transcript(name);
+    };
+
+    // A new order, one line of ten widgets at 5.00 coded to 4000, held.
+    const std::string line = "=01\nENTER\n=WIDGET\nF9\n=10\nF9\n=5\nF9\nENTER\n=4000\nF9\n";
+    std::string t = run("F6\nTAB\nTAB\n=S001\nF9\nF9\nF9\n" + line + "F1\nF1\nF1\n", "new");
+    const std::vector<pohead_row> heads = clerk_rows<pohead_row>("po/pohead.m");
+    ASSERT_EQ(heads.size(), 1u) << t;
+    EXPECT_EQ(heads[0].committed[0], 'Y');
+    for (const char* table : {"nl/nlcohis.m", "nl/nlcohisg.m"}) {
+        const auto rows = rows_of(table);
+        ASSERT_EQ(rows.size(), 1u) << table << t;
+        EXPECT_EQ(rows[0].key, "4000            2000001       1     0     1");
+        EXPECT_EQ(rows[0].type, "C");
+        EXPECT_DOUBLE_EQ(rows[0].value, 50.0);
+    }
+
+    // Twenty instead of ten: the commitment follows the line.
+    t = run("=000001\nF9\nF9\nF9\nF9\nF9\n=20\nF9\nF9\nF9\nF1\nF1\nF1\n", "amend");
+    for (const char* table : {"nl/nlcohis.m", "nl/nlcohisg.m"}) {
+        const auto rows = rows_of(table);
+        ASSERT_EQ(rows.size(), 1u) << table << t;
+        EXPECT_DOUBLE_EQ(rows[0].value, 100.0) << table << t;
+    }
+
+    // The order deleted: nothing of its commitments stays.
+    t = run("=000001\nF9\nF5\nF9\nF1\n", "delete");
+    EXPECT_TRUE(clerk_rows<pohead_row>("po/pohead.m").empty()) << t;
+    EXPECT_TRUE(rows_of("nl/nlcohis.m").empty()) << t;
+    EXPECT_TRUE(rows_of("nl/nlcohisg.m").empty()) << t;
+}
+
+// Goods received against a committed line come off its commitment.
+TEST(CommitmentRoad, AReceiptTakesWhatArrivedOffTheCommitment) {
+    clerk_company co;
+    ASSERT_EQ(co.make("sqlite"), "");
+    {
+        std::ofstream projects(co.root() / "demo" / "projects", std::ios::app);
+        projects << "DA0269\nDA0585\n";
+    }
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"POCOMMST", "PORDER"}, {"NLCOMMCURR", "YES"}, {"PONOREQ", "ALLOW"}})
+        ASSERT_TRUE(co.add_key(key, value, "Commitments"));
+    const auto run = [&](const char* program, const std::vector<std::string>& parameters, const std::string& keys,
+                         const std::string& name) {
+        const int pid = co.start(VESTRAP_BIN, program, parameters, keys, name);
+        EXPECT_EQ(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript(name) << co.errors(name);
+        return co.transcript(name);
+    };
+    // Ten widgets at 5.00, released and printed.
+    std::string t = run("vstr_poord", {"-"},
+                        "F6\nTAB\nTAB\n=S001\nF9\nF9\nF9\n=01\nENTER\n=WIDGET\nF9\n=10\nF9\n=5\nF9\nENTER\n=4000\nF9\n"
+                        "F1\nF10\nF9\nF1\n",
+                        "order");
+    ASSERT_EQ(rows_of("nl/nlcohis.m").size(), 1u) << t;
+    // Four of them arrive.
+    t = run("vstr_porecp", {}, "F6\nF9\nTAB\n=S001\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=4\nF9\nF1\nF1\nF1\n", "receipt");
+    EXPECT_EQ(t.find("commitments_not_in_use"), std::string::npos) << t;
+    const std::vector<nlcohis_row> rows = clerk_rows<nlcohis_row>("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 2u) << t;
+    EXPECT_EQ(clerk_text(rows[0].transtype, 2), "C");
+    EXPECT_DOUBLE_EQ(rows[0].ostransvalue, 30.0) << t;
+    EXPECT_EQ(clerk_text(rows[1].transtype, 2), "G");
+    EXPECT_DOUBLE_EQ(rows[1].transvalue, -20.0);
+    EXPECT_FALSE(clerk_text(rows[1].grninvno, 11).empty());
+
+    // With the line's commitment gone the receipt cannot release it: it
+    // ends, keeping nothing of itself.
+    {
+        const int h = dbi_open("nl/nlcohis.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        while (dbi_read(h, DBI_FIRST, nullptr, 1, 1, nullptr, 0) >= 0) ASSERT_GE(dbi_erase(h, 0), 0);
+        dbi_close(h, 0);
+    }
+    const int pid = co.start(VESTRAP_BIN, "vstr_porecp", {},
+                             "F6\nF9\nTAB\n=S001\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=2\nF9\nENTER\nENTER\n",
+                             "refused");
+    EXPECT_NE(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript("refused");
+    t = co.transcript("refused");
+    EXPECT_NE(t.find("POPUP commitment_not_posted"), std::string::npos) << t;
+    const std::vector<podet_row> lines = clerk_rows<podet_row>("po/podet.m");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].qty_received, 4.0);
+    EXPECT_TRUE(clerk_rows<nlcohis_row>("nl/nlcohis.m").empty());
+}
+
+}  // namespace
