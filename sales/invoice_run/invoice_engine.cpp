@@ -836,6 +836,14 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
     }
     unit(ctx, ctx.units.bind_forms);
     if (!reprint && ctx.letters_wanted) unit(ctx, ctx.units.letter_total);
+    ctx.doc_letter_charges = 0;
+    // The charges the letters will bear become lines of the order before
+    // its body is valued, so that the document bills them.
+    if (!reprint && ctx.letters_wanted && later != nullptr && later->letter_charges != nullptr &&
+        later->letter_charges(ctx) < 0) {
+        abort_order(ctx, fmsg("line_write_failed", order, errcode));
+        return ctx.instant_mode ? order_end::leave : order_end::next;
+    }
     sales_taxes(ctx, reprint);
     // A line that could not be read or rewritten, or an EDI row that could
     // not be written, leaves the order whole for a later run.
@@ -1195,6 +1203,7 @@ void end_of_run(invoice_run_context& ctx) {
             printfld("tail", "print_message", ctx.tail_message, "invoice", ctx.doc_number);
             endprint("sys_form");
             sysclose();
+            if (later != nullptr && later->letters_spool != nullptr) later->letters_spool(ctx);
         }
         return;
     }
@@ -1217,6 +1226,7 @@ void end_of_run(invoice_run_context& ctx) {
     settle_batches(ctx);
     invlock_release();
     acknowledge_totals();
+    if (later != nullptr && later->letters_spool != nullptr) later->letters_spool(ctx);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/letter_generation/charge_billing.h"
 #include "common/ledgers/letter_generation/letter_charges.h"
 #include "common/ledgers/letter_nl_posting/letter_nl_posting.h"
 #include "common/ledgers/letter_posting/letter_posting.h"
@@ -111,8 +112,11 @@ struct run_state {
     cmletts_row last_letter{};
     cmletts_x last_ext{};
     bool failed = false;
+    // The invoice run's estimate of the charges: the split is made, no
+    // letter is numbered, written or printed.
+    bool estimate = false;
 
-    explicit run_state(const cm_letter_run& r) : in(r), cm(using_da0417() != 0), today_day(today()) {}
+    run_state(const cm_letter_run& r, bool dry) : in(r), cm(using_da0417() != 0), today_day(today()), estimate(dry) {}
     double rnd(double v) const { return pellround(v, in.decimals, 0); }
 };
 
@@ -147,7 +151,9 @@ void close_tables() {
 
 // Ends the run without a letter: nothing it wrote is kept.
 int stop_run(run_state& s) {
-    if (dbi_intrans()) dbi_abortx();
+    // The estimate writes nothing of its own but the order lines at its
+    // end: the caller's transaction is not its to abort.
+    if (!s.estimate && dbi_intrans()) dbi_abortx();
     close_tables();
     drop_work(s, true);
     return 0;
@@ -276,6 +282,13 @@ bool make_letters(run_state& s, const term_letters& t) {
         l.amount = amount;
         if (s.cm) x.net_amount = net;
         s.total += s.cm ? net : s.rnd(amount);
+        if (s.estimate) {
+            ++s.written;
+            payment_type_settings settings;
+            const std::string type = s.have_type ? text_of(s.last_type.pay_type, 4) : "";
+            if (!cm_paytype_settings(type.c_str(), &settings)) tell("payment_type_missing", type);
+            continue;
+        }
         field_set(l.bank_account, text_of(cust.bank_account, sizeof cust.bank_account));
         field_set(l.bank_name, text_of(cust.bank_name, sizeof cust.bank_name));
         field_set(l.bank_address1, text_of(cust.bank_address1, sizeof cust.bank_address1));
@@ -406,14 +419,21 @@ void cm_letter_generation_forget() {
     for (double& b : bands) b = 0;
 }
 
-int cm_letters_generate(const cm_letter_run& run) {
-    run_state s(run);
+namespace {
+
+// The letter run of cm_letters_generate, or with estimate set the dry run
+// behind the invoice run's charges: *estimated (when given) receives the
+// charges the letters will bear, already added to the order as lines.
+int letters_run(const cm_letter_run& run, bool estimate, double* estimated, bool* write_failed) {
+    run_state s(run, estimate);
     const slcust_row& cust = customer_of(s);
     const slcust_x& cx = customer_ext_of(s);
+    if (estimated) *estimated = 0;
+    if (estimate && !s.cm) return 0;
 
     // Without the last letter number no letter can be numbered: refuse the
     // run before anything is made.
-    if (!syskey_exists("CMLASTLETT")) {
+    if (!estimate && !syskey_exists("CMLASTLETT")) {
         tell("syskey_not_found", "CMLASTLETT");
         return 0;
     }
@@ -441,18 +461,25 @@ int cm_letters_generate(const cm_letter_run& run) {
     char spool_value[40] = {};
     s.spool_off = syskey_copy(text_of(spool_key.c_str(), spool_key.size()).c_str(), spool_value) && text_of(spool_value, sizeof spool_value) == "NO";
 
-    char pap[32];
-    std::snprintf(pap, sizeof pap, "pap%ld.t", uniqueno());
-    s.pap_name = pap;
-    if (run.work_name && run.work_name_size > 0) std::snprintf(run.work_name, run.work_name_size, "%s", pap);
-    if (cm_pap_file(pap, CM_OPEN, 0) >= 0) cm_pap_file("", CM_CLOSE, 0);
-    else if (!cm_pap_create(pap)) {
-        drop_work(s, false);
-        tell("temp_access_error", pap);
-        return 0;
+    // A caller that prints the letters of several invoices together hands
+    // the name of its print work table back in; the first run names it.
+    char pap[64];
+    if (run.add_to_work && run.work_name && run.work_name_size > 0 && run.work_name[0])
+        std::snprintf(pap, sizeof pap, "%s", run.work_name);
+    else
+        std::snprintf(pap, sizeof pap, "pap%ld.t", uniqueno());
+    if (!estimate) {
+        s.pap_name = pap;
+        if (run.work_name && run.work_name_size > 0) std::snprintf(run.work_name, run.work_name_size, "%s", pap);
+        if (cm_pap_file(pap, CM_OPEN, 0) >= 0) cm_pap_file("", CM_CLOSE, 0);
+        else if (!cm_pap_create(pap)) {
+            drop_work(s, false);
+            tell("temp_access_error", pap);
+            return 0;
+        }
     }
 
-    dbi_beginx();
+    if (!estimate) dbi_beginx();
     if (cm_letter_file(CM_OPEN, 1) < 0 || oplttrm_file(CM_OPEN, 1) < 0 || cm_paytype_file(CM_OPEN, 0) < 0) {
         tell("temp_access_error", "cmletts.m");
         return stop_run(s);
@@ -526,6 +553,12 @@ int cm_letters_generate(const cm_letter_run& run) {
 
         const std::string type_code = text_of(ext.payment_type, sizeof ext.payment_type);
         if (!cm_paytype_read(type_code.c_str(), 0, &s.last_type)) {
+            if (estimate) {
+                // The estimate only says so; it bills nothing it has not
+                // finished.
+                tell("payment_type_missing", type_code);
+                return stop_run(s);
+            }
             stop_run(s);
             tell("payment_type_missing", type_code);
             aborterr(fmsg("payment_type_missing", type_code));
@@ -565,16 +598,45 @@ int cm_letters_generate(const cm_letter_run& run) {
         double charges = 0;
         if (!charge(s, run.amount, &charges)) return stop_run(s);
         if (!make_letters(s, t)) return stop_run(s);
-    } else if (!settle_difference(s)) {
+    } else if (!estimate && !settle_difference(s)) {
         return stop_run(s);
     }
 
     close_tables();
+    if (estimate) {
+        // The charges go onto the order as its lines, so that the document
+        // bills them; the estimate is what the lines hold.
+        double total = 0;
+        if (s.total_charges > 0) {
+            const int lines = cm_charge_order_lines(s.work_handle, run.order_number, run.order_lines, run.decimals);
+            if (lines < 0) {
+                const int status = errcode;
+                tell("letter_write_failed", run.order_number, status);
+                if (write_failed) *write_failed = true;
+                stop_run(s);
+                errcode = status;
+                return 0;
+            }
+            // An order without a line has nothing billed on it.
+            if (lines > 0) total = cm_charge_work_total(s.work_handle);
+        }
+        drop_work(s, false);
+        if (estimated) *estimated = total;
+        return s.written;
+    }
     if (s.cm && s.total_charges > 0 && run.charge_mode && *run.charge_mode) {
-        // The billing of the charges (order lines, a charge invoice or lines
-        // of the sales invoice) is not part of this system yet: say so
-        // rather than drop the charges unseen.
-        runlog_write(fmsg("letter_charges_not_billed", run.invoice_number, s.total_charges));
+        const std::string mode(run.charge_mode);
+        if (mode == "FUNC1") {
+            if (cm_charge_order_lines(s.work_handle, run.order_number, run.order_lines, run.decimals) < 0) {
+                tell("letter_write_failed", run.invoice_number, errcode);
+                return stop_run(s);
+            }
+        } else {
+            // A charge invoice, or charge lines on the sales invoice, are not
+            // billed by this system yet: say so rather than drop the charges
+            // unseen.
+            runlog_write(fmsg("letter_charges_not_billed", run.invoice_number, s.total_charges));
+        }
     }
     if (dbi_commitx() < 0) {
         tell("letter_write_failed", run.invoice_number, DBI_ERROR);
@@ -583,4 +645,16 @@ int cm_letters_generate(const cm_letter_run& run) {
     }
     drop_work(s, false);
     return s.written;
+}
+
+}  // namespace
+
+int cm_letters_generate(const cm_letter_run& run) { return letters_run(run, false, nullptr, nullptr); }
+
+int cm_letter_charges_total(const cm_letter_run& run, double* total) {
+    double estimated = 0;
+    bool failed = false;
+    letters_run(run, true, &estimated, &failed);
+    if (total) *total = failed ? 0 : estimated;
+    return failed ? -1 : 0;
 }

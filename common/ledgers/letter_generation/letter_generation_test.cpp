@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/letter_generation/charge_billing.h"
 #include "common/ledgers/letter_generation/letter_charges.h"
 #include "common/ledgers/letter_statuses/letter_statuses.h"
 #include "common/ledgers/letters/letter_test_support.h"
@@ -37,6 +38,7 @@
 #include "tables/nominal.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
 #include "tables/vat.h"
 
 namespace {
@@ -533,6 +535,146 @@ TEST_P(LetterGeneration, IncludedChargesAreOnTheLetters) {
         EXPECT_NEAR(l.amount, 1000.00 + 14.52, 1e-9);
         EXPECT_NEAR(l.net, 1000.00, 1e-9);
     }
+}
+
+// The order lines that charges became: line number, description, net
+// value, VAT amount, VAT-inclusive flag and price.
+struct charge_line_seen {
+    int number;
+    std::string description;
+    double net, vat;
+    std::string inclusive;
+    double price;
+};
+std::vector<charge_line_seen> order_lines_of(const char* order) {
+    std::vector<charge_line_seen> out;
+    for (const opdet_row& l : rows_of<opdet_row>("op/opdet.m")) {
+        if (std::memcmp(l.line_key, order, 10) != 0) continue;
+        out.push_back({std::atoi(std::string(l.line_key + 10, 4).c_str()), trimmed(field_text(l.description)),
+                       l.net_value, l.vat_amount, trimmed(field_text(l.vat_inclusive)), l.net_price});
+    }
+    return out;
+}
+void goods_line(const char* order, int number) {
+    opdet_row l{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", order, number);
+    field_set(l.line_key, key);
+    field_set(l.line_type, "P");
+    field_set(l.description, "Shirt");
+    l.net_value = 1000.00;
+    put_row("op/opdet.m", l);
+}
+
+// The invoice run's estimate: the split made dry, the charges of its
+// letters onto the order as service lines with their VAT folded in, and
+// their sum; no letter, number or print row is made.
+TEST_P(LetterGeneration, TheEstimateBillsTheChargesAsOrderLines) {
+    vat_code("S21", 21);
+    charge_code("C1", "n");
+    pay_type("PT01", 0, "C1");
+    order_terms({{50, 0, ""}, {0, 0, "B"}});
+    empty("op/opdet.m");
+    goods_line("ORD0000001", 1);
+    FileCloseAll();
+    field_set(customer.customer, "C0000001");
+    const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 0));
+    cm_letter_run run;
+    run.amount = 2000.00;
+    run.order_number = "ORD0000001";
+    run.invoice_number = "";
+    run.customer = &customer;
+    run.customer_ext = &customer_ext;
+    run.payment_category = "BE01";
+    run.order_lines = lines.get();
+    double total = -1;
+    ASSERT_EQ(cm_letter_charges_total(run, &total), 0);
+    FileCloseAll();
+    // Two letters of 1000.00 each bear 14.52: the lines add up by component.
+    EXPECT_NEAR(total, 2 * 14.52, 1e-9);
+    const auto seen = order_lines_of("ORD0000001");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].number, 2);
+    EXPECT_EQ(seen[1].description, "Handling");
+    EXPECT_NEAR(seen[1].net, 4.00, 1e-9);
+    EXPECT_NEAR(seen[1].vat, 0.84, 1e-9);
+    EXPECT_EQ(seen[1].inclusive, "Y");
+    EXPECT_NEAR(seen[1].price, 4.84, 1e-9);
+    EXPECT_EQ(seen[2].description, "Commission");
+    EXPECT_NEAR(seen[2].net, 20.00, 1e-9);
+    EXPECT_NEAR(seen[2].vat, 4.20, 1e-9);
+    EXPECT_TRUE(letters().empty());
+    EXPECT_EQ(key_value("CMLASTLETT"), "000100");
+    EXPECT_EQ(key_value("CMLETTPOST"), "NO");
+
+    // A type without charges bills nothing; an order without a line gets
+    // no charge line.
+    empty("op/opdet.m");
+    FileCloseAll();
+    const dbi_handle none(dbi_open("op/opdet.m", 1, 0, 0));
+    run.order_lines = none.get();
+    ASSERT_EQ(cm_letter_charges_total(run, &total), 0);
+    FileCloseAll();
+    EXPECT_NEAR(total, 0, 1e-9) << "no line to bill on";
+    EXPECT_TRUE(order_lines_of("ORD0000001").empty());
+}
+
+// A missing payment type or two instalments below the minimum in the
+// estimate are told and bill nothing, the program going on.
+TEST_P(LetterGeneration, AnEstimateThatCannotSplitBillsNothing) {
+    vat_code("S21", 21);
+    charge_code("C1", "n");
+    pay_type("PT01", 0, "C1");
+    empty("op/opdet.m");
+    goods_line("ORD0000001", 1);
+    order_terms({{50, 0, ""}, {0, 0, "B", "ZZ99"}});
+    FileCloseAll();
+    field_set(customer.customer, "C0000001");
+    const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 0));
+    cm_letter_run run;
+    run.amount = 2000.00;
+    run.order_number = "ORD0000001";
+    run.customer = &customer;
+    run.customer_ext = &customer_ext;
+    run.payment_category = "BE01";
+    run.order_lines = lines.get();
+    double total = -1;
+    EXPECT_EQ(cm_letter_charges_total(run, &total), 0);
+    FileCloseAll();
+    EXPECT_DOUBLE_EQ(total, 0);
+    EXPECT_EQ(order_lines_of("ORD0000001").size(), 1u);
+}
+
+// FUNC1: the letters are made and their charges become lines of the order.
+TEST_P(LetterGeneration, ChargesBilledAsOrderLinesWithTheLetters) {
+    vat_code("S21", 21);
+    charge_code("C1", "n");
+    pay_type("PT01", 0, "C1");
+    order_terms({{100, 0, ""}});
+    empty("op/opdet.m");
+    goods_line("ORD0000001", 1);
+    FileCloseAll();
+    field_set(customer.customer, "C0000001");
+    const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 0));
+    cm_letter_run run;
+    run.amount = 1000.00;
+    run.order_number = "ORD0000001";
+    run.invoice_number = "INV0000001";
+    run.invoice_date = "15/01/09";
+    run.issue_date = "15/01/09";
+    run.work_name = work_name;
+    run.work_name_size = sizeof work_name;
+    run.customer = &customer;
+    run.customer_ext = &customer_ext;
+    run.payment_category = "BE01";
+    run.charge_mode = "FUNC1";
+    run.order_lines = lines.get();
+    ASSERT_EQ(cm_letters_generate(run), 1);
+    FileCloseAll();
+    ASSERT_EQ(letters().size(), 1u);
+    const auto seen = order_lines_of("ORD0000001");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NEAR(seen[1].net + seen[1].vat + seen[2].net + seen[2].vat, 14.52, 1e-9);
 }
 
 BACKEND_TESTS(LetterGeneration);
