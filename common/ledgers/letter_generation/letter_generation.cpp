@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/ledgers/letter_generation/charge_billing.h"
 #include "common/ledgers/letter_generation/letter_charges.h"
@@ -32,6 +33,7 @@
 #include "tables/letters.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_ledger.h"
+#include "tables/vat_registers.h"
 
 namespace {
 
@@ -115,6 +117,16 @@ struct run_state {
     // The invoice run's estimate of the charges: the split is made, no
     // letter is numbered, written or printed.
     bool estimate = false;
+    // VAT shares of the letters (VAT registers, a VAT list given): the
+    // letters written, and the charges' VAT by letter and code.
+    bool shares = false;
+    struct written_letter {
+        std::string number;
+        std::string trans;
+        double part = 0;  // the net amount (letters module) or the amount
+    };
+    std::vector<written_letter> letters;
+    charge_vat_list charge_vat;
 
     run_state(const cm_letter_run& r, bool dry) : in(r), cm(using_da0417() != 0), today_day(today()), estimate(dry) {}
     double rnd(double v) const { return pellround(v, in.decimals, 0); }
@@ -310,6 +322,31 @@ bool make_letters(run_state& s, const term_letters& t) {
         ++s.written;
         s.last_letter = l;
         s.last_ext = x;
+        if (s.shares) {
+            const std::string number = text_of(l.letter_no, LETTER_NUMBER_LEN);
+            const std::string trans = s.cm ? "CP" : cm_letter_trans_code(l).substr(0, 2);
+            s.letters.push_back({number, trans, s.cm ? net : amount});
+            // The charges not yet claimed are this letter's.
+            charge_vat_list claimed;
+            for (auto it = s.charge_vat.begin(); it != s.charge_vat.end();) {
+                if (it->first.compare(0, 10, std::string(10, ' ')) != 0) {
+                    ++it;
+                    continue;
+                }
+                char key[16];
+                std::snprintf(key, sizeof key, "%-2.2s%-8.8s%-3.3s", trans.c_str(), number.c_str(),
+                              it->first.substr(10).c_str());
+                charge_vat_entry& e = claimed[key];
+                e.base += it->second.base;
+                e.vat += it->second.vat;
+                it = s.charge_vat.erase(it);
+            }
+            for (const auto& [k, e] : claimed) {
+                charge_vat_entry& into = s.charge_vat[k];
+                into.base += e.base;
+                into.vat += e.vat;
+            }
+        }
         if (!cm_lettpost_set()) {
             tell("letter_write_failed", s.in.invoice_number, errcode);
             return false;
@@ -338,7 +375,8 @@ bool make_letters(run_state& s, const term_letters& t) {
 bool charge(run_state& s, double amount, double* charges) {
     if (!s.cm || !s.have_type || !has_charges(s.last_type) || s.work_handle < 0) return true;
     double c = 0;
-    if (cm_letter_charges(amount, s.last_type, s.work_handle, s.in.decimals, &c, nullptr) < 0) return false;
+    if (cm_letter_charges(amount, s.last_type, s.work_handle, s.in.decimals, &c, s.shares ? &s.charge_vat : nullptr) < 0)
+        return false;
     *charges += c;
     s.total_charges += c;
     return true;
@@ -360,6 +398,65 @@ bool settle_difference(run_state& s) {
     if (!cm_letter_update(&l, &x, '2')) {
         tell("lett_diff_error", text_of(l.letter_no, LETTER_NUMBER_LEN));
         return false;
+    }
+    return true;
+}
+
+constexpr int CECPVAT_FILE = 474;
+constexpr int CECPVAT_SLOT = 2;
+
+// Adds vat to the VAT share row of key (reference, VAT code, "SL"), or
+// writes it for the invoice; false when the row could not be written.
+bool vat_share_add(const std::string& reference, const std::string& code, const char* invoice, double vat) {
+    cecpvat_row row{};
+    char head[16];
+    std::snprintf(head, sizeof head, "%-10.10s%-3.3sSL", reference.c_str(), code.c_str());
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, head, 15);
+    if (FileRead(CECPVAT_FILE, CECPVAT_SLOT, 'D', 1, key, 1, &row, 0)) {
+        row.initial1 += vat;
+        row.initial2 += vat;
+        row.waiting1 += vat;
+        row.waiting2 += vat;
+        const int ok = FileRewrite(CECPVAT_FILE, CECPVAT_SLOT, &row);
+        FileUnlock(CECPVAT_FILE, CECPVAT_SLOT);
+        return ok != 0;
+    }
+    row = cecpvat_row{};
+    std::memcpy(&row, head, 15);
+    field_set(row.source_reference, invoice ? invoice : "");
+    field_set(row.source_type, "INV");
+    row.initial1 = row.initial2 = row.waiting1 = row.waiting2 = vat;
+    return FileWrite(CECPVAT_FILE, CECPVAT_SLOT, &row, 0) != 0;
+}
+
+// Shares the invoice's VAT over its letters, each letter by its part of
+// the amount and the last taking what is left, and puts the VAT of each
+// letter's charges on its rows. false when a row could not be written.
+bool vat_shares(run_state& s) {
+    if (!s.shares || s.letters.empty()) return true;
+    std::vector<cm_letter_vat>& list = *s.in.vat_list;
+    const size_t n = s.letters.size();
+    for (size_t k = 0; k < n; ++k) {
+        const auto& letter = s.letters[k];
+        const double ratio = s.in.amount != 0 ? letter.part / s.in.amount : 0;
+        for (cm_letter_vat& e : list) {
+            double vat = s.rnd(e.vat * ratio);
+            double base = s.rnd(e.base * ratio);
+            if (vat > e.vat_left || k + 1 == n) vat = e.vat_left;
+            if (base > e.base_left || k + 1 == n) base = e.base_left;
+            char reference_padded[16];
+            std::snprintf(reference_padded, sizeof reference_padded, "%-2.2s%-8.8s", letter.trans.c_str(),
+                          letter.number.c_str());
+            if (!vat_share_add(reference_padded, text_of(e.code, sizeof e.code), s.in.invoice_number, vat))
+                return false;
+            e.base_left = s.rnd(e.base_left - base);
+            e.vat_left = s.rnd(e.vat_left - vat);
+        }
+    }
+    for (const auto& [key, e] : s.charge_vat) {
+        if (key.compare(0, 10, std::string(10, ' ')) == 0) continue;
+        if (!vat_share_add(key.substr(0, 10), key.substr(10), s.in.invoice_number, e.vat)) return false;
     }
     return true;
 }
@@ -429,6 +526,8 @@ int letters_run(const cm_letter_run& run, bool estimate, double* estimated, bool
     const slcust_row& cust = customer_of(s);
     const slcust_x& cx = customer_ext_of(s);
     if (estimated) *estimated = 0;
+    const bool func2 = s.cm && run.charge_mode && std::string(run.charge_mode) == "FUNC2";
+    s.shares = !estimate && using_da0370() && run.vat_list && !run.vat_list->empty() && !func2;
     if (estimate && !s.cm) return 0;
 
     // Without the last letter number no letter can be numbered: refuse the
@@ -602,6 +701,10 @@ int letters_run(const cm_letter_run& run, bool estimate, double* estimated, bool
         return stop_run(s);
     }
 
+    if (!estimate && !vat_shares(s)) {
+        tell("letter_write_failed", run.invoice_number, errcode);
+        return stop_run(s);
+    }
     close_tables();
     if (estimate) {
         // The charges go onto the order as its lines, so that the document

@@ -26,6 +26,7 @@
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -40,6 +41,7 @@
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/vat.h"
+#include "tables/vat_registers.h"
 
 namespace {
 
@@ -675,6 +677,55 @@ TEST_P(LetterGeneration, ChargesBilledAsOrderLinesWithTheLetters) {
     const auto seen = order_lines_of("ORD0000001");
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_NEAR(seen[1].net + seen[1].vat + seen[2].net + seen[2].vat, 14.52, 1e-9);
+}
+
+// With VAT registers the invoice's VAT is shared over its letters by their
+// part of the amount, the last taking the rest; the VAT of each letter's
+// charges goes on its own rows.
+TEST_P(LetterGeneration, TheInvoicesVatIsSharedOverItsLetters) {
+    installed(company(), {"DA0417", "DA0370"});
+    vat_code("S21", 21);
+    charge_code("C1", "n");
+    pay_type("PT01", 0, "C1");
+    order_terms({{33.33, 0, ""}, {0, 0, "B"}});
+    empty("ce/cecpvat.m");
+    FileCloseAll();
+    std::vector<cm_letter_vat> vat(1);
+    std::snprintf(vat[0].code, sizeof vat[0].code, "S21");
+    vat[0].base = vat[0].base_left = 1000.00;
+    vat[0].vat = vat[0].vat_left = 210.00;
+    field_set(customer.customer, "C0000001");
+    cm_letter_run run;
+    run.amount = 1210.00;
+    run.order_number = "ORD0000001";
+    run.invoice_number = "INV0000001";
+    run.invoice_date = "15/01/09";
+    run.issue_date = "15/01/09";
+    run.work_name = work_name;
+    run.work_name_size = sizeof work_name;
+    run.customer = &customer;
+    run.customer_ext = &customer_ext;
+    run.payment_category = "BE01";
+    run.vat_list = &vat;
+    ASSERT_EQ(cm_letters_generate(run), 2);
+    FileCloseAll();
+    std::vector<std::string> keys;
+    double total = 0;
+    for (const cecpvat_row& r : rows_of<cecpvat_row>("ce/cecpvat.m")) {
+        keys.push_back(std::string(r.reference, 10) + std::string(r.vat_code, 3) + std::string(r.ledger, 2));
+        EXPECT_EQ(trimmed(field_text(r.source_reference)), "INV0000001");
+        EXPECT_EQ(trimmed(field_text(r.source_type)), "INV");
+        EXPECT_DOUBLE_EQ(r.initial1, r.waiting1);
+        total += r.initial1;
+    }
+    ASSERT_EQ(keys, (std::vector<std::string>{"CP000101  S21SL", "CP000102  S21SL"}));
+    // 33.33 % of 210.00 and the rest, and the VAT of the charges of each
+    // letter (0.42 on the fixed 2.00, 21 % of 1 % of the letter).
+    const double charges_vat = 0.42 + pellround(0.21 * pellround(0.01 * 403.29, 2, 0), 2, 0) + 0.42 +
+                               pellround(0.21 * pellround(0.01 * 806.71, 2, 0), 2, 0);
+    EXPECT_NEAR(total, 210.00 + charges_vat, 1e-9);
+    EXPECT_NEAR(vat[0].vat_left, 0, 1e-9);
+    EXPECT_NEAR(vat[0].base_left, 0, 1e-9);
 }
 
 BACKEND_TESTS(LetterGeneration);
