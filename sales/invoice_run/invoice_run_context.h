@@ -256,6 +256,10 @@ struct invoice_run_context {
     int doc_decimals = 2;
     int letters_wanted = 0;
     double letter_total = 0;
+    // The statement account's missing bank details were told for the
+    // document (its payment terms are looked at before its body and again
+    // in it).
+    int bank_missing_told = 0;
     // The bank charges the document's letters bear, billed as its lines.
     double doc_letter_charges = 0;
     // The print work table of the run's letters (one for every document)
