@@ -15,11 +15,16 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/print.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/sequence_keys.h"
+#include "records/catalogue/system_keys.h"
+#include "records/lists/amounts_in_words.h"
 #include "records/services/record_services.h"
+#include "tables/common_browses.h"
 #include "tables/payment_terms.h"
 #include "tables/purchase_ledger_items.h"
 #include "tables/supplier_letters.h"
@@ -248,4 +253,81 @@ int cm_pl_letters_generate(const cm_pl_letter_run& run) {
         return fail();
     }
     return written;
+}
+
+int cm_pl_letters_print(const std::vector<std::string>& list, int spool) {
+    saveapp();
+    setapp("cm", "cm_pl_letter_spool", 10);
+    const bool own = spool <= 0;
+    const int target = own ? spoolopn(4, "Supplier payment letters") : spool;
+    if (target < 0) {
+        restapp();
+        return 0;
+    }
+    useprint("letter_form", target);
+    int letters = -1, suppliers = -1;
+    cm_table_file(&letters, "CMFILESDD", "cmpllet.m", CM_OPEN, 0);
+    cm_table_file(&suppliers, "PLFILESDD", "plsupp.m", CM_OPEN, 0);
+    std::string company[6];
+    for (int i = 0; i < 6; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "COMPADDR%d", i + 1);
+        company[i] = std::string(rtrim(syskey_value(name)));
+    }
+    int printed = 0;
+    plsupp_row supplier{};
+    std::string supplier_code;
+    bool supplier_found = false;
+    for (const std::string& entry : list) {
+        const std::string code = std::string(rtrim(entry.substr(0, 8)));
+        const std::string number = entry.size() > 8 ? std::string(rtrim(entry.substr(8, 6))) : "";
+        cmpllet_row l{};
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", number.c_str());
+        if (letters < 0 || dbi_read(letters, DBI_EQUAL, key, 1, 0, &l, sizeof l) < 0) continue;
+        if (code != supplier_code) {
+            supplier_code = code;
+            char skey[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(skey, sizeof skey, "%s", code.c_str());
+            supplier_found = suppliers >= 0 && dbi_read(suppliers, DBI_EQUAL, skey, 1, 0, &supplier, sizeof supplier) >= 0;
+        }
+        if (!supplier_found) continue;
+        const double amount = std::fabs(l.amount);
+        char amount_text[32];
+        std::snprintf(amount_text, sizeof amount_text, "%20.2f", amount);
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%.2f", amount);
+        lang_lines words{};
+        lang_load(words, "LOC", digits, "letter_form", 1);
+        const std::vector<print_pair> fields = {
+            {"letter_number", text_of(l.letter_no, sizeof l.letter_no)},
+            {"supplier_name", text_of(supplier.name, sizeof supplier.name)},
+            {"letter_amount", amount_text},
+            {"supplier_address1", text_of(supplier.address1, sizeof supplier.address1)},
+            {"supplier_address2", text_of(supplier.address2, sizeof supplier.address2)},
+            {"supplier_address3", text_of(supplier.address3, sizeof supplier.address3)},
+            {"supplier_address4", text_of(supplier.address4, sizeof supplier.address4)},
+            {"supplier_address5", text_of(supplier.address5, sizeof supplier.address5)},
+            {"bank_account", text_of(supplier.bank_account, sizeof supplier.bank_account)},
+            {"payment_type", text_of(l.pay_type, sizeof l.pay_type)},
+            {"line1", words[0].data()},
+            {"line2", words[1].data()},
+            {"company_details1", company[0]},
+            {"company_details2", company[1]},
+            {"company_details3", company[2]},
+            {"company_details4", company[3]},
+            {"company_details5", company[4]},
+            {"company_details6", company[5]},
+            {"raised_date", text_of(l.item_date, sizeof l.item_date)},
+            {"due_date", text_of(l.due_date, sizeof l.due_date)},
+        };
+        printfld_list("letter", fields);
+        ++printed;
+    }
+    cm_table_file(&letters, "", "", CM_CLOSE, 0);
+    cm_table_file(&suppliers, "", "", CM_CLOSE, 0);
+    endprint("letter_form");
+    if (own) spoolcl(target);
+    restapp();
+    return printed;
 }

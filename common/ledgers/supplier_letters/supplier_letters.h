@@ -36,6 +36,16 @@ struct cm_pl_letter_run {
 // not on file ends the program ("payment_type_missing").
 int cm_pl_letters_generate(const cm_pl_letter_run& run);
 
+// Prints the letters of the list (supplier 8 and letter number 6 each, as
+// cm_pl_letters_generate fills it) on the form "letter_form" of
+// "cm"/"cm_pl_letter_spool", one section "letter" each: the letter, its
+// supplier's name and address, the amount and the amount in words, the
+// company's address (COMPADDR1 to COMPADDR6), the dates and the payment
+// type. A letter or supplier not on file is passed over. spool: the
+// caller's open spool, or 0 for a spool job of its own (opened and closed
+// here). The number of letters printed.
+int cm_pl_letters_print(const std::vector<std::string>& list, int spool);
+
 // The status text of a letter status (the message cut to 20 characters):
 // A accepted, C closed, D dishonoured, H honoured, I dishonoured and
 // honoured, U unaccepted, any other not yet posted.

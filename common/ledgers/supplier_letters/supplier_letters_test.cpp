@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "records/access/record_access.h"
 #include "records/testing/backend_company.h"
 #include "records/testing/read_back.h"
+#include "tables/common_browses.h"
 #include "tables/payment_terms.h"
 #include "tables/purchase_ledger_items.h"
 #include "tables/supplier_letters.h"
@@ -207,6 +209,37 @@ TEST_P(SupplierLetters, AMissingPaymentTypeEndsTheProgram) {
     const auto child = letter_test::in_company(company(), [&] { generate(1000.00); }, "", false);
     EXPECT_NE(child.status, 0);
     EXPECT_TRUE(letters().empty()) << "the item's letters are not kept";
+}
+
+// The listed letters print on the letter form; a letter no longer on file
+// is passed over.
+TEST_P(SupplierLetters, TheListedLettersPrint) {
+    empty("pl/plsupp.m");
+    plsupp_row s{};
+    field_set(s.supplier, "S0000001");
+    field_set(s.name, "Tecidos do Norte");
+    field_set(s.address1, "Rua do Almada 5");
+    put_row("pl/plsupp.m", s);
+    item_term(1, 50, 0, "");
+    item_term(2, 0, 0, "B");
+    FileCloseAll();
+    std::vector<std::string> list;
+    ASSERT_EQ(generate(1000.00, &list), 2);
+    list.push_back("S0000001999999");
+    const auto spool_dir = temp_company()->root() / company() / "spool";
+    std::filesystem::remove_all(spool_dir);
+    const auto child = letter_test::in_company(
+        company(), [&] { EXPECT_EQ(cm_pl_letters_print(list, 0), 2); }, "F9\nF9\nF9\nF9\n");
+    EXPECT_EQ(child.status, 0) << child.transcript;
+    std::string text;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(spool_dir, ec))
+        if (e.path().extension() == ".txt") text += common_test::slurp(e.path());
+    EXPECT_NE(text.find("PAYMENT LETTER 000201"), std::string::npos) << text;
+    EXPECT_NE(text.find("PAYMENT LETTER 000202"), std::string::npos);
+    EXPECT_NE(text.find("Tecidos do Norte"), std::string::npos);
+    EXPECT_NE(text.find("500.00"), std::string::npos);
+    EXPECT_EQ(text.find("999999"), std::string::npos);
 }
 
 BACKEND_TESTS(SupplierLetters);
