@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/letter_generation/charge_billing.h"
 #include "common/ledgers/letter_generation/letter_charges.h"
 #include "common/ledgers/letter_nl_posting/letter_nl_posting.h"
@@ -26,6 +27,7 @@
 #include "platform/print/runlog.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/record_services.h"
@@ -127,6 +129,11 @@ struct run_state {
     };
     std::vector<written_letter> letters;
     charge_vat_list charge_vat;
+    // A letter in another currency (DA0659 with DA0766): the rate that
+    // takes the invoice currency into base, whose reverse converts the
+    // fixed charges kept in base.
+    rate_record rate{};
+    bool rate_on = false;
 
     run_state(const cm_letter_run& r, bool dry) : in(r), cm(using_da0417() != 0), today_day(today()), estimate(dry) {}
     double rnd(double v) const { return pellround(v, in.decimals, 0); }
@@ -375,7 +382,8 @@ bool make_letters(run_state& s, const term_letters& t) {
 bool charge(run_state& s, double amount, double* charges) {
     if (!s.cm || !s.have_type || !has_charges(s.last_type) || s.work_handle < 0) return true;
     double c = 0;
-    if (cm_letter_charges(amount, s.last_type, s.work_handle, s.in.decimals, &c, s.shares ? &s.charge_vat : nullptr) < 0)
+    if (cm_letter_charges(amount, s.last_type, s.work_handle, s.in.decimals, &c, s.shares ? &s.charge_vat : nullptr,
+                          s.rate_on ? &s.rate : nullptr) < 0)
         return false;
     *charges += c;
     s.total_charges += c;
@@ -578,6 +586,19 @@ int letters_run(const cm_letter_run& run, bool estimate, double* estimated, bool
         }
     }
 
+    // The rate of the letters' currency for the period of the order, for
+    // the charges kept in base currency. A rate that cannot be set up is
+    // told by the set-up and converts nothing.
+    const std::string currency = run.currency ? std::string(trim(run.currency)) : "";
+    if (s.cm && using_da0659() && using_da0766() && !currency.empty() && currency != trim(syskey_basecurr())) {
+        const std::string date = run.period_date && *run.period_date ? run.period_date : run.invoice_date;
+        char period[8] = {}, year[8] = {};
+        cal_period_of(date.c_str(), period, year);
+        curr_convert_by_type(syskey_basecurr(), currency.c_str(), syskey_slcurrtype(), year, period, date.c_str(), "",
+                             0, 1);
+        s.rate = curr_last_rate();
+        s.rate_on = true;
+    }
     if (!estimate) dbi_beginx();
     if (cm_letter_file(CM_OPEN, 1) < 0 || oplttrm_file(CM_OPEN, 1) < 0 || cm_paytype_file(CM_OPEN, 0) < 0) {
         tell("temp_access_error", "cmletts.m");

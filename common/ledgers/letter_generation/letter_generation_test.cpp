@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_records.h"
 #include "common/ledgers/letter_generation/charge_billing.h"
 #include "common/ledgers/letter_generation/letter_charges.h"
 #include "common/ledgers/letter_statuses/letter_statuses.h"
@@ -726,6 +727,32 @@ TEST_P(LetterGeneration, TheInvoicesVatIsSharedOverItsLetters) {
     EXPECT_NEAR(total, 210.00 + charges_vat, 1e-9);
     EXPECT_NEAR(vat[0].vat_left, 0, 1e-9);
     EXPECT_NEAR(vat[0].base_left, 0, 1e-9);
+}
+
+// A letter in another currency: the fixed component, kept in base
+// currency, is converted by the reverse of the rate; a percentage is of
+// the letter's own amount.
+TEST_P(LetterGeneration, FixedChargesAreConvertedIntoTheLettersCurrency) {
+    vat_code("S21", 21);
+    charge_code("C1", "n");
+    FileCloseAll();
+    ASSERT_GE(cm_charge_file(CM_OPEN, 0), 0);
+    charge_code_row charge{};
+    ASSERT_EQ(cm_charge_read("C1", 0, &charge), 1);
+    const dbi_handle vat(dbi_open("ce/cevat.m", 0, 0, 0));
+    // Euros into pounds at 0.5: 2.00 pounds are 4.00 euros.
+    rate_record rate{};
+    std::snprintf(rate.target, sizeof rate.target, "GBP");
+    std::snprintf(rate.source, sizeof rate.source, "EUR");
+    rate.target_decimals = rate.source_decimals = 2;
+    rate.rate = 0.5;
+    std::snprintf(rate.op, sizeof rate.op, "*");
+    charge_work_row work{};
+    const double total = cm_charge_lines(1000.00, 2, charge, vat.get(), &work, -1, nullptr, &rate);
+    EXPECT_NEAR(work.amount[0], 4.00, 1e-9);
+    EXPECT_NEAR(work.amount[1], 0.84, 1e-9);
+    EXPECT_NEAR(work.amount[2], 10.00, 1e-9);
+    EXPECT_NEAR(total, 4.00 + 0.84 + 10.00 + 2.10, 1e-9);
 }
 
 BACKEND_TESTS(LetterGeneration);
