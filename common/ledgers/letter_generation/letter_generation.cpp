@@ -134,6 +134,9 @@ struct run_state {
     // fixed charges kept in base.
     rate_record rate{};
     bool rate_on = false;
+    // The print work table was there before the run (the caller's run
+    // adds to it).
+    bool pap_shared = false;
 
     run_state(const cm_letter_run& r, bool dry) : in(r), cm(using_da0417() != 0), today_day(today()), estimate(dry) {}
     double rnd(double v) const { return pellround(v, in.decimals, 0); }
@@ -156,7 +159,9 @@ void drop_work(run_state& s, bool print_too) {
         s.work_handle = -1;
         cm_charge_work_drop(s.work_path);
     }
-    if (print_too && !s.pap_name.empty()) {
+    // A print work table that earlier invoices of the caller's run fill
+    // stays: this run's rows go with its aborted transaction.
+    if (print_too && !s.pap_name.empty() && !s.pap_shared) {
         cm_pap_file("", CM_CLOSE, 0);
         cm_pap_drop(s.pap_name.c_str());
     }
@@ -578,8 +583,10 @@ int letters_run(const cm_letter_run& run, bool estimate, double* estimated, bool
     if (!estimate) {
         s.pap_name = pap;
         if (run.work_name && run.work_name_size > 0) std::snprintf(run.work_name, run.work_name_size, "%s", pap);
-        if (cm_pap_file(pap, CM_OPEN, 0) >= 0) cm_pap_file("", CM_CLOSE, 0);
-        else if (!cm_pap_create(pap)) {
+        if (cm_pap_file(pap, CM_OPEN, 0) >= 0) {
+            cm_pap_file("", CM_CLOSE, 0);
+            s.pap_shared = run.add_to_work;
+        } else if (!cm_pap_create(pap)) {
             drop_work(s, false);
             tell("temp_access_error", pap);
             return 0;

@@ -755,6 +755,49 @@ TEST_P(LetterGeneration, FixedChargesAreConvertedIntoTheLettersCurrency) {
     EXPECT_NEAR(total, 4.00 + 0.84 + 10.00 + 2.10, 1e-9);
 }
 
+// The invoices of one run add their letters to one print work table; an
+// invoice whose run stops takes only its own rows with it.
+TEST_P(LetterGeneration, InvoicesOfARunShareThePrintTable) {
+    order_terms({{100, 0, ""}});
+    order_terms({{50, 0, "", "PT01"}, {10, 0, "", "PT01"}, {10, 0, "", "PT02"}, {0, 0, "B"}}, "ORD0000002");
+    pay_type("PT02");
+    FileCloseAll();
+    field_set(customer.customer, "C0000001");
+    cm_letter_run run;
+    run.amount = 300.00;
+    run.order_number = "ORD0000001";
+    run.invoice_number = "INV0000001";
+    run.invoice_date = "15/01/09";
+    run.issue_date = "15/01/09";
+    run.work_name = work_name;
+    run.work_name_size = sizeof work_name;
+    run.add_to_work = true;
+    run.customer = &customer;
+    run.customer_ext = &customer_ext;
+    run.payment_category = "BE01";
+    ASSERT_EQ(cm_letters_generate(run), 1);
+    FileCloseAll();
+    const std::string first(work_name);
+    ASSERT_FALSE(first.empty());
+    // The second invoice stops ("cant_continue"): the table and the first
+    // invoice's letter stay.
+    customer.min_letter_amount = 20;
+    run.order_number = "ORD0000002";
+    run.invoice_number = "INV0000002";
+    run.amount = 100.00;
+    EXPECT_EQ(cm_letters_generate(run), 0);
+    FileCloseAll();
+    EXPECT_EQ(std::string(work_name), first);
+    EXPECT_EQ(print_rows(), (std::vector<std::string>{"02/000101"}));
+    // A third invoice adds its letter to the same table.
+    customer.min_letter_amount = 0;
+    run.order_number = "ORD0000001";
+    run.invoice_number = "INV0000003";
+    ASSERT_EQ(cm_letters_generate(run), 1);
+    FileCloseAll();
+    EXPECT_EQ(print_rows(), (std::vector<std::string>{"01/000102", "02/000101"}));
+}
+
 BACKEND_TESTS(LetterGeneration);
 
 }  // namespace
