@@ -29,6 +29,7 @@
 #include "sales/bundle_lines/bundle_lines.h"
 #include "sales/despatch/despatch.h"
 #include "sales/despatch/despatch_internal.h"
+#include "sales/invoice_run/invoice_letters.h"
 #include "sales/despatch/despatch_lines.h"
 #include "sales/despatch_groups/despatch_group_orders.h"
 #include "sales/despatch_print/despatch_print.h"
@@ -135,7 +136,13 @@ void vestrad_hooks() {
     serial_ranges();
     // The ship notes take the order's discount charges from the repository.
     opdprint_set_cg_ops(cg_ship_note_ops());
-    invp_document_set_services(invp_document_services_built());
+    // The document hands its VAT analysis to the letters of the invoice run.
+    static const invp_document_services document = [] {
+        invp_document_services s = *invp_document_services_built();
+        s.letters_vat = invp_letters_vat;
+        return s;
+    }();
+    invp_document_set_services(&document);
     // The invoice run's prescan counts an order line once per asset
     // template it links (DA0476).
     opinv_set_line_templates(fa_line_template_count);

@@ -249,8 +249,9 @@ void invp_payment_terms(invoice_run_context& ctx) {
         ctx.letters_wanted = category.draws_letters && !refused ? -1 : 0;
         // The letters go through the customer's bank: a customer who has
         // none on file is logged for the ledger clerk before the run goes on.
-        if (ctx.letters_wanted && trim(field_text(customer.bank_account)).empty() &&
+        if (ctx.letters_wanted && !ctx.bank_missing_told && trim(field_text(customer.bank_account)).empty() &&
             trim(field_text(customer.bank_name)).empty()) {
+            ctx.bank_missing_told = -1;
             invp_bank_missing_log(&customer);
             if (user_present()) fpopmsg("bank_system_log", std::string(rtrim(field_text(customer.customer))));
         }

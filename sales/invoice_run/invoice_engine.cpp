@@ -50,6 +50,7 @@
 #include "records/services/refno_ranges.h"
 #include "records/services/using.h"
 #include "sales/document_print/print_list.h"
+#include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_run/invoice_batches.h"
 #include "sales/invoice_run/invoice_numbering.h"
 #include "sales/invoice_run/invoice_run_context.h"
@@ -835,7 +836,25 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         return ctx.instant_mode ? order_end::leave : order_end::next;
     }
     unit(ctx, ctx.units.bind_forms);
+    // Whether the document is paid by letters is known before its body, so
+    // that its letter total and charges are its own and not those of the
+    // document before.
+    ctx.letter_total = 0;
+    ctx.letters_wanted = 0;
+    ctx.bank_missing_told = 0;
+    if (!reprint) {
+        const invp_document_services* document = invp_document_get_services();
+        if (document != nullptr && document->payment_terms != nullptr) document->payment_terms(ctx);
+    }
     if (!reprint && ctx.letters_wanted) unit(ctx, ctx.units.letter_total);
+    ctx.doc_letter_charges = 0;
+    // The charges the letters will bear become lines of the order before
+    // its body is valued, so that the document bills them.
+    if (!reprint && ctx.letters_wanted && later != nullptr && later->letter_charges != nullptr &&
+        later->letter_charges(ctx) < 0) {
+        abort_order(ctx, fmsg("line_write_failed", order, errcode));
+        return ctx.instant_mode ? order_end::leave : order_end::next;
+    }
     sales_taxes(ctx, reprint);
     // A line that could not be read or rewritten, or an EDI row that could
     // not be written, leaves the order whole for a later run.
@@ -1195,6 +1214,7 @@ void end_of_run(invoice_run_context& ctx) {
             printfld("tail", "print_message", ctx.tail_message, "invoice", ctx.doc_number);
             endprint("sys_form");
             sysclose();
+            if (later != nullptr && later->letters_spool != nullptr) later->letters_spool(ctx);
         }
         return;
     }
@@ -1217,6 +1237,7 @@ void end_of_run(invoice_run_context& ctx) {
     settle_batches(ctx);
     invlock_release();
     acknowledge_totals();
+    if (later != nullptr && later->letters_spool != nullptr) later->letters_spool(ctx);
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ struct opinv_later_services {
     int (*asset_templates)(invoice_run_context& ctx) = nullptr;
     // Letters of bills of exchange of the document.
     int (*letters)(invoice_run_context& ctx) = nullptr;
+    // The bank charges its letters will bear, added to the order as lines
+    // before the document is valued; -1 when a line could not be written.
+    int (*letter_charges)(invoice_run_context& ctx) = nullptr;
+    // Prints the letters of the run at its end.
+    void (*letters_spool)(invoice_run_context& ctx) = nullptr;
     // Opens the Intrastat table (IS_INSTAL "YES"); 0 when open.
     int (*intrastat_open)(invoice_run_context& ctx) = nullptr;
     // A credit note of an order awaiting invoicing raises its automatic

@@ -28,6 +28,8 @@ const opinv_later_services* opinv_later_services_built() {
         // The letters say themselves when they cannot be made; the document
         // goes on either way.
         s.letters = [](invoice_run_context& ctx) { return invp_letters_generate(ctx) > 0 ? 0 : -1; };
+        s.letter_charges = invp_letter_charges;
+        s.letters_spool = invp_letters_spool;
         // The instant invoice of an order whose asset templates cannot all
         // be carried out is refused (each failing template shows why).
         s.asset_templates = [](invoice_run_context& ctx) {

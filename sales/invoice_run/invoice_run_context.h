@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_records.h"
+#include "common/ledgers/letter_generation/letter_generation.h"
 #include "common/tax/excise/excise.h"
 #include "extensions/sales.h"
 #include "sales/invoice_run/invoice_batches.h"
@@ -255,6 +256,16 @@ struct invoice_run_context {
     int doc_decimals = 2;
     int letters_wanted = 0;
     double letter_total = 0;
+    // The statement account's missing bank details were told for the
+    // document (its payment terms are looked at before its body and again
+    // in it).
+    int bank_missing_told = 0;
+    // The bank charges the document's letters bear, billed as its lines.
+    double doc_letter_charges = 0;
+    // The print work table of the run's letters (one for every document)
+    // and the VAT analysis the document hands its letters.
+    char letter_print_work[64] = {};
+    std::vector<cm_letter_vat> letter_vat;
     int bank_fields_on_form = 0;
     std::string tail_message;
     char free_texts[4][31] = {};       // "special_1", "special_2", "end_1", "end_2" (or the _cred ones)

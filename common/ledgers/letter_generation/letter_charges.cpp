@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/payment_terms/payment_tables.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -84,14 +86,16 @@ int cm_charge_work_drop(const char* path) {
 }
 
 double cm_charge_lines(double amount, int decimals, const charge_code_row& charge, int vat_handle,
-                       charge_work_row* work, int nominal_handle, charge_vat_list* vat_list) {
+                       charge_work_row* work, int nominal_handle, charge_vat_list* vat_list,
+                       const rate_record* rate) {
     double sum = 0;
     int line = 0;
     for (int p = 0; p < CHARGE_PARTS && line < CHARGE_WORK_LINES; ++p) {
         const char type = charge.part_type[p][0];
         if (type == '\0' || type == ' ' || !(charge.part_value[p] > 0)) continue;
         double value = 0;
-        if (std::toupper(static_cast<unsigned char>(type)) == 'V') value = charge.part_value[p];
+        if (std::toupper(static_cast<unsigned char>(type)) == 'V')
+            value = rate ? curr_apply_rate_inverse(charge.part_value[p], rate, -1) : charge.part_value[p];
         else if (std::tolower(static_cast<unsigned char>(charge.part_base[p][0])) == 'n')
             value = charge.part_value[p] / 100 * amount;
         else
@@ -150,7 +154,7 @@ double cm_charge_lines(double amount, int decimals, const charge_code_row& charg
 }
 
 int cm_letter_charges(double amount, const cmpaytyp_row& type, int work_handle, int decimals, double* charges,
-                      charge_vat_list* vat_list) {
+                      charge_vat_list* vat_list, const rate_record* rate) {
     path_table charge_table("CMFILESDD", "cmcharge.m");
     if (charge_table.handle < 0) {
         tell("charge_file_not_open");
@@ -185,7 +189,7 @@ int cm_letter_charges(double amount, const cmpaytyp_row& type, int work_handle, 
     }
     if (errcode < 0) return -1;
     const double result = cm_charge_lines(amount, decimals, charge, vat_table.handle, &work, nominal_table.handle,
-                                          vat_list);
+                                          vat_list, rate);
     const int status = ARewrite(work_handle, &work, static_cast<int>(sizeof work), 0);
     dbi_unlock(work_handle, 0);
     if (status < 0) return -1;

@@ -10,6 +10,7 @@
 #include <string>
 
 struct cmpaytyp_row;
+struct rate_record;
 
 constexpr int CMCHARGE_FILE = 276;
 constexpr int CHARGE_PARTS = 10;
@@ -75,9 +76,13 @@ int cm_charge_work_drop(const char* path);
 // from its first line) and answers the charges plus VAT. vat_handle is an
 // open cevat.m, nominal_handle an open nlmast.m or -1 when it failed to
 // open (VAT line descriptions stay empty). With DA0370 and a list, the
-// unclaimed entry of each VAT code grows by the charge and its VAT.
+// unclaimed entry of each VAT code grows by the charge and its VAT. With
+// rate (a letter in another currency, DA0417 with DA0659 and DA0766) a
+// fixed component, kept in base currency, is converted into the letter's
+// currency by the reverse of the rate.
 double cm_charge_lines(double amount, int decimals, const charge_code_row& charge, int vat_handle,
-                       charge_work_row* work, int nominal_handle, charge_vat_list* vat_list);
+                       charge_work_row* work, int nominal_handle, charge_vat_list* vat_list,
+                       const rate_record* rate = nullptr);
 
 // The charges of amount for the payment type's charge code, added to
 // *charges and to the work row of the type in the work table at
@@ -85,7 +90,7 @@ double cm_charge_lines(double amount, int decimals, const charge_code_row& charg
 // "charge_not_found": no charges, 0 answered; otherwise 1. A failed write
 // or rewrite of the work row answers -1 and adds nothing.
 int cm_letter_charges(double amount, const cmpaytyp_row& type, int work_handle, int decimals, double* charges,
-                      charge_vat_list* vat_list);
+                      charge_vat_list* vat_list, const rate_record* rate = nullptr);
 
 // The sum of every line (charges and VAT) of the work table at handle.
 double cm_charge_work_total(int handle);

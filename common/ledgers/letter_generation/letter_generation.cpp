@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/letter_generation/charge_billing.h"
 #include "common/ledgers/letter_generation/letter_charges.h"
 #include "common/ledgers/letter_nl_posting/letter_nl_posting.h"
 #include "common/ledgers/letter_posting/letter_posting.h"
@@ -24,6 +27,7 @@
 #include "platform/print/runlog.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/calendar.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/record_services.h"
@@ -31,6 +35,7 @@
 #include "tables/letters.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_ledger.h"
+#include "tables/vat_registers.h"
 
 namespace {
 
@@ -111,8 +116,29 @@ struct run_state {
     cmletts_row last_letter{};
     cmletts_x last_ext{};
     bool failed = false;
+    // The invoice run's estimate of the charges: the split is made, no
+    // letter is numbered, written or printed.
+    bool estimate = false;
+    // VAT shares of the letters (VAT registers, a VAT list given): the
+    // letters written, and the charges' VAT by letter and code.
+    bool shares = false;
+    struct written_letter {
+        std::string number;
+        std::string trans;
+        double part = 0;  // the net amount (letters module) or the amount
+    };
+    std::vector<written_letter> letters;
+    charge_vat_list charge_vat;
+    // A letter in another currency (DA0659 with DA0766): the rate that
+    // takes the invoice currency into base, whose reverse converts the
+    // fixed charges kept in base.
+    rate_record rate{};
+    bool rate_on = false;
+    // The print work table was there before the run (the caller's run
+    // adds to it).
+    bool pap_shared = false;
 
-    explicit run_state(const cm_letter_run& r) : in(r), cm(using_da0417() != 0), today_day(today()) {}
+    run_state(const cm_letter_run& r, bool dry) : in(r), cm(using_da0417() != 0), today_day(today()), estimate(dry) {}
     double rnd(double v) const { return pellround(v, in.decimals, 0); }
 };
 
@@ -133,7 +159,9 @@ void drop_work(run_state& s, bool print_too) {
         s.work_handle = -1;
         cm_charge_work_drop(s.work_path);
     }
-    if (print_too && !s.pap_name.empty()) {
+    // A print work table that earlier invoices of the caller's run fill
+    // stays: this run's rows go with its aborted transaction.
+    if (print_too && !s.pap_name.empty() && !s.pap_shared) {
         cm_pap_file("", CM_CLOSE, 0);
         cm_pap_drop(s.pap_name.c_str());
     }
@@ -147,7 +175,9 @@ void close_tables() {
 
 // Ends the run without a letter: nothing it wrote is kept.
 int stop_run(run_state& s) {
-    if (dbi_intrans()) dbi_abortx();
+    // The estimate writes nothing of its own but the order lines at its
+    // end: the caller's transaction is not its to abort.
+    if (!s.estimate && dbi_intrans()) dbi_abortx();
     close_tables();
     drop_work(s, true);
     return 0;
@@ -276,6 +306,13 @@ bool make_letters(run_state& s, const term_letters& t) {
         l.amount = amount;
         if (s.cm) x.net_amount = net;
         s.total += s.cm ? net : s.rnd(amount);
+        if (s.estimate) {
+            ++s.written;
+            payment_type_settings settings;
+            const std::string type = s.have_type ? text_of(s.last_type.pay_type, 4) : "";
+            if (!cm_paytype_settings(type.c_str(), &settings)) tell("payment_type_missing", type);
+            continue;
+        }
         field_set(l.bank_account, text_of(cust.bank_account, sizeof cust.bank_account));
         field_set(l.bank_name, text_of(cust.bank_name, sizeof cust.bank_name));
         field_set(l.bank_address1, text_of(cust.bank_address1, sizeof cust.bank_address1));
@@ -297,6 +334,31 @@ bool make_letters(run_state& s, const term_letters& t) {
         ++s.written;
         s.last_letter = l;
         s.last_ext = x;
+        if (s.shares) {
+            const std::string number = text_of(l.letter_no, LETTER_NUMBER_LEN);
+            const std::string trans = s.cm ? "CP" : cm_letter_trans_code(l).substr(0, 2);
+            s.letters.push_back({number, trans, s.cm ? net : amount});
+            // The charges not yet claimed are this letter's.
+            charge_vat_list claimed;
+            for (auto it = s.charge_vat.begin(); it != s.charge_vat.end();) {
+                if (it->first.compare(0, 10, std::string(10, ' ')) != 0) {
+                    ++it;
+                    continue;
+                }
+                char key[16];
+                std::snprintf(key, sizeof key, "%-2.2s%-8.8s%-3.3s", trans.c_str(), number.c_str(),
+                              it->first.substr(10).c_str());
+                charge_vat_entry& e = claimed[key];
+                e.base += it->second.base;
+                e.vat += it->second.vat;
+                it = s.charge_vat.erase(it);
+            }
+            for (const auto& [k, e] : claimed) {
+                charge_vat_entry& into = s.charge_vat[k];
+                into.base += e.base;
+                into.vat += e.vat;
+            }
+        }
         if (!cm_lettpost_set()) {
             tell("letter_write_failed", s.in.invoice_number, errcode);
             return false;
@@ -325,7 +387,9 @@ bool make_letters(run_state& s, const term_letters& t) {
 bool charge(run_state& s, double amount, double* charges) {
     if (!s.cm || !s.have_type || !has_charges(s.last_type) || s.work_handle < 0) return true;
     double c = 0;
-    if (cm_letter_charges(amount, s.last_type, s.work_handle, s.in.decimals, &c, nullptr) < 0) return false;
+    if (cm_letter_charges(amount, s.last_type, s.work_handle, s.in.decimals, &c, s.shares ? &s.charge_vat : nullptr,
+                          s.rate_on ? &s.rate : nullptr) < 0)
+        return false;
     *charges += c;
     s.total_charges += c;
     return true;
@@ -347,6 +411,65 @@ bool settle_difference(run_state& s) {
     if (!cm_letter_update(&l, &x, '2')) {
         tell("lett_diff_error", text_of(l.letter_no, LETTER_NUMBER_LEN));
         return false;
+    }
+    return true;
+}
+
+constexpr int CECPVAT_FILE = 474;
+constexpr int CECPVAT_SLOT = 2;
+
+// Adds vat to the VAT share row of key (reference, VAT code, "SL"), or
+// writes it for the invoice; false when the row could not be written.
+bool vat_share_add(const std::string& reference, const std::string& code, const char* invoice, double vat) {
+    cecpvat_row row{};
+    char head[16];
+    std::snprintf(head, sizeof head, "%-10.10s%-3.3sSL", reference.c_str(), code.c_str());
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, head, 15);
+    if (FileRead(CECPVAT_FILE, CECPVAT_SLOT, 'D', 1, key, 1, &row, 0)) {
+        row.initial1 += vat;
+        row.initial2 += vat;
+        row.waiting1 += vat;
+        row.waiting2 += vat;
+        const int ok = FileRewrite(CECPVAT_FILE, CECPVAT_SLOT, &row);
+        FileUnlock(CECPVAT_FILE, CECPVAT_SLOT);
+        return ok != 0;
+    }
+    row = cecpvat_row{};
+    std::memcpy(&row, head, 15);
+    field_set(row.source_reference, invoice ? invoice : "");
+    field_set(row.source_type, "INV");
+    row.initial1 = row.initial2 = row.waiting1 = row.waiting2 = vat;
+    return FileWrite(CECPVAT_FILE, CECPVAT_SLOT, &row, 0) != 0;
+}
+
+// Shares the invoice's VAT over its letters, each letter by its part of
+// the amount and the last taking what is left, and puts the VAT of each
+// letter's charges on its rows. false when a row could not be written.
+bool vat_shares(run_state& s) {
+    if (!s.shares || s.letters.empty()) return true;
+    std::vector<cm_letter_vat>& list = *s.in.vat_list;
+    const size_t n = s.letters.size();
+    for (size_t k = 0; k < n; ++k) {
+        const auto& letter = s.letters[k];
+        const double ratio = s.in.amount != 0 ? letter.part / s.in.amount : 0;
+        for (cm_letter_vat& e : list) {
+            double vat = s.rnd(e.vat * ratio);
+            double base = s.rnd(e.base * ratio);
+            if (vat > e.vat_left || k + 1 == n) vat = e.vat_left;
+            if (base > e.base_left || k + 1 == n) base = e.base_left;
+            char reference_padded[16];
+            std::snprintf(reference_padded, sizeof reference_padded, "%-2.2s%-8.8s", letter.trans.c_str(),
+                          letter.number.c_str());
+            if (!vat_share_add(reference_padded, text_of(e.code, sizeof e.code), s.in.invoice_number, vat))
+                return false;
+            e.base_left = s.rnd(e.base_left - base);
+            e.vat_left = s.rnd(e.vat_left - vat);
+        }
+    }
+    for (const auto& [key, e] : s.charge_vat) {
+        if (key.compare(0, 10, std::string(10, ' ')) == 0) continue;
+        if (!vat_share_add(key.substr(0, 10), key.substr(10), s.in.invoice_number, e.vat)) return false;
     }
     return true;
 }
@@ -406,14 +529,23 @@ void cm_letter_generation_forget() {
     for (double& b : bands) b = 0;
 }
 
-int cm_letters_generate(const cm_letter_run& run) {
-    run_state s(run);
+namespace {
+
+// The letter run of cm_letters_generate, or with estimate set the dry run
+// behind the invoice run's charges: *estimated (when given) receives the
+// charges the letters will bear, already added to the order as lines.
+int letters_run(const cm_letter_run& run, bool estimate, double* estimated, bool* write_failed) {
+    run_state s(run, estimate);
     const slcust_row& cust = customer_of(s);
     const slcust_x& cx = customer_ext_of(s);
+    if (estimated) *estimated = 0;
+    const bool func2 = s.cm && run.charge_mode && std::string(run.charge_mode) == "FUNC2";
+    s.shares = !estimate && using_da0370() && run.vat_list && !run.vat_list->empty() && !func2;
+    if (estimate && !s.cm) return 0;
 
     // Without the last letter number no letter can be numbered: refuse the
     // run before anything is made.
-    if (!syskey_exists("CMLASTLETT")) {
+    if (!estimate && !syskey_exists("CMLASTLETT")) {
         tell("syskey_not_found", "CMLASTLETT");
         return 0;
     }
@@ -441,18 +573,40 @@ int cm_letters_generate(const cm_letter_run& run) {
     char spool_value[40] = {};
     s.spool_off = syskey_copy(text_of(spool_key.c_str(), spool_key.size()).c_str(), spool_value) && text_of(spool_value, sizeof spool_value) == "NO";
 
-    char pap[32];
-    std::snprintf(pap, sizeof pap, "pap%ld.t", uniqueno());
-    s.pap_name = pap;
-    if (run.work_name && run.work_name_size > 0) std::snprintf(run.work_name, run.work_name_size, "%s", pap);
-    if (cm_pap_file(pap, CM_OPEN, 0) >= 0) cm_pap_file("", CM_CLOSE, 0);
-    else if (!cm_pap_create(pap)) {
-        drop_work(s, false);
-        tell("temp_access_error", pap);
-        return 0;
+    // A caller that prints the letters of several invoices together hands
+    // the name of its print work table back in; the first run names it.
+    char pap[64];
+    if (run.add_to_work && run.work_name && run.work_name_size > 0 && run.work_name[0])
+        std::snprintf(pap, sizeof pap, "%s", run.work_name);
+    else
+        std::snprintf(pap, sizeof pap, "pap%ld.t", uniqueno());
+    if (!estimate) {
+        s.pap_name = pap;
+        if (run.work_name && run.work_name_size > 0) std::snprintf(run.work_name, run.work_name_size, "%s", pap);
+        if (cm_pap_file(pap, CM_OPEN, 0) >= 0) {
+            cm_pap_file("", CM_CLOSE, 0);
+            s.pap_shared = run.add_to_work;
+        } else if (!cm_pap_create(pap)) {
+            drop_work(s, false);
+            tell("temp_access_error", pap);
+            return 0;
+        }
     }
 
-    dbi_beginx();
+    // The rate of the letters' currency for the period of the order, for
+    // the charges kept in base currency. A rate that cannot be set up is
+    // told by the set-up and converts nothing.
+    const std::string currency = run.currency ? std::string(trim(run.currency)) : "";
+    if (s.cm && using_da0659() && using_da0766() && !currency.empty() && currency != trim(syskey_basecurr())) {
+        const std::string date = run.period_date && *run.period_date ? run.period_date : run.invoice_date;
+        char period[8] = {}, year[8] = {};
+        cal_period_of(date.c_str(), period, year);
+        curr_convert_by_type(syskey_basecurr(), currency.c_str(), syskey_slcurrtype(), year, period, date.c_str(), "",
+                             0, 1);
+        s.rate = curr_last_rate();
+        s.rate_on = true;
+    }
+    if (!estimate) dbi_beginx();
     if (cm_letter_file(CM_OPEN, 1) < 0 || oplttrm_file(CM_OPEN, 1) < 0 || cm_paytype_file(CM_OPEN, 0) < 0) {
         tell("temp_access_error", "cmletts.m");
         return stop_run(s);
@@ -526,6 +680,12 @@ int cm_letters_generate(const cm_letter_run& run) {
 
         const std::string type_code = text_of(ext.payment_type, sizeof ext.payment_type);
         if (!cm_paytype_read(type_code.c_str(), 0, &s.last_type)) {
+            if (estimate) {
+                // The estimate only says so; it bills nothing it has not
+                // finished.
+                tell("payment_type_missing", type_code);
+                return stop_run(s);
+            }
             stop_run(s);
             tell("payment_type_missing", type_code);
             aborterr(fmsg("payment_type_missing", type_code));
@@ -565,16 +725,49 @@ int cm_letters_generate(const cm_letter_run& run) {
         double charges = 0;
         if (!charge(s, run.amount, &charges)) return stop_run(s);
         if (!make_letters(s, t)) return stop_run(s);
-    } else if (!settle_difference(s)) {
+    } else if (!estimate && !settle_difference(s)) {
         return stop_run(s);
     }
 
+    if (!estimate && !vat_shares(s)) {
+        tell("letter_write_failed", run.invoice_number, errcode);
+        return stop_run(s);
+    }
     close_tables();
+    if (estimate) {
+        // The charges go onto the order as its lines, so that the document
+        // bills them; the estimate is what the lines hold.
+        double total = 0;
+        if (s.total_charges > 0) {
+            const int lines = cm_charge_order_lines(s.work_handle, run.order_number, run.order_lines, run.decimals);
+            if (lines < 0) {
+                const int status = errcode;
+                tell("letter_write_failed", run.order_number, status);
+                if (write_failed) *write_failed = true;
+                stop_run(s);
+                errcode = status;
+                return 0;
+            }
+            // An order without a line has nothing billed on it.
+            if (lines > 0) total = cm_charge_work_total(s.work_handle);
+        }
+        drop_work(s, false);
+        if (estimated) *estimated = total;
+        return s.written;
+    }
     if (s.cm && s.total_charges > 0 && run.charge_mode && *run.charge_mode) {
-        // The billing of the charges (order lines, a charge invoice or lines
-        // of the sales invoice) is not part of this system yet: say so
-        // rather than drop the charges unseen.
-        runlog_write(fmsg("letter_charges_not_billed", run.invoice_number, s.total_charges));
+        const std::string mode(run.charge_mode);
+        if (mode == "FUNC1") {
+            if (cm_charge_order_lines(s.work_handle, run.order_number, run.order_lines, run.decimals) < 0) {
+                tell("letter_write_failed", run.invoice_number, errcode);
+                return stop_run(s);
+            }
+        } else {
+            // A charge invoice, or charge lines on the sales invoice, are not
+            // billed by this system yet: say so rather than drop the charges
+            // unseen.
+            runlog_write(fmsg("letter_charges_not_billed", run.invoice_number, s.total_charges));
+        }
     }
     if (dbi_commitx() < 0) {
         tell("letter_write_failed", run.invoice_number, DBI_ERROR);
@@ -583,4 +776,16 @@ int cm_letters_generate(const cm_letter_run& run) {
     }
     drop_work(s, false);
     return s.written;
+}
+
+}  // namespace
+
+int cm_letters_generate(const cm_letter_run& run) { return letters_run(run, false, nullptr, nullptr); }
+
+int cm_letter_charges_total(const cm_letter_run& run, double* total) {
+    double estimated = 0;
+    bool failed = false;
+    letters_run(run, true, &estimated, &failed);
+    if (total) *total = failed ? 0 : estimated;
+    return failed ? -1 : 0;
 }

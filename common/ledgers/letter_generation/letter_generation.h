@@ -10,12 +10,23 @@
 // work table it made is dropped.
 #pragma once
 #include <cstddef>
+#include <vector>
 
 #include "common/ledgers/letter_due_dates/letter_due_dates.h"
 
 struct slcust_row;
 struct slcust_x;
 struct slpaym_row;
+
+// One VAT code of the invoice that the letters share: its taxable amount
+// and VAT, and what of each the letters written so far left.
+struct cm_letter_vat {
+    char code[4] = {};
+    double base = 0;
+    double base_left = 0;
+    double vat = 0;
+    double vat_left = 0;
+};
 
 // What the caller hands the run.
 struct cm_letter_run {
@@ -28,9 +39,12 @@ struct cm_letter_run {
     const char* invoice_number = "";  // 10 characters
     const char* invoice_date = "";    // dd/mm/yy
     const char* issue_date = "";      // the raise date of every letter
-    // Receives the name of the print work table ("pap%d.t").
+    // Receives the name of the print work table ("pap%d.t"). With
+    // add_to_work and a name already in it, that table is kept: the
+    // letters of several invoices then print together.
     char* work_name = nullptr;
     size_t work_name_size = 0;
+    bool add_to_work = false;
     // Without the letters module: the payment-category argument of the
     // due dates and the order's payment method.
     const char* method_arg = "";
@@ -40,6 +54,12 @@ struct cm_letter_run {
     const char* currency = "";
     // "FUNC1", "FUNC2", "SI..." (how the charges are billed) or "".
     const char* charge_mode = "";
+    // The order's open line table (opdet.m), for charges billed as its
+    // lines ("FUNC1" and the invoice run's estimate).
+    int order_lines = -1;
+    // The invoice's VAT by code (VAT registers in use): each letter takes
+    // its share into cecpvat.m, the remainders going down; none: no shares.
+    std::vector<cm_letter_vat>* vat_list = nullptr;
     // With the letters module: the sender bank (blank: SLBANK) and the
     // run's payment category.
     const char* bank = "";
@@ -50,6 +70,15 @@ struct cm_letter_run {
 // no amount, "cant_continue", CMLASTLETT missing, a failed write). A
 // missing payment type while splitting ends the program.
 int cm_letters_generate(const cm_letter_run& run);
+
+// The invoice run's estimate of the charges that the letters of run will
+// bear, before the document is valued: the split of cm_letters_generate
+// without numbering, writing or printing a letter; the charges found go
+// onto the order as service lines (run.order_lines) and their sum, VAT
+// included, into *total. A missing payment type or "cant_continue" is
+// told and bills nothing (*total 0). 0, or -1 when an order line could
+// not be written (errcode holds the status; *total 0).
+int cm_letter_charges_total(const cm_letter_run& run, double* total);
 
 // The twelve upper bounds of the amount bands CMBREAK01 to CMBREAK12,
 // loaded once per process. A missing key ends the program with

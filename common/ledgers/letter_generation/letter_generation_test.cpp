@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_records.h"
+#include "common/ledgers/letter_generation/charge_billing.h"
 #include "common/ledgers/letter_generation/letter_charges.h"
 #include "common/ledgers/letter_statuses/letter_statuses.h"
 #include "common/ledgers/letters/letter_test_support.h"
@@ -25,6 +27,7 @@
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -37,7 +40,9 @@
 #include "tables/nominal.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_orders.h"
 #include "tables/vat.h"
+#include "tables/vat_registers.h"
 
 namespace {
 
@@ -533,6 +538,264 @@ TEST_P(LetterGeneration, IncludedChargesAreOnTheLetters) {
         EXPECT_NEAR(l.amount, 1000.00 + 14.52, 1e-9);
         EXPECT_NEAR(l.net, 1000.00, 1e-9);
     }
+}
+
+// The order lines that charges became: line number, description, net
+// value, VAT amount, VAT-inclusive flag and price.
+struct charge_line_seen {
+    int number;
+    std::string description;
+    double net, vat;
+    std::string inclusive;
+    double price;
+};
+std::vector<charge_line_seen> order_lines_of(const char* order) {
+    std::vector<charge_line_seen> out;
+    for (const opdet_row& l : rows_of<opdet_row>("op/opdet.m")) {
+        if (std::memcmp(l.line_key, order, 10) != 0) continue;
+        out.push_back({std::atoi(std::string(l.line_key + 10, 4).c_str()), trimmed(field_text(l.description)),
+                       l.net_value, l.vat_amount, trimmed(field_text(l.vat_inclusive)), l.net_price});
+    }
+    return out;
+}
+void goods_line(const char* order, int number) {
+    opdet_row l{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s%4d", order, number);
+    field_set(l.line_key, key);
+    field_set(l.line_type, "P");
+    field_set(l.description, "Shirt");
+    l.net_value = 1000.00;
+    put_row("op/opdet.m", l);
+}
+
+// The invoice run's estimate: the split made dry, the charges of its
+// letters onto the order as service lines with their VAT folded in, and
+// their sum; no letter, number or print row is made.
+TEST_P(LetterGeneration, TheEstimateBillsTheChargesAsOrderLines) {
+    vat_code("S21", 21);
+    charge_code("C1", "n");
+    pay_type("PT01", 0, "C1");
+    order_terms({{50, 0, ""}, {0, 0, "B"}});
+    empty("op/opdet.m");
+    goods_line("ORD0000001", 1);
+    FileCloseAll();
+    field_set(customer.customer, "C0000001");
+    const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 0));
+    cm_letter_run run;
+    run.amount = 2000.00;
+    run.order_number = "ORD0000001";
+    run.invoice_number = "";
+    run.customer = &customer;
+    run.customer_ext = &customer_ext;
+    run.payment_category = "BE01";
+    run.order_lines = lines.get();
+    double total = -1;
+    ASSERT_EQ(cm_letter_charges_total(run, &total), 0);
+    FileCloseAll();
+    // Two letters of 1000.00 each bear 14.52: the lines add up by component.
+    EXPECT_NEAR(total, 2 * 14.52, 1e-9);
+    const auto seen = order_lines_of("ORD0000001");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].number, 2);
+    EXPECT_EQ(seen[1].description, "Handling");
+    EXPECT_NEAR(seen[1].net, 4.00, 1e-9);
+    EXPECT_NEAR(seen[1].vat, 0.84, 1e-9);
+    EXPECT_EQ(seen[1].inclusive, "Y");
+    EXPECT_NEAR(seen[1].price, 4.84, 1e-9);
+    EXPECT_EQ(seen[2].description, "Commission");
+    EXPECT_NEAR(seen[2].net, 20.00, 1e-9);
+    EXPECT_NEAR(seen[2].vat, 4.20, 1e-9);
+    EXPECT_TRUE(letters().empty());
+    EXPECT_EQ(key_value("CMLASTLETT"), "000100");
+    EXPECT_EQ(key_value("CMLETTPOST"), "NO");
+
+    // A type without charges bills nothing; an order without a line gets
+    // no charge line.
+    empty("op/opdet.m");
+    FileCloseAll();
+    const dbi_handle none(dbi_open("op/opdet.m", 1, 0, 0));
+    run.order_lines = none.get();
+    ASSERT_EQ(cm_letter_charges_total(run, &total), 0);
+    FileCloseAll();
+    EXPECT_NEAR(total, 0, 1e-9) << "no line to bill on";
+    EXPECT_TRUE(order_lines_of("ORD0000001").empty());
+}
+
+// A missing payment type or two instalments below the minimum in the
+// estimate are told and bill nothing, the program going on.
+TEST_P(LetterGeneration, AnEstimateThatCannotSplitBillsNothing) {
+    vat_code("S21", 21);
+    charge_code("C1", "n");
+    pay_type("PT01", 0, "C1");
+    empty("op/opdet.m");
+    goods_line("ORD0000001", 1);
+    order_terms({{50, 0, ""}, {0, 0, "B", "ZZ99"}});
+    FileCloseAll();
+    field_set(customer.customer, "C0000001");
+    const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 0));
+    cm_letter_run run;
+    run.amount = 2000.00;
+    run.order_number = "ORD0000001";
+    run.customer = &customer;
+    run.customer_ext = &customer_ext;
+    run.payment_category = "BE01";
+    run.order_lines = lines.get();
+    double total = -1;
+    EXPECT_EQ(cm_letter_charges_total(run, &total), 0);
+    FileCloseAll();
+    EXPECT_DOUBLE_EQ(total, 0);
+    EXPECT_EQ(order_lines_of("ORD0000001").size(), 1u);
+}
+
+// FUNC1: the letters are made and their charges become lines of the order.
+TEST_P(LetterGeneration, ChargesBilledAsOrderLinesWithTheLetters) {
+    vat_code("S21", 21);
+    charge_code("C1", "n");
+    pay_type("PT01", 0, "C1");
+    order_terms({{100, 0, ""}});
+    empty("op/opdet.m");
+    goods_line("ORD0000001", 1);
+    FileCloseAll();
+    field_set(customer.customer, "C0000001");
+    const dbi_handle lines(dbi_open("op/opdet.m", 1, 0, 0));
+    cm_letter_run run;
+    run.amount = 1000.00;
+    run.order_number = "ORD0000001";
+    run.invoice_number = "INV0000001";
+    run.invoice_date = "15/01/09";
+    run.issue_date = "15/01/09";
+    run.work_name = work_name;
+    run.work_name_size = sizeof work_name;
+    run.customer = &customer;
+    run.customer_ext = &customer_ext;
+    run.payment_category = "BE01";
+    run.charge_mode = "FUNC1";
+    run.order_lines = lines.get();
+    ASSERT_EQ(cm_letters_generate(run), 1);
+    FileCloseAll();
+    ASSERT_EQ(letters().size(), 1u);
+    const auto seen = order_lines_of("ORD0000001");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NEAR(seen[1].net + seen[1].vat + seen[2].net + seen[2].vat, 14.52, 1e-9);
+}
+
+// With VAT registers the invoice's VAT is shared over its letters by their
+// part of the amount, the last taking the rest; the VAT of each letter's
+// charges goes on its own rows.
+TEST_P(LetterGeneration, TheInvoicesVatIsSharedOverItsLetters) {
+    installed(company(), {"DA0417", "DA0370"});
+    vat_code("S21", 21);
+    charge_code("C1", "n");
+    pay_type("PT01", 0, "C1");
+    order_terms({{33.33, 0, ""}, {0, 0, "B"}});
+    empty("ce/cecpvat.m");
+    FileCloseAll();
+    std::vector<cm_letter_vat> vat(1);
+    std::snprintf(vat[0].code, sizeof vat[0].code, "S21");
+    vat[0].base = vat[0].base_left = 1000.00;
+    vat[0].vat = vat[0].vat_left = 210.00;
+    field_set(customer.customer, "C0000001");
+    cm_letter_run run;
+    run.amount = 1210.00;
+    run.order_number = "ORD0000001";
+    run.invoice_number = "INV0000001";
+    run.invoice_date = "15/01/09";
+    run.issue_date = "15/01/09";
+    run.work_name = work_name;
+    run.work_name_size = sizeof work_name;
+    run.customer = &customer;
+    run.customer_ext = &customer_ext;
+    run.payment_category = "BE01";
+    run.vat_list = &vat;
+    ASSERT_EQ(cm_letters_generate(run), 2);
+    FileCloseAll();
+    std::vector<std::string> keys;
+    double total = 0;
+    for (const cecpvat_row& r : rows_of<cecpvat_row>("ce/cecpvat.m")) {
+        keys.push_back(std::string(r.reference, 10) + std::string(r.vat_code, 3) + std::string(r.ledger, 2));
+        EXPECT_EQ(trimmed(field_text(r.source_reference)), "INV0000001");
+        EXPECT_EQ(trimmed(field_text(r.source_type)), "INV");
+        EXPECT_DOUBLE_EQ(r.initial1, r.waiting1);
+        total += r.initial1;
+    }
+    ASSERT_EQ(keys, (std::vector<std::string>{"CP000101  S21SL", "CP000102  S21SL"}));
+    // 33.33 % of 210.00 and the rest, and the VAT of the charges of each
+    // letter (0.42 on the fixed 2.00, 21 % of 1 % of the letter).
+    const double charges_vat = 0.42 + pellround(0.21 * pellround(0.01 * 403.29, 2, 0), 2, 0) + 0.42 +
+                               pellround(0.21 * pellround(0.01 * 806.71, 2, 0), 2, 0);
+    EXPECT_NEAR(total, 210.00 + charges_vat, 1e-9);
+    EXPECT_NEAR(vat[0].vat_left, 0, 1e-9);
+    EXPECT_NEAR(vat[0].base_left, 0, 1e-9);
+}
+
+// A letter in another currency: the fixed component, kept in base
+// currency, is converted by the reverse of the rate; a percentage is of
+// the letter's own amount.
+TEST_P(LetterGeneration, FixedChargesAreConvertedIntoTheLettersCurrency) {
+    vat_code("S21", 21);
+    charge_code("C1", "n");
+    FileCloseAll();
+    ASSERT_GE(cm_charge_file(CM_OPEN, 0), 0);
+    charge_code_row charge{};
+    ASSERT_EQ(cm_charge_read("C1", 0, &charge), 1);
+    const dbi_handle vat(dbi_open("ce/cevat.m", 0, 0, 0));
+    // Euros into pounds at 0.5: 2.00 pounds are 4.00 euros.
+    rate_record rate{};
+    std::snprintf(rate.target, sizeof rate.target, "GBP");
+    std::snprintf(rate.source, sizeof rate.source, "EUR");
+    rate.target_decimals = rate.source_decimals = 2;
+    rate.rate = 0.5;
+    std::snprintf(rate.op, sizeof rate.op, "*");
+    charge_work_row work{};
+    const double total = cm_charge_lines(1000.00, 2, charge, vat.get(), &work, -1, nullptr, &rate);
+    EXPECT_NEAR(work.amount[0], 4.00, 1e-9);
+    EXPECT_NEAR(work.amount[1], 0.84, 1e-9);
+    EXPECT_NEAR(work.amount[2], 10.00, 1e-9);
+    EXPECT_NEAR(total, 4.00 + 0.84 + 10.00 + 2.10, 1e-9);
+}
+
+// The invoices of one run add their letters to one print work table; an
+// invoice whose run stops takes only its own rows with it.
+TEST_P(LetterGeneration, InvoicesOfARunShareThePrintTable) {
+    order_terms({{100, 0, ""}});
+    order_terms({{50, 0, "", "PT01"}, {10, 0, "", "PT01"}, {10, 0, "", "PT02"}, {0, 0, "B"}}, "ORD0000002");
+    pay_type("PT02");
+    FileCloseAll();
+    field_set(customer.customer, "C0000001");
+    cm_letter_run run;
+    run.amount = 300.00;
+    run.order_number = "ORD0000001";
+    run.invoice_number = "INV0000001";
+    run.invoice_date = "15/01/09";
+    run.issue_date = "15/01/09";
+    run.work_name = work_name;
+    run.work_name_size = sizeof work_name;
+    run.add_to_work = true;
+    run.customer = &customer;
+    run.customer_ext = &customer_ext;
+    run.payment_category = "BE01";
+    ASSERT_EQ(cm_letters_generate(run), 1);
+    FileCloseAll();
+    const std::string first(work_name);
+    ASSERT_FALSE(first.empty());
+    // The second invoice stops ("cant_continue"): the table and the first
+    // invoice's letter stay.
+    customer.min_letter_amount = 20;
+    run.order_number = "ORD0000002";
+    run.invoice_number = "INV0000002";
+    run.amount = 100.00;
+    EXPECT_EQ(cm_letters_generate(run), 0);
+    FileCloseAll();
+    EXPECT_EQ(std::string(work_name), first);
+    EXPECT_EQ(print_rows(), (std::vector<std::string>{"02/000101"}));
+    // A third invoice adds its letter to the same table.
+    customer.min_letter_amount = 0;
+    run.order_number = "ORD0000001";
+    run.invoice_number = "INV0000003";
+    ASSERT_EQ(cm_letters_generate(run), 1);
+    FileCloseAll();
+    EXPECT_EQ(print_rows(), (std::vector<std::string>{"01/000102", "02/000101"}));
 }
 
 BACKEND_TESTS(LetterGeneration);

@@ -1,0 +1,52 @@
+// Supplier payment letters: a purchase-ledger item settled by letters
+// (bills of exchange drawn on the company in favour of the supplier),
+// split by the letter terms of the item, else by the payment terms of the
+// supplier's method, class and sales type. Each letter is numbered from
+// CMPLLETTNO, written to cmpllet.m and booked as a purchase-ledger item of
+// its own (type "COP", keyed "CP" and the letter number).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "common/ledgers/letter_due_dates/letter_due_dates.h"
+
+// What the caller hands the generation.
+struct cm_pl_letter_run {
+    const char* supplier = "";        // 8 characters
+    const char* reference = "";       // the item's reference (10)
+    double amount = 0;                // the amount the letters cover
+    int decimals = 2;
+    const char* item_date = "";       // dd/mm/yy
+    cm_payment_days payment_days;     // the supplier's three due days
+    const char* payment_category = "";
+    // The payment terms (category 4, class 8, sales type 2) used when the
+    // item has no letter terms of its own.
+    const char* terms_code = "";
+    const char* currency = "";
+    // The status of a letter's item ("N" when empty).
+    const char* status = "";
+    // Receives supplier (8) and letter number (6) of every letter written.
+    std::vector<std::string>* print_list = nullptr;
+};
+
+// The letters of one item, in one transaction with their items: the
+// number written, 0 when the terms made none. -1 when a letter or its item
+// could not be written or no number could be taken: nothing of the item's
+// letters stays (the transaction is aborted). A term whose payment type is
+// not on file ends the program ("payment_type_missing").
+int cm_pl_letters_generate(const cm_pl_letter_run& run);
+
+// Prints the letters of the list (supplier 8 and letter number 6 each, as
+// cm_pl_letters_generate fills it) on the form "letter_form" of
+// "cm"/"cm_pl_letter_spool", one section "letter" each: the letter, its
+// supplier's name and address, the amount and the amount in words, the
+// company's address (COMPADDR1 to COMPADDR6), the dates and the payment
+// type. A letter or supplier not on file is passed over. spool: the
+// caller's open spool, or 0 for a spool job of its own (opened and closed
+// here). The number of letters printed.
+int cm_pl_letters_print(const std::vector<std::string>& list, int spool);
+
+// The status text of a letter status (the message cut to 20 characters):
+// A accepted, C closed, D dishonoured, H honoured, I dishonoured and
+// honoured, U unaccepted, any other not yet posted.
+std::string cm_letter_status_text(char status);

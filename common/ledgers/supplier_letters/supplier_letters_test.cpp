@@ -1,0 +1,247 @@
+// The supplier payment letters on a temporary company with the letters
+// module installed, on both back ends: an item split by its letter terms
+// or the payment terms, the payment type's maximum, the letter numbers
+// from CMPLLETTNO and the purchase-ledger item each letter books.
+#include "common/ledgers/supplier_letters/supplier_letters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/ledgers/letters/letter_test_support.h"
+#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/dates.h"
+#include "platform/base/strings.h"
+#include "records/access/record_access.h"
+#include "records/testing/backend_company.h"
+#include "records/testing/read_back.h"
+#include "tables/common_browses.h"
+#include "tables/payment_terms.h"
+#include "tables/purchase_ledger_items.h"
+#include "tables/supplier_letters.h"
+
+namespace {
+
+using common_test::key_value;
+using common_test::put_row;
+using common_test::set_key;
+using letter_test::empty;
+using read_back::rows_of;
+
+TempCompanyEnvironment* const supplier_letters_company = temp_company();
+
+std::string trimmed(std::string_view s) { return std::string(rtrim(s)); }
+
+class SupplierLetters : public BackendCompanyTest {
+protected:
+    void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char* t : {"cm/cmpaytyp.m", "cm/cmpllet.m", "cm/polttrm.m", "cm/cmpayt.m", "pl/plitem.m"})
+            empty(t);
+        set_key("CMPLLETTNO", "000200");
+        letter_test::installed(company(), {"DA0417"});
+        pay_type("PT01", 0);
+        FileCloseAll();
+    }
+    void TearDown() override {
+        cm_paytype_file(CM_CLOSE, 0);
+        cm_payterm_file(CM_CLOSE, 0);
+        FileCloseAll();
+        BackendCompanyTest::TearDown();
+    }
+    static void pay_type(const char* code, double maximum) {
+        empty("cm/cmpaytyp.m");
+        cmpaytyp_row t{};
+        field_set(t.pay_type, code);
+        field_set(t.description, "Payment letter");
+        t.max_amount = maximum;
+        field_set(t.posting_class, "D");
+        put_row("cm/cmpaytyp.m", t);
+    }
+    static void item_term(int number, double percentage, double fixed, const char* balance, const char* type = "PT01") {
+        polttrm_row r{};
+        std::memcpy(r.supplier_ref, "S0000001INV0000077", 18);
+        char n[16];
+        std::snprintf(n, sizeof n, "%03d", number);
+        field_set(r.term, n);
+        field_set(r.terms, "30");
+        r.percentage = percentage;
+        r.amount = fixed;
+        field_set(r.balance_ind, balance);
+        field_set(r.payment_type, type);
+        put_row("cm/polttrm.m", r);
+    }
+    int generate(double amount, std::vector<std::string>* list = nullptr) {
+        cm_pl_letter_run run;
+        run.supplier = "S0000001";
+        run.reference = "INV0000077";
+        run.amount = amount;
+        run.item_date = "15/01/09";
+        run.payment_category = "PL01";
+        run.terms_code = "PL01CLASS   ST";
+        run.print_list = list;
+        const int n = cm_pl_letters_generate(run);
+        FileCloseAll();
+        return n;
+    }
+    struct seen {
+        std::string number;
+        double amount;
+    };
+    static std::vector<seen> letters() {
+        std::vector<seen> out;
+        for (const cmpllet_row& l : rows_of<cmpllet_row>("cm/cmpllet.m"))
+            out.push_back({trimmed(field_text(l.letter_no)), l.amount});
+        return out;
+    }
+};
+
+TEST_P(SupplierLetters, AnItemSplitsByItsTermsAndTheMaximum) {
+    struct split_case {
+        const char* what;
+        std::vector<std::tuple<double, double, const char*>> terms;
+        double maximum;
+        double amount;
+        std::vector<double> amounts;
+    };
+    const split_case cases[] = {
+        {"half and the balance", {{50, 0, ""}, {0, 0, "B"}}, 0, 1000.00, {500.00, 500.00}},
+        {"maximum 400 on one term of 1000", {{0, 1000.00, ""}}, 400, 1000.00, {400.00, 400.00, 200.00}},
+        {"a fixed term above the amount takes what is left", {{60, 0, ""}, {0, 900, ""}}, 0, 1000.00,
+         {600.00, 400.00}},
+    };
+    for (const split_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        empty("cm/cmpllet.m");
+        empty("cm/polttrm.m");
+        empty("pl/plitem.m");
+        set_key("CMPLLETTNO", "000200");
+        pay_type("PT01", c.maximum);
+        int n = 0;
+        for (const auto& [percentage, fixed, balance] : c.terms) item_term(++n, percentage, fixed, balance);
+        FileCloseAll();
+        std::vector<std::string> list;
+        ASSERT_EQ(generate(c.amount, &list), static_cast<int>(c.amounts.size()));
+        const auto seen = letters();
+        ASSERT_EQ(seen.size(), c.amounts.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%06d", static_cast<int>(201 + i));
+            EXPECT_EQ(seen[i].number, number);
+            EXPECT_DOUBLE_EQ(seen[i].amount, c.amounts[i]) << i;
+            EXPECT_EQ(list[i], std::string("S0000001") + number);
+        }
+        // Each letter is an item of the supplier, owed by the company.
+        const auto items = rows_of<plitem_row>("pl/plitem.m");
+        ASSERT_EQ(items.size(), c.amounts.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            char key[40];
+            std::snprintf(key, sizeof key, "S0000001CP%06d  ", static_cast<int>(201 + i));
+            EXPECT_EQ(std::string(items[i].supplier_no, 8) + std::string(items[i].invoice_no, 10), key);
+            EXPECT_EQ(trimmed(field_text(items[i].item_type)), "COP");
+            EXPECT_DOUBLE_EQ(items[i].amount, -c.amounts[i]);
+            EXPECT_DOUBLE_EQ(items[i].outstanding, -c.amounts[i]);
+            char day[16];
+            std::snprintf(day, sizeof day, "%8ld", datchk("14/02/09"));
+            EXPECT_EQ(std::string(field_text(items[i].due_day)), day) << "30 days on";
+        }
+    }
+}
+
+// Without letter terms of its own the item takes the lines of its payment
+// terms.
+TEST_P(SupplierLetters, WithoutItsOwnTermsThePaymentTermsSplitTheItem) {
+    for (int i = 1; i <= 2; ++i) {
+        cmpayt_row t{};
+        std::memcpy(t.category, "PL01", 4);
+        std::memcpy(t.terms_class, "CLASS   ", 8);
+        std::memcpy(t.sales_type, "ST", 2);
+        field_set(t.sequence, i == 1 ? "001" : "002");
+        field_set(t.terms, "30");
+        t.apportion = i == 1 ? 25 : 0;
+        field_set(t.balance_ind, i == 1 ? "" : "B");
+        field_set(t.payment_type, "PT01");
+        put_row("cm/cmpayt.m", t);
+    }
+    FileCloseAll();
+    ASSERT_EQ(generate(1000.00), 2);
+    const auto seen = letters();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_DOUBLE_EQ(seen[0].amount, 250.00);
+    EXPECT_DOUBLE_EQ(seen[1].amount, 750.00);
+}
+
+// A letter number already in use gives way to the next; a number series
+// that is missing makes no letter and leaves no item.
+TEST_P(SupplierLetters, NumbersInUseArePassedAndAMissingSeriesMakesNothing) {
+    item_term(1, 100, 0, "");
+    cmpllet_row taken{};
+    field_set(taken.letter_no, "000201");
+    field_set(taken.supplier_ref, "S0000009INV0000001");
+    put_row("cm/cmpllet.m", taken);
+    FileCloseAll();
+    ASSERT_EQ(generate(300.00), 1);
+    const auto seen = letters();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].number, "000202");
+    EXPECT_EQ(key_value("CMPLLETTNO"), "000202");
+
+    empty("cm/cmpllet.m");
+    empty("pl/plitem.m");
+    set_key("CMPLLETTNO", nullptr);
+    FileCloseAll();
+    const auto child = letter_test::in_company(company(), [&] { EXPECT_EQ(generate(300.00), -1); }, "F9\nF9\nF9\n");
+    EXPECT_EQ(child.status, 0) << child.transcript;
+    EXPECT_TRUE(letters().empty());
+    EXPECT_TRUE(rows_of<plitem_row>("pl/plitem.m").empty());
+}
+
+TEST_P(SupplierLetters, AMissingPaymentTypeEndsTheProgram) {
+    item_term(1, 50, 0, "");
+    item_term(2, 0, 0, "B", "ZZ99");
+    FileCloseAll();
+    const auto child = letter_test::in_company(company(), [&] { generate(1000.00); }, "", false);
+    EXPECT_NE(child.status, 0);
+    EXPECT_TRUE(letters().empty()) << "the item's letters are not kept";
+}
+
+// The listed letters print on the letter form; a letter no longer on file
+// is passed over.
+TEST_P(SupplierLetters, TheListedLettersPrint) {
+    empty("pl/plsupp.m");
+    plsupp_row s{};
+    field_set(s.supplier, "S0000001");
+    field_set(s.name, "Tecidos do Norte");
+    field_set(s.address1, "Rua do Almada 5");
+    put_row("pl/plsupp.m", s);
+    item_term(1, 50, 0, "");
+    item_term(2, 0, 0, "B");
+    FileCloseAll();
+    std::vector<std::string> list;
+    ASSERT_EQ(generate(1000.00, &list), 2);
+    list.push_back("S0000001999999");
+    const auto spool_dir = temp_company()->root() / company() / "spool";
+    std::filesystem::remove_all(spool_dir);
+    const auto child = letter_test::in_company(
+        company(), [&] { EXPECT_EQ(cm_pl_letters_print(list, 0), 2); }, "F9\nF9\nF9\nF9\n");
+    EXPECT_EQ(child.status, 0) << child.transcript;
+    std::string text;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(spool_dir, ec))
+        if (e.path().extension() == ".txt") text += common_test::slurp(e.path());
+    EXPECT_NE(text.find("PAYMENT LETTER 000201"), std::string::npos) << text;
+    EXPECT_NE(text.find("PAYMENT LETTER 000202"), std::string::npos);
+    EXPECT_NE(text.find("Tecidos do Norte"), std::string::npos);
+    EXPECT_NE(text.find("500.00"), std::string::npos);
+    EXPECT_EQ(text.find("999999"), std::string::npos);
+}
+
+BACKEND_TESTS(SupplierLetters);
+
+}  // namespace
