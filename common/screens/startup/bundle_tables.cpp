@@ -53,6 +53,7 @@ extern const program_table_entry vestrap_unlisted[] = {
 };
 
 extern const program_table_entry vestrad_unlisted[] = {
+    {"configuration_maint", configuration_maint_program},
     {"desppk_run", desppk_run},
     {"op_release_stopped_orders", op_release_stopped_orders},
     {"tplan_export_main", tplan_export_main},
