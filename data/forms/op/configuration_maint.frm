@@ -74,3 +74,29 @@ form copy_config title="Copy a configuration"
   field  to_descind    L2    13 20 label="Desc. indicator"
   field  to_dp         S1    13 40 label="Decimals"
 end
+
+# Order line entry: the quantity of a configuration typed on a line.
+form config_quantity title="Configuration"
+  field  config_code    -S20  8 24  label="Configuration"
+  field  quantity       N20.  10 24 label="Quantity" optional
+  field  despatch_qty   N20.  9 24  label="Despatched" optional
+  field  all_qty_prompt -S20  11 2
+  field  all_quantity   N20.  11 24 optional
+end
+
+# Order line entry: the components of a configuration checked and made.
+form config_display title="Configuration"
+  field  config_code    -S20  8 24  label="Configuration"
+  field  waiting_prompt -S40  9 24
+  field  warehouse      -S2   10 24 label="Component"
+  field  product        -S20  10 28
+end
+
+# Order line entry: what the check of the components found.
+form config_confirm title="Configuration"
+  field  config_code      -S20  8 16  label="Configuration"
+  field  req_not_free     -S60  10 2
+  field  no_stock_message -S60  11 2
+  field  missing_message  -S60  12 2
+  field  instal_message   -S60  13 2
+end
