@@ -135,7 +135,9 @@ TEST(ConfigurationOnOrderLines, QuantitiesOfTheExplodedLines) {
     EXPECT_EQ(lines[2].price, 7.5);
     // The allocation stands on the stock record too.
     for (const stock_row& st : read_back::rows_of<stock_row>("st/stock.m"))
-        if (rtrim(field_text(st.product)) == "WIDGET") EXPECT_EQ(st.allocated_qty, 2);
+        if (rtrim(field_text(st.product)) == "WIDGET") {
+            EXPECT_EQ(st.allocated_qty, 2);
+        }
 }
 
 // Free 1 of 2 allocates 1 ("req_not_free"); free 0 leaves that line out
