@@ -229,7 +229,7 @@ const hook_row hook_list[] = {
     {"opdet_set_step_tables", "", "seam",
      "the step tables of the line screen: the real ones by default"},
     {"opdet_set_stock_enquiries", "vestrad vestrap vestras", "bundle",
-     "the stock roll of the installed planning version; trial kits (issue 128) not yet"},
+     "the stock roll of the installed planning version and the trial kit of the line's product"},
     {"opdet_set_template_services", "", "switched",
      "asset templates of a line (issue 112)"},
     {"opdprint_set_cg_ops", "vestrad vestrap", "bundle",

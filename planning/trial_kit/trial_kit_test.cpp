@@ -10,6 +10,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "planning/trial_kit/trial_kit.h"
+#include "planning/trial_kit/trial_kit_enquiry.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "tables/bundle_structures.h"
@@ -63,7 +64,9 @@ void put_bill_line(const char* assembly, const char* seq, const char* component,
 struct kit_company {
     kit_company() {
         for (const char* t : {"bm/bmassh.m", "bm/bmassd.m", "st/stock.m"}) clear_table(t);
+        set_key("ST_INSTAL", "YES");
     }
+    ~kit_company() { set_key("ST_INSTAL", nullptr); }
 };
 
 double required_of(const trial_kit& k, int level, const char* product) {
@@ -153,6 +156,62 @@ TEST(TrialKit, ABillThatNamesItselfStops) {
     trial_kit k;
     k.explode(1, trial_kit_key("01", "A"), 1, false);
     EXPECT_TRUE(k.rows(1).empty());
+}
+
+// ---------------------------------------------------------------- screens
+
+child_result enquire(const char* quantity, const std::string& script, const char* assembly = "KIT") {
+    const std::string key = trial_kit_key("01", assembly);
+    return in_child([&] { trial_kit_enquiry("op", "order_entry", key.c_str(), quantity); }, script);
+}
+
+TEST(TrialKitEnquiry, TheLevelOfTheLinesQuantity) {
+    kit_company co;
+    put_stock("A", 10);
+    put_stock("B", 4);
+    put_assembly("KIT");
+    put_bill_line("KIT", "001", "A", 2);
+    put_bill_line("KIT", "002", "B", 3);
+    const child_result r = enquire("2", "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Most that can be made: 1"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("FORM setup_window"), std::string::npos) << r.transcript;
+    const child_result asked = enquire("0", "=0\nF9\nENTER\n=2\nF9\nF1\n");
+    EXPECT_NE(asked.transcript.find("FORM setup_window"), std::string::npos) << asked.transcript;
+    EXPECT_NE(asked.transcript.find("POPUP quantity_invalid"), std::string::npos) << asked.transcript;
+    EXPECT_NE(asked.transcript.find("Most that can be made: 1"), std::string::npos) << asked.transcript;
+    const child_result past = enquire("0", "=2\nTAB\n=01/01/20\nF9\nENTER\nF1\n");
+    EXPECT_NE(past.transcript.find("POPUP date_invalid"), std::string::npos) << past.transcript;
+    const child_result bad = in_child([] { trial_kit_enquiry("op", "", "01KIT", "1"); }, "ENTER\n");
+    EXPECT_NE(bad.transcript.find("POPUP illegal_param"), std::string::npos) << bad.transcript;
+}
+
+// A chain of assemblies each short of the next: F5 from three levels
+// down comes back to level 1; on level 21 the path rings the bell.
+TEST(TrialKitEnquiry, WalkingDownTheBill) {
+    kit_company co;
+    for (int n = 1; n <= 23; ++n) {
+        const std::string name = "S" + std::to_string(n);
+        const std::string next = "S" + std::to_string(n + 1);
+        put_stock(name.c_str(), 0);
+        put_assembly(name.c_str());
+        put_bill_line(name.c_str(), "001", next.c_str(), 1);
+    }
+    put_stock("S24", 0);
+    const child_result top = enquire("1", "F2\nF2\nF2\nF5\nF1\n", "S1");
+    EXPECT_EQ(top.status, 0) << top.transcript;
+    const size_t f5 = top.transcript.find("KEY F5");
+    ASSERT_NE(f5, std::string::npos) << top.transcript;
+    EXPECT_NE(top.transcript.find("level = \"1\"", f5), std::string::npos) << top.transcript;
+    std::string script;
+    for (int n = 1; n < 21; ++n) script += "F2\n";
+    script += "F7\nF5\nF1\n";
+    const child_result deep = enquire("1", script, "S1");
+    EXPECT_EQ(deep.status, 0) << deep.transcript;
+    EXPECT_NE(deep.transcript.find("level = \"21\""), std::string::npos) << deep.transcript;
+    const size_t f7 = deep.transcript.find("KEY F7");
+    ASSERT_NE(f7, std::string::npos) << deep.transcript;
+    EXPECT_NE(deep.transcript.find("BELL", f7), std::string::npos) << deep.transcript;
 }
 
 }  // namespace

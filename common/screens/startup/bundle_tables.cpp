@@ -73,6 +73,7 @@ extern const program_table_entry vestras_unlisted[] = {
     {"st_take_card_print", st_take_card_print},
     {"st_transaction_rep", st_transaction_rep},
     {"stnl_program", stnl_program},
+    {"trial_kit_enquiry", trial_kit_enquiry_program},
     {nullptr, nullptr},
 };
 

@@ -60,5 +60,7 @@ int st_take_card_maint(program_params params);
 int st_take_card_print(program_params params);
 // vestras: the stock roll-on enquiry of the planning module.
 int mr_stock_roll_program(program_params params);
+// vestras: the trial kit enquiry of assemblies.
+int trial_kit_enquiry_program(program_params params);
 // vestras: the simple stock roll of the other planning versions.
 int mr_stock_roll_simple_program(program_params params);
