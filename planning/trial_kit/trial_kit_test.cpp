@@ -208,7 +208,7 @@ TEST(TrialKitEnquiry, WalkingDownTheBill) {
     script += "F7\nF5\nF1\n";
     const child_result deep = enquire("1", script, "S1");
     EXPECT_EQ(deep.status, 0) << deep.transcript;
-    EXPECT_NE(deep.transcript.find("level = \"21\""), std::string::npos) << deep.transcript;
+    EXPECT_NE(deep.transcript.find("level = \"*21*\""), std::string::npos) << deep.transcript;
     const size_t f7 = deep.transcript.find("KEY F7");
     ASSERT_NE(f7, std::string::npos) << deep.transcript;
     EXPECT_NE(deep.transcript.find("BELL", f7), std::string::npos) << deep.transcript;
