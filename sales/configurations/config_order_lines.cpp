@@ -66,6 +66,18 @@ struct app_scope : app_context_scope {
     app_scope() : app_context_scope("op", "configuration_maint", 0) {}
 };
 
+// A pop-up of this unit's own texts, shown over the line screen.
+template <class... A>
+void pop(const char* key, const A&... args) {
+    const app_scope app;
+    fpopmsg(key, args...);
+}
+
+// The stock key as a clerk reads it: "01 LAMP".
+std::string shown_key(const std::string& key) {
+    return std::string(rtrim(key.substr(0, 2))) + " " + std::string(rtrim(key.substr(2)));
+}
+
 int header_handle() { return FileOpen(CONFIG_HEADER_FILE, 2); }
 int line_handle() { return FileOpen(CONFIG_LINE_FILE, 2); }
 
@@ -171,7 +183,7 @@ int config_exists(order_entry_context& context, line_entry_work& work) {
 
 int config_header_lock(order_entry_context&, line_entry_work& work, product_work&) {
     if (work.read_row != 0) {
-        fpopmsg("not_last_line");
+        pop("not_last_line");
         return -1;
     }
     const int h = header_handle();
@@ -220,7 +232,7 @@ int config_quantity(order_entry_context& context, line_entry_work&, product_work
         else if (!ask_allocated) a = 0;
         else a = rtrim(alloc_text).empty() ? q : std::atof(alloc_text);
         if (a > q + 1e-9 || (q == 0 && a == 0) || q < 0 || a < 0) {
-            fpopmsg("invalid_qty");
+            pop("invalid_qty");
             continue;
         }
         pass.quantity = q;
@@ -244,18 +256,18 @@ int config_component_check(order_entry_context& context, line_entry_work& work, 
         if (line.line_type == 'S') {
             opserv_row s{};
             if (!read_service(context, text(line.product), s, status)) {
-                fpopmsg("service_missing", text(line.product));
+                pop("service_missing", text(line.product));
                 missing = true;
             }
         } else if (line.line_type == 'P') {
             if (!stock_installed(context)) {
-                fpopmsg("st_not_installed");
+                pop("st_not_installed");
                 not_installed = true;
                 continue;
             }
             stock_row s{};
             if (!read_stock(context, stock_key(line.warehouse, line.product), 0, s, status)) {
-                fpopmsg("stock_missing", stock_key(line.warehouse, line.product));
+                pop("stock_missing", shown_key(stock_key(line.warehouse, line.product)));
                 missing = true;
                 continue;
             }
@@ -263,10 +275,10 @@ int config_component_check(order_entry_context& context, line_entry_work& work, 
             const double required = pellround(line.quantity * pass.allocated, dp);
             const double free = pellround(free_quantity(s, work.line), dp);
             if (free <= 0 && required != 0) {
-                fpopmsg("no_stock", stock_key(line.warehouse, line.product));
+                pop("no_stock", shown_key(stock_key(line.warehouse, line.product)));
                 no_stock = true;
             } else if (free > 0 && free < required) {
-                fpopmsg("req_not_free", stock_key(line.warehouse, line.product));
+                pop("req_not_free", shown_key(stock_key(line.warehouse, line.product)));
                 short_stock = true;
             }
         }
@@ -341,7 +353,7 @@ bool start_line(order_entry_context& context, line_entry_work& work, product_wor
         dp = unit_decimals(1, unit, out, "", order_qty_dp(context));
     } else {
         if (!stock_installed(context)) {
-            fpopmsg("st_not_installed");
+            pop("st_not_installed");
             return false;
         }
         stock_row s{};
@@ -353,7 +365,7 @@ bool start_line(order_entry_context& context, line_entry_work& work, product_wor
                 op_read_error(status);
                 return false;
             }
-            fpopmsg("stock_locked", key);
+            pop("stock_locked", shown_key(key));
         }
         product.kind = LINE_KIND_PRODUCT;
         product.stock = s;
@@ -400,14 +412,14 @@ bool start_line(order_entry_context& context, line_entry_work& work, product_wor
     if (c.line_type == 'P' && (context.mode & (OPMODE_SALES_ORDER | OPMODE_INVOICE))) {
         const double free = pellround(free_quantity(product.stock, line), dp);
         if (free <= 0 && allocated != 0) {
-            fpopmsg("no_stock", product.stock_key);
+            pop("no_stock", shown_key(product.stock_key));
             dbi_unlock(stock_handle(context), 0);
             return false;
         }
         if (free > 0 && free < allocated) {
             allocated = free;
             if (context.mode & OPMODE_INVOICE) order_qty = despatched = free;
-            fpopmsg("req_not_free", product.stock_key);
+            pop("req_not_free", shown_key(product.stock_key));
         }
     }
     line.ordered_qty = order_qty;
@@ -484,7 +496,11 @@ int config_explode(order_entry_context& context, line_entry_work& work, product_
             break;
         }
         ++created;
-        if (context.formats)
+        if (c.line_type == 'C') {
+            putarray("line_details", "warehouse", work.current_row, text(work.line.warehouse));
+            putarray("line_details", "product", work.current_row, "");
+            putarray("line_details", "description2", work.current_row, text(work.line.long_description));
+        } else if (context.formats)
             oi_put_line_array(context.selling_units, work.line, *context.formats, work.current_row, context.margins,
                               context.header->status[0], work.line_legal, work.view, work.line_x,
                               context.original_orders);
@@ -502,7 +518,7 @@ int config_explode(order_entry_context& context, line_entry_work& work, product_
         line_entry_work probe = work;
         probe.read_row = 0;
         oi_relock_order_line(context, probe);
-        fpopmsg("config_not_created", text(pass.header.code));
+        pop("config_not_created", text(pass.header.code));
     }
     {
         const app_scope app;

@@ -82,7 +82,7 @@ bool read_comment(const config_work& w, const std::string& code, opcomm_row& c) 
 
 std::string quantity_shown(double q, int dp) {
     char b[64];
-    std::snprintf(b, sizeof b, "%.*f", dp, q);
+    std::snprintf(b, sizeof b, "%14.*f", dp, q);
     return b;
 }
 

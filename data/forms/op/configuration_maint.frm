@@ -4,7 +4,7 @@
 form main title="Configurations"
   field  config_code   U20   1 16  label="Configuration"
   field  description   S40   2 16  label="Description"
-  field  desc_ind      L2    3 16  label="Desc. indicator"
+  field  desc_ind      L2    3 16  label="Desc. ind."
   field  dp            S1    3 34  label="Decimals"
   field  page_number   -S4   3 62  label="Page"
   field  total_pages   -S4   3 72  label="of"
@@ -12,8 +12,8 @@ form main title="Configurations"
   text   4 4  "Product"
   text   4 25 "Short desc."
   text   4 38 "Description"
-  text   4 70 "Quantity"
-  text   4 78 "A"
+  text   4 68 "Quantity"
+  text   4 78 "At"
   field  warehouse         L2    5 1   array=15
   field  product           U20   5 4   array=15
   field  short_desc        -S12  5 25  array=15
