@@ -173,4 +173,32 @@ TEST(ConfigurationOnOrderLines, BackOrdersAndInvalidQuantities) {
     EXPECT_EQ(lines[0].state, 'B');
 }
 
+// A service that went is reported in the check and its line left out;
+// the code typed over a line on file is refused.
+TEST(ConfigurationOnOrderLines, MissingServicesAndLinesOnFile) {
+    {
+        config_order o;
+        put_header("KIT1");
+        put_line("KIT1", 1, 'S', "", "GONE", 1);
+        put_line("KIT1", 2, 'P', "W1", "WIDGET", 1);
+        const opord_run_result r = o.run("=2\nTAB\n=\nF9\nENTER\nF9\nENTER\n", "F1\nF9\nF1\n");
+        EXPECT_NE(r.transcript.find("POPUP service_missing"), std::string::npos) << r.transcript;
+        const std::vector<order_line> lines = lines_of("E1");
+        ASSERT_EQ(lines.size(), 1u) << r.transcript;
+        EXPECT_EQ(lines[0].product, "WIDGET");
+        EXPECT_EQ(lines[0].allocated, 2);
+    }
+    {
+        config_order o;
+        put_header("KIT1");
+        put_line("KIT1", 1, 'P', "W1", "WIDGET", 1);
+        o.co.add_line("E1", 1, 1, 0, 10);
+        std::string script = "=E1\nF9\nF9\nF9\nF9\n=  \nTAB\n=KIT1\nF9\nENTER\n";
+        script += "F1\nF1\nF9\nF1\nF1\n";
+        const opord_run_result r = o.co.run("", script);
+        EXPECT_NE(r.transcript.find("POPUP not_last_line"), std::string::npos) << r.transcript;
+        EXPECT_EQ(lines_of("E1").size(), 1u) << r.transcript;
+    }
+}
+
 }  // namespace
