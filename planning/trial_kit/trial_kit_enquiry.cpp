@@ -145,7 +145,7 @@ std::string mark_of(const enquiry& e, const trial_kit_row& r) {
     bmassh_row h{};
     const bool assembly = read_header(e, std::string(r.component, 22), h);
     errcode = kept;
-    if (stocked && s.bulk_issue[0] != 'n') return fmsg("bulk_issue");
+    if (stocked && s.bulk_issue[0] == 'y') return fmsg("bulk_issue");
     if (assembly) return fmsg("sub_assembly");
     return "";
 }
