@@ -9,15 +9,19 @@
 #include <set>
 
 #include "common/stock/stock_allocations/stock_allocations.h"
+#include "common/stock/units/unit_convert.h"
+#include "common/stock/units/unit_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/bundle_structures.h"
 #include "tables/stock.h"
+#include "tables/units.h"
 #include "tables/works_bills.h"
 
 namespace {
@@ -83,7 +87,8 @@ void trial_kit::explode(int level, const std::string& assembly_key, double quant
             kept_lines.push_back(line);
         }
     }
-    for (const bmassd_row& line : kept_lines) {
+    for (bmassd_row& line : kept_lines) {
+        if (multi_unit && line.comp_type[0] == 'P') convert_line(line);
         const std::string component = trial_kit_key(std::string(line.comp_warehouse, 2), text(line.comp_product, 21));
         char ck[RECORD_KEY_MAX + 1] = {};
         std::snprintf(ck, sizeof ck, "%s", component.c_str());
@@ -132,6 +137,49 @@ void trial_kit::explode(int level, const std::string& assembly_key, double quant
     errcode = kept;
     on_path.erase(assembly_key);
     --depth_;
+}
+
+bool trial_kit::convert_line(bmassd_row& line) const {
+    const std::string component = trial_kit_key(std::string(line.comp_warehouse, 2), text(line.comp_product, 21));
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", component.c_str());
+    stock_row s{};
+    const int kept = errcode;
+    const bool found = dbi_read(stock_, DBI_EQUAL, k, 1, 0, &s, sizeof s) >= 0;
+    errcode = kept;
+    if (!found) {
+        fpopmsg("no_stock_record", component);
+        return false;
+    }
+    const std::string line_unit = text(line.unit, sizeof line.unit);
+    const std::string stock_unit = text(s.unit_code, 6);
+    if (line_unit == stock_unit) return true;
+    if (stock_unit.empty()) {
+        fpopmsg("no_stock_rec_units", component);
+        return false;
+    }
+    stunitd_row from{}, to{};
+    char own[2] = {};
+    std::snprintf(own, sizeof own, "%.1s", s.number_of_dp);
+    char line_dp[2] = {};
+    std::snprintf(line_dp, sizeof line_dp, "%.1s", line.qty_decimals);
+    if (!unit_record_read(line_unit.c_str(), from, nullptr, nullptr, nullptr, nullptr)) {
+        fpopmsg("no_component_unit", line_unit);
+        return false;
+    }
+    if (!unit_record_read(stock_unit.c_str(), to, nullptr, nullptr, nullptr, nullptr)) {
+        fpopmsg("no_stock_unit", stock_unit);
+        return false;
+    }
+    stunitc_row conv{};
+    double converted = 0;
+    if (unit_convert(from, to, line_dp, own, "", line.qty_per_bundle, conv, component.c_str(), UNIT_CONV_QUIET,
+                     &converted, 0) != -1)
+        return false;
+    line.qty_per_bundle = converted;
+    field_set(line.unit, stock_unit);
+    field_set(line.qty_decimals, own);
+    return true;
 }
 
 std::vector<trial_kit_row> trial_kit::rows(int level) const {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct bmassd_row;
+
 // One row of the work table (92 bytes, "bm%05.5d.t" in WORKDD): key 1 the
 // level and the component, key 2 the component alone.
 #pragma pack(push, 1)
@@ -66,6 +68,10 @@ public:
     double max_production(int level, int decimals) const;
     // Whether the row counts for the display and print.
     bool counts(const trial_kit_row& row, double quantity) const;
+
+    // With BMMULTUNIT: the line's quantity per assembly in the stock unit
+    // of its component; true when the line can be used as it now stands.
+    bool convert_line(bmassd_row& line) const;
 
     int header_handle() const { return header_; }
     int lines_handle() const { return lines_; }

@@ -15,6 +15,7 @@
 #include "platform/base/strings.h"
 #include "tables/bundle_structures.h"
 #include "tables/stock.h"
+#include "tables/units.h"
 #include "tables/works_bills.h"
 
 namespace {
@@ -142,6 +143,57 @@ TEST(TrialKit, PhantomsDatedLinesDuplicatesAndBulkIssues) {
     EXPECT_EQ(required_of(k, 1, "PH"), -1);
     EXPECT_EQ(required_of(k, 1, "BULK"), -1);
     EXPECT_EQ(k.rows(1).size(), 2u);
+}
+
+// With BMMULTUNIT a line in another unit than the stock's is converted;
+// without a stock unit it stays as it is.
+TEST(TrialKit, LinesInAnotherUnitAreConverted) {
+    kit_company co;
+    clear_table("st/stunitd.m");
+    clear_table("st/stunitc.m");
+    stunitd_row each{};
+    field_set(each.unit_code, "EA");
+    put_row("st/stunitd.m", each);
+    stunitd_row dozen{};
+    field_set(dozen.unit_code, "DZ");
+    put_row("st/stunitd.m", dozen);
+    stunitc_row conv{};
+    std::memcpy(conv.from_unit, "DZ    ", 6);
+    std::memcpy(conv.to_unit, "EA    ", 6);
+    conv.method = ' ';
+    conv.conv_factor = 12;
+    conv.conv_method[0] = '*';
+    put_row("st/stunitc.m", conv);
+    put_stock("A", 100);
+    {
+        stock_row s{};
+        stock_record_clear(s);
+        std::memcpy(s.warehouse, "01", 2);
+        field_set(s.product, "A");
+        field_set(s.unit_code, "EA");
+        field_set(s.number_of_dp, "0");
+        s.units = 100;
+        put_row("st/stock.m", s);
+    }
+    put_assembly("KIT");
+    bmassd_row l{};
+    std::memcpy(l.parent_key, trial_kit_key("01", "KIT").data(), 22);
+    std::memcpy(l.position, "001", 3);
+    l.alternative = ' ';
+    std::memcpy(l.expiry_day, "999999", 6);
+    std::memcpy(l.comp_warehouse, "01", 2);
+    field_set(l.comp_product, "A");
+    field_set(l.unit, "DZ");
+    l.comp_type[0] = 'P';
+    l.qty_per_bundle = 2;
+    put_row("bm/bmassd.m", l);
+    const child_result r = in_child([] {
+        trial_kit k;
+        k.multi_unit = true;
+        k.explode(1, trial_kit_key("01", "KIT"), 1, false);
+        EXPECT_EQ(required_of(k, 1, "A"), 24);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
 }
 
 // Phantoms that name each other end the walk.
