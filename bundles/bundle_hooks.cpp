@@ -25,6 +25,8 @@
 #include "purchasing/return_notes/return_note.h"
 #include "sales/bundle_lines/bundle_despatch.h"
 #include "sales/charges/enquiry_discounts.h"
+#include "sales/configurations/config_order_lines.h"
+#include "sales/configurations/configuration_maint.h"
 #include "sales/charges/ship_note_charges.h"
 #include "sales/bundle_lines/bundle_lines.h"
 #include "sales/despatch/despatch.h"
@@ -41,6 +43,8 @@
 #include "sales/line_details/line_details.h"
 #include "sales/line_details/line_ec.h"
 #include "sales/line_save/line_save.h"
+#include "sales/line_product/line_product.h"
+#include "sales/line_screen/line_browse.h"
 #include "sales/line_screen/line_screen.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_lots/lot_maintenance.h"
@@ -129,6 +133,14 @@ void vestrad_hooks() {
         return s;
     }();
     opdet_set_save_services(&save);
+    // A configuration code on an order or invoice line is exploded into
+    // its lines; the product field's browse offers the configurations.
+    opdet_set_config_exists(config_exists);
+    opdet_set_configuration_step(1, config_header_lock);
+    opdet_set_configuration_step(2, config_quantity);
+    opdet_set_configuration_step(3, config_component_check);
+    opdet_set_configuration_step(4, config_explode);
+    opdet_set_config_browse(config_browse);
     // Despatch confirmation despatches a bundle with its components, and
     // its mode "B" confirms a list of orders or a transport load.
     opdent_set_bundle_despatch(bundle_despatch);

@@ -6,6 +6,7 @@
 #include "planning/stock_roll/roll_forecasts.h"
 #include "planning/stock_roll/roll_select.h"
 #include "planning/stock_roll/simple_roll.h"
+#include "planning/trial_kit/trial_kit_enquiry.h"
 #include "platform/base/messages.h"
 #include "platform/db/company.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
@@ -34,8 +35,8 @@ int po_line_notes_delete(const char* line_key) {
 }  // namespace
 
 // Goods in (F7), goods receipt (F8 on a receipt line) and the sales line
-// details (F8) open the stock roll of the installed planning version.
-// The line details have no trial kit enquiry yet.
+// details (F8) open the stock roll of the installed planning version; the
+// line details' F4 the trial kit of the line's product.
 void planning_hooks() {
     // The roll-on enquiry of planning version "1" (with the loaders of
     // forecasts and recommendations it calls last) and the simple roll of
@@ -44,7 +45,7 @@ void planning_hooks() {
     mr_roll_set_later_loaders({mr_roll_load_forecast, mr_roll_load_mrp});
     grn_set_future_stock(mr_stock_roll_select);
     porecp_set_stock_roll([](const char* stock_key) { mr_stock_roll_select("po", "purchase_receipts", stock_key); });
-    opdet_set_stock_enquiries(nullptr, mr_stock_roll_select);
+    opdet_set_stock_enquiries(trial_kit_enquiry, mr_stock_roll_select);
     // The planning notes of purchase order lines (F3 of the line details,
     // F5 of the enquiry), erased with the line.
     poord_set_mrp_text_entry(po_line_notes);

@@ -16,6 +16,7 @@
 #include "common/screens/browses/common_browses.h"
 #include "common/screens/edition/edition_config.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -96,6 +97,9 @@ std::vector<line_browse_entry> oi_line_browse_menu(int mode, bool stock, bool fo
 namespace {
 
 constexpr int FISCAL_DESCRIPTION_FILE = 281;  // stsdescl.m
+
+// The browse of configurations (their own unit registers it).
+line_config_browse_fn config_browse_hook = nullptr;
 
 // Puts the line's warehouse and product into the key text.
 void key_from_line(const opdet_row& line, char* key_text) {
@@ -219,14 +223,32 @@ bool run_browse_action(int action, order_entry_context& context, line_entry_work
         key_from_line(line, key_text);
         return true;
     }
+    case LINE_BROWSE_CONFIGURATION: {
+        if (!config_browse_hook) {
+            fpopmsg("browse_not_available");
+            return false;
+        }
+        char code[21] = {};
+        std::snprintf(code, sizeof code, "%s", std::string(rtrim(field_text(line.product))).c_str());
+        if (!config_browse_hook(code, sizeof code)) return false;
+        field_set(line.warehouse, "  ");
+        field_set(line.product, rtrim(code));
+        field_set(line.description, "");
+        key_from_line(line, key_text);
+        return true;
+    }
     default:
-        // The configuration browse comes with the configurations.
         fpopmsg("browse_not_available");
         return false;
     }
 }
 
 }  // namespace
+
+void opdet_set_config_browse(line_config_browse_fn fn) {
+    hook_note("opdet_set_config_browse", fn != nullptr);
+    config_browse_hook = fn;
+}
 
 void oi_line_browse(order_entry_context& context, line_entry_work& work, product_work& product, int row, int field,
                     char* key_text) {

@@ -1,6 +1,7 @@
 // The browse menu of the product field of the line array and the
 // function-key legends of the line array and the line details form.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ std::vector<line_browse_entry> oi_line_browse_menu(int mode, bool stock_installe
 // warehouse). errcode: that of the last table call.
 void oi_line_browse(order_entry_context& context, line_entry_work& work, product_work& product, int row, int field,
                     char* key_text);
+
+// The configuration browse of the menu: from the code in code (size
+// bytes), -1 with the chosen code in it, else 0. With nothing registered
+// the entry answers "browse_not_available".
+using line_config_browse_fn = int (*)(char* code, size_t size);
+void opdet_set_config_browse(line_config_browse_fn fn);
 
 // What the legend of the line details form depends on.
 struct line_details_legend_inputs {

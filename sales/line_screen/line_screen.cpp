@@ -142,6 +142,7 @@ int table_rows(const line_step_row* table) {
 }  // namespace
 
 void opdet_set_configuration_step(int n, line_step step) {
+    hook_note("opdet_set_configuration_step", step != nullptr);
     if (n >= 1 && n <= 4) g_configuration[n - 1] = step;
 }
 

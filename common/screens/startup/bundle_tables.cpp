@@ -53,6 +53,7 @@ extern const program_table_entry vestrap_unlisted[] = {
 };
 
 extern const program_table_entry vestrad_unlisted[] = {
+    {"configuration_maint", configuration_maint_program},
     {"desppk_run", desppk_run},
     {"op_release_stopped_orders", op_release_stopped_orders},
     {"tplan_export_main", tplan_export_main},
@@ -73,6 +74,7 @@ extern const program_table_entry vestras_unlisted[] = {
     {"st_transaction_rep", st_transaction_rep},
     {"st_transfers", st_transfers},
     {"stnl_program", stnl_program},
+    {"trial_kit_enquiry", trial_kit_enquiry_program},
     {nullptr, nullptr},
 };
 

@@ -37,6 +37,8 @@ int scord(program_params params);
 int desppk_run(program_params params);
 int op_release_stopped_orders(program_params params);
 int tplan_export_main(program_params params);
+// vestrad: configuration maintenance (a blank code) or enquiry.
+int configuration_maint_program(program_params params);
 // vestras: stock to nominal categories; stock and subcontract transaction
 // reports.
 int stnl_program(program_params params);
@@ -58,6 +60,8 @@ int st_take_card_maint(program_params params);
 int st_take_card_print(program_params params);
 // vestras: the stock roll-on enquiry of the planning module.
 int mr_stock_roll_program(program_params params);
+// vestras: the trial kit enquiry of assemblies.
+int trial_kit_enquiry_program(program_params params);
 // vestras: the simple stock roll of the other planning versions.
 int mr_stock_roll_simple_program(program_params params);
 

@@ -1,0 +1,269 @@
+// The trial kit's explosion on a temporary company: the figures of its
+// rows, the maximum production, phantoms, dated lines, bulk issues and a
+// bill that names itself.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/screens/testing/common_test_support.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "planning/trial_kit/trial_kit.h"
+#include "planning/trial_kit/trial_kit_enquiry.h"
+#include "platform/base/build_paths.h"
+#include "platform/base/strings.h"
+#include "tables/bundle_structures.h"
+#include "tables/stock.h"
+#include "tables/units.h"
+#include "tables/works_bills.h"
+
+namespace {
+
+using namespace common_test;
+
+const bool home_set = [] {
+    if (!std::getenv("VESTRA_HOME")) setenv("VESTRA_HOME", build_source_dir(), 1);
+    return true;
+}();
+const auto* env = temp_company();
+
+void put_stock(const char* product, double physical, double allocated = 0, const char* bulk = "n") {
+    stock_row s{};
+    stock_record_clear(s);
+    std::memcpy(s.warehouse, "01", 2);
+    field_set(s.product, product);
+    field_set(s.bulk_issue, bulk);
+    s.units = physical;
+    s.allocated_qty = allocated;
+    put_row("st/stock.m", s);
+}
+
+void put_assembly(const char* product, const char* phantom = "N") {
+    bmassh_row h{};
+    field_set(h.assembly, trial_kit_key("01", product));
+    field_set(h.phantom, phantom);
+    field_set(h.quantity_decimals, "0");
+    put_row("bm/bmassh.m", h);
+}
+
+void put_bill_line(const char* assembly, const char* seq, const char* component, double qty,
+                   const char* expiry = "999999", char type = 'P') {
+    bmassd_row l{};
+    std::memcpy(l.parent_key, trial_kit_key("01", assembly).data(), 22);
+    std::memcpy(l.position, seq, 3);
+    l.alternative = ' ';
+    std::memcpy(l.expiry_day, expiry, 6);
+    std::memcpy(l.sequence, "01", 2);
+    std::memcpy(l.comp_warehouse, "01", 2);
+    field_set(l.comp_product, component);
+    l.comp_type[0] = type;
+    l.qty_per_bundle = qty;
+    put_row("bm/bmassd.m", l);
+}
+
+struct kit_company {
+    kit_company() {
+        for (const char* t : {"bm/bmassh.m", "bm/bmassd.m", "st/stock.m"}) clear_table(t);
+        set_key("ST_INSTAL", "YES");
+    }
+    ~kit_company() { set_key("ST_INSTAL", nullptr); }
+};
+
+double required_of(const trial_kit& k, int level, const char* product) {
+    for (const trial_kit_row& r : k.rows(level))
+        if (rtrim(field_text(r.component + 2, 20)) == product) return r.requirement;
+    return -1;
+}
+
+TEST(TrialKit, MaximumProductionAndShortages) {
+    kit_company co;
+    put_stock("A", 10);
+    put_stock("B", 4);
+    put_assembly("KIT");
+    put_bill_line("KIT", "001", "A", 2);
+    put_bill_line("KIT", "002", "B", 3);
+    trial_kit k;
+    ASSERT_TRUE(k.ok());
+    k.options.quantity = 2;
+    k.explode(1, trial_kit_key("01", "KIT"), 2, false);
+    EXPECT_EQ(k.max_production(1, 0), 1);
+    EXPECT_NEAR(k.max_production(1, 2), 1.33, 1e-9);
+    for (const trial_kit_row& r : k.rows(1)) {
+        const trial_kit_figures f = k.figures(r, 2);
+        if (rtrim(field_text(r.component + 2, 20)) == "B") EXPECT_EQ(f.shortage, 2);
+        else EXPECT_EQ(f.shortage, 0);
+    }
+}
+
+TEST(TrialKit, ShortageOfNegativeStockByMode) {
+    trial_kit k;
+    trial_kit_row r{};
+    r.requirement = 3;
+    r.physical = -5;
+    k.short_mode = 'R';
+    EXPECT_EQ(k.figures(r, 1).shortage, 3);
+    k.short_mode = 'S';
+    EXPECT_EQ(k.figures(r, 1).shortage, 8);
+}
+
+// A zero requirement sets no limit, and is never divided by.
+TEST(TrialKit, AZeroRequirementIsNoLimit) {
+    kit_company co;
+    put_stock("A", 10);
+    put_stock("B", 0);
+    put_assembly("KIT");
+    put_bill_line("KIT", "001", "A", 2);
+    put_bill_line("KIT", "002", "B", 0);
+    trial_kit k;
+    k.explode(1, trial_kit_key("01", "KIT"), 1, false);
+    EXPECT_EQ(k.max_production(1, 0), 5);
+}
+
+TEST(TrialKit, PhantomsDatedLinesDuplicatesAndBulkIssues) {
+    kit_company co;
+    put_stock("A", 10);
+    put_stock("C", 10);
+    put_stock("BULK", 10, 0, "y");
+    put_stock("PH", 0);
+    put_assembly("KIT");
+    put_assembly("PH", "Y");
+    put_bill_line("PH", "001", "C", 4);
+    put_bill_line("KIT", "001", "A", 1, "000100");  // expired before the run day
+    put_bill_line("KIT", "001", "A", 2);            // the version in force
+    put_bill_line("KIT", "002", "PH", 3);
+    put_bill_line("KIT", "003", "A", 5);            // the same component again
+    put_bill_line("KIT", "004", "BULK", 1);
+    trial_kit k;
+    k.options.run_day = 1000;
+    k.options.no_bulk_issues = true;
+    k.explode(1, trial_kit_key("01", "KIT"), 1, false);
+    EXPECT_EQ(required_of(k, 1, "A"), 7);
+    EXPECT_EQ(required_of(k, 1, "C"), 12) << "the phantom's components, multiplied";
+    EXPECT_EQ(required_of(k, 1, "PH"), -1);
+    EXPECT_EQ(required_of(k, 1, "BULK"), -1);
+    EXPECT_EQ(k.rows(1).size(), 2u);
+}
+
+// With BMMULTUNIT a line in another unit than the stock's is converted;
+// without a stock unit it stays as it is.
+TEST(TrialKit, LinesInAnotherUnitAreConverted) {
+    kit_company co;
+    clear_table("st/stunitd.m");
+    clear_table("st/stunitc.m");
+    stunitd_row each{};
+    field_set(each.unit_code, "EA");
+    put_row("st/stunitd.m", each);
+    stunitd_row dozen{};
+    field_set(dozen.unit_code, "DZ");
+    put_row("st/stunitd.m", dozen);
+    stunitc_row conv{};
+    std::memcpy(conv.from_unit, "DZ    ", 6);
+    std::memcpy(conv.to_unit, "EA    ", 6);
+    conv.method = ' ';
+    conv.conv_factor = 12;
+    conv.conv_method[0] = '*';
+    put_row("st/stunitc.m", conv);
+    put_stock("A", 100);
+    {
+        stock_row s{};
+        stock_record_clear(s);
+        std::memcpy(s.warehouse, "01", 2);
+        field_set(s.product, "A");
+        field_set(s.unit_code, "EA");
+        field_set(s.number_of_dp, "0");
+        s.units = 100;
+        put_row("st/stock.m", s);
+    }
+    put_assembly("KIT");
+    bmassd_row l{};
+    std::memcpy(l.parent_key, trial_kit_key("01", "KIT").data(), 22);
+    std::memcpy(l.position, "001", 3);
+    l.alternative = ' ';
+    std::memcpy(l.expiry_day, "999999", 6);
+    std::memcpy(l.comp_warehouse, "01", 2);
+    field_set(l.comp_product, "A");
+    field_set(l.unit, "DZ");
+    l.comp_type[0] = 'P';
+    l.qty_per_bundle = 2;
+    put_row("bm/bmassd.m", l);
+    const child_result r = in_child([] {
+        trial_kit k;
+        k.multi_unit = true;
+        k.explode(1, trial_kit_key("01", "KIT"), 1, false);
+        EXPECT_EQ(required_of(k, 1, "A"), 24);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// Phantoms that name each other end the walk.
+TEST(TrialKit, ABillThatNamesItselfStops) {
+    kit_company co;
+    put_stock("A", 1);
+    put_stock("B", 1);
+    put_assembly("A", "Y");
+    put_assembly("B", "Y");
+    put_bill_line("A", "001", "B", 1);
+    put_bill_line("B", "001", "A", 1);
+    trial_kit k;
+    k.explode(1, trial_kit_key("01", "A"), 1, false);
+    EXPECT_TRUE(k.rows(1).empty());
+}
+
+// ---------------------------------------------------------------- screens
+
+child_result enquire(const char* quantity, const std::string& script, const char* assembly = "KIT") {
+    const std::string key = trial_kit_key("01", assembly);
+    return in_child([&] { trial_kit_enquiry("op", "order_entry", key.c_str(), quantity); }, script);
+}
+
+TEST(TrialKitEnquiry, TheLevelOfTheLinesQuantity) {
+    kit_company co;
+    put_stock("A", 10);
+    put_stock("B", 4);
+    put_assembly("KIT");
+    put_bill_line("KIT", "001", "A", 2);
+    put_bill_line("KIT", "002", "B", 3);
+    const child_result r = enquire("2", "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Most that can be made: 1"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("FORM setup_window"), std::string::npos) << r.transcript;
+    const child_result asked = enquire("0", "=0\nF9\nENTER\n=2\nF9\nF1\n");
+    EXPECT_NE(asked.transcript.find("FORM setup_window"), std::string::npos) << asked.transcript;
+    EXPECT_NE(asked.transcript.find("POPUP quantity_invalid"), std::string::npos) << asked.transcript;
+    EXPECT_NE(asked.transcript.find("Most that can be made: 1"), std::string::npos) << asked.transcript;
+    const child_result past = enquire("0", "=2\nTAB\n=01/01/20\nF9\nENTER\nF1\n");
+    EXPECT_NE(past.transcript.find("POPUP date_invalid"), std::string::npos) << past.transcript;
+    const child_result bad = in_child([] { trial_kit_enquiry("op", "", "01KIT", "1"); }, "ENTER\n");
+    EXPECT_NE(bad.transcript.find("POPUP illegal_param"), std::string::npos) << bad.transcript;
+}
+
+// A chain of assemblies each short of the next: F5 from three levels
+// down comes back to level 1; on level 21 the path rings the bell.
+TEST(TrialKitEnquiry, WalkingDownTheBill) {
+    kit_company co;
+    for (int n = 1; n <= 23; ++n) {
+        const std::string name = "S" + std::to_string(n);
+        const std::string next = "S" + std::to_string(n + 1);
+        put_stock(name.c_str(), 0);
+        put_assembly(name.c_str());
+        put_bill_line(name.c_str(), "001", next.c_str(), 1);
+    }
+    put_stock("S24", 0);
+    const child_result top = enquire("1", "F2\nF2\nF2\nF5\nF1\n", "S1");
+    EXPECT_EQ(top.status, 0) << top.transcript;
+    const size_t f5 = top.transcript.find("KEY F5");
+    ASSERT_NE(f5, std::string::npos) << top.transcript;
+    EXPECT_NE(top.transcript.find("level = \"1\"", f5), std::string::npos) << top.transcript;
+    std::string script;
+    for (int n = 1; n < 21; ++n) script += "F2\n";
+    script += "F7\nF5\nF1\n";
+    const child_result deep = enquire("1", script, "S1");
+    EXPECT_EQ(deep.status, 0) << deep.transcript;
+    EXPECT_NE(deep.transcript.find("level = \"*21*\""), std::string::npos) << deep.transcript;
+    const size_t f7 = deep.transcript.find("KEY F7");
+    ASSERT_NE(f7, std::string::npos) << deep.transcript;
+    EXPECT_NE(deep.transcript.find("BELL", f7), std::string::npos) << deep.transcript;
+}
+
+}  // namespace
