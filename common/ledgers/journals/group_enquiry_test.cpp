@@ -41,9 +41,9 @@ void put_code(const char* code, const char* access) {
 // A transaction of group, with its reference, sequence, origin and base
 // amount, posted to code.
 void put_tran(const char* group, const char* reference, int sequence, const char* code, double amount,
-              const char* origin = "NJ") {
+              const char* origin = "NJ", const char* period = "03") {
     nltran_row t{};
-    std::snprintf(t.balance_key, sizeof t.balance_key, "%02d%-16.16s%2.2s", 26, code, "03");
+    std::snprintf(t.balance_key, sizeof t.balance_key, "%02d%-16.16s%2.2s", 26, code, period);
     field_set(t.reference, reference);
     field_set(t.journal_date, "01/03/26");
     field_set(t.narrative, "Rent");
@@ -217,6 +217,23 @@ TEST_P(GroupEnquiry, TextsAndDisputesOfJournalLinesOnly) {
     EXPECT_TRUE(has(r.transcript, "POPUP option_not_available")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP enquiry_denied")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
+TEST_P(GroupEnquiry, OpeningBroughtForwardAndAdjustmentPeriodsByTheirLetters) {
+    put_tran("G000000007", "JNL0000007", 1, "1234-100-AA", 1, "NJ", "00");
+    put_tran("G000000007", "JNL0000007", 2, "1234-100-AA", 1, "NJ", "19");
+    put_tran("G000000007", "JNL0000007", 3, "1234-100-AA", -2, "NJ", "20");
+    const child_result r = run("G000000007", "", "F10\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "tran_period[1] = \"O\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "tran_period[2] = \"A\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "tran_period[3] = \"B\"")) << r.transcript;
+    // The print knows no "B": the period stands as it is.
+    const std::string print = newest_spool(company());
+    for (const char* line : {"0000000001", "0000000002", "0000000003"}) EXPECT_TRUE(has(print, line)) << print;
+    EXPECT_TRUE(has(print, "01/03/26       O ")) << print;
+    EXPECT_TRUE(has(print, "01/03/26       A ")) << print;
+    EXPECT_TRUE(has(print, "01/03/26       20 ")) << print;
 }
 
 BACKEND_TESTS(GroupEnquiry);
