@@ -145,6 +145,22 @@ int ponlcom_receipt_outstanding(double outstanding, double* result, const podet_
 // commitment row is missing ("commitment_missing") or a write failed.
 int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const podet_row& after,
                             const podetc_row* link, const podet_row& before, int decimals);
+// Offsets in a purchase invoice line row of what an invoice release reads.
+constexpr int PIL_INVOICE_NO = 8;
+constexpr int PIL_COMPLETES = 104;   // 'y': the invoice closes the order line
+constexpr int PIL_QUANTITY = 150;    // double
+constexpr int PIL_PRICE = 166;       // double
+constexpr int PIL_VALUE = 192;       // double
+constexpr int PIL_BY_QUANTITY = 200; // 'Y': quantity x price, else the value
+// Releases the current-terms commitment of an order line by one matched
+// invoice line (raw purchase invoice line row), under reference: as the
+// receipt release, with "A" rows, the outstanding value after the invoice
+// and the line fulfilled when the invoice completes it or it is fully
+// invoiced. 1; 0 when a first commitment row is missing, a write failed,
+// or the gross or staged side is asked for ("invoice_commitment_not_in_use"
+// in the run log: that posting is not on this system).
+int ponlcom_invoice_release(const char* reference, const char* invoice_line, const pohead_row& header,
+                            const podet_row& line, const podetc_row* link, int decimals);
 // Marks every row of the commitment whose key 1 starts with the 37
 // characters of prefix fulfilled ("y"). 1, or 0 after a failed rewrite.
 int ponlcom_cohis_fulfil(int table, const std::string& prefix);
@@ -154,7 +170,11 @@ int ponlcom_cohis_fulfil(int table, const std::string& prefix);
 // commitment less the larger of its receipts and its invoices, never below
 // 0; the vote ledger follows unless NLCOMMCURR is "YES". 1, or 0 after a
 // failed rewrite.
-int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals);
+int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals,
+                        bool vote_always = false);
+// The same on the current-terms table, the vote ledger following whenever
+// vote is open, whatever NLCOMMCURR says.
+int ponlcom_os_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals);
 // Writes off the open gross commitment of an order line closed short: each
 // first gross row's outstanding values become 0 and an "X" row records it;
 // the gross project rows and summaries follow. 1, or 0 after a failed

@@ -861,3 +861,85 @@ TEST(BudgetBrowse, TheCodingScreensBudgetChoiceOpensItAndTakesTheCode) {
 }
 
 }  // namespace
+
+// A value-matched invoice of 20.00 against a line committed at 10 x 5.00
+// coded 60/40: "A" rows of its shares, 30.00 left outstanding.
+TEST(CommitmentReleases, AnInvoiceTakesItsShareOffEachCodingRow) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
+    clear_all();
+    code_row('O', "000142       1", 0, "4000-100", 30.0);
+    code_row('O', "000142       1", 1, "4000-200", 20.0);
+    const pohead_row h = order_header("000142");
+    podet_row line = order_line("000142", 1);
+    line.tran_orig_orderq = line.tran_order_qty = line.qty_ordered = 10;
+    line.tran_exp_fcost = 5;
+    podetc_row link{};
+    std::memcpy(link.line_key, line.order_no, 14);
+    field_set(link.commit_ref, "A             ");
+    link.unit_price = 5;
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, line, &link, false), 1); }).status, 0);
+
+    char invoice[256] = {};
+    const double value = 20.0;
+    std::memcpy(invoice + PIL_VALUE, &value, sizeof value);
+    line.inv_value_posted = 20.0;
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_invoice_release("INV0042", invoice, h, line, &link, 2), 1); }).status,
+              0);
+    auto rows = releases("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_DOUBLE_EQ(rows[0].os, 18.0);
+    EXPECT_EQ(rows[1].type, "A");
+    EXPECT_DOUBLE_EQ(rows[1].value, -12.0);
+    EXPECT_EQ(rows[1].grn, "INV0042");
+    EXPECT_EQ(rows[1].fulfilled, "n");
+    EXPECT_DOUBLE_EQ(rows[2].os, 12.0);
+    EXPECT_DOUBLE_EQ(rows[3].value, -8.0);
+
+    // The final invoice completes the line: nothing stays outstanding and
+    // the release says so.
+    const double rest = 30.0;
+    std::memcpy(invoice + PIL_VALUE, &rest, sizeof rest);
+    invoice[PIL_COMPLETES] = 'y';
+    line.inv_value_posted = 50.0;
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_invoice_release("INV0043", invoice, h, line, &link, 2), 1); }).status,
+              0);
+    rows = releases("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_DOUBLE_EQ(rows[0].os, 0.0);
+    EXPECT_DOUBLE_EQ(rows[2].value, -18.0);
+    EXPECT_EQ(rows[2].fulfilled, "y");
+    EXPECT_DOUBLE_EQ(rows[3].os, 0.0);
+
+    // Recalculated from its movements the line keeps what the releases left.
+    EXPECT_EQ(in_child([&] {
+                  const dbi_handle table(dbi_open("nl/nlcohis.m", 0, 0, 0));
+                  EXPECT_EQ(ponlcom_os_recalc(table.get(), -1, "000142       1", 2, 2), 1);
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(releases("nl/nlcohis.m")[0].os, 0.0);
+}
+
+// The gross side of an invoice is not on this system: the release refuses
+// and keeps the current terms as they were rather than post half of it.
+TEST(CommitmentReleases, AnInvoiceWithGrossTermsIsRefusedAndWritesNothing) {
+    keys({{"POCOMMST", "PORDER"}, {"NL_INSTAL", "YES"}, {"NLCOMMCURR", "YES"}, {"NLCOMMGRS", "YES"},
+          {"POPLPOST", "DIRECT"}});
+    set_projects({"DA0585"});
+    clear_all();
+    code_row('O', "000143       1", 0, "4000-100", 50.0);
+    const pohead_row h = order_header("000143");
+    podet_row l = order_line("000143", 1);
+    char invoice[256] = {};
+    const double value = 20.0;
+    std::memcpy(invoice + PIL_VALUE, &value, sizeof value);
+    const child_result r = in_child([&] {
+        see_projects();
+        EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1);
+        l.inv_value_posted = 20.0;
+        EXPECT_EQ(ponlcom_invoice_release("INV0044", invoice, h, l, nullptr, 2), 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(releases("nl/nlcohis.m").size(), 1u);
+    EXPECT_EQ(releases("nl/nlcohisg.m").size(), 1u);
+    set_projects({});
+}
