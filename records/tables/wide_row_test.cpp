@@ -105,7 +105,9 @@ TEST_F(WideRowTable, WrittenAndReadOnEachBackEnd) {
         const std::string c(company);
         if (c == "w2" && !pg) continue;
         const bool sql = child_value(run.out, c + ".sql") == "1";
-        if (c == "w2") EXPECT_TRUE(sql) << "w2 is made on PostgreSQL";
+        if (c == "w2") {
+            EXPECT_TRUE(sql) << "w2 is made on PostgreSQL";
+        }
         EXPECT_EQ(child_value(run.out, c + ".ten"), "0") << c;
         EXPECT_EQ(child_value(run.out, c + ".eleven"), sql ? "-1" : "0") << c;
         EXPECT_EQ(child_value(run.out, c + ".read"), "0") << c;
