@@ -204,6 +204,36 @@ int ponlcom_coding_find(const char* prefix, const char* nominal, ponlcode_row& c
 int ponlcom_line_release(const char* reference, const char* line_reference, const char* nominal,
                          const char* project, const char* expense, double value);
 
+// ---------------------------------------------------------------- staging
+
+// Staged invoice movements (nlintcom.m), key "%-6.6s%-22.22s%-43.43s":
+// source code ("PIINST" when blank), invoice line reference, key 1 of the
+// movement row.
+constexpr int NLINTCOM_FILE = 1176;
+// What a staged row carries beside the movement row.
+struct ponlcom_stage_extra {
+    const char* project = nullptr;    // blank without a project
+    const char* expense = nullptr;
+    const char* period6 = nullptr;    // "YYYYPP"
+    const char* reference = nullptr;  // blank when POCOMMST is "PORDER"
+    int decimals = 2;
+    double exrate1 = 0, exrate2 = 0;
+    char exop1[2] = {}, exop2[2] = {};
+};
+// The staging table's handle (opened on first use).
+int ponlcom_stage_table();
+// Stages a movement; one already staged under its key stays as it was
+// (status 0). The write's status.
+int ponlcom_stage_write(const char* source, const char* line_ref, const nlcohis_row& movement,
+                        const ponlcom_stage_extra& extra);
+// Adds value (rounded at decimals) to the staged movement of commit_key,
+// read with lock. 1, or 0 when it is missing or the rewrite failed.
+int ponlcom_stage_add(const char* source, const char* line_ref, const char* commit_key, double value,
+                      int decimals);
+// True when the first staged row at or after prefix begins with its first
+// length characters.
+bool ponlcom_stage_exists(const char* prefix, int length);
+
 // ---------------------------------------------------------------- row locks
 
 // Reads the history row of key 1 with lock (a row held by another process

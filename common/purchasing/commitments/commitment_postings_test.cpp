@@ -943,3 +943,40 @@ TEST(CommitmentReleases, AnInvoiceWithGrossTermsIsRefusedAndWritesNothing) {
     EXPECT_EQ(releases("nl/nlcohisg.m").size(), 1u);
     set_projects({});
 }
+
+// ---------------------------------------------------------------- staging
+
+TEST(StagedInvoices, AMovementIsStagedOnceAndTopsUpByItsKey) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
+    clear_all();
+    const child_result r = in_child([] {
+        nlcohis_row movement{};
+        field_set(movement.prcokey_string, "4000-100        2000144       1     0     2");
+        field_set(movement.transtype, "A");
+        field_set(movement.grninvno, "INV0050");
+        movement.transvalue = -12.0;
+        ponlcom_stage_extra extra;
+        extra.period6 = "202604";
+        extra.decimals = 2;
+        EXPECT_EQ(ponlcom_stage_write("", "SUPP01INV0050  1", movement, extra), 0);
+        movement.transvalue = -99.0;
+        EXPECT_EQ(ponlcom_stage_write("      ", "SUPP01INV0050  1", movement, extra), 0) << "the duplicate";
+        EXPECT_TRUE(ponlcom_stage_exists("PIINSTSUPP01INV0050", 19));
+        EXPECT_FALSE(ponlcom_stage_exists("PIINSTSUPP02", 12));
+        EXPECT_EQ(ponlcom_stage_add("", "SUPP01INV0050  1", "4000-100        2000144       1     0     2", -0.015,
+                                    2),
+                  1);
+        EXPECT_EQ(ponlcom_stage_add("", "SUPP01INV0050  1", "4000-100        2000144       1     0     9", 1.0, 2),
+                  0);
+        nlintcom_row row{};
+        char key[80] = "PIINST";
+        const int table = ponlcom_stage_table();
+        ASSERT_GE(dbi_read(table, DBI_FIRST, key, 1, 0, &row, sizeof row), 0);
+        EXPECT_DOUBLE_EQ(row.transvalue, -12.02);
+        EXPECT_EQ(std::string(row.document, 10), "000144    ");
+        EXPECT_EQ(std::string(field_text(row.grninvno, 11)), "INV0050");
+        EXPECT_EQ(std::string(row.period6), "202604");
+        EXPECT_LT(dbi_read(table, DBI_NEXT, key, 1, 0, &row, sizeof row), 0) << "one row staged";
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
