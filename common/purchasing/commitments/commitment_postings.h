@@ -164,6 +164,10 @@ int ponlcom_invoice_release(const char* reference, const char* invoice_line, con
 // Marks every row of the commitment whose key 1 starts with the 37
 // characters of prefix fulfilled ("y"). 1, or 0 after a failed rewrite.
 int ponlcom_cohis_fulfil(int table, const std::string& prefix);
+// Marks every project row (prco.m, or prcog.m for terms 'G') with the key
+// fields of movement but its sequence fulfilled ("y"). 1, or 0 after a
+// failed read or rewrite.
+int ponlcom_prco_fulfil(const prco_row& movement, char terms);
 
 // Works the outstanding values of an order line's history (table, line
 // key of 14) out again from its movements, per nominal code: the

@@ -15,6 +15,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "records/access/record_access.h"
 #include "tables/nominal.h"
 #include "tables/po_numbers.h"
 #include "tables/purchase_invoices.h"
@@ -979,4 +980,33 @@ TEST(StagedInvoices, AMovementIsStagedOnceAndTopsUpByItsKey) {
         EXPECT_LT(dbi_read(table, DBI_NEXT, key, 1, 0, &row, sizeof row), 0) << "one row staged";
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST(CommitmentReleases, FulfilmentMarksEveryProjectRowOfTheCommitmentOnly) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}, {"PR_INSTAL", "YES"}});
+    clear_all();
+    auto key = [](const char* project, int sequence) {
+        char k[80];
+        std::snprintf(k, sizeof k, "%-20.20s%-20.20s%-6.6s2%-14.14s%6d", project, "LAB-01", "202604",
+                      "000145       1", sequence);
+        return std::string(k);
+    };
+    const child_result r = in_child([&] {
+        for (const auto& [project, sequence] : {std::pair{"P1", 1}, std::pair{"P1", 2}, std::pair{"P2", 1}}) {
+            prco_record row{};
+            field_set(row.row.prcokey_string, key(project, sequence).c_str());
+            field_set(row.row.fulfilled, "n");
+            ASSERT_TRUE(FileWrite(385, 2, &row, 0)) << errcode;
+        }
+        prco_record movement{};
+        field_set(movement.row.prcokey_string, key("P1", 2).c_str());
+        EXPECT_EQ(ponlcom_prco_fulfil(movement.row, 'C'), 1);
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const dbi_handle prco(dbi_open("pr/prco.m", 0, 0, 0));
+    std::vector<std::string> marks;
+    prco_row row{};
+    for (int mode = DBI_FIRST; dbi_read(prco.get(), mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT)
+        marks.push_back(std::string(field_text(row.fulfilled)));
+    EXPECT_EQ(marks, (std::vector<std::string>{"y", "y", "n"}));
 }

@@ -32,6 +32,8 @@
 namespace {
 
 constexpr int PRCO_FILE = 385;
+constexpr int PRCOG_FILE = 982;
+constexpr int FULFIL_SLOT = 4;
 constexpr int PROJECT_SLOT = 2;
 constexpr int CODING_SLOT = 3;
 
@@ -95,6 +97,33 @@ int ponlcom_cohis_fulfil(int table, const std::string& prefix) {
         errcode = dbi_rewrt(table, &row, sizeof row, 0);
         dbi_unlock(table, 0);
         if (errcode < 0) return 0;
+    }
+    return 1;
+}
+
+int ponlcom_prco_fulfil(const prco_row& movement, char terms) {
+    const int file = terms == 'G' ? PRCOG_FILE : PRCO_FILE;
+    // Project, expense code, period, kind, document and line: every field
+    // of the key but the sequence.
+    const std::string fields = text(movement.prcokey_string, 61);
+    std::vector<std::string> keys;
+    char key[80];
+    std::snprintf(key, sizeof key, "%-61.61s", fields.c_str());
+    prco_record row{};
+    FileRead(file, FULFIL_SLOT, 'D', 1, key, 0, &row, 0);
+    while (FileRead(file, FULFIL_SLOT, 'N', 1, key, 0, &row, 0) &&
+           std::strncmp(row.row.prcokey_string, fields.c_str(), 61) == 0)
+        if (row.row.fulfilled[0] != 'y') keys.push_back(text(row.row.prcokey_string, 67));
+    for (const std::string& k : keys) {
+        std::snprintf(key, sizeof key, "%s", k.c_str());
+        if (!FileRead(file, FULFIL_SLOT, 'D', 1, key, 1, &row, 0)) {
+            if (errcode == MISSING) continue;
+            return 0;
+        }
+        field_set(row.row.fulfilled, "y");
+        const bool rewritten = FileRewrite(file, FULFIL_SLOT, &row) != 0;
+        FileUnlock(file, FULFIL_SLOT);
+        if (!rewritten) return 0;
     }
     return 1;
 }
@@ -295,7 +324,8 @@ int release_current(const release_args& a) {
         pr.basevalue = release.basevalue;
         pr.ostransvalue = release.ostransvalue;
         pr.osbasevalue = release.osbasevalue;
-        if (!FileWrite(PRCO_FILE, PROJECT_SLOT, &movement_row, 0)) {
+        if (!FileWrite(PRCO_FILE, PROJECT_SLOT, &movement_row, 0) ||
+            (finished && !ponlcom_prco_fulfil(pr, 'C'))) {
             ok = 0;
             break;
         }
