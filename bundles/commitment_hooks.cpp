@@ -14,10 +14,13 @@
 #include "common/purchasing/po_numbers/po_numbers.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
+#include "purchasing/order_locations/order_locations.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
@@ -58,6 +61,14 @@ int line_commitments(const pohead_row& header, const podet_row* old_line, const 
 int receipt_commitments(const pohead_row& header, const char* receipt, const podet_row& before,
                         const podet_row& after, const podetc_row* link, int closed_short) {
     if (using_da0269() == 0 || ponlcom_mode() == PONLCOM_NONE) return 0;
+    const bool moved = after.tran_recd_qty != before.tran_recd_qty || after.status[0] != before.status[0];
+    // An order of a consolidated requisition is committed per delivery
+    // location, a release this system does not have yet: the receipt is
+    // refused rather than taken off the wrong rows.
+    if (moved && ponlcom_current_kept() && using_da0682() && poloc_req_consolidated(after.order_no)) {
+        runlog_write(fmsg("location_commitments_not_in_use", std::string(field_text(after.order_no, 14))));
+        return -1;
+    }
     if ((after.tran_recd_qty != before.tran_recd_qty || after.status[0] != before.status[0]) &&
         !ponlcom_receipt_release(receipt, header, after, link, before, nl_base_decimals(1)))
         return -1;

@@ -74,3 +74,34 @@ rowmap project_xref 3518 1145 prsx.m
   double  3022  985   8   31 10
   double  3270  1065  8   31 10
 end
+
+# Wide rows: 31 entries per group natively, 10 in SQL. No table is kept in
+# this layout yet; the wide_row calls serve one held open by handle.
+rowmap wide_row 4809 1701 wide_row
+  bytes   0     0     100
+  text    100   100   18  31 10
+  double  658   280   8   31 10
+  text    906   360   4   31 10
+  double  1030  400   8   31 10
+  text    1278  480   22  31 10
+  text    1960  700   4
+  text    1964  704   10
+  text    1974  714   26  2 2
+  text    2026  766   4   31 10
+  text    2150  806   4   31 10
+  text    2274  846   4   31 10
+  text    2398  886   2   31 10
+  text    2460  906   2   31 10
+  text    2522  926   2   31 10
+  text    2584  946   2   31 10
+  text    2646  966   12  3 3
+  double  2682  1002  8   31 10
+  double  2930  1082  8   31 10
+  double  3178  1162  8   31 10
+  text    3426  1242  2
+  text    3428  1244  11
+  text    3439  1255  2
+  int     3441  1257  4
+  text    3445  1261  22  31 10
+  text    4127  1481  22  31 10
+end

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,10 +13,21 @@
 #include "platform/base/build_paths.h"
 #include "platform/screen/test_programs.h"
 #include "tables/commitments.h"
+#include "tables/extensions_purchasing.h"
 #include "tables/purchase_orders.h"
+#include "tables/purchasing_order_locations.h"
+#include "tables/requisition_headers.h"
 #include "tests/e2e/clerks.h"
 
 namespace {
+
+template <class Row>
+void put(const char* path, const Row& row) {
+    const int h = dbi_open(path, 1, 0, 1);
+    ASSERT_GE(h, 0) << path;
+    EXPECT_GE(dbi_write(h, &row, sizeof row, 0), 0) << path;
+    dbi_close(h, 0);
+}
 
 struct commitment {
     std::string key;
@@ -127,6 +139,56 @@ TEST(CommitmentRoad, AReceiptTakesWhatArrivedOffTheCommitment) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_DOUBLE_EQ(lines[0].qty_received, 4.0);
     EXPECT_TRUE(clerk_rows<nlcohis_row>("nl/nlcohis.m").empty());
+}
+
+// An order of a consolidated requisition is committed per delivery
+// location, which this system does not release yet: with DA0682 its
+// receipt is refused whole instead of taking the wrong rows off.
+TEST(CommitmentRoad, AReceiptOfAConsolidatedRequisitionsOrderIsRefused) {
+    clerk_company co;
+    ASSERT_EQ(co.make("sqlite"), "");
+    {
+        std::ofstream projects(co.root() / "demo" / "projects", std::ios::app);
+        projects << "DA0269\nDA0585\nDA0682\n";
+    }
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"POCOMMST", "PORDER"}, {"NLCOMMCURR", "YES"}, {"PONOREQ", "ALLOW"}})
+        ASSERT_TRUE(co.add_key(key, value, "Commitments"));
+    int pid = co.start(VESTRAP_BIN, "vstr_poord", {"-"},
+                       "F6\nTAB\nTAB\n=S001\nF9\nF9\nF9\n=01\nENTER\n=WIDGET\nF9\n=10\nF9\n=5\nF9\nENTER\n=4000\nF9\n"
+                       "F1\nF10\nF9\nF1\n",
+                       "order");
+    ASSERT_EQ(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript("order");
+    ASSERT_EQ(rows_of("nl/nlcohis.m").size(), 1u) << co.transcript("order");
+    polocros_row location{};
+    location.kind = 'R';
+    std::memcpy(location.doc_number, "REQ0000001", 10);
+    std::memcpy(location.doc_line, "   1", 4);
+    std::memcpy(location.order_no, "000001    ", 10);
+    std::memcpy(location.order_line, "   1", 4);
+    field_set(location.location, "NORTH");
+    location.ordered_qty = 10;
+    put("po/polocros.m", location);
+    poreq_row requisition{};
+    field_set(requisition.requisition_number, "REQ0000001");
+    requisition.current_status = '5';
+    put("po/poreq.m", requisition);
+    poreqx1_row mark{};
+    field_set(mark.base_key, "REQ0000001");
+    field_set(mark.consolidated, "c");
+    put("po/poreqx1.m", mark);
+
+    pid = co.start(VESTRAP_BIN, "vstr_porecp", {},
+                   "F6\nF9\nTAB\n=S001\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=4\nF9\nENTER\nENTER\n", "refused");
+    EXPECT_NE(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript("refused");
+    const std::string t = co.transcript("refused");
+    EXPECT_NE(t.find("POPUP commitment_not_posted"), std::string::npos) << t;
+    const std::vector<podet_row> lines = clerk_rows<podet_row>("po/podet.m");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].qty_received, 0.0);
+    const std::vector<nlcohis_row> rows = clerk_rows<nlcohis_row>("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 1u) << t;
+    EXPECT_DOUBLE_EQ(rows[0].ostransvalue, 50.0);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ int set_outstanding(int table, const std::string& key, double os, int doc_decima
 
 }  // namespace
 
-int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals) {
+int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals,
+                        bool vote_always) {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%-14.14s", line_key);
     struct movement {
@@ -104,7 +105,7 @@ int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decim
             return 0;
         nlcohis_row last{};
         if (!set_outstanding(table, rows[end - 1].key1, os, doc_decimals, base_decimals, &last)) return 0;
-        if (vote >= 0 && key_text("NLCOMMCURR") != "YES" && !ponlcom_vl_os_copy(last, vote)) return 0;
+        if (vote >= 0 && (vote_always || key_text("NLCOMMCURR") != "YES") && !ponlcom_vl_os_copy(last, vote)) return 0;
         start = end;
     }
     return 1;

@@ -145,16 +145,40 @@ int ponlcom_receipt_outstanding(double outstanding, double* result, const podet_
 // commitment row is missing ("commitment_missing") or a write failed.
 int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const podet_row& after,
                             const podetc_row* link, const podet_row& before, int decimals);
+// Offsets in a purchase invoice line row of what an invoice release reads.
+constexpr int PIL_INVOICE_NO = 8;
+constexpr int PIL_COMPLETES = 104;   // 'y': the invoice closes the order line
+constexpr int PIL_QUANTITY = 150;    // double
+constexpr int PIL_PRICE = 166;       // double
+constexpr int PIL_VALUE = 192;       // double
+constexpr int PIL_BY_QUANTITY = 200; // 'Y': quantity x price, else the value
+// Releases the current-terms commitment of an order line by one matched
+// invoice line (raw purchase invoice line row), under reference: as the
+// receipt release, with "A" rows, the outstanding value after the invoice
+// and the line fulfilled when the invoice completes it or it is fully
+// invoiced. 1; 0 when a first commitment row is missing, a write failed,
+// or the gross or staged side is asked for ("invoice_commitment_not_in_use"
+// in the run log: that posting is not on this system).
+int ponlcom_invoice_release(const char* reference, const char* invoice_line, const pohead_row& header,
+                            const podet_row& line, const podetc_row* link, int decimals);
 // Marks every row of the commitment whose key 1 starts with the 37
 // characters of prefix fulfilled ("y"). 1, or 0 after a failed rewrite.
 int ponlcom_cohis_fulfil(int table, const std::string& prefix);
+// Marks every project row (prco.m, or prcog.m for terms 'G') with the key
+// fields of movement but its sequence fulfilled ("y"). 1, or 0 after a
+// failed read or rewrite.
+int ponlcom_prco_fulfil(const prco_row& movement, char terms);
 
 // Works the outstanding values of an order line's history (table, line
 // key of 14) out again from its movements, per nominal code: the
 // commitment less the larger of its receipts and its invoices, never below
 // 0; the vote ledger follows unless NLCOMMCURR is "YES". 1, or 0 after a
 // failed rewrite.
-int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals);
+int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals,
+                        bool vote_always = false);
+// The same on the current-terms table, the vote ledger following whenever
+// vote is open, whatever NLCOMMCURR says.
+int ponlcom_os_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals);
 // Writes off the open gross commitment of an order line closed short: each
 // first gross row's outstanding values become 0 and an "X" row records it;
 // the gross project rows and summaries follow. 1, or 0 after a failed
@@ -183,6 +207,36 @@ int ponlcom_coding_find(const char* prefix, const char* nominal, ponlcode_row& c
 // commitment row is missing or a write failed.
 int ponlcom_line_release(const char* reference, const char* line_reference, const char* nominal,
                          const char* project, const char* expense, double value);
+
+// ---------------------------------------------------------------- staging
+
+// Staged invoice movements (nlintcom.m), key "%-6.6s%-22.22s%-43.43s":
+// source code ("PIINST" when blank), invoice line reference, key 1 of the
+// movement row.
+constexpr int NLINTCOM_FILE = 1176;
+// What a staged row carries beside the movement row.
+struct ponlcom_stage_extra {
+    const char* project = nullptr;    // blank without a project
+    const char* expense = nullptr;
+    const char* period6 = nullptr;    // "YYYYPP"
+    const char* reference = nullptr;  // blank when POCOMMST is "PORDER"
+    int decimals = 2;
+    double exrate1 = 0, exrate2 = 0;
+    char exop1[2] = {}, exop2[2] = {};
+};
+// The staging table's handle (opened on first use).
+int ponlcom_stage_table();
+// Stages a movement; one already staged under its key stays as it was
+// (status 0). The write's status.
+int ponlcom_stage_write(const char* source, const char* line_ref, const nlcohis_row& movement,
+                        const ponlcom_stage_extra& extra);
+// Adds value (rounded at decimals) to the staged movement of commit_key,
+// read with lock. 1, or 0 when it is missing or the rewrite failed.
+int ponlcom_stage_add(const char* source, const char* line_ref, const char* commit_key, double value,
+                      int decimals);
+// True when the first staged row at or after prefix begins with its first
+// length characters.
+bool ponlcom_stage_exists(const char* prefix, int length);
 
 // ---------------------------------------------------------------- row locks
 

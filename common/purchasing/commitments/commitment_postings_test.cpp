@@ -15,6 +15,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "records/access/record_access.h"
 #include "tables/nominal.h"
 #include "tables/po_numbers.h"
 #include "tables/purchase_invoices.h"
@@ -861,3 +862,151 @@ TEST(BudgetBrowse, TheCodingScreensBudgetChoiceOpensItAndTakesTheCode) {
 }
 
 }  // namespace
+
+// A value-matched invoice of 20.00 against a line committed at 10 x 5.00
+// coded 60/40: "A" rows of its shares, 30.00 left outstanding.
+TEST(CommitmentReleases, AnInvoiceTakesItsShareOffEachCodingRow) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
+    clear_all();
+    code_row('O', "000142       1", 0, "4000-100", 30.0);
+    code_row('O', "000142       1", 1, "4000-200", 20.0);
+    const pohead_row h = order_header("000142");
+    podet_row line = order_line("000142", 1);
+    line.tran_orig_orderq = line.tran_order_qty = line.qty_ordered = 10;
+    line.tran_exp_fcost = 5;
+    podetc_row link{};
+    std::memcpy(link.line_key, line.order_no, 14);
+    field_set(link.commit_ref, "A             ");
+    link.unit_price = 5;
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, line, &link, false), 1); }).status, 0);
+
+    char invoice[256] = {};
+    const double value = 20.0;
+    std::memcpy(invoice + PIL_VALUE, &value, sizeof value);
+    line.inv_value_posted = 20.0;
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_invoice_release("INV0042", invoice, h, line, &link, 2), 1); }).status,
+              0);
+    auto rows = releases("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_DOUBLE_EQ(rows[0].os, 18.0);
+    EXPECT_EQ(rows[1].type, "A");
+    EXPECT_DOUBLE_EQ(rows[1].value, -12.0);
+    EXPECT_EQ(rows[1].grn, "INV0042");
+    EXPECT_EQ(rows[1].fulfilled, "n");
+    EXPECT_DOUBLE_EQ(rows[2].os, 12.0);
+    EXPECT_DOUBLE_EQ(rows[3].value, -8.0);
+
+    // The final invoice completes the line: nothing stays outstanding and
+    // the release says so.
+    const double rest = 30.0;
+    std::memcpy(invoice + PIL_VALUE, &rest, sizeof rest);
+    invoice[PIL_COMPLETES] = 'y';
+    line.inv_value_posted = 50.0;
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_invoice_release("INV0043", invoice, h, line, &link, 2), 1); }).status,
+              0);
+    rows = releases("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_DOUBLE_EQ(rows[0].os, 0.0);
+    EXPECT_DOUBLE_EQ(rows[2].value, -18.0);
+    EXPECT_EQ(rows[2].fulfilled, "y");
+    EXPECT_DOUBLE_EQ(rows[3].os, 0.0);
+
+    // Recalculated from its movements the line keeps what the releases left.
+    EXPECT_EQ(in_child([&] {
+                  const dbi_handle table(dbi_open("nl/nlcohis.m", 0, 0, 0));
+                  EXPECT_EQ(ponlcom_os_recalc(table.get(), -1, "000142       1", 2, 2), 1);
+              }).status,
+              0);
+    EXPECT_DOUBLE_EQ(releases("nl/nlcohis.m")[0].os, 0.0);
+}
+
+// The gross side of an invoice is not on this system: the release refuses
+// and keeps the current terms as they were rather than post half of it.
+TEST(CommitmentReleases, AnInvoiceWithGrossTermsIsRefusedAndWritesNothing) {
+    keys({{"POCOMMST", "PORDER"}, {"NL_INSTAL", "YES"}, {"NLCOMMCURR", "YES"}, {"NLCOMMGRS", "YES"},
+          {"POPLPOST", "DIRECT"}});
+    set_projects({"DA0585"});
+    clear_all();
+    code_row('O', "000143       1", 0, "4000-100", 50.0);
+    const pohead_row h = order_header("000143");
+    podet_row l = order_line("000143", 1);
+    char invoice[256] = {};
+    const double value = 20.0;
+    std::memcpy(invoice + PIL_VALUE, &value, sizeof value);
+    const child_result r = in_child([&] {
+        see_projects();
+        EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1);
+        l.inv_value_posted = 20.0;
+        EXPECT_EQ(ponlcom_invoice_release("INV0044", invoice, h, l, nullptr, 2), 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(releases("nl/nlcohis.m").size(), 1u);
+    EXPECT_EQ(releases("nl/nlcohisg.m").size(), 1u);
+    set_projects({});
+}
+
+// ---------------------------------------------------------------- staging
+
+TEST(StagedInvoices, AMovementIsStagedOnceAndTopsUpByItsKey) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
+    clear_all();
+    const child_result r = in_child([] {
+        nlcohis_row movement{};
+        field_set(movement.prcokey_string, "4000-100        2000144       1     0     2");
+        field_set(movement.transtype, "A");
+        field_set(movement.grninvno, "INV0050");
+        movement.transvalue = -12.0;
+        ponlcom_stage_extra extra;
+        extra.period6 = "202604";
+        extra.decimals = 2;
+        EXPECT_EQ(ponlcom_stage_write("", "SUPP01INV0050  1", movement, extra), 0);
+        movement.transvalue = -99.0;
+        EXPECT_EQ(ponlcom_stage_write("      ", "SUPP01INV0050  1", movement, extra), 0) << "the duplicate";
+        EXPECT_TRUE(ponlcom_stage_exists("PIINSTSUPP01INV0050", 19));
+        EXPECT_FALSE(ponlcom_stage_exists("PIINSTSUPP02", 12));
+        EXPECT_EQ(ponlcom_stage_add("", "SUPP01INV0050  1", "4000-100        2000144       1     0     2", -0.015,
+                                    2),
+                  1);
+        EXPECT_EQ(ponlcom_stage_add("", "SUPP01INV0050  1", "4000-100        2000144       1     0     9", 1.0, 2),
+                  0);
+        nlintcom_row row{};
+        char key[80] = "PIINST";
+        const int table = ponlcom_stage_table();
+        ASSERT_GE(dbi_read(table, DBI_FIRST, key, 1, 0, &row, sizeof row), 0);
+        EXPECT_DOUBLE_EQ(row.transvalue, -12.02);
+        EXPECT_EQ(std::string(row.document, 10), "000144    ");
+        EXPECT_EQ(std::string(field_text(row.grninvno, 11)), "INV0050");
+        EXPECT_EQ(std::string(row.period6), "202604");
+        EXPECT_LT(dbi_read(table, DBI_NEXT, key, 1, 0, &row, sizeof row), 0) << "one row staged";
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST(CommitmentReleases, FulfilmentMarksEveryProjectRowOfTheCommitmentOnly) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}, {"PR_INSTAL", "YES"}});
+    clear_all();
+    auto key = [](const char* project, int sequence) {
+        char k[80];
+        std::snprintf(k, sizeof k, "%-20.20s%-20.20s%-6.6s2%-14.14s%6d", project, "LAB-01", "202604",
+                      "000145       1", sequence);
+        return std::string(k);
+    };
+    const child_result r = in_child([&] {
+        for (const auto& [project, sequence] : {std::pair{"P1", 1}, std::pair{"P1", 2}, std::pair{"P2", 1}}) {
+            prco_record row{};
+            field_set(row.row.prcokey_string, key(project, sequence).c_str());
+            field_set(row.row.fulfilled, "n");
+            ASSERT_TRUE(FileWrite(385, 2, &row, 0)) << errcode;
+        }
+        prco_record movement{};
+        field_set(movement.row.prcokey_string, key("P1", 2).c_str());
+        EXPECT_EQ(ponlcom_prco_fulfil(movement.row, 'C'), 1);
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const dbi_handle prco(dbi_open("pr/prco.m", 0, 0, 0));
+    std::vector<std::string> marks;
+    prco_row row{};
+    for (int mode = DBI_FIRST; dbi_read(prco.get(), mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT)
+        marks.push_back(std::string(field_text(row.fulfilled)));
+    EXPECT_EQ(marks, (std::vector<std::string>{"y", "y", "n"}));
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@
 namespace {
 
 constexpr int PRCO_FILE = 385;
+constexpr int PRCOG_FILE = 982;
+constexpr int FULFIL_SLOT = 4;
 constexpr int PROJECT_SLOT = 2;
 constexpr int CODING_SLOT = 3;
 
@@ -98,6 +101,33 @@ int ponlcom_cohis_fulfil(int table, const std::string& prefix) {
     return 1;
 }
 
+int ponlcom_prco_fulfil(const prco_row& movement, char terms) {
+    const int file = terms == 'G' ? PRCOG_FILE : PRCO_FILE;
+    // Project, expense code, period, kind, document and line: every field
+    // of the key but the sequence.
+    const std::string fields = text(movement.prcokey_string, 61);
+    std::vector<std::string> keys;
+    char key[80];
+    std::snprintf(key, sizeof key, "%-61.61s", fields.c_str());
+    prco_record row{};
+    FileRead(file, FULFIL_SLOT, 'D', 1, key, 0, &row, 0);
+    while (FileRead(file, FULFIL_SLOT, 'N', 1, key, 0, &row, 0) &&
+           std::strncmp(row.row.prcokey_string, fields.c_str(), 61) == 0)
+        if (row.row.fulfilled[0] != 'y') keys.push_back(text(row.row.prcokey_string, 67));
+    for (const std::string& k : keys) {
+        std::snprintf(key, sizeof key, "%s", k.c_str());
+        if (!FileRead(file, FULFIL_SLOT, 'D', 1, key, 1, &row, 0)) {
+            if (errcode == MISSING) continue;
+            return 0;
+        }
+        field_set(row.row.fulfilled, "y");
+        const bool rewritten = FileRewrite(file, FULFIL_SLOT, &row) != 0;
+        FileUnlock(file, FULFIL_SLOT);
+        if (!rewritten) return 0;
+    }
+    return 1;
+}
+
 int ponlcom_receipt_outstanding(double outstanding, double* result, const podet_row& after, double unit_price,
                                 const podet_row& before, int decimals) {
     const double first = after.tran_orig_orderq, second = after.tran_order_qty;
@@ -138,9 +168,31 @@ int ponlcom_receipt_outstanding(double outstanding, double* result, const podet_
     return 1;
 }
 
-int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const podet_row& after,
-                            const podetc_row* link, const podet_row& before, int decimals) {
-    if (!ponlcom_current_kept()) return 1;
+namespace {
+
+// What one release of an order line's current-terms commitment moves: a
+// receipt ("G", movement kind 2) or an invoice ("A", kind 3).
+struct release_args {
+    int movement_kind;
+    const char* reference;
+    const pohead_row* header;
+    const podet_row* after;
+    const podetc_row* link;
+    const podet_row* before;
+    int decimals;
+    double movement;  // negative, or 0 to take the receipt's
+    bool finished;
+    // The line's new outstanding value from its first commitment row's.
+    std::function<int(double outstanding, double* result, double price)> outstanding;
+};
+
+int release_current(const release_args& a) {
+    const char* receipt = a.reference;
+    const pohead_row& header = *a.header;
+    const podet_row& after = *a.after;
+    const podet_row& before = *a.before;
+    const podetc_row* link = a.link;
+    const int decimals = a.decimals;
     app_context_scope context("po", "commitment_posting", 0);
     char period[8] = {};
     ponlcom_period(po_settings_load(), period);
@@ -150,11 +202,13 @@ int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const
     const int base_decimals = nl_base_decimals(1);
     const bool order_level = using_da0585() != 0 && key_text("POCOMMST") == "PORDER";
     const double price = link && !order_level ? link->unit_price : after.tran_exp_fcost;
-    const double movement = -pellround((after.tran_recd_qty - before.tran_recd_qty) * price, decimals);
+    const double movement = a.movement_kind == 2
+                                ? -pellround((after.tran_recd_qty - before.tran_recd_qty) * price, decimals)
+                                : pellround(a.movement, decimals);
     double line_value = pellround(after.tran_order_qty * after.tran_exp_fcost, decimals);
     if (line_value == 0.0) line_value = 1;
     const bool projects = key_text("PR_INSTAL") == "YES";
-    const bool finished = after.status[0] == 'C';
+    const bool finished = a.finished;
 
     std::vector<ponlcode_row> codes;
     {
@@ -196,8 +250,7 @@ int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const
             break;
         }
         if (c == 0) {
-            outstanding_set =
-                ponlcom_receipt_outstanding(first.ostransvalue, &new_outstanding, after, price, before, decimals) != 0;
+            outstanding_set = a.outstanding(first.ostransvalue, &new_outstanding, price) != 0;
             remaining_outstanding = new_outstanding;
         }
         if (outstanding_set) {
@@ -216,7 +269,7 @@ int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const
         }
 
         nlcohis_row release{};
-        ponlcom_row_init(2, h.data(), l.data(), release, period);
+        ponlcom_row_init(a.movement_kind, h.data(), l.data(), release, period);
         char grn[16];
         std::snprintf(grn, sizeof grn, "%-10.10s", receipt ? receipt : "");
         field_set(release.grninvno, grn);
@@ -264,14 +317,15 @@ int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const
         prco_row& pr = movement_row.row;
         prcom_next_key('O', code, ext, pr, period6.c_str(), false);
         ponlcom_prco_keys(pr, ext, l.data(), link, period6.c_str(), h.data());
-        ponlcom_prco_fill(2, h.data(), l.data(), code, pr, period);
+        ponlcom_prco_fill(a.movement_kind, h.data(), l.data(), code, pr, period);
         std::memcpy(pr.grninvno, release.grninvno, sizeof pr.grninvno);
         std::memcpy(pr.fulfilled, release.fulfilled, sizeof pr.fulfilled);
         pr.transvalue = release.transvalue;
         pr.basevalue = release.basevalue;
         pr.ostransvalue = release.ostransvalue;
         pr.osbasevalue = release.osbasevalue;
-        if (!FileWrite(PRCO_FILE, PROJECT_SLOT, &movement_row, 0)) {
+        if (!FileWrite(PRCO_FILE, PROJECT_SLOT, &movement_row, 0) ||
+            (finished && !ponlcom_prco_fulfil(pr, 'C'))) {
             ok = 0;
             break;
         }
@@ -282,4 +336,47 @@ int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const
         return 0;
     }
     return dbi_commitx() >= 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const podet_row& after,
+                            const podetc_row* link, const podet_row& before, int decimals) {
+    if (!ponlcom_current_kept()) return 1;
+    release_args a{2, receipt, &header, &after, link, &before, decimals, 0.0, after.status[0] == 'C', nullptr};
+    a.outstanding = [&](double outstanding, double* result, double price) {
+        return ponlcom_receipt_outstanding(outstanding, result, after, price, before, decimals);
+    };
+    return release_current(a);
+}
+
+int ponlcom_invoice_release(const char* reference, const char* invoice_line, const pohead_row& header,
+                            const podet_row& line, const podetc_row* link, int decimals) {
+    // The gross side of an invoice and its staged rows are posted by a
+    // routine this system does not have yet: refuse rather than release
+    // one side only and report it done.
+    const bool selectable = using_da0585() != 0;
+    const bool staged = selectable && key_text("POPLPOST") != "DIRECT";
+    if (ponlcom_gross_kept() || (staged && ponlcom_current_kept())) {
+        runlog_write(fmsg("invoice_commitment_not_in_use", text(line.order_no, 14)));
+        return 0;
+    }
+    if (!ponlcom_current_kept()) return 1;
+    double quantity = 0, price = 0, value = 0;
+    std::memcpy(&quantity, invoice_line + PIL_QUANTITY, sizeof quantity);
+    std::memcpy(&price, invoice_line + PIL_PRICE, sizeof price);
+    std::memcpy(&value, invoice_line + PIL_VALUE, sizeof value);
+    const bool by_quantity = invoice_line[PIL_BY_QUANTITY] == 'Y';
+    const bool completes = invoice_line[PIL_COMPLETES] == 'y';
+    const double invoiced = pellround(by_quantity ? quantity * price : value, decimals);
+    release_args a{3,     reference, &header, &line, link, &line, decimals, -invoiced,
+                   completes || ponlcom_line_invoiced(line, decimals) != 0, nullptr};
+    a.outstanding = [&](double, double* result, double unit) {
+        return ponlcom_invoice_outstanding(invoiced, result, by_quantity, completes, line, unit, decimals, false);
+    };
+    return release_current(a);
+}
+
+int ponlcom_os_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals) {
+    return ponlcom_line_recalc(table, vote, line_key, doc_decimals, base_decimals, true);
 }
