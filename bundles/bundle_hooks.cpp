@@ -24,6 +24,7 @@
 #include "purchasing/return_notes/return_note.h"
 #include "sales/bundle_lines/bundle_despatch.h"
 #include "sales/charges/enquiry_discounts.h"
+#include "sales/charges/order_charge_call.h"
 #include "sales/charges/ship_note_charges.h"
 #include "sales/bundle_lines/bundle_lines.h"
 #include "sales/despatch/despatch.h"
@@ -130,6 +131,8 @@ void vestrad_hooks() {
     serial_ranges();
     // The ship notes take the order's discount charges from the repository.
     opdprint_set_cg_ops(cg_ship_note_ops());
+    // A split back order has its discounts recalculated by the charge engine.
+    opback_set_charge_calculation(cg_order_charge_calculation);
     invp_document_set_services(invp_document_services_built());
     // The invoice run's prescan counts an order line once per asset
     // template it links (DA0476).

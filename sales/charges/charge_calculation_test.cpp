@@ -13,6 +13,7 @@
 #include "sales/charges/charge_test_rows.h"
 #include "sales/charges/engine_caches.h"
 #include "sales/charges/engine_lists.h"
+#include "sales/charges/order_charge_call.h"
 #include "sales/charges/scheme_tables.h"
 #include "tables/charge_repository.h"
 #include "tables/charge_schemes.h"
@@ -140,6 +141,31 @@ protected:
         charge_code("F3  0001");
         detail("F3  0001", "0001", "FREE", "QTY");
 
+        // An order-level scheme of the order entry's scheme group.
+        order_header("CC00000002", "CUST01");
+        order_line("CC00000002", 1, "01", "P1", 60);
+        order_line("CC00000002", 2, "01", "P2", 40);
+        cgchgsch_row ol{};
+        set(ol.scheme_code, "OL");
+        set(ol.priority, "02");
+        set(ol.charge_class, "DISC");
+        set(ol.order_line, "O");
+        put_row(ol);
+        rule("OL", 1, "0001", "");
+        charge_code("OL  0001");
+        detail("OL  0001", "0001", "PCT10", "OVAL");
+        rate("PCT10", "PERCENTAGE", "10");
+        base("OVAL", "GBP", "LINEVALUE_SUM");
+        cgoptnam_row option{};
+        std::memcpy(option.option_name, "op_order_entry      ", 20);
+        set(option.group_code, "ORDERS");
+        put_row(option);
+        cggrpsch_row member{};
+        std::memcpy(member.group_code, "ORDERS              ", 20);
+        set(member.member_code, "OL");
+        set(member.group_flag, "S");
+        put_row(member);
+
         scheme("FU");
         rule("FU", 1, "0001", "");
         charge_code("FU  0001", "01/01/30");
@@ -260,6 +286,40 @@ TEST_F(ChargeCalculation, QualifiersByTheirType) {
         int type;
     } cases[] = {{"PERCENTAGE", 1}, {"TRANCURR", 0}, {"BASECURR", 0}, {"REPTCURR", 0}, {"", -1}, {"01P2", 2}};
     for (const auto& c : cases) EXPECT_EQ(CGRateQualifierType(c.qualifier), c.type) << c.qualifier;
+}
+
+TEST_F(ChargeCalculation, ABackOrderRecalculatesTheOrdersOwnEntriesAndKeepsTheLines) {
+    const auto entry = [](const char* entity, double amount) {
+        cgrepos_row e{};
+        std::snprintf(e.repos_key1, sizeof e.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", entity, "0001"));
+        e.chg_value = e.trancurrval = amount;
+        return e;
+    };
+    cgrepos_row stale = entry("CC00000002~~~~", 99);
+    cgrepos_row line = entry("CC000000020001", 5);
+    ASSERT_TRUE(ll_write(repository, &stale));
+    ASSERT_TRUE(ll_write(repository, &line));
+    ll_list* classes = CGCodeListNew();
+    CGListAdd(classes, "DISC");
+    cg_charge_call call{};
+    call.program = "op_order_entry";
+    call.table = "sop_order_header";
+    call.entity_type = "OPORD";
+    call.scheme_group = "op_order_entry";
+    call.order = "CC00000002";
+    call.customer_key = "CUST01";
+    call.year = "2026";
+    call.period = "12";
+    call.currency_type = "01";
+    call.base_currency = "GBP";
+    call.rate_type = "O";
+    call.classes = classes;
+    EXPECT_EQ(cg_order_charge_calculation(call, repository), 0);
+    CGListFree(classes);
+    std::vector<std::pair<std::string, double>> got;
+    for (const cgrepos_row& r : records()) got.emplace_back(std::string(r.repos_key1 + 10, 14), r.trancurrval);
+    const std::vector<std::pair<std::string, double>> expected = {{"CC000000020001", 5}, {"CC00000002~~~~", 10}};
+    EXPECT_EQ(got, expected) << "10 % of the lines' 100 in place of the stale 99";
 }
 
 }  // namespace
