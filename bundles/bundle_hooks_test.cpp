@@ -270,7 +270,7 @@ const hook_row hook_list[] = {
     {"oppick_set_section_lookup", "vestrad", "bundle",
      "DA0277 section texts on picking lists"},
     {"opquote_set_services", "vestrad", "bundle",
-     "section fields on quotations and acknowledgements (DA0277); charge lines (issue 105) and EC fields (issue 93) stay empty"},
+     "section fields on quotations and acknowledgements (DA0277); DA0514 charge lines from the repository; EC fields (issue 93) stay empty"},
     {"pbom_set_ext_hooks", "", "switched",
      "four further services of a host program over the project bill of materials: unregistered they answer 0"},
     {"pbom_set_hooks", "", "switched",

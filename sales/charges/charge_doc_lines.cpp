@@ -17,6 +17,7 @@
 #include "platform/print/print.h"
 #include "platform/print/print_forms.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "platform/tax/tax.h"
 #include "records/access/record_access.h"
@@ -472,4 +473,21 @@ void cg_doc_lines(const char* application, const char* form, const char* group, 
         }
         pending = 0;
     }
+}
+
+int cg_doc_charge_lines(const char* form, const char* block, ll_list* classes, const char* key, char* state,
+                        int count, const char* mode) {
+    static_assert(sizeof(cg_doc_resume) == 97, "the runs keep the resume buffer as 97 characters");
+    const std::string m = mode ? mode : "";
+    char entity[41];
+    if (m == "S") std::snprintf(entity, sizeof entity, "%-10.10s~~~~", key ? key : "");
+    else std::snprintf(entity, sizeof entity, "%-14.14s", key ? key : "");
+    cg_doc_resume resume;
+    if (state) std::memcpy(&resume, state, sizeof resume);
+    resume.subform[sizeof resume.subform - 1] = resume.group[sizeof resume.group - 1] = '\0';
+    resume.key[sizeof resume.key - 1] = '\0';
+    printerr = 0;
+    cg_doc_lines(c_appid, form, m.empty() ? block : m.c_str(), classes, entity, "OPORD", &resume, count);
+    if (state) std::memcpy(state, &resume, sizeof resume);
+    return printerr == -1 ? -1 : 0;
 }

@@ -31,3 +31,11 @@ void cg_doc_lines(const char* application, const char* form, const char* group, 
 // "SAUT" 1, then 2, 3, 4 by the code's length (state, county, city); 0 for
 // another class.
 int cg_doc_level_index(const char* group_code, const char* charge_class);
+
+// The charge lines of the quotation and acknowledgement runs: mode ""
+// prints block (a line block; key the line) with its charge fields, "D"
+// the charge lines that follow a line (key the line), "S" the order's
+// totals (key the order number). state is the run's 97-character resume
+// buffer. -1 when the page is full, else 0.
+int cg_doc_charge_lines(const char* form, const char* block, ll_list* classes, const char* key, char* state,
+                        int count, const char* mode);

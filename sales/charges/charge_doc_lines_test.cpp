@@ -84,10 +84,10 @@ protected:
         setenv("VESTRA_HOME", home.c_str(), 1);
         print_forms_reload();
 
-        charge("ORD1~~~~", "DISC", "0001", "PCT", 10, "AB");
-        charge("ORD1~~~~", "DISC", "0002", "AMT", 5, "CD");
-        charge("ORD1~~~~", "DISC", "0003", "FOC", 0, "EF");  // never printed
-        charge("ORD1~~~~", "DISC", "0004", "AMT", 0, "GH");  // a zero charge
+        charge("ORD1      ~~~~", "DISC", "0001", "PCT", 10, "AB");
+        charge("ORD1      ~~~~", "DISC", "0002", "AMT", 5, "CD");
+        charge("ORD1      ~~~~", "DISC", "0003", "FOC", 0, "EF");  // never printed
+        charge("ORD1      ~~~~", "DISC", "0004", "AMT", 0, "GH");  // a zero charge
         // Two tax lines of one state for one order line, one of another.
         charge("ORD10001", "SAUT", "0001", "AMT", 4, "TX", "TX", 100);
         charge("ORD10001", "SAUT", "0002", "AMT", 1, "TX", "TX", 100);
@@ -132,7 +132,7 @@ protected:
 };
 
 TEST_F(DocLines, EachChargeLinePrintsOnItsSubformsInKeyOrder) {
-    const std::string text = print("cg_lines", "D", "DISC", "ORD1~~~~");
+    const std::string text = print("cg_lines", "D", "DISC", "ORD1      ~~~~");
     EXPECT_EQ(count(text, "L "), 2) << text;
     EXPECT_LT(text.find("10.0"), text.find("5.0")) << text;
     EXPECT_EQ(text.find("FOC"), std::string::npos) << "a free item never prints\n" << text;
@@ -142,13 +142,13 @@ TEST_F(DocLines, EachChargeLinePrintsOnItsSubformsInKeyOrder) {
 
 TEST_F(DocLines, ZeroChargesPrintOnlyWhenTheSwitchSaysSo) {
     set_key("OPZERODISC", "YES");
-    const std::string text = print("cg_lines", "D", "DISC", "ORD1~~~~");
+    const std::string text = print("cg_lines", "D", "DISC", "ORD1      ~~~~");
     set_key("OPZERODISC", "NO");
     EXPECT_EQ(count(text, "L "), 3) << text;
 }
 
 TEST_F(DocLines, TotalsAddUpByTheirPrintingCode) {
-    const std::string text = print("cg_lines", "S", "DISC", "ORD1~~~~");
+    const std::string text = print("cg_lines", "S", "DISC", "ORD1      ~~~~");
     EXPECT_NE(text.find("15.0"), std::string::npos) << "class total of 10 and 5\n" << text;
     EXPECT_EQ(count(text, "S "), 1) << "the scheme totals print once a subform\n" << text;
 }
@@ -165,7 +165,7 @@ TEST_F(DocLines, FormsWithoutOrWithMixedChargeFields) {
     CGListAdd(classes, "DISC");
     ASSERT_EQ(useprint("cg_none", spool), 0);
     cg_doc_resume resume;
-    cg_doc_lines("op/test", "cg_none", "D", classes, "ORD1~~~~", "OPORD", &resume, 1);
+    cg_doc_lines("op/test", "cg_none", "D", classes, "ORD1      ~~~~", "OPORD", &resume, 1);
     endprint("cg_none");
     spoolcl(spool);
     const std::string plain = newest_spool_text();
@@ -173,7 +173,7 @@ TEST_F(DocLines, FormsWithoutOrWithMixedChargeFields) {
     EXPECT_EQ(plain.find("10.0"), std::string::npos) << plain;
     const LogMark log;
     spool = spoolopn(10, "mixed");
-    const std::string mixed = print("cg_mixed", "D", "DISC", "ORD1~~~~");
+    const std::string mixed = print("cg_mixed", "D", "DISC", "ORD1      ~~~~");
     EXPECT_EQ(log.count("mixes total and line fields"), 1) << log.since();
     EXPECT_EQ(mixed.find("10.0"), std::string::npos) << mixed;
 }
@@ -183,18 +183,30 @@ TEST_F(DocLines, AFullPageLeavesTheNextRecordToResumeAt) {
     cg_doc_resume resume;
     CGListAdd(classes, "DISC");
     ASSERT_EQ(useprint("cg_short", spool), 0);
-    cg_doc_lines("op/test", "cg_short", "D", classes, "ORD1~~~~", "OPORD", &resume, 0);
+    cg_doc_lines("op/test", "cg_short", "D", classes, "ORD1      ~~~~", "OPORD", &resume, 0);
     EXPECT_EQ(printerr, -1) << "three lines do not fit a page of two";
     EXPECT_STREQ(resume.subform, "cgdetail_1");
     const std::string stopped = resume.key;
     EXPECT_FALSE(stopped.empty());
     printerr = 0;
-    cg_doc_lines("op/test", "cg_short", "D", classes, "ORD1~~~~", "OPORD", &resume, 0);
+    cg_doc_lines("op/test", "cg_short", "D", classes, "ORD1      ~~~~", "OPORD", &resume, 0);
     set_key("OPZERODISC", "NO");
     endprint("cg_short");
     spoolcl(spool);
     const std::string text = newest_spool_text();
     EXPECT_EQ(count(text, "L "), 3) << "each charge once over the two calls\n" << text;
+}
+
+TEST_F(DocLines, TheQuotationRunsCallTakeTheOrderOrTheLine) {
+    CGListAdd(classes, "DISC");
+    ASSERT_EQ(useprint("cg_lines", spool), 0);
+    char state[97] = {};
+    EXPECT_EQ(cg_doc_charge_lines("cg_lines", "", classes, "ORD1", state, 0, "S"), 0);
+    EXPECT_EQ(state[0], '\0') << "complete";
+    endprint("cg_lines");
+    spoolcl(spool);
+    const std::string text = newest_spool_text();
+    EXPECT_NE(text.find("15.0"), std::string::npos) << "the order's own charges under its number\n" << text;
 }
 
 }  // namespace
