@@ -420,7 +420,8 @@ void cg_doc_lines(const char* application, const char* form, const char* group, 
             built_form = form_name;
             build_fields(form_name);
             if (fields.empty()) {
-                if (pending) printout(first_subform(wanted), pending);
+                // A named section still prints as it would without charges.
+                if (pending || !is_numbered(wanted)) printout(first_subform(wanted), pending);
                 return;
             }
             if (mixed_subform()) {
@@ -452,12 +453,15 @@ void cg_doc_lines(const char* application, const char* form, const char* group, 
             for (const doc_field& f : fields)
                 if (f.subform == subform) (f.level.empty() ? lines : levels) = true;
             bool complete = true;
-            if (lines && !levels) complete = print_records(run, subform, at_group);
+            const bool record_mode = lines && !levels;
+            if (record_mode) complete = print_records(run, subform, at_group);
             else if (levels && !lines) print_levels(run, subform);
             if (!complete) return;
             // The fields still pending (the caller's, or the totals); a
-            // subform of charge lines printed each of its own already.
-            if (run.count > 0) printout(subform, run.count);
+            // subform of charge lines printed each of its own already, and
+            // a numbered one without charge fields has nothing to print.
+            if (record_mode ? run.count > 0 : (levels || run.count > 0 || !is_numbered(at_group)))
+                printout(subform, run.count);
             run.count = 0;
             print_clear_fields();
             if (printerr == -1) {
@@ -489,5 +493,20 @@ int cg_doc_charge_lines(const char* form, const char* block, ll_list* classes, c
     printerr = 0;
     cg_doc_lines(c_appid, form, m.empty() ? block : m.c_str(), classes, entity, "OPORD", &resume, count);
     if (state) std::memcpy(state, &resume, sizeof resume);
+    return printerr == -1 ? -1 : 0;
+}
+
+int cg_doc_note_section(const char* form, const char* section, const char* document, const char* order, int count) {
+    // The place of a section that found its page full, for the note's next
+    // call on the new page.
+    static cg_doc_resume resume;
+    ll_list* classes = CGCodeListNew();
+    CGListAdd(classes, "DISC");
+    char entity[41];
+    std::snprintf(entity, sizeof entity, "%-10.10s~~~~", order ? order : "");
+    if (resume.subform[0] && std::strcmp(resume.subform, section ? section : "") != 0) resume = cg_doc_resume{};
+    printerr = 0;
+    cg_doc_lines(c_appid, form, section, classes, entity, document, &resume, count);
+    CGListFree(classes);
     return printerr == -1 ? -1 : 0;
 }

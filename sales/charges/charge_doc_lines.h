@@ -39,3 +39,7 @@ int cg_doc_level_index(const char* group_code, const char* charge_class);
 // buffer. -1 when the page is full, else 0.
 int cg_doc_charge_lines(const char* form, const char* block, ll_list* classes, const char* key, char* state,
                         int count, const char* mode);
+
+// A section of a despatch or ship note with the order's discount charges
+// in its charge fields: results as printout.
+int cg_doc_note_section(const char* form, const char* section, const char* document, const char* order, int count);
