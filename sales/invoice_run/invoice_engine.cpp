@@ -843,7 +843,6 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
     int failed = body < 0 ? (errcode < 0 ? errcode : body) : 0;
     const char* failure = "document_lines_failed";
     if (!failed) {
-        unit(ctx, ctx.units.charge_lines);
         const int edi = unit(ctx, ctx.units.edi_record);
         if (edi < 0) {
             failed = edi;
