@@ -232,6 +232,14 @@ std::string cg_order_discounts(const cgchgsch_row& header) {
     }
 }
 
+std::string cg_line_deductions(const cgchgsch_row& header) {
+    switch (header.calculation[0]) {
+    case 'C': return "-ALLDISC";
+    case 'D': return "-AFTERDISC_\"L\"_\"" + text_of(header.after_discount) + "\"";
+    default: return "";
+    }
+}
+
 std::string cg_line_price(const cgchgsch_row& header) {
     switch (header.calculation[0]) {
     case 'C': return "LISTPRICE-ALLDISC";
@@ -329,6 +337,258 @@ int compile_part_full(const cg_part_full_rate& rate, const char* charge_key, con
         std::snprintf(amount, sizeof amount, "%7.2f", full ? rate.full : rate.part);
         if (!write_detail(key, full ? "0001" : "0002", rate.qualifier, rate.unit, "", amount, base_currency, lines))
             return -1;
+    }
+    return transaction.commit() == 0 ? 0 : -1;
+}
+
+namespace {
+
+constexpr int UNITS_FILE = 20;
+
+bool is_unit(const std::string& code) {
+    if (code.empty() || FileOpen(UNITS_FILE, 1) < 0) return false;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", code.c_str());
+    char row[128] = {};
+    errcode = 0;
+    const bool found = FileRead(UNITS_FILE, 1, 'D', 1, key, 0, row, 0) && errcode == 0 &&
+                       rtrim(std::string(row, strnlen(row, 6))) == code;
+    errcode = 0;
+    return found;
+}
+
+std::string limit_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%-10.2f", v);
+    return rtrim(text);
+}
+
+// Erases the row of file under key when it is there.
+bool erase_key(int file, const std::string& key) { return erase_from(file, key); }
+
+}  // namespace
+
+int compile_threshold(const char* charge_key, const std::vector<cg_threshold_band>& bands, const char* unit_or_currency,
+                      const cgchgsch_row& header, const char* product_hierarchy) {
+    const std::string key = charge_key ? charge_key : "";
+    const std::string u = rtrim(unit_or_currency ? unit_or_currency : "");
+    const std::string h = rtrim(product_hierarchy ? product_hierarchy : "");
+    if (!quotable(u) || !quotable(h) || bands.empty()) return 1;
+    const char t = bands.front().type;
+    const std::string q = bands.front().qualifier;
+    const bool unit = is_unit(u);
+    const bool line = line_level(header);
+    const std::string grp = cg_line_group(header), odisc = cg_order_discounts(header);
+    const std::string lprice = cg_line_price(header), ldisc = cg_line_deductions(header);
+    const std::string hier_qty = "CGHIERSUMQTY_ENTITYKEY_\"" + u + "\"_\"" + h + "\"";
+    const std::string hier_val = "CGHIERSUMORDVAL_ENTITYKEY_\"" + u + "\"_\"" + h + "\"";
+    const std::string line_units = "SALESQTY_SALESUNIT_" + u + "_STOCKCODE";
+    auto band_no = [](size_t n) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04d", static_cast<int>(n % 9999) + 1);
+        return std::string(text);
+    };
+    dbi_transaction transaction;
+    if (!line && !unit && group_conditions_ensure() != 0) return -1;
+    // What an earlier compilation wrote, whatever its type.
+    for (size_t n = 0; n < 9999; ++n) {
+        const std::string b = band_no(n);
+        const std::string cumulative = cg_rate_detail_key((key + b).c_str(), "0001");
+        const std::string banded = cg_rate_detail_key((key + "0001").c_str(), b.c_str());
+        cgcrit_row probe{};
+        char k1[RECORD_KEY_MAX + 1] = {}, k2[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k2, sizeof k2, "%s", cg_criteria_key('R', banded.c_str(), 1).c_str());
+        std::snprintf(k1, sizeof k1, "%s", cg_criteria_key('R', cumulative.c_str(), 1).c_str());
+        errcode = 0;
+        const bool c_there = FileRead(CG_CRITERIA_FILE, WRITE_SLOT, 'D', 1, k1, 0, &probe, 0) && errcode == 0;
+        errcode = 0;
+        const bool t_there = FileRead(CG_CRITERIA_FILE, WRITE_SLOT, 'D', 1, k2, 0, &probe, 0) && errcode == 0;
+        errcode = 0;
+        if (!c_there && !t_there) break;
+        char owner_c[20], owner_t[20];
+        std::snprintf(owner_c, sizeof owner_c, "R%-16.16s", cumulative.c_str());
+        std::snprintf(owner_t, sizeof owner_t, "R%-16.16s", banded.c_str());
+        if (!erase_from(CG_CRITERIA_FILE, owner_c) || !erase_from(CG_CRITERIA_FILE, owner_t) ||
+            !erase_key(CG_RATE_DETAILS_FILE, cumulative) || !erase_key(CG_RATE_DETAILS_FILE, banded))
+            return -1;
+        if (c_there) {
+            char code12[16];
+            std::snprintf(code12, sizeof code12, "%-12.12s", (key + b).c_str());
+            if (!erase_key(CG_RATE_CODES_FILE, code12) || !erase_key(CG_DETAILS_FILE, code12) ||
+                !erase_key(CG_BASE_CALCS_FILE, code12))
+                return -1;
+        }
+    }
+    char lines_prefix[24];
+    std::snprintf(lines_prefix, sizeof lines_prefix, "%s", key.c_str());
+    if (!erase_from(CG_BASE_LINES_FILE, lines_prefix)) return -1;
+
+    const bool percentage = q == "PERCENTAGE";
+    const std::string base_currency = percentage ? "TRANCURR" : "";
+    // The base of a banded ("T") charge: one detail for all bands.
+    std::vector<std::string> t_lines;
+    if (percentage && line) t_lines = {"SALESQTY*" + lprice};
+    else if (percentage && unit) t_lines = {hier_val};
+    else if (percentage) t_lines = {"LINEVALUE_SUM" + grp + odisc};
+    else t_lines = {""};
+    auto write_code = [&](const std::string& code, const char* detail_type, const std::vector<std::string>& base) {
+        cgchgdet_row cd{};
+        std::snprintf(cd.detail_code, sizeof cd.detail_code, "%s", code.c_str());
+        std::snprintf(cd.rate_code, sizeof cd.rate_code, "%s", code.c_str());
+        std::snprintf(cd.base_calc_code, sizeof cd.base_calc_code, "%s", code.c_str());
+        std::snprintf(cd.detail_type, sizeof cd.detail_type, "%s", detail_type);
+        cgratcod_row rc{};
+        std::snprintf(rc.rate_code, sizeof rc.rate_code, "%s", code.c_str());
+        std::snprintf(rc.rate_qualifier, sizeof rc.rate_qualifier, "%s", q.c_str());
+        std::snprintf(rc.unit_or_currency, sizeof rc.unit_or_currency, "%s", u.c_str());
+        cgbascal_row bc{};
+        std::snprintf(bc.base_calc_code, sizeof bc.base_calc_code, "%s", code.c_str());
+        std::snprintf(bc.base_currency, sizeof bc.base_currency, "%s", base_currency.c_str());
+        if (!put(CG_DETAILS_FILE, cd, 12) || !put(CG_RATE_CODES_FILE, rc, 12) || !put(CG_BASE_CALCS_FILE, bc, 12))
+            return false;
+        for (size_t i = 0; i < base.size(); ++i) {
+            cgbasseq_row bl{};
+            const std::string n = band_no(i);
+            const std::string bkey = cg_base_line_key(code.c_str(), n.c_str());
+            std::memcpy(bl.base_calc_code, bkey.data(), sizeof bl.base_calc_code);
+            std::snprintf(bl.sequence, sizeof bl.sequence, "%.4s", n.c_str());
+            std::snprintf(bl.expression, sizeof bl.expression, "%s", base[i].c_str());
+            if (!FileWrite(CG_BASE_LINES_FILE, WRITE_SLOT, &bl, 0) || errcode != 0) return false;
+        }
+        return true;
+    };
+    if (t == 'T' && !write_code(key + "0001", "T", t_lines)) return -1;
+    for (size_t n = 0; n < bands.size() && !rtrim(bands[n].value).empty(); ++n) {
+        const cg_threshold_band& band = bands[n];
+        const std::string from = limit_text(band.from), to = limit_text(band.to), w = limit_text(band.to - band.from);
+        std::string rate_key;
+        if (t == 'C') {
+            std::vector<std::string> base;
+            if (!line && percentage && unit)
+                base = {"((" + hier_qty + "-" + from + ")MIN " + w + ")", "/" + hier_qty, "*(" + hier_val + ")"};
+            else if (!line && percentage) base = {"((LINEVALUE_SUM" + grp + odisc + "-" + from + ")MIN " + w + ")"};
+            else if (line && unit)
+                base = {"((" + line_units + "-" + from + ")MIN " + w + ")*SALESQTY", "/" + line_units + "*" + lprice};
+            else if (line && percentage)
+                base = {"((LISTPRICE_TRANCURR_" + u + "*SALESQTY" + ldisc + "-" + from + ")MIN " + w + ")"};
+            else base = {""};
+            if (!write_code(key + band_no(n), "C", base)) return -1;
+            rate_key = cg_rate_detail_key((key + band_no(n)).c_str(), "0001");
+        } else {
+            rate_key = cg_rate_detail_key((key + "0001").c_str(), band_no(n).c_str());
+        }
+        cgratdet_row rd{};
+        std::snprintf(rd.rate_detail_key, sizeof rd.rate_detail_key, "%s", rate_key.c_str());
+        std::snprintf(rd.rate_value, sizeof rd.rate_value, "%s", rtrim(band.value).c_str());
+        std::snprintf(rd.from_value, sizeof rd.from_value, "%-10.2f", band.from);
+        std::snprintf(rd.to_value, sizeof rd.to_value, "%-10.2f", band.to);
+        if (!put(CG_RATE_DETAILS_FILE, rd, 16)) return -1;
+        std::vector<std::string> condition;
+        const bool banded = t == 'T';
+        if (!line && unit) {
+            condition = {hier_qty + ">=" + from};
+            if (banded) condition.push_back(" && " + hier_qty + "<=" + to);
+        } else if (!line) {
+            const std::string v = "LINEVALUE_TRANCURR_" + u + "_SUM" + grp + odisc;
+            condition = {v + ">=" + from};
+            if (banded) condition.push_back(" && " + v + "<=" + to);
+        } else if (unit) {
+            condition = {line_units + ">=" + from + (banded ? " && " + line_units + "<=" + to : "")};
+        } else {
+            const std::string v = "LISTPRICE_TRANCURR_" + u + "*SALESQTY" + ldisc;
+            condition = {v + ">=" + from};
+            if (banded) condition.push_back(" && " + v + "<=" + to);
+        }
+        if (!write_criteria('R', rate_key, condition)) return -1;
+    }
+    return transaction.commit() == 0 ? 0 : -1;
+}
+
+int compile_free_of_charge(const char* charge_key, const std::vector<cg_foc_line>& lines, const char* currency,
+                           double value_break, const char* step_unit, const char* step, const char* product_hierarchy,
+                           const cgchgsch_row& header) {
+    const std::string key = charge_key ? charge_key : "";
+    const std::string cur = rtrim(currency ? currency : ""), su = rtrim(step_unit ? step_unit : "");
+    const std::string st = rtrim(step ? step : ""), ph = rtrim(product_hierarchy ? product_hierarchy : "");
+    if (!quotable(cur) || !quotable(su) || !quotable(ph) || !quotable(st)) return 1;
+    for (const cg_foc_line& l : lines)
+        if (!quotable(rtrim(l.quantity)) || !quotable(rtrim(l.unit))) return 1;
+    const bool line = line_level(header);
+    auto detail_no = [](size_t n) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04d", static_cast<int>(n % 9999) + 1);
+        return std::string(text);
+    };
+    dbi_transaction transaction;
+    if (!line && !cur.empty() && group_conditions_ensure() != 0) return -1;
+    for (size_t n = 0; n < 9999; ++n) {
+        char code12[16];
+        std::snprintf(code12, sizeof code12, "%-12.12s", (key + detail_no(n)).c_str());
+        cgchgdet_row probe{};
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%s", code12);
+        errcode = 0;
+        const bool there = FileRead(CG_DETAILS_FILE, WRITE_SLOT, 'D', 1, k, 0, &probe, 0) && errcode == 0 &&
+                           std::memcmp(probe.detail_code, code12, 12) == 0;
+        errcode = 0;
+        if (!there) break;
+        const std::string rate_key = cg_rate_detail_key(code12, "0001");
+        char owner[20];
+        std::snprintf(owner, sizeof owner, "R%-16.16s", rate_key.c_str());
+        char lines_prefix[24];
+        std::snprintf(lines_prefix, sizeof lines_prefix, "%-20.20s", code12);
+        if (!erase_key(CG_DETAILS_FILE, code12) || !erase_key(CG_RATE_CODES_FILE, code12) ||
+            !erase_key(CG_RATE_DETAILS_FILE, rate_key) || !erase_from(CG_CRITERIA_FILE, owner) ||
+            !erase_key(CG_BASE_CALCS_FILE, code12) || !erase_from(CG_BASE_LINES_FILE, lines_prefix))
+            return -1;
+    }
+    for (size_t n = 0; n < lines.size() && !rtrim(lines[n].quantity).empty(); ++n) {
+        const cg_foc_line& l = lines[n];
+        const std::string code = key + detail_no(n);
+        const std::string qty = rtrim(l.quantity);
+        cgchgdet_row cd{};
+        std::snprintf(cd.detail_code, sizeof cd.detail_code, "%s", code.c_str());
+        std::snprintf(cd.rate_code, sizeof cd.rate_code, "%s", code.c_str());
+        std::snprintf(cd.base_calc_code, sizeof cd.base_calc_code, "%s", code.c_str());
+        std::snprintf(cd.detail_type, sizeof cd.detail_type, "%.1s", l.multiple.c_str());
+        std::snprintf(cd.step, sizeof cd.step, "%s", st.c_str());
+        std::snprintf(cd.step_unit, sizeof cd.step_unit, "%s", su.c_str());
+        std::snprintf(cd.product_hierarchy, sizeof cd.product_hierarchy, "%s", ph.c_str());
+        cgratcod_row rc{};
+        std::snprintf(rc.rate_code, sizeof rc.rate_code, "%s", code.c_str());
+        std::snprintf(rc.rate_qualifier, sizeof rc.rate_qualifier, "%-2.2s%-20.20s", "", l.product.c_str());
+        cgratdet_row rd{};
+        const std::string rate_key = cg_rate_detail_key(code.c_str(), "0001");
+        std::snprintf(rd.rate_detail_key, sizeof rd.rate_detail_key, "%s", rate_key.c_str());
+        std::snprintf(rd.rate_value, sizeof rd.rate_value, "%s", rtrim(l.unit).c_str());
+        std::snprintf(rd.from_value, sizeof rd.from_value, "%s", cur.c_str());
+        std::snprintf(rd.to_value, sizeof rd.to_value, "%-9.2f", value_break);
+        cgbascal_row bc{};
+        std::snprintf(bc.base_calc_code, sizeof bc.base_calc_code, "%s", code.c_str());
+        if (!put(CG_DETAILS_FILE, cd, 12) || !put(CG_RATE_CODES_FILE, rc, 12) || !put(CG_RATE_DETAILS_FILE, rd, 16) ||
+            !put(CG_BASE_CALCS_FILE, bc, 12))
+            return -1;
+        if (!cur.empty()) {
+            const std::string vb = number_text(value_break);
+            const std::string text = line ? "LISTPRICE_TRANCURR_" + cur + "*SALESQTY" + cg_line_deductions(header) + ">=" + vb
+                                          : "LINEVALUE_TRANCURR_" + cur + "_SUM" + cg_line_group(header) +
+                                                cg_order_discounts(header) + ">=" + vb;
+            if (!write_criteria('R', rate_key, {text})) return -1;
+        }
+        std::string expression;
+        const char m = l.multiple.empty() ? 'N' : l.multiple[0];
+        if (m == 'Q' && line) expression = "(((SALESQTY_SALESUNIT_" + su + "_STOCKCODE/" + st + ")-0.499999)ROUND 0)*" + qty;
+        else if (m == 'Q') expression = "(((CGHIERSUMQTY_ENTITYKEY_\"" + su + "\"_\"" + ph + "\"/" + st + ")-0.499999)ROUND 0)*" + qty;
+        else if (m == 'V' && line) expression = "(((SALESQTY*LISTPRICE_TRANCURR_" + su + "/" + st + ")-0.499999)ROUND 0)*" + qty;
+        else if (m == 'V') expression = "(((LINEVALUE_TRANCURR_" + su + "_SUM_9001/" + st + ")-0.499999)ROUND 0)*" + qty;
+        else expression = qty;
+        cgbasseq_row bl{};
+        const std::string bkey = cg_base_line_key(code.c_str(), "0001");
+        std::memcpy(bl.base_calc_code, bkey.data(), sizeof bl.base_calc_code);
+        std::snprintf(bl.sequence, sizeof bl.sequence, "0001");
+        std::snprintf(bl.expression, sizeof bl.expression, "%s", expression.c_str());
+        std::snprintf(bl.foc_quantity, sizeof bl.foc_quantity, "%s", qty.c_str());
+        if (!FileWrite(CG_BASE_LINES_FILE, WRITE_SLOT, &bl, 0) || errcode != 0) return -1;
     }
     return transaction.commit() == 0 ? 0 : -1;
 }

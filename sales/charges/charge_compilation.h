@@ -51,6 +51,25 @@ struct cg_part_full_rate {
     std::string unit;
 };
 
+// One band of a threshold charge: from and to the limits of its value.
+struct cg_threshold_band {
+    char type = 'T';        // 'C' cumulative, 'T' the band the total falls in
+    std::string qualifier;  // the rate qualifier
+    std::string value;      // the band's rate; empty ends the bands
+    double from = 0;
+    double to = 0;
+};
+
+// One line of a free-of-charge charge: the free product, its unit and
+// quantity as entered, and the multiple ("N" once, "Q" per step of
+// quantity, "V" per step of value).
+struct cg_foc_line {
+    std::string product;
+    std::string unit;
+    std::string quantity;  // empty ends the lines
+    std::string multiple;
+};
+
 // Where word stands in text outside double-quoted parts; npos when it does
 // not; 0 for an empty word.
 size_t criteria_find_unquoted(const std::string& text, const std::string& word);
@@ -76,7 +95,19 @@ int compile_simple(const cg_simple_rate& rate, const char* charge_key, const cgc
 // The full units as detail 0001 and the part unit as detail 0002.
 int compile_part_full(const cg_part_full_rate& rate, const char* charge_key, const cgchgsch_row& header);
 
+// The bands of a threshold charge on unit_or_currency ({u}: a unit when
+// the units table has it) for the rule's product hierarchy; the bands of
+// an earlier compilation erased first.
+int compile_threshold(const char* charge_key, const std::vector<cg_threshold_band>& bands, const char* unit_or_currency,
+                      const cgchgsch_row& header, const char* product_hierarchy);
+// The free lines of a free-of-charge charge, each a detail, with its value
+// break in currency (none when the currency is empty) and its step.
+int compile_free_of_charge(const char* charge_key, const std::vector<cg_foc_line>& lines, const char* currency,
+                           double value_break, const char* step_unit, const char* step, const char* product_hierarchy,
+                           const cgchgsch_row& header);
+
 // The texts the charges are built from, by the scheme header.
 std::string cg_line_price(const cgchgsch_row& header);       // {lprice}
 std::string cg_order_discounts(const cgchgsch_row& header);  // {odisc}
 std::string cg_line_group(const cgchgsch_row& header);       // {grp}
+std::string cg_line_deductions(const cgchgsch_row& header);  // {ldisc}

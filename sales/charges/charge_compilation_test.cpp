@@ -210,4 +210,45 @@ TEST(Compilation, ChargesGetTheirBaseCalculations) {
     EXPECT_EQ(base_lines("RC  00030001").size(), 1u) << "the second line of the longer text is gone";
 }
 
+TEST(Compilation, ThresholdBandsAndFreeItemsGetTheirTexts) {
+    char kg[104] = {};
+    std::memcpy(kg, "KG", 2);
+    write_row("STFILESDD", "stunitd.m", kg);
+    std::vector<cg_threshold_band> bands(2);
+    for (size_t i = 0; i < bands.size(); ++i) {
+        bands[i].type = 'C';
+        bands[i].qualifier = "GBP";
+        bands[i].value = i == 0 ? "1.5" : "1.0";
+        bands[i].from = i == 0 ? 0 : 100;
+        bands[i].to = i == 0 ? 100 : 200;
+    }
+    ASSERT_EQ(compile_threshold("TH  0001", bands, "KG", header("L", "L"), ""), 0);
+    EXPECT_EQ(base_lines("TH  00010001"), (std::vector<std::string>{
+                                              "((SALESQTY_SALESUNIT_KG_STOCKCODE-0.00)MIN 100.00)*SALESQTY",
+                                              "/SALESQTY_SALESUNIT_KG_STOCKCODE*LISTPRICE"}));
+    std::string band;
+    CGLoadCriteria(band, ("R" + cg_rate_detail_key("TH  00010001", "0001")).c_str());
+    EXPECT_EQ(band, "SALESQTY_SALESUNIT_KG_STOCKCODE>=0.00");
+    EXPECT_EQ(base_lines("TH  00010002").size(), 2u);
+    bands.pop_back();
+    ASSERT_EQ(compile_threshold("TH  0001", bands, "KG", header("L", "L"), ""), 0);
+    EXPECT_TRUE(base_lines("TH  00010002").empty()) << "the dropped band leaves no lines";
+    CGLoadCriteria(band, ("R" + cg_rate_detail_key("TH  00010002", "0001")).c_str());
+    EXPECT_EQ(band, "") << "nor its condition";
+
+    cg_foc_line free;
+    free.product = "P9";
+    free.unit = "EA";
+    free.quantity = "2";
+    free.multiple = "Q";
+    ASSERT_EQ(compile_free_of_charge("FO  0001", {free}, "", 0, "KG", "10", "", header("L", "")), 0);
+    EXPECT_EQ(base_lines("FO  00010001"),
+              std::vector<std::string>{"(((SALESQTY_SALESUNIT_KG_STOCKCODE/10)-0.499999)ROUND 0)*2"});
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%s", cg_base_line_key("FO  00010001", "0001").c_str());
+    cgbasseq_row line{};
+    ASSERT_TRUE(FileRead(CG_BASE_LINES_FILE, 1, 'D', 1, key, 0, &line, 0));
+    EXPECT_STREQ(line.foc_quantity, "2");
+}
+
 }  // namespace
