@@ -1134,27 +1134,6 @@ void discount_charge(const char* order, int seq, const char* scheme, bool flagge
 
 int failing_write(const char*) { return -7; }
 
-// An order-level discount charge as the charge calculation stores it:
-// under the order's entity, with its value and printing codes.
-void order_charge(const char* order, int seq, const char* scheme, double value) {
-    char entity[16];
-    std::snprintf(entity, sizeof entity, "%-10.10s~~~~", order);
-    cgrepos_row r{};
-    std::snprintf(r.repos_key1, sizeof r.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", entity, CGRepSeqText(seq)));
-    char code[9];
-    std::snprintf(code, sizeof code, "%-4.4s0001", scheme);
-    std::snprintf(r.repos_key2, sizeof r.repos_key2, "%s", CGRepPeriodKey("2026", "01", scheme, "0001", code));
-    std::snprintf(r.repos_key3, sizeof r.repos_key3, "%s", CGEntityKey("OPORD", order, scheme));
-    r.lineord[0] = 'O';
-    std::snprintf(r.chg_type, sizeof r.chg_type, "PCT");
-    std::snprintf(r.ratequal, sizeof r.ratequal, "PERCENTAGE");
-    std::snprintf(r.chg_qual, sizeof r.chg_qual, "GBP");
-    r.chg_value = r.trancurrval = value;
-    std::snprintf(r.print_total1, sizeof r.print_total1, "DISC");
-    std::snprintf(r.print_total3, sizeof r.print_total3, "%s", scheme);
-    put_row("ce/cgrepos.m", r);
-}
-
 }  // namespace
 
 // Ship notes under the discount schemes take each line's share of the
@@ -1211,7 +1190,7 @@ TEST_F(DespatchPrint, ShipNotePrintsTheOrdersChargeLineOnAFormWithChargeFields) 
     l.net_value = 100;
     std::snprintf(l.product, sizeof l.product, "SERV-D7");
     put_row("op/opdet.m", l);
-    order_charge("D7", 1, "SD10", 10);
+    charge_test::order_discount_charge("D7", 1, "SD10", 10);
     for (const bool with_fields : {false, true}) {
         const child_result r = in_child([with_fields] {
             std::string home;
