@@ -35,6 +35,7 @@
 #include "tables/ec_trade.h"
 #include "tables/edition.h"
 #include "tables/extensions_base.h"
+#include "sales/charges/charge_test_forms.h"
 #include "tables/extensions_projects_works.h"
 #include "tables/extensions_sales.h"
 #include "tables/fixed_assets.h"
@@ -1233,4 +1234,38 @@ TEST_F(InvoiceRunEndToEnd, ProgramWritesTheIntrastatRowsOfAnEcInvoice) {
     EXPECT_EQ(std::string(trim(field_text(rows[0].unique_no))), "0000000042");
     EXPECT_EQ(key_value("ISUNIQUENO"), "0000000042");
     EXPECT_EQ(key_value("SLESLPOST"), "YES") << slurp(runlog_path());
+}
+
+// Under the charge schemes an invoice of an order with a 10 % discount
+// prints the order's charge line on print_form3 in place of the discount
+// line, on a form that carries the charge fields.
+TEST_F(InvoiceRunEndToEnd, ADiscountedOrderPrintsItsChargeLine) {
+    install_projects({"DA0514"});
+    clear_table("ce/cgrepos.m");
+    priced_order("CG1");
+    charge_test::order_discount_charge("CG1", 1, "SD10", 10);
+    const std::string selection = selection_file();
+    const child_result r = in_child([&] {
+        const std::string home = charge_test::charge_form_home("invoice-cg", "sales_invoice_print.prt", "print_form3",
+                                                               "section cgsubtot_1\n|  Order discounts {>CG_DISC_CL_chgvalue }\n");
+        ASSERT_FALSE(home.empty());
+        invoice_units_install(invp_context().units);
+        EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    });
+    install_projects({});
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    int invoices = 0;
+    for (const spool_info& info : jobs()) {
+        if (info.title != "Invoices") continue;
+        ++invoices;
+        const std::string text = job_text(info);
+        const size_t at = text.find("Order discounts");
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string charge_line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(charge_line.find("10.00"), std::string::npos) << charge_line;
+        EXPECT_LT(text.find("Desk lamp"), at) << "after the lines\n" << text;
+    }
+    EXPECT_EQ(invoices, 1);
 }
