@@ -29,6 +29,7 @@
 #include "sales/charges/ship_note_charges.h"
 #include "sales/bundle_lines/bundle_lines.h"
 #include "sales/despatch/despatch.h"
+#include "sales/despatch/despatch_discounts.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/despatch/despatch_lines.h"
 #include "sales/despatch_groups/despatch_group_orders.h"
@@ -136,6 +137,8 @@ void vestrad_hooks() {
     // A split back order has its discounts recalculated by the charge engine;
     // the sections of the notes print the order's discount charges.
     opback_set_charge_calculation(cg_order_charge_calculation);
+    // A dropped remainder rescales the order's discount entries.
+    opdent_set_order_discounts(opdent_rescale_order_discounts);
     dl_set_charge_print(cg_doc_note_section);
     invp_document_set_services(invp_document_services_built());
     // The invoice run's prescan counts an order line once per asset
