@@ -83,6 +83,35 @@ int opdsc_delete_discounts(const char* key, int whole) {
     return erased;
 }
 
+int opdsc_deth_delete(const char* key) {
+    const std::string given(rtrim(key ? key : ""));
+    const int width = given.size() > ORDER_LEN ? LINE_KEY_LEN : ORDER_LEN;
+    char prefix[LINE_KEY_LEN + 1] = {};
+    std::snprintf(prefix, sizeof prefix, "%-*.*s", width, width, given.c_str());
+    // Collected first, then erased one by one by their own key 2.
+    std::vector<opdeth_row> rows;
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", prefix);
+    opdeth_row row{};
+    int found = FileRead(OPDETH_HISTORY_FILE, 1, 'D', 2, k, 0, &row, 0) && errcode == 0;
+    if (!found) found = FileRead(OPDETH_HISTORY_FILE, 1, 'N', 2, k, 0, &row, 0) && errcode == 0;
+    while (found && std::strncmp(row.line_key, prefix, width) == 0) {
+        rows.push_back(row);
+        found = FileRead(OPDETH_HISTORY_FILE, 1, 'N', 2, k, 0, &row, 0) && errcode == 0;
+    }
+    int erased = 0;
+    for (const opdeth_row& r : rows) {
+        char k2[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k2, sizeof k2, "%.18s", r.line_key);
+        opdeth_row current{};
+        if (!FileRead(OPDETH_HISTORY_FILE, 2, 'D', 2, k2, 1, &current, 0) || errcode != 0) continue;
+        if (!FileErase(OPDETH_HISTORY_FILE, 2) || errcode < 0) return -1;
+        ++erased;
+    }
+    errcode = 0;
+    return erased;
+}
+
 namespace {
 opdsc_discountable_fn discountable_rule = nullptr;
 }  // namespace

@@ -28,6 +28,12 @@ int opdsc_deth_append(const char* line_key, const opdeth_row& row);
 // erase (errcode its status).
 int opdsc_delete_discounts(const char* key, int whole);
 
+// Erases the opdeth.m rows (read through key 2) of the order (a key of
+// ten characters or fewer: the order number) or of one order line (its 14
+// characters). The number erased, or -1 after a failed erase (errcode its
+// status).
+int opdsc_deth_delete(const char* key);
+
 // Whether a line of the order takes a share of the order's discounts. The
 // discount schemes of orders set the rule; until they do, every line that
 // is not a comment line does.
