@@ -112,6 +112,82 @@ int opdsc_deth_delete(const char* key) {
     return erased;
 }
 
+int opdsc_repos_copy(const char* old_order, const char* new_order, int move) {
+    char old_number[ORDER_LEN + 1] = {}, new_number[ORDER_LEN + 1] = {};
+    std::snprintf(old_number, sizeof old_number, "%-10.10s", old_order ? old_order : "");
+    std::snprintf(new_number, sizeof new_number, "%-10.10s", new_order ? new_order : "");
+    // Key 1 to the order number: flag, class, entity type and the number.
+    char prefix[21] = {};
+    std::snprintf(prefix, sizeof prefix, "Y%-4.4s%-5.5s%s", "DISC", "OPORD", old_number);
+    ll_list* copies = CGRepListNew();
+    ll_list* olds = move ? CGRepListNew() : nullptr;
+    if (!copies || (move && !olds)) {
+        CGRepListFree(copies);
+        CGRepListFree(olds);
+        errcode = DBI_ERROR;
+        return -1;
+    }
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", prefix);
+    cgrepos_row row{};
+    int found = FileRead(CG_REPOS_FILE, 3, 'D', 1, k, 0, &row, 0) && errcode == 0;
+    if (!found) found = FileRead(CG_REPOS_FILE, 3, 'N', 1, k, 0, &row, 0) && errcode == 0;
+    int copied = 0;
+    for (; found && std::strncmp(row.repos_key1, prefix, 20) == 0;
+         found = FileRead(CG_REPOS_FILE, 3, 'N', 1, k, 0, &row, 0) && errcode == 0) {
+        if (olds) CGListAddNextSequence(olds, &row);
+        // The new number in the entity key, the line part behind it kept.
+        cgrepos_row copy = row;
+        char entity[CG_ENTITY_LEN + 1] = {};
+        std::snprintf(entity, sizeof entity, "%s%.30s", new_number, row.repos_key1 + 20);
+        char sequence[CG_SEQUENCE_LEN + 1] = {};
+        std::memcpy(sequence, row.repos_key1 + CG_PREFIX_LEN, CG_SEQUENCE_LEN);
+        std::snprintf(copy.repos_key1, sizeof copy.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", entity, sequence));
+        const std::string scheme(row.repos_key3 + CG_QUALIFIER_LEN + CG_ENTITY_LEN, CG_SCHEME_LEN);
+        std::snprintf(copy.repos_key3, sizeof copy.repos_key3, "%s", CGEntityKey("OPORD", entity, scheme.c_str()));
+        CGListAddNextSequence(copies, &copy);
+        ++copied;
+    }
+    errcode = 0;
+    int status = 0;
+    if (olds && CGRepDeleteFromMasterUsingList(olds, 1) < 0) status = -1;
+    if (status == 0 && CGRepAddToMaster(copies, 1) < 0) status = -1;
+    CGRepListFree(copies);
+    CGRepListFree(olds);
+    return status < 0 ? -1 : copied;
+}
+
+int opdsc_head_schemes_copy(const char* new_order, const char* old_order, int move) {
+    char old_number[ORDER_LEN + 1] = {}, new_number[ORDER_LEN + 1] = {};
+    std::snprintf(old_number, sizeof old_number, "%-10.10s", old_order ? old_order : "");
+    std::snprintf(new_number, sizeof new_number, "%-10.10s", new_order ? new_order : "");
+    std::vector<opheadsc_row> rows;
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", old_number);
+    opheadsc_row row{};
+    int found = FileRead(OPHEADSC_FILE, 1, 'D', 3, k, 0, &row, 0) && errcode == 0;
+    if (!found) found = FileRead(OPHEADSC_FILE, 1, 'N', 3, k, 0, &row, 0) && errcode == 0;
+    for (; found && std::memcmp(row.order_number, old_number, ORDER_LEN) == 0;
+         found = FileRead(OPHEADSC_FILE, 1, 'N', 3, k, 0, &row, 0) && errcode == 0)
+        rows.push_back(row);
+    errcode = 0;
+    for (const opheadsc_row& r : rows) {
+        if (move) {
+            char k1[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(k1, sizeof k1, "%.4s%.10s%.4s%.6s", r.scheme, r.order_number, r.line_number, r.sequence);
+            opheadsc_row current{};
+            if (FileRead(OPHEADSC_FILE, 2, 'D', 1, k1, 1, &current, 0) && errcode == 0 &&
+                (!FileErase(OPHEADSC_FILE, 2) || errcode < 0))
+                return -1;
+            errcode = 0;
+        }
+        opheadsc_row copy = r;
+        std::memcpy(copy.order_number, new_number, ORDER_LEN);
+        if (!FileWrite(OPHEADSC_FILE, 2, &copy, 0) || errcode < 0) return -1;
+    }
+    return static_cast<int>(rows.size());
+}
+
 namespace {
 opdsc_discountable_fn discountable_rule = nullptr;
 }  // namespace

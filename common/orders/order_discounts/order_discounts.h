@@ -34,6 +34,17 @@ int opdsc_delete_discounts(const char* key, int whole);
 // status).
 int opdsc_deth_delete(const char* key);
 
+// Copies the active "DISC" entries of old_order and of its lines to
+// new_order (the line part of each entity key kept), each with the next
+// sequence of its new key; move erases the old entries first. The number
+// copied, or -1 after a failed write or erase (errcode its status).
+int opdsc_repos_copy(const char* old_order, const char* new_order, int move);
+
+// Copies the scheme rows of old_order in opheadsc.m to new_order, their
+// lines and amounts kept; move erases the old rows. The number copied, or
+// -1 after a failed write or erase.
+int opdsc_head_schemes_copy(const char* new_order, const char* old_order, int move);
+
 // Whether a line of the order takes a share of the order's discounts. The
 // discount schemes of orders set the rule; until they do, every line that
 // is not a comment line does.
