@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/screens/charge_repository/charge_repository.h"
+#include "common/screens/cost_helpers/cost_sources.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -194,7 +195,20 @@ opdsc_discountable_fn discountable_rule = nullptr;
 
 bool opdsc_line_discountable(const ophead_row& header, const opdet_row& line) {
     if (discountable_rule) return discountable_rule(header, line);
-    return line.line_type[0] != 'C';
+    // A free-of-charge line (its link row stands for another line) takes
+    // no share; product lines outside bundles, services and bundle lines do.
+    char key[LINE_KEY_LEN + 1] = {};
+    std::snprintf(key, sizeof key, "%.14s", line.line_key);
+    if (opdeth_exists(key)) return false;
+    switch (line.line_type[0]) {
+        case 'P':
+            return rtrim(field_text(line.bundle_link)).empty();
+        case 'S':
+        case 'B':
+            return true;
+        default:
+            return false;
+    }
 }
 
 void opdsc_set_line_discountable(opdsc_discountable_fn fn) { discountable_rule = fn; }

@@ -45,9 +45,10 @@ int opdsc_repos_copy(const char* old_order, const char* new_order, int move);
 // -1 after a failed write or erase.
 int opdsc_head_schemes_copy(const char* new_order, const char* old_order, int move);
 
-// Whether a line of the order takes a share of the order's discounts. The
-// discount schemes of orders set the rule; until they do, every line that
-// is not a comment line does.
+// Whether a line of the order takes a share of the order's discounts: not
+// a free-of-charge line (one whose opdeth.m link stands for another line);
+// a product line outside a bundle (blank bundle link), a service line or a
+// bundle line does; comment and other lines do not.
 using opdsc_discountable_fn = bool (*)(const ophead_row& header, const opdet_row& line);
 bool opdsc_line_discountable(const ophead_row& header, const opdet_row& line);
 // Sets the rule (null: the default above).
