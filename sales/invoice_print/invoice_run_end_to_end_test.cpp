@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -36,6 +37,8 @@
 #include "tables/edition.h"
 #include "tables/extensions_base.h"
 #include "sales/charges/charge_test_forms.h"
+#include "tables/charge_repository.h"
+#include "tables/charge_schemes.h"
 #include "tables/extensions_projects_works.h"
 #include "tables/extensions_sales.h"
 #include "tables/fixed_assets.h"
@@ -1268,4 +1271,46 @@ TEST_F(InvoiceRunEndToEnd, ADiscountedOrderPrintsItsChargeLine) {
         EXPECT_LT(text.find("Desk lamp"), at) << "after the lines\n" << text;
     }
     EXPECT_EQ(invoices, 1);
+}
+
+// Under the charge schemes an order discount marked for spreading is
+// shared out over the order's lines at invoicing: three lines of 100 take
+// 3.33 each and the last the 0.01 that rounding left, the shares add up to
+// the order's entry, and no order-level entry is left.
+TEST_F(InvoiceRunEndToEnd, ASpreadDiscountBecomesTheLinesOwn) {
+    install_projects({"DA0514"});
+    clear_table("ce/cgrepos.m");
+    clear_table("ce/cgchcode.m");
+    priced_order("SP1");
+    for (int n = 2; n <= 3; ++n) {
+        opdet_row l = line("SP1", n, 'P', 100, 1);
+        field_set(l.warehouse, "01");
+        field_set(l.product, "LAMP");
+        field_set(l.unit, "EACH");
+        l.list_price = l.sell_list_price = l.sell_net_price = 100;
+        l.ordered_qty = l.sell_ordered_qty = l.sell_despatched_qty = 1;
+        l.net_value = 100;
+        l.unit_factor = 1;
+        field_set(l.vat_code, "S");
+        put_row("op/opdet.m", l);
+    }
+    cgchcode_row code{};
+    std::snprintf(code.code_key, sizeof code.code_key, "SD100001");
+    code.split_discount[0] = 'y';
+    put_row("ce/cgchcode.m", code);
+    charge_test::order_discount_charge("SP1", 1, "SD10", 10);
+    const child_result r = run();
+    install_projects({});
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    double total = 0;
+    std::vector<std::string> entities;
+    for (const cgrepos_row& e : rows_of<cgrepos_row>("ce/cgrepos.m")) {
+        double v = 0;
+        std::memcpy(&v, &e.trancurrval, sizeof v);
+        total += v;
+        entities.emplace_back(std::string(e.repos_key1 + 10, 14) + " " + std::to_string(std::lround(v * 100)));
+    }
+    EXPECT_NEAR(total, 10, 1e-9);
+    EXPECT_EQ(entities, (std::vector<std::string>{"SP1          1 333", "SP1          2 333", "SP1          3 333",
+                                                  "SP1          3 1"}));
 }

@@ -7,6 +7,8 @@
 struct opdeth_row;
 struct ophead_row;
 struct opdet_row;
+struct cgrepos_row;
+struct ll_list;
 
 constexpr int OPHEADSC_FILE = 1108;
 constexpr int OPDETH_HISTORY_FILE = 626;
@@ -53,3 +55,20 @@ using opdsc_discountable_fn = bool (*)(const ophead_row& header, const opdet_row
 bool opdsc_line_discountable(const ophead_row& header, const opdet_row& line);
 // Sets the rule (null: the default above).
 void opdsc_set_line_discountable(opdsc_discountable_fn fn);
+
+// Spreads the order's "DISC" entries whose charge code is marked for
+// spreading over its discountable lines by line value (lines_handle an
+// open opdet.m): each line is read with lock, its prices lowered by its
+// share and rewritten; the last discountable line takes what rounding
+// left (an order of value 0: all of it); the header's order discount
+// grows by the shares (the caller rewrites the header); the order's
+// entries are replaced by the lines' own. 0, or -1 (errcode the status)
+// when a line could not be had or a write failed: the caller's
+// transaction decides.
+int opdsc_invoice_discounts(ophead_row& header, int lines_handle);
+// One line's share of entry: by line value out of order_value, or with
+// *last_line set all of *left (the flag is cleared); *left falls by the
+// share, the line's unit prices and the header's discount follow, and the
+// line's entry is added to new_entries.
+void opdsc_spread_order_discount(bool* last_line, double order_value, double* left, ophead_row& header,
+                                 opdet_row& line, const cgrepos_row& entry, ll_list* new_entries);
