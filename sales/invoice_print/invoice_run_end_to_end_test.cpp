@@ -1298,7 +1298,8 @@ TEST_F(InvoiceRunEndToEnd, ASpreadDiscountBecomesTheLinesOwn) {
     std::snprintf(code.code_key, sizeof code.code_key, "SD100001");
     code.split_discount[0] = 'y';
     put_row("ce/cgchcode.m", code);
-    charge_test::order_discount_charge("SP1", 1, "SD10", 10);
+    // Under a later sequence: the entry that goes is the one of its own key.
+    charge_test::order_discount_charge("SP1", 3, "SD10", 10);
     const child_result r = run();
     install_projects({});
     ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());

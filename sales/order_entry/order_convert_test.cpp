@@ -259,7 +259,8 @@ void add_discount(const char* order, int line) {
     if (line) std::snprintf(entity, sizeof entity, "%-10.10s%4d", order, line);
     else std::snprintf(entity, sizeof entity, "%-10.10s~~~~", order);
     cgrepos_row entry{};
-    std::snprintf(entry.repos_key1, sizeof entry.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", entity, "0001"));
+    // Under a later sequence: the entry that goes is the one of its own key.
+    std::snprintf(entry.repos_key1, sizeof entry.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", entity, "0002"));
     std::snprintf(entry.repos_key3, sizeof entry.repos_key3, "%s", CGEntityKey("OPORD", entity, "SC01"));
     std::snprintf(entry.chg_type, sizeof entry.chg_type, "PCT");
     entry.trancurrval = 5;

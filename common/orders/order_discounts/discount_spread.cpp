@@ -19,6 +19,7 @@
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
+#include "records/lists/linked_list.h"
 #include "tables/charge_repository.h"
 #include "tables/charge_schemes.h"
 #include "tables/sales_orders.h"
@@ -115,7 +116,11 @@ int opdsc_invoice_discounts(ophead_row& header, int lines_handle) {
     int status = old_entries && new_entries ? 0 : DBI_ERROR;
     for (const cgrepos_row& entry : spread) {
         if (status) break;
-        CGListAddNextSequence(old_entries, const_cast<cgrepos_row*>(&entry));
+        // Listed under its own key, so that the master row of that key goes.
+        if (ll_write(old_entries, &entry) != -1) {
+            status = DBI_ERROR;
+            break;
+        }
         double left = entry.trancurrval;
         int last_number = 0;
         opdet_row line{};

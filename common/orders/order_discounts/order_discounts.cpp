@@ -13,6 +13,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
+#include "records/lists/linked_list.h"
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_orders.h"
@@ -136,7 +137,13 @@ int opdsc_repos_copy(const char* old_order, const char* new_order, int move) {
     int copied = 0;
     for (; found && std::strncmp(row.repos_key1, prefix, 20) == 0;
          found = FileRead(CG_REPOS_FILE, 3, 'N', 1, k, 0, &row, 0) && errcode == 0) {
-        if (olds) CGListAddNextSequence(olds, &row);
+        // The old entry is listed under its own key, for its erase.
+        if (olds && ll_write(olds, &row) != -1) {
+            CGRepListFree(copies);
+            CGRepListFree(olds);
+            errcode = DBI_ERROR;
+            return -1;
+        }
         // The new number in the entity key, the line part behind it kept.
         cgrepos_row copy = row;
         char entity[CG_ENTITY_LEN + 1] = {};
