@@ -24,16 +24,20 @@
 #include "purchasing/print_run/print_run.h"
 #include "purchasing/return_notes/return_note.h"
 #include "sales/bundle_lines/bundle_despatch.h"
+#include "sales/charges/charge_doc_lines.h"
 #include "sales/charges/enquiry_discounts.h"
+#include "sales/charges/order_charge_call.h"
 #include "sales/configurations/config_order_lines.h"
 #include "sales/configurations/configuration_maint.h"
 #include "sales/charges/ship_note_charges.h"
 #include "sales/bundle_lines/bundle_lines.h"
 #include "sales/despatch/despatch.h"
+#include "sales/despatch/despatch_discounts.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/invoice_run/invoice_letters.h"
 #include "sales/despatch/despatch_lines.h"
 #include "sales/despatch_groups/despatch_group_orders.h"
+#include "sales/despatch_layout/despatch_layout.h"
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/document_print/engine_lines.h"
 #include "sales/document_print/serial_ranges.h"
@@ -148,6 +152,12 @@ void vestrad_hooks() {
     serial_ranges();
     // The ship notes take the order's discount charges from the repository.
     opdprint_set_cg_ops(cg_ship_note_ops());
+    // A split back order has its discounts recalculated by the charge engine;
+    // the sections of the notes print the order's discount charges.
+    opback_set_charge_calculation(cg_order_charge_calculation);
+    // A dropped remainder rescales the order's discount entries.
+    opdent_set_order_discounts(opdent_rescale_order_discounts);
+    dl_set_charge_print(cg_doc_note_section);
     // The document hands its VAT analysis to the letters of the invoice run.
     static const invp_document_services document = [] {
         invp_document_services s = *invp_document_services_built();

@@ -37,6 +37,7 @@
 #include "records/lists/list_browse.h"
 #include "records/services/using.h"
 #include "sales/acknowledgement_run/acknowledgement_run.h"
+#include "sales/charges/charge_doc_lines.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/line_checks/line_checks.h"
@@ -343,6 +344,8 @@ bool picking_section(const char* line_key, oppick_section_texts* out) {
 const opquote_services quote_services = [] {
     opquote_services s{};
     s.section_fields = print_section_fields;
+    // The order's charges on quotations and acknowledgements (DA0514).
+    s.charge_lines = cg_doc_charge_lines;
     // The EC fields of quotations and acknowledgements.
     s.line_ec = [](const opdet_row* line, char* state, char* commodity) {
         ec_print_line_fields(line->line_type, std::string(field_text(line->warehouse)).c_str(),

@@ -61,6 +61,18 @@ protected:
         xref_row("", "op_order_entry", "HIERROW", 1, "product_group_hier", "code");
         token_row("LINEDESC", "CONDITION");
         xref_row("", "op_order_entry", "LINEDESC", 1, "sop_order_detail", "description");
+        // The order tables keep their dates as texts; a site that joins a
+        // line to its transport plan reaches a date column.
+        ej_head("sop_order_detail", "transport_detail", 1, false);
+        ej_detail("sop_order_detail", "transport_detail", 1, "sop_order_detail", "line_key", 1, 14);
+        char plan[650] = {};
+        put_text(plan, "SC000000010001", 15, false);
+        put_i32(plan + 40, 46000);  // arrival_date, a day number
+        write_row("OPFILESDD", "optrnsd.m", plan);
+        token_row("ARRIVAL", "UNITVAL");
+        xref_row("", "op_order_entry", "ARRIVAL", 1, "transport_detail", "arrival_date");
+        token_row("ARRIVALON", "CONDITION");
+        xref_row("", "op_order_entry", "ARRIVALON", 1, "transport_detail", "arrival_date");
     }
     void SetUp() override { on_order("SC00000001"); }
     void TearDown() override {
@@ -167,6 +179,15 @@ TEST_F(Solving, TokenValuesAndTheirCache) {
     SolveSingleToken(&v, "PRODNUM", "sop_order_detail", "SC000000010001");
     ASSERT_EQ(v.type, 'N');
     EXPECT_DOUBLE_EQ(v.v.n, 12.5);
+
+    // A number of a date column is refused; the same column as a condition
+    // is the date.
+    SolveSingleToken(&v, "ARRIVAL", "sop_order_detail", "SC000000010001");
+    ASSERT_EQ(v.type, 'E');
+    EXPECT_EQ(v.v.i, -15);
+    SolveSingleToken(&v, "ARRIVALON", "sop_order_detail", "SC000000010001");
+    ASSERT_EQ(v.type, 'D');
+    EXPECT_EQ(v.v.i, 46000);
 
     SolveSingleToken(&v, "LINEVALUE_SUM", "", "");
     ASSERT_EQ(v.type, 'N');

@@ -406,13 +406,28 @@ int StepDownToLevelN(CGDataSet* set, CGSetItem* item, int level, int current, co
     const CGSetItem original = *item;
     *item = holder;
     const std::string after = start ? start : "";
-    // The subkeys are ordered: start after the one given at once, so that
-    // stepping through the lines of a large order stays linear.
-    for (auto at = after.empty() ? holder.subkeys->begin() : holder.subkeys->upper_bound(after);
-         at != holder.subkeys->end(); ++at) {
-        const std::string& k = *at;
+    // The children in key order after start: the subkeys that stand in the
+    // set. The subkeys are shared with the full data set, so in a sub data
+    // set of one line they still name every line of the order; walking the
+    // smaller of the two keeps a pass over the lines of a large order
+    // linear.
+    const std::set<std::string>& subkeys = *holder.subkeys;
+    const bool by_items = set->items.size() < subkeys.size();
+    auto sub_at = after.empty() ? subkeys.begin() : subkeys.upper_bound(after);
+    auto item_at = after.empty() ? set->items.begin() : set->items.upper_bound(after);
+    for (;;) {
         CGSetItem child;
-        if (!read_item(set, k, &child)) continue;
+        if (by_items) {
+            while (item_at != set->items.end() && !subkeys.count(item_at->first)) ++item_at;
+            if (item_at == set->items.end()) break;
+            child = item_at->second;
+            ++item_at;
+        } else {
+            if (sub_at == subkeys.end()) break;
+            const std::string& k = *sub_at;
+            ++sub_at;
+            if (!read_item(set, k, &child)) continue;
+        }
         if (!bottom && level == current + 1) {
             *item = child;
             CGTrace("Out StepDownToLevelN = %d\n", -1);

@@ -106,6 +106,27 @@ TEST_F(DataSets, AnOrderGivesOneDataRowPerLineThenFails) {
     EXPECT_EQ(below.items.size(), 5u) << "the header's sub data set is everything";
 }
 
+TEST_F(DataSets, ALinesSubDataSetWalksToThatLineOnly) {
+    // The sub data set of a line shares the header's sub-keys, which still
+    // name every line of the order: the walk takes only the line it holds.
+    make_path({"sop_order_detail", "stock_record"});
+    ASSERT_EQ(DataSetRetrieval(path, "0000000101", caller, working, set), -1);
+    for (const char* line : {"0000000002", "0000000004"}) {
+        CGDataSet sub;
+        ASSERT_EQ(GetSubDataSet(set, &set->items.at(line), &sub), -1) << line;
+        EXPECT_EQ(sub.items.size(), 3u) << line << ": header, line, stock record";
+        CGSetItem item;
+        CGDataSet rows;
+        ASSERT_EQ(GetNextDataRow(&sub, &item, &rows), -1) << line;
+        EXPECT_STRNE(item.entity.name, "sop_order_header") << line;
+        EXPECT_EQ(rows.items.count(line), 1u) << line;
+        CGSetItem at_two;
+        ASSERT_EQ(CGFirstSetItemAtLevelN(&sub, &at_two, 2), -1) << line;
+        EXPECT_STREQ(at_two.key, line);
+        EXPECT_EQ(GetNextDataRow(&sub, &item, &rows), 0) << line << ": one data row";
+    }
+}
+
 TEST_F(DataSets, LinesAreReadByTheOrderNumberAndStopAtTheNextOrder) {
     make_path({"sop_order_detail"});
     ASSERT_EQ(DataSetRetrieval(path, "0000000102", caller, working, set), -1);

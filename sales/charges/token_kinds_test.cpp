@@ -374,7 +374,7 @@ TEST_F(Tokens, EverySeededTokenResolvesToItsKindAndColumns) {
         {"AFTERDISC", 12, "CGAfterDisc", ""},
         {"ALLDISC", 12, "CGGetALLDISCValue", ""},
         {"ALLLINEDISC", 12, "CGALLLINEDISCValue", ""},
-        {"PRINTTOTAL1", 14, "", "EmptyString"},
+        {"PRINTTOTAL1", 14, "", "ChargeClass"},
         {"PRINTTOTAL5", 14, "", "EmptyString"},
     };
     const char* const runs[] = {"AND", "OR", "MAX", "MIN", "DIV", "MOD", "ROUND", "RND"};

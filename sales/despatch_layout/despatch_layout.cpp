@@ -279,7 +279,9 @@ int print_once(dl_note* note, const std::string& section, const field_list& fiel
                                   : section == "header_4" || section == "header_5" ? note->forms.head_2
                                   : tail                                            ? note->forms.tail
                                                                                     : note->forms.detail;
-        return charge_print(form.c_str(), section.c_str(), "OPORD", note->field);
+        char order[11] = {};
+        if (note->header) std::snprintf(order, sizeof order, "%.10s", note->header->order_number);
+        return charge_print(form.c_str(), section.c_str(), "OPORD", order, note->field);
     }
     return printout(section, note->field);
 }

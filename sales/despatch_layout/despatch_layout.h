@@ -46,8 +46,10 @@ struct dl_totals {
 
 // Prints a section of a note through the charge lines of the order, so
 // that its charges appear in it: form and section, the document code
-// ("OPORD") and the number of fields bound. Results as printout.
-using dl_charge_print_fn = int (*)(const char* form, const char* section, const char* document, int count);
+// ("OPORD"), the order number and the number of fields bound. Results as
+// printout.
+using dl_charge_print_fn = int (*)(const char* form, const char* section, const char* document, const char* order,
+                                   int count);
 // Registers the charge printer (null for none). With none, notes that ask
 // for charges print their sections without charge lines.
 void dl_set_charge_print(dl_charge_print_fn fn);

@@ -370,7 +370,7 @@ TEST(DespatchLayout, CommentRules) {
 // The charge printer double: what it was asked to print, and the section
 // printed plainly.
 std::vector<std::string> charge_calls;
-int charge_double(const char* form, const char* section, const char* document, int count) {
+int charge_double(const char* form, const char* section, const char* document, const char*, int count) {
     charge_calls.push_back(std::string(form) + ":" + section + ":" + document);
     return printout(section, count);
 }

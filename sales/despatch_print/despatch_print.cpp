@@ -39,6 +39,7 @@
 #include "records/services/using.h"
 #include "records/lists/linked_list.h"
 #include "sales/charges/calculation_block.h"
+#include "sales/charges/charge_doc_lines.h"
 #include "sales/charges/discount_shares.h"
 #include "sales/despatch_layout/despatch_layout.h"
 #include "sales/despatch_print/note_labels.h"
@@ -955,6 +956,27 @@ void address_labels(call_state& s, const ophead_row& h) {
     back_to_note(s);
 }
 
+// The order's charge totals after its lines, going on over a new page
+// when one fills; the print's field index is let go afterwards.
+void order_charge_lines(call_state& s, const ophead_row& h) {
+    ll_list* classes = CGCodeListNew();
+    CGListAdd(classes, "DISC");
+    char entity[41];
+    std::snprintf(entity, sizeof entity, "%-10.10s~~~~", h.order_number);
+    cg_doc_resume resume;
+    useprint(s.note.forms.detail);
+    for (int page = 0; page < 100; ++page) {
+        printerr = 0;
+        cg_doc_lines(c_appid, s.note.forms.detail.c_str(), "S", classes, entity, "OPORD", &resume, 0);
+        if (printerr != -1) break;
+        dl_new_page(&s.note);
+        useprint(s.note.forms.detail);
+    }
+    printerr = 0;
+    cg_doc_lines("FREE_CHARGE", "", "", nullptr, "", "", nullptr, 0);
+    CGListFree(classes);
+}
+
 // Prints the note of one order on the forms of its document type: head,
 // consignment labels, lines (grids first built, dropped after), tail.
 void print_des(call_state& s, const ophead_row& h) {
@@ -977,6 +999,7 @@ void print_des(call_state& s, const ophead_row& h) {
     print_lines(s, h, grid, &discounts);
     if (grids_on) opdprint_sizecol_drop();
     discounts_end(discounts);
+    if (s.note.charges) order_charge_lines(s, h);
     dl_print_tail(&s.note, true);
     dl_order_end(&s.note);
     s.stock_handle = -1;

@@ -20,6 +20,7 @@
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "platform/print/print.h"
+#include "sales/charges/charge_test_forms.h"
 #include "sales/charges/ship_note_charges.h"
 #include "sales/despatch_layout/despatch_layout.h"
 #include "sales/document_print/engine_lines.h"
@@ -1173,4 +1174,45 @@ TEST_F(DespatchPrint, ShipNoteLinesTakeTheirShareOfTheOrderDiscount) {
     }, "ENTER\n");
     EXPECT_NE(failed.transcript.find("cg_write_failed"), std::string::npos) << failed.transcript;
     EXPECT_EQ(repository_rows("D1"), before) << "a failed write-back keeps the entries";
+}
+
+// A ship note of an order with a 10 % discount prints the order's charge
+// total after its lines on a form that carries the charge fields; the
+// delivered form, which carries none, prints no such line.
+TEST_F(DespatchPrint, ShipNotePrintsTheOrdersChargeLineOnAFormWithChargeFields) {
+    common_test::install_projects({"DA0514", "DA0864"});
+    clear_table("ce/cgrepos.m");
+    add_order("D7", "C1", '6', "0000000007");
+    clear_table("op/opdet.m");
+    opdet_row l = line("D7", 1, 'S', 100, 1);
+    l.ordered_qty = 1;
+    l.list_price = 100;
+    l.net_value = 100;
+    std::snprintf(l.product, sizeof l.product, "SERV-D7");
+    put_row("op/opdet.m", l);
+    charge_test::order_discount_charge("D7", 1, "SD10", 10);
+    for (const bool with_fields : {false, true}) {
+        const child_result r = in_child([with_fields] {
+            std::string home;
+            if (with_fields)
+                home = charge_test::charge_form_home("ship-note-cg", "sales_despatch_layout.prt", "ship_note_detail",
+                                                     "section cgsubtot_1\n|     Order discounts {>CG_DISC_CL_chgvalue }\n");
+            ASSERT_EQ(home.empty(), !with_fields) << "the test form";
+            opdprint_set_cg_ops(cg_ship_note_ops());
+            EXPECT_EQ(print_call(OPDPRINT_REPRINT, OPDPRINT_SHIP_NOTE, "D7", "D7"), 1);
+            std::error_code ec;
+            if (!home.empty()) std::filesystem::remove_all(home, ec);
+        });
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        const std::string spool = newest_spool_text();
+        if (with_fields) {
+            const size_t at = spool.find("Order discounts");
+            ASSERT_NE(at, std::string::npos) << spool;
+            const std::string charge_line = spool.substr(at, spool.find('\n', at) - at);
+            EXPECT_NE(charge_line.find("10.0"), std::string::npos) << charge_line;
+            EXPECT_LT(spool.find("SERV-D7"), spool.find("Order discounts")) << "after the lines\n" << spool;
+        } else {
+            EXPECT_EQ(spool.find("Order discounts"), std::string::npos) << spool;
+        }
+    }
 }

@@ -24,6 +24,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/close_all.h"
 #include "records/services/using.h"
+#include "sales/charges/engine_caches.h"
 #include "sales/direct_entry/direct_entry_internal.h"
 
 namespace {
@@ -234,6 +235,12 @@ void dord_main(const char* kind, const char* option) {
     dord_log(line);
 
     cycle_start(r);
+    if (using_project("DA0514", 0)) {
+        // The charge engine's maps and rule caches live for the run and
+        // go on every way out.
+        CGInitCaches();
+        onfinish(0, CGFreeCaches);
+    }
     dord_next next = dord_next::number;
     for (;;) {
         switch (next) {

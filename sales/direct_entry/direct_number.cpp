@@ -22,6 +22,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/services/branches.h"
 #include "records/services/using.h"
+#include "sales/charges/engine_diagnostics.h"
 #include "sales/direct_entry/direct_entry_internal.h"
 #include "sales/order_entry/order_entry.h"
 
@@ -132,6 +133,9 @@ dord_next dord_number_screen(dord_run& r) {
     order_browse_set_mode(order_letter);
 
     for (;;) {
+        // What the charge engine took for the last document goes before
+        // the next number is read.
+        if (using_project("DA0514", 0)) CGFreeAll();
         useform("main_1");
         header(fmsg("title"), DORD_VERSION);
         putfield("main_1", "prompt", fmsg(prompt_key(mode)));

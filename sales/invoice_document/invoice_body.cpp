@@ -213,9 +213,9 @@ int invp_doc_body(invoice_run_context& ctx) {
     if (tax_report && call(ctx, ctx.units.tax_report_header) < 0) return -1;
     if (ctx.comments_only) comments_only_line(ctx);
     // Where charge schemes or the sales-tax library are in use the order's
-    // charge lines take the place of the discount line; their print is not
-    // in use here, so such a document prints neither.
+    // charge lines take the place of the discount line.
     if (!using_da0514() && !using_da0263()) call(ctx, ctx.units.discount_lines);
+    else call(ctx, ctx.units.charge_lines);
     invp_order_discount(ctx);
     invp_vat_slots_post(ctx);
     invp_doc_totals(ctx);

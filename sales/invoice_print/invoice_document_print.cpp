@@ -20,6 +20,7 @@
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_tax/tax_details.h"
+#include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "common/stock/tech_pages/tech_print.h"
@@ -33,12 +34,14 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
+#include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
 #include "records/services/dir_table.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
+#include "sales/charges/charge_doc_lines.h"
 #include "sales/document_print/engine_lines.h"
 #include "sales/document_print/invoice_fields.h"
 #include "sales/invoice_print/invoice_print.h"
@@ -1187,5 +1190,27 @@ int invp_tail_print(invoice_run_context& ctx) {
     print_block(ctx, "print_form4", "tail_details", b);
     payment_type_lines(ctx, "print_form4", "temp_pay_type4");
     p.doc_weight = 0;
+    return 0;
+}
+
+int invp_charge_lines(invoice_run_context& ctx) {
+    // The order's charges on print_form3 where the discount line would
+    // stand: discounts, and the sales taxes of the tax library.
+    ll_list* classes = CGCodeListNew();
+    CGListAdd(classes, "DISC");
+    if (using_da0263()) CGListAdd(classes, "SAUT");
+    char entity[41];
+    std::snprintf(entity, sizeof entity, "%-10.10s~~~~", ctx.order_header.order_number);
+    cg_doc_resume resume;
+    for (int page = 0; page < 100; ++page) {
+        use_form(ctx, "print_form3");
+        printerr = 0;
+        cg_doc_lines(c_appid, "print_form3", "S", classes, entity, "OPORD", &resume, 0);
+        if (printerr != -1) break;
+        invp_page_tail(ctx);
+    }
+    printerr = 0;
+    cg_doc_lines("FREE_CHARGE", "", "", nullptr, "", "", nullptr, 0);
+    CGListFree(classes);
     return 0;
 }

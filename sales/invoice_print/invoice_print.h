@@ -136,3 +136,7 @@ const invp_letter_ops* invp_letter_ops_built();
 // the order's lines without print or posting; the VAT slots are left
 // empty and doc_goods_total as it was. Always 0.
 int invp_letter_total(invoice_run_context& ctx);
+
+// The order's charge lines (DA0514, and the sales taxes under DA0263) on
+// print_form3 in place of the discount line. 0.
+int invp_charge_lines(invoice_run_context& ctx);

@@ -50,4 +50,5 @@ void invp_invoice_print_install(invoice_units& units) {
     units.print_tail = invp_tail_print;
     units.close_spools = invp_spools_close;
     units.page_tail = invp_page_tail;
+    units.charge_lines = invp_charge_lines;
 }

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -35,6 +36,9 @@
 #include "tables/ec_trade.h"
 #include "tables/edition.h"
 #include "tables/extensions_base.h"
+#include "sales/charges/charge_test_forms.h"
+#include "tables/charge_repository.h"
+#include "tables/charge_schemes.h"
 #include "tables/extensions_projects_works.h"
 #include "tables/extensions_sales.h"
 #include "tables/fixed_assets.h"
@@ -1233,4 +1237,81 @@ TEST_F(InvoiceRunEndToEnd, ProgramWritesTheIntrastatRowsOfAnEcInvoice) {
     EXPECT_EQ(std::string(trim(field_text(rows[0].unique_no))), "0000000042");
     EXPECT_EQ(key_value("ISUNIQUENO"), "0000000042");
     EXPECT_EQ(key_value("SLESLPOST"), "YES") << slurp(runlog_path());
+}
+
+// Under the charge schemes an invoice of an order with a 10 % discount
+// prints the order's charge line on print_form3 in place of the discount
+// line, on a form that carries the charge fields.
+TEST_F(InvoiceRunEndToEnd, ADiscountedOrderPrintsItsChargeLine) {
+    install_projects({"DA0514"});
+    clear_table("ce/cgrepos.m");
+    priced_order("CG1");
+    charge_test::order_discount_charge("CG1", 1, "SD10", 10);
+    const std::string selection = selection_file();
+    const child_result r = in_child([&] {
+        const std::string home = charge_test::charge_form_home("invoice-cg", "sales_invoice_print.prt", "print_form3",
+                                                               "section cgsubtot_1\n|  Order discounts {>CG_DISC_CL_chgvalue }\n");
+        ASSERT_FALSE(home.empty());
+        invoice_units_install(invp_context().units);
+        EXPECT_EQ(opinv_print_post("SI0001", "31/12/24", "15/01/24", selection.c_str(), 0, -1, "", ""), OPINV_DONE);
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    });
+    install_projects({});
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    int invoices = 0;
+    for (const spool_info& info : jobs()) {
+        if (info.title != "Invoices") continue;
+        ++invoices;
+        const std::string text = job_text(info);
+        const size_t at = text.find("Order discounts");
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string charge_line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(charge_line.find("10.00"), std::string::npos) << charge_line;
+        EXPECT_LT(text.find("Desk lamp"), at) << "after the lines\n" << text;
+    }
+    EXPECT_EQ(invoices, 1);
+}
+
+// Under the charge schemes an order discount marked for spreading is
+// shared out over the order's lines at invoicing: three lines of 100 take
+// 3.33 each and the last the 0.01 that rounding left, the shares add up to
+// the order's entry, and no order-level entry is left.
+TEST_F(InvoiceRunEndToEnd, ASpreadDiscountBecomesTheLinesOwn) {
+    install_projects({"DA0514"});
+    clear_table("ce/cgrepos.m");
+    clear_table("ce/cgchcode.m");
+    priced_order("SP1");
+    for (int n = 2; n <= 3; ++n) {
+        opdet_row l = line("SP1", n, 'P', 100, 1);
+        field_set(l.warehouse, "01");
+        field_set(l.product, "LAMP");
+        field_set(l.unit, "EACH");
+        l.list_price = l.sell_list_price = l.sell_net_price = 100;
+        l.ordered_qty = l.sell_ordered_qty = l.sell_despatched_qty = 1;
+        l.net_value = 100;
+        l.unit_factor = 1;
+        field_set(l.vat_code, "S");
+        put_row("op/opdet.m", l);
+    }
+    cgchcode_row code{};
+    std::snprintf(code.code_key, sizeof code.code_key, "SD100001");
+    code.split_discount[0] = 'y';
+    put_row("ce/cgchcode.m", code);
+    // Under a later sequence: the entry that goes is the one of its own key.
+    charge_test::order_discount_charge("SP1", 3, "SD10", 10);
+    const child_result r = run();
+    install_projects({});
+    ASSERT_EQ(r.status, 0) << r.transcript << slurp(runlog_path());
+    double total = 0;
+    std::vector<std::string> entities;
+    for (const cgrepos_row& e : rows_of<cgrepos_row>("ce/cgrepos.m")) {
+        double v = 0;
+        std::memcpy(&v, &e.trancurrval, sizeof v);
+        total += v;
+        entities.emplace_back(std::string(e.repos_key1 + 10, 14) + " " + std::to_string(std::lround(v * 100)));
+    }
+    EXPECT_NEAR(total, 10, 1e-9);
+    EXPECT_EQ(entities, (std::vector<std::string>{"SP1          1 333", "SP1          2 333", "SP1          3 333",
+                                                  "SP1          3 1"}));
 }

@@ -19,6 +19,7 @@
 #include "common/ledgers/vat/vat.h"
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/orders/line_values/line_values.h"
+#include "common/orders/order_discounts/order_discounts.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/edition/edition_config.h"
 #include "common/tax/australian_tax/australian_tax.h"
@@ -831,6 +832,14 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
                                             {"special_1_cred", "special_2_cred", "end_1_cred", "end_2_cred"}};
     for (int i = 0; i < 4; ++i) field_set(ctx.free_texts[i], fmsg(texts[ctx.is_credit_note ? 1 : 0][i]).substr(0, 30));
 
+    // Order discounts marked for spreading become the lines' own before
+    // the lines are taxed; an order already invoiced has had them spread.
+    const bool spread = state != '8' && !(ctx.instant_mode && state == 'C');
+    if (!reprint && spread && using_project("DA0514", 0) && !using_da0514_da0864() &&
+        opdsc_invoice_discounts(ctx.order_header, ctx.opdet_handle) < 0) {
+        abort_order(ctx, fmsg("line_write_failed", order, errcode));
+        return ctx.instant_mode ? order_end::leave : order_end::next;
+    }
     if (!reprint && line_pass(ctx, order) < 0) {
         abort_order(ctx, fmsg("line_write_failed", order, errcode));
         return ctx.instant_mode ? order_end::leave : order_end::next;
@@ -862,7 +871,6 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
     int failed = body < 0 ? (errcode < 0 ? errcode : body) : 0;
     const char* failure = "document_lines_failed";
     if (!failed) {
-        unit(ctx, ctx.units.charge_lines);
         const int edi = unit(ctx, ctx.units.edi_record);
         if (edi < 0) {
             failed = edi;

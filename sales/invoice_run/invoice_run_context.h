@@ -74,7 +74,7 @@ struct invoice_units {
     invp_unit_fn bind_forms = nullptr;
     invp_unit_fn letter_total = nullptr;
     invp_unit_fn document_body = nullptr;     // lines, discount, charges, VAT, totals
-    invp_unit_fn charge_lines = nullptr;
+    invp_unit_fn charge_lines = nullptr;      // in place of the discount line (DA0514, DA0263)
     invp_unit_fn edi_record = nullptr;
     invp_unit_fn close_forms = nullptr;
     invp_unit_fn cost_analysis = nullptr;     // costs and nominal distribution

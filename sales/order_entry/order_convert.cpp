@@ -20,6 +20,7 @@
 #include "common/orders/document_numbers/order_numbering.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_browses/order_browses.h"
+#include "common/orders/order_discounts/order_discounts.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_status/order_status.h"
 #include "common/orders/original_orders/original_orders.h"
@@ -505,8 +506,15 @@ private:
 
     // The texts of the source follow it to the new order.
     bool copy_texts() {
-        // The discount repository and its schemes are not installed with
-        // this program: nothing of theirs to copy.
+        // The discount entries, and the schemes chosen on the source, go
+        // (from a quotation) or are copied to the new order.
+        if (using_project("DA0514", 0)) {
+            if (opdsc_repos_copy(source_number_.c_str(), new_number_.c_str(), quotation_ ? 1 : 0) < 0)
+                return write_failed(new_number_);
+            if (using_da0514_da0864() &&
+                opdsc_head_schemes_copy(new_number_.c_str(), source_number_.c_str(), quotation_ ? 1 : 0) < 0)
+                return write_failed(new_number_);
+        }
         if (!using_project("DA0720", 0)) return true;
         if (xtext_delete_by_type(XTEXT_ORDER_HEADER, new_number_.c_str()) ||
             xtext_copy_header(XTEXT_ORDER_HEADER, new_number_.c_str(), source_number_.c_str()) ||

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <algorithm>
 #include <fstream>
 #include <cstring>
 #include <cstdio>
@@ -17,12 +18,16 @@
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"
 #include "platform/db/dbi.h"
+#include "platform/base/strings.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/lists/linked_list.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "common/screens/charge_repository/charge_repository.h"
+#include "tables/charge_repository.h"
 #include "tables/original_orders.h"
 #include "tables/payment_terms.h"
+#include "tables/sales_bodisc.h"
 #include "tables/stock.h"
 
 namespace {
@@ -241,6 +246,91 @@ TEST_F(OrderConvert, TheEcRowsOfTheSourceGoWithTheNewOrder) {
     EXPECT_EQ(ec_line_of("A111", 1), "62043100");
     EXPECT_EQ(ec_header_of("S003"), "DE DE987654321") << "the standard order keeps its own";
     EXPECT_EQ(ec_line_of("S003", 1), "62043100");
+}
+
+// ---------------------------------------------------------------- discount entries
+
+namespace {
+
+// A discount entry of the order (line 0: the order's own) and a scheme row
+// chosen on it.
+void add_discount(const char* order, int line) {
+    char entity[15];
+    if (line) std::snprintf(entity, sizeof entity, "%-10.10s%4d", order, line);
+    else std::snprintf(entity, sizeof entity, "%-10.10s~~~~", order);
+    cgrepos_row entry{};
+    // Under a later sequence: the entry that goes is the one of its own key.
+    std::snprintf(entry.repos_key1, sizeof entry.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", entity, "0002"));
+    std::snprintf(entry.repos_key3, sizeof entry.repos_key3, "%s", CGEntityKey("OPORD", entity, "SC01"));
+    std::snprintf(entry.chg_type, sizeof entry.chg_type, "PCT");
+    entry.trancurrval = 5;
+    const int rh = FileOpen(621, 1);
+    ASSERT_GE(rh, 0);
+    ASSERT_GE(AWrite(rh, &entry, sizeof entry, 0), 0) << entity;
+    if (line) return;
+    opheadsc_row scheme{};
+    std::memcpy(scheme.scheme, "SC01", 4);
+    char number[11];
+    std::snprintf(number, sizeof number, "%-10.10s", order);
+    std::memcpy(scheme.order_number, number, 10);
+    std::memcpy(scheme.line_number, "0000", 4);
+    std::memcpy(scheme.sequence, "000001", 6);
+    scheme.first_amount = 5;
+    const int sh = FileOpen(1108, 1);
+    ASSERT_GE(sh, 0);
+    ASSERT_GE(AWrite(sh, &scheme, sizeof scheme, 0), 0) << order;
+}
+
+// The entities of the repository's entries and the orders of the scheme
+// rows, in key order.
+std::vector<std::string> discount_entities() {
+    std::vector<std::string> out;
+    const int rh = FileOpen(621, 1);
+    char k[128] = {};
+    cgrepos_row entry{};
+    for (int st = ARead(rh, DBI_FIRST, k, 1, 0, &entry, sizeof entry); st >= 0;
+         st = ARead(rh, DBI_NEXT, k, 1, 0, &entry, sizeof entry))
+        out.emplace_back(std::string(entry.repos_key1 + 10, 14) + "|" +
+                         std::string(entry.repos_key3 + 5, 14) + std::string(entry.repos_key3 + 45, 4));
+    return out;
+}
+
+std::vector<std::string> scheme_orders() {
+    std::vector<std::string> out;
+    const int sh = FileOpen(1108, 1);
+    char k[128] = {};
+    opheadsc_row row{};
+    for (int st = ARead(sh, DBI_FIRST, k, 1, 0, &row, sizeof row); st >= 0;
+         st = ARead(sh, DBI_NEXT, k, 1, 0, &row, sizeof row))
+        out.emplace_back(rtrim(std::string(row.order_number, 10)));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+// Under the charge schemes a converted quotation's discount entries and
+// scheme rows move to the new order; a standard order's are copied and
+// stay with it too.
+TEST_F(OrderConvert, DiscountEntriesAndSchemesGoWithTheNewOrder) {
+    std::ofstream(co_.dir() / "oe" / "projects") << "DA0514\nDA0864\n";
+    co_.add_order("000080", 'Q', "C001", "N", "20/01/24", 50.0);
+    add_lines("000080", {{1, 'P', "PROD1", 5, 50.0}});
+    add_discount("000080", 0);
+    add_discount("000080", 1);
+    co_.add_order("S005", 'S', "C002", "N", "20/01/24", 30.0);
+    add_lines("S005", {{1, 'P', "PROD1", 3, 30.0}});
+    add_discount("S005", 0);
+    const opord_run_result r =
+        co_.run("", convert("A120", "000080") + FINISH + convert("A121", "S005") + FINISH + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_TRUE(co_.order("A120")) << r.transcript;
+    ASSERT_TRUE(co_.order("A121")) << r.transcript;
+    std::vector<std::string> entities = discount_entities();
+    std::sort(entities.begin(), entities.end());
+    EXPECT_EQ(entities, (std::vector<std::string>{"A120         1|A120         1SC01", "A120      ~~~~|A120      ~~~~SC01",
+                                                  "A121      ~~~~|A121      ~~~~SC01", "S005      ~~~~|S005      ~~~~SC01"}));
+    EXPECT_EQ(scheme_orders(), (std::vector<std::string>{"A120", "A121", "S005"}));
 }
 
 // ---------------------------------------------------------------- the date required

@@ -17,6 +17,7 @@
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/forward_orders/forward_orders.h"
 #include "common/orders/forward_orders/line_stock_reads.h"
+#include "common/orders/order_discounts/order_discounts.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_sections/order_sections.h"
@@ -26,6 +27,7 @@
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/orders/transport_planning/transport_lines.h"
+#include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/screens/updates/updlist.h"
 #include "common/stock/demand_log/demand_log.h"
@@ -215,12 +217,25 @@ bool derived_goods(const std::string& number) {
     return false;
 }
 
+// The discount rows of an entity (a line key, or order + "~~~~") in the
+// charge repository.
+void erase_charges(const std::string& entity) {
+    ll_list* classes = CGCodeListNew();
+    CGListAdd(classes, "DISC");
+    const int erased = CGRepDeleteMatching('Y', classes, "OPORD", entity.c_str());
+    CGListFree(classes);
+    if (erased < 0) write_failed(errcode);
+}
+
 // Erases the line and the rows that hang on it.
 void erase_line(deletion& d, const opdet_row& line) {
     const std::string key(field_text(line.line_key, LINE_KEY_CHARS));
     const std::string order(rtrim(key.substr(0, 10)));
-    // Order discount records of lines: not installed here.
     if (!opdet_erase(d.r.h.line, order.c_str(), opdet_line_number(line))) write_failed(errcode);
+    if (using_project("DA0514", 0)) {
+        if (opdsc_deth_delete(key.c_str()) < 0) write_failed(errcode);
+        erase_charges(key);
+    }
     if (ec_trade_in_use() && !ec_record_delete(key.c_str(), EC_SO_LINE, -1, 0, "")) write_failed(errcode);
     if (using_da0619() && opback_delete_history(key.c_str()) < 0) write_failed(errcode);
     lp_record_erase(1, key.c_str(), 9);
@@ -264,7 +279,14 @@ void delete_header(deletion& d) {
     if (!ophead_erase(r.h.header, d.number.c_str())) write_failed(errcode);
     lp_record_erase(1, key.c_str(), 8);
     audit_sop_delete(0, OPHEAD_FILE);
-    // Order discounts: not installed here.
+    if (using_project("DA0514", 0)) {
+        // The order's own discount rows, and the schemes chosen on it.
+        if (opdsc_deth_delete(d.number.c_str()) < 0) write_failed(errcode);
+        char entity[15];
+        std::snprintf(entity, sizeof entity, "%-10.10s~~~~", d.number.c_str());
+        erase_charges(entity);
+        if (using_da0514_da0864() && opdsc_delete_discounts(d.number.c_str(), -1) < 0) write_failed(errcode);
+    }
     if (ec_trade_in_use() && !ec_record_delete(d.number.c_str(), EC_SO_HEADER, -1, 0, "")) write_failed(errcode);
     if (IsProjectInstalled(418)) aus_head_tax(&h, key.c_str(), AUS_DELETE, "", 0, "");
     if (using_da0619() && opback_delete_history(key.c_str()) < 0) write_failed(errcode);

@@ -29,7 +29,10 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "common/screens/charge_repository/charge_repository.h"
+#include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
+#include "tables/sales_bodisc.h"
 #include "tables/order_picking.h"
 #include "tables/original_orders.h"
 #include "tables/stock.h"
@@ -343,6 +346,63 @@ TEST(OrderDeletion, LineHistoriesGoWithTheLines) {
         EXPECT_EQ(left, expected) << mark_deleted;
         EXPECT_EQ(co.lines("H10").size(), 2u);
     }
+}
+
+// Under the charge schemes a deleted order leaves none of its discount
+// rows: the line and order rows of opdeth.m, the repository entries of its
+// lines and of itself, and the schemes chosen on it; another order whose
+// number begins the same keeps all of its own.
+TEST(OrderDeletion, DiscountRowsGoWithTheOrder) {
+    deletion_company co;
+    install_projects(co, "DA0514\nDA0864\n");
+    co.allocated_order("H1", '5');
+    co.allocated_order("H10", '5');
+    const int dh = FileOpen(626, 1);
+    const int rh = FileOpen(621, 1);
+    const int sh = FileOpen(1108, 1);
+    ASSERT_GE(dh, 0);
+    ASSERT_GE(rh, 0);
+    ASSERT_GE(sh, 0);
+    for (const char* entity : {"H1           1", "H1        ~~~~", "H10          1", "H10       ~~~~"}) {
+        opdeth_row row{};
+        field_set(row.link_key, entity);
+        std::snprintf(row.line_key, sizeof row.line_key, "%-14.14s0001", entity);
+        ASSERT_GE(AWrite(dh, &row, sizeof row, 0), 0) << entity;
+        cgrepos_row entry{};
+        std::snprintf(entry.repos_key1, sizeof entry.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", entity, "0001"));
+        field_set(entry.chg_type, "PCT");
+        ASSERT_GE(AWrite(rh, &entry, sizeof entry, 0), 0) << entity;
+    }
+    for (const char* order : {"H1", "H10"}) {
+        opheadsc_row scheme{};
+        std::memcpy(scheme.scheme, "SC01", 4);
+        char number[11];
+        std::snprintf(number, sizeof number, "%-10.10s", order);
+        std::memcpy(scheme.order_number, number, 10);
+        std::memcpy(scheme.line_number, "0000", 4);
+        std::memcpy(scheme.sequence, "000001", 6);
+        ASSERT_GE(AWrite(sh, &scheme, sizeof scheme, 0), 0) << order;
+    }
+    const opord_run_result r = co.run("", delete_keys("H1") + "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(co.order("H1").has_value());
+    std::vector<std::string> links, entries, schemes;
+    char k[128] = {};
+    opdeth_row link{};
+    for (int st = ARead(dh, DBI_FIRST, k, 1, 0, &link, sizeof link); st >= 0;
+         st = ARead(dh, DBI_NEXT, k, 1, 0, &link, sizeof link))
+        links.emplace_back(rtrim(field_text(link.link_key)));
+    cgrepos_row entry{};
+    for (int st = ARead(rh, DBI_FIRST, k, 1, 0, &entry, sizeof entry); st >= 0;
+         st = ARead(rh, DBI_NEXT, k, 1, 0, &entry, sizeof entry))
+        entries.emplace_back(rtrim(std::string(entry.repos_key1 + 10, 14)));
+    opheadsc_row scheme{};
+    for (int st = ARead(sh, DBI_FIRST, k, 1, 0, &scheme, sizeof scheme); st >= 0;
+         st = ARead(sh, DBI_NEXT, k, 1, 0, &scheme, sizeof scheme))
+        schemes.emplace_back(rtrim(std::string(scheme.order_number, 10)));
+    EXPECT_EQ(links, (std::vector<std::string>{"H10          1", "H10       ~~~~"}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"H10          1", "H10       ~~~~"}));
+    EXPECT_EQ(schemes, (std::vector<std::string>{"H10"}));
 }
 
 // An original order (DA0282 with sections, DA0277) goes with the orders

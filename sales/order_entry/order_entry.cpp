@@ -38,6 +38,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
+#include "sales/charges/engine_caches.h"
 #include "sales/order_entry/order_entry_internal.h"
 
 namespace {
@@ -346,6 +347,12 @@ void opord_main(const char* parameter) {
     }
     opord_settings_load(r, parameter);
     opord_tables_open(r);
+    if (using_project("DA0514", 0)) {
+        // The charge engine's maps and rule caches live for the run and
+        // go on every way out.
+        CGInitCaches();
+        onfinish(0, CGFreeCaches);
+    }
     decimals_block_load(r.decimals, "", syskey_int("LOCALDEC", "00"));
     blkscn();
     openform("main_1");

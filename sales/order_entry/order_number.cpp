@@ -27,6 +27,7 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/branches.h"
 #include "records/services/using.h"
+#include "sales/charges/engine_diagnostics.h"
 #include "sales/order_entry/order_entry_internal.h"
 
 namespace {
@@ -201,7 +202,9 @@ void opord_set_original_services(const opord_original_services* services) {
 opord_next opord_number_screen(opord_run& r) {
     opord_order& o = r.o;
     static char last_key[OPHEAD_KEY_SIZE] = "";
-    // Every arrival starts a fresh order: nothing of the last one is held.
+    // Every arrival starts a fresh order: nothing of the last one is held,
+    // the charge engine's memory of it included.
+    if (using_project("DA0514", 0)) CGFreeAll();
     opord_release(r);
     o = opord_order{};
     o.back_order = r.s.back_orders;

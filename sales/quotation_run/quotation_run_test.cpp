@@ -29,6 +29,9 @@
 #include "tables/sales_legal_paper.h"
 #include "tables/stock.h"
 
+#include "sales/charges/charge_test_forms.h"
+#include "tables/cost_helpers.h"
+
 namespace {
 
 using namespace document_print_test;
@@ -824,3 +827,54 @@ TEST_F(QuotationRun, CompanyLanguagePrintsEveryQuotation) {
 }
 
 }  // namespace
+
+// A quotation of an order with a 10 % discount under the charge schemes
+// prints the order's charge line in place of the value discount, on a
+// lines form that carries the charge fields.
+TEST_F(QuotationRun, OrderDiscountPrintsAsItsChargeLine) {
+    install_projects({"DA0514"});
+    clear_table("ce/cgrepos.m");
+    clear_table("op/opdeth.m");
+    add_header("Q1", 'Q');
+    {
+        const int hh = open_table("op/ophead.m");
+        ophead_row h{};
+        char key[16] = "Q1        ";
+        ASSERT_GE(ARead(hh, DBI_EQUAL, key, 1, 1, &h, sizeof h), 0);
+        h.order_discount = -10;
+        ASSERT_GE(ARewrite(hh, &h, sizeof h, 1), 0);
+        dbi_close(hh, 0);
+    }
+    const opdet_row item = goods("Q1", 1, "ITEM", 1, 100, 100);
+    add_line(item);
+    {
+        // Under the charge schemes the lines print in the order of their
+        // history rows.
+        opdeth_row link{};
+        std::snprintf(link.link_key, sizeof link.link_key, "%.14s", item.line_key);
+        std::snprintf(link.line_key, sizeof link.line_key, "%-10.10sID000001", "Q1");
+        put_row("op/opdeth.m", link);
+    }
+    charge_test::order_discount_charge("Q1", 1, "SD10", 10);
+    const char* was = std::getenv("VESTRA_HOME");
+    const std::string real_home = was ? was : "";
+    const std::string home = charge_test::charge_form_home("quote-cg", "sales_quotation_run.prt", "print_form_2",
+                                                           "section cgsubtot_1\n|  Order discounts {>CG_DISC_CL_chgvalue }\n");
+    const run_result r = run_opquote(RUN_ALL);
+    if (real_home.empty()) unsetenv("VESTRA_HOME");
+    else setenv("VESTRA_HOME", real_home.c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    install_projects({});
+    ASSERT_FALSE(home.empty());
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = the_spool();
+    const auto charge_lines = lines_with(spool, "Order discounts");
+    ASSERT_EQ(charge_lines.size(), 1u) << spool;
+    EXPECT_NE(charge_lines[0].find("10.0"), std::string::npos) << charge_lines[0];
+    EXPECT_LT(spool.find("ITEM"), spool.find("Order discounts")) << spool;
+    const auto nett = lines_with(spool, "Nett value");
+    ASSERT_EQ(nett.size(), 1u) << spool;
+    EXPECT_NE(nett[0].find("90.00"), std::string::npos) << nett[0];
+    EXPECT_EQ(spool.find("Order value discount"), std::string::npos) << "the charge line stands in its place\n" << spool;
+}

@@ -15,6 +15,7 @@
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_bodisc.h"
+#include "tables/sales_orders.h"
 
 namespace {
 
@@ -87,3 +88,28 @@ TEST(OrderDiscounts, AValueIsAddedToAnEntryThatExists) {
 }
 
 }  // namespace
+
+// Which lines take a share of the order's discounts: product lines outside
+// bundles, services and bundle lines; not comments, bundle components or
+// a free-of-charge line (its link row stands for another line).
+TEST(OrderDiscounts, DiscountableLines) {
+    opdeth_row link{};
+    field_set(link.link_key, "ORD7         4");
+    field_set(link.line_key, "ORD7         10001");
+    ASSERT_TRUE(FileWrite(OPDETH_HISTORY_FILE, 2, &link, 0));
+    const struct {
+        int line;
+        char type;
+        const char* bundle;
+        bool takes;
+    } cases[] = {{1, 'P', "", true}, {2, 'P', "B0001", false}, {3, 'S', "", true}, {5, 'B', "", true},
+                 {6, 'C', "", false}, {4, 'P', "", false}};
+    const ophead_row h{};
+    for (const auto& c : cases) {
+        opdet_row l{};
+        std::snprintf(l.line_key, sizeof l.line_key, "%-10.10s%4d", "ORD7", c.line);
+        l.line_type[0] = c.type;
+        field_set(l.bundle_link, c.bundle);
+        EXPECT_EQ(opdsc_line_discountable(h, l), c.takes) << c.line << " " << c.type;
+    }
+}
