@@ -198,6 +198,11 @@ int config_header_lock(order_entry_context&, line_entry_work& work, product_work
     return 1;
 }
 
+void config_quantities_set(double quantity, double allocated) {
+    pass.quantity = quantity;
+    pass.allocated = allocated;
+}
+
 int config_quantity(order_entry_context& context, line_entry_work&, product_work&) {
     const app_scope app;
     constexpr const char* FORM = "config_quantity";
