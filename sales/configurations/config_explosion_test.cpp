@@ -15,6 +15,7 @@
 #include "sales/configurations/config_order_lines.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_save/line_save_test_support.h"
+#include "tables/common_browses.h"
 #include "tables/configurations.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
@@ -125,6 +126,69 @@ TEST(ConfigurationExplosion, EveryLineStoredAndCounted) {
     EXPECT_EQ(row.allocated_qty, 2);
     EXPECT_EQ(stored_stock(ITEM).allocated_qty, 4);
     EXPECT_EQ(stored_stock(OTHER_ITEM).allocated_qty, 2);
+}
+
+// An exploded line carries its product's or service's analysis fields,
+// the configuration's description, and a product line the details form's
+// number of labels.
+TEST(ConfigurationExplosion, TheLinesTakeTheirAnalysisFields) {
+    fresh_order("5");
+    stock_row st{};
+    {
+        put_stock(ITEM, 10, 0);
+        st = stored_stock(ITEM);
+        field_set(st.discount_code, "DG1");
+        field_set(st.sales_cat, "SC");
+        field_set(st.pgroup_a, "GROUPA");
+        field_set(st.pgroup_c, "GROUPC");
+        field_set(st.standard_bin, "BIN7");
+        common_test::clear_table("st/stock.m");
+        common_test::put_row("st/stock.m", st);
+    }
+    common_test::clear_table("op/opserv.m");
+    opserv_row service{};
+    field_set(service.service, "FITTING");
+    field_set(service.unit, "EA");
+    field_set(service.category_code, "SV");
+    field_set(service.product_group2, "SERVB");
+    service.price = 7.5;
+    common_test::put_row("op/opserv.m", service);
+    put_config("KIT", {"SHIRT"});
+    {
+        opdtcon_row l{};
+        char k[40];
+        std::snprintf(k, sizeof k, "%-20.20s%04d", "KIT", 2);
+        field_set(l.line_key, k);
+        l.line_type = 'S';
+        field_set(l.product, "FITTING");
+        field_set(l.short_desc, "Fitting");
+        l.quantity = 1;
+        common_test::put_row("op/opdtcon.m", l);
+    }
+    run([] {
+        line_pass p(OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER, "5");
+        dbi_beginx();
+        opdet_new_line(p.work.line, p.work.line_x, ORDER, 1, nullptr);
+        field_set(p.work.line.product, "KIT");
+        ASSERT_EQ(config_header_lock(p.context, p.work, p.product), 1);
+        config_quantities_set(1, 1);
+        EXPECT_EQ(config_explode(p.context, p.work, p.product), STEP_FINISHED);
+        ASSERT_GE(dbi_commitx(), 0);
+    });
+    opdet_row product{}, fitting{};
+    ASSERT_TRUE(stored_line(1, product));
+    ASSERT_TRUE(stored_line(2, fitting));
+    EXPECT_EQ(rtrim(field_text(product.discount_group)), "DG1");
+    EXPECT_EQ(rtrim(field_text(product.category_code)), "SC");
+    EXPECT_EQ(rtrim(field_text(product.product_group1)), "GROUPA");
+    EXPECT_EQ(rtrim(field_text(product.product_group3)), "GROUPC");
+    EXPECT_EQ(rtrim(field_text(product.stock_reference)), "BIN7");
+    EXPECT_EQ(rtrim(field_text(product.no_of_labels)), "1");
+    EXPECT_EQ(rtrim(field_text(fitting.category_code)), "SV");
+    EXPECT_EQ(rtrim(field_text(fitting.product_group2)), "SERVB");
+    EXPECT_EQ(rtrim(field_text(fitting.stock_reference)), "");
+    EXPECT_EQ(rtrim(field_text(fitting.description)), "Fitting");
+    EXPECT_EQ(fitting.list_price, 7.5);
 }
 
 }  // namespace
