@@ -376,6 +376,20 @@ TEST(TrialKitEnquiry, TheProgramOfItsOwn) {
     EXPECT_NE(t.find("POPUP ass_not_on_file"), std::string::npos) << t;
     EXPECT_NE(t.find("FORM setup_window"), std::string::npos) << t;
     EXPECT_NE(t.find("reqd_qty[1] = \"6\""), std::string::npos) << t;
+    for (const auto& [assembly, alpha] : {std::pair{"KIT", "KITS"}, std::pair{"LAMP", "LAMPS"}}) {
+        bmassh_row h{};
+        field_set(h.assembly, trial_kit_key("01", assembly));
+        field_set(h.alpha_code, alpha);
+        field_set(h.quantity_decimals, "0");
+        put_row("bm/bmassh.m", h);
+    }
+    // With warehouse "a/" the browse is by the alpha code typed.
+    const child_result by_alpha =
+        in_child([] { trial_kit_enquiry("", "", "", ""); }, "=a/\nTAB\n=LA\nF2\nF9\nF1\n");
+    EXPECT_EQ(by_alpha.status, 0) << by_alpha.transcript;
+    EXPECT_NE(by_alpha.transcript.find("LAMPS"), std::string::npos) << by_alpha.transcript;
+    EXPECT_EQ(by_alpha.transcript.find("KITS"), std::string::npos) << by_alpha.transcript;
+    EXPECT_NE(by_alpha.transcript.find("assembly = \"LAMP\""), std::string::npos) << by_alpha.transcript;
     const child_result browsed =
         in_child([] { trial_kit_enquiry("", "", "", ""); }, "F2\nDOWN\nF9\nF9\n=1\nF9\nF1\nF1\n");
     EXPECT_EQ(browsed.status, 0) << browsed.transcript;
