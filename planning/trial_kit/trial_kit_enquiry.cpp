@@ -24,6 +24,7 @@
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -382,6 +383,42 @@ bool level_screen(enquiry& e, int level, const std::string& key, double quantity
     return false;
 }
 
+bmassh_row browse_row;
+std::string alpha_typed;  // the alpha code's first characters of an "a/" browse
+
+int alpha_matches(const char* row) {
+    const auto& h = *reinterpret_cast<const bmassh_row*>(row);
+    return std::strncmp(h.alpha_code, alpha_typed.c_str(), alpha_typed.size()) == 0 ? 1 : 0;
+}
+
+// The browse of the assemblies from the selection: by assembly, or with
+// warehouse "a/" those whose alpha code begins with the text typed as the
+// assembly, alpha code first. A chosen row fills the two fields.
+void assembly_browse(const enquiry& e, char (&warehouse)[3], char (&assembly)[21]) {
+    const bool by_alpha = upper(text(warehouse, sizeof warehouse)) == "A/";
+    bmassh_row& row = browse_row;
+    row = bmassh_row{};
+    char k[RECORD_KEY_MAX + 1] = {};
+    if (by_alpha) {
+        alpha_typed = text(assembly, sizeof assembly).substr(0, 10);
+        brformat(1, fmsg("alpha_code"), BR_TEXT, 10, offsetof(bmassh_row, alpha_code));
+        brformat(2, fmsg("assembly_code"), BR_TEXT, 22, offsetof(bmassh_row, assembly));
+        BrSelrec(alpha_matches);
+    } else {
+        std::snprintf(k, sizeof k, "%s", trial_kit_key(warehouse, assembly).c_str());
+        brformat(1, fmsg("assembly_code"), BR_TEXT, 22, offsetof(bmassh_row, assembly));
+        brformat(2, fmsg("alpha_code"), BR_TEXT, 10, offsetof(bmassh_row, alpha_code));
+    }
+    brformat(3, fmsg("description"), BR_TEXT, 40, offsetof(bmassh_row, description));
+    BrTitle(fmsg("assembly_browse"));
+    const int kept = errcode;
+    browse(3, e.kit.header_handle(), k, 22, 1, &row, sizeof row);
+    errcode = kept;
+    if (gotkey != 9) return;
+    field_set(warehouse, std::string(row.assembly, 2));
+    field_set(assembly, text(row.assembly + 2, 20));
+}
+
 int start(enquiry& e) {
     e.kit.short_mode = static_cast<char>(std::toupper(static_cast<unsigned char>(key_value("BMSHORT").empty() ? 'S' : key_value("BMSHORT")[0])));
     e.kit.multi_unit = upper(key_value("BMMULTUNIT")) == "YES";
@@ -439,12 +476,18 @@ void trial_kit_program_run() {
     for (;;) {
         useform("main");
         fkeys(fmsg("fkeys_1"));
-        allowkey({1, 4, 9, 0});
+        allowkey({1, 2, 4, 9, 0});
         usefield(1, "warehouse", 0, field_ref(warehouse, sizeof warehouse));
         usefield(2, "assembly", 0, field_ref(assembly, sizeof assembly));
         int key = newget(1, 0);
         allowkey({0});
         if (key == 1) break;
+        if (key == 2) {
+            assembly_browse(e, warehouse, assembly);
+            useform("main");
+            putfield("main", "warehouse", warehouse, "assembly", assembly);
+            continue;
+        }
         if (key == 0) key = 9;
         std::string k = trial_kit_key(warehouse, assembly);
         if (rtrim(k).empty()) {

@@ -5,7 +5,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -13,6 +17,9 @@
 #include "planning/trial_kit/trial_kit_enquiry.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/test_programs.h"
 #include "tables/bundle_structures.h"
 #include "tables/stock.h"
 #include "tables/units.h"
@@ -264,6 +271,160 @@ TEST(TrialKitEnquiry, WalkingDownTheBill) {
     const size_t f7 = deep.transcript.find("KEY F7");
     ASSERT_NE(f7, std::string::npos) << deep.transcript;
     EXPECT_NE(deep.transcript.find("BELL", f7), std::string::npos) << deep.transcript;
+}
+
+// Shortages only with nothing short leaves the level with "no_shortages";
+// an assembly without component lines with "no_components".
+TEST(TrialKitEnquiry, NothingShortAndNoComponents) {
+    kit_company co;
+    put_stock("A", 10);
+    put_assembly("KIT");
+    put_assembly("EMPTY");
+    put_bill_line("KIT", "001", "A", 1);
+    const child_result only = enquire("0", "=1\nTAB\nTAB\n=y\nF9\nENTER\n");
+    EXPECT_EQ(only.status, 0) << only.transcript;
+    EXPECT_NE(only.transcript.find("POPUP no_shortages"), std::string::npos) << only.transcript;
+    const child_result all = enquire("0", "=1\nTAB\nTAB\n=n\nF9\nF1\n");
+    EXPECT_EQ(all.transcript.find("POPUP no_shortages"), std::string::npos) << all.transcript;
+    EXPECT_NE(all.transcript.find("product_code[1] = \"A\""), std::string::npos) << all.transcript;
+    const child_result none = enquire("1", "ENTER\n", "EMPTY");
+    EXPECT_EQ(none.status, 0) << none.transcript;
+    EXPECT_NE(none.transcript.find("POPUP no_components"), std::string::npos) << none.transcript;
+}
+
+// F9 shows the picked component's details; F10 prints the level with the
+// figures the screen shows.
+TEST(TrialKitEnquiry, DetailsAndPrint) {
+    kit_company co;
+    put_stock("A", 10);
+    put_stock("B", 4);
+    put_assembly("KIT");
+    put_bill_line("KIT", "001", "A", 2);
+    put_bill_line("KIT", "002", "B", 3);
+    const child_result r = enquire("2", "=2\nF9\nENTER\nF10\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string& t = r.transcript;
+    const size_t details = t.find("FORM details");
+    ASSERT_NE(details, std::string::npos) << t;
+    for (const char* shown : {"product_code = \"B\"", "reqd_qty = \"6\"", "free_qty = \"4\"", "short_qty = \"2\""})
+        EXPECT_NE(t.find(shown, details), std::string::npos) << shown << "\n" << t;
+    EXPECT_NE(t.find("POPUP print_done"), std::string::npos) << t;
+    for (const char* shown : {"reqd_qty[1] = \"4\"", "free_qty[1] = \"10\"", "short_qty[1] = \"0\"",
+                              "reqd_qty[2] = \"6\"", "short_qty[2] = \"2\""})
+        EXPECT_NE(t.find(shown), std::string::npos) << shown << "\n" << t;
+    const std::string spool = newest_spool_text();
+    EXPECT_NE(spool.find("Most that can be made: 1"), std::string::npos) << spool;
+    // Each row of the print carries the screen's required, available and short.
+    std::vector<std::string> rows;
+    std::istringstream in(spool);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string x; words >> x;) w.push_back(x);
+        if (w.size() == 5 && w[0] == "01") rows.push_back(w[1] + " " + w[2] + " " + w[3] + " " + w[4]);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"A 4 10 0", "B 6 4 2"})) << spool;
+}
+
+// F4 takes an alternative of the picked component, and the walk goes
+// down into the alternative's own bill.
+TEST(TrialKitEnquiry, AnAlternativeIsWalkedInto) {
+    kit_company co;
+    {
+        stock_row b{};
+        stock_record_clear(b);
+        stock_row_key_set(b, "01", "B");
+        b.units = 0;
+        stock_alt_set(b, 1, trial_kit_key("01", "C"));
+        put_row("st/stock.m", b);
+    }
+    put_stock("C", 0);
+    put_stock("D", 1);
+    put_assembly("KIT");
+    put_assembly("C");
+    put_bill_line("KIT", "001", "B", 1);
+    put_bill_line("C", "001", "D", 5);
+    const child_result r = enquire("2", "=1\nF4\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string& t = r.transcript;
+    const size_t f4 = t.find("KEY F4");
+    ASSERT_NE(f4, std::string::npos) << t;
+    EXPECT_NE(t.find("level = \"*2*\"", f4), std::string::npos) << t;
+    EXPECT_NE(t.find("product_code[1] = \"D\"", f4), std::string::npos) << t;
+    EXPECT_NE(t.find("reqd_qty[1] = \"10\"", f4), std::string::npos) << t;
+}
+
+// The program of its own: a blank key walks the assemblies, F2 browses
+// them, a key not on file is refused, and the level screen follows the
+// setup window.
+TEST(TrialKitEnquiry, TheProgramOfItsOwn) {
+    kit_company co;
+    put_stock("A", 10);
+    put_assembly("KIT");
+    put_assembly("LAMP");
+    put_bill_line("KIT", "001", "A", 2);
+    put_bill_line("LAMP", "001", "A", 1);
+    const child_result walk = in_child([] { trial_kit_enquiry("", "", "", ""); },
+                                       "F9\n=\nTAB\n=\nF9\n=\nTAB\n=\nF9\nF9\nTAB\n=NOPE\nF9\nENTER\nTAB\n=KIT\nF9\n=3\nF9\nF1\nF1\n");
+    EXPECT_EQ(walk.status, 0) << walk.transcript;
+    const std::string& t = walk.transcript;
+    const size_t kit = t.find("assembly = \"KIT\"");
+    ASSERT_NE(kit, std::string::npos) << t;
+    const size_t lamp = t.find("assembly = \"LAMP\"", kit);
+    ASSERT_NE(lamp, std::string::npos) << t;
+    EXPECT_NE(t.find("assembly = \"KIT\"", lamp), std::string::npos) << "from the start after the end\n" << t;
+    EXPECT_NE(t.find("POPUP ass_not_on_file"), std::string::npos) << t;
+    EXPECT_NE(t.find("FORM setup_window"), std::string::npos) << t;
+    EXPECT_NE(t.find("reqd_qty[1] = \"6\""), std::string::npos) << t;
+    for (const auto& [assembly, alpha] : {std::pair{"KIT", "KITS"}, std::pair{"LAMP", "LAMPS"}}) {
+        bmassh_row h{};
+        field_set(h.assembly, trial_kit_key("01", assembly));
+        field_set(h.alpha_code, alpha);
+        field_set(h.quantity_decimals, "0");
+        put_row("bm/bmassh.m", h);
+    }
+    // With warehouse "a/" the browse is by the alpha code typed.
+    const child_result by_alpha =
+        in_child([] { trial_kit_enquiry("", "", "", ""); }, "=a/\nTAB\n=LA\nF2\nF9\nF1\n");
+    EXPECT_EQ(by_alpha.status, 0) << by_alpha.transcript;
+    EXPECT_NE(by_alpha.transcript.find("LAMPS"), std::string::npos) << by_alpha.transcript;
+    EXPECT_EQ(by_alpha.transcript.find("KITS"), std::string::npos) << by_alpha.transcript;
+    EXPECT_NE(by_alpha.transcript.find("assembly = \"LAMP\""), std::string::npos) << by_alpha.transcript;
+    const child_result browsed =
+        in_child([] { trial_kit_enquiry("", "", "", ""); }, "F2\nDOWN\nF9\nF9\n=1\nF9\nF1\nF1\n");
+    EXPECT_EQ(browsed.status, 0) << browsed.transcript;
+    const size_t chosen = browsed.transcript.find("KEY F9");
+    ASSERT_NE(chosen, std::string::npos) << browsed.transcript;
+    EXPECT_NE(browsed.transcript.find("assembly = \"LAMP\"", chosen), std::string::npos) << browsed.transcript;
+    EXPECT_NE(browsed.transcript.find("reqd_qty[1] = \"1\""), std::string::npos) << browsed.transcript;
+}
+
+// `vestras trial_kit_enquiry` itself, scripted: an assembly typed, the
+// setup window, the level with its shortage, and F1 twice to the end.
+TEST(TrialKitEnquiry, TheProgramOfVestras) {
+    kit_company co;
+    put_stock("A", 10);
+    put_stock("B", 4);
+    put_assembly("KIT");
+    put_bill_line("KIT", "001", "A", 2);
+    put_bill_line("KIT", "002", "B", 3);
+    const std::filesystem::path dir = env->root();
+    const std::filesystem::path script = dir / "vestras-script.txt", transcript = dir / "vestras-transcript.txt";
+    std::ofstream(script) << "=01\nTAB\n=KIT\nF9\n=2\nF9\nF1\nF1\n";
+    std::filesystem::remove(transcript);
+    std::vector<std::string> environment = program_environment(dir, "t1");
+    environment.push_back("VESTRA_SCRIPT=" + script.string());
+    environment.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    dbi_shutdown();
+    const int status = run_program({VESTRAS_BIN, "trial_kit_enquiry"}, environment, dir / "vestras-err.txt");
+    db_company_open("t1");
+    const std::string t = read_file(transcript);
+    EXPECT_EQ(status, 0) << t << read_file(dir / "vestras-err.txt");
+    EXPECT_NE(t.find("HEADER \"Trial kit\" \"6.23\""), std::string::npos) << t;
+    EXPECT_NE(t.find("FORM setup_window"), std::string::npos) << t;
+    EXPECT_NE(t.find("Most that can be made: 1"), std::string::npos) << t;
+    EXPECT_NE(t.find("short_qty[2] = \"2\""), std::string::npos) << t;
+    EXPECT_NE(t.find("END"), std::string::npos) << t;
 }
 
 }  // namespace

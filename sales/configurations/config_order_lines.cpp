@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
@@ -20,6 +21,7 @@
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
+#include "common/stock/stock_access/stock_access.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/units/units.h"
 #include "platform/base/form_fields.h"
@@ -41,6 +43,7 @@
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save.h"
 #include "tables/common_browses.h"
 #include "tables/configurations.h"
@@ -152,18 +155,32 @@ int stock_line_dp(const order_entry_context& c, const stock_row& s) {
 
 // Free stock of a component for the order.
 double free_quantity(const stock_row& s, const opdet_row& line) {
-    double free = s.units - s.allocated_qty;
+    double free = s.units - s.allocated_qty - stock_held_back_qty(s);
     free += oi_project_reserved_qty(line);
     if (s.traceability[0] == 'F') free -= s.uninspected;
     return free;
 }
 
-// Amounts of the stock or service in the order's currency.
-double in_order_currency(const order_entry_context& c, double amount) {
-    if (!c.currency || rtrim(field_text(c.currency->code)).empty()) return amount;
+// A service line's prices and cost from the local currency into the
+// order's: the reverse of the order's rate record under DA0659, else the
+// order's exchange rate (a zero rate taken as 1; "/" multiplies), each
+// rounded to the order currency's decimals.
+void to_order_currency(order_entry_context& c, opdet_row& line) {
+    if (!c.currency || rtrim(field_text(c.currency->code)).empty()) return;
+    if (using_da0659()) {
+        rate_record rate{};
+        opdet_order_rate(c, &rate, 1);
+        line.list_price = curr_apply_rate_inverse(line.list_price, &rate, -3);
+        line.net_price = curr_apply_rate_inverse(line.net_price, &rate, -3);
+        line.unit_cost = curr_apply_rate_inverse(line.unit_cost, &rate, -3);
+        return;
+    }
     const double rate = c.currency->rate == 0 ? 1 : c.currency->rate;
-    const double converted = c.currency->op[0] == '/' ? amount * rate : amount / rate;
-    return pellround(converted, c.decimals ? c.decimals->value_dp : 2);
+    const int dp = c.decimals ? c.decimals->currency_dp : 2;
+    auto convert = [&](double v) { return pellround(c.currency->op[0] == '/' ? v * rate : v / rate, dp); };
+    line.list_price = convert(line.list_price);
+    line.net_price = convert(line.net_price);
+    line.unit_cost = convert(line.unit_cost);
 }
 
 }  // namespace
@@ -196,6 +213,11 @@ int config_header_lock(order_entry_context&, line_entry_work& work, product_work
         return -1;
     }
     return 1;
+}
+
+void config_quantities_set(double quantity, double allocated) {
+    pass.quantity = quantity;
+    pass.allocated = allocated;
 }
 
 int config_quantity(order_entry_context& context, line_entry_work&, product_work&) {
@@ -310,7 +332,7 @@ namespace {
 
 // Starts the order line of a configuration line; false when it is skipped.
 bool start_line(order_entry_context& context, line_entry_work& work, product_work& product, const opdtcon_row& c,
-                const opdtcon_x& cx) {
+                const opdtcon_x& cx, const char* labels) {
     const std::string order(rtrim(field_text(context.header->order_number)));
     opdet_new_line(work.line, work.line_x, order.c_str(), work.last_line + 1, nullptr);
     work.read_row = 0;
@@ -345,9 +367,19 @@ bool start_line(order_entry_context& context, line_entry_work& work, product_wor
         vat_matrix_lookup(vat, text(context.header->customer_code).c_str(), text(s.vat_code).c_str(),
                           text(s.vat_code).c_str());
         field_set(line.unit, text(s.unit).substr(0, 6));
-        line.list_price = line.net_price = in_order_currency(context, s.price);
-        line.unit_cost = in_order_currency(context, s.cost);
+        line.list_price = s.price;
+        line.net_price = s.price;
+        line.unit_cost = s.cost;
+        to_order_currency(context, line);
         line.unit_weight = s.weight;
+        field_set(line.stock_reference, std::string(10, ' '));
+        field_set(line.discount_group, text(s.discount_group));
+        field_set(line.category_code, text(s.category_code));
+        field_set(line.serial_indicator, " ");
+        field_set(line.product_group1, text(s.product_group1));
+        field_set(line.product_group2, text(s.product_group2));
+        field_set(line.product_group3, text(s.product_group3));
+        field_set(line.vat_inclusive, text(s.vat_inclusive));
         char unit[7] = {}, out[2] = {};
         std::snprintf(unit, sizeof unit, "%.6s", s.unit);
         dp = unit_decimals(1, unit, out, "", order_qty_dp(context));
@@ -370,23 +402,27 @@ bool start_line(order_entry_context& context, line_entry_work& work, product_wor
         product.kind = LINE_KIND_PRODUCT;
         product.stock = s;
         std::snprintf(product.stock_key, sizeof product.stock_key, "%s", key.c_str());
-        vat_matrix_lookup(vat, text(context.header->customer_code).c_str(), text(s.vat_type).c_str(),
-                          text(s.vat_type).c_str());
-        field_set(line.unit, text(s.unit_code, 6));
+        // The product's own defaults as a typed line takes them: VAT codes,
+        // analysis and nominal fields, unit, prices, the cost (from its
+        // cost source and price lists under DA0398) in the order currency,
+        // label type. The configuration's texts stand over the product's.
+        if (!opdet_product_defaults(context, work, product)) {
+            dbi_unlock(stock_handle(context), 0);
+            return false;
+        }
+        if (!text(c.short_desc).empty()) field_set(line.description, text(c.short_desc));
+        if (!text(c.long_desc).empty()) field_set(line.long_description, text(c.long_desc));
         dp = stock_line_dp(context, s);
-        line.list_price = line.net_price = in_order_currency(context, s.price);
-        line.unit_cost = in_order_currency(context, cost_by_cost_type(&s, context.cost_letters, ' '));
-        line.unit_weight = s.weight;
-        const char method = context.settings ? context.settings->lifo_fifo : st_settings().lifo_fifo;
-        line.label_type[0] = ((method == 'L' || method == 'F') && (s.traceability[0] == 'B' || s.traceability[0] == 'F'))
-                                 ? 'B'
-                                 : 'L';
+        field_set(line.no_of_labels, labels);
     }
-    field_set(line.vat_code, vat);
+    if (c.line_type == 'S') field_set(line.vat_code, vat);
     if (rtrim(field_text(line.unit)).empty()) {
         const char* def = syskey_get("STUNITDEF", "00");
         field_set(line.unit, rtrim(def ? def : "").substr(0, 6));
     }
+    const int system_handle = context.handles && context.handles->sysdir ? *context.handles->sysdir : -1;
+    line_nominal_defaults(&line, 0, 0, "", "", "", system_handle, -1, "");
+    if (context.formats) oi_line_formats(*context.formats);
     line.sell_list_price = line.list_price;
     line.sell_net_price = line.net_price;
     line.price_list_price = line.list_price;
@@ -467,6 +503,15 @@ int config_explode(order_entry_context& context, line_entry_work& work, product_
         lines.push_back({comment, opdtcon_x{}});
     }
     for (auto& l : config_lines()) lines.push_back(l);
+    // A product line starts with the details form's number of labels.
+    char labels[8] = {};
+    {
+        const app_scope app;
+        openform("details");
+        getinitval("no_of_labels", labels);
+        closform("details");
+        useform("config_display");
+    }
 
     bool failed = false;
     int created = 0;
@@ -476,7 +521,7 @@ int config_explode(order_entry_context& context, line_entry_work& work, product_
             putfield("config_display", "warehouse", text(c.warehouse), "product", text(c.product));
         }
         if (created > 0) oi_next_line(context, work);
-        if (!start_line(context, work, product, c, cx)) {
+        if (!start_line(context, work, product, c, cx, labels)) {
             oi_new_line(work, context);
             continue;
         }

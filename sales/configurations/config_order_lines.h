@@ -16,6 +16,9 @@ int config_exists(order_entry_context& context, line_entry_work& work);
 // Step 0: the line must be a new line at the end of the order
 // ("not_last_line"); the header is read with lock. 1, or -1.
 int config_header_lock(order_entry_context& context, line_entry_work& work, product_work& product);
+// The two quantities of the held configuration, as step 1 takes them from
+// the clerk: for a caller that explodes a configuration without the screen.
+void config_quantities_set(double quantity, double allocated);
 // Step 1: the configuration quantity (and allocated quantity) on form
 // "config_quantity". 1 on F9; -2 on F1.
 int config_quantity(order_entry_context& context, line_entry_work& work, product_work& product);

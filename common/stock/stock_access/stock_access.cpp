@@ -124,6 +124,11 @@ int stock_reservation_ext() {
     return 0;
 }
 
+double stock_held_back_qty(const stock_row& row) {
+    const errcode_kept kept;
+    return reserved_of(reinterpret_cast<const char*>(&row));
+}
+
 void stock_free_qty(free_qty_context& context, const free_qty_line* line, const stock_row& row,
                     const char* extension) {
     context.free_qty = free_of(reinterpret_cast<const char*>(&row), extension, line, context.decimals);

@@ -17,6 +17,11 @@ double stock_reserved_qty(double project_reserved, double reserved);
 // 0 when neither is in use.
 int stock_reservation_ext();
 
+// The quantity of the stock row held back from free stock (DA0481,
+// DA0558): stock_reserved_qty of its reservation extension, read again by
+// the row's key; 0 when neither switch is on or it cannot be read.
+double stock_held_back_qty(const stock_row& row);
+
 // The order line being entered, as far as its own allocation counts as
 // free while it is amended.
 struct free_qty_line {
