@@ -1217,7 +1217,11 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     r.single = single == -1;
     app_context_scope app("sl", "invoice_entry", 10);
     const bool screen = source && std::strncmp(source, "sl", 2) == 0;
-    posting_source = screen ? "sl" : "op";
+    // Known to the letter check only while this run lasts.
+    struct source_scope {
+        explicit source_scope(bool sl) { posting_source = sl ? "sl" : "op"; }
+        ~source_scope() { posting_source.clear(); }
+    } source_in_use(screen);
     if (!screen && (!source || std::strncmp(source, "op", 2) != 0)) {
         fpopmsg("sl_source_not_available", source ? source : "");
         return -1;
