@@ -357,6 +357,8 @@ const hook_row hook_list[] = {
      "letters' due amount in the credit check by the payment type's risk days"},
     {"sl_set_letter_post", "vestrad vestrap vestras", "bundle",
      "CM_INSTAL letters at posting: \"CP\" ledger items, or invoice letters after the item"},
+    {"sl_set_letter_spool", "vestrad vestrap vestras", "bundle",
+     "CM_INSTAL letters generated at sales-ledger posting: printed once the run is kept, dropped with it"},
     {"sl_set_project_post", "vestrad vestrap vestras", "bundle",
      "PR_INSTAL project postings of invoices: the project postings run"},
     {"sl_set_tax_numbers", "", "switched",

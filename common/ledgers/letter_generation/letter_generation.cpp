@@ -10,6 +10,7 @@
 
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/letter_generation/charge_billing.h"
+#include "common/ledgers/letter_generation/charge_invoice.h"
 #include "common/ledgers/letter_generation/letter_charges.h"
 #include "common/ledgers/letter_nl_posting/letter_nl_posting.h"
 #include "common/ledgers/letter_posting/letter_posting.h"
@@ -762,10 +763,26 @@ int letters_run(const cm_letter_run& run, bool estimate, double* estimated, bool
                 tell("letter_write_failed", run.invoice_number, errcode);
                 return stop_run(s);
             }
+        } else if (mode == "FUNC2") {
+            // A charge invoice of their own, raised and posted with the
+            // letters: either both stay or neither.
+            if (!cm_charge_invoice_create(&s.work_handle, field_text(cust.customer).data(), run.invoice_date,
+                                          run.payment_category, s.total_charges, run.invoice_number, "", "")) {
+                tell("letter_write_failed", run.invoice_number, errcode);
+                return stop_run(s);
+            }
+        } else if (mode.rfind("SI", 0) == 0) {
+            // Further lines of the sales invoice of the batch the mode names.
+            char key[32];
+            std::snprintf(key, sizeof key, "%-6.6s%-8.8s%-10.10s", mode.c_str(),
+                          std::string(field_text(cust.customer)).c_str(), run.invoice_number);
+            if (!cm_charges_to_invoice(s.work_handle, s.total_charges, key)) {
+                tell("letter_write_failed", run.invoice_number, errcode);
+                return stop_run(s);
+            }
         } else {
-            // A charge invoice, or charge lines on the sales invoice, are not
-            // billed by this system yet: say so rather than drop the charges
-            // unseen.
+            // A billing the system does not know: say so rather than drop
+            // the charges unseen.
             runlog_write(fmsg("letter_charges_not_billed", run.invoice_number, s.total_charges));
         }
     }

@@ -855,7 +855,8 @@ TEST_P(LetterInvoicePosting, AnInvoiceOverTheThresholdPostsAsLetters) {
 // Where the letter check finds the invoice's terms: a charge row of the
 // invoice comes before its order and makes the invoice's own category
 // count as the order's would; without one, the own category with the
-// customer's flag "N" cannot make its letters yet and says so.
+// customer's flag "N" makes letters only in the sales ledger's own
+// posting, never outside a run of it.
 TEST_P(LetterInvoicePosting, ChargeRowsComeBeforeTheOrder) {
     struct check_case {
         std::initializer_list<const char*> projects;
@@ -870,9 +871,9 @@ TEST_P(LetterInvoicePosting, ChargeRowsComeBeforeTheOrder) {
         {{"DA0417", "DA0477"}, "NO", "sl/slinvag.m", "ORD0000099", "N", 1, false},
         {{"DA0417", "DA0477"}, "NO", "sl/slinvag.m", "ORD0000099", "Y", 2, false},
         {{"DA0417", "DA0477"}, "NO", "sl/slinvag.m", "CN00000099", "N", 2, false},
-        {{"DA0417"}, "NO", "sl/slinvag.m", "ORD0000099", "N", 0, true},
+        {{"DA0417"}, "NO", "sl/slinvag.m", "ORD0000099", "N", 0, false},
         {{"DA0417", "DA0554"}, "YES", "sl/slinvsag.m", "ORD0000099", "N", 1, false},
-        {{"DA0417", "DA0554"}, "YES", "", "ORD0000099", "N", 0, true},
+        {{"DA0417", "DA0554"}, "YES", "", "ORD0000099", "N", 0, false},
         {{"DA0417", "DA0477"}, "NO", "", "ORD0000099", "Y", 2, false},
     };
     int n = 0;
@@ -916,6 +917,71 @@ TEST_P(LetterInvoicePosting, ChargeRowsComeBeforeTheOrder) {
 
 // An invoice with a charge row has its letter terms under its own
 // number, not under its order's: its letters are cut by those terms.
+// The sales ledger's own posting splits an invoice of its own category
+// into letters as it posts it (customer flag "N") and prints them at the
+// end of the run, one job per print group.
+TEST_P(LetterInvoicePosting, TheSalesLedgersPostingGeneratesAndPrintsTheLetters) {
+    set_key("CMLASTLETT", "000200    ");
+    set_key("SLBANK", "B9");
+    const char* bands[] = {"0 to 100",          "101 to 500",         "501 to 1.000",       "1.001 to 2.000",
+                           "2.001 to 5.000",    "5.001 to 10.000",    "10.001 to 20.000",   "20.001 to 50.000",
+                           "50.001 to 100.000", "100.001 to 200.000", "200.001 to 500.000", "500.001 to 900.000"};
+    for (int k = 0; k < 12; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "CMBREAK%02d", k + 1);
+        set_key(name, bands[k]);
+    }
+    for (const char* t : {"cm/cmletts.m", "cm/cmlettc.m", "cm/cmlette.m", "sl/slitem.m", "cm/cmilett.m"}) empty(t);
+    customer("C0000001", 50, "N");
+    {
+        // The customer's terms class picks the category's terms.
+        slcust_row c{};
+        field_set(c.customer, "C0000001");
+        field_set(c.alpha, "ALPHA");
+        field_set(c.name, "Letter customer");
+        field_set(c.sales_type, "S1");
+        field_set(c.terms_class, "CLASS1");
+        c.min_letter_amount = 50;
+        field_set(c.letter_flag, "N");
+        empty("sl/slcust.m");
+        put_row("sl/slcust.m", c);
+    }
+    empty("op/oplttrm.m");
+    empty("op/oplttrc.m");
+    slinv_row r = invoice_row("C0000001", "0000000871", 300.00);
+    field_set(r.order_no, "");
+    std::snprintf(r.nominal_code, 18, "%s", "4000-100");
+    r.dist_type[0] = 'G';
+    std::snprintf(r.vat_code, 4, "%s", "S");
+    slinv_slot_put_amount(r, 0, 300.00);
+    slinv_slot_put_base(r, 0, 300.00);
+    slinv_x x{};
+    field_set(x.payment_category, "BE01");
+    FXMarkColumns(156, -1);
+    ASSERT_TRUE(FileWritex(156, 2, -1, &r, &x, 0, sizeof r, sizeof x)) << errcode;
+    FileCloseAll();
+    const std::filesystem::path spool = temp_company()->root() / company() / "spool";
+    std::filesystem::remove_all(spool);
+    const common_test::child_result run = common_test::in_child(
+        [] {
+            letter_posting_register();
+            sl_invoice_post_entry("SI0081", "", 0, "sl", 0);
+        },
+        "F9\nENTER\nENTER\nENTER\n", company());
+    EXPECT_EQ(posted("0000000871"), "Y") << run.transcript << common_test::slurp(runlog_path());
+    const auto letters = rows_of<cmletts_row>("cm/cmletts.m");
+    // Split by the category's terms: half and the balance.
+    ASSERT_EQ(letters.size(), 2u) << run.transcript;
+    EXPECT_EQ(trimmed(field_text(letters[0].letter_no)), "000201");
+    EXPECT_DOUBLE_EQ(letters[0].amount, 150.00);
+    EXPECT_DOUBLE_EQ(letters[1].amount, 150.00);
+    std::string printed;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(spool, ec))
+        if (e.path().extension() == ".txt") printed += common_test::slurp(e.path());
+    EXPECT_NE(printed.find("000201"), std::string::npos) << printed << run.transcript << common_test::slurp(runlog_path());
+}
+
 TEST_P(LetterInvoicePosting, AChargedInvoiceTakesTheLetterTermsOfItsOwnNumber) {
     empty("op/oplttrm.m");
     empty("op/oplttrc.m");

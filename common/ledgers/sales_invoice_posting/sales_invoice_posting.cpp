@@ -71,6 +71,9 @@ sl_project_post_fn project_post_hook = nullptr;
 sl_tax_numbers_fn tax_numbers_hook = nullptr;
 sl_ec_sale_fn ec_sale_hook = nullptr;
 sl_letter_post_fn letter_post_hook = nullptr;
+sl_letter_spool_fn letter_spool_hook = nullptr;
+// The source of the run in progress ("sl" or "op"), for its letter check.
+std::string posting_source;
 
 // Where the installed projects' columns stand in the extension structs of
 // slinv.m (362 bytes) and slitem.m (187 bytes).
@@ -1214,6 +1217,11 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
     r.single = single == -1;
     app_context_scope app("sl", "invoice_entry", 10);
     const bool screen = source && std::strncmp(source, "sl", 2) == 0;
+    // Known to the letter check only while this run lasts.
+    struct source_scope {
+        explicit source_scope(bool sl) { posting_source = sl ? "sl" : "op"; }
+        ~source_scope() { posting_source.clear(); }
+    } source_in_use(screen);
     if (!screen && (!source || std::strncmp(source, "op", 2) != 0)) {
         fpopmsg("sl_source_not_available", source ? source : "");
         return -1;
@@ -1439,6 +1447,9 @@ int sl_invoice_post(const char* batch, const char* invoice, int single, const ch
         result = -1;
     }
     last_totals = r.totals;
+    // The letters the run generated print once they are kept; a run
+    // undone prints none.
+    if (letter_spool_hook && key_value("CM_INSTAL") == "YES" && using_da0417()) letter_spool_hook(result >= 0);
     if (screen) screen_end(r, confirm);
     if (screen && r.pr && r.pr_errors && !no_prompt) fpopmsg("pr_post_errs");
     return result;
@@ -1462,4 +1473,9 @@ void sl_set_project_post(sl_project_post_fn fn) {
 }
 void sl_set_tax_numbers(sl_tax_numbers_fn fn) { hook_note("sl_set_tax_numbers", fn != nullptr); tax_numbers_hook = fn; }
 void sl_set_ec_sale_test(sl_ec_sale_fn fn) { hook_note("sl_set_ec_sale_test", fn != nullptr); ec_sale_hook = fn; }
+void sl_set_letter_spool(sl_letter_spool_fn fn) {
+    hook_note("sl_set_letter_spool", fn != nullptr);
+    letter_spool_hook = fn;
+}
+const char* sl_posting_source() { return posting_source.c_str(); }
 void sl_set_letter_post(sl_letter_post_fn fn) { hook_note("sl_set_letter_post", fn != nullptr); letter_post_hook = fn; }

@@ -139,6 +139,15 @@ using sl_letter_post_fn = int (*)(int kind, const void* slinv_row, const char* c
                                   const sl_letter_facts* facts);
 void sl_set_letter_post(sl_letter_post_fn fn);
 
+// The letters generated while the run posted (letter result 1 of an
+// invoice with a payment category of its own): printed at the end of the
+// run once it is kept (posted 1), or dropped unprinted when it was undone
+// (posted 0). With nothing registered no letter is generated at posting.
+using sl_letter_spool_fn = void (*)(int posted);
+void sl_set_letter_spool(sl_letter_spool_fn fn);
+// The source of the posting run in progress: "sl" or "op" ("" before one).
+const char* sl_posting_source();
+
 // The advance paid on the sales order (order reference, up to ten
 // characters) when order advances are in use: the advance amount of its
 // ophadv.m columns when the order and its invoice customer exist, else 0.

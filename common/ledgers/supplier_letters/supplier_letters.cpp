@@ -25,6 +25,7 @@
 #include "records/lists/amounts_in_words.h"
 #include "records/services/record_services.h"
 #include "tables/common_browses.h"
+#include "tables/letters.h"
 #include "tables/payment_terms.h"
 #include "tables/purchase_ledger_items.h"
 #include "tables/supplier_letters.h"
@@ -162,7 +163,16 @@ std::string cm_letter_status_text(char status) {
     return fmsg(key).substr(0, 20);
 }
 
-int cm_pl_letters_generate(const cm_pl_letter_run& run) {
+namespace {
+
+// Splits the amount of run by its terms (the item's letter terms, else
+// the payment terms): the percentage and fixed terms first, the balance
+// term the rest, a share above the payment type's maximum cut into
+// several letters. emit(term, amount, due date) is called for each letter
+// and answers false to stop (false is then answered). A term whose payment
+// type is not on file ends the program.
+template <typename Emit>
+bool each_letter(const cm_pl_letter_run& run, double amount_total, Emit emit) {
     const auto rnd = [&](double v) { return pellround(v, run.decimals, 0); };
     std::vector<pl_term> terms = item_terms(run);
     if (terms.empty()) terms = payment_terms(run);
@@ -172,36 +182,23 @@ int cm_pl_letters_generate(const cm_pl_letter_run& run) {
     double counted = 0;
     bool has_balance = false;
     for (const pl_term& t : terms) {
-        if (pellround(t.percentage, 6, 0) > 0) counted += rnd(run.amount * t.percentage / 100);
+        if (pellround(t.percentage, 6, 0) > 0) counted += rnd(amount_total * t.percentage / 100);
         else if (t.fixed > 0) counted += rnd(t.fixed);
         else if (t.balance) has_balance = true;
     }
-    const double balance = has_balance ? run.amount - counted : 0;
+    const double balance = has_balance ? amount_total - counted : 0;
 
-    dbi_beginx();
     double total = 0;
-    int written = 0;
-    int sequence = 0;
-    const std::string supplier_ref = [&] {
-        char k[24];
-        std::snprintf(k, sizeof k, "%-8.8s%-10.10s", run.supplier, run.reference);
-        return std::string(k);
-    }();
-    auto fail = [&] {
-        if (dbi_intrans()) dbi_abortx();
-        if (run.print_list) run.print_list->clear();
-        return -1;
-    };
     for (const pl_term& t : terms) {
-        if (!(rnd(total) < rnd(run.amount))) break;
+        if (!(rnd(total) < rnd(amount_total))) break;
         double share = 0;
-        if (pellround(t.percentage, 6, 0) > 0) share = rnd(run.amount * t.percentage / 100);
+        if (pellround(t.percentage, 6, 0) > 0) share = rnd(amount_total * t.percentage / 100);
         else if (t.fixed > 0) share = rnd(t.fixed);
         else if (t.balance && balance > 0) share = rnd(balance);
         if (!(share > 0)) continue;
-        if (total + share > run.amount) {
-            share = rnd(run.amount - total);
-            total = run.amount;
+        if (total + share > amount_total) {
+            share = rnd(amount_total - total);
+            total = amount_total;
         } else {
             total += share;
         }
@@ -221,37 +218,102 @@ int cm_pl_letters_generate(const cm_pl_letter_run& run) {
         for (double rest = share; rest > 0;) {
             const double amount = maximum > 0 && rest > maximum ? maximum : rnd(rest);
             rest = rnd(rest - amount);
-            cmpllet_row l{};
-            field_set(l.supplier_ref, supplier_ref);
-            field_set(l.reference, run.reference);
-            char seq[8];
-            std::snprintf(seq, sizeof seq, "%03d", ++sequence % 1000);
-            field_set(l.sequence, seq);
-            field_set(l.item_date, run.item_date);
-            field_set(l.due_date, due);
-            field_set(l.status, t.status.empty() ? "N" : t.status.substr(0, 1));
-            field_set(l.pay_type, t.pay_type);
-            field_set(l.currency, std::string(run.currency ? run.currency : "").substr(0, 3));
-            l.exchange_rate = 1.0;
-            l.amount = l.base_amount = l.amount_copy = amount;
-            field_set(l.payment_category, run.payment_category ? run.payment_category : "");
-            if (!write_letter(l) || !write_item(run, l, due)) {
-                tell("pl_letter_write_failed", run.reference, errcode);
-                return fail();
-            }
-            ++written;
-            if (run.print_list) {
-                char entry[24];
-                std::snprintf(entry, sizeof entry, "%-8.8s%-6.6s", run.supplier,
-                              text_of(l.letter_no, sizeof l.letter_no).c_str());
-                run.print_list->push_back(entry);
-            }
+            if (!emit(t, amount, due)) return false;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+int cm_pl_letters_generate(const cm_pl_letter_run& run) {
+    dbi_beginx();
+    int written = 0;
+    int sequence = 0;
+    const std::string supplier_ref = [&] {
+        char k[24];
+        std::snprintf(k, sizeof k, "%-8.8s%-10.10s", run.supplier, run.reference);
+        return std::string(k);
+    }();
+    auto fail = [&] {
+        if (dbi_intrans()) dbi_abortx();
+        if (run.print_list) run.print_list->clear();
+        return -1;
+    };
+    const bool done = each_letter(run, run.amount, [&](const pl_term& t, double amount, const std::string& due) {
+        cmpllet_row l{};
+        field_set(l.supplier_ref, supplier_ref);
+        field_set(l.reference, run.reference);
+        char seq[8];
+        std::snprintf(seq, sizeof seq, "%03d", ++sequence % 1000);
+        field_set(l.sequence, seq);
+        field_set(l.item_date, run.item_date);
+        field_set(l.due_date, due);
+        field_set(l.status, t.status.empty() ? "N" : t.status.substr(0, 1));
+        field_set(l.pay_type, t.pay_type);
+        field_set(l.currency, std::string(run.currency ? run.currency : "").substr(0, 3));
+        l.exchange_rate = 1.0;
+        l.amount = l.base_amount = l.amount_copy = amount;
+        field_set(l.payment_category, run.payment_category ? run.payment_category : "");
+        if (!write_letter(l) || !write_item(run, l, due)) {
+            tell("pl_letter_write_failed", run.reference, errcode);
+            return false;
+        }
+        ++written;
+        if (run.print_list) {
+            char entry[24];
+            std::snprintf(entry, sizeof entry, "%-8.8s%-6.6s", run.supplier,
+                          text_of(l.letter_no, sizeof l.letter_no).c_str());
+            run.print_list->push_back(entry);
+        }
+        return true;
+    });
+    if (!done) return fail();
     if (dbi_commitx() < 0) {
         tell("pl_letter_write_failed", run.reference, DBI_ERROR);
         return fail();
     }
+    return written;
+}
+
+int cm_pl_invoice_letters(const cm_pl_letter_run& run) {
+    int handle = -1;
+    if (cm_table_file(&handle, "CMFILESDD", "cmilett.m", CM_OPEN, 1) < 0) {
+        tell("pl_letter_write_failed", run.reference, errcode);
+        return -1;
+    }
+    dbi_beginx();
+    int written = 0;
+    // The letters carry the invoice's amount negated: the company owes an
+    // invoice's, a credit's are owed to it.
+    const bool done = each_letter(run, std::fabs(run.amount), [&](const pl_term& t, double amount,
+                                                                   const std::string& due) {
+        cmilett_row l{};
+        l.ledger = 'P';
+        std::memcpy(l.account, std::string(run.supplier ? run.supplier : "").append(8, ' ').data(), 8);
+        std::memcpy(l.invoice, std::string(run.reference ? run.reference : "").append(10, ' ').data(), 10);
+        char seq[16];
+        ++written;
+        if (written < 10) std::snprintf(seq, sizeof seq, "0%1d", written);
+        else std::snprintf(seq, sizeof seq, "%2d", written % 100);
+        field_set(l.sequence, seq);
+        field_set(l.payment_type, t.pay_type);
+        field_set(l.due_date, due);
+        field_set(l.letter_status, t.status.empty() ? "N" : t.status.substr(0, 1));
+        field_set(l.payment_cat, run.payment_category ? run.payment_category : "");
+        l.amount = l.open_amount = run.amount < 0 ? amount : -amount;
+        if (dbi_write(handle, &l, sizeof l, 0) < 0) {
+            tell("pl_letter_write_failed", run.reference, errcode);
+            return false;
+        }
+        return true;
+    });
+    if (!done || dbi_commitx() < 0) {
+        if (dbi_intrans()) dbi_abortx();
+        cm_table_file(&handle, "", "", CM_CLOSE, 0);
+        return -1;
+    }
+    cm_table_file(&handle, "", "", CM_CLOSE, 0);
     return written;
 }
 

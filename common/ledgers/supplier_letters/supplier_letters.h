@@ -36,6 +36,14 @@ struct cm_pl_letter_run {
 // not on file ends the program ("payment_type_missing").
 int cm_pl_letters_generate(const cm_pl_letter_run& run);
 
+// The letters of a purchase invoice or credit (run.reference its number,
+// run.amount its amount as its header holds it, a credit's negative) into
+// cmilett.m, split as cm_pl_letters_generate splits an item, numbered
+// within the invoice "01" to "99", each carrying its share negated (an
+// invoice's letters negative, a credit's positive), in one transaction. The number written; -1 when a write
+// failed (none stays). A missing payment type ends the program.
+int cm_pl_invoice_letters(const cm_pl_letter_run& run);
+
 // Prints the letters of the list (supplier 8 and letter number 6 each, as
 // cm_pl_letters_generate fills it) on the form "letter_form" of
 // "cm"/"cm_pl_letter_spool", one section "letter" each: the letter, its

@@ -21,6 +21,7 @@
 #include "records/testing/backend_company.h"
 #include "records/testing/read_back.h"
 #include "tables/common_browses.h"
+#include "tables/letters.h"
 #include "tables/payment_terms.h"
 #include "tables/purchase_ledger_items.h"
 #include "tables/supplier_letters.h"
@@ -152,6 +153,38 @@ TEST_P(SupplierLetters, AnItemSplitsByItsTermsAndTheMaximum) {
             EXPECT_EQ(std::string(field_text(items[i].due_day)), day) << "30 days on";
         }
     }
+}
+
+// A purchase invoice's letters go into cmilett.m numbered within the
+// invoice, each carrying its share negated.
+TEST_P(SupplierLetters, AnInvoicesLettersGoIntoTheInvoiceLetters) {
+    empty("cm/cmilett.m");
+    pay_type("PT01", 400);
+    item_term(1, 0, 1000.00, "");
+    FileCloseAll();
+    cm_pl_letter_run run;
+    run.supplier = "S0000001";
+    run.reference = "INV0000077";
+    run.amount = 1000.00;
+    run.item_date = "15/01/09";
+    run.payment_category = "PL01";
+    ASSERT_EQ(cm_pl_invoice_letters(run), 3);
+    FileCloseAll();
+    std::vector<std::string> keys;
+    std::vector<double> amounts;
+    for (const cmilett_row& l : rows_of<cmilett_row>("cm/cmilett.m")) {
+        keys.push_back(std::string(1, l.ledger) + std::string(l.account, 8) + std::string(l.invoice, 10) +
+                       trimmed(field_text(l.sequence)));
+        amounts.push_back(l.amount);
+        EXPECT_DOUBLE_EQ(l.open_amount, l.amount);
+        EXPECT_EQ(trimmed(field_text(l.payment_type)), "PT01");
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"PS0000001INV000007701", "PS0000001INV000007702",
+                                              "PS0000001INV000007703"}));
+    EXPECT_EQ(amounts, (std::vector<double>{-400.00, -400.00, -200.00}));
+    // Nothing is booked in the purchase ledger or the supplier letters.
+    EXPECT_TRUE(rows_of<cmpllet_row>("cm/cmpllet.m").empty());
+    EXPECT_TRUE(rows_of<plitem_row>("pl/plitem.m").empty());
 }
 
 // Without letter terms of its own the item takes the lines of its payment
