@@ -67,6 +67,9 @@ struct trf_run {
     bool per_line = false;         // DA0651
     bool times = false;            // DA0526
     bool branches = false;         // DA0744
+    bool multi_unit = false;       // STMULTUNIT "YES": a unit column per line
+    bool prod_conv = false;        // STPRODCONV "YES": the two records' conversions must agree
+    bool currency_check = false;   // DA0398: the destination kept in the base currency
     long period_first = 0;
     long period_last = 0;
     char qty_format[16] = {};
