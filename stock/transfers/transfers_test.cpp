@@ -26,6 +26,8 @@
 #include "tables/stock_audit.h"
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
+#include "tables/units.h"
+#include "tables/extensions_stock.h"
 
 namespace {
 
@@ -605,4 +607,141 @@ TEST(StockTransfers, ShippingTotalsAreConfirmedBeforePosting) {
     ASSERT_EQ(ps.size(), 1u) << r.transcript;
     EXPECT_EQ(trf_tail(ps[0]).total_packages, 8) << r.transcript;
     EXPECT_DOUBLE_EQ(trf_tail(ps[0]).total_weight, 12.0);
+}
+
+namespace {
+
+// Multi-unit mode: EACH is P2's stock unit; a BOX holds 12 and moves in
+// steps of 2 boxes. P2 has 48 in 01 at 1.00.
+struct multi_unit_company : trf_company {
+    multi_unit_company() {
+        set_key("STMULTUNIT", "YES");
+        set_key("STPRODCONV", "NO");
+        set_key("BASECURR", "EUR");
+        unit("EACH", "0");
+        unit("BOX", "0");
+        stunitc_row c{};
+        field_pad(c.from_unit, sizeof c.from_unit, "BOX");
+        field_pad(c.to_unit, sizeof c.to_unit, "EACH");
+        c.method = ' ';
+        c.conv_factor = 12;
+        c.conv_method[0] = '*';
+        c.from_to_to_break = 2;
+        put_row("st/stunitc.m", &c, sizeof c);
+        add_stock("01", "P2", [](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            field_set(r.description, "Bulb");
+            r.units = 48;
+            r.standard_cost = 1;
+        });
+        add_stock("02", "P2", [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+        layer("01", "P2", "000001", 48, 1.0);
+    }
+    void unit(const char* code, const char* decimals) const {
+        stunitd_row u{};
+        field_set(u.unit_code, code);
+        field_set(u.description, code);
+        field_set(u.long_description, code);
+        field_set(u.no_of_decs, decimals);
+        put_row("st/stunitd.m", &u, sizeof u);
+    }
+};
+
+// A line with its unit column between product and quantity.
+std::string unit_line(const char* product, const char* unit, const char* qty) {
+    return std::string("=") + product + "\nTAB\n=" + unit + "\nTAB\n=" + qty + "\n";
+}
+
+}  // namespace
+
+TEST(StockTransfers, MultiUnitLinesMoveInStockUnits) {
+    multi_unit_company co;
+    // Two boxes leave as 24 each; the page keeps the line in boxes.
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + unit_line("P2", "BOX", "2") + "F9\nF9\nF1\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_EQ(+co.stock("01", "P2")->units, 24) << r.transcript;
+    EXPECT_EQ(+co.stock("02", "P2")->units, 24);
+    EXPECT_EQ(layers_in("02", "P2"), (std::vector<std::string>{"24 @ 1.00"}));
+    const std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u) << r.transcript;
+    EXPECT_EQ(text_of(ps[0].unit[0], 6), "BOX");
+    EXPECT_DOUBLE_EQ(ps[0].quantity[0], 2);
+    EXPECT_DOUBLE_EQ(ps[0].factor[0], 12);
+    EXPECT_DOUBLE_EQ(ps[0].posted_value[0], 24.0);
+}
+
+TEST(StockTransfers, MultiUnitAndConversionRefusals) {
+    struct probe {
+        const char* name;
+        void (*setup)(const multi_unit_company&);
+        std::string lines;
+        const char* popup;
+        const char* back_at;
+    } cases[] = {
+        {"not a multiple of the step", [](const multi_unit_company&) {}, unit_line("P2", "BOX", "1"),
+         "POPUP min_qty_invalid", "quantity"},
+        {"a unit with no conversion", [](const multi_unit_company& co) { co.unit("KG", "3"); },
+         unit_line("P2", "KG", "1"), "POPUP unit_conv_missing", "unit"},
+        {"stock units differ",
+         [](const multi_unit_company& co) {
+             co.add_stock("01", "P3", [](stock_row& r, stock_x&) {
+                 field_set(r.unit_code, "EACH");
+                 r.units = 48;
+             });
+             co.add_stock("02", "P3", [](stock_row& r, stock_x&) { field_set(r.unit_code, "BOX"); });
+         },
+         unit_line("P3", "", "1"), "POPUP different_units", "unit"},
+        {"the product converts apart",
+         [](const multi_unit_company& co) {
+             co.set_key("STPRODCONV", "YES");
+             co.add_stock("01", "P3", [](stock_row& r, stock_x&) {
+                 field_set(r.unit_code, "EACH");
+                 field_set(r.purchase_units, "BOX");
+                 r.purchase_factor = 12;
+                 r.units = 48;
+             });
+             co.add_stock("02", "P3", [](stock_row& r, stock_x&) {
+                 field_set(r.unit_code, "EACH");
+                 field_set(r.purchase_units, "BOX");
+                 r.purchase_factor = 10;
+             });
+         },
+         unit_line("P3", "", "1"), "POPUP inv_prod_spec_convs", "product"},
+        {"too many decimals for the unit", [](const multi_unit_company&) {}, unit_line("P2", "BOX", "2.5"),
+         "POPUP decimals_invalid", "quantity"},
+    };
+    for (const probe& c : cases) {
+        multi_unit_company co;
+        c.setup(co);
+        const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + c.lines + "F9\nF1\nF1\nF1\n");
+        const size_t at = r.transcript.find(c.popup);
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << r.transcript;
+        // The cursor goes back to the column at fault.
+        const size_t next = r.transcript.find("READ ", at);
+        ASSERT_NE(next, std::string::npos) << c.name;
+        EXPECT_EQ(r.transcript.substr(next, r.transcript.find('[', next) - next), std::string("READ main_1.") + c.back_at)
+            << c.name << "\n" << r.transcript;
+        EXPECT_TRUE(pages().empty()) << c.name;
+        EXPECT_EQ(+co.stock("01", "P2")->units, 48) << c.name;
+    }
+}
+
+TEST(StockTransfers, UnderTransportCostsTheDestinationKeepsTheBaseCurrency) {
+    for (const char* currency : {"USD", "EUR"}) {
+        multi_unit_company co;
+        co.set_projects({"DA0398"});
+        stkwhmt_row w{};
+        field_set(w.base_key, "02");
+        field_set(w.currency, currency);
+        co.put_row("st/stkwhmt.m", &w, sizeof w);
+        if (std::string(currency) == "USD") {
+            const stkcr_run r = co.trf("F6\nTAB\n=01\nTAB\n=02\nF9\nF1\nF1\nF1\n");
+            EXPECT_TRUE(has(r.transcript, "POPUP curr_differs")) << r.transcript;
+            continue;
+        }
+        // Kept in the base currency it takes the stock.
+        const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + unit_line("P2", "", "4") + "F9\nF9\nF1\nF1\nF1\n");
+        EXPECT_FALSE(has(r.transcript, "POPUP curr_differs")) << r.transcript;
+        EXPECT_EQ(+co.stock("02", "P2")->units, 4) << r.transcript;
+    }
 }
