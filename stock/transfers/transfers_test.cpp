@@ -745,3 +745,46 @@ TEST(StockTransfers, UnderTransportCostsTheDestinationKeepsTheBaseCurrency) {
         EXPECT_EQ(+co.stock("02", "P2")->units, 4) << r.transcript;
     }
 }
+
+TEST(StockTransfers, ASuccessorTakenInTheDestinationIsWhatMoves) {
+    struct probe {
+        const char* successor_wh;
+        const char* popup;
+    } cases[] = {{"02", nullptr}, {"03", "POPUP to_wh_error"}};
+    for (const probe& c : cases) {
+        trf_company co;
+        co.add_stock("01", "P5", [](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            r.units = 8;
+        });
+        co.layer("01", "P5", "000001", 8, 2.0);
+        co.add_stock("02", "P5", [&](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            std::memcpy(r.super_ware, c.successor_wh, 2);
+            field_set(r.super_prod, "P4");
+            field_set(r.super_date, "01/01/24");
+        });
+        for (const char* wh : {"01", "02", "03"})
+            co.add_stock(wh, "P4", [&](stock_row& r, stock_x&) {
+                field_set(r.unit_code, "EACH");
+                field_set(r.description, "Lamp II");
+                if (std::strcmp(wh, "01") == 0) r.units = 5;
+            });
+        co.layer("01", "P4", "000001", 5, 4.0);
+        // The successor is offered and taken (F9).
+        const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P5", "2") + "F9\nF9\nF9\nF1\nF1\nF1\n");
+        EXPECT_TRUE(has(r.transcript, "is superseded by")) << r.transcript;
+        if (c.popup) {
+            EXPECT_TRUE(has(r.transcript, c.popup)) << r.transcript;
+            EXPECT_TRUE(pages().empty());
+            EXPECT_EQ(+co.stock("01", "P5")->units, 8);
+            continue;
+        }
+        const std::vector<goods_in_page> ps = pages();
+        ASSERT_EQ(ps.size(), 1u) << r.transcript;
+        EXPECT_EQ(text_of(ps[0].product[0], 20), "P4");
+        EXPECT_EQ(+co.stock("01", "P4")->units, 3) << r.transcript;
+        EXPECT_EQ(+co.stock("02", "P4")->units, 2);
+        EXPECT_EQ(+co.stock("01", "P5")->units, 8);
+    }
+}
