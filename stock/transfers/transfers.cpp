@@ -24,6 +24,7 @@
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/units/units.h"
+#include "common/tax/ec_trade/ec_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
@@ -166,6 +167,47 @@ int page_read(trf_run& r, int n, int lock) {
 
 // Writes the current page (an audited rewrite when it exists) and lets it
 // go; false after the pop-up when the write failed.
+// The EC details key of line i of the current page: page key, line digit.
+std::string ec_line_key(const trf_run& r, int i) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    st_page_key(key, r.trans_key, r.page_no);
+    char out[24];
+    std::snprintf(out, sizeof out, "%-10.10s%d", key, i);
+    return out;
+}
+
+std::string source_stock_key(const trf_run& r, int i) {
+    char key[23];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.page.warehouse2, r.page.product[i]);
+    return key;
+}
+
+// Every line of a warehouse transfer keeps EC details: a line without
+// them gets the header's defaults; an emptied line loses its own.
+void ec_lines_write(trf_run& r) {
+    if (r.mode != 'T' || !r.ec_installed) return;
+    for (int i = 0; i < r.lines_per_page; ++i) {
+        const std::string key = ec_line_key(r, i);
+        if (text(r.page.product[i], 20).empty())
+            trf_ec_delete()(EC_TRANSFER_LINE, key.c_str());
+        else
+            ec_transfer_line_screen(key.c_str(), r.ec_block, 1, -1, 0, source_stock_key(r, i).c_str());
+    }
+}
+
+// F14 on the page: the EC details of each line with a product in turn;
+// F1 there ends the series.
+void ec_lines_enter(trf_run& r) {
+    for (int i = 0; i < r.lines_per_page; ++i) {
+        if (text(r.page.product[i], 20).empty()) continue;
+        const int done = ec_transfer_line_screen(ec_line_key(r, i).c_str(), r.ec_block, 0, -1, 0,
+                                                 source_stock_key(r, i).c_str());
+        if (done == 0) break;
+    }
+    setapp("st", APP, 10);
+    useform(r.form);
+}
+
 bool page_write(trf_run& r) {
     st_page_key(r.page.key, r.trans_key, r.page_no);
     goods_in_page stored = r.page;
@@ -190,6 +232,7 @@ bool page_write(trf_run& r) {
         return false;
     }
     r.page_exists = true;
+    ec_lines_write(r);
     return true;
 }
 
@@ -391,9 +434,11 @@ bool header_entry(trf_run& r) {
     int start = 1;
     for (;;) {
         useform(form);
-        keys_allow_only({1, 2, 8, 9});
+        const bool ec = r.mode == 'T' && r.ec_installed;
+        if (ec) keys_allow_only({1, 2, 8, 9, 14});
+        else keys_allow_only({1, 2, 8, 9});
         keys_apply();
-        fkeys(fmsg(r.mode == 'T' ? "list_1289_hdr" : "list_129_wh"));
+        fkeys(fmsg(ec ? "list_1289_hdr_ec" : r.mode == 'T' ? "list_1289_hdr" : "list_129_wh"));
         int n = 1;
         usefield(n++, "date", 0, date, "D8");
         usefield(n++, "from_warehouse", 0, from, "S2");
@@ -410,6 +455,11 @@ bool header_entry(trf_run& r) {
         const int key = newget(start, 0);
         if (key == 1) return false;
         start = fieldnum > 0 ? fieldnum : 1;
+        if (key == 14 && ec) {
+            ec_transfer_head_screen(r.ec_block);
+            setapp("st", APP, 10);
+            continue;
+        }
         if (key == 2) {
             if (fieldnum == 2 || fieldnum == to_field) {
                 char chosen[3] = {};
@@ -928,12 +978,18 @@ int page_prompt(trf_run& r) {
         if (line_screen(r) == 1) return 1;
         for (;;) {
             show_lines(r);
-            keys_allow_only({1, 3, 6, 7, 9});
+            const bool ec = r.mode == 'T' && r.ec_installed;
+            if (ec) keys_allow_only({1, 3, 6, 7, 9, 14});
+            else keys_allow_only({1, 3, 6, 7, 9});
             keys_apply();
-            fkeys(fmsg("list_13679"));
+            fkeys(fmsg(ec ? "list_13679_ec" : "list_13679"));
             useform(r.form);
             const int key = getkey();
             if (key == 1) return 1;
+            if (key == 14 && ec) {
+                ec_lines_enter(r);
+                continue;
+            }
             if (key == 9) {
                 if (!page_write(r)) continue;
                 if (r.mode == 'T' && r.ship_totals) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/tax/ec_trade/ec_screens.h"
 #include "extensions/purchasing_stock.h"
 #include "stock/goods_in/goods_in_page.h"
 
@@ -94,6 +95,7 @@ struct trf_run {
     char qty_text[GRN_LINES][21] = {};
     int lines_per_page = GRN_LINES;
     const char* form = "main_1";
+    ec_transfer_block ec_block{};  // the header's EC defaults of the lines' details
     bool ec_sales_list = false;    // the EC flags of the posting
     bool ec_trade = false;
 };

@@ -27,6 +27,7 @@
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
 #include "tables/units.h"
+#include "tables/ec_trade.h"
 #include "tables/extensions_stock.h"
 
 namespace {
@@ -545,11 +546,13 @@ TEST(StockTransfers, WithEcTradeTheLinesStatisticsMarkTheEcPostingsDue) {
     co.set_key("IS_INSTAL", "YES");
     co.set_key("STESLPOST", "NO");
     co.set_key("STECVPOST", "NO");
-    // Until the EC statistics register, a line says they are not in use.
-    stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") + "F9\nF9\nF9\nF1\nF1\n");
+    // The statistics' own service: two warehouses of one member state
+    // cross no border, so nothing is due.
+    stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") + "F9\nF9\nF1\nF1\n");
     EXPECT_RAN(r);
-    EXPECT_TRUE(has(r.transcript, "POPUP ec_not_in_use")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP ec_not_in_use")) << r.transcript;
     EXPECT_EQ(key_value("STESLPOST"), "NO");
+    EXPECT_EQ(key_value("STECVPOST"), "NO");
     r = co.child(
         [] {
             trf_set_ec_services(ec_both_due, nullptr);
@@ -787,4 +790,23 @@ TEST(StockTransfers, ASuccessorTakenInTheDestinationIsWhatMoves) {
         EXPECT_EQ(+co.stock("02", "P4")->units, 2);
         EXPECT_EQ(+co.stock("01", "P5")->units, 8);
     }
+}
+
+TEST(StockTransfers, TheHeadersEcDefaultsGoIntoTheLinesDetails) {
+    trf_company co;
+    co.set_key("IS_INSTAL", "YES");
+    co.set_key("ST_INSTAL", "YES");
+    // F14 on the header sets the defaults; the page written gives each
+    // line with a product its details; F14 at the page prompt edits them.
+    const stkcr_run r = co.trf("F6\nTAB\n=01\nTAB\n=02\nF14\n=EXW\nTAB\n=11\nTAB\n=3\nF9\nF9\nF9\n" +
+                               line("P1", "1") + "TAB\nTAB\n" + line("P1", "2") +
+                               "F9\nF14\nTAB\n=FCA\nF9\nF1\nF9\nF1\nF1\nF1\n");
+    EXPECT_TRUE(has(r.transcript, "F14 EC defaults")) << r.transcript;
+    std::vector<std::string> details;
+    for (const opdete_row& d : rows_of<opdete_row>("st/stkaude.m"))
+        details.push_back(text_of(d.line_key, 30) + " " + text_of(d.delivery_terms, 4) + " " +
+                          text_of(d.nature_of_transact, 3) + " " + text_of(d.mode_of_transport, 2));
+    // The first line edited, the second with the header's defaults.
+    EXPECT_EQ(details, (std::vector<std::string>{"T0000100010 FCA 11 3", "T0000100011 EXW 11 3"})) << r.transcript;
+    EXPECT_EQ(+co.stock("02", "P1")->units, 3);
 }
