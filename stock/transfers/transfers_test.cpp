@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -809,4 +810,48 @@ TEST(StockTransfers, TheHeadersEcDefaultsGoIntoTheLinesDetails) {
     // The first line edited, the second with the header's defaults.
     EXPECT_EQ(details, (std::vector<std::string>{"T0000100010 FCA 11 3", "T0000100011 EXW 11 3"})) << r.transcript;
     EXPECT_EQ(+co.stock("02", "P1")->units, 3);
+}
+
+TEST(StockTransfers, AFullNotePageEndsContinuedAndTheNextHasItsHeader) {
+    trf_company co;
+    co.add_stock("01", "P9", [](stock_row& r, stock_x&) {
+        field_set(r.unit_code, "EACH");
+        field_set(r.description, "Fuse");
+        r.units = 100;
+        r.standard_cost = 1;
+    });
+    co.add_stock("02", "P9", [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+    co.layer("01", "P9", "000001", 100, 1.0);
+    // Four pages of ten lines: more detail lines than one note page holds.
+    std::string script = "F6\n" + header_t("01", "02");
+    for (int page = 0; page < 4; ++page) {
+        for (int i = 0; i < 10; ++i) script += (i ? "TAB\nTAB\n" : "") + line("P9", "1");
+        script += page < 3 ? "F9\nF6\n" : "F9\nF9\nF10\nF9\nF1\nF1\n";
+    }
+    const stkcr_run r = co.trf(script);
+    EXPECT_RAN(r);
+    EXPECT_EQ(+co.stock("02", "P9")->units, 40) << r.transcript;
+    const std::string spool = co.newest_spool();
+    // Every line printed once, the first page ended "continued", the next
+    // begun with the continued header, the totals at the very end.
+    int details = 0;
+    for (size_t at = spool.find("\nP9 "); at != std::string::npos; at = spool.find("\nP9 ", at + 1)) ++details;
+    EXPECT_EQ(details, 40) << spool;
+    const size_t continued = spool.find("continued\n");
+    const size_t next_head = spool.find("continued  Page 2");
+    ASSERT_NE(continued, std::string::npos) << spool;
+    ASSERT_NE(next_head, std::string::npos) << spool;
+    EXPECT_LT(continued, next_head);
+    const size_t total = spool.find("Total value");
+    ASSERT_NE(total, std::string::npos) << spool;
+    EXPECT_GT(total, next_head);
+    EXPECT_TRUE(has(spool.substr(total), "40.00")) << spool;
+    // No page runs past its 60 lines.
+    size_t start = 0;
+    for (size_t ff = spool.find('\f'); start < spool.size(); ff = spool.find('\f', start)) {
+        const std::string page = spool.substr(start, ff == std::string::npos ? std::string::npos : ff - start);
+        EXPECT_LE(std::count(page.begin(), page.end(), '\n'), 61) << page;
+        if (ff == std::string::npos) break;
+        start = ff + 1;
+    }
 }
