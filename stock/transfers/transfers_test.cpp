@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -854,4 +859,61 @@ TEST(StockTransfers, AFullNotePageEndsContinuedAndTheNextHasItsHeader) {
         if (ff == std::string::npos) break;
         start = ff + 1;
     }
+}
+
+namespace {
+
+std::string file_text(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The transcript of a run that has reached its WAIT line, "" while none has.
+std::string waiting_transcript(const std::filesystem::path& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("transcript-", 0) != 0) continue;
+        const std::string t = file_text(e.path());
+        if (has(t, "WAIT \"go\"")) return t;
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(StockTransfers, TwoClerksAtOnceGetTheirOwnNumbersAndLayers) {
+    trf_company co;
+    std::filesystem::remove(co.dir() / "go");
+    // Clerk A takes a number, enters a line and stops before posting until
+    // the file "go" is there.
+    std::fflush(nullptr);
+    const pid_t a = fork();
+    if (a == 0) {
+        co.trf("F1\n");  // a first short run: A's own files are the next ones
+        const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "2") + "WAIT go\nF9\nF9\nF1\nF1\n");
+        _exit(r.status == 0 ? 0 : 1);
+    }
+    std::string waiting;
+    for (int tries = 0; tries < 6000 && waiting.empty(); ++tries) {
+        usleep(5 * 1000);
+        waiting = waiting_transcript(co.dir());
+    }
+    ASSERT_FALSE(waiting.empty()) << "clerk A never reached its wait";
+    // Clerk B: A's number is in use; a new one is the next; B posts first.
+    const stkcr_run b = co.trf("=00001\nF9\nF1\nF6\n" + header_t("01", "02") + line("P1", "1") + "F9\nF9\nF1\nF1\n");
+    std::ofstream(co.dir() / "go") << "";
+    int status = -1;
+    waitpid(a, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << waiting;
+    EXPECT_RAN(b);
+    EXPECT_TRUE(has(b.transcript, "POPUP record_in_use")) << b.transcript;
+    EXPECT_TRUE(has(b.transcript, "transaction = \"00002\"")) << b.transcript;
+    std::vector<std::string> keys;
+    for (const goods_in_page& p : pages()) keys.push_back(text_of(p.key, 10));
+    EXPECT_EQ(keys, (std::vector<std::string>{"T000010001", "T000020001"}));
+    // Three of the first layer left the source, each piece once.
+    EXPECT_EQ(layers_in("01", "P1"), (std::vector<std::string>{"3 @ 2.00", "2 @ 3.00"}));
+    EXPECT_EQ(+co.stock("01", "P1")->units, 5);
+    EXPECT_EQ(+co.stock("02", "P1")->units, 3);
+    EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
 }
