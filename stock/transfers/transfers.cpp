@@ -135,7 +135,7 @@ void show_lines(trf_run& r) {
         const bool has = !text(r.page.product[i], 20).empty();
         putarray(r.form, "product", row, text(r.page.product[i], 20));
         putarray(r.form, "quantity", row, r.qty_text[i]);
-        if (r.multi_unit) putarray(r.form, "unit", row, has ? text(r.page.unit[i], 6) : "");
+        putarray(r.form, "unit", row, has ? text(r.page.unit[i], 6) : "");
         putarray(r.form, "description", row, has ? text(r.page.description[i], 20) : "");
         putarray(r.form, "back_ind", row, has ? text(r.page.back_ind[i], 1) : "");
         putarray(r.form, "serial_ind", row, has && r.page.decimals[i][0] == 'S' ? "S" : "");
