@@ -16,6 +16,8 @@
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/units/units.h"
+#include "common/tax/ec_trade/ec_intrastat.h"
+#include "common/tax/ec_trade/ec_records.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -36,19 +38,26 @@
 
 namespace {
 
-constexpr int EC_TRANSFER_DETAILS = 14;  // ec_record_delete type of a transfer line
+constexpr int EC_TRANSFER_DETAILS = EC_TRANSFER_LINE;  // ec_record_delete type of a transfer line
 
 std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
-int ec_stats_not_in_use(const ec_transfer_line&, bool*, bool*) {
-    fpopmsg("ec_not_in_use");
+// The EC trade statistics' own services: a despatch out of our member
+// state goes on the EC sales list, any border crossing into the trade
+// statistics.
+int ec_stats_of_line(const ec_transfer_line& line, bool* sales_list, bool* trade) {
+    int despatch = 0, crossing = 0;
+    ec_transfer_stats(line.key, line.from_wh, line.to_wh, line.product, line.cost_dp, line.trans_key, line.date,
+                      line.quantity, line.value, &despatch, &crossing, line.unit_weight);
+    *sales_list = despatch != 0;
+    *trade = crossing != 0;
     return 0;
 }
-int ec_delete_not_in_use(int, const char*) { return 0; }
+int ec_details_erase(int type, const char* key) { return ec_record_delete(key, type, -1, 0, ""); }
 
 trf_issue_fn issue = fifo_issue;
-ec_transfer_stats_fn ec_stats = ec_stats_not_in_use;
-ec_record_delete_fn ec_delete = ec_delete_not_in_use;
+ec_transfer_stats_fn ec_stats = ec_stats_of_line;
+ec_record_delete_fn ec_delete = ec_details_erase;
 
 int line_dp(const trf_run& r, const goods_in_page& p, int i) {
     const char d = p.decimals[i][0];
@@ -131,8 +140,8 @@ void trf_set_issue(trf_issue_fn fn) { issue = fn ? fn : fifo_issue; }
 
 void trf_set_ec_services(ec_transfer_stats_fn stats, ec_record_delete_fn erase) {
     hook_note("trf_set_ec_services", stats != nullptr);
-    ec_stats = stats ? stats : ec_stats_not_in_use;
-    ec_delete = erase ? erase : ec_delete_not_in_use;
+    ec_stats = stats ? stats : ec_stats_of_line;
+    ec_delete = erase ? erase : ec_details_erase;
 }
 ec_transfer_stats_fn trf_ec_stats() { return ec_stats; }
 ec_record_delete_fn trf_ec_delete() { return ec_delete; }

@@ -18,6 +18,7 @@
 #include "common/stock/stock_audit/stock_audit.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/tech_pages/tech_print.h"
+#include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "common/stock/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -40,6 +41,7 @@
 #include "stock/transfers/transfers.h"
 #include "tables/common_browses.h"
 #include "tables/goods_in.h"
+#include "tables/price_browses.h"
 #include "tables/sales_ledger.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
@@ -207,16 +209,44 @@ void tail_out(print_run& p, bool end) {
     }
 }
 
-// One detail line (the print form breaks its pages itself).
-void detail_out(print_run&, const std::vector<print_pair>& fields) {
-    printfld_list("detail_line", fields);
+// A section of the detail form; one that does not fit on the page ends
+// it ("tail_continue"), starts the next with a new header and is printed
+// there.
+void detail_section(print_run& p, const char* section, const std::vector<print_pair>& fields) {
+    if (printfld_list(section, fields) != -1) return;
+    tail_out(p, false);
+    header_out(p);
+    printfld_list(section, fields);
 }
 
-void texts_out(const char* page_key, int line) {
+void detail_out(print_run& p, const std::vector<print_pair>& fields) { detail_section(p, "detail_line", fields); }
+
+void texts_out(print_run& p, const char* page_key, int line) {
     const int h = texts_open();
     if (h < 0) return;
     const dbi_handle guard(h);
-    for (const std::string& t : texts_of(h, page_key, line)) printfld("detail_text", "text", t);
+    for (const std::string& t : texts_of(h, page_key, line)) detail_section(p, "detail_text", {{"text", t}});
+}
+
+// The client's own code and descriptions of the product, from the
+// customer product information (OP_INSTAL): code, short, long.
+std::array<std::string, 3> client_product(const char* client, const char* product) {
+    std::array<std::string, 3> out;
+    if (key_text("OP_INSTAL") != "YES" || std::strlen(client) > 8 || !client[0]) return out;
+    char path[256] = {};
+    buildpath(path, "OPFILESDD", "opcustin.m");
+    const errcode_kept kept;
+    int h = -1;
+    if (AOpen(path, nullptr, 0, &h, 0, 0) < 0 || h < 0) return out;
+    const dbi_handle guard(h);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-20.20s%-8.8s", product, client);
+    opcustin_row row{};
+    if (ARead(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return out;
+    out[0] = text(row.customer_product, 20);
+    out[1] = text(row.short_description, 20);
+    out[2] = text(row.long_description, 40);
+    return out;
 }
 
 std::string dp_text(double v, int dp) {
@@ -233,7 +263,22 @@ void line_out(print_run& p, const goods_in_page& page, int i, const stock_row& s
     p.total_weight += weight;
     p.total_value += value;
     const std::string q = dp_text(qty, udp);
+    const transfer_tail& t = trf_tail(page);
+    const std::array<std::string, 3> cu = client_product(text(t.client, 10).c_str(), text(page.product[i], 20).c_str());
+    char language[11] = {}, fshort[21] = {}, flong[41] = {};
+    std::snprintf(language, sizeof language, "%s", text(t.client_lang, 10).c_str());
+    if (language[0]) st_foreign_desc(page.warehouse2, text(page.product[i], 20).c_str(), language, fshort, flong, 0, 0);
     std::vector<print_pair> fields = {
+        {"cu_product", cu[0]},
+        {"cu_description", cu[1]},
+        {"cu_ldescription", cu[2]},
+        {"foreign_desc", text(flong, 40)},
+        {"foreign_short", text(fshort, 20)},
+        {"unit_desc", unit_description(1, text(page.unit[i], 6).c_str())},
+        {"pgroupa", text(stock.pgroup_a, 10)},
+        {"pgroupb", text(stock.pgroup_b, 10)},
+        {"pgroupc", text(stock.pgroup_c, 10)},
+        {"reference", text(page.lot[i], 10)},
         {"product", text(page.product[i], 20)},
         {"short_description", text(page.description[i], 20)},
         {"description", text(stock.description, 30)},
@@ -249,6 +294,9 @@ void line_out(print_run& p, const goods_in_page& page, int i, const stock_row& s
     char uw[32];
     std::snprintf(uw, sizeof uw, "%20.5f", unit_weight);
     fields.push_back({"unit_weight", uw});
+    // The quantity a character a box, for notes printed on boxed forms.
+    for (size_t c = 0; c < 14; ++c)
+        fields.push_back({"bolla_qty[" + std::to_string(c + 1) + "]", c < q.size() ? std::string(1, q[c]) : ""});
     if (layer) {
         fields.push_back({"batch", text(layer->batch_number, 10)});
         fields.push_back({"lot", text(layer->lot_number, 10)});
@@ -310,7 +358,7 @@ void lines_out(print_run& p, goods_in_page& page) {
             }
         }
         if (!printed) line_out(p, page, i, stock, page.quantity[i], page.posted_value[i], unit_weight, nullptr);
-        texts_out(page.key, i);
+        texts_out(p, page.key, i);
         if (!p.page_def.empty()) {
             char skey[23];
             std::snprintf(skey, sizeof skey, "%2.2s%20.20s", page.warehouse2, page.product[i]);

@@ -23,6 +23,8 @@
 #include "common/stock/stock_queue/stock_queue.h"
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_settings/stock_settings.h"
+#include "common/stock/units/units.h"
+#include "common/tax/ec_trade/ec_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
@@ -45,6 +47,7 @@
 #include "records/services/using.h"
 #include "stock/document_locks/document_locks.h"
 #include "stock/goods_in/goods_in.h"
+#include "tables/extensions_stock.h"
 #include "stock/stock_pages/stock_pages.h"
 #include "stock/stock_take/card_maint.h"
 #include "tables/common_browses.h"
@@ -132,6 +135,7 @@ void show_lines(trf_run& r) {
         const bool has = !text(r.page.product[i], 20).empty();
         putarray(r.form, "product", row, text(r.page.product[i], 20));
         putarray(r.form, "quantity", row, r.qty_text[i]);
+        putarray(r.form, "unit", row, has ? text(r.page.unit[i], 6) : "");
         putarray(r.form, "description", row, has ? text(r.page.description[i], 20) : "");
         putarray(r.form, "back_ind", row, has ? text(r.page.back_ind[i], 1) : "");
         putarray(r.form, "serial_ind", row, has && r.page.decimals[i][0] == 'S' ? "S" : "");
@@ -163,6 +167,47 @@ int page_read(trf_run& r, int n, int lock) {
 
 // Writes the current page (an audited rewrite when it exists) and lets it
 // go; false after the pop-up when the write failed.
+// The EC details key of line i of the current page: page key, line digit.
+std::string ec_line_key(const trf_run& r, int i) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    st_page_key(key, r.trans_key, r.page_no);
+    char out[24];
+    std::snprintf(out, sizeof out, "%-10.10s%d", key, i);
+    return out;
+}
+
+std::string source_stock_key(const trf_run& r, int i) {
+    char key[23];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", r.page.warehouse2, r.page.product[i]);
+    return key;
+}
+
+// Every line of a warehouse transfer keeps EC details: a line without
+// them gets the header's defaults; an emptied line loses its own.
+void ec_lines_write(trf_run& r) {
+    if (r.mode != 'T' || !r.ec_installed) return;
+    for (int i = 0; i < r.lines_per_page; ++i) {
+        const std::string key = ec_line_key(r, i);
+        if (text(r.page.product[i], 20).empty())
+            trf_ec_delete()(EC_TRANSFER_LINE, key.c_str());
+        else
+            ec_transfer_line_screen(key.c_str(), r.ec_block, 1, -1, 0, source_stock_key(r, i).c_str());
+    }
+}
+
+// F14 on the page: the EC details of each line with a product in turn;
+// F1 there ends the series.
+void ec_lines_enter(trf_run& r) {
+    for (int i = 0; i < r.lines_per_page; ++i) {
+        if (text(r.page.product[i], 20).empty()) continue;
+        const int done = ec_transfer_line_screen(ec_line_key(r, i).c_str(), r.ec_block, 0, -1, 0,
+                                                 source_stock_key(r, i).c_str());
+        if (done == 0) break;
+    }
+    setapp("st", APP, 10);
+    useform(r.form);
+}
+
 bool page_write(trf_run& r) {
     st_page_key(r.page.key, r.trans_key, r.page_no);
     goods_in_page stored = r.page;
@@ -187,6 +232,7 @@ bool page_write(trf_run& r) {
         return false;
     }
     r.page_exists = true;
+    ec_lines_write(r);
     return true;
 }
 
@@ -336,6 +382,25 @@ bool wh_read(const char* code, stkwh_row& row) {
            !text(code, 2).empty();
 }
 
+// True when the warehouse keeps a currency of its own (stkwhmt.m) that is
+// not the base currency: stock valued in it cannot be received at the
+// issued base cost.
+bool wh_currency_differs(const char* code) {
+    char path[256] = {};
+    buildpath(path, "STFILESDD", "stkwhmt.m");
+    const errcode_kept kept;
+    int handle = -1;
+    if (AOpen(path, nullptr, 1, &handle, 0, 0) < 0 || handle < 0) return false;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.2s", code);
+    stkwhmt_row row{};
+    const bool found = ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    dbi_close(handle, 0);
+    if (!found) return false;
+    const std::string currency = text(row.currency, 3);
+    return !currency.empty() && currency != key_text("BASECURR");
+}
+
 // The general address code of a warehouse (offset 666 of its record).
 std::string wh_address_code(const stkwh_row& row) {
     const char* raw = reinterpret_cast<const char*>(&row);
@@ -369,9 +434,11 @@ bool header_entry(trf_run& r) {
     int start = 1;
     for (;;) {
         useform(form);
-        keys_allow_only({1, 2, 8, 9});
+        const bool ec = r.mode == 'T' && r.ec_installed;
+        if (ec) keys_allow_only({1, 2, 8, 9, 14});
+        else keys_allow_only({1, 2, 8, 9});
         keys_apply();
-        fkeys(fmsg(r.mode == 'T' ? "list_1289_hdr" : "list_129_wh"));
+        fkeys(fmsg(ec ? "list_1289_hdr_ec" : r.mode == 'T' ? "list_1289_hdr" : "list_129_wh"));
         int n = 1;
         usefield(n++, "date", 0, date, "D8");
         usefield(n++, "from_warehouse", 0, from, "S2");
@@ -388,6 +455,11 @@ bool header_entry(trf_run& r) {
         const int key = newget(start, 0);
         if (key == 1) return false;
         start = fieldnum > 0 ? fieldnum : 1;
+        if (key == 14 && ec) {
+            ec_transfer_head_screen(r.ec_block);
+            setapp("st", APP, 10);
+            continue;
+        }
         if (key == 2) {
             if (fieldnum == 2 || fieldnum == to_field) {
                 char chosen[3] = {};
@@ -442,6 +514,11 @@ bool header_entry(trf_run& r) {
             }
             if (std::strncmp(to, from, 2) == 0) {
                 fpopmsg("must_be_different");
+                start = to_field;
+                continue;
+            }
+            if (r.currency_check && wh_currency_differs(to)) {
+                fpopmsg("curr_differs");
                 start = to_field;
                 continue;
             }
@@ -520,8 +597,91 @@ int decimals_typed(const char* t) {
     return n;
 }
 
-// The check of line i; -1 when it passes, else the column (0 product,
-// 1 quantity, 2 package) at which the line stops, after the pop-up.
+// The columns at which a refused line stops.
+enum line_column { COL_PRODUCT = 0, COL_QUANTITY = 1, COL_PACKAGE = 2, COL_UNIT = 3 };
+
+// The field offset of a column within a line of the line screen: product,
+// the unit in multi-unit mode, quantity, and the package in mode T.
+int column_offset(const trf_run& r, int column) {
+    const int unit = r.multi_unit ? 1 : 0;
+    switch (column) {
+    case COL_UNIT: return r.multi_unit ? 1 : 0;
+    case COL_QUANTITY: return 1 + unit;
+    case COL_PACKAGE: return r.mode == 'T' ? 2 + unit : 1 + unit;
+    default: return 0;
+    }
+}
+
+int fields_per_line(const trf_run& r) { return 2 + (r.mode == 'T' ? 1 : 0) + (r.multi_unit ? 1 : 0); }
+
+// A superseding product the clerk takes in the warehouse wh replaces the
+// line's product; one lying in another warehouse gives message. 0 when
+// the line stands refused, 1 when it goes on (row then holds the record).
+int take_successor(trf_run& r, const char* wh, int i, const char* message, stock_row& row) {
+    goods_in_page& p = r.page;
+    char skey[23];
+    std::snprintf(skey, sizeof skey, "%-2.2s%-20.20s", wh, p.product[i]);
+    if (supersession_find(skey, r.stock) != 9) return 1;
+    setapp("st", APP, 10);
+    if (std::strncmp(skey, wh, 2) != 0) {
+        fpopmsg(message, line_no(i));
+        return 0;
+    }
+    stock_row taken{};
+    if (!stock_read(r, wh, text(skey + 2, 20).c_str(), taken)) {
+        fpopmsg(wh == p.warehouse2 ? "not_in_from_wh" : "not_in_to_wh", line_no(i));
+        return 0;
+    }
+    std::snprintf(p.product[i], sizeof p.product[i], "%s", text(skey + 2, 20).c_str());
+    row = taken;
+    return 1;
+}
+
+// A record's buying or selling conversion, absent when its unit is blank
+// or the stock unit, or its factor is exactly 0 or 1.
+bool conversion_present(const stock_row& s, const char* unit, double factor) {
+    const std::string u = text(unit, 6);
+    return !u.empty() && u != text(s.unit_code, 6) && factor != 0 && factor != 1;
+}
+
+bool factors_equal(double a, double b) { return std::round((a - b) * 1e9) == 0; }
+
+// Warehouse transfers under STPRODCONV: where either record converts
+// its buying or selling unit, both must convert alike.
+bool product_conversions_agree(const stock_row& a, const stock_row& b) {
+    const bool any = conversion_present(a, a.purchase_units, a.purchase_factor) ||
+                     conversion_present(a, a.selling_units, a.selling_factor) ||
+                     conversion_present(b, b.purchase_units, b.purchase_factor) ||
+                     conversion_present(b, b.selling_units, b.selling_factor);
+    if (!any) return true;
+    return text(a.purchase_units, 6) == text(b.purchase_units, 6) &&
+           text(a.selling_units, 6) == text(b.selling_units, 6) &&
+           factors_equal(a.purchase_factor, b.purchase_factor) && factors_equal(a.selling_factor, b.selling_factor);
+}
+
+// The line's unit settled against one record: its decimals, factor,
+// operator and minimum quantity. False after the unit library's message.
+bool settle_unit(const trf_run& r, const stock_row& s, char* unit, int* decimals, char* op, double* factor,
+                 double* step) {
+    char key[23];
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", s.warehouse, s.product);
+    char decimals_text[2] = {};
+    op[0] = '*';
+    op[1] = '\0';
+    *factor = 1;
+    double to_from = 0;
+    if (!unit_check(key, &s, unit, decimals_text, UNIT_USE_STOCK, op, factor, 1, r.qty_dp, -1, step, &to_from,
+                    UNIT_OPT_PRODUCT, 0))
+        return false;
+    if (*factor == 0) *factor = 1;
+    if (!op[0]) op[0] = '*';
+    const int d = decimals_text[0] >= '0' && decimals_text[0] <= '9' ? decimals_text[0] - '0' : record_dp(s);
+    *decimals = d < 0 ? r.qty_dp : d;
+    return true;
+}
+
+// The check of line i; -1 when it passes, else the column (line_column)
+// at which the line stops, after the pop-up.
 int check_line(trf_run& r, int i) {
     goods_in_page& p = r.page;
     transfer_tail& t = trf_tail(p);
@@ -535,47 +695,71 @@ int check_line(trf_run& r, int i) {
         std::memset(p.description[i], 0, sizeof p.description[i]);
         std::memset(p.unit[i], 0, sizeof p.unit[i]);
         fpopmsg("not_in_from_wh", line_no(i));
-        return 0;
+        return COL_PRODUCT;
     }
     if (r.mode == 'B' && !r.bin_track && src.traceability[0] == 'N') {
         fpopmsg("tracked_only", line_no(i));
-        return 0;
+        return COL_PRODUCT;
     }
-    {
-        // A successor the clerk takes replaces the line's product; it must
-        // lie in the warehouse the stock leaves.
-        char skey[23];
-        std::snprintf(skey, sizeof skey, "%-2.2s%-20.20s", p.warehouse2, p.product[i]);
-        if (supersession_find(skey, r.stock) == 9) {
-            setapp("st", APP, 10);
-            if (std::strncmp(skey, p.warehouse2, 2) != 0) {
-                fpopmsg("from_wh_error", line_no(i));
-                return 0;
-            }
-            std::snprintf(p.product[i], sizeof p.product[i], "%s", text(skey + 2, 20).c_str());
-            if (!stock_read(r, p.warehouse2, p.product[i], src)) {
-                fpopmsg("not_in_from_wh", line_no(i));
-                return 0;
-            }
-        }
-    }
-    std::snprintf(p.unit[i], sizeof p.unit[i], "%-6.6s", src.unit_code);
-    st_cost_default_copy(src, i, p, r.value_dp, false);
+    const std::string before = text(p.product[i], 20);
+    if (!take_successor(r, p.warehouse2, i, "from_wh_error", src)) return COL_PRODUCT;
+    // The unit: the stock unit outside multi-unit mode; there the clerk's,
+    // a blank one (or one left from a product since replaced) taking the
+    // product's own.
+    char unit[7] = {};
+    if (!r.multi_unit || text(p.unit[i], 6).empty() || before != text(p.product[i], 20))
+        unit_code_of(unit, &src, UNIT_USE_STOCK);
+    else
+        std::snprintf(unit, sizeof unit, "%-6.6s", p.unit[i]);
+    int unit_dp = record_dp(src) < 0 ? r.qty_dp : record_dp(src);
+    char op[2] = "*";
+    double factor = 1, step = 0;
+    if (r.multi_unit && !settle_unit(r, src, unit, &unit_dp, op, &factor, &step)) return COL_UNIT;
+    std::snprintf(p.unit[i], sizeof p.unit[i], "%-6.6s", unit);
+    p.factor[i] = factor;
+    p.op[i][0] = op[0];
+    p.op[i][1] = '\0';
+    st_cost_default_copy(src, i, p, r.value_dp, r.multi_unit);
     std::snprintf(p.description[i], sizeof p.description[i], "%.20s", src.description);
-    if (r.mode == 'T' && text(t.package[i], 10).empty()) {
-        // A product's own package, where it keeps one, would go here; the
-        // stock record keeps none in this layout, so the line's stays.
-    }
     stock_row dst{};
     if (!stock_read(r, p.warehouse, p.product[i], dst)) {
         fpopmsg("not_in_to_wh", line_no(i));
-        return 0;
+        return COL_PRODUCT;
     }
-    if (r.mode == 'T' && std::strncmp(src.unit_code, dst.unit_code, 6) != 0)
-        fpopmsg("different_units", text(src.unit_code, 6), text(dst.unit_code, 6));
+    if (r.mode == 'T') {
+        const std::string kept = text(p.product[i], 20);
+        if (!take_successor(r, p.warehouse, i, "to_wh_error", dst)) return COL_PRODUCT;
+        if (kept != text(p.product[i], 20)) {
+            // The successor taken in the destination is what moves: the
+            // source must hold it too.
+            if (!stock_read(r, p.warehouse2, p.product[i], src)) {
+                fpopmsg("not_in_from_wh", line_no(i));
+                return COL_PRODUCT;
+            }
+            std::snprintf(p.description[i], sizeof p.description[i], "%.20s", src.description);
+            st_cost_default_copy(src, i, p, r.value_dp, r.multi_unit);
+        }
+        if (r.prod_conv && !product_conversions_agree(src, dst)) {
+            fpopmsg("inv_prod_spec_convs", line_no(i));
+            return COL_PRODUCT;
+        }
+        if (std::strncmp(src.unit_code, dst.unit_code, 6) != 0) {
+            fpopmsg("different_units", text(src.unit_code, 6), text(dst.unit_code, 6));
+            if (r.multi_unit) return COL_UNIT;
+        }
+        if (r.multi_unit) {
+            char dunit[7];
+            std::snprintf(dunit, sizeof dunit, "%-6.6s", unit);
+            int dst_dp = unit_dp;
+            char dop[2] = "*";
+            double dfactor = 1, dstep = 0;
+            if (!settle_unit(r, dst, dunit, &dst_dp, dop, &dfactor, &dstep)) return COL_UNIT;
+            unit_dp = std::min(unit_dp, dst_dp);
+        }
+    }
     if ((src.serial_numbered[0] == 'S') != (dst.serial_numbered[0] == 'S')) {
         fpopmsg("serial_no_mismatch", line_no(i));
-        return 0;
+        return COL_PRODUCT;
     }
     int dp;
     if (src.serial_numbered[0] == 'S') {
@@ -586,53 +770,59 @@ int check_line(trf_run& r, int i) {
         dp = a < 0 && b < 0 ? r.qty_dp : a < 0 ? b : b < 0 ? a : std::min(a, b);
         p.decimals[i][0] = static_cast<char>('0' + dp);
     }
-    p.unit_decimals[i][0] = static_cast<char>('0' + dp);
-    p.factor[i] = 1;
-    p.op[i][0] = '*';
+    if (!r.multi_unit) unit_dp = dp;
+    else if (src.serial_numbered[0] == 'S') unit_dp = 0;
+    p.unit_decimals[i][0] = static_cast<char>('0' + unit_dp);
     p.back_ind[i][0] = src.back_order_qty > 0 ? 'B' : ' ';
-    if (decimals_typed(r.qty_text[i]) > dp) {
+    if (decimals_typed(r.qty_text[i]) > unit_dp) {
         fpopmsg("decimals_invalid", line_no(i));
-        return 1;
+        return COL_QUANTITY;
     }
     const std::string typed(trim(std::string_view(r.qty_text[i])));
     char* end = nullptr;
     const double qty = typed.empty() ? 0 : std::strtod(typed.c_str(), &end);
     if (!typed.empty() && (!end || *end != '\0' || !std::isfinite(qty))) {
         fpopmsg("quantity_invalid", line_no(i));
-        return 1;
+        return COL_QUANTITY;
     }
     p.quantity[i] = qty;
-    const double dest_value = dst.units * dst.standard_cost + qty * src.standard_cost;
+    if (r.multi_unit && qty != 0 && step > 0 && !qty_is_multiple(qty, step)) {
+        fpopmsg("min_qty_invalid", text(unit, 6));
+        return COL_QUANTITY;
+    }
+    const double stock_qty = r.multi_unit ? unit_qty_apply(qty, dp, p.factor[i], p.op[i]) : qty;
+    const double dest_value = dst.units * dst.standard_cost + stock_qty * src.standard_cost;
     if (dest_value > r.maxval) {
         fpopmsg("excess_value", line_no(i));
-        return 1;
+        return COL_QUANTITY;
     }
     if (qty <= 0) {
         fpopmsg("zero_quantity", line_no(i));
-        return 1;
+        return COL_QUANTITY;
     }
     char skey[23];
     std::snprintf(skey, sizeof skey, "%-2.2s%-20.20s", src.warehouse, src.product);
     double allocated = sum_stock_allocations(skey);
     if (r.mode == 'T' && spall_enabled() && backorders_off()) allocated = src.allocated_qty;
-    if (src.units - allocated < qty) {
+    if (src.units - allocated < stock_qty) {
         if (r.negative_confirm && r.costing != 'L' && r.costing != 'F') {
             allowkey({1, 9, 0});
-            if (poplist({fmsg("no_phy_stock", text(src.product, 20)), fmsg("list_19c")}) == 1) return 1;
+            if (poplist({fmsg("no_phy_stock", text(src.product, 20)), fmsg("list_19c")}) == 1) return COL_QUANTITY;
         } else {
             fpopmsg("no_phy_stock", text(src.product, 20));
-            return 1;
+            return COL_QUANTITY;
         }
-    } else if (src.units - spall_allocated_total(src) < qty) {
+    } else if (src.units - spall_allocated_total(src) < stock_qty) {
         allowkey({1, 9, 0});
-        if (poplist({fmsg("no_stock", text(src.product, 20)), fmsg("list_19c")}) == 1) return 1;
+        if (poplist({fmsg("no_stock", text(src.product, 20)), fmsg("list_19c")}) == 1) return COL_QUANTITY;
     }
     return -1;
 }
 
 // Checks every line of the page; -1 when all passed, else the field
 // number to return to.
-int validate_page(trf_run& r, int per_line_fields) {
+int validate_page(trf_run& r) {
+    const int per_line_fields = fields_per_line(r);
     for (int i = 0; i < r.lines_per_page; ++i) {
         if (text(r.page.product[i], 20).empty()) {
             blank_details(r.page, i);
@@ -646,7 +836,7 @@ int validate_page(trf_run& r, int per_line_fields) {
         }
         const int column = check_line(r, i);
         show_lines(r);
-        if (column >= 0) return i * per_line_fields + 1 + std::min(column, per_line_fields - 1);
+        if (column >= 0) return i * per_line_fields + 1 + column_offset(r, column);
     }
     return -1;
 }
@@ -708,7 +898,7 @@ void chk_alt_line(trf_run& r) {
 
 // The line screen of the current page: 1 abandoned, 9 accepted.
 int line_screen(trf_run& r) {
-    const int per = r.mode == 'T' ? 3 : 2;
+    const int per = fields_per_line(r);
     int start = 1;
     for (;;) {
         show_lines(r);
@@ -719,6 +909,7 @@ int line_screen(trf_run& r) {
         int n = 1;
         for (int i = 0; i < r.lines_per_page; ++i) {
             usefield(n++, "product", i + 1, r.page.product[i], "S20");
+            if (r.multi_unit) usefield(n++, "unit", i + 1, r.page.unit[i], "S6");
             usefield(n++, "quantity", i + 1, r.qty_text[i], "S20");
             if (r.mode == 'T') usefield(n++, "package", i + 1, trf_tail(r.page).package[i], "S10");
         }
@@ -728,8 +919,15 @@ int line_screen(trf_run& r) {
         start = fieldnum > 0 ? fieldnum : 1;
         if (key == 1) return 1;
         if (key == 2) {
-            if ((fieldnum - 1) % per == 0) blowprod(r, line);
-            else if (r.mode == 'T' && (fieldnum - 1) % per == 2) {
+            const int column = (fieldnum - 1) % per;
+            if (column == column_offset(r, COL_PRODUCT)) blowprod(r, line);
+            else if (r.multi_unit && column == column_offset(r, COL_UNIT)) {
+                char code[7] = {};
+                std::snprintf(code, sizeof code, "%.6s", r.page.unit[line]);
+                unit_browse(code, nullptr);
+                std::snprintf(r.page.unit[line], sizeof r.page.unit[line], "%-6.6s", code);
+                setapp("st", APP, 10);
+            } else if (r.mode == 'T' && column == column_offset(r, COL_PACKAGE)) {
                 char code[11] = {};
                 std::snprintf(code, sizeof code, "%.10s", trf_tail(r.page).package[line]);
                 char description[64] = {};
@@ -764,7 +962,7 @@ int line_screen(trf_run& r) {
             bell();
             continue;
         }
-        const int refused = validate_page(r, per);
+        const int refused = validate_page(r);
         if (refused > 0) {
             start = refused;
             continue;
@@ -780,12 +978,18 @@ int page_prompt(trf_run& r) {
         if (line_screen(r) == 1) return 1;
         for (;;) {
             show_lines(r);
-            keys_allow_only({1, 3, 6, 7, 9});
+            const bool ec = r.mode == 'T' && r.ec_installed;
+            if (ec) keys_allow_only({1, 3, 6, 7, 9, 14});
+            else keys_allow_only({1, 3, 6, 7, 9});
             keys_apply();
-            fkeys(fmsg("list_13679"));
+            fkeys(fmsg(ec ? "list_13679_ec" : "list_13679"));
             useform(r.form);
             const int key = getkey();
             if (key == 1) return 1;
+            if (key == 14 && ec) {
+                ec_lines_enter(r);
+                continue;
+            }
             if (key == 9) {
                 if (!page_write(r)) continue;
                 if (r.mode == 'T' && r.ship_totals) {
@@ -992,6 +1196,9 @@ bool trf_settings_read(trf_run& r, char mode, bool uplift) {
     r.per_line = using_da0651() != 0;
     r.times = using_da0526_alias() != 0;
     r.branches = using_da0744() != 0;
+    r.multi_unit = key_text("STMULTUNIT") == "YES";
+    r.prod_conv = key_text("STPRODCONV") == "YES";
+    r.currency_check = using_project("DA0398", 0) != 0;
     std::snprintf(r.qty_format, sizeof r.qty_format, "%%-20.%df", r.qty_dp);
     return true;
 }
@@ -1011,7 +1218,7 @@ int st_transfers(program_params params) {
     setapp("st", APP, 10);
     fifo_transfer().uplift_pct = 0;
     trf_settings_read(r, mode, params[1][0] == 'U');
-    if (key_text("STMULTUNIT") != "YES" && key_text("STPRODCONV") == "YES") aborterr(fmsg("STPRODCONV_incomp"));
+    if (!r.multi_unit && r.prod_conv) aborterr(fmsg("STPRODCONV_incomp"));
     char period[8] = {}, first[12] = {}, last[12] = {};
     cal_getper(-1, "ST", period, first, last, &r.period_first, &r.period_last);
     open_tables(r);

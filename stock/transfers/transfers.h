@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/tax/ec_trade/ec_screens.h"
 #include "extensions/purchasing_stock.h"
 #include "stock/goods_in/goods_in_page.h"
 
@@ -67,6 +68,9 @@ struct trf_run {
     bool per_line = false;         // DA0651
     bool times = false;            // DA0526
     bool branches = false;         // DA0744
+    bool multi_unit = false;       // STMULTUNIT "YES": a unit column per line
+    bool prod_conv = false;        // STPRODCONV "YES": the two records' conversions must agree
+    bool currency_check = false;   // DA0398: the destination kept in the base currency
     long period_first = 0;
     long period_last = 0;
     char qty_format[16] = {};
@@ -91,6 +95,7 @@ struct trf_run {
     char qty_text[GRN_LINES][21] = {};
     int lines_per_page = GRN_LINES;
     const char* form = "main_1";
+    ec_transfer_block ec_block{};  // the header's EC defaults of the lines' details
     bool ec_sales_list = false;    // the EC flags of the posting
     bool ec_trade = false;
 };

@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,9 @@
 #include "tables/stock_audit.h"
 #include "tables/stock_history.h"
 #include "tables/stock_queue.h"
+#include "tables/units.h"
+#include "tables/ec_trade.h"
+#include "tables/extensions_stock.h"
 
 namespace {
 
@@ -543,11 +552,13 @@ TEST(StockTransfers, WithEcTradeTheLinesStatisticsMarkTheEcPostingsDue) {
     co.set_key("IS_INSTAL", "YES");
     co.set_key("STESLPOST", "NO");
     co.set_key("STECVPOST", "NO");
-    // Until the EC statistics register, a line says they are not in use.
-    stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") + "F9\nF9\nF9\nF1\nF1\n");
+    // The statistics' own service: two warehouses of one member state
+    // cross no border, so nothing is due.
+    stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "1") + "F9\nF9\nF1\nF1\n");
     EXPECT_RAN(r);
-    EXPECT_TRUE(has(r.transcript, "POPUP ec_not_in_use")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP ec_not_in_use")) << r.transcript;
     EXPECT_EQ(key_value("STESLPOST"), "NO");
+    EXPECT_EQ(key_value("STECVPOST"), "NO");
     r = co.child(
         [] {
             trf_set_ec_services(ec_both_due, nullptr);
@@ -605,4 +616,304 @@ TEST(StockTransfers, ShippingTotalsAreConfirmedBeforePosting) {
     ASSERT_EQ(ps.size(), 1u) << r.transcript;
     EXPECT_EQ(trf_tail(ps[0]).total_packages, 8) << r.transcript;
     EXPECT_DOUBLE_EQ(trf_tail(ps[0]).total_weight, 12.0);
+}
+
+namespace {
+
+// Multi-unit mode: EACH is P2's stock unit; a BOX holds 12 and moves in
+// steps of 2 boxes. P2 has 48 in 01 at 1.00.
+struct multi_unit_company : trf_company {
+    multi_unit_company() {
+        set_key("STMULTUNIT", "YES");
+        set_key("STPRODCONV", "NO");
+        set_key("BASECURR", "EUR");
+        unit("EACH", "0");
+        unit("BOX", "0");
+        stunitc_row c{};
+        field_pad(c.from_unit, sizeof c.from_unit, "BOX");
+        field_pad(c.to_unit, sizeof c.to_unit, "EACH");
+        c.method = ' ';
+        c.conv_factor = 12;
+        c.conv_method[0] = '*';
+        c.from_to_to_break = 2;
+        put_row("st/stunitc.m", &c, sizeof c);
+        add_stock("01", "P2", [](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            field_set(r.description, "Bulb");
+            r.units = 48;
+            r.standard_cost = 1;
+        });
+        add_stock("02", "P2", [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+        layer("01", "P2", "000001", 48, 1.0);
+    }
+    void unit(const char* code, const char* decimals) const {
+        stunitd_row u{};
+        field_set(u.unit_code, code);
+        field_set(u.description, code);
+        field_set(u.long_description, code);
+        field_set(u.no_of_decs, decimals);
+        put_row("st/stunitd.m", &u, sizeof u);
+    }
+};
+
+// A line with its unit column between product and quantity.
+std::string unit_line(const char* product, const char* unit, const char* qty) {
+    return std::string("=") + product + "\nTAB\n=" + unit + "\nTAB\n=" + qty + "\n";
+}
+
+}  // namespace
+
+TEST(StockTransfers, MultiUnitLinesMoveInStockUnits) {
+    multi_unit_company co;
+    // Two boxes leave as 24 each; the page keeps the line in boxes.
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + unit_line("P2", "BOX", "2") + "F9\nF9\nF1\nF1\nF1\n");
+    EXPECT_RAN(r);
+    EXPECT_EQ(+co.stock("01", "P2")->units, 24) << r.transcript;
+    EXPECT_EQ(+co.stock("02", "P2")->units, 24);
+    EXPECT_EQ(layers_in("02", "P2"), (std::vector<std::string>{"24 @ 1.00"}));
+    const std::vector<goods_in_page> ps = pages();
+    ASSERT_EQ(ps.size(), 1u) << r.transcript;
+    EXPECT_EQ(text_of(ps[0].unit[0], 6), "BOX");
+    EXPECT_DOUBLE_EQ(ps[0].quantity[0], 2);
+    EXPECT_DOUBLE_EQ(ps[0].factor[0], 12);
+    EXPECT_DOUBLE_EQ(ps[0].posted_value[0], 24.0);
+}
+
+TEST(StockTransfers, MultiUnitAndConversionRefusals) {
+    struct probe {
+        const char* name;
+        void (*setup)(const multi_unit_company&);
+        std::string lines;
+        const char* popup;
+        const char* back_at;
+    } cases[] = {
+        {"not a multiple of the step", [](const multi_unit_company&) {}, unit_line("P2", "BOX", "1"),
+         "POPUP min_qty_invalid", "quantity"},
+        {"a unit with no conversion", [](const multi_unit_company& co) { co.unit("KG", "3"); },
+         unit_line("P2", "KG", "1"), "POPUP unit_conv_missing", "unit"},
+        {"stock units differ",
+         [](const multi_unit_company& co) {
+             co.add_stock("01", "P3", [](stock_row& r, stock_x&) {
+                 field_set(r.unit_code, "EACH");
+                 r.units = 48;
+             });
+             co.add_stock("02", "P3", [](stock_row& r, stock_x&) { field_set(r.unit_code, "BOX"); });
+         },
+         unit_line("P3", "", "1"), "POPUP different_units", "unit"},
+        {"the product converts apart",
+         [](const multi_unit_company& co) {
+             co.set_key("STPRODCONV", "YES");
+             co.add_stock("01", "P3", [](stock_row& r, stock_x&) {
+                 field_set(r.unit_code, "EACH");
+                 field_set(r.purchase_units, "BOX");
+                 r.purchase_factor = 12;
+                 r.units = 48;
+             });
+             co.add_stock("02", "P3", [](stock_row& r, stock_x&) {
+                 field_set(r.unit_code, "EACH");
+                 field_set(r.purchase_units, "BOX");
+                 r.purchase_factor = 10;
+             });
+         },
+         unit_line("P3", "", "1"), "POPUP inv_prod_spec_convs", "product"},
+        {"too many decimals for the unit", [](const multi_unit_company&) {}, unit_line("P2", "BOX", "2.5"),
+         "POPUP decimals_invalid", "quantity"},
+    };
+    for (const probe& c : cases) {
+        multi_unit_company co;
+        c.setup(co);
+        const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + c.lines + "F9\nF1\nF1\nF1\n");
+        const size_t at = r.transcript.find(c.popup);
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << r.transcript;
+        // The cursor goes back to the column at fault.
+        const size_t next = r.transcript.find("READ ", at);
+        ASSERT_NE(next, std::string::npos) << c.name;
+        EXPECT_EQ(r.transcript.substr(next, r.transcript.find('[', next) - next), std::string("READ main_1.") + c.back_at)
+            << c.name << "\n" << r.transcript;
+        EXPECT_TRUE(pages().empty()) << c.name;
+        EXPECT_EQ(+co.stock("01", "P2")->units, 48) << c.name;
+    }
+}
+
+TEST(StockTransfers, UnderTransportCostsTheDestinationKeepsTheBaseCurrency) {
+    for (const char* currency : {"USD", "EUR"}) {
+        multi_unit_company co;
+        co.set_projects({"DA0398"});
+        stkwhmt_row w{};
+        field_set(w.base_key, "02");
+        field_set(w.currency, currency);
+        co.put_row("st/stkwhmt.m", &w, sizeof w);
+        if (std::string(currency) == "USD") {
+            const stkcr_run r = co.trf("F6\nTAB\n=01\nTAB\n=02\nF9\nF1\nF1\nF1\n");
+            EXPECT_TRUE(has(r.transcript, "POPUP curr_differs")) << r.transcript;
+            continue;
+        }
+        // Kept in the base currency it takes the stock.
+        const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + unit_line("P2", "", "4") + "F9\nF9\nF1\nF1\nF1\n");
+        EXPECT_FALSE(has(r.transcript, "POPUP curr_differs")) << r.transcript;
+        EXPECT_EQ(+co.stock("02", "P2")->units, 4) << r.transcript;
+    }
+}
+
+TEST(StockTransfers, ASuccessorTakenInTheDestinationIsWhatMoves) {
+    struct probe {
+        const char* successor_wh;
+        const char* popup;
+    } cases[] = {{"02", nullptr}, {"03", "POPUP to_wh_error"}};
+    for (const probe& c : cases) {
+        trf_company co;
+        co.add_stock("01", "P5", [](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            r.units = 8;
+        });
+        co.layer("01", "P5", "000001", 8, 2.0);
+        co.add_stock("02", "P5", [&](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            std::memcpy(r.super_ware, c.successor_wh, 2);
+            field_set(r.super_prod, "P4");
+            field_set(r.super_date, "01/01/24");
+        });
+        for (const char* wh : {"01", "02", "03"})
+            co.add_stock(wh, "P4", [&](stock_row& r, stock_x&) {
+                field_set(r.unit_code, "EACH");
+                field_set(r.description, "Lamp II");
+                if (std::strcmp(wh, "01") == 0) r.units = 5;
+            });
+        co.layer("01", "P4", "000001", 5, 4.0);
+        // The successor is offered and taken (F9).
+        const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P5", "2") + "F9\nF9\nF9\nF1\nF1\nF1\n");
+        EXPECT_TRUE(has(r.transcript, "is superseded by")) << r.transcript;
+        if (c.popup) {
+            EXPECT_TRUE(has(r.transcript, c.popup)) << r.transcript;
+            EXPECT_TRUE(pages().empty());
+            EXPECT_EQ(+co.stock("01", "P5")->units, 8);
+            continue;
+        }
+        const std::vector<goods_in_page> ps = pages();
+        ASSERT_EQ(ps.size(), 1u) << r.transcript;
+        EXPECT_EQ(text_of(ps[0].product[0], 20), "P4");
+        EXPECT_EQ(+co.stock("01", "P4")->units, 3) << r.transcript;
+        EXPECT_EQ(+co.stock("02", "P4")->units, 2);
+        EXPECT_EQ(+co.stock("01", "P5")->units, 8);
+    }
+}
+
+TEST(StockTransfers, TheHeadersEcDefaultsGoIntoTheLinesDetails) {
+    trf_company co;
+    co.set_key("IS_INSTAL", "YES");
+    co.set_key("ST_INSTAL", "YES");
+    // F14 on the header sets the defaults; the page written gives each
+    // line with a product its details; F14 at the page prompt edits them.
+    const stkcr_run r = co.trf("F6\nTAB\n=01\nTAB\n=02\nF14\n=EXW\nTAB\n=11\nTAB\n=3\nF9\nF9\nF9\n" +
+                               line("P1", "1") + "TAB\nTAB\n" + line("P1", "2") +
+                               "F9\nF14\nTAB\n=FCA\nF9\nF1\nF9\nF1\nF1\nF1\n");
+    EXPECT_TRUE(has(r.transcript, "F14 EC defaults")) << r.transcript;
+    std::vector<std::string> details;
+    for (const opdete_row& d : rows_of<opdete_row>("st/stkaude.m"))
+        details.push_back(text_of(d.line_key, 30) + " " + text_of(d.delivery_terms, 4) + " " +
+                          text_of(d.nature_of_transact, 3) + " " + text_of(d.mode_of_transport, 2));
+    // The first line edited, the second with the header's defaults.
+    EXPECT_EQ(details, (std::vector<std::string>{"T0000100010 FCA 11 3", "T0000100011 EXW 11 3"})) << r.transcript;
+    EXPECT_EQ(+co.stock("02", "P1")->units, 3);
+}
+
+TEST(StockTransfers, AFullNotePageEndsContinuedAndTheNextHasItsHeader) {
+    trf_company co;
+    co.add_stock("01", "P9", [](stock_row& r, stock_x&) {
+        field_set(r.unit_code, "EACH");
+        field_set(r.description, "Fuse");
+        r.units = 100;
+        r.standard_cost = 1;
+    });
+    co.add_stock("02", "P9", [](stock_row& r, stock_x&) { field_set(r.unit_code, "EACH"); });
+    co.layer("01", "P9", "000001", 100, 1.0);
+    // Four pages of ten lines: more detail lines than one note page holds.
+    std::string script = "F6\n" + header_t("01", "02");
+    for (int page = 0; page < 4; ++page) {
+        for (int i = 0; i < 10; ++i) script += (i ? "TAB\nTAB\n" : "") + line("P9", "1");
+        script += page < 3 ? "F9\nF6\n" : "F9\nF9\nF10\nF9\nF1\nF1\n";
+    }
+    const stkcr_run r = co.trf(script);
+    EXPECT_RAN(r);
+    EXPECT_EQ(+co.stock("02", "P9")->units, 40) << r.transcript;
+    const std::string spool = co.newest_spool();
+    // Every line printed once, the first page ended "continued", the next
+    // begun with the continued header, the totals at the very end.
+    int details = 0;
+    for (size_t at = spool.find("\nP9 "); at != std::string::npos; at = spool.find("\nP9 ", at + 1)) ++details;
+    EXPECT_EQ(details, 40) << spool;
+    const size_t continued = spool.find("continued\n");
+    const size_t next_head = spool.find("continued  Page 2");
+    ASSERT_NE(continued, std::string::npos) << spool;
+    ASSERT_NE(next_head, std::string::npos) << spool;
+    EXPECT_LT(continued, next_head);
+    const size_t total = spool.find("Total value");
+    ASSERT_NE(total, std::string::npos) << spool;
+    EXPECT_GT(total, next_head);
+    EXPECT_TRUE(has(spool.substr(total), "40.00")) << spool;
+    // No page runs past its 60 lines.
+    size_t start = 0;
+    for (size_t ff = spool.find('\f'); start < spool.size(); ff = spool.find('\f', start)) {
+        const std::string page = spool.substr(start, ff == std::string::npos ? std::string::npos : ff - start);
+        EXPECT_LE(std::count(page.begin(), page.end(), '\n'), 61) << page;
+        if (ff == std::string::npos) break;
+        start = ff + 1;
+    }
+}
+
+namespace {
+
+std::string file_text(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The transcript of a run that has reached its WAIT line, "" while none has.
+std::string waiting_transcript(const std::filesystem::path& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("transcript-", 0) != 0) continue;
+        const std::string t = file_text(e.path());
+        if (has(t, "WAIT \"go\"")) return t;
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(StockTransfers, TwoClerksAtOnceGetTheirOwnNumbersAndLayers) {
+    trf_company co;
+    std::filesystem::remove(co.dir() / "go");
+    // Clerk A takes a number, enters a line and stops before posting until
+    // the file "go" is there.
+    std::fflush(nullptr);
+    const pid_t a = fork();
+    if (a == 0) {
+        co.trf("F1\n");  // a first short run: A's own files are the next ones
+        const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "2") + "WAIT go\nF9\nF9\nF1\nF1\n");
+        _exit(r.status == 0 ? 0 : 1);
+    }
+    std::string waiting;
+    for (int tries = 0; tries < 6000 && waiting.empty(); ++tries) {
+        usleep(5 * 1000);
+        waiting = waiting_transcript(co.dir());
+    }
+    ASSERT_FALSE(waiting.empty()) << "clerk A never reached its wait";
+    // Clerk B: A's number is in use; a new one is the next; B posts first.
+    const stkcr_run b = co.trf("=00001\nF9\nF1\nF6\n" + header_t("01", "02") + line("P1", "1") + "F9\nF9\nF1\nF1\n");
+    std::ofstream(co.dir() / "go") << "";
+    int status = -1;
+    waitpid(a, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << waiting;
+    EXPECT_RAN(b);
+    EXPECT_TRUE(has(b.transcript, "POPUP record_in_use")) << b.transcript;
+    EXPECT_TRUE(has(b.transcript, "transaction = \"00002\"")) << b.transcript;
+    std::vector<std::string> keys;
+    for (const goods_in_page& p : pages()) keys.push_back(text_of(p.key, 10));
+    EXPECT_EQ(keys, (std::vector<std::string>{"T000010001", "T000020001"}));
+    // Three of the first layer left the source, each piece once.
+    EXPECT_EQ(layers_in("01", "P1"), (std::vector<std::string>{"3 @ 2.00", "2 @ 3.00"}));
+    EXPECT_EQ(+co.stock("01", "P1")->units, 5);
+    EXPECT_EQ(+co.stock("02", "P1")->units, 3);
+    EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
 }

@@ -721,8 +721,10 @@ TEST_P(CrashPoints, ShipNoteRun) {
             despatch_notes();
             despatch(order);
             ASSERT_EQ(status_of(order), '7') << order;
-            ASSERT_TRUE(co_->add_key("LASTSHNO01", "0000000000", "Last ship number of department 01"));
-            ASSERT_TRUE(co_->add_key("LASTSHFM01", "0000000000", "Last ship form of department 01"));
+            // The demo company keeps department 01's keys (its transfers'
+            // notes number from them); the run starts them from 0.
+            ASSERT_TRUE(co_->set_key("LASTSHNO01", "0000000000"));
+            ASSERT_TRUE(co_->set_key("LASTSHFM01", "0000000000"));
             ASSERT_TRUE(change_order(order, [](ophead_row& h) {
                 h.ship_note_flag[0] = 'Y';
                 field_pad(h.shipping_department, sizeof h.shipping_department, "01");

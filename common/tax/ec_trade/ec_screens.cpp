@@ -825,7 +825,7 @@ int ec_transfer_line_screen(const char* line_key, const ec_transfer_block& block
     for (char digit = '0'; digit <= '9'; ++digit) {
         opdete_row other{};
         char key[32];
-        std::snprintf(key, sizeof key, "%-10.10s %c", transfer.c_str(), digit);
+        std::snprintf(key, sizeof key, "%-10.10s%c", transfer.c_str(), digit);
         if (!ec_transfer_line_read(key, &other, handle, use_handle)) continue;
         const int r = digit - '0' + 1;
         putarray("", "stats_ind", r, tx(other.statistic_ind));
@@ -833,7 +833,8 @@ int ec_transfer_line_screen(const char* line_key, const ec_transfer_block& block
         putarray("", "notc", r, tx(other.nature_of_transact));
         putarray("", "mode_of_transport", r, tx(other.mode_of_transport));
     }
-    int array_row = line_key && std::strlen(line_key) > 11 ? line_key[11] - '0' + 1 : 1;
+    // The line digit is the eleventh character, after the page key.
+    int array_row = line_key && std::strlen(line_key) > 10 ? line_key[10] - '0' + 1 : 1;
     if (array_row < 1 || array_row > 10) array_row = 1;
     char ind[2], terms[4], nature[3], transport[2];
     edit_from(ind, row.statistic_ind);
