@@ -37,6 +37,7 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/dir_table.h"
 #include "records/services/narrative_codes.h"
+#include "records/services/record_services.h"
 #include "stock/stock_pages/stock_pages.h"
 #include "stock/transfers/transfers.h"
 #include "tables/common_browses.h"
@@ -228,9 +229,25 @@ void texts_out(print_run& p, const char* page_key, int line) {
     for (const std::string& t : texts_of(h, page_key, line)) detail_section(p, "detail_text", {{"text", t}});
 }
 
-// The client's own code and descriptions of the product, from the
-// customer product information (OP_INSTAL): code, short, long.
-std::array<std::string, 3> client_product(const char* client, const char* product) {
+// The client's own code and descriptions of the product of the source
+// warehouse: from the customer product information (OP_INSTAL), else from
+// the supplier product information (PO_INSTAL): code, short, long.
+std::array<std::string, 3> customer_product(const char* client, const char* product);
+
+std::array<std::string, 3> client_product(const char* client, const char* warehouse, const char* product) {
+    std::array<std::string, 3> out = customer_product(client, product);
+    if (!out[0].empty() || !out[1].empty() || !out[2].empty()) return out;
+    if (key_text("PO_INSTAL") != "YES" || std::strlen(client) > 8 || !client[0]) return out;
+    char code[23] = {}, short_text[23] = {}, long_text[76] = {};
+    const errcode_kept kept;
+    if (po_supp_prod_info(warehouse, product, client, code, short_text, long_text) != -1) return out;
+    out[0] = std::string(rtrim(code));
+    out[1] = std::string(rtrim(short_text));
+    out[2] = std::string(rtrim(long_text));
+    return out;
+}
+
+std::array<std::string, 3> customer_product(const char* client, const char* product) {
     std::array<std::string, 3> out;
     if (key_text("OP_INSTAL") != "YES" || std::strlen(client) > 8 || !client[0]) return out;
     char path[256] = {};
@@ -264,7 +281,8 @@ void line_out(print_run& p, const goods_in_page& page, int i, const stock_row& s
     p.total_value += value;
     const std::string q = dp_text(qty, udp);
     const transfer_tail& t = trf_tail(page);
-    const std::array<std::string, 3> cu = client_product(text(t.client, 10).c_str(), text(page.product[i], 20).c_str());
+    const std::array<std::string, 3> cu =
+        client_product(text(t.client, 10).c_str(), text(page.warehouse2, 2).c_str(), text(page.product[i], 20).c_str());
     char language[11] = {}, fshort[21] = {}, flong[41] = {};
     std::snprintf(language, sizeof language, "%s", text(t.client_lang, 10).c_str());
     if (language[0]) st_foreign_desc(page.warehouse2, text(page.product[i], 20).c_str(), language, fshort, flong, 0, 0);
