@@ -332,7 +332,9 @@ int jc_post(const char* path_in, const char* mode_in) {
     std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
     int result = 0;
     if (!file) {
-        log_error(run, fmsg("jc_file") + " " + path + " " + fmsg("not_found"));
+        // The path comes last: a long one is cut at the log's width, and
+        // what went wrong must still show.
+        log_error(run, fmsg("jc_file") + " " + fmsg("not_found") + ": " + path);
         result = -1;
     } else if (const std::string signature = file_signature(path);
                !signature.empty() && signature == syskey_value("JCLASTFILE")) {
