@@ -20,7 +20,6 @@
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
-#include "purchasing/order_locations/order_locations.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
@@ -57,21 +56,19 @@ int line_commitments(const pohead_row& header, const podet_row* old_line, const 
 }
 
 // A received product or service line: what arrived comes off its
-// commitment. Nothing to do while no commitments are recorded.
+// commitment; an order of a consolidated requisition (DA0682) is released
+// per delivery location. Nothing to do while no commitments are recorded.
 int receipt_commitments(const pohead_row& header, const char* receipt, const podet_row& before,
                         const podet_row& after, const podetc_row* link, int closed_short) {
     if (using_da0269() == 0 || ponlcom_mode() == PONLCOM_NONE) return 0;
     const bool moved = after.tran_recd_qty != before.tran_recd_qty || after.status[0] != before.status[0];
-    // An order of a consolidated requisition is committed per delivery
-    // location, a release this system does not have yet: the receipt is
-    // refused rather than taken off the wrong rows.
-    if (moved && ponlcom_current_kept() && using_da0682() && poloc_req_consolidated(after.order_no)) {
-        runlog_write(fmsg("location_commitments_not_in_use", std::string(field_text(after.order_no, 14))));
-        return -1;
+    const int decimals = nl_base_decimals(1);
+    if (moved) {
+        const bool per_location = using_da0682() != 0 && ponlcom_req_marked(after.order_no) != 0;
+        const int released = per_location ? ponlcom_loc_receipt_release(receipt, header, after, link, decimals)
+                                          : ponlcom_receipt_release(receipt, header, after, link, before, decimals);
+        if (!released) return -1;
     }
-    if ((after.tran_recd_qty != before.tran_recd_qty || after.status[0] != before.status[0]) &&
-        !ponlcom_receipt_release(receipt, header, after, link, before, nl_base_decimals(1)))
-        return -1;
     // A line closed short leaves nothing to invoice: its gross commitment
     // is written off.
     if (closed_short && ponlcom_gross_kept() && !ponlcom_order_close_gross(receipt, header, after, link)) return -1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/purchasing/commitments/commitment_postings.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "extensions/purchasing.h"
 #include "platform/base/globals.h"
@@ -131,21 +132,7 @@ void po_location_missing(const char* code) {
     fpopmsg("loc_code_not_found", code ? code : "");
 }
 
-int poloc_req_consolidated(const char* order_no) {
-    char key[RECORD_KEY_MAX + 1];
-    code_key(key, sizeof key, order_no);
-    const std::string order(key, POLOC_CODE_LEN);
-    polocros_row row{};
-    if (!poloc_first_of_order(order.c_str(), row)) return 0;
-    if (row.kind != 'R') return 0;
-    poreq_row head{};
-    poreq_x ext{};
-    std::snprintf(key, sizeof key, "%-10.10s", std::string(row.doc_number, sizeof row.doc_number).c_str());
-    FXMarkColumns(POREQ_FILE, POREQX1_FILE);
-    const bool found = FileReadx(POREQ_FILE, READ_SLOT, -1, 'D', 1, key, 0, &head, &ext, 0, sizeof head, sizeof ext) != 0 &&
-                       errcode >= 0;
-    return found && ext.consolidated[0] == 'c' ? 1 : 0;
-}
+int poloc_req_consolidated(const char* order_no) { return ponlcom_req_marked(order_no); }
 
 int poreq_loc_delete(const char* requisition_no) {
     char key[RECORD_KEY_MAX + 1];

@@ -31,7 +31,6 @@ namespace {
 
 constexpr int PRCOG_FILE = 982;
 constexpr int PROJECT_SLOT = 2;
-constexpr int CODING_SLOT = 3;
 
 std::string text(const char* field, size_t width) { return std::string(field_text(field, width)); }
 
@@ -123,24 +122,9 @@ int ponlcom_order_close_gross(const char* reference, const pohead_row& header, c
     ponlcom_period(po_settings_load(), period);
     const std::string period6 = ponlcom_period6(period);
     const bool projects = key_text("PR_INSTAL") == "YES";
-    std::vector<ponlcode_row> codes;
-    {
-        char prefix[24];
-        std::snprintf(prefix, sizeof prefix, "O%-14.14s", line.order_no);
-        char key[64];
-        std::snprintf(key, sizeof key, "%s", prefix);
-        ponlcode_row code{};
-        ponlcode_ext x{};
-        FXMarkColumns(PONL_FILE, -1);
-        FileReadx(PONL_FILE, CODING_SLOT, -1, 'D', 1, key, 0, &code, &x, 0, sizeof code, sizeof x);
-        for (;;) {
-            FXMarkColumns(PONL_FILE, -1);
-            if (!FileReadx(PONL_FILE, CODING_SLOT, -1, 'N', 1, key, 0, &code, &x, 0, sizeof code, sizeof x) ||
-                std::strncmp(code.coding_key, prefix, 15) != 0)
-                break;
-            codes.push_back(code);
-        }
-    }
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "O%-14.14s", line.order_no);
+    const std::vector<ponlcode_row> codes = ponlcom_line_codes(prefix);
     dbi_beginx();
     ponlcom_tables tables;
     tables.open(h.data());
@@ -153,7 +137,6 @@ int ponlcom_order_close_gross(const char* reference, const pohead_row& header, c
                       std::atoi(text(code.coding_key + 23, 6).c_str()), 1);
         nlcohis_row first{};
         if (!ponlcom_grow_lock(first_key, tables.gross, first, true)) continue;
-        const double written_off = first.osbasevalue;
         first.ostransvalue = 0;
         first.osbasevalue = 0;
         errcode = dbi_rewrt(tables.gross, &first, sizeof first, 0);
@@ -162,18 +145,8 @@ int ponlcom_order_close_gross(const char* reference, const pohead_row& header, c
             ok = 0;
             break;
         }
-        // The close-out movement: no value, the line's commitment fulfilled.
-        nlcohis_row close{};
-        ponlcom_row_init(4, h.data(), l.data(), close, period);
-        field_set(close.transtype, "X");
-        field_set(close.fulfilled, "y");
-        char grn[16];
-        std::snprintf(grn, sizeof grn, "%-10.10s", reference ? reference : "");
-        field_set(close.grninvno, grn);
-        field_set(close.prcokey_string, ponlcom_next_key('O', tables.gross, nominal.c_str(), code.coding_key));
-        ponlcom_row_keys('O', l.data(), link, close);
-        errcode = dbi_write(tables.gross, &close, sizeof close, 0);
-        if (errcode < 0) {
+        char close_key[48] = {};
+        if (!ponlcom_close_movement(tables.gross, reference, close_key, period, code, l.data(), h.data(), link)) {
             ok = 0;
             break;
         }
@@ -183,13 +156,21 @@ int ponlcom_order_close_gross(const char* reference, const pohead_row& header, c
         char pk[80];
         std::snprintf(pk, sizeof pk, "%-20.20s%-20.20s%-6.6s2%-14.14s%6d", text(ext.project_code, 20).c_str(),
                       text(ext.exprev_code, 20).c_str(), period6.c_str(), line.order_no, 1);
-        if (!FileRead(PRCOG_FILE, PROJECT_SLOT, 'D', 1, pk, 1, &project, 0)) continue;
+        const int status = ponlcom_project_row_lock(PRCOG_FILE, pk, project);
+        if (status == MISSING) continue;
+        if (status < 0) {
+            ok = 0;
+            break;
+        }
+        const double project_off = project.row.osbasevalue;
         project.row.ostransvalue = 0;
         project.row.osbasevalue = 0;
         const bool rewritten = FileRewrite(PRCOG_FILE, PROJECT_SLOT, &project) != 0;
         FileUnlock(PRCOG_FILE, PROJECT_SLOT);
         if (!rewritten || !prcom_summary_update(text(ext.project_code, 20).c_str(), text(ext.exprev_code, 20).c_str(),
-                                                period6.c_str(), 1, -written_off, true)) {
+                                                period6.c_str(), 1, -project_off, true) ||
+            !ponlcom_project_movement(tables.gross, code, ext, period6.c_str(), close_key, l.data(), h.data(), link,
+                                      'G', 'X', ' ')) {
             ok = 0;
             break;
         }

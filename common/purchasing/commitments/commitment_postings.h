@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tables/commitments.h"
 #include "tables/po_line_coding.h"
@@ -152,15 +153,21 @@ constexpr int PIL_QUANTITY = 150;    // double
 constexpr int PIL_PRICE = 166;       // double
 constexpr int PIL_VALUE = 192;       // double
 constexpr int PIL_BY_QUANTITY = 200; // 'Y': quantity x price, else the value
-// Releases the current-terms commitment of an order line by one matched
-// invoice line (raw purchase invoice line row), under reference: as the
-// receipt release, with "A" rows, the outstanding value after the invoice
-// and the line fulfilled when the invoice completes it or it is fully
-// invoiced. 1; 0 when a first commitment row is missing, a write failed,
-// or the gross or staged side is asked for ("invoice_commitment_not_in_use"
-// in the run log: that posting is not on this system).
+// Releases the commitment of an order line by one matched invoice line
+// (raw purchase invoice line row), under reference. Gross terms first
+// (ponlcom_invoice_post_gross), then current terms as the receipt release,
+// with "A" rows, the outstanding value after the invoice and the line
+// fulfilled when the invoice completes it or it is fully invoiced. While
+// DA0585 is on and POPLPOST is not "DIRECT" the invoice is posted in
+// stages: the movements wait in nlintcom.m (ponlcom_stage_post applies
+// them) and the outstanding values stay. invoice_document: the invoice's
+// source code at 150 and exchange rate at 106 (null: "PIINST", rate 1);
+// vat_extension as for the gross posting. 1; -1 when the gross side was
+// staged (the current side waits with it); 0 when a commitment row is
+// missing or a write failed, nothing of the release kept.
 int ponlcom_invoice_release(const char* reference, const char* invoice_line, const pohead_row& header,
-                            const podet_row& line, const podetc_row* link, int decimals);
+                            const podet_row& line, const podetc_row* link, int decimals,
+                            const char* invoice_document = nullptr, const char* vat_extension = nullptr);
 // Marks every row of the commitment whose key 1 starts with the 37
 // characters of prefix fulfilled ("y"). 1, or 0 after a failed rewrite.
 int ponlcom_cohis_fulfil(int table, const std::string& prefix);
@@ -208,6 +215,94 @@ int ponlcom_coding_find(const char* prefix, const char* nominal, ponlcode_row& c
 int ponlcom_line_release(const char* reference, const char* line_reference, const char* nominal,
                          const char* project, const char* expense, double value);
 
+// The coding rows of the document line of prefix ("%c%-14.14s"), in key
+// order.
+std::vector<ponlcode_row> ponlcom_line_codes(const char* prefix);
+// Reads the project commitment row of key (prco.m or prcog.m by file) with
+// lock; a row another process holds is waited for with
+// "proj_commit_locked" (a run without a clerk gives up after about a
+// minute with that line in the run log). The read's status: >= 0 found,
+// MISSING, or the status it gave up with.
+int ponlcom_project_row_lock(int file, const char* key, prco_record& row);
+
+// ---------------------------------------------------------------- locations
+
+struct polocros_row;
+
+// The quantity the location row's location received for its document
+// line on receipt (polocrec.m); 1 when it received some there.
+int ponlcom_loc_received(const char* receipt, const polocros_row& location, double* quantity);
+// The quantity (by_quantity) or value the invoice line (22-character key)
+// put on the location row's location (polocinv.m); 1 when it has a row.
+int ponlcom_loc_invoiced(const char* invoice_line_key, const polocros_row& location, bool by_quantity,
+                         double* amount);
+// Releases what each delivery location of the order line received on
+// receipt: per location one "G" row per coding row of the line (the
+// location's quantity at the committed unit price, shared by coding
+// value), their project movements, then the line's outstanding values
+// worked out again (ponlcom_os_recalc). 1; 0 when a commitment row is
+// missing or a write failed, nothing of the release kept.
+int ponlcom_loc_receipt_release(const char* receipt, const pohead_row& header, const podet_row& line,
+                                const podetc_row* link, int decimals);
+// The same for an invoice line by location ("A" rows), in current and
+// gross terms, staged while POPLPOST is not "DIRECT".
+int ponlcom_loc_invoice_release(const char* reference, const char* invoice_line, const pohead_row& header,
+                                const podet_row& line, const podetc_row* link, int decimals,
+                                const char* invoice_document = nullptr, const char* vat_extension = nullptr);
+
+// ---------------------------------------------------------------- project movements
+
+// Writes the close-out movement ("X", no value, fulfilled) of the coding
+// row's gross commitment into table; its key 1 into key_out (44 bytes). 1,
+// or 0 after a failed write.
+int ponlcom_close_movement(int table, const char* reference, char* key_out, const char* period,
+                           const ponlcode_row& coding, const char* line, const char* header, const podetc_row* link);
+// Writes the project movement (kind letter) that mirrors the history
+// movement of history_key in table, terms 'C' (prco.m) or 'G' (prcog.m),
+// and adjusts the project commitment row: gross by the movement, current
+// by the larger of what the line received and invoiced when the movement
+// runs past the other. flag: the line's invoice-matching letter. 1 (also
+// when the movement is missing), 0 after a failed write.
+int ponlcom_project_movement(int table, const ponlcode_row& coding, const ponlext_row& ext, const char* period6,
+                             const char* history_key, const char* line, const char* header, const podetc_row* link,
+                             char terms, char kind, char flag);
+// Outstanding values of the project commitment row (sequence 1) of the key
+// fields: 'C' its value less value, 'G' less the absolute values given
+// (never below 0); the change goes to the project summaries.
+int ponlcom_project_adjust(const prco_row& fields, char terms, double value, double base_value, int base_decimals);
+// The "A" and "G" totals of the project commitment of the key fields.
+int ponlcom_project_sums(const prco_row& fields, double* actual, double* received);
+// 1 when the order's first location row belongs to a requisition marked
+// consolidated ('c'), else 0.
+int ponlcom_req_marked(const char* order_no);
+
+// ---------------------------------------------------------------- gross invoices
+
+// Posts the gross-terms side of one matched invoice line (raw purchase
+// invoice line row) of the invoice document (its source code at 150 and
+// exchange rate at 106; null: "PIINST" and rate 1): each coding row's gross
+// commitment falls by its share and an "A" movement records it, an earlier
+// "R" release of the commitment consumed first (direct); or, while DA0585
+// is on and POPLPOST is not "DIRECT", the movements are staged in
+// nlintcom.m under the invoice line (staged). vat_extension: the invoice
+// line's VAT extension (rate at 51, non-recoverable percentage at 59) or
+// null. 1; 0 when a gross commitment row is missing
+// ("commitment_missing_g") or a write failed, nothing of the line kept.
+int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice_line, const pohead_row& header,
+                               const podet_row& line, const podetc_row* link, int decimals,
+                               const char* vat_extension);
+// The first "R" movement of the commitment (37 characters of prefix) in
+// table: -1 when there is none or it is not larger than value (in absolute
+// terms; with add its absolute value is added to *total), 0 when it is.
+int ponlcom_rrow_covers(int table, const char* prefix, double* total, double value, bool add);
+// Takes value and base_value (negative movements) off the first "R"
+// movement of the commitment: a larger release is reduced, one covered
+// whole is erased. 1 (also without one), 0 after a failed write.
+int ponlcom_rrow_reduce(int table, const char* prefix, double value, double base_value);
+// The same on the first "R" row of prcog.m with the key fields of fields
+// (all but the sequence).
+int ponlcom_rrow_reduce_project(const prco_row& fields, double value, double base_value);
+
 // ---------------------------------------------------------------- staging
 
 // Staged invoice movements (nlintcom.m), key "%-6.6s%-22.22s%-43.43s":
@@ -237,6 +332,41 @@ int ponlcom_stage_add(const char* source, const char* line_ref, const char* comm
 // True when the first staged row at or after prefix begins with its first
 // length characters.
 bool ponlcom_stage_exists(const char* prefix, int length);
+// True when movements of the invoice line are staged already: staging it
+// again writes nothing.
+bool ponlcom_stage_line_staged(const char* source, const char* line_ref);
+// Applies every staged row whose key begins with the 24 characters of
+// prefix (source code and the first 18 characters of the invoice line
+// reference: one invoice): the commitment rows' outstanding values fall,
+// the "A" movements are written in the terms kept (with their project
+// rows), and the staged row is erased, each row in one transaction of its
+// own. A row whose commitment is missing in both terms stays for a later
+// run ("commitment_missing_staged" in the run log); one another process
+// holds is given up after about a minute. 1 when every row was applied,
+// else 0.
+int ponlcom_stage_post(const char* prefix);
+// What a staged row did to its commitment rows: the terms asked for (a
+// term whose row is missing is cleared) and their new outstanding values.
+struct ponlcom_stage_terms {
+    bool current = false;
+    bool gross = false;
+    double current_os = 0, current_os_base = 0;
+    double gross_os = 0, gross_os_base = 0;
+};
+// Takes the staged value off the commitment rows (and their project rows)
+// of the terms asked for. 1, or 0 after a failed write.
+int ponlcom_stage_release(const nlintcom_row& staged, ponlcom_stage_terms& terms);
+// Write the "A" movement of a staged row in current / gross terms with its
+// project movement (gross: the release under a reference consumed first).
+// 1, or 0 after a failed write.
+int ponlcom_stage_actual_current(double os, double os_base, const nlintcom_row& staged);
+int ponlcom_stage_actual_gross(double os, double os_base, const nlintcom_row& staged);
+// Key 1 (44 bytes) of the next movement of the commitment (37 characters)
+// in table: the highest sequence in use plus one, or 1.
+void ponlcom_cohis_key_last(char* key_out, const char* commitment, int table);
+// The project key (67 characters) of the next movement of the staged
+// row's project commitment in prco.m ('C') or prcog.m ('G').
+std::string ponlcom_prkey_last(char terms, const nlintcom_row& staged);
 
 // ---------------------------------------------------------------- row locks
 

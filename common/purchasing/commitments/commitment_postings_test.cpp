@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -705,6 +710,8 @@ TEST(CommitmentReleases, AReleaseUnderAReferenceLowersTheGrossCommitmentToNoLess
     EXPECT_EQ(rows[1].grn, "REL1");
     EXPECT_DOUBLE_EQ(rows[1].value, -20.0);
     EXPECT_DOUBLE_EQ(rows[1].os, 30.0);
+    // More than is left: the release takes what there is.
+    EXPECT_DOUBLE_EQ(rows[2].value, -30.0);
     EXPECT_DOUBLE_EQ(rows[2].os, 0.0);
     // The undo gives the releases back and takes their rows away.
     EXPECT_EQ(in_child([&] {
@@ -714,7 +721,7 @@ TEST(CommitmentReleases, AReleaseUnderAReferenceLowersTheGrossCommitmentToNoLess
               0);
     const auto after = releases("nl/nlcohisg.m");
     ASSERT_EQ(after.size(), 1u);
-    EXPECT_DOUBLE_EQ(after[0].os, 65.0);  // what the two releases took
+    EXPECT_DOUBLE_EQ(after[0].os, 50.0);  // what the two releases took
     set_projects({});
 }
 
@@ -920,28 +927,216 @@ TEST(CommitmentReleases, AnInvoiceTakesItsShareOffEachCodingRow) {
     EXPECT_DOUBLE_EQ(releases("nl/nlcohis.m")[0].os, 0.0);
 }
 
-// The gross side of an invoice is not on this system: the release refuses
-// and keeps the current terms as they were rather than post half of it.
-TEST(CommitmentReleases, AnInvoiceWithGrossTermsIsRefusedAndWritesNothing) {
+namespace {
+
+// An order line of 3 at 10.00 committed in both terms, coded in thirds,
+// and an invoice line of value on it (supplier S1, invoice INV0044, line 1).
+struct thirds {
+    pohead_row header = order_header("000143");
+    podet_row line = order_line("000143", 1);
+    char invoice[256] = {};
+    char document[256] = {};
+    thirds() {
+        code_row('O', "000143       1", 0, "4000-100", 10.0);
+        code_row('O', "000143       1", 1, "4000-200", 10.0);
+        code_row('O', "000143       1", 2, "4000-300", 10.0);
+        line.tran_orig_orderq = line.tran_order_qty = line.qty_ordered = 3;
+        line.tran_exp_fcost = 10;
+        std::snprintf(invoice, sizeof invoice, "%-8.8s%-10.10s%-4.4s", "S1", "INV0044", "   1");
+        std::memcpy(document + 150, "PIINST", 6);
+    }
+    void value(double v) { std::memcpy(invoice + PIL_VALUE, &v, sizeof v); }
+};
+
+void direct_and_staged_keys(const char* posting) {
     keys({{"POCOMMST", "PORDER"}, {"NL_INSTAL", "YES"}, {"NLCOMMCURR", "YES"}, {"NLCOMMGRS", "YES"},
-          {"POPLPOST", "DIRECT"}});
+          {"POPLPOST", posting}});
     set_projects({"DA0585"});
     clear_all();
-    code_row('O', "000143       1", 0, "4000-100", 50.0);
-    const pohead_row h = order_header("000143");
-    podet_row l = order_line("000143", 1);
-    char invoice[256] = {};
-    const double value = 20.0;
-    std::memcpy(invoice + PIL_VALUE, &value, sizeof value);
+    clear_table("nl/nlintcom.m");
+}
+
+std::vector<nlintcom_row> staged_rows() {
+    std::vector<nlintcom_row> out;
+    const dbi_handle table(dbi_open("nl/nlintcom.m", 0, 0, 0));
+    nlintcom_row row{};
+    for (int mode = DBI_FIRST; table.get() >= 0 && dbi_read(table.get(), mode, nullptr, 1, 0, &row, sizeof row) >= 0;
+         mode = DBI_NEXT)
+        out.push_back(row);
+    return out;
+}
+
+}  // namespace
+
+// Posted directly, an invoice of 10.00 on a line of 30.00 coded in thirds
+// takes its share off each row in both terms, the last coding row taking
+// what the rounding left of the outstanding value and of the invoice.
+TEST(CommitmentReleases, AnInvoiceReleasesBothTermsByShareWithTheRemainderOnTheLastRow) {
+    direct_and_staged_keys("DIRECT");
+    thirds t;
+    t.value(10.0);
     const child_result r = in_child([&] {
         see_projects();
-        EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1);
-        l.inv_value_posted = 20.0;
-        EXPECT_EQ(ponlcom_invoice_release("INV0044", invoice, h, l, nullptr, 2), 0);
+        ASSERT_EQ(ponlcom_order_line_commit(t.header, t.line, nullptr, false), 1);
+        t.line.inv_value_posted = 10.0;
+        EXPECT_EQ(ponlcom_invoice_release("INV0044", t.invoice, t.header, t.line, nullptr, 2, t.document), 1);
     });
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_EQ(releases("nl/nlcohis.m").size(), 1u);
-    EXPECT_EQ(releases("nl/nlcohisg.m").size(), 1u);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    for (const char* table : {"nl/nlcohis.m", "nl/nlcohisg.m"}) {
+        const auto rows = releases(table);
+        ASSERT_EQ(rows.size(), 6u) << table;
+        const double os[] = {6.67, 6.67, 6.66}, value[] = {-3.33, -3.33, -3.34};
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(rows[2 * c].type, "C") << table;
+            EXPECT_NEAR(rows[2 * c].os, os[c], 1e-9) << table << c;
+            EXPECT_EQ(rows[2 * c + 1].type, "A") << table;
+            EXPECT_NEAR(rows[2 * c + 1].value, value[c], 1e-9) << table << c;
+            EXPECT_EQ(rows[2 * c + 1].grn, "INV0044") << table;
+        }
+    }
+    EXPECT_TRUE(staged_rows().empty());
+
+    // An invoice that completes the line fulfils every row of each
+    // commitment, the commitment row itself included.
+    t.value(20.0);
+    t.invoice[PIL_COMPLETES] = 'y';
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  t.line.inv_value_posted = 30.0;
+                  EXPECT_EQ(ponlcom_invoice_release("INV0045", t.invoice, t.header, t.line, nullptr, 2, t.document), 1);
+              }).status,
+              0);
+    for (const char* table : {"nl/nlcohis.m", "nl/nlcohisg.m"}) {
+        const auto rows = releases(table);
+        ASSERT_EQ(rows.size(), 9u) << table;
+        for (const release_row& row : rows) EXPECT_EQ(row.fulfilled, "y") << table << " " << row.key;
+        EXPECT_DOUBLE_EQ(rows[0].os, 0.0) << table;
+    }
+    set_projects({});
+}
+
+// Posted in stages, the invoice's movements wait in nlintcom.m, once per
+// invoice line; applying them takes them off the commitments and erases
+// them, and a staged row whose commitment is gone stays for a later run.
+TEST(StagedInvoices, StagedMovementsWaitAndAreAppliedOnce) {
+    direct_and_staged_keys("STAGED");
+    thirds t;
+    t.value(10.0);
+    put_row("po/poinvd.m", *reinterpret_cast<const std::array<char, 231>*>(t.invoice));
+    const child_result r = in_child([&] {
+        see_projects();
+        ASSERT_EQ(ponlcom_order_line_commit(t.header, t.line, nullptr, false), 1);
+        t.line.inv_value_posted = 10.0;
+        EXPECT_EQ(ponlcom_invoice_release("INV0044", t.invoice, t.header, t.line, nullptr, 2, t.document), -1);
+        EXPECT_EQ(ponlcom_invoice_release("INV0044", t.invoice, t.header, t.line, nullptr, 2, t.document), -1)
+            << "the invoice line again";
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    auto staged = staged_rows();
+    ASSERT_EQ(staged.size(), 3u);
+    EXPECT_NEAR(staged[0].transvalue, -3.33, 1e-9);
+    EXPECT_NEAR(staged[2].transvalue, -3.34, 1e-9);
+    EXPECT_EQ(std::string(staged[0].source_code, 6), "PIINST");
+    for (const char* table : {"nl/nlcohis.m", "nl/nlcohisg.m"}) {
+        ASSERT_EQ(releases(table).size(), 3u) << table;
+        EXPECT_DOUBLE_EQ(releases(table)[0].os, 10.0) << "nothing applied yet";
+    }
+
+    // One more staged row, of a commitment that is not on file.
+    nlintcom_row orphan = staged[0];
+    std::memcpy(orphan.commit_key, "9999-999        2000143       1     0     2", 43);
+    put_row("nl/nlintcom.m", orphan);
+
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  EXPECT_EQ(ponlcom_stage_post("PIINSTS1      INV0044"), 0) << "one row kept";
+              }).status,
+              0);
+    staged = staged_rows();
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_EQ(std::string(staged[0].commit_key, 8), "9999-999");
+    for (const char* table : {"nl/nlcohis.m", "nl/nlcohisg.m"}) {
+        const auto rows = releases(table);
+        ASSERT_EQ(rows.size(), 6u) << table;
+        const double os[] = {6.67, 6.67, 6.66}, value[] = {-3.33, -3.33, -3.34};
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(rows[2 * c].os, os[c], 1e-9) << table << c;
+            EXPECT_EQ(rows[2 * c + 1].type, "A") << table;
+            EXPECT_NEAR(rows[2 * c + 1].value, value[c], 1e-9) << table << c;
+        }
+    }
+    // Applied again, the kept row is still refused and nothing doubles.
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  EXPECT_EQ(ponlcom_stage_post("PIINSTS1      INV0044"), 0);
+              }).status,
+              0);
+    EXPECT_EQ(staged_rows().size(), 1u);
+    EXPECT_EQ(releases("nl/nlcohisg.m").size(), 6u);
+    set_projects({});
+}
+
+// A run applying staged rows that is killed between two rows leaves each
+// row applied and erased or untouched; the next run applies the rest and
+// no movement is written twice.
+TEST(StagedInvoices, ARunKilledMidwayLeavesEachRowWholeAndTheNextRunTheRest) {
+    direct_and_staged_keys("STAGED");
+    thirds t;
+    t.value(10.0);
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  ASSERT_EQ(ponlcom_order_line_commit(t.header, t.line, nullptr, false), 1);
+                  t.line.inv_value_posted = 10.0;
+                  EXPECT_EQ(ponlcom_invoice_release("INV0044", t.invoice, t.header, t.line, nullptr, 2, t.document),
+                            -1);
+              }).status,
+              0);
+    const auto staged = staged_rows();
+    ASSERT_EQ(staged.size(), 3u);
+    const std::string second(reinterpret_cast<const char*>(&staged[1]), 71);
+    // The second row held by another process: the run applies the first,
+    // waits for the second and is killed there.
+    with_row_locked_briefly("nl/nlintcom.m", second.c_str(), 8000, [&] {
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open("t1");
+            ponlcom_stage_post("PIINSTS1      INV0044");
+            _exit(0);
+        }
+        db_company_open("t1");
+        for (int i = 0; i < 500 && staged_rows().size() == 3; ++i) usleep(10 * 1000);
+        usleep(200 * 1000);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    });
+    const auto left = staged_rows();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&left[0]), 71), second);
+    for (const char* table : {"nl/nlcohis.m", "nl/nlcohisg.m"}) {
+        const auto rows = releases(table);
+        ASSERT_EQ(rows.size(), 4u) << table << ": the first row's movement only";
+        EXPECT_EQ(rows[1].type, "A");
+        EXPECT_NEAR(rows[0].os, 6.67, 1e-9);
+        EXPECT_DOUBLE_EQ(rows[2].os, 10.0);
+    }
+    EXPECT_EQ(in_child([&] {
+                  see_projects();
+                  EXPECT_EQ(ponlcom_stage_post("PIINSTS1      INV0044"), 1);
+              }).status,
+              0);
+    EXPECT_TRUE(staged_rows().empty());
+    for (const char* table : {"nl/nlcohis.m", "nl/nlcohisg.m"}) {
+        const auto rows = releases(table);
+        ASSERT_EQ(rows.size(), 6u) << table;
+        int actuals = 0;
+        for (const release_row& row : rows) actuals += row.type == "A";
+        EXPECT_EQ(actuals, 3) << table;
+        EXPECT_NEAR(rows[4].os, 6.66, 1e-9) << table;
+    }
     set_projects({});
 }
 

@@ -57,15 +57,21 @@ std::vector<char> prefixed(char letter, const Row& row) {
     return out;
 }
 
-// The line's first project row (sequence 1) of the coding row's project,
-// read with lock: a held row is waited for with "proj_commit_locked".
+// The line's first project row (sequence 1) of the coding row's project.
 int first_project_row(const ponlext_row& ext, const std::string& period6, const podet_row& line, prco_record& row) {
     char key[80];
     std::snprintf(key, sizeof key, "%-20.20s%-20.20s%-6.6s2%-14.14s%6d", text(ext.project_code, 20).c_str(),
                   text(ext.exprev_code, 20).c_str(), period6.c_str(), line.order_no, 1);
-    const std::string wanted(key);
-    const std::string shown = std::string(rtrim(text(ext.project_code, 20))) + " " +
-                              std::string(rtrim(text(ext.exprev_code, 20))) + " " + text(line.order_no, 10);
+    return ponlcom_project_row_lock(PRCO_FILE, key, row);
+}
+
+}  // namespace
+
+int ponlcom_project_row_lock(int file, const char* key, prco_record& row) {
+    const std::string wanted(key ? key : "");
+    const std::string shown = std::string(rtrim(wanted.substr(0, 20))) + " " +
+                              std::string(rtrim(wanted.substr(std::min<size_t>(20, wanted.size()), 20))) + " " +
+                              (wanted.size() > 47 ? wanted.substr(47, 10) : std::string());
     row_lock_policy policy;
     policy.popup = "proj_commit_locked";
     policy.popup_text = shown.c_str();
@@ -74,13 +80,29 @@ int first_project_row(const ponlext_row& ext, const std::string& period6, const 
     return wait_for_row_lock(
         [&] {
             std::snprintf(k, sizeof k, "%s", wanted.c_str());
-            FileRead(PRCO_FILE, PROJECT_SLOT, 'D', 1, k, 1, &row, 0);
+            FileRead(file, PROJECT_SLOT, 'D', 1, k, 1, &row, 0);
             return errcode;
         },
         policy);
 }
 
-}  // namespace
+std::vector<ponlcode_row> ponlcom_line_codes(const char* prefix) {
+    std::vector<ponlcode_row> codes;
+    char key[64];
+    std::snprintf(key, sizeof key, "%-15.15s", prefix);
+    ponlcode_row code{};
+    ponlcode_ext x{};
+    FXMarkColumns(PONL_FILE, -1);
+    FileReadx(PONL_FILE, CODING_SLOT, -1, 'D', 1, key, 0, &code, &x, 0, sizeof code, sizeof x);
+    for (;;) {
+        FXMarkColumns(PONL_FILE, -1);
+        if (!FileReadx(PONL_FILE, CODING_SLOT, -1, 'N', 1, key, 0, &code, &x, 0, sizeof code, sizeof x) ||
+            std::strncmp(code.coding_key, prefix, 15) != 0)
+            break;
+        codes.push_back(code);
+    }
+    return codes;
+}
 
 int ponlcom_cohis_fulfil(int table, const std::string& prefix) {
     std::vector<std::string> keys;
@@ -182,6 +204,11 @@ struct release_args {
     int decimals;
     double movement;  // negative, or 0 to take the receipt's
     bool finished;
+    // An invoice posted in stages: its rows wait in nlintcom.m under the
+    // invoice line (source code, line reference) instead of being written.
+    bool staged = false;
+    const char* source = nullptr;
+    const char* line_ref = nullptr;
     // The line's new outstanding value from its first commitment row's.
     std::function<int(double outstanding, double* result, double price)> outstanding;
 };
@@ -210,29 +237,16 @@ int release_current(const release_args& a) {
     const bool projects = key_text("PR_INSTAL") == "YES";
     const bool finished = a.finished;
 
-    std::vector<ponlcode_row> codes;
-    {
-        char prefix[24];
-        std::snprintf(prefix, sizeof prefix, "O%-14.14s", after.order_no);
-        char key[64];
-        std::snprintf(key, sizeof key, "%s", prefix);
-        ponlcode_row code{};
-        ponlcode_ext x{};
-        FXMarkColumns(PONL_FILE, -1);
-        FileReadx(PONL_FILE, CODING_SLOT, -1, 'D', 1, key, 0, &code, &x, 0, sizeof code, sizeof x);
-        for (;;) {
-            FXMarkColumns(PONL_FILE, -1);
-            if (!FileReadx(PONL_FILE, CODING_SLOT, -1, 'N', 1, key, 0, &code, &x, 0, sizeof code, sizeof x) ||
-                std::strncmp(code.coding_key, prefix, 15) != 0)
-                break;
-            codes.push_back(code);
-        }
-    }
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "O%-14.14s", after.order_no);
+    const std::vector<ponlcode_row> codes = ponlcom_line_codes(prefix);
 
-    dbi_beginx();
+    if (a.staged && ponlcom_stage_line_staged(a.source, a.line_ref)) return 1;
+    dbi_transaction tx;
     ponlcom_tables tables;
     tables.open(h.data());
     int ok = tables.current >= 0 ? 1 : 0;
+    std::string last_key;
     double new_outstanding = 0, remaining_outstanding = 0, remaining_movement = movement;
     bool outstanding_set = false;
     for (size_t c = 0; ok && c < codes.size(); ++c) {
@@ -249,7 +263,7 @@ int release_current(const release_args& a) {
             ok = 0;
             break;
         }
-        if (c == 0) {
+        if (c == 0 && !a.staged) {
             outstanding_set = a.outstanding(first.ostransvalue, &new_outstanding, price) != 0;
             remaining_outstanding = new_outstanding;
         }
@@ -280,6 +294,24 @@ int release_current(const release_args& a) {
         release.osbasevalue = first.osbasevalue;
         field_set(release.prcokey_string, ponlcom_next_key('O', tables.current, nominal.c_str(), code.coding_key));
         ponlcom_row_keys('O', l.data(), link, release);
+        ponlext_row ext{};
+        const bool has_project = projects && ponlcom_line_project(code, ext);
+        if (a.staged) {
+            ponlcom_stage_extra extra;
+            extra.project = has_project ? ext.project_code : "";
+            extra.expense = has_project ? ext.exprev_code : "";
+            extra.period6 = period6.c_str();
+            const std::string reference = order_level || !link ? std::string() : text(link->commit_ref, 14);
+            extra.reference = reference.c_str();
+            extra.decimals = decimals;
+            if (ponlcom_stage_write(a.source, a.line_ref, release, extra) < 0) {
+                ok = 0;
+                break;
+            }
+            last_key = text(release.prcokey_string, 43);
+            remaining_movement -= release.transvalue;
+            continue;
+        }
         errcode = dbi_write(tables.current, &release, sizeof release, 0);
         if (errcode < 0 || (tables.vote >= 0 && ponlcom_vote_copy('O', l.data(), link, release, tables.vote) < 0)) {
             ok = 0;
@@ -291,8 +323,7 @@ int release_current(const release_args& a) {
             break;
         }
 
-        ponlext_row ext{};
-        if (!projects || !ponlcom_line_project(code, ext)) continue;
+        if (!has_project) continue;
         prco_record project{};
         const int status = first_project_row(ext, period6, after, project);
         if (status >= 0) {
@@ -330,12 +361,16 @@ int release_current(const release_args& a) {
             break;
         }
     }
+    // What the shares left of a staged invoice goes to its last row.
+    if (ok && a.staged && !last_key.empty() && pellround(remaining_movement, decimals) != 0.0 &&
+        !ponlcom_stage_add(a.source, a.line_ref, last_key.c_str(), remaining_movement, decimals))
+        ok = 0;
     tables.close();
     if (!ok) {
-        dbi_abortx();
+        tx.abort();
         return 0;
     }
-    return dbi_commitx() >= 0 ? 1 : 0;
+    return tx.commit() >= 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -343,7 +378,8 @@ int release_current(const release_args& a) {
 int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const podet_row& after,
                             const podetc_row* link, const podet_row& before, int decimals) {
     if (!ponlcom_current_kept()) return 1;
-    release_args a{2, receipt, &header, &after, link, &before, decimals, 0.0, after.status[0] == 'C', nullptr};
+    release_args a{2, receipt, &header, &after, link, &before, decimals, 0.0, after.status[0] == 'C', false, nullptr, nullptr,
+                   nullptr};
     a.outstanding = [&](double outstanding, double* result, double price) {
         return ponlcom_receipt_outstanding(outstanding, result, after, price, before, decimals);
     };
@@ -351,30 +387,50 @@ int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const
 }
 
 int ponlcom_invoice_release(const char* reference, const char* invoice_line, const pohead_row& header,
-                            const podet_row& line, const podetc_row* link, int decimals) {
-    // The gross side of an invoice and its staged rows are posted by a
-    // routine this system does not have yet: refuse rather than release
-    // one side only and report it done.
-    const bool selectable = using_da0585() != 0;
-    const bool staged = selectable && key_text("POPLPOST") != "DIRECT";
-    if (ponlcom_gross_kept() || (staged && ponlcom_current_kept())) {
-        runlog_write(fmsg("invoice_commitment_not_in_use", text(line.order_no, 14)));
-        return 0;
+                            const podet_row& line, const podetc_row* link, int decimals,
+                            const char* invoice_document, const char* vat_extension) {
+    const bool staged = using_da0585() != 0 && key_text("POPLPOST") != "DIRECT";
+    // Both terms of the invoice line go together: a failure of either
+    // leaves nothing of the release.
+    dbi_transaction tx;
+    if (ponlcom_gross_kept()) {
+        if (!ponlcom_invoice_post_gross(invoice_document, invoice_line, header, line, link, decimals, vat_extension)) {
+            tx.abort();
+            return 0;
+        }
+        if (staged) return tx.commit() >= 0 ? -1 : 0;
     }
-    if (!ponlcom_current_kept()) return 1;
+    if (!ponlcom_current_kept()) return tx.commit() >= 0 ? 1 : 0;
     double quantity = 0, price = 0, value = 0;
     std::memcpy(&quantity, invoice_line + PIL_QUANTITY, sizeof quantity);
     std::memcpy(&price, invoice_line + PIL_PRICE, sizeof price);
     std::memcpy(&value, invoice_line + PIL_VALUE, sizeof value);
     const bool by_quantity = invoice_line[PIL_BY_QUANTITY] == 'Y';
     const bool completes = invoice_line[PIL_COMPLETES] == 'y';
-    const double invoiced = pellround(by_quantity ? quantity * price : value, decimals);
+    double invoiced = pellround(by_quantity ? quantity * price : value, decimals);
+    if (using_da0361_da0370() && vat_extension) {
+        double rate = 0, part = 0;
+        std::memcpy(&rate, vat_extension + 51, sizeof rate);
+        std::memcpy(&part, vat_extension + 59, sizeof part);
+        invoiced = pellround(invoiced * (1 + rate / 100 * part / 100), decimals);
+    }
     release_args a{3,     reference, &header, &line, link, &line, decimals, -invoiced,
-                   completes || ponlcom_line_invoiced(line, decimals) != 0, nullptr};
+                   completes || ponlcom_line_invoiced(line, decimals) != 0, false, nullptr, nullptr, nullptr};
+    char source[8] = {};
+    if (invoice_document) std::snprintf(source, sizeof source, "%.6s", invoice_document + 150);
+    char line_ref[24] = {};
+    std::memcpy(line_ref, invoice_line, 22);
+    a.staged = staged;
+    a.source = source;
+    a.line_ref = line_ref;
     a.outstanding = [&](double, double* result, double unit) {
         return ponlcom_invoice_outstanding(invoiced, result, by_quantity, completes, line, unit, decimals, false);
     };
-    return release_current(a);
+    if (!release_current(a)) {
+        tx.abort();
+        return 0;
+    }
+    return tx.commit() >= 0 ? 1 : 0;
 }
 
 int ponlcom_os_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals) {

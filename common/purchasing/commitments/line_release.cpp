@@ -152,8 +152,13 @@ int ponlcom_line_release(const char* reference, const char* line_reference, cons
     std::snprintf(first_key, sizeof first_key, "%-16.16s%c%-14.14s%6d%6d", account.c_str(), requisition ? '1' : '2',
                   line_key.c_str(), std::atoi(text(code.coding_key + 23, 6).c_str()), 1);
     nlcohis_row first{};
+    double taken = 0;
     if (tables.gross >= 0 && ponlcom_grow_lock(first_key, tables.gross, first, true)) {
-        first.ostransvalue = std::max(0.0, pellround(first.ostransvalue - value, decimals));
+        // A release larger than what is outstanding takes what there is,
+        // and its row says so, so that undoing it gives back no more.
+        const double outstanding = first.ostransvalue;
+        first.ostransvalue = std::max(0.0, pellround(outstanding - value, decimals));
+        taken = pellround(outstanding - first.ostransvalue, decimals);
         first.osbasevalue = base_of(first.ostransvalue, first.exrate, decimals);
         errcode = dbi_rewrt(tables.gross, &first, sizeof first, 0);
         dbi_unlock(tables.gross, 0);
@@ -166,7 +171,7 @@ int ponlcom_line_release(const char* reference, const char* line_reference, cons
         std::snprintf(grn, sizeof grn, "%-10.10s", reference ? reference : "");
         field_set(release.grninvno, grn);
         field_set(release.fulfilled, "n");
-        release.transvalue = -value;
+        release.transvalue = -taken;
         release.basevalue = base_of(release.transvalue, release.exrate, decimals);
         release.ostransvalue = first.ostransvalue;
         release.osbasevalue = first.osbasevalue;
