@@ -1,12 +1,15 @@
 #include "common/purchasing/commitments/commitment_postings.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <cstring>
 #include <string>
@@ -22,6 +25,8 @@
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
 #include "tables/nominal.h"
+#include "tables/extensions_purchasing.h"
+#include "tables/purchasing_order_locations.h"
 #include "tables/po_numbers.h"
 #include "tables/purchase_invoices.h"
 #include "tables/project_bom.h"
@@ -1204,4 +1209,203 @@ TEST(CommitmentReleases, FulfilmentMarksEveryProjectRowOfTheCommitmentOnly) {
     for (int mode = DBI_FIRST; dbi_read(prco.get(), mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT)
         marks.push_back(std::string(field_text(row.fulfilled)));
     EXPECT_EQ(marks, (std::vector<std::string>{"y", "y", "n"}));
+}
+
+// ---------------------------------------------------------------- locations and failures
+
+namespace {
+
+// Makes every new row of the table of file fail (on: a trigger that
+// refuses it) or lets rows in again (off). Empty, or why it could not.
+std::string refuse_inserts(int file, bool on) {
+    const int h = FileOpen(file, 1);
+    if (h < 0) return "the table does not open";
+    if (DBIsTablefd(h)) {
+        const std::string table = DBTableNamefd(h);
+        const size_t dot = table.find("\".\"");
+        if (dot == std::string::npos) return "no schema in " + table;
+        const std::string schema = table.substr(0, dot + 1);
+        const char* connect = std::getenv("VESTRA_PG");
+        PGconn* c = PQconnectdb(connect ? connect : "");
+        std::string why;
+        if (PQstatus(c) != CONNECTION_OK) why = PQerrorMessage(c);
+        const std::string sql = on ? "CREATE FUNCTION " + schema + ".vx_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                         "$$BEGIN RAISE EXCEPTION 'row refused'; END$$; "
+                                         "CREATE TRIGGER vx_refuse BEFORE INSERT ON " + table +
+                                         " FOR EACH ROW EXECUTE FUNCTION " + schema + ".vx_refuse();"
+                                   : "DROP TRIGGER vx_refuse ON " + table + "; DROP FUNCTION " + schema + ".vx_refuse();";
+        if (why.empty()) {
+            PGresult* r = PQexec(c, sql.c_str());
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) why = PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        PQfinish(c);
+        return why;
+    }
+    for (const auto& f : std::filesystem::recursive_directory_iterator(company->root())) {
+        if (f.path().filename() != "vestra.db") continue;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(f.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            continue;
+        }
+        sqlite3_stmt* st = nullptr;
+        long long id = -1;
+        if (sqlite3_prepare_v2(db, "SELECT id FROM vx_tables WHERE name IN ('pr/prcom', 'prcom')", -1, &st,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            id = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        std::string why;
+        if (id >= 0) {
+            const std::string sql = on ? "CREATE TRIGGER vx_refuse BEFORE INSERT ON t" + std::to_string(id) +
+                                             " BEGIN SELECT RAISE(ABORT, 'row refused'); END;"
+                                       : std::string("DROP TRIGGER vx_refuse;");
+            char* message = nullptr;
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) why = message ? message : "?";
+            sqlite3_free(message);
+        }
+        sqlite3_close(db);
+        if (id >= 0) return why;
+    }
+    return "no store holds the project commitments";
+}
+
+// A line of 10 at 5.00 coded 60/40, committed with its podetc.m row.
+struct committed_line {
+    pohead_row header;
+    podet_row line;
+    podetc_row link{};
+    explicit committed_line(const char* number, const char* project = nullptr) {
+        header = order_header(number);
+        line = order_line(number, 1);
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s%4d", number, 1);
+        code_row('O', key, 0, "4000-100", 30.0, project, project ? "LAB-01" : nullptr);
+        code_row('O', key, 1, "4000-200", 20.0, project, project ? "LAB-01" : nullptr);
+        line.tran_orig_orderq = line.tran_order_qty = line.qty_ordered = 10;
+        line.tran_exp_fcost = 5;
+        std::memcpy(link.line_key, line.order_no, 14);
+        field_set(link.commit_ref, "A             ");
+        link.unit_price = 5;
+    }
+};
+
+}  // namespace
+
+// An order delivered to two locations: a receipt of 4 at one of them
+// releases 4 x 5.00 over the line's coding rows, and the outstanding values
+// are worked out again from the movements.
+TEST(CommitmentReleases, AReceiptPerLocationReleasesWhatThatLocationReceived) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
+    clear_all();
+    for (const char* t : {"po/polocros.m", "po/polocrec.m", "po/poreq.m", "po/poreqx1.m"}) clear_table(t);
+    committed_line c("000160");
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(c.header, c.line, &c.link, false), 1); }).status, 0);
+    for (const auto& [requisition, location] : {std::pair{"REQ0000001", "NORTH"}, std::pair{"REQ0000002", "SOUTH"}}) {
+        polocros_row row{};
+        row.kind = 'R';
+        std::memcpy(row.doc_number, requisition, 10);
+        std::memcpy(row.doc_line, "   1", 4);
+        std::memcpy(row.order_no, "000160       1", 14);
+        std::snprintf(row.location, sizeof row.location, "%-10.10s", location);
+        row.ordered_qty = 5;
+        put_row("po/polocros.m", row);
+    }
+    polocrec_row received{};
+    std::memcpy(received.receipt, "R00001NORTH          1", 22);
+    std::snprintf(received.split_seq, sizeof received.split_seq, "0001");
+    std::snprintf(received.order_no, sizeof received.order_no, "000160    ");
+    std::snprintf(received.order_line, sizeof received.order_line, "   1");
+    std::snprintf(received.doc_no, sizeof received.doc_no, "REQ0000001");
+    std::snprintf(received.doc_line, sizeof received.doc_line, "   1");
+    received.qty = 4;
+    put_row("po/polocrec.m", received);
+    poreq_row requisition{};
+    field_set(requisition.requisition_number, "REQ0000001");
+    put_row("po/poreq.m", requisition);
+    poreqx1_row mark{};
+    field_set(mark.base_key, "REQ0000001");
+    field_set(mark.consolidated, "c");
+    put_row("po/poreqx1.m", mark);
+
+    podet_row after = c.line;
+    after.tran_recd_qty = after.qty_received = 4;
+    set_projects({"DA0682"});
+    const child_result r = in_child([&] {
+        see_projects();
+        EXPECT_EQ(ponlcom_req_marked("000160"), 1);
+        EXPECT_EQ(ponlcom_req_marked("000161"), 0);
+        EXPECT_EQ(ponlcom_loc_receipt_release("R00001", c.header, after, &c.link, 2), 1);
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const auto rows = releases("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_DOUBLE_EQ(rows[0].os, 18.0);
+    EXPECT_EQ(rows[1].type, "G");
+    EXPECT_DOUBLE_EQ(rows[1].value, -12.0);
+    EXPECT_EQ(rows[1].grn, "R00001");
+    EXPECT_DOUBLE_EQ(rows[1].os, 18.0);
+    EXPECT_DOUBLE_EQ(rows[2].os, 12.0);
+    EXPECT_DOUBLE_EQ(rows[3].value, -8.0);
+
+    // A receipt that none of the line's locations took in moves nothing.
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_loc_receipt_release("R00002", c.header, after, &c.link, 2), 1); })
+                  .status,
+              0);
+    EXPECT_EQ(releases("nl/nlcohis.m").size(), 4u);
+    set_projects({});
+}
+
+// A project row of the release that cannot be written takes the whole
+// release back: the history is as it was and the release answers 0.
+TEST(CommitmentReleases, AFailedProjectWriteLeavesTheHistoryAsItWas) {
+    keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}, {"PR_INSTAL", "YES"}});
+    clear_all();
+    prpj_row p{};
+    field_set(p.prpjkey_string, "B");
+    put_row("pr/prpj.m", p);
+    prer_row e{};
+    field_set(e.code, "LAB-01");
+    put_row("pr/prer.m", e);
+    committed_line c("000162", "B");
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(c.header, c.line, &c.link, false), 1); }).status, 0);
+    const auto before = releases("nl/nlcohis.m");
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(refuse_inserts(385, true), "");
+    podet_row after = c.line;
+    after.tran_recd_qty = after.qty_received = 4;
+    const child_result r = in_child(
+        [&] { EXPECT_EQ(ponlcom_receipt_release("R000020", c.header, after, &c.link, c.line, 2), 0); }, "ENTER\n");
+    EXPECT_EQ(refuse_inserts(385, false), "");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const auto rows = releases("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), before.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].key, before[i].key);
+        EXPECT_DOUBLE_EQ(rows[i].os, before[i].os) << rows[i].key;
+    }
+    // Rows in again, the same release goes through.
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_receipt_release("R000020", c.header, after, &c.link, c.line, 2), 1); })
+                  .status,
+              0);
+    EXPECT_EQ(releases("nl/nlcohis.m").size(), 4u);
+}
+
+// A requisition counts as committed only by rows of its own kind: order
+// rows that name it in key 4 do not.
+TEST(CommitmentPostings, ARequisitionWithOnlyOrderRowsUnderItHasNone) {
+    keys({});
+    clear_all();
+    nlcohis_row row{};
+    field_set(row.prcokey_string, "4000-100        2000170       1     0     1");
+    field_set(row.prcokey2_string, "000170       14000-100             0     1");
+    field_set(row.prcokey4_string, "REQ0000009   1     0     1");
+    field_set(row.transtype, "C");
+    put_row("nl/nlcohis.m", row);
+    const child_result r = in_child([] {
+        const dbi_handle table(dbi_open("nl/nlcohis.m", 0, 0, 0));
+        EXPECT_EQ(ponlcom_doc_has_rows('R', "REQ0000009", table.get()), 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
 }
