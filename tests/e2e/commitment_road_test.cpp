@@ -87,7 +87,8 @@ TEST(CommitmentRoad, OrderLinesCommitAmendAndReverseAsTheyAreSaved) {
     EXPECT_TRUE(rows_of("nl/nlcohisg.m").empty()) << t;
 }
 
-// Goods received against a committed line come off its commitment.
+// Goods received against a committed line come off its commitment; a line
+// closed short writes off its gross commitment.
 TEST(CommitmentRoad, AReceiptTakesWhatArrivedOffTheCommitment) {
     clerk_company co;
     ASSERT_EQ(co.make("sqlite"), "");
@@ -96,7 +97,7 @@ TEST(CommitmentRoad, AReceiptTakesWhatArrivedOffTheCommitment) {
         projects << "DA0269\nDA0585\n";
     }
     for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-             {"POCOMMST", "PORDER"}, {"NLCOMMCURR", "YES"}, {"PONOREQ", "ALLOW"}})
+             {"POCOMMST", "PORDER"}, {"NLCOMMCURR", "YES"}, {"NLCOMMGRS", "YES"}, {"PONOREQ", "ALLOW"}})
         ASSERT_TRUE(co.add_key(key, value, "Commitments"));
     const auto run = [&](const char* program, const std::vector<std::string>& parameters, const std::string& keys,
                          const std::string& name) {
@@ -104,22 +105,39 @@ TEST(CommitmentRoad, AReceiptTakesWhatArrivedOffTheCommitment) {
         EXPECT_EQ(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript(name) << co.errors(name);
         return co.transcript(name);
     };
-    // Ten widgets at 5.00, released and printed.
-    std::string t = run("vstr_poord", {"-"},
-                        "F6\nTAB\nTAB\n=S001\nF9\nF9\nF9\n=01\nENTER\n=WIDGET\nF9\n=10\nF9\n=5\nF9\nENTER\n=4000\nF9\n"
-                        "F1\nF10\nF9\nF1\n",
-                        "order");
-    ASSERT_EQ(rows_of("nl/nlcohis.m").size(), 1u) << t;
-    // Four of them arrive.
-    t = run("vstr_porecp", {}, "F6\nF9\nTAB\n=S001\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=4\nF9\nF1\nF1\nF1\n", "receipt");
+    // Ten widgets and six widgets at 5.00, released and printed.
+    const std::string line = "=01\nENTER\n=WIDGET\nF9\n=%s\nF9\n=5\nF9\nENTER\n=4000\nF9\n";
+    std::string lines;
+    for (const char* quantity : {"10", "6"}) {
+        char l[128];
+        std::snprintf(l, sizeof l, line.c_str(), quantity);
+        lines += l;
+    }
+    std::string t = run("vstr_poord", {"-"}, "F6\nTAB\nTAB\n=S001\nF9\nF9\nF9\n" + lines + "F1\nF10\nF9\nF1\n", "order");
+    ASSERT_EQ(rows_of("nl/nlcohis.m").size(), 2u) << t;
+    // Four of the first arrive; the second is closed with none.
+    t = run("vstr_porecp", {},
+            "F6\nF9\nTAB\n=S001\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=4\nF9\nF11\n=2\nF9\nENTER\n=n\nF9\nF1\nF1\nF1\n",
+            "receipt");
     EXPECT_EQ(t.find("commitments_not_in_use"), std::string::npos) << t;
     const std::vector<nlcohis_row> rows = clerk_rows<nlcohis_row>("nl/nlcohis.m");
-    ASSERT_EQ(rows.size(), 2u) << t;
+    ASSERT_EQ(rows.size(), 4u) << t;
     EXPECT_EQ(clerk_text(rows[0].transtype, 2), "C");
     EXPECT_DOUBLE_EQ(rows[0].ostransvalue, 30.0) << t;
     EXPECT_EQ(clerk_text(rows[1].transtype, 2), "G");
     EXPECT_DOUBLE_EQ(rows[1].transvalue, -20.0);
-    EXPECT_FALSE(clerk_text(rows[1].grninvno, 11).empty());
+    const std::string receipt = clerk_text(rows[1].grninvno, 11);
+    EXPECT_FALSE(receipt.empty());
+    EXPECT_EQ(clerk_text(rows[1].fulfilled, 2), "n");
+    // The line closed short: nothing outstanding, its commitment fulfilled.
+    EXPECT_DOUBLE_EQ(rows[2].ostransvalue, 0.0);
+    EXPECT_EQ(clerk_text(rows[3].fulfilled, 2), "y");
+    const std::vector<nlcohis_row> gross = clerk_rows<nlcohis_row>("nl/nlcohisg.m");
+    ASSERT_EQ(gross.size(), 3u) << t;
+    EXPECT_DOUBLE_EQ(gross[0].ostransvalue, 50.0);
+    EXPECT_DOUBLE_EQ(gross[1].ostransvalue, 0.0);
+    EXPECT_EQ(clerk_text(gross[2].transtype, 2), "X");
+    EXPECT_EQ(clerk_text(gross[2].grninvno, 11), receipt);
 
     // With the line's commitment gone the receipt cannot release it: it
     // ends, keeping nothing of itself.
@@ -135,16 +153,16 @@ TEST(CommitmentRoad, AReceiptTakesWhatArrivedOffTheCommitment) {
     EXPECT_NE(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript("refused");
     t = co.transcript("refused");
     EXPECT_NE(t.find("POPUP commitment_not_posted"), std::string::npos) << t;
-    const std::vector<podet_row> lines = clerk_rows<podet_row>("po/podet.m");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_DOUBLE_EQ(lines[0].qty_received, 4.0);
+    const std::vector<podet_row> order_lines = clerk_rows<podet_row>("po/podet.m");
+    ASSERT_EQ(order_lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(order_lines[0].qty_received, 4.0);
     EXPECT_TRUE(clerk_rows<nlcohis_row>("nl/nlcohis.m").empty());
 }
 
 // An order of a consolidated requisition is committed per delivery
-// location, which this system does not release yet: with DA0682 its
-// receipt is refused whole instead of taking the wrong rows off.
-TEST(CommitmentRoad, AReceiptOfAConsolidatedRequisitionsOrderIsRefused) {
+// location (DA0682): what a location took in comes off the line's
+// commitment, and the outstanding value follows from the movements.
+TEST(CommitmentRoad, AReceiptOfAConsolidatedRequisitionsOrderIsReleasedPerLocation) {
     clerk_company co;
     ASSERT_EQ(co.make("sqlite"), "");
     {
@@ -177,18 +195,31 @@ TEST(CommitmentRoad, AReceiptOfAConsolidatedRequisitionsOrderIsRefused) {
     field_set(mark.base_key, "REQ0000001");
     field_set(mark.consolidated, "c");
     put("po/poreqx1.m", mark);
+    // What the location split of the first receipt leaves: three of the
+    // four at NORTH.
+    polocrec_row received{};
+    std::memcpy(received.receipt, "Q00001NORTH          1", 22);
+    std::snprintf(received.split_seq, sizeof received.split_seq, "0001");
+    std::snprintf(received.order_no, sizeof received.order_no, "000001    ");
+    std::snprintf(received.order_line, sizeof received.order_line, "   1");
+    std::snprintf(received.doc_no, sizeof received.doc_no, "REQ0000001");
+    std::snprintf(received.doc_line, sizeof received.doc_line, "   1");
+    received.qty = 3;
+    put("po/polocrec.m", received);
 
     pid = co.start(VESTRAP_BIN, "vstr_porecp", {},
-                   "F6\nF9\nTAB\n=S001\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=4\nF9\nENTER\nENTER\n", "refused");
-    EXPECT_NE(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript("refused");
-    const std::string t = co.transcript("refused");
-    EXPECT_NE(t.find("POPUP commitment_not_posted"), std::string::npos) << t;
+                   "F6\nF9\nTAB\n=S001\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=4\nF9\nF1\nF1\nF1\n", "receipt");
+    ASSERT_EQ(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript("receipt");
+    const std::string t = co.transcript("receipt");
     const std::vector<podet_row> lines = clerk_rows<podet_row>("po/podet.m");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_DOUBLE_EQ(lines[0].qty_received, 0.0);
+    EXPECT_DOUBLE_EQ(lines[0].qty_received, 4.0);
     const std::vector<nlcohis_row> rows = clerk_rows<nlcohis_row>("nl/nlcohis.m");
-    ASSERT_EQ(rows.size(), 1u) << t;
-    EXPECT_DOUBLE_EQ(rows[0].ostransvalue, 50.0);
+    ASSERT_EQ(rows.size(), 2u) << t;
+    EXPECT_EQ(clerk_text(rows[1].transtype, 2), "G");
+    EXPECT_EQ(clerk_text(rows[1].grninvno, 11), "Q00001");
+    EXPECT_DOUBLE_EQ(rows[1].transvalue, -15.0);
+    EXPECT_DOUBLE_EQ(rows[0].ostransvalue, 35.0);
 }
 
 }  // namespace
