@@ -214,8 +214,11 @@ int ponlcom_rrows_undo() {
     if (!ponlcom_gross_kept()) return 1;
     dbi_beginx();
     ponlcom_tables tables;
-    char header[2] = "O";
-    tables.open(header);
+    // No one order: the tables of this company (a header with a blank
+    // company, as long as the prefixed header is).
+    std::vector<char> header(PONLCOM_DOC_MAX, 0);
+    header[0] = 'O';
+    tables.open(header.data());
     int ok = tables.gross >= 0 ? 1 : 0;
     std::vector<std::string> keys;
     {

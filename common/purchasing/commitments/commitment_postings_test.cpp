@@ -1101,7 +1101,7 @@ TEST(StagedInvoices, ARunKilledMidwayLeavesEachRowWholeAndTheNextRunTheRest) {
     const std::string second(reinterpret_cast<const char*>(&staged[1]), 71);
     // The second row held by another process: the run applies the first,
     // waits for the second and is killed there.
-    with_row_locked_briefly("nl/nlintcom.m", second.c_str(), 8000, [&] {
+    with_row_locked_briefly("nl/nlintcom.m", second.c_str(), 3000, [&] {
         dbi_shutdown();
         std::fflush(nullptr);
         const pid_t pid = fork();
@@ -1299,7 +1299,8 @@ struct committed_line {
 TEST(CommitmentReleases, AReceiptPerLocationReleasesWhatThatLocationReceived) {
     keys({{"POCOMMST", "NLCODE"}, {"NL_INSTAL", "YES"}});
     clear_all();
-    for (const char* t : {"po/polocros.m", "po/polocrec.m", "po/poreq.m", "po/poreqx1.m"}) clear_table(t);
+    for (const char* t : {"po/polocros.m", "po/polocrec.m", "po/polocinv.m", "po/poreq.m", "po/poreqx1.m"})
+        clear_table(t);
     committed_line c("000160");
     EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(c.header, c.line, &c.link, false), 1); }).status, 0);
     for (const auto& [requisition, location] : {std::pair{"REQ0000001", "NORTH"}, std::pair{"REQ0000002", "SOUTH"}}) {
@@ -1354,6 +1355,33 @@ TEST(CommitmentReleases, AReceiptPerLocationReleasesWhatThatLocationReceived) {
                   .status,
               0);
     EXPECT_EQ(releases("nl/nlcohis.m").size(), 4u);
+
+    // An invoice of 10.00 by value at NORTH: "A" rows of its shares, and
+    // the outstanding values stay where the larger receipts put them.
+    clear_table("po/polocinv.m");
+    polocinv_row invoiced{};
+    std::memcpy(invoiced.inv_supplier, "S1      INV0050      1", 22);
+    std::snprintf(invoiced.split_seq, sizeof invoiced.split_seq, "0001");
+    std::snprintf(invoiced.location, sizeof invoiced.location, "%-10.10s", "NORTH");
+    std::snprintf(invoiced.doc_ref, sizeof invoiced.doc_ref, "RREQ0000001");
+    std::snprintf(invoiced.doc_line, sizeof invoiced.doc_line, "   1");
+    invoiced.value = 10;
+    put_row("po/polocinv.m", invoiced);
+    char invoice[256] = {};
+    std::memcpy(invoice, "S1      INV0050      1", 22);
+    after.inv_value_posted = 10;
+    EXPECT_EQ(in_child([&] {
+                  EXPECT_EQ(ponlcom_loc_invoice_release("INV0050", invoice, c.header, after, &c.link, 2), 1);
+              }).status,
+              0);
+    const auto invoiced_rows = releases("nl/nlcohis.m");
+    ASSERT_EQ(invoiced_rows.size(), 6u);
+    EXPECT_EQ(invoiced_rows[2].type, "A");
+    EXPECT_DOUBLE_EQ(invoiced_rows[2].value, -6.0);
+    EXPECT_EQ(invoiced_rows[2].grn, "INV0050");
+    EXPECT_DOUBLE_EQ(invoiced_rows[5].value, -4.0);
+    EXPECT_DOUBLE_EQ(invoiced_rows[0].os, 18.0);
+    EXPECT_DOUBLE_EQ(invoiced_rows[3].os, 12.0);
     set_projects({});
 }
 

@@ -142,6 +142,22 @@ double base_of(double value, double rate, int decimals) {
 
 bool is_fulfilled(const char* flag) { return flag[0] == 'y' || flag[0] == 'Y'; }
 
+constexpr int POHEAD_FILE = 48;
+
+// The staged row's order header behind its 'O': the commitment tables of
+// the order's purchase-ledger company are opened from it (blank when the
+// order is gone).
+std::vector<char> staged_header(const nlintcom_row& staged) {
+    std::vector<char> h(PONLCOM_DOC_MAX, 0);
+    h[0] = 'O';
+    ponlcom_padded<pohead_row> read;
+    char key[40];
+    std::snprintf(key, sizeof key, "%.10s", staged.document);
+    if (FileRead(POHEAD_FILE, READ_SLOT, 'D', 1, key, 0, &read, 0))
+        std::memcpy(h.data() + 1, &read.row, sizeof read.row);
+    return h;
+}
+
 // The project key fields of a staged row's commitment with sequence.
 std::string project_key(const nlintcom_row& staged, int sequence) {
     char key[80];
@@ -326,8 +342,7 @@ int ponlcom_stage_release(const nlintcom_row& staged, ponlcom_stage_terms& terms
     std::snprintf(key, sizeof key, "%.14s", staged.prcokey2_string);
     const bool ordered = FileRead(PODET_FILE, READ_SLOT, 'D', 1, key, 0, &line, 0) != 0;
     ponlcom_tables tables;
-    char header[2] = "O";
-    tables.open(header);
+    tables.open(staged_header(staged).data());
     int ok = 1;
     if (terms.current && tables.current_kept) {
         if (!release_terms(tables.current, staged, false, invoiced ? invoice_line : nullptr,
@@ -353,8 +368,7 @@ int ponlcom_stage_release(const nlintcom_row& staged, ponlcom_stage_terms& terms
 
 int ponlcom_stage_actual_current(double os, double os_base, const nlintcom_row& staged) {
     ponlcom_tables tables;
-    char header[2] = "O";
-    tables.open(header);
+    tables.open(staged_header(staged).data());
     const int ok = tables.current >= 0 && stage_actual(tables.current, os, os_base, staged, false);
     tables.close();
     return ok;
@@ -362,8 +376,7 @@ int ponlcom_stage_actual_current(double os, double os_base, const nlintcom_row& 
 
 int ponlcom_stage_actual_gross(double os, double os_base, const nlintcom_row& staged) {
     ponlcom_tables tables;
-    char header[2] = "O";
-    tables.open(header);
+    tables.open(staged_header(staged).data());
     const int ok = tables.gross >= 0 && stage_actual(tables.gross, os, os_base, staged, true);
     tables.close();
     return ok;
