@@ -291,6 +291,17 @@ int ponlcom_req_marked(const char* order_no);
 int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice_line, const pohead_row& header,
                                const podet_row& line, const podetc_row* link, int decimals,
                                const char* vat_extension);
+// The invoiced value of a purchase invoice line (quantity x price for a
+// line invoiced by quantity, else its value), rounded at decimals, grossed
+// up by the non-recoverable share of its VAT under DA0361_0370 (rate at 51
+// and non-recoverable percentage at 59 of vat_extension, null: none).
+double ponlcom_invoice_value(const char* invoice_line, const char* vat_extension, int decimals);
+// That gross-up as a factor (1 without DA0361_0370 or a VAT extension).
+double ponlcom_vat_grossup(const char* vat_extension);
+// The staging keys of an invoice line: the source code (7 bytes, the six
+// characters at 150 of the invoice document, blank without one) and the
+// line reference (23 bytes, the first 22 characters of the line row).
+void ponlcom_invoice_keys(const char* invoice_document, const char* invoice_line, char* source, char* line_ref);
 // The first "R" movement of the commitment (37 characters of prefix) in
 // table: -1 when there is none or it is not larger than value (in absolute
 // terms; with add its absolute value is added to *total), 0 when it is.

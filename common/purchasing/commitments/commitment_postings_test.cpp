@@ -20,6 +20,7 @@
 #include "common/purchasing/commitments/commitments.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/screens/testing/common_test_support.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -1436,4 +1437,41 @@ TEST(CommitmentPostings, ARequisitionWithOnlyOrderRowsUnderItHasNone) {
         EXPECT_EQ(ponlcom_doc_has_rows('R', "REQ0000009", table.get()), 0);
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// What an invoice line invoices: quantity x price or its value, and with
+// DA0361 and DA0370 the share of its VAT that cannot be recovered on top.
+TEST(CommitmentReleases, AnInvoiceLineInvoicesItsValueAndTheVatItCannotRecover) {
+    struct value_case {
+        char by_quantity;
+        double quantity, price, value, vat_rate, unrecovered;
+        bool vat_projects;
+        double expected;
+    };
+    const value_case cases[] = {
+        {'Y', 3, 2.505, 99, 20, 50, false, 7.52},  // 7.515 rounded, no gross-up without the projects
+        {'N', 3, 2.5, 12.34, 20, 50, false, 12.34},
+        {'N', 0, 0, 10.00, 20, 50, true, 11.00},  // half of 20 per cent on top
+        {'Y', 2, 5.0, 0, 10, 0, true, 10.00},     // all of it recoverable
+    };
+    for (const value_case& c : cases) {
+        set_projects(c.vat_projects ? std::initializer_list<const char*>{"DA0361", "DA0370"}
+                                    : std::initializer_list<const char*>{});
+        char line[256] = {};
+        line[PIL_BY_QUANTITY] = c.by_quantity;
+        std::memcpy(line + PIL_QUANTITY, &c.quantity, sizeof c.quantity);
+        std::memcpy(line + PIL_PRICE, &c.price, sizeof c.price);
+        std::memcpy(line + PIL_VALUE, &c.value, sizeof c.value);
+        char vat[128] = {};
+        std::memcpy(vat + 51, &c.vat_rate, sizeof c.vat_rate);
+        std::memcpy(vat + 59, &c.unrecovered, sizeof c.unrecovered);
+        const child_result r = in_child([&] {
+            see_projects();
+            EXPECT_DOUBLE_EQ(ponlcom_invoice_value(line, vat, 2), c.expected);
+            EXPECT_DOUBLE_EQ(ponlcom_invoice_value(line, nullptr, 2),
+                             c.by_quantity == 'Y' ? pellround(c.quantity * c.price, 2) : c.value);
+        });
+        EXPECT_EQ(r.status, 0) << c.expected;
+    }
+    set_projects({});
 }

@@ -195,15 +195,15 @@ namespace {
 // What one release of an order line's current-terms commitment moves: a
 // receipt ("G", movement kind 2) or an invoice ("A", kind 3).
 struct release_args {
-    int movement_kind;
-    const char* reference;
-    const pohead_row* header;
-    const podet_row* after;
-    const podetc_row* link;
-    const podet_row* before;
-    int decimals;
-    double movement;  // negative, or 0 to take the receipt's
-    bool finished;
+    int movement_kind = 2;
+    const char* reference = nullptr;
+    const pohead_row* header = nullptr;
+    const podet_row* after = nullptr;
+    const podetc_row* link = nullptr;
+    const podet_row* before = nullptr;
+    int decimals = 2;
+    double movement = 0;  // negative, or 0 to take the receipt's
+    bool finished = false;
     // An invoice posted in stages: its rows wait in nlintcom.m under the
     // invoice line (source code, line reference) instead of being written.
     bool staged = false;
@@ -378,8 +378,14 @@ int release_current(const release_args& a) {
 int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const podet_row& after,
                             const podetc_row* link, const podet_row& before, int decimals) {
     if (!ponlcom_current_kept()) return 1;
-    release_args a{2, receipt, &header, &after, link, &before, decimals, 0.0, after.status[0] == 'C', false, nullptr, nullptr,
-                   nullptr};
+    release_args a;
+    a.reference = receipt;
+    a.header = &header;
+    a.after = &after;
+    a.link = link;
+    a.before = &before;
+    a.decimals = decimals;
+    a.finished = after.status[0] == 'C';
     a.outstanding = [&](double outstanding, double* result, double price) {
         return ponlcom_receipt_outstanding(outstanding, result, after, price, before, decimals);
     };
@@ -401,25 +407,21 @@ int ponlcom_invoice_release(const char* reference, const char* invoice_line, con
         if (staged) return tx.commit() >= 0 ? -1 : 0;
     }
     if (!ponlcom_current_kept()) return tx.commit() >= 0 ? 1 : 0;
-    double quantity = 0, price = 0, value = 0;
-    std::memcpy(&quantity, invoice_line + PIL_QUANTITY, sizeof quantity);
-    std::memcpy(&price, invoice_line + PIL_PRICE, sizeof price);
-    std::memcpy(&value, invoice_line + PIL_VALUE, sizeof value);
     const bool by_quantity = invoice_line[PIL_BY_QUANTITY] == 'Y';
     const bool completes = invoice_line[PIL_COMPLETES] == 'y';
-    double invoiced = pellround(by_quantity ? quantity * price : value, decimals);
-    if (using_da0361_da0370() && vat_extension) {
-        double rate = 0, part = 0;
-        std::memcpy(&rate, vat_extension + 51, sizeof rate);
-        std::memcpy(&part, vat_extension + 59, sizeof part);
-        invoiced = pellround(invoiced * (1 + rate / 100 * part / 100), decimals);
-    }
-    release_args a{3,     reference, &header, &line, link, &line, decimals, -invoiced,
-                   completes || ponlcom_line_invoiced(line, decimals) != 0, false, nullptr, nullptr, nullptr};
-    char source[8] = {};
-    if (invoice_document) std::snprintf(source, sizeof source, "%.6s", invoice_document + 150);
-    char line_ref[24] = {};
-    std::memcpy(line_ref, invoice_line, 22);
+    const double invoiced = ponlcom_invoice_value(invoice_line, vat_extension, decimals);
+    release_args a;
+    a.movement_kind = 3;
+    a.reference = reference;
+    a.header = &header;
+    a.after = &line;
+    a.link = link;
+    a.before = &line;
+    a.decimals = decimals;
+    a.movement = -invoiced;
+    a.finished = completes || ponlcom_line_invoiced(line, decimals) != 0;
+    char source[8], line_ref[24];
+    ponlcom_invoice_keys(invoice_document, invoice_line, source, line_ref);
     a.staged = staged;
     a.source = source;
     a.line_ref = line_ref;

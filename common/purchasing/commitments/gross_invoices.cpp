@@ -75,6 +75,28 @@ double read_double(const char* raw, int offset) {
 
 }  // namespace
 
+double ponlcom_vat_grossup(const char* vat_extension) {
+    if (!vat_extension || !using_da0361_da0370()) return 1.0;
+    return 1 + read_double(vat_extension, 51) / 100 * read_double(vat_extension, 59) / 100;
+}
+
+double ponlcom_invoice_value(const char* invoice_line, const char* vat_extension, int decimals) {
+    const bool by_quantity = invoice_line[PIL_BY_QUANTITY] == 'Y';
+    const double value = pellround(by_quantity ? read_double(invoice_line, PIL_QUANTITY) *
+                                                     read_double(invoice_line, PIL_PRICE)
+                                               : read_double(invoice_line, PIL_VALUE),
+                                   decimals);
+    const double factor = ponlcom_vat_grossup(vat_extension);
+    return factor == 1.0 ? value : pellround(value * factor, decimals);
+}
+
+void ponlcom_invoice_keys(const char* invoice_document, const char* invoice_line, char* source, char* line_ref) {
+    std::memset(source, 0, 7);
+    if (invoice_document) std::memcpy(source, invoice_document + 150, 6);
+    std::memset(line_ref, 0, 23);
+    std::memcpy(line_ref, invoice_line, 22);
+}
+
 int ponlcom_rrow_covers(int table, const char* prefix, double* total, double value, bool add) {
     const std::string k = first_rrow(table, prefix);
     if (k.empty()) return -1;
@@ -153,22 +175,14 @@ int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice
 
     const bool by_quantity = invoice_line[PIL_BY_QUANTITY] == 'Y';
     const bool completes = invoice_line[PIL_COMPLETES] == 'y';
-    double invoiced = pellround(by_quantity ? read_double(invoice_line, PIL_QUANTITY) *
-                                                  read_double(invoice_line, PIL_PRICE)
-                                            : read_double(invoice_line, PIL_VALUE),
-                                decimals);
-    if (using_da0361_da0370() && vat_extension)
-        invoiced = pellround(invoiced * (1 + read_double(vat_extension, 51) / 100 * read_double(vat_extension, 59) / 100),
-                             decimals);
+    const double invoiced = ponlcom_invoice_value(invoice_line, vat_extension, decimals);
     const double movement = -invoiced;
     double line_value = pellround(line.tran_order_qty * line.tran_exp_fcost, decimals);
     if (line_value == 0.0) line_value = 1;
     double rate = invoice_document ? read_double(invoice_document, 106) : 0.0;
     if (rate == 0.0) rate = 1;
-    char source[8] = {};
-    if (invoice_document) std::snprintf(source, sizeof source, "%.6s", invoice_document + 150);
-    char line_ref[24] = {};
-    std::memcpy(line_ref, invoice_line, 22);
+    char source[8], line_ref[24];
+    ponlcom_invoice_keys(invoice_document, invoice_line, source, line_ref);
     char grn[16];
     std::snprintf(grn, sizeof grn, "%-10.10s", std::string(invoice_line + PIL_INVOICE_NO, 10).c_str());
     const bool finished = completes || ponlcom_line_invoiced(line, decimals) != 0;

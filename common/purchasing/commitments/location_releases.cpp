@@ -163,12 +163,6 @@ int location_rows(const location_release& a, const polocros_row& location, doubl
     return 1;
 }
 
-double read_double(const char* raw, int offset) {
-    double v = 0;
-    if (raw) std::memcpy(&v, raw + offset, sizeof v);
-    return std::isfinite(v) ? v : 0.0;
-}
-
 }  // namespace
 
 int ponlcom_loc_received(const char* receipt, const polocros_row& location, double* quantity) {
@@ -249,22 +243,18 @@ int ponlcom_loc_invoice_release(const char* reference, const char* invoice_line,
     const double price = link && !order_level ? link->unit_price : line.tran_exp_fcost;
     const bool by_quantity = invoice_line[PIL_BY_QUANTITY] == 'Y';
     const bool completes = invoice_line[PIL_COMPLETES] == 'y';
+    const double gross_up = ponlcom_vat_grossup(vat_extension);
     char prefix[24];
     std::snprintf(prefix, sizeof prefix, "O%-14.14s", line.order_no);
     const std::vector<ponlcode_row> codes = ponlcom_line_codes(prefix);
     const std::vector<polocros_row> locations = line_locations(line);
-    char source[8] = {};
-    if (invoice_document) std::snprintf(source, sizeof source, "%.6s", invoice_document + 150);
-    char line_ref[24] = {};
-    std::memcpy(line_ref, invoice_line, 22);
+    char source[8], line_ref[24];
+    ponlcom_invoice_keys(invoice_document, invoice_line, source, line_ref);
     location_release a{3, reference, &header, &line, link, decimals,
                        completes || ponlcom_line_invoiced(line, decimals) != 0, false, nullptr, nullptr};
     a.staged = staged;
     a.source = source;
     a.line_ref = line_ref;
-    const double gross_up = using_da0361_da0370() && vat_extension
-                                ? 1 + read_double(vat_extension, 51) / 100 * read_double(vat_extension, 59) / 100
-                                : 1.0;
     const std::vector<char> h = prefixed('O', header);
     dbi_transaction tx;
     ponlcom_tables tables;
