@@ -163,10 +163,11 @@ struct last_rate_scope {
 
 int ponlcom_rate_of(const char* currency, rate_record& rate) {
     const last_rate_scope kept;
-    const po_settings* settings = po_settings_load();
+    // The purchasing year and period as the system keys hold them, two
+    // digits each as the rate tables key them.
     char year[8], period[8];
-    std::snprintf(year, sizeof year, "%02d", settings->po_year % 100);
-    std::snprintf(period, sizeof period, "%02d", settings->po_period);
+    std::snprintf(year, sizeof year, "%02d", std::atoi(key_text("POYEAR").c_str()) % 100);
+    std::snprintf(period, sizeof period, "%02d", std::atoi(key_text("POPERIOD").c_str()));
     const std::string date = datconv(today());
     const int failed = curr_convert_by_type(nominal_base().c_str(), currency_or_base(currency).c_str(),
                                             key_text("PLCURRTYPE").c_str(), year, period, date.c_str(), "", 0, 0);
@@ -531,6 +532,8 @@ int line_projects(char kind, const char* header, const char* line, const podetc_
             std::memcpy(record.exop1, columns.exop1, sizeof record.exop1);
             std::memcpy(record.exop2, columns.exop2, sizeof record.exop2);
         }
+        // The rate columns lie in the project table's extension.
+        if (rate && using_da0659() != 0) FXMarkColumns(g ? PRCOG_FILE : PRCO_FILE, -1);
         if (!FileWrite(g ? PRCOG_FILE : PRCO_FILE, PROJECT_SLOT, &record, 0)) return 0;
         (g ? gross_project : current_project) = text(pr.prcokey_string, 67);
         // The project's bill of materials counts what its purchase lines

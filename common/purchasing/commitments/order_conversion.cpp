@@ -231,6 +231,7 @@ int convert(bool gross, double value, const std::string& commit_key, const std::
     field_set(p.prcokey2_string, q2);
     field_set(p.prcokey3_string, q3);
     field_set(p.prcokey4_string, q4);
+    if (by_rates) FXMarkColumns(project_file, -1);
     if (!FileWrite(project_file, PROJECT_SLOT, &record, 0)) return 0;
     return prcom_summary_update(key.substr(0, 20).c_str(), key.substr(20, 20).c_str(), key.substr(40, 6).c_str(), 1,
                                 p.basevalue, gross);
