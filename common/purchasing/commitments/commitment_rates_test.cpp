@@ -221,6 +221,15 @@ TEST(CommitmentRates, ProjectCommitmentsKeepTheBillOfMaterialsPurchaseTotal) {
     EXPECT_DOUBLE_EQ(purchase_total(), 0.0);
     EXPECT_TRUE(rows_of<prco_row>("pr/prco.m").empty());
 
+    // A detail that cannot be rewritten (another process holds it) fails
+    // the line: none of its rows stays.
+    with_row_locked("pb/pbldet.m", "DET000001   ", [&] {
+        EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 0); }).status, 0);
+    });
+    EXPECT_TRUE(rows_of<nlcohis_row>("nl/nlcohis.m").empty());
+    EXPECT_TRUE(rows_of<prco_row>("pr/prco.m").empty());
+    EXPECT_DOUBLE_EQ(purchase_total(), 0.0);
+
     clear_table("pb/pborder.m");
     EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
     EXPECT_EQ(rows_of<prco_row>("pr/prco.m").size(), 1u);
