@@ -17,6 +17,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "extensions/purchasing.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -332,7 +333,10 @@ int commitments_take_back(poreq_row& header) {
 
 }  // namespace
 
-void poreq_set_po_flag(poreq_po_flag_fn fn) { order_flag = fn; }
+void poreq_set_po_flag(poreq_po_flag_fn fn) {
+    hook_note("poreq_set_po_flag", fn != nullptr);
+    order_flag = fn;
+}
 
 int poreq_lines_delete_all(poreq_row& header) {
     const std::string req = requisition_key(header.requisition_number);
