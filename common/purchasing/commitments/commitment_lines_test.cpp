@@ -1,8 +1,15 @@
-// Commitments converted through rate records (DA0659) and the project
-// bill-of-materials totals they keep (DA0552), on a temporary company.
+// The commitment of one coded line: rows converted through rate records
+// (DA0659), the bill-of-materials totals (DA0552), non-recoverable VAT,
+// the commitment year and the audit listing of project rows, on a
+// temporary company.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +21,7 @@
 #include "platform/db/dbi.h"
 #include "tables/extensions_ledgers_cash.h"
 #include "tables/extensions_projects_works.h"
+#include "tables/extensions_purchasing.h"
 #include "tables/po_numbers.h"
 #include "tables/project_bom.h"
 #include "tables/projects.h"
@@ -39,9 +47,10 @@ void commitment_keys() {
     set_key("BASECURR", "GBP");
     set_key("NLBASECURR", "GBP");
     set_key("PLCURRTYPE", "MO");
-    for (const char* t : {"nl/nlcohis.m", "nl/nlcohise.m", "po/ponlcode.m", "po/ponlext.m", "pr/prco.m", "pr/prcoe.m",
-                          "pr/prsj.m", "pr/prsg.m", "pr/prse.m", "pr/prst.m", "pr/prpj.m", "pr/prer.m", "po/poinvd.m",
-                          "pb/pborder.m", "pb/pbldet.m"})
+    for (const char* t : {"nl/nlcohis.m", "nl/nlcohise.m", "nl/nlcohisg.m", "po/ponlcode.m", "po/ponlext.m",
+                          "po/ponlcodg.m", "pr/prco.m", "pr/prcoe.m", "pr/prcog.m", "pr/prsj.m", "pr/prsg.m",
+                          "pr/prse.m", "pr/prst.m", "pr/prsjg.m", "pr/prsgg.m", "pr/prseg.m", "pr/prstg.m", "pr/prpj.m",
+                          "pr/prer.m", "po/poinvd.m", "pb/pborder.m", "pb/pbldet.m"})
         clear_table(t);
     prpj_row p{};
     field_set(p.prpjkey_string, "P1");
@@ -135,7 +144,7 @@ void bom_link() {
 // the history row, its extension and the project row keep the rates, and
 // a line already received converts its movement at them. Reversal takes
 // the rates with the rows.
-TEST(CommitmentRates, RowsConvertThroughTheRateRecordAndKeepIt) {
+TEST(CommitmentLines, RowsConvertThroughTheRateRecordAndKeepIt) {
     static bool written = false;
     if (!written) currency_test::write_classic("t1");
     written = true;
@@ -187,7 +196,7 @@ TEST(CommitmentRates, RowsConvertThroughTheRateRecordAndKeepIt) {
 
 // A currency without rates for the period commits nothing: no row of no
 // base value is written, and the caller sees the failure.
-TEST(CommitmentRates, ACurrencyWithoutRatesCommitsNothing) {
+TEST(CommitmentLines, ACurrencyWithoutRatesCommitsNothing) {
     static bool written = false;
     if (!written) currency_test::write_classic("t1");
     written = true;
@@ -206,7 +215,7 @@ TEST(CommitmentRates, ACurrencyWithoutRatesCommitsNothing) {
 // Under DA0552 a project commitment adds its base value to the purchase
 // total of the bill-of-materials detail linked to the order line, and its
 // reversal takes it off; without the link nothing is refused.
-TEST(CommitmentRates, ProjectCommitmentsKeepTheBillOfMaterialsPurchaseTotal) {
+TEST(CommitmentLines, ProjectCommitmentsKeepTheBillOfMaterialsPurchaseTotal) {
     install_projects({"DA0552"});
     commitment_keys();
     set_key("PBFILESDD", "pb");
@@ -234,6 +243,129 @@ TEST(CommitmentRates, ProjectCommitmentsKeepTheBillOfMaterialsPurchaseTotal) {
     EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
     EXPECT_EQ(rows_of<prco_row>("pr/prco.m").size(), 1u);
     install_projects({});
+}
+
+// A coding row of 100.00 with 5.00 of VAT that cannot be recovered
+// (DA0361 with DA0370) commits 105.00 in both history tables and in the
+// current project row, 100.00 in the gross project row.
+TEST(CommitmentLines, NonRecoverableVatGoesIntoTheCommitmentButNotTheGrossProjectRow) {
+    install_projects({"DA0361", "DA0370", "DA0585"});
+    commitment_keys();
+    set_key("NLCOMMCURR", "YES");
+    set_key("NLCOMMGRS", "YES");
+    coding(100.0);
+    ponlcodg_row vat{};
+    char key[40];
+    std::snprintf(key, sizeof key, "O%-22.22s%06d", "000300       1", 0);
+    field_set(vat.base_key, key);
+    vat.non_recov_vat = 5.0;
+    put_row("po/ponlcodg.m", vat);
+    pohead_row h = euro_order();
+    field_set(h.currency_code, "");
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line(), nullptr, false), 1); }).status, 0);
+    const auto current = rows_of<nlcohis_row>("nl/nlcohis.m");
+    const auto gross = rows_of<nlcohis_row>("nl/nlcohisg.m");
+    ASSERT_EQ(current.size(), 1u);
+    ASSERT_EQ(gross.size(), 1u);
+    EXPECT_DOUBLE_EQ(current[0].transvalue, 105.0);
+    EXPECT_DOUBLE_EQ(gross[0].transvalue, 105.0);
+    // Base currency: rate 1 whatever the header holds.
+    EXPECT_DOUBLE_EQ(current[0].exrate, 1.0);
+    EXPECT_DOUBLE_EQ(current[0].basevalue, 105.0);
+    const auto projects = rows_of<prco_row>("pr/prco.m");
+    const auto gross_projects = rows_of<prco_row>("pr/prcog.m");
+    ASSERT_EQ(projects.size(), 1u);
+    ASSERT_EQ(gross_projects.size(), 1u);
+    EXPECT_DOUBLE_EQ(projects[0].basevalue, 105.0);
+    EXPECT_DOUBLE_EQ(gross_projects[0].basevalue, 100.0);
+    install_projects({});
+}
+
+// The commitment year of a commitment ("C") row moves with the order's
+// commitment-year indicator, modulo 100, while DA0585 is off; with it the
+// year stays. History rows and project rows alike.
+TEST(CommitmentLines, TheCommitmentYearMovesByTheIndicatorWithoutDa0585) {
+    struct year_case {
+        const char* period;
+        char indicator;
+        bool da0585;
+        const char* year;
+    };
+    const year_case cases[] = {
+        {"9912", 'N', false, "00"}, {"0003", 'P', false, "99"}, {"0003", 'p', false, "99"},
+        {"9912", 'N', true, "99"},  {"0003", 'P', true, "00"},  {"2403", ' ', false, "24"},
+    };
+    for (const bool da0585 : {false, true}) {
+        install_projects(da0585 ? std::initializer_list<const char*>{"DA0585"} : std::initializer_list<const char*>{});
+        EXPECT_EQ(in_child([&] {
+                      for (const year_case& c : cases) {
+                          if (c.da0585 != da0585) continue;
+                          SCOPED_TRACE(std::string(c.period) + c.indicator);
+                          pohead_row h = euro_order();
+                          h.comm_year[0] = c.indicator;
+                          std::vector<char> header(1 + sizeof h), line(1 + sizeof(podet_row));
+                          header[0] = line[0] = 'O';
+                          std::memcpy(header.data() + 1, &h, sizeof h);
+                          const podet_row l = order_line();
+                          std::memcpy(line.data() + 1, &l, sizeof l);
+                          nlcohis_row row{};
+                          ponlcom_row_init(1, header.data(), line.data(), row, c.period);
+                          EXPECT_EQ(std::string(field_text(row.year)), c.year);
+                          EXPECT_EQ(std::string(field_text(row.po_period)), std::string(c.period + 2, 2));
+                          EXPECT_EQ(std::string(field_text(row.transtype)), "C");
+                          prco_row project{};
+                          ponlcode_row code{};
+                          ponlcom_prco_fill(1, header.data(), line.data(), code, project, c.period);
+                          EXPECT_EQ(std::string(field_text(project.year)), c.year);
+                          // Release rows never move.
+                          ponlcom_row_init(2, header.data(), line.data(), row, c.period);
+                          EXPECT_EQ(std::string(field_text(row.year)), std::string(c.period, 2));
+                      }
+                  }).status,
+                  0);
+    }
+    install_projects({});
+}
+
+// Every project commitment row is listed in "prcom.out" in the current
+// directory; one that cannot be created ends the program.
+TEST(CommitmentLines, ProjectRowsAreListedForAuditInPrcomOut) {
+    commitment_keys();
+    coding(80.0);
+    pohead_row h = euro_order();
+    field_set(h.currency_code, "");
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line(), nullptr, false), 1); }).status, 0);
+    const std::filesystem::path dir = company->root() / "audit";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const child_result listed = in_child(
+        [&] {
+            ASSERT_EQ(chdir(dir.c_str()), 0);
+            prcom_audit_dump();
+        },
+        "ENTER\nENTER\n");
+    EXPECT_EQ(listed.status, 0) << listed.transcript;
+    EXPECT_NE(listed.transcript.find("Write to audit finished !!"), std::string::npos) << listed.transcript;
+    std::ifstream in(dir / "prcom.out");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string out = text.str();
+    EXPECT_NE(out.find("PROJECT COMMITMENTS RECORDS :-"), std::string::npos) << out;
+    EXPECT_NE(out.find("PROJECT :- |P1                  |"), std::string::npos) << out;
+    EXPECT_NE(out.find("TYPE    :- ORDER"), std::string::npos) << out;
+    EXPECT_NE(out.find("TRANS TYPE  :- |C|"), std::string::npos) << out;
+    EXPECT_NE(out.find("BASE VALUE           :- 80.000000"), std::string::npos) << out;
+
+    std::filesystem::remove(dir / "prcom.out");
+    std::filesystem::create_directory(dir / "prcom.out");
+    const child_result refused = in_child(
+        [&] {
+            ASSERT_EQ(chdir(dir.c_str()), 0);
+            prcom_audit_dump();
+        },
+        "ENTER\nENTER\n");
+    EXPECT_NE(refused.status, 0) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("Failed to open prcom.out"), std::string::npos) << refused.transcript;
 }
 
 }  // namespace
