@@ -323,12 +323,7 @@ int commitments_take_back(poreq_row& header) {
     if (!ponlcom_req_post(header, 0, poreq_acting_user(nullptr))) return errcode < 0 ? errcode : DBI_ERROR;
     const std::string order(trim(field_text(header.purchase_order, 10)));
     if (order.empty()) return 0;
-    if (!order_flag) {
-        app_context_scope app("po", "requisitions", 0);
-        fpopmsg("order_flag_not_in_use", order);
-        return DBI_ERROR;
-    }
-    return order_flag(order.c_str(), 'N') ? 0 : (errcode < 0 ? errcode : DBI_ERROR);
+    return poreq_order_flag(order.c_str(), 'N') ? 0 : (errcode < 0 ? errcode : DBI_ERROR);
 }
 
 }  // namespace
@@ -336,6 +331,16 @@ int commitments_take_back(poreq_row& header) {
 void poreq_set_po_flag(poreq_po_flag_fn fn) {
     hook_note("poreq_set_po_flag", fn != nullptr);
     order_flag = fn;
+}
+
+int poreq_order_flag(const char* order, char flag) {
+    if (!order_flag) {
+        app_context_scope app("po", "requisitions", 0);
+        fpopmsg("order_flag_not_in_use", std::string(trim(order ? order : "")));
+        errcode = DBI_ERROR;
+        return 0;
+    }
+    return order_flag(order, flag);
 }
 
 int poreq_lines_delete_all(poreq_row& header) {

@@ -62,10 +62,13 @@ int poreq_lines_open_gap(int handle, const char* key);
 // as returned.
 int poreq_lines_delete_all(poreq_row& header);
 // The setter of a purchase order's requisition flag (order number, flag):
-// 1 set, 0 failed. Until one is registered, a deletion that must clear the
-// flag is refused ("order_flag_not_in_use").
+// 1 set, 0 failed. Registered by the bundle that carries purchase orders.
 using poreq_po_flag_fn = int (*)(const char* order, char flag);
 void poreq_set_po_flag(poreq_po_flag_fn fn);
+// Sets the requisition flag of the order through the registered setter: 1
+// set, 0 failed; with none registered 0 with "order_flag_not_in_use"
+// (errcode DBI_ERROR), so that the requisition's change is refused.
+int poreq_order_flag(const char* order, char flag);
 // Deletes the line at key (its coding and extension rows too) and moves
 // every later line one number down, in one transaction. 1 done, also when
 // the line is missing (nothing changes); 0 with "line_move_failed"
