@@ -561,19 +561,6 @@ int ponlcom_line_commit(char kind, const char* header, const char* line, int ord
     const bool gross = tables.gross_kept && tables.gross >= 0;
     const bool projects = key_yes("PR_INSTAL");
 
-    // Under DA0659 every row of the line converts through the rate record
-    // of the document's currency; a currency without rates commits
-    // nothing rather than rows of no base value.
-    rate_record rate{};
-    const bool by_rates = using_da0659() != 0;
-    if (by_rates && !ponlcom_rate_of(document{header[0], header + 1}.currency().c_str(), rate)) {
-        errcode = DBI_ERROR;
-        return 0;
-    }
-    const rate_record* line_rate = by_rates ? &rate : nullptr;
-    const ponlcom_rates columns = by_rates ? ponlcom_rate_columns(rate) : ponlcom_rates{};
-    const ponlcom_rates* rates = by_rates ? &columns : nullptr;
-
     char prefix[32];
     if (kind == 'R')
         std::snprintf(prefix, sizeof prefix, "%c%-10.10s%-4.4s", 'R', line + 1, line + 11);
@@ -617,6 +604,20 @@ int ponlcom_line_commit(char kind, const char* header, const char* line, int ord
             rows.push_back(c);
         }
     }
+
+    // Under DA0659 every row of the line converts through the rate record
+    // of the document's currency; a currency without rates commits
+    // nothing rather than rows of no base value.
+    if (rows.empty()) return 1;
+    rate_record rate{};
+    const bool by_rates = using_da0659() != 0;
+    if (by_rates && !ponlcom_rate_of(document{header[0], header + 1}.currency().c_str(), rate)) {
+        errcode = DBI_ERROR;
+        return 0;
+    }
+    const rate_record* line_rate = by_rates ? &rate : nullptr;
+    const ponlcom_rates columns = by_rates ? ponlcom_rate_columns(rate) : ponlcom_rates{};
+    const ponlcom_rates* rates = by_rates ? &columns : nullptr;
 
     // What is left of the line's consumed values as the coding rows take
     // their shares, and the keys of the last commitment written.
