@@ -327,6 +327,8 @@ const hook_row hook_list[] = {
      "the supplier return note of a receipt with returns"},
     {"porecp_set_stock_roll", "vestrad vestrap vestras", "bundle",
      "stock roll on F8 at goods receipt: the roll of the installed planning version"},
+    {"poreq_set_po_flag", "vestrap", "bundle",
+     "a requisition's lines deleted past its commitment point unmark its purchase order"},
     {"pr_set_code_parent", "", "seam",
      "the parent of a project expense code: the project code settings' by default"},
     {"pr_set_fields_join", "", "seam",

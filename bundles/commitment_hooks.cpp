@@ -13,6 +13,7 @@
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
+#include "common/purchasing/requisitions/requisition_lines.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -20,6 +21,7 @@
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
+#include "purchasing/requisition_orders/requisition_orders.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
@@ -84,6 +86,8 @@ void commitment_hooks() {
     poline_set_later_hooks(lines);
     ponl_set_budget_browse(ponl_budget_browse);
     porecp_set_commitments(receipt_commitments);
+    // A requisition deleted past its commitment point unmarks its order.
+    poreq_set_po_flag(poreq_po_flag_set);
 }
 
 void commitment_po_switches(poord_switch_hooks& switches) {

@@ -13,6 +13,8 @@
 #include "platform/base/build_paths.h"
 #include "platform/screen/test_programs.h"
 #include "tables/commitments.h"
+#include "tables/common_browses.h"
+#include "tables/extensions_ledgers_cash.h"
 #include "tables/extensions_purchasing.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchasing_order_locations.h"
@@ -85,6 +87,42 @@ TEST(CommitmentRoad, OrderLinesCommitAmendAndReverseAsTheyAreSaved) {
     EXPECT_TRUE(clerk_rows<pohead_row>("po/pohead.m").empty()) << t;
     EXPECT_TRUE(rows_of("nl/nlcohis.m").empty()) << t;
     EXPECT_TRUE(rows_of("nl/nlcohisg.m").empty()) << t;
+}
+
+// With rate records (DA0659) a euro order's commitment is in sterling at
+// the euro's spot rate of the demonstration company (1.15), whatever rate
+// the order header holds, and keeps that rate beside it.
+TEST(CommitmentRoad, AEuroOrderCommitsInSterlingAtItsRateRecord) {
+    clerk_company co;
+    ASSERT_EQ(co.make("sqlite"), "");
+    {
+        std::ofstream projects(co.root() / "demo" / "projects", std::ios::app);
+        projects << "DA0269\nDA0585\nDA0659\n";
+    }
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"POCOMMST", "PORDER"}, {"NLCOMMCURR", "YES"}, {"PONOREQ", "ALLOW"}})
+        ASSERT_TRUE(co.add_key(key, value, "Commitments"));
+    plsupp_row supplier{};
+    field_set(supplier.supplier, "S003");
+    field_set(supplier.alpha, "EUROCO");
+    field_set(supplier.name, "Euro Lamps BV");
+    field_set(supplier.currency, "EUR");
+    put("pl/plsupp.m", supplier);
+    const int pid = co.start(VESTRAP_BIN, "vstr_poord", {"-"},
+                             "F6\nTAB\nTAB\n=S003\nF9\nF9\nF9\n=01\nENTER\n=WIDGET\nF9\n=10\nF9\n=11.5\nF9\nENTER\n"
+                             "=4000\nF9\nF1\nF1\nF1\n",
+                             "euro");
+    ASSERT_EQ(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript("euro") << co.errors("euro");
+    const std::vector<nlcohis_row> rows = clerk_rows<nlcohis_row>("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 1u) << co.transcript("euro");
+    EXPECT_EQ(clerk_text(rows[0].currency, 4), "EUR");
+    EXPECT_DOUBLE_EQ(rows[0].transvalue, 115.0);
+    EXPECT_DOUBLE_EQ(rows[0].basevalue, 100.0);
+    EXPECT_DOUBLE_EQ(rows[0].osbasevalue, 100.0);
+    const std::vector<nlcohise_row> rates = clerk_rows<nlcohise_row>("nl/nlcohise.m");
+    ASSERT_EQ(rates.size(), 1u);
+    EXPECT_EQ(clerk_text(rates[0].base_key, 44), clerk_text(rows[0].prcokey_string, 44));
+    EXPECT_DOUBLE_EQ(rates[0].exrate1, 1.15);
 }
 
 // Goods received against a committed line come off its commitment; a line

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/ledger_services/vote_settings.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/purchasing/commitments/commitment_postings.h"
@@ -28,7 +29,9 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
+#include "records/lists/project_bom_links.h"
 #include "records/services/using.h"
+#include "extensions/ledgers_cash.h"
 #include "tables/extensions_purchasing.h"
 #include "tables/po_numbers.h"
 #include "tables/requisition_headers.h"
@@ -36,6 +39,8 @@
 
 namespace {
 
+constexpr int NLCOHIS_FILE = 725;
+constexpr int NLCOHISG_FILE = 981;
 constexpr int PRCO_FILE = 385;
 constexpr int PRCOG_FILE = 982;
 constexpr int POREQ_FILE = 70;
@@ -115,9 +120,6 @@ bool requisition_actual_period(const document& h, std::string& year, std::string
     return !year.empty() && !period.empty();
 }
 
-double base_of(double value, double rate, int decimals) {
-    return rate == 0.0 ? pellround(value, decimals) : pellround(value / rate, decimals);
-}
 
 // The coding row's non-recoverable VAT (0 unless DA0361_0370).
 double nonrec_vat(const ponlcode_ext& x) { return using_da0361_da0370() ? x.non_recov_vat : 0.0; }
@@ -133,6 +135,74 @@ int history_read_locked(int table, const char* key, nlcohis_row& row) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- rates
+
+namespace {
+
+// The nominal base currency of the purchase settings (NLBASECURR).
+std::string nominal_base() {
+    std::string base(rtrim(field_text(po_settings_load()->nl_base_currency)));
+    return base.empty() ? key_text("NLBASECURR") : base;
+}
+
+// A blank currency is the company's base currency.
+std::string currency_or_base(const char* currency) {
+    std::string code(rtrim(currency ? currency : ""));
+    return code.empty() ? key_text("BASECURR") : code;
+}
+
+// Gives the shared last rate record back as it was when the scope began:
+// a commitment's conversion is its own, not the document's.
+struct last_rate_scope {
+    rate_record saved = curr_last_rate();
+    ~last_rate_scope() { curr_set_last_rate(saved); }
+};
+
+}  // namespace
+
+int ponlcom_rate_of(const char* currency, rate_record& rate) {
+    const last_rate_scope kept;
+    // The purchasing year and period as the system keys hold them, two
+    // digits each as the rate tables key them.
+    char year[8], period[8];
+    std::snprintf(year, sizeof year, "%02d", std::atoi(key_text("POYEAR").c_str()) % 100);
+    std::snprintf(period, sizeof period, "%02d", std::atoi(key_text("POPERIOD").c_str()));
+    const std::string date = datconv(today());
+    const int failed = curr_convert_by_type(nominal_base().c_str(), currency_or_base(currency).c_str(),
+                                            key_text("PLCURRTYPE").c_str(), year, period, date.c_str(), "", 0, 0);
+    rate = curr_last_rate();
+    return failed == CURR_OK ? 1 : 0;
+}
+
+int ponlcom_rate_kept(const char* currency, const ponlcom_rates& kept, rate_record& rate) {
+    const last_rate_scope scope;
+    char op1[3] = {}, op2[3] = {};
+    std::memcpy(op1, kept.exop1, sizeof kept.exop1);
+    std::memcpy(op2, kept.exop2, sizeof kept.exop2);
+    const std::string date = datconv(today());
+    const int failed = curr_convert_with_rates(nominal_base().c_str(), currency_or_base(currency).c_str(),
+                                               kept.exrate1, op1, kept.exrate2, op2, date.c_str(), "", 0, 0);
+    rate = curr_last_rate();
+    return failed == CURR_OK ? 1 : 0;
+}
+
+ponlcom_rates ponlcom_rate_columns(const rate_record& rate) {
+    ponlcom_rates columns{};
+    columns.exrate1 = rate.rate;
+    columns.exrate2 = rate.cross_rate;
+    columns.exop1[0] = rate.op[0];
+    columns.exop2[0] = rate.cross_op[0];
+    return columns;
+}
+
+double ponlcom_base_value(double value, double exrate, int decimals, const rate_record* rate) {
+    if (rate && using_da0659() != 0) {
+        rate_record r = *rate;
+        return curr_apply_rate(value, &r, -1);
+    }
+    return exrate == 0.0 ? pellround(value, decimals) : pellround(value / exrate, decimals);
+}
 
 // ---------------------------------------------------------------- tables
 
@@ -232,14 +302,14 @@ void ponlcom_row_init(int movement, const char* header, const char* line, nlcohi
 }
 
 void ponlcom_row_values(const ponlcode_row& coding, nlcohis_row& row, int decimals, double nonrec_vat,
-                        double consumed, bool outstanding) {
+                        double consumed, bool outstanding, const rate_record* rate) {
     field_set(row.fulfilled, " ");
     field_set(row.grninvno, "          ");
     row.transvalue = coding.value + nonrec_vat;
-    row.basevalue = base_of(row.transvalue, row.exrate, decimals);
+    row.basevalue = ponlcom_base_value(row.transvalue, row.exrate, decimals, rate);
     if (outstanding && consumed != 0.0) {
         row.ostransvalue = std::max(0.0, row.transvalue - consumed);
-        row.osbasevalue = base_of(row.ostransvalue, row.exrate, decimals);
+        row.osbasevalue = ponlcom_base_value(row.ostransvalue, row.exrate, decimals, rate);
     } else {
         row.ostransvalue = row.transvalue;
         row.osbasevalue = row.basevalue;
@@ -307,14 +377,15 @@ void ponlcom_prco_fill(int movement, const char* header, const char* line, const
     row.exrate = rtrim(h.currency()).empty() || h.rate() == 0.0 ? 1.0 : h.rate();
 }
 
-void ponlcom_prco_values(const ponlcode_row& coding, prco_row& row, int decimals, double consumed, bool outstanding) {
+void ponlcom_prco_values(const ponlcode_row& coding, prco_row& row, int decimals, double consumed, bool outstanding,
+                         const rate_record* rate) {
     field_set(row.fulfilled, " ");
     field_set(row.grninvno, "          ");
     row.transvalue = coding.value;
-    row.basevalue = base_of(row.transvalue, row.exrate, decimals);
+    row.basevalue = ponlcom_base_value(row.transvalue, row.exrate, decimals, rate);
     if (outstanding && consumed != 0.0) {
         row.ostransvalue = std::max(0.0, row.transvalue - consumed);
-        row.osbasevalue = base_of(row.ostransvalue, row.exrate, decimals);
+        row.osbasevalue = ponlcom_base_value(row.ostransvalue, row.exrate, decimals, rate);
     } else {
         row.ostransvalue = row.transvalue;
         row.osbasevalue = row.basevalue;
@@ -372,16 +443,35 @@ void prcom_next_key(char kind, const ponlcode_row& coding, const ponlext_row& ex
 
 namespace {
 
-// Writes a history row to table; the status.
-int history_write(int table, const nlcohis_row& row) {
-    errcode = dbi_write(table, &row, sizeof row, 0);
+// Writes a history row to table (catalogue file number file); with rates
+// (DA0659) its rate columns go into the table's extension with it. The
+// status.
+int history_write(int table, int file, const nlcohis_row& row, const ponlcom_rates* rates) {
+    if (!rates) {
+        errcode = dbi_write(table, &row, sizeof row, 0);
+        return errcode;
+    }
+    nlcohis_x x{};
+    std::memcpy(&x, rates, sizeof x);
+    FXMarkColumns(file, -1);
+    writex(file, table, &row, &x, 0, sizeof row, sizeof x);
     return errcode;
 }
 
-// The vote-ledger copy of a current-terms row: the mapped code in front,
-// a sequence free in the vote ledger's table.
 }  // namespace
 
+int ponlcom_pbom_total(const char* order_key, double amount) {
+    errcode = 0;
+    if (pbom_po_total_add(order_key, amount)) return 1;
+    // No link, or no detail behind it, leaves nothing to add to; a detail
+    // that could not be rewritten fails the posting.
+    return errcode >= 0 || errcode == MISSING || errcode == ENDFILE ? 1 : 0;
+}
+
+// The vote-ledger copy of a current-terms row: the mapped code in front,
+// a sequence free in the vote ledger's table. The copy carries no rate
+// columns: the extension table belongs to the company's own history, and
+// the vote ledger's rows are never converted again.
 int ponlcom_vote_copy(char kind, const char* line, const podetc_row* link, const nlcohis_row& row, int vote) {
     nlcohis_row copy = row;
     const std::string mapped = text(vl_gcmap_code(text(row.prcokey_string, 16).c_str()), 16);
@@ -398,17 +488,18 @@ int ponlcom_vote_copy(char kind, const char* line, const podetc_row* link, const
         field_set(copy.prcokey_string, key);
     }
     ponlcom_row_keys(kind, line, link, copy);
-    return history_write(vote, copy);
+    return history_write(vote, NLCOHIS_FILE, copy, nullptr);
 }
 
 namespace {
 
 // The project rows of one coding row in the terms kept, added to the
 // project summaries; their keys into current_project / gross_project.
+// rate: the line's rate record under DA0659, else null.
 int line_projects(char kind, const char* header, const char* line, const podetc_row* link, const ponlcode_row& code,
                   const ponlcode_ext& x, const ponlext_row& ext, const char* period, int decimals, bool current,
-                  bool gross, bool outstanding, double used_current, double used_gross, std::string& current_project,
-                  std::string& gross_project) {
+                  bool gross, bool outstanding, double used_current, double used_gross, const rate_record* rate,
+                  std::string& current_project, std::string& gross_project) {
     std::string period6 = ponlcom_period6(period);
     if (header[0] == 'R' && using_da0585() != 0) {
         std::string y, p;
@@ -425,17 +516,31 @@ int line_projects(char kind, const char* header, const char* line, const podetc_
         prcom_next_key(kind, code, ext, pr, period6.c_str(), g);
         ponlcom_prco_keys(pr, ext, line, line[0] == 'O' ? link : nullptr, period6.c_str(), header);
         ponlcom_prco_fill(1, header, line, code, pr, period);
-        ponlcom_prco_values(code, pr, decimals, g ? used_gross : used_current, outstanding);
+        ponlcom_prco_values(code, pr, decimals, g ? used_gross : used_current, outstanding, rate);
         if (!g) {
             pr.transvalue += nonrec_vat(x);
-            pr.basevalue = base_of(pr.transvalue, pr.exrate, decimals);
+            pr.basevalue = ponlcom_base_value(pr.transvalue, pr.exrate, decimals, rate);
             if (!outstanding) {
                 pr.ostransvalue = pr.transvalue;
                 pr.osbasevalue = pr.basevalue;
             }
         }
+        if (rate && using_da0659() != 0) {
+            const ponlcom_rates columns = ponlcom_rate_columns(*rate);
+            record.exrate1 = columns.exrate1;
+            record.exrate2 = columns.exrate2;
+            std::memcpy(record.exop1, columns.exop1, sizeof record.exop1);
+            std::memcpy(record.exop2, columns.exop2, sizeof record.exop2);
+        }
+        // The rate columns lie in the project table's extension.
+        if (rate && using_da0659() != 0) FXMarkColumns(g ? PRCOG_FILE : PRCO_FILE, -1);
         if (!FileWrite(g ? PRCOG_FILE : PRCO_FILE, PROJECT_SLOT, &record, 0)) return 0;
         (g ? gross_project : current_project) = text(pr.prcokey_string, 67);
+        // The project's bill of materials counts what its purchase lines
+        // commit, by document number and line (key 1 at 47).
+        if (!g && !outstanding && using_da0552() != 0 &&
+            !ponlcom_pbom_total(std::string(pr.prcokey_string + 47, 14).c_str(), pr.basevalue))
+            return 0;
         if (!prcom_summary_update(text(ext.project_code, 20).c_str(), text(ext.exprev_code, 20).c_str(),
                                   period6.c_str(), 1, pr.basevalue, g))
             return 0;
@@ -500,6 +605,20 @@ int ponlcom_line_commit(char kind, const char* header, const char* line, int ord
         }
     }
 
+    // Under DA0659 every row of the line converts through the rate record
+    // of the document's currency; a currency without rates commits
+    // nothing rather than rows of no base value.
+    if (rows.empty()) return 1;
+    rate_record rate{};
+    const bool by_rates = using_da0659() != 0;
+    if (by_rates && !ponlcom_rate_of(document{header[0], header + 1}.currency().c_str(), rate)) {
+        errcode = DBI_ERROR;
+        return 0;
+    }
+    const rate_record* line_rate = by_rates ? &rate : nullptr;
+    const ponlcom_rates columns = by_rates ? ponlcom_rate_columns(rate) : ponlcom_rates{};
+    const ponlcom_rates* rates = by_rates ? &columns : nullptr;
+
     // What is left of the line's consumed values as the coding rows take
     // their shares, and the keys of the last commitment written.
     double remaining_current = consumed_current, remaining_gross = consumed_gross;
@@ -516,26 +635,26 @@ int ponlcom_line_commit(char kind, const char* header, const char* line, int ord
         nlcohis_row cur{}, grs{};
         if (current) {
             ponlcom_row_init(1, header, line, cur, period);
-            ponlcom_row_values(code, cur, decimals, nonrec_vat(c.x), used_current, outstanding);
+            ponlcom_row_values(code, cur, decimals, nonrec_vat(c.x), used_current, outstanding, line_rate);
             field_set(cur.prcokey_string, ponlcom_next_key(kind, tables.current, nominal.c_str(), code.coding_key));
             ponlcom_row_keys(kind, line, line[0] == 'O' ? link : nullptr, cur);
-            if (history_write(tables.current, cur) < 0) return 0;
+            if (history_write(tables.current, NLCOHIS_FILE, cur, rates) < 0) return 0;
             commit_key = text(cur.prcokey_string, 43);
             if (tables.vote >= 0 && ponlcom_vote_copy(kind, line, line[0] == 'O' ? link : nullptr, cur, tables.vote) < 0)
                 return 0;
         }
         if (gross) {
             ponlcom_row_init(1, header, line, grs, period);
-            ponlcom_row_values(code, grs, decimals, nonrec_vat(c.x), used_gross, outstanding);
+            ponlcom_row_values(code, grs, decimals, nonrec_vat(c.x), used_gross, outstanding, line_rate);
             field_set(grs.prcokey_string, ponlcom_next_key(kind, tables.gross, nominal.c_str(), code.coding_key));
             ponlcom_row_keys(kind, line, line[0] == 'O' ? link : nullptr, grs);
-            if (history_write(tables.gross, grs) < 0) return 0;
+            if (history_write(tables.gross, NLCOHISG_FILE, grs, rates) < 0) return 0;
             if (!current) commit_key = text(grs.prcokey_string, 43);
         }
         ponlext_row ext{};
         if (projects && ponlcom_line_project(code, ext) &&
             !line_projects(kind, header, line, link, code, c.x, ext, period, decimals, current, gross, outstanding,
-                           used_current, used_gross, current_project, gross_project))
+                           used_current, used_gross, line_rate, current_project, gross_project))
             return 0;
         if (!converts) continue;
         const podet_row* order_line = reinterpret_cast<const podet_row*>(line + 1);
@@ -550,7 +669,7 @@ int ponlcom_line_commit(char kind, const char* header, const char* line, int ord
     }
     if (converts && (remaining_current > 0 || remaining_gross > 0) &&
         !ponlcom_order_topup(remaining_current, remaining_gross, decimals, commit_key, current_project, gross_project,
-                             tables))
+                             tables, line_rate))
         return 0;
     return 1;
 }

@@ -24,6 +24,7 @@
 struct podetc_row;
 struct poreq_row;
 struct poreqd_row;
+struct rate_record;
 
 // A project commitment row as the record layer reads and writes it: the
 // row followed by its rate columns.
@@ -66,6 +67,35 @@ struct ponlcom_tables {
 bool ponlcom_current_kept();
 bool ponlcom_gross_kept();
 
+// ---------------------------------------------------------------- rates
+
+// The rate columns a history row's extension (nlcohise.m, nlcohsgx.m) and
+// a project row carry while rate records convert (DA0659): direct rate,
+// cross rate and their operators.
+#pragma pack(push, 1)
+struct ponlcom_rates {
+    double exrate1;
+    double exrate2;
+    char exop1[2];
+    char exop2[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(ponlcom_rates) == 20, "rate columns of a commitment row");
+
+// Sets up the rate record that takes amounts of currency (blank: the
+// system key BASECURR) into the nominal base currency, for PLCURRTYPE,
+// POYEAR, POPERIOD and today. 1 set up; 0 when the rates are missing (a
+// run-log line says why; the record then converts nothing). The shared
+// last rate record is left as it was.
+int ponlcom_rate_of(const char* currency, rate_record& rate);
+// The same from the rates a row keeps in its rate columns.
+int ponlcom_rate_kept(const char* currency, const ponlcom_rates& kept, rate_record& rate);
+// The rate columns of a rate record.
+ponlcom_rates ponlcom_rate_columns(const rate_record& rate);
+// The base value of value: through rate when it is given and DA0659 is
+// on, else value / exrate rounded at decimals (0 rate: value rounded).
+double ponlcom_base_value(double value, double exrate, int decimals, const rate_record* rate);
+
 // ---------------------------------------------------------------- one line
 
 // The next free key 1 (43 characters) of a coding row in table: nominal
@@ -78,10 +108,11 @@ std::string ponlcom_next_key(char kind, int table, const char* nominal, const ch
 // "G", 3 "A", other "R") from the prefixed header and line; period "YYPP".
 void ponlcom_row_init(int movement, const char* header, const char* line, nlcohis_row& row, const char* period);
 // Fills the value columns from a coding row: committed value (with its
-// non-recoverable VAT under DA0361_0370), base value at decimals, and the
-// outstanding values (less consumed, never below 0, when outstanding).
+// non-recoverable VAT under DA0361_0370), base value at decimals (through
+// rate when given, under DA0659), and the outstanding values (less
+// consumed, never below 0, when outstanding).
 void ponlcom_row_values(const ponlcode_row& coding, nlcohis_row& row, int decimals, double nonrec_vat,
-                        double consumed, bool outstanding);
+                        double consumed, bool outstanding, const rate_record* rate = nullptr);
 // Derives keys 2 to 4 of a history row from its key 1; link is the order
 // line's podetc.m row (null for a requisition line).
 void ponlcom_row_keys(char kind, const char* line, const podetc_row* link, nlcohis_row& row);
@@ -92,7 +123,8 @@ int ponlcom_line_project(const ponlcode_row& coding, ponlext_row& ext);
 // Project commitment rows (prco.m and prcog.m share one layout).
 void ponlcom_prco_fill(int movement, const char* header, const char* line, const ponlcode_row& coding,
                        prco_row& row, const char* period);
-void ponlcom_prco_values(const ponlcode_row& coding, prco_row& row, int decimals, double consumed, bool outstanding);
+void ponlcom_prco_values(const ponlcode_row& coding, prco_row& row, int decimals, double consumed, bool outstanding,
+                         const rate_record* rate = nullptr);
 void ponlcom_prco_keys(prco_row& row, const ponlext_row& ext, const char* line, const podetc_row* link,
                        const char* period6, const char* header);
 // Sets key 1 of the project row with its next free sequence in prco.m
@@ -120,10 +152,11 @@ int ponlcom_order_convert(double current_value, double gross_value, const pohead
                           const std::string& gross_project, std::string& reference, ponlcom_tables& tables);
 // Adds what is left of the line's value onto its commitment rows (and
 // their project rows) after the conversions; a value of 0 or less, or a
-// missing row, changes nothing.
+// missing row, changes nothing. rate: the rate record the commitment was
+// converted with (DA0659), null without.
 int ponlcom_order_topup(double remaining_current, double remaining_gross, int decimals, const std::string& commit_key,
                         const std::string& current_project, const std::string& gross_project,
-                        ponlcom_tables& tables);
+                        ponlcom_tables& tables, const rate_record* rate = nullptr);
 
 // Writes the vote-ledger copy of a current-terms row into vote: the
 // vote-ledger code of its nominal code in front, the sequence the current
@@ -420,6 +453,11 @@ int prcom_doc_reverse(const char* prefixed_header);
 int prcom_line_reverse(const char* line_key);
 // Writes every prco.m row to "prcom.out" in the current directory.
 void prcom_audit_dump();
+// Adds amount to the purchase total of the project bill-of-materials
+// detail linked to an order line (order_key: number 10 and line 4), under
+// DA0552. 1 also when no link or detail is there; 0 when the detail could
+// not be rewritten (errcode its status).
+int ponlcom_pbom_total(const char* order_key, double amount);
 
 // ---------------------------------------------------------------- documents
 
@@ -429,8 +467,10 @@ int ponlcom_order_line_commit(const pohead_row& header, const podet_row& line, c
 int ponlcom_order_line_reverse(const pohead_row& header, const podet_row& line);
 int ponlcom_req_reverse(const poreq_row& requisition);
 int ponlcom_order_reverse(const pohead_row& header);
-// Removes the document's rows from one history table.
-int ponlcom_doc_erase(const char* prefixed_header, int table);
+// Removes the document's rows from one history table; file, the table's
+// catalogue file (nlcohis.m 725, nlcohisg.m 981; 0 for the vote ledger's),
+// takes the rows' rate extension with them under DA0659.
+int ponlcom_doc_erase(const char* prefixed_header, int table, int file = 0);
 // 1 when table holds a row of the document (the message
 // "req_in_nlcom_file" / "ord_in_nlcom_file" shown), else 0.
 int ponlcom_doc_has_rows(char kind, const char* number, int table);

@@ -21,11 +21,13 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
 #include "platform/screen/appctx.h"
 #include "tables/po_numbers.h"
 #include "tables/requisition_headers.h"
@@ -33,6 +35,8 @@
 
 namespace {
 
+constexpr int NLCOHIS_FILE = 725;
+constexpr int NLCOHISG_FILE = 981;
 constexpr int POREQD_FILE = 256;
 constexpr int REQ_LINE_SLOT = 3;
 
@@ -97,15 +101,22 @@ std::vector<std::string> document_keys(int table, int keyno, const std::string& 
     return keys;
 }
 
-// Erases the history rows of the keys, each read with lock first.
-int erase_rows(int table, const std::vector<std::string>& keys) {
+// Erases the history rows of the keys, each read with lock first. file:
+// the catalogue file of the table (nlcohis.m, nlcohisg.m) whose rows keep
+// their rates in an extension under DA0659, which goes with the row; 0 for
+// a table without (the vote ledger's).
+int erase_rows(int table, const std::vector<std::string>& keys, int file = 0) {
+    const bool with_rates = file != 0 && using_da0659() != 0;
     for (const std::string& k : keys) {
         nlcohis_row row{};
         if (!ponlcom_row_lock(k.c_str(), table, row, false)) {
             if (errcode == MISSING) continue;
             return 0;
         }
-        errcode = dbi_erase(table, 0);
+        if (with_rates)
+            FileErasex(file, 0, table, k.c_str(), 1);
+        else
+            errcode = dbi_erase(table, 0);
         dbi_unlock(table, 0);
         if (errcode < 0) return 0;
     }
@@ -179,9 +190,10 @@ int ponlcom_order_line_commit(const pohead_row& header, const podet_row& line, c
 
 // ---------------------------------------------------------------- reverse
 
-int ponlcom_doc_erase(const char* prefixed_header, int table) {
+int ponlcom_doc_erase(const char* prefixed_header, int table, int file) {
     const bool requisition = prefixed_header[0] == 'R';
-    return erase_rows(table, document_keys(table, requisition ? 4 : 2, document_number(prefixed_header), requisition));
+    return erase_rows(table, document_keys(table, requisition ? 4 : 2, document_number(prefixed_header), requisition),
+                      file);
 }
 
 int ponlcom_order_line_reverse(const pohead_row& header, const podet_row& line) {
@@ -204,8 +216,8 @@ int ponlcom_order_line_reverse(const pohead_row& header, const podet_row& line) 
         return keys;
     };
     int ok = 1;
-    if (tables.current_kept && !erase_rows(tables.current, line_keys(tables.current))) ok = 0;
-    if (ok && tables.gross_kept && !erase_rows(tables.gross, line_keys(tables.gross))) ok = 0;
+    if (tables.current_kept && !erase_rows(tables.current, line_keys(tables.current), NLCOHIS_FILE)) ok = 0;
+    if (ok && tables.gross_kept && !erase_rows(tables.gross, line_keys(tables.gross), NLCOHISG_FILE)) ok = 0;
     if (ok && tables.vote >= 0 && !erase_rows(tables.vote, line_keys(tables.vote))) ok = 0;
     tables.close();
     if (ok && projects_installed() && !prcom_line_reverse(prefix)) ok = 0;
@@ -219,8 +231,8 @@ int document_reverse(const char* prefixed_header) {
     ponlcom_tables tables;
     tables.open(prefixed_header);
     int ok = 1;
-    if (tables.gross_kept && !ponlcom_doc_erase(prefixed_header, tables.gross)) ok = 0;
-    if (ok && tables.current_kept && !ponlcom_doc_erase(prefixed_header, tables.current)) ok = 0;
+    if (tables.gross_kept && !ponlcom_doc_erase(prefixed_header, tables.gross, NLCOHISG_FILE)) ok = 0;
+    if (ok && tables.current_kept && !ponlcom_doc_erase(prefixed_header, tables.current, NLCOHIS_FILE)) ok = 0;
     if (ok && tables.vote >= 0 && !ponlcom_doc_erase(prefixed_header, tables.vote)) ok = 0;
     tables.close();
     if (ok && projects_installed() && !prcom_doc_reverse(prefixed_header)) ok = 0;
@@ -270,6 +282,8 @@ int ponlcom_order_committed(const pohead_row& header) {
 
 // ---------------------------------------------------------------- move
 
+// The rates a moved row keeps (DA0659) lie in the extension under its key
+// 1, which the move does not change: they stay where they are.
 int ponlcom_doc_move(const char* prefixed_header, int target, int source) {
     const bool requisition = prefixed_header[0] == 'R';
     const std::vector<std::string> keys =

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/purchasing/commitments/commitment_postings.h"
 #include "common/purchasing/commitments/commitments.h"
@@ -18,11 +19,15 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/access/extension_engine.h"
 #include "records/services/using.h"
+#include "extensions/ledgers_cash.h"
 #include "tables/purchase_invoices.h"
 
 namespace {
 
+constexpr int NLCOHIS_FILE = 725;
+constexpr int NLCOHISG_FILE = 981;
 constexpr int POINVD_FILE = 49;
 constexpr int PRCO_FILE = 385;
 constexpr int PRCOG_FILE = 982;
@@ -97,10 +102,19 @@ std::string next_project_key(int file, const std::string& key) {
 int convert(bool gross, double value, const std::string& commit_key, const std::string& project_key,
             const pohead_row& header, const podet_row& line, const char* period, int decimals, std::string& reference,
             int table) {
+    const int file = gross ? NLCOHISG_FILE : NLCOHIS_FILE;
+    const bool by_rates = using_da0659() != 0;
     nlcohis_row commitment{};
+    nlcohis_x kept{};
     char k[64];
     std::snprintf(k, sizeof k, "%s", commit_key.c_str());
-    const bool found = dbi_read(table, DBI_EQUAL, k, 1, 0, &commitment, sizeof commitment) >= 0;
+    bool found;
+    if (by_rates) {
+        FXMarkColumns(file, -1);
+        found = readx(file, table, 'D', 1, k, 0, &commitment, &kept, 0, sizeof commitment, sizeof kept) != 0;
+    } else {
+        found = dbi_read(table, DBI_EQUAL, k, 1, 0, &commitment, sizeof commitment) >= 0;
+    }
     const double price = line.tran_exp_fcost;
     const double received = pellround(line.qty_received * price, decimals);
     const double invoiced = pellround(line.qty_invoiced * price, decimals);
@@ -131,7 +145,21 @@ int convert(bool gross, double value, const std::string& commit_key, const std::
     std::snprintf(grn, sizeof grn, "%-10.10s", ref.c_str());
     field_set(row.grninvno, grn);
     row.transvalue = -value;
-    row.basevalue = pellround(row.transvalue / row.exrate, decimals);
+    // Under DA0659 the movement converts at the rates its commitment was
+    // converted at, and keeps them.
+    rate_record rate{};
+    ponlcom_rates columns{};
+    if (by_rates) {
+        ponlcom_rates stored{};
+        std::memcpy(&stored, &kept, sizeof stored);
+        // Without its commitment row the movement takes today's rates.
+        if (!(found ? ponlcom_rate_kept(currency.c_str(), stored, rate) : ponlcom_rate_of(currency.c_str(), rate))) {
+            errcode = DBI_ERROR;
+            return 0;
+        }
+        columns = ponlcom_rate_columns(rate);
+    }
+    row.basevalue = ponlcom_base_value(row.transvalue, row.exrate, decimals, by_rates ? &rate : nullptr);
     if (found) {
         row.ostransvalue = commitment.ostransvalue;
         row.osbasevalue = commitment.osbasevalue;
@@ -148,16 +176,29 @@ int convert(bool gross, double value, const std::string& commit_key, const std::
     field_set(row.prcokey2_string, k2);
     field_set(row.prcokey3_string, k3);
     field_set(row.prcokey4_string, k4);
-    errcode = dbi_write(table, &row, sizeof row, 0);
+    if (by_rates) {
+        nlcohis_x x{};
+        std::memcpy(&x, &columns, sizeof x);
+        FXMarkColumns(file, -1);
+        writex(file, table, &row, &x, 0, sizeof row, sizeof x);
+    } else {
+        errcode = dbi_write(table, &row, sizeof row, 0);
+    }
     if (errcode < 0) return 0;
 
     if (!key_yes("PR_INSTAL") || rtrim(project_key.substr(0, 20)).empty()) return 1;
-    const int file = gross ? PRCOG_FILE : PRCO_FILE;
+    const int project_file = gross ? PRCOG_FILE : PRCO_FILE;
     prco_record existing{};
     char pk[80];
     std::snprintf(pk, sizeof pk, "%s", project_key.c_str());
-    if (!FileRead(file, PROJECT_SLOT, 'D', 1, pk, 0, &existing, 0)) return 1;
+    if (!FileRead(project_file, PROJECT_SLOT, 'D', 1, pk, 0, &existing, 0)) return 1;
     prco_record record{};
+    if (by_rates) {
+        record.exrate1 = columns.exrate1;
+        record.exrate2 = columns.exrate2;
+        std::memcpy(record.exop1, columns.exop1, sizeof record.exop1);
+        std::memcpy(record.exop2, columns.exop2, sizeof record.exop2);
+    }
     prco_row& p = record.row;
     p.gl_code[0] = 0;
     std::memcpy(p.gl_code, existing.row.gl_code, sizeof p.gl_code);
@@ -175,7 +216,7 @@ int convert(bool gross, double value, const std::string& commit_key, const std::
     p.basevalue = row.basevalue;
     p.ostransvalue = row.ostransvalue;
     p.osbasevalue = row.osbasevalue;
-    const std::string key = next_project_key(file, project_key);
+    const std::string key = next_project_key(project_file, project_key);
     field_set(p.prcokey_string, key);
     // project 20, expense 20, period 6, kind 1, number 10, line 4, sequence 6
     char q2[80], q3[32], q4[32];
@@ -190,19 +231,20 @@ int convert(bool gross, double value, const std::string& commit_key, const std::
     field_set(p.prcokey2_string, q2);
     field_set(p.prcokey3_string, q3);
     field_set(p.prcokey4_string, q4);
-    if (!FileWrite(file, PROJECT_SLOT, &record, 0)) return 0;
+    if (by_rates) FXMarkColumns(project_file, -1);
+    if (!FileWrite(project_file, PROJECT_SLOT, &record, 0)) return 0;
     return prcom_summary_update(key.substr(0, 20).c_str(), key.substr(20, 20).c_str(), key.substr(40, 6).c_str(), 1,
                                 p.basevalue, gross);
 }
 
 // Adds remaining onto the commitment row and its project row.
 int topup(bool gross, double remaining, int decimals, const std::string& commit_key, const std::string& project_key,
-          int table) {
+          int table, const rate_record* rate) {
     if (!(remaining > 0) || table < 0) return 1;
     nlcohis_row row{};
     if (!ponlcom_row_lock(commit_key.c_str(), table, row, false)) return errcode == MISSING ? 1 : 0;
     row.transvalue = pellround(row.transvalue + remaining, decimals);
-    row.basevalue = pellround(row.exrate == 0.0 ? row.transvalue : row.transvalue / row.exrate, decimals);
+    row.basevalue = ponlcom_base_value(row.transvalue, row.exrate, decimals, rate);
     errcode = dbi_rewrt(table, &row, sizeof row, 0);
     dbi_unlock(table, 0);
     if (errcode < 0) return 0;
@@ -240,10 +282,11 @@ int ponlcom_order_convert(double current_value, double gross_value, const pohead
 
 int ponlcom_order_topup(double remaining_current, double remaining_gross, int decimals, const std::string& commit_key,
                         const std::string& current_project, const std::string& gross_project,
-                        ponlcom_tables& tables) {
-    if (tables.current_kept && !topup(false, remaining_current, decimals, commit_key, current_project, tables.current))
+                        ponlcom_tables& tables, const rate_record* rate) {
+    if (tables.current_kept &&
+        !topup(false, remaining_current, decimals, commit_key, current_project, tables.current, rate))
         return 0;
-    if (tables.gross_kept && !topup(true, remaining_gross, decimals, commit_key, gross_project, tables.gross))
+    if (tables.gross_kept && !topup(true, remaining_gross, decimals, commit_key, gross_project, tables.gross, rate))
         return 0;
     return 1;
 }

@@ -198,6 +198,11 @@ int project_rows_reverse(const std::string& prefix, bool gross) {
         const bool ok = FileErase(file, REVERSE_SLOT) != 0;
         FileUnlock(file, REVERSE_SLOT);
         if (!ok) return 0;
+        // What the commitment added to the project's bill of materials
+        // goes with it.
+        if (row.transtype[0] == 'C' && !gross && using_da0552() != 0 &&
+            !ponlcom_pbom_total(k1.substr(47, 14).c_str(), -row.basevalue))
+            return 0;
         if (row.transtype[0] == 'C' &&
             !prcom_summary_update(k1.substr(0, 20).c_str(), k1.substr(20, 20).c_str(), k1.substr(40, 6).c_str(), 1,
                                   -row.basevalue, gross))

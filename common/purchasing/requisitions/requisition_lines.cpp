@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "common/ledgers/vat/vat.h"
+#include "common/purchasing/commitments/commitment_postings.h"
+#include "common/purchasing/commitments/commitments.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "extensions/purchasing.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -297,6 +300,98 @@ int poreq_line_delete(int handle, const char* key) {
     move_marks(marks);
     poreq_split_remove(line_key(req, last).c_str());
     return 1;
+}
+
+namespace {
+
+// Sets the requisition flag of a purchase order; registered by the bundle
+// that carries purchase orders.
+poreq_po_flag_fn order_flag = nullptr;
+
+// Takes back what the requisition has committed before its lines go:
+// with the history tables the requisition rows of a requisition committed
+// at status 4 ("NLCODE"); without them the nlpocom.m rows of one past its
+// commitment point, negated, and its order is no longer marked as
+// committed by it. The failure's status, 0 when done.
+int commitments_take_back(poreq_row& header) {
+    if (using_da0269()) {
+        if (ponlcom_mode() == PONLCOM_NLCODE && header.current_status == '4' && !ponlcom_req_reverse(header))
+            return errcode < 0 ? errcode : DBI_ERROR;
+        return 0;
+    }
+    if (!ponlcom_status_crosses(header.current_status, 0)) return 0;
+    if (!ponlcom_req_post(header, 0, poreq_acting_user(nullptr))) return errcode < 0 ? errcode : DBI_ERROR;
+    const std::string order(trim(field_text(header.purchase_order, 10)));
+    if (order.empty()) return 0;
+    return poreq_order_flag(order.c_str(), 'N') ? 0 : (errcode < 0 ? errcode : DBI_ERROR);
+}
+
+}  // namespace
+
+void poreq_set_po_flag(poreq_po_flag_fn fn) {
+    hook_note("poreq_set_po_flag", fn != nullptr);
+    order_flag = fn;
+}
+
+int poreq_order_flag(const char* order, char flag) {
+    if (!order_flag) {
+        app_context_scope app("po", "requisitions", 0);
+        fpopmsg("order_flag_not_in_use", std::string(trim(order ? order : "")));
+        errcode = DBI_ERROR;
+        return 0;
+    }
+    return order_flag(order, flag);
+}
+
+int poreq_lines_delete_all(poreq_row& header) {
+    const std::string req = requisition_key(header.requisition_number);
+    std::string path(rtrim(field_text(po_settings_load()->po_files_dir)));
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += "poreqd.m";
+    const int handle = dbi_open(path.c_str(), 1, 0, 1);
+    if (handle < 0) {
+        tell("lines_delete_failed", req, handle);
+        return errcode = handle;
+    }
+    int failed = 0;
+    std::vector<std::string> keys;
+    {
+        dbi_transaction tx;
+        failed = commitments_take_back(header);
+        if (!failed && !ponl_codes_delete_doc(req.c_str(), 'R')) failed = errcode < 0 ? errcode : DBI_ERROR;
+        if (!failed) {
+            char k[POREQD_KEY_LEN + 1];
+            std::snprintf(k, sizeof k, "%s", req.c_str());
+            poreqd_row row{};
+            dbi_read(handle, DBI_EQUAL, k, 1, 0, nullptr, 0);
+            while (dbi_read(handle, DBI_NEXT, k, 1, 0, &row, sizeof row) >= 0 &&
+                   std::strncmp(row.requisition_number, req.c_str(), 10) == 0)
+                keys.push_back(key_of_row(row));
+        }
+        for (const std::string& key : keys) {
+            if (using_da0552()) {
+                char bom_key[POREQD_KEY_LEN + 1];
+                std::snprintf(bom_key, sizeof bom_key, "%s", key.c_str());
+                double amount = 0;
+                pbom_order_apply('R', bom_key, &amount, PBOM_UNLINK);
+            }
+            const int status = erase_line(handle, key);
+            if (status < 0) {
+                failed = status;
+                break;
+            }
+        }
+        if (!failed && tx.commit() < 0) failed = DBI_ERROR;
+    }
+    const int closed = dbi_close(handle, 0);
+    if (failed) {
+        // Nothing of the deletion stands: commitments, coding and lines
+        // are as they were.
+        tell("lines_delete_failed", req, failed);
+        return errcode = failed;
+    }
+    for (const std::string& key : keys) poreq_split_remove(key.c_str());
+    return errcode = closed;
 }
 
 int poreq_line_save(int handle, char* current_key, poreqd_row& row, poreqd_x& ext, int head_handle,

@@ -51,6 +51,24 @@ void poreq_header_relock(int head_handle, poreq_row& header, poreq_x& header_ext
 // 9999, or "line_move_failed" (nothing changed).
 int poreq_lines_open_gap(int handle, const char* key);
 
+// Deletes every line of the requisition with its nominal coding, its
+// extension rows and (DA0552) its bill-of-materials link, after taking
+// back what the requisition has committed: with DA0269 the commitments of
+// a requisition at status 4 under "NLCODE" are reversed; without, one past
+// its commitment point posts its nlpocom.m rows negated (acting user) and
+// its purchase order's requisition flag becomes "N". One transaction: the
+// close status of poreqd.m (opened by path in the PO directory), or a
+// failure's status with "lines_delete_failed" (nothing deleted). errcode
+// as returned.
+int poreq_lines_delete_all(poreq_row& header);
+// The setter of a purchase order's requisition flag (order number, flag):
+// 1 set, 0 failed. Registered by the bundle that carries purchase orders.
+using poreq_po_flag_fn = int (*)(const char* order, char flag);
+void poreq_set_po_flag(poreq_po_flag_fn fn);
+// Sets the requisition flag of the order through the registered setter: 1
+// set, 0 failed; with none registered 0 with "order_flag_not_in_use"
+// (errcode DBI_ERROR), so that the requisition's change is refused.
+int poreq_order_flag(const char* order, char flag);
 // Deletes the line at key (its coding and extension rows too) and moves
 // every later line one number down, in one transaction. 1 done, also when
 // the line is missing (nothing changes); 0 with "line_move_failed"

@@ -1,0 +1,371 @@
+// The commitment of one coded line: rows converted through rate records
+// (DA0659), the bill-of-materials totals (DA0552), non-recoverable VAT,
+// the commitment year and the audit listing of project rows, on a
+// temporary company.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/purchasing/commitments/commitment_postings.h"
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "tables/extensions_ledgers_cash.h"
+#include "tables/extensions_projects_works.h"
+#include "tables/extensions_purchasing.h"
+#include "tables/po_numbers.h"
+#include "tables/project_bom.h"
+#include "tables/projects.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+// Commitments by purchase order line in current terms, projects installed,
+// base currency GBP; rates per period ("MO") of purchasing year 24, period 3.
+void commitment_keys() {
+    for (const char* k : {"NLCOMMCURR", "NLCOMMGRS", "VL_INSTAL", "POPLMULTI", "PRPERIOD"}) set_key(k, nullptr);
+    set_key("POCOMMST", "NLCODE");
+    set_key("NL_INSTAL", "YES");
+    set_key("PR_INSTAL", "YES");
+    set_key("NLFILESDD", "nl");
+    set_key("POFILESDD", "po");
+    set_key("PRFILESDD", "pr");
+    set_key("POYEAR", "24");
+    set_key("POPERIOD", "3");
+    set_key("BASECURR", "GBP");
+    set_key("NLBASECURR", "GBP");
+    set_key("PLCURRTYPE", "MO");
+    for (const char* t : {"nl/nlcohis.m", "nl/nlcohise.m", "nl/nlcohisg.m", "po/ponlcode.m", "po/ponlext.m",
+                          "po/ponlcodg.m", "pr/prco.m", "pr/prcoe.m", "pr/prcog.m", "pr/prsj.m", "pr/prsg.m",
+                          "pr/prse.m", "pr/prst.m", "pr/prsjg.m", "pr/prsgg.m", "pr/prseg.m", "pr/prstg.m", "pr/prpj.m",
+                          "pr/prer.m", "po/poinvd.m", "pb/pborder.m", "pb/pbldet.m"})
+        clear_table(t);
+    prpj_row p{};
+    field_set(p.prpjkey_string, "P1");
+    put_row("pr/prpj.m", p);
+    for (const char* code : {"LAB-01", "LAB"}) {
+        prer_row e{};
+        field_set(e.code, code);
+        field_set(e.code2, "LABOUR");
+        put_row("pr/prer.m", e);
+    }
+}
+
+// One coding row of order line "000300   1" to project P1, expense LAB-01.
+void coding(double value) {
+    ponlcode_row row{};
+    char key[40];
+    std::snprintf(key, sizeof key, "O%-22.22s%06d", "000300       1", 0);
+    field_set(row.coding_key, key);
+    field_set(row.account, "4000-100");
+    row.value = value;
+    row.base_value = value;
+    put_row("po/ponlcode.m", row);
+    ponlext_row ext{};
+    field_set(ext.coding_key, key);
+    field_set(ext.project_code, "P1");
+    field_set(ext.exprev_code, "LAB-01");
+    put_row("po/ponlext.m", ext);
+}
+
+pohead_row euro_order() {
+    pohead_row h{};
+    field_set(h.order_no, "000300");
+    field_set(h.currency_code, "EUR");
+    // Not the rate to convert at: the rate records are.
+    h.exchange_rate = 7;
+    return h;
+}
+
+podet_row order_line() {
+    podet_row l{};
+    std::memcpy(l.order_no, "000300       1", 14);
+    l.line_type[0] = 'P';
+    field_set(l.long_description, "Widgets");
+    return l;
+}
+
+template <class Row>
+std::vector<Row> rows_of(const char* path) {
+    std::vector<Row> out;
+    const dbi_handle table(dbi_open(path, 0, 0, 0));
+    if (table.get() < 0) return out;
+    Row row{};
+    for (int mode = DBI_FIRST; dbi_read(table.get(), mode, nullptr, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT)
+        out.push_back(row);
+    return out;
+}
+
+// The purchase total of a bill-of-materials detail (double at 598).
+double purchase_total() {
+    const dbi_handle table(dbi_open("pb/pbldet.m", 0, 0, 0));
+    std::vector<char> row(662);
+    if (table.get() < 0 || dbi_read(table.get(), DBI_FIRST, nullptr, 1, 0, row.data(), 662) < 0) return -1;
+    double d;
+    std::memcpy(&d, row.data() + 598, sizeof d);
+    return d;
+}
+
+void put_raw(const char* path, const std::string& row) {
+    const dbi_handle table(dbi_open(path, 1, 0, 1));
+    ASSERT_GE(table.get(), 0) << path << ": " << dbi_errmsg();
+    ASSERT_GE(dbi_write(table.get(), row.data(), static_cast<int>(row.size()), 0), 0) << path;
+}
+
+// A bill-of-materials detail linked to order line 000300/1 as a purchase.
+void bom_link() {
+    std::string link(40, '\0');
+    link.replace(0, 22, "DET000001   000300    ");
+    link[22] = 'P';
+    link.replace(24, 4, "   1");
+    put_raw("pb/pborder.m", link);
+    std::string detail(662, '\0');
+    detail.replace(0, 12, "DET000001   ");
+    detail[17] = 'C';
+    detail[40] = '4';
+    detail.replace(42, 14, "000300       1");
+    put_raw("pb/pbldet.m", detail);
+}
+
+// The commitment of a euro order converts into sterling at the period's
+// rate (114.00 EUR at 1.14 is 100.00 GBP) whatever rate the header holds;
+// the history row, its extension and the project row keep the rates, and
+// a line already received converts its movement at them. Reversal takes
+// the rates with the rows.
+TEST(CommitmentLines, RowsConvertThroughTheRateRecordAndKeepIt) {
+    static bool written = false;
+    if (!written) currency_test::write_classic("t1");
+    written = true;
+    install_projects({"DA0659"});
+    commitment_keys();
+    coding(114.0);
+    const pohead_row h = euro_order();
+    podet_row l = order_line();
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
+    auto history = rows_of<nlcohis_row>("nl/nlcohis.m");
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_DOUBLE_EQ(history[0].transvalue, 114.0);
+    EXPECT_DOUBLE_EQ(history[0].basevalue, 100.0);
+    EXPECT_DOUBLE_EQ(history[0].osbasevalue, 100.0);
+    auto rates = rows_of<nlcohise_row>("nl/nlcohise.m");
+    ASSERT_EQ(rates.size(), 1u);
+    EXPECT_EQ(std::string(field_text(rates[0].base_key)), std::string(field_text(history[0].prcokey_string)));
+    EXPECT_DOUBLE_EQ(rates[0].exrate1, 1.14);
+    EXPECT_NE(rates[0].exop1[0], '\0');
+    const auto projects = rows_of<prco_row>("pr/prco.m");
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_DOUBLE_EQ(projects[0].basevalue, 100.0);
+    const auto project_rates = rows_of<prcoe_row>("pr/prcoe.m");
+    ASSERT_EQ(project_rates.size(), 1u);
+    EXPECT_DOUBLE_EQ(project_rates[0].exrate1, 1.14);
+
+    // The line reversed: rows and rates go; committed again with 4 of 10
+    // received at 11.40, the goods-received movement of 45.60 EUR is 40.00
+    // GBP at the commitment's rates.
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_reverse(h, l), 1); }).status, 0);
+    EXPECT_TRUE(rows_of<nlcohis_row>("nl/nlcohis.m").empty());
+    EXPECT_TRUE(rows_of<nlcohise_row>("nl/nlcohise.m").empty());
+    EXPECT_TRUE(rows_of<prcoe_row>("pr/prcoe.m").empty());
+    l.qty_ordered = l.tran_order_qty = 10;
+    l.tran_exp_fcost = 11.4;
+    l.qty_received = l.tran_recd_qty = 4;
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, true), 1); }).status, 0);
+    history = rows_of<nlcohis_row>("nl/nlcohis.m");
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(std::string(field_text(history[1].transtype)), "G");
+    EXPECT_DOUBLE_EQ(history[1].transvalue, -45.6);
+    EXPECT_DOUBLE_EQ(history[1].basevalue, -40.0);
+    EXPECT_DOUBLE_EQ(history[0].osbasevalue, 60.0);
+    rates = rows_of<nlcohise_row>("nl/nlcohise.m");
+    ASSERT_EQ(rates.size(), 2u);
+    EXPECT_DOUBLE_EQ(rates[1].exrate1, 1.14);
+    install_projects({});
+}
+
+// A currency without rates for the period commits nothing: no row of no
+// base value is written, and the caller sees the failure.
+TEST(CommitmentLines, ACurrencyWithoutRatesCommitsNothing) {
+    static bool written = false;
+    if (!written) currency_test::write_classic("t1");
+    written = true;
+    install_projects({"DA0659"});
+    commitment_keys();
+    coding(50.0);
+    pohead_row h = euro_order();
+    field_set(h.currency_code, "SEK");
+    const podet_row l = order_line();
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 0); }).status, 0);
+    EXPECT_TRUE(rows_of<nlcohis_row>("nl/nlcohis.m").empty());
+    EXPECT_TRUE(rows_of<prco_row>("pr/prco.m").empty());
+    install_projects({});
+}
+
+// Under DA0552 a project commitment adds its base value to the purchase
+// total of the bill-of-materials detail linked to the order line, and its
+// reversal takes it off; without the link nothing is refused.
+TEST(CommitmentLines, ProjectCommitmentsKeepTheBillOfMaterialsPurchaseTotal) {
+    install_projects({"DA0552"});
+    commitment_keys();
+    set_key("PBFILESDD", "pb");
+    coding(80.0);
+    pohead_row h = euro_order();
+    field_set(h.currency_code, "");
+    const podet_row l = order_line();
+    bom_link();
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
+    EXPECT_DOUBLE_EQ(purchase_total(), 80.0);
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_reverse(h), 1); }).status, 0);
+    EXPECT_DOUBLE_EQ(purchase_total(), 0.0);
+    EXPECT_TRUE(rows_of<prco_row>("pr/prco.m").empty());
+
+    // A detail that cannot be rewritten (another process holds it) fails
+    // the line: none of its rows stays.
+    with_row_locked("pb/pbldet.m", "DET000001   ", [&] {
+        EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 0); }).status, 0);
+    });
+    EXPECT_TRUE(rows_of<nlcohis_row>("nl/nlcohis.m").empty());
+    EXPECT_TRUE(rows_of<prco_row>("pr/prco.m").empty());
+    EXPECT_DOUBLE_EQ(purchase_total(), 0.0);
+
+    clear_table("pb/pborder.m");
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
+    EXPECT_EQ(rows_of<prco_row>("pr/prco.m").size(), 1u);
+    install_projects({});
+}
+
+// A coding row of 100.00 with 5.00 of VAT that cannot be recovered
+// (DA0361 with DA0370) commits 105.00 in both history tables and in the
+// current project row, 100.00 in the gross project row.
+TEST(CommitmentLines, NonRecoverableVatGoesIntoTheCommitmentButNotTheGrossProjectRow) {
+    install_projects({"DA0361", "DA0370", "DA0585"});
+    commitment_keys();
+    set_key("NLCOMMCURR", "YES");
+    set_key("NLCOMMGRS", "YES");
+    coding(100.0);
+    ponlcodg_row vat{};
+    char key[40];
+    std::snprintf(key, sizeof key, "O%-22.22s%06d", "000300       1", 0);
+    field_set(vat.base_key, key);
+    vat.non_recov_vat = 5.0;
+    put_row("po/ponlcodg.m", vat);
+    pohead_row h = euro_order();
+    field_set(h.currency_code, "");
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line(), nullptr, false), 1); }).status, 0);
+    const auto current = rows_of<nlcohis_row>("nl/nlcohis.m");
+    const auto gross = rows_of<nlcohis_row>("nl/nlcohisg.m");
+    ASSERT_EQ(current.size(), 1u);
+    ASSERT_EQ(gross.size(), 1u);
+    EXPECT_DOUBLE_EQ(current[0].transvalue, 105.0);
+    EXPECT_DOUBLE_EQ(gross[0].transvalue, 105.0);
+    // Base currency: rate 1 whatever the header holds.
+    EXPECT_DOUBLE_EQ(current[0].exrate, 1.0);
+    EXPECT_DOUBLE_EQ(current[0].basevalue, 105.0);
+    const auto projects = rows_of<prco_row>("pr/prco.m");
+    const auto gross_projects = rows_of<prco_row>("pr/prcog.m");
+    ASSERT_EQ(projects.size(), 1u);
+    ASSERT_EQ(gross_projects.size(), 1u);
+    EXPECT_DOUBLE_EQ(projects[0].basevalue, 105.0);
+    EXPECT_DOUBLE_EQ(gross_projects[0].basevalue, 100.0);
+    install_projects({});
+}
+
+// The commitment year of a commitment ("C") row moves with the order's
+// commitment-year indicator, modulo 100, while DA0585 is off; with it the
+// year stays. History rows and project rows alike.
+TEST(CommitmentLines, TheCommitmentYearMovesByTheIndicatorWithoutDa0585) {
+    struct year_case {
+        const char* period;
+        char indicator;
+        bool da0585;
+        const char* year;
+    };
+    const year_case cases[] = {
+        {"9912", 'N', false, "00"}, {"0003", 'P', false, "99"}, {"0003", 'p', false, "99"},
+        {"9912", 'N', true, "99"},  {"0003", 'P', true, "00"},  {"2403", ' ', false, "24"},
+    };
+    for (const bool da0585 : {false, true}) {
+        install_projects(da0585 ? std::initializer_list<const char*>{"DA0585"} : std::initializer_list<const char*>{});
+        EXPECT_EQ(in_child([&] {
+                      for (const year_case& c : cases) {
+                          if (c.da0585 != da0585) continue;
+                          SCOPED_TRACE(std::string(c.period) + c.indicator);
+                          pohead_row h = euro_order();
+                          h.comm_year[0] = c.indicator;
+                          std::vector<char> header(1 + sizeof h), line(1 + sizeof(podet_row));
+                          header[0] = line[0] = 'O';
+                          std::memcpy(header.data() + 1, &h, sizeof h);
+                          const podet_row l = order_line();
+                          std::memcpy(line.data() + 1, &l, sizeof l);
+                          nlcohis_row row{};
+                          ponlcom_row_init(1, header.data(), line.data(), row, c.period);
+                          EXPECT_EQ(std::string(field_text(row.year)), c.year);
+                          EXPECT_EQ(std::string(field_text(row.po_period)), std::string(c.period + 2, 2));
+                          EXPECT_EQ(std::string(field_text(row.transtype)), "C");
+                          prco_row project{};
+                          ponlcode_row code{};
+                          ponlcom_prco_fill(1, header.data(), line.data(), code, project, c.period);
+                          EXPECT_EQ(std::string(field_text(project.year)), c.year);
+                          // Release rows never move.
+                          ponlcom_row_init(2, header.data(), line.data(), row, c.period);
+                          EXPECT_EQ(std::string(field_text(row.year)), std::string(c.period, 2));
+                      }
+                  }).status,
+                  0);
+    }
+    install_projects({});
+}
+
+// Every project commitment row is listed in "prcom.out" in the current
+// directory; one that cannot be created ends the program.
+TEST(CommitmentLines, ProjectRowsAreListedForAuditInPrcomOut) {
+    commitment_keys();
+    coding(80.0);
+    pohead_row h = euro_order();
+    field_set(h.currency_code, "");
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, order_line(), nullptr, false), 1); }).status, 0);
+    const std::filesystem::path dir = company->root() / "audit";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const child_result listed = in_child(
+        [&] {
+            ASSERT_EQ(chdir(dir.c_str()), 0);
+            prcom_audit_dump();
+        },
+        "ENTER\nENTER\n");
+    EXPECT_EQ(listed.status, 0) << listed.transcript;
+    EXPECT_NE(listed.transcript.find("Write to audit finished !!"), std::string::npos) << listed.transcript;
+    std::ifstream in(dir / "prcom.out");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string out = text.str();
+    EXPECT_NE(out.find("PROJECT COMMITMENTS RECORDS :-"), std::string::npos) << out;
+    EXPECT_NE(out.find("PROJECT :- |P1                  |"), std::string::npos) << out;
+    EXPECT_NE(out.find("TYPE    :- ORDER"), std::string::npos) << out;
+    EXPECT_NE(out.find("TRANS TYPE  :- |C|"), std::string::npos) << out;
+    EXPECT_NE(out.find("BASE VALUE           :- 80.000000"), std::string::npos) << out;
+
+    std::filesystem::remove(dir / "prcom.out");
+    std::filesystem::create_directory(dir / "prcom.out");
+    const child_result refused = in_child(
+        [&] {
+            ASSERT_EQ(chdir(dir.c_str()), 0);
+            prcom_audit_dump();
+        },
+        "ENTER\nENTER\n");
+    EXPECT_NE(refused.status, 0) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("Failed to open prcom.out"), std::string::npos) << refused.transcript;
+}
+
+}  // namespace
