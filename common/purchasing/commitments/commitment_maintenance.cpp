@@ -25,6 +25,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
 #include "tables/po_numbers.h"
 
 namespace {
@@ -167,8 +168,10 @@ int ponlcom_order_close_gross(const char* reference, const pohead_row& header, c
         project.row.osbasevalue = 0;
         const bool rewritten = FileRewrite(PRCOG_FILE, PROJECT_SLOT, &project) != 0;
         FileUnlock(PRCOG_FILE, PROJECT_SLOT);
-        if (!rewritten || !prcom_summary_update(text(ext.project_code, 20).c_str(), text(ext.exprev_code, 20).c_str(),
-                                                period6.c_str(), 1, -project_off, true) ||
+        if (!rewritten ||
+            (using_da0552() != 0 && !ponlcom_pbom_total(std::string(line.order_no, 14).c_str(), -project_off)) ||
+            !prcom_summary_update(text(ext.project_code, 20).c_str(), text(ext.exprev_code, 20).c_str(),
+                                  period6.c_str(), 1, -project_off, true) ||
             !ponlcom_project_movement(tables.gross, code, ext, period6.c_str(), close_key, l.data(), h.data(), link,
                                       'G', 'X', ' ')) {
             ok = 0;

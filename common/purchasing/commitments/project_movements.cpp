@@ -102,6 +102,10 @@ int ponlcom_project_adjust(const prco_row& fields, char terms, double value, dou
     FileUnlock(file, PROJECT_SLOT);
     if (!rewritten) return 0;
     const std::string k(key);
+    // The project's bill of materials follows what the order line still
+    // commits (document number and line at 47).
+    if (using_da0552() != 0 && !ponlcom_pbom_total(k.substr(47, 14).c_str(), row.row.osbasevalue - before))
+        return 0;
     return prcom_summary_update(k.substr(0, 20).c_str(), k.substr(20, 20).c_str(), k.substr(40, 6).c_str(), 1,
                                 row.row.osbasevalue - before, gross);
 }
