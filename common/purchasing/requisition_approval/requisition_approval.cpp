@@ -250,9 +250,3 @@ double poreq_nonrec_vat_total(const char* document, char type) {
     }
     return total;
 }
-
-double lines_value_less_nonrec_vat(const char* document, char type) {
-    double value = 0;
-    poreq_lines_check(document, &value, nullptr, nullptr, nullptr);
-    return pellround(value - poreq_nonrec_vat_total(document, type), syskey_localdec());
-}

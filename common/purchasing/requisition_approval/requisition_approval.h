@@ -51,10 +51,6 @@ const char* poreq_user_manager(const char* user);
 // Static buffer of 8 characters.
 const char* poreq_next_user_default(const poreq_row& header, const char* common_buyer);
 
-// The sum of the costs of the document's lines less the non-recoverable
-// VAT of their coding (type 'R': a requisition).
-double lines_value_less_nonrec_vat(const char* document, char type);
-
 // The sum of the non-recoverable VAT of every coding row of the lines of
 // the document of type 'I', 'O', 'R' or 'S'; any other type ends the
 // program ("unknown_trans_type").
