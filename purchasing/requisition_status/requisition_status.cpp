@@ -126,6 +126,7 @@ char poreq_status_menu(const char* form, char level, char current, int limit_typ
         usefield(count, field, 0, entries[i]);
         if (d == start_status) start = count;
     }
+    newput();
     chattr(std::string("status_") + current, 1);
     fkeys(fmsg("list_19"));
     allowkey({1, 9, 0});
