@@ -253,6 +253,7 @@ void poreq_header_show(const char* form, const poreq_row& header, const poreq_x&
     poreq_supplier_show(form, header, ext);
     poreq_history_show(form, header);
     useform(form);
+    flushscr();
 }
 
 namespace {
