@@ -16,6 +16,7 @@
 #include "common/purchasing/requisitions/requisition_costing.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/screens/browses/common_browses.h"
+#include "common/tax/brazil_taxes/requisition_tax_lines.h"
 #include "extensions/purchasing.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
@@ -437,9 +438,7 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
     dbi_unlock(handle, 0);
     (void)lines;
     if (header.current_status == '5' && !consolidating) {
-        // The Brazilian tax lines of requisitions are not built yet: the
-        // clerk is told rather than left to think the ICMS line was added.
-        if (using_legal_paper_doc()) fpopmsg("icms_line_not_in_use", number);
+        if (using_legal_paper_doc() && !poreq_icms_line(header, ext, 0)) fpopmsg("icms_line_failed", number);
         fpopmsg("order_created", trimmed(std::string(header.purchase_order, 10)));
     }
     if (key == 10) poreq_print(header.requisition_number);
