@@ -1,6 +1,7 @@
 #include "common/tax/brazil_taxes/requisition_tax_lines.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -65,6 +67,65 @@ bool write_tax_line(int handle, poreqd_row& line, char kind) {
 }
 
 }  // namespace
+
+int poreq_line_lp_taxes(const poreq_x& header_ext, poreqd_x& line_ext, const poreqd_row& line, int decimals,
+                        const char* discount_text) {
+    const std::string text = discount_text ? discount_text : "";
+    const double value = std::atof(text.c_str());
+    line_ext.line_discount =
+        text.find('%') != std::string::npos ? pellround(value * line.foreign_cost / 100, decimals) : value;
+    field_set(line_ext.icms_line, "0");
+
+    lp_tax_matrix matrix{};
+    char block[LP_COMMENT_KEY];
+    stockl_row item{};
+    cestate_row state{};
+    const std::string warehouse(field_text(line.warehouse));
+    const std::string product(field_text(line.product_code));
+    if (!lp_line_tax_rates(header_ext.icms_tax_code, header_ext.ipi_tax_code, &matrix, block, &item, &state,
+                           header_ext.delivery_state, line.line_type[0], warehouse.c_str(), product.c_str()))
+        return 0;
+    const double gross = line.foreign_cost * line.quantity;
+    double net = line.net_foreign_cost * line.quantity;
+    const char ipi_type[2] = {block[LP_IPI_TYPE_AT], '\0'};
+    const char icms_type[2] = {block[LP_ICMS_TYPE_AT], '\0'};
+    double ipi_rate = 0;
+    const double ipi = lp_taxed_amount(decimals, gross, std::string(field_text(line.line_vat_code)).c_str(), &ipi_rate,
+                                       ipi_type);
+    // The state's discount rate is what a line's last ICMS discount is kept
+    // against, as on order lines.
+    double icms = 0;
+    double reduction = line_ext.icms_discount;
+    double kept_gross = line_ext.old_line_value;
+    double kept_reference = line_ext.old_price;
+    lp_tax_amount(icms_type, state.icms_rate, state.icms_disc_rate, &icms, &reduction, gross, ipi,
+                  header_ext.ipi_on_icms, &net, warehouse.c_str(), product.c_str(), state.icms_disc_rate, &kept_gross,
+                  line_ext.old_warehouse, line_ext.old_product, &kept_reference, decimals);
+    line_ext.ipi_amount = ipi;
+    line_ext.ipi_tax_rate = ipi_rate;
+    line_ext.icms_amount = icms;
+    line_ext.icms_discount = reduction;
+    line_ext.icms_tax_rate = state.icms_rate;
+    line_ext.icms_disc_rate = state.icms_disc_rate;
+    line_ext.old_line_value = kept_gross;
+    line_ext.old_price = kept_reference;
+    return -1;
+}
+
+void poreq_lp_taxes_show(const poreqd_x& line_ext, int decimals, const poreqd_row& line) {
+    const auto put = [decimals](const char* field, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%-20.*f", decimals < 0 ? 0 : decimals, value);
+        putfield("legal_paper", field, text);
+    };
+    put("ipi", line_ext.ipi_amount);
+    put("icms", line_ext.icms_amount);
+    put("ipi_rate", line_ext.ipi_tax_rate);
+    put("icms_rate", line_ext.icms_tax_rate);
+    put("icms_disc", line_ext.icms_discount);
+    put("icms_disc_rate", line_ext.icms_disc_rate);
+    put("value", line.total_fcost);
+}
 
 int poreq_tax_line_coding(const char* line_key, const char* nl_company, const char* account, double amount,
                           int decimals) {

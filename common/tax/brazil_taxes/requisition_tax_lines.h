@@ -13,6 +13,18 @@ struct poreq_x;
 struct poreqd_row;
 struct poreqd_x;
 
+// The IPI and ICMS of a requisition line from the header's tax operations
+// and delivery state into the line's legal-paper columns: the discount of
+// the discount text (a "%" takes that share of the foreign cost), the IPI
+// of the gross value at the rate of the line's VAT code, the ICMS of the
+// gross value (the IPI added to its base where ipi_on_icms says so) with
+// its discount. -1 computed; 0 when the tax rules could not be found.
+int poreq_line_lp_taxes(const poreq_x& header_ext, poreqd_x& line_ext, const poreqd_row& line, int decimals,
+                        const char* discount_text);
+
+// The line's taxes on the form "legal_paper".
+void poreq_lp_taxes_show(const poreqd_x& line_ext, int decimals, const poreqd_row& line);
+
 // Erases the requisition's earlier tax lines (their value taken off
 // *total) and makes one IPI line for each VAT code of its goods lines
 // whose IPI is not 0 (added to *total), in one transaction. -1 done; 0

@@ -189,4 +189,65 @@ TEST_F(RequisitionTaxLines, WithNeconlyTheAccountStaysAsTheStateGivesIt) {
     EXPECT_EQ(lines[0].vat_code, "");
 }
 
+TEST_F(RequisitionTaxLines, TheTaxesOfALineFromTheHeadersOperationsAndState) {
+    cetaxop_row ipi{};
+    std::snprintf(ipi.tax_op_code, sizeof ipi.tax_op_code, "%-3.3s", "RP1");
+    ipi.ipi_tax[0] = '1';
+    ipi.icms_tax[0] = '1';
+    put_row(path_of(82, "cetaxop.m").c_str(), ipi);
+    cetaxop_row icms = ipi;
+    std::snprintf(icms.tax_op_code, sizeof icms.tax_op_code, "%-3.3s", "RC1");
+    put_row(path_of(82, "cetaxop.m").c_str(), icms);
+    cestate_row s{};
+    field_set(s.statcode, "RS");
+    field_set(s.icms_tax, "RC1");
+    field_set(s.ipi_tax, "RP1");
+    s.icms_rate = 18;
+    field_set(s.icms_account, "ICMS-300");
+    field_set(s.service, "ICMSSRV");
+    put_row(path_of(84, "cestate.m").c_str(), s);
+    stockl_row item{};
+    std::snprintf(item.warehouse, sizeof item.warehouse + 1, "%-2.2s", "01");
+    std::snprintf(item.product, sizeof item.product, "%-20.20s", "WIDGET");
+    field_set(item.icms_op, "RC1");
+    field_set(item.ipi_op, "RP1");
+    put_row(path_of(88, "stockl.m").c_str(), item);
+    struct {
+        const char* ipi_on_icms;
+        const char* discount;
+        double ipi;
+        double icms;
+        double line_discount;
+    } cases[] = {
+        {"N", "5%", 10, 18, 2.5},
+        {"Y", "3", 10, 19.8, 3},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child([&] {
+            poreq_x header_ext{};
+            field_set(header_ext.icms_tax_code, "RC1");
+            field_set(header_ext.ipi_tax_code, "RP1");
+            field_set(header_ext.delivery_state, "RS");
+            field_set(header_ext.ipi_on_icms, c.ipi_on_icms);
+            poreqd_row line{};
+            field_set(line.line_type, "P");
+            field_set(line.warehouse, "01");
+            field_set(line.product_code, "WIDGET");
+            field_set(line.line_vat_code, "A");
+            line.foreign_cost = 50;
+            line.net_foreign_cost = 50;
+            line.quantity = 2;
+            poreqd_x x{};
+            EXPECT_EQ(poreq_line_lp_taxes(header_ext, x, line, 2, c.discount), -1);
+            EXPECT_DOUBLE_EQ(x.ipi_amount, c.ipi) << c.ipi_on_icms;
+            EXPECT_DOUBLE_EQ(x.ipi_tax_rate, 10);
+            EXPECT_NEAR(x.icms_amount, c.icms, 1e-9) << c.ipi_on_icms;
+            EXPECT_DOUBLE_EQ(x.icms_tax_rate, 18);
+            EXPECT_DOUBLE_EQ(x.line_discount, c.line_discount);
+            EXPECT_EQ(x.icms_line[0], '0');
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+}
+
 }  // namespace
