@@ -368,7 +368,9 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
         if (!po_budget_check(acting.c_str(), header, ext)) chosen = current;
     }
 
-    if (chosen != '5' || consolidating) {
+    // An order is raised once, in the pass that reaches status 5.
+    const bool reaching_five = chosen == '5' && current != '5';
+    if (!reaching_five || consolidating) {
         if (using_da0361() && !poreq_loc_rebuild(header.requisition_number)) {
             fpopmsg("commit_failed", number);
             return give_up(&tx);
@@ -437,7 +439,7 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
     }
     dbi_unlock(handle, 0);
     (void)lines;
-    if (header.current_status == '5' && !consolidating) {
+    if (reaching_five && header.current_status == '5' && !consolidating) {
         if (using_legal_paper_doc() && !poreq_icms_line(header, ext, 0)) fpopmsg("icms_line_failed", number);
         fpopmsg("order_created", trimmed(std::string(header.purchase_order, 10)));
     }

@@ -218,6 +218,29 @@ TEST_F(RequisitionStatus, AManagerWithinHisLimitPassesItToTheBudgetHolder) {
     EXPECT_NE(h.manager_ok, 0);
 }
 
+TEST_F(RequisitionStatus, TheNextUserMustBeAllowedAtTheStatusAndF10Prints) {
+    put_user("NOBODY", "", 0, "NNNN");
+    put_header('2', 400);
+    put_service_line(1, 400);
+    const child_result r = change("BOSS", '2', "F9\nENTER\n=NOBODY\nF9\nENTER\n=CHIEF\nF10\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP activity_bad (\"NOBODY\", \"3\")")) << r.transcript;
+    const poreq_row h = stored();
+    EXPECT_EQ(h.current_status, '3');
+    EXPECT_EQ(id(h.next_id), "CHIEF");
+    EXPECT_TRUE(has(newest_spool_text(), "Requisition R1")) << newest_spool_text();
+}
+
+TEST_F(RequisitionStatus, AManagerMustNameASupplierOnFile) {
+    put_header('2', 400);
+    put_service_line(1, 400);
+    clear_table(path_of(19, "plsupp.m").c_str());
+    const child_result r = change("BOSS", '2', "F9\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Supplier SUP1 is not on file")) << r.transcript;
+    EXPECT_EQ(stored().current_status, '1') << "back to the buyer, who names the supplier";
+}
+
 TEST_F(RequisitionStatus, UncodedLinesMayNotPassStatusThree) {
     set_key("NL_INSTAL", "YES");
     put_header('3', 50);
@@ -286,6 +309,17 @@ TEST_F(RequisitionStatus, AnOrderThatCannotBeRaisedKeepsNothingOfTheChange) {
     char first[64] = {};
     EXPECT_LT(dbi_read(commitments, DBI_FIRST, first, 1, 0, nullptr, 0), 0) << "no commitment is kept";
     dbi_close(commitments, 0);
+}
+
+TEST_F(RequisitionStatus, ARequisitionAlreadyAuthorisedRaisesNoSecondOrder) {
+    put_header('5', 50);
+    put_service_line(1, 50);
+    put_code("R1        0001", 'R', "5000");
+    const child_result r = change("FINAL", '5', "F9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "creating_order")) << r.transcript;
+    EXPECT_EQ(stored().current_status, '5');
+    EXPECT_EQ(key_value("POLASTORD"), "000041");
 }
 
 TEST_F(RequisitionStatus, AnAmendedRequisitionGoesBackToRaised) {
