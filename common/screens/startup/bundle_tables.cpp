@@ -47,6 +47,7 @@ extern const program_table_entry vestras_programs[] = {
 // Programs of the shared library that a bundle starts by name only (the
 // usage lists the program table alone).
 extern const program_table_entry vestrap_unlisted[] = {
+    {"poreq_print_program", poreq_print_program},
     {"scord", scord},
     {"vstr_porecp", vstr_porecp},
     {nullptr, nullptr},

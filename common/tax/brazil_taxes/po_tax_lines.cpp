@@ -159,28 +159,35 @@ int lp_coding_delete(char letter, const char* line_key) {
     return ponl_codes_delete(line_key, letter, nullptr);
 }
 
+void lp_tax_line_service(int kind, const char* ipi_code, char* account, char* service_code) {
+    if (kind != LP_TAX_IPI) return;
+    cevat_row vat{};
+    const int saved = errcode;
+    const bool found = vat_code_check(ipi_code, &vat, VAT_CHECK_SILENT, 1, using_da0370() ? "P " : "", nullptr) &&
+                       _scomp(ipi_code, "") != 0;
+    errcode = saved;
+    std::snprintf(service_code, 22, "%s", found ? std::string(field_text(vat.tax_service)).c_str() : "");
+    std::snprintf(account, 17, "%s", found ? std::string(field_text(vat.nominal_account)).c_str() : "");
+}
+
+bool lp_tax_line_service_read(int service_handle, const char* service_code, char* row) {
+    char skey[256] = {};
+    std::snprintf(skey, sizeof skey, "%-21.21s", service_code);
+    if (ARead(service_handle, DBI_EQUAL, skey, 1, 0, row, SERVICE_ROW) < 0) {
+        fpopmsg("missing_service", std::string(trim(service_code)));
+        return false;
+    }
+    return true;
+}
+
 int lp_po_tax_line_build(int kind, int service_handle, const pohead_row* header, podet_row* line_out, const char* key,
                          double amount, int decimals, int line_number, char* account, char* service_code,
                          rate_record* rates) {
     if (pellround(amount, 9) == 0) return 0;
     const char* ipi_code = key && key[0] ? key + 1 : "";
-    if (kind == LP_TAX_IPI) {
-        cevat_row vat{};
-        const int saved = errcode;
-        const bool found = vat_code_check(ipi_code, &vat, VAT_CHECK_SILENT, 1, using_da0370() ? "P " : "", nullptr) &&
-                           _scomp(ipi_code, "") != 0;
-        errcode = saved;
-        std::snprintf(service_code, 22, "%s", found ? std::string(field_text(vat.tax_service)).c_str() : "");
-        std::snprintf(account, 17, "%s", found ? std::string(field_text(vat.nominal_account)).c_str() : "");
-    }
-
+    lp_tax_line_service(kind, ipi_code, account, service_code);
     char service[SERVICE_ROW] = {};
-    char skey[256] = {};
-    std::snprintf(skey, sizeof skey, "%-21.21s", service_code);
-    if (ARead(service_handle, DBI_EQUAL, skey, 1, 0, service, sizeof service) < 0) {
-        fpopmsg("missing_service", std::string(trim(service_code)));
-        return 0;
-    }
+    if (!lp_tax_line_service_read(service_handle, service_code, service)) return 0;
 
     *line_out = podet_row{};
     char lkey[32];

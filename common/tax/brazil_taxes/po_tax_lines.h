@@ -38,6 +38,16 @@ int lp_po_tax_line_build(int kind, int service_handle, const pohead_row* header,
                          double amount, int decimals, int line_number, char* account, char* service_code,
                          rate_record* rates);
 
+// The service and account of a tax line of kind LP_TAX_IPI: those of the
+// VAT row of ipi_code (both empty when the code is blank or not on file);
+// a line of another kind keeps what it was given. service_code 22 bytes,
+// account 17.
+void lp_tax_line_service(int kind, const char* ipi_code, char* account, char* service_code);
+// Reads the purchase service of a tax line (poserv.m, 293 bytes) through
+// the open handle into row: false, with "missing_service", when it is not
+// on file.
+bool lp_tax_line_service_read(int service_handle, const char* service_code, char* row);
+
 // Writes the single nominal coding row of a tax line: the header account
 // laid over the start of the line's account (up to 16 characters, up to a
 // blank of the header account or a '-' of the line account) unless NECONLY

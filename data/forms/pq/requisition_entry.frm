@@ -1,0 +1,144 @@
+# Requisition entry: the budgets a requisition would exceed, and the
+# status change with the next user.
+form exceeded_budgets title="Budgets exceeded"
+  text   1 2  "The requisition exceeds these budgets"
+  text   3 2  "Nominal code      To be committed   Available"
+  field  gl_code           -S16  4 2   array=12
+  field  to_be_committed   -S16  4 20  array=12
+  field  available_budget  -S16  4 38  array=12
+end
+
+form enh_exceeded_budgets title="Budgets exceeded"
+  text   1 2  "The requisition exceeds these budgets"
+  text   3 2  "Nominal code      To be committed Available     Available gross"
+  field  gl_code           -S16  4 2   array=12
+  field  to_be_committed   -S14  4 20  array=12
+  field  avail_c_budget    -S14  4 35  array=12
+  field  avail_g_budget    -S14  4 50  array=12
+end
+
+form pr_exceeded_budgets title="Project budgets exceeded"
+  text   1 2  "The requisition exceeds these project budgets"
+  text   3 2  "Project         Expense code    To commit   Available   Avail gross"
+  field  proj_code         -S15  4 2   array=12
+  field  expense_code      -S15  4 18  array=12
+  field  commited_amount   -S11  4 34  array=12
+  field  avail_c_bud       -S11  4 46  array=12
+  field  avail_g_bud       -S11  4 58  array=12
+end
+
+# The requisition header as the status change and the enquiry show it.
+form header title="Requisition"
+  field  requisition_number  -S10  1 15  label="Requisition"
+  field  status              -S1   1 38  label="Status"
+  field  status_text         -S30  1 41
+  field  paper_number        -S10  2 15  label="Paper no"
+  field  purchase_order      -S10  2 38  label="Order"
+  field  split_requisition   -S10  2 62  label="Split"
+  field  pl_company          -S8   3 15  label="PL company"
+  field  nl_company          -S16  3 38  label="NL company"
+  field  supplier_code       -S8   4 15  label="Supplier"
+  field  supplier_name       -S32  4 25
+  field  currency_code       -S3   5 15  label="Currency"
+  field  currency_rate       -S20  5 38  label="Rate"
+  field  description         -S20  6 15  label="Description"
+  field  comment             -S60  7 15  label="Comment"
+  field  commit_year         -S1   8 15  label="Commit year"
+  field  total_cost          -S20  8 38  label="Total"
+  field  foreign_cost_prompt -S16  9 21  optional
+  field  total_foreign_cost  -S20  9 38
+  field  analysis            -S10  10 15 label="Analysis" array=3 wrap=1 colstep=12
+  field  memo                -S10  11 15 label="Memo" array=2 wrap=1 colstep=12
+  field  location_code_text  -S12  12 2
+  field  location_code       -S10  12 15
+  field  consolidate_text    -S12  12 30
+  field  consolidate         -S1   12 43
+  field  nonrecvat_text      -S12  13 2
+  field  nonrecvat           -S20  13 15
+  field  gross_value_text    -S12  13 38
+  field  gross_value         -S20  13 51
+  field  requester_id        -S8   14 15 label="Requested by"
+  field  requester_name      -S20  14 25
+  field  next_user_id        -S8   15 15 label="Next user"
+  field  next_user_name      -S20  15 25
+  field  create_date         -S8   16 15 label="Created"
+  field  amend_date          -S8   16 38 label="Amended"
+  field  required_date       -S8   16 62 label="Required"
+end
+
+# Dates and approvers.
+form history title="Requisition history"
+  text   1 2  "Stage            Date      User     Name"
+  field  create_date     -S8   2 19  label="Created"
+  field  requester_id    -S8   2 29
+  field  requester_name  -S20  2 38
+  field  buyer_check     -S8   3 19  label="Buyer"
+  field  buyer_id        -S8   3 29
+  field  buyer_name      -S20  3 38
+  field  manager_check   -S8   4 19  label="Manager"
+  field  manager_id      -S8   4 29
+  field  manager_name    -S20  4 38
+  field  budget_check    -S8   5 19  label="Budget holder"
+  field  budget_id       -S8   5 29
+  field  budget_name     -S20  5 38
+  field  final_check     -S8   6 19  label="Final"
+  field  final_id        -S8   6 29
+  field  final_name      -S20  6 38
+  field  commit_date     -S8   7 19  label="Committed"
+  field  commit_id       -S8   7 29
+  field  commit_name     -S20  7 38
+  field  next_user_id    -S8   8 29  label="Next user"
+  field  next_user_name  -S20  8 38
+  field  amend_date      -S8   9 19  label="Amended"
+  field  buyer_date      -S8   10 19 label="Buyer date"
+  field  required_date   -S8   11 19 label="Required"
+end
+
+form supplier title="Requisition supplier"
+  field  supplier_code   -S8   1 15  label="Supplier"
+  field  supplier_name   -S32  1 25
+  field  supplier_alpha  -S8   2 15  label="Alpha"
+  field  supplier_ref    -S20  3 15  label="Reference"
+  field  address         -S32  4 15  label="Address" array=5
+  field  currency_code   -S3   10 15 label="Currency"
+  field  currency_rate   -S20  10 38 label="Rate"
+  field  price_list_msg  -S12  11 2
+  field  price_list      -S3   11 15
+  field  supp_disc_msg   -S12  12 2
+  field  discount_code   -S4   12 15
+end
+
+form delivery title="Delivery address"
+  field  delivery_code   -S10  1 15  label="Delivery"
+  field  source_msg      -S20  1 30
+  field  delivery_name   -S33  2 15  label="Name"
+  field  address_1       -S33  3 15  label="Address"
+  field  address_2       -S33  4 15
+  field  address_3       -S33  5 15
+  field  address_4       -S33  6 15
+  field  address_5       -S33  7 15
+end
+
+# The statuses a requisition may be given.
+form status title="Requisition status"
+  text   1 2  "Choose the new status"
+  field  status_0        S1    3 4
+  field  status_0_text   -S30  3 8
+  field  status_1        S1    4 4
+  field  status_1_text   -S30  4 8
+  field  status_2        S1    5 4
+  field  status_2_text   -S30  5 8
+  field  status_3        S1    6 4
+  field  status_3_text   -S30  6 8
+  field  status_4        S1    7 4
+  field  status_4_text   -S30  7 8
+  field  status_5        S1    8 4
+  field  status_5_text   -S30  8 8
+end
+
+# Who acts next, with a comment for him.
+form next_user title="Next user"
+  field  comment         S60   1 12  label="Comment"
+  field  next_user_id    S8    2 12  label="Next user"
+  field  supplier_code   S8    3 12  label="Supplier" optional
+end

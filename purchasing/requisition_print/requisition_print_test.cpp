@@ -1,0 +1,117 @@
+// The requisition print on the temporary company, read back from the
+// spool: header and final trailer of a requisition without lines, the
+// rate of one in local currency, the header again after a page break, and
+// the print program run as a clerk would.
+#include "purchasing/requisition_print/requisition_print.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/purchasing/requisitions/requisition_headers.h"
+#include "common/purchasing/requisitions/requisition_lines.h"
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/strings.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/requisition_headers.h"
+#include "tables/requisitions.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+std::string path_of(int file, const char* name) { return std::string(FilePrefix(file)) + name; }
+
+void put_header(const char* number) {
+    poreq_row h{};
+    h.current_status = '3';
+    std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", number);
+    field_set(h.supplier_code, "SUP1");
+    field_set(h.supplier_name, "First Supplier");
+    field_set(h.description, "Office chairs");
+    h.currency_rate = 1;
+    h.total_cost = 240;
+    put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+}
+
+void put_line(const char* number, int n, char type, const char* text) {
+    poreqd_row r{};
+    std::snprintf(r.requisition_number, 11, "%-10.10s", number);
+    std::snprintf(r.line_number, sizeof r.line_number, "%04d", n);
+    r.line_type[0] = type;
+    field_set(r.product_code, type == 'C' ? "" : "CHAIR");
+    field_set(r.description, text);
+    field_set(r.long_description, text);
+    r.quantity = 2;
+    r.stock_quantity = 2;
+    r.total_cost = 20;
+    put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), r);
+}
+
+int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+std::string printed(const char* number) {
+    const child_result r = in_child([&] { poreq_print(number); });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    return newest_spool_text();
+}
+
+class RequisitionPrint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    }
+};
+
+TEST_F(RequisitionPrint, ARequisitionWithoutLinesPrintsItsHeaderAndTheFinalTrailer) {
+    put_header("R1");
+    const std::string text = printed("R1");
+    EXPECT_EQ(count(text, "Requisition R1"), 1) << text;
+    EXPECT_TRUE(text.find("First Supplier") != std::string::npos) << text;
+    EXPECT_TRUE(text.find("Rate 1\n") != std::string::npos) << "no currency prints the rate 1\n" << text;
+    EXPECT_EQ(count(text, "Page      1"), 1) << text;
+    EXPECT_EQ(count(text, "Continued"), 0) << text;
+}
+
+TEST_F(RequisitionPrint, APageBreakPrintsTheHeaderAgainBeforeTheLineThatDidNotFit) {
+    put_header("R1");
+    for (int n = 1; n <= 30; ++n) put_line("R1", n, n % 10 == 0 ? 'C' : 'P', ("Line " + std::to_string(n)).c_str());
+    const std::string text = printed("R1");
+    EXPECT_EQ(count(text, "Requisition R1"), 2) << text;
+    EXPECT_EQ(count(text, "Continued"), 1) << text;
+    const size_t second_header = text.find("Requisition R1", text.find("Requisition R1") + 1);
+    ASSERT_NE(second_header, std::string::npos);
+    // Every line is printed once, the one that did not fit after the header.
+    for (int n = 1; n <= 30; ++n) EXPECT_EQ(count(text, "Line " + std::to_string(n) + "\n"), 1) << n;
+    const size_t first_after = text.find("Line ", second_header);
+    const size_t before = text.rfind("Line ", second_header);
+    ASSERT_NE(first_after, std::string::npos);
+    ASSERT_NE(before, std::string::npos);
+    const int last_on_first = std::atoi(text.c_str() + before + 5);
+    const int first_on_second = std::atoi(text.c_str() + first_after + 5);
+    EXPECT_EQ(first_on_second, last_on_first + 1) << text;
+}
+
+TEST_F(RequisitionPrint, AMissingRequisitionPrintsNothing) {
+    const std::string before = newest_spool_text();
+    EXPECT_EQ(printed("NONE"), before);
+}
+
+TEST_F(RequisitionPrint, TheProgramPrintsATypedNumberAndRefusesABlankOne) {
+    put_header("R7");
+    const child_result r = in_child([] { poreq_print_program({}); }, "F9\nENTER\n=R7\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP requisition_blank"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP requisition_printed (\"R7\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(count(newest_spool_text(), "Requisition R7"), 1) << newest_spool_text();
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The status change of a requisition on the temporary company, driven
+// through the scripted screen: the statuses offered at each level, the
+// refusals that keep the status, the stamps and the next user, the order
+// raised at status 5 and an order that could not be raised.
+#include "purchasing/requisition_status/requisition_status.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/requisitions/requisition_headers.h"
+#include "common/purchasing/requisitions/requisition_lines.h"
+#include "common/screens/testing/common_test_support.h"
+#include "extensions/purchasing.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/common_browses.h"
+#include "tables/po_line_coding.h"
+#include "tables/purchase_orders.h"
+#include "tables/purchase_users.h"
+#include "tables/requisition_headers.h"
+#include "tables/requisitions.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+std::string path_of(int file, const char* name) { return std::string(FilePrefix(file)) + name; }
+
+void put_user(const char* id, const char* manager, double limit, const char* flags = "YYYY") {
+    pouser_row u{};
+    std::snprintf(u.user_id, sizeof u.user_id, "%-8.8s", id);
+    std::snprintf(u.users_name, sizeof u.users_name, "%s", id);
+    std::snprintf(u.manager, sizeof u.manager, "%-8.8s", manager);
+    u.status_0 = flags[0];
+    u.status_1 = flags[1];
+    u.status_3 = flags[2];
+    u.status_4 = flags[3];
+    u.authorise_limit = limit;
+    put_row(path_of(26, "pouser.m").c_str(), u);
+}
+
+void put_header(char status, double total, const char* requisitioner = "CLERK") {
+    // The header's key is not its leading bytes: a header is written afresh.
+    clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+    poreq_row h{};
+    h.current_status = status;
+    std::snprintf(h.requisitioner, sizeof h.requisitioner + 1, "%-8.8s", requisitioner);
+    std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", "R1");
+    field_set(h.supplier_code, "SUP1");
+    field_set(h.supplier_name, "First Supplier");
+    h.currency_rate = 1;
+    h.total_cost = total;
+    put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+}
+
+void put_service_line(int n, double cost) {
+    poreqd_row r{};
+    std::snprintf(r.requisition_number, 11, "%-10.10s", "R1");
+    std::snprintf(r.line_number, sizeof r.line_number, "%04d", n);
+    r.line_type[0] = 'S';
+    field_set(r.warehouse, "  ");
+    field_set(r.product_code, "FIT");
+    field_set(r.description, "Fitting");
+    r.unit_conv[0] = '*';
+    r.unit_factor = 1;
+    r.quantity = 1;
+    r.stock_quantity = 1;
+    r.total_cost = cost;
+    r.net_st_unit_cost = cost;
+    r.net_st_foreign_cost = cost;
+    put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), r);
+}
+
+void put_code(const char* letter_key, char letter, const char* account) {
+    ponlcode_row row{};
+    ponl_key(letter, letter_key, 0, row.coding_key);
+    field_set(row.account, account);
+    put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), row);
+}
+
+poreq_row stored() {
+    poreq_row h{};
+    const int handle = dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0);
+    char key[16] = "R1        ";
+    dbi_read(handle, DBI_EQUAL, key, 1, 0, &h, sizeof h);
+    dbi_close(handle, 0);
+    return h;
+}
+
+std::string id(const char* field) { return std::string(rtrim(std::string(field, strnlen(field, 8)))); }
+
+// Runs the status change of R1 as user at the level; the child's answer
+// and what the screen showed.
+child_result change(const char* user, char level, const char* script, int amended = 0, int* answer = nullptr) {
+    const std::string out = (temp_company()->root() / "changed").string();
+    std::remove(out.c_str());
+    const child_result r = in_child(
+        [&] {
+            setapp("pq", "requisition_entry", 10);
+            poreq_acting_user(user);
+            const int handle = dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1);
+            poreq_row h{};
+            poreq_x x{};
+            char key[16] = "R1        ";
+            FXMarkColumns(POREQ_FILE, -1);
+            FileReadx(POREQ_FILE, 1, handle, 'D', 1, key, 1, &h, &x, 0, sizeof h, sizeof x);
+            ASSERT_GE(errcode, 0);
+            poreq_context context;
+            context.level = level;
+            context.amended = amended;
+            const int result = poreq_status_change("header", h, handle, context, x, 0);
+            FILE* f = std::fopen(out.c_str(), "w");
+            std::fprintf(f, "%d", result);
+            std::fclose(f);
+            // The header is free again.
+            char again[16] = "R1        ";
+            EXPECT_GE(dbi_read(handle, DBI_EQUAL, again, 1, 1, nullptr, 0), 0);
+        },
+        script);
+    if (answer) *answer = std::atoi(slurp(out).c_str());
+    return r;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class RequisitionStatus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"po/pohead.m", "po/podet.m", "nl/nlpocom.m"}) clear_table(t);
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        clear_table(path_of(26, "pouser.m").c_str());
+        set_key("POJUMPAUTH", nullptr);
+        set_key("NL_INSTAL", nullptr);
+        set_key("POCOMMST", nullptr);
+        set_key("POLASTORD", "000041");
+        set_key("POPRINTPO", nullptr);
+        set_key("PQUSERHIER", nullptr);
+        put_user("CLERK", "BOSS", 100);
+        put_user("BOSS", "CHIEF", 500);
+        put_user("CHIEF", "", 100000);
+        put_user("FINAL", "", 10000);
+        plsupp_row s{};
+        field_set(s.supplier, "SUP1");
+        field_set(s.name, "First Supplier");
+        put_row(path_of(19, "plsupp.m").c_str(), s);
+        poserv_row service{};
+        field_set(service.service, "FIT");
+        field_set(service.description, "Fitting");
+        put_row(path_of(22, "poserv.m").c_str(), service);
+    }
+};
+
+TEST_F(RequisitionStatus, TheStatusesOfferedByLevelLimitAndRule) {
+    struct {
+        const char* rule;
+        char level;
+        int type;
+        const char* offered;
+        char cursor;
+    } cases[] = {
+        {nullptr, '2', 0, "0123", '3'}, {nullptr, '1', 1, "013", '3'}, {"3", '0', 0, "02", '2'},
+        {"5", '2', 0, "025", '5'},      {nullptr, '5', 0, "5", '\0'},  {nullptr, '0', 0, "01", '1'},
+    };
+    for (const auto& c : cases) {
+        set_key("POJUMPAUTH", c.rule);
+        const child_result r = in_child([&] {
+            EXPECT_STREQ(poreq_status_offered(c.level, c.type), c.offered)
+                << "POJUMPAUTH " << (c.rule ? c.rule : "-") << " level " << c.level << " type " << c.type;
+        });
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    // The menu starts on the status the rule proposes.
+    const child_result menu = in_child(
+        [] {
+            setapp("pq", "requisition_entry", 10);
+            EXPECT_EQ(poreq_status_menu("status", '2', '2', 0), '3');
+            EXPECT_EQ(poreq_status_menu("status", '2', '2', 0), '2') << "F1 leaves the status as it is";
+        },
+        "F9\nF1\n");
+    EXPECT_EQ(menu.status, 0) << menu.transcript;
+    EXPECT_TRUE(has(menu.transcript, "MENU at 4: 3")) << menu.transcript;
+}
+
+TEST_F(RequisitionStatus, AManagerOverHisLimitLeavesItToHisOwnManager) {
+    put_header('2', 800);
+    put_service_line(1, 800);
+    const child_result r = change("BOSS", '2', "F9\nENTER\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "above your authorisation limit")) << r.transcript;
+    const poreq_row h = stored();
+    EXPECT_EQ(h.current_status, '2');
+    EXPECT_EQ(id(h.next_id), "CHIEF");
+    EXPECT_EQ(id(h.manager_id), "");
+    EXPECT_EQ(h.manager_ok, 0);
+}
+
+TEST_F(RequisitionStatus, AManagerWithinHisLimitPassesItToTheBudgetHolder) {
+    put_user("CLERK", "BOSS", 100);
+    put_header('2', 400);
+    put_service_line(1, 400);
+    const child_result r = change("BOSS", '2', "F9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const poreq_row h = stored();
+    EXPECT_EQ(h.current_status, '3');
+    EXPECT_EQ(id(h.manager_id), "BOSS");
+    EXPECT_NE(h.manager_ok, 0);
+}
+
+TEST_F(RequisitionStatus, TheNextUserMustBeAllowedAtTheStatusAndF10Prints) {
+    put_user("NOBODY", "", 0, "NNNN");
+    put_header('2', 400);
+    put_service_line(1, 400);
+    const child_result r = change("BOSS", '2', "F9\nENTER\n=NOBODY\nF9\nENTER\n=CHIEF\nF10\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP activity_bad (\"NOBODY\", \"3\")")) << r.transcript;
+    const poreq_row h = stored();
+    EXPECT_EQ(h.current_status, '3');
+    EXPECT_EQ(id(h.next_id), "CHIEF");
+    EXPECT_TRUE(has(newest_spool_text(), "Requisition R1")) << newest_spool_text();
+}
+
+TEST_F(RequisitionStatus, AManagerMustNameASupplierOnFile) {
+    put_header('2', 400);
+    put_service_line(1, 400);
+    clear_table(path_of(19, "plsupp.m").c_str());
+    const child_result r = change("BOSS", '2', "F9\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Supplier SUP1 is not on file")) << r.transcript;
+    EXPECT_EQ(stored().current_status, '1') << "back to the buyer, who names the supplier";
+}
+
+TEST_F(RequisitionStatus, UncodedLinesMayNotPassStatusThree) {
+    set_key("NL_INSTAL", "YES");
+    put_header('3', 50);
+    put_service_line(1, 50);
+    const child_result refused = change("CHIEF", '3', "F9\nENTER\nF9\n");
+    EXPECT_EQ(refused.status, 0) << refused.transcript;
+    EXPECT_TRUE(has(refused.transcript, "without a nominal account")) << refused.transcript;
+    EXPECT_EQ(stored().current_status, '3');
+
+    put_header('2', 50);
+    const child_result accepted = change("CHIEF", '2', "F9\nF9\n");
+    EXPECT_EQ(accepted.status, 0) << accepted.transcript;
+    EXPECT_FALSE(has(accepted.transcript, "without a nominal account")) << accepted.transcript;
+    EXPECT_EQ(stored().current_status, '3');
+}
+
+TEST_F(RequisitionStatus, TheFinalAuthorisationRaisesTheOrder) {
+    put_header('4', 50);
+    put_service_line(1, 50);
+    put_code("R1        0001", 'R', "5000");
+    int answer = -1;
+    const child_result r = change("FINAL", '4', "F9\nENTER\nENTER\n", 0, &answer);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(has(r.transcript, "order_created (\"000042\")")) << r.transcript;
+    const poreq_row h = stored();
+    EXPECT_EQ(h.current_status, '5');
+    EXPECT_EQ(std::string(h.purchase_order, 6), "000042");
+    EXPECT_EQ(id(h.final_id), "FINAL");
+    pohead_row o{};
+    const int heads = dbi_open("po/pohead.m", 0, 0, 0);
+    char key[16] = "000042    ";
+    EXPECT_GE(dbi_read(heads, DBI_EQUAL, key, 1, 0, &o, sizeof o), 0);
+    dbi_close(heads, 0);
+}
+
+TEST_F(RequisitionStatus, AnOrderThatCannotBeRaisedKeepsNothingOfTheChange) {
+    set_key("NL_INSTAL", "YES");
+    set_key("POCOMMST", "FINAL");
+    put_header('4', 50);
+    put_service_line(1, 50);
+    put_code("R1        0001", 'R', "5000");
+    // The order line's coding record is held by another clerk: the order
+    // cannot be completed.
+    put_code("000042       1", 'O', "OLD");
+    char held[32];
+    ponl_key('O', "000042       1", 0, held);
+    int answer = -1;
+    with_row_locked(path_of(PONL_FILE, "ponlcode.m").c_str(), held, [&] {
+        const child_result r = change("FINAL", '4', "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n", 0, &answer);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "POPUP creating_order")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "order_created")) << r.transcript;
+    });
+    EXPECT_EQ(answer, 0);
+    const poreq_row h = stored();
+    EXPECT_EQ(h.current_status, '4');
+    EXPECT_EQ(id(h.final_id), "") << "no stamp is kept";
+    EXPECT_TRUE(rtrim(std::string(h.purchase_order, strnlen(h.purchase_order, 10))).empty());
+    pohead_row o{};
+    const int heads = dbi_open("po/pohead.m", 0, 0, 0);
+    char key[16] = "000042    ";
+    EXPECT_LT(dbi_read(heads, DBI_EQUAL, key, 1, 0, &o, sizeof o), 0);
+    dbi_close(heads, 0);
+    const int commitments = dbi_open("nl/nlpocom.m", 0, 0, 1);
+    char first[64] = {};
+    EXPECT_LT(dbi_read(commitments, DBI_FIRST, first, 1, 0, nullptr, 0), 0) << "no commitment is kept";
+    dbi_close(commitments, 0);
+}
+
+TEST_F(RequisitionStatus, ARequisitionAlreadyAuthorisedRaisesNoSecondOrder) {
+    put_header('5', 50);
+    put_service_line(1, 50);
+    put_code("R1        0001", 'R', "5000");
+    const child_result r = change("FINAL", '5', "F9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "creating_order")) << r.transcript;
+    EXPECT_EQ(stored().current_status, '5');
+    EXPECT_EQ(key_value("POLASTORD"), "000041");
+}
+
+TEST_F(RequisitionStatus, AnAmendedRequisitionGoesBackToRaised) {
+    put_header('2', 50);
+    put_service_line(1, 50);
+    const child_result r = change("CLERK", '0', "F1\nF9\n", 1);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(stored().current_status, '0');
+}
+
+}  // namespace
