@@ -303,3 +303,247 @@ form coverage_search_2 title="Find a coverage group"
   text   3 2  "Contract"
   field  contract_number  U15  3 20
 end
+
+# The charge number of a new charge of a coverage group.
+form enter_charge_key title="New charge"
+  text   2 2  "Coverage contract"
+  field  coverage_contract -S15 2 22
+  text   3 2  "Coverage group"
+  field  coverage_group   -S10  3 22
+  field  cg_description   -S40  3 34
+  text   5 2  "Charge"
+  field  charge_number    U10   5 22
+end
+
+# A charge as it is amended: the timing block, what it charges, and its
+# price categories below.
+form enter_charge title="Charge"
+  text   1 2  "Group"
+  field  coverage_contract  -S15 1 9
+  field  coverage_group     -S10 1 25
+  field  cg_description     -S30 1 36
+  text   2 2  "Charge"
+  field  charge_number      -S10 2 9
+  field  credited_by_charge -S40 2 36
+  field  notes_exist        -S5  2 76
+  text   3 2  "Description"
+  field  description        S40  3 18
+  text   4 2  "Effective from"
+  field  effectivefrom      D8   4 18
+  text   4 41 "Effective to"
+  field  effective_to       D8   4 58
+  text   5 2  "Charge period"
+  field  charge_period      N6.0 5 18
+  field  charge_period_mess S12  5 25
+  text   5 41 "Price period"
+  field  price_period       N6.0 5 58
+  field  price_period_mess  S12  5 65
+  text   6 2  "Charge lag"
+  field  charge_lag         N6.0 6 18
+  field  charge_lag_mess    S12  6 25
+  text   6 41 "Price category"
+  field  def_price_category U10  6 58
+  text   7 2  "Cycle date type"
+  field  cycle_date_type    U1   7 18
+  field  charge_cycle_date  D8   7 25
+  text   7 41 "Equip. related"
+  field  equip_related      U1   7 58
+  text   7 62 "Debit/credit"
+  field  debit_or_credit    U1   7 76
+  text   8 2  "Usage type"
+  field  usage_type         U10  8 18
+  text   8 41 "Charge quantity"
+  field  charge_quantity    S14  8 58
+  text   10 2 "Price categories (F8 all fields)"
+end
+
+# A charge with every field.
+form enter_charge_full title="Charge"
+  text   1 2  "Group"
+  field  coverage_contract  -S15 1 9
+  field  coverage_group     -S10 1 25
+  field  cg_description     -S30 1 36
+  text   2 2  "Charge"
+  field  charge_number      -S10 2 9
+  field  credited_by_charge -S40 2 36
+  field  notes_exist        -S5  2 76
+  text   3 2  "Description"
+  field  description        S40  3 18
+  text   4 2  "Effective from"
+  field  effectivefrom      D8   4 18
+  text   4 41 "Effective to"
+  field  effective_to       D8   4 58
+  text   5 2  "Charge period"
+  field  charge_period      N6.0 5 18 init="1"
+  field  charge_period_mess S12  5 25 init="Months"
+  text   5 41 "Price period"
+  field  price_period       N6.0 5 58
+  field  price_period_mess  S12  5 65
+  text   6 2  "Charge lag"
+  field  charge_lag         N6.0 6 18
+  field  charge_lag_mess    S12  6 25
+  text   6 41 "Charge term"
+  field  charge_term        N6.0 6 58
+  field  charge_term_mess   S12  6 65
+  text   7 2  "Invoice lag"
+  field  invoice_lag        N6.0 7 18
+  field  invoice_lag_mess   S12  7 25
+  text   7 41 "Invoice from (S/E)"
+  field  invoice_rel_to     U1   7 60
+  text   8 2  "Price category"
+  field  def_price_category U10  8 18
+  text   8 41 "Discount %"
+  field  discount_percent   S14  8 58
+  text   9 2  "Cycle date type"
+  field  cycle_date_type    U1   9 18 init="S"
+  field  charge_cycle_date  D8   9 25
+  text   9 41 "Equip. related"
+  field  equip_related      U1   9 58 init="N"
+  text   9 62 "Debit/credit"
+  field  debit_or_credit    U1   9 76 init="D"
+  text   10 2 "Usage type"
+  field  usage_type         U10  10 18
+  text   10 41 "Charge quantity"
+  field  charge_quantity    S14  10 58
+  text   11 2 "Minimum qty"
+  field  minimum_quantity   S14  11 18
+  text   11 41 "Maximum qty"
+  field  maximum_quantity   S14  11 58
+  text   12 2 "Pool usage"
+  field  pool_usage         U1   12 18 init="N"
+  text   12 41 "Average usage"
+  field  average_usage      U1   12 58
+  text   13 2 "Pool min/max"
+  field  pool_min_max       U1   13 18
+  text   13 41 "Min/max action"
+  field  pool_min_max_act   U1   13 58
+  text   14 2 "Pool allowance"
+  field  pool_allowance     U1   14 18
+  text   14 41 "Pro rata"
+  field  pro_rata           U1   14 58 init="N"
+  text   15 2 "Price formula"
+  field  price_formula_code U3   15 18
+  text   15 41 "Charge type"
+  field  charge_type        U10  15 58
+  text   16 2 "Defer GL post"
+  field  defer_gl_post      U1   16 18 init="N"
+  text   16 41 "VAT type"
+  field  item_vat_type      U10  16 58
+  text   17 2 "GL rule"
+  field  gl_rule_code       U10  17 18
+  text   17 41 "Credits charge"
+  field  credit_charge_no   U10  17 58
+  text   18 2 "Analysis"
+  field  analysis_code1     U10  18 18
+  field  analysis_code2     U10  18 30
+  field  analysis_code3     U10  18 42
+end
+
+# The charge shown before it is deleted.
+form delete_charge title="Delete a charge"
+  text   2 2  "Coverage contract"
+  field  coverage_contract  -S15 2 22
+  text   3 2  "Coverage group"
+  field  coverage_group     -S10 3 22
+  field  cg_description     -S40 3 34
+  text   5 2  "Charge"
+  field  charge_number      -S10 5 22
+  field  credited_by_charge -S40 5 34
+  text   6 2  "Description"
+  field  description        -S40 6 22
+end
+
+# The price categories of a charge below the charge screen.
+form explode_price_cats title="Price categories of the charge"
+  text   11 2  "Category"
+  text   11 13 "Description"
+  text   11 40 "From"
+  text   11 50 "Min. qty"
+  text   11 61 "Price"
+  text   11 72 "Per"
+  field  price_category       -S10 12 2  array=6
+  field  category_description -S26 12 13 array=6
+  field  pc_effective_from    -S8  12 40 array=6
+  field  pc_minimum_quantity  -S10 12 50 array=6
+  field  price                -S10 12 61 array=6
+  field  price_per            -S6  12 72 array=6
+  text   19 2 "Page"
+  field  page_number          -S5  19 7
+  field  more_to_come         -S20 19 14
+end
+
+# The price categories of a charge on a page of their own, after the full
+# charge screen.
+form explode_price_cats2 title="Price categories of the charge"
+  text   1 2  "Category"
+  text   1 13 "Description"
+  text   1 40 "From"
+  text   1 50 "Min. qty"
+  text   1 61 "Price"
+  text   1 72 "Per"
+  field  price_category       -S10 2 2  array=16
+  field  category_description -S26 2 13 array=16
+  field  pc_effective_from    -S8  2 40 array=16
+  field  pc_minimum_quantity  -S10 2 50 array=16
+  field  price                -S10 2 61 array=16
+  field  price_per            -S6  2 72 array=16
+  text   19 2 "Page"
+  field  page_number          -S5  19 7
+  field  more_to_come         -S20 19 14
+end
+
+# A price category version of a charge: its key is asked first, then its
+# allowance and its price bands, a page of ten at a time.
+form enter_price_category title="Price category"
+  text   1 2  "Group"
+  field  coverage_contract  -S15 1 9
+  field  coverage_group     -S10 1 25
+  field  cg_description     -S30 1 36
+  text   2 2  "Charge"
+  field  charge_number      -S10 2 9
+  field  charge_description -S30 2 36
+  field  notes_exist        -S5  2 76
+  text   3 2  "Price category"
+  field  price_category     U10  3 18
+  text   3 41 "Effective from"
+  field  effective_from     D8   3 58
+  text   4 2  "Description"
+  field  description        S40  4 18
+  text   5 2  "Effective to"
+  field  effective_to       D8   5 18
+  text   5 41 "Currency"
+  field  currency           -S3  5 58
+  text   6 2  "Allow. period"
+  field  allow_period       N6.0 6 18
+  field  allow_period_mess  S12  6 25
+  text   6 41 "Allowance type"
+  field  allowance_type     S1   6 58
+  text   7 2  "Free allowance"
+  field  free_allowance     S14  7 18
+  text   7 41 "Band type (B/C)"
+  field  band_type          U1   7 58 init="B"
+  text   8 2  "Price basis"
+  field  price_basis_code   U3   8 18
+  text   8 41 "Page"
+  field  page_no            -N4  8 58
+  text   10 2 "Minimum quantity"
+  text   10 22 "Price"
+  text   10 42 "Price per"
+  field  minimum_quantity   S14  11 2  array=10
+  field  price              S14  11 22 array=10
+  field  price_per          S14  11 42 array=10
+end
+
+# The price category version shown before it is deleted.
+form delete_price_cat title="Delete a price category"
+  text   2 2  "Coverage group"
+  field  coverage_group     -S10 2 22
+  text   3 2  "Charge"
+  field  charge_number      -S10 3 22
+  text   4 2  "Price category"
+  field  price_category     -S10 4 22
+  text   5 2  "Effective from"
+  field  effective_from     -S8  5 22
+  text   6 2  "Description"
+  field  description        -S40 6 22
+end
