@@ -312,7 +312,7 @@ bool credit_charge_browse(const rb_maint_context* c, char* code) {
     brformat(2, fmsg("description"), BR_TEXT, 40, kDescription);
     brrange(group.c_str(), group.c_str());
     BrSelrec(credit_candidate);
-    const int key_used = browse(2, FileOpen(RB_CHARGE, 1), key, 35, 1, row, RB_CHARGE_ROW);
+    const int key_used = browse(2, FileOpen(RB_CHARGE, 4), key, 35, 1, row, RB_CHARGE_ROW);
     credit_browse_context = nullptr;
     if (key_used != 9) return false;
     std::snprintf(code, 11, "%s", rb_text(row, 25, 10).c_str());

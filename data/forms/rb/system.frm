@@ -547,3 +547,145 @@ form delete_price_cat title="Delete a price category"
   text   6 2  "Description"
   field  description        -S40 6 22
 end
+
+# A user of a contract: the customer code is asked first, then its
+# bill-to.
+form enter_user title="Authorised user"
+  text   2 2  "Contract"
+  field  contract_number      -S15 2 22
+  field  contract_description -S40 2 38
+  text   4 2  "User"
+  field  customer             U8   4 22
+  field  customer_name        -S32 4 38
+  text   6 2  "Bill to"
+  field  bill_to              U8   6 22
+  field  bill_to_name         -S32 6 38
+  field  notes_exist          -S5  1 76
+end
+
+# The live section of a user under a coverage group of the contract.
+form enter_live_section title="Live section"
+  text   1 2  "Contract"
+  field  contract_number      -S15 1 22
+  field  contract_description -S40 1 38
+  text   2 2  "User"
+  field  customer             -S8  2 22
+  field  customer_name        -S32 2 38
+  text   3 2  "Coverage group"
+  field  coverage_group       -S10 3 22
+  field  cg_description       -S40 3 38
+  field  notes_exist          -S5  4 76
+  text   5 2  "Coverage start"
+  field  coverage_start       D8   5 22
+  text   6 2  "Price category"
+  field  price_category       U10  6 22
+  text   7 2  "Bill to"
+  field  bill_to              U8   7 22
+  field  bill_to_name         -S32 7 38
+  text   8 2  "Coverage end"
+  field  coverage_end         D8   8 22
+  text   9 2  "Discount %"
+  field  discount_percent     S14  9 22
+  text   10 2 "Analysis"
+  field  analysis_code1       U10  10 22
+  field  analysis_code2       U10  10 34
+  field  analysis_code3       U10  10 46
+  text   11 2 "Estimates (Y/N)"
+  field  estimates_allowed    U1   11 22
+  text   12 2 "GL rule"
+  field  gl_rule_code         U10  12 22
+end
+
+# The live section shown before it is deleted.
+form delete_live_section title="Delete a live section"
+  text   2 2  "Contract"
+  field  contract_number      -S15 2 22
+  text   3 2  "User"
+  field  customer             -S8  3 22
+  field  customer_name        -S32 3 38
+  text   4 2  "Coverage group"
+  field  coverage_group       -S10 4 22
+  field  cg_description       -S40 4 38
+end
+
+# The user and its bill-to on F8 of the user screen.
+form confirm_auth_user title="User and bill-to"
+  text   1 2  "Contract"
+  field  contract_number  -S15  1 13
+  text   3 13 "Customer"
+  text   3 47 "Bill to"
+  text   4 2  "Account"
+  field  customer           -S8   4 13
+  field  bill_to            -S8   4 47
+  text   5 2  "Name"
+  field  customer_name      -S32  5 13
+  field  bill_to_name       -S32  5 47
+  text   6 2  "Address"
+  field  customer_address   -S32  6 13 array=5
+  field  bill_to_address    -S32  6 47 array=5
+  text   11 2  "Telephone"
+  field  customer_telephone -S32  11 13
+  field  bill_to_telephone  -S32  11 47
+  text   12 2  "Fax"
+  field  customer_fax       -S30  12 13
+  field  bill_to_fax        -S30  12 47
+  text   13 2  "Currency"
+  field  customer_currency  -S3   13 13
+  field  bill_to_currency   -S3   13 47
+  text   14 2  "Language"
+  field  customer_language  -S10  14 13
+  field  bill_to_language   -S10  14 47
+  text   15 2  "Reg. no."
+  field  customer_reg_no    -S16  15 13
+  field  bill_to_reg_no     -S16  15 47
+  text   16 2  "Exempt no."
+  field  customer_exempt    -S16  16 13
+  field  bill_to_exempt     -S16  16 47
+  text   17 2  "VAT ind."
+  field  customer_vat_ind   -S1   17 13
+  field  bill_to_vat_ind    -S1   17 47
+  text   18 2  "VAT type"
+  field  customer_vat_type  -S10  18 13
+  field  bill_to_vat_type   -S10  18 47
+end
+
+# The user and the bill-to of a live section on F8.
+form confirm_live_section title="User and bill-to"
+  text   1 2  "Contract"
+  field  contract_number  -S15  1 13
+  text   3 13 "Customer"
+  text   3 47 "Bill to"
+  text   4 2  "Account"
+  field  customer           -S8   4 13
+  field  bill_to            -S8   4 47
+  text   5 2  "Name"
+  field  customer_name      -S32  5 13
+  field  bill_to_name       -S32  5 47
+  text   6 2  "Address"
+  field  customer_address   -S32  6 13 array=5
+  field  bill_to_address    -S32  6 47 array=5
+  text   11 2  "Telephone"
+  field  customer_telephone -S32  11 13
+  field  bill_to_telephone  -S32  11 47
+  text   12 2  "Fax"
+  field  customer_fax       -S30  12 13
+  field  bill_to_fax        -S30  12 47
+  text   13 2  "Currency"
+  field  customer_currency  -S3   13 13
+  field  bill_to_currency   -S3   13 47
+  text   14 2  "Language"
+  field  customer_language  -S10  14 13
+  field  bill_to_language   -S10  14 47
+  text   15 2  "Reg. no."
+  field  customer_reg_no    -S16  15 13
+  field  bill_to_reg_no     -S16  15 47
+  text   16 2  "Exempt no."
+  field  customer_exempt    -S16  16 13
+  field  bill_to_exempt     -S16  16 47
+  text   17 2  "VAT ind."
+  field  customer_vat_ind   -S1   17 13
+  field  bill_to_vat_ind    -S1   17 47
+  text   18 2  "VAT type"
+  field  customer_vat_type  -S10  18 13
+  field  bill_to_vat_type   -S10  18 47
+end
