@@ -689,3 +689,151 @@ form confirm_live_section title="User and bill-to"
   field  customer_vat_type  -S10  18 13
   field  bill_to_vat_type   -S10  18 47
 end
+
+# A coverage group outside a contract: shared, or a contract's own group
+# looked at from outside it.
+form enter_coverage_group title="Coverage group"
+  text   1 2  "Coverage group"
+  field  coverage_group       -S10 1 22
+  field  prompt_1             -S20 2 2
+  field  contract_number      -S15 2 22
+  field  private_shared       -S1  2 22
+  field  notes_exist          -S5  1 76
+  text   4 2  "Effective from"
+  field  effective_from       D8   4 22
+  text   5 2  "Short description"
+  field  short_description    S20  5 22
+  text   6 2  "Description"
+  field  description          S40  6 22
+  text   7 2  "Effective to"
+  field  effective_to         D8   7 22
+  text   8 2  "Available from"
+  field  available_from       D8   8 22
+  text   9 2  "Available to"
+  field  available_to         D8   9 22
+  text   10 2 "Currency"
+  field  currency             U3   10 22
+end
+
+# A coverage group inside a contract, with the contract's own dates and
+# usage limit for it.
+form enter_cg_mix title="Coverage group of the contract"
+  text   1 2  "Contract"
+  field  contract_description -S40 1 38
+  field  coverage_contract    -S15 1 22
+  text   2 2  "Coverage group"
+  field  coverage_group       -S10 2 22
+  field  prompt_1             -S20 3 2
+  field  contract_number      -S15 3 22
+  field  private_shared       U1   3 22
+  field  notes_exist          -S5  1 76
+  text   4 2  "Effective from"
+  field  effective_from       D8   4 22
+  text   5 2  "Short description"
+  field  short_description    S20  5 22
+  text   6 2  "Description"
+  field  description          S40  6 22
+  text   7 2  "Effective to"
+  field  effective_to         D8   7 22
+  text   8 2  "Available from"
+  field  available_from       D8   8 22
+  text   9 2  "Available to"
+  field  available_to         D8   9 22
+  text   10 2 "Currency"
+  field  currency             U3   10 22
+  text   11 2 "Maximum usage"
+  field  maximum_usage        S14  11 22
+  text   12 2 "Usage type"
+  field  maximum_usage_type   U10  12 22
+  text   13 2 "Quantity/value (Q/V)"
+  field  maximum_usage_ind    U1   13 24
+end
+
+# Another code for a new group whose code is taken.
+form another_cov_group title="Coverage group code in use"
+  text   2 2  "The code is in use. New code"
+  field  coverage_group       U10  2 32
+end
+
+# The group a new coverage group is copied from.
+form copy_coverage_group title="Copy a coverage group"
+  text   2 2  "Private or shared"
+  field  private_shared       U1   2 24
+  text   3 2  "From coverage group"
+  field  from_coverage_group  U10  3 24
+  field  covgp_description    -S40 3 36
+  text   4 2  "From contract"
+  field  from_contract        U15  4 24
+  field  contract_description -S40 5 24
+  field  user_name            -S32 6 24
+end
+
+# A coverage group attached to a contract: the code, then the link's dates
+# and usage limit.
+form enter_contract_cg title="Coverage group of the contract"
+  text   1 2  "Contract"
+  field  contract_number      -S15 1 22
+  field  contract_description -S40 1 38
+  text   3 2  "Coverage group"
+  field  coverage_group       U10  3 22
+  field  description          -S40 3 34
+  text   4 2  "Currency"
+  field  currency             -S3  4 22
+  text   4 34 "Group from"
+  field  cg_effective_from    -S8  4 46
+  text   4 56 "to"
+  field  cg_effective_to      -S8  4 60
+  field  notes_exist          -S5  2 76
+  text   6 2  "Effective from"
+  field  effective_from       D8   6 22
+  text   7 2  "Effective to"
+  field  effective_to         D8   7 22
+  text   8 2  "Maximum usage"
+  field  maximum_usage        S14  8 22
+  text   9 2  "Usage type"
+  field  maximum_usage_type   U10  9 22
+  text   10 2 "Quantity/value (Q/V)"
+  field  maximum_usage_ind    U1   10 24
+end
+
+# The charges of a group from the coverage group screen.
+form explode_charges3 title="Charges of the coverage group"
+  text   1 2  "Charge"
+  text   1 13 "Description"
+  text   1 35 "Category"
+  text   1 46 "From"
+  text   1 55 "Min. qty"
+  text   1 65 "Price"
+  text   1 74 "Per"
+  field  charge_number       -S10 2 2  array=16
+  field  charge_description  -S21 2 13 array=16
+  field  price_category      -S10 2 35 array=16
+  field  pc_effective_from   -S8  2 46 array=16
+  field  pc_minimum_quantity -S9  2 55 array=16
+  field  price               -S8  2 65 array=16
+  field  price_per           -S6  2 74 array=16
+  text   19 2 "Page"
+  field  page_number         -S5  19 7
+  field  more_to_come        -S20 19 14
+end
+
+# The charges of a group from the contract's link screen.
+form explode_charges2 title="Charges of the coverage group"
+  text   1 2  "Charge"
+  text   1 13 "Description"
+  text   1 35 "Category"
+  text   1 46 "From"
+  text   1 55 "Min. qty"
+  text   1 65 "Price"
+  text   1 74 "Per"
+  field  charge_number       -S10 2 2  array=16
+  field  charge_description  -S21 2 13 array=16
+  field  price_category      -S10 2 35 array=16
+  field  pc_effective_from   -S8  2 46 array=16
+  field  pc_minimum_quantity -S9  2 55 array=16
+  field  price               -S8  2 65 array=16
+  field  price_per           -S6  2 74 array=16
+  text   19 2 "Page"
+  field  page_number         -S5  19 7
+  field  more_to_come        -S20 19 14
+end
