@@ -254,7 +254,7 @@ void RBEnterCoverageGroup(const char* form, rb_maint_context* c) {
         }
     };
     int key = 0, field = RB_CG_EFFECTIVE_FROM;
-    bool abandoned = false, copied_private = false;
+    bool abandoned = false, copied_private = false, given_up = false;
     for (;;) {
         const bool currency_input = is_new && !(!blank(c->coverage_contract) && !blank(currency));
         const bool asks_indicator = is_new && in_contract && blank(c->coverage_contract);
@@ -390,8 +390,7 @@ void RBEnterCoverageGroup(const char* form, rb_maint_context* c) {
                     break;
                 }
                 if (!another_group_code(c)) {
-                    c->stop = 1;
-                    c->lock_failure = -2;
+                    given_up = true;
                     abandoned = true;
                     written = false;
                     break;
@@ -431,6 +430,11 @@ void RBEnterCoverageGroup(const char* form, rb_maint_context* c) {
     if (own_form) closform(shown);
     if (!show_only || in_contract) RBContractMaintLock('U', c, RB_COVERAGE_GROUP);
     c->group_lock.wanted = 0;
+    // A save given up for want of a free code abandons the screens above.
+    if (given_up) {
+        c->stop = 1;
+        c->lock_failure = -2;
+    }
 }
 
 int RBCoverageGroupActions(rb_maint_context* c, const char* charges_form) {
