@@ -79,6 +79,8 @@ bool blank(const char* text) { return rtrim(trim(text ? text : "")).empty(); }
 
 char flag(const char* row, int offset) { return row[offset] ? row[offset] : ' '; }
 
+bool one_of(const char* allowed, char c) { return c != '\0' && c != ' ' && std::strchr(allowed, c) != nullptr; }
+
 bool is_variable(const char* row, const char* quantity_text) {
     return !rb_text(row, kUsageType, 10).empty() && blank(quantity_text);
 }
@@ -371,10 +373,9 @@ int RBValidateCharge(int is_new, rb_maint_context* c, const char* stored_usage_t
                action = flag(row, kPoolMinMaxAct), allowance = flag(row, kPoolAllowance);
     // 3: the pooling fields belong to a pooled charge only.
     if (pooled) {
-        if (!std::strchr("YNS", min_max) || min_max == '\0') return fpopmsg("pool_min_max"), RB_CH_POOL_MIN_MAX;
+        if (!one_of("YNS", min_max)) return fpopmsg("pool_min_max"), RB_CH_POOL_MIN_MAX;
         if (action < '1' || action > '4') return fpopmsg("pool_min_max_act"), RB_CH_POOL_MIN_MAX_ACT;
-        if (!std::strchr("YNS", allowance) || allowance == '\0')
-            return fpopmsg("pool_allowance"), RB_CH_POOL_ALLOWANCE;
+        if (!one_of("YNS", allowance)) return fpopmsg("pool_allowance"), RB_CH_POOL_ALLOWANCE;
     } else {
         if (average != ' ' && average != 'N') return fpopmsg("average_not_reqd"), RB_CH_AVERAGE_USAGE;
         if (min_max != ' ') return fpopmsg("min_max_not_reqd"), RB_CH_POOL_MIN_MAX;

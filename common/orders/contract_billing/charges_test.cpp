@@ -441,4 +441,52 @@ TEST_F(Charges, AVersionStartsAfterThePreviousEnds) {
     }
 }
 
+// On a charge of period 2 months an allowance of 3 months is refused and
+// 4 passes; a percentage allowance of 4 months is refused, as it must
+// count per charge period.
+TEST_F(Charges, TheAllowancePeriodFitsTheChargePeriod) {
+    std::string two_monthly = charge("CH");
+    put_double(two_monthly, 111, 2);
+    put_rows("c1", "rb/rbcharg.m", {two_monthly});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            rb_maint_context c = group_context("CH");
+            std::snprintf(c.price_cat, sizeof c.price_cat, "GOLD");
+            c.price_cat_date = 100;
+            RBEnterPriceCategory("", &c);
+            note("key", gotkey);
+        },
+        // 3 months: refused. 4 months: the category passes and the empty
+        // band table is refused. Then "%" on the allowance type: refused.
+        // F1 and F9 abandon.
+        "=3\nDOWN\n=Months\nF9\nENTER\n=4\nF9\nENTER\nUP\nUP\nUP\nUP\n=%\nF9\nENTER\nF1\nF9\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(count_lines(run.transcript, "POPUP allow_charge_per_err"), 1) << run.transcript;
+    EXPECT_EQ(count_lines(run.transcript, "POPUP no_prices"), 1) << run.transcript;
+    EXPECT_EQ(count_lines(run.transcript, "POPUP allowance_type_error"), 1) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "key"), "1");
+    EXPECT_EQ(count_lines(run.transcript, "Changes have been made"), 1) << run.transcript;
+}
+
+// A charge without price categories cannot be left from the key screen;
+// a typed key opens the new version.
+TEST_F(Charges, LeavingAChargeWithoutCategoriesIsRefused) {
+    std::string undated = charge("CH");
+    put_day(undated, 77, 0);
+    put_rows("c1", "rb/rbcharg.m", {undated});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            rb_maint_context c = group_context("CH");
+            RBEnterPriceCategoryKey(&c);
+            note("key", gotkey);
+        },
+        "F1\nENTER\nDOWN\n=10/04/00\nF9\nF1\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_NE(run.transcript.find("POPUP must_enter_price_cat"), std::string::npos) << run.transcript;
+    EXPECT_NE(run.transcript.find("READ enter_price_category.allow_period"), std::string::npos) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "key"), "1");
+}
+
 }  // namespace

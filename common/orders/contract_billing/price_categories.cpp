@@ -412,6 +412,13 @@ bool save_version(category_screen* s) {
 
 bool is_band_field(int field) { return field >= F_FIRST_BAND; }
 
+// The context's category is on the group's allowed list (no pop-up).
+bool category_allowed(const rb_maint_context* c) {
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%s", RBKey15_10_10(c->coverage_contract, c->coverage_group, c->price_cat));
+    return FileFindKey(RB_ALLOWED_PRICE_CAT, 1, 'D', 1, key) != 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- band table
@@ -581,7 +588,7 @@ void RBEnterPriceCategoryKey(rb_maint_context* context) {
             continue;
         }
         if (key != 9) continue;
-        if (read_only && RBCheckPriceCatAllowed(context, 1) == 1 && !blank(context->price_cat)) {
+        if (read_only && !blank(context->price_cat) && category_allowed(context)) {
             fpopmsg("cat_already_allowed", std::string(rtrim(context->price_cat)));
             continue;
         }
