@@ -216,11 +216,13 @@ void RBEnterUser(const char* form, rb_maint_context* context) {
             useform(shown);
             const bool enquiry = context->enquiry != 0;
             usefield(1, "bill_to", 0, field_ref(bill_to, sizeof bill_to), enquiry ? "-U8" : "U8");
+            const bool show_terms = enquiry && payment_details_in_use();
             fkeys(fnkey_prompt({"f1_abandon", "f8_cust_details", enquiry ? "" : "f2_customer_alpha",
                                 enquiry ? "" : "f3_customer_num", enquiry || !exists ? "" : "5",
-                                enquiry ? "" : "f9_accept", context->show_actuals ? "f12_show_actuals" : ""}));
+                                enquiry ? "" : "f9_accept", context->show_actuals ? "f12_show_actuals" : "",
+                                show_terms ? "f11_show_paydets" : ""}));
             if (enquiry) {
-                allowkey({1, 8, 12, 0});
+                allowkey({1, 8, 11, 12, 0});
                 newput();
                 key_pressed = getkey();
             } else {
@@ -252,7 +254,12 @@ void RBEnterUser(const char* form, rb_maint_context* context) {
                 continue;
             }
             if (key_pressed == 12) {
-                RBChargeEnquiry(1, 0, nullptr, "", "C", "", context->contract, context->user, "", "", "", "", "");
+                if (context->show_actuals)
+                    RBChargeEnquiry(1, 0, nullptr, "", "C", "", context->contract, context->user, "", "", "", "", "");
+                continue;
+            }
+            if (key_pressed == 11) {
+                if (show_terms) payment_terms(context, key, std::string(rtrim(bill_to)), 0);
                 continue;
             }
             if (enquiry) continue;
@@ -474,12 +481,13 @@ void RBEnterLiveSection(const char* form, rb_maint_context* context) {
             usefield(RB_LS_ANALYSIS3, "analysis_code3", 0, analysis[2], lock + "U10");
             usefield(RB_LS_ESTIMATES, "estimates_allowed", 0, estimates, lock + "U1");
             usefield(RB_LS_GL_RULE, "gl_rule_code", 0, gl_rule, lock + "U10");
+            const bool show_terms = enquiry && payment_details_in_use();
             fkeys(fnkey_prompt({"f1_abandon", "f8_cust_details", enquiry ? "" : "2", enquiry || !exists ? "" : "5",
-                                enquiry ? "" : "f9_accept",
+                                enquiry ? "" : "f9_accept", show_terms ? "f7_show_paydets" : "",
                                 context->show_actuals ? "f11_section_actuals" : "",
                                 context->show_actuals ? "f12_show_actuals" : ""}));
             if (enquiry) {
-                allowkey({1, 8, 11, 12, 0});
+                allowkey({1, 7, 8, 11, 12, 0});
                 newput();
                 key_pressed = getkey();
             } else {
@@ -508,13 +516,18 @@ void RBEnterLiveSection(const char* form, rb_maint_context* context) {
                 if (RBDeleteLiveSection(context)) break;
                 continue;
             }
+            if (key_pressed == 7) {
+                if (show_terms) payment_terms(context, key, std::string(rtrim(bill_to)), 0);
+                continue;
+            }
             if (key_pressed == 8) {
                 RBCustomerDetails("confirm_live_section", context->user, bill_to, context->contract, RB_SECTION);
                 continue;
             }
             if (key_pressed == 11 || key_pressed == 12) {
-                RBChargeEnquiry(1, key_pressed == 11 ? 1 : 0, nullptr, "", "C", "", context->contract, context->user,
-                                context->coverage_group, "", "", "", "");
+                if (context->show_actuals)
+                    RBChargeEnquiry(1, key_pressed == 11 ? 1 : 0, nullptr, "", "C", "", context->contract,
+                                    context->user, context->coverage_group, "", "", "", "");
                 continue;
             }
             if (enquiry) continue;
