@@ -20,6 +20,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
+#include "records/access/change_faults.h"
 #include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
 #include "records/services/services_test_support.h"
@@ -487,6 +488,37 @@ TEST_F(Charges, LeavingAChargeWithoutCategoriesIsRefused) {
     EXPECT_NE(run.transcript.find("POPUP must_enter_price_cat"), std::string::npos) << run.transcript;
     EXPECT_NE(run.transcript.find("READ enter_price_category.allow_period"), std::string::npos) << run.transcript;
     EXPECT_EQ(child_value(run.out, "key"), "1");
+}
+
+// A band that cannot be written on saving keeps the version and its bands
+// as they were.
+TEST_F(Charges, AFailedBandWriteKeepsTheBandsAsTheyWere) {
+    put_rows("c1", "rb/rbcharg.m", {charge("CH")});
+    put_rows("c1", "rb/rbprcat.m", {price_cat("CH", "GOLD", 100, 0, 0)});
+    put_rows("c1", "rb/rbprban.m", {band("CH", "GOLD", 100, 1, 0, 9), band("CH", "GOLD", 100, 2, 10, 8),
+                                     band("CH", "GOLD", 100, 3, 20, 7)});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            rb_maint_context c = group_context("CH");
+            std::snprintf(c.price_cat, sizeof c.price_cat, "GOLD");
+            c.price_cat_date = 100;
+            FileFailChange(RB_PRICE_BAND, 2, -1);
+            RBEnterPriceCategory("", &c);
+            note("key", gotkey);
+            note("bands", RBCountPriceBands('A', "", "G1", "CH", "GOLD", 100));
+            const std::string second = stored(RB_PRICE_BAND, RBKey15_10x3SeqNum("", "G1", "CH", "GOLD", 100, "2"), 79);
+            double minimum = -1;
+            if (!second.empty()) std::memcpy(&minimum, second.data() + 55, 8);
+            note("second", static_cast<long>(minimum));
+        },
+        // The second band is deleted on the screen; saving it fails.
+        "F8\nDOWN\nDOWN\nDOWN\nF5\nF9\nENTER\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_NE(run.transcript.find("POPUP rb_write_failed (\"rbprban.m\""), std::string::npos) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "key"), "1");
+    EXPECT_EQ(child_value(run.out, "bands"), "3");
+    EXPECT_EQ(child_value(run.out, "second"), "10");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "common/orders/contract_billing/records.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/print/runlog.h"
 #include "records/access/change_faults.h"
 #include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
@@ -62,6 +65,13 @@ std::string activity(const char* owner, const char* code) { return row_of(106, R
 std::string allowed(const char* owner, const char* code) { return row_of(77, RBKey15_10_10(owner, code, "GOLD")); }
 std::string user_row(const char* user) { return row_of(33, RBKey15_8("K1", user)); }
 std::string section(const char* user, const char* code) { return row_of(118, RBKey15_8_10("K1", user, code)); }
+
+std::string read_log() {
+    std::ifstream in(runlog_path());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 rb_maint_context contract_context(const std::string& header, const char* code) {
     rb_maint_context c;
@@ -332,6 +342,37 @@ TEST_F(ContractCoverage, ALinkWithChargesKeepsItsStart) {
     ASSERT_EQ(run.status, 0) << run.transcript;
     EXPECT_EQ(run.transcript.find("READ enter_contract_cg.effective_from"), std::string::npos) << run.transcript;
     EXPECT_NE(run.transcript.find("READ enter_contract_cg.effective_to"), std::string::npos) << run.transcript;
+}
+
+// A shared group that no contract takes on goes with its whole tree and
+// leaves a line on the system log; an erase that fails half way keeps
+// every row.
+TEST_F(ContractCoverage, DeletingAGroupTakesItsTreeOrNothing) {
+    put_rows("c1", "rb/rbcovgp.m", {group("", "G1"), group("", "G2")});
+    put_tree("", "G1");
+    put_tree("", "G2");
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            rb_maint_context c;
+            RBClearMaintContext(&c);
+            std::snprintf(c.coverage_group, sizeof c.coverage_group, "G2");
+            FileFailChange(RB_ACTIVITY, 1, -1);
+            note("failed", RBDeleteCoverageGroupAsk(&c));
+            note("g2", tree_of("", "G2"));
+            std::snprintf(c.coverage_group, sizeof c.coverage_group, "G1");
+            note("deleted", RBDeleteCoverageGroupAsk(&c));
+            note("g1", tree_of("", "G1"));
+            note("log", count_lines(read_log(), "Coverage group deleted"));
+        },
+        "F9\nENTER\nENTER\nF9\nENTER\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "failed"), "0");
+    EXPECT_EQ(child_value(run.out, "g2"), "GCPBAL");
+    EXPECT_NE(run.transcript.find("POPUP rb_delete_failed (\"rbact.m\""), std::string::npos) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "deleted"), "1");
+    EXPECT_EQ(child_value(run.out, "g1"), "------");
+    EXPECT_EQ(child_value(run.out, "log"), "1");
 }
 
 }  // namespace
