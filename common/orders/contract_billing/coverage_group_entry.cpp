@@ -685,8 +685,6 @@ int RBDeleteCoverageGroupAsk(rb_maint_context* c) {
     }
     pop_a(fmsg("deleting_cg"));
     {
-        // The group is held by this entry: it goes with its lock.
-        RBContractMaintLock('U', c, RB_COVERAGE_GROUP);
         dbi_transaction transaction;
         if (!RBDeleteCoverageGroup(RB_COVERAGE_GROUP, c->coverage_contract, c->coverage_group) ||
             transaction.commit() < 0) {
@@ -694,6 +692,7 @@ int RBDeleteCoverageGroupAsk(rb_maint_context* c) {
             return 0;
         }
     }
+    RBContractMaintLock('U', c, -1);
     c->group_lock.wanted = 0;
     RBContractMaintLock('L', c, -1);
     log_deletion(c);
