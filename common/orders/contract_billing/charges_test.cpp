@@ -147,6 +147,12 @@ protected:
     }
 };
 
+std::string downs(int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += "DOWN\n";
+    return keys;
+}
+
 void set(char* text, const char* value) { std::snprintf(text, RB_NUMBER_TEXT, "%s", value); }
 
 // The rules between quantities, usage types and periods, one case each:
@@ -519,6 +525,31 @@ TEST_F(Charges, AFailedBandWriteKeepsTheBandsAsTheyWere) {
     EXPECT_EQ(child_value(run.out, "key"), "1");
     EXPECT_EQ(child_value(run.out, "bands"), "3");
     EXPECT_EQ(child_value(run.out, "second"), "10");
+}
+
+// An existing charge opens on the short screen with its price categories
+// below; F8 goes on to every field, F9 saves and leads to the categories.
+TEST_F(Charges, AnExistingChargeOpensShortAndGoesOnToTheFullScreen) {
+    put_rows("c1", "rb/rbcharg.m", {charge("CH")});
+    put_rows("c1", "rb/rbprcat.m", {price_cat("CH", "GOLD", 100, 0, 0)});
+    put_rows("c1", "rb/rbprban.m", {band("CH", "GOLD", 100, 1, 0, 9)});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            rb_maint_context c = group_context("CH");
+            RBEnterCharge("", &c);
+            const std::string r = stored(RB_CHARGE, RBKey15_10_10("", "G1", "CH"), 310);
+            note("description", r.empty() ? "<none>" : std::string(rtrim(field_text(r.data() + 36, 40))));
+            note("price_cat", c.price_cat);
+        },
+        // From the start date down twelve fields to the description.
+        "F8\n" + downs(12) + "=Quarterly fee\nF9\nF1\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    for (const char* form : {"FORM enter_charge (", "FORM explode_price_cats (", "FORM enter_charge_full (",
+                             "FORM explode_price_cats2 ("})
+        EXPECT_NE(run.transcript.find(form), std::string::npos) << form << run.transcript;
+    EXPECT_EQ(child_value(run.out, "description"), "Quarterly fee") << run.transcript;
+    EXPECT_EQ(child_value(run.out, "price_cat"), "GOLD");
 }
 
 }  // namespace

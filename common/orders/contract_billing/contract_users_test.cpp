@@ -238,4 +238,23 @@ TEST_F(ContractUsers, DeletionsAreRefusedWhileSomethingHangsOnThem) {
     EXPECT_EQ(child_value(run.out, "c1_section"), "kept");
 }
 
+// A new live section with blank dates runs with the contract: F9 and the
+// confirmation write it.
+TEST_F(ContractUsers, ANewSectionIsWrittenOnF9) {
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            rb_maint_context c = contract_context(contract("K1", 100, 300));
+            std::snprintf(c.user, sizeof c.user, "C1");
+            std::snprintf(c.coverage_group, sizeof c.coverage_group, "G1");
+            RBEnterLiveSection("", &c);
+            const std::string r = stored(RB_SECTION, RBKey15_8_10("K1", "C1", "G1"), 118);
+            note("section", r.empty() ? "<none>" : "stored, discount blank " + std::string(1, r[59]));
+        },
+        "F9\nF9\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_NE(run.transcript.find("FORM enter_live_section ("), std::string::npos) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "section"), "stored, discount blank Y") << run.transcript;
+}
+
 }  // namespace
