@@ -16,6 +16,7 @@
 #include "common/orders/contract_billing/coverage_group_entry.h"
 #include "common/orders/contract_billing/maint_context.h"
 #include "common/orders/contract_billing/records.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
@@ -373,6 +374,39 @@ TEST_F(ContractCoverage, DeletingAGroupTakesItsTreeOrNothing) {
     EXPECT_EQ(child_value(run.out, "deleted"), "1");
     EXPECT_EQ(child_value(run.out, "g1"), "------");
     EXPECT_EQ(child_value(run.out, "log"), "1");
+}
+
+// A new link of a shared group starts with the group's effective dates,
+// not its availability.
+TEST_F(ContractCoverage, ANewLinkTakesTheGroupsEffectiveDates) {
+    // Dates of this century, which the screen shows and reads back as
+    // they are.
+    const int32_t from = static_cast<int32_t>(daynum(2024, 1, 1)), to = static_cast<int32_t>(daynum(2024, 12, 31));
+    std::string shared = group("", "G1", "", from);
+    put_day(shared, 71, to);
+    put_day(shared, 75, from + 30);
+    put_day(shared, 79, from + 60);
+    put_rows("c1", "rb/rbcovgp.m", {shared});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            rb_maint_context c = contract_context(contract("K1"), "G1");
+            RBEnterContractCoverage("", &c);
+            std::string row(72, '\0');
+            char k[RECORD_KEY_MAX + 1];
+            std::snprintf(k, sizeof k, "%s", RBKey15_10("K1", "G1"));
+            if (FileRead(RB_CONTRACT_COVERAGE, 1, 'D', 1, k, 0, row.data(), 0)) {
+                int32_t from = 0, to = 0;
+                std::memcpy(&from, row.data() + 42, 4);
+                std::memcpy(&to, row.data() + 46, 4);
+                note("dates", std::to_string(from) + "-" + std::to_string(to));
+            }
+            note("owner", link_owner("G1"));
+        },
+        "F9\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "dates"), std::to_string(from) + "-" + std::to_string(to)) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "owner"), "[]");
 }
 
 }  // namespace
