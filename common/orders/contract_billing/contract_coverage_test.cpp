@@ -409,4 +409,31 @@ TEST_F(ContractCoverage, ANewLinkTakesTheGroupsEffectiveDates) {
     EXPECT_EQ(child_value(run.out, "owner"), "[]");
 }
 
+// The lists of a group: the charges come first, F9 on a charge opens its
+// screen, F2 goes to the activities and F8 back; F1 ends.
+TEST_F(ContractCoverage, TheActionLoopMovesBetweenTheLists) {
+    put_rows("c1", "rb/rbcovgp.m", {group("", "G1")});
+    put_tree("", "G1");
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            rb_maint_context c;
+            RBClearMaintContext(&c);
+            std::snprintf(c.coverage_group, sizeof c.coverage_group, "G1");
+            note("result", RBCoverageGroupActions(&c, "explode_charges3"));
+        },
+        "F9\nF1\nF2\nF8\nF1\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "result"), "1");
+    const size_t charges = run.transcript.find("FORM explode_charges3 (");
+    const size_t charge = run.transcript.find("FORM enter_charge (");
+    const size_t activities = run.transcript.find("FORM explode_activities (");
+    ASSERT_NE(charges, std::string::npos) << run.transcript;
+    ASSERT_NE(charge, std::string::npos) << run.transcript;
+    ASSERT_NE(activities, std::string::npos) << run.transcript;
+    EXPECT_LT(charges, charge);
+    EXPECT_LT(charge, activities);
+    EXPECT_NE(run.transcript.find("F2 Activities", activities), std::string::npos) << run.transcript;
+}
+
 }  // namespace
