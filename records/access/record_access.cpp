@@ -17,6 +17,7 @@
 #include "platform/screen/access.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
+#include "records/access/change_faults.h"
 #include "records/access/record_hooks.h"
 #include "records/audit/audit_control.h"
 #include "records/catalogue/catalogue.h"
@@ -277,7 +278,8 @@ int HandleFileWrite(int file, int handle, const void* record, int flag) {
 }
 
 int FileWriteDisk(int file, int handle, const void* record, int length, int flag) {
-    const int status = dbi_write(handle, record, length, flag);
+    const int fault = FileChangeFault(file);
+    const int status = fault ? fault : dbi_write(handle, record, length, flag);
     FileTrace('A', file, handle, 0, 0, nullptr, 0, record, status);
     FileAudit("", 'A', 0, file, handle, record, status);
     AuditChangeAsAddOff();
@@ -306,7 +308,8 @@ int HandleFileRewrite(int file, int handle, const void* record) {
 }
 
 int FileRewriteDisk(int file, int handle, const void* record, int length) {
-    const int status = dbi_rewrt(handle, record, length, 1);
+    const int fault = FileChangeFault(file);
+    const int status = fault ? fault : dbi_rewrt(handle, record, length, 1);
     FileTrace('C', file, handle, 0, 0, nullptr, 0, record, status);
     FileAudit("", 'C', 0, file, handle, record, status);
     AuditChangeAsAddOff();
@@ -330,7 +333,8 @@ int HandleFileErase(int file, int handle) {
 }
 
 int FileEraseDisk(int file, int handle) {
-    const int status = dbi_erase(handle, 1);
+    const int fault = FileChangeFault(file);
+    const int status = fault ? fault : dbi_erase(handle, 1);
     FileTrace('D', file, handle, 0, 0, nullptr, 0, nullptr, status);
     FileAudit("", 'D', 0, file, handle, nullptr, status);
     AuditChangeAsAddOff();

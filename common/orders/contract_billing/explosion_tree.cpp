@@ -55,6 +55,7 @@ void RBClearExplosionPage(explosion_tree* tree, int reset_menu) {
     std::memset(tree->shown, 0, sizeof tree->shown);
     std::memset(tree->codes, 0, sizeof tree->codes);
     std::memset(tree->line_owner, 0, sizeof tree->line_owner);
+    std::memset(tree->line_dates, 0, sizeof tree->line_dates);
     if (fnkey == NEXT_PAGE_KEY) ++tree->page;
     if (fnkey == PREVIOUS_PAGE_KEY && tree->page > 1) --tree->page;
     if (reset_menu) tree->menu_position = 0;
@@ -547,6 +548,10 @@ void place(walk_state& w, int level, const tree_node& node, const std::vector<co
     const int line = w.line;
     for (int l = 0; l < level; ++l)
         std::snprintf(t->codes[line][l], sizeof t->codes[line][l], "%s", path[static_cast<size_t>(l)]->code.c_str());
+    // A price category has versions by date: the line keeps the date of
+    // the one it shows, which its code alone does not tell.
+    if (node.row.size() > 51 && t->level_files[level] == RB_PRICE_CAT)
+        t->line_dates[line] = ExtractPriceCatDate(node.row.data(), RB_PRICE_CAT);
     if (leaf_line == 0) {
         std::snprintf(t->codes[line][level], sizeof t->codes[line][level], "%s", node.code.c_str());
         t->shown[line][level] = node.hidden ? 0 : 1;

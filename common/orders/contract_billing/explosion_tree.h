@@ -29,6 +29,7 @@ struct explosion_tree {
     int more_to_come;
     int enquiry, show_actuals;
     char next_keys[RB_TREE_LEVELS][21];   // where the page after this one starts
+    long line_dates[RB_TREE_LINES];       // effective date of the line's price category, 0 none
 };
 
 // Clears the tree and sets its form, levels, root, flags; 16 lines a page,

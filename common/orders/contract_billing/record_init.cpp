@@ -52,7 +52,7 @@ void RBInitAuthUser(const char* contract, const char* user, char* row, const cha
 void RBInitConCoverage(const char* contract, const char* group, char* row, const char* form,
                        const char* coverage_group_row) {
     init_row(row, RB_CONTRACT_COVERAGE_ROW, "rb_contract_coverage", 3, form, RBKey15_10(contract, group));
-    if (coverage_group_row) std::memcpy(row + 42, coverage_group_row + 75, 8);  // effective from and to
+    if (coverage_group_row) std::memcpy(row + 42, coverage_group_row + 67, 8);  // the group's effective from and to
 }
 void RBInitCoverage(const char* contract, const char* group, char* row, const char* form) {
     init_row(row, RB_COVERAGE_GROUP_ROW, "rb_coverage_group", 3, form, RBKey15_10(contract, group));

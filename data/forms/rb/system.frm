@@ -303,3 +303,537 @@ form coverage_search_2 title="Find a coverage group"
   text   3 2  "Contract"
   field  contract_number  U15  3 20
 end
+
+# The charge number of a new charge of a coverage group.
+form enter_charge_key title="New charge"
+  text   2 2  "Coverage contract"
+  field  coverage_contract -S15 2 22
+  text   3 2  "Coverage group"
+  field  coverage_group   -S10  3 22
+  field  cg_description   -S40  3 34
+  text   5 2  "Charge"
+  field  charge_number    U10   5 22
+end
+
+# A charge as it is amended: the timing block, what it charges, and its
+# price categories below.
+form enter_charge title="Charge"
+  text   1 2  "Group"
+  field  coverage_contract  -S15 1 9
+  field  coverage_group     -S10 1 25
+  field  cg_description     -S30 1 36
+  text   2 2  "Charge"
+  field  charge_number      -S10 2 9
+  field  credited_by_charge -S40 2 36
+  field  notes_exist        -S5  2 76
+  text   3 2  "Description"
+  field  description        S40  3 18
+  text   4 2  "Effective from"
+  field  effectivefrom      D8   4 18
+  text   4 41 "Effective to"
+  field  effective_to       D8   4 58
+  text   5 2  "Charge period"
+  field  charge_period      N6.0 5 18
+  field  charge_period_mess S12  5 25
+  text   5 41 "Price period"
+  field  price_period       N6.0 5 58
+  field  price_period_mess  S12  5 65
+  text   6 2  "Charge lag"
+  field  charge_lag         N6.0 6 18
+  field  charge_lag_mess    S12  6 25
+  text   6 41 "Price category"
+  field  def_price_category U10  6 58
+  text   7 2  "Cycle date type"
+  field  cycle_date_type    U1   7 18
+  field  charge_cycle_date  D8   7 25
+  text   7 41 "Equip. related"
+  field  equip_related      U1   7 58
+  text   7 62 "Debit/credit"
+  field  debit_or_credit    U1   7 76
+  text   8 2  "Usage type"
+  field  usage_type         U10  8 18
+  text   8 41 "Charge quantity"
+  field  charge_quantity    S14  8 58
+  text   10 2 "Price categories (F8 all fields)"
+end
+
+# A charge with every field.
+form enter_charge_full title="Charge"
+  text   1 2  "Group"
+  field  coverage_contract  -S15 1 9
+  field  coverage_group     -S10 1 25
+  field  cg_description     -S30 1 36
+  text   2 2  "Charge"
+  field  charge_number      -S10 2 9
+  field  credited_by_charge -S40 2 36
+  field  notes_exist        -S5  2 76
+  text   3 2  "Description"
+  field  description        S40  3 18
+  text   4 2  "Effective from"
+  field  effectivefrom      D8   4 18
+  text   4 41 "Effective to"
+  field  effective_to       D8   4 58
+  text   5 2  "Charge period"
+  field  charge_period      N6.0 5 18 init="1"
+  field  charge_period_mess S12  5 25 init="Months"
+  text   5 41 "Price period"
+  field  price_period       N6.0 5 58
+  field  price_period_mess  S12  5 65
+  text   6 2  "Charge lag"
+  field  charge_lag         N6.0 6 18
+  field  charge_lag_mess    S12  6 25
+  text   6 41 "Charge term"
+  field  charge_term        N6.0 6 58
+  field  charge_term_mess   S12  6 65
+  text   7 2  "Invoice lag"
+  field  invoice_lag        N6.0 7 18
+  field  invoice_lag_mess   S12  7 25
+  text   7 41 "Invoice from (S/E)"
+  field  invoice_rel_to     U1   7 60
+  text   8 2  "Price category"
+  field  def_price_category U10  8 18
+  text   8 41 "Discount %"
+  field  discount_percent   S14  8 58
+  text   9 2  "Cycle date type"
+  field  cycle_date_type    U1   9 18 init="S"
+  field  charge_cycle_date  D8   9 25
+  text   9 41 "Equip. related"
+  field  equip_related      U1   9 58 init="N"
+  text   9 62 "Debit/credit"
+  field  debit_or_credit    U1   9 76 init="D"
+  text   10 2 "Usage type"
+  field  usage_type         U10  10 18
+  text   10 41 "Charge quantity"
+  field  charge_quantity    S14  10 58
+  text   11 2 "Minimum qty"
+  field  minimum_quantity   S14  11 18
+  text   11 41 "Maximum qty"
+  field  maximum_quantity   S14  11 58
+  text   12 2 "Pool usage"
+  field  pool_usage         U1   12 18 init="N"
+  text   12 41 "Average usage"
+  field  average_usage      U1   12 58
+  text   13 2 "Pool min/max"
+  field  pool_min_max       U1   13 18
+  text   13 41 "Min/max action"
+  field  pool_min_max_act   U1   13 58
+  text   14 2 "Pool allowance"
+  field  pool_allowance     U1   14 18
+  text   14 41 "Pro rata"
+  field  pro_rata           U1   14 58 init="N"
+  text   15 2 "Price formula"
+  field  price_formula_code U3   15 18
+  text   15 41 "Charge type"
+  field  charge_type        U10  15 58
+  text   16 2 "Defer GL post"
+  field  defer_gl_post      U1   16 18 init="N"
+  text   16 41 "VAT type"
+  field  item_vat_type      U10  16 58
+  text   17 2 "GL rule"
+  field  gl_rule_code       U10  17 18
+  text   17 41 "Credits charge"
+  field  credit_charge_no   U10  17 58
+  text   18 2 "Analysis"
+  field  analysis_code1     U10  18 18
+  field  analysis_code2     U10  18 30
+  field  analysis_code3     U10  18 42
+end
+
+# The charge shown before it is deleted.
+form delete_charge title="Delete a charge"
+  text   2 2  "Coverage contract"
+  field  coverage_contract  -S15 2 22
+  text   3 2  "Coverage group"
+  field  coverage_group     -S10 3 22
+  field  cg_description     -S40 3 34
+  text   5 2  "Charge"
+  field  charge_number      -S10 5 22
+  field  credited_by_charge -S40 5 34
+  text   6 2  "Description"
+  field  description        -S40 6 22
+end
+
+# The price categories of a charge below the charge screen.
+form explode_price_cats title="Price categories of the charge"
+  text   11 2  "Category"
+  text   11 13 "Description"
+  text   11 40 "From"
+  text   11 50 "Min. qty"
+  text   11 61 "Price"
+  text   11 72 "Per"
+  field  price_category       -S10 12 2  array=6
+  field  category_description -S26 12 13 array=6
+  field  pc_effective_from    -S8  12 40 array=6
+  field  pc_minimum_quantity  -S10 12 50 array=6
+  field  price                -S10 12 61 array=6
+  field  price_per            -S6  12 72 array=6
+  text   19 2 "Page"
+  field  page_number          -S5  19 7
+  field  more_to_come         -S20 19 14
+end
+
+# The price categories of a charge on a page of their own, after the full
+# charge screen.
+form explode_price_cats2 title="Price categories of the charge"
+  text   1 2  "Category"
+  text   1 13 "Description"
+  text   1 40 "From"
+  text   1 50 "Min. qty"
+  text   1 61 "Price"
+  text   1 72 "Per"
+  field  price_category       -S10 2 2  array=16
+  field  category_description -S26 2 13 array=16
+  field  pc_effective_from    -S8  2 40 array=16
+  field  pc_minimum_quantity  -S10 2 50 array=16
+  field  price                -S10 2 61 array=16
+  field  price_per            -S6  2 72 array=16
+  text   19 2 "Page"
+  field  page_number          -S5  19 7
+  field  more_to_come         -S20 19 14
+end
+
+# A price category version of a charge: its key is asked first, then its
+# allowance and its price bands, a page of ten at a time.
+form enter_price_category title="Price category"
+  text   1 2  "Group"
+  field  coverage_contract  -S15 1 9
+  field  coverage_group     -S10 1 25
+  field  cg_description     -S30 1 36
+  text   2 2  "Charge"
+  field  charge_number      -S10 2 9
+  field  charge_description -S30 2 36
+  field  notes_exist        -S5  2 76
+  text   3 2  "Price category"
+  field  price_category     U10  3 18
+  text   3 41 "Effective from"
+  field  effective_from     D8   3 58
+  text   4 2  "Description"
+  field  description        S40  4 18
+  text   5 2  "Effective to"
+  field  effective_to       D8   5 18
+  text   5 41 "Currency"
+  field  currency           -S3  5 58
+  text   6 2  "Allow. period"
+  field  allow_period       N6.0 6 18
+  field  allow_period_mess  S12  6 25
+  text   6 41 "Allowance type"
+  field  allowance_type     S1   6 58
+  text   7 2  "Free allowance"
+  field  free_allowance     S14  7 18
+  text   7 41 "Band type (B/C)"
+  field  band_type          U1   7 58 init="B"
+  text   8 2  "Price basis"
+  field  price_basis_code   U3   8 18
+  text   8 41 "Page"
+  field  page_no            -N4  8 58
+  text   10 2 "Minimum quantity"
+  text   10 22 "Price"
+  text   10 42 "Price per"
+  field  minimum_quantity   S14  11 2  array=10
+  field  price              S14  11 22 array=10
+  field  price_per          S14  11 42 array=10
+end
+
+# The price category version shown before it is deleted.
+form delete_price_cat title="Delete a price category"
+  text   2 2  "Coverage group"
+  field  coverage_group     -S10 2 22
+  text   3 2  "Charge"
+  field  charge_number      -S10 3 22
+  text   4 2  "Price category"
+  field  price_category     -S10 4 22
+  text   5 2  "Effective from"
+  field  effective_from     -S8  5 22
+  text   6 2  "Description"
+  field  description        -S40 6 22
+end
+
+# A user of a contract: the customer code is asked first, then its
+# bill-to.
+form enter_user title="Authorised user"
+  text   2 2  "Contract"
+  field  contract_number      -S15 2 22
+  field  contract_description -S40 2 38
+  text   4 2  "User"
+  field  customer             U8   4 22
+  field  customer_name        -S32 4 38
+  text   6 2  "Bill to"
+  field  bill_to              U8   6 22
+  field  bill_to_name         -S32 6 38
+  field  notes_exist          -S5  1 76
+end
+
+# The live section of a user under a coverage group of the contract.
+form enter_live_section title="Live section"
+  text   1 2  "Contract"
+  field  contract_number      -S15 1 22
+  field  contract_description -S40 1 38
+  text   2 2  "User"
+  field  customer             -S8  2 22
+  field  customer_name        -S32 2 38
+  text   3 2  "Coverage group"
+  field  coverage_group       -S10 3 22
+  field  cg_description       -S40 3 38
+  field  notes_exist          -S5  4 76
+  text   5 2  "Coverage start"
+  field  coverage_start       D8   5 22
+  text   6 2  "Price category"
+  field  price_category       U10  6 22
+  text   7 2  "Bill to"
+  field  bill_to              U8   7 22
+  field  bill_to_name         -S32 7 38
+  text   8 2  "Coverage end"
+  field  coverage_end         D8   8 22
+  text   9 2  "Discount %"
+  field  discount_percent     S14  9 22
+  text   10 2 "Analysis"
+  field  analysis_code1       U10  10 22
+  field  analysis_code2       U10  10 34
+  field  analysis_code3       U10  10 46
+  text   11 2 "Estimates (Y/N)"
+  field  estimates_allowed    U1   11 22
+  text   12 2 "GL rule"
+  field  gl_rule_code         U10  12 22
+end
+
+# The live section shown before it is deleted.
+form delete_live_section title="Delete a live section"
+  text   2 2  "Contract"
+  field  contract_number      -S15 2 22
+  text   3 2  "User"
+  field  customer             -S8  3 22
+  field  customer_name        -S32 3 38
+  text   4 2  "Coverage group"
+  field  coverage_group       -S10 4 22
+  field  cg_description       -S40 4 38
+end
+
+# The user and its bill-to on F8 of the user screen.
+form confirm_auth_user title="User and bill-to"
+  text   1 2  "Contract"
+  field  contract_number  -S15  1 13
+  text   3 13 "Customer"
+  text   3 47 "Bill to"
+  text   4 2  "Account"
+  field  customer           -S8   4 13
+  field  bill_to            -S8   4 47
+  text   5 2  "Name"
+  field  customer_name      -S32  5 13
+  field  bill_to_name       -S32  5 47
+  text   6 2  "Address"
+  field  customer_address   -S32  6 13 array=5
+  field  bill_to_address    -S32  6 47 array=5
+  text   11 2  "Telephone"
+  field  customer_telephone -S32  11 13
+  field  bill_to_telephone  -S32  11 47
+  text   12 2  "Fax"
+  field  customer_fax       -S30  12 13
+  field  bill_to_fax        -S30  12 47
+  text   13 2  "Currency"
+  field  customer_currency  -S3   13 13
+  field  bill_to_currency   -S3   13 47
+  text   14 2  "Language"
+  field  customer_language  -S10  14 13
+  field  bill_to_language   -S10  14 47
+  text   15 2  "Reg. no."
+  field  customer_reg_no    -S16  15 13
+  field  bill_to_reg_no     -S16  15 47
+  text   16 2  "Exempt no."
+  field  customer_exempt    -S16  16 13
+  field  bill_to_exempt     -S16  16 47
+  text   17 2  "VAT ind."
+  field  customer_vat_ind   -S1   17 13
+  field  bill_to_vat_ind    -S1   17 47
+  text   18 2  "VAT type"
+  field  customer_vat_type  -S10  18 13
+  field  bill_to_vat_type   -S10  18 47
+end
+
+# The user and the bill-to of a live section on F8.
+form confirm_live_section title="User and bill-to"
+  text   1 2  "Contract"
+  field  contract_number  -S15  1 13
+  text   3 13 "Customer"
+  text   3 47 "Bill to"
+  text   4 2  "Account"
+  field  customer           -S8   4 13
+  field  bill_to            -S8   4 47
+  text   5 2  "Name"
+  field  customer_name      -S32  5 13
+  field  bill_to_name       -S32  5 47
+  text   6 2  "Address"
+  field  customer_address   -S32  6 13 array=5
+  field  bill_to_address    -S32  6 47 array=5
+  text   11 2  "Telephone"
+  field  customer_telephone -S32  11 13
+  field  bill_to_telephone  -S32  11 47
+  text   12 2  "Fax"
+  field  customer_fax       -S30  12 13
+  field  bill_to_fax        -S30  12 47
+  text   13 2  "Currency"
+  field  customer_currency  -S3   13 13
+  field  bill_to_currency   -S3   13 47
+  text   14 2  "Language"
+  field  customer_language  -S10  14 13
+  field  bill_to_language   -S10  14 47
+  text   15 2  "Reg. no."
+  field  customer_reg_no    -S16  15 13
+  field  bill_to_reg_no     -S16  15 47
+  text   16 2  "Exempt no."
+  field  customer_exempt    -S16  16 13
+  field  bill_to_exempt     -S16  16 47
+  text   17 2  "VAT ind."
+  field  customer_vat_ind   -S1   17 13
+  field  bill_to_vat_ind    -S1   17 47
+  text   18 2  "VAT type"
+  field  customer_vat_type  -S10  18 13
+  field  bill_to_vat_type   -S10  18 47
+end
+
+# A coverage group outside a contract: shared, or a contract's own group
+# looked at from outside it.
+form enter_coverage_group title="Coverage group"
+  text   1 2  "Coverage group"
+  field  coverage_group       -S10 1 22
+  field  prompt_1             -S20 2 2
+  field  contract_number      -S15 2 22
+  field  private_shared       -S1  2 22
+  field  notes_exist          -S5  1 76
+  text   4 2  "Effective from"
+  field  effective_from       D8   4 22
+  text   5 2  "Short description"
+  field  short_description    S20  5 22
+  text   6 2  "Description"
+  field  description          S40  6 22
+  text   7 2  "Effective to"
+  field  effective_to         D8   7 22
+  text   8 2  "Available from"
+  field  available_from       D8   8 22
+  text   9 2  "Available to"
+  field  available_to         D8   9 22
+  text   10 2 "Currency"
+  field  currency             U3   10 22
+end
+
+# A coverage group inside a contract, with the contract's own dates and
+# usage limit for it.
+form enter_cg_mix title="Coverage group of the contract"
+  text   1 2  "Contract"
+  field  contract_description -S40 1 38
+  field  coverage_contract    -S15 1 22
+  text   2 2  "Coverage group"
+  field  coverage_group       -S10 2 22
+  field  prompt_1             -S20 3 2
+  field  contract_number      -S15 3 22
+  field  private_shared       U1   3 22
+  field  notes_exist          -S5  1 76
+  text   4 2  "Effective from"
+  field  effective_from       D8   4 22
+  text   5 2  "Short description"
+  field  short_description    S20  5 22
+  text   6 2  "Description"
+  field  description          S40  6 22
+  text   7 2  "Effective to"
+  field  effective_to         D8   7 22
+  text   8 2  "Available from"
+  field  available_from       D8   8 22
+  text   9 2  "Available to"
+  field  available_to         D8   9 22
+  text   10 2 "Currency"
+  field  currency             U3   10 22
+  text   11 2 "Maximum usage"
+  field  maximum_usage        S14  11 22
+  text   12 2 "Usage type"
+  field  maximum_usage_type   U10  12 22
+  text   13 2 "Quantity/value (Q/V)"
+  field  maximum_usage_ind    U1   13 24
+end
+
+# Another code for a new group whose code is taken.
+form another_cov_group title="Coverage group code in use"
+  text   2 2  "The code is in use. New code"
+  field  coverage_group       U10  2 32
+end
+
+# The group a new coverage group is copied from.
+form copy_coverage_group title="Copy a coverage group"
+  text   2 2  "Private or shared"
+  field  private_shared       U1   2 24
+  text   3 2  "From coverage group"
+  field  from_coverage_group  U10  3 24
+  field  covgp_description    -S40 3 36
+  text   4 2  "From contract"
+  field  from_contract        U15  4 24
+  field  contract_description -S40 5 24
+  field  user_name            -S32 6 24
+end
+
+# A coverage group attached to a contract: the code, then the link's dates
+# and usage limit.
+form enter_contract_cg title="Coverage group of the contract"
+  text   1 2  "Contract"
+  field  contract_number      -S15 1 22
+  field  contract_description -S40 1 38
+  text   3 2  "Coverage group"
+  field  coverage_group       U10  3 22
+  field  description          -S40 3 34
+  text   4 2  "Currency"
+  field  currency             -S3  4 22
+  text   4 34 "Group from"
+  field  cg_effective_from    -S8  4 46
+  text   4 56 "to"
+  field  cg_effective_to      -S8  4 60
+  field  notes_exist          -S5  2 76
+  text   6 2  "Effective from"
+  field  effective_from       D8   6 22
+  text   7 2  "Effective to"
+  field  effective_to         D8   7 22
+  text   8 2  "Maximum usage"
+  field  maximum_usage        S14  8 22
+  text   9 2  "Usage type"
+  field  maximum_usage_type   U10  9 22
+  text   10 2 "Quantity/value (Q/V)"
+  field  maximum_usage_ind    U1   10 24
+end
+
+# The charges of a group from the coverage group screen.
+form explode_charges3 title="Charges of the coverage group"
+  text   1 2  "Charge"
+  text   1 13 "Description"
+  text   1 35 "Category"
+  text   1 46 "From"
+  text   1 55 "Min. qty"
+  text   1 65 "Price"
+  text   1 74 "Per"
+  field  charge_number       -S10 2 2  array=16
+  field  charge_description  -S21 2 13 array=16
+  field  price_category      -S10 2 35 array=16
+  field  pc_effective_from   -S8  2 46 array=16
+  field  pc_minimum_quantity -S9  2 55 array=16
+  field  price               -S8  2 65 array=16
+  field  price_per           -S6  2 74 array=16
+  text   19 2 "Page"
+  field  page_number         -S5  19 7
+  field  more_to_come        -S20 19 14
+end
+
+# The charges of a group from the contract's link screen.
+form explode_charges2 title="Charges of the coverage group"
+  text   1 2  "Charge"
+  text   1 13 "Description"
+  text   1 35 "Category"
+  text   1 46 "From"
+  text   1 55 "Min. qty"
+  text   1 65 "Price"
+  text   1 74 "Per"
+  field  charge_number       -S10 2 2  array=16
+  field  charge_description  -S21 2 13 array=16
+  field  price_category      -S10 2 35 array=16
+  field  pc_effective_from   -S8  2 46 array=16
+  field  pc_minimum_quantity -S9  2 55 array=16
+  field  price               -S8  2 65 array=16
+  field  price_per           -S6  2 74 array=16
+  text   19 2 "Page"
+  field  page_number         -S5  19 7
+  field  more_to_come        -S20 19 14
+end
