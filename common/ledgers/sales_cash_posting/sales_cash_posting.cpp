@@ -189,6 +189,11 @@ struct run_failure {
 
 // ---------------------------------------------------------------- tables
 
+// A progress pop-up of the run; a run through a given handle shows none.
+void progress(const run_state& r, const char* key) {
+    if (!r.cash_given && user_present()) poplist({fmsg(key)});
+}
+
 void close_tables(run_state& r) {
     for (int* h : {&r.cust, &r.cecont, &r.nlmast, &r.cbbank}) {
         if (*h >= 0) dbi_close(*h, 0);
@@ -574,14 +579,22 @@ void cb_item_line(run_state& r, const cash_item& t, const row_bytes& line) {
     const std::string year_period = last_two(text_at(line, kYear, 5)) + text_at(line, kPeriod, 3);
     const char method = line[static_cast<size_t>(kMethod)];
     const char flag = r.s.refund && (method == 'C' || method == 'P') ? 'C' : ' ';
-    if (std::fprintf(r.cb_file,
-                     "%-16.16s%-4.4s%-10.10s%-8.8s%-3.3s%-8.8s%20.5f%20.5f%-10.10s%-10.10s%-10.10s%-*.*s%-32.32s%-*.*s%-*.*s%c%-10.10s\n",
-                     r.cb_account.c_str(), year_period.c_str(), reference.c_str(), text_at(line, kTransDate, 9).c_str(),
-                     "S/L", t.account.c_str(), dir * round_to(amount / double_at(line, kRate), r.s.local_dec),
-                     dir * amount, text_at(line, kCodes[0], 11).c_str(), text_at(line, kCodes[1], 11).c_str(),
-                     text_at(line, kCodes[2], 11).c_str(), 10, 10, r.group.c_str(), "", 8, 8, r.batch.c_str(), 10, 10,
-                     t.reference.c_str(), flag, "") < 0)
-        throw run_failure{fmsg("cb_line_failed", r.cb_path)};
+    const std::string date = text_at(line, kTransDate, 9);
+    const std::string codes[3] = {text_at(line, kCodes[0], 11), text_at(line, kCodes[1], 11), text_at(line, kCodes[2], 11)};
+    slc_cb_fields f;
+    f.bank_account = r.cb_account.c_str();
+    f.year_period = year_period.c_str();
+    f.reference = reference.c_str();
+    f.date = date.c_str();
+    f.customer = t.account.c_str();
+    f.base = dir * round_to(amount / double_at(line, kRate), r.s.local_dec);
+    f.amount = dir * amount;
+    for (int c = 0; c < 3; ++c) f.codes[c] = codes[c].c_str();
+    f.group = r.group.c_str();
+    f.batch = r.batch.c_str();
+    f.cash_reference = t.reference.c_str();
+    f.cheque_flag = flag;
+    if (std::fputs(slc_cb_line(f).c_str(), r.cb_file) < 0) throw run_failure{fmsg("cb_line_failed", r.cb_path)};
 }
 
 // The new ledger items of an accepted item, its cheque and remittance, its
@@ -879,7 +892,7 @@ void post_nominal(run_state& r) {
         for (std::FILE* f : row)
             if (f && std::fflush(f) != 0) throw run_failure{fmsg("nominal_line_failed", r.batch)};
     postfile_close_all(&r.files);
-    poplist({fmsg("posting_to_nl")});
+    progress(r, "posting_to_nl");
     for (const std::string& path : file_paths(r)) {
         if (nl_post_file(path.c_str(), "") == 0) continue;
         const std::string journal = rtrimmed(nl_post_last_journal());
@@ -904,12 +917,15 @@ void cb_batch_line(run_state& r) {
     char period[3] = {}, year[3] = {};
     cal_period_of(r.batch_date.c_str(), period, year);
     const std::string year_period = std::string(year) + period;
-    if (std::fprintf(r.cb_file,
-                     "%-16.16s%-4.4s%-10.10s%-8.8s%-3.3s%-8.8s%20.5f%20.5f%-10.10s%-10.10s%-10.10s%-*.*s%-32.32s%-*.*s%-*.*s%c%-10.10s\n",
-                     r.cb_account.c_str(), year_period.c_str(), r.batch.c_str(), r.batch_date.c_str(), "S/L", "",
-                     r.cb_base_total, r.cb_tran_total, "", "", "", 10, 10, r.group.c_str(), "", 8, 8, "", 10, 10, "", ' ',
-                     "") < 0)
-        throw run_failure{fmsg("cb_line_failed", r.cb_path)};
+    slc_cb_fields f;
+    f.bank_account = r.cb_account.c_str();
+    f.year_period = year_period.c_str();
+    f.reference = r.batch.c_str();
+    f.date = r.batch_date.c_str();
+    f.base = r.cb_base_total;
+    f.amount = r.cb_tran_total;
+    f.group = r.group.c_str();
+    if (std::fputs(slc_cb_line(f).c_str(), r.cb_file) < 0) throw run_failure{fmsg("cb_line_failed", r.cb_path)};
 }
 
 // Reopens the cash-book file empty and writes the batch line.
@@ -944,7 +960,7 @@ void post_cash_book(run_state& r) {
         throw run_failure{fmsg("cb_line_failed", r.cb_path)};
     }
     r.cb_file = nullptr;
-    poplist({fmsg("posting_to_cb")});
+    progress(r, "posting_to_cb");
     const int st = cb_batch_post(r.cb_path.c_str());
     setapp("sl", "cash_posting", 10);
     // A file that could not post stays in place: nothing of it was posted,
@@ -1090,7 +1106,8 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
     if (r.s.nl_post) AOpen(buildpath("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, &r.cecont, 0, 0);
     if (r.cash < 0 || r.items < 0 || r.invx < 0 || r.cust < 0 || (r.s.nl_post && r.cecont < 0)) {
         close_tables(r);
-        fpopmsg("tables_not_available", r.batch);
+        if (user_present()) fpopmsg("tables_not_available", r.batch);
+        else printlog(fmsg("tables_not_available", r.batch));
         return SLC_LEFT;
     }
 
@@ -1146,7 +1163,8 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         closform("cash_posting");
         close_tables(r);
         txn.commit();
-        fpopmsg("cash_option_not_in_use", missing);
+        if (user_present()) fpopmsg("cash_option_not_in_use", missing);
+        else printlog(fmsg("cash_option_not_in_use", missing));
         return SLC_LEFT;
     }
     if (r.s.nl_post) {
@@ -1207,7 +1225,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         printfld("posting", "batch_no", r.batch, "date", r.today, "time", systime, "stchq_msg",
                  refund && r.method == "C" ? fmsg("stchq_prompt") : "", "stchqno",
                  refund && r.method == "C" ? std::to_string(r.cheque) : "");
-        poplist({fmsg("posting")});
+        progress(r, "posting");
         if (refund && (cheques || r.remittances)) {
             r.prints.open(cheques ? (r.s.cheque_language ? "cheque_form2" : r.method == "P" ? "cheque_form3" : "cheque_form1") : "",
                           r.remittances, r.s.separate_remittances && r.method == "C", r.s.cheque_language, r.cust,
@@ -1302,6 +1320,17 @@ void slc_run_message(int outcome, const char* argument) {
 }
 
 const slc_run_totals& slc_last_totals() { return last_totals; }
+
+std::string slc_cb_line(const slc_cb_fields& f) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%-16.16s%-4.4s%-10.10s%-8.8s%-3.3s%-8.8s%20.5f%20.5f%-10.10s%-10.10s%-10.10s%-*.*s%-32.32s%-*.*s"
+                  "%-*.*s%c%-10.10s\n",
+                  f.bank_account, f.year_period, f.reference, f.date, "S/L", f.customer, f.base, f.amount, f.codes[0],
+                  f.codes[1], f.codes[2], 10, 10, f.group, "", 8, 8, f.batch, 10, 10, f.cash_reference,
+                  f.cheque_flag ? f.cheque_flag : ' ', f.extension);
+    return line;
+}
 
 long slc_cheque_max(int width) {
     if (width < 1 || width > 10) width = 6;

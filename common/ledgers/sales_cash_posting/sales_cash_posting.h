@@ -20,6 +20,7 @@
 // transaction: no item stays, the records stay "N" and the batch key is
 // left as it was. Cheques printed before such an end stay printed.
 #pragma once
+#include <string>
 
 // What a run ended with; the closing message of each is slc_run_message's.
 enum cash_run_outcome {
@@ -66,6 +67,27 @@ struct slc_run_totals {
     long last_cheque = -1;  // the last cheque number printed, -1 none
 };
 const slc_run_totals& slc_last_totals();
+
+// One line of the cash-book batch file (190 characters and a newline):
+// bank account, year and period, reference, date, the ledger "S/L",
+// customer, base and transaction amounts, three analysis codes, posting
+// group, name, batch, cash reference, the cheque flag ('C' a refund paid by
+// cheque or numbered payment, else blank) and the extension text.
+struct slc_cb_fields {
+    const char* bank_account = "";
+    const char* year_period = "";
+    const char* reference = "";
+    const char* date = "";
+    const char* customer = "";
+    double base = 0, amount = 0;
+    const char* codes[3] = {"", "", ""};
+    const char* group = "";
+    const char* batch = "";
+    const char* cash_reference = "";
+    char cheque_flag = ' ';
+    const char* extension = "";
+};
+std::string slc_cb_line(const slc_cb_fields& f);
 
 // The largest cheque number of a width of digits (1 to 10; other widths
 // are 6): 10 to the width, minus 1.

@@ -1,6 +1,9 @@
 #include "common/ledgers/sales_cash_posting/sales_cash_posting.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,9 @@
 #include "records/tables/sales_cash_io.h"
 #include "records/testing/backend_company.h"
 #include "tables/cash.h"
+#include "tables/cash_book.h"
+#include "tables/calendar.h"
+#include "tables/letters.h"
 #include "tables/currencies.h"
 #include "tables/ledger_services.h"
 #include "tables/nominal.h"
@@ -295,6 +301,67 @@ protected:
         return {r.status - 20, r.transcript};
     }
 
+
+    // Posts the batch in a child without a user, through a handle of its
+    // own as a program that posts on its own does. The child's pid.
+    pid_t start_run(const char* batch) {
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const std::string co = company();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open(co.c_str());
+            const int h = FileOpen(SLCASH_FILE, 1);
+            const int o = slc_post_batch(batch, "", h);
+            run_finish_handlers();
+            std::fflush(nullptr);
+            _exit(o == SLC_POSTED ? 0 : 30 + o);
+        }
+        return pid;
+    }
+    int wait_run(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        db_company_open(company());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The financial calendar of 2026: period p starts on the first of month p.
+    static void calendar() {
+        clear_table("ce/cecaldr.m");
+        set_key("FINPERCAL", "FIN");
+        for (int p = 1; p <= 13; ++p) {
+            cecaldr_row r{};
+            char period[8], start[16];
+            std::snprintf(period, sizeof period, "%02d", p);
+            std::snprintf(start, sizeof start, "%04d%02d01", p == 13 ? 2027 : 2026, p == 13 ? 1 : p);
+            field_pad(r.calendar, sizeof r.calendar, "FIN");
+            field_pad(r.year, sizeof r.year, "2026");
+            field_pad(r.period, sizeof r.period, period);
+            field_pad(r.calendar2, sizeof r.calendar2, "FIN");
+            field_pad(r.start_date, sizeof r.start_date, start);
+            put_row("ce/cecaldr.m", r);
+        }
+    }
+    void cash_book() {
+        for (const char* t : {"cb/cbtran.m", "cb/cbbank.m", "cb/cbtranh.m", "cb/cbchq.m", "cb/cbtrnac.m"}) clear_table(t);
+        calendar();
+        for (const auto& [k, v] : {std::pair<const char*, const char*>{"CB_INSTAL", "YES"}, {"SLCBPOST", "YES"},
+                                   {"CBPERIOD", "05"}, {"CBYEAR", "2026"}, {"CBCSHPOST", "NO"}, {"CBLASTFILE", ""},
+                                   {"CBTRHIST", "NO"}, {"CBBANK01", "BANK1"}})
+            set_key(k, v);
+        cbbank_row b{};
+        field_set(b.bank_account, "BANK1");
+        put_row("cb/cbbank.m", b);
+    }
+    static std::vector<cbtran_row> cb_rows() {
+        std::vector<cbtran_row> out;
+        const dbi_handle h(dbi_open("cb/cbtran.m", 0, 0, 0));
+        cbtran_row r{};
+        for (int m = DBI_FIRST; dbi_read(h.get(), m, nullptr, 1, 0, &r, sizeof r) >= 0; m = DBI_NEXT) out.push_back(r);
+        return out;
+    }
+
     static std::string log() {
         std::string text = slurp(runlog_path());
         for (const auto& f : work_files()) text += f.filename().string() + ":\n" + slurp(f);
@@ -520,6 +587,111 @@ TEST_P(SalesCashPosting, RefundByChequePrintsTheAmountInDigitWordsAndARemittance
     EXPECT_NE(printed.find("Remittance advice Customer C0000001 account C0000001"), std::string::npos) << printed;
     // The refund's totals are shown with the signs turned round.
     EXPECT_NE(transcript.find("1234.50000"), std::string::npos) << transcript;
+}
+
+TEST(SalesCashPostingCashBook, LineColumnsAndTheChequeFlag) {
+    slc_cb_fields f;
+    f.bank_account = "BANK1";
+    f.year_period = "2605";
+    f.reference = "001000";
+    f.date = "14/05/26";
+    f.customer = "C0000001";
+    f.base = -50;
+    f.amount = -50;
+    f.batch = "SR0001";
+    f.cash_reference = "REF1";
+    f.cheque_flag = 'C';
+    const std::string line = slc_cb_line(f);
+    ASSERT_EQ(line.size(), 191u) << line;
+    EXPECT_EQ(line.substr(38, 3), "S/L");
+    EXPECT_EQ(line.substr(161, 8), "SR0001  ");
+    EXPECT_EQ(line[179], 'C');
+    f.cheque_flag = ' ';
+    EXPECT_EQ(slc_cb_line(f)[179], ' ');
+}
+
+TEST_P(SalesCashPosting, RefundCashBookLinesLeaveOutAmountsOfNothing) {
+    cash_book();
+    open_item("CRN20", -50.00);
+    put_cash({{"SR0020", "REF20", 50.00, {{"CRN20", 50.00}}}, {"SR0020", "REF21", 0}}, true);
+    const auto [outcome, transcript] = post("SR0020", "R", "F9\n=N\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const auto rows = cb_rows();
+    ASSERT_EQ(rows.size(), 1u) << log();
+    EXPECT_DOUBLE_EQ(rows[0].amount, -50.00);
+    EXPECT_EQ(text(rows[0].account, sizeof rows[0].account), "C0000001");
+    EXPECT_EQ(flags("SR0020", true), "YY");
+    EXPECT_EQ(key_value("CBCSHPOST"), "YES");
+}
+
+TEST_P(SalesCashPosting, CashRunWithoutQuestionsPostsOneBatchLineToTheCashBook) {
+    cash_book();
+    open_item("INV22", 100.00);
+    open_item("INV23", 20.00);
+    put_cash({{"SC0022", "CSH22", 100.00, {{"INV22", 100.00}}}, {"SC0022", "CSH23", 20.00, {{"INV23", 20.00}}}});
+    ASSERT_EQ(wait_run(start_run("SC0022")), 0) << log() << slurp(runlog_path());
+    const auto rows = cb_rows();
+    ASSERT_EQ(rows.size(), 1u) << log();
+    EXPECT_DOUBLE_EQ(rows[0].amount, 120.00);
+    EXPECT_EQ(text(rows[0].reference, sizeof rows[0].reference), "SC0022");
+    EXPECT_EQ(flags("SC0022"), "YY");
+}
+
+TEST_P(SalesCashPosting, KilledMidBatchLeavesNothingAndTheNextRunPostsOnce) {
+    open_item("INV30", 100.00);
+    open_item("INV31", 40.00);
+    put_cash({{"SC0030", "CSH30", 100.00, {{"INV30", 100.00}}}, {"SC0030", "CSH31", 40.00, {{"INV31", 40.00}}}});
+    unsetenv("SLEEP");
+    char key[40];
+    std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", "INV31");
+    // The second item's invoice is held: the run has written the first item
+    // and waits for it when it is killed.
+    with_row_locked("sl/slitem.m", key, [&] {
+        const pid_t pid = start_run("SC0030");
+        sleep(3);
+        kill(pid, SIGKILL);
+        EXPECT_EQ(wait_run(pid), -1);
+    }, company());
+    setenv("SLEEP", "1", 1);
+    EXPECT_EQ(flags("SC0030"), "NN");
+    EXPECT_FALSE(item("CSH30").found);
+    EXPECT_DOUBLE_EQ(item("INV30").outstanding, 100.00);
+    EXPECT_TRUE(indexed("INV30"));
+    EXPECT_EQ(count_rows("nl/nltran.m"), 0);
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+    ASSERT_EQ(wait_run(start_run("SC0030")), 0) << log();
+    EXPECT_EQ(flags("SC0030"), "YY");
+    EXPECT_DOUBLE_EQ(item("INV30").outstanding, 0);
+    EXPECT_DOUBLE_EQ(item("INV31").outstanding, 0);
+    EXPECT_EQ(count_rows("nl/nltran.m"), 2) << log();
+}
+
+TEST_P(SalesCashPosting, TwoRunsOfOneBatchAtOncePostEachItemOnce) {
+    for (int i = 0; i < 5; ++i) {
+        char inv[16], csh[16];
+        std::snprintf(inv, sizeof inv, "INV4%d", i);
+        std::snprintf(csh, sizeof csh, "CSH4%d", i);
+        open_item(inv, 10.00);
+        put_cash({{"SC0040", csh, 10.00, {{inv, 10.00}}}});
+    }
+    open_item("INV49", 10.00);
+    put_cash({{"SC0041", "CSH49", 10.00, {{"INV49", 10.00}}}});
+    const pid_t a = start_run("SC0040");
+    const pid_t b = start_run("SC0040");
+    const pid_t c = start_run("SC0041");
+    wait_run(a);
+    wait_run(b);
+    wait_run(c);
+    EXPECT_EQ(flags("SC0040"), "YYYYY");
+    EXPECT_EQ(flags("SC0041"), "Y");
+    for (int i = 0; i < 5; ++i) {
+        char inv[16];
+        std::snprintf(inv, sizeof inv, "INV4%d", i);
+        EXPECT_DOUBLE_EQ(item(inv).outstanding, 0) << inv;
+    }
+    EXPECT_EQ(count_rows("sl/slitem.m"), 12);
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 60.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -60.00) << log();
 }
 
 BACKEND_TESTS(SalesCashPosting);

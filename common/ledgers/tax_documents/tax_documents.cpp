@@ -200,6 +200,8 @@ int tax_doc_number_assign(const char* invoice_key, const char* ledger) {
     return series_store("CELASTSTAX", last) ? 0 : -1;
 }
 
+int tax_doc_numbers_sales(const char* invoice_key) { return tax_doc_number_assign(invoice_key, "AR"); }
+
 int wht_doc_number_assign(const void* payment_row, const wht_block* block, const void* /*purchase_row*/,
                           const wht_block* /*purchase_block*/, const char* ledger) {
     if (!ledger || std::strcmp(ledger, "AR") != 0 || !payment_row || !block) return 0;

@@ -24,6 +24,10 @@
 // series key ends the program ("no_system_key").
 int tax_doc_number_assign(const char* invoice_key, const char* ledger);
 
+// tax_doc_number_assign for the sales ledger, as the sales invoice posting
+// asks it for each posted invoice.
+int tax_doc_numbers_sales(const char* invoice_key);
+
 // The withholding taxes of a payment: three slots of code, amount and
 // taxable base.
 struct wht_block {
