@@ -217,6 +217,7 @@ void refund_prints::detail_line(const std::vector<std::pair<std::string, std::st
     printfld("rem_total", "page", page, "total_amount", fmsg("continued"), "payment_currency", currency_);
     const std::string stars(87, '*');
     printfld("cheques", "cancel_field1", stars, "cancel_field2", stars);
+    printpg();
     const std::vector<char> record = header_record_;
     const int page_before = page_;
     remit_header(record, customers_);

@@ -107,6 +107,10 @@ protected:
         customer("C0000001");
         contra("1100-100");
         remove_work_files();
+        std::vector<std::filesystem::path> old;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(company_env->root()))
+            if (e.is_regular_file() && e.path().parent_path().filename() == "spool") old.push_back(e.path());
+        for (const auto& p : old) std::filesystem::remove(p);
         setenv("SLEEP", "1", 1);
         unsetenv("DEBUG");
         unsetenv("INTPHASE");
@@ -692,6 +696,47 @@ TEST_P(SalesCashPosting, TwoRunsOfOneBatchAtOncePostEachItemOnce) {
     EXPECT_EQ(count_rows("sl/slitem.m"), 12);
     EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 60.00) << log();
     EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -60.00) << log();
+}
+
+TEST_P(SalesCashPosting, NumberedPaymentPassesTheAmountWithAHyphen) {
+    open_item("CRN50", -5.00);
+    cash_spec r{"SR0050", "REF50", 5.00, {{"CRN50", 5.00}}};
+    r.method = 'P';
+    put_cash({r}, true);
+    const auto [outcome, transcript] = post("SR0050", "R", "F9\n=N\nENTER\n=123456\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const std::string printed = spools();
+    EXPECT_NE(printed.find("5-00"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("1234565"), std::string::npos) << printed;  // the number and its check digit
+    EXPECT_EQ(printed.find("Remittance advice"), std::string::npos) << printed;
+}
+
+TEST_P(SalesCashPosting, ARemittanceThatFillsItsPageContinuesOnANewOne) {
+    std::vector<allocation_spec> allocations;
+    static char names[25][8];
+    for (int i = 0; i < 25; ++i) {
+        std::snprintf(names[i], sizeof names[i], "CR%02d", i);
+        open_item(names[i], -1.00);
+        allocations.push_back({names[i], 1.00});
+    }
+    cash_spec r{"SR0051", "REF51", 25.00, allocations};
+    r.method = 'C';
+    put_cash({r}, true);
+    const auto [outcome, transcript] = post("SR0051", "R", "F9\n=Y\nENTER\n=7\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const std::string printed = spools();
+    EXPECT_NE(printed.find("continued"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(std::string(87, '*')), std::string::npos) << printed;
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = printed.find(what); at != std::string::npos; at = printed.find(what, at + 1)) ++n;
+        return n;
+    };
+    // Every page but the last ends continued, and each starts with the header.
+    EXPECT_GE(count("Remittance advice"), 2u) << printed;
+    EXPECT_EQ(count("Remittance advice"), count("Total continued") + 1) << printed;
+    for (int i = 0; i < 25; ++i) EXPECT_NE(printed.find(names[i]), std::string::npos) << names[i];
+    EXPECT_NE(printed.find("Total 25.00"), std::string::npos) << printed;
 }
 
 BACKEND_TESTS(SalesCashPosting);
