@@ -21,8 +21,10 @@
 #include "common/ledgers/posting_file/posting_summary.h"
 #include "common/ledgers/sales_cash_posting/refund_prints.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/ledgers/tax_documents/tax_documents.h"
 #include "common/ledgers/vote_ledger/ledger_vote_posting.h"
 #include "common/ledgers/vote_ledger/vote_documents.h"
+#include "extensions/ledgers_cash.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -52,6 +54,7 @@
 #include "tables/cash.h"
 #include "tables/ledger_services.h"
 #include "tables/letters.h"
+#include "tables/sales_cash_posting.h"
 #include "tables/sales_journal.h"
 #include "tables/sales_ledger.h"
 
@@ -60,6 +63,7 @@ namespace {
 constexpr int kItemFile = 76;     // slitem.m
 constexpr int kInvxFile = 390;    // slinvx.m
 constexpr int kDetailFile = 786;  // slcashd.m
+constexpr int kWhtCodeFile = 535;  // cewtax.m
 constexpr int kItemExt = 187;
 // The run's own handles (closed at its end) stand in this slot, apart
 // from those its callers write the batch through.
@@ -264,6 +268,11 @@ struct cash_item {
     bool have_last = false;
     double r1 = 0, r2 = 0;           // rounding totals
     double alloc_less_disc = 0, detail_sum = 0, disc_allowed = 0, disc_other = 0;
+    // Withholding taxes of the item (DA0460), from its first record's
+    // extension columns.
+    wht_block wht{};
+    double wht_total = 0;
+    std::string wht_account[3];
 };
 
 double sgn(const run_state& r) { return r.s.refund ? -1.0 : 1.0; }
@@ -295,13 +304,22 @@ bool read_lines(run_state& r, cash_item& t) {
     row_bytes row(SLCASH_NATIVE_LENGTH);
     row_lock_policy policy;
     policy.give_up = [&] { printlog(fmsg("record_locked", t.key)); };
+    slcash_x x{};
+    const bool with_x = using_da0460() && !r.s.refund;
     const int st = wait_for_row_lock(
         [&] {
-            slcash_read(r.cash, k, 1, row.data(), nullptr, r.s.refund);
+            slcash_read(r.cash, k, 1, row.data(), with_x ? &x : nullptr, r.s.refund);
             return errcode;
         },
         policy);
     if (st < 0) return false;
+    if (with_x) {
+        for (int i = 0; i < 3; ++i) {
+            std::memcpy(t.wht.code[i], x.wtax_code + 4 * i, 4);
+            t.wht.code[i][3] = '\0';
+            std::memcpy(&t.wht.amount[i], x.wtax_amount + 8 * i, sizeof(double));
+        }
+    }
     t.lines.push_back(row);
     t.line_keys.emplace_back(k, strnlen(k, 30));
     for (;;) {
@@ -323,12 +341,35 @@ void release(run_state& r) {
 
 bool duplicate(run_state& r, const cash_item& t) {
     const std::string stem = rtrimmed(t.reference.substr(0, 8));
-    for (const std::string& ref : {t.reference, stem + "/D", stem + "/E"}) {
+    std::vector<std::string> refs{t.reference, stem + "/D", stem + "/E"};
+    if (using_da0460()) refs.push_back(stem + "/W");
+    for (const std::string& ref : refs) {
         slitem_row item{};
         slitem_x x{};
         if (read_item(r, item_key(t.account, ref), 0, &item, &x) >= 0) return true;
     }
     return false;
+}
+
+// The accounts of the item's withholding taxes (offset 36 of their cewtax.m
+// rows); false (with its log line) when a code with an amount is not on
+// file.
+bool withholding_accounts(cash_item& t) {
+    if (!using_da0460()) return true;
+    const int codes = FileOpen(kWhtCodeFile, kSlot);
+    for (int i = 0; i < 3; ++i) {
+        if (!(t.wht.amount[i] > 0)) continue;
+        cewtax_row row{};
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%-3.3s", t.wht.code[i]);
+        if (codes < 0 || dbi_read(codes, DBI_EQUAL, k, 1, 0, &row, sizeof row) < 0 ||
+            rtrimmed(field_text(row.account)).empty()) {
+            printlog(fmsg("wht_code_err", rtrimmed(t.wht.code[i]), shown(t.reference)));
+            return false;
+        }
+        t.wht_account[i] = rtrimmed(field_text(row.account));
+    }
+    return true;
 }
 
 // The contra accounts of the item; false (with its log line) when there
@@ -352,7 +393,7 @@ bool contra_accounts(run_state& r, cash_item& t) {
         if (mc_code_check_log(r.nlmast, "YES", code16, r.company_letter.c_str(), mc) != -1) return false;
         *a = rtrimmed(code16);
     }
-    return true;
+    return withholding_accounts(t);
 }
 
 // The check of every allocation of the item, before anything of it is
@@ -492,13 +533,15 @@ void record_entries(run_state& r, cash_item& t) {
             summary(r, t, line, "1", r.bank_account, -dir * round_to(w / r_, ld), -dir * w, r_, t.currency, ref);
         }
     }
-    double amount = 0, discount = 0;
-    for (const row_bytes& l : t.lines) {
-        amount += double_at(l, kAmount);
-        discount += double_at(l, kDiscount);
+    for (int i = 0; i < 3; ++i) {
+        const double w = t.wht.amount[i];
+        if (!(w > 0)) continue;
+        const double w_base = round_to(w / r_, ld);
+        summary(r, t, line, "2", t.ca, dir * w_base, dir * w, r_, t.currency, ref);
+        summary(r, t, line, "6", t.wht_account[i], -dir * w_base, -dir * w, r_, t.currency, ref);
     }
-    amount = double_at(line, kAmount);
-    discount = double_at(line, kDiscount);
+    const double amount = double_at(line, kAmount);
+    const double discount = double_at(line, kDiscount);
     const double u = amount - (t.alloc_less_disc + (flag == 'y' || flag == 'Y' ? detail_amount : 0));
     const double u_raw = u / r_;
     const double u_base = round_to(u_raw, ld);
@@ -631,6 +674,15 @@ void ledger_items(run_state& r, cash_item& t) {
         const double d_base = t.currency.empty() ? discount : round_to(discount / rate, ld);
         write_item(r, t, "DSC", stem + "/D", -dir * discount, -dir * d_base, 0, 0, false);
         if (r.remittances) r.prints.remit_line(first, r.batch, fmsg("discount"), -discount, t.decimals);
+    }
+    for (double a : t.wht.amount)
+        if (a > 0) t.wht_total += a;
+    if (t.wht_total > 0) {
+        const double w_base = t.currency.empty() ? t.wht_total : round_to(t.wht_total / rate, ld);
+        write_item(r, t, "WHT", stem + "/W", -dir * t.wht_total, -dir * w_base, 0, 0, false);
+        if (wht_doc_number_assign(first.data(), &t.wht, nullptr, nullptr, "AR") != 0)
+            throw run_failure{fmsg("wht_numbers_failed", rtrimmed(t.reference))};
+        r.totals.withholding += w_base;
     }
     const double exchange = double_at(first, kExchange);
     if (exchange != 0) write_item(r, t, "EXD", stem + "/E", 0, -dir * exchange, 0, 0, false);
@@ -1011,7 +1063,7 @@ const char* missing_option(const run_state& r, const char* type) {
     if (!intphase_check()) return "INTPHASE 4";
     if (using_da0370()) return "DA0370";
     if (using_da0659()) return "DA0659";
-    if (using_da0460()) return "DA0460";
+    if (using_da0460_da0525()) return "DA0525";
     if (using_da0331_vl()) return "DA0331";
     if (using_da0688() && type && type[0] == 'A') return "DA0688";
     if (r.s.refund && r.method == "P" && key_value("PG_INSTAL") == "YES") return "PG_INSTAL";

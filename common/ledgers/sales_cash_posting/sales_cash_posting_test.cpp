@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +22,9 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
+#include "extensions/ledgers_cash.h"
+#include "tables/sales_cash_posting.h"
 #include "records/tables/sales_cash_io.h"
 #include "records/testing/backend_company.h"
 #include "tables/cash.h"
@@ -66,6 +72,7 @@ struct cash_spec {
     char method = ' ';
     const char* suffix = "/001";
     const char* account = "C0000001";
+    std::vector<std::pair<const char*, double>> withheld = {};
 };
 
 struct item_view {
@@ -118,8 +125,26 @@ protected:
     void TearDown() override {
         unsetenv("DEBUG");
         unsetenv("SLEEP");
+        if (projects_changed_) installed({});
         BackendCompanyTest::TearDown();
     }
+
+    // The installed projects of the company, seen at once by this process
+    // and the children it starts.
+    void installed(std::initializer_list<const char*> codes) {
+        static int changes = 0;
+        projects_changed_ = codes.size() > 0;
+        const std::filesystem::path file = db_company_dir(company()) + "projects";
+        {
+            std::ofstream out(file);
+            for (const char* c : codes) out << c << "\n";
+        }
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                                   std::chrono::seconds(10 * ++changes));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        using_forget_kept();
+    }
+    bool projects_changed_ = false;
 
     static void master(const char* code) {
         nlmast_row r{};
@@ -213,7 +238,12 @@ protected:
             std::snprintf(row.data() + 1471, 9, "%s", "14/05/26");
             std::snprintf(row.data() + 1480, 3, "%s", c.period);
             std::snprintf(row.data() + 1483, 5, "%s", c.year);
-            slcash_write(h, row.data(), nullptr, refund ? 1 : 0);
+            slcash_x x{};
+            for (int i = 0; i < 3 && i < static_cast<int>(c.withheld.size()); ++i) {
+                std::snprintf(x.wtax_code + 4 * i, 4, "%s", c.withheld[static_cast<size_t>(i)].first);
+                std::memcpy(x.wtax_amount + 8 * i, &c.withheld[static_cast<size_t>(i)].second, sizeof(double));
+            }
+            slcash_write(h, row.data(), c.withheld.empty() ? nullptr : &x, refund ? 1 : 0);
             ASSERT_GE(errcode, 0) << c.reference;
         }
         FileCloseAll();
@@ -737,6 +767,37 @@ TEST_P(SalesCashPosting, ARemittanceThatFillsItsPageContinuesOnANewOne) {
     EXPECT_EQ(count("Remittance advice"), count("Total continued") + 1) << printed;
     for (int i = 0; i < 25; ++i) EXPECT_NE(printed.find(names[i]), std::string::npos) << names[i];
     EXPECT_NE(printed.find("Total 25.00"), std::string::npos) << printed;
+}
+
+TEST_P(SalesCashPosting, WithheldTaxGetsItsItemItsDocumentAndItsAccount) {
+    installed({"DA0460"});
+    master("2300");
+    master("2300-100");
+    cewtax_row code{};
+    field_set(code.code, "W1");
+    field_set(code.description, "Withheld at source");
+    field_set(code.account, "2300-100");
+    clear_table("ce/cewtax.m");
+    clear_table("ce/cewtaxa.m");
+    put_row("ce/cewtax.m", code);
+    set_key("CELASTWTAX", "0000000020");
+    open_item("INV60", 100.00);
+    cash_spec c{"SC0060", "CSH60", 95.00, {{"INV60", 100.00}}};
+    c.withheld = {{"W1", 5.00}};
+    put_cash({c});
+    const auto [outcome, transcript] = post("SC0060");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const item_view w = item("CSH60/W");
+    ASSERT_TRUE(w.found) << log();
+    EXPECT_EQ(w.type, "WHT");
+    EXPECT_DOUBLE_EQ(w.base, -5.00);
+    EXPECT_DOUBLE_EQ(item("CSH60").base, -95.00);
+    EXPECT_EQ(item("INV60").status, "C");
+    EXPECT_EQ(count_rows("ce/cewtaxa.m"), 1);
+    EXPECT_EQ(key_value("CELASTWTAX"), "0000000021");
+    EXPECT_DOUBLE_EQ(nl_sum("2300-100"), 5.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 95.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.00) << log();
 }
 
 BACKEND_TESTS(SalesCashPosting);
