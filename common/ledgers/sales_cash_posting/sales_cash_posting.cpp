@@ -35,6 +35,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
+#include "platform/print/spool.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
@@ -184,6 +185,10 @@ struct run_state {
     bool remittances = false;
     long cheque = 0;
     row_bytes last_row = row_bytes(SLCASH_NATIVE_LENGTH);
+    // With the vote ledger: the cash items posted, for its posting of the
+    // batch (WORKDD, the batch and "V").
+    std::string vote_path;
+    int vote = -1;
 };
 
 // A failed write or posting: the run's transaction is aborted.
@@ -823,6 +828,12 @@ void post_item(run_state& r, const std::string& key) {
     if (!check_allocations(r, t)) return reject();
 
     // Accepted: from here on the item is written whole or the run fails.
+    if (r.vote >= 0) {
+        char row[26] = {};
+        std::memcpy(row, t.key.data(), 24);
+        if (dbi_write(r.vote, row, sizeof row, 0) < 0 && errcode != DUPLICATE)
+            throw run_failure{fmsg("vote_file_failed", r.vote_path)};
+    }
     if (r.remittances) r.prints.remit_header(first, r.cust);
     for (const allocation& a : t.allocations) {
         if (!r.remittances) break;
@@ -1020,6 +1031,32 @@ void post_cash_book(run_state& r) {
     // rest posted and the file is gone.
     std::error_code ec;
     if (st != 0 && std::filesystem::exists(r.cb_path, ec)) throw run_failure{fmsg("posting_to_cb_fail", r.cb_path)};
+}
+
+// ---------------------------------------------------------------- vote ledger
+
+// The allocation file of the batch for the vote ledger: one row per cash
+// item posted. A batch reference that is not a plain name names no file
+// (the vote posting refuses such a batch too).
+void vote_file_create(run_state& r) {
+    const std::string name = rtrimmed(r.batch) + "V";
+    if (!spool_plain_name(name, 12)) {
+        printfld("run_error", "error_text", fmsg("vote_file_failed", name));
+        return;
+    }
+    r.vote_path = buildpath("WORKDD", name.c_str());
+    // A table of this name is what an earlier run of the batch left.
+    dbi_drop(r.vote_path.c_str(), 0, 0);
+    if (dbi_create(r.vote_path.c_str(), 0, 26, -1, 1, {{0, 24}}) != 0) throw run_failure{fmsg("vote_file_failed", name)};
+    r.vote = dbi_open(r.vote_path.c_str(), 2, 0, 1);
+    if (r.vote < 0) throw run_failure{fmsg("vote_file_failed", name)};
+}
+
+void vote_file_drop(run_state& r) {
+    if (r.vote >= 0) dbi_close(r.vote, 0);
+    r.vote = -1;
+    if (!r.vote_path.empty()) dbi_drop(r.vote_path.c_str(), 0, 0);
+    r.vote_path.clear();
 }
 
 // ---------------------------------------------------------------- set-up
@@ -1304,17 +1341,21 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
                 cursum_init(&r.summary);
                 r.summary_made = true;
             }
+            if (r.s.vote) vote_file_create(r);
             for (const std::string& k : item_keys(r)) post_item(r, k);
             choose_cb_lines(r);
             if (r.s.nl_post) nominal_lines(r);
             if (r.s.nl_post) post_nominal(r);
             if (r.s.vote) {
                 const std::string code = r.batch.starts_with("SC") ? "SR" : "SP";
+                if (r.vote >= 0) dbi_close(r.vote, 0);
+                r.vote = -1;
                 if (r.s.vote_enhanced)
                     vl_post_ledger(code.c_str(), r.batch.c_str(), text_at(r.last_row, kPeriod, 3).c_str());
                 else
                     vl_post_document(code.c_str(), r.batch.c_str(), r.bank.c_str());
                 setapp("sl", "cash_posting", 10);
+                vote_file_drop(r);
             }
             post_cash_book(r);
             const char* batch_key = refund ? "SLREFPOST" : "SLCSHPOST";
@@ -1325,6 +1366,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
             failure = f.text;
             failed = true;
         }
+        vote_file_drop(r);
         if (failed) {
             printfld("run_error", "error_text", failure);
             printfld("run_error", "error_text", fmsg("cash_post_aborted"));
