@@ -800,6 +800,28 @@ TEST_P(SalesCashPosting, WithheldTaxGetsItsItemItsDocumentAndItsAccount) {
     EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.00) << log();
 }
 
+TEST_P(SalesCashPosting, BatchSummingPutsEqualKeysOnOneLine) {
+    setenv("DEBUG", "Y", 1);
+    open_item("INV70", 100.00);
+    open_item("INV71", 50.00);
+    put_cash({{"SC0070", "CSH70", 100.00, {{"INV70", 100.00}}}, {"SC0070", "CSH71", 50.00, {{"INV71", 50.00}}}});
+    ASSERT_EQ(post("SC0070").first, SLC_POSTED) << log();
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u) << log();
+    const std::string file = slurp(files[0]);
+    size_t bank_lines = 0, control_lines = 0;
+    for (size_t from = 0, end; (end = file.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = file.substr(from, end - from);
+        if (line.rfind("1300-100        SC0070", 0) == 0) {
+            ++bank_lines;
+            EXPECT_DOUBLE_EQ(std::atof(line.substr(54, 20).c_str()), 150.00) << line;
+        }
+        if (line.rfind("1100-100        SC0070", 0) == 0) ++control_lines;
+    }
+    EXPECT_EQ(bank_lines, 1u) << file;
+    EXPECT_EQ(control_lines, 1u) << file;
+}
+
 BACKEND_TESTS(SalesCashPosting);
 
 }  // namespace
