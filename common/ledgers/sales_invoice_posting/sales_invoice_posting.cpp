@@ -989,8 +989,14 @@ outcome post_invoice(run_state& r, const slinv_row& seen) {
         return outcome::abort_run;
     }
     if (using_da0460()) {
-        if (tax_numbers_hook) tax_numbers_hook(f.key.c_str());
-        else if (!r.tax_noted) {
+        if (tax_numbers_hook) {
+            // A tax document that cannot be numbered or written leaves the
+            // invoice without it: the posting is not kept.
+            if (tax_numbers_hook(f.key.c_str()) != 0) {
+                log_error(r, fmsg("tax_numbers_failed", shown(f.number)));
+                return outcome::abort_run;
+            }
+        } else if (!r.tax_noted) {
             printfld("run_error", "error_text", fmsg("tax_numbers_not_available"));
             r.tax_noted = true;
         }

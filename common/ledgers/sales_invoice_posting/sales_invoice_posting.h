@@ -66,9 +66,9 @@ void sl_set_jc_post(sl_jc_post_fn fn);
 using sl_project_post_fn = int (*)(const char* path);
 void sl_set_project_post(sl_project_post_fn fn);
 
-// Withholding-tax document numbers of an invoice (project DA0460): with
-// nothing registered the invoice keeps none and the run logs
-// "tax_numbers_not_available" once.
+// Tax document numbers of an invoice (project DA0460): 0 numbered, any
+// other value abandons the posting. With nothing registered the invoice
+// keeps none and the run logs "tax_numbers_not_available" once.
 using sl_tax_numbers_fn = int (*)(const char* invoice_key);
 void sl_set_tax_numbers(sl_tax_numbers_fn fn);
 

@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include <thread>
+#include <chrono>
 
 #include "common/ledgers/job_costing/job_costing_posting.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/sales_invoice_posting/invoice_services.h"
 #include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
+#include "common/ledgers/tax_documents/tax_documents.h"
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"
@@ -27,6 +30,8 @@
 #include "platform/print/runlog.h"
 #include "records/access/extension_engine.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
+#include "tables/sales_cash_posting.h"
 #include "records/tables/sales_cash_io.h"
 #include "extensions/ledgers_cash.h"
 #include "tables/job_costing.h"
@@ -638,6 +643,33 @@ TEST_F(SalesInvoicePosting, SalesLedgerScreenConfirmsPostsAndShowsTotals) {
     EXPECT_NE(r.transcript.find("POPUP run_in_progress"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("Press a key to continue"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("235.00000"), std::string::npos) << r.transcript;
+}
+
+TEST_F(SalesInvoicePosting, SalesTaxSlotsGetConsecutiveDocumentNumbers) {
+    // DA0460 installed for this test only.
+    const std::filesystem::path projects = db_company_dir("t1") + "projects";
+    auto install = [&](const char* code, int step) {
+        { std::ofstream(projects) << code; }
+        std::filesystem::last_write_time(projects, std::filesystem::file_time_type::clock::now() +
+                                                       std::chrono::seconds(20 + step));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        using_forget_kept();
+    };
+    install("DA0460\n", 1);
+    clear_table("ce/cestaxa.m");
+    set_key("CELASTSTAX", "0000000100");
+    put_invoice(invoice_row("SI0070", "C0000001", "000000701", 1,
+                            {{"4000-100", 100.00, 'G', "S"}, {"2200-100", 5.00, 'T', "ST1"}, {"2200-100", 3.00, 'T', "ST2"}}));
+    put_invoice(invoice_row("SI0070", "C0000001", "000000702", 1, {{"4000-100", 50.00, 'G', "S"}}));
+    const child_result r = in_child([] {
+        sl_set_tax_numbers(tax_doc_numbers_sales);
+        std::_Exit(sl_invoice_post_entry("SI0070", "", 0, "op", 0) == 2 ? 0 : 3);
+    });
+    install("", 2);
+    EXPECT_EQ(r.status, 0) << r.transcript << read_log();
+    EXPECT_EQ(count_rows("ce/cestaxa.m"), 2);
+    EXPECT_EQ(key_value("CELASTSTAX"), "0000000102");
+    EXPECT_EQ(indicators("SI0070"), "YY");
 }
 
 TEST_F(SalesInvoicePosting, JobCostLinesHandedToJobCosting) {

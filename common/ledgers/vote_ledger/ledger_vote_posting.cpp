@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "records/tables/journal_io.h"
+#include "records/tables/sales_cash_io.h"
 #include "tables/ledger_services.h"
 #include "tables/vat.h"
 
@@ -376,6 +378,164 @@ void post_cb_batch(vl_posting_run& run, const std::string& batch, const std::str
                   "", "", date);
 }
 
+// ---------------------------------------------------------------- sales cash
+
+// Places in the sales cash and refund rows (native layout).
+constexpr int CASH_BANK = 40;
+constexpr int CASH_DATE = 30;
+constexpr int CASH_AMOUNT = 106;
+constexpr int CASH_UNALLOCATED = 122;
+constexpr int CASH_SHARED = 138;
+constexpr int CASH_ALLOCATIONS = 30;
+constexpr int cash_item_at(int p) { return 162 + 12 * p; }
+constexpr int cash_alloc_at(int p) { return 534 + 8 * p; }
+constexpr int cash_discount_at(int p) { return 1559 + 8 * p; }
+constexpr int ALLOCATION_ROW = 26;  // the allocation file: the cash item's key (24) and two NULs
+
+bool cash_refunds(const vl_posting_run& run) { return run.type == "SP"; }
+
+// The batch's first cash record and its bank code (3 characters).
+bool cash_bank_of_batch(const vl_posting_run& run, const std::string& batch, std::string* bank) {
+    const dbi_handle cash(dbi_open((run.directory + (cash_refunds(run) ? "slrefd.m" : "slcash.m")).c_str(), 0, 0, 0));
+    if (!cash.ok()) return false;
+    char key[RECORD_KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-6.6s", batch.c_str());
+    dbi_read(cash.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+    if (dbi_read(cash.get(), DBI_NEXT, key, 1, 0, nullptr, 0) < 0 || std::strncmp(key, padded(batch, 6).c_str(), 6) != 0)
+        return false;
+    std::vector<char> row(SLCASH_NATIVE_LENGTH, '\0');
+    slcash_read(cash.get(), key, 0, row.data(), nullptr, cash_refunds(run) ? 1 : 0);
+    if (errcode < 0) return false;
+    *bank = vl_text(row.data(), CASH_BANK, 3);
+    return vl_bank_code(bank->c_str()) != nullptr;
+}
+
+// Whether the account has the invoice, and its goods (kind "G") and other
+// line totals.
+bool invoice_line_totals(const vl_posting_run& run, int invoices, const std::string& account,
+                         const std::string& number, double* goods, double* vat) {
+    char wanted[24];
+    std::snprintf(wanted, sizeof wanted, "%-8.8s%-10.10s", account.c_str(), number.c_str());
+    const vl_invoice_layout& l = *run.invoice;
+    std::vector<char> row(l.row_length, '\0');
+    char key[RECORD_KEY_MAX] = {};
+    bool found = false;
+    *goods = *vat = 0;
+    for (int mode = DBI_FIRST; dbi_read(invoices, mode, key, 1, 0, row.data(), l.row_length) >= 0; mode = DBI_NEXT) {
+        if (std::strncmp(row.data() + 6, wanted, 18) != 0) continue;
+        found = true;
+        for (int i = 0; i < VL_INVOICE_LINES; ++i) {
+            const double amount = vl_double(row.data(), VL_INV_AMOUNT + 8 * i);
+            if (vl_text(row.data(), l.kind + 2 * i, 2) == "G") *goods += amount;
+            else *vat += amount;
+        }
+    }
+    return found;
+}
+
+// Sales receipts ("SR") and refunds ("SP") of a posted cash batch: the cash
+// items its allocation file lists are shared over the invoices they paid,
+// allocations to no invoice go to the customer's control account, then the
+// unallocated cash and the bank line.
+void post_cash(vl_posting_run& run, const std::string& batch, const std::string& bank) {
+    const std::string file = buildpath("WORKDD", (std::string(rtrim(batch)) + "V").c_str());
+    const dbi_handle allocations(dbi_open(file.c_str(), 0, 0, 0));
+    if (!allocations.ok()) {
+        // The batch is still posted: its work file keeps its HEADER line.
+        tell("file_not_found", file);
+        return;
+    }
+    std::set<std::string> listed;
+    char entry[ALLOCATION_ROW];
+    for (int mode = DBI_FIRST; dbi_read(allocations.get(), mode, nullptr, 1, 0, entry, sizeof entry) >= 0;
+         mode = DBI_NEXT)
+        listed.insert(padded(std::string(entry, strnlen(entry, VL_INVOICE_KEY)), VL_INVOICE_KEY));
+    const bool refunds = cash_refunds(run);
+    const dbi_handle cash(dbi_open((run.directory + (refunds ? "slrefd.m" : "slcash.m")).c_str(), 0, 0, 0));
+    const dbi_handle invoices(dbi_open((run.directory + run.invoice->table).c_str(), 0, 0, 0));
+    if (!cash.ok() || !invoices.ok()) return;
+
+    // The listed records of the batch, in key order.
+    std::vector<std::vector<char>> rows;
+    {
+        char key[RECORD_KEY_MAX] = {};
+        std::snprintf(key, sizeof key, "%-6.6s", batch.c_str());
+        const std::string prefix = padded(batch, 6);
+        dbi_read(cash.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+        std::vector<char> row(SLCASH_NATIVE_LENGTH, '\0');
+        while (dbi_read(cash.get(), DBI_NEXT, key, 1, 0, nullptr, 0) >= 0 && std::strncmp(key, prefix.c_str(), 6) == 0) {
+            if (!listed.count(padded(std::string(key, strnlen(key, VL_INVOICE_KEY)), VL_INVOICE_KEY))) continue;
+            char k[RECORD_KEY_MAX] = {};
+            std::memcpy(k, key, sizeof k);
+            slcash_read(cash.get(), k, 0, row.data(), nullptr, refunds ? 1 : 0);
+            if (errcode >= 0) rows.push_back(row);
+        }
+    }
+    // The shares of the batch: the figure to share out and its vote part.
+    double shared = 0, vote_part = 0, vat_part = 0;
+    if (!rows.empty()) shared = vl_double(rows.front().data(), CASH_SHARED);
+    for (const auto& row : rows) {
+        const std::string account = vl_text(row.data(), 6, 8);
+        for (int p = 1; p <= CASH_ALLOCATIONS; ++p) {
+            const std::string number = vl_text(row.data(), cash_item_at(p), 12);
+            if (number.empty()) continue;
+            shared -= vl_double(row.data(), cash_discount_at(p));
+            double g = 0, v = 0;
+            if (!invoice_line_totals(run, invoices.get(), account, number, &g, &v)) continue;
+            const double m = vl_double(row.data(), cash_alloc_at(p));
+            if (g + v > m && g + v != 0) {
+                g = g / (g + v) * m;
+                v = v + g == 0 ? 0 : v / (v + g) * m;
+            }
+            vote_part += g;
+            vat_part += v;
+        }
+    }
+    run.no_vote_part = vote_part == 0;
+    if (run.no_vote_part) vote_part = vat_part;
+
+    const double sign = run.type == "SR" ? -1 : 1;
+    double cash_total = 0, unallocated = 0;
+    std::string account, reference, date;
+    for (const auto& row : rows) {
+        const std::string a = vl_text(row.data(), 6, 8);
+        const std::string r = vl_text(row.data(), 14, 10);
+        if (a != account || r != reference) {
+            cash_total += vl_double(row.data(), CASH_AMOUNT);
+            unallocated += vl_double(row.data(), CASH_UNALLOCATED);
+            account = a;
+            reference = r;
+            date = vl_text(row.data(), CASH_DATE, 8);
+        }
+        for (int p = 1; p <= CASH_ALLOCATIONS; ++p) {
+            const std::string number = vl_text(row.data(), cash_item_at(p), 12);
+            if (number.empty()) continue;
+            const double amount = vl_double(row.data(), cash_alloc_at(p));
+            const double discount = vl_double(row.data(), cash_discount_at(p));
+            double g = 0, v = 0;
+            if (invoice_line_totals(run, invoices.get(), account, number, &g, &v)) {
+                vl_apportion_invoice(number.c_str(), amount, discount, account.c_str(), batch.c_str(), date.c_str(),
+                                     run.type.c_str(), run.job_votes, &shared, &vote_part, "");
+            } else {
+                const double value = pellround(sign * amount, run.decimals);
+                if (value != 0)
+                    vl_line_write(run, control_account(run, account), padded(batch, 6), date, reference, value, "", "",
+                                  date);
+            }
+        }
+    }
+    const double open = pellround(sign * unallocated, run.decimals);
+    if (open != 0)
+        vl_line_write(run, control_account(run, account), padded(batch, 6), date, "A/R Unallcated Cash", open, "", "",
+                      date);
+    const double bank_amount = pellround(-sign * cash_total, run.decimals);
+    if (bank_amount != 0) {
+        const char* bank_account = vl_sp_bank_code(bank.c_str(), refunds ? 1 : 0);
+        vl_line_write(run, bank_account ? std::string(rtrim(bank_account)) : "", padded(batch, 6), date,
+                      "A/R Cash Batch", bank_amount, "", "", date);
+    }
+}
+
 // The work file and its HEADER line; for a journal batch also its period
 // and year flag.
 bool open_work_file(vl_posting_run& run, const std::string& batch, const std::string& workdd) {
@@ -560,7 +720,8 @@ int vl_post_ledger(const char* type_in, const char* batch_in, const char* period
         tell("file_not_found", argument);
         return -1;
     }
-    if (!((ledger == 'P' && kind == 'I') || ledger == 'N' || (ledger == 'C' && (kind == 'P' || kind == 'R')))) {
+    if (!((ledger == 'P' && kind == 'I') || ledger == 'N' || (ledger == 'C' && (kind == 'P' || kind == 'R')) ||
+          (ledger == 'S' && (kind == 'P' || kind == 'R')))) {
         tell("vote_type_not_posted", type);
         return -1;
     }
@@ -594,6 +755,10 @@ int vl_post_ledger(const char* type_in, const char* batch_in, const char* period
         tell("bank_not_found");
         return -1;
     }
+    if (ledger == 'S' && !cash_bank_of_batch(run, batch, &bank)) {
+        tell("bank_not_found");
+        return -1;
+    }
     if (!open_work_file(run, batch, workdd)) {
         if (run.job_file) std::fclose(run.job_file);
         tell("vote_file_error", run.work.path);
@@ -605,6 +770,7 @@ int vl_post_ledger(const char* type_in, const char* batch_in, const char* period
     dbi_transaction marks;
     if (ledger == 'N') post_journals(run, batch);
     else if (ledger == 'C') post_cb_batch(run, batch, bank, kind);
+    else if (ledger == 'S') post_cash(run, batch, bank);
     else post_invoices(run, batch, list.get());
 
     const int written = nlpf_finish(&run.work);

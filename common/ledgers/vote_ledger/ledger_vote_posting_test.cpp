@@ -14,6 +14,7 @@
 #include "platform/print/runlog.h"
 #include "records/access/record_access.h"
 #include "records/tables/journal_io.h"
+#include "records/tables/sales_cash_io.h"
 #include "tables/ledger_services.h"
 #include "tables/purchase_ledger_items.h"
 #include "tables/vat.h"
@@ -356,6 +357,97 @@ TEST_P(LedgerVotePosting, ACashBookBatchWhoseBankHasNoVoteAccountPostsNothing) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP bank_not_found"), std::string::npos) << r.transcript;
     EXPECT_TRUE(kept_files().empty());
+}
+
+// ---------------------------------------------------------------- sales cash
+
+TEST_P(LedgerVotePosting, ASalesReceiptBatchSharesItsListedCashOverTheInvoicesPaid) {
+    for (const char* t : {"sl/slinv.m", "sl/slvlex.m", "sl/slcash.m", "sl/slcust.m"}) clear_table(t);
+    cecont_row control{};
+    std::snprintf(control.contra_key, sizeof control.contra_key, "%-10.10s", "R");
+    field_set(control.control_account, "8000");
+    put_row("ce/cecont.m", control);
+    set_key("VLSRBANK01", "9100");
+    // The invoice paid: one goods line of 100.00.
+    {
+        std::vector<char> row(1376, '\0');
+        std::snprintf(row.data(), 30, "%-6.6s%-8.8s%-10.10s/001", "SI0001", "CUS00001", "INV0000001");
+        std::memcpy(row.data() + 42, "10/05/26", 8);
+        std::snprintf(row.data() + 142, 17, "%s", "1000");
+        const double amount = 100.00;
+        std::memcpy(row.data() + 902, &amount, 8);
+        std::memcpy(row.data() + 118, &amount, 8);
+        std::memcpy(row.data() + 1145, "G", 2);
+        row[1357] = 'Y';
+        const dbi_handle invoices(dbi_open("sl/slinv.m", 1, 0, 1));
+        ASSERT_GE(dbi_write(invoices.get(), row.data(), 1376, 0), 0) << dbi_errmsg();
+    }
+    // Two cash items of the batch: the first is listed in the allocation
+    // file (100.00 to the invoice and 5.00 to an item that is no invoice),
+    // the second is not.
+    {
+        const int h = FileOpen(SLCASH_FILE, 1);
+        ASSERT_GE(h, 0);
+        for (const char* reference : {"CSH1", "CSH2"}) {
+            std::vector<char> row(SLCASH_NATIVE_LENGTH, '\0');
+            std::snprintf(row.data(), 31, "%-6.6s%-8.8s%-10.10s/001", "SC0001", "CUS00001", reference);
+            std::memcpy(row.data() + 30, "14/05/26", 8);
+            std::memcpy(row.data() + 40, "01", 2);
+            const double amount = 105.00, alloc1 = 100.00, alloc2 = 5.00;
+            std::memcpy(row.data() + 106, &amount, 8);
+            std::snprintf(row.data() + 174, 11, "%s", "INV0000001");
+            std::memcpy(row.data() + 542, &alloc1, 8);
+            std::snprintf(row.data() + 186, 11, "%s", "OLDCASH");
+            std::memcpy(row.data() + 550, &alloc2, 8);
+            slcash_write(h, row.data(), nullptr, 0);
+            ASSERT_GE(errcode, 0);
+        }
+        FileCloseAll();
+        const std::string file = buildpath("WORKDD", "SC0001V");
+        dbi_drop(file.c_str(), 0, 0);
+        ASSERT_EQ(dbi_create(file.c_str(), 0, 26, -1, 1, {{0, 24}}), 0);
+        const dbi_handle list(dbi_open(file.c_str(), 2, 0, 1));
+        char entry[26] = {};
+        std::snprintf(entry, sizeof entry, "%-6.6s%-8.8s%-10.10s", "SC0001", "CUS00001", "CSH1");
+        ASSERT_GE(dbi_write(list.get(), entry, sizeof entry, 0), 0);
+    }
+    const child_result r = run([] { vl_post_ledger("SR", "SC0001", "05"); }, "ENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::vector<kept_file> files = kept_files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<nl_posting_line>& l = files[0].lines;
+    // The invoice's share (its VAT code has no VAT, a line of nothing), the
+    // allocation to no invoice on the control account and the bank line.
+    const std::vector<std::pair<const char*, double>> expected = {
+        {"1000", -100.00}, {"1000", 0}, {"8000", -5.00}, {"9100", 105.00}};
+    std::string shown;
+    for (const auto& x : l) shown += code(x) + " " + std::to_string(x.journal_value) + " " + kind(x) + "\n";
+    ASSERT_EQ(l.size(), expected.size()) << shown;
+    for (size_t i = 0; i < l.size(); ++i) {
+        EXPECT_EQ(code(l[i]), expected[i].first) << i;
+        EXPECT_NEAR(l[i].journal_value, expected[i].second, 1e-9) << i;
+        EXPECT_EQ(std::string(l[i].origin), "SC");
+    }
+    EXPECT_EQ(files[0].header.substr(24, 14), "A/R Period 05 ");
+}
+
+TEST_P(LedgerVotePosting, ASalesCashBatchWithoutItsAllocationFilePostsTheHeaderOnly) {
+    clear_table("sl/slcash.m");
+    dbi_drop(buildpath("WORKDD", "SC0002V").c_str(), 0, 0);
+    {
+        const int h = FileOpen(SLCASH_FILE, 1);
+        std::vector<char> row(SLCASH_NATIVE_LENGTH, '\0');
+        std::snprintf(row.data(), 31, "%-6.6s%-8.8s%-10.10s/001", "SC0002", "CUS00001", "CSH3");
+        std::memcpy(row.data() + 40, "01", 2);
+        slcash_write(h, row.data(), nullptr, 0);
+        ASSERT_GE(errcode, 0);
+        FileCloseAll();
+    }
+    const child_result r = run([] { vl_post_ledger("SR", "SC0002", "05"); }, "ENTER\n");
+    EXPECT_NE(r.transcript.find("file_not_found"), std::string::npos) << r.transcript;
+    const std::vector<kept_file> files = kept_files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].lines.empty());
 }
 
 // ---------------------------------------------------------------- returned cash

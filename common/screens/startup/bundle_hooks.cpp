@@ -14,6 +14,7 @@
 #include "common/ledgers/nominal_validation/code_generation.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
+#include "common/ledgers/tax_documents/tax_documents.h"
 #include "common/ledgers/vote_ledger/vote_posting.h"
 #include "common/orders/alt_currency/order_alt_currency.h"
 #include "common/orders/back_to_back/b2b_links.h"
@@ -126,6 +127,9 @@ void bundle_common_hooks() {
     // The job costs of the invoice posting (SLJCPOST) go to the
     // job-costing ledger inside the posting's transaction.
     sl_set_jc_post(jc_post_sales);
+    // The sales-tax documents of a posted invoice (DA0460) are numbered
+    // from CELASTSTAX inside the posting's transaction.
+    sl_set_tax_numbers(tax_doc_numbers_sales);
     // An advance receipt that the invoice posting allocates to the invoice
     // is cross-referenced to it, each item once.
     sl_set_advance_journal(sl_advance_journal_line);

@@ -1,0 +1,1457 @@
+#include "common/ledgers/sales_cash_posting/sales_cash_posting.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/ledgers/batches/post_choice.h"
+#include "common/ledgers/cash_book/batch_posting.h"
+#include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/ledger_services/contra_accounts.h"
+#include "common/ledgers/letter_posting/letter_posting.h"
+#include "common/ledgers/nominal_posting/nominal_posting.h"
+#include "common/ledgers/posting_file/posting_file.h"
+#include "common/ledgers/posting_file/posting_file_set.h"
+#include "common/ledgers/posting_file/posting_summary.h"
+#include "common/ledgers/sales_cash_posting/refund_prints.h"
+#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/ledgers/tax_documents/tax_documents.h"
+#include "common/ledgers/vote_ledger/ledger_vote_posting.h"
+#include "common/ledgers/vote_ledger/vote_documents.h"
+#include "extensions/ledgers_cash.h"
+#include "extensions/sales.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/print/print.h"
+#include "platform/print/spool.h"
+#include "platform/print/runlog.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+#include "records/catalogue/calendar.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/sequence_keys.h"
+#include "records/catalogue/system_keys.h"
+#include "records/lists/linked_list.h"
+#include "records/services/record_services.h"
+#include "records/services/using.h"
+#include "records/tables/sales_cash_io.h"
+#include "tables/cash.h"
+#include "tables/ledger_services.h"
+#include "tables/letters.h"
+#include "tables/sales_cash_posting.h"
+#include "tables/sales_journal.h"
+#include "tables/sales_ledger.h"
+
+namespace {
+
+constexpr int kItemFile = 76;     // slitem.m
+constexpr int kInvxFile = 390;    // slinvx.m
+constexpr int kDetailFile = 786;  // slcashd.m
+constexpr int kWhtCodeFile = 535;  // cewtax.m
+constexpr int kItemExt = 187;
+// The run's own handles (closed at its end) stand in this slot, apart
+// from those its callers write the batch through.
+constexpr int kSlot = 3;
+constexpr int kAllocations = 30;
+
+// The cash record's fields that its generated layout leaves as gaps.
+constexpr int kSuffix = 24;
+constexpr int kDate = 30;
+constexpr int kBank = 40;
+constexpr int kCurrency = 88;
+constexpr int kCheque = 92;
+constexpr int kMethod = 104;
+constexpr int kAmount = 106;
+constexpr int kUnallocated = 122;
+constexpr int kDiscount = 138;
+constexpr int kExchange = 146;
+constexpr int kRate = 154;
+constexpr int item_at(int p) { return 162 + 12 * p; }
+constexpr int alloc_at(int p) { return 534 + 8 * p; }
+constexpr int kPosted = 844;
+constexpr int kCodes[5] = {846, 857, 868, 879, 890};
+constexpr int kContra = 1467;
+constexpr int kTransDate = 1471;
+constexpr int kPeriod = 1480;
+constexpr int kYear = 1483;
+constexpr int kDetailFlag = 1488;
+constexpr int kDetailAmount = 1489;
+constexpr int disc_type_at(int p) { return 1497 + 2 * p; }
+constexpr int disc_at(int p) { return 1559 + 8 * p; }
+constexpr int kControl = 1807;
+static_assert(alloc_at(kAllocations) + 8 <= 782 && item_at(kAllocations) + 12 <= 534);
+static_assert(disc_at(kAllocations) + 8 <= kControl && disc_type_at(kAllocations) + 2 <= disc_at(1));
+
+using row_bytes = std::vector<char>;
+
+slc_run_totals last_totals;
+
+std::string pad(std::string_view text, size_t width) {
+    std::string s(text.substr(0, std::min(text.size(), width)));
+    s.resize(width, ' ');
+    return s;
+}
+std::string rtrimmed(std::string_view text) { return std::string(rtrim(text)); }
+std::string shown(std::string_view text) { return std::string(trim(text)); }
+std::string key_value(const char* name) {
+    const char* v = syskey_value(name);
+    return rtrimmed(v ? v : "");
+}
+bool key_exists(const std::string& name) { return syskey_exists(name.c_str()) != 0; }
+std::string two_digit_period(std::string p) {
+    if (p.size() < 2) p = "0" + p;
+    return p;
+}
+std::string last_two(const std::string& year) {
+    const std::string y = rtrimmed(year);
+    return y.size() > 2 ? y.substr(y.size() - 2) : y;
+}
+std::string fmt(const char* format, double value) {
+    char s[64];
+    std::snprintf(s, sizeof s, format, value);
+    return s;
+}
+std::string fmt_count(int value) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%10d", value);
+    return s;
+}
+std::string text_at(const row_bytes& row, int offset, int width) { return rtrimmed(row_text_at(row.data(), offset, width)); }
+double double_at(const row_bytes& row, int offset) { return row_double_at(row.data(), offset); }
+double round_to(double value, int decimals) { return pellround(value, decimals, 0); }
+bool is_zero(double value, int decimals) { return round_to(value, decimals) == 0; }
+
+// ---------------------------------------------------------------- run state
+
+struct settings {
+    int local_dec = 2;
+    bool refund = false;
+    bool nl_post = false;
+    bool cb_post = false;
+    bool detailed = false;      // SLCONTPOST "TRANSACTION" or "ITEM"
+    bool by_transaction = false;
+    bool by_item = false;
+    bool contra_items = false;  // SLCONTMETH 1, 2 or 5
+    bool multi_company = false;
+    bool bills = false;         // CM_INSTAL
+    bool suspense = false;      // CBSUSPENSE
+    bool vote = false;
+    bool vote_enhanced = false;
+    bool cheque_language = false;
+    bool separate_remittances = false;
+    std::string sl_period, sl_year, nl_period, nl_year, cb_period, currtype, base_currency, nl_base_currency;
+    int cheque_width = 6;
+};
+
+struct run_state {
+    settings s;
+    std::string batch;  // six characters
+    std::string company_letter;
+    std::string today, batch_date, bank, method;
+    std::string bank_account;  // nominal account of the bank
+    std::string cb_account;    // the cash book's bank account
+    std::string group;
+    int cash = -1;
+    bool cash_given = false;
+    int items = -1, invx = -1, cust = -1, cecont = -1, nlmast = -1, cbbank = -1, detail = -1;
+    ll_list summary{};
+    bool summary_made = false;
+    postfile_set files{};
+    postfile_names names{};
+    std::string base_name, header_current, header_other;
+    std::string cb_path;
+    std::FILE* cb_file = nullptr;
+    double cb_base_total = 0, cb_tran_total = 0;
+    double exchange_field_total = 0;
+    slc_run_totals totals;
+    refund_prints prints;
+    bool remittances = false;
+    long cheque = 0;
+    row_bytes last_row = row_bytes(SLCASH_NATIVE_LENGTH);
+    // With the vote ledger: the cash items posted, for its posting of the
+    // batch (WORKDD, the batch and "V").
+    std::string vote_path;
+    int vote = -1;
+};
+
+// A failed write or posting: the run's transaction is aborted.
+struct run_failure {
+    std::string text;
+};
+
+// ---------------------------------------------------------------- tables
+
+// A progress pop-up of the run; a run through a given handle shows none.
+void progress(const run_state& r, const char* key) {
+    if (!r.cash_given && user_present()) poplist({fmsg(key)});
+}
+
+void close_tables(run_state& r) {
+    for (int* h : {&r.cust, &r.cecont, &r.nlmast, &r.cbbank}) {
+        if (*h >= 0) dbi_close(*h, 0);
+        *h = -1;
+    }
+    FileClose(kInvxFile, kSlot);
+    FileClose(kItemFile, kSlot);
+    FileClose(kDetailFile, kSlot);
+    if (!r.cash_given) FileClose(r.s.refund ? SLREFD_FILE : SLCASH_FILE, kSlot);
+    r.invx = r.items = r.detail = -1;
+    if (!r.cash_given) r.cash = -1;
+    cencur_file(2, 0);
+}
+
+std::string item_key(const std::string& account, const std::string& reference) {
+    return pad(account, 8) + pad(reference, 10);
+}
+
+bool item_writes_extension() { return using_da0167() || using_da0370() || using_da0659() || using_da0659_da0814(); }
+
+int read_item(run_state& r, const std::string& key, int lock, slitem_row* item, slitem_x* x) {
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(k, key.data(), key.size());
+    *item = slitem_row{};
+    *x = slitem_x{};
+    FXMarkColumns(kItemFile, -1);
+    FileReadx(kItemFile, -1, r.items, 'D', 1, k, lock, item, x, 0, static_cast<int>(sizeof *item), kItemExt);
+    return errcode;
+}
+
+bool account_on_file(run_state& r, const std::string& account) {
+    if (account.empty()) return false;
+    char key[32];
+    std::snprintf(key, sizeof key, "%-16.16s", account.c_str());
+    return ARead(r.nlmast, DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
+}
+
+// ---------------------------------------------------------------- one item
+
+struct allocation {
+    size_t line = 0;
+    int slot = 0;
+    std::string reference;
+    double amount = 0;    // transaction currency, rounded to its decimals
+    double discount = 0;
+    bool allowed = false;  // discount type "A"
+    double detail = 0;
+    double A = 0, C = 0, D = 0, X = 0;
+    double q = 1;
+    std::string control;   // control account the allocation posts to
+};
+
+struct cash_item {
+    std::string key;  // 24 characters
+    std::string account, reference;
+    std::vector<row_bytes> lines;
+    std::vector<std::string> line_keys;
+    std::string currency;
+    int decimals = 2;
+    double r = 1;
+    cecont_row contra{};
+    std::string ca, asd, usd, ic, ed;
+    std::string customer_contra;
+    std::string first_control;  // of the first open item with one
+    std::vector<allocation> allocations;
+    std::vector<row_bytes> details;  // slcashd.m row of each line (empty: none)
+    slitem_row last_item{};          // the open item read last
+    bool have_last = false;
+    double r1 = 0, r2 = 0;           // rounding totals
+    double alloc_less_disc = 0, detail_sum = 0, disc_allowed = 0, disc_other = 0;
+    // Withholding taxes of the item (DA0460), from its first record's
+    // extension columns.
+    wht_block wht{};
+    double wht_total = 0;
+    std::string wht_account[3];
+};
+
+double sgn(const run_state& r) { return r.s.refund ? -1.0 : 1.0; }
+
+// Adds a summary entry of the item's line.
+void summary(run_state& r, const cash_item& t, const row_bytes& line, const char* type, const std::string& account,
+             double base, double amount, double rate, const std::string& currency, const std::string& reference) {
+    if (!r.s.nl_post) return;
+    const std::string year = last_two(text_at(line, kYear, 5));
+    const std::string period = text_at(line, kPeriod, 3);
+    const bool d = r.s.detailed;
+    cursum_add(&r.summary, type, currency.c_str(), base, amount, rate, "/", year.c_str(), period.c_str(),
+               d ? text_at(line, kTransDate, 9).c_str() : "", account.c_str(), reference.c_str(), r.batch_date.c_str(),
+               d ? t.account.c_str() : "", d ? text_at(line, kCodes[0], 11).c_str() : "",
+               d ? text_at(line, kCodes[1], 11).c_str() : "", d ? text_at(line, kCodes[2], 11).c_str() : "");
+}
+
+std::string entry_reference(const run_state& r, const cash_item& t, const std::string& item_reference) {
+    if (r.s.by_transaction && !item_reference.empty()) return item_reference;
+    if (r.s.by_item) return pad(t.reference, 10);
+    return r.batch;
+}
+
+// Reads the item's sub-records with lock from its first. false when one
+// stays held by another user.
+bool read_lines(run_state& r, cash_item& t) {
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s/001", t.key.c_str());
+    row_bytes row(SLCASH_NATIVE_LENGTH);
+    row_lock_policy policy;
+    policy.give_up = [&] { printlog(fmsg("record_locked", t.key)); };
+    slcash_x x{};
+    const bool with_x = using_da0460() && !r.s.refund;
+    const int st = wait_for_row_lock(
+        [&] {
+            slcash_read(r.cash, k, 1, row.data(), with_x ? &x : nullptr, r.s.refund);
+            return errcode;
+        },
+        policy);
+    if (st < 0) return false;
+    if (with_x) {
+        for (int i = 0; i < 3; ++i) {
+            std::memcpy(t.wht.code[i], x.wtax_code + 4 * i, 4);
+            t.wht.code[i][3] = '\0';
+            std::memcpy(&t.wht.amount[i], x.wtax_amount + 8 * i, sizeof(double));
+        }
+    }
+    t.lines.push_back(row);
+    t.line_keys.emplace_back(k, strnlen(k, 30));
+    for (;;) {
+        char next[RECORD_KEY_MAX + 1] = {};
+        std::memcpy(next, t.line_keys.back().data(), t.line_keys.back().size());
+        if (dbi_read(r.cash, DBI_NEXT, next, 1, 0, nullptr, 0) < 0 || std::memcmp(next, t.key.data(), 24) != 0) break;
+        slcash_read(r.cash, next, 1, row.data(), nullptr, r.s.refund);
+        if (errcode < 0) return false;
+        t.lines.push_back(row);
+        t.line_keys.emplace_back(next, strnlen(next, 30));
+    }
+    return true;
+}
+
+void release(run_state& r) {
+    dbi_unlock(r.cash, 0);
+    dbi_unlock(r.items, 0);
+}
+
+bool duplicate(run_state& r, const cash_item& t) {
+    const std::string stem = rtrimmed(t.reference.substr(0, 8));
+    std::vector<std::string> refs{t.reference, stem + "/D", stem + "/E"};
+    if (using_da0460()) refs.push_back(stem + "/W");
+    for (const std::string& ref : refs) {
+        slitem_row item{};
+        slitem_x x{};
+        if (read_item(r, item_key(t.account, ref), 0, &item, &x) >= 0) return true;
+    }
+    return false;
+}
+
+// The accounts of the item's withholding taxes (offset 36 of their cewtax.m
+// rows); false (with its log line) when a code with an amount is not on
+// file.
+bool withholding_accounts(cash_item& t) {
+    if (!using_da0460()) return true;
+    const int codes = FileOpen(kWhtCodeFile, kSlot);
+    for (int i = 0; i < 3; ++i) {
+        if (!(t.wht.amount[i] > 0)) continue;
+        cewtax_row row{};
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%-3.3s", t.wht.code[i]);
+        if (codes < 0 || dbi_read(codes, DBI_EQUAL, k, 1, 0, &row, sizeof row) < 0 ||
+            rtrimmed(field_text(row.account)).empty()) {
+            printlog(fmsg("wht_code_err", rtrimmed(t.wht.code[i]), shown(t.reference)));
+            return false;
+        }
+        t.wht_account[i] = rtrimmed(field_text(row.account));
+    }
+    return true;
+}
+
+// The contra accounts of the item; false (with its log line) when there
+// are none or one is not a posting code of the company.
+bool contra_accounts(run_state& r, cash_item& t) {
+    const std::string code = text_at(t.lines.front(), kContra, 4);
+    if (contra_read_plain("R", t.customer_contra.c_str(), code.c_str(), t.currency.c_str(), &t.contra, r.cecont) != -1) {
+        printlog(fmsg("control_err", code, t.currency));
+        return false;
+    }
+    auto get = [](const char* field) { return rtrimmed(std::string_view(field, strnlen(field, 17))); };
+    t.ca = get(t.contra.control_account);
+    t.asd = get(t.contra.allowed_discount);
+    t.usd = get(t.contra.other_discount);
+    t.ic = get(t.contra.intercompany);
+    t.ed = get(t.contra.exchange_difference);
+    const char* mc = r.s.multi_company ? "YES" : "NO";
+    for (std::string* a : {&r.bank_account, &t.ca, &t.usd, &t.asd, &t.ic, &t.ed}) {
+        char code16[20];
+        std::snprintf(code16, sizeof code16, "%-16.16s", a->c_str());
+        if (mc_code_check_log(r.nlmast, "YES", code16, r.company_letter.c_str(), mc) != -1) return false;
+        *a = rtrimmed(code16);
+    }
+    return withholding_accounts(t);
+}
+
+// The check of every allocation of the item, before anything of it is
+// written: each open item must be on file and open, and no more may be
+// allocated to it than is open (two allocations to one item together).
+bool check_allocations(run_state& r, cash_item& t) {
+    std::map<std::string, double> allocated;
+    for (size_t l = 0; l < t.lines.size(); ++l) {
+        row_bytes& line = t.lines[l];
+        if (is_zero(double_at(line, kRate), 6)) row_double_put(line.data(), kRate, 1.0);
+        row_bytes detail;
+        const char flag = line[static_cast<size_t>(kDetailFlag)];
+        if ((flag == 'y' || flag == 'Y') && double_at(line, kDetailAmount) != 0 && r.detail >= 0) {
+            char k[RECORD_KEY_MAX + 1] = {};
+            std::memcpy(k, t.line_keys[l].data(), t.line_keys[l].size());
+            k[24] = 'I';
+            detail.resize(278);
+            if (dbi_read(r.detail, DBI_EQUAL, k, 1, 0, detail.data(), 278) < 0) detail.clear();
+        }
+        t.details.push_back(detail);
+        for (int p = 1; p <= kAllocations; ++p) {
+            const std::string reference = text_at(line, item_at(p), 12);
+            if (reference.empty()) continue;
+            slitem_row item{};
+            slitem_x x{};
+            const int st = read_item(r, item_key(t.account, reference), 0, &item, &x);
+            if (st < 0 || field_text(item.status).starts_with("C")) {
+                printfld("no_open_item", "customer_no_open", shown(t.account), "item_no_open", reference);
+                return false;
+            }
+            const std::string control = rtrimmed(field_text(item.control_account));
+            if (t.first_control.empty() && !control.empty()) t.first_control = control;
+            allocation a;
+            a.line = l;
+            a.slot = p;
+            a.reference = reference;
+            a.amount = round_to(double_at(line, alloc_at(p)), t.decimals);
+            a.discount = double_at(line, disc_at(p));
+            a.allowed = text_at(line, disc_type_at(p), 2) == "A";
+            if (!detail.empty()) a.detail = row_double_at(detail.data(), 30 + 8 * p);
+            const double open = t.currency.empty() ? round_to(item.outstanding, r.s.local_dec)
+                                                   : round_to(item.outstanding_currency, t.decimals);
+            double& total = allocated[reference];
+            // A refund pays out: what it allocates takes a credit's
+            // outstanding amount towards zero, so it is compared turned round.
+            total = round_to(total + sgn(r) * a.amount, t.decimals);
+            if ((open > 0 && total > open) || (open < 0 && total < open) || (open == 0 && total != 0)) {
+                printfld("amount_exceeded", "customer_num", shown(t.account), "item_num", reference);
+                return false;
+            }
+            t.last_item = item;
+            t.have_last = true;
+            t.allocations.push_back(a);
+        }
+    }
+    return true;
+}
+
+// The amounts of each allocation and its summary entries.
+void allocation_entries(run_state& r, cash_item& t) {
+    const double dir = sgn(r);
+    const int ld = r.s.local_dec;
+    for (allocation& a : t.allocations) {
+        const row_bytes& line = t.lines[a.line];
+        slitem_row item{};
+        slitem_x x{};
+        read_item(r, item_key(t.account, a.reference), 0, &item, &x);
+        // The control account: the item's own, the contra rows' for the
+        // ledger's own kinds of item, the customer's when it has none.
+        std::string ca = t.ca;
+        const std::string item_contra = rtrimmed(row_text_at(&item, sl_item::CONTRA, 4));
+        const std::string own_contra = text_at(line, kContra, 4);
+        if (r.s.nl_post && r.s.contra_items && (!own_contra.empty() || !item_contra.empty())) {
+            cecont_row row{};
+            if (contra_read_plain("R", t.customer_contra.c_str(), item_contra.c_str(), t.currency.c_str(), &row,
+                                  r.cecont) == -1 &&
+                contra_codes_check(&row, nullptr, r.s.multi_company ? "YES" : "NO", r.company_letter.c_str()) == -1 &&
+                own_contra.empty() && !item_contra.empty())
+                ca = rtrimmed(std::string_view(row.control_account, strnlen(row.control_account, 17)));
+        }
+        const std::string type = rtrimmed(field_text(item.item_type));
+        a.control = rtrimmed(field_text(item.control_account));
+        if (type == "CSH" || type == "REF" || type == "JRN" || a.control.empty()) a.control = ca;
+
+        const double r_ = double_at(line, kRate);
+        double q = 1;
+        if (!is_zero(item.currency_amount, 9) && !is_zero(item.base_amount, 9)) q = item.currency_amount / item.base_amount;
+        else if (item.outstanding_currency != 0 && item.outstanding != 0) q = item.outstanding_currency / item.outstanding;
+        a.q = q;
+        a.A = round_to(a.amount / q, ld);
+        const double c_raw = (a.amount - a.discount) / r_;
+        a.C = round_to(c_raw, ld);
+        t.r1 += c_raw - a.C;
+        const double d_raw = a.discount / r_;
+        a.D = round_to(d_raw, ld);
+        t.r2 += d_raw - a.D;
+        a.X = round_to(a.A - (a.C + a.D), ld);
+
+        const std::string ref = entry_reference(r, t, a.reference);
+        if (a.A != 0)
+            summary(r, t, line, "2", a.control, dir * a.A, round_to(dir * a.amount, t.decimals), q, t.currency, ref);
+        if (a.C != 0)
+            summary(r, t, line, "1", r.bank_account, -dir * a.C, -round_to(dir * (a.amount - a.discount), t.decimals),
+                    r_, t.currency, entry_reference(r, t, ""));
+        if (a.D != 0)
+            summary(r, t, line, "4", a.allowed ? t.asd : t.usd, -dir * a.D, -round_to(dir * a.discount, t.decimals), r_,
+                    t.currency, r.s.by_transaction ? a.reference : entry_reference(r, t, ""));
+        if (a.X != 0)
+            summary(r, t, line, "3", t.ed, -dir * a.X, -dir * a.X, 1.0, r.s.nl_base_currency, entry_reference(r, t, ""));
+        if (a.detail != 0) {
+            const double base = round_to(a.detail / r_, ld);
+            const double amount = round_to(dir * a.detail, t.decimals);
+            summary(r, t, line, "5", t.ic, dir * base, amount, r_, t.currency, entry_reference(r, t, ""));
+            summary(r, t, line, "1", r.bank_account, -dir * base, -amount, r_, t.currency, entry_reference(r, t, ""));
+        }
+        if (a.allowed) t.disc_allowed += a.discount;
+        else t.disc_other += a.discount;
+        t.alloc_less_disc += a.amount - a.discount;
+        t.detail_sum += a.detail;
+    }
+}
+
+// The record-level entries: detail remainder, unallocated cash, discount
+// not given to a line, and the rounding of the conversions.
+void record_entries(run_state& r, cash_item& t) {
+    const double dir = sgn(r);
+    const int ld = r.s.local_dec;
+    const row_bytes& line = t.lines.front();
+    const double r_ = double_at(line, kRate);
+    const std::string ref = entry_reference(r, t, "");
+    const char flag = line[static_cast<size_t>(kDetailFlag)];
+    const double detail_amount = double_at(line, kDetailAmount);
+    if ((flag == 'y' || flag == 'Y') && detail_amount != 0) {
+        const double w = round_to(detail_amount - t.detail_sum, t.decimals);
+        if (w != 0) {
+            summary(r, t, line, "5", t.ic, dir * round_to(w / r_, ld), dir * w, r_, t.currency, ref);
+            summary(r, t, line, "1", r.bank_account, -dir * round_to(w / r_, ld), -dir * w, r_, t.currency, ref);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        const double w = t.wht.amount[i];
+        if (!(w > 0)) continue;
+        const double w_base = round_to(w / r_, ld);
+        summary(r, t, line, "2", t.ca, dir * w_base, dir * w, r_, t.currency, ref);
+        summary(r, t, line, "6", t.wht_account[i], -dir * w_base, -dir * w, r_, t.currency, ref);
+    }
+    const double amount = double_at(line, kAmount);
+    const double discount = double_at(line, kDiscount);
+    const double u = amount - (t.alloc_less_disc + (flag == 'y' || flag == 'Y' ? detail_amount : 0));
+    const double u_raw = u / r_;
+    const double u_base = round_to(u_raw, ld);
+    t.r1 += u_raw - u_base;
+    if (u_base != 0 || !is_zero(u, t.decimals)) {
+        summary(r, t, line, "2", t.ca, dir * u_base, dir * round_to(u, t.decimals), r_, t.currency, ref);
+        summary(r, t, line, "1", r.bank_account, -dir * u_base, -dir * round_to(u, t.decimals), r_, t.currency, ref);
+    }
+    const double v = discount - t.disc_allowed - t.disc_other;
+    const double v_base = round_to(v / r_, ld);
+    if (v_base != 0) {
+        summary(r, t, line, "2", t.ca, dir * v_base, dir * round_to(v, t.decimals), r_, t.currency, ref);
+        summary(r, t, line, "4", t.asd, -dir * v_base, -dir * round_to(v, t.decimals), r_, t.currency, ref);
+    }
+    const double r1 = round_to(t.r1, ld), r2 = round_to(t.r2, ld);
+    if (r1 != 0) summary(r, t, line, "1", r.bank_account, -round_to(dir * r1, ld), 0, 1.0, t.currency, ref);
+    if (r2 != 0) summary(r, t, line, "4", t.asd, -round_to(dir * r2, ld), 0, 1.0, t.currency, ref);
+    if (round_to(r1 + r2, ld) != 0)
+        summary(r, t, line, "3", t.ed, round_to(dir * (r1 + r2), ld), round_to(dir * (r1 + r2), ld), 1.0,
+                r.s.nl_base_currency, ref);
+}
+
+// Writes one new ledger item of the cash item.
+void write_item(run_state& r, const cash_item& t, const char* type, const std::string& reference, double amount,
+                double base, double outstanding, double outstanding_base, bool keep_text) {
+    const row_bytes& first = t.lines.front();
+    slitem_row item = t.have_last ? t.last_item : slitem_row{};
+    slitem_x x{};
+    char* b = reinterpret_cast<char*>(&item);
+    std::memset(b, 0, 18);
+    std::snprintf(b, 19, "%-8.8s%-10.10s", t.account.c_str(), reference.c_str());
+    if (!keep_text) row_text_put(b, sl_item::ORDER_REF, 11, "");
+    row_text_put(b, sl_item::DATE, 10, r.batch_date);
+    row_text_put(b, sl_item::DUE_DATE, 10, r.batch_date);
+    row_text_put(b, sl_item::TYPE, 4, type);
+    item.base_amount = base;
+    item.currency_amount = amount;
+    item.outstanding = outstanding_base;
+    item.outstanding_currency = outstanding;
+    item.discount = 0;
+    const bool closed = outstanding == 0 && outstanding_base == 0;
+    field_set(item.status, closed ? "C" : "O");
+    row_text_put(b, sl_item::CURRENCY, 4, t.currency);
+    row_double_put(b, sl_item::VAT, 0);
+    for (int c = 0; c < 5; ++c) row_text_put(b, sl_item::CODES + c * 11, 11, text_at(first, kCodes[c], 11));
+    std::memcpy(b + sl_item::ACCOUNT2, pad(t.account, 8).data(), 8);
+    char day[12];
+    std::snprintf(day, sizeof day, "%8ld", datchk(text_at(first, kDate, 10)));
+    row_text_put(b, sl_item::DAY_NUMBER, 9, day);
+    row_text_put(b, sl_item::GROUP, 11, r.group);
+    row_text_put(b, sl_item::CONTRA, 4, text_at(first, kContra, 4));
+    row_text_put(b, sl_item::POSTING_DATE, 9, text_at(first, kTransDate, 9));
+    row_text_put(b, sl_item::PERIOD, 3, text_at(first, kPeriod, 3));
+    row_text_put(b, sl_item::YEAR, 5, text_at(first, kYear, 5));
+    row_text_put(b, sl_item::CONTROL, 17, t.first_control.empty() ? t.ca : t.first_control);
+    b[sl_item::BILL_FLAG] = '\0';
+    if (using_da0167() && closed) field_set(x.date_closed, text_at(first, kDate, 10));
+    if (using_da0370()) field_set(x.vat_type, "N");
+    int st = 0;
+    if (item_writes_extension()) {
+        FXMarkColumns(kItemFile, -1);
+        FileWritex(kItemFile, -1, r.items, &item, &x, 0, static_cast<int>(sizeof item), kItemExt);
+        st = errcode;
+    } else {
+        st = AWrite(r.items, &item, static_cast<int>(sizeof item), 0);
+    }
+    if (st < 0) throw run_failure{fmsg("item_write_failed", rtrimmed(reference), st)};
+}
+
+// The cash-book line of one record (item lines).
+void cb_item_line(run_state& r, const cash_item& t, const row_bytes& line) {
+    if (!r.cb_file) return;
+    const double amount = double_at(line, kAmount);
+    if (amount == 0) return;
+    const double dir = sgn(r);
+    std::string reference = text_at(line, kCheque, 12);
+    if (reference.empty()) reference = t.reference;
+    const std::string year_period = last_two(text_at(line, kYear, 5)) + text_at(line, kPeriod, 3);
+    const char method = line[static_cast<size_t>(kMethod)];
+    const char flag = r.s.refund && (method == 'C' || method == 'P') ? 'C' : ' ';
+    const std::string date = text_at(line, kTransDate, 9);
+    const std::string codes[3] = {text_at(line, kCodes[0], 11), text_at(line, kCodes[1], 11), text_at(line, kCodes[2], 11)};
+    slc_cb_fields f;
+    f.bank_account = r.cb_account.c_str();
+    f.year_period = year_period.c_str();
+    f.reference = reference.c_str();
+    f.date = date.c_str();
+    f.customer = t.account.c_str();
+    f.base = dir * round_to(amount / double_at(line, kRate), r.s.local_dec);
+    f.amount = dir * amount;
+    for (int c = 0; c < 3; ++c) f.codes[c] = codes[c].c_str();
+    f.group = r.group.c_str();
+    f.batch = r.batch.c_str();
+    f.cash_reference = t.reference.c_str();
+    f.cheque_flag = flag;
+    if (std::fputs(slc_cb_line(f).c_str(), r.cb_file) < 0) throw run_failure{fmsg("cb_line_failed", r.cb_path)};
+}
+
+// The new ledger items of an accepted item, its cheque and remittance, its
+// cash-book line and the run's totals.
+void ledger_items(run_state& r, cash_item& t) {
+    const double dir = sgn(r);
+    const int ld = r.s.local_dec;
+    row_bytes& first = t.lines.front();
+    const char method = first[static_cast<size_t>(kMethod)];
+    std::string cheque_text;
+    if (r.s.refund && method == 'C') {
+        char n[16];
+        std::snprintf(n, sizeof n, "%0*ld", r.s.cheque_width, r.cheque);
+        cheque_text = n;
+        row_text_put(first.data(), kCheque, 12, cheque_text);
+    } else if (r.s.refund && method == 'P') {
+        char n[16];
+        std::snprintf(n, sizeof n, "%06ld%1d", r.cheque % 1000000, slc_check_digit(r.cheque));
+        cheque_text = n;
+        row_text_put(first.data(), kCheque, 12, cheque_text);
+    }
+    const double amount = double_at(first, kAmount);
+    const double rate = double_at(first, kRate);
+    const double base = t.currency.empty() ? amount : round_to(amount / rate, ld);
+    const double unallocated = double_at(first, kUnallocated);
+    const bool open = !is_zero(unallocated, t.decimals);
+    const double u_base = t.currency.empty() ? unallocated : round_to(unallocated / rate, ld);
+    write_item(r, t, r.s.refund ? "REF" : "CSH", t.reference, -dir * amount, -dir * base, open ? -dir * unallocated : 0,
+               open ? -dir * u_base : 0, t.allocations.size() == 1);
+    if (r.remittances && open) r.prints.remit_line(first, r.batch, fmsg("unallocated"), unallocated, t.decimals);
+    const std::string stem = rtrimmed(t.reference.substr(0, 8));
+    const double discount = double_at(first, kDiscount);
+    if (discount != 0) {
+        const double d_base = t.currency.empty() ? discount : round_to(discount / rate, ld);
+        write_item(r, t, "DSC", stem + "/D", -dir * discount, -dir * d_base, 0, 0, false);
+        if (r.remittances) r.prints.remit_line(first, r.batch, fmsg("discount"), -discount, t.decimals);
+    }
+    for (double a : t.wht.amount)
+        if (a > 0) t.wht_total += a;
+    if (t.wht_total > 0) {
+        const double w_base = t.currency.empty() ? t.wht_total : round_to(t.wht_total / rate, ld);
+        write_item(r, t, "WHT", stem + "/W", -dir * t.wht_total, -dir * w_base, 0, 0, false);
+        if (wht_doc_number_assign(first.data(), &t.wht, nullptr, nullptr, "AR") != 0)
+            throw run_failure{fmsg("wht_numbers_failed", rtrimmed(t.reference))};
+        r.totals.withholding += w_base;
+    }
+    const double exchange = double_at(first, kExchange);
+    if (exchange != 0) write_item(r, t, "EXD", stem + "/E", 0, -dir * exchange, 0, 0, false);
+    if (r.remittances) r.prints.remit_total(first, cheque_text, amount, t.decimals);
+    if (r.s.refund && (method == 'C' || method == 'P')) {
+        r.prints.cheque(first, cheque_text, t.decimals, method);
+        r.totals.last_cheque = r.cheque;
+        r.cheque = method == 'C' ? slc_cheque_next(r.cheque, r.s.cheque_width) : slc_cheque_next(r.cheque, 6);
+    }
+    for (const row_bytes& line : t.lines) cb_item_line(r, t, line);
+    r.totals.cash += base;
+    r.totals.discount += t.currency.empty() ? discount : round_to(discount / rate, ld);
+    r.totals.cash_currency += amount;
+    r.totals.exchange += exchange;
+    r.totals.detail += double_at(first, kDetailAmount);
+    r.exchange_field_total += exchange;
+    ++r.totals.posted;
+}
+
+// The third pass: each allocated item reduced and closed when nothing is
+// open, its bill of exchange and letters settled, its index row erased;
+// then the sub-records marked posted.
+void update_items(run_state& r, cash_item& t) {
+    const double dir = sgn(r);
+    const int ld = r.s.local_dec;
+    for (const allocation& a : t.allocations) {
+        const std::string key = item_key(t.account, a.reference);
+        slitem_row item{};
+        slitem_x x{};
+        row_lock_policy policy;
+        policy.give_up = [&] { printlog(fmsg("slitem_locked", rtrimmed(key))); };
+        const int st = wait_for_row_lock([&] { return read_item(r, key, 1, &item, &x); }, policy);
+        if (st < 0) throw run_failure{fmsg("system_key_error", rtrimmed(key), st)};
+        const row_bytes& line = t.lines[a.line];
+        if (!t.currency.empty()) {
+            item.outstanding_currency = round_to(item.outstanding_currency - dir * a.amount, t.decimals);
+            item.outstanding = item.currency_amount == 0
+                                   ? 0
+                                   : round_to(item.outstanding_currency * item.base_amount / item.currency_amount, ld);
+        } else {
+            item.outstanding = round_to(item.outstanding - dir * a.amount, ld);
+            item.outstanding_currency = item.outstanding;
+        }
+        bool closed = item.outstanding == 0 && item.outstanding_currency == 0;
+        const std::string type = rtrimmed(field_text(item.item_type));
+        char* bytes = reinterpret_cast<char*>(&item);
+        if (r.s.bills && type == "COP" && item.base_amount > 0 && closed) {
+            char ca[20] = {};
+            std::snprintf(ca, sizeof ca, "%s", t.ca.c_str());
+            if (cm_letter_close(key.c_str(), rtrimmed(field_text(item.control_account)).c_str(), ca) < 0)
+                throw run_failure{fmsg("bill_close_failed", a.reference, errcode)};
+            bytes[sl_item::BILL_FLAG] = 'C';
+            // The bill's two entries carry what is outstanding, nothing at
+            // this point: they move nothing and are not made.
+        }
+        if (r.s.bills && !r.s.refund && using_da0417() && cm_invoice_has_letters(key.c_str(), "R") == -1 &&
+            cm_letters_apply_payment(key.c_str(), a.amount, ld, "RJ", a.amount, t.currency.c_str()) == -2)
+            throw run_failure{fmsg("letters_failed", a.reference)};
+        field_set(item.status, closed ? "C" : "O");
+        if (closed && using_da0167()) field_set(x.date_closed, text_at(line, kDate, 10));
+        if (closed) {
+            char k[RECORD_KEY_MAX + 1] = {};
+            std::memcpy(k, key.data(), 18);
+            row_lock_policy ip;
+            ip.give_up = [&] { printlog(fmsg("index_locked", rtrimmed(key))); };
+            const int found = wait_for_row_lock(r.invx, DBI_EQUAL, k, 1, nullptr, 0, ip);
+            if (found >= 0 && AErase(r.invx) < 0) throw run_failure{fmsg("index_erase_failed", a.reference, errcode)};
+            if (found < 0 && found != MISSING && found != ENDFILE)
+                throw run_failure{fmsg("index_erase_failed", a.reference, found)};
+            dbi_unlock(r.invx, 0);
+        }
+        int ws = 0;
+        if (item_writes_extension()) {
+            FXMarkColumns(kItemFile, -1);
+            FileRewritex(kItemFile, -1, r.items, &item, &x, nullptr, static_cast<int>(sizeof item), kItemExt);
+            ws = errcode;
+        } else {
+            ws = ARewrite(r.items, &item, static_cast<int>(sizeof item), 0);
+        }
+        if (ws < 0) throw run_failure{fmsg("item_write_failed", a.reference, ws)};
+        dbi_unlock(r.items, 0);
+    }
+    for (size_t l = 0; l < t.lines.size(); ++l) {
+        row_bytes& line = t.lines[l];
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::memcpy(k, t.line_keys[l].data(), t.line_keys[l].size());
+        row_bytes current(SLCASH_NATIVE_LENGTH);
+        slcash_read(r.cash, k, 1, current.data(), nullptr, r.s.refund);
+        if (errcode < 0) throw run_failure{fmsg("cash_rewrite_failed", t.line_keys[l], errcode)};
+        row_text_put(line.data(), kDate, 10, r.batch_date);
+        row_text_put(line.data(), kBank, 4, r.bank);
+        row_text_put(line.data(), kPosted, 2, "Y");
+        row_text_put(line.data(), kControl, 17, t.first_control.empty() ? t.ca : t.first_control);
+        slcash_rewrite(r.cash, line.data(), nullptr, r.s.refund);
+        if (errcode < 0) throw run_failure{fmsg("cash_rewrite_failed", t.line_keys[l], errcode)};
+    }
+}
+
+// Posts one cash item whose first sub-record is key (24 characters).
+void post_item(run_state& r, const std::string& key) {
+    cash_item t;
+    t.key = key;
+    t.account = key.substr(6, 8);
+    t.reference = key.substr(14, 10);
+    if (!read_lines(r, t)) {
+        release(r);
+        return;
+    }
+    const row_bytes& first = t.lines.front();
+    r.last_row = first;
+    if (std::toupper(static_cast<unsigned char>(first[static_cast<size_t>(kPosted)])) != 'N') {
+        release(r);
+        return;
+    }
+    slcust_row cust{};
+    {
+        char ck[32];
+        std::snprintf(ck, sizeof ck, "%-8.8s", t.account.c_str());
+        if (ARead(r.cust, DBI_EQUAL, ck, 1, 0, &cust, sizeof cust) < 0) {
+            printlog(fmsg("cust_err", shown(t.account)));
+            release(r);
+            return;
+        }
+    }
+    t.customer_contra = rtrimmed(field_text(cust.control_category));
+    ++r.totals.records;
+    auto reject = [&] {
+        ++r.totals.errors;
+        release(r);
+    };
+    if (duplicate(r, t)) {
+        printfld("duplicate", "invoice_duplicate", shown(t.account), "customer_duplicate", shown(t.reference));
+        return reject();
+    }
+    t.currency = text_at(first, kCurrency, 4);
+    t.decimals = t.currency.empty() ? r.s.local_dec : currency_decimals(cencur_file(0, 0), t.currency.c_str());
+    if (r.s.nl_post && !contra_accounts(r, t)) return reject();
+    if (!check_allocations(r, t)) return reject();
+
+    // Accepted: from here on the item is written whole or the run fails.
+    if (r.vote >= 0) {
+        char row[26] = {};
+        std::memcpy(row, t.key.data(), 24);
+        if (dbi_write(r.vote, row, sizeof row, 0) < 0 && errcode != DUPLICATE)
+            throw run_failure{fmsg("vote_file_failed", r.vote_path)};
+    }
+    if (r.remittances) r.prints.remit_header(first, r.cust);
+    for (const allocation& a : t.allocations) {
+        if (!r.remittances) break;
+        slitem_row item{};
+        slitem_x x{};
+        read_item(r, item_key(t.account, a.reference), 0, &item, &x);
+        r.prints.remit_detail(item, a.amount, t.decimals, t.currency);
+    }
+    allocation_entries(r, t);
+    ledger_items(r, t);
+    record_entries(r, t);
+    update_items(r, t);
+    release(r);
+}
+
+// The cash item keys of the batch in key order: those with a first record.
+std::vector<std::string> item_keys(run_state& r) {
+    std::vector<std::string> keys;
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(k, r.batch.data(), 6);
+    dbi_read(r.cash, DBI_EQUAL, k, 1, 0, nullptr, 0);
+    while (dbi_read(r.cash, DBI_NEXT, k, 1, 0, nullptr, 0) >= 0 && std::memcmp(k, r.batch.data(), 6) == 0)
+        if (std::memcmp(k + kSuffix, "/001", 4) == 0) keys.emplace_back(k, 24);
+    return keys;
+}
+
+// ---------------------------------------------------------------- nominal lines
+
+nl_posting_header work_header(const run_state& r, const char* year_flag) {
+    nl_posting_header h{};
+    field_set(h.reference, r.batch);
+    field_set(h.batch_date, r.today);
+    field_set(h.description, fmsg("sl_period", r.s.sl_period).substr(0, 14));
+    field_set(h.consolidate, "N");
+    field_set(h.year_indicator, year_flag);
+    field_set(h.journal_on_failure, "Y");
+    field_set(h.future_periods, " ");
+    field_set(h.batch_reference, r.group);
+    return h;
+}
+
+void nominal_line(run_state& r, const char* type, const std::string& code, const std::string& reference,
+                  const std::string& year, const std::string& period_in, const std::string& date,
+                  const std::string& customer, const std::string& currency, double base, double amount, double rate,
+                  const char* op, const char (&codes)[3][11]) {
+    nl_posting_line line{};
+    const std::string period = period_in.empty() ? r.s.sl_period : two_digit_period(period_in);
+    const std::string y = year.empty() ? r.s.sl_year.substr(0, 2) : year;
+    field_set(line.nlcode, code);
+    field_set(line.journal_no, reference);
+    field_set(line.journal_date, r.batch_date);
+    const std::string text = fmsg("cash_post");
+    char desc[32];
+    if (r.s.detailed) std::snprintf(desc, sizeof desc, "%-8.8s : %-8.8s", customer.c_str(), text.c_str());
+    else std::snprintf(desc, sizeof desc, "%-20.20s", text.c_str());
+    field_set(line.journal_desc, desc);
+    line.journal_value = base;
+    field_set(line.direct, "N");
+    field_set(line.origin, r.s.refund ? "SR" : "SC");
+    field_set(line.period_to, period);
+    field_set(line.period_from, r.s.nl_period);
+    line.journal_tran = amount;
+    line.journal_rept = 0;
+    field_set(line.transaction_date, date.empty() ? r.batch_date : date);
+    field_set(line.currency, currency);
+    field_set(line.currency_type, r.s.currtype);
+    line.rate = rate;
+    field_set(line.rate_indicator, type[0] == '3' ? "X" : "O");
+    field_set(line.rate_operator, op);
+    line.form = NLPF_SHORT;
+    if (r.s.detailed) {
+        for (int c = 0; c < 3; ++c) field_set(line.analysis[c], codes[c]);
+        line.form = NLPF_LONG;
+    }
+    int pi = 0, yi = 0;
+    if (postfile_open(r.s.nl_year.c_str(), y.c_str(), period.c_str(), r.header_current.c_str(), r.header_other.c_str(),
+                      &r.files, &r.names, &pi, &yi, r.base_name.c_str()) != -1)
+        throw run_failure{fmsg("nominal_line_failed", r.batch)};
+    std::string out;
+    if (nlpf_detail_text(line, &out) != 0 || std::fputs(out.c_str(), r.files.files[yi][pi]) < 0)
+        throw run_failure{fmsg("nominal_line_failed", r.batch)};
+}
+
+// The lines of the summary, type by type in the order the ledger posts them.
+void nominal_lines(run_state& r) {
+    const char* order[] = {"2", "6", "7", "1", "5", "4", "3"};
+    for (const char* wanted : order) {
+        if (wanted[0] == '3' && r.exchange_field_total == 0) continue;
+        char kind[2], currency[4], year[5], period[3], field_a[9], field_b[11], op[2];
+        char code[17], reference[11], date[9];
+        char codes[3][11] = {};
+        double base = 0, amount = 0, rate = 0;
+        for (int first = 1;; first = 0) {
+            field_a[0] = code[0] = reference[0] = date[0] = field_b[0] = '\0';
+            codes[0][0] = codes[1][0] = codes[2][0] = '\0';
+            if (!cursum_next(&r.summary, first, kind, currency, &base, &amount, &rate, op, year, period, field_a, code,
+                             reference, date, field_b, codes[0], codes[1], codes[2], r.s.detailed ? "" : "BATCH"))
+                break;
+            if (kind[0] != wanted[0]) continue;
+            nominal_line(r, kind, rtrimmed(code), rtrimmed(reference), rtrimmed(year), rtrimmed(period),
+                         rtrimmed(field_a), rtrimmed(field_b), rtrimmed(currency), base, amount, rate,
+                         op[0] ? op : "/", codes);
+        }
+    }
+}
+
+std::vector<std::string> file_paths(const run_state& r) {
+    std::vector<std::string> out;
+    for (int y = 0; y < POSTFILE_YEARS; ++y)
+        for (int p = 0; p < POSTFILE_PERIODS; ++p)
+            if (r.names.names[y][p][0]) out.push_back(r.names.names[y][p]);
+    return out;
+}
+
+// Posts the work files. A file refused without becoming a held journal
+// fails the run.
+void post_nominal(run_state& r) {
+    for (auto& row : r.files.files)
+        for (std::FILE* f : row)
+            if (f && std::fflush(f) != 0) throw run_failure{fmsg("nominal_line_failed", r.batch)};
+    postfile_close_all(&r.files);
+    progress(r, "posting_to_nl");
+    for (const std::string& path : file_paths(r)) {
+        if (nl_post_file(path.c_str(), "") == 0) continue;
+        const std::string journal = rtrimmed(nl_post_last_journal());
+        if (journal.empty()) throw run_failure{fmsg("posting_to_nl_fail", path)};
+        printfld("run_error", "error_text", fmsg("posting_held_journal", path, journal));
+    }
+    setapp("sl", "cash_posting", 10);
+}
+
+void remove_files(run_state& r) {
+    postfile_close_all(&r.files);
+    for (const std::string& path : file_paths(r)) std::remove(path.c_str());
+    if (r.cb_file) std::fclose(r.cb_file);
+    r.cb_file = nullptr;
+    if (!r.cb_path.empty()) std::remove(r.cb_path.c_str());
+}
+
+// ---------------------------------------------------------------- cash book
+
+void cb_batch_line(run_state& r) {
+    if (r.cb_base_total == 0 || r.cb_tran_total == 0 || !r.cb_file) return;
+    char period[3] = {}, year[3] = {};
+    cal_period_of(r.batch_date.c_str(), period, year);
+    const std::string year_period = std::string(year) + period;
+    slc_cb_fields f;
+    f.bank_account = r.cb_account.c_str();
+    f.year_period = year_period.c_str();
+    f.reference = r.batch.c_str();
+    f.date = r.batch_date.c_str();
+    f.base = r.cb_base_total;
+    f.amount = r.cb_tran_total;
+    f.group = r.group.c_str();
+    if (std::fputs(slc_cb_line(f).c_str(), r.cb_file) < 0) throw run_failure{fmsg("cb_line_failed", r.cb_path)};
+}
+
+// Reopens the cash-book file empty and writes the batch line.
+void cb_batch_instead(run_state& r) {
+    if (r.cb_file) std::fclose(r.cb_file);
+    r.cb_file = std::fopen(r.cb_path.c_str(), "w");
+    if (!r.cb_file) throw run_failure{fmsg("cb_line_failed", r.cb_path)};
+    cb_batch_line(r);
+}
+
+void choose_cb_lines(run_state& r) {
+    if (r.s.refund || !r.cb_file) return;
+    r.cb_base_total = r.totals.cash;
+    r.cb_tran_total = r.totals.cash_currency;
+    char period[3] = {}, year[3] = {};
+    if (r.cash_given) {
+        if (cal_period_of(r.batch_date.c_str(), period, year)) cb_batch_instead(r);
+        return;
+    }
+    std::fflush(r.cb_file);
+    if (cb_post_method_ask(r.batch_date.c_str(), r.cb_path.c_str(), period, year, &r.cb_file, 1, 1) == -1) {
+        if (!r.cb_file) throw run_failure{fmsg("cb_line_failed", r.cb_path)};
+        cb_batch_line(r);
+    }
+    setapp("sl", "cash_posting", 10);
+}
+
+void post_cash_book(run_state& r) {
+    if (!r.cb_file) return;
+    if (std::fclose(r.cb_file) != 0) {
+        r.cb_file = nullptr;
+        throw run_failure{fmsg("cb_line_failed", r.cb_path)};
+    }
+    r.cb_file = nullptr;
+    progress(r, "posting_to_cb");
+    const int st = cb_batch_post(r.cb_path.c_str());
+    setapp("sl", "cash_posting", 10);
+    // A file that could not post stays in place: nothing of it was posted,
+    // and the batch must not be either. Refused lines are on the log; the
+    // rest posted and the file is gone.
+    std::error_code ec;
+    if (st != 0 && std::filesystem::exists(r.cb_path, ec)) throw run_failure{fmsg("posting_to_cb_fail", r.cb_path)};
+}
+
+// ---------------------------------------------------------------- vote ledger
+
+// The allocation file of the batch for the vote ledger: one row per cash
+// item posted. A batch reference that is not a plain name names no file
+// (the vote posting refuses such a batch too).
+void vote_file_create(run_state& r) {
+    const std::string name = rtrimmed(r.batch) + "V";
+    if (!spool_plain_name(name, 12)) {
+        printfld("run_error", "error_text", fmsg("vote_file_failed", name));
+        return;
+    }
+    r.vote_path = buildpath("WORKDD", name.c_str());
+    // A table of this name is what an earlier run of the batch left.
+    dbi_drop(r.vote_path.c_str(), 0, 0);
+    if (dbi_create(r.vote_path.c_str(), 0, 26, -1, 1, {{0, 24}}) != 0) throw run_failure{fmsg("vote_file_failed", name)};
+    r.vote = dbi_open(r.vote_path.c_str(), 2, 0, 1);
+    if (r.vote < 0) throw run_failure{fmsg("vote_file_failed", name)};
+}
+
+void vote_file_drop(run_state& r) {
+    if (r.vote >= 0) dbi_close(r.vote, 0);
+    r.vote = -1;
+    if (!r.vote_path.empty()) dbi_drop(r.vote_path.c_str(), 0, 0);
+    r.vote_path.clear();
+}
+
+// ---------------------------------------------------------------- set-up
+
+settings read_settings(bool refund) {
+    settings s;
+    s.refund = refund;
+    s.local_dec = syskey_exists("LOCALDEC") ? syskey_int("LOCALDEC", "") : 2;
+    s.sl_period = two_digit_period(key_value("SLPERIOD"));
+    s.sl_year = key_value("SLYEAR");
+    s.nl_period = two_digit_period(key_value("NLPERIOD"));
+    s.nl_year = key_value("NLYEAR");
+    s.cb_period = two_digit_period(key_value("CBPERIOD"));
+    s.currtype = key_value("SLCURRTYPE");
+    s.base_currency = key_value("BASECURR");
+    s.nl_base_currency = key_value("NLBASECURR");
+    s.multi_company = key_value("SLMULTCOMP") == "YES";
+    s.nl_post = key_value("NL_INSTAL") == "YES" && key_value("SLNLPOST") == "YES";
+    s.cb_post = key_value("CB_INSTAL") == "YES" && key_value("SLCBPOST") == "YES";
+    const std::string contpost = key_value("SLCONTPOST");
+    s.by_transaction = contpost == "TRANSACTION";
+    s.by_item = contpost == "ITEM";
+    s.detailed = s.by_transaction || s.by_item;
+    const std::string method = key_value("SLCONTMETH");
+    s.contra_items = method == "1" || method == "2" || method == "5";
+    s.bills = key_value("CM_INSTAL") == "YES";
+    s.suspense = key_value("CBSUSPENSE") == "YES";
+    s.vote = key_value("VL_INSTAL") == "YES";
+    s.vote_enhanced = key_value("VLDETAIL") == "ENHANCED";
+    s.cheque_language = key_value("CHEQLANG") == "YES";
+    s.separate_remittances = key_value("SLSEPCHEQ") == "YES";
+    const int w = syskey_exists("CECHEQNUM") ? syskey_int("CECHEQNUM", "") : 6;
+    s.cheque_width = w >= 1 && w <= 10 ? w : 6;
+    return s;
+}
+
+// What this build of the run does not post: a batch that needs it is
+// refused before anything is touched, rather than posted without it.
+const char* missing_option(const run_state& r, const char* type) {
+    if (key_value("OPCLAWVAT") == "YES") return "OPCLAWVAT";
+    if (!intphase_check()) return "INTPHASE 4";
+    if (using_da0370()) return "DA0370";
+    if (using_da0659()) return "DA0659";
+    if (using_da0460_da0525()) return "DA0525";
+    if (using_da0331_vl()) return "DA0331";
+    if (using_da0688() && type && type[0] == 'A') return "DA0688";
+    if (r.s.refund && r.method == "P" && key_value("PG_INSTAL") == "YES") return "PG_INSTAL";
+    return nullptr;
+}
+
+// The checks of the ledgers before posting; the outcome code of the first
+// that fails (0 none) and its argument.
+int ledger_checks(run_state& r, std::string* argument) {
+    if (r.s.nl_post) {
+        AOpen(buildpath("NLFILESDD", "nlmast.m").c_str(), "nl_master", 0, &r.nlmast, 0, 0);
+        if (r.nlmast < 0) return SLC_NO_NLMAST;
+        const std::string key = std::string(r.s.refund ? "PLNLBANK" : "SLNLBANK") + rtrimmed(r.bank);
+        *argument = key;
+        if (!key_exists(key)) return SLC_NO_BANK_KEY;
+        r.bank_account = key_value(key.c_str());
+        *argument = r.bank_account;
+        if (!account_on_file(r, r.bank_account)) return SLC_NO_BANK_ACCOUNT;
+    }
+    if (r.s.cb_post) {
+        AOpen(buildpath("CBFILESDD", "cbbank.m").c_str(), "bank_account", 0, &r.cbbank, 0, 0);
+        if (r.cbbank < 0) return SLC_NO_CBBANK_FILE;
+        const std::string key = "CBBANK" + rtrimmed(r.bank);
+        *argument = key;
+        if (!key_exists(key)) return SLC_NO_CBBANK_KEY;
+        r.cb_account = key_value(key.c_str());
+        *argument = r.cb_account;
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%-16.16s", r.cb_account.c_str());
+        cbbank_row bank{};
+        if (ARead(r.cbbank, DBI_EQUAL, k, 1, 0, &bank, sizeof bank) < 0) return SLC_NO_CB_ACCOUNT;
+        if (r.s.suspense && r.s.nl_post) {
+            const std::string suspense =
+                rtrimmed(field_text(r.s.refund ? bank.payment_suspense : bank.receipt_suspense));
+            if (account_on_file(r, suspense)) r.bank_account = suspense;
+        }
+    }
+    argument->clear();
+    return 0;
+}
+
+void show_totals(const run_state& r) {
+    const slc_run_totals& t = r.totals;
+    const double s = r.s.refund ? -1 : 1;
+    const double posted = t.cash + t.discount + t.exchange + t.withholding;
+    putfield("cash_posting", "no_of_records", fmt_count(t.records), "total_cash", fmt("%20.5f", s * t.cash),
+             "total_disc", fmt("%20.5f", s * t.discount), "total_posted", fmt("%20.5f", s * posted),
+             "total_exch_diff", fmt("%20.5f", s * t.exchange));
+    if (t.errors > 0) putfield("cash_posting", "no_of_errors", fmt_count(t.errors));
+}
+
+void print_totals(const run_state& r) {
+    const slc_run_totals& t = r.totals;
+    const double s = r.s.refund ? -1 : 1;
+    const double posted = t.cash + t.discount + t.exchange + t.withholding;
+    gettime();
+    std::string last;
+    if (t.last_cheque >= 0) {
+        char n[16];
+        std::snprintf(n, sizeof n, "%0*ld", r.s.cheque_width, t.last_cheque);
+        last = n;
+    }
+    printfld("totals", "no_of_records", fmt_count(t.records), "total_cash", fmt("%20.5f", s * t.cash), "total_discount",
+             fmt("%20.5f", s * t.discount), "total_posted", fmt("%20.5f", s * posted), "total_exch_diff",
+             fmt("%20.5f", s * t.exchange), "no_of_errors", fmt_count(t.errors), "time_posted", systime, "lastchq_msg",
+             last.empty() ? "" : fmsg("lastchq_prompt"), "lastchqno", last);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the run
+
+int slc_post_batch(const char* batch, const char* type, int handle) {
+    run_state r;
+    last_totals = {};
+    char b[8];
+    std::snprintf(b, sizeof b, "%-6.6s", batch ? batch : "");
+    r.batch = b;
+    r.company_letter = r.batch.substr(2, 1);
+    const bool refund = type && type[0] == 'R';
+    app_context_scope app("sl", "cash_posting", 10);
+    r.s = read_settings(refund);
+    gettime();
+    r.today = sysdate;
+    r.cash_given = handle != -1 && !refund;
+    r.cash = r.cash_given ? handle : FileOpen(refund ? SLREFD_FILE : SLCASH_FILE, kSlot);
+    r.items = FileOpen(kItemFile, kSlot);
+    r.invx = FileOpen(kInvxFile, kSlot);
+    r.detail = FileOpen(kDetailFile, kSlot);
+    cencur_file(1, 0);
+    AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.cust, 0, 0);
+    if (r.s.nl_post) AOpen(buildpath("CEFILESDD", "cecont.m").c_str(), "contra_account", 0, &r.cecont, 0, 0);
+    if (r.cash < 0 || r.items < 0 || r.invx < 0 || r.cust < 0 || (r.s.nl_post && r.cecont < 0)) {
+        close_tables(r);
+        if (user_present()) fpopmsg("tables_not_available", r.batch);
+        else printlog(fmsg("tables_not_available", r.batch));
+        return SLC_LEFT;
+    }
+
+    dbi_transaction txn;
+    if (txn.status() < 0) {
+        close_tables(r);
+        return SLC_LEFT;
+    }
+    openform("cash_posting");
+    putfield("cash_posting", "batch_no", r.batch);
+    auto leave = [&](int outcome) {
+        closform("cash_posting");
+        close_tables(r);
+        txn.commit();
+        last_totals = r.totals;
+        return outcome;
+    };
+    // The batch's first record, read with lock and waited for: the bank,
+    // the date and the payment method of the batch come from it.
+    {
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::memcpy(k, r.batch.data(), 6);
+        dbi_read(r.cash, DBI_EQUAL, k, 1, 0, nullptr, 0);
+        if (dbi_read(r.cash, DBI_NEXT, k, 1, 0, nullptr, 0) < 0 || std::memcmp(k, r.batch.data(), 6) != 0) {
+            // An empty batch: nothing to post, and nothing is marked.
+            if (!r.cash_given) fpopmsg("batch_empty", r.batch);
+            return leave(SLC_LEFT);
+        }
+        row_bytes row(SLCASH_NATIVE_LENGTH);
+        row_lock_policy policy;
+        const int st = wait_for_row_lock(
+            [&] {
+                slcash_read(r.cash, k, 1, row.data(), nullptr, r.s.refund);
+                return errcode;
+            },
+            policy);
+        dbi_unlock(r.cash, 0);
+        if (st == LOCKED) {
+            closform("cash_posting");
+            close_tables(r);
+            txn.commit();
+            if (user_present()) fpopmsg("record_locked", r.batch);
+            else printlog(fmsg("record_locked", r.batch));
+            return SLC_LEFT;
+        }
+        if (st < 0) return leave(SLC_LEFT);
+        r.bank = text_at(row, kBank, 4);
+        r.batch_date = text_at(row, kDate, 10);
+        r.method = std::string(1, row[static_cast<size_t>(kMethod)] ? row[static_cast<size_t>(kMethod)] : ' ');
+    }
+    if (r.batch_date.empty()) r.batch_date = r.today;
+    if (const char* missing = missing_option(r, type)) {
+        closform("cash_posting");
+        close_tables(r);
+        txn.commit();
+        if (user_present()) fpopmsg("cash_option_not_in_use", missing);
+        else printlog(fmsg("cash_option_not_in_use", missing));
+        return SLC_LEFT;
+    }
+    if (r.s.nl_post) {
+        putfield("cash_posting", "nlfile_msg", fmsg("nlfile_msg"));
+        if (r.s.nl_period != r.s.sl_period)
+            putfield("cash_posting", "slper_nlper_diff", fmsg("slper_nlper_diff", r.s.nl_period, r.s.sl_period));
+    }
+    if (r.s.cb_post) {
+        putfield("cash_posting", "cbfile_msg", fmsg("cbfile_msg"));
+        if (r.s.cb_period != r.s.sl_period)
+            putfield("cash_posting", "slper_cbper_diff", fmsg("slper_cbper_diff", r.s.cb_period, r.s.sl_period));
+    }
+    if (!r.cash_given) {
+        fkeys(fmsg("keymsg11"));
+        allowkey({1, 9, 0});
+        const int key = getkey();
+        allowkey({0});
+        if (key != 9) return leave(SLC_LEFT);
+    }
+    const bool cheques = refund && (r.method == "C" || r.method == "P");
+    if (refund) {
+        char answer[2] = "N";
+        for (;;) {
+            const int key = getfield("cash_posting", 0, {{"printrem", "Y1", field_ref(answer, sizeof answer)}});
+            if (key == 1) return leave(SLC_LEFT);
+            if (answer[0] == 'Y' || answer[0] == 'y' || answer[0] == 'N' || answer[0] == 'n' || key == 9) break;
+        }
+        r.remittances = answer[0] == 'Y' || answer[0] == 'y';
+        if (cheques) {
+            char number[16] = {};
+            for (;;) {
+                char picture[8];
+                std::snprintf(picture, sizeof picture, "S%d", r.s.cheque_width);
+                const int key = getfield("main", 0, {{"cheqno", picture, field_ref(number, sizeof number)}});
+                if (key == 1) {
+                    closform("main");
+                    return leave(SLC_LEFT);
+                }
+                char* end = nullptr;
+                const long n = std::strtol(number, &end, 10);
+                if (end != number && n >= 1 && n <= slc_cheque_max(r.s.cheque_width)) {
+                    r.cheque = n;
+                    break;
+                }
+                fpopmsg("invalid_cheque_no");
+            }
+            closform("main");
+        }
+    }
+    std::string argument;
+    int outcome = ledger_checks(r, &argument);
+
+    sysopen();
+    bool failed = false;
+    std::string failure;
+    if (outcome == 0) {
+        useprint("sys_form1");
+        printfld("posting", "batch_no", r.batch, "date", r.today, "time", systime, "stchq_msg",
+                 refund && r.method == "C" ? fmsg("stchq_prompt") : "", "stchqno",
+                 refund && r.method == "C" ? std::to_string(r.cheque) : "");
+        progress(r, "posting");
+        if (refund && (cheques || r.remittances)) {
+            r.prints.open(cheques ? (r.s.cheque_language ? "cheque_form2" : r.method == "P" ? "cheque_form3" : "cheque_form1") : "",
+                          r.remittances, r.s.separate_remittances && r.method == "C", r.s.cheque_language, r.cust,
+                          r.s.base_currency);
+        }
+        try {
+            const long number = uniqueno();
+            if (r.s.cb_post) {
+                char name[32];
+                std::snprintf(name, sizeof name, "slc%ld.t", number);
+                r.cb_path = buildpath("WORKDD", name);
+                r.cb_file = r.cb_path.empty() ? nullptr : std::fopen(r.cb_path.c_str(), "w");
+                if (!r.cb_file) throw run_failure{fmsg("cannot_open", name)};
+            }
+            if (r.s.nl_post) {
+                const char* g = nl_group_next("sl");
+                r.group = g ? rtrimmed(std::string_view(g)) : "";
+                char base[16];
+                std::snprintf(base, sizeof base, "sln%05ld", number % 100000);
+                r.base_name = buildpath("WORKDD", base);
+                postfile_clear(&r.files);
+                nlpf_header_text(work_header(r, " "), &r.header_current);
+                nlpf_header_text(work_header(r, "N"), &r.header_other);
+                cursum_init(&r.summary);
+                r.summary_made = true;
+            }
+            if (r.s.vote) vote_file_create(r);
+            for (const std::string& k : item_keys(r)) post_item(r, k);
+            choose_cb_lines(r);
+            if (r.s.nl_post) nominal_lines(r);
+            if (r.s.nl_post) post_nominal(r);
+            if (r.s.vote) {
+                const std::string code = r.batch.starts_with("SC") ? "SR" : "SP";
+                if (r.vote >= 0) dbi_close(r.vote, 0);
+                r.vote = -1;
+                if (r.s.vote_enhanced)
+                    vl_post_ledger(code.c_str(), r.batch.c_str(), text_at(r.last_row, kPeriod, 3).c_str());
+                else
+                    vl_post_document(code.c_str(), r.batch.c_str(), r.bank.c_str());
+                setapp("sl", "cash_posting", 10);
+                vote_file_drop(r);
+            }
+            post_cash_book(r);
+            const char* batch_key = refund ? "SLREFPOST" : "SLCSHPOST";
+            if (!syskey_exists(batch_key)) printfld("run_error", "error_text", fmsg("key_not_set", batch_key));
+            else if (syskey_set(batch_key, "YES") != -1) throw run_failure{fmsg("key_not_set", batch_key)};
+            outcome = SLC_POSTED;
+        } catch (const run_failure& f) {
+            failure = f.text;
+            failed = true;
+        }
+        vote_file_drop(r);
+        if (failed) {
+            printfld("run_error", "error_text", failure);
+            printfld("run_error", "error_text", fmsg("cash_post_aborted"));
+            remove_files(r);
+            r.totals = slc_run_totals{};
+            outcome = SLC_ABORTED;
+        }
+        print_totals(r);
+        endprint("sys_form1");
+        r.prints.close();
+    }
+    sysclose();
+    if (r.summary_made) ll_destroy(&r.summary);
+    close_tables(r);
+    if (failed) txn.abort();
+    else if (txn.commit() < 0) outcome = SLC_ABORTED;
+    if (outcome == SLC_POSTED) show_totals(r);
+    last_totals = r.totals;
+    if (!r.cash_given) slc_run_message(outcome, argument.c_str());
+    closform("cash_posting");
+    return outcome;
+}
+
+void slc_run_message(int outcome, const char* argument) {
+    static const char* const texts[] = {"",
+                                        "nlfile_not_available",
+                                        "syskey_not_found",
+                                        "control_account",
+                                        "bank_code_nl",
+                                        "discount_not_on_nl",
+                                        "exch_diff_not_nl",
+                                        "claw_ac_not_nl",
+                                        "cbfile_not_found",
+                                        "cbbank_not_found",
+                                        "cb_acc_not_found",
+                                        "press_return",
+                                        "bank_curr_changed"};
+    if (outcome == SLC_ABORTED) {
+        fpopmsg("cash_post_aborted");
+        return;
+    }
+    if (outcome < 1 || outcome > 12) return;
+    if (outcome == SLC_POSTED) poplist({fmsg("press_return")});
+    else fpopmsg(texts[outcome], argument ? argument : "");
+}
+
+const slc_run_totals& slc_last_totals() { return last_totals; }
+
+std::string slc_cb_line(const slc_cb_fields& f) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%-16.16s%-4.4s%-10.10s%-8.8s%-3.3s%-8.8s%20.5f%20.5f%-10.10s%-10.10s%-10.10s%-*.*s%-32.32s%-*.*s"
+                  "%-*.*s%c%-10.10s\n",
+                  f.bank_account, f.year_period, f.reference, f.date, "S/L", f.customer, f.base, f.amount, f.codes[0],
+                  f.codes[1], f.codes[2], 10, 10, f.group, "", 8, 8, f.batch, 10, 10, f.cash_reference,
+                  f.cheque_flag ? f.cheque_flag : ' ', f.extension);
+    return line;
+}
+
+long slc_cheque_max(int width) {
+    if (width < 1 || width > 10) width = 6;
+    long m = 1;
+    for (int i = 0; i < width; ++i) m *= 10;
+    return m - 1;
+}
+
+long slc_cheque_next(long number, int width) {
+    const long next = number + 1;
+    return next > slc_cheque_max(width) || next < 1 ? 1 : next;
+}
+
+void slc_cheque_digits(const char* amount_text, int positions, int* digits) {
+    std::string whole;
+    for (const char* p = amount_text ? amount_text : ""; *p && *p != '.' && *p != ','; ++p)
+        if (std::isdigit(static_cast<unsigned char>(*p))) whole += *p;
+    if (static_cast<int>(whole.size()) > positions) whole = whole.substr(whole.size() - static_cast<size_t>(positions));
+    const int lead = positions - static_cast<int>(whole.size());
+    for (int i = 0; i < positions; ++i) digits[i] = i < lead ? 0 : whole[static_cast<size_t>(i - lead)] - '0';
+}
+
+int slc_check_digit(long number) {
+    static const int weights[6] = {7, 3, 1, 7, 3, 1};
+    char six[16];
+    std::snprintf(six, sizeof six, "%06ld", number % 1000000);
+    int sum = 0;
+    for (int i = 0; i < 6; ++i) sum += (six[i] - '0') * weights[i];
+    return sum % 10;
+}

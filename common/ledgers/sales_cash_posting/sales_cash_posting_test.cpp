@@ -1,0 +1,827 @@
+#include "common/ledgers/sales_cash_posting/sales_cash_posting.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
+#include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
+#include "extensions/ledgers_cash.h"
+#include "tables/sales_cash_posting.h"
+#include "records/tables/sales_cash_io.h"
+#include "records/testing/backend_company.h"
+#include "tables/cash.h"
+#include "tables/cash_book.h"
+#include "tables/calendar.h"
+#include "tables/letters.h"
+#include "tables/currencies.h"
+#include "tables/ledger_services.h"
+#include "tables/nominal.h"
+#include "tables/extensions_base.h"
+#include "records/access/record_access.h"
+#include <algorithm>
+#include "tables/sales_journal.h"
+#include "tables/sales_ledger.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company_env = temp_company();
+
+// F9, the progress pop-ups of the posting and of the nominal ledger, and
+// the closing one.
+constexpr const char* kPostKeys = "F9\nENTER\nENTER\nENTER\nENTER\n";
+
+std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+struct allocation_spec {
+    const char* item;
+    double amount;
+};
+
+struct cash_spec {
+    const char* batch;
+    const char* reference;
+    double amount = 0;
+    std::vector<allocation_spec> allocations = {};
+    double unallocated = 0;
+    const char* posted = "N";
+    const char* currency = "";
+    double rate = 1;
+    double exchange = 0;
+    const char* period = "05";
+    const char* year = "2026";
+    char method = ' ';
+    const char* suffix = "/001";
+    const char* account = "C0000001";
+    std::vector<std::pair<const char*, double>> withheld = {};
+};
+
+struct item_view {
+    bool found = false;
+    std::string type, status;
+    double base = 0, amount = 0, outstanding = 0;
+};
+
+class SalesCashPosting : public BackendCompanyTest {
+protected:
+    void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m", "nl/nltrane.m",
+                              "nl/nljrn.m", "ce/cencur.m", "ce/cencure.m", "sl/slcash.m", "sl/slrefd.m", "sl/slitem.m",
+                              "sl/slinvx.m", "sl/slcust.m", "ce/cecont.m", "sl/slcashd.m"})
+            clear_table(t);
+        const std::pair<const char*, const char*> keys[] = {
+            {"NLCODESTR", "4-3"},   {"NLCCSTR", nullptr},    {"NLACSTR", nullptr},     {"NLPERIOD", "05"},
+            {"NLYEAR", "26"},       {"NLBASECURR", "GBP"},   {"BASECURR", "GBP"},      {"NLCURRTYPE", "01"},
+            {"NLROUNDACC", "9999-999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},     {"NLSEQUENCE", "0000000100"},
+            {"NLSEQGROUP", "0000000500"}, {"NLPDETBAL", "YES"}, {"NLYDETBAL", "YES"},  {"NLADETBAL", "YES"},
+            {"NLADJPRINT", "YES"},  {"NLADJOPEN", "YES"},    {"NLMULTI", nullptr},     {"NLREPTBAL", nullptr},
+            {"NLPOSTZERO", nullptr}, {"NLAUTO", nullptr},    {"CONNLDISCR", nullptr},  {"NLLASTJRN", "000000012 "},
+            {"NL_INSTAL", "YES"},   {"SLNLPOST", "YES"},     {"SLPERIOD", "5"},        {"SLYEAR", "2026"},
+            {"SLCURRTYPE", "01"},   {"SLCONTPOST", "BATCH"}, {"SLCSHPOST", "NO"},      {"SLREFPOST", "NO"},
+            {"SLMULTCOMP", "NO"},   {"NLGROUPNO", "0000000100"}, {"CM_INSTAL", "NO"},  {"SLCONTMETH", "0"},
+            {"SLNLBANK01", "1300-100"}, {"PLNLBANK01", "1300-100"}, {"CB_INSTAL", "NO"}, {"SLCBPOST", "NO"},
+            {"VL_INSTAL", "NO"},    {"OPCLAWVAT", "NO"},     {"CECHEQNUM", "6"},       {"CHEQLANG", "NO"},
+            {"SLSEPCHEQ", "NO"},    {"SLEEP", nullptr},
+        };
+        for (const auto& [k, v] : keys) set_key(k, v);
+        for (const char* c : {"1100", "1100-100", "1300", "1300-100", "4100", "4100-100", "4200", "4200-100", "7900",
+                              "7900-100", "9999", "9999-999"})
+            master(c);
+        currency("GBP", 2);
+        currency("USD", 2);
+        currency_type("01");
+        customer("C0000001");
+        contra("1100-100");
+        remove_work_files();
+        std::vector<std::filesystem::path> old;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(company_env->root()))
+            if (e.is_regular_file() && e.path().parent_path().filename() == "spool") old.push_back(e.path());
+        for (const auto& p : old) std::filesystem::remove(p);
+        setenv("SLEEP", "1", 1);
+        unsetenv("DEBUG");
+        unsetenv("INTPHASE");
+    }
+    void TearDown() override {
+        unsetenv("DEBUG");
+        unsetenv("SLEEP");
+        if (projects_changed_) installed({});
+        BackendCompanyTest::TearDown();
+    }
+
+    // The installed projects of the company, seen at once by this process
+    // and the children it starts.
+    void installed(std::initializer_list<const char*> codes) {
+        static int changes = 0;
+        projects_changed_ = codes.size() > 0;
+        const std::filesystem::path file = db_company_dir(company()) + "projects";
+        {
+            std::ofstream out(file);
+            for (const char* c : codes) out << c << "\n";
+        }
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                                   std::chrono::seconds(10 * ++changes));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        using_forget_kept();
+    }
+    bool projects_changed_ = false;
+
+    static void master(const char* code) {
+        nlmast_row r{};
+        field_set(r.nominal_code, code);
+        field_set(r.description, std::string("Code ") + code);
+        r.direct_posting = 'Y';
+        r.status = ' ';
+        put_row("nl/nlmast.m", r);
+    }
+    static void currency(const char* code, int decimals) {
+        cencur_row c{};
+        std::memset(&c, ' ', 11);
+        std::memcpy(c.currency_b, code, 3);
+        c.terminator = '\0';
+        field_set(c.description, code);
+        field_set(c.operator_, "*");
+        c.decimals = decimals;
+        put_row("ce/cencur.m", c);
+    }
+    static void currency_type(const char* type) {
+        cencur_row c{};
+        std::memset(&c, ' ', 11);
+        std::memcpy(c.currency_type, type, 2);
+        c.terminator = '\0';
+        field_set(c.type_description, "Daily");
+        put_row("ce/cencur.m", c);
+    }
+    static void customer(const char* code) {
+        slcust_row c{};
+        field_set(c.customer, code);
+        field_set(c.name, std::string("Customer ") + code);
+        field_set(c.address1, "1 High Street");
+        put_row("sl/slcust.m", c);
+    }
+    static void contra(const char* control) {
+        cecont_row c{};
+        std::snprintf(c.contra_key, sizeof c.contra_key, "%-10.10s", "R");
+        field_set(c.control_account, control);
+        field_set(c.allowed_discount, "4100-100");
+        field_set(c.other_discount, "4200-100");
+        field_set(c.intercompany, "4100-100");
+        field_set(c.exchange_difference, "7900-100");
+        field_set(c.journal_account, "4100-100");
+        put_row("ce/cecont.m", c);
+    }
+
+    static void open_item(const char* reference, double base, double amount = 0, const char* currency = "",
+                          const char* control = "1100-100") {
+        if (amount == 0) amount = base;
+        slitem_row r{};
+        field_pad(r.account, sizeof r.account, "C0000001");
+        field_pad(r.reference, sizeof r.reference, reference);
+        field_set(r.item_type, "INV");
+        r.base_amount = base;
+        r.currency_amount = amount;
+        r.outstanding = base;
+        r.outstanding_currency = amount;
+        field_set(r.status, "O");
+        field_set(r.currency, currency);
+        field_set(r.control_account, control);
+        put_row("sl/slitem.m", r);
+        slinvx_row x{};
+        field_pad(x.account, sizeof x.account, "C0000001");
+        std::string ref(reference);
+        ref.resize(10, ' ');
+        field_set(x.reference, ref);
+        put_row("sl/slinvx.m", x);
+    }
+
+    static void put_cash(const std::vector<cash_spec>& records, bool refund = false) {
+        const int h = FileOpen(refund ? SLREFD_FILE : SLCASH_FILE, 1);
+        ASSERT_GE(h, 0);
+        for (const cash_spec& c : records) {
+            std::vector<char> row(SLCASH_NATIVE_LENGTH);
+            std::snprintf(row.data(), 31, "%-6.6s%-8.8s%-10.10s%s", c.batch, c.account, c.reference, c.suffix);
+            std::snprintf(row.data() + 30, 9, "%s", "14/05/26");
+            std::snprintf(row.data() + 40, 4, "%s", "01");
+            std::snprintf(row.data() + 88, 4, "%s", c.currency);
+            row[104] = c.method;
+            field_put_double(row.data() + 106, c.amount);
+            field_put_double(row.data() + 122, c.unallocated);
+            field_put_double(row.data() + 146, c.exchange);
+            field_put_double(row.data() + 154, c.rate);
+            int p = 0;
+            for (const allocation_spec& a : c.allocations) {
+                ++p;
+                std::snprintf(row.data() + 162 + 12 * p, 11, "%s", a.item);
+                field_put_double(row.data() + 534 + 8 * p, a.amount);
+            }
+            std::snprintf(row.data() + 844, 2, "%s", c.posted);
+            std::snprintf(row.data() + 1471, 9, "%s", "14/05/26");
+            std::snprintf(row.data() + 1480, 3, "%s", c.period);
+            std::snprintf(row.data() + 1483, 5, "%s", c.year);
+            slcash_x x{};
+            for (int i = 0; i < 3 && i < static_cast<int>(c.withheld.size()); ++i) {
+                std::snprintf(x.wtax_code + 4 * i, 4, "%s", c.withheld[static_cast<size_t>(i)].first);
+                std::memcpy(x.wtax_amount + 8 * i, &c.withheld[static_cast<size_t>(i)].second, sizeof(double));
+            }
+            slcash_write(h, row.data(), c.withheld.empty() ? nullptr : &x, refund ? 1 : 0);
+            ASSERT_GE(errcode, 0) << c.reference;
+        }
+        FileCloseAll();
+    }
+
+    static std::string flags(const char* batch, bool refund = false) {
+        const int h = FileOpen(refund ? SLREFD_FILE : SLCASH_FILE, 0);
+        std::string out;
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-6.6s", batch);
+        std::vector<char> row(SLCASH_NATIVE_LENGTH);
+        dbi_read(h, DBI_EQUAL, key, 1, 0, nullptr, 0);
+        for (;;) {
+            slcash_read_next(h, key, 0, row.data(), nullptr, 0);
+            if (errcode < 0 || std::strncmp(row.data(), batch, 6) != 0) break;
+            out += row[844];
+        }
+        FileCloseAll();
+        return out;
+    }
+
+    static item_view item(const char* reference) {
+        item_view v;
+        const dbi_handle h(dbi_open("sl/slitem.m", 0, 0, 0));
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", reference);
+        slitem_row r{};
+        if (dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &r, sizeof r) >= 0) {
+            v.found = true;
+            v.type = text(r.item_type, sizeof r.item_type);
+            v.status = text(r.status, sizeof r.status);
+            v.base = r.base_amount;
+            v.amount = r.currency_amount;
+            v.outstanding = r.outstanding;
+        }
+        return v;
+    }
+
+    static bool indexed(const char* reference) {
+        const dbi_handle h(dbi_open("sl/slinvx.m", 0, 0, 0));
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", reference);
+        return dbi_read(h.get(), DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
+    }
+
+    static int count_rows(const char* path) {
+        const dbi_handle h(dbi_open(path, 0, 0, 0));
+        if (!h.ok()) return 0;
+        int n = 0;
+        for (int m = DBI_FIRST; dbi_read(h.get(), m, nullptr, 1, 0, nullptr, 0) >= 0; m = DBI_NEXT) ++n;
+        return n;
+    }
+
+    // The nominal transactions by code: their summed base amounts.
+    static double nl_sum(const char* code) {
+        const dbi_handle h(dbi_open("nl/nltran.m", 0, 0, 0));
+        double sum = 0;
+        nltran_row r{};
+        for (int m = DBI_FIRST; dbi_read(h.get(), m, nullptr, 1, 0, &r, sizeof r) >= 0; m = DBI_NEXT)
+            if (text(r.account_code, sizeof r.account_code) == code) sum += r.base_amount;
+        return sum;
+    }
+
+    static std::vector<std::filesystem::path> work_files() {
+        std::vector<std::filesystem::path> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(company_env->root()))
+            if (e.path().filename().string().rfind("sln", 0) == 0) out.push_back(e.path());
+        return out;
+    }
+    static void remove_work_files() {
+        for (const auto& p : work_files()) std::filesystem::remove(p);
+    }
+    static std::string spools() {
+        std::string out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(company_env->root()))
+            if (e.is_regular_file() && e.path().parent_path().filename() == "spool") out += slurp(e.path());
+        return out;
+    }
+
+    std::pair<int, std::string> post(const char* batch, const char* type = "", const std::string& script = kPostKeys) {
+        const child_result r = in_child(
+            [&] {
+                const int o = slc_post_batch(batch, type, -1);
+                run_finish_handlers();
+                std::fflush(nullptr);
+                std::_Exit(20 + o);
+            },
+            script, company());
+        return {r.status - 20, r.transcript};
+    }
+
+
+    // Posts the batch in a child without a user, through a handle of its
+    // own as a program that posts on its own does. The child's pid.
+    pid_t start_run(const char* batch) {
+        dbi_shutdown();
+        std::fflush(nullptr);
+        const std::string co = company();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            db_company_open(co.c_str());
+            const int h = FileOpen(SLCASH_FILE, 1);
+            const int o = slc_post_batch(batch, "", h);
+            run_finish_handlers();
+            std::fflush(nullptr);
+            _exit(o == SLC_POSTED ? 0 : 30 + o);
+        }
+        return pid;
+    }
+    int wait_run(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        db_company_open(company());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The financial calendar of 2026: period p starts on the first of month p.
+    static void calendar() {
+        clear_table("ce/cecaldr.m");
+        set_key("FINPERCAL", "FIN");
+        for (int p = 1; p <= 13; ++p) {
+            cecaldr_row r{};
+            char period[8], start[16];
+            std::snprintf(period, sizeof period, "%02d", p);
+            std::snprintf(start, sizeof start, "%04d%02d01", p == 13 ? 2027 : 2026, p == 13 ? 1 : p);
+            field_pad(r.calendar, sizeof r.calendar, "FIN");
+            field_pad(r.year, sizeof r.year, "2026");
+            field_pad(r.period, sizeof r.period, period);
+            field_pad(r.calendar2, sizeof r.calendar2, "FIN");
+            field_pad(r.start_date, sizeof r.start_date, start);
+            put_row("ce/cecaldr.m", r);
+        }
+    }
+    void cash_book() {
+        for (const char* t : {"cb/cbtran.m", "cb/cbbank.m", "cb/cbtranh.m", "cb/cbchq.m", "cb/cbtrnac.m"}) clear_table(t);
+        calendar();
+        for (const auto& [k, v] : {std::pair<const char*, const char*>{"CB_INSTAL", "YES"}, {"SLCBPOST", "YES"},
+                                   {"CBPERIOD", "05"}, {"CBYEAR", "2026"}, {"CBCSHPOST", "NO"}, {"CBLASTFILE", ""},
+                                   {"CBTRHIST", "NO"}, {"CBBANK01", "BANK1"}})
+            set_key(k, v);
+        cbbank_row b{};
+        field_set(b.bank_account, "BANK1");
+        put_row("cb/cbbank.m", b);
+    }
+    static std::vector<cbtran_row> cb_rows() {
+        std::vector<cbtran_row> out;
+        const dbi_handle h(dbi_open("cb/cbtran.m", 0, 0, 0));
+        cbtran_row r{};
+        for (int m = DBI_FIRST; dbi_read(h.get(), m, nullptr, 1, 0, &r, sizeof r) >= 0; m = DBI_NEXT) out.push_back(r);
+        return out;
+    }
+
+    static std::string log() {
+        std::string text = slurp(runlog_path());
+        for (const auto& f : work_files()) text += f.filename().string() + ":\n" + slurp(f);
+        return text;
+    }
+};
+
+TEST(SalesCashPostingCheques, DigitWordsNumbersAndCheckDigits) {
+    int d7[7];
+    slc_cheque_digits("1234.50", 7, d7);
+    EXPECT_EQ(std::vector<int>(d7, d7 + 7), (std::vector<int>{0, 0, 0, 1, 2, 3, 4}));
+    int d9[9];
+    slc_cheque_digits("5.00", 9, d9);
+    EXPECT_EQ(std::vector<int>(d9, d9 + 9), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 5}));
+    struct number_case {
+        long number;
+        int width;
+        long next;
+    };
+    for (const number_case c : {number_case{1, 6, 2}, number_case{999999, 6, 1}, number_case{99, 2, 1},
+                                number_case{41, 0, 42}}) {
+        EXPECT_EQ(slc_cheque_next(c.number, c.width), c.next) << c.number;
+    }
+    EXPECT_EQ(slc_cheque_max(6), 999999);
+    EXPECT_EQ(slc_cheque_max(11), 999999);
+    // 7x1 + 3x2 + 1x3 + 7x4 + 3x5 + 1x6 = 65.
+    EXPECT_EQ(slc_check_digit(123456), 5);
+}
+
+TEST_P(SalesCashPosting, CashAllocatedToAnInvoiceClosesItAndPostsOnce) {
+    open_item("INV1", 100.00);
+    put_cash({{"SC0001", "CSH1", 100.00, {{"INV1", 100.00}}}});
+    const auto [outcome, transcript] = post("SC0001");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const item_view c = item("CSH1");
+    ASSERT_TRUE(c.found);
+    EXPECT_EQ(c.type, "CSH");
+    EXPECT_EQ(c.status, "C");
+    EXPECT_DOUBLE_EQ(c.base, -100.00);
+    EXPECT_DOUBLE_EQ(c.outstanding, 0);
+    EXPECT_EQ(item("INV1").status, "C");
+    EXPECT_DOUBLE_EQ(item("INV1").outstanding, 0);
+    EXPECT_FALSE(indexed("INV1"));
+    EXPECT_EQ(flags("SC0001"), "Y");
+    EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 100.00) << log();
+    EXPECT_EQ(key_value("SLCSHPOST"), "YES");
+    EXPECT_NE(transcript.find("100.00000"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("Press a key to continue"), std::string::npos) << transcript;
+
+    // A second run finds nothing more to post.
+    const int transactions = count_rows("nl/nltran.m");
+    ASSERT_EQ(post("SC0001").first, SLC_POSTED);
+    EXPECT_EQ(count_rows("nl/nltran.m"), transactions);
+    EXPECT_EQ(count_rows("sl/slitem.m"), 2);
+}
+
+TEST_P(SalesCashPosting, RejectedItemsLeaveNothingAndTheOthersPost) {
+    struct table_case {
+        const char* name;
+        cash_spec cash;
+        const char* log_text;
+    };
+    open_item("INV2", 100.00);
+    open_item("CSH4", 5.00);  // the cash reference of CSH4 is already an item
+    open_item("INV3", 40.00);
+    const table_case cases[] = {
+        {"amount_exceeded", {"SC0002", "CSH2", 150.00, {{"INV2", 150.00}}}, "More allocated than is open"},
+        {"no_open_item", {"SC0002", "CSH3", 10.00, {{"NOSUCH", 10.00}}}, "No open item"},
+        {"duplicate", {"SC0002", "CSH4", 10.00, {{"INV2", 10.00}}}, "Already in the sales ledger"},
+    };
+    std::vector<cash_spec> records;
+    for (const table_case& c : cases) records.push_back(c.cash);
+    // An item whose second sub-record over-allocates: its first is not made.
+    records.push_back({"SC0002", "CSH5", 40.00, {{"INV3", 40.00}}});
+    cash_spec second{"SC0002", "CSH5", 0, {{"INV2", 500.00}}};
+    second.suffix = "/002";
+    records.push_back(second);
+    records.push_back({"SC0002", "CSH6", 30.00, {{"INV2", 30.00}}});
+    put_cash(records);
+    const auto [outcome, transcript] = post("SC0002");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const std::string run_log = log();
+    for (const table_case& c : cases) EXPECT_NE(run_log.find(c.log_text), std::string::npos) << c.name << run_log;
+    EXPECT_EQ(flags("SC0002"), "NNNNNY");
+    for (const char* ref : {"CSH2", "CSH3", "CSH5"}) EXPECT_FALSE(item(ref).found) << ref;
+    EXPECT_DOUBLE_EQ(item("INV3").outstanding, 40.00);
+    EXPECT_DOUBLE_EQ(item("INV2").outstanding, 70.00);
+    EXPECT_TRUE(indexed("INV2"));
+    EXPECT_EQ(slc_last_totals().errors, 0);  // the child's; the screen shows them
+    EXPECT_NE(transcript.find("         4"), std::string::npos) << transcript;
+}
+
+TEST_P(SalesCashPosting, StopsBeforeTouchingAnythingWhenTheBankKeyIsMissing) {
+    set_key("SLNLBANK01", nullptr);
+    open_item("INV7", 100.00);
+    put_cash({{"SC0007", "CSH7", 100.00, {{"INV7", 100.00}}}});
+    const auto [outcome, transcript] = post("SC0007", "", "F9\nENTER\nENTER\n");
+    EXPECT_EQ(outcome, SLC_NO_BANK_KEY) << transcript;
+    EXPECT_NE(transcript.find("SLNLBANK01"), std::string::npos) << transcript;
+    EXPECT_EQ(flags("SC0007"), "N");
+    EXPECT_FALSE(item("CSH7").found);
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+}
+
+TEST_P(SalesCashPosting, FirstRecordHeldByAnotherUserPostsNothing) {
+    open_item("INV8", 100.00);
+    put_cash({{"SC0008", "CSH8", 100.00, {{"INV8", 100.00}}}});
+    char key[40];
+    std::snprintf(key, sizeof key, "%-6.6s%-8.8s%-10.10s/001", "SC0008", "C0000001", "CSH8");
+    with_row_locked("sl/slcash.m", key, [&] {
+        const auto [outcome, transcript] = post("SC0008", "", "ENTER\nENTER\nENTER\n");
+        EXPECT_EQ(outcome, SLC_LEFT) << transcript;
+        EXPECT_NE(transcript.find("record_locked"), std::string::npos) << transcript;
+    }, company());
+    EXPECT_EQ(flags("SC0008"), "N");
+    EXPECT_FALSE(item("CSH8").found);
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+    ASSERT_EQ(post("SC0008").first, SLC_POSTED);
+    EXPECT_EQ(flags("SC0008"), "Y");
+}
+
+TEST_P(SalesCashPosting, BatchWithoutWaitingRecordsStillMarksTheKey) {
+    put_cash({{"SC0009", "CSH9", 100.00, {}, 0, "Y"}});
+    const auto [outcome, transcript] = post("SC0009");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    EXPECT_EQ(key_value("SLCSHPOST"), "YES");
+    EXPECT_EQ(count_rows("sl/slitem.m"), 0);
+    EXPECT_NE(transcript.find("0.00000"), std::string::npos) << transcript;
+}
+
+TEST_P(SalesCashPosting, ForeignCashAtAnotherRateGivesAnExchangeDifference) {
+    // Invoiced 200.00 USD at 2.00 (100.00 GBP), paid at 2.50 (80.00 GBP):
+    // 20.00 of exchange difference on the exchange account.
+    setenv("DEBUG", "Y", 1);
+    open_item("INV10", 100.00, 200.00, "USD");
+    cash_spec c{"SC0010", "CSH10", 200.00, {{"INV10", 200.00}}};
+    c.currency = "USD";
+    c.rate = 2.5;
+    c.exchange = 20.00;
+    put_cash({c});
+    const auto [outcome, transcript] = post("SC0010");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u) << log();
+    EXPECT_EQ(files[0].extension(), ".T05");
+    const std::string file = slurp(files[0]);
+    EXPECT_NE(file.find("7900-100        SC0010"), std::string::npos) << file;
+    EXPECT_DOUBLE_EQ(item("INV10").outstanding, 0);
+    EXPECT_EQ(item("EXD").found, false);
+    EXPECT_TRUE(item("CSH10/E").found);
+    EXPECT_DOUBLE_EQ(item("CSH10").base, -80.00);
+    EXPECT_DOUBLE_EQ(nl_sum("7900-100"), 20.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 80.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.00) << log();
+}
+
+TEST_P(SalesCashPosting, NoExchangeLinesWithoutADifferenceAndOneFilePerYearAndPeriod) {
+    setenv("DEBUG", "Y", 1);
+    open_item("INV11", 100.00);
+    open_item("INV12", 50.00);
+    cash_spec other{"SC0011", "CSH12", 50.00, {{"INV12", 50.00}}};
+    other.year = "2025";
+    other.period = "12";
+    put_cash({{"SC0011", "CSH11", 100.00, {{"INV11", 100.00}}}, other});
+    const auto [outcome, transcript] = post("SC0011");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    std::vector<std::string> names;
+    for (const auto& f : work_files()) names.push_back(f.extension().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".N12", ".T05"})) << log();
+    for (const auto& f : work_files()) EXPECT_EQ(slurp(f).find("7900-100"), std::string::npos) << slurp(f);
+}
+
+TEST_P(SalesCashPosting, RefusedNominalPostingLeavesTheBatchUnposted) {
+    // The invoice's control account is not in the ledger and no journal
+    // can be made of the refused file.
+    set_key("NLLASTJRN", nullptr);
+    open_item("INV13", 100.00, 0, "", "5555-555");
+    put_cash({{"SC0013", "CSH13", 100.00, {{"INV13", 100.00}}}});
+    const int transactions = count_rows("nl/nltran.m");
+    const auto [outcome, transcript] = post("SC0013", "", "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    EXPECT_EQ(outcome, SLC_ABORTED) << transcript << log();
+    EXPECT_EQ(flags("SC0013"), "N");
+    EXPECT_FALSE(item("CSH13").found);
+    EXPECT_EQ(item("INV13").status, "O");
+    EXPECT_TRUE(indexed("INV13"));
+    EXPECT_EQ(count_rows("nl/nltran.m"), transactions);
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+}
+
+TEST_P(SalesCashPosting, ABatchReferenceWithAQuotePostsExactlyItsRows) {
+    open_item("INV14", 100.00);
+    open_item("INV15", 100.00);
+    put_cash({{"SC'014", "CSH14", 60.00, {{"INV14", 60.00}}}, {"SC0014", "CSH15", 10.00, {{"INV15", 10.00}}}});
+    ASSERT_EQ(post("SC'014").first, SLC_POSTED) << log();
+    EXPECT_EQ(flags("SC'014"), "Y");
+    EXPECT_EQ(flags("SC0014"), "N");
+    EXPECT_DOUBLE_EQ(item("INV14").outstanding, 40.00);
+    EXPECT_DOUBLE_EQ(item("INV15").outstanding, 100.00);
+}
+
+TEST_P(SalesCashPosting, RefundByChequePrintsTheAmountInDigitWordsAndARemittance) {
+    open_item("CRN1", -1234.50);
+    cash_spec r{"SR0001", "REF1", 1234.50, {{"CRN1", 1234.50}}};
+    r.method = 'C';
+    put_cash({r}, true);
+    const auto [outcome, transcript] = post("SR0001", "R", "F9\n=Y\nENTER\n=1000\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const item_view ref = item("REF1");
+    ASSERT_TRUE(ref.found);
+    EXPECT_EQ(ref.type, "REF");
+    EXPECT_DOUBLE_EQ(ref.base, 1234.50);
+    EXPECT_EQ(item("CRN1").status, "C");
+    EXPECT_EQ(flags("SR0001", true), "Y");
+    EXPECT_EQ(key_value("SLREFPOST"), "YES");
+    std::string printed;
+    for (char c : spools())
+        if (!(c == ' ' && !printed.empty() && printed.back() == ' ')) printed += c;
+    EXPECT_NE(printed.find("ZERO ZERO ZERO ONE TWO THREE FOUR 50"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("[totals]"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("001000"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Remittance advice Customer C0000001 account C0000001"), std::string::npos) << printed;
+    // The refund's totals are shown with the signs turned round.
+    EXPECT_NE(transcript.find("1234.50000"), std::string::npos) << transcript;
+}
+
+TEST(SalesCashPostingCashBook, LineColumnsAndTheChequeFlag) {
+    slc_cb_fields f;
+    f.bank_account = "BANK1";
+    f.year_period = "2605";
+    f.reference = "001000";
+    f.date = "14/05/26";
+    f.customer = "C0000001";
+    f.base = -50;
+    f.amount = -50;
+    f.batch = "SR0001";
+    f.cash_reference = "REF1";
+    f.cheque_flag = 'C';
+    const std::string line = slc_cb_line(f);
+    ASSERT_EQ(line.size(), 191u) << line;
+    EXPECT_EQ(line.substr(38, 3), "S/L");
+    EXPECT_EQ(line.substr(161, 8), "SR0001  ");
+    EXPECT_EQ(line[179], 'C');
+    f.cheque_flag = ' ';
+    EXPECT_EQ(slc_cb_line(f)[179], ' ');
+}
+
+TEST_P(SalesCashPosting, RefundCashBookLinesLeaveOutAmountsOfNothing) {
+    cash_book();
+    open_item("CRN20", -50.00);
+    put_cash({{"SR0020", "REF20", 50.00, {{"CRN20", 50.00}}}, {"SR0020", "REF21", 0}}, true);
+    const auto [outcome, transcript] = post("SR0020", "R", "F9\n=N\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const auto rows = cb_rows();
+    ASSERT_EQ(rows.size(), 1u) << log();
+    EXPECT_DOUBLE_EQ(rows[0].amount, -50.00);
+    EXPECT_EQ(text(rows[0].account, sizeof rows[0].account), "C0000001");
+    EXPECT_EQ(flags("SR0020", true), "YY");
+    EXPECT_EQ(key_value("CBCSHPOST"), "YES");
+}
+
+TEST_P(SalesCashPosting, CashRunWithoutQuestionsPostsOneBatchLineToTheCashBook) {
+    cash_book();
+    open_item("INV22", 100.00);
+    open_item("INV23", 20.00);
+    put_cash({{"SC0022", "CSH22", 100.00, {{"INV22", 100.00}}}, {"SC0022", "CSH23", 20.00, {{"INV23", 20.00}}}});
+    ASSERT_EQ(wait_run(start_run("SC0022")), 0) << log() << slurp(runlog_path());
+    const auto rows = cb_rows();
+    ASSERT_EQ(rows.size(), 1u) << log();
+    EXPECT_DOUBLE_EQ(rows[0].amount, 120.00);
+    EXPECT_EQ(text(rows[0].reference, sizeof rows[0].reference), "SC0022");
+    EXPECT_EQ(flags("SC0022"), "YY");
+}
+
+TEST_P(SalesCashPosting, KilledMidBatchLeavesNothingAndTheNextRunPostsOnce) {
+    open_item("INV30", 100.00);
+    open_item("INV31", 40.00);
+    put_cash({{"SC0030", "CSH30", 100.00, {{"INV30", 100.00}}}, {"SC0030", "CSH31", 40.00, {{"INV31", 40.00}}}});
+    unsetenv("SLEEP");
+    char key[40];
+    std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", "INV31");
+    // The second item's invoice is held: the run has written the first item
+    // and waits for it when it is killed.
+    with_row_locked("sl/slitem.m", key, [&] {
+        const pid_t pid = start_run("SC0030");
+        sleep(3);
+        kill(pid, SIGKILL);
+        EXPECT_EQ(wait_run(pid), -1);
+    }, company());
+    setenv("SLEEP", "1", 1);
+    EXPECT_EQ(flags("SC0030"), "NN");
+    EXPECT_FALSE(item("CSH30").found);
+    EXPECT_DOUBLE_EQ(item("INV30").outstanding, 100.00);
+    EXPECT_TRUE(indexed("INV30"));
+    EXPECT_EQ(count_rows("nl/nltran.m"), 0);
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+    ASSERT_EQ(wait_run(start_run("SC0030")), 0) << log();
+    EXPECT_EQ(flags("SC0030"), "YY");
+    EXPECT_DOUBLE_EQ(item("INV30").outstanding, 0);
+    EXPECT_DOUBLE_EQ(item("INV31").outstanding, 0);
+    EXPECT_EQ(count_rows("nl/nltran.m"), 2) << log();
+}
+
+TEST_P(SalesCashPosting, TwoRunsOfOneBatchAtOncePostEachItemOnce) {
+    for (int i = 0; i < 5; ++i) {
+        char inv[16], csh[16];
+        std::snprintf(inv, sizeof inv, "INV4%d", i);
+        std::snprintf(csh, sizeof csh, "CSH4%d", i);
+        open_item(inv, 10.00);
+        put_cash({{"SC0040", csh, 10.00, {{inv, 10.00}}}});
+    }
+    open_item("INV49", 10.00);
+    put_cash({{"SC0041", "CSH49", 10.00, {{"INV49", 10.00}}}});
+    const pid_t a = start_run("SC0040");
+    const pid_t b = start_run("SC0040");
+    const pid_t c = start_run("SC0041");
+    wait_run(a);
+    wait_run(b);
+    wait_run(c);
+    EXPECT_EQ(flags("SC0040"), "YYYYY");
+    EXPECT_EQ(flags("SC0041"), "Y");
+    for (int i = 0; i < 5; ++i) {
+        char inv[16];
+        std::snprintf(inv, sizeof inv, "INV4%d", i);
+        EXPECT_DOUBLE_EQ(item(inv).outstanding, 0) << inv;
+    }
+    EXPECT_EQ(count_rows("sl/slitem.m"), 12);
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 60.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -60.00) << log();
+}
+
+TEST_P(SalesCashPosting, NumberedPaymentPassesTheAmountWithAHyphen) {
+    open_item("CRN50", -5.00);
+    cash_spec r{"SR0050", "REF50", 5.00, {{"CRN50", 5.00}}};
+    r.method = 'P';
+    put_cash({r}, true);
+    const auto [outcome, transcript] = post("SR0050", "R", "F9\n=N\nENTER\n=123456\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const std::string printed = spools();
+    EXPECT_NE(printed.find("5-00"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("1234565"), std::string::npos) << printed;  // the number and its check digit
+    EXPECT_EQ(printed.find("Remittance advice"), std::string::npos) << printed;
+}
+
+TEST_P(SalesCashPosting, ARemittanceThatFillsItsPageContinuesOnANewOne) {
+    std::vector<allocation_spec> allocations;
+    static char names[25][8];
+    for (int i = 0; i < 25; ++i) {
+        std::snprintf(names[i], sizeof names[i], "CR%02d", i);
+        open_item(names[i], -1.00);
+        allocations.push_back({names[i], 1.00});
+    }
+    cash_spec r{"SR0051", "REF51", 25.00, allocations};
+    r.method = 'C';
+    put_cash({r}, true);
+    const auto [outcome, transcript] = post("SR0051", "R", "F9\n=Y\nENTER\n=7\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const std::string printed = spools();
+    EXPECT_NE(printed.find("continued"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(std::string(87, '*')), std::string::npos) << printed;
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = printed.find(what); at != std::string::npos; at = printed.find(what, at + 1)) ++n;
+        return n;
+    };
+    // Every page but the last ends continued, and each starts with the header.
+    EXPECT_GE(count("Remittance advice"), 2u) << printed;
+    EXPECT_EQ(count("Remittance advice"), count("Total continued") + 1) << printed;
+    for (int i = 0; i < 25; ++i) EXPECT_NE(printed.find(names[i]), std::string::npos) << names[i];
+    EXPECT_NE(printed.find("Total 25.00"), std::string::npos) << printed;
+}
+
+TEST_P(SalesCashPosting, WithheldTaxGetsItsItemItsDocumentAndItsAccount) {
+    installed({"DA0460"});
+    master("2300");
+    master("2300-100");
+    cewtax_row code{};
+    field_set(code.code, "W1");
+    field_set(code.description, "Withheld at source");
+    field_set(code.account, "2300-100");
+    clear_table("ce/cewtax.m");
+    clear_table("ce/cewtaxa.m");
+    put_row("ce/cewtax.m", code);
+    set_key("CELASTWTAX", "0000000020");
+    open_item("INV60", 100.00);
+    cash_spec c{"SC0060", "CSH60", 95.00, {{"INV60", 100.00}}};
+    c.withheld = {{"W1", 5.00}};
+    put_cash({c});
+    const auto [outcome, transcript] = post("SC0060");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const item_view w = item("CSH60/W");
+    ASSERT_TRUE(w.found) << log();
+    EXPECT_EQ(w.type, "WHT");
+    EXPECT_DOUBLE_EQ(w.base, -5.00);
+    EXPECT_DOUBLE_EQ(item("CSH60").base, -95.00);
+    EXPECT_EQ(item("INV60").status, "C");
+    EXPECT_EQ(count_rows("ce/cewtaxa.m"), 1);
+    EXPECT_EQ(key_value("CELASTWTAX"), "0000000021");
+    EXPECT_DOUBLE_EQ(nl_sum("2300-100"), 5.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 95.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.00) << log();
+}
+
+TEST_P(SalesCashPosting, BatchSummingPutsEqualKeysOnOneLine) {
+    setenv("DEBUG", "Y", 1);
+    open_item("INV70", 100.00);
+    open_item("INV71", 50.00);
+    put_cash({{"SC0070", "CSH70", 100.00, {{"INV70", 100.00}}}, {"SC0070", "CSH71", 50.00, {{"INV71", 50.00}}}});
+    ASSERT_EQ(post("SC0070").first, SLC_POSTED) << log();
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u) << log();
+    const std::string file = slurp(files[0]);
+    size_t bank_lines = 0, control_lines = 0;
+    for (size_t from = 0, end; (end = file.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = file.substr(from, end - from);
+        if (line.rfind("1300-100        SC0070", 0) == 0) {
+            ++bank_lines;
+            EXPECT_DOUBLE_EQ(std::atof(line.substr(54, 20).c_str()), 150.00) << line;
+        }
+        if (line.rfind("1100-100        SC0070", 0) == 0) ++control_lines;
+    }
+    EXPECT_EQ(bank_lines, 1u) << file;
+    EXPECT_EQ(control_lines, 1u) << file;
+}
+
+BACKEND_TESTS(SalesCashPosting);
+
+}  // namespace
