@@ -41,6 +41,7 @@
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/document_print/engine_lines.h"
 #include "sales/document_print/serial_ranges.h"
+#include "sales/discount_schemes/discount_schemes.h"
 #include "sales/free_lines/free_lines.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_print/invoice_print.h"
@@ -200,6 +201,8 @@ void vestrad_hooks() {
     }();
     opdet_set_details_services(&details);
     oi_set_erase_step(OI_STEP_EC_ROW, opdet_ec_erase_step);
+    // Discount schemes price a line through the charge engine (DA0514).
+    opdet_set_discount_schemes(opdsc_apply_schemes);
     // A deleted line under DA0514 with DA0864 takes its discount-scheme rows.
     oi_set_erase_step(OI_STEP_DISCOUNTS, opdsc_erase_line_discounts);
     // The order enquiry's later services: the section text and original

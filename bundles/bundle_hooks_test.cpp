@@ -210,8 +210,8 @@ const hook_row hook_list[] = {
     {"opdet_set_details_services", "vestrad", "bundle",
      "transport planning of a line: requirements, F13 menu, a new line's requirements dropped; EC details of a line "
      "(F14); contract billing fields (issue 112): their fields and keys not offered"},
-    {"opdet_set_discount_schemes", "", "switched",
-     "discount schemes on a line: F4 not offered (issue 106)"},
+    {"opdet_set_discount_schemes", "vestrad", "bundle",
+     "DA0514 discount schemes on a line: F8 calculates, F9 stores the line's entries; F4's manual discount screen \"feature_not_available\""},
     {"opdet_set_foc_qty_screen", "", "switched",
      "free-of-charge quantity entry: \"feature_not_available\" (issue 106)"},
     {"opdet_set_line_template_hooks", "", "switched",
