@@ -41,6 +41,7 @@
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/document_print/engine_lines.h"
 #include "sales/document_print/serial_ranges.h"
+#include "sales/direct_entry/direct_entry.h"
 #include "sales/discount_schemes/discount_schemes.h"
 #include "sales/free_lines/free_lines.h"
 #include "sales/invoice_document/invoice_document.h"
@@ -49,6 +50,7 @@
 #include "sales/line_details/line_details.h"
 #include "sales/line_details/line_ec.h"
 #include "sales/line_save/line_save.h"
+#include "sales/line_price/line_price.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_screen/line_browse.h"
 #include "sales/line_screen/line_screen.h"
@@ -201,8 +203,11 @@ void vestrad_hooks() {
     }();
     opdet_set_details_services(&details);
     oi_set_erase_step(OI_STEP_EC_ROW, opdet_ec_erase_step);
-    // Discount schemes price a line through the charge engine (DA0514).
+    // Discount schemes price a line through the charge engine (DA0514), and
+    // a direct document's discounts follow its customer's schemes.
     opdet_set_discount_schemes(opdsc_apply_schemes);
+    static const dord_charge_services direct_charges{opdsc_direct_filter_customer, opdsc_direct_recalc};
+    dord_set_charge_services(&direct_charges);
     // A deleted line under DA0514 with DA0864 takes its discount-scheme rows.
     oi_set_erase_step(OI_STEP_DISCOUNTS, opdsc_erase_line_discounts);
     // The order enquiry's later services: the section text and original

@@ -26,6 +26,8 @@
 #include "records/services/using.h"
 #include "sales/charges/calculation_block.h"
 #include "sales/charges/charge_calculation.h"
+#include "sales/charges/charge_hierarchies.h"
+#include "sales/charges/engine_caches.h"
 #include "sales/charges/engine_lists.h"
 #include "sales/charges/scheme_tables.h"
 #include "sales/free_lines/free_lines.h"
@@ -364,4 +366,27 @@ int opdsc_recalc_screen(int header_exists, order_entry_context& context, const o
     CGRepListFree(list);
     if (status) errcode = status;
     return result;
+}
+
+int opdsc_direct_filter_customer(const char* customer, const char* price_date) {
+    char hierarchy[11] = {};
+    CGCustomerHierarchyCode(customer, hierarchy);
+    CGFilterCustomer(customer, hierarchy, price_date);
+    return -1;
+}
+
+int opdsc_direct_recalc(order_entry_context& context) {
+    CGFilterProduct("", "", "");
+    context.free_qty_recalc = 0;
+    // A document whose order discounts are stored shows them (F8
+    // calculates again); one without has them calculated.
+    const std::string entity = text_of(context.header->order_number, ORDER_LEN) + "~~~~";
+    int first = 1;
+    cgrepos_row entry{};
+    const int kept = errcode;
+    const bool stored = CGRepNext(3, 'Y', "DISC", "OPORD", entity.c_str(), &entry, &first) != 0;
+    errcode = kept;
+    const opdsc_order_totals none{nullptr, nullptr};
+    if (!opdsc_recalc_screen(stored ? -1 : 0, context, none)) return errcode < 0 ? errcode : DBI_ERROR;
+    return 0;
 }

@@ -47,3 +47,11 @@ int opdsc_line_unchanged(const opdet_row& line, int value_dp, int qty_dp);
 // order (class, level, position from 1, scheme), a manual scheme with its
 // two manual values; another scheme only once.
 void opdsc_list_merge(ll_list* list, CGSchemeList* schemes);
+
+// The charge calls of direct invoice entry: the schemes narrowed to the
+// customer (its hierarchy too) at the price date (-1), and the document's
+// discounts after its lines (opdsc_recalc_screen without the product
+// filter; its totals are worked out by the program afterwards): 0 when
+// done, else the failed status.
+int opdsc_direct_filter_customer(const char* customer, const char* price_date);
+int opdsc_direct_recalc(order_entry_context& context);
