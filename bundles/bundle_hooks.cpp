@@ -206,6 +206,7 @@ void vestrad_hooks() {
     // Discount schemes price a line through the charge engine (DA0514), and
     // a direct document's discounts follow its customer's schemes.
     opdet_set_discount_schemes(opdsc_apply_schemes);
+    opdet_set_foc_qty_screen(opdsc_foc_qty_screen);
     static const dord_charge_services direct_charges{opdsc_direct_filter_customer, opdsc_direct_recalc};
     dord_set_charge_services(&direct_charges);
     // A deleted line under DA0514 with DA0864 takes its discount-scheme rows.

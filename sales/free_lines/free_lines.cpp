@@ -22,6 +22,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
@@ -30,6 +31,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_entry.h"
@@ -383,4 +385,28 @@ int opdsc_erase_line_discounts(order_entry_context&, line_entry_work& work, prod
         return 0;
     }
     return -1;
+}
+
+int opdsc_foc_qty_screen(order_entry_context& context, line_entry_work& work, product_work& product) {
+    if (opdet_validate_line(context, work, product) == STEP_BACK) return STEP_BACK_2;
+    const char* form = (context.mode & OPMODE_PICK_CONFIRM) ? "details_2" : "details";
+    for (const char* prompt : {"list_price_prompt", "discount_prompt", "discprice_prompt", "nett_value_prompt"})
+        putfield(form, prompt, fmsg(prompt));
+    useform(form);
+    if (context.mode & OPMODE_DIRECT) {
+        allowkey({1, 9});
+        return getkey() == 9 ? STEP_NEXT : STEP_BACK_2;
+    }
+    const bool back_pick = IsProjectInstalled(609) && std::string(rtrim(syskey_get("OPBACKPICK", "00"))) != "LINES";
+    for (;;) {
+        usefield(1, "all_quantity", 0, field_ref(work.alloc_text, sizeof work.alloc_text), "N20.");
+        if (back_pick) usefield(2, "bo_pick_qty", 0, field_ref(work.pick_text, sizeof work.pick_text), "N20.");
+        allowkey({1, 9});
+        if (newget(1, 0) != 9) return STEP_BACK_2;
+        if (context.stock_update == -1) {
+            if (!opdet_check_order_qty(context, work, product)) continue;
+            opdet_back_indicator(context, work, product);
+        }
+        return STEP_NEXT;
+    }
 }

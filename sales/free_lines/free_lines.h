@@ -80,3 +80,13 @@ int opdsc_line_free_quantity(order_entry_context& context, line_entry_work& work
 // The erase step of a deleted line under DA0514 with DA0864: the line's
 // discount-scheme rows (opheadsc.m). -1 done, 0 after a failed erase.
 int opdsc_erase_line_discounts(order_entry_context& context, line_entry_work& work, product_work& product);
+
+// The quantity-only entry of a free line in line entry (its kind carries
+// the free-of-charge mark): the line is validated, the price prompts are
+// put on the line form ("details_2" in pick confirmation, else "details");
+// in direct invoice entry only a key is read (F1, F9), elsewhere the
+// allocated quantity ("all_quantity") and, with DA0609 and OPBACKPICK
+// other than LINES, the back-order pick quantity. F9 in stock-update mode
+// checks the quantities and sets the back-order state (a refused check
+// reads again). 1 after F9, -2 otherwise.
+int opdsc_foc_qty_screen(order_entry_context& context, line_entry_work& work, product_work& product);

@@ -188,4 +188,20 @@ TEST_F(FreeLines, ADeletedLineTakesItsFreeLinesAndEntries) {
     EXPECT_NEAR(+stored_stock(FREE_ITEM).allocated_qty, 0, 1e-9);
 }
 
+// A free line in line entry takes only its quantity: F9 accepts, F1
+// leaves it as it was.
+TEST_F(FreeLines, AFreeLineTakesOnlyItsQuantity) {
+    for (const auto& [script, answer] : {std::pair{"F9\n", 1}, std::pair{"F1\n", -2}}) {
+        const std::string transcript = run(
+            [answer = answer] {
+                line_pass pass(OPMODE_DIRECT | OPMODE_INVOICE, "5");
+                pass.enter(product_line(2, 2, 2, 0, FREE_ITEM), 1);
+                pass.hold_stock(FREE_ITEM);
+                EXPECT_EQ(opdsc_foc_qty_screen(pass.context, pass.work, pass.product), answer);
+            },
+            script);
+        SCOPED_TRACE(transcript);
+    }
+}
+
 }  // namespace
