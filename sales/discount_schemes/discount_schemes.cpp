@@ -250,8 +250,15 @@ int opdsc_apply_schemes(order_entry_context& context, line_entry_work& work, pro
         return 0;
     }
     entity_list_ptr entities(CGEntityListNew());
+    const bool invoice = (context.mode & OPMODE_DIRECT) != 0;
+    const double q = invoice ? line.sell_despatched_qty : line.sell_ordered_qty;
+    const double big_q = invoice ? line.despatched_qty : line.ordered_qty;
     opdet_row line_copy = line;
     std::snprintf(line_copy.line_key, sizeof line_copy.line_key, "%s", key_text.c_str());
+    // The schemes see the line's value before its discounts: the value on
+    // the line may still hold the discounts of an earlier calculation,
+    // which would otherwise be taken off a second time.
+    line_copy.net_value = pellround(big_q * line.net_price, value_dp, 0);
     add_entity(entities.get(), "sop_order_detail", key_text, &line_copy, sizeof line_copy);
     add_entity(entities.get(), "sop_order_header", text_of(context.header->order_number, ORDER_LEN), context.header,
                sizeof *context.header);
@@ -270,9 +277,6 @@ int opdsc_apply_schemes(order_entry_context& context, line_entry_work& work, pro
         opdsc_calc_flag(1);
     }
     const double total = rounded_total(line_list, value_dp);
-    const bool invoice = (context.mode & OPMODE_DIRECT) != 0;
-    const double q = invoice ? line.sell_despatched_qty : line.sell_ordered_qty;
-    const double big_q = invoice ? line.despatched_qty : line.ordered_qty;
     double qp = q;
     if (context.price_list_pricing == -1 || syskey_yes("OPPLPRICE", "00"))
         qp = line.price_operator == '/' ? q * line.price_factor : quotient(q, line.price_factor);

@@ -148,6 +148,13 @@ TEST_F(DiscountSchemes, ALineIsPricedDownByItsSchemesAndF9StoresItsEntries) {
         EXPECT_DOUBLE_EQ(+pass.work.line.sell_net_price, 17.5);
         EXPECT_EQ(pass.work.line.discount_type[0], 'Y');
         EXPECT_EQ(opdsc_calc_flag(-1), -1) << "the engine ran for the line";
+        // Calculated again on a line whose value still holds the first
+        // discounts (F8, then F9): the same discount, not one on top.
+        pass.work.line.net_value = 175;
+        pass.work.line.net_price = pass.work.line.sell_net_price = 20;
+        ASSERT_EQ(opdsc_apply_schemes(pass.context, pass.work, pass.product, 8), 1);
+        EXPECT_DOUBLE_EQ(+pass.work.line.net_price, 17.5);
+        opdsc_apply_schemes(pass.context, pass.work, pass.product, 0);
     });
     const auto stored = entries();
     ASSERT_EQ(stored.size(), 1u);
