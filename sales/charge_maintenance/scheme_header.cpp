@@ -148,7 +148,7 @@ int charge_scheme_list(char* code, int filter) {
     char key[RECORD_KEY_MAX + 1] = {};
     brformat(1, fmsg("scheme_code"), BR_TEXT, 4, 0);
     brformat(2, fmsg("description"), BR_TEXT, 30, 31);
-    brformat(3, fmsg("priority "), BR_TEXT, 4, 5);
+    brformat(3, fmsg("priority"), BR_TEXT, 4, 5);
     brformat(4, fmsg("OrderLine"), BR_TEXT, 1, 62);
     list_filter = filter;
     if (filter != 0) BrSelrec(list_row_shown);
