@@ -47,6 +47,9 @@ constexpr int KEY_F9 = 9;
 // The discount list of the line being entered: it lives on between calls
 // only while the clerk recalculates with F8.
 ll_list* line_list = nullptr;
+// The line the kept list belongs to: a list left by another line (the
+// clerk left it after F8) is not taken for this one.
+std::string line_list_key;
 
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
@@ -235,9 +238,14 @@ int opdsc_apply_schemes(order_entry_context& context, line_entry_work& work, pro
     else
         opdsc_calc_flag(opdsc_line_unchanged(line, value_dp, qty_dp) == 0 ? 1 : 0);
     const bool unchanged = on_file && opdsc_calc_flag(-1) != 0;
+    if (line_list && line_list_key != key_text) {
+        CGRepListFree(line_list);
+        line_list = nullptr;
+    }
     if (!line_list) {
         line_list = CGRepListNew();
         if (!line_list) return 0;
+        line_list_key = key_text;
         if (on_file) CGRepLoadToList(line_list, 'Y', classes.list, "OPORD", key_text.c_str());
     }
     line.discount_type[0] = ' ';

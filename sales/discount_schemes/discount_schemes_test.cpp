@@ -190,6 +190,9 @@ TEST_F(DiscountSchemes, AnUnchangedStoredLineIsNotRecalculated) {
     ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0));
     run([] {
         line_pass pass(ORDER_MODE, "5");
+        // Another line calculated with F8 and left: its list is not this one's.
+        pass.enter(product_line(0, 10, 10, 20), 5);
+        ASSERT_EQ(opdsc_apply_schemes(pass.context, pass.work, pass.product, 8), 1);
         opdet_row stored{};
         ASSERT_TRUE(pass.amend_stored(1, stored));
         pass.work.line = stored;
