@@ -17,6 +17,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/print.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
@@ -287,6 +288,21 @@ int charge_scheme_delete(const char* code) {
     return -1;
 }
 
+void print_scheme_header(const cgchgsch_row& h, const char* gl_code) {
+    if (spoolopn(4, getprog()) < 0) return;
+    useprint("print_header");
+    printfld("header", "charge_scheme_code", text_of(h.scheme_code, sizeof h.scheme_code), "order_line",
+             text_of(h.order_line, sizeof h.order_line), "foc", text_of(h.foc, sizeof h.foc), "header_description",
+             text_of(h.description, sizeof h.description), "printing_group",
+             text_of(h.printing_group, sizeof h.printing_group), "priority", text_of(h.priority, sizeof h.priority),
+             "calculation", text_of(h.calculation, sizeof h.calculation), "include_services",
+             text_of(h.include_services, sizeof h.include_services), "after_discount",
+             text_of(h.after_discount, sizeof h.after_discount), "alpha_code",
+             text_of(h.alpha_code, sizeof h.alpha_code), "gl_code", std::string(rtrim(gl_code ? gl_code : "")));
+    endprint();
+    spoolcl();
+}
+
 void charge_scheme_header_entry(const char* code) {
     openform("header_details");
     cgchgsch_row h{};
@@ -361,7 +377,8 @@ void charge_scheme_header_entry(const char* code) {
             continue;
         }
         if (key == 10) {
-            fpopmsg("feature_not_available");
+            print_scheme_header(h, gl_code);
+            useform("header_details");
             continue;
         }
         if (key != 9) continue;

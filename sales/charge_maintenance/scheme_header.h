@@ -40,3 +40,7 @@ int charge_scheme_delete(const char* code);
 // the marker "NEWREC"), "record_locked" when another user holds it; a new
 // header left without a saved rule or charge is erased again.
 void charge_scheme_header_entry(const char* code);
+
+// Prints the header with the G/L code shown for it (print form
+// "print_header", one "header" block) to a spool file of the program.
+void print_scheme_header(const cgchgsch_row& header, const char* gl_code);

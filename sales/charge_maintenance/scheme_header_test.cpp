@@ -22,6 +22,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
 #include "sales/charges/scheme_tables.h"
@@ -260,6 +261,24 @@ TEST_F(SchemeHeader, DeletingASchemeTakesAllItsRows) {
     const auto groups = rows_of<cggrpsch_row>("ce/cggrpsch.m");
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(std::string(field_text(groups[0].member_code)), "KP");
+}
+
+// F10 prints the header as the form holds it.
+TEST_F(SchemeHeader, TheHeaderPrints) {
+    const child_result r = in_child([] {
+        const app_context_scope app("op", "charge_scheme_entry", 2);
+        cgchgsch_row h = header("PR", "07", "O", "G", "AB");
+        set(h.description, "Order discount");
+        print_scheme_header(h, "4000");
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    std::string printed;
+    for (const auto& entry : fs::directory_iterator(env->root() / "t1" / "spool"))
+        if (entry.path().extension() == ".txt") printed += read_file(entry.path());
+    EXPECT_TRUE(has(printed, "Charge scheme PR")) << printed;
+    EXPECT_TRUE(has(printed, "Order discount")) << printed;
+    EXPECT_TRUE(has(printed, "G/L code 4000")) << printed;
+    EXPECT_TRUE(has(printed, "After discount of AB")) << printed;
 }
 
 }  // namespace
