@@ -41,12 +41,16 @@
 #include "sales/despatch_print/despatch_print.h"
 #include "sales/document_print/engine_lines.h"
 #include "sales/document_print/serial_ranges.h"
+#include "sales/direct_entry/direct_entry.h"
+#include "sales/discount_schemes/discount_schemes.h"
+#include "sales/free_lines/free_lines.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "sales/invoice_print/invoice_print.h"
 #include "sales/invoice_run/invoice_run_program.h"
 #include "sales/line_details/line_details.h"
 #include "sales/line_details/line_ec.h"
 #include "sales/line_save/line_save.h"
+#include "sales/line_price/line_price.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_screen/line_browse.h"
 #include "sales/line_screen/line_screen.h"
@@ -134,6 +138,7 @@ void vestrad_hooks() {
         s.transport_demand = tplan_save_demand;
         s.transport_update = tplan_save_update;
         s.ec_trade_record = opdet_ec_trade_record;
+        s.free_of_charge = opdsc_line_free_quantity;
         return s;
     }();
     opdet_set_save_services(&save);
@@ -198,6 +203,14 @@ void vestrad_hooks() {
     }();
     opdet_set_details_services(&details);
     oi_set_erase_step(OI_STEP_EC_ROW, opdet_ec_erase_step);
+    // Discount schemes price a line through the charge engine (DA0514), and
+    // a direct document's discounts follow its customer's schemes.
+    opdet_set_discount_schemes(opdsc_apply_schemes);
+    opdet_set_foc_qty_screen(opdsc_foc_qty_screen);
+    static const dord_charge_services direct_charges{opdsc_direct_filter_customer, opdsc_direct_recalc};
+    dord_set_charge_services(&direct_charges);
+    // A deleted line under DA0514 with DA0864 takes its discount-scheme rows.
+    oi_set_erase_step(OI_STEP_DISCOUNTS, opdsc_erase_line_discounts);
     // The order enquiry's later services: the section text and original
     // quantity of a line, and F13's transport menu.
     static const openq_later_services enquiry = [] {

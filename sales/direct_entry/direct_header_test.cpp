@@ -333,8 +333,8 @@ TEST_P(DirectHeader, EcTradeDetails) {
 }
 
 // With charge schemes (DA0514) the accepted details narrow the schemes to
-// the customer's through the registered calls; with none registered the
-// clerk is told and the document goes on.
+// the customer's through the registered calls, and the document's
+// discounts are offered after its lines.
 TEST_P(DirectHeader, ChargeSchemesOfTheCustomer) {
     opord_company co;
     prepare(co);
@@ -356,14 +356,15 @@ TEST_P(DirectHeader, ChargeSchemesOfTheCustomer) {
     EXPECT_EQ(calls[0], "C001 15/01/24");
     dord_set_charge_services(nullptr);
 
-    // Without the calls the clerk is told, after the details, that the
-    // lines are priced without the schemes and, after the lines, that
-    // their discounts stay as entered.
-    const opord_run_result run = co.run("I", document("INV0120", "C001") + "F1\nF1\nENTER\nF1\nF1\n");
+    // The program as built narrows the schemes to the customer's without a
+    // word and, after the lines, offers the document's discounts: F9
+    // stores them and the document goes on.
+    const opord_run_result run = co.run("I", document("INV0120", "C001") + "F1\nF9\nF1\nF1\n");
     EXPECT_EQ(run.status, 0) << run.transcript << run.err;
     EXPECT_FALSE(has(run.transcript, "UNUSED")) << run.transcript;
-    EXPECT_TRUE(has(run.transcript, "POPUP charge_filter_not_available (\"C001\")")) << run.transcript;
-    EXPECT_TRUE(has(run.transcript, "POPUP charge_recalc_not_available (\"INV0120\")")) << run.transcript;
+    EXPECT_FALSE(has(run.transcript, "POPUP charge_filter_not_available")) << run.transcript;
+    EXPECT_FALSE(has(run.transcript, "POPUP charge_recalc_not_available")) << run.transcript;
+    EXPECT_TRUE(has(run.transcript, "KEYS \"F4 Discounts  F9 Accept\"")) << run.transcript;
     EXPECT_TRUE(co.order("INV0120").has_value()) << run.transcript;
     install_projects(co, "");
 }

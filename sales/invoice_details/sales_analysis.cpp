@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ledgers/sales_analysis/sales_analysis.h"
+#include "common/orders/order_discounts/order_discounts.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/tax/australian_tax/australian_tax.h"
 #include "extensions/sales.h"
@@ -132,13 +133,15 @@ int add_to_summary(int handle, const opsahist_row& r) {
     return ARewrite(handle, &s, sizeof s, 0) < 0 ? errcode : 0;
 }
 
-// Writes the record to the history table, or as a detail record. 0, or the
-// failed write's status.
-int write_record(int history, const opsahist_row& r) {
+// Writes the record to the history table, or as a detail record (its row
+// as written copied to detail when given). 0, or the failed write's status.
+int write_record(int history, const opsahist_row& r, char* detail = nullptr) {
     if (history < 0) {
         char record[OPSADET_RECORD];
         opsadet_build(reinterpret_cast<const char*>(&r), record);
-        return opsadet_write(2, record) ? 0 : (errcode < 0 ? errcode : DBI_ERROR);
+        if (!opsadet_write(2, record)) return errcode < 0 ? errcode : DBI_ERROR;
+        if (detail) std::memcpy(detail, record, OPSADET_RECORD);
+        return 0;
     }
     return AWrite(history, &r, sizeof r, 0) < 0 ? errcode : 0;
 }
@@ -263,8 +266,16 @@ int invp_sales_analysis(invoice_run_context& ctx) {
         r.unit_factor = l.unit_factor;
         r.component = component ? 'Y' : 'N';
 
-        int status = write_record(history.get(), r);
+        char detail[OPSADET_RECORD] = {};
+        int status = write_record(history.get(), r, detail);
         if (status < 0) return failed(ctx, as_detail ? "opsadet.m" : "opsahist.m", status);
+        // The line's money discounts follow its detail row.
+        if (as_detail && using_project("DA0514", 0)) {
+            char line_key[OPDET_KEY_SIZE];
+            std::snprintf(line_key, sizeof line_key, "%.14s", l.line_key);
+            if (opdsc_sa_discounts_write(line_key, detail) < 0)
+                return failed(ctx, "opsadisc.m", errcode < 0 ? errcode : DBI_ERROR);
+        }
         if (using_da0418() && !aus_tax_write(reinterpret_cast<const char*>(&r), &h, &l))
             return failed(ctx, "opsatax.m", errcode < 0 ? errcode : DBI_ERROR);
         if (!component && (status = add_to_summary(summary.get(), r)) < 0)

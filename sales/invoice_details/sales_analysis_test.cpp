@@ -7,7 +7,13 @@
 #include <map>
 #include <string>
 
+#include "common/ledgers/sales_analysis/sales_analysis.h"
+#include "common/orders/order_discounts/order_discounts.h"
+#include "common/screens/charge_repository/charge_repository.h"
+#include "records/access/record_access.h"
 #include "sales/invoice_details/details_test_support.h"
+#include "tables/charge_repository.h"
+#include "tables/sales_discount_analysis.h"
 #include "tables/sales_tables.h"
 
 namespace {
@@ -170,6 +176,85 @@ TEST_F(SalesAnalysis, ATableThatCannotBeWrittenFailsTheOrder) {
     EXPECT_TRUE(rows_of<opsahist_row>("op/opsahist.m").empty());
     const std::string log = slurp(temp_company()->root() / "t1" / "log" / "system.log");
     EXPECT_NE(log.find("The sales analysis of order S6 could not be written to opsahist.m"), std::string::npos) << log;
+}
+
+// With discount schemes every money discount of an invoiced line follows
+// its detail row as a discount row keyed by that row; a free quantity
+// gives none, and a credit note's amounts are negated.
+class SalesAnalysisDiscounts : public SalesAnalysis {
+protected:
+    void SetUp() override {
+        SalesAnalysis::SetUp();
+        for (const char* t : {"op/opsadet.m", "op/opsadisc.m", "ce/cgrepos.m"}) clear_table(t);
+        install_projects({"DA0514"});
+    }
+    void TearDown() override { install_projects({}); }
+    static void entry(const char* order, int line, int sequence, const char* scheme, const char* kind,
+                      double amount) {
+        char entity[20];
+        std::snprintf(entity, sizeof entity, "%-10.10s%4d", order, line);
+        cgrepos_row e{};
+        std::snprintf(e.repos_key1, sizeof e.repos_key1, "%s",
+                      CGRepKey('Y', "DISC", "OPORD", entity, CGRepSeqText(sequence)));
+        std::snprintf(e.repos_key2, sizeof e.repos_key2, "%s", CGRepPeriodKey("2026", "01", scheme, "0001", "0001"));
+        field_set(e.chg_type, kind);
+        e.basecurrval = amount;
+        field_set(e.basecurrqual, "GBP");
+        ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0));
+    }
+    struct disc {
+        std::string key, scheme;
+        double amount;
+    };
+    static std::vector<disc> discounts() {
+        std::vector<disc> out;
+        for (const opsadisc_row& r : rows_of<opsadisc_row>("op/opsadisc.m"))
+            out.push_back({std::string(field_text(r.sa_key)), std::string(field_text(r.scheme)), r.amount});
+        return out;
+    }
+};
+
+TEST_F(SalesAnalysisDiscounts, MoneyDiscountsOfALineFollowItsDetailRow) {
+    entry("S7", 1, 1, "LD01", "PCT", 6);
+    entry("S7", 1, 2, "FR01", "FOC", 0);
+    entry("S7", 1, 3, "LD02", "AMT", 1.5);
+    entry("S7", 2, 1, "LD01", "PCT", 4);
+    entry("S8", 1, 1, "LD01", "PCT", 99);  // another order's
+    invoice_run_context ctx = order("S7", 0, 100);
+    ASSERT_EQ(invp_sales_analysis(ctx), 0);
+    const auto rows = discounts();
+    ASSERT_EQ(rows.size(), 3u);
+    // The key: customer, warehouse, product, day number and sequence of
+    // the detail row, and the discount's own sequence.
+    const std::string shirt = std::string("CUST1   01SHIRT               ").substr(0, 30);
+    EXPECT_EQ(rows[0].key.substr(0, 30), shirt);
+    EXPECT_EQ(rows[0].key.size(), 48u);
+    EXPECT_EQ(rows[0].key.substr(42), "000001");
+    EXPECT_EQ(rows[1].key.substr(42), "000002");
+    EXPECT_EQ(rows[0].scheme, "LD01");
+    EXPECT_DOUBLE_EQ(rows[0].amount, 6);
+    EXPECT_EQ(rows[1].scheme, "LD02");
+    EXPECT_DOUBLE_EQ(rows[1].amount, 1.5);
+    EXPECT_EQ(rows[2].key.substr(0, 30), std::string("CUST1   01TIE                 "));
+    EXPECT_EQ(rows[2].key.substr(42), "000001");
+    EXPECT_DOUBLE_EQ(rows[2].amount, 4);
+}
+
+TEST_F(SalesAnalysisDiscounts, ACreditNoteNegatesItsDiscounts) {
+    entry("CN2", 2, 1, "LD01", "AMT", 2.25);
+    invoice_run_context ctx = order("CN2", 0, 100);
+    ASSERT_EQ(invp_sales_analysis(ctx), 0);
+    const auto rows = discounts();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].amount, -2.25);
+}
+
+TEST_F(SalesAnalysisDiscounts, WithoutDiscountSchemesNoRowIsWritten) {
+    install_projects({"DA0690"});
+    entry("S9", 1, 1, "LD01", "PCT", 6);
+    invoice_run_context ctx = order("S9", 0, 100);
+    ASSERT_EQ(invp_sales_analysis(ctx), 0);
+    EXPECT_TRUE(discounts().empty());
 }
 
 }  // namespace

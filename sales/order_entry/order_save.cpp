@@ -36,6 +36,8 @@
 #include "records/services/using.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/order_entry/order_entry_internal.h"
+#include "sales/charges/engine_caches.h"
+#include "sales/discount_schemes/discount_schemes.h"
 #include "sales/order_entry/order_legal_paper.h"
 
 namespace {
@@ -225,6 +227,17 @@ void discounts_after_lines(opord_run& r) {
     ophead_row& h = o.header;
     const int discounts = r.h.discount > 0 ? r.h.discount : -1;
     const int value_dp = oi_value_decimals(r.formats);
+    // With discount schemes the order's discounts are the charge engine's.
+    if (using_project("DA0514", 0)) {
+        CGFilterProduct("", "", "");
+        r.context.free_qty_recalc = (r.s.kind.mode & OPMODE_SALES_ORDER) && h.status[0] != '1' &&
+                                            using_project("DA0283", 0) && using_project("DA0546", 0)
+                                        ? -1
+                                        : 0;
+        const opdsc_order_totals totals{[](void* data) { opord_totals_recalc(*static_cast<opord_run*>(data)); }, &r};
+        if (!opdsc_recalc_screen(o.amend ? -1 : 0, r.context, totals)) opord_system_error(errcode);
+        return;
+    }
     // A line that could not be rewritten fails the pass with its status.
     if (r.s.product_discount &&
         oi_quantity_break_offer(o.totals, h, discounts, r.h.line, r.h.price_list > 0 ? r.h.price_list : -1, value_dp,

@@ -12,6 +12,7 @@ struct ll_list;
 
 constexpr int OPHEADSC_FILE = 1108;
 constexpr int OPDETH_HISTORY_FILE = 626;
+constexpr int OPSADISC_FILE = 627;
 
 // Adds amount to the discount value (trancurrval) of the repository entry
 // with key 1 repository_key and rewrites it; an entry that is not there is
@@ -72,3 +73,13 @@ int opdsc_invoice_discounts(ophead_row& header, int lines_handle);
 // line's entry is added to new_entries.
 void opdsc_spread_order_discount(bool* last_line, double order_value, double* left, ophead_row& header,
                                  opdet_row& line, const cgrepos_row& entry, ll_list* new_entries);
+
+// The sales-analysis discount rows of an invoiced line: one opsadisc.m row
+// for each active "DISC" entry of line_key (order number + line number)
+// that is not a free quantity ("FOC"), keyed from sa_record (the line's
+// sales-analysis detail row as opsadet_write left it: customer, warehouse,
+// product, day number and sequence) and a sequence counted from 1; the
+// entry's base-currency amount and its text, the amount negated when the
+// order number begins "CN". The number written, or -1 after a failed write
+// (errcode its status).
+int opdsc_sa_discounts_write(const char* line_key, const char* sa_record);

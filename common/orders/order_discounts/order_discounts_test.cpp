@@ -16,6 +16,8 @@
 #include "tables/cost_helpers.h"
 #include "tables/sales_bodisc.h"
 #include "tables/sales_orders.h"
+#include "tables/charge_schemes.h"
+#include "common/orders/order_records/order_records.h"
 
 namespace {
 
@@ -111,5 +113,45 @@ TEST(OrderDiscounts, DiscountableLines) {
         l.line_type[0] = c.type;
         field_set(l.bundle_link, c.bundle);
         EXPECT_EQ(opdsc_line_discountable(h, l), c.takes) << c.line << " " << c.type;
+    }
+}
+
+// An order of value 0 (its lines carry no value yet) puts the whole
+// spread entry on its last discountable line; a free line after it takes
+// nothing.
+TEST(OrderDiscounts, AnOrderOfValueZeroPutsTheSpreadOnItsLastDiscountableLine) {
+    cgchcode_row code{};
+    std::snprintf(code.code_key, sizeof code.code_key, "SZ  0001");
+    code.split_discount[0] = 'y';
+    ASSERT_TRUE(FileWrite(610, 2, &code, 0));
+    for (int n = 1; n <= 3; ++n) {
+        opdet_row l{};
+        opdet_x x{};
+        ASSERT_EQ(opdet_new_line(l, x, "ORDZ", n, "EA"), 0);
+        field_set(l.line_type, "P");
+        l.ordered_qty = l.sell_ordered_qty = l.despatched_qty = l.sell_despatched_qty = 2;
+        l.net_price = l.sell_net_price = 10;
+        ASSERT_TRUE(opdet_write(-1, l, x));
+    }
+    // Line 3 is the free line of line 1.
+    opdeth_row link{};
+    field_set(link.link_key, "ORDZ         3");
+    field_set(link.line_key, "ORDZ         10001");
+    ASSERT_TRUE(FileWrite(OPDETH_HISTORY_FILE, 2, &link, 0));
+    cgrepos_row e{};
+    std::snprintf(e.repos_key1, sizeof e.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", "ORDZ      ~~~~", "0001"));
+    std::snprintf(e.repos_key2, sizeof e.repos_key2, "%s", CGRepPeriodKey("2026", "01", "SZ", "0001", "SZ  0001"));
+    e.trancurrval = 6;
+    ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0));
+    ophead_row h{};
+    field_set(h.order_number, "ORDZ");
+    ASSERT_EQ(opdsc_invoice_discounts(h, -1), 0);
+    EXPECT_DOUBLE_EQ(+h.order_discount, 6);
+    const double expected[] = {10, 7, 10};  // line 2 took 6 over its 2 units
+    for (int n = 1; n <= 3; ++n) {
+        opdet_row l{};
+        opdet_x x{};
+        ASSERT_TRUE(opdet_read(-1, "ORDZ", n, 0, l, x));
+        EXPECT_DOUBLE_EQ(+l.net_price, expected[n - 1]) << n;
     }
 }

@@ -47,6 +47,7 @@ extern const program_table_entry vestras_programs[] = {
 // Programs of the shared library that a bundle starts by name only (the
 // usage lists the program table alone).
 extern const program_table_entry vestrap_unlisted[] = {
+    {"charge_scheme_entry_main", charge_scheme_entry_main},
     {"poreq_print_program", poreq_print_program},
     {"scord", scord},
     {"vstr_porecp", vstr_porecp},
@@ -54,6 +55,7 @@ extern const program_table_entry vestrap_unlisted[] = {
 };
 
 extern const program_table_entry vestrad_unlisted[] = {
+    {"charge_scheme_entry_main", charge_scheme_entry_main},
     {"configuration_maint", configuration_maint_program},
     {"desppk_run", desppk_run},
     {"op_release_stopped_orders", op_release_stopped_orders},

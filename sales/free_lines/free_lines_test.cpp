@@ -1,0 +1,207 @@
+// Free-of-charge lines on a temporary company: a free entry of a line or of
+// the order becomes a zero-priced line tied to its paying key, a product
+// not stocked in the warehouse gives none (logged), and the free lines go
+// again, their stock given back and the back-order count lowered, when
+// the paying line or the order's discounts are stored again or deleted.
+#include "sales/free_lines/free_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/orders/order_discounts/order_discounts.h"
+#include "common/orders/order_records/order_records.h"
+#include "common/screens/charge_repository/charge_repository.h"
+#include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "sales/line_save/line_save.h"
+#include "sales/line_save/line_save_test_support.h"
+#include "tables/charge_repository.h"
+#include "tables/cost_helpers.h"
+#include "tables/sales_orders.h"
+
+namespace {
+
+using namespace common_test;
+using namespace line_save_test;
+
+const auto* env = temp_company();
+
+constexpr int ORDER_MODE = OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER;
+constexpr const char* FREE_ITEM = "W1TIE                 ";
+
+template <class Row>
+std::vector<Row> rows_of(const char* path) {
+    std::vector<Row> out;
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    if (!h.ok()) return out;
+    Row r{};
+    char key[128] = {};
+    for (int mode = DBI_FIRST; dbi_read(h.get(), mode, key, 1, 0, &r, sizeof r) >= 0; mode = DBI_NEXT) out.push_back(r);
+    return out;
+}
+
+// A free-quantity entry of entity (a line key or the order + "~~~~"): qty
+// of the product in the unit, in the warehouse given (blank: the paying
+// line's).
+void free_entry(const char* entity, int sequence, const char* warehouse, const char* product, double qty) {
+    cgrepos_row e{};
+    std::snprintf(e.repos_key1, sizeof e.repos_key1, "%s",
+                  CGRepKey('Y', "DISC", "OPORD", entity, CGRepSeqText(sequence)));
+    std::snprintf(e.repos_key2, sizeof e.repos_key2, "%s", CGRepPeriodKey("2026", "01", "FR01", "0001", "FR010001"));
+    std::snprintf(e.repos_key3, sizeof e.repos_key3, "%s", CGEntityKey("OPORD", entity, "FR01"));
+    field_set(e.chg_type, "FOC");
+    field_set(e.rateval, "EA");
+    std::snprintf(e.ratequal, sizeof e.ratequal, "%-2.2s%-20.20s", warehouse, product);
+    e.baseval = qty;
+    ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0));
+}
+
+struct link {
+    std::string free_line, paying;
+};
+std::vector<link> links() {
+    std::vector<link> out;
+    for (const opdeth_row& r : rows_of<opdeth_row>("op/opdeth.m"))
+        out.push_back({std::string(field_text(r.link_key)), std::string(field_text(r.line_key))});
+    return out;
+}
+
+int repository_rows() { return static_cast<int>(rows_of<cgrepos_row>("ce/cgrepos.m").size()); }
+
+class FreeLines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_key("STLIFOFIFO", "");
+        fresh_order("5");
+        clear_table("ce/cgrepos.m");
+        put_stock(ITEM, 100, 0);
+        put_stock(FREE_ITEM, 100, 0);
+        opdet_x x{};
+        ASSERT_TRUE(opdet_write(-1, product_line(1, 10, 10, 12), x));
+    }
+};
+
+TEST_F(FreeLines, AFreeEntryOfALineBecomesAZeroPricedLineTiedToIt) {
+    free_entry("SO1          1", 1, "", "TIE", 2);
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        pass.work.display_off = -1;  // no clerk to offer another warehouse
+        ASSERT_TRUE(pass.amend_stored(1, pass.work.line));
+        opdsc_calc_flag(1);
+        EXPECT_EQ(opdsc_line_free_quantity(pass.context, pass.work, 1), 0);
+        EXPECT_EQ(opdsc_calc_flag(-1), 0) << "the flag is cleared once the free lines are made";
+        EXPECT_EQ(pass.line_count, 1);
+    });
+    opdet_row free{};
+    ASSERT_TRUE(stored_line(2, free));
+    EXPECT_EQ(std::string(field_text(free.product)), "TIE");
+    EXPECT_EQ(std::string(field_text(free.warehouse)), "W1");
+    EXPECT_DOUBLE_EQ(+free.sell_ordered_qty, 2);
+    EXPECT_DOUBLE_EQ(+free.net_price, 0);
+    EXPECT_DOUBLE_EQ(+free.sell_net_price, 0);
+    EXPECT_DOUBLE_EQ(+free.price_net_price, 0);
+    EXPECT_DOUBLE_EQ(+free.allocated_qty, 2);
+    const auto l = links();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0].free_line, "SO1          2");
+    EXPECT_EQ(l[0].paying, "SO1          10001");
+    EXPECT_DOUBLE_EQ(+stored_stock(FREE_ITEM).allocated_qty, 2) << "the free line holds its stock";
+}
+
+TEST_F(FreeLines, WithoutTheFlagTheFreeLinesStayAsTheyAre) {
+    free_entry("SO1          1", 1, "", "TIE", 2);
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        pass.work.display_off = -1;  // no clerk to offer another warehouse
+        ASSERT_TRUE(pass.amend_stored(1, pass.work.line));
+        opdsc_calc_flag(0);
+        EXPECT_EQ(opdsc_line_free_quantity(pass.context, pass.work, 1), 0);
+    });
+    EXPECT_EQ(line_rows(), 1);
+}
+
+TEST_F(FreeLines, AProductNotStockedInTheWarehouseGivesNoLineAndIsLogged) {
+    free_entry("SO1          1", 1, "W9", "TIE", 2);
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        pass.work.display_off = -1;  // no clerk to offer another warehouse
+        ASSERT_TRUE(pass.amend_stored(1, pass.work.line));
+        pass.work.display_off = -1;  // a run without the clerk
+        opdsc_calc_flag(1);
+        EXPECT_EQ(opdsc_line_free_quantity(pass.context, pass.work, 1), 0);
+    });
+    EXPECT_EQ(line_rows(), 1);
+    EXPECT_TRUE(links().empty());
+    const std::string log = slurp(temp_company()->root() / "t1" / "log" / "system.log");
+    EXPECT_NE(log.find("SO1"), std::string::npos) << log;
+}
+
+// An order-level free quantity is recorded under the order number and four
+// tildes; storing the order's discounts again removes it, and a free line
+// that was a back order lowers the back-order count.
+TEST_F(FreeLines, OrderLevelFreeLinesAreRemovedWithTheirStockAndBackOrderCount) {
+    put_stock(FREE_ITEM, 0, 0);  // nothing free: the free line is a back order
+    free_entry("SO1       ~~~~", 1, "", "TIE", 3);
+    const std::string made = run([] {
+        line_pass pass(ORDER_MODE, "5");
+        pass.work.display_off = -1;  // no clerk to offer another warehouse
+        EXPECT_EQ(opdsc_free_qty_line(pass.context, "SO1", "W1", nullptr, 1, nullptr, 1), 1);
+        EXPECT_EQ(pass.back_orders, 1);
+    });
+    SCOPED_TRACE(made);
+    opdet_row free{};
+    ASSERT_TRUE(stored_line(2, free));
+    EXPECT_EQ(std::string(field_text(free.line_state)), "B");
+    ASSERT_EQ(links().size(), 1u);
+    EXPECT_EQ(links()[0].paying, "SO1       ~~~~0001");
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        pass.back_orders = 1;
+        EXPECT_EQ(opdsc_free_lines_remove(pass.context, "SO1", 1, &pass.back_orders), 1);
+        EXPECT_EQ(pass.back_orders, 0);
+    });
+    EXPECT_FALSE(stored_line(2, free));
+    EXPECT_TRUE(links().empty());
+    EXPECT_NEAR(+stored_stock(FREE_ITEM).back_order_qty, 0, 1e-9);
+}
+
+TEST_F(FreeLines, ADeletedLineTakesItsFreeLinesAndEntries) {
+    free_entry("SO1          1", 1, "", "TIE", 2);
+    run([] {
+        line_pass pass(ORDER_MODE, "5");
+        pass.work.display_off = -1;  // no clerk to offer another warehouse
+        ASSERT_TRUE(pass.amend_stored(1, pass.work.line));
+        opdsc_calc_flag(1);
+        ASSERT_EQ(opdsc_line_free_quantity(pass.context, pass.work, 1), 0);
+        EXPECT_EQ(opdsc_line_free_quantity(pass.context, pass.work, 0), 0);
+    });
+    EXPECT_EQ(line_rows(), 1) << "the paying line itself is the save's to erase";
+    EXPECT_TRUE(links().empty());
+    EXPECT_EQ(repository_rows(), 0);
+    EXPECT_NEAR(+stored_stock(FREE_ITEM).allocated_qty, 0, 1e-9);
+}
+
+// A free line in line entry takes only its quantity: F9 accepts, F1
+// leaves it as it was.
+TEST_F(FreeLines, AFreeLineTakesOnlyItsQuantity) {
+    for (const auto& [script, answer] : {std::pair{"F9\n", 1}, std::pair{"F1\n", -2}}) {
+        const std::string transcript = run(
+            [answer = answer] {
+                line_pass pass(OPMODE_DIRECT | OPMODE_INVOICE, "5");
+                pass.enter(product_line(2, 2, 2, 0, FREE_ITEM), 1);
+                pass.hold_stock(FREE_ITEM);
+                EXPECT_EQ(opdsc_foc_qty_screen(pass.context, pass.work, pass.product), answer);
+            },
+            script);
+        SCOPED_TRACE(transcript);
+    }
+}
+
+}  // namespace
