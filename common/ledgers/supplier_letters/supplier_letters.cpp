@@ -250,6 +250,24 @@ bool supplier_read(const char* code, plsupp_row* row, plsupp_x* x) {
 
 }  // namespace
 
+int cm_pl_post_key_set(const char* value) {
+    char row[sizeof(sysdir_rec)];
+    int missing = 0;
+    sysdir_read_locked("CMPLLTPOST", row, &missing);
+    if (!missing && errcode < 0) return 0;
+    sysdir_rec* r = reinterpret_cast<sysdir_rec*>(row);
+    std::memset(r->value, 0, sizeof r->value);
+    std::snprintf(r->value, sizeof r->value, "%s", value ? value : "");
+    if (missing) {
+        std::memset(r->key, 0, sizeof r->key);
+        std::snprintf(r->key, sizeof r->key, "%s", "CMPLLTPOST");
+        return AWrite(FileOpen(0, 2), r, static_cast<int>(sizeof *r), 0) >= 0 ? 1 : 0;
+    }
+    const int status = ARewrite(FileOpen(0, 2), row, static_cast<int>(sizeof row), 1);
+    dbi_unlock(FileOpen(0, 2), 0);
+    return status < 0 ? 0 : 1;
+}
+
 std::string cm_letter_status_text(char status) {
     const char* key = "not_yet_posted";
     switch (status) {

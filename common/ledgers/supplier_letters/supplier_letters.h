@@ -82,6 +82,11 @@ int cm_pl_invoice_letters(const cm_pl_letter_run& run);
 // closed here). The number of letters printed.
 int cm_pl_letters_print(const std::vector<std::string>& list, int spool, const cm_pl_bank* override_bank = nullptr);
 
+// Sets the supplier letters' posting marker CMPLLTPOST to value under its
+// row lock (written when missing; a row held by another process is waited
+// for). 1 when set, 0 when the row could not be had or written.
+int cm_pl_post_key_set(const char* value);
+
 // The status text of a letter status (the message cut to 20 characters):
 // A accepted, C closed, D dishonoured, H honoured, I dishonoured and
 // honoured, U unaccepted, any other not yet posted.

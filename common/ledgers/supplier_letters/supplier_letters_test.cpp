@@ -239,6 +239,17 @@ TEST_P(SupplierLetters, NumbersInUseArePassedAndAMissingSeriesMakesNothing) {
     EXPECT_TRUE(rows_of<plitem_row>("pl/plitem.m").empty());
 }
 
+// The posting marker is set, and written when it is missing.
+TEST_P(SupplierLetters, ThePostingMarkerIsSet) {
+    for (const char* before : {"NO", static_cast<const char*>(nullptr)}) {
+        set_key("CMPLLTPOST", before);
+        FileCloseAll();
+        EXPECT_EQ(cm_pl_post_key_set("YES"), 1);
+        FileCloseAll();
+        EXPECT_EQ(key_value("CMPLLTPOST"), "YES");
+    }
+}
+
 TEST_P(SupplierLetters, AMissingPaymentTypeEndsTheProgram) {
     item_term(1, 50, 0, "");
     item_term(2, 0, 0, "B", "ZZ99");
