@@ -34,6 +34,7 @@
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
+#include "tables/extensions_ledgers_cash.h"
 #include "tables/letters.h"
 #include "tables/payment_terms.h"
 #include "tables/purchase_ledger_items.h"
@@ -439,17 +440,36 @@ int cm_pl_letters_generate(const cm_pl_letter_run& run) {
 }
 
 int cm_pl_invoice_letters(const cm_pl_letter_run& run) {
-    int handle = -1;
-    if (cm_table_file(&handle, "CMFILESDD", "cmilett.m", CM_OPEN, 1) < 0) {
+    // The letters carry the invoice's amount negated: the company owes an
+    // invoice's, a credit's are owed to it.
+    const double sign = run.amount < 0 ? 1 : -1;
+    struct planned {
+        pl_term term;
+        double amount;
+        std::string due;
+    };
+    std::vector<planned> plan;
+    each_letter(run, std::fabs(run.amount), [&](const pl_term& t, const cmpaytyp_row&, double amount,
+                                                const std::string& due) {
+        plan.push_back({t, amount, due});
+        return true;
+    });
+    // A letter in another currency keeps its base amount beside it, the
+    // last taking what the others left of the invoice's.
+    const pl_rate conversion = rate_setup(run);
+    int handle = -1, base_handle = -1;
+    if (cm_table_file(&handle, "CMFILESDD", "cmilett.m", CM_OPEN, 1) < 0 ||
+        (conversion.on && cm_table_file(&base_handle, "CMFILESDD", "cmilette.m", CM_OPEN, 1) < 0)) {
         tell("pl_letter_write_failed", run.reference, errcode);
+        cm_table_file(&handle, "", "", CM_CLOSE, 0);
         return -1;
     }
     dbi_beginx();
     int written = 0;
-    // The letters carry the invoice's amount negated: the company owes an
-    // invoice's, a credit's are owed to it.
-    const bool done = each_letter(run, std::fabs(run.amount), [&](const pl_term& t, const cmpaytyp_row&,
-                                                                   double amount, const std::string& due) {
+    double base_so_far = 0;
+    bool done = true;
+    for (size_t i = 0; i < plan.size() && done; ++i) {
+        const planned& p = plan[i];
         cmilett_row l{};
         l.ledger = 'P';
         std::memcpy(l.account, std::string(run.supplier ? run.supplier : "").append(8, ' ').data(), 8);
@@ -459,23 +479,36 @@ int cm_pl_invoice_letters(const cm_pl_letter_run& run) {
         if (written < 10) std::snprintf(seq, sizeof seq, "0%1d", written);
         else std::snprintf(seq, sizeof seq, "%2d", written % 100);
         field_set(l.sequence, seq);
-        field_set(l.payment_type, t.pay_type);
-        field_set(l.due_date, due);
-        field_set(l.letter_status, t.status.empty() ? "N" : t.status.substr(0, 1));
+        field_set(l.payment_type, p.term.pay_type);
+        field_set(l.due_date, p.due);
+        field_set(l.letter_status, p.term.status.empty() ? "N" : p.term.status.substr(0, 1));
         field_set(l.payment_cat, run.payment_category ? run.payment_category : "");
-        l.amount = l.open_amount = run.amount < 0 ? amount : -amount;
-        if (dbi_write(handle, &l, sizeof l, 0) < 0) {
-            tell("pl_letter_write_failed", run.reference, errcode);
-            return false;
+        l.amount = l.open_amount = sign * p.amount;
+        done = dbi_write(handle, &l, sizeof l, 0) >= 0;
+        if (done && conversion.on) {
+            rate_record rate = conversion.rate;
+            double base = pellround(curr_apply_rate(p.amount, &rate, -1), conversion.base_decimals, 0);
+            if (i + 1 == plan.size() && run.base_amount != 0)
+                base = pellround(std::fabs(run.base_amount) - base_so_far, conversion.base_decimals, 0);
+            base_so_far += base;
+            cmilette_row x{};
+            std::memcpy(x.base_key, &l, 22);
+            x.base_amount = x.base_open_amt = sign * base;
+            x.exrate1 = rate.rate;
+            x.exrate2 = rate.cross_rate;
+            field_set(x.exop1, field_text(rate.op, sizeof rate.op));
+            field_set(x.exop2, field_text(rate.cross_op, sizeof rate.cross_op));
+            field_set(x.currency_code, std::string(trim(run.currency ? run.currency : "")).substr(0, 3));
+            done = dbi_write(base_handle, &x, sizeof x, 0) >= 0;
         }
-        return true;
-    });
+        if (!done) tell("pl_letter_write_failed", run.reference, errcode);
+    }
     if (!done || dbi_commitx() < 0) {
         if (dbi_intrans()) dbi_abortx();
-        cm_table_file(&handle, "", "", CM_CLOSE, 0);
-        return -1;
+        written = -1;
     }
     cm_table_file(&handle, "", "", CM_CLOSE, 0);
+    if (base_handle >= 0) cm_table_file(&base_handle, "", "", CM_CLOSE, 0);
     return written;
 }
 

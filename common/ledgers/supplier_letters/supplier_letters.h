@@ -24,7 +24,8 @@ struct cm_pl_letter_run {
     // item has no letter terms of its own.
     const char* terms_code = "";
     const char* currency = "";
-    // The status of a letter's item ("N" when empty).
+    // The default status of a letter's item ("N" when empty): taken where
+    // the status matrix does not control the letter's own.
     const char* status = "";
     // Receives supplier (8) and letter number (6) of every letter written.
     std::vector<std::string>* print_list = nullptr;
@@ -65,8 +66,11 @@ int cm_pl_letters_generate(const cm_pl_letter_run& run);
 // run.amount its amount as its header holds it, a credit's negative) into
 // cmilett.m, split as cm_pl_letters_generate splits an item, numbered
 // within the invoice "01" to "99", each carrying its share negated (an
-// invoice's letters negative, a credit's positive), in one transaction. The number written; -1 when a write
-// failed (none stays). A missing payment type ends the program.
+// invoice's letters negative, a credit's positive), in one transaction;
+// in another currency (DA0659, DA0766) with their base amounts and rates
+// in cmilette.m, the last taking what the others left of run.base_amount.
+// The number written; -1 when a write failed (none stays). A missing
+// payment type ends the program.
 int cm_pl_invoice_letters(const cm_pl_letter_run& run);
 
 // Prints the letters of the list (supplier 8 and letter number 6 each, as

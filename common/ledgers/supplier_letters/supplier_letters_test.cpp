@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/ledgers/letter_statuses/letter_statuses.h"
 #include "common/ledgers/letters/letter_test_support.h"
 #include "common/ledgers/payment_terms/payment_tables.h"
@@ -20,9 +21,11 @@
 #include "platform/base/strings.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/services/using.h"
 #include "records/testing/backend_company.h"
 #include "records/testing/read_back.h"
 #include "tables/common_browses.h"
+#include "tables/extensions_ledgers_cash.h"
 #include "tables/letters.h"
 #include "tables/payment_terms.h"
 #include "tables/purchase_ledger_items.h"
@@ -459,6 +462,61 @@ TEST_P(SupplierLetters, ThePresentingBankAndTheSuppliersOrAGivenBankPrint) {
         for (const char* want : c.shown) EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
         for (const char* unwanted : c.not_shown) EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted;
     }
+}
+
+// An item in another currency (DA0659, DA0766): each letter takes its base
+// amount at the rate of PLCURRTYPE for the item's date, the last what the
+// others left of the item's base amount; the letters keep the rate in
+// their extension columns, and an invoice's letters in cmilette.m.
+TEST_P(SupplierLetters, LettersInAnotherCurrencyTakeTheirBaseAmounts) {
+    currency_test::write_classic(company());
+    currency_test::write_calendar(company());
+    for (const char* t : {"cm/cmilett.m", "cm/cmilette.m", "cm/cmpllete.m"}) empty(t);
+    set_key("BASECURR", "GBP");
+    set_key("PLCURRTYPE", "SP");
+    item_term(1, 50, 0, "");
+    item_term(2, 0, 0, "B");
+    letter_test::installed(company(), {"DA0417", "DA0659", "DA0766"});
+    FileCloseAll();
+    const auto child = letter_test::in_company(
+        company(),
+        [&] {
+            using_forget_kept();
+            cm_pl_letter_run run;
+            run.supplier = "S0000001";
+            run.reference = "INV0000077";
+            run.amount = 1000.00;
+            run.base_amount = 885.00;
+            run.currency = "EUR";
+            run.item_date = "15/12/23";
+            run.payment_category = "PL01";
+            ASSERT_EQ(cm_pl_letters_generate(run), 2);
+            ASSERT_EQ(cm_pl_invoice_letters(run), 2);
+            // 500.00 at 1.13 is 442.48; the last takes 885.00 less that.
+            const double bases[] = {442.48, 442.52};
+            for (int i = 0; i < 2; ++i) {
+                char key[RECORD_KEY_MAX + 1] = {};
+                std::snprintf(key, sizeof key, "%06d", 201 + i);
+                cmpllet_row l{};
+                cmpllet_x x{};
+                FXMarkColumns(579, -1);
+                ASSERT_TRUE(FileReadx(579, 1, -1, 'D', 1, key, 0, &l, &x, 0, sizeof l, sizeof x)) << key;
+                EXPECT_DOUBLE_EQ(l.amount, 500.00);
+                EXPECT_NEAR(l.base_amount, bases[i], 1e-9) << i;
+                EXPECT_DOUBLE_EQ(x.exrate1, 1.13);
+            }
+            const auto items = rows_of<plitem_row>("pl/plitem.m");
+            ASSERT_EQ(items.size(), 2u);
+            EXPECT_NEAR(items[1].base_amount, -442.52, 1e-9);
+            const auto shares = rows_of<cmilette_row>("cm/cmilette.m");
+            ASSERT_EQ(shares.size(), 2u);
+            EXPECT_NEAR(shares[0].base_amount, -442.48, 1e-9);
+            EXPECT_NEAR(shares[1].base_amount, -442.52, 1e-9);
+            EXPECT_EQ(trimmed(field_text(shares[1].currency_code)), "EUR");
+        },
+        "", false);
+    EXPECT_EQ(child.status, 0) << child.transcript;
+    letter_test::installed(company(), {"DA0417"});
 }
 
 BACKEND_TESTS(SupplierLetters);
