@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/nominal_posting/nominal_posting.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "platform/base/dates.h"
@@ -19,10 +20,35 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/periods/ledger_periods.h"
+#include "records/services/using.h"
 
 namespace {
 
 std::string key_text(const char* name) { return std::string(rtrim(syskey_value(name))); }
+
+// The rates of an entry's " EMU" line (DA0659): the ledger's rate of the
+// entry's currency for its current year and period where letters keep
+// their currencies (DA0417, DA0766), else 1.
+nl_posting_emu entry_rates(bool sales, const std::string& currency, const std::string& date) {
+    nl_posting_emu emu{};
+    emu.txn_rate1 = 1;
+    field_set(emu.txn_op1, "*");
+    if (!using_da0417() || !using_da0766() || currency.empty()) return emu;
+    const std::string year = key_text(sales ? "SLYEAR" : "PLYEAR");
+    const std::string two = year.size() > 2 ? year.substr(year.size() - 2) : year;
+    const std::string type = key_text(sales ? "SLCURRTYPE" : "PLCURRTYPE");
+    // A rate that cannot be found is told by the set-up; the line then
+    // carries the rate 1.
+    if (curr_convert_by_type(syskey_basecurr(), currency.c_str(), type.c_str(), two.c_str(),
+                             key_text(sales ? "SLPERIOD" : "PLPERIOD").c_str(), date.c_str(), "", 0, 1) != CURR_OK)
+        return emu;
+    const rate_record& r = curr_last_rate();
+    emu.txn_rate1 = r.rate;
+    emu.txn_rate2 = r.cross_rate;
+    field_set(emu.txn_op1, field_text(r.op, sizeof r.op));
+    field_set(emu.txn_op2, field_text(r.cross_op, sizeof r.cross_op));
+    return emu;
+}
 
 void add(letter_posting_list* list, char status, const char* currency, const char* reference, const char* account,
          double amount, double currency_amount) {
@@ -146,7 +172,16 @@ int cm_nl_post_letters(const char* ledger, const letter_posting_list& list, cons
         field_set(line.currency_type, currency_type.substr(0, 2));
         field_set(line.rate_indicator, "O");
         line.form = NLPF_SHORT;
-        status = nlpf_put_posting(&writer, line, nullptr, nullptr);
+        // With DA0659 the rates go on the line's " EMU" line; without it
+        // the line carries the rate 1 itself.
+        if (using_da0659()) {
+            const nl_posting_emu emu = entry_rates(sales, std::string(rtrim(key.substr(1, 3))), posting_date);
+            status = nlpf_put_posting(&writer, line, &emu, nullptr);
+        } else {
+            line.rate = 1;
+            field_set(line.rate_operator, "*");
+            status = nlpf_put_posting(&writer, line, nullptr, nullptr);
+        }
     }
     if (nlpf_finish(&writer) < 0 || status < 0) {
         std::remove(path);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/letters/letter_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
@@ -20,6 +21,7 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "records/access/record_access.h"
+#include "records/services/using.h"
 #include "records/testing/read_back.h"
 #include "tables/currencies.h"
 #include "tables/nominal.h"
@@ -145,6 +147,47 @@ TEST_F(LetterNominalPosting, ARefusedPostingPostsNothing) {
     EXPECT_EQ(cm_nl_post_letters("R", list, "LETTERS", "02/05/24"), -1);
     FileCloseAll();
     EXPECT_EQ(rows("nl/nltran.m"), 0);
+}
+
+// Without DA0659 a line carries the rate 1 itself; with it each line is
+// followed by its " EMU" line, the rate 1 for a letter in base currency.
+TEST_F(LetterNominalPosting, EachLineCarriesItsRate) {
+    for (const bool emu : {false, true}) {
+        SCOPED_TRACE(emu ? "DA0659" : "no DA0659");
+        for (const auto& f : kept_files()) std::filesystem::remove(f);
+        clear_table("nl/nltran.m");
+        letter_test::installed("t1", emu ? std::initializer_list<const char*>{"DA0659"}
+                                         : std::initializer_list<const char*>{});
+        FileCloseAll();
+        letter_posting_list list;
+        cm_nl_list_add(&list, 'P', "0000010001", "4310", "5720", 100, "", 100);
+        setenv("DEBUG", "Y", 1);
+        const auto child = common_test::in_child(
+            [&] {
+                using_forget_kept();
+                EXPECT_EQ(cm_nl_post_letters("R", list, "LETTERS", "02/05/25"), 0);
+                FileCloseAll();
+            },
+            "", "t1", false);
+        EXPECT_EQ(child.status, 0) << child.transcript << common_test::slurp(runlog_path());
+        const auto files = kept_files();
+        ASSERT_EQ(files.size(), 1u);
+        std::ifstream in(files[0]);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        if (emu) {
+            ASSERT_EQ(lines.size(), 5u);
+            EXPECT_EQ(lines[2].substr(0, 4), " EMU");
+            EXPECT_DOUBLE_EQ(std::atof(lines[2].substr(4, 20).c_str()), 1.0);
+            EXPECT_EQ(lines[2].substr(44, 1), "*");
+            EXPECT_EQ(lines[4].substr(0, 4), " EMU");
+        } else {
+            ASSERT_EQ(lines.size(), 3u);
+            EXPECT_DOUBLE_EQ(std::atof(lines[1].substr(152, 20).c_str()), 1.0);
+            EXPECT_EQ(lines[1].substr(172, 2), "O*");
+        }
+    }
+    letter_test::installed("t1", {});
 }
 
 TEST_F(LetterNominalPosting, TheMarkerSaysLettersWait) {

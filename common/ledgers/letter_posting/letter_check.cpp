@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/letter_generation/letter_generation.h"
@@ -11,6 +13,8 @@
 #include "common/ledgers/letter_printing/letter_printing.h"
 #include "common/ledgers/letters/letters.h"
 #include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/ledgers/sales_invoice_posting/invoice_services.h"
 #include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/orders/credit_check/credit_check.h"
 #include "common/orders/order_payments/order_payments.h"
@@ -122,6 +126,36 @@ std::string order_category(const slinv_row& row) {
 // progress: every invoice of the run adds to it.
 char posting_work[64] = {};
 
+// The invoice's goods and VAT by VAT code over all its rows, for the
+// letters to share (VAT registers): each code's 'G' lines as its taxable
+// amount and its 'V' lines as its VAT.
+std::vector<cm_letter_vat> sl_invoice_vat_goods_list(const slinv_row& row) {
+    const errcode_kept kept;
+    std::map<std::string, cm_letter_vat> by_code;
+    const std::string invoice(row.invoice_key, 24);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, row.invoice_key, 24);
+    slinv_row r{};
+    // The 24 characters of the invoice name no row: the read stops before
+    // its first row, and the rows follow in their order.
+    FileRead(SLINV_FILE, CHECK_SLOT, 'D', 1, key, 0, &r, 0);
+    while (FileRead(SLINV_FILE, CHECK_SLOT, 'N', 1, key, 0, &r, 0) && std::string(r.invoice_key, 24) == invoice) {
+        for (int slot = 0; slot < 10; ++slot) {
+            const slinv_slot line = slinv_slot_get(r, slot);
+            if (line.type != 'G' && line.type != 'V') continue;
+            const std::string code = line.vat_code.substr(0, 3);
+            if (rtrim(code).empty()) continue;
+            cm_letter_vat& e = by_code[code];
+            std::snprintf(e.code, sizeof e.code, "%-3.3s", code.c_str());
+            if (line.type == 'G') e.base = e.base_left = e.base + line.amount;
+            else e.vat = e.vat_left = e.vat + line.amount;
+        }
+    }
+    std::vector<cm_letter_vat> out;
+    for (const auto& [code, e] : by_code) out.push_back(e);
+    return out;
+}
+
 // The letters of an invoice with a payment category of its own, made as
 // the posting reaches it: the whole amount split by the category's terms.
 // The number of letters written.
@@ -161,7 +195,18 @@ int generate_at_posting(const slinv_row& row, const slcust_row& cust, const slcu
     run.currency = currency.c_str();
     run.bank = bank.c_str();
     run.payment_category = category.c_str();
-    return cm_letters_generate(run);
+    std::vector<cm_letter_vat> vat;
+    if (using_da0370() && using_da0417()) {
+        vat = sl_invoice_vat_goods_list(row);
+        if (!vat.empty()) run.vat_list = &vat;
+    }
+    const int written = cm_letters_generate(run);
+    // The invoice's history row follows what the posting made of it.
+    if (written > 0 && using_da0848()) {
+        const errcode_kept kept;
+        slinvh_write(&row, 0);
+    }
+    return written;
 }
 
 // The end of a posting run: its letters printed, or dropped with the run.

@@ -58,6 +58,7 @@
 #include "tables/sales_ledger.h"
 #include "tables/sales_ledger_items.h"
 #include "tables/sales_orders.h"
+#include "tables/vat_registers.h"
 
 namespace {
 
@@ -948,13 +949,22 @@ TEST_P(LetterInvoicePosting, TheSalesLedgersPostingGeneratesAndPrintsTheLetters)
     }
     empty("op/oplttrm.m");
     empty("op/oplttrc.m");
+    installed(company(), {"DA0417", "DA0370"});
+    empty("ce/cecpvat.m");
+    // Goods of 250.00 and VAT of 50.00 under code S: the letters share the
+    // invoice's VAT.
     slinv_row r = invoice_row("C0000001", "0000000871", 300.00);
     field_set(r.order_no, "");
     std::snprintf(r.nominal_code, 18, "%s", "4000-100");
+    std::snprintf(r.nominal_code + 18, 18, "%s", "2200-100");
     r.dist_type[0] = 'G';
+    r.dist_type[2] = 'V';
     std::snprintf(r.vat_code, 4, "%s", "S");
-    slinv_slot_put_amount(r, 0, 300.00);
-    slinv_slot_put_base(r, 0, 300.00);
+    std::snprintf(r.vat_code + 4, 4, "%s", "S");
+    slinv_slot_put_amount(r, 0, 250.00);
+    slinv_slot_put_base(r, 0, 250.00);
+    slinv_slot_put_amount(r, 1, 50.00);
+    slinv_slot_put_base(r, 1, 50.00);
     slinv_x x{};
     field_set(x.payment_category, "BE01");
     FXMarkColumns(156, -1);
@@ -964,6 +974,8 @@ TEST_P(LetterInvoicePosting, TheSalesLedgersPostingGeneratesAndPrintsTheLetters)
     std::filesystem::remove_all(spool);
     const common_test::child_result run = common_test::in_child(
         [] {
+            // The VAT registers were installed after this process asked.
+            using_forget_kept();
             letter_posting_register();
             sl_invoice_post_entry("SI0081", "", 0, "sl", 0);
         },
@@ -975,6 +987,16 @@ TEST_P(LetterInvoicePosting, TheSalesLedgersPostingGeneratesAndPrintsTheLetters)
     EXPECT_EQ(trimmed(field_text(letters[0].letter_no)), "000201");
     EXPECT_DOUBLE_EQ(letters[0].amount, 150.00);
     EXPECT_DOUBLE_EQ(letters[1].amount, 150.00);
+    // Each letter takes its half of the invoice's VAT (VAT registers).
+    std::vector<std::string> keys;
+    std::vector<double> shares;
+    for (const cecpvat_row& v : rows_of<cecpvat_row>("ce/cecpvat.m")) {
+        keys.push_back(std::string(v.reference, 10) + std::string(v.vat_code, 3) + std::string(v.ledger, 2));
+        shares.push_back(v.initial1);
+        EXPECT_EQ(trimmed(field_text(v.source_reference)), "0000000871");
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"CP000201  S  SL", "CP000202  S  SL"}));
+    EXPECT_EQ(shares, (std::vector<double>{25.00, 25.00}));
     std::string printed;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(spool, ec))

@@ -7,7 +7,10 @@
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/letters/letters.h"
+#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/order_payments/order_payments.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
 #include "extensions/ledgers.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
@@ -57,6 +60,44 @@ pap_ops pap_of(const char* source) {
 
 std::string cont_form(const char* group) { return std::string(cm_letter_layout(group)) + "_cont"; }
 
+// The charges text of a charge indicator: borne by the customer ("I") or
+// by the company ("E").
+std::string charges_text(char indicator) {
+    if (indicator == 'I') return fmsg("c_gastos");
+    if (indicator == 'E') return fmsg("s_gastos");
+    return "";
+}
+
+// The fiscal details of an order's letter (legal papers): the order's
+// transit, use and delivery details, the customer's government ids and
+// the nature and description of the operation they make.
+void legal_paper_fields(std::vector<print_pair>& f, const cmletts_row& l, const std::string& order,
+                        const std::string& account, const std::string& customer_method,
+                        const std::string& order_method) {
+    const errcode_kept kept;
+    opheadl_row head{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", order.c_str());
+    if (!lp_record_read(LP_READ_EQUAL, 1, key, 0, &head, LP_ORDER_HEAD)) head = opheadl_row{};
+    slcustl_row cust{};
+    std::snprintf(key, sizeof key, "%-8.8s", account.c_str());
+    if (!lp_record_read(LP_READ_EQUAL, 1, key, 0, &cust, LP_CUSTOMER)) cust = slcustl_row{};
+    ceopcod_row op{};
+    std::snprintf(key, sizeof key, "%-1.1s%-2.2s", head.transit_code, head.use_code);
+    if (!lp_record_read(LP_READ_EQUAL, 1, key, 0, &op, LP_OPERATION)) op = ceopcod_row{};
+    f.push_back({"no_in_series_lp", text_of(l.series, sizeof l.series)});
+    f.push_back({"cust_pay_meth_lp", customer_method});
+    f.push_back({"ord_pay_meth_lp", order_method});
+    f.push_back({"transit_code_lp", text_of(head.transit_code, sizeof head.transit_code)});
+    f.push_back({"use_code_lp", text_of(head.use_code, sizeof head.use_code)});
+    f.push_back({"mode_of_tran_lp", text_of(head.mode_of_tran, sizeof head.mode_of_tran)});
+    f.push_back({"del_state_lp", text_of(head.del_state, sizeof head.del_state)});
+    f.push_back({"fed_gov_id_lp", text_of(cust.fed_gov_id, sizeof cust.fed_gov_id)});
+    f.push_back({"state_gov_id_lp", text_of(cust.state_gov_id, sizeof cust.state_gov_id)});
+    f.push_back({"nature_of_op_lp", text_of(op.nature_of_op, sizeof op.nature_of_op)});
+    f.push_back({"desc_of_op_lp", text_of(op.description, sizeof op.description)});
+}
+
 }  // namespace
 
 const char* cm_letter_layout(const char* group) {
@@ -83,10 +124,18 @@ int cm_letter_print(const letter_print_row& row, const char* source, int spool, 
     if (!found) return 0;
 
     const std::string reference = text_of(l.reference, sizeof l.reference);
-    if (source && source[0] == 'I') {
-        ophead_row head{};
-        ophead_x hx{};
+    const bool of_order = source && source[0] == 'I';
+    const bool charges = !cm && std::string(rtrim(syskey_value("CMCHARGE"))) == "YES";
+    ophead_row head{};
+    ophead_x hx{};
+    std::string charges_note;
+    if (of_order) {
         if (!ophead_read(-1, reference.c_str(), 0, head, hx)) return 0;
+        if (charges) {
+            payterms_header terms{};
+            op_paydet_header_get(&terms, &head, &hx, 1);
+            charges_note = charges_text(terms.charge[0]);
+        }
     }
 
     const std::string account_invoice(field_text(l.account_invoice, sizeof l.account_invoice));
@@ -104,6 +153,7 @@ int cm_letter_print(const letter_print_row& row, const char* source, int spool, 
         }
         if (open) slcust_file(CM_CLOSE, 0);
     }
+    if (charges && source && (source[0] == 'S' || source[0] == 'R')) charges_note = charges_text(cust.charge_ind[0]);
 
     const std::string currency = text_of(l.currency, sizeof l.currency);
     const int decimals = currency_dec_places(currency.c_str());
@@ -171,6 +221,7 @@ int cm_letter_print(const letter_print_row& row, const char* source, int spool, 
     f.push_back({"company_add1", std::string(rtrim(syskey_value("COMPADDR2")))});
     f.push_back({"company_add2", std::string(rtrim(syskey_value("COMPADDR3")))});
     f.push_back({"pp", "P.P."});
+    if (charges) f.push_back({"gastos", charges_note});
     f.push_back({"company_add3", std::string(rtrim(syskey_value("COMPADDR4")))});
     f.push_back({"company_add4", std::string(rtrim(syskey_value("COMPADDR5")))});
     f.push_back({"cust_add3", text_of(cust.address3, sizeof cust.address3)});
@@ -180,6 +231,13 @@ int cm_letter_print(const letter_print_row& row, const char* source, int spool, 
     f.push_back({"invoice_number", std::string(rtrim(account_invoice.substr(8)))});
     f.push_back({"status", cm_letter_trans_code(l) + std::string(1, cm_letter_status(l))});
     if (row.remittance == 'R') f.push_back({"magtape_ind", "R"});
+    if (using_legal_paper_doc() && of_order) {
+        const std::string customer_method =
+            cm ? text_of(cx.payment_category, sizeof cx.payment_category) : text_of(cust.pay_method, sizeof cust.pay_method);
+        const std::string order_method = cm ? text_of(hx.payment_category, sizeof hx.payment_category)
+                                            : std::string(rtrim(field_text(head.payment_method, 2)));
+        legal_paper_fields(f, l, reference, account, customer_method, order_method);
+    }
 
     printfld_list("letter_detail", f);
     endprint(form);

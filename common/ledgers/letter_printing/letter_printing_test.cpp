@@ -29,10 +29,15 @@
 #include "platform/base/globals.h"
 #include "records/access/record_access.h"
 #include "records/lists/amounts_in_words.h"
+#include "records/services/using.h"
 #include "records/testing/backend_company.h"
+#include "records/testing/read_back.h"
+#include "tables/brazil_taxes.h"
 #include "tables/letters.h"
 #include "tables/payment_terms.h"
 #include "tables/sales_ledger.h"
+#include "tables/sales_legal_paper.h"
+#include "tables/sales_orders.h"
 
 namespace {
 
@@ -255,6 +260,93 @@ TEST_P(LetterPrinting, IntoTheCallersSpoolWhenLettersAreNotSeparate) {
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_NE(jobs[0].find("Letter 000101"), std::string::npos);
     EXPECT_EQ(jobs[0].find("Letter 000102"), std::string::npos) << "letter 102 is not on file";
+}
+
+// The letters of an order's invoice print its fiscal details with legal
+// papers in use; without the letters module and with CMCHARGE "YES" they
+// print who bears the charges, from the customer's charge indicator.
+TEST_P(LetterPrinting, TheFiscalDetailsAndTheChargesTextPrint) {
+    for (const char* t : {"op/ophead.m", "op/opheadc.m", "op/opheadl.m", "sl/slcustl.m", "ce/ceopcod.m",
+                          "sl/sllett.m"})
+        empty(t);
+    ophead_row head{};
+    field_set(head.order_number, "ORD0000001");
+    put_row("op/ophead.m", head);
+    opheadl_row legal{};
+    field_set(legal.order_no, "ORD0000001");
+    field_set(legal.transit_code, "5");
+    field_set(legal.use_code, "10");
+    field_set(legal.del_state, "SP");
+    field_set(legal.mode_of_tran, "RODOVIARIO");
+    put_row("op/opheadl.m", legal);
+    slcustl_row cust_legal{};
+    field_set(cust_legal.customer, "C0000001");
+    field_set(cust_legal.fed_gov_id, "12.345.678/0001-90");
+    put_row("sl/slcustl.m", cust_legal);
+    ceopcod_row op{};
+    op.transit = '5';
+    field_set(op.use_code, "10");
+    field_set(op.nature_of_op, "Venda de mercadoria");
+    put_row("ce/ceopcod.m", op);
+    FileCloseAll();
+
+    struct print_case {
+        const char* what;
+        bool letters_module;
+        const char* legal_paper;  // LEGALPAPER
+        const char* source;
+        const char* charge_ind;
+        std::vector<const char*> shown;
+        std::vector<const char*> not_shown;
+    };
+    const print_case cases[] = {
+        {"fiscal details of an order's letter", true, "INVOICE", "I", "",
+         {"RODOVIARIO", "SP", "12.345.678/0001-90", "Venda de mercadoria"}, {"Charges borne"}},
+        {"no fiscal details without legal papers", true, nullptr, "I", "", {"Letter 000101"}, {"RODOVIARIO"}},
+        {"charges borne by the customer", false, nullptr, "S", "I", {"Charges borne by the drawee"},
+         {"Free of charges"}},
+        {"charges borne by the company", false, nullptr, "S", "E", {"Free of charges"}, {"Charges borne"}},
+    };
+    for (const print_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        installed(company(), {"DA0417"});
+        for (const char* t : {"cm/cmletts.m", "cm/cmlettc.m", "cm/cmlette.m", "sl/sllett.m"}) empty(t);
+        set_key("CMLASTLETT", "000100    ");
+        set_key("LEGALPAPER", nullptr);
+        set_key("CMCHARGE", "YES");
+        slcust_row cust{};
+        field_set(cust.customer, "C0000001");
+        field_set(cust.name, "Lisboa Modas");
+        field_set(cust.charge_ind, c.charge_ind);
+        empty("sl/slcust.m");
+        put_row("sl/slcust.m", cust);
+        forget();
+        work_name[0] = '\0';
+        ASSERT_EQ(generate(400.00), 2);
+        if (!c.letters_module) {
+            // The same letters kept by the sales ledger itself.
+            for (const cmletts_row& l : read_back::rows_of<cmletts_row>("cm/cmletts.m")) put_row("sl/sllett.m", l);
+            installed(company(), {});
+        }
+        set_key("LEGALPAPER", c.legal_paper);
+        FileCloseAll();
+        std::filesystem::remove_all(spool_dir());
+        const std::string name = work_name;
+        const std::string source = c.source;
+        const auto child = letter_test::in_company(
+            company(),
+            [&] {
+                using_forget_kept();
+                EXPECT_EQ(spool_letter_invoices(name.c_str(), source.c_str(), nullptr), -1);
+                FileCloseAll();
+            },
+            "");
+        EXPECT_EQ(child.status, 0) << child.transcript;
+        std::string text;
+        for (const auto& j : spool_texts()) text += j;
+        for (const char* want : c.shown) EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+        for (const char* unwanted : c.not_shown) EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted;
+    }
 }
 
 TEST(LetterLayouts, EachGroupHasItsLayout) {

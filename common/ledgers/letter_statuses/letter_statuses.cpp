@@ -226,6 +226,11 @@ int cm_status_matrix_apply_second(const char* payment_type, char status, const c
     return apply_action(c, TRIMMED(row.second_action), account);
 }
 
+int cm_status_matrix_found(const char* payment_type, char status) {
+    cmmatrix_row row{};
+    return matrix_row(payment_type, status, &row) ? 1 : 0;
+}
+
 int cm_status_matrix_allows(const char* payment_type, char status) {
     cmmatrix_row row{};
     return matrix_row(payment_type, status, &row) && row.allowed[0] == 'n' ? 0 : -1;

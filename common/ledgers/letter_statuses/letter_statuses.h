@@ -73,6 +73,8 @@ int cm_status_matrix_apply(const char* payment_type, char status, const char* le
 int cm_status_matrix_apply_second(const char* payment_type, char status, const char* ledger, const char* company,
                                   const char* account_1, const char* account_2, const char* bank_selector,
                                   char* account);
+// 1 when the matrix has a row for payment_type and status, else 0.
+int cm_status_matrix_found(const char* payment_type, char status);
 // 0 when the row exists and its allowed flag is "n", else -1.
 int cm_status_matrix_allows(const char* payment_type, char status);
 // 1 when the row's second control action is not blank; without a row 1
