@@ -171,6 +171,20 @@ void poreq_line_recost(poreqd_row& line, double rate, int currency_decimals, int
     line.total_fcost = pellround(line.net_st_foreign_cost * line.stock_quantity, currency_decimals);
 }
 
+void poreq_rates_setup(const poreq_row& header, const poreq_x& header_ext) {
+    if (!using_da0659()) return;
+    const std::string company(field_text(header.pl_company));
+    const std::string currency(trim(field_text(header.currency_code)));
+    const std::string base(trim(syskey_value("BASECURR")));
+    const long day = std::max<long>(std::max<long>(header.create_date, 0), 1);
+    char date[16];
+    std::snprintf(date, sizeof date, "%ld", day);
+    curr_convert_with_rates(base.c_str(), currency.empty() ? base.c_str() : currency.c_str(), header_ext.exrate1,
+                            header_ext.exop1, header_ext.exrate2, header_ext.exop2, date, company.c_str(), 0, 0);
+}
+
+double poreq_local_of(double foreign, double rate) { return to_local(foreign, rate); }
+
 double poreq_line_value(const poreqd_row& line) { return line.net_unit_cost * line.quantity; }
 
 int poreq_lines_recost_all(int lines_handle, int head_handle, poreq_row& header, poreq_x& header_ext,
@@ -195,15 +209,7 @@ int poreq_lines_recost_all(int lines_handle, int head_handle, poreq_row& header,
                   sizeof header_ext);
         if (errcode < 0) return 0;
     }
-    if (using_da0659()) {
-        const std::string currency(trim(field_text(header.currency_code)));
-        const std::string base(trim(syskey_value("BASECURR")));
-        const long day = std::max<long>(std::max<long>(header.create_date, 0), 1);
-        char date[16];
-        std::snprintf(date, sizeof date, "%ld", day);
-        curr_convert_with_rates(base.c_str(), currency.empty() ? base.c_str() : currency.c_str(), header_ext.exrate1,
-                                header_ext.exop1, header_ext.exrate2, header_ext.exop2, date, company.c_str(), 0, 0);
-    }
+    poreq_rates_setup(header, header_ext);
     int ok = 1;
     const std::string req(field_text(header.requisition_number, POREQ_NUMBER_LEN));
     const int last = poreq_line_next_number(lines_handle, req.c_str()) - 1;

@@ -41,6 +41,15 @@ int poreq_line_units(const char* unit_code, poreqd_row* line, int flag);
 // record last set up) and the currency decimals.
 void poreq_line_recost(poreqd_row& line, double rate, int currency_decimals, int direction);
 
+// Under DA0659 sets up the rate record of the requisition's currency (its
+// kept rates, on the day it was made) that the costing converts through;
+// without it nothing.
+void poreq_rates_setup(const poreq_row& header, const poreq_x& header_ext);
+
+// A foreign amount in local currency: through the rate record set up above
+// under DA0659, else divided by the rate.
+double poreq_local_of(double foreign, double rate);
+
 // net_unit_cost x quantity, unrounded.
 double poreq_line_value(const poreqd_row& line);
 

@@ -179,9 +179,11 @@ int poreq_tax_line_new(int kind, const poreq_row& header, poreqd_row& line, cons
     line.net_st_foreign_cost = line.stock_unit_fcost;
     line.net_foreign_cost = line.foreign_cost;
     const double rate = header.currency_rate != 0 ? header.currency_rate : 1;
-    line.stock_unit_cost = line.total_cost = pellround(rounded / rate, syskey_localdec());
+    // The tax line is costed like the requisition's other lines: through its
+    // rate record where rates are kept, else at the header's rate.
+    poreq_rates_setup(header, ext);
+    line.stock_unit_cost = line.total_cost = pellround(poreq_local_of(rounded, rate), syskey_localdec());
     poreq_line_recost(line, rate, decimals, 0);
-    (void)ext;
     (void)SERVICE_LONG_DESCRIPTION_AT;
     return poreq_tax_line_coding(line_key_of(line).c_str(), header.nl_company, account, rounded, decimals) ? -1 : 0;
 }

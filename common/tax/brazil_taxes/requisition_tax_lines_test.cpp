@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
@@ -87,6 +88,7 @@ struct tax_line {
     std::string vat_code;
     double cost;
     std::string account;
+    double local_cost;
 };
 
 std::vector<tax_line> tax_lines() {
@@ -99,7 +101,7 @@ std::vector<tax_line> tax_lines() {
         if (r.goods_vat_ind[0] != 'V') continue;
         const std::string k = std::string(r.requisition_number, 10) + std::string(r.line_number, 4);
         out.push_back({k, std::string(rtrim(field_text(r.product_code))), std::string(rtrim(field_text(r.line_vat_code))),
-                       r.total_fcost, std::string(rtrim(std::string(ponl_line_account(k.c_str(), 'R'))))});
+                       r.total_fcost, std::string(rtrim(std::string(ponl_line_account(k.c_str(), 'R')))), r.total_cost});
     }
     dbi_close(h, 0);
     return out;
@@ -152,6 +154,32 @@ TEST_F(RequisitionTaxLines, OneIpiLinePerVatCodeAndNoMoreAfterARerun) {
     EXPECT_EQ(lines[1].key, "R1        0006");
     EXPECT_EQ(lines[1].vat_code, "B");
     EXPECT_DOUBLE_EQ(lines[1].cost, 7);
+}
+
+// Where rates are kept (DA0659) a tax line is costed in local currency
+// through the requisition's own rates, as its other lines are, not at the
+// header's plain rate: 10.00 EUR at "/" 1.25 is 8.00 GBP, not 5.00.
+TEST_F(RequisitionTaxLines, UnderKeptRatesTheLocalCostComesFromTheRequisitionsRates) {
+    goods_line(1, "A", 10, 0);
+    currency_test::write_classic("t1");
+    const child_result r = in_child([] {
+        install_projects({"DA0659"});
+        set_key("BASECURR", "GBP");
+        poreq_row h = header();
+        field_set(h.currency_code, "EUR");
+        h.currency_rate = 2;
+        h.create_date = 9000;
+        poreq_x x{};
+        x.exrate1 = 1.25;
+        field_set(x.exop1, "/");
+        double total = 100;
+        EXPECT_EQ(poreq_ipi_lines(h, &total, x), -1);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const auto lines = tax_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].cost, 10);
+    EXPECT_DOUBLE_EQ(lines[0].local_cost, 8);
 }
 
 TEST_F(RequisitionTaxLines, AMissingServiceMakesNoLine) {
