@@ -47,6 +47,7 @@ extern const program_table_entry vestras_programs[] = {
 // Programs of the shared library that a bundle starts by name only (the
 // usage lists the program table alone).
 extern const program_table_entry vestrap_unlisted[] = {
+    {"pay_receipt_entry", pay_receipt_entry},
     {"scord", scord},
     {"vstr_porecp", vstr_porecp},
     {nullptr, nullptr},
@@ -56,6 +57,7 @@ extern const program_table_entry vestrad_unlisted[] = {
     {"configuration_maint", configuration_maint_program},
     {"desppk_run", desppk_run},
     {"op_release_stopped_orders", op_release_stopped_orders},
+    {"pay_receipt_entry", pay_receipt_entry},
     {"tplan_export_main", tplan_export_main},
     {nullptr, nullptr},
 };

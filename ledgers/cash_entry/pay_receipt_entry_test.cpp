@@ -1,0 +1,326 @@
+// The cash-book payment and receipt entry, run as a clerk runs it: the
+// real vestrap and vestrad bundles started by name on a temporary company
+// under the script driver (keys in, transcript out), with the rows and
+// prints read back afterwards.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/ledgers/cash_book/cash_book_test_support.h"
+#include "platform/base/build_paths.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/test_programs.h"
+#include "tables/cash_book.h"
+#include "tables/cash_entry.h"
+#include "tables/currencies.h"
+#include "tables/extensions_base.h"
+#include "tables/letters.h"
+#include "tables/nominal.h"
+#include "tables/vat.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cb_test;
+
+struct run_result {
+    int status = -1;
+    std::string transcript;
+    std::string err;
+};
+
+std::vector<std::string> run_environment(const std::string& user = "clerk") {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("VESTRA_SCRIPT=", 0) != 0 && v.rfind("VESTRA_TRANSCRIPT=", 0) != 0 &&
+            v.rfind("VESTRA_USER=", 0) != 0 && v.rfind("VESTRA_TODAY=", 0) != 0)
+            env.push_back(v);
+    }
+    if (!std::getenv("VESTRA_HOME")) env.push_back(std::string("VESTRA_HOME=") + build_source_dir());
+    env.push_back("VESTRA_TODAY=20090415");
+    env.push_back("VESTRA_TIME=10:00:00");
+    env.push_back("VESTRA_USER=" + user);
+    env.push_back("SLEEP=0");
+    return env;
+}
+
+int runs = 0;
+
+// Runs "<bundle> pay_receipt_entry <kind>" under the script.
+run_result run(const std::string& kind, const std::string& script, const std::vector<std::string>& extra = {},
+               const char* bundle = VESTRAP_BIN) {
+    const fs::path dir = company->root();
+    const std::string tag = std::to_string(++runs);
+    const fs::path script_path = dir / ("cpe-script-" + tag);
+    const fs::path transcript = dir / ("cpe-transcript-" + tag);
+    const fs::path err = dir / ("cpe-stderr-" + tag);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> env = run_environment();
+    for (const std::string& e : extra) env.push_back(e);
+    env.push_back("VESTRA_SCRIPT=" + script_path.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    run_result r;
+    dbi_shutdown();
+    r.status = run_program({bundle, "pay_receipt_entry", kind}, env, err);
+    db_company_open("t1");
+    r.transcript = read_file(transcript);
+    r.err = read_file(err);
+    return r;
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+void master(const char* code) {
+    nlmast_row r{};
+    field_set(r.nominal_code, code);
+    field_set(r.description, std::string("Code ") + code);
+    r.direct_posting = 'Y';
+    r.status = ' ';
+    put_row("nl/nlmast.m", r);
+}
+
+void vat_code(const char* code, double rate) {
+    cevat_row v{};
+    field_set(v.vat_code, code);
+    field_set(v.description, "Standard");
+    v.rate = rate;
+    put_row("ce/cevat.m", v);
+}
+
+void currency(const char* code) {
+    cencur_row c{};
+    std::memset(&c, ' ', 11);
+    std::memcpy(c.currency_b, code, 3);
+    c.terminator = '\0';
+    field_set(c.description, code);
+    field_set(c.operator_, "*");
+    c.decimals = 2;
+    put_row("ce/cencur.m", c);
+}
+
+void currency_type(const char* type) {
+    cencur_row c{};
+    std::memset(&c, ' ', 11);
+    std::memcpy(c.currency_type, type, 2);
+    c.terminator = '\0';
+    field_set(c.type_description, "Daily");
+    put_row("ce/cencur.m", c);
+}
+
+template <class Row>
+std::vector<Row> rows_of(const char* path) {
+    std::vector<Row> rows;
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    Row r{};
+    char key[128] = {};
+    for (int s = dbi_read(h.get(), DBI_FIRST, key, 1, 0, &r, sizeof r); s >= 0;
+         s = dbi_read(h.get(), DBI_NEXT, key, 1, 0, &r, sizeof r))
+        rows.push_back(r);
+    return rows;
+}
+
+cbbataud_row batch_audit(const char* batch) {
+    cbbataud_row r{};
+    for (const cbbataud_row& b : rows_of<cbbataud_row>("cb/cbbataud.m"))
+        if (std::string(rtrim(field_text(b.batch, 8))) == batch) r = b;
+    return r;
+}
+
+class PayReceiptEntry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cash_book_company();
+        for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m", "nl/nltrane.m",
+                              "nl/nltrnvp.m", "nl/nljrn.m", "nl/nlintco.m", "ce/cevat.m", "ce/cencur.m", "cb/cbbataud.m",
+                              "cb/cbnlpt.m", "cb/prcb.m", "ce/restrict.m", "ce/cevatrg.m"})
+            clear_table(t);
+        const std::pair<const char*, const char*> keys[] = {
+            {"NLCODESTR", "4"},     {"NLCCSTR", nullptr},   {"NLACSTR", nullptr},     {"NLPERIOD", "04"},
+            {"NLYEAR", "09"},       {"NLBASECURR", "GBP"},  {"BASECURR", "GBP"},         {"NLCURRTYPE", "01"},
+            {"NLROUNDACC", "9999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},        {"NLSEQUENCE", "0000000100"},
+            {"NLSEQGROUP", "0000000500"}, {"NLMULTI", nullptr}, {"NLPOSTZERO", nullptr}, {"NLAUTO", nullptr},
+            {"CBBANK01", "BANK1"},  {"CBLASTPAY", "000100"}, {"CBLASTREC", "000000"}, {"CBNEXTPOST", "00000"},
+            {"CBNLPOST", "YES"},    {"NL_INSTAL", "YES"},   {"VL_INSTAL", "NO"},      {"PR_INSTAL", "NO"},
+            {"CBCURRTYPE", ""},     {"CHEQLANG", "NO"},     {"CHEQUEFILL", ""},       {"CBREMPRINT", "NO"},
+            {"CBPRINTBAT", "NO"},   {"CBCHEQREM", "NO"},    {"CBSPLITCHQ", "NO"},    {"CBLASTVPP", "000000"}, {"CBLASTVPR", "000000"},
+        };
+        for (const auto& [k, v] : keys) set_key(k, v);
+        for (const char* c : {"1200", "2000", "2100", "4000", "9999"}) master(c);
+        currency("GBP");
+        currency_type("01");
+        vat_code("S", 17.5);
+        vat_code("Z", 0.0);
+        cbbank_row b{};
+        field_set(b.bank_account, "BANK1");
+        field_set(b.nominal_account, "1200");
+        put_row("cb/cbbank.m", b);
+    }
+};
+
+// The keys of a new batch of bank 01 in period 04, dated today.
+std::string new_batch(const char* batch) {
+    return std::string("=") + batch + "\nF9\nF9\n=01\nENTER\nENTER\n=04\nF9\n";
+}
+
+// An item: reference, account, payee, amount, then its distribution
+// lines (code, amount, VAT code, G or V, narrative) and F9.
+struct line {
+    const char* code;
+    const char* amount;
+    const char* vat;
+    const char* gorv;
+    const char* narrative;
+};
+std::string item(const char* reference, const char* payee, const char* amount, const std::vector<line>& lines) {
+    std::string s = std::string("F3\n=") + reference + "\nF9\n=ACC1\nENTER\n=" + payee +
+                    "\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n=" + amount + "\nF9\n";
+    for (const line& l : lines)
+        s += std::string("=") + l.code + "\nENTER\n=" + l.amount + "\nENTER\n=" + l.vat + "\nENTER\n=" + l.gorv +
+             "\nENTER\n=" + l.narrative + "\nENTER\n";
+    return s + "F9\n";
+}
+
+const std::vector<line> two_lines = {{"2000", "100.00", "S", "G", "Stationery"}, {"2100", "17.50", "S", "V", "VAT"}};
+const std::vector<line> one_line = {{"4000", "50.00", "Z", "G", "Donation"}};
+
+TEST_F(PayReceiptEntry, ParametersAndAccess) {
+    const run_result bad = run("X", "ENTER\n");
+    EXPECT_NE(bad.status, 0);
+    EXPECT_NE(bad.transcript.find("POPUP param_invalid (\"X\")"), std::string::npos) << bad.transcript;
+
+    dbi_drop("ce/restrict.m", 0, 0);
+    const run_result missing = run("P", "ENTER\n");
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.transcript.find("POPUP no_restrict_file"), std::string::npos) << missing.transcript;
+
+    restrict_row row{};
+    field_pad(row.group, sizeof row.group, "");
+    field_pad(row.module, sizeof row.module, "cb");
+    field_pad(row.option, sizeof row.option, "cb_payment");
+    row.access = 'N';
+    row.maintain = row.remove = row.post = 'Y';
+    put_row("ce/restrict.m", row);
+    const run_result refused = run("P", "ENTER\n");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.transcript.find("POPUP option_restricted"), std::string::npos) << refused.transcript;
+
+    // The receipts option is not refused: the clerk reaches the batch.
+    const run_result allowed = run("R", "F1\n");
+    EXPECT_EQ(allowed.status, 0) << allowed.transcript << allowed.err;
+    EXPECT_NE(allowed.transcript.find("READ main.batch"), std::string::npos) << allowed.transcript;
+    EXPECT_NE(allowed.transcript.find("Cash-book receipts"), std::string::npos) << allowed.transcript;
+}
+
+TEST_F(PayReceiptEntry, PaymentBatchPostsEverywhere) {
+    const std::string script = new_batch("B001") + item("REF1", "Acme Stationers", "117.50", two_lines) +
+                               item("REF2", "Town Charity", "50.00", one_line) +
+                               "F10\nF9\nENTER\nF9\nENTER\nF1\n";
+    const run_result r = run("P", script);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("POPUP batch_posted (\"B001\""), std::string::npos) << run_log();
+
+    // The cash book: one transaction a payment, the bank down by both.
+    const auto trans = transactions();
+    ASSERT_EQ(trans.size(), 2u) << r.transcript;
+    EXPECT_DOUBLE_EQ(trans[0].amount + trans[1].amount, -167.50);
+    EXPECT_DOUBLE_EQ(bank_row("BANK1").current_balance, -167.50);
+    // The nominal ledger: the lines and the bank's two lines.
+    const auto nominal = rows_of<nltran_row>("nl/nltran.m");
+    EXPECT_EQ(nominal.size(), 5u);
+    const auto rows = rows_of<cbnlpt_row>("cb/cbnlpt.m");
+    ASSERT_EQ(rows.size(), 5u);
+    double sum = 0;
+    for (const auto& n : rows) sum += n.amount;
+    EXPECT_NEAR(sum, 0.0, 1e-9);
+    EXPECT_EQ(std::string(field_text(rows[0].row_key, 5)), "CBPMT");
+    // The cheques: numbered on from CBLASTPAY, with payee and words.
+    EXPECT_EQ(key_value("CBLASTPAY"), "000102");
+    const std::string cheques = newest_spool_text();
+    EXPECT_NE(cheques.find("Acme Stationers"), std::string::npos) << cheques;
+    EXPECT_NE(cheques.find("117.50"), std::string::npos) << cheques;
+    EXPECT_NE(cheques.find("ONE HUNDREDS ONE TENS SEVEN UNITS 50 PENCE"), std::string::npos) << cheques;
+    EXPECT_NE(cheques.find("000101"), std::string::npos) << cheques;
+    // Cleared down and marked posted.
+    EXPECT_TRUE(rows_of<cbbatch_row>("cb/cbbatch.m").empty());
+    EXPECT_EQ(batch_audit("B001").state, 'P');
+    // Its number is used.
+    const run_result again = run("P", "=B001\nF9\nENTER\nF1\n");
+    EXPECT_NE(again.transcript.find("POPUP batch_number_used (\"B001\")"), std::string::npos) << again.transcript;
+}
+
+TEST_F(PayReceiptEntry, ReceiptBatchPostsAndPaymentBatchIsRefused) {
+    const std::string script = new_batch("R001") + item("RC1", "Local Council", "117.50", two_lines) +
+                               "F10\nF9\nENTER\nF1\n";
+    const run_result r = run("R", script, {}, VESTRAD_BIN);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const auto trans = transactions();
+    ASSERT_EQ(trans.size(), 1u) << r.transcript;
+    EXPECT_DOUBLE_EQ(trans[0].amount, 117.50);
+    EXPECT_EQ(key_value("CBLASTREC"), "000001");
+    EXPECT_EQ(key_value("CBLASTPAY"), "000100");
+    const auto rows = rows_of<cbnlpt_row>("cb/cbnlpt.m");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(std::string(field_text(rows[0].row_key, 5)), "CBREC");
+
+    // A payment batch is not taken by a receipts run, nor the reverse.
+    const run_result p = run("P", new_batch("P001") + "F1\nF1\n");
+    EXPECT_EQ(p.status, 0) << p.transcript;
+    const run_result wrong = run("R", "=P001\nF9\nENTER\nF1\n");
+    EXPECT_NE(wrong.transcript.find("POPUP payment_batch (\"P001\")"), std::string::npos) << wrong.transcript;
+}
+
+TEST_F(PayReceiptEntry, DatesOutsideThePeriodAreRefused) {
+    // Period 03 is behind the cash book's period 04; a date of last year too.
+    const run_result r = run("P", "=B002\nF9\nF9\n=01\nENTER\nENTER\n=03\nF9\nENTER\n"
+                                  "=15/04/08\nENTER\n=04\nF9\nENTER\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(count_of(r.transcript, "POPUP post_period_error"), 2) << r.transcript;
+}
+
+TEST_F(PayReceiptEntry, ClosedVatRegisterRefusesThePosting) {
+    install_projects({"DA0370"});
+    clear_table("ce/ceregs.m");
+    clear_table("ce/cevregc.m");
+    char reg[41] = {};
+    std::memcpy(reg, "R1", 2);
+    std::memcpy(reg + 4, "Purchases", 9);
+    put_row("ce/ceregs.m", reg);
+    char closing[14] = {};
+    std::memcpy(closing, "R1", 2);
+    std::memcpy(closing + 4, "30/04/09", 8);
+    put_row("ce/cevregc.m", closing);
+    // The register is typed on the item's last field.
+    std::string entry = item("REF1", "Acme", "117.50", two_lines);
+    entry.replace(entry.find("=117.50\nF9\n"), 11, "=117.50\nENTER\nENTER\n=R1\nF9\n");
+    const run_result entered = run("P", new_batch("B003") + entry + "F1\nF1\n");
+    ASSERT_EQ(entered.status, 0) << entered.transcript << entered.err;
+    const auto registers = rows_of<std::array<char, 198>>("cb/cbbatchg.m");
+    ASSERT_EQ(registers.size(), 1u);
+    EXPECT_STREQ(registers[0].data() + 34, "R1");
+    const run_result r = run("P", "=B003\nF9\nF9\nF10\nENTER\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("POPUP vat_reg_close"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(transactions().empty());
+    EXPECT_EQ(rows_of<cbbatch_row>("cb/cbbatch.m").size(), 1u);
+    EXPECT_EQ(batch_audit("B003").state, ' ');
+    EXPECT_EQ(key_value("CBLASTPAY"), "000100");
+    install_projects({});
+}
+
+}  // namespace
