@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,7 @@ protected:
         cash_book_company();
         for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m", "nl/nltrane.m",
                               "nl/nltrnvp.m", "nl/nljrn.m", "nl/nlintco.m", "ce/cevat.m", "ce/cencur.m", "cb/cbbataud.m",
-                              "cb/cbnlpt.m", "cb/prcb.m", "ce/restrict.m", "ce/cevatrg.m"})
+                              "cb/cbnlpt.m", "cb/prcb.m", "ce/restrict.m", "ce/cevatrg.m", "ce/cevatreg.m"})
             clear_table(t);
         const std::pair<const char*, const char*> keys[] = {
             {"NLCODESTR", "4"},     {"NLCCSTR", nullptr},   {"NLACSTR", nullptr},     {"NLPERIOD", "04"},
@@ -321,6 +322,71 @@ TEST_F(PayReceiptEntry, ClosedVatRegisterRefusesThePosting) {
     EXPECT_EQ(batch_audit("B003").state, ' ');
     EXPECT_EQ(key_value("CBLASTPAY"), "000100");
     install_projects({});
+}
+
+// The cheque numbers stored with the items of the batch, by reference.
+std::map<std::string, std::string> stored_cheques() {
+    std::map<std::string, std::string> cheques;
+    for (const cbbatch_row& r : rows_of<cbbatch_row>("cb/cbbatch.m")) {
+        const std::string number(rtrim(field_text(reinterpret_cast<const char*>(&r) + 837, 11)));
+        if (!number.empty()) cheques[std::string(rtrim(field_text(r.batch_key + 8, 10)))] = number;
+    }
+    return cheques;
+}
+
+// A run killed at each commit point of the posting leaves the batch
+// unposted in every ledger or posted whole; started again it is named as
+// interrupted and posted once, its printed cheques keeping their numbers.
+TEST_F(PayReceiptEntry, PostingKilledAtEveryCommitPostsOnce) {
+    int interrupted = 0;
+    for (int point = 1; point < 40; ++point) {
+        SetUp();
+        const run_result entered = run("P", new_batch("B001") + item("REF1", "Acme Stationers", "117.50", two_lines) +
+                                                item("REF2", "Town Charity", "50.00", one_line) + "F1\nF1\n");
+        ASSERT_EQ(entered.status, 0) << entered.transcript << entered.err;
+        const std::string post = "=B001\nF9\nF9\nF10\nF9\nENTER\nF9\nENTER\nF1\nF1\n";
+        const run_result killed = run("P", post, {"VESTRA_CRASH_AT=" + std::to_string(point)});
+        if (killed.status == 0) {
+            // Past the last commit point: the run posted the batch itself.
+            EXPECT_NE(killed.transcript.find("POPUP batch_posted"), std::string::npos) << killed.transcript;
+            EXPECT_GT(point, 3);
+            break;
+        }
+        const size_t posted = transactions().size();
+        ASSERT_TRUE(posted == 0 || posted == 2) << "point " << point;
+        EXPECT_EQ(rows_of<nltran_row>("nl/nltran.m").size(), posted == 0 ? 0u : 5u) << "point " << point;
+        EXPECT_EQ(rows_of<cbnlpt_row>("cb/cbnlpt.m").size(), posted == 0 ? 0u : 5u) << "point " << point;
+        const char state = batch_audit("B001").state;
+        if (posted == 2) {
+            EXPECT_EQ(state, 'P') << "point " << point;
+            continue;
+        }
+        EXPECT_TRUE(state == ' ' || state == 'I') << "point " << point;
+        if (state == 'I') ++interrupted;
+        const auto before = stored_cheques();
+        // Started again: the cheques still to print are asked for.
+        std::string again = "=B001\nF9\n";
+        if (state == 'I') again += "ENTER\n";
+        again += "F9\nF10\n";
+        again += before.size() == 2 ? "F9\n" : "F9\nENTER\nF9\n";
+        again += "ENTER\nF1\nF1\n";
+        const run_result rerun = run("P", again);
+        EXPECT_EQ(rerun.status, 0) << "point " << point << rerun.transcript << rerun.err;
+        EXPECT_EQ(rerun.transcript.find("POPUP post_crash") != std::string::npos, state == 'I') << "point " << point;
+        const auto trans = transactions();
+        ASSERT_EQ(trans.size(), 2u) << "point " << point << rerun.transcript;
+        EXPECT_EQ(rows_of<nltran_row>("nl/nltran.m").size(), 5u) << "point " << point;
+        EXPECT_EQ(batch_audit("B001").state, 'P') << "point " << point;
+        for (const auto& [reference, number] : before) {
+            bool kept = false;
+            for (const cbtran_row& t : trans)
+                if (std::string(rtrim(field_text(t.reference, sizeof t.reference))) == reference)
+                    kept = std::string(rtrim(field_text(t.further_text, sizeof t.further_text))) == number;
+            EXPECT_TRUE(kept) << "point " << point << " cheque of " << reference << " " << number;
+        }
+    }
+    // The posting's own transaction was among the points.
+    EXPECT_GE(interrupted, 1);
 }
 
 }  // namespace
