@@ -545,7 +545,11 @@ bool batch_screen(cpe_run& run) {
             continue;
         }
         cbbataud_row row{};
-        const int status = read_batch(batch, row, 1, table.get());
+        // A batch another clerk enters is refused at once; the clerk may
+        // ask for it again.
+        char batch_key[32] = {};
+        std::snprintf(batch_key, sizeof batch_key, "%-8.8s", batch);
+        const int status = errcode = dbi_read(table.get(), DBI_EQUAL, batch_key, 1, 1, &row, sizeof row);
         if (status == LOCKED) {
             fpopmsg("batch_lock", batch);
             continue;

@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/ledgers/cash_book/cash_book_test_support.h"
+#include "common/ledgers/vote_ledger/vote_test_support.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -26,6 +28,9 @@
 #include "tables/extensions_base.h"
 #include "tables/letters.h"
 #include "tables/nominal.h"
+#include "tables/project_bom.h"
+#include "tables/project_ledger.h"
+#include "tables/projects.h"
 #include "tables/vat.h"
 
 extern char** environ;
@@ -322,6 +327,156 @@ TEST_F(PayReceiptEntry, ClosedVatRegisterRefusesThePosting) {
     EXPECT_EQ(batch_audit("B003").state, ' ');
     EXPECT_EQ(key_value("CBLASTPAY"), "000100");
     install_projects({});
+}
+
+// With the vote ledger installed the batch is posted a second time there:
+// its lines by VAT code and the bank's line, under the reference "CB" and
+// the batch.
+TEST_F(PayReceiptEntry, PaymentBatchReachesTheVoteLedger) {
+    for (const char* t : {"vl/nlmast.m", "vl/nlcode.m", "vl/nltran.m", "vl/nlprAt", "vl/nljrn.m", "nl/vlbatch.m"})
+        clear_table(t);
+    const std::pair<const char*, const char*> keys[] = {
+        {"VL_INSTAL", "YES"}, {"VLBANK01", "9000"}, {"VLSPBANK01", "9000"}, {"VLVATMETH", "22"},
+        {"VLCOMPANY", nullptr}, {"VLVATCONTS", "9999"}, {"JCVOTE", nullptr}, {"NLGROUPNO", "0000000001"},
+    };
+    for (const auto& [k, v] : keys) set_key(k, v);
+    const std::pair<const char*, const char*> vl[] = {
+        {"NLFILESDD", "vl"},    {"NLCODESTR", "4"},     {"NLCCSTR", nullptr},   {"NLACSTR", nullptr},
+        {"NLPERIOD", "04"},     {"NLYEAR", "09"},       {"NLBASECURR", "GBP"},  {"BASECURR", "GBP"},
+        {"NLCURRTYPE", "01"},   {"NLROUNDACC", "9999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},
+        {"NLMULTI", nullptr},   {"LASTPERIOD", "12"},   {"NLLASTJRN", "000000012 "}, {"VLVATCONTS", "9999"},
+    };
+    for (const auto& [k, v] : vl) vote_test::set_vl_key(k, v);
+    for (const char* c : {"2000", "2100", "4000", "9000", "9999"}) vote_test::vl_code(c);
+    const std::string script = new_batch("B004") + item("REF1", "Acme Stationers", "117.50", two_lines) +
+                               item("REF2", "Town Charity", "50.00", one_line) + "F10\nF9\nENTER\nF9\nENTER\nF1\n";
+    const run_result r = run("P", script, {"VOTE=Y"});
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("POPUP batch_posted (\"B004\""), std::string::npos) << run_log() << r.transcript;
+    const auto votes = rows_of<nltran_row>("vl/nltran.m");
+    EXPECT_FALSE(votes.empty()) << run_log();
+    double sum = 0;
+    for (const nltran_row& v : votes) sum += v.amount;
+    EXPECT_NEAR(sum, 0.0, 1e-6);
+    set_key("VL_INSTAL", "NO");
+}
+
+// With the project ledger installed a line coded by project and expense
+// (kept in prcb.m by the distribution's project page) becomes a project
+// transaction of its own.
+TEST_F(PayReceiptEntry, ProjectLinesReachTheProjectLedger) {
+    for (const char* t : {"pr/prpj.m", "pr/prer.m", "pr/preg.m", "pr/prtr.m", "pr/prsj.m", "pr/prsg.m", "pr/prst.m",
+                          "pr/prse.m"})
+        clear_table(t);
+    for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
+             {"PR_INSTAL", "YES"}, {"PRSEQNUM", "0000000041"}, {"PRPERIOD", "0904"}, {"PRTRANPOST", "NO"},
+             {"PRGLRECON", "YES"}, {"PBPOSTCB", nullptr}})
+        set_key(k, v);
+    prpj_row project{};
+    field_set(project.prpjkey_string, "P1");
+    char key2[48];
+    std::snprintf(key2, sizeof key2, "%-20.20s%-20.20s", "", "P1");
+    field_set(project.prpjkey2_string, key2);
+    field_set(project.description, "Project P1");
+    put_row("pr/prpj.m", project);
+    prer_row expense{};
+    field_set(expense.code, "LAB");
+    field_set(expense.code2, "G1");
+    field_set(expense.code_type, "E");
+    field_set(expense.description, "Labour");
+    put_row("pr/prer.m", expense);
+    preg_row group{};
+    field_set(group.key_string, "G1");
+    field_set(group.description, "Group G1");
+    put_row("pr/preg.m", group);
+
+    const run_result entered = run("P", new_batch("B005") + item("REF1", "Acme Stationers", "117.50", two_lines) + "F1\nF1\n");
+    ASSERT_EQ(entered.status, 0) << entered.transcript << entered.err;
+    const auto items = rows_of<cbbatch_row>("cb/cbbatch.m");
+    ASSERT_EQ(items.size(), 1u);
+    std::array<char, 432> codes{};
+    std::memcpy(codes.data(), items[0].batch_key, 32);
+    std::memcpy(codes.data() + 32, "P1", 2);    // line 1's project
+    std::memcpy(codes.data() + 232, "LAB", 3);  // and expense
+    put_row("cb/prcb.m", codes);
+
+    const run_result r = run("P", "=B005\nF9\nF9\nF10\nF9\nENTER\nF9\nENTER\nENTER\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("POPUP batch_posted (\"B005\""), std::string::npos) << run_log() << r.transcript;
+    const auto trans = rows_of<prtr_row>("pr/prtr.m");
+    ASSERT_EQ(trans.size(), 1u) << run_log();
+    EXPECT_TRUE((rows_of<std::array<char, 432>>("cb/prcb.m").empty()));
+    set_key("PR_INSTAL", "NO");
+}
+
+// A clerk started on the test company who runs on by himself: his process,
+// transcript and error output.
+struct clerk_run {
+    int pid = -1;
+    fs::path transcript, err;
+};
+clerk_run start_clerk(const std::string& kind, const std::string& script, const std::string& user) {
+    const fs::path dir = company->root();
+    const std::string tag = user + std::to_string(++runs);
+    clerk_run c;
+    const fs::path script_path = dir / ("cpe-script-" + tag);
+    c.transcript = dir / ("cpe-transcript-" + tag);
+    c.err = dir / ("cpe-stderr-" + tag);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> env = run_environment(user);
+    env.push_back("VESTRA_SCRIPT=" + script_path.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + c.transcript.string());
+    c.pid = start_program({VESTRAP_BIN, "pay_receipt_entry", kind}, env, c.err);
+    return c;
+}
+bool waits(const clerk_run& c, const std::string& what) {
+    for (int i = 0; i < 600; ++i) {
+        if (read_file(c.transcript).find("WAIT \"" + what + "\"") != std::string::npos) return true;
+        usleep(50 * 1000);
+    }
+    return false;
+}
+int finished(const clerk_run& c) {
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two clerks: the batch one of them enters is refused to the other; their
+// postings, run at the same moment, take distinct cheque and posting
+// numbers.
+TEST_F(PayReceiptEntry, TwoClerksPostAtOnce) {
+    const fs::path dir = company->root();
+    fs::remove(dir / "a_go");
+    fs::remove(dir / "b_go");
+    const std::string posting = "F10\nF9\nENTER\nF9\nENTER\nF1\nF1\n";
+    dbi_shutdown();
+    const clerk_run a = start_clerk("P", new_batch("B001") + item("REF1", "Acme Stationers", "117.50", two_lines) +
+                                             item("REF2", "Town Charity", "50.00", one_line) + "WAIT a_go\n" + posting,
+                                    "anne");
+    ASSERT_TRUE(waits(a, "a_go")) << read_file(a.transcript);
+    const clerk_run b = start_clerk("P", "=B001\nF9\nENTER\n" + new_batch("B002") +
+                                             item("REF3", "Office Supplies", "117.50", two_lines) +
+                                             item("REF4", "Sports Club", "50.00", one_line) + "WAIT b_go\n" + posting,
+                                    "bert");
+    ASSERT_TRUE(waits(b, "b_go")) << read_file(b.transcript);
+    std::ofstream(dir / "a_go") << "";
+    std::ofstream(dir / "b_go") << "";
+    EXPECT_EQ(finished(a), 0) << read_file(a.transcript) << read_file(a.err);
+    EXPECT_EQ(finished(b), 0) << read_file(b.transcript) << read_file(b.err);
+    db_company_open("t1");
+    EXPECT_NE(read_file(b.transcript).find("POPUP batch_lock (\"B001\")"), std::string::npos) << read_file(b.transcript);
+    const cbbataud_row one = batch_audit("B001"), two = batch_audit("B002");
+    EXPECT_EQ(one.state, 'P');
+    EXPECT_EQ(two.state, 'P');
+    EXPECT_NE(one.posting_no, two.posting_no);
+    std::set<std::string> cheques;
+    const auto trans = transactions();
+    ASSERT_EQ(trans.size(), 4u) << run_log();
+    for (const cbtran_row& t : trans) cheques.insert(std::string(rtrim(field_text(t.further_text, sizeof t.further_text))));
+    EXPECT_EQ(cheques.size(), 4u);
+    EXPECT_EQ(key_value("CBLASTPAY"), "000104");
+    EXPECT_DOUBLE_EQ(bank_row("BANK1").current_balance, -335.00);
 }
 
 // The cheque numbers stored with the items of the batch, by reference.
