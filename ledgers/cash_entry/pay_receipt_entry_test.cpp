@@ -236,7 +236,8 @@ TEST_F(PayReceiptEntry, ParametersAndAccess) {
 TEST_F(PayReceiptEntry, PaymentBatchPostsEverywhere) {
     const std::string script = new_batch("B001") + item("REF1", "Acme Stationers", "117.50", two_lines) +
                                item("REF2", "Town Charity", "50.00", one_line) +
-                               "F10\nF9\nENTER\nF9\nENTER\nF1\n";
+                               // The cheques did not print well the first time: printed again.
+                               "F10\nF9\nENTER\nF1\nF9\nENTER\nF1\n";
     const run_result r = run("P", script);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_NE(r.transcript.find("POPUP batch_posted (\"B001\""), std::string::npos) << run_log();
@@ -261,7 +262,10 @@ TEST_F(PayReceiptEntry, PaymentBatchPostsEverywhere) {
     EXPECT_NE(cheques.find("Acme Stationers"), std::string::npos) << cheques;
     EXPECT_NE(cheques.find("117.50"), std::string::npos) << cheques;
     EXPECT_NE(cheques.find("ONE HUNDREDS ONE TENS SEVEN UNITS 50 PENCE"), std::string::npos) << cheques;
-    EXPECT_NE(cheques.find("000101"), std::string::npos) << cheques;
+    // The cheques printed again keep their numbers.
+    EXPECT_NE(cheques.find("No 000101"), std::string::npos) << cheques;
+    EXPECT_NE(cheques.find("No 000102"), std::string::npos) << cheques;
+    EXPECT_EQ(count_of(r.transcript, "CONFIRM"), 3) << r.transcript;
     // Cleared down and marked posted.
     EXPECT_TRUE(rows_of<cbbatch_row>("cb/cbbatch.m").empty());
     EXPECT_EQ(batch_audit("B001").state, 'P');

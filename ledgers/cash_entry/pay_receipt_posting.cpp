@@ -246,6 +246,7 @@ bool print_cheques(cpe_run& run, std::vector<cpe_item>& items, long first) {
     spoolopn(4, fmsg("cheque_title", text_of(run.batch.batch, 8)));
     fpopmsg("printing_in_progress");
     bool ok = true;
+    std::vector<std::pair<const cpe_item*, std::string>> printed;
     for (cpe_item& it : items) {
         if (!cpe_item_text(it.row, ITEM_CHEQUE, 11).empty()) continue;
         char number[CHEQUE_WIDTH + 1] = {};
@@ -261,9 +262,16 @@ bool print_cheques(cpe_run& run, std::vector<cpe_item>& items, long first) {
             break;
         }
         print_cheque(run, form, it.row, n);
+        printed.emplace_back(&it, n);
     }
     spoolcl();
-    if (ok) confirm(fmsg("check_prints"));
+    // Cheques that did not print well are printed again under the numbers
+    // they were given.
+    while (ok && !printed.empty() && confirm(fmsg("check_prints")) != -1) {
+        spoolopn(4, fmsg("repeat_print", text_of(run.batch.batch, 8)));
+        for (const auto& [item, number] : printed) print_cheque(run, form, item->row, number);
+        spoolcl();
+    }
     return ok;
 }
 
