@@ -364,6 +364,7 @@ void item_entry(cpe_run& run, const char* typed_reference, bool fresh) {
     char format[16];
     std::snprintf(format, sizeof format, "N15.%d", run.decimals);
     putfield("item", "fnkey", fmsg("item_fnkey"));
+    if (using_da0370()) putfield("item", "vat_register_label", fmsg("vat_register_label"));
     int start = fresh ? 2 : 2;
     bool done = false;
     while (!done) {

@@ -22,7 +22,8 @@ form item title="Item"
   field  item_date       D8    10 20  label="Date"
   field  amount          N15.2 11 20  label="Amount"
   field  currency        U3    12 20  label="Currency"
-  field  vat_register    U3    13 20  label="VAT register"
+  field  vat_register_label -S16 13 2
+  field  vat_register    U3    13 20
   field  fnkey           -S78  19 2
 end
 
@@ -44,6 +45,6 @@ end
 
 form post title="Posting"
   field  post_head       -S60   2 2
-  field  get_cheq        N10.0  4 30  label="Starting cheque number"
+  field  get_cheq        N10.0  4 30
   field  fnkey           -S78  19 2
 end
