@@ -19,6 +19,7 @@
 #include "common/ledgers/vat_register/register_closing.h"
 #include "common/ledgers/vat_register/vat_registers.h"
 #include "extensions/ledgers.h"
+#include "table_modules/project.h"
 #include "tables/letters.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -46,7 +47,7 @@ using namespace cpe_layout;
 
 namespace {
 
-constexpr int KEY_F2 = 2, KEY_F3 = 3, KEY_F4 = 4, KEY_F5 = 5;
+constexpr int KEY_F3 = 3, KEY_F4 = 4, KEY_F5 = 5, KEY_F6 = 6;
 constexpr int SLOT = 2;
 constexpr int LIST_LINES = 8;
 constexpr const char* VERSION = "5.243.1.3";
@@ -215,7 +216,7 @@ bool distribution(const cpe_run& run, cbbatch_row& row) {
     std::snprintf(format, sizeof format, "N15.%d", run.decimals);
     putfield("pay_form", "page_head",
              fmsg("page_head", text_of(row.batch_key + 8, 10), money(row.amount, run.decimals)));
-    putfield("pay_form", "fnkey", fmsg("dist_fnkey"));
+    putfield("pay_form", "fnkey", fmsg(syskey_yes("PR_INSTAL", "00") ? "dist_fnkey_pr" : "dist_fnkey"));
     bool accepted = false;
     int start = 1;
     for (;;) {
@@ -227,10 +228,43 @@ bool distribution(const cpe_run& run, cbbatch_row& row) {
             usefield(n++, "gorv", i + 1, gorv[i]);
             usefield(n++, "narrative", i + 1, narrative[i]);
         }
-        allowkey({KEY_F1, KEY_F9});
+        const bool projects = syskey_yes("PR_INSTAL", "00") != 0;
+        if (projects) allowkey({KEY_F1, KEY_F6, KEY_F9});
+        else allowkey({KEY_F1, KEY_F9});
         const int key = get(start);
         allowkey({});
         if (key == KEY_F1) break;
+        if (key == KEY_F6 && projects) {
+            // The line's project and expense, on the distribution's own
+            // page; the lines come back as that page left them.
+            int line = fieldnum > 0 ? (fieldnum - 1) / 5 + 1 : 1;
+            for (int i = 0; i < BATCH_LINES; ++i) {
+                cb_dist_line l{};
+                field_set(l.nlcode, sizeof l.nlcode, code[i]);
+                l.amount = amount[i];
+                field_set(l.vat_code, sizeof l.vat_code, vat[i]);
+                l.gorv = gorv[i][0] ? gorv[i][0] : ' ';
+                field_set(l.narrative, sizeof l.narrative, narrative[i]);
+                cb_dist_line_put(row, i, l);
+            }
+            prcb_row project{};
+            double line_amount = 0;
+            const std::string year = run.cbyear.size() >= 4 ? run.cbyear.substr(2, 2) : run.cbyear;
+            cb_project_detail(&line, row, project, &line_amount, run.kind == 'P', year.c_str(), run.cbperiod.c_str(),
+                              run.decimals);
+            for (int i = 0; i < BATCH_LINES; ++i) {
+                const cb_dist_line l = cb_dist_line_get(row, i);
+                field_set(code[i], sizeof code[i], l.nlcode);
+                amount[i] = l.amount;
+                field_set(vat[i], sizeof vat[i], l.vat_code);
+                gorv[i][0] = l.gorv == ' ' ? '\0' : l.gorv;
+                gorv[i][1] = '\0';
+                field_set(narrative[i], sizeof narrative[i], l.narrative);
+            }
+            openform("pay_form");
+            start = (line - 1) * 5 + 1;
+            continue;
+        }
         if (key != KEY_F9) {
             start = fieldnum > 0 ? fieldnum : 1;
             continue;
@@ -441,6 +475,13 @@ void item_entry(cpe_run& run, const char* typed_reference, bool fresh) {
         else if (fresh) break;
     }
     if (!fresh) cbbatch_unlock(SLOT);
+    if (fresh && !done && row.batch_key[0]) {
+        // The project codes a new item's lines were given go with it.
+        prcb_row project{};
+        char key[40] = {};
+        std::memcpy(key, row.batch_key, sizeof row.batch_key);
+        if (prcb_read(&project, 1, SLOT, 'D', 1, key) && !prcb_erase(SLOT)) fpopmsg("item_not_written", reference, errcode);
+    }
     closform("item");
 }
 

@@ -394,7 +394,18 @@ TEST_F(PayReceiptEntry, ProjectLinesReachTheProjectLedger) {
     field_set(group.description, "Group G1");
     put_row("pr/preg.m", group);
 
-    const run_result entered = run("P", new_batch("B005") + item("REF1", "Acme Stationers", "117.50", two_lines) + "F1\nF1\n");
+    // F6 on a line opens the line's project page; an item abandoned
+    // afterwards leaves no project codes behind.
+    const run_result paged = run("P", new_batch("B005") +
+                                          "F3\n=REF9\nF9\nENTER\n=Acme\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n"
+                                          "=10.00\nF9\nF6\nF1\nF1\nF1\nF1\nF1\nF1\n");
+    EXPECT_EQ(paged.status, 0) << paged.transcript << paged.err;
+    EXPECT_NE(paged.transcript.find("FORM project_detail"), std::string::npos) << paged.transcript;
+    EXPECT_NE(paged.transcript.find("F6 Project of the line"), std::string::npos) << paged.transcript;
+    EXPECT_TRUE((rows_of<std::array<char, 432>>("cb/prcb.m").empty()));
+    EXPECT_TRUE(rows_of<cbbatch_row>("cb/cbbatch.m").empty());
+
+    const run_result entered = run("P", "=B005\nF9\nF9\n" + item("REF1", "Acme Stationers", "117.50", two_lines) + "F1\nF1\n");
     ASSERT_EQ(entered.status, 0) << entered.transcript << entered.err;
     const auto items = rows_of<cbbatch_row>("cb/cbbatch.m");
     ASSERT_EQ(items.size(), 1u);
