@@ -36,6 +36,8 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/calendar.h"
+#include "records/periods/ledger_periods.h"
 #include "records/catalogue/effective_dates.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/close_all.h"
@@ -174,6 +176,51 @@ bool date_in_period(const cpe_run& run, const char* date, const char* period) {
         return false;
     }
     return true;
+}
+
+// The default effective date of a new batch on "default_eff_date": a date
+// of the calendar's periods that the user's group may post to (CBPERS and
+// the group), with the effective-date project also not before the last
+// one of its document type ("001" payments, "002" receipts). The date in
+// date; false when the clerk goes back.
+bool effective_date(const cpe_run& run, const char* batch_date, char* date) {
+    const app_context_scope app("cb", "pay_receipt_entry", 10);
+    if (openform("default_eff_date") < 0) return true;
+    if (!date[0]) field_set(date, 9, batch_date);
+    char group[16] = {};
+    user_group_get(group);
+    const std::string range(rtrim(syskey_get(("CBPERS" + std::string(rtrim(group))).c_str(), "00")));
+    const std::string cbyear = run.cbyear.size() >= 4 ? run.cbyear.substr(2, 2) : run.cbyear;
+    const char* type = run.kind == 'P' ? "001" : "002";
+    putfield("default_eff_date", "fnkey", fmsg("eff_date_fnkey"));
+    bool accepted = false;
+    for (;;) {
+        usefield(1, "def_eff_date", 0, field_ref(date, 9));
+        allowkey({KEY_F1, KEY_F9});
+        const int key = get(1);
+        allowkey({});
+        if (key == KEY_F1) break;
+        if (key != KEY_F9 && key != 0) continue;
+        char period[8] = {}, year[8] = {};
+        if (valdat(date) < 0 || !cal_period_of(date, period, year) || !year[0]) {
+            fpopmsg("out_of_range", date);
+            continue;
+        }
+        char shown[8];
+        std::snprintf(shown, sizeof shown, "%4d", year_fix(std::atoi(year)));
+        putfield("default_eff_date", "eff_year", shown, "eff_period", std::string(period).substr(0, 2));
+        const std::string year2 = std::string(year).size() >= 4 ? std::string(year).substr(2, 2) : std::string(year);
+        if (!effdate_validate(syskey_yes("NL_INSTAL", "00") != 0, range.c_str(), run.cbperiod.c_str(), cbyear.c_str(),
+                              std::string(period).substr(0, 2).c_str(), year2.c_str()))
+            continue;
+        if (using_da0789() &&
+            (!effdate_check_doc(date, batch_date, type, 1) || !effdate_check_order(date, type)))
+            continue;
+        accepted = true;
+        break;
+    }
+    closform("default_eff_date");
+    return accepted;
 }
 
 void show_items(const cpe_run& run) {
@@ -656,6 +703,13 @@ bool batch_screen(cpe_run& run) {
                 start = 2;
                 continue;
             }
+            char effective[9] = {};
+            field_set(effective, sizeof effective, text_of(row.eff_date, sizeof row.eff_date));
+            if (fresh && !effective_date(run, datconv(valdat(date)).c_str(), effective)) {
+                start = 1;
+                continue;
+            }
+            field_fill(row.eff_date, sizeof row.eff_date, effective);
             run.bank_account = account;
             field_fill(row.bank, sizeof row.bank, bank);
             field_fill(row.batch_date, sizeof row.batch_date, datconv(valdat(date)));

@@ -181,7 +181,8 @@ protected:
 
 // The keys of a new batch of bank 01 in period 04, dated today.
 std::string new_batch(const char* batch) {
-    return std::string("=") + batch + "\nF9\nF9\n=01\nENTER\nENTER\n=04\nF9\n";
+    // The last F9 takes the batch date as its default effective date.
+    return std::string("=") + batch + "\nF9\nF9\n=01\nENTER\nENTER\n=04\nF9\nF9\n";
 }
 
 // An item: reference, account, payee, amount, then its distribution
@@ -301,6 +302,14 @@ TEST_F(PayReceiptEntry, DatesOutsideThePeriodAreRefused) {
                                   "=15/04/08\nENTER\n=04\nF9\nENTER\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_EQ(count_of(r.transcript, "POPUP post_period_error"), 2) << r.transcript;
+
+    // The effective date of a new batch lies in a period the clerk may
+    // post to: the current one alone without CBPERS of his group.
+    const run_result e = run("P", "=B009\nF9\nF9\n=01\nENTER\nENTER\n=04\nF9\n=15/06/09\nF9\nENTER\n=20/04/09\nF9\nF1\nF1\n");
+    EXPECT_EQ(e.status, 0) << e.transcript << e.err;
+    EXPECT_NE(e.transcript.find("FORM default_eff_date"), std::string::npos) << e.transcript;
+    EXPECT_EQ(count_of(e.transcript, "POPUP"), 1) << e.transcript;
+    EXPECT_EQ(std::string(field_text(batch_audit("B009").eff_date, 8)), "20/04/09");
 }
 
 TEST_F(PayReceiptEntry, ClosedVatRegisterRefusesThePosting) {

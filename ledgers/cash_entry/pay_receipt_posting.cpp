@@ -48,9 +48,11 @@
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/catalogue/effective_dates.h"
 #include "records/catalogue/sequence_keys.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/record_services.h"
+#include "records/services/using.h"
 
 using namespace cb_layout;
 using namespace cpe_layout;
@@ -630,7 +632,9 @@ bool cpe_post_batch(cpe_run& run) {
             double total = 0;
             for (const cpe_item& it : items) total += it.row.amount;
             done.amount = total;
-            if (!store_batch(done)) {
+            const std::string effective = text_of(done.eff_date, sizeof done.eff_date);
+            if (!store_batch(done) ||
+                (using_da0789() && effdate_save_doc(effective.c_str(), run.kind == 'P' ? "001" : "002") < 0)) {
                 p.fault = "batch_file_failed";
                 posted = false;
             } else {

@@ -48,3 +48,10 @@ form post title="Posting"
   field  get_cheq        N10.0  4 30
   field  fnkey           -S78  19 2
 end
+
+form default_eff_date title="Effective date"
+  field  def_eff_date    D8     2 30  label="Default effective date"
+  field  eff_year        -S4    3 30  label="Year"
+  field  eff_period      -S2    4 30  label="Period"
+  field  fnkey           -S78  19 2
+end
