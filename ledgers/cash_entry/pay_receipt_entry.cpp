@@ -18,6 +18,7 @@
 #include "common/ledgers/nominal_validation/nominal_validation.h"
 #include "common/ledgers/vat_register/register_closing.h"
 #include "common/ledgers/vat_register/vat_registers.h"
+#include "common/screens/browses/common_browses.h"
 #include "extensions/ledgers.h"
 #include "table_modules/project.h"
 #include "tables/letters.h"
@@ -49,7 +50,7 @@ using namespace cpe_layout;
 
 namespace {
 
-constexpr int KEY_F3 = 3, KEY_F4 = 4, KEY_F5 = 5, KEY_F6 = 6;
+constexpr int KEY_F2 = 2, KEY_F3 = 3, KEY_F4 = 4, KEY_F5 = 5, KEY_F6 = 6;
 constexpr int SLOT = 2;
 constexpr int LIST_LINES = 8;
 constexpr const char* VERSION = "5.243.1.3";
@@ -406,6 +407,41 @@ bool store_item(cbbatch_row& row, const char* vat_register, bool fresh) {
     return true;
 }
 
+// The payer of a receipt is a customer of the sales ledger, the payee of
+// a payment a supplier of the purchase ledger.
+std::string account_table(char kind) {
+    return kind == 'R' ? buildpath("SLFILESDD", "slcust.m") : buildpath("PLFILESDD", "plsupp.m");
+}
+
+// An account typed on an item: blank, or one of the ledger's, whose name
+// is taken when the item has none yet. False after "acc_not_on_file".
+bool account_check(char kind, const char* account, char* name, size_t name_size) {
+    if (rtrim(account).empty()) return true;
+    const dbi_handle table(dbi_open(account_table(kind).c_str(), 0, 0, 0));
+    char key[32] = {};
+    std::snprintf(key, sizeof key, "%s", account);
+    char row[1400] = {};
+    if (!table.ok() || dbi_read(table.get(), DBI_EQUAL, key, 1, 0, row, kind == 'R' ? 1302 : 919) < 0) {
+        fpopmsg("acc_not_on_file", account);
+        return false;
+    }
+    if (rtrim(name).empty()) field_set(name, name_size, rtrim(field_text(row + 20, 33)));
+    return true;
+}
+
+// The browse of the ledger's accounts from the typed code; the chosen code
+// is copied back.
+void account_browse(char kind, char* account) {
+    const dbi_handle table(dbi_open(account_table(kind).c_str(), 0, 0, 0));
+    if (!table.ok()) return;
+    char code[32] = {};
+    field_set(code, sizeof code, account);
+    char row[1400] = {};
+    const bool chosen = kind == 'R' ? cust_browse(table.get(), code, "", 0, 0, "", 0, 0, 0, row) == 1
+                                    : supp_browse_in(table.get(), code, "", 0, 0, "", 0, 0, row, 0) == 1;
+    if (chosen) field_set(account, 9, rtrim(code));
+}
+
 // The item screen: a new item (reference typed) or one of the batch.
 void item_entry(cpe_run& run, const char* typed_reference, bool fresh) {
     const std::string batch = batch_of(run.batch);
@@ -457,12 +493,22 @@ void item_entry(cpe_run& run, const char* typed_reference, bool fresh) {
         usefield(11, "currency", 0, currency);
         // VAT registers are kept with the VAT register project alone.
         if (using_da0370()) usefield(12, "vat_register", 0, vat_register);
-        allowkey({KEY_F1, KEY_F9});
+        allowkey({KEY_F1, KEY_F2, KEY_F9});
         const int key = get(start);
         allowkey({});
         if (key == KEY_F1) break;
+        if (key == KEY_F2 && fieldnum == 2) {
+            account_browse(run.kind, account);
+            openform("item");
+            start = 2;
+            continue;
+        }
         if (key != KEY_F9) {
             start = fieldnum > 0 ? fieldnum : 1;
+            continue;
+        }
+        if (!account_check(run.kind, account, names[0], sizeof names[0])) {
+            start = 2;
             continue;
         }
         if (rtrim(names[0]).empty()) {

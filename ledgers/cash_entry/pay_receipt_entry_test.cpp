@@ -154,7 +154,8 @@ protected:
         cash_book_company();
         for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m", "nl/nltrane.m",
                               "nl/nltrnvp.m", "nl/nljrn.m", "nl/nlintco.m", "ce/cevat.m", "ce/cencur.m", "cb/cbbataud.m",
-                              "cb/cbnlpt.m", "cb/prcb.m", "ce/restrict.m", "ce/cevatrg.m", "ce/cevatreg.m"})
+                              "cb/cbnlpt.m", "cb/prcb.m", "ce/restrict.m", "ce/cevatrg.m", "ce/cevatreg.m", "pl/plsupp.m",
+                              "sl/slcust.m"})
             clear_table(t);
         const std::pair<const char*, const char*> keys[] = {
             {"NLCODESTR", "4"},     {"NLCCSTR", nullptr},   {"NLACSTR", nullptr},     {"NLPERIOD", "04"},
@@ -172,6 +173,15 @@ protected:
         currency_type("01");
         vat_code("S", 17.5);
         vat_code("Z", 0.0);
+        // The payee account of the items: a supplier and a customer.
+        std::array<char, 919> supplier{};
+        std::memcpy(supplier.data(), "ACC1", 4);
+        std::memcpy(supplier.data() + 20, "Supplier One", 12);
+        put_row("pl/plsupp.m", supplier);
+        std::array<char, 1302> customer{};
+        std::memcpy(customer.data(), "ACC1", 4);
+        std::memcpy(customer.data() + 20, "Customer One", 12);
+        put_row("sl/slcust.m", customer);
         cbbank_row b{};
         field_set(b.bank_account, "BANK1");
         field_set(b.nominal_account, "1200");
@@ -294,6 +304,16 @@ TEST_F(PayReceiptEntry, ReceiptBatchPostsAndPaymentBatchIsRefused) {
     EXPECT_EQ(p.status, 0) << p.transcript;
     const run_result wrong = run("R", "=P001\nF9\nENTER\nF1\n");
     EXPECT_NE(wrong.transcript.find("POPUP payment_batch (\"P001\")"), std::string::npos) << wrong.transcript;
+}
+
+TEST_F(PayReceiptEntry, AnItemsAccountIsOneOfTheLedgers) {
+    // A payment's account is a supplier: an unknown one is refused, a
+    // known one gives an item without a name its name.
+    const run_result r = run("P", new_batch("B007") + "F3\n=REF1\nF9\n=NOPE\nF9\nENTER\n=ACC1\nF9\nENTER\n"
+                                                      "=100\nF9\nF1\nF1\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("POPUP acc_not_on_file (\"NOPE\")"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("name_line[1] = \"Supplier One\""), std::string::npos) << r.transcript;
 }
 
 TEST_F(PayReceiptEntry, DatesOutsideThePeriodAreRefused) {
