@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/payroll/payroll_browses.h"
 #include "common/ledgers/payroll/payroll_checks.h"
 #include "common/ledgers/payroll/payroll_log.h"
 #include "common/ledgers/payroll/payroll_marks.h"
@@ -241,6 +242,29 @@ TEST_F(PayrollMarks, EmployeeStatusesAndStandardItems) {
         EXPECT_FALSE(py_standard_exists("", "01", "E1"));
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+TEST_F(PayrollMarks, BrowsesOfPayrollsAndTheirEmployees) {
+    payroll("01", "0");
+    payroll("02", "0");
+    employee("01", "E1", 'L');
+    employee("02", "E2");
+    // F9 on the second payroll; the employees of payroll 01 alone.
+    const child_result r = in_child([&] {
+        char code[3] = {};
+        ASSERT_TRUE(py_payroll_browse(code));
+        EXPECT_STREQ(code, "02");
+        ASSERT_TRUE(py_payroll_read("01"));
+        char employee_code[11] = {};
+        ASSERT_TRUE(py_employee_browse(employee_code, 0));
+        EXPECT_STREQ(employee_code, "E1");
+        char list[41] = {};
+        EXPECT_FALSE(py_payrolls_browse(list, nullptr));
+    }, "DOWN\nF9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Employees of payroll 01"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Left"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("E2"), std::string::npos) << r.transcript;
 }
 
 class PayrollLog : public ::testing::Test {
