@@ -360,12 +360,12 @@ TEST_F(PayrollLog, RangesGroupsAndTextColumns) {
     for (const auto& row : log_rows()) texts.push_back(text_of(row));
     const std::vector<std::string> expected = {
         "Payslips printed",
-        "payroll: all",
-        "payroll: all",
-        "payroll from A to ~~~",
-        "payroll from  to M",
-        "payroll: every group",
-        "payroll group G1",
+        "Payroll: all",
+        "Payroll: all",
+        "Payroll from A to ~~~",
+        "Payroll from  to M",
+        "Payroll: every group",
+        "Payroll group G1",
         "Names changed from ONE        to ONE",
         "                   TWO           2",
         "                                 THREE",
