@@ -135,14 +135,6 @@ void read_settings(cpe_run& run) {
     check_currencies();
 }
 
-// Reads the batch's audit row with lock (waiting as for any held row).
-int read_batch(const char* batch, cbbataud_row& row, int lock, int handle) {
-    char key[32] = {};
-    std::snprintf(key, sizeof key, "%-8.8s", batch);
-    if (!lock) return errcode = dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row);
-    return read_locked_waiting(handle, key, &row, sizeof row, batch, true);
-}
-
 std::string batch_of(const cbbataud_row& b) { return text_of(b.batch, sizeof b.batch); }
 
 // The bank account of a two-character bank code (CBBANK<code>), "" after
@@ -777,10 +769,7 @@ bool batch_screen(cpe_run& run) {
         }
         // Held again for the rest of its entry, so that a second clerk is
         // told the batch is in use.
-        read_batch(batch, row, 0, table.get());
-        char key2[32] = {};
-        std::snprintf(key2, sizeof key2, "%-8.8s", batch);
-        dbi_read(table.get(), DBI_EQUAL, key2, 1, 1, &row, sizeof row);
+        dbi_read(table.get(), DBI_EQUAL, batch_key, 1, 1, &row, sizeof row);
         run.batch = row;
         items_loop(run);
         dbi_unlock(table.get(), 0);
@@ -835,7 +824,7 @@ double cpe_item_lines_total(const cbbatch_row& row) {
 }
 
 int cb_batch_vat_closed(const char* batch, int handle) {
-    (void)handle;
+    (void)handle;  // the rows are read with their registers by cpe_items
     for (const cpe_item& it : cpe_items(batch)) {
         if (rtrim(it.vat_register).empty()) continue;
         const std::string date = text_of(it.row.batch_date, sizeof it.row.batch_date);

@@ -20,8 +20,8 @@
 // The program entry.
 int pay_receipt_entry(program_params params);
 
-// Reads the rows of the batch (its first 8 characters) on handle, each
-// with its VAT register (cbbatchg.m), and answers -1 at the first row
+// Reads the rows of the batch (its first 8 characters), each with its VAT
+// register (cbbatchg.m; handle is not used), and answers -1 at the first row
 // whose register is closed for its date (vat_register_closed has shown
 // "vat_reg_close"), 0 when none is.
 int cb_batch_vat_closed(const char* batch, int handle);
@@ -60,10 +60,6 @@ std::string cpe_item_text(const cbbatch_row& row, int offset, int width);
 void cpe_item_put(cbbatch_row& row, int offset, int width, const std::string& text);
 // The sum of the item's distribution lines.
 double cpe_item_lines_total(const cbbatch_row& row);
-// Rewrites the batch's row (it must be read with lock first by the
-// caller or is read again here); true when written.
-bool cpe_batch_store(const cbbataud_row& batch);
-
 // Posts the batch after its checks: cheques, the nominal, cash-book, vote,
 // project and VAT register postings and the clear-down, all but the
 // cheques in one transaction. True when the batch was posted.

@@ -563,8 +563,6 @@ void print_after(const cpe_run& run, const std::vector<cpe_item>& items) {
 
 }  // namespace
 
-bool cpe_batch_store(const cbbataud_row& batch) { return store_batch(batch); }
-
 bool cpe_post_batch(cpe_run& run) {
     const std::string batch = text_of(run.batch.batch, 8);
     std::vector<cpe_item> items = cpe_items(batch.c_str());
