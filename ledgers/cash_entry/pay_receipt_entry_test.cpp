@@ -523,6 +523,62 @@ TEST_F(PayReceiptEntry, TwoClerksPostAtOnce) {
     EXPECT_DOUBLE_EQ(bank_row("BANK1").current_balance, -335.00);
 }
 
+// At a clerk's terminal of 80 by 24: a payment batch entered and posted.
+TEST_F(PayReceiptEntry, AtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    const terminal_pane pane(tmux, company->root());
+    ASSERT_TRUE(pane.start(run_environment(), {VESTRAP_BIN, "pay_receipt_entry", "P"}));
+    ASSERT_TRUE(pane.wait_for("F9 Take the batch")) << pane.screen();
+    EXPECT_NE(pane.screen().find("Cash-book payments"), std::string::npos) << pane.screen();
+    pane.type("T001");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F9 create it")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Accept the bank")) << pane.screen();
+    pane.type("01");
+    pane.keys({"Enter", "Enter"});
+    pane.type("04");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Accept the effective date")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F10 Post")) << pane.screen();
+    pane.keys({"F3"});
+    ASSERT_TRUE(pane.wait_for("Reference of the new item")) << pane.screen();
+    pane.type("REF1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F2 Accounts")) << pane.screen();
+    pane.type("ACC1");
+    pane.keys({"Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter"});
+    pane.type("50.00");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Accept the distribution")) << pane.screen();
+    pane.type("4000");
+    pane.keys({"Enter"});
+    pane.type("50.00");
+    pane.keys({"Enter"});
+    pane.type("Z");
+    pane.keys({"Enter"});
+    pane.type("G");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Supplier One")) << pane.screen();
+    pane.keys({"F10"});
+    ASSERT_TRUE(pane.wait_for("give the starting cheque number")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Printing the cheques")) << pane.screen();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for("printed well")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("is posted")) << pane.screen();
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for("F9 Take the batch")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    db_company_open("t1");
+    EXPECT_EQ(transactions().size(), 1u);
+    EXPECT_EQ(batch_audit("T001").state, 'P');
+}
+
 // The cheque numbers stored with the items of the batch, by reference.
 std::map<std::string, std::string> stored_cheques() {
     std::map<std::string, std::string> cheques;
