@@ -523,6 +523,11 @@ void item_entry(cpe_run& run, const char* typed_reference, bool fresh) {
             start = 10;
             continue;
         }
+        if (!rtrim(currency).empty() && !curr_load(currency)) {
+            fpopmsg("currency_not_on_file", currency);
+            start = 11;
+            continue;
+        }
         if (!rtrim(vat_register).empty() && !vatreg_allowed(vat_register, nullptr, 0, "")) {
             fpopmsg("invalid_vat_ledger", vat_register);
             start = 12;

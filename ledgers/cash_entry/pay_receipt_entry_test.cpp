@@ -309,9 +309,12 @@ TEST_F(PayReceiptEntry, ReceiptBatchPostsAndPaymentBatchIsRefused) {
 TEST_F(PayReceiptEntry, AnItemsAccountIsOneOfTheLedgers) {
     // A payment's account is a supplier: an unknown one is refused, a
     // known one gives an item without a name its name.
+    // Its currency is one of the currencies.
     const run_result r = run("P", new_batch("B007") + "F3\n=REF1\nF9\n=NOPE\nF9\nENTER\n=ACC1\nF9\nENTER\n"
-                                                      "=100\nF9\nF1\nF1\nF1\nF1\n");
+                                                      "=100\nENTER\n=XXX\nF9\nENTER\n=GBP\nF9\nF1\nF1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("POPUP currency_not_on_file (\"XXX\")"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM pay_form"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP acc_not_on_file (\"NOPE\")"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("name_line[1] = \"Supplier One\""), std::string::npos) << r.transcript;
 }
