@@ -277,6 +277,10 @@ TEST_F(PayReceiptEntry, PaymentBatchPostsEverywhere) {
     EXPECT_NE(cheques.find("No 000101"), std::string::npos) << cheques;
     EXPECT_NE(cheques.find("No 000102"), std::string::npos) << cheques;
     EXPECT_EQ(count_of(r.transcript, "CONFIRM"), 3) << r.transcript;
+    // The VAT registers: a row per item and VAT code, numbered in the
+    // cash book's payment series.
+    EXPECT_EQ((rows_of<std::array<char, 8>>("ce/cevatreg.m").size()), 2u);
+    EXPECT_EQ(key_value("CBLASTVPP"), "000002");
     // Cleared down and marked posted.
     EXPECT_TRUE(rows_of<cbbatch_row>("cb/cbbatch.m").empty());
     EXPECT_EQ(batch_audit("B001").state, 'P');
