@@ -13,14 +13,17 @@
 #include "common/ledgers/ledger_services/vote_settings.h"
 #include "common/ledgers/vote_ledger/ledger_vote_posting.h"
 #include "common/ledgers/vote_ledger/ledger_vote_run.h"
+#include "common/ledgers/vote_ledger/vote_apportion.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/base/process.h"
+#include "platform/db/company.h"
 #include "platform/print/runlog.h"
 #include "records/access/record_access.h"
+#include "records/services/record_services.h"
 #include "tables/vote_ledger.h"
 
 namespace {
@@ -133,6 +136,56 @@ void work_post(vl_posting_run& run, const std::vector<share_row>& rows, const st
                          0.0, value, invoice_key.substr(6, 10).c_str(), invoice_key.substr(14, 10).c_str()) < 0)
             run.status = -1;
     }
+}
+
+// The invoice's shares in its apportionment work table ("vl" and five
+// characters of a unique number, in WORKDD): the table the clerk changes
+// them in. Its path, "" when it could not be made (the shares then post
+// as worked out).
+std::string shares_table(const std::vector<share_row>& rows, const std::string& invoice_key,
+                         const std::string& narrative) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%5ld", uniqueno() % 100000);
+    const std::string path = buildpath("WORKDD", "vl" + std::string(trim(number)).substr(0, 5) + ".t");
+    dbi_drop(path.c_str(), 0, 0);
+    if (dbi_create(path.c_str(), 0, sizeof(vlapport_row), 0, 1, {{0, 10}}) != 0) return "";
+    const dbi_handle table(dbi_open(path.c_str(), 1, 0, 1));
+    if (!table.ok()) return "";
+    int sequence = 0;
+    for (const share_row& r : rows) {
+        vlapport_row w{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%010d", sequence++);
+        field_set(w.ap_key, key);
+        field_set(w.vote_account, r.account);
+        field_set(w.nom_account, r.line_code);
+        field_set(w.code, r.job);
+        field_set(w.expense, r.expense);
+        field_set(w.invoice, invoice_key);
+        field_set(w.narrative, narrative);
+        field_set(w.vat_code, r.vat_code);
+        field_set(w.kind, r.kind);
+        w.line_no = r.line;
+        w.vat_indicator = r.row_type;
+        w.line_amount = r.amount;
+        w.original = r.original;
+        w.maximum = r.outstanding;
+        if (dbi_write(table.get(), &w, sizeof w, 0) < 0) {
+            dbi_drop(path.c_str(), 0, 0);
+            return "";
+        }
+    }
+    return path;
+}
+
+// The amounts of the work table's rows, in key order, back into rows.
+void shares_read_back(int handle, std::vector<share_row>& rows) {
+    vlapport_row w{};
+    char key[64] = {};
+    size_t i = 0;
+    for (int s = dbi_read(handle, DBI_FIRST, key, 1, 0, &w, sizeof w); s >= 0 && i < rows.size();
+         s = dbi_read(handle, DBI_NEXT, key, 1, 0, &w, sizeof w))
+        rows[i++].amount = w.line_amount;
 }
 
 }  // namespace
@@ -257,13 +310,27 @@ void vl_apportion_invoice(const char* invoice_no, double amount, double discount
     for (const share_row& r : rows) rows_total += r.amount;
     const double difference = R(amount - R(discount_total) - rows_total);
     if (!rows.empty() && difference != 0) rows[0].amount += difference;
-    (void)uneven;
 
     // What the payment leaves open decides between the extension and the
     // status of a cleared invoice.
     const bool has_extension = records[0].has_extension;
     const bool partial = has_extension ? R(total - posted) > R(amount) : R(total) != R(amount);
     const std::string invoice_key(records[0].row.data(), VL_INVOICE_KEY);
+    {
+        // A part payment that does not fall evenly on the lines is shared
+        // by the clerk; a run without one posts the shares as worked out.
+        const std::string path = shares_table(rows, invoice_key, line_text(records[0].row, VL_INV_NARRATIVE, 34, 0));
+        if (!path.empty()) {
+            {
+                const dbi_handle table(dbi_open(path.c_str(), 1, 0, 1));
+                if (partial && uneven && user_present() && table.ok()) {
+                    vl_apportion(table.get());
+                    shares_read_back(table.get(), rows);
+                }
+            }
+            dbi_drop(path.c_str(), 0, 0);
+        }
+    }
     auto fail = [&](const char* table) {
         runlog_write(fmsg("vote_file_error", table));
         run.status = -1;

@@ -230,8 +230,11 @@ TEST_P(LedgerVotePosting, APartPostingSharesWhatIsOpenAndRecordsItInTheExtension
     // takes what the rounding misses.
     purchase_invoice("PI0003", "SUP00001", "INV0000003",
                      {{"1000", "", 33.34}, {"2000", "", 33.33}, {"1000", "", 33.33}}, 33.33);
-    const child_result r = run([] { vl_post_ledger("PI", "PI0003", "05"); });
+    // The thirds do not fall evenly on the lines: the clerk is asked, and
+    // takes the system's shares.
+    const child_result r = run([] { vl_post_ledger("PI", "PI0003", "05"); }, "F9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPLIST"), std::string::npos) << r.transcript;
     const std::vector<kept_file> files = kept_files();
     ASSERT_EQ(files.size(), 1u);
     ASSERT_EQ(files[0].lines.size(), 4u);
@@ -247,6 +250,29 @@ TEST_P(LedgerVotePosting, APartPostingSharesWhatIsOpenAndRecordsItInTheExtension
     ASSERT_GE(dbi_read(ext.get(), DBI_EQUAL, key, 1, 0, &x, sizeof x), 0);
     EXPECT_NEAR(x.posted_total, 33.33, 1e-9);
     EXPECT_NEAR(at(x.posted_lines, 0) + at(x.posted_lines, 8) + at(x.posted_lines, 16), 33.33, 1e-9);
+}
+
+// The clerk shares an uneven part payment by hand: the posting lines and
+// the invoice's extension take his amounts.
+TEST_P(LedgerVotePosting, APartPostingSharedByTheClerkPostsHisAmounts) {
+    set_key("VLVATMETH", "22");
+    purchase_invoice("PI0006", "SUP00001", "INV0000006",
+                     {{"1000", "", 33.34}, {"2000", "", 33.33}, {"3000", "", 33.33}}, 33.33);
+    const child_result r = run([] { vl_post_ledger("PI", "PI0006", "05"); },
+                               "SIZE 80x24\nF4\n=13.33\nF8\n=8.89\nF1\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::vector<kept_file> files = kept_files();
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(files[0].lines.size(), 4u);
+    const double expected[] = {13.33, 8.89, 11.11, -33.33};
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(files[0].lines[i].journal_value, expected[i], 1e-9) << i;
+    const dbi_handle ext(dbi_open("pl/plvlex.m", 0, 0, 0));
+    plvlex_row x{};
+    char key[64];
+    std::snprintf(key, sizeof key, "%-6.6s%-8.8s%-10.10s/001", "PI0006", "SUP00001", "INV0000006");
+    ASSERT_GE(dbi_read(ext.get(), DBI_EQUAL, key, 1, 0, &x, sizeof x), 0);
+    EXPECT_NEAR(at(x.posted_lines, 0), 13.33, 1e-9);
+    EXPECT_NEAR(at(x.posted_lines, 8), 8.89, 1e-9);
 }
 
 TEST_P(LedgerVotePosting, AListOfInvoicesOfTwoBatchesPostsEachWithItsControlLine) {

@@ -25,7 +25,7 @@ struct share {
 std::string work_table(const std::vector<share>& shares) {
     const std::string path = buildpath("WORKDD", "vlapt" + std::to_string(getpid()) + ".t");
     dbi_drop(path.c_str(), 0, 0);
-    EXPECT_EQ(dbi_create(path.c_str(), 0, sizeof(vlapport_row), 0, 1, {{0, 40}}), 0);
+    EXPECT_EQ(dbi_create(path.c_str(), 0, sizeof(vlapport_row), 0, 1, {{0, 10}}), 0);
     const dbi_handle h(dbi_open(path.c_str(), 1, 0, 1));
     int n = 0;
     for (const auto& s : shares) {

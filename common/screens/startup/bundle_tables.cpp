@@ -48,6 +48,7 @@ extern const program_table_entry vestras_programs[] = {
 // usage lists the program table alone).
 extern const program_table_entry vestrap_unlisted[] = {
     {"charge_scheme_entry_main", charge_scheme_entry_main},
+    {"pay_receipt_entry", pay_receipt_entry},
     {"poreq_print_program", poreq_print_program},
     {"scord", scord},
     {"vstr_porecp", vstr_porecp},
@@ -59,6 +60,7 @@ extern const program_table_entry vestrad_unlisted[] = {
     {"configuration_maint", configuration_maint_program},
     {"desppk_run", desppk_run},
     {"op_release_stopped_orders", op_release_stopped_orders},
+    {"pay_receipt_entry", pay_receipt_entry},
     {"tplan_export_main", tplan_export_main},
     {nullptr, nullptr},
 };

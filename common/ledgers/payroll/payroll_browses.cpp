@@ -1,0 +1,167 @@
+#include "common/ledgers/payroll/payroll_browses.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/ledgers/payroll/payroll_checks.h"
+#include "common/ledgers/payroll/payroll_marks.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/browse.h"
+#include "platform/screen/keys.h"
+#include "platform/screen/popups.h"
+#include "tables/payroll.h"
+
+using namespace py_layout;
+
+namespace {
+
+constexpr int KEY_MAX = 64;
+
+// The payroll table of the set-up's directory, opened for one browse.
+class py_browse_table {
+public:
+    explicit py_browse_table(const char* name) {
+        if (py_directory().empty()) py_payroll_setup();
+        handle_ = dbi_open((py_directory() + name).c_str(), 0, 0, 0);
+    }
+    ~py_browse_table() {
+        if (handle_ >= 0) dbi_close(handle_, 0);
+    }
+    py_browse_table(const py_browse_table&) = delete;
+    py_browse_table& operator=(const py_browse_table&) = delete;
+    int get() const { return handle_; }
+
+private:
+    int handle_ = -1;
+};
+
+int frequency_column(char* out, size_t size, const char* row) {
+    std::snprintf(out, size, "%s", py_frequency_text(row[42]).c_str());
+    return 0;
+}
+
+int status_column(char* out, size_t size, const char* row) {
+    std::snprintf(out, size, "%s", py_status_text(row[580]).c_str());
+    return 0;
+}
+
+int ring_bell() {
+    bell();
+    BrEnsue(0);
+    return 0;
+}
+
+// The rows of the current payroll alone.
+char current_code[3] = {};
+int of_current_payroll(const char* row) { return std::memcmp(row, current_code, 2) == 0; }
+
+void payroll_columns() {
+    int n = 0;
+    brformat(++n, fmsg("payroll"), BR_TEXT, 3, 0);
+    brformat(++n, fmsg("description"), BR_TEXT, 31, 4);
+    brformat(++n, fmsg("frequency"), BR_TEXT, 15, 0);
+    brfmtfld(n, frequency_column);
+    brformat(++n, fmsg("current_period"), BR_TEXT, 3, 48);
+    brformat(++n, fmsg("periods_in_year"), BR_TEXT, 3, 44);
+    brformat(++n, fmsg("log_year"), BR_TEXT, 5, 56);
+}
+
+}  // namespace
+
+bool py_payroll_browse(char* code) {
+    const py_browse_table payrolls("pypayrol.m");
+    if (payrolls.get() < 0) return false;
+    payroll_columns();
+    BrTitle(fmsg("payrolls_title"));
+    pypayrol_row row{};
+    char key[KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%.2s", code ? code : "");
+    if (browse(6, payrolls.get(), key, 2, 1, &row, sizeof row) != KEY_F9) return false;
+    field_set(code, 3, rtrim(field_text(row.payroll, 2)));
+    return true;
+}
+
+bool py_payrolls_browse(char* list, bool (*filter)(const char* code)) {
+    const py_browse_table payrolls("pypayrol.m");
+    if (payrolls.get() < 0) return false;
+    static bool (*pass)(const char*) = nullptr;
+    pass = filter;
+    payroll_columns();
+    if (filter) BrSelrec([](const char* row) { return pass(std::string(field_text(row, 2)).c_str()) ? 1 : 0; });
+    BrSelect(1, LIST_MAX);
+    BrTitle(fmsg("payrolls_title"));
+    pypayrol_row row{};
+    char key[KEY_MAX] = {};
+    const int ended = browse(6, payrolls.get(), key, 2, 1, &row, sizeof row);
+    std::memset(list, ' ', LIST_MAX * 4);
+    if (ended != KEY_F9) return false;
+    int taken = 0;
+    for (int i = 0; i < LIST_MAX; ++i) {
+        const std::string k = brselkey(i);
+        if (k.empty()) break;
+        std::memcpy(list + 4 * taken++, k.c_str(), std::min<size_t>(2, k.size()));
+    }
+    return taken > 0;
+}
+
+bool py_employee_browse(char* code, int order) {
+    const py_browse_table employees("pyperson.m");
+    if (employees.get() < 0) return false;
+    std::snprintf(current_code, sizeof current_code, "%-2.2s", py_current_code().c_str());
+    int n = 0;
+    int keyno = 1;
+    char key[KEY_MAX] = {};
+    if (order == 1) {
+        keyno = 4;
+        brformat(++n, fmsg("surname"), BR_TEXT, 21, 26);
+        brformat(++n, fmsg("employee"), BR_TEXT, 11, 2);
+        brformat(++n, fmsg("forename"), BR_TEXT, 15, 84);
+    } else if (order == 5) {
+        keyno = 3;
+        brformat(++n, fmsg("alpha"), BR_TEXT, 11, 14);
+        brformat(++n, fmsg("employee"), BR_TEXT, 11, 2);
+        brformat(++n, fmsg("surname"), BR_TEXT, 21, 26);
+        brformat(++n, fmsg("forename"), BR_TEXT, 15, 84);
+    } else {
+        brformat(++n, fmsg("employee"), BR_TEXT, 13, 2);
+        brformat(++n, fmsg("surname"), BR_TEXT, 21, 26);
+        brformat(++n, fmsg("forename"), BR_TEXT, 15, 84);
+        brformat(++n, fmsg("alpha"), BR_TEXT, 11, 14);
+        std::snprintf(key, sizeof key, "%-2.2s%s", current_code, code ? code : "");
+    }
+    brformat(++n, fmsg("status"), BR_TEXT, 31, 0);
+    brfmtfld(n, status_column);
+    BrSelrec(of_current_payroll);
+    brfunc(2, ring_bell);
+    brmsg(1, fmsg("browse_fkeys_C"));
+    BrTitle(fmsg("employees_title", py_current_code()));
+    pyperson_row row{};
+    if (browse(n, employees.get(), key, keyno == 1 ? 12 : 0, keyno, &row, sizeof row) != KEY_F9) return false;
+    field_set(code, 11, rtrim(field_text(row.employee, 10)));
+    return true;
+}
+
+bool py_all_employee_browse(char* code) {
+    const py_browse_table employees("pyperson.m");
+    if (employees.get() < 0) return false;
+    int n = 0;
+    brformat(++n, fmsg("employee"), BR_TEXT, 11, 2);
+    brformat(++n, fmsg("payroll"), BR_TEXT, 3, 0);
+    brformat(++n, fmsg("surname"), BR_TEXT, 21, 26);
+    brformat(++n, fmsg("forename"), BR_TEXT, 15, 84);
+    brformat(++n, fmsg("alpha"), BR_TEXT, 11, 14);
+    brformat(++n, fmsg("status"), BR_TEXT, 31, 0);
+    brfmtfld(n, status_column);
+    brmsg(1, fmsg("browse_fkeys_B"));
+    BrTitle(fmsg("all_employees_title"));
+    pyperson_row row{};
+    char key[KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%s", code ? code : "");
+    if (browse(n, employees.get(), key, 10, 2, &row, sizeof row) != KEY_F9) return false;
+    field_set(code, 11, rtrim(field_text(row.employee, 10)));
+    return true;
+}
