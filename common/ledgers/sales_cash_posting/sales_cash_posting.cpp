@@ -22,6 +22,7 @@
 #include "common/ledgers/sales_cash_posting/refund_prints.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/tax_documents/tax_documents.h"
+#include "common/ledgers/vat_register/vat_registers.h"
 #include "common/ledgers/vote_ledger/ledger_vote_posting.h"
 #include "common/ledgers/vote_ledger/vote_documents.h"
 #include "extensions/ledgers_cash.h"
@@ -156,6 +157,11 @@ struct settings {
     bool vote_enhanced = false;
     bool cheque_language = false;
     bool separate_remittances = false;
+    // VAT registers: the VAT of an item that waits for its payment moves
+    // into the normal register when the item is paid.
+    bool vat_registers = false;
+    std::string vat_mode = "NONE", vat_rounding = "NONE", pending_vat;
+    bool vat_sequence = false;
     std::string sl_period, sl_year, nl_period, nl_year, cb_period, currtype, base_currency, nl_base_currency;
     int cheque_width = 6;
 };
@@ -173,6 +179,9 @@ struct run_state {
     int items = -1, invx = -1, cust = -1, cecont = -1, nlmast = -1, cbbank = -1, detail = -1;
     ll_list summary{};
     bool summary_made = false;
+    ll_list vat_summary{};
+    ll_list vat_rows{};
+    bool vat_lists = false;
     postfile_set files{};
     postfile_names names{};
     std::string base_name, header_current, header_other;
@@ -453,6 +462,67 @@ bool check_allocations(run_state& r, cash_item& t) {
             t.have_last = true;
             t.allocations.push_back(a);
         }
+    }
+    return true;
+}
+
+// The VAT register moves of the allocations whose open item waits for its
+// VAT ('P'), once the item is accepted. A register that refuses the date
+// rejects the item: every register is asked before anything moves, so the
+// refusal leaves nothing; a refusal after an entry moved (the register was
+// numbered meanwhile by another run) cannot be taken back alone and fails
+// the run. A bad VAT code or a missing pending account is reported and the
+// allocation goes on.
+bool vat_entries(run_state& r, cash_item& t) {
+    if (!r.s.vat_registers) return true;
+    struct waiting {
+        const allocation* a;
+        slitem_row item;
+        slitem_x x;
+    };
+    std::vector<waiting> moves;
+    for (const allocation& a : t.allocations) {
+        waiting w{&a, {}, {}};
+        if (read_item(r, item_key(t.account, a.reference), 0, &w.item, &w.x) < 0 || w.x.vat_type[0] != 'P') continue;
+        moves.push_back(w);
+    }
+    auto refused = [&] {
+        printfld("vat_protocol", "error_message", fmsg("bad_vat_protocol", shown(t.reference)));
+        return false;
+    };
+    if (r.s.vat_sequence) {
+        for (const waiting& w : moves) {
+            char normal[4] = {}, last[9] = {};
+            vatreg_normal_reg(rtrimmed(field_text(w.x.vat_register)).c_str(), normal);
+            const row_bytes& line = t.lines[w.a->line];
+            if (!vatreg_date_ok("", normal, text_at(line, kTransDate, 9).c_str(), last)) return refused();
+        }
+    }
+    const double dir = sgn(r);
+    int moved = 0;
+    for (waiting& w : moves) {
+        const allocation& a = *w.a;
+        const row_bytes& line = t.lines[a.line];
+        const std::string date = text_at(line, kTransDate, 9);
+        const std::string period = text_at(line, kPeriod, 3);
+        const std::string year = text_at(line, kYear, 5);
+        int result = VATREG_POST_OK;
+        const int effect = vatreg_post(&w.item, dir * a.amount, a.reference.c_str(), r.s.vat_mode.c_str(),
+                                       t.account.c_str(), t.currency.c_str(), "SL", r.s.local_dec, t.decimals,
+                                       r.s.vat_sequence ? 1 : 0, date.c_str(), period.c_str(), year.c_str(),
+                                       r.s.pending_vat.c_str(), r.s.vat_rounding.c_str(), &result, &r.vat_summary,
+                                       &w.x, r.batch.c_str());
+        if (result == VATREG_POST_WRITE_FAILED) throw run_failure{fmsg("vat_register_failed", shown(t.reference))};
+        if (result == VATREG_POST_DATE_REFUSED) {
+            if (moved > 0) throw run_failure{fmsg("vat_register_failed", shown(t.reference))};
+            return refused();
+        }
+        if (result == VATREG_POST_BAD_CODE) printfld("vat_protocol", "error_message", fmsg("invalid_vat_codes", a.reference));
+        if (result == VATREG_POST_NO_ACCOUNT) printfld("vat_protocol", "error_message", fmsg("invalid_pending", a.reference));
+        if (effect) ++moved;
+        vatreg_nl_summary(&r.vat_rows, &r.vat_summary, last_two(year).c_str(), two_digit_period(period).c_str(),
+                          date.c_str(), t.currency.c_str(), "/", double_at(line, kRate),
+                          entry_reference(r, t, "").c_str());
     }
     return true;
 }
@@ -826,6 +896,7 @@ void post_item(run_state& r, const std::string& key) {
     t.decimals = t.currency.empty() ? r.s.local_dec : currency_decimals(cencur_file(0, 0), t.currency.c_str());
     if (r.s.nl_post && !contra_accounts(r, t)) return reject();
     if (!check_allocations(r, t)) return reject();
+    if (!vat_entries(r, t)) return reject();
 
     // Accepted: from here on the item is written whole or the run fails.
     if (r.vote >= 0) {
@@ -937,6 +1008,17 @@ void nominal_lines(run_state& r) {
                          rtrimmed(field_a), rtrimmed(field_b), rtrimmed(currency), base, amount, rate,
                          op[0] ? op : "/", codes);
         }
+    }
+    if (!r.vat_lists) return;
+    const char no_codes[3][11] = {};
+    for (int first = 1;; first = 0) {
+        vatreg_nl_row row{};
+        if (!ll_read0(&r.vat_rows, first ? 'F' : 'N', &row)) break;
+        const std::string op = rtrimmed(field_text(row.op));
+        nominal_line(r, "8", rtrimmed(std::string_view(row.key + 4, 16)), rtrimmed(std::string_view(row.key + 26, 10)),
+                     rtrimmed(std::string_view(row.key + 20, 4)), rtrimmed(std::string_view(row.key + 24, 2)),
+                     r.s.detailed ? rtrimmed(field_text(row.date)) : "", "", "", row.amount1, row.amount2, row.rate,
+                     op.empty() ? "/" : op.c_str(), no_codes);
     }
 }
 
@@ -1088,6 +1170,15 @@ settings read_settings(bool refund) {
     s.vote_enhanced = key_value("VLDETAIL") == "ENHANCED";
     s.cheque_language = key_value("CHEQLANG") == "YES";
     s.separate_remittances = key_value("SLSEPCHEQ") == "YES";
+    s.vat_registers = using_da0370() != 0;
+    if (s.vat_registers) {
+        const std::string part = key_value("VATREGPART");
+        s.vat_mode = part == "ALL" || part == "PART" || part == "END" ? part : "NONE";
+        const std::string round = key_value("CEVATROUND");
+        s.vat_rounding = round == "BASE" || round == "TRANSACTION" ? round : "NONE";
+        s.vat_sequence = key_value("VATPROTSEQ") == "YES";
+        s.pending_vat = key_value("CEPENDVAT");
+    }
     const int w = syskey_exists("CECHEQNUM") ? syskey_int("CECHEQNUM", "") : 6;
     s.cheque_width = w >= 1 && w <= 10 ? w : 6;
     return s;
@@ -1098,7 +1189,6 @@ settings read_settings(bool refund) {
 const char* missing_option(const run_state& r, const char* type) {
     if (key_value("OPCLAWVAT") == "YES") return "OPCLAWVAT";
     if (!intphase_check()) return "INTPHASE 4";
-    if (using_da0370()) return "DA0370";
     if (using_da0659()) return "DA0659";
     if (using_da0460_da0525()) return "DA0525";
     if (using_da0331_vl()) return "DA0331";
@@ -1341,6 +1431,11 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
                 cursum_init(&r.summary);
                 r.summary_made = true;
             }
+            if (r.s.vat_registers) {
+                vatreg_summary_create(&r.vat_summary);
+                vatreg_nl_rows_create(&r.vat_rows);
+                r.vat_lists = true;
+            }
             if (r.s.vote) vote_file_create(r);
             for (const std::string& k : item_keys(r)) post_item(r, k);
             choose_cb_lines(r);
@@ -1380,6 +1475,10 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
     }
     sysclose();
     if (r.summary_made) ll_destroy(&r.summary);
+    if (r.vat_lists) {
+        ll_destroy(&r.vat_summary);
+        ll_destroy(&r.vat_rows);
+    }
     close_tables(r);
     if (failed) txn.abort();
     else if (txn.commit() < 0) outcome = SLC_ABORTED;

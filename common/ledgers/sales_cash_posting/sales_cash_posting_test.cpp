@@ -24,6 +24,13 @@
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
 #include "extensions/ledgers_cash.h"
+#include "extensions/sales.h"
+#include "platform/base/dates.h"
+#include "records/access/extension_engine.h"
+#include "tables/vat.h"
+#include "tables/vat_register.h"
+#include "tables/vat_registers.h"
+#include <tuple>
 #include "tables/sales_cash_posting.h"
 #include "records/tables/sales_cash_io.h"
 #include "records/testing/backend_company.h"
@@ -820,6 +827,116 @@ TEST_P(SalesCashPosting, BatchSummingPutsEqualKeysOnOneLine) {
     }
     EXPECT_EQ(bank_lines, 1u) << file;
     EXPECT_EQ(control_lines, 1u) << file;
+}
+
+// The VAT registers: N01 normal, W01 waiting for payments into N01, VAT
+// code S1 at 20% on 2200-100 with pending account 2210-100; invoice INV80
+// of 120.00 waits for its 20.00 VAT ('P').
+void vat_registers_fixture(const char* company_code, const char* normal_last_date) {
+    for (const char* t : {"ce/ceregs.m", "ce/cevprot.m", "ce/cevatrg.m", "ce/cevatrgi.m", "ce/cevatrge.m", "ce/cevat.m"})
+        clear_table(t);
+    for (const auto& [code, type, normal] : {std::tuple{"N01", 'N', ""}, std::tuple{"W01", 'W', "N01"}}) {
+        ceregs_row r{};
+        field_set(r.register_, code);
+        field_set(r.description, std::string("Register ") + code);
+        r.type[0] = type;
+        field_set(r.normal_register, normal);
+        put_row("ce/ceregs.m", r);
+    }
+    for (const auto& [code, last, date] :
+         {std::tuple{"N01", "0000000009", normal_last_date}, std::tuple{"W01", "0000000005", "01/03/24"}}) {
+        cevprot_row r{};
+        field_set(r.register_, code);
+        field_set(r.last_protocol, last);
+        r.last_date = static_cast<int32_t>(datchk(date));
+        put_row("ce/cevprot.m", r);
+    }
+    cevat_row code{};
+    field_set(code.vat_code, "S1");
+    code.rate = 20;
+    field_set(code.nominal_account, "2200-100");
+    put_row("ce/cevat.m", code);
+    cevatrg_row e{};
+    char head[55];
+    std::snprintf(head, sizeof head, "2403%-8.8sS1 SL%-3.3s%-10.10s%-8.8s%-3.3s%-3.3s%-10.10s", company_code, "INV",
+                  "INV80", "C0000001", "", "W01", "0000000005");
+    std::memcpy(&e, head, 54);
+    e.base_net = e.net_amount = 100;
+    e.base_vat = e.vat_amount = 20;
+    e.rate = 20;
+    e.exchange_rate = 1;
+    e.waiting1 = e.initial1 = 20;
+    e.waiting2 = e.initial2 = 20;
+    std::memcpy(e.normal_register, "N01", 3);
+    put_row("ce/cevatrg.m", e);
+    slitem_row r{};
+    field_pad(r.account, sizeof r.account, "C0000001");
+    field_pad(r.reference, sizeof r.reference, "INV80");
+    field_set(r.item_type, "INV");
+    field_set(r.year, "2024");
+    field_set(r.period, "03");
+    field_set(r.control_account, "1100-100");
+    r.base_amount = r.currency_amount = r.outstanding = r.outstanding_currency = 120;
+    field_set(r.status, "O");
+    slitem_x x{};
+    field_set(x.vat_register, "W01");
+    field_set(x.vat_type, "P");
+    field_set(x.vat_protocol, "0000000005");
+    FXMarkColumns(76, -1);
+    ASSERT_TRUE(FileWritex(76, 1, -1, &r, &x, 0, 0, sizeof x));
+    FileCloseAll();
+}
+
+std::vector<cevatrg_row> register_rows(const char* register_code) {
+    std::vector<cevatrg_row> rows;
+    const dbi_handle h(dbi_open("ce/cevatrg.m", 0, 0, 0));
+    cevatrg_row r{};
+    char key[128] = {};
+    while (dbi_read(h.get(), DBI_NEXT, key, 1, 0, &r, sizeof r) >= 0)
+        if (std::strncmp(r.protocol, register_code, 3) == 0) rows.push_back(r);
+    return rows;
+}
+
+TEST_P(SalesCashPosting, PaidInvoiceMovesItsWaitingVatIntoTheNormalRegister) {
+    struct table_case {
+        const char* name;
+        const char* normal_last_date;  // of N01; VATPROTSEQ refuses earlier dates
+        const char* flags;
+        size_t moved;
+        double waiting;
+        double vat_posted;  // to the VAT account; the pending account the opposite
+    };
+    installed({"DA0370"});
+    set_key("VATREGPART", "ALL");
+    set_key("CEPENDVAT", "2210-100");
+    set_key("VATPROTSEQ", "YES");
+    for (const char* c : {"2200", "2200-100", "2210", "2210-100"}) master(c);
+    for (const table_case c : {table_case{"a paid invoice moves its VAT", "10/03/24", "Y", 1, 0, 20.00},
+                               table_case{"a register that refuses the date rejects the item", "01/06/26", "N", 0, 20,
+                                          0}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"sl/slcash.m", "sl/slitem.m", "sl/slitemg.m", "nl/nltran.m"}) clear_table(t);
+        clear_table("sl/slinvx.m");
+        vat_registers_fixture(company(), c.normal_last_date);
+        put_cash({{"SC0080", "CSH80", 120.00, {{"INV80", 120.00}}}});
+        const auto [outcome, transcript] = post("SC0080");
+        ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+        EXPECT_EQ(flags("SC0080"), c.flags) << log();
+        const auto moved = register_rows("N01");
+        EXPECT_EQ(moved.size(), c.moved) << log();
+        if (!moved.empty()) {
+            EXPECT_EQ(moved[0].normal_flag, 'N');
+        }
+        const auto waiting = register_rows("W01");
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_DOUBLE_EQ(waiting[0].waiting1, c.waiting);
+        EXPECT_DOUBLE_EQ(nl_sum("2200-100"), -c.vat_posted) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("2210-100"), c.vat_posted) << log();
+        EXPECT_EQ(item("CSH80").found, c.moved == 1);
+        if (c.moved == 0) {
+            EXPECT_NE(log().find("refused the date of cash item CSH80"), std::string::npos) << log();
+        }
+    }
 }
 
 BACKEND_TESTS(SalesCashPosting);
