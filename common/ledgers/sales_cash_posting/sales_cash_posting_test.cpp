@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
 #include "extensions/ledgers_cash.h"
+#include "common/ledgers/vote_ledger/vote_posting.h"
+#include "common/ledgers/vote_ledger/vote_test_support.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "records/access/extension_engine.h"
@@ -937,6 +940,79 @@ TEST_P(SalesCashPosting, PaidInvoiceMovesItsWaitingVatIntoTheNormalRegister) {
             EXPECT_NE(log().find("refused the date of cash item CSH80"), std::string::npos) << log();
         }
     }
+}
+
+// The vote ledger installed: the posted batch is posted a second time,
+// into the vote ledger, its cash shared over the invoice it paid, and the
+// invoice's vote status follows its payment.
+TEST_P(SalesCashPosting, APostedBatchIsPostedAgainIntoTheVoteLedger) {
+    for (const char* t : {"sl/slinv.m", "sl/slvlex.m", "vl/nlmast.m", "vl/nlcode.m", "vl/nltran.m", "vl/nlprAt",
+                          "vl/nljrn.m"})
+        clear_table(t);
+    calendar();
+    for (const auto& [k, v] : {std::pair<const char*, const char*>{"VL_INSTAL", "YES"}, {"VLDETAIL", "ENHANCED"},
+                               {"VLBANK01", "9100-100"}, {"VLSRBANK01", "9100-100"}, {"VLCOMPANY", nullptr},
+                               {"VLDEFAULT", nullptr}, {"JCVOTE", nullptr}})
+        set_key(k, v);
+    for (const auto& [k, v] : {std::pair<const char*, const char*>{"NLFILESDD", "vl"}, {"NLCODESTR", "4-3"},
+                               {"NLCCSTR", nullptr}, {"NLACSTR", nullptr}, {"NLPERIOD", "05"}, {"NLYEAR", "26"},
+                               {"NLBASECURR", "GBP"}, {"BASECURR", "GBP"}, {"NLCURRTYPE", "01"},
+                               {"NLROUNDACC", "9999-999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},
+                               {"NLPDETBAL", "YES"}, {"NLYDETBAL", "YES"}, {"NLADETBAL", "YES"},
+                               {"NLADJPRINT", "YES"}, {"NLADJOPEN", nullptr}, {"NLMULTI", nullptr},
+                               {"STVALDEC", "2"}, {"LASTPERIOD", "12"}, {"NLLASTJRN", "000000012 "}})
+        vote_test::set_vl_key(k, v);
+    for (const char* c : {"1100", "1100-100", "4100", "4100-100", "9100", "9100-100", "9999", "9999-999"})
+        vote_test::vl_code(c);
+    // The invoice paid: one goods line of 100.00 on 4100-100, not yet
+    // posted to the vote ledger ('Y').
+    {
+        std::vector<char> row(1376, '\0');
+        std::snprintf(row.data(), 30, "%-6.6s%-8.8s%-10.10s/001", "SI0001", "C0000001", "INV1");
+        std::memcpy(row.data() + 42, "10/05/26", 8);
+        std::snprintf(row.data() + 142, 17, "%s", "4100-100");
+        const double amount = 100.00;
+        std::memcpy(row.data() + 902, &amount, 8);
+        std::memcpy(row.data() + 118, &amount, 8);
+        std::memcpy(row.data() + 1145, "G", 2);
+        row[1357] = 'Y';
+        const dbi_handle invoices(dbi_open("sl/slinv.m", 1, 0, 1));
+        ASSERT_GE(dbi_write(invoices.get(), row.data(), 1376, 0), 0) << dbi_errmsg();
+    }
+    open_item("INV1", 100.00);
+    put_cash({{"SC0001", "CSH1", 100.00, {{"INV1", 100.00}}}});
+    const child_result run = in_child(
+        [&] {
+            setenv("VOTE", "Y", 1);
+            vl_posting_register();
+            const int o = slc_post_batch("SC0001", "", -1);
+            run_finish_handlers();
+            std::fflush(nullptr);
+            std::_Exit(20 + o);
+        },
+        "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n", company());
+    ASSERT_EQ(run.status - 20, SLC_POSTED) << run.transcript << log();
+    EXPECT_EQ(flags("SC0001"), "Y");
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 100.00) << log();
+
+    // Into the vote ledger: the invoice's share off its goods line, the
+    // receipt on the bank's receipts account.
+    std::map<std::string, double> vote;
+    for (const nltran_row& t : vote_test::transactions("vl/nltran.m")) vote[vote_test::code_of(t)] += t.base_amount;
+    EXPECT_DOUBLE_EQ(vote["4100-100"], -100.00) << log();
+    EXPECT_DOUBLE_EQ(vote["9100-100"], 100.00) << log();
+    {
+        std::vector<char> row(1376, '\0');
+        char key[40];
+        std::snprintf(key, sizeof key, "%-6.6s%-8.8s%-10.10s/001", "SI0001", "C0000001", "INV1");
+        const dbi_handle invoices(dbi_open("sl/slinv.m", 0, 0, 0));
+        ASSERT_GE(dbi_read(invoices.get(), DBI_EQUAL, key, 1, 0, row.data(), 1376), 0);
+        EXPECT_EQ(row[1357], 'P');
+    }
+    // The allocation file lives only for the run.
+    const dbi_handle gone(dbi_open(buildpath("WORKDD", "SC0001V").c_str(), 0, 0, 0));
+    EXPECT_FALSE(gone.ok());
+    unsetenv("VOTE");
 }
 
 BACKEND_TESTS(SalesCashPosting);
