@@ -162,6 +162,9 @@ struct settings {
     bool vat_registers = false;
     std::string vat_mode = "NONE", vat_rounding = "NONE", pending_vat;
     bool vat_sequence = false;
+    // Withholding differences (DA0525) and their account.
+    bool wht_differences = false;
+    std::string wht_difference_account;
     std::string sl_period, sl_year, nl_period, nl_year, cb_period, currtype, base_currency, nl_base_currency;
     int cheque_width = 6;
 };
@@ -287,6 +290,9 @@ struct cash_item {
     wht_block wht{};
     double wht_total = 0;
     std::string wht_account[3];
+    // The differences of the withheld taxes (DA0525), in base currency.
+    double wht_difference[3] = {0, 0, 0};
+    double wht_difference_total = 0;
 };
 
 double sgn(const run_state& r) { return r.s.refund ? -1.0 : 1.0; }
@@ -332,6 +338,11 @@ bool read_lines(run_state& r, cash_item& t) {
             std::memcpy(t.wht.code[i], x.wtax_code + 4 * i, 4);
             t.wht.code[i][3] = '\0';
             std::memcpy(&t.wht.amount[i], x.wtax_amount + 8 * i, sizeof(double));
+            if (r.s.wht_differences) {
+                std::memcpy(&t.wht_difference[i], x.wtax_amountf + 8 * i, sizeof(double));
+                if (!std::isfinite(t.wht_difference[i])) t.wht_difference[i] = 0;
+                t.wht_difference_total += t.wht_difference[i];
+            }
         }
     }
     t.lines.push_back(row);
@@ -357,6 +368,7 @@ bool duplicate(run_state& r, const cash_item& t) {
     const std::string stem = rtrimmed(t.reference.substr(0, 8));
     std::vector<std::string> refs{t.reference, stem + "/D", stem + "/E"};
     if (using_da0460()) refs.push_back(stem + "/W");
+    if (r.s.wht_differences && t.wht_difference_total != 0) refs.push_back(stem + "/F");
     for (const std::string& ref : refs) {
         slitem_row item{};
         slitem_x x{};
@@ -407,7 +419,14 @@ bool contra_accounts(run_state& r, cash_item& t) {
         if (mc_code_check_log(r.nlmast, "YES", code16, r.company_letter.c_str(), mc) != -1) return false;
         *a = rtrimmed(code16);
     }
-    return withholding_accounts(t);
+    if (!withholding_accounts(t)) return false;
+    bool differences = false;
+    for (const double d : t.wht_difference) differences = differences || std::fabs(d) > 0.001;
+    if (differences && !account_on_file(r, r.s.wht_difference_account)) {
+        printlog(fmsg("wht_difference_account", r.s.wht_difference_account, shown(t.reference)));
+        return false;
+    }
+    return true;
 }
 
 // The check of every allocation of the item, before anything of it is
@@ -615,6 +634,12 @@ void record_entries(run_state& r, cash_item& t) {
         summary(r, t, line, "2", t.ca, dir * w_base, dir * w, r_, t.currency, ref);
         summary(r, t, line, "6", t.wht_account[i], -dir * w_base, -dir * w, r_, t.currency, ref);
     }
+    for (const double d : t.wht_difference) {
+        if (std::fabs(d) <= 0.001) continue;
+        const double base = round_to(d, ld);
+        summary(r, t, line, "2", t.ca, dir * base, dir * base, 1.0, r.s.nl_base_currency, ref);
+        summary(r, t, line, "7", r.s.wht_difference_account, -dir * base, -dir * base, 1.0, r.s.nl_base_currency, ref);
+    }
     const double amount = double_at(line, kAmount);
     const double discount = double_at(line, kDiscount);
     const double u = amount - (t.alloc_less_disc + (flag == 'y' || flag == 'Y' ? detail_amount : 0));
@@ -759,6 +784,9 @@ void ledger_items(run_state& r, cash_item& t) {
             throw run_failure{fmsg("wht_numbers_failed", rtrimmed(t.reference))};
         r.totals.withholding += w_base;
     }
+    const double difference = round_to(t.wht_difference_total, ld);
+    if (r.s.wht_differences && difference != 0)
+        write_item(r, t, "WSD", stem + "/F", 0, -dir * difference, 0, 0, false);
     const double exchange = double_at(first, kExchange);
     if (exchange != 0) write_item(r, t, "EXD", stem + "/E", 0, -dir * exchange, 0, 0, false);
     if (r.remittances) r.prints.remit_total(first, cheque_text, amount, t.decimals);
@@ -1171,6 +1199,8 @@ settings read_settings(bool refund) {
     s.cheque_language = key_value("CHEQLANG") == "YES";
     s.separate_remittances = key_value("SLSEPCHEQ") == "YES";
     s.vat_registers = using_da0370() != 0;
+    s.wht_differences = using_da0460_da0525() != 0;
+    if (s.wht_differences) s.wht_difference_account = key_value("SLNLWEXD");
     if (s.vat_registers) {
         const std::string part = key_value("VATREGPART");
         s.vat_mode = part == "ALL" || part == "PART" || part == "END" ? part : "NONE";
@@ -1190,7 +1220,6 @@ const char* missing_option(const run_state& r, const char* type) {
     if (key_value("OPCLAWVAT") == "YES") return "OPCLAWVAT";
     if (!intphase_check()) return "INTPHASE 4";
     if (using_da0659()) return "DA0659";
-    if (using_da0460_da0525()) return "DA0525";
     if (using_da0331_vl()) return "DA0331";
     if (using_da0688() && type && type[0] == 'A') return "DA0688";
     if (r.s.refund && r.method == "P" && key_value("PG_INSTAL") == "YES") return "PG_INSTAL";

@@ -83,6 +83,7 @@ struct cash_spec {
     const char* suffix = "/001";
     const char* account = "C0000001";
     std::vector<std::pair<const char*, double>> withheld = {};
+    std::vector<double> withheld_difference = {};
 };
 
 struct item_view {
@@ -253,6 +254,8 @@ protected:
                 std::snprintf(x.wtax_code + 4 * i, 4, "%s", c.withheld[static_cast<size_t>(i)].first);
                 std::memcpy(x.wtax_amount + 8 * i, &c.withheld[static_cast<size_t>(i)].second, sizeof(double));
             }
+            for (int i = 0; i < 3 && i < static_cast<int>(c.withheld_difference.size()); ++i)
+                std::memcpy(x.wtax_amountf + 8 * i, &c.withheld_difference[static_cast<size_t>(i)], sizeof(double));
             slcash_write(h, row.data(), c.withheld.empty() ? nullptr : &x, refund ? 1 : 0);
             ASSERT_GE(errcode, 0) << c.reference;
         }
@@ -1013,6 +1016,55 @@ TEST_P(SalesCashPosting, APostedBatchIsPostedAgainIntoTheVoteLedger) {
     const dbi_handle gone(dbi_open(buildpath("WORKDD", "SC0001V").c_str(), 0, 0, 0));
     EXPECT_FALSE(gone.ok());
     unsetenv("VOTE");
+}
+
+TEST_P(SalesCashPosting, AWithholdingDifferenceGetsItsItemAndItsAccount) {
+    struct table_case {
+        const char* name;
+        const char* account;  // SLNLWEXD
+        const char* flags;
+    };
+    installed({"DA0460", "DA0525"});
+    for (const char* c : {"2300", "2300-100", "7950", "7950-100"}) master(c);
+    cewtax_row code{};
+    field_set(code.code, "W1");
+    field_set(code.description, "Withheld at source");
+    field_set(code.account, "2300-100");
+    clear_table("ce/cewtax.m");
+    put_row("ce/cewtax.m", code);
+    set_key("CELASTWTAX", "0000000020");
+    for (const table_case c : {table_case{"the difference posts to its account", "7950-100", "Y"},
+                               table_case{"an account not on file rejects the item", "7960-100", "N"}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"sl/slcash.m", "sl/slcasha.m", "sl/slcashw.m", "sl/slitem.m", "sl/slinvx.m", "nl/nltran.m",
+                              "ce/cewtaxa.m"})
+            clear_table(t);
+        set_key("SLNLWEXD", c.account);
+        open_item("INV90", 100.00);
+        cash_spec cash{"SC0090", "CSH90", 95.00, {{"INV90", 100.00}}};
+        cash.withheld = {{"W1", 5.00}};
+        cash.withheld_difference = {0.40};
+        put_cash({cash});
+        const auto [outcome, transcript] = post("SC0090");
+        ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+        EXPECT_EQ(flags("SC0090"), c.flags) << log();
+        const item_view f = item("CSH90/F");
+        if (c.flags[0] == 'N') {
+            EXPECT_FALSE(f.found);
+            EXPECT_FALSE(item("CSH90").found);
+            EXPECT_NE(log().find("7960-100"), std::string::npos) << log();
+            continue;
+        }
+        ASSERT_TRUE(f.found) << log();
+        EXPECT_EQ(f.type, "WSD");
+        EXPECT_EQ(f.status, "C");
+        EXPECT_DOUBLE_EQ(f.base, -0.40);
+        EXPECT_DOUBLE_EQ(f.amount, 0);
+        EXPECT_DOUBLE_EQ(nl_sum("7950-100"), 0.40) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.40) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("2300-100"), 5.00) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 95.00) << log();
+    }
 }
 
 BACKEND_TESTS(SalesCashPosting);
