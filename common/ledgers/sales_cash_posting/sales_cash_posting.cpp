@@ -16,6 +16,7 @@
 #include "common/ledgers/ledger_services/contra_accounts.h"
 #include "common/ledgers/letter_posting/letter_posting.h"
 #include "common/ledgers/nominal_posting/nominal_posting.h"
+#include "common/ledgers/payment_orders/payment_orders.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/ledgers/posting_file/posting_file_set.h"
 #include "common/ledgers/posting_file/posting_summary.h"
@@ -201,6 +202,15 @@ struct run_state {
     // batch (WORKDD, the batch and "V").
     std::string vote_path;
     int vote = -1;
+    // With payment orders: the numbered-payment refunds written, each to
+    // become a line of the run's payment order.
+    struct payment_order_line {
+        std::string cheque, cash_reference, name;
+        double amount = 0;
+    };
+    bool payment_orders = false;
+    std::string payment_order_date;
+    std::vector<payment_order_line> payment_order_lines;
 };
 
 // A failed write or posting: the run's transaction is aborted.
@@ -278,6 +288,7 @@ struct cash_item {
     cecont_row contra{};
     std::string ca, asd, usd, ic, ed;
     std::string customer_contra;
+    std::string customer_name;
     std::string first_control;  // of the first open item with one
     std::vector<allocation> allocations;
     std::vector<row_bytes> details;  // slcashd.m row of each line (empty: none)
@@ -795,6 +806,10 @@ void ledger_items(run_state& r, cash_item& t) {
         r.totals.last_cheque = r.cheque;
         r.cheque = method == 'C' ? slc_cheque_next(r.cheque, r.s.cheque_width) : slc_cheque_next(r.cheque, 6);
     }
+    if (r.s.refund && method == 'P' && r.payment_orders) {
+        if (r.payment_order_lines.empty()) r.payment_order_date = text_at(first, kDate, 10);
+        r.payment_order_lines.push_back({cheque_text, t.reference, t.customer_name, base});
+    }
     for (const row_bytes& line : t.lines) cb_item_line(r, t, line);
     r.totals.cash += base;
     r.totals.discount += t.currency.empty() ? discount : round_to(discount / rate, ld);
@@ -911,6 +926,7 @@ void post_item(run_state& r, const std::string& key) {
         }
     }
     t.customer_contra = rtrimmed(field_text(cust.control_category));
+    t.customer_name = rtrimmed(field_text(cust.name));
     ++r.totals.records;
     auto reject = [&] {
         ++r.totals.errors;
@@ -1169,6 +1185,21 @@ void vote_file_drop(run_state& r) {
     r.vote_path.clear();
 }
 
+// ---------------------------------------------------------------- payment orders
+
+// The numbered-payment refunds of the run become one payment order: its
+// header (the date of the first, ledger "SL") and one line per refund. An
+// order that cannot be written fails the run, so that no refund is posted
+// without its order.
+void payment_order(run_state& r) {
+    if (r.payment_order_lines.empty()) return;
+    const int schedule = pmgo_head_add(r.payment_order_date.c_str(), fmsg("sales_refund").c_str(), "SL");
+    if (schedule <= 0) throw run_failure{fmsg("payment_order_failed", r.batch)};
+    for (const run_state::payment_order_line& l : r.payment_order_lines)
+        if (pmgo_detail_add(schedule, l.cheque.c_str(), l.cash_reference.c_str(), l.name.c_str(), l.amount, "SL") != 1)
+            throw run_failure{fmsg("payment_order_failed", r.batch)};
+}
+
 // ---------------------------------------------------------------- set-up
 
 settings read_settings(bool refund) {
@@ -1216,13 +1247,12 @@ settings read_settings(bool refund) {
 
 // What this build of the run does not post: a batch that needs it is
 // refused before anything is touched, rather than posted without it.
-const char* missing_option(const run_state& r, const char* type) {
+const char* missing_option(const char* type) {
     if (key_value("OPCLAWVAT") == "YES") return "OPCLAWVAT";
     if (!intphase_check()) return "INTPHASE 4";
     if (using_da0659()) return "DA0659";
     if (using_da0331_vl()) return "DA0331";
     if (using_da0688() && type && type[0] == 'A') return "DA0688";
-    if (r.s.refund && r.method == "P" && key_value("PG_INSTAL") == "YES") return "PG_INSTAL";
     return nullptr;
 }
 
@@ -1367,7 +1397,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         r.method = std::string(1, row[static_cast<size_t>(kMethod)] ? row[static_cast<size_t>(kMethod)] : ' ');
     }
     if (r.batch_date.empty()) r.batch_date = r.today;
-    if (const char* missing = missing_option(r, type)) {
+    if (const char* missing = missing_option(type)) {
         closform("cash_posting");
         close_tables(r);
         txn.commit();
@@ -1422,6 +1452,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
             closform("main");
         }
     }
+    r.payment_orders = refund && key_value("PG_INSTAL") == "YES";
     std::string argument;
     int outcome = ledger_checks(r, &argument);
 
@@ -1467,6 +1498,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
             }
             if (r.s.vote) vote_file_create(r);
             for (const std::string& k : item_keys(r)) post_item(r, k);
+            payment_order(r);
             choose_cb_lines(r);
             if (r.s.nl_post) nominal_lines(r);
             if (r.s.nl_post) post_nominal(r);

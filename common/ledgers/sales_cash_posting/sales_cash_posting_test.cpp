@@ -31,6 +31,8 @@
 #include "platform/base/dates.h"
 #include "records/access/extension_engine.h"
 #include "tables/vat.h"
+#include "tables/payment_orders.h"
+#include "common/ledgers/payment_orders/payment_orders.h"
 #include "tables/vat_register.h"
 #include "tables/vat_registers.h"
 #include <tuple>
@@ -1064,6 +1066,61 @@ TEST_P(SalesCashPosting, AWithholdingDifferenceGetsItsItemAndItsAccount) {
         EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.40) << log();
         EXPECT_DOUBLE_EQ(nl_sum("2300-100"), 5.00) << log();
         EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 95.00) << log();
+    }
+}
+
+TEST_P(SalesCashPosting, NumberedPaymentRefundsBecomeAPaymentOrder) {
+    struct table_case {
+        const char* name;
+        const char* next_schedule;  // PGNEXTSCHD; missing: no order can be numbered
+        int outcome;
+        const char* flags;
+    };
+    set_key("PG_INSTAL", "YES");
+    for (const table_case c : {table_case{"the refunds make one order", "41", SLC_POSTED, "YY"},
+                               table_case{"an order that cannot be numbered posts nothing", nullptr, SLC_ABORTED, "NN"}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"sl/slrefd.m", "sl/slitem.m", "sl/slinvx.m", "nl/nltran.m", "pg/pmgohead.m", "pg/pmgodet.m"})
+            clear_table(t);
+        set_key("PGNEXTSCHD", c.next_schedule);
+        open_item("CRN51", -5.00);
+        open_item("CRN52", -7.50);
+        cash_spec first{"SR0051", "REF51", 5.00, {{"CRN51", 5.00}}};
+        first.method = 'P';
+        cash_spec second{"SR0051", "REF52", 7.50, {{"CRN52", 7.50}}};
+        second.method = 'P';
+        put_cash({first, second}, true);
+        const auto [outcome, transcript] =
+            post("SR0051", "R", "F9\n=N\nENTER\n=123456\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+        ASSERT_EQ(outcome, c.outcome) << transcript << log();
+        EXPECT_EQ(flags("SR0051", true), c.flags);
+        const dbi_handle heads(dbi_open("pg/pmgohead.m", 0, 0, 0));
+        const dbi_handle lines(dbi_open("pg/pmgodet.m", 0, 0, 0));
+        std::vector<pmgohead_row> h;
+        std::vector<pmgodet_row> d;
+        pmgohead_row hr{};
+        pmgodet_row dr{};
+        for (int m = DBI_FIRST; dbi_read(heads.get(), m, nullptr, 1, 0, &hr, sizeof hr) >= 0; m = DBI_NEXT) h.push_back(hr);
+        for (int m = DBI_FIRST; dbi_read(lines.get(), m, nullptr, 1, 0, &dr, sizeof dr) >= 0; m = DBI_NEXT) d.push_back(dr);
+        if (c.outcome != SLC_POSTED) {
+            EXPECT_TRUE(h.empty());
+            EXPECT_TRUE(d.empty());
+            EXPECT_FALSE(item("REF51").found);
+            continue;
+        }
+        ASSERT_EQ(h.size(), 1u) << log();
+        EXPECT_EQ(text(h[0].schedule, sizeof h[0].schedule), "000041");
+        EXPECT_EQ(text(h[0].source_ref, sizeof h[0].source_ref), "14/05/26");
+        EXPECT_EQ(text(h[0].description, sizeof h[0].description), "Sales refunds");
+        EXPECT_EQ(text(h[0].ledger, sizeof h[0].ledger), "SL");
+        ASSERT_EQ(d.size(), 2u) << log();
+        std::sort(d.begin(), d.end(), [](const pmgodet_row& a, const pmgodet_row& b) { return a.amount < b.amount; });
+        EXPECT_EQ(text(d[0].account, sizeof d[0].account), "1234565");  // the number and its check digit
+        EXPECT_EQ(text(d[0].item_ref, sizeof d[0].item_ref), "REF51");
+        EXPECT_EQ(text(d[0].payee_name, sizeof d[0].payee_name), "Customer C0000001");
+        EXPECT_DOUBLE_EQ(d[0].amount, 5.00);
+        EXPECT_DOUBLE_EQ(d[1].amount, 7.50);
+        EXPECT_EQ(text(d[1].item_ref, sizeof d[1].item_ref), "REF52");
     }
 }
 
