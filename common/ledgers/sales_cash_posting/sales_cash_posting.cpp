@@ -209,6 +209,10 @@ struct run_state {
         double amount = 0;
     };
     bool payment_orders = false;
+    // A batch of order advances (type 'A'): each cash item is an advance
+    // that the customer's running total and the advance table keep.
+    bool advances = false;
+    int advance_table = -1, customers = -1;
     std::string payment_order_date;
     std::vector<payment_order_line> payment_order_lines;
 };
@@ -226,7 +230,7 @@ void progress(const run_state& r, const char* key) {
 }
 
 void close_tables(run_state& r) {
-    for (int* h : {&r.cust, &r.cecont, &r.nlmast, &r.cbbank}) {
+    for (int* h : {&r.cust, &r.cecont, &r.nlmast, &r.cbbank, &r.customers, &r.advance_table}) {
         if (*h >= 0) dbi_close(*h, 0);
         *h = -1;
     }
@@ -243,7 +247,9 @@ std::string item_key(const std::string& account, const std::string& reference) {
     return pad(account, 8) + pad(reference, 10);
 }
 
-bool item_writes_extension() { return using_da0167() || using_da0370() || using_da0659() || using_da0659_da0814(); }
+bool item_writes_extension() {
+    return using_da0167() || using_da0370() || using_da0659() || using_da0659_da0814() || using_da0688();
+}
 
 int read_item(run_state& r, const std::string& key, int lock, slitem_row* item, slitem_x* x) {
     char k[RECORD_KEY_MAX + 1] = {};
@@ -711,6 +717,7 @@ void write_item(run_state& r, const cash_item& t, const char* type, const std::s
     b[sl_item::BILL_FLAG] = '\0';
     if (using_da0167() && closed) field_set(x.date_closed, text_at(first, kDate, 10));
     if (using_da0370()) field_set(x.vat_type, "N");
+    if (r.advances && (std::strcmp(type, "CSH") == 0)) field_set(x.advance_flag, "A");
     int st = 0;
     if (item_writes_extension()) {
         FXMarkColumns(kItemFile, -1);
@@ -720,6 +727,33 @@ void write_item(run_state& r, const cash_item& t, const char* type, const std::s
         st = AWrite(r.items, &item, static_cast<int>(sizeof item), 0);
     }
     if (st < 0) throw run_failure{fmsg("item_write_failed", rtrimmed(reference), st)};
+}
+
+// An order advance: its base amount added to the customer's running
+// total (a held customer row waited for), and its row of the advance table
+// with the amount turned round. Either failing fails the run, which takes
+// back both.
+void advance_write(run_state& r, const cash_item& t, double base) {
+    if (r.customers < 0) AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.customers, 1, 0);
+    if (r.advance_table < 0) AOpen(buildpath("OPFILESDD", "opadvh.m").c_str(), "sop_advance", 0, &r.advance_table, 1, 0);
+    if (r.customers < 0 || r.advance_table < 0) throw run_failure{fmsg("file_error", shown(t.account))};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", t.account.c_str());
+    slcust_row cust{};
+    row_lock_policy policy;
+    policy.give_up = [&] { printlog(fmsg("customer_locked", shown(t.account))); };
+    const int st = wait_for_row_lock(r.customers, DBI_EQUAL, key, 1, &cust, sizeof cust, policy);
+    if (st == LOCKED) throw run_failure{fmsg("customer_locked", shown(t.account))};
+    if (st < 0) throw run_failure{fmsg("file_error", shown(t.account))};
+    cust.balance = round_to(cust.balance + base, r.s.local_dec);
+    if (ARewrite(r.customers, &cust, static_cast<int>(sizeof cust), 0) < 0)
+        throw run_failure{fmsg("file_error", shown(t.account))};
+    dbi_unlock(r.customers, 0);
+    char row[28] = {};
+    std::snprintf(row, 21, "%-8.8s%-10.10s", t.account.c_str(), t.reference.c_str());
+    row_double_put(row, 20, -base);
+    if (AWrite(r.advance_table, row, static_cast<int>(sizeof row), 0) < 0)
+        throw run_failure{fmsg("advance_write_failed", shown(t.reference))};
 }
 
 // The cash-book line of one record (item lines).
@@ -776,6 +810,7 @@ void ledger_items(run_state& r, cash_item& t) {
     const double unallocated = double_at(first, kUnallocated);
     const bool open = !is_zero(unallocated, t.decimals);
     const double u_base = t.currency.empty() ? unallocated : round_to(unallocated / rate, ld);
+    if (r.advances) advance_write(r, t, -dir * base);
     write_item(r, t, r.s.refund ? "REF" : "CSH", t.reference, -dir * amount, -dir * base, open ? -dir * unallocated : 0,
                open ? -dir * u_base : 0, t.allocations.size() == 1);
     if (r.remittances && open) r.prints.remit_line(first, r.batch, fmsg("unallocated"), unallocated, t.decimals);
@@ -1247,12 +1282,11 @@ settings read_settings(bool refund) {
 
 // What this build of the run does not post: a batch that needs it is
 // refused before anything is touched, rather than posted without it.
-const char* missing_option(const char* type) {
+const char* missing_option() {
     if (key_value("OPCLAWVAT") == "YES") return "OPCLAWVAT";
     if (!intphase_check()) return "INTPHASE 4";
     if (using_da0659()) return "DA0659";
     if (using_da0331_vl()) return "DA0331";
-    if (using_da0688() && type && type[0] == 'A') return "DA0688";
     return nullptr;
 }
 
@@ -1397,7 +1431,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         r.method = std::string(1, row[static_cast<size_t>(kMethod)] ? row[static_cast<size_t>(kMethod)] : ' ');
     }
     if (r.batch_date.empty()) r.batch_date = r.today;
-    if (const char* missing = missing_option(type)) {
+    if (const char* missing = missing_option()) {
         closform("cash_posting");
         close_tables(r);
         txn.commit();
@@ -1453,6 +1487,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         }
     }
     r.payment_orders = refund && key_value("PG_INSTAL") == "YES";
+    r.advances = !refund && using_da0688() && type && type[0] == 'A';
     std::string argument;
     int outcome = ledger_checks(r, &argument);
 

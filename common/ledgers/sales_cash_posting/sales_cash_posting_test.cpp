@@ -1124,6 +1124,51 @@ TEST_P(SalesCashPosting, NumberedPaymentRefundsBecomeAPaymentOrder) {
     }
 }
 
+TEST_P(SalesCashPosting, AnAdvanceBatchKeepsTheCustomersTotalAndTheAdvance) {
+    installed({"DA0688"});
+    clear_table("op/opadvh.m");
+    // An advance of 80.00 of which nothing is allocated yet.
+    put_cash({{"SA0001", "ADV1", 80.00, {}, 80.00}});
+    const auto [outcome, transcript] = post("SA0001", "A");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    EXPECT_EQ(flags("SA0001"), "Y");
+    const item_view c = item("ADV1");
+    ASSERT_TRUE(c.found) << log();
+    EXPECT_EQ(c.status, "O");
+    EXPECT_DOUBLE_EQ(c.outstanding, -80.00);
+    {
+        slitem_row r{};
+        slitem_x x{};
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", "ADV1");
+        FXMarkColumns(76, -1);
+        ASSERT_TRUE(FileReadx(76, 1, -1, 'D', 1, key, 0, &r, &x, 0, 0, sizeof x));
+        EXPECT_EQ(x.advance_flag[0], 'A');
+        FileCloseAll();
+    }
+    {
+        slcust_row cust{};
+        const dbi_handle h(dbi_open("sl/slcust.m", 0, 0, 0));
+        char key[16];
+        std::snprintf(key, sizeof key, "%-8.8s", "C0000001");
+        ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &cust, sizeof cust), 0);
+        EXPECT_DOUBLE_EQ(cust.balance, -80.00);
+    }
+    {
+        char row[28] = {};
+        const dbi_handle h(dbi_open("op/opadvh.m", 0, 0, 0));
+        ASSERT_GE(dbi_read(h.get(), DBI_FIRST, nullptr, 1, 0, row, sizeof row), 0);
+        EXPECT_EQ(std::string(row, 18), "C0000001ADV1      ");
+        double balance = 0;
+        std::memcpy(&balance, row + 20, sizeof balance);
+        EXPECT_DOUBLE_EQ(balance, 80.00);
+    }
+    // The same cash as an ordinary batch is no advance.
+    put_cash({{"SC0095", "CSH95", 20.00, {}, 20.00}});
+    ASSERT_EQ(post("SC0095").first, SLC_POSTED) << log();
+    EXPECT_EQ(count_rows("op/opadvh.m"), 1);
+}
+
 BACKEND_TESTS(SalesCashPosting);
 
 }  // namespace
