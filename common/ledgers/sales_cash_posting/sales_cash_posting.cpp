@@ -16,12 +16,14 @@
 #include "common/ledgers/ledger_services/contra_accounts.h"
 #include "common/ledgers/letter_posting/letter_posting.h"
 #include "common/ledgers/nominal_posting/nominal_posting.h"
+#include "common/ledgers/payment_orders/payment_orders.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/ledgers/posting_file/posting_file_set.h"
 #include "common/ledgers/posting_file/posting_summary.h"
 #include "common/ledgers/sales_cash_posting/refund_prints.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/tax_documents/tax_documents.h"
+#include "common/ledgers/vat_register/vat_registers.h"
 #include "common/ledgers/vote_ledger/ledger_vote_posting.h"
 #include "common/ledgers/vote_ledger/vote_documents.h"
 #include "extensions/ledgers_cash.h"
@@ -156,6 +158,14 @@ struct settings {
     bool vote_enhanced = false;
     bool cheque_language = false;
     bool separate_remittances = false;
+    // VAT registers: the VAT of an item that waits for its payment moves
+    // into the normal register when the item is paid.
+    bool vat_registers = false;
+    std::string vat_mode = "NONE", vat_rounding = "NONE", pending_vat;
+    bool vat_sequence = false;
+    // Withholding differences (DA0525) and their account.
+    bool wht_differences = false;
+    std::string wht_difference_account;
     std::string sl_period, sl_year, nl_period, nl_year, cb_period, currtype, base_currency, nl_base_currency;
     int cheque_width = 6;
 };
@@ -173,6 +183,9 @@ struct run_state {
     int items = -1, invx = -1, cust = -1, cecont = -1, nlmast = -1, cbbank = -1, detail = -1;
     ll_list summary{};
     bool summary_made = false;
+    ll_list vat_summary{};
+    ll_list vat_rows{};
+    bool vat_lists = false;
     postfile_set files{};
     postfile_names names{};
     std::string base_name, header_current, header_other;
@@ -189,6 +202,19 @@ struct run_state {
     // batch (WORKDD, the batch and "V").
     std::string vote_path;
     int vote = -1;
+    // With payment orders: the numbered-payment refunds written, each to
+    // become a line of the run's payment order.
+    struct payment_order_line {
+        std::string cheque, cash_reference, name;
+        double amount = 0;
+    };
+    bool payment_orders = false;
+    // A batch of order advances (type 'A'): each cash item is an advance
+    // that the customer's running total and the advance table keep.
+    bool advances = false;
+    int advance_table = -1, customers = -1;
+    std::string payment_order_date;
+    std::vector<payment_order_line> payment_order_lines;
 };
 
 // A failed write or posting: the run's transaction is aborted.
@@ -204,7 +230,7 @@ void progress(const run_state& r, const char* key) {
 }
 
 void close_tables(run_state& r) {
-    for (int* h : {&r.cust, &r.cecont, &r.nlmast, &r.cbbank}) {
+    for (int* h : {&r.cust, &r.cecont, &r.nlmast, &r.cbbank, &r.customers, &r.advance_table}) {
         if (*h >= 0) dbi_close(*h, 0);
         *h = -1;
     }
@@ -221,7 +247,9 @@ std::string item_key(const std::string& account, const std::string& reference) {
     return pad(account, 8) + pad(reference, 10);
 }
 
-bool item_writes_extension() { return using_da0167() || using_da0370() || using_da0659() || using_da0659_da0814(); }
+bool item_writes_extension() {
+    return using_da0167() || using_da0370() || using_da0659() || using_da0659_da0814() || using_da0688();
+}
 
 int read_item(run_state& r, const std::string& key, int lock, slitem_row* item, slitem_x* x) {
     char k[RECORD_KEY_MAX + 1] = {};
@@ -266,6 +294,7 @@ struct cash_item {
     cecont_row contra{};
     std::string ca, asd, usd, ic, ed;
     std::string customer_contra;
+    std::string customer_name;
     std::string first_control;  // of the first open item with one
     std::vector<allocation> allocations;
     std::vector<row_bytes> details;  // slcashd.m row of each line (empty: none)
@@ -278,6 +307,9 @@ struct cash_item {
     wht_block wht{};
     double wht_total = 0;
     std::string wht_account[3];
+    // The differences of the withheld taxes (DA0525), in base currency.
+    double wht_difference[3] = {0, 0, 0};
+    double wht_difference_total = 0;
 };
 
 double sgn(const run_state& r) { return r.s.refund ? -1.0 : 1.0; }
@@ -323,6 +355,11 @@ bool read_lines(run_state& r, cash_item& t) {
             std::memcpy(t.wht.code[i], x.wtax_code + 4 * i, 4);
             t.wht.code[i][3] = '\0';
             std::memcpy(&t.wht.amount[i], x.wtax_amount + 8 * i, sizeof(double));
+            if (r.s.wht_differences) {
+                std::memcpy(&t.wht_difference[i], x.wtax_amountf + 8 * i, sizeof(double));
+                if (!std::isfinite(t.wht_difference[i])) t.wht_difference[i] = 0;
+                t.wht_difference_total += t.wht_difference[i];
+            }
         }
     }
     t.lines.push_back(row);
@@ -348,6 +385,7 @@ bool duplicate(run_state& r, const cash_item& t) {
     const std::string stem = rtrimmed(t.reference.substr(0, 8));
     std::vector<std::string> refs{t.reference, stem + "/D", stem + "/E"};
     if (using_da0460()) refs.push_back(stem + "/W");
+    if (r.s.wht_differences && t.wht_difference_total != 0) refs.push_back(stem + "/F");
     for (const std::string& ref : refs) {
         slitem_row item{};
         slitem_x x{};
@@ -398,7 +436,14 @@ bool contra_accounts(run_state& r, cash_item& t) {
         if (mc_code_check_log(r.nlmast, "YES", code16, r.company_letter.c_str(), mc) != -1) return false;
         *a = rtrimmed(code16);
     }
-    return withholding_accounts(t);
+    if (!withholding_accounts(t)) return false;
+    bool differences = false;
+    for (const double d : t.wht_difference) differences = differences || std::fabs(d) > 0.001;
+    if (differences && !account_on_file(r, r.s.wht_difference_account)) {
+        printlog(fmsg("wht_difference_account", r.s.wht_difference_account, shown(t.reference)));
+        return false;
+    }
+    return true;
 }
 
 // The check of every allocation of the item, before anything of it is
@@ -453,6 +498,67 @@ bool check_allocations(run_state& r, cash_item& t) {
             t.have_last = true;
             t.allocations.push_back(a);
         }
+    }
+    return true;
+}
+
+// The VAT register moves of the allocations whose open item waits for its
+// VAT ('P'), once the item is accepted. A register that refuses the date
+// rejects the item: every register is asked before anything moves, so the
+// refusal leaves nothing; a refusal after an entry moved (the register was
+// numbered meanwhile by another run) cannot be taken back alone and fails
+// the run. A bad VAT code or a missing pending account is reported and the
+// allocation goes on.
+bool vat_entries(run_state& r, cash_item& t) {
+    if (!r.s.vat_registers) return true;
+    struct waiting {
+        const allocation* a;
+        slitem_row item;
+        slitem_x x;
+    };
+    std::vector<waiting> moves;
+    for (const allocation& a : t.allocations) {
+        waiting w{&a, {}, {}};
+        if (read_item(r, item_key(t.account, a.reference), 0, &w.item, &w.x) < 0 || w.x.vat_type[0] != 'P') continue;
+        moves.push_back(w);
+    }
+    auto refused = [&] {
+        printfld("vat_protocol", "error_message", fmsg("bad_vat_protocol", shown(t.reference)));
+        return false;
+    };
+    if (r.s.vat_sequence) {
+        for (const waiting& w : moves) {
+            char normal[4] = {}, last[9] = {};
+            vatreg_normal_reg(rtrimmed(field_text(w.x.vat_register)).c_str(), normal);
+            const row_bytes& line = t.lines[w.a->line];
+            if (!vatreg_date_ok("", normal, text_at(line, kTransDate, 9).c_str(), last)) return refused();
+        }
+    }
+    const double dir = sgn(r);
+    int moved = 0;
+    for (waiting& w : moves) {
+        const allocation& a = *w.a;
+        const row_bytes& line = t.lines[a.line];
+        const std::string date = text_at(line, kTransDate, 9);
+        const std::string period = text_at(line, kPeriod, 3);
+        const std::string year = text_at(line, kYear, 5);
+        int result = VATREG_POST_OK;
+        const int effect = vatreg_post(&w.item, dir * a.amount, a.reference.c_str(), r.s.vat_mode.c_str(),
+                                       t.account.c_str(), t.currency.c_str(), "SL", r.s.local_dec, t.decimals,
+                                       r.s.vat_sequence ? 1 : 0, date.c_str(), period.c_str(), year.c_str(),
+                                       r.s.pending_vat.c_str(), r.s.vat_rounding.c_str(), &result, &r.vat_summary,
+                                       &w.x, r.batch.c_str());
+        if (result == VATREG_POST_WRITE_FAILED) throw run_failure{fmsg("vat_register_failed", shown(t.reference))};
+        if (result == VATREG_POST_DATE_REFUSED) {
+            if (moved > 0) throw run_failure{fmsg("vat_register_failed", shown(t.reference))};
+            return refused();
+        }
+        if (result == VATREG_POST_BAD_CODE) printfld("vat_protocol", "error_message", fmsg("invalid_vat_codes", a.reference));
+        if (result == VATREG_POST_NO_ACCOUNT) printfld("vat_protocol", "error_message", fmsg("invalid_pending", a.reference));
+        if (effect) ++moved;
+        vatreg_nl_summary(&r.vat_rows, &r.vat_summary, last_two(year).c_str(), two_digit_period(period).c_str(),
+                          date.c_str(), t.currency.c_str(), "/", double_at(line, kRate),
+                          entry_reference(r, t, "").c_str());
     }
     return true;
 }
@@ -545,6 +651,12 @@ void record_entries(run_state& r, cash_item& t) {
         summary(r, t, line, "2", t.ca, dir * w_base, dir * w, r_, t.currency, ref);
         summary(r, t, line, "6", t.wht_account[i], -dir * w_base, -dir * w, r_, t.currency, ref);
     }
+    for (const double d : t.wht_difference) {
+        if (std::fabs(d) <= 0.001) continue;
+        const double base = round_to(d, ld);
+        summary(r, t, line, "2", t.ca, dir * base, dir * base, 1.0, r.s.nl_base_currency, ref);
+        summary(r, t, line, "7", r.s.wht_difference_account, -dir * base, -dir * base, 1.0, r.s.nl_base_currency, ref);
+    }
     const double amount = double_at(line, kAmount);
     const double discount = double_at(line, kDiscount);
     const double u = amount - (t.alloc_less_disc + (flag == 'y' || flag == 'Y' ? detail_amount : 0));
@@ -605,6 +717,7 @@ void write_item(run_state& r, const cash_item& t, const char* type, const std::s
     b[sl_item::BILL_FLAG] = '\0';
     if (using_da0167() && closed) field_set(x.date_closed, text_at(first, kDate, 10));
     if (using_da0370()) field_set(x.vat_type, "N");
+    if (r.advances && (std::strcmp(type, "CSH") == 0)) field_set(x.advance_flag, "A");
     int st = 0;
     if (item_writes_extension()) {
         FXMarkColumns(kItemFile, -1);
@@ -614,6 +727,33 @@ void write_item(run_state& r, const cash_item& t, const char* type, const std::s
         st = AWrite(r.items, &item, static_cast<int>(sizeof item), 0);
     }
     if (st < 0) throw run_failure{fmsg("item_write_failed", rtrimmed(reference), st)};
+}
+
+// An order advance: its base amount added to the customer's running
+// total (a held customer row waited for), and its row of the advance table
+// with the amount turned round. Either failing fails the run, which takes
+// back both.
+void advance_write(run_state& r, const cash_item& t, double base) {
+    if (r.customers < 0) AOpen(buildpath("SLFILESDD", "slcust.m").c_str(), "customer", 0, &r.customers, 1, 0);
+    if (r.advance_table < 0) AOpen(buildpath("OPFILESDD", "opadvh.m").c_str(), "sop_advance", 0, &r.advance_table, 1, 0);
+    if (r.customers < 0 || r.advance_table < 0) throw run_failure{fmsg("file_error", shown(t.account))};
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", t.account.c_str());
+    slcust_row cust{};
+    row_lock_policy policy;
+    policy.give_up = [&] { printlog(fmsg("customer_locked", shown(t.account))); };
+    const int st = wait_for_row_lock(r.customers, DBI_EQUAL, key, 1, &cust, sizeof cust, policy);
+    if (st == LOCKED) throw run_failure{fmsg("customer_locked", shown(t.account))};
+    if (st < 0) throw run_failure{fmsg("file_error", shown(t.account))};
+    cust.balance = round_to(cust.balance + base, r.s.local_dec);
+    if (ARewrite(r.customers, &cust, static_cast<int>(sizeof cust), 0) < 0)
+        throw run_failure{fmsg("file_error", shown(t.account))};
+    dbi_unlock(r.customers, 0);
+    char row[28] = {};
+    std::snprintf(row, 21, "%-8.8s%-10.10s", t.account.c_str(), t.reference.c_str());
+    row_double_put(row, 20, -base);
+    if (AWrite(r.advance_table, row, static_cast<int>(sizeof row), 0) < 0)
+        throw run_failure{fmsg("advance_write_failed", shown(t.reference))};
 }
 
 // The cash-book line of one record (item lines).
@@ -670,6 +810,7 @@ void ledger_items(run_state& r, cash_item& t) {
     const double unallocated = double_at(first, kUnallocated);
     const bool open = !is_zero(unallocated, t.decimals);
     const double u_base = t.currency.empty() ? unallocated : round_to(unallocated / rate, ld);
+    if (r.advances) advance_write(r, t, -dir * base);
     write_item(r, t, r.s.refund ? "REF" : "CSH", t.reference, -dir * amount, -dir * base, open ? -dir * unallocated : 0,
                open ? -dir * u_base : 0, t.allocations.size() == 1);
     if (r.remittances && open) r.prints.remit_line(first, r.batch, fmsg("unallocated"), unallocated, t.decimals);
@@ -689,6 +830,9 @@ void ledger_items(run_state& r, cash_item& t) {
             throw run_failure{fmsg("wht_numbers_failed", rtrimmed(t.reference))};
         r.totals.withholding += w_base;
     }
+    const double difference = round_to(t.wht_difference_total, ld);
+    if (r.s.wht_differences && difference != 0)
+        write_item(r, t, "WSD", stem + "/F", 0, -dir * difference, 0, 0, false);
     const double exchange = double_at(first, kExchange);
     if (exchange != 0) write_item(r, t, "EXD", stem + "/E", 0, -dir * exchange, 0, 0, false);
     if (r.remittances) r.prints.remit_total(first, cheque_text, amount, t.decimals);
@@ -696,6 +840,10 @@ void ledger_items(run_state& r, cash_item& t) {
         r.prints.cheque(first, cheque_text, t.decimals, method);
         r.totals.last_cheque = r.cheque;
         r.cheque = method == 'C' ? slc_cheque_next(r.cheque, r.s.cheque_width) : slc_cheque_next(r.cheque, 6);
+    }
+    if (r.s.refund && method == 'P' && r.payment_orders) {
+        if (r.payment_order_lines.empty()) r.payment_order_date = text_at(first, kDate, 10);
+        r.payment_order_lines.push_back({cheque_text, t.reference, t.customer_name, base});
     }
     for (const row_bytes& line : t.lines) cb_item_line(r, t, line);
     r.totals.cash += base;
@@ -813,6 +961,7 @@ void post_item(run_state& r, const std::string& key) {
         }
     }
     t.customer_contra = rtrimmed(field_text(cust.control_category));
+    t.customer_name = rtrimmed(field_text(cust.name));
     ++r.totals.records;
     auto reject = [&] {
         ++r.totals.errors;
@@ -826,6 +975,7 @@ void post_item(run_state& r, const std::string& key) {
     t.decimals = t.currency.empty() ? r.s.local_dec : currency_decimals(cencur_file(0, 0), t.currency.c_str());
     if (r.s.nl_post && !contra_accounts(r, t)) return reject();
     if (!check_allocations(r, t)) return reject();
+    if (!vat_entries(r, t)) return reject();
 
     // Accepted: from here on the item is written whole or the run fails.
     if (r.vote >= 0) {
@@ -937,6 +1087,17 @@ void nominal_lines(run_state& r) {
                          rtrimmed(field_a), rtrimmed(field_b), rtrimmed(currency), base, amount, rate,
                          op[0] ? op : "/", codes);
         }
+    }
+    if (!r.vat_lists) return;
+    const char no_codes[3][11] = {};
+    for (int first = 1;; first = 0) {
+        vatreg_nl_row row{};
+        if (!ll_read0(&r.vat_rows, first ? 'F' : 'N', &row)) break;
+        const std::string op = rtrimmed(field_text(row.op));
+        nominal_line(r, "8", rtrimmed(std::string_view(row.key + 4, 16)), rtrimmed(std::string_view(row.key + 26, 10)),
+                     rtrimmed(std::string_view(row.key + 20, 4)), rtrimmed(std::string_view(row.key + 24, 2)),
+                     r.s.detailed ? rtrimmed(field_text(row.date)) : "", "", "", row.amount1, row.amount2, row.rate,
+                     op.empty() ? "/" : op.c_str(), no_codes);
     }
 }
 
@@ -1059,6 +1220,21 @@ void vote_file_drop(run_state& r) {
     r.vote_path.clear();
 }
 
+// ---------------------------------------------------------------- payment orders
+
+// The numbered-payment refunds of the run become one payment order: its
+// header (the date of the first, ledger "SL") and one line per refund. An
+// order that cannot be written fails the run, so that no refund is posted
+// without its order.
+void payment_order(run_state& r) {
+    if (r.payment_order_lines.empty()) return;
+    const int schedule = pmgo_head_add(r.payment_order_date.c_str(), fmsg("sales_refund").c_str(), "SL");
+    if (schedule <= 0) throw run_failure{fmsg("payment_order_failed", r.batch)};
+    for (const run_state::payment_order_line& l : r.payment_order_lines)
+        if (pmgo_detail_add(schedule, l.cheque.c_str(), l.cash_reference.c_str(), l.name.c_str(), l.amount, "SL") != 1)
+            throw run_failure{fmsg("payment_order_failed", r.batch)};
+}
+
 // ---------------------------------------------------------------- set-up
 
 settings read_settings(bool refund) {
@@ -1088,6 +1264,17 @@ settings read_settings(bool refund) {
     s.vote_enhanced = key_value("VLDETAIL") == "ENHANCED";
     s.cheque_language = key_value("CHEQLANG") == "YES";
     s.separate_remittances = key_value("SLSEPCHEQ") == "YES";
+    s.vat_registers = using_da0370() != 0;
+    s.wht_differences = using_da0460_da0525() != 0;
+    if (s.wht_differences) s.wht_difference_account = key_value("SLNLWEXD");
+    if (s.vat_registers) {
+        const std::string part = key_value("VATREGPART");
+        s.vat_mode = part == "ALL" || part == "PART" || part == "END" ? part : "NONE";
+        const std::string round = key_value("CEVATROUND");
+        s.vat_rounding = round == "BASE" || round == "TRANSACTION" ? round : "NONE";
+        s.vat_sequence = key_value("VATPROTSEQ") == "YES";
+        s.pending_vat = key_value("CEPENDVAT");
+    }
     const int w = syskey_exists("CECHEQNUM") ? syskey_int("CECHEQNUM", "") : 6;
     s.cheque_width = w >= 1 && w <= 10 ? w : 6;
     return s;
@@ -1095,15 +1282,11 @@ settings read_settings(bool refund) {
 
 // What this build of the run does not post: a batch that needs it is
 // refused before anything is touched, rather than posted without it.
-const char* missing_option(const run_state& r, const char* type) {
+const char* missing_option() {
     if (key_value("OPCLAWVAT") == "YES") return "OPCLAWVAT";
     if (!intphase_check()) return "INTPHASE 4";
-    if (using_da0370()) return "DA0370";
     if (using_da0659()) return "DA0659";
-    if (using_da0460_da0525()) return "DA0525";
     if (using_da0331_vl()) return "DA0331";
-    if (using_da0688() && type && type[0] == 'A') return "DA0688";
-    if (r.s.refund && r.method == "P" && key_value("PG_INSTAL") == "YES") return "PG_INSTAL";
     return nullptr;
 }
 
@@ -1248,7 +1431,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         r.method = std::string(1, row[static_cast<size_t>(kMethod)] ? row[static_cast<size_t>(kMethod)] : ' ');
     }
     if (r.batch_date.empty()) r.batch_date = r.today;
-    if (const char* missing = missing_option(r, type)) {
+    if (const char* missing = missing_option()) {
         closform("cash_posting");
         close_tables(r);
         txn.commit();
@@ -1303,6 +1486,8 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
             closform("main");
         }
     }
+    r.payment_orders = refund && key_value("PG_INSTAL") == "YES";
+    r.advances = !refund && using_da0688() && type && type[0] == 'A';
     std::string argument;
     int outcome = ledger_checks(r, &argument);
 
@@ -1341,8 +1526,14 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
                 cursum_init(&r.summary);
                 r.summary_made = true;
             }
+            if (r.s.vat_registers) {
+                vatreg_summary_create(&r.vat_summary);
+                vatreg_nl_rows_create(&r.vat_rows);
+                r.vat_lists = true;
+            }
             if (r.s.vote) vote_file_create(r);
             for (const std::string& k : item_keys(r)) post_item(r, k);
+            payment_order(r);
             choose_cb_lines(r);
             if (r.s.nl_post) nominal_lines(r);
             if (r.s.nl_post) post_nominal(r);
@@ -1380,6 +1571,10 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
     }
     sysclose();
     if (r.summary_made) ll_destroy(&r.summary);
+    if (r.vat_lists) {
+        ll_destroy(&r.vat_summary);
+        ll_destroy(&r.vat_rows);
+    }
     close_tables(r);
     if (failed) txn.abort();
     else if (txn.commit() < 0) outcome = SLC_ABORTED;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,17 @@
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
 #include "extensions/ledgers_cash.h"
+#include "common/ledgers/vote_ledger/vote_posting.h"
+#include "common/ledgers/vote_ledger/vote_test_support.h"
+#include "extensions/sales.h"
+#include "platform/base/dates.h"
+#include "records/access/extension_engine.h"
+#include "tables/vat.h"
+#include "tables/payment_orders.h"
+#include "common/ledgers/payment_orders/payment_orders.h"
+#include "tables/vat_register.h"
+#include "tables/vat_registers.h"
+#include <tuple>
 #include "tables/sales_cash_posting.h"
 #include "records/tables/sales_cash_io.h"
 #include "records/testing/backend_company.h"
@@ -73,6 +85,7 @@ struct cash_spec {
     const char* suffix = "/001";
     const char* account = "C0000001";
     std::vector<std::pair<const char*, double>> withheld = {};
+    std::vector<double> withheld_difference = {};
 };
 
 struct item_view {
@@ -243,6 +256,8 @@ protected:
                 std::snprintf(x.wtax_code + 4 * i, 4, "%s", c.withheld[static_cast<size_t>(i)].first);
                 std::memcpy(x.wtax_amount + 8 * i, &c.withheld[static_cast<size_t>(i)].second, sizeof(double));
             }
+            for (int i = 0; i < 3 && i < static_cast<int>(c.withheld_difference.size()); ++i)
+                std::memcpy(x.wtax_amountf + 8 * i, &c.withheld_difference[static_cast<size_t>(i)], sizeof(double));
             slcash_write(h, row.data(), c.withheld.empty() ? nullptr : &x, refund ? 1 : 0);
             ASSERT_GE(errcode, 0) << c.reference;
         }
@@ -820,6 +835,338 @@ TEST_P(SalesCashPosting, BatchSummingPutsEqualKeysOnOneLine) {
     }
     EXPECT_EQ(bank_lines, 1u) << file;
     EXPECT_EQ(control_lines, 1u) << file;
+}
+
+// The VAT registers: N01 normal, W01 waiting for payments into N01, VAT
+// code S1 at 20% on 2200-100 with pending account 2210-100; invoice INV80
+// of 120.00 waits for its 20.00 VAT ('P').
+void vat_registers_fixture(const char* company_code, const char* normal_last_date) {
+    for (const char* t : {"ce/ceregs.m", "ce/cevprot.m", "ce/cevatrg.m", "ce/cevatrgi.m", "ce/cevatrge.m", "ce/cevat.m"})
+        clear_table(t);
+    for (const auto& [code, type, normal] : {std::tuple{"N01", 'N', ""}, std::tuple{"W01", 'W', "N01"}}) {
+        ceregs_row r{};
+        field_set(r.register_, code);
+        field_set(r.description, std::string("Register ") + code);
+        r.type[0] = type;
+        field_set(r.normal_register, normal);
+        put_row("ce/ceregs.m", r);
+    }
+    for (const auto& [code, last, date] :
+         {std::tuple{"N01", "0000000009", normal_last_date}, std::tuple{"W01", "0000000005", "01/03/24"}}) {
+        cevprot_row r{};
+        field_set(r.register_, code);
+        field_set(r.last_protocol, last);
+        r.last_date = static_cast<int32_t>(datchk(date));
+        put_row("ce/cevprot.m", r);
+    }
+    cevat_row code{};
+    field_set(code.vat_code, "S1");
+    code.rate = 20;
+    field_set(code.nominal_account, "2200-100");
+    put_row("ce/cevat.m", code);
+    cevatrg_row e{};
+    char head[55];
+    std::snprintf(head, sizeof head, "2403%-8.8sS1 SL%-3.3s%-10.10s%-8.8s%-3.3s%-3.3s%-10.10s", company_code, "INV",
+                  "INV80", "C0000001", "", "W01", "0000000005");
+    std::memcpy(&e, head, 54);
+    e.base_net = e.net_amount = 100;
+    e.base_vat = e.vat_amount = 20;
+    e.rate = 20;
+    e.exchange_rate = 1;
+    e.waiting1 = e.initial1 = 20;
+    e.waiting2 = e.initial2 = 20;
+    std::memcpy(e.normal_register, "N01", 3);
+    put_row("ce/cevatrg.m", e);
+    slitem_row r{};
+    field_pad(r.account, sizeof r.account, "C0000001");
+    field_pad(r.reference, sizeof r.reference, "INV80");
+    field_set(r.item_type, "INV");
+    field_set(r.year, "2024");
+    field_set(r.period, "03");
+    field_set(r.control_account, "1100-100");
+    r.base_amount = r.currency_amount = r.outstanding = r.outstanding_currency = 120;
+    field_set(r.status, "O");
+    slitem_x x{};
+    field_set(x.vat_register, "W01");
+    field_set(x.vat_type, "P");
+    field_set(x.vat_protocol, "0000000005");
+    FXMarkColumns(76, -1);
+    ASSERT_TRUE(FileWritex(76, 1, -1, &r, &x, 0, 0, sizeof x));
+    FileCloseAll();
+}
+
+std::vector<cevatrg_row> register_rows(const char* register_code) {
+    std::vector<cevatrg_row> rows;
+    const dbi_handle h(dbi_open("ce/cevatrg.m", 0, 0, 0));
+    cevatrg_row r{};
+    char key[128] = {};
+    while (dbi_read(h.get(), DBI_NEXT, key, 1, 0, &r, sizeof r) >= 0)
+        if (std::strncmp(r.protocol, register_code, 3) == 0) rows.push_back(r);
+    return rows;
+}
+
+TEST_P(SalesCashPosting, PaidInvoiceMovesItsWaitingVatIntoTheNormalRegister) {
+    struct table_case {
+        const char* name;
+        const char* normal_last_date;  // of N01; VATPROTSEQ refuses earlier dates
+        const char* flags;
+        size_t moved;
+        double waiting;
+        double vat_posted;  // to the VAT account; the pending account the opposite
+    };
+    installed({"DA0370"});
+    set_key("VATREGPART", "ALL");
+    set_key("CEPENDVAT", "2210-100");
+    set_key("VATPROTSEQ", "YES");
+    for (const char* c : {"2200", "2200-100", "2210", "2210-100"}) master(c);
+    for (const table_case c : {table_case{"a paid invoice moves its VAT", "10/03/24", "Y", 1, 0, 20.00},
+                               table_case{"a register that refuses the date rejects the item", "01/06/26", "N", 0, 20,
+                                          0}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"sl/slcash.m", "sl/slitem.m", "sl/slitemg.m", "nl/nltran.m"}) clear_table(t);
+        clear_table("sl/slinvx.m");
+        vat_registers_fixture(company(), c.normal_last_date);
+        put_cash({{"SC0080", "CSH80", 120.00, {{"INV80", 120.00}}}});
+        const auto [outcome, transcript] = post("SC0080");
+        ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+        EXPECT_EQ(flags("SC0080"), c.flags) << log();
+        const auto moved = register_rows("N01");
+        EXPECT_EQ(moved.size(), c.moved) << log();
+        if (!moved.empty()) {
+            EXPECT_EQ(moved[0].normal_flag, 'N');
+        }
+        const auto waiting = register_rows("W01");
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_DOUBLE_EQ(waiting[0].waiting1, c.waiting);
+        EXPECT_DOUBLE_EQ(nl_sum("2200-100"), -c.vat_posted) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("2210-100"), c.vat_posted) << log();
+        EXPECT_EQ(item("CSH80").found, c.moved == 1);
+        if (c.moved == 0) {
+            EXPECT_NE(log().find("refused the date of cash item CSH80"), std::string::npos) << log();
+        }
+    }
+}
+
+// The vote ledger installed: the posted batch is posted a second time,
+// into the vote ledger, its cash shared over the invoice it paid, and the
+// invoice's vote status follows its payment.
+TEST_P(SalesCashPosting, APostedBatchIsPostedAgainIntoTheVoteLedger) {
+    for (const char* t : {"sl/slinv.m", "sl/slvlex.m", "vl/nlmast.m", "vl/nlcode.m", "vl/nltran.m", "vl/nlprAt",
+                          "vl/nljrn.m"})
+        clear_table(t);
+    calendar();
+    for (const auto& [k, v] : {std::pair<const char*, const char*>{"VL_INSTAL", "YES"}, {"VLDETAIL", "ENHANCED"},
+                               {"VLBANK01", "9100-100"}, {"VLSRBANK01", "9100-100"}, {"VLCOMPANY", nullptr},
+                               {"VLDEFAULT", nullptr}, {"JCVOTE", nullptr}})
+        set_key(k, v);
+    for (const auto& [k, v] : {std::pair<const char*, const char*>{"NLFILESDD", "vl"}, {"NLCODESTR", "4-3"},
+                               {"NLCCSTR", nullptr}, {"NLACSTR", nullptr}, {"NLPERIOD", "05"}, {"NLYEAR", "26"},
+                               {"NLBASECURR", "GBP"}, {"BASECURR", "GBP"}, {"NLCURRTYPE", "01"},
+                               {"NLROUNDACC", "9999-999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},
+                               {"NLPDETBAL", "YES"}, {"NLYDETBAL", "YES"}, {"NLADETBAL", "YES"},
+                               {"NLADJPRINT", "YES"}, {"NLADJOPEN", nullptr}, {"NLMULTI", nullptr},
+                               {"STVALDEC", "2"}, {"LASTPERIOD", "12"}, {"NLLASTJRN", "000000012 "}})
+        vote_test::set_vl_key(k, v);
+    for (const char* c : {"1100", "1100-100", "4100", "4100-100", "9100", "9100-100", "9999", "9999-999"})
+        vote_test::vl_code(c);
+    // The invoice paid: one goods line of 100.00 on 4100-100, not yet
+    // posted to the vote ledger ('Y').
+    {
+        std::vector<char> row(1376, '\0');
+        std::snprintf(row.data(), 30, "%-6.6s%-8.8s%-10.10s/001", "SI0001", "C0000001", "INV1");
+        std::memcpy(row.data() + 42, "10/05/26", 8);
+        std::snprintf(row.data() + 142, 17, "%s", "4100-100");
+        const double amount = 100.00;
+        std::memcpy(row.data() + 902, &amount, 8);
+        std::memcpy(row.data() + 118, &amount, 8);
+        std::memcpy(row.data() + 1145, "G", 2);
+        row[1357] = 'Y';
+        const dbi_handle invoices(dbi_open("sl/slinv.m", 1, 0, 1));
+        ASSERT_GE(dbi_write(invoices.get(), row.data(), 1376, 0), 0) << dbi_errmsg();
+    }
+    open_item("INV1", 100.00);
+    put_cash({{"SC0001", "CSH1", 100.00, {{"INV1", 100.00}}}});
+    const child_result run = in_child(
+        [&] {
+            setenv("VOTE", "Y", 1);
+            vl_posting_register();
+            const int o = slc_post_batch("SC0001", "", -1);
+            run_finish_handlers();
+            std::fflush(nullptr);
+            std::_Exit(20 + o);
+        },
+        "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n", company());
+    ASSERT_EQ(run.status - 20, SLC_POSTED) << run.transcript << log();
+    EXPECT_EQ(flags("SC0001"), "Y");
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 100.00) << log();
+
+    // Into the vote ledger: the invoice's share off its goods line, the
+    // receipt on the bank's receipts account.
+    std::map<std::string, double> vote;
+    for (const nltran_row& t : vote_test::transactions("vl/nltran.m")) vote[vote_test::code_of(t)] += t.base_amount;
+    EXPECT_DOUBLE_EQ(vote["4100-100"], -100.00) << log();
+    EXPECT_DOUBLE_EQ(vote["9100-100"], 100.00) << log();
+    {
+        std::vector<char> row(1376, '\0');
+        char key[40];
+        std::snprintf(key, sizeof key, "%-6.6s%-8.8s%-10.10s/001", "SI0001", "C0000001", "INV1");
+        const dbi_handle invoices(dbi_open("sl/slinv.m", 0, 0, 0));
+        ASSERT_GE(dbi_read(invoices.get(), DBI_EQUAL, key, 1, 0, row.data(), 1376), 0);
+        EXPECT_EQ(row[1357], 'P');
+    }
+    // The allocation file lives only for the run.
+    const dbi_handle gone(dbi_open(buildpath("WORKDD", "SC0001V").c_str(), 0, 0, 0));
+    EXPECT_FALSE(gone.ok());
+    unsetenv("VOTE");
+}
+
+TEST_P(SalesCashPosting, AWithholdingDifferenceGetsItsItemAndItsAccount) {
+    struct table_case {
+        const char* name;
+        const char* account;  // SLNLWEXD
+        const char* flags;
+    };
+    installed({"DA0460", "DA0525"});
+    for (const char* c : {"2300", "2300-100", "7950", "7950-100"}) master(c);
+    cewtax_row code{};
+    field_set(code.code, "W1");
+    field_set(code.description, "Withheld at source");
+    field_set(code.account, "2300-100");
+    clear_table("ce/cewtax.m");
+    put_row("ce/cewtax.m", code);
+    set_key("CELASTWTAX", "0000000020");
+    for (const table_case c : {table_case{"the difference posts to its account", "7950-100", "Y"},
+                               table_case{"an account not on file rejects the item", "7960-100", "N"}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"sl/slcash.m", "sl/slcasha.m", "sl/slcashw.m", "sl/slitem.m", "sl/slinvx.m", "nl/nltran.m",
+                              "ce/cewtaxa.m"})
+            clear_table(t);
+        set_key("SLNLWEXD", c.account);
+        open_item("INV90", 100.00);
+        cash_spec cash{"SC0090", "CSH90", 95.00, {{"INV90", 100.00}}};
+        cash.withheld = {{"W1", 5.00}};
+        cash.withheld_difference = {0.40};
+        put_cash({cash});
+        const auto [outcome, transcript] = post("SC0090");
+        ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+        EXPECT_EQ(flags("SC0090"), c.flags) << log();
+        const item_view f = item("CSH90/F");
+        if (c.flags[0] == 'N') {
+            EXPECT_FALSE(f.found);
+            EXPECT_FALSE(item("CSH90").found);
+            EXPECT_NE(log().find("7960-100"), std::string::npos) << log();
+            continue;
+        }
+        ASSERT_TRUE(f.found) << log();
+        EXPECT_EQ(f.type, "WSD");
+        EXPECT_EQ(f.status, "C");
+        EXPECT_DOUBLE_EQ(f.base, -0.40);
+        EXPECT_DOUBLE_EQ(f.amount, 0);
+        EXPECT_DOUBLE_EQ(nl_sum("7950-100"), 0.40) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.40) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("2300-100"), 5.00) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 95.00) << log();
+    }
+}
+
+TEST_P(SalesCashPosting, NumberedPaymentRefundsBecomeAPaymentOrder) {
+    struct table_case {
+        const char* name;
+        const char* next_schedule;  // PGNEXTSCHD; missing: no order can be numbered
+        int outcome;
+        const char* flags;
+    };
+    set_key("PG_INSTAL", "YES");
+    for (const table_case c : {table_case{"the refunds make one order", "41", SLC_POSTED, "YY"},
+                               table_case{"an order that cannot be numbered posts nothing", nullptr, SLC_ABORTED, "NN"}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"sl/slrefd.m", "sl/slitem.m", "sl/slinvx.m", "nl/nltran.m", "pg/pmgohead.m", "pg/pmgodet.m"})
+            clear_table(t);
+        set_key("PGNEXTSCHD", c.next_schedule);
+        open_item("CRN51", -5.00);
+        open_item("CRN52", -7.50);
+        cash_spec first{"SR0051", "REF51", 5.00, {{"CRN51", 5.00}}};
+        first.method = 'P';
+        cash_spec second{"SR0051", "REF52", 7.50, {{"CRN52", 7.50}}};
+        second.method = 'P';
+        put_cash({first, second}, true);
+        const auto [outcome, transcript] =
+            post("SR0051", "R", "F9\n=N\nENTER\n=123456\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+        ASSERT_EQ(outcome, c.outcome) << transcript << log();
+        EXPECT_EQ(flags("SR0051", true), c.flags);
+        const dbi_handle heads(dbi_open("pg/pmgohead.m", 0, 0, 0));
+        const dbi_handle lines(dbi_open("pg/pmgodet.m", 0, 0, 0));
+        std::vector<pmgohead_row> h;
+        std::vector<pmgodet_row> d;
+        pmgohead_row hr{};
+        pmgodet_row dr{};
+        for (int m = DBI_FIRST; dbi_read(heads.get(), m, nullptr, 1, 0, &hr, sizeof hr) >= 0; m = DBI_NEXT) h.push_back(hr);
+        for (int m = DBI_FIRST; dbi_read(lines.get(), m, nullptr, 1, 0, &dr, sizeof dr) >= 0; m = DBI_NEXT) d.push_back(dr);
+        if (c.outcome != SLC_POSTED) {
+            EXPECT_TRUE(h.empty());
+            EXPECT_TRUE(d.empty());
+            EXPECT_FALSE(item("REF51").found);
+            continue;
+        }
+        ASSERT_EQ(h.size(), 1u) << log();
+        EXPECT_EQ(text(h[0].schedule, sizeof h[0].schedule), "000041");
+        EXPECT_EQ(text(h[0].source_ref, sizeof h[0].source_ref), "14/05/26");
+        EXPECT_EQ(text(h[0].description, sizeof h[0].description), "Sales refunds");
+        EXPECT_EQ(text(h[0].ledger, sizeof h[0].ledger), "SL");
+        ASSERT_EQ(d.size(), 2u) << log();
+        std::sort(d.begin(), d.end(), [](const pmgodet_row& a, const pmgodet_row& b) { return a.amount < b.amount; });
+        EXPECT_EQ(text(d[0].account, sizeof d[0].account), "1234565");  // the number and its check digit
+        EXPECT_EQ(text(d[0].item_ref, sizeof d[0].item_ref), "REF51");
+        EXPECT_EQ(text(d[0].payee_name, sizeof d[0].payee_name), "Customer C0000001");
+        EXPECT_DOUBLE_EQ(d[0].amount, 5.00);
+        EXPECT_DOUBLE_EQ(d[1].amount, 7.50);
+        EXPECT_EQ(text(d[1].item_ref, sizeof d[1].item_ref), "REF52");
+    }
+}
+
+TEST_P(SalesCashPosting, AnAdvanceBatchKeepsTheCustomersTotalAndTheAdvance) {
+    installed({"DA0688"});
+    clear_table("op/opadvh.m");
+    // An advance of 80.00 of which nothing is allocated yet.
+    put_cash({{"SA0001", "ADV1", 80.00, {}, 80.00}});
+    const auto [outcome, transcript] = post("SA0001", "A");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    EXPECT_EQ(flags("SA0001"), "Y");
+    const item_view c = item("ADV1");
+    ASSERT_TRUE(c.found) << log();
+    EXPECT_EQ(c.status, "O");
+    EXPECT_DOUBLE_EQ(c.outstanding, -80.00);
+    {
+        slitem_row r{};
+        slitem_x x{};
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", "ADV1");
+        FXMarkColumns(76, -1);
+        ASSERT_TRUE(FileReadx(76, 1, -1, 'D', 1, key, 0, &r, &x, 0, 0, sizeof x));
+        EXPECT_EQ(x.advance_flag[0], 'A');
+        FileCloseAll();
+    }
+    {
+        slcust_row cust{};
+        const dbi_handle h(dbi_open("sl/slcust.m", 0, 0, 0));
+        char key[16];
+        std::snprintf(key, sizeof key, "%-8.8s", "C0000001");
+        ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &cust, sizeof cust), 0);
+        EXPECT_DOUBLE_EQ(cust.balance, -80.00);
+    }
+    {
+        char row[28] = {};
+        const dbi_handle h(dbi_open("op/opadvh.m", 0, 0, 0));
+        ASSERT_GE(dbi_read(h.get(), DBI_FIRST, nullptr, 1, 0, row, sizeof row), 0);
+        EXPECT_EQ(std::string(row, 18), "C0000001ADV1      ");
+        double balance = 0;
+        std::memcpy(&balance, row + 20, sizeof balance);
+        EXPECT_DOUBLE_EQ(balance, 80.00);
+    }
+    // The same cash as an ordinary batch is no advance.
+    put_cash({{"SC0095", "CSH95", 20.00, {}, 20.00}});
+    ASSERT_EQ(post("SC0095").first, SLC_POSTED) << log();
+    EXPECT_EQ(count_rows("op/opadvh.m"), 1);
 }
 
 BACKEND_TESTS(SalesCashPosting);

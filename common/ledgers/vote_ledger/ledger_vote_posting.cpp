@@ -33,6 +33,7 @@
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 #include "records/tables/journal_io.h"
+#include "records/tables/purchase_cash_io.h"
 #include "records/tables/sales_cash_io.h"
 #include "tables/ledger_services.h"
 #include "tables/vat.h"
@@ -393,18 +394,38 @@ constexpr int cash_discount_at(int p) { return 1559 + 8 * p; }
 constexpr int ALLOCATION_ROW = 26;  // the allocation file: the cash item's key (24) and two NULs
 
 bool cash_refunds(const vl_posting_run& run) { return run.type == "SP"; }
+bool purchase_cash(const vl_posting_run& run) { return !run.sales; }
+
+// The cash table of the run: purchase payments and refunds received
+// (plcash.m), sales refunds paid (slrefd.m) or sales receipts (slcash.m).
+const char* cash_table(const vl_posting_run& run) {
+    return purchase_cash(run) ? "plcash.m" : cash_refunds(run) ? "slrefd.m" : "slcash.m";
+}
+size_t cash_row_length(const vl_posting_run& run) {
+    return static_cast<size_t>(purchase_cash(run) ? PLCASH_NATIVE_LENGTH : SLCASH_NATIVE_LENGTH);
+}
+// Reads the cash row of key in its native layout; the status in errcode.
+void cash_read(const vl_posting_run& run, int handle, char* key, char* row) {
+    if (purchase_cash(run)) plcash_read(handle, key, 0, row);
+    else slcash_read(handle, key, 0, row, nullptr, cash_refunds(run) ? 1 : 0);
+}
+// The discount taken on allocation p. Purchase cash rows carry no
+// discounts of their allocations: nothing of a payment is shared as one.
+double cash_discount(const vl_posting_run& run, const char* row, int p) {
+    return purchase_cash(run) ? 0 : vl_double(row, cash_discount_at(p));
+}
 
 // The batch's first cash record and its bank code (3 characters).
 bool cash_bank_of_batch(const vl_posting_run& run, const std::string& batch, std::string* bank) {
-    const dbi_handle cash(dbi_open((run.directory + (cash_refunds(run) ? "slrefd.m" : "slcash.m")).c_str(), 0, 0, 0));
+    const dbi_handle cash(dbi_open((run.directory + cash_table(run)).c_str(), 0, 0, 0));
     if (!cash.ok()) return false;
     char key[RECORD_KEY_MAX] = {};
     std::snprintf(key, sizeof key, "%-6.6s", batch.c_str());
     dbi_read(cash.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
     if (dbi_read(cash.get(), DBI_NEXT, key, 1, 0, nullptr, 0) < 0 || std::strncmp(key, padded(batch, 6).c_str(), 6) != 0)
         return false;
-    std::vector<char> row(SLCASH_NATIVE_LENGTH, '\0');
-    slcash_read(cash.get(), key, 0, row.data(), nullptr, cash_refunds(run) ? 1 : 0);
+    std::vector<char> row(cash_row_length(run), '\0');
+    cash_read(run, cash.get(), key, row.data());
     if (errcode < 0) return false;
     *bank = vl_text(row.data(), CASH_BANK, 3);
     return vl_bank_code(bank->c_str()) != nullptr;
@@ -433,7 +454,8 @@ bool invoice_line_totals(const vl_posting_run& run, int invoices, const std::str
     return found;
 }
 
-// Sales receipts ("SR") and refunds ("SP") of a posted cash batch: the cash
+// Cash of a posted batch, sales receipts ("SR") and refunds paid ("SP") or
+// purchase payments ("PP") and refunds received ("PR"): the cash
 // items its allocation file lists are shared over the invoices they paid,
 // allocations to no invoice go to the customer's control account, then the
 // unallocated cash and the bank line.
@@ -451,7 +473,7 @@ void post_cash(vl_posting_run& run, const std::string& batch, const std::string&
          mode = DBI_NEXT)
         listed.insert(padded(std::string(entry, strnlen(entry, VL_INVOICE_KEY)), VL_INVOICE_KEY));
     const bool refunds = cash_refunds(run);
-    const dbi_handle cash(dbi_open((run.directory + (refunds ? "slrefd.m" : "slcash.m")).c_str(), 0, 0, 0));
+    const dbi_handle cash(dbi_open((run.directory + cash_table(run)).c_str(), 0, 0, 0));
     const dbi_handle invoices(dbi_open((run.directory + run.invoice->table).c_str(), 0, 0, 0));
     if (!cash.ok() || !invoices.ok()) return;
 
@@ -462,12 +484,12 @@ void post_cash(vl_posting_run& run, const std::string& batch, const std::string&
         std::snprintf(key, sizeof key, "%-6.6s", batch.c_str());
         const std::string prefix = padded(batch, 6);
         dbi_read(cash.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
-        std::vector<char> row(SLCASH_NATIVE_LENGTH, '\0');
+        std::vector<char> row(cash_row_length(run), '\0');
         while (dbi_read(cash.get(), DBI_NEXT, key, 1, 0, nullptr, 0) >= 0 && std::strncmp(key, prefix.c_str(), 6) == 0) {
             if (!listed.count(padded(std::string(key, strnlen(key, VL_INVOICE_KEY)), VL_INVOICE_KEY))) continue;
             char k[RECORD_KEY_MAX] = {};
             std::memcpy(k, key, sizeof k);
-            slcash_read(cash.get(), k, 0, row.data(), nullptr, refunds ? 1 : 0);
+            cash_read(run, cash.get(), k, row.data());
             if (errcode >= 0) rows.push_back(row);
         }
     }
@@ -479,7 +501,7 @@ void post_cash(vl_posting_run& run, const std::string& batch, const std::string&
         for (int p = 1; p <= CASH_ALLOCATIONS; ++p) {
             const std::string number = vl_text(row.data(), cash_item_at(p), 12);
             if (number.empty()) continue;
-            shared -= vl_double(row.data(), cash_discount_at(p));
+            shared -= cash_discount(run, row.data(), p);
             double g = 0, v = 0;
             if (!invoice_line_totals(run, invoices.get(), account, number, &g, &v)) continue;
             const double m = vl_double(row.data(), cash_alloc_at(p));
@@ -494,7 +516,7 @@ void post_cash(vl_posting_run& run, const std::string& batch, const std::string&
     run.no_vote_part = vote_part == 0;
     if (run.no_vote_part) vote_part = vat_part;
 
-    const double sign = run.type == "SR" ? -1 : 1;
+    const double sign = run.type == "SR" || run.type == "PR" ? -1 : 1;
     double cash_total = 0, unallocated = 0;
     std::string account, reference, date;
     for (const auto& row : rows) {
@@ -511,7 +533,7 @@ void post_cash(vl_posting_run& run, const std::string& batch, const std::string&
             const std::string number = vl_text(row.data(), cash_item_at(p), 12);
             if (number.empty()) continue;
             const double amount = vl_double(row.data(), cash_alloc_at(p));
-            const double discount = vl_double(row.data(), cash_discount_at(p));
+            const double discount = cash_discount(run, row.data(), p);
             double g = 0, v = 0;
             if (invoice_line_totals(run, invoices.get(), account, number, &g, &v)) {
                 vl_apportion_invoice(number.c_str(), amount, discount, account.c_str(), batch.c_str(), date.c_str(),
@@ -526,13 +548,13 @@ void post_cash(vl_posting_run& run, const std::string& batch, const std::string&
     }
     const double open = pellround(sign * unallocated, run.decimals);
     if (open != 0)
-        vl_line_write(run, control_account(run, account), padded(batch, 6), date, "A/R Unallcated Cash", open, "", "",
-                      date);
+        vl_line_write(run, control_account(run, account), padded(batch, 6), date,
+                      run.sales ? "A/R Unallcated Cash" : "A/P Unallocated Cash", open, "", "", date);
     const double bank_amount = pellround(-sign * cash_total, run.decimals);
     if (bank_amount != 0) {
-        const char* bank_account = vl_sp_bank_code(bank.c_str(), refunds ? 1 : 0);
+        const char* bank_account = vl_sp_bank_code(bank.c_str(), refunds || !run.sales ? 1 : 0);
         vl_line_write(run, bank_account ? std::string(rtrim(bank_account)) : "", padded(batch, 6), date,
-                      "A/R Cash Batch", bank_amount, "", "", date);
+                      run.sales ? "A/R Cash Batch" : "A/P Cash Batch", bank_amount, "", "", date);
     }
 }
 
@@ -720,7 +742,7 @@ int vl_post_ledger(const char* type_in, const char* batch_in, const char* period
         tell("file_not_found", argument);
         return -1;
     }
-    if (!((ledger == 'P' && kind == 'I') || ledger == 'N' || (ledger == 'C' && (kind == 'P' || kind == 'R')) ||
+    if (!(ledger == 'P' || ledger == 'N' || (ledger == 'C' && (kind == 'P' || kind == 'R')) ||
           (ledger == 'S' && (kind == 'P' || kind == 'R')))) {
         tell("vote_type_not_posted", type);
         return -1;
@@ -755,7 +777,7 @@ int vl_post_ledger(const char* type_in, const char* batch_in, const char* period
         tell("bank_not_found");
         return -1;
     }
-    if (ledger == 'S' && !cash_bank_of_batch(run, batch, &bank)) {
+    if ((ledger == 'S' || (ledger == 'P' && kind != 'I')) && !cash_bank_of_batch(run, batch, &bank)) {
         tell("bank_not_found");
         return -1;
     }
@@ -770,7 +792,7 @@ int vl_post_ledger(const char* type_in, const char* batch_in, const char* period
     dbi_transaction marks;
     if (ledger == 'N') post_journals(run, batch);
     else if (ledger == 'C') post_cb_batch(run, batch, bank, kind);
-    else if (ledger == 'S') post_cash(run, batch, bank);
+    else if (ledger == 'S' || kind != 'I') post_cash(run, batch, bank);
     else post_invoices(run, batch, list.get());
 
     const int written = nlpf_finish(&run.work);

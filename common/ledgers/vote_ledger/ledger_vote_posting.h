@@ -10,10 +10,14 @@
 
 // Posts one batch. type "PI" purchase invoices of the batch, "PX" the
 // invoices whose 24-character keys begin the 30-byte rows of the list
-// table at batch (a path), "CP"/"CR" cash-book payments or receipts,
+// table at batch (a path), "PP"/"PR" purchase payments or refunds
+// received and "SR"/"SP" sales receipts or refunds paid (the cash items
+// of the allocation file WORKDD + batch + "V", 26-byte rows beginning with
+// a cash item's 24-character key, that the cash posting wrote),
+// "CP"/"CR" cash-book payments or receipts,
 // "N" nominal journals; period the posting period (2). The batch
 // reference must be a plain name, else "file_not_found" and nothing is
-// posted; a cash-book batch whose bank has no vote-ledger account (VLBANK
+// posted; a cash or cash-book batch whose bank has no vote-ledger account (VLBANK
 // and the bank) shows "bank_not_found" and posts nothing. A type this system does not post
 // shows "vote_type_not_posted" and posts nothing. The status of the
 // posting engine (0 posted), or -1 when nothing was handed to it.

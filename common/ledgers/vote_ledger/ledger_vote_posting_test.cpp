@@ -14,6 +14,7 @@
 #include "platform/print/runlog.h"
 #include "records/access/record_access.h"
 #include "records/tables/journal_io.h"
+#include "records/tables/purchase_cash_io.h"
 #include "records/tables/sales_cash_io.h"
 #include "tables/ledger_services.h"
 #include "tables/purchase_ledger_items.h"
@@ -474,6 +475,88 @@ TEST_P(LedgerVotePosting, ASalesCashBatchWithoutItsAllocationFilePostsTheHeaderO
     const std::vector<kept_file> files = kept_files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].lines.empty());
+}
+
+TEST_P(LedgerVotePosting, PurchaseCashSharesItsListedPaymentsOverTheInvoicesPaid) {
+    struct sign_case {
+        const char* type;
+        double sign;  // payments post as the ledger holds them, refunds received turned round
+    };
+    set_key("VLSPBANK01", "9200");
+    for (const sign_case c : {sign_case{"PP", 1}, sign_case{"PR", -1}}) {
+        SCOPED_TRACE(c.type);
+        for (const char* t : {"pl/plinv.m", "pl/plitem.m", "pl/plvlex.m", "pl/plcash.m"}) clear_table(t);
+        remove_kept_files();
+        purchase_invoice("PI0001", "SUP00001", "INV0000001", {{"1000", "G", 100.00}}, 100.00);
+        // Two payments of the batch: the first is listed in the allocation
+        // file (100.00 to the invoice and 5.00 to an item that is no
+        // invoice), the second is not.
+        {
+            const int h = FileOpen(PLCASH_FILE, 1);
+            ASSERT_GE(h, 0);
+            for (const char* reference : {"PAY1", "PAY2"}) {
+                std::vector<char> row(PLCASH_NATIVE_LENGTH, '\0');
+                std::snprintf(row.data(), 31, "%-6.6s%-8.8s%-10.10s/001", "PC0001", "SUP00001", reference);
+                std::memcpy(row.data() + 30, "14/05/26", 8);
+                std::memcpy(row.data() + 40, "01", 2);
+                const double amount = 105.00, alloc1 = 100.00, alloc2 = 5.00;
+                std::memcpy(row.data() + 106, &amount, 8);
+                std::snprintf(row.data() + 174, 11, "%s", "INV0000001");
+                std::memcpy(row.data() + 542, &alloc1, 8);
+                std::snprintf(row.data() + 186, 11, "%s", "OLDPAY");
+                std::memcpy(row.data() + 550, &alloc2, 8);
+                plcash_write(h, row.data());
+                ASSERT_GE(errcode, 0);
+            }
+            FileCloseAll();
+            const std::string file = buildpath("WORKDD", "PC0001V");
+            dbi_drop(file.c_str(), 0, 0);
+            ASSERT_EQ(dbi_create(file.c_str(), 0, 26, -1, 1, {{0, 24}}), 0);
+            const dbi_handle list(dbi_open(file.c_str(), 2, 0, 1));
+            char entry[26] = {};
+            std::snprintf(entry, sizeof entry, "%-6.6s%-8.8s%-10.10s", "PC0001", "SUP00001", "PAY1");
+            ASSERT_GE(dbi_write(list.get(), entry, sizeof entry, 0), 0);
+        }
+        const std::string type = c.type;
+        const child_result r = run([&] { vl_post_ledger(type.c_str(), "PC0001", "05"); }, "ENTER\nENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const std::vector<kept_file> files = kept_files();
+        ASSERT_EQ(files.size(), 1u);
+        const std::vector<nl_posting_line>& l = files[0].lines;
+        std::string shown;
+        for (const auto& x : l) shown += code(x) + " " + std::to_string(x.journal_value) + " " + kind(x) + "\n";
+        // The invoice's goods share (and the VAT share of its code, nothing),
+        // the allocation to no invoice on the supplier's control account and
+        // the bank line of the payment listed.
+        const std::vector<std::pair<const char*, double>> expected = {
+            {"1000", 100.00}, {"1000", 0}, {"9000", 5.00}, {"9200", -105.00}};
+        ASSERT_EQ(l.size(), expected.size()) << shown;
+        double total = 0;
+        for (size_t i = 0; i < l.size(); ++i) {
+            EXPECT_EQ(code(l[i]), expected[i].first) << i << "\n" << shown;
+            EXPECT_NEAR(l[i].journal_value, c.sign * expected[i].second, 1e-9) << i << "\n" << shown;
+            EXPECT_EQ(std::string(l[i].origin), "PC");
+            total += l[i].journal_value;
+        }
+        EXPECT_NEAR(total, 0, 1e-9) << shown;
+        EXPECT_EQ(files[0].header.substr(24, 14), "A/P Period 05 ");
+    }
+}
+
+TEST_P(LedgerVotePosting, APurchaseCashBatchWhoseBankHasNoVoteAccountPostsNothing) {
+    clear_table("pl/plcash.m");
+    {
+        const int h = FileOpen(PLCASH_FILE, 1);
+        std::vector<char> row(PLCASH_NATIVE_LENGTH, '\0');
+        std::snprintf(row.data(), 31, "%-6.6s%-8.8s%-10.10s/001", "PC0002", "SUP00001", "PAY3");
+        std::memcpy(row.data() + 40, "77", 2);
+        plcash_write(h, row.data());
+        ASSERT_GE(errcode, 0);
+        FileCloseAll();
+    }
+    const child_result r = run([] { vl_post_ledger("PP", "PC0002", "05"); }, "ENTER\n");
+    EXPECT_NE(r.transcript.find("bank_not_found"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(kept_files().empty());
 }
 
 // ---------------------------------------------------------------- returned cash
