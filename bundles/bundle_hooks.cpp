@@ -8,6 +8,9 @@
 #include "bundles/planning_hooks.h"
 
 #include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/orders/contract_billing/browses.h"
+#include "common/orders/contract_billing/usage_checks.h"
+#include "common/orders/contract_billing/validators.h"
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/orders/order_input/order_input_services.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
@@ -225,4 +228,8 @@ void vestras_hooks() {
     // Goods in's production receipts find their works order by the works
     // order browse.
     grn_set_works_order_browse(wo_browse_for_receipt);
+    // Contract billing (RB_INSTAL): stock record maintenance checks and
+    // browses the model of a product among the contract-billing models.
+    st_set_models([](const char* model, int flags) { return RBCheckModel(model, (flags & 2) ? RB_BLANK_OK : 0u); },
+                  [](char* model) { return RBModelBrowse(model, 0); });
 }

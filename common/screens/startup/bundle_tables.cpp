@@ -57,6 +57,7 @@ extern const program_table_entry vestrad_unlisted[] = {
     {"configuration_maint", configuration_maint_program},
     {"desppk_run", desppk_run},
     {"op_release_stopped_orders", op_release_stopped_orders},
+    {"rbcont", rbcont},
     {"tplan_export_main", tplan_export_main},
     {nullptr, nullptr},
 };

@@ -39,6 +39,8 @@ int poreq_print_program(program_params params);
 int desppk_run(program_params params);
 int op_release_stopped_orders(program_params params);
 int tplan_export_main(program_params params);
+// vestrad: service contracts (contract entry by number).
+int rbcont(program_params params);
 // vestrad: configuration maintenance (a blank code) or enquiry.
 int configuration_maint_program(program_params params);
 // vestras: stock to nominal categories; stock and subcontract transaction
