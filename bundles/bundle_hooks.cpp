@@ -9,6 +9,10 @@
 
 #include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "common/orders/contract_billing/browses.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "sales/invoice_run/invoice_run_context.h"
+#include "common/orders/contract_billing/main_component.h"
 #include "common/orders/contract_billing/usage_checks.h"
 #include "common/orders/contract_billing/validators.h"
 #include "common/orders/invoice_lock/invoice_lock.h"
@@ -165,6 +169,25 @@ void vestrad_hooks() {
     static const invp_document_services document = [] {
         invp_document_services s = *invp_document_services_built();
         s.letters_vat = invp_letters_vat;
+        // A contract credit note terminates its component and, for the main
+        // one, hands the main role to the component its line names.
+        s.component_read_locked = [](invoice_run_context&, const char* component, const char* system,
+                                     std::string& message) {
+            char code[4] = {};
+            if (RBReadComponentLocked(component, system, code) == -1) return 0;
+            message = *RBComponentFailureKey() ? fmsg(RBComponentFailureKey(), RBComponentFailureComponent())
+                                               : std::string(code);
+            return 1;
+        };
+        s.component_live = [](invoice_run_context& ctx, const char* component, std::string& message) {
+            char code[4] = {};
+            const opdet_x& x = ctx.order_line_x;
+            const std::string system(rtrim(field_text(x.cn_system_number, sizeof x.cn_system_number)));
+            if (RBCheckComponentLive(component, system.c_str(), code) == -1) return 0;
+            message = *RBComponentFailureKey() ? fmsg(RBComponentFailureKey(), RBComponentFailureComponent())
+                                               : std::string(code);
+            return 1;
+        };
         return s;
     }();
     invp_document_set_services(&document);
