@@ -7,6 +7,7 @@
 
 #include "common/orders/contract_billing/records.h"
 #include "common/orders/contract_billing/row_fields.h"
+#include "common/orders/order_payments/contract_payments.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -25,6 +26,8 @@ constexpr int kEquipComponent = 43;
 constexpr int kUsageComponent = 43;
 constexpr int kChargeSystem = 43, kChargeComponent = 53, kChargeUsageComponent = 122;
 constexpr int kMeterComponent = 10;
+// Payment details of covered equipment: keyed by the covered row's key.
+constexpr int kPaymentKey = 53, kPaymentRowKey = 57, kPaymentRow = 126;
 constexpr const char* kMain = "00001";
 
 std::string failure_key, failure_component;
@@ -74,10 +77,14 @@ std::vector<std::string> rows_where(int file, int keyno, const std::string& star
     std::vector<std::string> rows;
     char key[RECORD_KEY_MAX + 1];
     std::snprintf(key, sizeof key, "%s", start.c_str());
-    FileFindKey(file, kMoveSlot, 'D', keyno, key);
-    std::snprintf(key, sizeof key, "%s", start.c_str());
     std::vector<char> row(static_cast<size_t>(length) + 1);
-    while (FileRead(file, kMoveSlot, 'N', keyno, key, 0, row.data(), 0)) {
+    // An equal read positions the handle where the start key stands, even
+    // on a handle that has read elsewhere before; a row of exactly that
+    // key comes first.
+    char mode = FileRead(file, kMoveSlot, 'D', keyno, key, 0, row.data(), 0) ? 'C' : 'N';
+    std::snprintf(key, sizeof key, "%s", start.c_str());
+    while (mode == 'C' || FileRead(file, kMoveSlot, 'N', keyno, key, 0, row.data(), 0)) {
+        mode = 'N';
         bool same = true;
         for (const field_match& m : match)
             if (rb_text(row.data(), m.offset, m.width) != m.code) same = false;
@@ -116,7 +123,8 @@ bool move_charges(int file, const char* contract, const char* user, const char* 
 }
 
 // The rows of one covered component: its usage history of every usage
-// type, its actual and proposed charges, then the covered row itself.
+// type, its actual and proposed charges, its payment details, then the
+// covered row itself.
 bool move_covered(const std::string& covered, const std::string& system, const std::string& from,
                   const std::string& to) {
     const std::string contract = rb_text(covered.data(), 0, 15), user = rb_text(covered.data(), 15, 8),
@@ -135,6 +143,13 @@ bool move_covered(const std::string& covered, const std::string& system, const s
         if (!move_charges(file, contract.c_str(), user.c_str(), group.c_str(), system, from, to)) return false;
     std::string moved = covered;
     put_code(moved.data(), kEquipComponent, 10, to);
+    const std::string old_key = covered.substr(0, kPaymentKey), new_key = moved.substr(0, kPaymentKey);
+    for (const std::string& old_row :
+         rows_where(RBCONP_FILE, 1, old_key, kPaymentRow, {{0, kPaymentKey, std::string(rtrim(old_key))}})) {
+        std::string payment = old_row;
+        std::memcpy(payment.data(), new_key.data(), kPaymentKey);
+        if (!move_row(RBCONP_FILE, old_row, payment, kPaymentRowKey)) return false;
+    }
     return move_row(RB_EQUIPMENT, covered, moved, 53);
 }
 

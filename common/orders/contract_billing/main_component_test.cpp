@@ -69,6 +69,7 @@ protected:
                                         usage("00002", "HOURS", 1), usage("00002", "HOURS", 2)});
         put_rows("c1", "rb/rbmeter.m", {meter("00002", "COPIES"), meter("00002", "HOURS")});
         put_rows("c1", "rb/rbacchg.m", {charge("00002")});
+        put_rows("c1", "rb/rbconp.m", {row_of(126, covered("00002").substr(0, 53) + "   1")});
         put_rows("c1", "rb/rbwlog.m", {row_of(145, pad("RUN1", 10) + "     1" + " K1 SYS1 00002")});
     }
 };
@@ -169,6 +170,9 @@ TEST_F(MainComponent, TheMainRoleMovesWithEveryRow) {
                                 has(RB_METER, meter("00001", "HOURS").substr(0, 36), 529));
         note("meters_second", has(RB_METER, meter("00002", "HOURS").substr(0, 36), 529));
         const std::string moved = read(RB_ACTUAL_CHARGE, charge("00001").substr(0, 78), 369);
+        note("payment", has(538, covered("00001").substr(0, 53) + "   1", 126));
+        note("payment_old", has(538, covered("00002").substr(0, 53) + "   1", 126));
+        note("payment_tmp", has(538, covered("99999").substr(0, 53) + "   1", 126));
         note("charge", moved.empty() ? "missing" : std::string(rtrim(field_text(moved.data() + 122, 10))));
         const std::string log = read(RB_WARNING_LOG, pad("RUN1", 10) + "     1", 145);
         note("log", log.compare(0, 145, log_before) == 0 ? "same" : "changed");
@@ -187,6 +191,7 @@ TEST_F(MainComponent, TheMainRoleMovesWithEveryRow) {
     EXPECT_EQ(child_value(run.out, "meters_main"), "1");
     EXPECT_EQ(child_value(run.out, "meters_second"), "0");
     EXPECT_EQ(child_value(run.out, "charge"), "00001");
+    EXPECT_EQ(child_value(run.out, "payment"), "1") << run.out;
     EXPECT_EQ(child_value(run.out, "log"), "same");
 }
 
