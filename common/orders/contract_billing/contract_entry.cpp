@@ -528,7 +528,7 @@ int RBDeleteContract(rb_maint_context* c) {
         // A link naming a coverage contract is the contract's private group.
         const std::string owner = text_of(link.data(), 15 + 10 + 1, 15);
         const std::string group = text_of(link.data(), 15, 10);
-        if (!owner.empty()) ok = RBDeleteCoverageGroup(RB_COVERAGE_GROUP, owner.c_str(), group.c_str());
+        if (!owner.empty()) ok = RBDeleteCoverageGroup(RB_CONTRACT_COVERAGE, owner.c_str(), group.c_str());
         if (ok) ok = RBEraseExact(RB_CONTRACT_COVERAGE, RBKey15_10(c->contract, group.c_str()), "rbcontc.m", 1) >= 0;
     }
     for (const std::string& user : users) {

@@ -20,6 +20,7 @@
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
+#include "records/access/change_faults.h"
 #include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
 #include "records/services/services_test_support.h"
@@ -302,6 +303,38 @@ TEST_F(ContractEntry, DeletingAContract) {
     EXPECT_EQ(child_value(run.out, "section"), "gone");
     EXPECT_EQ(child_value(run.out, "k1"), "kept");
     EXPECT_EQ(child_value(run.out, "log_lines"), "1") << run.out;
+}
+
+// A deletion whose last erase fails leaves the contract whole: its
+// users, links and private group are still there.
+TEST_F(ContractEntry, AFailedDeletionLeavesTheContractWhole) {
+    put_rows("c1", "rb/rbconth.m", {contract("K3", "CUST1", 100)});
+    std::string link = row_of(71, RBKey15_10("K3", "PRIV"));
+    put_text(link, 26, padded("K3", 15).c_str());
+    put_rows("c1", "rb/rbcontc.m", {link});
+    put_rows("c1", "rb/rbcovgp.m", {row_of(108, RBKey15_10("K3", "PRIV"))});
+    put_rows("c1", "rb/rbcontu.m", {row_of(33, RBKey15_8("K3", "CUST1"))});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            FileFailChange(RB_CONTRACT, 1, -1);
+            rb_maint_context c;
+            RBClearMaintContext(&c);
+            std::snprintf(c.contract, sizeof c.contract, "K3");
+            note("deleted", RBDeleteContract(&c));
+            FileFailChangesClear();
+            note("header", stored(RB_CONTRACT, padded("K3", 15), 433).empty() ? "gone" : "kept");
+            note("links", RBCountContractCoverage('A', "K3"));
+            note("private", stored(RB_COVERAGE_GROUP, RBKey15_10("K3", "PRIV"), 108).empty() ? "gone" : "kept");
+            note("user", stored(RB_AUTH_USER, RBKey15_8("K3", "CUST1"), 33).empty() ? "gone" : "kept");
+        },
+        "F9\nENTER\nENTER\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "deleted"), "0");
+    EXPECT_EQ(child_value(run.out, "header"), "kept");
+    EXPECT_EQ(child_value(run.out, "links"), "1");
+    EXPECT_EQ(child_value(run.out, "private"), "kept");
+    EXPECT_EQ(child_value(run.out, "user"), "kept");
 }
 
 }  // namespace
