@@ -8,12 +8,18 @@
 #include "bundles/planning_hooks.h"
 
 #include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/orders/contract_billing/browses.h"
+#include "common/orders/contract_billing/main_component.h"
+#include "common/orders/contract_billing/usage_checks.h"
+#include "common/orders/contract_billing/validators.h"
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/orders/order_input/order_input_services.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/projects/project_authority/project_authority.h"
 #include "common/screens/startup/startup.h"
 #include "common/stock/rolling_backorders/rolling_backorders.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
 #include "common/works_orders/stock_usage/stock_usage.h"
 #include "common/works_orders/wo_browse/wo_browse.h"
 #include "purchasing/debit_notes/debit_notes.h"
@@ -35,6 +41,7 @@
 #include "sales/despatch/despatch_discounts.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/invoice_run/invoice_letters.h"
+#include "sales/invoice_run/invoice_run_context.h"
 #include "sales/despatch/despatch_lines.h"
 #include "sales/despatch_groups/despatch_group_orders.h"
 #include "sales/despatch_layout/despatch_layout.h"
@@ -167,6 +174,25 @@ void vestrad_hooks() {
     static const invp_document_services document = [] {
         invp_document_services s = *invp_document_services_built();
         s.letters_vat = invp_letters_vat;
+        // A contract credit note terminates its component and, for the main
+        // one, hands the main role to the component its line names.
+        s.component_read_locked = [](invoice_run_context&, const char* component, const char* system,
+                                     std::string& message) {
+            char code[4] = {};
+            if (RBReadComponentLocked(component, system, code) == -1) return 0;
+            message = *RBComponentFailureKey() ? fmsg(RBComponentFailureKey(), RBComponentFailureComponent())
+                                               : std::string(code);
+            return 1;
+        };
+        s.component_live = [](invoice_run_context& ctx, const char* component, std::string& message) {
+            char code[4] = {};
+            const opdet_x& x = ctx.order_line_x;
+            const std::string system(rtrim(field_text(x.cn_system_number, sizeof x.cn_system_number)));
+            if (RBCheckComponentLive(component, system.c_str(), code) == -1) return 0;
+            message = *RBComponentFailureKey() ? fmsg(RBComponentFailureKey(), RBComponentFailureComponent())
+                                               : std::string(code);
+            return 1;
+        };
         return s;
     }();
     invp_document_set_services(&document);
@@ -238,4 +264,8 @@ void vestras_hooks() {
     // Goods in's production receipts find their works order by the works
     // order browse.
     grn_set_works_order_browse(wo_browse_for_receipt);
+    // Contract billing (RB_INSTAL): stock record maintenance checks and
+    // browses the model of a product among the contract-billing models.
+    st_set_models([](const char* model, int flags) { return RBCheckModel(model, (flags & 2) ? RB_BLANK_OK : 0u); },
+                  [](char* model) { return RBModelBrowse(model, 0); });
 }

@@ -28,6 +28,8 @@ public:
     void text(const char* name, char* row, int offset, int bytes, const char* format) {
         usefield(++count_, name, 0, field_ref(row + offset, static_cast<size_t>(bytes)), format);
     }
+    // The edit texts take the form's own format: the number is checked by
+    // the header's validation at its decimals, and the width is the form's.
     void edit(const char* name, char* buffer, size_t bytes, const char* format) {
         usefield(++count_, name, 0, field_ref(buffer, bytes), format);
     }
@@ -79,7 +81,7 @@ int RBContractHeaderFields(const char* form, int new_contract, char* row, rb_con
     b.text("customer_ref", row, 16, 31, "S30");
     b.text("default_bill_to", row, 97, 9, "S8");
     b.date("effective_to", row, 110);
-    b.edit("maximum_usage", texts->maximum_usage, sizeof texts->maximum_usage, "N20.");
+    b.edit("maximum_usage", texts->maximum_usage, sizeof texts->maximum_usage, "");
     b.text("maximum_usage_type", row, 122, 11, "S10");
     b.text("maximum_usage_ind", row, 133, 2, "U1");
     b.text("contract_type", row, 150, 2, "U1");
@@ -89,11 +91,10 @@ int RBContractHeaderFields(const char* form, int new_contract, char* row, rb_con
     b.date("cancellation_date", row, 251);
     b.date("last_renewal_date", row, 255);
     b.text("renewal_method", row, 259, 2, "U1");
-    const char* whole = rb_multunit_numfmt();
-    b.edit("renewal_term", texts->renewal_term, sizeof texts->renewal_term, whole);
-    b.edit("renewal_term_mess", texts->renewal_term_mess, sizeof texts->renewal_term_mess, "S78");
-    b.edit("renewal_notice", texts->renewal_notice, sizeof texts->renewal_notice, whole);
-    b.edit("renewal_notice_mess", texts->renewal_notice_mess, sizeof texts->renewal_notice_mess, "S78");
+    b.edit("renewal_term", texts->renewal_term, sizeof texts->renewal_term, "");
+    b.edit("renewal_term_mess", texts->renewal_term_mess, sizeof texts->renewal_term_mess, "");
+    b.edit("renewal_notice", texts->renewal_notice, sizeof texts->renewal_notice, "");
+    b.edit("renewal_notice_mess", texts->renewal_notice_mess, sizeof texts->renewal_notice_mess, "");
     if (std::string(rtrim(stored_status ? stored_status : "")) != "T") {
         b.text("contract_status", row, 285, 2, "U1");
         b.text("status_reason", row, 287, 11, "S10");
@@ -104,7 +105,7 @@ int RBContractHeaderFields(const char* form, int new_contract, char* row, rb_con
     b.text("analysis_code1", row, 315, 11, "S10");
     b.text("analysis_code2", row, 326, 11, "S10");
     b.text("analysis_code3", row, 337, 11, "S10");
-    b.edit("discount_percent", texts->discount_percent, sizeof texts->discount_percent, rb_perc_numfmt());
+    b.edit("discount_percent", texts->discount_percent, sizeof texts->discount_percent, "");
     b.text("territory", row, 358, 11, "S10");
     b.text("district", row, 369, 11, "S10");
     b.text("administrator", row, 380, 11, "S10");
@@ -113,8 +114,8 @@ int RBContractHeaderFields(const char* form, int new_contract, char* row, rb_con
     if (new_contract) b.text("currency", row, 404, 4, "S3");
     b.text("purchase_order", row, 135, 11, "S10");
     b.date("po_date", row, 146);
-    b.edit("effective_term", texts->effective_term, sizeof texts->effective_term, whole);
-    b.edit("effective_unit_mess", texts->effective_unit_mess, sizeof texts->effective_unit_mess, "S78");
+    b.edit("effective_term", texts->effective_term, sizeof texts->effective_term, "");
+    b.edit("effective_unit_mess", texts->effective_unit_mess, sizeof texts->effective_unit_mess, "");
     b.text("letter_code", row, 420, 11, "S10");
     flushscr();
     return b.count();

@@ -61,6 +61,7 @@ extern const program_table_entry vestrad_unlisted[] = {
     {"desppk_run", desppk_run},
     {"op_release_stopped_orders", op_release_stopped_orders},
     {"pay_receipt_entry", pay_receipt_entry},
+    {"rbcont", rbcont},
     {"tplan_export_main", tplan_export_main},
     {nullptr, nullptr},
 };

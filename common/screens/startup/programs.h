@@ -43,6 +43,8 @@ int op_release_stopped_orders(program_params params);
 int tplan_export_main(program_params params);
 // vestrad and vestrap: charge-scheme maintenance (project DA0514).
 int charge_scheme_entry_main(program_params params);
+// vestrad: service contracts (contract entry by number).
+int rbcont(program_params params);
 // vestrad: configuration maintenance (a blank code) or enquiry.
 int configuration_maint_program(program_params params);
 // vestras: stock to nominal categories; stock and subcontract transaction

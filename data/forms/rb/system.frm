@@ -837,3 +837,141 @@ form explode_charges2 title="Charges of the coverage group"
   field  page_number         -S5  19 7
   field  more_to_come        -S20 19 14
 end
+
+# Contract entry: the key band under the coverage tree, the header detail
+# screen with every header field, the prompt for another number when the
+# typed one is taken, the customer details on confirming, and the
+# contract asked for when contract entry runs as a program of its own.
+form enter_contract_head title="Contract"
+  text   20 2  "Contract"
+  field  contract_number   -S15 20 11
+  text   20 28 "Customer"
+  field  customer          -S8  20 37
+  field  customer_name     -S24 20 46
+  field  notes_exist       -S5  20 76
+  text   21 2  "Status"
+  field  contract_status   -S1  21 11
+  field  status_reason     -S10 21 13
+  text   21 28 "Currency"
+  field  currency          -S3  21 37
+  text   21 46 "Renewal status"
+  field  renewal_status    -S1  21 61
+  field  bill_to           -S8  21 64
+end
+
+form enter_contract_head2 title="Contract header"
+  text   1 2  "Contract"
+  field  contract_number     -S15 1 20
+  text   1 41 "Renewal status"
+  field  renewal_status      -S1  1 58
+  field  notes_exist         -S5  1 76
+  text   2 2  "Effective from"
+  field  effective_from      D8   2 20
+  text   2 41 "Effective to"
+  field  effective_to        D8   2 58
+  text   3 2  "Customer"
+  field  customer            S8   3 20
+  field  customer_name       -S32 3 30
+  text   4 2  "Description"
+  field  description         S40  4 20
+  text   5 2  "Customer ref."
+  field  customer_ref        S30  5 20
+  text   6 2  "Default bill-to"
+  field  default_bill_to     S8   6 20
+  field  bill_to_name        -S32 6 30
+  text   7 2  "Maximum usage"
+  field  maximum_usage       S20  7 20
+  text   7 41 "Usage type"
+  field  maximum_usage_type  U10  7 58
+  field  maximum_usage_ind   U1   7 70
+  text   8 2  "Contract type"
+  field  contract_type       U1   8 20
+  text   8 41 "Currency"
+  field  currency            U3   8 58
+  text   9 2  "Contact"
+  field  contact_name        S32  9 20
+  text   10 2 "Telephone"
+  field  contact_tel         S32  10 20
+  text   11 2 "Fax"
+  field  contact_fax         S32  11 20
+  text   12 2 "Cancellation"
+  field  cancellation_date   D8   12 20
+  text   12 41 "Last renewal"
+  field  last_renewal_date   D8   12 58
+  text   13 2 "Renewal (A/M)"
+  field  renewal_method      U1   13 20
+  text   13 24 "term"
+  field  renewal_term        S6   13 29
+  field  renewal_term_mess   S12  13 36 init="Months"
+  text   13 50 "notice"
+  field  renewal_notice      S6   13 57
+  field  renewal_notice_mess S12  13 64 init="Months"
+  text   14 2 "Status (A/S/T)"
+  field  contract_status     U1   14 20 init="A"
+  field  status_reason       U10  14 23
+  text   14 41 "Signed"
+  field  signature_date      D8   14 58
+  text   15 2 "Estimates (Y/N)"
+  field  estimates_allowed   U1   15 20 init="Y"
+  text   15 41 "Price up (Y/N)"
+  field  price_up_allowed    U1   15 58 init="Y"
+  text   16 2 "Department"
+  field  department          U10  16 20
+  text   16 41 "Discount %"
+  field  discount_percent    S14  16 58
+  text   17 2 "Analysis"
+  field  analysis_code1      U10  17 20
+  field  analysis_code2      U10  17 31
+  field  analysis_code3      U10  17 42
+  text   18 2 "Territory"
+  field  territory           U10  18 20
+  text   18 41 "District"
+  field  district            U10  18 58
+  text   19 2 "Administrator"
+  field  administrator       U10  19 20
+  text   19 41 "GL rule"
+  field  gl_rule_code        U10  19 58
+  text   20 2 "Purchase order"
+  field  purchase_order      S10  20 20
+  field  po_date             D8   20 31
+  text   20 41 "Term"
+  field  effective_term      S6   20 46
+  field  effective_unit_mess S12  20 53 init="Months"
+  text   21 2 "Letter code"
+  field  letter_code         U10  21 20
+end
+
+form another_contract title="Contract number in use"
+  text   2 2  "Contract number"
+  field  contract_number  S15  2 20
+end
+
+form confirm_contract title="Customer and bill-to"
+  text   1 2  "Contract"
+  field  contract_number  -S15  1 13
+  text   3 13 "Customer"
+  text   3 47 "Bill to"
+  text   4 2  "Account"
+  field  customer           -S8   4 13
+  field  bill_to            -S8   4 47
+  text   5 2  "Name"
+  field  customer_name      -S32  5 13
+  field  bill_to_name       -S32  5 47
+  text   6 2  "Address"
+  field  customer_address   -S32  6 13 array=5
+  field  bill_to_address    -S32  6 47 array=5
+  text   11 2  "Telephone"
+  field  customer_telephone -S32  11 13
+  field  bill_to_telephone  -S32  11 47
+  text   13 2  "Currency"
+  field  customer_currency  -S3   13 13
+  field  bill_to_currency   -S3   13 47
+end
+
+form contract_entry_key title="Service contracts"
+  text   2 2  "Contract number"
+  field  contract_number  U15  2 20
+  text   3 2  "Customer"
+  field  customer         U8   3 20
+  field  customer_name    -S32 3 30
+end
