@@ -42,7 +42,7 @@ bool contract_check(const char* contract, const char* line_key) {
 }
 
 int commitment(const pohead_row&, const char*, const podet_row& before, const podet_row& after, const podetc_row*,
-               int closed_short) {
+               int closed_short, const cevat_row*, const cevat_ext*) {
     char key[16], what[48];
     std::snprintf(key, sizeof key, "%.14s", after.order_no);
     std::snprintf(what, sizeof what, "%g>%g%s", before.qty_ordered, after.qty_ordered, closed_short ? " short" : "");
