@@ -455,6 +455,32 @@ TEST(CommitmentLines, ReleasesConvertAtTheCommitmentsRatesAfterTheRateChanged) {
     ASSERT_EQ(project_rates.size(), 2u);
     EXPECT_DOUBLE_EQ(project_rates[1].exrate1, 1.14);
     EXPECT_DOUBLE_EQ(third_amount<prsj_row>("pr/prsj.m"), 60.0);
+    // Worked out again from the movements (the receipt's row made stale
+    // first), each row keeps its own key and its outstanding value in
+    // sterling at the commitment's rate.
+    {
+        const dbi_handle table(dbi_open("nl/nlcohis.m", 1, 0, 1));
+        char key[64];
+        std::snprintf(key, sizeof key, "%s", std::string(field_text(current[1].prcokey_string)).c_str());
+        nlcohis_row stale{};
+        ASSERT_GE(dbi_read(table.get(), DBI_EQUAL, key, 1, 1, &stale, sizeof stale), 0);
+        stale.ostransvalue = stale.osbasevalue = 0;
+        ASSERT_GE(dbi_rewrt(table.get(), &stale, sizeof stale, 0), 0);
+    }
+    EXPECT_EQ(in_child([&] {
+                  curr_cache_clear();
+                  const dbi_handle table(dbi_open("nl/nlcohis.m", 1, 0, 1));
+                  EXPECT_EQ(ponlcom_os_recalc(table.get(), -1, "000300       1", 2, 2), 1);
+              }).status,
+              0);
+    current = rows_of<nlcohis_row>("nl/nlcohis.m");
+    ASSERT_EQ(current.size(), 2u);
+    for (const nlcohis_row& row : current) {
+        EXPECT_DOUBLE_EQ(row.ostransvalue, 68.4) << field_text(row.transtype);
+        EXPECT_DOUBLE_EQ(row.osbasevalue, 60.0) << field_text(row.transtype);
+    }
+    EXPECT_EQ(std::string(field_text(current[0].transtype)), "C");
+    EXPECT_EQ(std::string(field_text(current[1].transtype)), "G");
 
     // The same 4 invoiced: in gross terms 60.00 GBP stays, the "A" movement
     // is 40.00 GBP; in current terms the receipt had released it already.
