@@ -664,3 +664,53 @@ TEST(CommitmentLines, AStagedInvoiceKeepsItsCommitmentsRatesUntilApplied) {
     euro_period_rate(1.14);
     install_projects({});
 }
+
+// A release under a reference after the rate changed takes its value off
+// the gross commitment at the commitment's rate and keeps it; undone, it
+// gives that back and its rates go with it.
+TEST(CommitmentLines, AReleaseUnderAReferenceConvertsAtTheCommitmentsRateAndIsUndoneWhole) {
+    classic_rates();
+    install_projects({"DA0659", "DA0585"});
+    commitment_keys();
+    set_key("NLCOMMGRS", "YES");
+    for (const char* t : {"nl/nlcohsgx.m", "pr/prcoge.m", "po/pohead.m", "po/podet.m"}) clear_table(t);
+    euro_period_rate(1.14);
+    coding(114.0);
+    const pohead_row h = euro_order();
+    podet_row l = order_line();
+    l.qty_ordered = l.tran_order_qty = l.tran_orig_orderq = 10;
+    l.tran_exp_fcost = 11.4;
+    put_row("po/pohead.m", h);
+    put_row("po/podet.m", l);
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_order_line_commit(h, l, nullptr, false), 1); }).status, 0);
+    euro_period_rate(1.25);
+
+    EXPECT_EQ(in_child([&] {
+                  curr_cache_clear();
+                  EXPECT_EQ(ponlcom_line_release("REF0001", "000300/1", "4000-100", "P1", "LAB-01", 22.8), 1);
+              }).status,
+              0);
+    auto gross = rows_of<nlcohis_row>("nl/nlcohisg.m");
+    ASSERT_EQ(gross.size(), 2u);
+    EXPECT_EQ(std::string(field_text(gross[1].transtype)), "R");
+    EXPECT_DOUBLE_EQ(gross[1].basevalue, -20.0);
+    EXPECT_DOUBLE_EQ(gross[0].osbasevalue, 80.0);
+    ASSERT_EQ(rows_of<nlcohise_row>("nl/nlcohsgx.m").size(), 2u);
+    EXPECT_DOUBLE_EQ(rows_of<nlcohise_row>("nl/nlcohsgx.m")[1].exrate1, 1.14);
+    auto projects = rows_of<prco_row>("pr/prcog.m");
+    ASSERT_EQ(projects.size(), 2u);
+    EXPECT_DOUBLE_EQ(projects[1].basevalue, -20.0);
+    EXPECT_DOUBLE_EQ(rows_of<prcoe_row>("pr/prcoge.m").back().exrate1, 1.14);
+    EXPECT_DOUBLE_EQ(third_amount<prsjg_row>("pr/prsjg.m"), 80.0);
+
+    EXPECT_EQ(in_child([&] { EXPECT_EQ(ponlcom_rrows_undo(), 1); }).status, 0);
+    gross = rows_of<nlcohis_row>("nl/nlcohisg.m");
+    ASSERT_EQ(gross.size(), 1u);
+    EXPECT_DOUBLE_EQ(gross[0].osbasevalue, 100.0);
+    EXPECT_EQ(rows_of<nlcohise_row>("nl/nlcohsgx.m").size(), 1u);
+    EXPECT_EQ(rows_of<prco_row>("pr/prcog.m").size(), 1u);
+    EXPECT_EQ(rows_of<prcoe_row>("pr/prcoge.m").size(), 1u);
+    EXPECT_DOUBLE_EQ(third_amount<prsjg_row>("pr/prsjg.m"), 100.0);
+    euro_period_rate(1.14);
+    install_projects({});
+}
