@@ -61,14 +61,16 @@ int line_commitments(const pohead_row& header, const podet_row* old_line, const 
 // commitment; an order of a consolidated requisition (DA0682) is released
 // per delivery location. Nothing to do while no commitments are recorded.
 int receipt_commitments(const pohead_row& header, const char* receipt, const podet_row& before,
-                        const podet_row& after, const podetc_row* link, int closed_short) {
+                        const podet_row& after, const podetc_row* link, int closed_short, const cevat_row* vat,
+                        const cevat_ext* vat_x) {
     if (using_da0269() == 0 || ponlcom_mode() == PONLCOM_NONE) return 0;
     const bool moved = after.tran_recd_qty != before.tran_recd_qty || after.status[0] != before.status[0];
     const int decimals = nl_base_decimals(1);
     if (moved) {
         const bool per_location = using_da0682() != 0 && ponlcom_req_marked(after.order_no) != 0;
-        const int released = per_location ? ponlcom_loc_receipt_release(receipt, header, after, link, decimals)
-                                          : ponlcom_receipt_release(receipt, header, after, link, before, decimals);
+        const int released = per_location
+                                 ? ponlcom_loc_receipt_release(receipt, header, after, link, decimals, vat, vat_x)
+                                 : ponlcom_receipt_release(receipt, header, after, link, before, decimals, vat, vat_x);
         if (!released) return -1;
     }
     // A line closed short leaves nothing to invoice: its gross commitment

@@ -11,6 +11,9 @@
 #include <string>
 
 #include "extensions/purchasing_stock.h"
+
+struct cevat_ext;
+struct cevat_row;
 #include "tables/goods_receipt.h"
 
 struct pohead_row;
@@ -190,11 +193,14 @@ void porecp_set_contract_check(porecp_contract_check_fn fn);
 // The commitments of a product or service line (project DA0269) moved by
 // its receipt: the receipt's number, the line before and after, its
 // podetc.m row (null when it has none), closed_short set when nothing was
-// received and the line closed. Registered by the commitments side;
-// without one the pop-up "commitments_not_in_use", once a run. A negative
-// answer ends the program ("commitment_not_posted").
+// received and the line closed, and the row of the line's VAT code
+// (POVATCODE when the line has none) with its extension columns, null when
+// the code is not found. Registered by the commitments side; without one
+// the pop-up "commitments_not_in_use", once a run. A negative answer ends
+// the program ("commitment_not_posted").
 using porecp_commitment_fn = int (*)(const pohead_row& header, const char* receipt, const podet_row& before,
-                                     const podet_row& after, const podetc_row* link, int closed_short);
+                                     const podet_row& after, const podetc_row* link, int closed_short,
+                                     const cevat_row* vat, const cevat_ext* vat_x);
 void porecp_set_commitments(porecp_commitment_fn fn);
 
 // The supplier return note and the debit notes of a transaction at the

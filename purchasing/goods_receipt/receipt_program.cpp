@@ -15,6 +15,7 @@
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/orders/back_to_back/b2b_links.h"
+#include "common/ledgers/vat/vat.h"
 #include "common/orders/order_xref/order_xref.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
 #include "common/screens/startup/programs.h"
@@ -45,6 +46,7 @@
 #include "tables/common_browses.h"
 #include "tables/po_numbers.h"
 #include "tables/sales_orders.h"
+#include "tables/vat.h"
 
 namespace {
 
@@ -436,6 +438,8 @@ bool porecp_contract_update(porecp_run& r, const podet_row& line, double delta) 
     return contract_hook(r.o.header, line, delta) >= 0;
 }
 
+constexpr int CEVAT_FILE = 3;
+
 bool porecp_commitments(porecp_run& r, const podet_row& before, const podet_row& after, bool closed_short) {
     if (!r.s.da0269 || (after.line_type[0] != 'P' && after.line_type[0] != 'S')) return true;
     if (!commitment_hook) {
@@ -448,8 +452,20 @@ bool porecp_commitments(porecp_run& r, const podet_row& before, const podet_row&
     char key[24];
     std::snprintf(key, sizeof key, "%-14.14s", after.order_no);
     const bool linked = FileRead(PODETC_FILE, 3, 'D', 1, key, 0, &link, 0) != 0;
+    // The line's VAT code: the release grosses its value up by the VAT
+    // that cannot be recovered, as the line's commitment was.
+    std::string code = text_of(after.new_vat_code, sizeof after.new_vat_code);
+    if (code.empty()) code = std::string(rtrim(syskey_get("POVATCODE", "00")));
+    cevat_row vat{};
+    cevat_ext vat_x{};
+    std::snprintf(key, sizeof key, "%-3.3s", code.c_str());
+    FXMarkColumns(CEVAT_FILE, -1);
+    const bool coded = !code.empty() &&
+                       FileReadx(CEVAT_FILE, 1, -1, 'D', 1, key, 0, &vat, &vat_x, 0, sizeof vat, sizeof vat_x) &&
+                       errcode >= 0;
+    errcode = 0;
     return commitment_hook(r.o.header, r.rc.transaction, before, after, linked ? &link : nullptr,
-                           closed_short ? 1 : 0) >= 0;
+                           closed_short ? 1 : 0, coded ? &vat : nullptr, coded ? &vat_x : nullptr) >= 0;
 }
 void porecp_set_location_split(porecp_location_split_fn fn) {
     hook_note("porecp_set_location_split", fn != nullptr);

@@ -33,6 +33,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/audit.h"
+#include "tables/extensions_ledgers.h"
 #include "tables/brazil_taxes.h"
 #include "tables/extensions_purchasing_stock.h"
 #include "tables/po_line_coding.h"
@@ -41,6 +42,7 @@
 #include "tables/sales_orders.h"
 #include "tables/stock_product_suppliers.h"
 #include "tables/stock_reservations.h"
+#include "tables/vat.h"
 
 namespace {
 
@@ -369,6 +371,26 @@ TEST(GoodsReceipt, ContractsAndCommitmentsOfReceivedLinesGoToTheirUnits) {
         const poord_result r = co.receipt(header_script("000125") + c.rows + END, c.name, {}, true);
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_EQ(r.log, c.log) << r.transcript;
+    }
+    // The commitments are given the row of the line's VAT code, POVATCODE's
+    // for a line without one, with its unrecoverable share.
+    {
+        grn_company co;
+        co.install({"DA0269", "DA0370"});
+        co.printed_order("000125", {{10, 0}});
+        co.stock("P1", 0, 20);
+        co.set_key("POVATCODE", "S");
+        cevat_row vat{};
+        field_set(vat.vat_code, "S");
+        vat.rate = 20;
+        common_test::put_row("ce/cevat.m", vat);
+        cevatg_row share{};
+        field_set(share.base_key, "S");
+        share.non_recov_rate = 25;
+        common_test::put_row("ce/cevatg.m", share);
+        const poord_result r = co.receipt(header_script("000125") + row("6") + END, "vat", {}, true);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(r.log, "commitment 000125       1 10>10 vat S 20 25\n") << r.transcript;
     }
     // Without the unit that keeps contracts they are said once to be not
     // in use; commitments are kept by vestrap's own unit, which records

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "common/screens/startup/startup.h"
+#include "common/ledgers/vat/vat.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
+#include "tables/vat.h"
 #include "tables/purchase_orders.h"
 
 namespace {
@@ -42,10 +44,14 @@ bool contract_check(const char* contract, const char* line_key) {
 }
 
 int commitment(const pohead_row&, const char*, const podet_row& before, const podet_row& after, const podetc_row*,
-               int closed_short) {
-    char key[16], what[48];
+               int closed_short, const cevat_row* vat, const cevat_ext* vat_x) {
+    char key[16], what[160], code[64] = "";
     std::snprintf(key, sizeof key, "%.14s", after.order_no);
-    std::snprintf(what, sizeof what, "%g>%g%s", before.qty_ordered, after.qty_ordered, closed_short ? " short" : "");
+    // The VAT code row passed, with its rate and unrecoverable share.
+    if (vat && vat_x)
+        std::snprintf(code, sizeof code, " vat %.3s %g %g", vat->vat_code, vat->rate, vat_x->non_recov_rate);
+    std::snprintf(what, sizeof what, "%g>%g%s%s", before.qty_ordered, after.qty_ordered, closed_short ? " short" : "",
+                  code);
     log_line("commitment", key, what);
     return 0;
 }

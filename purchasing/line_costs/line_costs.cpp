@@ -206,10 +206,10 @@ void poord_cost_entered(podet_row& line, const pohead_row& head, double cost, co
     poord_pricing_unit_costs(line);
 }
 
-void poord_stock_cost_from_tran(podet_row& line, const pohead_row& head, double tran_cost) {
+void poord_stock_cost_from_tran(podet_row& line, const pohead_row& head, double tran_cost, const rate_record* rate) {
     const char* op = "*";
     const double factor = line_factor(line, &op);
-    poord_cost_entered(line, head, unit_qty_unapply2(tran_cost, 9, factor, op));
+    poord_cost_entered(line, head, unit_qty_unapply2(tran_cost, 9, factor, op), rate);
 }
 
 // ---------------------------------------------------------------- the order's currency

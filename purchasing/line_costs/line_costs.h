@@ -48,7 +48,8 @@ void poord_cost_entered(podet_row& line, const pohead_row& head, double cost, co
 // A cost per transaction unit entered in the order's currency: the
 // stock-unit costs are taken back through the unit factor, then as
 // poord_cost_entered.
-void poord_stock_cost_from_tran(podet_row& line, const pohead_row& head, double tran_cost);
+void poord_stock_cost_from_tran(podet_row& line, const pohead_row& head, double tran_cost,
+                                const rate_record* rate = nullptr);
 
 // Unless POSTERN is "YES": the transaction-unit costs and list cost from
 // the stock-unit ones by the unit factor (equal with a factor of 0 or 1),

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/ledgers/currencies/currency_records.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
@@ -13,6 +14,7 @@
 #include "purchasing/line_details/line_details.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry_internal.h"
+#include "purchasing/order_locations/side_records.h"
 #include "records/access/extension_engine.h"
 #include "records/services/branches.h"
 #include "records/services/using.h"
@@ -63,8 +65,10 @@ int poord_line_details_entry(poord_run& r, poline_edit& e) {
                 return 0;
             }
             const po_line_settings s = poord_line_settings();
+            rate_record rate{};
             if (!poord_line_units(e.line, &e.ext, &stock, nullptr, true, nullptr, s, nullptr) ||
-                !poord_line_costs(e.line, &e.ext, r.o.header, stock, s, nullptr, nullptr)) {
+                !poord_line_costs(e.line, &e.ext, r.o.header, stock, s, nullptr, nullptr,
+                                  poord_order_rate(r.o.x, r.o.header, rate))) {
                 dbi_unlock(r.t.stock, 0);
                 return 0;
             }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_records.h"
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/prices/price_lines.h"
@@ -375,7 +376,9 @@ phase_end price_phase(details& d) {
                 continue;
             }
             d.line = trial;
-            poord_cost_entered(d.line, d.r.o.header, d.line.foreign_exp_cost);
+            rate_record rate{};
+            poord_cost_entered(d.line, d.r.o.header, d.line.foreign_exp_cost,
+                               poord_order_rate(d.r.o.x, d.r.o.header, rate));
         }
         if (d.lp && !line_taxes(d, discount)) {
             d.line = before;
@@ -429,7 +432,9 @@ phase_end account_phase(details& d) {
                 fpopmsg("price_invalid", std::string(trim(price)));
                 continue;
             }
-            if (!amounts_equal(p, d.line.tran_exp_fcost)) poord_stock_cost_from_tran(d.line, d.r.o.header, p);
+            rate_record rate{};
+            if (!amounts_equal(p, d.line.tran_exp_fcost))
+                poord_stock_cost_from_tran(d.line, d.r.o.header, p, poord_order_rate(d.r.o.x, d.r.o.header, rate));
         }
         show_prices(d);
         if (key == 8) continue;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_records.h"
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
@@ -245,7 +246,9 @@ bool product_setup(poord_run& r, poline_edit& e, bool changed) {
         const po_contract_terms* contract = terms.present ? &terms : nullptr;
         if (!poord_line_units(e.line, &e.ext, &stock, nullptr, true, contract, s, nullptr)) return false;
         if (!supplier_approved(r, e.line)) return false;
-        poord_line_costs(e.line, &e.ext, r.o.header, stock, s, contract, nullptr);
+        rate_record rate{};
+        poord_line_costs(e.line, &e.ext, r.o.header, stock, s, contract, nullptr,
+                         poord_order_rate(r.o.x, r.o.header, rate));
         return true;
     }
     return supplier_approved(r, e.line);

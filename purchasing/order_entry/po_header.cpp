@@ -109,6 +109,16 @@ bool currency_from_supplier(poord_run& r, const char* supplier_row) {
     const std::string currency(rtrim(field_text(supplier_row + SUPP_CURRENCY, 3)));
     po_currency_result out;
     if (!poord_supplier_currency(h, currency.c_str(), r.o.amend, out)) return false;
+    if (r.s.da0659) {
+        // Conversions go through the order's rate record: the supplier's
+        // currency takes today's rates; the base currency keeps none.
+        if (!currency.empty() && !poord_rate_from_tables(r.o.x, h)) return false;
+        if (currency.empty()) {
+            rate_record none{};
+            none.op[0] = '*';
+            poord_rate_set(r.o.x, none);
+        }
+    }
     if (out.changed && !r.o.currency_changed) {
         r.o.currency_changed = true;
         r.o.old_rate = old_rate;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_records.h"
 #include "common/ledgers/currencies/rate_screen.h"
@@ -37,6 +38,7 @@
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/narrative_codes.h"
+#include "records/services/using.h"
 #include "tables/po_line_coding.h"
 #include "tables/po_numbers.h"
 #include "tables/purchase_orders.h"
@@ -444,6 +446,35 @@ double poord_rate_value(const pohead_x& ext, const pohead_row& head) {
     rate_record rate{};
     if (!poord_rate_lookup(ext, head, rate)) return 1;
     return curr_effective_rate(&rate);
+}
+
+const rate_record* poord_order_rate(const pohead_x& ext, const pohead_row& head, rate_record& rate) {
+    if (using_da0659() == 0 || text_of(head.currency_code, sizeof head.currency_code).empty() || ext.exrate1 == 0.0)
+        return nullptr;
+    return poord_rate_lookup(ext, head, rate) ? &rate : nullptr;
+}
+
+int poord_rate_from_tables(pohead_x& ext, const pohead_row& head) {
+    const std::string currency = text_of(head.currency_code, sizeof head.currency_code);
+    if (currency.empty()) return 1;
+    const std::string company = text_of(head.pl_company, sizeof head.pl_company);
+    const bool multi = std::string(rtrim(syskey_get("POPLMULTI", "00"))) == "YES";
+    const char* owner = multi ? company.c_str() : "";
+    char year[32] = "", type[32] = "", base[32] = "", period[32] = "";
+    {
+        dbi_handle sysdir;
+        co_open_table(owner, nullptr, "sysdir.m", 0, sysdir.out(), 0, 1);
+        if (sysdir.ok()) pl_currency_settings(sysdir.get(), year, type, base, period);
+    }
+    // The record converts from the base currency into the order's, as the
+    // order keeps it; the shared last rate is given back as it was.
+    const rate_record kept = curr_last_rate();
+    const int failed = curr_convert_by_type(currency.c_str(), base, type, year, period, sysdate, owner, 1, 0);
+    const rate_record found = curr_last_rate();
+    curr_set_last_rate(kept);
+    if (failed) return 0;
+    poord_rate_set(ext, found);
+    return 1;
 }
 
 int poord_rate_entry(pohead_x& ext, const pohead_row& head) {

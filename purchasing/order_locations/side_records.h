@@ -186,6 +186,15 @@ void poord_rate_set(pohead_x& ext, const rate_record& rate);
 int poord_rate_lookup(const pohead_x& ext, const pohead_row& head, rate_record& rate);
 // The single rate of the order's rate record.
 double poord_rate_value(const pohead_x& ext, const pohead_row& head);
+// The order's rate record (into rate) that the costs of its lines convert
+// through: with DA0659, for an order in a currency that keeps its rates;
+// null otherwise (the costs then follow the order's exchange rate).
+const rate_record* poord_order_rate(const pohead_x& ext, const pohead_row& head, rate_record& rate);
+// Fills the order's rate record from the rate tables (DA0659): the rate of
+// its currency against the base currency of its company for the company's
+// purchase-ledger currency type and period, today, stored in the header
+// extension. 1, or 0 when there is none ("rate_missing" shown).
+int poord_rate_from_tables(pohead_x& ext, const pohead_row& head);
 // The rate entry screen on the order's rate record: accepted, the rates are
 // stored in the extension and marked fixed ('1') and 1 is returned; left
 // with F1, the extension as before and 0.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -12,7 +13,9 @@
 
 #include "platform/base/build_paths.h"
 #include "platform/screen/test_programs.h"
+#include "platform/base/dates.h"
 #include "tables/commitments.h"
+#include "tables/currencies.h"
 #include "tables/common_browses.h"
 #include "tables/extensions_ledgers_cash.h"
 #include "tables/extensions_purchasing.h"
@@ -123,6 +126,59 @@ TEST(CommitmentRoad, AEuroOrderCommitsInSterlingAtItsRateRecord) {
     ASSERT_EQ(rates.size(), 1u);
     EXPECT_EQ(clerk_text(rates[0].base_key, 44), clerk_text(rows[0].prcokey_string, 44));
     EXPECT_DOUBLE_EQ(rates[0].exrate1, 1.15);
+    // The header shows the order's rate record and the lines' base total
+    // in sterling.
+    const std::string entered = co.transcript("euro");
+    EXPECT_NE(entered.find("curr_rate = \"1.150000\""), std::string::npos) << entered;
+    EXPECT_NE(entered.find("local_value = \"100.00\""), std::string::npos) << entered;
+}
+
+// A euro order committed at 1.15 and received after the euro's rate went
+// to 1.25: the release converts at the commitment's 1.15 and keeps it.
+TEST(CommitmentRoad, AEuroOrderIsReleasedAtItsCommitmentsRateAfterTheRateChanged) {
+    clerk_company co;
+    ASSERT_EQ(co.make("sqlite"), "");
+    {
+        std::ofstream projects(co.root() / "demo" / "projects", std::ios::app);
+        projects << "DA0269\nDA0585\nDA0659\n";
+    }
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"POCOMMST", "PORDER"}, {"NLCOMMCURR", "YES"}, {"PONOREQ", "ALLOW"}})
+        ASSERT_TRUE(co.add_key(key, value, "Commitments"));
+    plsupp_row supplier{};
+    field_set(supplier.supplier, "S003");
+    field_set(supplier.alpha, "EUROCO");
+    field_set(supplier.name, "Euro Lamps BV");
+    field_set(supplier.currency, "EUR");
+    put("pl/plsupp.m", supplier);
+    int pid = co.start(VESTRAP_BIN, "vstr_poord", {"-"},
+                       "F6\nTAB\nTAB\n=S003\nF9\nF9\nF9\n=01\nENTER\n=WIDGET\nF9\n=10\nF9\n=11.5\nF9\nENTER\n"
+                       "=4000\nF9\nF1\nF10\nF9\nF1\n",
+                       "order");
+    ASSERT_EQ(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript("order");
+    // From today the euro stands at 1.25.
+    const std::vector<cerate_row> rates = clerk_rows<cerate_row>("ce/cerate.m");
+    ASSERT_FALSE(rates.empty());
+    cerate_row today_rate = rates[0];
+    char day[16];
+    std::snprintf(day, sizeof day, "%8ld", today());
+    std::memcpy(today_rate.rate_date, day, sizeof today_rate.rate_date);
+    today_rate.rate = 1.25;
+    put("ce/cerate.m", today_rate);
+
+    pid = co.start(VESTRAP_BIN, "vstr_porecp", {},
+                   "F6\nF9\nTAB\n=S003\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=4\nF9\nF1\nF1\nF1\n", "receipt");
+    ASSERT_EQ(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript("receipt");
+    const std::vector<nlcohis_row> rows = clerk_rows<nlcohis_row>("nl/nlcohis.m");
+    ASSERT_EQ(rows.size(), 2u) << co.transcript("receipt");
+    EXPECT_EQ(clerk_text(rows[1].transtype, 2), "G");
+    EXPECT_DOUBLE_EQ(rows[1].transvalue, -46.0);
+    EXPECT_DOUBLE_EQ(rows[1].basevalue, -40.0);
+    EXPECT_DOUBLE_EQ(rows[0].osbasevalue, 60.0);
+    const std::vector<nlcohise_row> kept = clerk_rows<nlcohise_row>("nl/nlcohise.m");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(clerk_text(kept[1].base_key, 44), clerk_text(rows[1].prcokey_string, 44));
+    EXPECT_DOUBLE_EQ(kept[1].exrate1, 1.15);
 }
 
 // Goods received against a committed line come off its commitment; a line

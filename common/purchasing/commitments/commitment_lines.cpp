@@ -441,12 +441,7 @@ void prcom_next_key(char kind, const ponlcode_row& coding, const ponlext_row& ex
 
 // ---------------------------------------------------------------- one line
 
-namespace {
-
-// Writes a history row to table (catalogue file number file); with rates
-// (DA0659) its rate columns go into the table's extension with it. The
-// status.
-int history_write(int table, int file, const nlcohis_row& row, const ponlcom_rates* rates) {
+int ponlcom_history_write(int table, int file, const nlcohis_row& row, const ponlcom_rates* rates) {
     if (!rates) {
         errcode = dbi_write(table, &row, sizeof row, 0);
         return errcode;
@@ -458,7 +453,51 @@ int history_write(int table, int file, const nlcohis_row& row, const ponlcom_rat
     return errcode;
 }
 
+namespace {
+
+int history_write(int table, int file, const nlcohis_row& row, const ponlcom_rates* rates) {
+    return ponlcom_history_write(table, file, row, rates);
+}
+
 }  // namespace
+
+double ponlcom_conversion::base(double value, double exrate, int decimals) const {
+    return ponlcom_base_value(value, exrate, decimals, by_rates ? &rate : nullptr);
+}
+
+void ponlcom_conversion::keep(int file, prco_record& record) const {
+    if (!by_rates) return;
+    record.exrate1 = columns.exrate1;
+    record.exrate2 = columns.exrate2;
+    std::memcpy(record.exop1, columns.exop1, sizeof record.exop1);
+    std::memcpy(record.exop2, columns.exop2, sizeof record.exop2);
+    FXMarkColumns(file, -1);
+}
+
+int ponlcom_conversion_of(int file, int table, const char* key, const char* currency,
+                          ponlcom_conversion& conversion) {
+    conversion = ponlcom_conversion{};
+    if (using_da0659() == 0 || table < 0) return 1;
+    // The commitment row (sequence 1) keeps the rates it was converted at.
+    char k[64];
+    std::snprintf(k, sizeof k, "%-37.37s%6d", key ? key : "", 1);
+    nlcohis_row row{};
+    nlcohis_x kept{};
+    FXMarkColumns(file, -1);
+    if (!readx(file, table, 'D', 1, k, 0, &row, &kept, 0, sizeof row, sizeof kept) || kept.exrate1 == 0.0) {
+        errcode = 0;
+        return 1;
+    }
+    ponlcom_rates stored{};
+    std::memcpy(&stored, &kept, sizeof stored);
+    if (!ponlcom_rate_kept(currency, stored, conversion.rate)) {
+        errcode = DBI_ERROR;
+        return 0;
+    }
+    conversion.by_rates = true;
+    conversion.columns = ponlcom_rate_columns(conversion.rate);
+    return 1;
+}
 
 int ponlcom_pbom_total(const char* order_key, double amount) {
     errcode = 0;

@@ -41,18 +41,15 @@ std::string key_text(const char* name) {
     return std::string(rtrim(buffer));
 }
 
-double base_of(double value, double rate, int decimals) {
-    return pellround(rate == 0.0 ? value : value / rate, decimals);
-}
-
 // Rewrites the history row of key with the outstanding value os (never
-// below 0). 1, or 0 after a failed rewrite.
-int set_outstanding(int table, const std::string& key, double os, int doc_decimals, int base_decimals,
-                    nlcohis_row* out = nullptr) {
+// below 0), its base value by the conversion of its commitment. 1, or 0
+// after a failed rewrite.
+int set_outstanding(int table, const ponlcom_conversion& conversion, const std::string& key, double os,
+                    int doc_decimals, int base_decimals, nlcohis_row* out = nullptr) {
     nlcohis_row row{};
     if (!ponlcom_row_lock(key.c_str(), table, row, false)) return errcode == MISSING ? 1 : 0;
     row.ostransvalue = std::max(0.0, pellround(os, doc_decimals));
-    row.osbasevalue = base_of(row.ostransvalue, row.exrate, base_decimals);
+    row.osbasevalue = conversion.base(row.ostransvalue, row.exrate, base_decimals);
     errcode = dbi_rewrt(table, &row, sizeof row, 0);
     dbi_unlock(table, 0);
     if (out) *out = row;
@@ -62,11 +59,11 @@ int set_outstanding(int table, const std::string& key, double os, int doc_decima
 }  // namespace
 
 int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals,
-                        bool vote_always) {
+                        bool vote_always, int file) {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%-14.14s", line_key);
     struct movement {
-        std::string key1, key2, type;
+        std::string key1, key2, type, currency;
         double value;
     };
     std::vector<movement> rows;
@@ -78,8 +75,19 @@ int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decim
         while (dbi_read(table, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0 &&
                std::strncmp(row.prcokey2_string, prefix, 14) == 0)
             rows.push_back({text(row.prcokey_string, 43), text(row.prcokey2_string, 43), text(row.transtype, 2),
-                            row.transvalue});
+                            text(row.currency, 4), row.transvalue});
     }
+    // The rates of each commitment, read before any row is locked (the
+    // look moves the table's position).
+    std::map<std::string, ponlcom_conversion> conversions;
+    for (const movement& m : rows) {
+        const std::string commitment = m.key1.substr(0, 37);
+        if (conversions.count(commitment)) continue;
+        if (!ponlcom_conversion_of(file, table, m.key1.c_str(), m.currency.c_str(), conversions[commitment])) return 0;
+    }
+    const auto conversion_of = [&](const std::string& key) -> const ponlcom_conversion& {
+        return conversions[key.substr(0, 37)];
+    };
     for (size_t start = 0; start < rows.size();) {
         size_t end = start;
         while (end < rows.size() && rows[end].key2.compare(0, 30, rows[start].key2, 0, 30) == 0) ++end;
@@ -97,14 +105,17 @@ int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decim
             (m.type == "G" ? g : a) += m.value;
             const double grown = std::fabs(m.type == "G" ? g : a);
             os = grown > c ? 0.0 : c + std::min(a, g);
-            if (!set_outstanding(table, m.key1, os, doc_decimals, base_decimals)) return 0;
+            if (!set_outstanding(table, conversion_of(m.key1), m.key1, os, doc_decimals, base_decimals)) return 0;
         }
         const double released = std::min(a, g);
         os = std::fabs(released) > c ? 0.0 : c + released;
-        if (!commitment_key.empty() && !set_outstanding(table, commitment_key, os, doc_decimals, base_decimals))
+        if (!commitment_key.empty() &&
+            !set_outstanding(table, conversion_of(commitment_key), commitment_key, os, doc_decimals, base_decimals))
             return 0;
         nlcohis_row last{};
-        if (!set_outstanding(table, rows[end - 1].key1, os, doc_decimals, base_decimals, &last)) return 0;
+        if (!set_outstanding(table, conversion_of(rows[end - 1].key1), rows[end - 1].key1, os, doc_decimals,
+                             base_decimals, &last))
+            return 0;
         if (vote >= 0 && (vote_always || key_text("NLCOMMCURR") != "YES") && !ponlcom_vl_os_copy(last, vote)) return 0;
         start = end;
     }
@@ -238,7 +249,10 @@ int ponlcom_rrows_undo() {
             ok = 0;
             break;
         }
-        errcode = dbi_erase(tables.gross, 0);
+        if (using_da0659() != 0)
+            FileErasex(PONLCOM_GROSS_FILE, 0, tables.gross, k.c_str(), 1);
+        else
+            errcode = dbi_erase(tables.gross, 0);
         dbi_unlock(tables.gross, 0);
         if (errcode < 0) {
             ok = 0;

@@ -16,15 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_records.h"
 #include "tables/commitments.h"
 #include "tables/po_line_coding.h"
 #include "tables/projects.h"
 #include "tables/purchase_orders.h"
 
+struct cevat_ext;
+struct cevat_row;
 struct podetc_row;
 struct poreq_row;
 struct poreqd_row;
-struct rate_record;
 
 // A project commitment row as the record layer reads and writes it: the
 // row followed by its rate columns.
@@ -95,6 +97,38 @@ ponlcom_rates ponlcom_rate_columns(const rate_record& rate);
 // The base value of value: through rate when it is given and DA0659 is
 // on, else value / exrate rounded at decimals (0 rate: value rounded).
 double ponlcom_base_value(double value, double exrate, int decimals, const rate_record* rate);
+
+// The catalogue files of the history tables, whose extensions keep the
+// rate columns.
+constexpr int PONLCOM_CURRENT_FILE = 725;  // nlcohis.m
+constexpr int PONLCOM_GROSS_FILE = 981;    // nlcohisg.m
+
+// How the movements of one commitment convert into base: under DA0659 at
+// the rates its commitment row keeps, which its movements keep as well;
+// otherwise, and for a row that keeps none (committed before rates
+// converted), by the row's exchange rate.
+struct ponlcom_conversion {
+    bool by_rates = false;
+    rate_record rate{};
+    ponlcom_rates columns{};
+    // The base value of value, rounded at decimals; exrate the row's.
+    double base(double value, double exrate, int decimals) const;
+    // The rate columns a movement keeps; null without.
+    const ponlcom_rates* kept() const { return by_rates ? &columns : nullptr; }
+    // Puts the rate columns into a project row's memory record and marks
+    // the project table's extension for its next write (file prco.m or
+    // prcog.m).
+    void keep(int file, prco_record& record) const;
+};
+// The conversion of the commitment named by the first 37 characters of key
+// in table (file: PONLCOM_CURRENT_FILE or PONLCOM_GROSS_FILE), currency the
+// document's (blank: BASECURR). 1; 0 when the rates it keeps make no rate
+// record (errcode DBI_ERROR).
+int ponlcom_conversion_of(int file, int table, const char* key, const char* currency,
+                          ponlcom_conversion& conversion);
+// Writes a history row into table (catalogue file file), its rate columns
+// into the table's extension with it when rates is given. The status.
+int ponlcom_history_write(int table, int file, const nlcohis_row& row, const ponlcom_rates* rates);
 
 // ---------------------------------------------------------------- one line
 
@@ -169,16 +203,26 @@ int ponlcom_vote_copy(char kind, const char* line, const podetc_row* link, const
 // The new outstanding value of an order line's first commitment row
 // (outstanding now) after a receipt took the line from before to after at
 // the committed unit price; 1 with *result set (never below 0), 0 when the
-// receipt changes nothing.
+// receipt changes nothing. grossup: the VAT gross-up of the line's VAT code
+// (ponlcom_vat_code_grossup), applied to what is left to receive.
 int ponlcom_receipt_outstanding(double outstanding, double* result, const podet_row& after, double unit_price,
-                                const podet_row& before, int decimals);
+                                const podet_row& before, int decimals, double grossup = 1.0);
+// The factor that grosses a receipt's value up by the VAT it cannot
+// recover under DA0361_0370: 1 + rate / 100 x non-recoverable rate / 100
+// of the line's VAT code row (vat) and its extension columns (vat_x); 1
+// without the switch or the row.
+double ponlcom_vat_code_grossup(const cevat_row* vat, const cevat_ext* vat_x);
 // Releases the current-terms commitment of an order line by what receipt
 // (its number) took in: the outstanding values of the line's first
 // commitment rows (and project rows) fall, one "G" row per coding row
-// carries the movement, the vote ledger follows. 1; 0 when a first
+// carries the movement, the vote ledger follows. Under DA0659 the
+// movements convert at their commitment's kept rates and keep them. vat,
+// vat_x: the line's VAT code row and its extension (null: none), whose
+// non-recoverable share grosses the values up. 1; 0 when a first
 // commitment row is missing ("commitment_missing") or a write failed.
 int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const podet_row& after,
-                            const podetc_row* link, const podet_row& before, int decimals);
+                            const podetc_row* link, const podet_row& before, int decimals,
+                            const cevat_row* vat = nullptr, const cevat_ext* vat_x = nullptr);
 // Offsets in a purchase invoice line row of what an invoice release reads.
 constexpr int PIL_INVOICE_NO = 8;
 constexpr int PIL_COMPLETES = 104;   // 'y': the invoice closes the order line
@@ -212,10 +256,11 @@ int ponlcom_prco_fulfil(const prco_row& movement, char terms);
 // Works the outstanding values of an order line's history (table, line
 // key of 14) out again from its movements, per nominal code: the
 // commitment less the larger of its receipts and its invoices, never below
-// 0; the vote ledger follows unless NLCOMMCURR is "YES". 1, or 0 after a
-// failed rewrite.
+// 0; the vote ledger follows unless NLCOMMCURR is "YES"; base values at
+// the rates of each commitment (file: the table's catalogue file). 1, or 0
+// after a failed rewrite.
 int ponlcom_line_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals,
-                        bool vote_always = false);
+                        bool vote_always = false, int file = PONLCOM_CURRENT_FILE);
 // The same on the current-terms table, the vote ledger following whenever
 // vote is open, whatever NLCOMMCURR says.
 int ponlcom_os_recalc(int table, int vote, const char* line_key, int doc_decimals, int base_decimals);
@@ -276,7 +321,8 @@ int ponlcom_loc_invoiced(const char* invoice_line_key, const polocros_row& locat
 // worked out again (ponlcom_os_recalc). 1; 0 when a commitment row is
 // missing or a write failed, nothing of the release kept.
 int ponlcom_loc_receipt_release(const char* receipt, const pohead_row& header, const podet_row& line,
-                                const podetc_row* link, int decimals);
+                                const podetc_row* link, int decimals, const cevat_row* vat = nullptr,
+                                const cevat_ext* vat_x = nullptr);
 // The same for an invoice line by location ("A" rows), in current and
 // gross terms, staged while POPLPOST is not "DIRECT".
 int ponlcom_loc_invoice_release(const char* reference, const char* invoice_line, const pohead_row& header,

@@ -1021,6 +1021,51 @@ TEST(CommitmentReleases, AnInvoiceReleasesBothTermsByShareWithTheRemainderOnTheL
     set_projects({});
 }
 
+// The rounding the shares leave of the gross outstanding value goes to the
+// last coding row, and with it to that row's project commitment and the
+// project summaries, which so stay with the history.
+TEST(CommitmentReleases, TheRoundingOfAGrossInvoiceReachesTheLastProjectRow) {
+    direct_and_staged_keys("DIRECT");
+    set_key("PR_INSTAL", "YES");
+    for (const char* t : {"pr/prcog.m", "pr/prsjg.m", "pr/prsgg.m", "pr/prseg.m", "pr/prstg.m"}) clear_table(t);
+    prpj_row p{};
+    field_set(p.prpjkey_string, "P1");
+    put_row("pr/prpj.m", p);
+    for (const char* code : {"LAB-01", "LAB"}) {
+        prer_row e{};
+        field_set(e.code, code);
+        field_set(e.code2, "LABOUR");
+        put_row("pr/prer.m", e);
+    }
+    thirds t;
+    clear_table("po/ponlcode.m");
+    code_row('O', "000143       1", 0, "4000-100", 10.0);
+    code_row('O', "000143       1", 1, "4000-200", 10.0);
+    code_row('O', "000143       1", 2, "4000-300", 10.0, "P1", "LAB-01");
+    t.value(10.0);
+    const child_result r = in_child([&] {
+        see_projects();
+        ASSERT_EQ(ponlcom_order_line_commit(t.header, t.line, nullptr, false), 1);
+        t.line.inv_value_posted = 10.0;
+        EXPECT_EQ(ponlcom_invoice_release("INV0046", t.invoice, t.header, t.line, nullptr, 2, t.document), 1);
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const auto gross = releases("nl/nlcohisg.m");
+    ASSERT_EQ(gross.size(), 6u);
+    EXPECT_NEAR(gross[4].os, 6.66, 1e-9);
+    const dbi_handle projects(dbi_open("pr/prcog.m", 0, 0, 0));
+    prco_row first{};
+    ASSERT_GE(dbi_read(projects.get(), DBI_FIRST, nullptr, 1, 0, &first, sizeof first), 0);
+    EXPECT_EQ(std::string(field_text(first.transtype)), "C");
+    EXPECT_NEAR(first.ostransvalue, 6.66, 1e-9);
+    EXPECT_NEAR(first.osbasevalue, 6.66, 1e-9);
+    const dbi_handle summary(dbi_open("pr/prsjg.m", 0, 0, 0));
+    prsjg_row project{};
+    ASSERT_GE(dbi_read(summary.get(), DBI_FIRST, nullptr, 1, 0, &project, sizeof project), 0);
+    EXPECT_NEAR(project.commit_value, 6.66, 1e-9);
+    set_projects({});
+}
+
 // Posted in stages, the invoice's movements wait in nlintcom.m, once per
 // invoice line; applying them takes them off the commitments and erases
 // them, and a staged row whose commitment is gone stays for a later run.

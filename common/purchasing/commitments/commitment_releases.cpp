@@ -45,10 +45,6 @@ std::string key_text(const char* name) {
     return std::string(rtrim(buffer));
 }
 
-double base_of(double value, double rate, int decimals) {
-    return pellround(rate == 0.0 ? value : value / rate, decimals);
-}
-
 template <class Row>
 std::vector<char> prefixed(char letter, const Row& row) {
     std::vector<char> out(1 + sizeof row);
@@ -151,7 +147,7 @@ int ponlcom_prco_fulfil(const prco_row& movement, char terms) {
 }
 
 int ponlcom_receipt_outstanding(double outstanding, double* result, const podet_row& after, double unit_price,
-                                const podet_row& before, int decimals) {
+                                const podet_row& before, int decimals, double grossup) {
     const double first = after.tran_orig_orderq, second = after.tran_order_qty;
     const double q = std::min(first, second);
     const double r = after.tran_recd_qty, i = after.tran_inv_qty, vi = after.inv_value_posted;
@@ -167,6 +163,7 @@ int ponlcom_receipt_outstanding(double outstanding, double* result, const podet_
             if (!by_quantity && pellround(r * p, decimals) <= vi) return 0;
             if (by_quantity && r <= i) return 0;
             n = pellround((q - r) * p, decimals);
+            if (grossup != 1.0) n = pellround(n * grossup, decimals);
         }
     } else {
         if (outstanding > 0 && closed) {
@@ -203,6 +200,8 @@ struct release_args {
     const podet_row* before = nullptr;
     int decimals = 2;
     double movement = 0;  // negative, or 0 to take the receipt's
+    // The receipt's value grossed up by the VAT it cannot recover.
+    double grossup = 1.0;
     bool finished = false;
     // An invoice posted in stages: its rows wait in nlintcom.m under the
     // invoice line (source code, line reference) instead of being written.
@@ -229,9 +228,10 @@ int release_current(const release_args& a) {
     const int base_decimals = nl_base_decimals(1);
     const bool order_level = using_da0585() != 0 && key_text("POCOMMST") == "PORDER";
     const double price = link && !order_level ? link->unit_price : after.tran_exp_fcost;
-    const double movement = a.movement_kind == 2
-                                ? -pellround((after.tran_recd_qty - before.tran_recd_qty) * price, decimals)
-                                : pellround(a.movement, decimals);
+    double received = pellround((after.tran_recd_qty - before.tran_recd_qty) * price, decimals);
+    if (a.grossup != 1.0) received = pellround(received * a.grossup, decimals);
+    const double movement = a.movement_kind == 2 ? -received : pellround(a.movement, decimals);
+    const std::string currency = text(header.currency_code, 3);
     double line_value = pellround(after.tran_order_qty * after.tran_exp_fcost, decimals);
     if (line_value == 0.0) line_value = 1;
     const bool projects = key_text("PR_INSTAL") == "YES";
@@ -258,8 +258,11 @@ int release_current(const release_args& a) {
         char first_key[64];
         std::snprintf(first_key, sizeof first_key, "%-16.16s2%-14.14s%6d%6d", nominal.c_str(), after.order_no,
                       coding_no, 1);
+        // The movements convert at the rates the commitment was converted at.
+        ponlcom_conversion conversion;
         nlcohis_row first{};
-        if (!ponlcom_row_lock(first_key, tables.current, first, true)) {
+        if (!ponlcom_conversion_of(PONLCOM_CURRENT_FILE, tables.current, first_key, currency.c_str(), conversion) ||
+            !ponlcom_row_lock(first_key, tables.current, first, true)) {
             ok = 0;
             break;
         }
@@ -270,7 +273,7 @@ int release_current(const release_args& a) {
         if (outstanding_set) {
             const double os = last ? remaining_outstanding : pellround(share * new_outstanding, decimals);
             first.ostransvalue = std::max(0.0, os);
-            first.osbasevalue = base_of(first.ostransvalue, first.exrate, base_decimals);
+            first.osbasevalue = conversion.base(first.ostransvalue, first.exrate, base_decimals);
             errcode = dbi_rewrt(tables.current, &first, sizeof first, 0);
             dbi_unlock(tables.current, 0);
             if (errcode < 0 || !ponlcom_vl_os_copy(first, tables.vote)) {
@@ -289,7 +292,7 @@ int release_current(const release_args& a) {
         field_set(release.grninvno, grn);
         field_set(release.fulfilled, finished ? "y" : "n");
         release.transvalue = last ? pellround(remaining_movement, decimals) : pellround(share * movement, decimals);
-        release.basevalue = base_of(release.transvalue, release.exrate, base_decimals);
+        release.basevalue = conversion.base(release.transvalue, release.exrate, base_decimals);
         release.ostransvalue = first.ostransvalue;
         release.osbasevalue = first.osbasevalue;
         field_set(release.prcokey_string, ponlcom_next_key('O', tables.current, nominal.c_str(), code.coding_key));
@@ -304,6 +307,12 @@ int release_current(const release_args& a) {
             const std::string reference = order_level || !link ? std::string() : text(link->commit_ref, 14);
             extra.reference = reference.c_str();
             extra.decimals = decimals;
+            if (const ponlcom_rates* kept = conversion.kept()) {
+                extra.exrate1 = kept->exrate1;
+                extra.exrate2 = kept->exrate2;
+                std::memcpy(extra.exop1, kept->exop1, sizeof extra.exop1);
+                std::memcpy(extra.exop2, kept->exop2, sizeof extra.exop2);
+            }
             if (ponlcom_stage_write(a.source, a.line_ref, release, extra) < 0) {
                 ok = 0;
                 break;
@@ -312,7 +321,7 @@ int release_current(const release_args& a) {
             remaining_movement -= release.transvalue;
             continue;
         }
-        errcode = dbi_write(tables.current, &release, sizeof release, 0);
+        ponlcom_history_write(tables.current, PONLCOM_CURRENT_FILE, release, conversion.kept());
         if (errcode < 0 || (tables.vote >= 0 && ponlcom_vote_copy('O', l.data(), link, release, tables.vote) < 0)) {
             ok = 0;
             break;
@@ -355,6 +364,7 @@ int release_current(const release_args& a) {
         pr.basevalue = release.basevalue;
         pr.ostransvalue = release.ostransvalue;
         pr.osbasevalue = release.osbasevalue;
+        conversion.keep(PRCO_FILE, movement_row);
         if (!FileWrite(PRCO_FILE, PROJECT_SLOT, &movement_row, 0) ||
             (finished && !ponlcom_prco_fulfil(pr, 'C'))) {
             ok = 0;
@@ -376,8 +386,10 @@ int release_current(const release_args& a) {
 }  // namespace
 
 int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const podet_row& after,
-                            const podetc_row* link, const podet_row& before, int decimals) {
+                            const podetc_row* link, const podet_row& before, int decimals, const cevat_row* vat,
+                            const cevat_ext* vat_x) {
     if (!ponlcom_current_kept()) return 1;
+    const double grossup = ponlcom_vat_code_grossup(vat, vat_x);
     release_args a;
     a.reference = receipt;
     a.header = &header;
@@ -386,8 +398,9 @@ int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const
     a.before = &before;
     a.decimals = decimals;
     a.finished = after.status[0] == 'C';
+    a.grossup = grossup;
     a.outstanding = [&](double outstanding, double* result, double price) {
-        return ponlcom_receipt_outstanding(outstanding, result, after, price, before, decimals);
+        return ponlcom_receipt_outstanding(outstanding, result, after, price, before, decimals, grossup);
     };
     return release_current(a);
 }

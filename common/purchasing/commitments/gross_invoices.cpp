@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ledgers/ledger_services/vote_settings.h"
+#include "common/ledgers/vat/vat.h"
 #include "common/projects/project_posting/nominal_masks.h"
 #include "common/purchasing/commitments/commitment_postings.h"
 #include "common/purchasing/commitments/commitments.h"
@@ -22,11 +23,13 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "tables/po_numbers.h"
+#include "tables/vat.h"
 
 namespace {
 
@@ -40,10 +43,6 @@ std::string key_text(const char* name) {
     char buffer[40] = {};
     if (!syskey_copy(name, buffer)) return std::string();
     return std::string(rtrim(buffer));
-}
-
-double base_of(double value, double rate, int decimals) {
-    return pellround(rate == 0.0 ? value : value / rate, decimals);
 }
 
 template <class Row>
@@ -78,6 +77,13 @@ double read_double(const char* raw, int offset) {
 double ponlcom_vat_grossup(const char* vat_extension) {
     if (!vat_extension || !using_da0361_da0370()) return 1.0;
     return 1 + read_double(vat_extension, 51) / 100 * read_double(vat_extension, 59) / 100;
+}
+
+double ponlcom_vat_code_grossup(const cevat_row* vat, const cevat_ext* vat_x) {
+    if (!vat || !vat_x || !using_da0361_da0370()) return 1.0;
+    const double rate = std::isfinite(vat->rate) ? vat->rate : 0.0;
+    const double non_recoverable = std::isfinite(vat_x->non_recov_rate) ? vat_x->non_recov_rate : 0.0;
+    return 1 + rate / 100 * non_recoverable / 100;
 }
 
 double ponlcom_invoice_value(const char* invoice_line, const char* vat_extension, int decimals) {
@@ -120,6 +126,9 @@ int ponlcom_rrow_reduce(int table, const char* prefix, double value, double base
         row.transvalue -= value;
         row.basevalue -= base_value;
         errcode = dbi_rewrt(table, &row, sizeof row, 0);
+    } else if (using_da0659() != 0) {
+        // Its rates go with it: a later movement may take its key again.
+        FileErasex(PONLCOM_GROSS_FILE, 0, table, k.c_str(), 1);
     } else {
         errcode = dbi_erase(table, 0);
     }
@@ -187,6 +196,7 @@ int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice
     std::snprintf(grn, sizeof grn, "%-10.10s", std::string(invoice_line + PIL_INVOICE_NO, 10).c_str());
     const bool finished = completes || ponlcom_line_invoiced(line, decimals) != 0;
     const std::string reference = order_level ? std::string() : text(link ? link->commit_ref : "", 14);
+    const std::string currency = text(header.currency_code, 3);
 
     if (staged && ponlcom_stage_line_staged(source, line_ref)) return 1;
     char prefix[24];
@@ -200,6 +210,7 @@ int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice
         std::string first_key, movement_key, project_movement;
         ponlext_row ext{};
         bool project = false;
+        ponlcom_conversion conversion;
     } last;
     int ok = tables.gross >= 0 ? 1 : 0;
     double remaining = 0, new_outstanding = 0, shares_written = 0, outstanding_written = 0;
@@ -213,6 +224,12 @@ int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice
         std::snprintf(first_key, sizeof first_key, "%-16.16s2%-14.14s%6d%6d", nominal.c_str(), line.order_no,
                       std::atoi(text(code.coding_key + 23, 6).c_str()), 1);
         const double my_share = pellround(share * movement, decimals);
+        // The movements convert at the rates the commitment was converted at.
+        ponlcom_conversion conversion;
+        if (!ponlcom_conversion_of(PONLCOM_GROSS_FILE, tables.gross, first_key, currency.c_str(), conversion)) {
+            ok = 0;
+            break;
+        }
         // A release made earlier under a reference already took this share
         // off: the invoice consumes the release instead. (Asked before the
         // lock: the look moves the table's position.)
@@ -233,7 +250,7 @@ int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice
             const bool rewrite = outstanding_set && !covered;
             if (rewrite) {
                 first.ostransvalue = std::max(0.0, pellround(share * new_outstanding, decimals));
-                first.osbasevalue = base_of(first.ostransvalue, first.exrate, base_decimals);
+                first.osbasevalue = conversion.base(first.ostransvalue, first.exrate, base_decimals);
                 errcode = dbi_rewrt(tables.gross, &first, sizeof first, 0);
                 if (errcode < 0) ok = 0;
                 outstanding_written += first.ostransvalue;
@@ -271,7 +288,7 @@ int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice
         field_set(actual.grninvno, grn);
         field_set(actual.fulfilled, finished ? "y" : "n");
         actual.transvalue = my_share;
-        actual.basevalue = base_of(actual.transvalue, rate, base_decimals);
+        actual.basevalue = conversion.base(actual.transvalue, rate, base_decimals);
         actual.ostransvalue = first.ostransvalue;
         actual.osbasevalue = first.osbasevalue;
         field_set(actual.prcokey_string, ponlcom_next_key('O', tables.gross, nominal.c_str(), code.coding_key));
@@ -280,6 +297,7 @@ int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice
         last.movement_key = text(actual.prcokey_string, 43);
         last.ext = ext;
         last.project = has_project;
+        last.conversion = conversion;
         if (staged) {
             ponlcom_stage_extra extra;
             extra.project = has_project ? ext.project_code : "";
@@ -287,12 +305,17 @@ int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice
             extra.period6 = period6.c_str();
             extra.reference = reference.c_str();
             extra.decimals = decimals;
+            if (const ponlcom_rates* kept = conversion.kept()) {
+                extra.exrate1 = kept->exrate1;
+                extra.exrate2 = kept->exrate2;
+                std::memcpy(extra.exop1, kept->exop1, sizeof extra.exop1);
+                std::memcpy(extra.exop2, kept->exop2, sizeof extra.exop2);
+            }
             if (ponlcom_stage_write(source, line_ref, actual, extra) < 0) ok = 0;
         } else {
             if (!ponlcom_rrow_reduce(tables.gross, first_key, actual.transvalue, actual.basevalue)) ok = 0;
             if (ok) {
-                errcode = dbi_write(tables.gross, &actual, sizeof actual, 0);
-                if (errcode < 0) ok = 0;
+                if (ponlcom_history_write(tables.gross, PONLCOM_GROSS_FILE, actual, conversion.kept()) < 0) ok = 0;
             }
             if (ok && finished && using_da0585() != 0 && !ponlcom_cohis_fulfil(tables.gross, first_key)) ok = 0;
             if (ok && has_project) {
@@ -309,9 +332,9 @@ int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice
                 pr.ostransvalue = actual.ostransvalue;
                 pr.osbasevalue = actual.osbasevalue;
                 last.project_movement = text(pr.prcokey_string, 67);
-                if (!ponlcom_rrow_reduce_project(pr, pr.transvalue, pr.basevalue) ||
-                    !FileWrite(PRCOG_FILE, PROJECT_SLOT, &pm, 0))
-                    ok = 0;
+                if (!ponlcom_rrow_reduce_project(pr, pr.transvalue, pr.basevalue)) ok = 0;
+                conversion.keep(PRCOG_FILE, pm);
+                if (ok && !FileWrite(PRCOG_FILE, PROJECT_SLOT, &pm, 0)) ok = 0;
             }
         }
         if (ok) shares_written += actual.transvalue;
@@ -327,11 +350,33 @@ int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice
                 ok = 0;
             } else {
                 row.ostransvalue = std::max(0.0, pellround(row.ostransvalue + os_difference, decimals));
-                row.osbasevalue = base_of(row.ostransvalue, row.exrate, base_decimals);
+                row.osbasevalue = last.conversion.base(row.ostransvalue, row.exrate, base_decimals);
                 errcode = dbi_rewrt(tables.gross, &row, sizeof row, 0);
                 dbi_unlock(tables.gross, 0);
                 first = row;
                 if (errcode < 0) ok = 0;
+            }
+            // Its gross project row, and the project summaries, follow.
+            if (ok && last.project) {
+                char pk[80];
+                std::snprintf(pk, sizeof pk, "%-20.20s%-20.20s%-6.6s2%-14.14s%6d",
+                              text(last.ext.project_code, 20).c_str(), text(last.ext.exprev_code, 20).c_str(),
+                              period6.c_str(), line.order_no, 1);
+                prco_record project{};
+                const int status = ponlcom_project_row_lock(PRCOG_FILE, pk, project);
+                if (status >= 0) {
+                    const double change = row.osbasevalue - project.row.osbasevalue;
+                    project.row.ostransvalue = row.ostransvalue;
+                    project.row.osbasevalue = row.osbasevalue;
+                    const bool rewritten = FileRewrite(PRCOG_FILE, PROJECT_SLOT, &project) != 0;
+                    FileUnlock(PRCOG_FILE, PROJECT_SLOT);
+                    if (!rewritten || !prcom_summary_update(text(last.ext.project_code, 20).c_str(),
+                                                            text(last.ext.exprev_code, 20).c_str(), period6.c_str(),
+                                                            1, change, true))
+                        ok = 0;
+                } else if (status != MISSING) {
+                    ok = 0;
+                }
             }
         }
         if (ok && difference != 0.0 && staged) {
@@ -341,7 +386,7 @@ int ponlcom_invoice_post_gross(const char* invoice_document, const char* invoice
                 ok = 0;
             } else {
                 row.transvalue = pellround(row.transvalue + difference, decimals);
-                row.basevalue = base_of(row.transvalue, row.exrate, base_decimals);
+                row.basevalue = last.conversion.base(row.transvalue, row.exrate, base_decimals);
                 row.ostransvalue = first.ostransvalue;
                 row.osbasevalue = first.osbasevalue;
                 errcode = dbi_rewrt(tables.gross, &row, sizeof row, 0);

@@ -45,10 +45,6 @@ std::string key_text(const char* name) {
     return std::string(rtrim(buffer));
 }
 
-double base_of(double value, double rate, int decimals) {
-    return pellround(rate == 0.0 ? value : value / rate, decimals);
-}
-
 template <class Row>
 std::vector<char> prefixed(char letter, const Row& row) {
     std::vector<char> out(1 + sizeof row);
@@ -153,13 +149,19 @@ int ponlcom_line_release(const char* reference, const char* line_reference, cons
                   line_key.c_str(), std::atoi(text(code.coding_key + 23, 6).c_str()), 1);
     nlcohis_row first{};
     double taken = 0;
-    if (tables.gross >= 0 && ponlcom_grow_lock(first_key, tables.gross, first, true)) {
+    // The release converts at the rates the commitment was converted at.
+    ponlcom_conversion conversion;
+    const std::string currency(h[0] == 'R' ? text(reinterpret_cast<const poreq_row*>(h.data() + 1)->currency_code, 3)
+                                           : text(reinterpret_cast<const pohead_row*>(h.data() + 1)->currency_code, 3));
+    if (tables.gross >= 0 &&
+        ponlcom_conversion_of(PONLCOM_GROSS_FILE, tables.gross, first_key, currency.c_str(), conversion) &&
+        ponlcom_grow_lock(first_key, tables.gross, first, true)) {
         // A release larger than what is outstanding takes what there is,
         // and its row says so, so that undoing it gives back no more.
         const double outstanding = first.ostransvalue;
         first.ostransvalue = std::max(0.0, pellround(outstanding - value, decimals));
         taken = pellround(outstanding - first.ostransvalue, decimals);
-        first.osbasevalue = base_of(first.ostransvalue, first.exrate, decimals);
+        first.osbasevalue = conversion.base(first.ostransvalue, first.exrate, decimals);
         errcode = dbi_rewrt(tables.gross, &first, sizeof first, 0);
         dbi_unlock(tables.gross, 0);
         ok = errcode >= 0 ? 1 : 0;
@@ -172,14 +174,13 @@ int ponlcom_line_release(const char* reference, const char* line_reference, cons
         field_set(release.grninvno, grn);
         field_set(release.fulfilled, "n");
         release.transvalue = -taken;
-        release.basevalue = base_of(release.transvalue, release.exrate, decimals);
+        release.basevalue = conversion.base(release.transvalue, release.exrate, decimals);
         release.ostransvalue = first.ostransvalue;
         release.osbasevalue = first.osbasevalue;
         field_set(release.prcokey_string,
                   ponlcom_next_key(requisition ? 'R' : 'O', tables.gross, account.c_str(), code.coding_key));
         ponlcom_row_keys(requisition ? 'R' : 'O', l.data(), linked ? &link : nullptr, release);
-        errcode = dbi_write(tables.gross, &release, sizeof release, 0);
-        ok = errcode >= 0 ? 1 : 0;
+        ok = ponlcom_history_write(tables.gross, PONLCOM_GROSS_FILE, release, conversion.kept()) >= 0 ? 1 : 0;
     }
     ponlext_row ext{};
     if (ok && key_text("PR_INSTAL") == "YES" && project && expense && !rtrim(project).empty() &&
@@ -210,6 +211,7 @@ int ponlcom_line_release(const char* reference, const char* line_reference, cons
                 pr.basevalue = release.basevalue;
                 pr.ostransvalue = release.ostransvalue;
                 pr.osbasevalue = release.osbasevalue;
+                conversion.keep(PRCOG_FILE, movement);
                 ok = FileWrite(PRCOG_FILE, PROJECT_SLOT, &movement, 0) != 0 ? 1 : 0;
             }
         } else if (errcode != MISSING) {

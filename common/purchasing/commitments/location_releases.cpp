@@ -41,10 +41,6 @@ std::string key_text(const char* name) {
     return std::string(rtrim(buffer));
 }
 
-double base_of(double value, double rate, int decimals) {
-    return pellround(rate == 0.0 ? value : value / rate, decimals);
-}
-
 template <class Row>
 std::vector<char> prefixed(char letter, const Row& row) {
     std::vector<char> out(1 + sizeof row);
@@ -122,6 +118,12 @@ int location_rows(const location_release& a, const polocros_row& location, doubl
             if (!ponlcom_row_next_lock(found, table, prefix, first)) return 0;
         }
         dbi_unlock(table, 0);
+        // The movement converts at the rates its commitment was converted at.
+        ponlcom_conversion conversion;
+        if (!ponlcom_conversion_of(gross ? PONLCOM_GROSS_FILE : PONLCOM_CURRENT_FILE, table,
+                                   text(first.prcokey_string, 43).c_str(), text(a.header->currency_code, 3).c_str(),
+                                   conversion))
+            return 0;
         nlcohis_row release{};
         ponlcom_row_init(a.movement_kind, h.data(), l.data(), release, period);
         char grn[16];
@@ -130,7 +132,7 @@ int location_rows(const location_release& a, const polocros_row& location, doubl
         field_set(release.fulfilled, a.finished ? "y" : "n");
         release.transvalue =
             last || total == 0.0 ? pellround(remaining, a.decimals) : pellround(code.value / total * movement, a.decimals);
-        release.basevalue = base_of(release.transvalue, release.exrate, base_decimals);
+        release.basevalue = conversion.base(release.transvalue, release.exrate, base_decimals);
         release.ostransvalue = first.ostransvalue;
         release.osbasevalue = first.osbasevalue;
         field_set(release.prcokey_string, ponlcom_next_key('O', table, nominal.c_str(), code.coding_key));
@@ -146,12 +148,19 @@ int location_rows(const location_release& a, const polocros_row& location, doubl
             extra.period6 = period6.c_str();
             extra.reference = "";
             extra.decimals = a.decimals;
+            if (const ponlcom_rates* kept = conversion.kept()) {
+                extra.exrate1 = kept->exrate1;
+                extra.exrate2 = kept->exrate2;
+                std::memcpy(extra.exop1, kept->exop1, sizeof extra.exop1);
+                std::memcpy(extra.exop2, kept->exop2, sizeof extra.exop2);
+            }
             if (ponlcom_stage_write(a.source, a.line_ref, release, extra) < 0) return 0;
             last_key = text(release.prcokey_string, 43);
             continue;
         }
-        errcode = dbi_write(table, &release, sizeof release, 0);
-        if (errcode < 0) return 0;
+        if (ponlcom_history_write(table, gross ? PONLCOM_GROSS_FILE : PONLCOM_CURRENT_FILE, release,
+                                  conversion.kept()) < 0)
+            return 0;
         if (!gross && vote >= 0 && ponlcom_vote_copy('O', l.data(), a.link, release, vote) < 0) return 0;
         if (has_project &&
             !ponlcom_project_movement(table, code, ext, period6.c_str(), text(release.prcokey_string, 43).c_str(),
@@ -203,7 +212,7 @@ int ponlcom_loc_invoiced(const char* invoice_line_key, const polocros_row& locat
 }
 
 int ponlcom_loc_receipt_release(const char* receipt, const pohead_row& header, const podet_row& line,
-                                const podetc_row* link, int decimals) {
+                                const podetc_row* link, int decimals, const cevat_row* vat, const cevat_ext* vat_x) {
     if (!ponlcom_current_kept()) return 1;
     const app_context_scope context("po", "commitment_posting", 0);
     const bool order_level = using_da0585() != 0 && key_text("POCOMMST") == "PORDER";
@@ -213,6 +222,7 @@ int ponlcom_loc_receipt_release(const char* receipt, const pohead_row& header, c
     const std::vector<ponlcode_row> codes = ponlcom_line_codes(prefix);
     const std::vector<polocros_row> locations = line_locations(line);
     location_release a{2, receipt, &header, &line, link, decimals, line.status[0] == 'C', false, nullptr, nullptr};
+    const double grossup = ponlcom_vat_code_grossup(vat, vat_x);
     const std::vector<char> h = prefixed('O', header);
     dbi_transaction tx;
     ponlcom_tables tables;
@@ -221,8 +231,9 @@ int ponlcom_loc_receipt_release(const char* receipt, const pohead_row& header, c
     for (const polocros_row& location : locations) {
         double received = 0;
         if (!ok || !ponlcom_loc_received(receipt, location, &received) || received == 0.0) continue;
-        if (!location_rows(a, location, -pellround(received * price, decimals), codes, tables.current, tables.vote,
-                           false))
+        double value = pellround(received * price, decimals);
+        if (grossup != 1.0) value = pellround(value * grossup, decimals);
+        if (!location_rows(a, location, -value, codes, tables.current, tables.vote, false))
             ok = 0;
     }
     if (ok && !ponlcom_os_recalc(tables.current, tables.vote, line.order_no, decimals, nl_base_decimals(1))) ok = 0;
@@ -276,7 +287,7 @@ int ponlcom_loc_invoice_release(const char* reference, const char* invoice_line,
         !ponlcom_os_recalc(tables.current, tables.vote, line.order_no, decimals, base_decimals))
         ok = 0;
     if (ok && !staged && tables.gross_kept && tables.gross >= 0 &&
-        !ponlcom_line_recalc(tables.gross, -1, line.order_no, decimals, base_decimals))
+        !ponlcom_line_recalc(tables.gross, -1, line.order_no, decimals, base_decimals, false, PONLCOM_GROSS_FILE))
         ok = 0;
     tables.close();
     if (!ok) {

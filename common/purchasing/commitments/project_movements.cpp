@@ -22,6 +22,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
+#include "extensions/ledgers_cash.h"
 #include "tables/po_numbers.h"
 #include "tables/purchasing_order_locations.h"
 #include "tables/requisition_headers.h"
@@ -39,8 +40,26 @@ constexpr int READ_SLOT = 3;
 
 std::string text(const char* field, size_t width) { return std::string(field_text(field, width)); }
 
-double base_of(double value, double rate, int decimals) {
-    return pellround(rate == 0.0 ? value : value / rate, decimals);
+// The base value of a project commitment row's value: under DA0659 at the
+// rates the row keeps (read again with its extension; the row is the
+// table's current row and keeps its lock), else by its exchange rate.
+double project_base(int file, const char* key, const prco_row& row, double value, int decimals) {
+    ponlcom_conversion conversion;
+    if (using_da0659() != 0) {
+        prco_record kept{};
+        char k[80];
+        std::snprintf(k, sizeof k, "%s", key);
+        FXMarkColumns(file, -1);
+        if (FileRead(file, PROJECT_SLOT, 'D', 1, k, 0, &kept, 0) && kept.exrate1 != 0.0) {
+            ponlcom_rates stored{};
+            stored.exrate1 = kept.exrate1;
+            stored.exrate2 = kept.exrate2;
+            std::memcpy(stored.exop1, kept.exop1, sizeof stored.exop1);
+            std::memcpy(stored.exop2, kept.exop2, sizeof stored.exop2);
+            conversion.by_rates = ponlcom_rate_kept(text(row.currency, 4).c_str(), stored, conversion.rate) != 0;
+        }
+    }
+    return conversion.base(value, row.exrate, decimals);
 }
 
 }  // namespace
@@ -61,7 +80,11 @@ int ponlcom_close_movement(int table, const char* reference, char* key_out, cons
     field_set(close.prcokey_string, key);
     ponlcom_row_keys('O', line, link, close);
     if (key_out) std::snprintf(key_out, 44, "%-43.43s", key.c_str());
-    errcode = dbi_write(table, &close, sizeof close, 0);
+    // Under DA0659 the close-out keeps rates of 1: it converts nothing.
+    ponlcom_rates unit{};
+    unit.exrate1 = 1;
+    unit.exrate2 = 1;
+    ponlcom_history_write(table, PONLCOM_GROSS_FILE, close, using_da0659() != 0 ? &unit : nullptr);
     return errcode >= 0 ? 1 : 0;
 }
 
@@ -96,7 +119,7 @@ int ponlcom_project_adjust(const prco_row& fields, char terms, double value, dou
         row.row.osbasevalue = std::max(0.0, row.row.osbasevalue - std::fabs(base_value));
     } else {
         row.row.ostransvalue = std::max(0.0, row.row.transvalue - value);
-        row.row.osbasevalue = base_of(row.row.ostransvalue, row.row.exrate, base_decimals);
+        row.row.osbasevalue = project_base(file, key, row.row, row.row.ostransvalue, base_decimals);
     }
     const bool rewritten = FileRewrite(file, PROJECT_SLOT, &row) != 0;
     FileUnlock(file, PROJECT_SLOT);
@@ -117,7 +140,16 @@ int ponlcom_project_movement(int table, const ponlcode_row& coding, const ponlex
     char key[64];
     std::snprintf(key, sizeof key, "%s", history_key);
     nlcohis_row movement{};
-    if (dbi_read(table, DBI_EQUAL, key, 1, 0, &movement, sizeof movement) < 0) return errcode == MISSING ? 1 : 0;
+    nlcohis_x rates{};
+    const bool by_rates = using_da0659() != 0;
+    if (by_rates) {
+        FXMarkColumns(gross ? PONLCOM_GROSS_FILE : PONLCOM_CURRENT_FILE, -1);
+        if (!readx(gross ? PONLCOM_GROSS_FILE : PONLCOM_CURRENT_FILE, table, 'D', 1, key, 0, &movement, &rates, 0,
+                   sizeof movement, sizeof rates))
+            return errcode == MISSING ? 1 : 0;
+    } else if (dbi_read(table, DBI_EQUAL, key, 1, 0, &movement, sizeof movement) < 0) {
+        return errcode == MISSING ? 1 : 0;
+    }
     prco_record pm{};
     prco_row& pr = pm.row;
     prcom_next_key('O', coding, ext, pr, period6, gross);
@@ -138,6 +170,14 @@ int ponlcom_project_movement(int table, const ponlcode_row& coding, const ponlex
     pr.basevalue = movement.basevalue;
     pr.ostransvalue = movement.ostransvalue;
     pr.osbasevalue = movement.osbasevalue;
+    if (by_rates) {
+        // The movement's rates go with its project mirror.
+        pm.exrate1 = rates.exrate1;
+        pm.exrate2 = rates.exrate2;
+        std::memcpy(pm.exop1, rates.exop1, sizeof pm.exop1);
+        std::memcpy(pm.exop2, rates.exop2, sizeof pm.exop2);
+        FXMarkColumns(gross ? PRCOG_FILE : PRCO_FILE, -1);
+    }
     if (!FileWrite(gross ? PRCOG_FILE : PRCO_FILE, PROJECT_SLOT, &pm, 0)) return 0;
     const int base_decimals = nl_base_decimals(1);
     if (gross) return ponlcom_project_adjust(pr, 'G', movement.transvalue, movement.basevalue, base_decimals);

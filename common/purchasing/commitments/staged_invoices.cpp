@@ -15,10 +15,12 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
 #include "platform/base/dates.h"
 
 namespace {
@@ -136,8 +138,16 @@ constexpr int POINVD_LENGTH = 231;
 
 std::string text(const char* field, size_t width) { return std::string(field_text(field, width)); }
 
-double base_of(double value, double rate, int decimals) {
-    return pellround(rate == 0.0 ? value : value / rate, decimals);
+// The rate columns a staged movement carries from its commitment (DA0659);
+// null when it carries none.
+const ponlcom_rates* staged_rates(const nlintcom_row& staged, ponlcom_rates& rates) {
+    if (using_da0659() == 0 || staged.exrate1 == 0.0) return nullptr;
+    rates = ponlcom_rates{};
+    rates.exrate1 = staged.exrate1;
+    rates.exrate2 = staged.exrate2;
+    rates.exop1[0] = staged.exop1[0];
+    rates.exop2[0] = staged.exop2[0];
+    return &rates;
 }
 
 bool is_fulfilled(const char* flag) { return flag[0] == 'y' || flag[0] == 'Y'; }
@@ -198,6 +208,11 @@ int release_terms(int table, const nlintcom_row& staged, bool gross, const char*
     if (table < 0) return errcode = MISSING, 0;
     char key[64];
     std::snprintf(key, sizeof key, "%-37.37s%6d", staged.commit_key, 1);
+    // The outstanding value converts at the rates of the commitment.
+    ponlcom_conversion conversion;
+    if (!ponlcom_conversion_of(gross ? PONLCOM_GROSS_FILE : PONLCOM_CURRENT_FILE, table, key,
+                               text(staged.currency, 4).c_str(), conversion))
+        return 0;
     // Asked before the lock: the look moves the table's position.
     const bool covered = gross && ponlcom_rrow_covers(table, key, nullptr, staged.transvalue, false) == 0;
     nlcohis_row row{};
@@ -219,7 +234,7 @@ int release_terms(int table, const nlintcom_row& staged, bool gross, const char*
         row.ostransvalue = is_fulfilled(staged.fulfilled)
                                ? 0.0
                                : std::max(0.0, pellround(row.ostransvalue + staged.transvalue, staged.decimals));
-        row.osbasevalue = base_of(row.ostransvalue, row.exrate, staged.decimals);
+        row.osbasevalue = conversion.base(row.ostransvalue, row.exrate, staged.decimals);
         errcode = dbi_rewrt(table, &row, sizeof row, 0);
     }
     dbi_unlock(table, 0);
@@ -259,8 +274,9 @@ int stage_actual(int table, double os, double os_base, const nlintcom_row& stage
     row.ostransvalue = fulfilled ? 0.0 : os;
     row.osbasevalue = fulfilled ? 0.0 : os_base;
     if (gross && !ponlcom_rrow_reduce(table, commitment, row.transvalue, row.basevalue)) return 0;
-    errcode = dbi_write(table, &row, sizeof row, 0);
-    if (errcode < 0) return 0;
+    ponlcom_rates rates{};
+    const ponlcom_rates* kept = staged_rates(staged, rates);
+    if (ponlcom_history_write(table, gross ? PONLCOM_GROSS_FILE : PONLCOM_CURRENT_FILE, row, kept) < 0) return 0;
     if (fulfilled && !ponlcom_cohis_fulfil(table, commitment)) return 0;
     if (!has_project(staged)) return 1;
     prco_record pm{};
@@ -293,9 +309,15 @@ int stage_actual(int table, double os, double os_base, const nlintcom_row& stage
     pr.basevalue = row.basevalue;
     pr.ostransvalue = row.ostransvalue;
     pr.osbasevalue = row.osbasevalue;
-    pm.exrate1 = staged.exrate1;
-    pm.exrate2 = staged.exrate2;
     if (gross && !ponlcom_rrow_reduce_project(pr, pr.transvalue, pr.basevalue)) return 0;
+    if (kept) {
+        pm.exrate1 = kept->exrate1;
+        pm.exrate2 = kept->exrate2;
+        std::memcpy(pm.exop1, kept->exop1, sizeof pm.exop1);
+        std::memcpy(pm.exop2, kept->exop2, sizeof pm.exop2);
+        // The rate columns lie in the project table's extension.
+        FXMarkColumns(gross ? PRCOG_FILE : PRCO_FILE, -1);
+    }
     if (!FileWrite(gross ? PRCOG_FILE : PRCO_FILE, PROJECT_SLOT, &pm, 0)) return 0;
     return fulfilled ? ponlcom_prco_fulfil(pr, gross ? 'G' : 'C') : 1;
 }
