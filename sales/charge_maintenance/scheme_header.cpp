@@ -28,6 +28,8 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "sales/charge_maintenance/charge_kinds.h"
+#include "sales/charge_maintenance/scheme_rules.h"
 #include "sales/charges/scheme_tables.h"
 #include "tables/charge_schemes.h"
 
@@ -406,9 +408,8 @@ void charge_scheme_header_entry(const char* code) {
             }
             charge_scheme_relock(scheme.c_str(), h);
         }
-        // The rules and charges of a scheme are kept by screens of their
-        // own, which are not offered yet.
-        fpopmsg("feature_not_available");
+        if (manual(text_of(h.priority, sizeof h.priority))) manual_scheme_charge_entry(h, gl_code);
+        else scheme_rules_list(h, gl_code);
         break;
     }
     if (!deleted) {
