@@ -231,3 +231,46 @@ TEST_F(DiscountSchemes, TheOrderDiscountComesFromItsOrderSchemes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The manual screen of a stored line: a scheme that is not manual cannot
+// be replaced, a manual one is added before the row, and F1 drops it all:
+// the stored entries come back and price the line.
+TEST_F(DiscountSchemes, F1OnTheManualScreenRestoresTheStoredEntries) {
+    applied({"LD"});
+    cgchgsch_row manual{};
+    set(manual.scheme_code, "MN");
+    set(manual.priority, "M");
+    set(manual.charge_class, "DISC");
+    set(manual.order_line, "L");
+    set(manual.description, "Manual line");
+    put(manual);
+    opdet_x x{};
+    ASSERT_TRUE(opdet_write(-1, product_line(1, 10, 10, 20), x));
+    cgrepos_row e{};
+    std::snprintf(e.repos_key1, sizeof e.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", "SO1          1", "0001"));
+    std::snprintf(e.repos_key2, sizeof e.repos_key2, "%s", CGRepPeriodKey("2026", "01", "LD", "0001", "LD  0001"));
+    e.lineord[0] = 'L';
+    e.trancurrval = 40;
+    ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0));
+    const std::string transcript = run(
+        [] {
+            line_pass pass(ORDER_MODE, "5");
+            opdet_row stored{};
+            ASSERT_TRUE(pass.amend_stored(1, stored));
+            pass.work.line = stored;
+            ASSERT_EQ(opdsc_apply_schemes(pass.context, pass.work, pass.product, 4), 1);
+            EXPECT_DOUBLE_EQ(+pass.work.line.net_price, 16) << "priced by the stored 40.00";
+        },
+        "F2\nENTER\nF8\nF9\nF1\n");
+    EXPECT_TRUE(transcript.find("FORM manual_discount") != std::string::npos) << transcript;
+    EXPECT_TRUE(transcript.find("POPUP not_a_manual_discoun") != std::string::npos) << transcript;
+    EXPECT_TRUE(transcript.find("Manual line") != std::string::npos || transcript.find("MN ") != std::string::npos)
+        << "the manual scheme was offered" << transcript;
+    const auto stored = entries();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_DOUBLE_EQ(+stored[0].trancurrval, 40) << "nothing stored from the screen left with F1";
+}
+
+}  // namespace
