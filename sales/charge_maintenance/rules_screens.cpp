@@ -248,10 +248,12 @@ void scheme_rules_list(cgchgsch_row& header, const char* gl_code) {
             // Insert after the last line of the rule under the cursor.
             const size_t index = rule_line_insert(list.empty() ? 0 : after, list);
             put(header.new_record, "NEWREC");
+            // The rule's screen is shown alone, then the list again.
+            closform(forms[which]);
             const bool saved = scheme_rule_entry(header, gl_code, list, index);
             if (!saved) std::memset(header.new_record, 0, sizeof header.new_record);
             list = scheme_rules_load(scheme.c_str());
-            useform(forms[which]);
+            openform(forms[which]);
             continue;
         }
         if (key == 5) {
@@ -282,9 +284,10 @@ void scheme_rules_list(cgchgsch_row& header, const char* gl_code) {
             continue;
         }
         if (key == 9 && on_line) {
+            closform(forms[which]);
             scheme_rule_entry(header, gl_code, list, static_cast<size_t>(at));
             list = scheme_rules_load(scheme.c_str());
-            useform(forms[which]);
+            openform(forms[which]);
         }
     }
     closform(forms[which]);

@@ -371,8 +371,9 @@ int opdsc_rate_details(ll_list* list, const char* scheme_code) {
         return 0;
     }
     cgrepos_row& e = entries[at];
-    // The rule whose charge the entry holds.
-    const std::string charge(e.repos_key2 + 14, 4);
+    // The rule whose charge the entry holds (its charge code follows the
+    // scheme in the charge reference; a manual entry added here has none).
+    const std::string charge(e.repos_key2 + 10, 4);
     cgsrule_row rule{};
     bool found = false;
     for (int n = 1; n < 10000 && !found; ++n) {
@@ -382,8 +383,9 @@ int opdsc_rate_details(ll_list* list, const char* scheme_code) {
         const bool got = FileRead(CG_RULES_FILE, 3, 'D', 1, key, 0, &rule, 0) && errcode == 0;
         errcode = kept;
         if (!got) break;
-        found = text_of(rule.charge_code, sizeof rule.charge_code) == std::string(rtrim(charge)) ||
-                std::string(rtrim(charge)).empty();
+        const std::string wanted(rtrim(charge));
+        found = wanted.empty() || wanted == scheme.substr(0, 4) ||
+                text_of(rule.charge_code, sizeof rule.charge_code) == wanted;
     }
     cgchgsch_row header{};
     char hkey[RECORD_KEY_MAX + 1] = {};

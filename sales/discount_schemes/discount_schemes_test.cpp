@@ -235,7 +235,8 @@ TEST_F(DiscountSchemes, TheOrderDiscountComesFromItsOrderSchemes) {
 namespace {
 
 // The manual screen of a stored line: a scheme that is not manual cannot
-// be replaced, a manual one is added before the row, and F1 drops it all:
+// be replaced, F11 shows its rate, a manual one is added before the row,
+// and F1 drops it all:
 // the stored entries come back and price the line.
 TEST_F(DiscountSchemes, F1OnTheManualScreenRestoresTheStoredEntries) {
     applied({"LD"});
@@ -263,9 +264,10 @@ TEST_F(DiscountSchemes, F1OnTheManualScreenRestoresTheStoredEntries) {
             ASSERT_EQ(opdsc_apply_schemes(pass.context, pass.work, pass.product, 4), 1);
             EXPECT_DOUBLE_EQ(+pass.work.line.net_price, 16) << "priced by the stored 40.00";
         },
-        "F2\nENTER\nF8\nF9\nF1\n");
+        "F2\nENTER\nF11\nF9\nF8\nF9\nF1\n");
     EXPECT_TRUE(transcript.find("FORM manual_discount") != std::string::npos) << transcript;
     EXPECT_TRUE(transcript.find("POPUP not_a_manual_discoun") != std::string::npos) << transcript;
+    EXPECT_TRUE(transcript.find("FORM simple") != std::string::npos) << "F11 shows the row's rate" << transcript;
     EXPECT_TRUE(transcript.find("Manual line") != std::string::npos || transcript.find("MN ") != std::string::npos)
         << "the manual scheme was offered" << transcript;
     const auto stored = entries();

@@ -79,7 +79,7 @@ end
 
 # A simple charge: an amount or a percentage, per unit or not.
 form simple title="Simple charge"
-  field  rate_qualifier     S10   4 30  label="Rate qualifier (%/B/T/currency)"
+  field  rate_qualifier     S10   4 30  label="Qualifier (%/B/T/curr.)"
   field  split_discount     S1    5 30  label="Split discount (Y/N)"
   field  amount_perc        S10   6 30  label="Amount or percentage"
   field  per_unit           S1    7 30  label="Per unit (Y/N)"
@@ -89,7 +89,7 @@ end
 # A part/full charge: one rate for full units, one for the part unit.
 form part_full title="Part/full charge"
   field  unit_type          S6    4 30  label="Unit"
-  field  rate_qualifier     S10   5 30  label="Rate qualifier (%/B/T/currency)"
+  field  rate_qualifier     S10   5 30  label="Qualifier (%/B/T/curr.)"
   field  part               N11.2 6 30  label="Part unit rate"
   field  full               N11.2 7 30  label="Full unit rate"
 end
