@@ -1,6 +1,7 @@
 #include "sales/charge_maintenance/charge_kinds.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currencies.h"
+#include "common/screens/browses/common_browses.h"
 #include "common/stock/units/units.h"
+#include "platform/base/form_fields.h"
+#include "platform/base/numbers.h"
+#include "platform/screen/browse.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -456,15 +462,393 @@ int charge_rate_part_full(const char* charge_key, cgchcode_row& code_row, cgchgs
     return result;
 }
 
-int charge_rate_threshold(const char*, cgchcode_row&, cgchgsch_row&, const char*, int) {
-    // The band screen is not offered yet: the rule is not saved.
-    fpopmsg("feature_not_available");
-    return 0;
+namespace {
+
+// The rows of a page of a band or line list: the first shown, how many a
+// page holds.
+struct page_state {
+    size_t top = 0;
+    size_t rows = 1;
+};
+
+size_t page_rows(const char* form, const char* field) {
+    field_info info;
+    if (PFieldenq(form, field, &info) == 1 && info.first > 0) return static_cast<size_t>(info.last - info.first + 1);
+    return 1;
 }
 
-int charge_rate_free_of_charge(const char*, cgchcode_row&, cgchgsch_row&, int) {
-    fpopmsg("feature_not_available");
-    return 0;
+// The field number of name in row (from 0) of the list as bound on the
+// page: head fields first, then per_row fields a row.
+int list_field(const std::vector<std::string>& head, const std::vector<std::string>& per_row, const page_state& p,
+               const std::string& name, size_t row) {
+    for (size_t i = 0; i < head.size(); ++i)
+        if (head[i] == name) return static_cast<int>(i) + 1;
+    for (size_t i = 0; i < per_row.size(); ++i)
+        if (per_row[i] == name && row >= p.top && row < p.top + p.rows)
+            return static_cast<int>(head.size() + (row - p.top) * per_row.size() + i) + 1;
+    return 1;
+}
+
+// The currency browse: true with the chosen code in code (4 bytes or more).
+bool choose_currency(char* code) {
+    currency_rec record{};
+    char chosen[4] = {};
+    if (!currency_browse(cencur_file(1, 0), chosen, &record)) return false;
+    std::snprintf(code, 4, "%s", chosen);
+    return true;
+}
+
+void print_to_spool(const std::function<void()>& body) {
+    if (spoolopn(4, getprog()) < 0) return;
+    body();
+    endprint();
+    spoolcl();
+}
+
+}  // namespace
+
+int charge_rate_threshold(const char* charge_key, cgchcode_row& code_row, cgchgsch_row& header,
+                          const char* product_hierarchy, int mode) {
+    const app_context_scope app("op", "charge_scheme_entry", 2);
+    const std::string key(rtrim(charge_key));
+    std::vector<threshold_band> bands;
+    std::string stored_type;
+    cgchcode_row stored{};
+    if (maint_text(header.new_record) != "NEWREC" && read_row(CG_CODES_FILE, key, stored)) {
+        stored_type = maint_text(stored.threshold_type).substr(0, 1);
+        const std::string split = maint_text(stored.split_discount).empty() ? "N" : maint_text(stored.split_discount);
+        const auto band_of = [&](const cgratcod_row& rc, const cgratdet_row& rd) {
+            threshold_band b{};
+            put(b.rate_qualifier, maint_text(rc.rate_qualifier).substr(0, 10));
+            put(b.unit_type, maint_text(rc.unit_or_currency));
+            put(b.split_discount, split);
+            put(b.threshold_type, stored_type);
+            put(b.value_perc, maint_text(rd.rate_value).substr(0, 7));
+            b.from_value = std::atof(maint_text(rd.from_value).c_str());
+            b.to_value = std::atof(maint_text(rd.to_value).c_str());
+            return b;
+        };
+        cgratcod_row rc{};
+        cgratdet_row rd{};
+        if (stored_type == "T" && read_row(CG_RATE_CODES_FILE, key + "0001", rc)) {
+            for (int n = 1; read_row(CG_RATE_DETAILS_FILE, cg_rate_detail_key((key + "0001").c_str(), cg_number_text(n).c_str()), rd); ++n)
+                bands.push_back(band_of(rc, rd));
+        } else if (stored_type == "C") {
+            for (int n = 1; read_row(CG_RATE_CODES_FILE, key + cg_number_text(n), rc) &&
+                            read_row(CG_RATE_DETAILS_FILE, cg_rate_detail_key((key + cg_number_text(n)).c_str(), "0001"), rd);
+                 ++n)
+                bands.push_back(band_of(rc, rd));
+        }
+    }
+    if (bands.empty()) {
+        bands.emplace_back();
+        put(bands[0].split_discount, "N");
+    }
+    const char* form = "threshold";
+    openform(form);
+    page_state page;
+    page.rows = page_rows(form, "value_perc");
+    const std::vector<std::string> head = {"cum_thresh", "rate_qualifier", "unit_type", "split_discount"};
+    const std::vector<std::string> per_row = {"from_value", "to_value", "value_perc"};
+    int start = 1;
+    int result = 0;
+    for (;;) {
+        threshold_band& first = bands[0];
+        std::vector<std::string> blank_texts(page.rows);
+        if (mode == CHARGE_VIEW) {
+            putfield(form, "cum_thresh", maint_text(first.threshold_type), "rate_qualifier", maint_text(first.rate_qualifier));
+            putfield(form, "unit_type", maint_text(first.unit_type), "split_discount", maint_text(first.split_discount));
+        } else {
+            usefield(1, "cum_thresh", 0, field_ref(first.threshold_type), "S1");
+            usefield(2, "rate_qualifier", 0, field_ref(first.rate_qualifier), "S10");
+            usefield(3, "unit_type", 0, field_ref(first.unit_type), "S6");
+            usefield(4, "split_discount", 0, field_ref(first.split_discount), "S1");
+        }
+        int n = static_cast<int>(head.size());
+        for (size_t r = 0; r < page.rows; ++r) {
+            const size_t at = page.top + r;
+            const int element = static_cast<int>(r) + 1;
+            if (at >= bands.size()) {
+                for (const std::string& f : per_row) putarray(form, f, element, "");
+                continue;
+            }
+            threshold_band& b = bands[at];
+            if (mode == CHARGE_VIEW) {
+                char from[16], to[16];
+                std::snprintf(from, sizeof from, "%11.2f", b.from_value);
+                std::snprintf(to, sizeof to, "%11.2f", b.to_value);
+                putarray(form, "from_value", element, from);
+                putarray(form, "to_value", element, to);
+                putarray(form, "value_perc", element, maint_text(b.value_perc));
+                continue;
+            }
+            usefield(++n, "from_value", element, field_ref(&b.from_value), "N11.2");
+            usefield(++n, "to_value", element, field_ref(&b.to_value), "N11.2");
+            usefield(++n, "value_perc", element, field_ref(b.value_perc), "S8");
+        }
+        newput();
+        fkeys(fmsg(mode == CHARGE_VIEW ? "view_keys" : "threshold_keys"));
+        if (mode == CHARGE_VIEW) allowkey({9});
+        else allowkey({1, 2, 3, 6, 8, 9, 10});
+        const int k = mode == CHARGE_VIEW ? getkey() : newget(start, 0);
+        start = fieldnum > 0 ? fieldnum : 1;
+        if (k == 1) break;
+        if (k == 2) {
+            if (fieldnum == 3) {
+                const int choice = pcselbrw({"b_unit_code", "b_currency"});
+                char code[7] = {};
+                if (choice == 2 && unit_browse(code, nullptr) == 9) put(first.unit_type, maint_text(code));
+                else if (choice == 3 && choose_currency(code)) put(first.unit_type, maint_text(code));
+            } else {
+                fpopmsg("no_browse");
+            }
+            useform(form);
+            continue;
+        }
+        if (k == 3) {
+            page.top = 0;
+            start = 1;
+            continue;
+        }
+        if (k == 6) {
+            if (page.top + page.rows < bands.size()) page.top += page.rows, start = 1;
+            else fpopmsg("last_page");
+            continue;
+        }
+        if (k == 8) {
+            bands.emplace_back();
+            const size_t at = bands.size() - 1;
+            if (at >= page.top + page.rows) page.top = at - at % page.rows;
+            start = list_field(head, per_row, page, "from_value", at);
+            continue;
+        }
+        if (k == 10) {
+            print_to_spool([&] {
+                useprint("print_threshold");
+                printfld("header", "cum_thresh", maint_text(first.threshold_type), "rate_qualifier",
+                         maint_text(first.rate_qualifier), "split_discount", maint_text(first.split_discount),
+                         "unit_type", maint_text(first.unit_type));
+                for (const threshold_band& b : bands) {
+                    char from[16], to[16];
+                    std::snprintf(from, sizeof from, "%11.2f", b.from_value);
+                    std::snprintf(to, sizeof to, "%11.2f", b.to_value);
+                    printfld("detail", "from_value", std::string(from), "to_value", std::string(to), "value_perc",
+                             maint_text(b.value_perc));
+                }
+            });
+            useform(form);
+            continue;
+        }
+        if (k != 9) continue;
+        if (mode == CHARGE_VIEW) {
+            result = -1;
+            break;
+        }
+        std::string cursor;
+        size_t row = 0;
+        if (!threshold_bands_check(bands, &cursor, &row, stored_type.c_str(), header)) {
+            if (row < page.top || row >= page.top + page.rows) page.top = row - row % page.rows;
+            start = list_field(head, per_row, page, cursor, row);
+            continue;
+        }
+        std::vector<cg_threshold_band> compiled_bands;
+        for (const threshold_band& b : bands) {
+            cg_threshold_band c;
+            c.type = first.threshold_type[0];
+            c.qualifier = maint_text(first.rate_qualifier);
+            c.value = maint_text(b.value_perc);
+            c.from = b.from_value;
+            c.to = b.to_value;
+            compiled_bands.push_back(c);
+        }
+        const int compiled = compile_threshold(key.c_str(), compiled_bands, maint_text(first.unit_type).c_str(), header,
+                                               product_hierarchy);
+        const int saved = compiled == 0 ? charge_save_step(code_row, header, maint_text(first.split_discount),
+                                                           maint_text(first.threshold_type))
+                                        : compiled;
+        if (saved != 0) {
+            fpopmsg(compiled == 1 ? "code_refused" : "write_failed", key, saved);
+            continue;
+        }
+        result = -1;
+        break;
+    }
+    closform(form);
+    return result;
+}
+
+int charge_rate_free_of_charge(const char* charge_key, cgchcode_row& code_row, cgchgsch_row& header, int mode) {
+    const app_context_scope app("op", "charge_scheme_entry", 2);
+    const std::string key(rtrim(charge_key));
+    const bool order_level = maint_text(header.order_line) == "O";
+    foc_head h{};
+    put(h.multiple, "N");
+    std::vector<foc_line> lines;
+    if (maint_text(header.new_record) != "NEWREC") {
+        cgchgdet_row d{};
+        for (int n = 1; read_row(CG_DETAILS_FILE, key + cg_number_text(n), d); ++n) {
+            const std::string code = key + cg_number_text(n);
+            put(h.multiple, maint_text(d.detail_type).substr(0, 1));
+            put(h.step, maint_text(d.step));
+            put(h.step_unit, maint_text(d.step_unit));
+            put(h.product_hierarchy, maint_text(d.product_hierarchy));
+            foc_line l{};
+            cgratcod_row rc{};
+            if (read_row(CG_RATE_CODES_FILE, code, rc))
+                put(l.product_code, std::string(rtrim(maint_text(rc.rate_qualifier).substr(std::min<size_t>(2, maint_text(rc.rate_qualifier).size())))));
+            cgratdet_row rd{};
+            if (read_row(CG_RATE_DETAILS_FILE, cg_rate_detail_key(code.c_str(), "0001"), rd)) {
+                put(l.unit_type, maint_text(rd.rate_value));
+                put(h.currency, maint_text(rd.from_value));
+                h.value_break = std::atof(maint_text(rd.to_value).c_str());
+            }
+            cgbasseq_row bl{};
+            if (read_row(CG_BASE_LINES_FILE, cg_base_line_key(code.c_str(), "0001"), bl))
+                put(l.quantity, maint_text(bl.foc_quantity).substr(0, 7));
+            lines.push_back(l);
+        }
+    }
+    if (lines.empty()) lines.emplace_back();
+    const char* form = "free_of_charge";
+    openform(form);
+    if (order_level) putfield(form, "hier_message", fmsg("hier_message"));
+    page_state page;
+    page.rows = page_rows(form, "quantity");
+    std::vector<std::string> head = {"multiple", "curr_unit", "value_qty", "value_break", "currency"};
+    if (order_level) head.push_back("prod_hier");
+    const std::vector<std::string> per_row = {"quantity", "unit_type", "product_code"};
+    int start = 1;
+    int result = 0;
+    for (;;) {
+        if (mode == CHARGE_VIEW) {
+            char value_break[16];
+            std::snprintf(value_break, sizeof value_break, "%9.2f", pellround(h.value_break, 2, 0));
+            putfield(form, "multiple", maint_text(h.multiple), "curr_unit", maint_text(h.step_unit));
+            putfield(form, "value_qty", maint_text(h.step), "value_break", std::string(value_break));
+            putfield(form, "currency", maint_text(h.currency));
+            if (order_level) putfield(form, "prod_hier", maint_text(h.product_hierarchy));
+        } else {
+            usefield(1, "multiple", 0, field_ref(h.multiple), "S1");
+            usefield(2, "curr_unit", 0, field_ref(h.step_unit), "S6");
+            usefield(3, "value_qty", 0, field_ref(h.step), "S9");
+            usefield(4, "value_break", 0, field_ref(&h.value_break), "N9.2");
+            usefield(5, "currency", 0, field_ref(h.currency), "S3");
+            if (order_level) usefield(6, "prod_hier", 0, field_ref(h.product_hierarchy), "S10");
+        }
+        int n = static_cast<int>(head.size());
+        for (size_t r = 0; r < page.rows; ++r) {
+            const size_t at = page.top + r;
+            const int element = static_cast<int>(r) + 1;
+            if (at >= lines.size()) {
+                for (const std::string& f : per_row) putarray(form, f, element, "");
+                continue;
+            }
+            foc_line& l = lines[at];
+            if (mode == CHARGE_VIEW) {
+                putarray(form, "quantity", element, maint_text(l.quantity));
+                putarray(form, "unit_type", element, maint_text(l.unit_type));
+                putarray(form, "product_code", element, maint_text(l.product_code));
+                continue;
+            }
+            usefield(++n, "quantity", element, field_ref(l.quantity), "S7");
+            usefield(++n, "unit_type", element, field_ref(l.unit_type), "S6");
+            usefield(++n, "product_code", element, field_ref(l.product_code), "S18");
+        }
+        newput();
+        fkeys(fmsg(mode == CHARGE_VIEW ? "view_keys" : "foc_keys"), mode == CHARGE_VIEW ? "" : fmsg("F8_FOC"));
+        if (mode == CHARGE_VIEW) allowkey({9});
+        else allowkey({1, 2, 3, 6, 8, 9, 10});
+        const int k = mode == CHARGE_VIEW ? getkey() : newget(start, 0);
+        start = fieldnum > 0 ? fieldnum : 1;
+        if (k == 1) break;
+        if (k == 2) {
+            const std::string on = fieldnum >= 1 && fieldnum <= static_cast<int>(head.size())
+                                       ? head[static_cast<size_t>(fieldnum - 1)]
+                                       : per_row[static_cast<size_t>((fieldnum - 1 - static_cast<int>(head.size())) % 3)];
+            const size_t at = fieldnum > static_cast<int>(head.size())
+                                  ? page.top + static_cast<size_t>((fieldnum - 1 - static_cast<int>(head.size())) / 3)
+                                  : 0;
+            char code[24] = {};
+            if (on == "curr_unit" && maint_text(h.multiple) == "Q") {
+                if (unit_browse(code, nullptr) == 9) put(h.step_unit, maint_text(code));
+            } else if (on == "curr_unit" && maint_text(h.multiple) == "V") {
+                if (choose_currency(code)) put(h.step_unit, maint_text(code));
+            } else if (on == "currency") {
+                if (choose_currency(code)) put(h.currency, maint_text(code));
+            } else if (on == "unit_type" && at < lines.size()) {
+                if (unit_browse(code, nullptr) == 9) put(lines[at].unit_type, maint_text(code));
+            } else if (on == "product_code" && at < lines.size()) {
+                std::snprintf(code, 21, "%s", lines[at].product_code);
+                if (product_browse(code, 0)) put(lines[at].product_code, maint_text(code));
+            } else {
+                fpopmsg("no_browse");
+            }
+            useform(form);
+            continue;
+        }
+        if (k == 3) {
+            page.top = 0;
+            start = 1;
+            continue;
+        }
+        if (k == 6) {
+            if (page.top + page.rows < lines.size()) page.top += page.rows, start = 1;
+            else fpopmsg("last_page");
+            continue;
+        }
+        if (k == 8) {
+            lines.emplace_back();
+            const size_t at = lines.size() - 1;
+            if (at >= page.top + page.rows) page.top = at - at % page.rows;
+            start = list_field(head, per_row, page, "quantity", at);
+            continue;
+        }
+        if (k == 10) {
+            print_to_spool([&] {
+                useprint("print_foc");
+                printfld("header", "multiple", maint_text(h.multiple));
+                for (const foc_line& l : lines)
+                    printfld("detail", "quantity", maint_text(l.quantity), "unit_type", maint_text(l.unit_type),
+                             "product_code", maint_text(l.product_code));
+            });
+            useform(form);
+            continue;
+        }
+        if (k != 9) continue;
+        if (mode == CHARGE_VIEW) {
+            result = -1;
+            break;
+        }
+        std::string cursor;
+        size_t row = 0;
+        if (!free_of_charge_check(lines, &cursor, &row, h, maint_text(header.order_line).c_str())) {
+            if (row < page.top || row >= page.top + page.rows) page.top = row - row % page.rows;
+            start = list_field(head, per_row, page, cursor, row);
+            continue;
+        }
+        std::vector<cg_foc_line> compiled_lines;
+        for (const foc_line& l : lines) {
+            cg_foc_line c;
+            c.product = maint_text(l.product_code);
+            c.unit = maint_text(l.unit_type);
+            c.quantity = std::string(trim(maint_text(l.quantity)));
+            c.multiple = maint_text(h.multiple);
+            compiled_lines.push_back(c);
+        }
+        const int compiled =
+            compile_free_of_charge(key.c_str(), compiled_lines, maint_text(h.currency).c_str(), h.value_break,
+                                   maint_text(h.step_unit).c_str(), std::string(trim(maint_text(h.step))).c_str(),
+                                   maint_text(h.product_hierarchy).c_str(), header);
+        const int saved = compiled == 0 ? charge_save_step(code_row, header, "", "") : compiled;
+        if (saved != 0) {
+            fpopmsg(compiled == 1 ? "code_refused" : "write_failed", key, saved);
+            continue;
+        }
+        result = -1;
+        break;
+    }
+    closform(form);
+    return result;
 }
 
 void manual_scheme_charge_entry(cgchgsch_row& header, const char* gl_code) {

@@ -473,4 +473,32 @@ TEST_F(SchemeRules, ACumulativeThresholdAsksOnlyWhileAnOpenOrderUsesTheScheme) {
     EXPECT_FALSE(has(quiet.transcript, "confirm_change")) << quiet.transcript;
 }
 
+// The band screen of a threshold charge: bands added with F8 are checked,
+// compiled and saved with the charge code row's type.
+TEST_F(SchemeRules, AThresholdChargeEnteredOnItsScreen) {
+    const child_result r = in_child(
+        [] {
+            cgchgsch_row h = line_scheme("TS");
+            set(h.new_record, "NEWREC");
+            const std::string key = cg_charge_code_key("TS", "0001");
+            cgchcode_row code{};
+            set(code.code_key, key.c_str());
+            set(code.gl_code, "4000");
+            EXPECT_EQ(charge_rate_threshold(key.c_str(), code, h, "", CHARGE_ENTRY), -1);
+        },
+        "=T\nENTER\n=%\nENTER\n=EA\nENTER\nENTER\n=0\nENTER\n=100\nENTER\n=5\nF8\n=50\nENTER\n=500\nENTER\n=10\n"
+        "F9\nENTER\n=100\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_qty_from")) << r.transcript;
+    const auto codes = rows_of<cgchcode_row>("ce/cgchcode.m");
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(text(codes[0].threshold_type), "T");
+    EXPECT_EQ(text(codes[0].split_discount), "N");
+    const auto bands = rows_of<cgratdet_row>("ce/cgratdet.m");
+    ASSERT_EQ(bands.size(), 2u) << r.transcript;
+    EXPECT_EQ(text(bands[1].rate_value), "10");
+    EXPECT_EQ(std::string(trim(text(bands[1].from_value))), "100.00");
+    EXPECT_EQ(text(rows_of<cgratcod_row>("ce/cgratcod.m")[0].rate_qualifier), "PERCENTAGE");
+}
+
 }  // namespace

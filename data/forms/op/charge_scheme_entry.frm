@@ -93,3 +93,36 @@ form part_full title="Part/full charge"
   field  part               N11.2 6 30  label="Part unit rate"
   field  full               N11.2 7 30  label="Full unit rate"
 end
+
+# A threshold charge: cumulative (C) or by the band reached (T), each band
+# its from and to values and its amount or percentage.
+form threshold title="Threshold charge"
+  field  cum_thresh         S1    3 28  label="Cumulative or threshold"
+  field  rate_qualifier     S10   4 28  label="Qualifier (%/B/T/curr.)"
+  field  unit_type          S6    5 28  label="Unit or currency"
+  field  split_discount     S1    6 28  label="Split discount (Y/N)"
+  text   8 4  "From"
+  text   8 18 "To"
+  text   8 30 "Value"
+  field  from_value         N11.2 9 2   array=10
+  field  to_value           N11.2 9 15  array=10
+  field  value_perc         S8    9 30  array=10
+end
+
+# A free-of-charge charge: the free products, once (N) or per step of
+# quantity (Q) or value (V).
+form free_of_charge title="Free of charge"
+  field  multiple           S1    3 24  label="Multiple (N/Q/V)"
+  field  curr_unit          S6    4 24  label="Step unit/currency"
+  field  value_qty          S9    5 24  label="Step"
+  field  value_break        N9.2  6 24  label="Value break"
+  field  currency           S3    7 24  label="Currency"
+  field  prod_hier          S10   3 60  label="Prod hierarchy"
+  field  hier_message       -S30  4 45
+  text   9 2  "Quantity"
+  text   9 11 "Unit"
+  text   9 19 "Product"
+  field  quantity           S7    10 2  array=10
+  field  unit_type          S6    10 11 array=10
+  field  product_code       S18   10 19 array=10
+end
