@@ -445,22 +445,23 @@ int opdsc_manual_screen(order_entry_context& context, const opdet_row* line, ll_
     int top = 0;
     int current = 1;
     int result = KEY_F1;
-    for (;;) {
-        if (entry_key == KEY_F2 || entry_key == KEY_F4 || entry_key == KEY_F8 || entry_key == KEY_F9) {
-            scheme_list_ptr schemes;
-            if (ll_read(list, 'F', 0, nullptr, nullptr) == -1) {
-                schemes.reset(CGSchemeListNew());
-                opdsc_list_merge(list, schemes.get());
-            } else {
-                schemes.reset(CGLoadSchemes("op_order_entry", classes.list));
-            }
-            if (!opdsc_calc_flag(-1)) {
-                CGRepListClear(list);
-                run_engine(context, calculation_entity, std::string(1, use_level).c_str(), key_text, entities.get(),
-                           classes.list, schemes.get(), list);
-                opdsc_calc_flag(1);
-            }
+    const auto recalculate = [&] {
+        scheme_list_ptr schemes;
+        if (ll_read(list, 'F', 0, nullptr, nullptr) == -1) {
+            schemes.reset(CGSchemeListNew());
+            opdsc_list_merge(list, schemes.get());
+        } else {
+            schemes.reset(CGLoadSchemes("op_order_entry", classes.list));
         }
+        if (!opdsc_calc_flag(-1)) {
+            CGRepListClear(list);
+            run_engine(context, calculation_entity, std::string(1, use_level).c_str(), key_text, entities.get(),
+                       classes.list, schemes.get(), list);
+            opdsc_calc_flag(1);
+        }
+    };
+    for (;;) {
+        if (entry_key == KEY_F2 || entry_key == KEY_F4 || entry_key == KEY_F8) recalculate();
         // The rows: each entry with its discount and the value after it.
         struct shown_row {
             std::string scheme, discount, after;
@@ -519,7 +520,11 @@ int opdsc_manual_screen(order_entry_context& context, const opdet_row* line, ll_
         const bool on_row = bound > 0 && at < count;
         const int position = on_row ? rows[static_cast<size_t>(at)].position : 0;
         entry_key = k;
-        if (k == KEY_F1 || k == KEY_F9) {
+        if (k == KEY_F1) break;
+        if (k == KEY_F9) {
+            // A rate changed on F11 is taken into the accepted list.
+            recalculate();
+            if (use_level == 'O') context.header->order_discount = -rounded_total(list, value_dp);
             result = k;
             break;
         }
@@ -626,7 +631,9 @@ int opdsc_apply_schemes(order_entry_context& context, line_entry_work& work, pro
     line.discount_type[0] = 'Y';
     int stored = 0;
     if (key == KEY_F9) stored = CGRepCopyToMaster(line_list, 'Y', classes.list, "OPORD", key_text.c_str(), 0);
-    if (key != KEY_F8) {
+    // The list the clerk worked on with F4 stays for the F9 that accepts
+    // the line, as after F8: released, his manual discounts would be lost.
+    if (key != KEY_F8 && key != KEY_F4) {
         CGRepListFree(line_list);
         line_list = nullptr;
     }

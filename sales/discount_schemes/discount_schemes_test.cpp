@@ -275,4 +275,36 @@ TEST_F(DiscountSchemes, F1OnTheManualScreenRestoresTheStoredEntries) {
     EXPECT_DOUBLE_EQ(+stored[0].trancurrval, 40) << "nothing stored from the screen left with F1";
 }
 
+// A manual scheme the clerk adds to a new line on the manual screen is
+// still there when the line is accepted with F9, and is stored with it
+// (it comes first in the list of manual line schemes).
+TEST_F(DiscountSchemes, AManualDiscountAddedOnTheScreenIsStoredWithTheLine) {
+    applied({"LD"});
+    percent_scheme("MA", "L", "10", "LVAL");
+    cgchgsch_row manual{};
+    set(manual.scheme_code, "MA");
+    set(manual.priority, "M");
+    set(manual.charge_class, "DISC");
+    set(manual.order_line, "L");
+    put_row("ce/cgchgsch.m", manual);
+    run(
+        [] {
+            line_pass pass(ORDER_MODE, "5");
+            pass.enter(product_line(0, 10, 10, 20), 0);
+            pass.work.line.sell_list_price = 20;
+            ASSERT_EQ(opdsc_apply_schemes(pass.context, pass.work, pass.product, 4), 1);
+            EXPECT_DOUBLE_EQ(+pass.work.line.net_price, 15.5) << "25.00 and 20.00 off 200.00";
+            // The price step priced the line afresh before the clerk's F9.
+            pass.work.line.net_price = pass.work.line.sell_net_price = 20;
+            ASSERT_EQ(opdsc_apply_schemes(pass.context, pass.work, pass.product, 9), 1);
+            EXPECT_DOUBLE_EQ(+pass.work.line.net_price, 15.5);
+        },
+        "F4\nF9\nF9\n");
+    const auto stored = entries();
+    ASSERT_EQ(stored.size(), 2u);
+    double total = 0;
+    for (const cgrepos_row& e : stored) total += e.trancurrval;
+    EXPECT_DOUBLE_EQ(total, 45);
+}
+
 }  // namespace
