@@ -11,6 +11,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -67,7 +68,60 @@ bool run_charge(cgchgsch_row& header, const char* gl_code, const cg_rule_line& l
     }
 }
 
+// One rule of the move browse: its number, description and kind.
+struct rule_choice {
+    char priority[5];
+    char gap_4;
+    char desc[21];
+    char calculation[2];
+};
+const std::vector<rule_choice>* choices = nullptr;
+
+int read_choice(int mode, char* key, int key_length, void* buffer, int, void*) {
+    int place = key && *key ? std::atoi(key) - 1 : 0;
+    const int count = static_cast<int>(choices->size());
+    switch (mode) {
+        case 1: break;
+        case 2: ++place; break;
+        case 3: --place; break;
+        case 4: place = 0; break;
+        case 5: place = count - 1; break;
+        default: return ENDFILE;
+    }
+    if (place < 0 || place >= count) return mode == 1 ? MISSING : ENDFILE;
+    std::memcpy(buffer, &(*choices)[static_cast<size_t>(place)], sizeof(rule_choice));
+    std::snprintf(key, static_cast<size_t>(key_length), "%04d", place + 1);
+    return 0;
+}
+
 }  // namespace
+
+int rule_move_choose(const rule_list& list, int rule_number) {
+    std::vector<rule_choice> rows;
+    int last = 0;
+    for (const cg_rule_line& l : list) {
+        if (rule_of(l) == last) continue;
+        last = rule_of(l);
+        rule_choice c{};
+        std::snprintf(c.priority, sizeof c.priority, "%s", maint_text(l.rule_number).c_str());
+        std::snprintf(c.desc, sizeof c.desc, "%s", maint_text(l.description).c_str());
+        // The kind of a rule is that of its last line.
+        for (const cg_rule_line& m : list)
+            if (rule_of(m) == last) std::snprintf(c.calculation, sizeof c.calculation, "%s", maint_text(m.category).c_str());
+        rows.push_back(c);
+    }
+    choices = &rows;
+    brformat(1, fmsg("priority"), BR_TEXT, 4, 0);
+    brformat(2, fmsg("desc"), BR_TEXT, 20, 5);
+    brformat(3, fmsg("calculation"), BR_TEXT, 1, 26);
+    BrTitle(fmsg("move_title", std::to_string(rule_number)));
+    char key[8] = {};
+    std::snprintf(key, sizeof key, "%04d", rule_number);
+    rule_choice chosen{};
+    const int ended = browse_records(3, read_choice, nullptr, key, 5, &chosen, sizeof chosen);
+    choices = nullptr;
+    return ended == 9 ? std::atoi(chosen.priority) : 0;
+}
 
 bool scheme_rule_entry(cgchgsch_row& header, const char* gl_code, rule_list& list, size_t index) {
     if (index >= list.size()) return false;
@@ -277,9 +331,24 @@ void scheme_rules_list(cgchgsch_row& header, const char* gl_code) {
             useform(forms[which]);
             continue;
         }
-        if (key == 3 || key == 8) {
-            // Moving a rule by hand and re-sequencing by hierarchy are not
-            // offered on this screen yet.
+        if (key == 3) {
+            if (!on_line) continue;
+            const int from = rule_of(list[static_cast<size_t>(at)]);
+            const int to = rule_move_choose(list, from);
+            useform(forms[which]);
+            if (to <= 0 || to == from) continue;
+            rule_line_move(from, to, list);
+            dbi_transaction txn;
+            const int status = scheme_rules_write(list, scheme.c_str());
+            if (status != 0 || txn.commit() < 0) {
+                txn.abort();
+                fpopmsg("write_failed", scheme, status);
+            }
+            list = scheme_rules_load(scheme.c_str());
+            continue;
+        }
+        if (key == 8) {
+            // Re-sequencing the rules by hierarchy is not offered yet.
             fpopmsg("feature_not_available");
             continue;
         }

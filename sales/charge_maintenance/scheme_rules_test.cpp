@@ -396,6 +396,7 @@ void four_rules() {
         ASSERT_EQ(compile_simple(rate, key.c_str(), h), 0);
         cgchcode_row code{};
         set(code.code_key, key.c_str());
+        set(code.gl_code, "4000");
         put_row("ce/cgchcode.m", code);
     }
 }
@@ -499,6 +500,21 @@ TEST_F(SchemeRules, AThresholdChargeEnteredOnItsScreen) {
     EXPECT_EQ(text(bands[1].rate_value), "10");
     EXPECT_EQ(std::string(trim(text(bands[1].from_value))), "100.00");
     EXPECT_EQ(text(rows_of<cgratcod_row>("ce/cgratcod.m")[0].rate_qualifier), "PERCENTAGE");
+}
+
+// F3 on the rules list: the fourth rule moved to the first place, the
+// others following, as the rule rows are stored.
+TEST_F(SchemeRules, ARuleMovedOnTheList) {
+    four_rules();
+    install_projects({"DA0514"});
+    const child_result r = run_entry(VESTRAD_BIN, "=DR\nF9\nF9\nDOWN\nDOWN\nDOWN\nF3\nUP\nUP\nUP\nF9\nF1\nF1\n");
+    install_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const auto rules = rows_of<cgsrule_row>("ce/cgsrule.m");
+    ASSERT_EQ(rules.size(), 4u) << r.transcript;
+    const char* expected[] = {"0004", "0001", "0002", "0003"};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(text(rules[i].charge_code), expected[i]) << i << r.transcript;
+    EXPECT_EQ(scheme_rules_load("DR").size(), 4u) << "each rule still finds its criteria";
 }
 
 }  // namespace
