@@ -30,6 +30,7 @@
 #include "sales/charge_maintenance/maintenance_rows.h"
 #include "sales/charge_maintenance/scheme_header.h"
 #include "sales/charge_maintenance/scheme_rules.h"
+#include "sales/charges/hierarchy_browse.h"
 #include "sales/charges/scheme_tables.h"
 #include "tables/charge_schemes.h"
 
@@ -773,6 +774,9 @@ int charge_rate_free_of_charge(const char* charge_key, cgchcode_row& code_row, c
                 if (unit_browse(code, nullptr) == 9) put(h.step_unit, maint_text(code));
             } else if (on == "curr_unit" && maint_text(h.multiple) == "V") {
                 if (choose_currency(code)) put(h.step_unit, maint_text(code));
+            } else if (on == "prod_hier") {
+                std::string chosen = maint_text(h.product_hierarchy);
+                if (CGHierarchyBrowse(FileOpen(PRODUCT_HIERARCHIES, 1), chosen, false)) put(h.product_hierarchy, chosen);
             } else if (on == "currency") {
                 if (choose_currency(code)) put(h.currency, maint_text(code));
             } else if (on == "unit_type" && at < lines.size()) {

@@ -21,6 +21,8 @@
 #include "sales/charge_maintenance/maintenance_rows.h"
 #include "sales/charge_maintenance/scheme_header.h"
 #include "sales/charge_maintenance/scheme_rules.h"
+#include "sales/charges/hierarchy_browse.h"
+#include "sales/charges/rule_ordering.h"
 #include "sales/charges/scheme_tables.h"
 #include "tables/charge_schemes.h"
 #include "tables/common_browses.h"
@@ -28,6 +30,8 @@
 namespace {
 
 constexpr int WAREHOUSES_FILE = 15;
+constexpr int CUSTOMER_HIERARCHIES = 528;
+constexpr int PRODUCT_HIERARCHIES = 498;
 
 template <size_t N>
 void put(char (&field)[N], const std::string& value) {
@@ -95,6 +99,20 @@ int read_choice(int mode, char* key, int key_length, void* buffer, int, void*) {
 }
 
 }  // namespace
+
+int hierarchy_kind_menu() {
+    openform("Hierarchy");
+    const std::string items[] = {fmsg("cust_hierarchy"), fmsg("prod_hierarchy")};
+    usefield(1, "hierarchy", 1, field_ref(items[0].c_str()), "S15");
+    usefield(2, "hierarchy", 2, field_ref(items[1].c_str()), "S15");
+    newput();
+    fkeys(fmsg("hierarchy_keys"));
+    allowkey({1, 9});
+    const int key = menu(2, 1, 0);
+    const int chosen = key == 9 ? fieldnum : 0;
+    closform("Hierarchy");
+    return chosen;
+}
 
 int rule_move_choose(const rule_list& list, int rule_number) {
     std::vector<rule_choice> rows;
@@ -164,6 +182,13 @@ bool scheme_rule_entry(cgchgsch_row& header, const char* gl_code, rule_list& lis
                 char code[21] = {};
                 std::snprintf(code, sizeof code, "%s", line.product);
                 if (product_browse(code, 0)) put(line.product, maint_text(code));
+            } else if (fieldnum == 10 || fieldnum == 11) {
+                std::string code = maint_text(fieldnum == 10 ? line.cust_hier : line.prod_hier);
+                if (CGHierarchyBrowse(FileOpen(fieldnum == 10 ? CUSTOMER_HIERARCHIES : PRODUCT_HIERARCHIES, 1), code,
+                                      false)) {
+                    if (fieldnum == 10) put(line.cust_hier, code);
+                    else put(line.prod_hier, code);
+                }
             } else if (fieldnum == 8) {
                 char code[7] = {};
                 std::snprintf(code, sizeof code, "%s", line.unit);
@@ -348,8 +373,17 @@ void scheme_rules_list(cgchgsch_row& header, const char* gl_code) {
             continue;
         }
         if (key == 8) {
-            // Re-sequencing the rules by hierarchy is not offered yet.
-            fpopmsg("feature_not_available");
+            const int kind = hierarchy_kind_menu();
+            useform(forms[which]);
+            if (kind == 0 || list.empty()) continue;
+            CGOrderRulesByHierarchy(kind == 1, list);
+            dbi_transaction txn;
+            const int status = scheme_rules_write(list, scheme.c_str());
+            if (status != 0 || txn.commit() < 0) {
+                txn.abort();
+                fpopmsg("write_failed", scheme, status);
+            }
+            list = scheme_rules_load(scheme.c_str());
             continue;
         }
         if (key == 9 && on_line) {

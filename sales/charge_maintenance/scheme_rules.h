@@ -33,6 +33,9 @@ std::string rule_next_charge_code(const rule_list& list);
 // A new rule after rule rule_number (0: the list is empty or before the
 // first), the rules after it numbered one up. The index of the new line.
 size_t rule_line_insert(int rule_number, rule_list& list);
+// The choice of the hierarchy the rules are re-sequenced by: 1 customer,
+// 2 product, 0 after F1.
+int hierarchy_kind_menu();
 // The browse of the rules (number, description, kind) in which the clerk
 // picks the position for rule rule_number: the position, 0 after F1.
 int rule_move_choose(const rule_list& list, int rule_number);

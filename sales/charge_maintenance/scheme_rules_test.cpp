@@ -517,4 +517,34 @@ TEST_F(SchemeRules, ARuleMovedOnTheList) {
     EXPECT_EQ(scheme_rules_load("DR").size(), 4u) << "each rule still finds its criteria";
 }
 
+// F8 on the rules list by product hierarchy: the rule of a plain product
+// comes before the rule of a hierarchy code.
+TEST_F(SchemeRules, RulesPutInOrderByProductHierarchy) {
+    cgchgsch_row h = line_scheme("RS");
+    ASSERT_EQ(charge_scheme_header_save(h), 0);
+    rule_list lines = {rule_line(1, 1, "0001", "S"), rule_line(2, 1, "0002", "S", "", "P1")};
+    set(lines[0].prod_hier, "H1");
+    ASSERT_EQ(scheme_rules_write(lines, "RS"), 0);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(compile_rule_criteria(h, lines, i), 0);
+        cgchcode_row code{};
+        set(code.code_key, cg_charge_code_key("RS", lines[i].charge_code).c_str());
+        set(code.gl_code, "4000");
+        put_row("ce/cgchcode.m", code);
+    }
+    install_projects({"DA0514"});
+    const child_result r = run_entry(VESTRAD_BIN, "=RS\nF9\nF9\nF8\nDOWN\nF9\nF1\nF1\n");
+    install_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "FORM Hierarchy")) << r.transcript;
+    const auto rules = rows_of<cgsrule_row>("ce/cgsrule.m");
+    ASSERT_EQ(rules.size(), 2u) << r.transcript;
+    EXPECT_EQ(text(rules[0].charge_code), "0002") << r.transcript;
+    EXPECT_EQ(text(rules[1].charge_code), "0001");
+    const rule_list back = scheme_rules_load("RS");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(text(back[0].product), "P1");
+    EXPECT_EQ(text(back[1].prod_hier), "H1") << "a hierarchy code read back from its condition";
+}
+
 }  // namespace

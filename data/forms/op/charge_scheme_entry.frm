@@ -126,3 +126,8 @@ form free_of_charge title="Free of charge"
   field  unit_type          S6    10 11 array=10
   field  product_code       S18   10 19 array=10
 end
+
+# The hierarchy the rules are put in order by.
+form Hierarchy title="Order rules by"
+  field  hierarchy          S15   3 4   array=2
+end
