@@ -211,7 +211,7 @@ const hook_row hook_list[] = {
      "transport planning of a line: requirements, F13 menu, a new line's requirements dropped; EC details of a line "
      "(F14); contract billing fields (issue 112): their fields and keys not offered"},
     {"opdet_set_discount_schemes", "vestrad", "bundle",
-     "DA0514 discount schemes on a line: F8 calculates, F9 stores the line's entries; F4's manual discount screen \"feature_not_available\""},
+     "DA0514 discount schemes on a line: F8 calculates, F9 stores the line's entries, F4 opens the manual discount screen"},
     {"opdet_set_foc_qty_screen", "vestrad", "bundle",
      "DA0514 quantity-only entry of a free-of-charge line: its allocated (and back-order pick) quantity"},
     {"opdet_set_line_template_hooks", "", "switched",

@@ -28,6 +28,8 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "sales/charge_maintenance/charge_kinds.h"
+#include "sales/charge_maintenance/scheme_rules.h"
 #include "sales/charges/scheme_tables.h"
 #include "tables/charge_schemes.h"
 
@@ -338,6 +340,7 @@ void charge_scheme_header_entry(const char* code) {
     putfield("header_details", "charge_scheme_code", scheme);
     int start = 1;
     bool deleted = false;
+    bool closed = false;
     for (;;) {
         usefield(1, "priority", 0, field_ref(h.priority, 3), "S2");
         usefield(2, "header_description", 0, field_ref(h.description, 21), "S20");
@@ -406,9 +409,11 @@ void charge_scheme_header_entry(const char* code) {
             }
             charge_scheme_relock(scheme.c_str(), h);
         }
-        // The rules and charges of a scheme are kept by screens of their
-        // own, which are not offered yet.
-        fpopmsg("feature_not_available");
+        // The rules or the charge are shown without the header behind them.
+        closform("header_details");
+        closed = true;
+        if (manual(text_of(h.priority, sizeof h.priority))) manual_scheme_charge_entry(h, gl_code);
+        else scheme_rules_list(h, gl_code);
         break;
     }
     if (!deleted) {
@@ -422,7 +427,7 @@ void charge_scheme_header_entry(const char* code) {
         errcode = 0;
     }
     FileUnlock(CG_SCHEMES_FILE, 2);
-    closform("header_details");
+    if (!closed) closform("header_details");
 }
 
 int charge_scheme_entry_main(program_params) {

@@ -55,3 +55,22 @@ void opdsc_list_merge(ll_list* list, CGSchemeList* schemes);
 // done, else the failed status.
 int opdsc_direct_filter_customer(const char* customer, const char* price_date);
 int opdsc_direct_recalc(order_entry_context& context);
+
+// The manual discount screen (form "manual_discount") over list, the discounts of entity_key: level 'L' a line (line
+// given), 'O' the order (value_before the order's value before its
+// discount), 'E' a line shown only. F2 replaces or deletes a manual
+// entry, F4 and F8 insert a manual scheme after or before the row, F11
+// shows the rate of the row's scheme (a manual rate may be changed). 9
+// after F9; 1 after F1, the list cleared and, with reload, the stored
+// entries loaded again.
+int opdsc_manual_screen(order_entry_context& context, const opdet_row* line, ll_list* list, double value_before,
+                        char level, int reload, const char* entity_key);
+// Inserts a manual scheme chosen by the clerk after row (from 1), or
+// before it; -1 when inserted, 0 when none was chosen.
+int opdsc_manual_insert(ll_list* list, int row, int before, char level, const char* entity_key);
+// Replaces (F9) or erases (F5) the manual entry at position; refused
+// with "not_a_manual_discoun" for another scheme. -1 when changed.
+int opdsc_manual_replace(ll_list* list, char level, int position);
+// The rate of the scheme's entry shown by its kind; a manual rate changed
+// goes into the entry's first manual value. -1 when changed.
+int opdsc_rate_details(ll_list* list, const char* scheme_code);

@@ -231,3 +231,80 @@ TEST_F(DiscountSchemes, TheOrderDiscountComesFromItsOrderSchemes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The manual screen of a stored line: a scheme that is not manual cannot
+// be replaced, F11 shows its rate, a manual one is added before the row,
+// and F1 drops it all:
+// the stored entries come back and price the line.
+TEST_F(DiscountSchemes, F1OnTheManualScreenRestoresTheStoredEntries) {
+    applied({"LD"});
+    cgchgsch_row manual{};
+    set(manual.scheme_code, "MN");
+    set(manual.priority, "M");
+    set(manual.charge_class, "DISC");
+    set(manual.order_line, "L");
+    set(manual.description, "Manual line");
+    put(manual);
+    opdet_x x{};
+    ASSERT_TRUE(opdet_write(-1, product_line(1, 10, 10, 20), x));
+    cgrepos_row e{};
+    std::snprintf(e.repos_key1, sizeof e.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", "SO1          1", "0001"));
+    std::snprintf(e.repos_key2, sizeof e.repos_key2, "%s", CGRepPeriodKey("2026", "01", "LD", "0001", "LD  0001"));
+    e.lineord[0] = 'L';
+    e.trancurrval = 40;
+    ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0));
+    const std::string transcript = run(
+        [] {
+            line_pass pass(ORDER_MODE, "5");
+            opdet_row stored{};
+            ASSERT_TRUE(pass.amend_stored(1, stored));
+            pass.work.line = stored;
+            ASSERT_EQ(opdsc_apply_schemes(pass.context, pass.work, pass.product, 4), 1);
+            EXPECT_DOUBLE_EQ(+pass.work.line.net_price, 16) << "priced by the stored 40.00";
+        },
+        "F2\nENTER\nF11\nF9\nF8\nF9\nF1\n");
+    EXPECT_TRUE(transcript.find("FORM manual_discount") != std::string::npos) << transcript;
+    EXPECT_TRUE(transcript.find("POPUP not_a_manual_discoun") != std::string::npos) << transcript;
+    EXPECT_TRUE(transcript.find("FORM simple") != std::string::npos) << "F11 shows the row's rate" << transcript;
+    EXPECT_TRUE(transcript.find("Manual line") != std::string::npos || transcript.find("MN ") != std::string::npos)
+        << "the manual scheme was offered" << transcript;
+    const auto stored = entries();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_DOUBLE_EQ(+stored[0].trancurrval, 40) << "nothing stored from the screen left with F1";
+}
+
+// A manual scheme the clerk adds to a new line on the manual screen is
+// still there when the line is accepted with F9, and is stored with it
+// (it comes first in the list of manual line schemes).
+TEST_F(DiscountSchemes, AManualDiscountAddedOnTheScreenIsStoredWithTheLine) {
+    applied({"LD"});
+    percent_scheme("MA", "L", "10", "LVAL");
+    cgchgsch_row manual{};
+    set(manual.scheme_code, "MA");
+    set(manual.priority, "M");
+    set(manual.charge_class, "DISC");
+    set(manual.order_line, "L");
+    put_row("ce/cgchgsch.m", manual);
+    run(
+        [] {
+            line_pass pass(ORDER_MODE, "5");
+            pass.enter(product_line(0, 10, 10, 20), 0);
+            pass.work.line.sell_list_price = 20;
+            ASSERT_EQ(opdsc_apply_schemes(pass.context, pass.work, pass.product, 4), 1);
+            EXPECT_DOUBLE_EQ(+pass.work.line.net_price, 15.5) << "25.00 and 20.00 off 200.00";
+            // The price step priced the line afresh before the clerk's F9.
+            pass.work.line.net_price = pass.work.line.sell_net_price = 20;
+            ASSERT_EQ(opdsc_apply_schemes(pass.context, pass.work, pass.product, 9), 1);
+            EXPECT_DOUBLE_EQ(+pass.work.line.net_price, 15.5);
+        },
+        "F4\nF9\nF9\n");
+    const auto stored = entries();
+    ASSERT_EQ(stored.size(), 2u);
+    double total = 0;
+    for (const cgrepos_row& e : stored) total += e.trancurrval;
+    EXPECT_DOUBLE_EQ(total, 45);
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -40,6 +41,7 @@
 #include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save.h"
+#include "tables/common_browses.h"
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/sales_orders.h"
@@ -154,6 +156,43 @@ int opdsc_stock_exists(const char* stock_key, int batch) {
     return 0;
 }
 
+namespace {
+
+constexpr int WAREHOUSES_FILE = 15;
+
+// The description of a stock row's warehouse, for the warehouse browse.
+int warehouse_description(char* out, size_t size, const char* row) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%.2s", row);
+    stkwh_row wh{};
+    const int kept = errcode;
+    const bool found = FileRead(WAREHOUSES_FILE, 3, 'D', 1, key, 0, &wh, 0) && errcode == 0;
+    errcode = kept;
+    std::snprintf(out, size, "%s", found ? std::string(rtrim(field_text(wh.description))).c_str() : "");
+    return 0;
+}
+
+}  // namespace
+
+bool opdsc_wh_browse(const char* product, char* warehouse) {
+    const int handle = FileOpen(STOCK_FILE, 3);
+    if (handle < 0) return false;
+    char from[32] = {}, to[32] = {};
+    std::snprintf(from, sizeof from, "%-20.20s", product ? product : "");
+    std::snprintf(to, sizeof to, "%-20.20s~~", product ? product : "");
+    brformat(1, fmsg("warehouse"), BR_TEXT, 2, 0);
+    brfmtfld(2, warehouse_description);
+    brformat(2, fmsg("description"), BR_TEXT, 20, 0);
+    BrTitle(fmsg("wh_browse_title", std::string(rtrim(product ? product : ""))));
+    brrange(from, to);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", from);
+    stock_row row{};
+    if (browse(2, handle, key, 22, 2, &row, sizeof row) != 9) return false;
+    std::snprintf(warehouse, 3, "%.2s", row.warehouse);
+    return true;
+}
+
 bool opdsc_manual_wh_entry(char* stock_key) {
     const app_context_scope app("op", "manual_wh_entry", 2);
     if (useform("manual_wh_entry") < 0) return false;
@@ -163,13 +202,19 @@ bool opdsc_manual_wh_entry(char* stock_key) {
     std::snprintf(warehouse, sizeof warehouse, "%.2s", stock_key);
     putfield("manual_wh_entry", "prod", product);
     fkeys(fmsg("man_wh_keys"));
-    allowkey({1, 9});
     for (;;) {
         usefield(1, "wh", 0, field_ref(warehouse), "S2");
+        allowkey({1, 2, 9});
         const int key = newget(1, 0);
         if (key == 1) {
             closform("manual_wh_entry");
             return false;
+        }
+        if (key == 2) {
+            char chosen[3] = {};
+            if (opdsc_wh_browse(product, chosen)) std::snprintf(warehouse, sizeof warehouse, "%s", chosen);
+            useform("manual_wh_entry");
+            continue;
         }
         if (key != 9) continue;
         // A warehouse code is a plain two-character code.

@@ -30,6 +30,10 @@ int opdsc_stock_exists(const char* stock_key, int batch);
 // and takes the warehouse typed; F2 lists the warehouses that stock the
 // product. True when a warehouse was accepted with F9.
 bool opdsc_manual_wh_entry(char* stock_key);
+// The warehouses that stock product (20 characters), with their
+// descriptions: true with the chosen warehouse (2 characters and a NUL)
+// after F9.
+bool opdsc_wh_browse(const char* product, char* warehouse);
 
 // Makes the free lines of paying_key (a line key, or with order_level the
 // order number): one for each active "FOC" entry of the key in the

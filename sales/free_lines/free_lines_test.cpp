@@ -205,3 +205,28 @@ TEST_F(FreeLines, AFreeLineTakesOnlyItsQuantity) {
 }
 
 }  // namespace
+
+namespace {
+
+// F2 on the warehouse of a free product lists the warehouses that stock
+// it, and the one chosen is taken.
+TEST_F(FreeLines, TheWarehouseOfAFreeProductIsChosenFromThoseThatStockIt) {
+    put_stock("W2TIE                 ", 5, 0);
+    const child_result r = in_child(
+        [] {
+            char stock_key[23] = {};
+            std::snprintf(stock_key, sizeof stock_key, "%s", "W3TIE                 ");
+            EXPECT_TRUE(opdsc_manual_wh_entry(stock_key));
+            EXPECT_EQ(std::string(stock_key, 2), "W2");
+            EXPECT_EQ(std::string(rtrim(stock_key + 2)), "TIE");
+        },
+        "F2\nDOWN\nF9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(r.transcript.find("W1") != std::string::npos) << r.transcript;
+    EXPECT_TRUE(r.transcript.find("Warehouses that stock TIE") != std::string::npos) << r.transcript;
+    // The product of the order line is stocked too, but not listed.
+    const std::string browse = r.transcript.substr(r.transcript.find("Warehouses that stock TIE"));
+    EXPECT_EQ(browse.find(std::string(rtrim(ITEM + 2))), std::string::npos) << r.transcript;
+}
+
+}  // namespace

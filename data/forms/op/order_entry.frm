@@ -627,3 +627,14 @@ form adv_alloc title="Advance payments"
   field  balance            -S12  6 16  array=12
   field  alloc_amnt         N12.2 6 32  array=12
 end
+
+# The discounts of a line or of the order, one scheme a row, with the
+# value after each; the clerk adds, replaces and re-rates manual ones.
+form manual_discount title="Discounts"
+  text   3 2  "Scheme"
+  text   3 12 "Discount"
+  text   3 34 "Value after"
+  field  disc_code   S8    4 2   array=10
+  field  discount    -S20  4 12  array=10
+  field  new_price   -S20  4 34  array=10
+end
