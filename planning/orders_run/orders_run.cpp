@@ -252,7 +252,7 @@ void tidy_mrp() {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-35.35s", "R");
     mrmrpr_row r{};
-    int status = ARead(h, DBI_GE, key, 1, 0, &r, sizeof r);
+    int status = mr_rec_next(h, key, true, r);
     while (status >= 0 && r.rec_type == 'R') {
         const std::string at = mr_rec_key(r);
         if (r.action == 'N' && tag_raised(std::string(r.works_ref, 16).c_str())) {
@@ -264,7 +264,7 @@ void tidy_mrp() {
             dbi_unlock(h, 0);
         }
         std::snprintf(key, sizeof key, "%s", at.c_str());
-        status = ARead(h, DBI_GT, key, 1, 0, &r, sizeof r);
+        status = mr_rec_next(h, key, false, r);
     }
 }
 
@@ -380,6 +380,14 @@ void mr_tag_record(const mrmrpr_row& r) {
     char row[TAG_ROW + 1] = {};
     std::snprintf(row, sizeof row, "MRP-%6.6s%6.6s", std::string(r.tag_number, 6).c_str(), "");
     if (dbi_write(run.tags, row, TAG_ROW, 0) >= 0 || errcode == DUPLICATE) ++run.tags_recorded;
+}
+
+int mr_rec_next(int handle, char* key, bool first, mrmrpr_row& r) {
+    // An equal read positions the handle at the key even when the row is
+    // gone (erased as raised), so the next read goes on from there.
+    const int at = ARead(handle, DBI_EQUAL, key, 1, 0, &r, sizeof r);
+    if (at >= 0 && first) return at;
+    return ARead(handle, DBI_NEXT, key, 1, 0, &r, sizeof r);
 }
 
 int mr_rec_erase(int handle, const mrmrpr_row& r) {

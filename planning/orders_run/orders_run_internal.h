@@ -68,6 +68,11 @@ void mr_progress(const mrmrpr_row& r);
 void mr_progress_field(const char* field, const std::string& text);
 // Records the tag of a raised recommendation (unless marked 'R' or 'X').
 void mr_tag_record(const mrmrpr_row& r);
+// Reads the recommendation after the one whose key is in key (35
+// characters; a type letter padded with blanks for the first of that
+// type, when first is set) in key order; key then holds the row's key.
+// The status of the read.
+int mr_rec_next(int handle, char* key, bool first, mrmrpr_row& r);
 // Erases the recommendation that became an order (current row of handle,
 // read with lock). The status.
 int mr_rec_erase(int handle, const mrmrpr_row& r);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/currencies/currency_rate.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -109,6 +111,26 @@ int locked_read(int handle, const std::string& key_text, void* row, int length, 
     return wait_for_row_lock(handle, DBI_EQUAL, key, 1, row, length, policy);
 }
 
+// The exchange rate of a new order in the supplier's currency: 0 when the
+// supplier has none or no rate is on file (the code stays), else the rate
+// as the order holds it (a rate by '/' as it stands, by '*' inverted).
+double order_rate(const std::string& currency) {
+    if (trim(currency).empty()) return 0;
+    char year[32] = {}, type[32] = {}, base[32] = {}, period[32] = {};
+    {
+        dbi_handle sysdir;
+        AOpen("sysdir.m", nullptr, 0, sysdir.out(), 0, 0);
+        pl_currency_settings(sysdir.get(), year, type, base, period);
+    }
+    gettime();
+    const int found = currency_period_rate(base, year, currency.c_str(), type, period, sysdate, "");
+    if (found != 0 && found != -2) return 0;
+    const double rate = curr_rate_now.rate;
+    if (rate == 0) return 1.0;
+    if (curr_rate_now.operator_ == '/') return rate;
+    return pellround(1 / rate, 6);
+}
+
 struct order_state {
     pohead_row head{};
     plsupp_row supplier{};
@@ -142,7 +164,7 @@ bool ph_create(const mrmrpr_row& r, const std::string& number, order_state& o) {
     put(o.head.status_date, "");
     put(o.head.reference, std::string(r.works_ref, 10));
     put(o.head.currency_code, pl ? std::string(at(&o.supplier, 224), 3) : "");
-    o.head.exchange_rate = 0;
+    o.head.exchange_rate = pl ? order_rate(std::string(field_text(o.head.currency_code, 3))) : 0;
     put(o.head.status, run.po_print_no ? "P" : "");
     put(o.head.hold, "");
     put(o.head.mrp_flag, "Y");
@@ -373,11 +395,11 @@ void mr_purchase_orders() {
     const int h = run.recommendations;
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-35.35s", "P");
-    int mode = DBI_GE;
+    bool first = true;
     for (;;) {
         mrmrpr_row r{};
-        if (ARead(h, mode, key, 1, 0, &r, sizeof r) < 0 || r.rec_type != 'P') break;
-        mode = DBI_GT;
+        if (mr_rec_next(h, key, first, r) < 0 || r.rec_type != 'P') break;
+        first = false;
         std::snprintf(key, sizeof key, "%s", mr_rec_key(r).c_str());
         if (r.action != 'N') continue;
         mr_progress(r);

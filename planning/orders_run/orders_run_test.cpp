@@ -181,7 +181,7 @@ TEST_F(OrdersRun, RefusedRaisesLeaveTheRecommendation) {
 // zero due date is logged and rejected, a held one is passed over.
 // Not passing yet: the batch reads no recommendation from the exclusively
 // opened table (under investigation).
-TEST_F(OrdersRun, DISABLED_TheBatchRaisesOntoOneOrder) {
+TEST_F(OrdersRun, TheBatchRaisesOntoOneOrder) {
     mrmrpr_row a = recommendation("LAMP", "000011", "SUPA", "000500");
     mrmrpr_row b = recommendation("LAMP", "000012", "SUPA", "000500");
     b.rec_date = today() + 5;
@@ -193,13 +193,13 @@ TEST_F(OrdersRun, DISABLED_TheBatchRaisesOntoOneOrder) {
     const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); },
                                     "=p\nF9\nENTER\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("errors_on_run"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Some recommendations were rejected"), std::string::npos) << r.transcript;
     podet_row l{};
     EXPECT_TRUE(read_row("po/podet.m", "000500       1", l));
     EXPECT_TRUE(read_row("po/podet.m", "000500       2", l));
     pohead_row h{};
     ASSERT_TRUE(read_row("po/pohead.m", "000500    ", h));
-    EXPECT_EQ(std::string(field_text(h.required_date)), datconv(today() + 5));
+    EXPECT_EQ(std::string(rtrim(field_text(h.required_date))), datconv(today() + 5));
     mrmrpr_row row{};
     EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(a), row));
     EXPECT_TRUE(read_row("mr/mrmrpr.m", key_of(zero), row));

@@ -110,11 +110,11 @@ void mr_works_orders() {
     const int h = run.recommendations;
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-35.35s", "W");
-    int mode = DBI_GE;
+    bool first = true;
     for (;;) {
         mrmrpr_row r{};
-        if (ARead(h, mode, key, 1, 0, &r, sizeof r) < 0 || r.rec_type != 'W') break;
-        mode = DBI_GT;
+        if (mr_rec_next(h, key, first, r) < 0 || r.rec_type != 'W') break;
+        first = false;
         std::snprintf(key, sizeof key, "%s", mr_rec_key(r).c_str());
         if (r.action != 'N') continue;
         mr_progress(r);
