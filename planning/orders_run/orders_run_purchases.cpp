@@ -123,7 +123,7 @@ double order_rate(const std::string& currency) {
         pl_currency_settings(sysdir.get(), year, type, base, period);
     }
     gettime();
-    const int found = currency_period_rate(base, year, currency.c_str(), type, period, sysdate, "");
+    const int found = currency_period_rate(currency.c_str(), year, base, type, period, sysdate, "");
     if (found != 0 && found != -2) return 0;
     const double rate = curr_rate_now.rate;
     if (rate == 0) return 1.0;

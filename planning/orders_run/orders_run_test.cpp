@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/stock_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -20,6 +22,9 @@
 #include "tables/planning.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
+#include "tables/works_bills.h"
+#include "tables/works_orders.h"
+#include "tables/currencies.h"
 
 namespace {
 
@@ -206,6 +211,115 @@ TEST_F(OrdersRun, TheBatchRaisesOntoOneOrder) {
     EXPECT_TRUE(read_row("mr/mrmrpr.m", key_of(held), row));
     EXPECT_NE(slurp(runlog_path()).find("zero due date"), std::string::npos);
     EXPECT_EQ(key_value("MRLOCK").find("1"), std::string::npos) << key_value("MRLOCK");
+}
+
+// A named order not on file is made with that number; POPRINTPO "NO"
+// makes it printed; a supplier in euros whose rate is 2.5 by '*' gives
+// the order the rate 0.4.
+TEST_F(OrdersRun, ANamedOrderIsMadeWithItsNumber) {
+    currency_test::write_classic("t1");
+    cerate_row rate{};
+    std::memcpy(&rate, currency_test::rate_key({"EUR", "GBP", "YR", 24, "", "", 2.5}).data(), 20);
+    rate.rate = 2.5;
+    put_row("ce/cerate.m", rate);
+    set_key("BASECURR", "GBP");
+    set_key("PLCURRTYPE", "YR");
+    set_key("PLYEAR", "24");
+    set_key("PLPERIOD", "03");
+    set_key("POPRINTPO", "NO");
+    plsupp_row s{};
+    field_set(s.supplier, "SUPE");
+    field_set(s.name, "Euro supplier");
+    std::memcpy(reinterpret_cast<char*>(&s) + 224, "EUR", 3);
+    put_row("pl/plsupp.m", s);
+    const mrmrpr_row m = recommendation("LAMP", "000003", "SUPE", "ZZ100");
+    put_row("mr/mrmrpr.m", m);
+    const child_result r = in_child(
+        [&] {
+            char reply[16] = {};
+            note("RESULT " + std::to_string(raise_direct(m, reply)) + " [" + reply + "]");
+        },
+        "F9\nENTER\n");
+    EXPECT_NE(slurp(notes()).find("RESULT 2 [PZZ100     ]"), std::string::npos) << r.transcript;
+    pohead_row h{};
+    ASSERT_TRUE(read_row("po/pohead.m", "ZZ100     ", h));
+    EXPECT_EQ(h.status[0], 'P');
+    EXPECT_EQ(std::string(h.currency_code, 3), "EUR");
+    EXPECT_DOUBLE_EQ(h.exchange_rate, 0.4);
+    EXPECT_EQ(key_value("POLASTORD").substr(0, 6), "000041");
+    for (const char* k : {"BASECURR", "PLCURRTYPE", "PLYEAR", "PLPERIOD"}) set_key(k, nullptr);
+}
+
+// With POBUYAUTH "AUTO" a new order whose products have one buyer gets
+// that buyer at the end of the batch; two buyers leave it blank.
+TEST_F(OrdersRun, TheAutomaticBuyer) {
+    set_key("POBUYAUTH", "AUTO");
+    product("LAMP", "ANN");
+    product("DESK", "BOB");
+    product("SOFA", "ANN");
+    supplier("SUPB");
+    for (const mrmrpr_row& m :
+         {recommendation("LAMP", "000021", "SUPA", "000601"), recommendation("DESK", "000022", "SUPA", "000601"),
+          recommendation("LAMP", "000023", "SUPB", "000602"), recommendation("SOFA", "000024", "SUPB", "000602")})
+        put_row("mr/mrmrpr.m", m);
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "=p\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    pohead_row h{};
+    ASSERT_TRUE(read_row("po/pohead.m", "000601    ", h));
+    EXPECT_EQ(std::string(rtrim(field_text(h.buyer_id))), "");
+    ASSERT_TRUE(read_row("po/pohead.m", "000602    ", h));
+    EXPECT_EQ(std::string(rtrim(field_text(h.buyer_id))), "ANN");
+}
+
+void assembly(const char* name, bool phantom) {
+    put_row("st/stock.m", stock_test::widget_record(stock_test::item(name).c_str(), ' '));
+    bmassh_row h{};
+    field_set(h.assembly, stock_test::item(name));
+    field_set(h.description, name);
+    field_set(h.phantom, phantom ? "Y" : "N");
+    put_row("bm/bmassh.m", h);
+}
+
+// Works orders: one raised (its components' requirement rows erased with
+// it), a number already on file logged and kept, a phantom assembly
+// neither logged nor counted.
+TEST_F(OrdersRun, WorksOrdersInTheBatch) {
+    for (const char* t : {"bm/bmwoh.m", "bm/bmwod.m", "bm/bmassh.m", "bm/bmassd.m", "bm/bmmat.m"}) clear_table(t);
+    set_key("BM_INSTAL", "YES");
+    set_key("BMLEVELS", "5");
+    set_key("BMLASTWNO", "000123");
+    assembly("ASSY", false);
+    assembly("PHAN", true);
+    bmwoh_row taken{};
+    field_set(taken.order_number, "000900");
+    put_row("bm/bmwoh.m", taken);
+    auto works = [](const char* product, const char* tag, const char* order) {
+        mrmrpr_row m = recommendation(product, tag, "", order);
+        m.rec_type = 'W';
+        return m;
+    };
+    const mrmrpr_row raised = works("ASSY", "000031", "");
+    const mrmrpr_row duplicate = works("ASSY", "000032", "000900");
+    const mrmrpr_row phantom = works("PHAN", "000033", "");
+    mrmrpr_row component = recommendation("C1", "000034", "", "");
+    component.rec_type = 'R';
+    std::memcpy(component.works_ref, "MRP-000031      ", 16);
+    for (const mrmrpr_row& m : {raised, duplicate, phantom, component}) put_row("mr/mrmrpr.m", m);
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "=w\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("raised_wo = \"   1\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("invalid_wo = \"   1\""), std::string::npos) << r.transcript;
+    mrmrpr_row row{};
+    EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(raised), row));
+    EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(component), row));
+    EXPECT_TRUE(read_row("mr/mrmrpr.m", key_of(duplicate), row));
+    EXPECT_TRUE(read_row("mr/mrmrpr.m", key_of(phantom), row));
+    const std::string log = slurp(runlog_path());
+    EXPECT_NE(log.find("000900"), std::string::npos) << log;
+    EXPECT_EQ(log.find("phantom"), std::string::npos) << log;
+    bmwoh_row made{};
+    ASSERT_TRUE(read_row("bm/bmwoh.m", "000124    ", made));
+    EXPECT_EQ(made.mrp_firm_planned[0], 'N');
 }
 
 }  // namespace
