@@ -455,6 +455,8 @@ void mr_order_message(int kind, const char* result) {
     char number[11];
     std::snprintf(number, sizeof number, "%-10.10s", result + 1);
     const std::string shown(rtrim(number));
+    // Called from the caller's own application: the texts are the run's.
+    app_context_scope texts(MODULE, APPLICATION, 10);
     switch (result[0]) {
         case 'P':
         case 'W': fpopmsg(kind == 1 ? "order_amended" : "order_created", shown); break;

@@ -1,6 +1,9 @@
 // The MRP orders run on a temporary company: a recommendation raised from
 // the stock roll's direct mode, and the batch run over the table.
 #include "planning/orders_run/orders_run.h"
+#include "planning/stock_roll/roll_enquiry.h"
+#include "planning/stock_roll/roll_forecasts.h"
+#include "planning/stock_roll/stock_roll.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +323,46 @@ TEST_F(OrdersRun, WorksOrdersInTheBatch) {
     bmwoh_row made{};
     ASSERT_TRUE(read_row("bm/bmwoh.m", "000124    ", made));
     EXPECT_EQ(made.mrp_firm_planned[0], 'N');
+}
+
+// A batch run that finds the recommendations held by another run says so
+// and ends with a non-zero status, the planning lock given back.
+TEST_F(OrdersRun, ASecondRunFindsTheTableHeld) {
+    put_row("mr/mrmrpr.m", recommendation("LAMP", "000041", "SUPA", ""));
+    with_table_held("mr/mrmrpr.m", [] {
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "F1\n");
+        EXPECT_NE(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("FORM exclusive"), std::string::npos) << r.transcript;
+    });
+    EXPECT_EQ(key_value("MRLOCK").find("mr_mrp_orders"), std::string::npos) << key_value("MRLOCK");
+    podet_row l{};
+    EXPECT_FALSE(read_row("po/podet.m", "000042       1", l));
+}
+
+// Key 11 of the stock roll raises the chosen recommendation through the
+// run, and the roll line becomes the order raised.
+TEST_F(OrdersRun, KeyElevenOfTheStockRollRaisesTheOrder) {
+    for (const char* t : {"op/ophead.m", "op/opdet.m", "mr/mrtags.m", "mr/mrgrph.m", "mr/mrgrpd.m"}) clear_table(t);
+    for (const char* k : {"MR_INSTAL", "ST_INSTAL"}) set_key(k, "YES");
+    for (const char* k : {"MRMULTIWH", "STDEFLTWH", "OP_INSTAL", "BM_INSTAL"}) set_key(k, nullptr);
+    set_key("MRTAGGING", "YES");
+    mrmrpr_row m = recommendation("LAMP", "000051", "SUPA", "");
+    m.tag_count = 1;
+    put_row("mr/mrmrpr.m", m);
+    const child_result r = in_child(
+        [] {
+            mr_roll_settings_forget();
+            mr_roll_set_orders_run({mr_orders_run, mr_order_message});
+            mr_roll_set_later_loaders({mr_roll_load_forecast, mr_roll_load_mrp});
+            mr_stock_roll("", "mr_stock_roll", "", 0, 0);
+        },
+        "F9\n=y\nTAB\n=y\nTAB\n=y\nF9\nF11\nF9\nENTER\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Order 000042 created"), std::string::npos) << r.transcript;
+    pohead_row h{};
+    EXPECT_TRUE(read_row("po/pohead.m", "000042    ", h)) << r.transcript;
+    mrmrpr_row gone{};
+    EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(m), gone));
 }
 
 }  // namespace
