@@ -287,6 +287,7 @@ void release_lock() {
 }
 
 int raise_orders(answers& a) {
+    if (!run.direct) closform("main");
     if (!run.background && !run.direct) {
         openform("tickover");
         flushscr();

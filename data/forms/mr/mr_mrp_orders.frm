@@ -3,7 +3,7 @@
 # its results, and the screen of a run that finds the recommendations in use.
 
 form main title="MRP orders run"
-  field  purchase_works    S1    2 40  label="Purchase orders, works orders or both (p/w/b)" init="b"
+  field  purchase_works    S1    2 40  label="Orders: purchase, works, both (p/w/b)" init="b"
   field  no_due_date       S1    4 40  label="Reject zero due dates (y/n)" init="y"
   field  load_routes       S1    6 40  label="Load routes (y/n)" init="n"
   field  cutoff_date       D8    8 40  label="Cut-off date" optional
