@@ -153,13 +153,16 @@ TEST_F(OrdersRun, ADirectRaiseCreatesTheOrder) {
 // up the number taken for it.
 TEST_F(OrdersRun, RefusedRaisesLeaveTheRecommendation) {
     struct {
+        const char* product;
         const char* supplier;
         const char* order;
         const char* message;
         const char* last;
     } cases[] = {
-        {"NOSUCH", "", "supp_missing", "000042"},
-        {"SUPA", "900", "po_wrong_supp", "000041"},
+        {"LAMP", "NOSUCH", "", "supp_missing", "000042"},
+        {"LAMP", "SUPA", "900", "po_wrong_supp", "000041"},
+        // The line fails: the new order goes with it, its number stays used.
+        {"NONE", "SUPA", "", "stock_missing", "000042"},
     };
     pohead_row other{};
     field_set(other.order_no, "900");
@@ -167,7 +170,7 @@ TEST_F(OrdersRun, RefusedRaisesLeaveTheRecommendation) {
     put_row("po/pohead.m", other);
     for (const auto& c : cases) {
         set_key("POLASTORD", "000041");
-        const mrmrpr_row m = recommendation("LAMP", "000002", c.supplier, c.order);
+        const mrmrpr_row m = recommendation(c.product, "000002", c.supplier, c.order);
         put_row("mr/mrmrpr.m", m);
         const child_result r = in_child(
             [&] {
@@ -182,6 +185,9 @@ TEST_F(OrdersRun, RefusedRaisesLeaveTheRecommendation) {
         EXPECT_EQ(key_value("POLASTORD").substr(0, 6), c.last) << c.message;
         podet_row l{};
         EXPECT_FALSE(read_row("po/podet.m", "900          1", l));
+        pohead_row h{};
+        EXPECT_FALSE(read_row("po/pohead.m", "000042    ", h)) << c.message;
+        clear_table("mr/mrmrpr.m");
     }
 }
 
