@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "common/screens/startup/programs.h"
 #include "common/works_orders/orders_print/orders_raised_print.h"
@@ -24,6 +25,7 @@
 #include "platform/screen/popups.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
 #include "records/access/record_access.h"
 
 namespace {
@@ -79,7 +81,8 @@ void read_settings() {
 // Settings that make the run impossible end it before any screen.
 void check_settings() {
     if (run.po_multi_unit != 1 && syskey_yes("STPRODCONV", "00")) {
-        fpopmsg("STPRODCONV_incomp");
+        if (run.clerk) fpopmsg("STPRODCONV_incomp");
+        else printlog(fmsg("STPRODCONV_incomp"));
         finish(1);
     }
 }
@@ -123,7 +126,9 @@ int get_flds(answers& a) {
     const bool po_installed = text_of(syskey_value("PO_INSTAL")) == "YES";
     const bool ws_installed = text_of(syskey_value("WS_INSTAL")) == "YES";
     int start = 1;
+    bool gave_up = false;
     for (;;) {
+        if (gave_up) return -1;
         int n = 1;
         int f_works = 0;
         if (!run.direct) {
@@ -132,11 +137,11 @@ int get_flds(answers& a) {
                 usefield(n++, "purchase_works", 0, a.purchase_works, "S1");
             } else {
                 std::snprintf(a.purchase_works, sizeof a.purchase_works, "w");
-                putfield("", "purchase_works", "w");
+                if (run.clerk) putfield("", "purchase_works", "w");
             }
         } else {
             std::snprintf(a.purchase_works, sizeof a.purchase_works, "%s", given->rec_type == 'P' ? "p" : "w");
-            if (given->rec_type == 'P') putfield("", "purch_req", "p");
+            if (given->rec_type == 'P' && run.clerk) putfield("", "purch_req", "p");
         }
         const int f_due = n;
         usefield(n++, "no_due_date", 0, a.no_due_date, "S1");
@@ -146,7 +151,7 @@ int get_flds(answers& a) {
             usefield(n++, "load_routes", 0, a.load_routes, "S1");
         } else {
             std::snprintf(a.load_routes, sizeof a.load_routes, "n");
-            putfield("", "load_routes", "n");
+            if (run.clerk) putfield("", "load_routes", "n");
         }
         const int f_cutoff = n;
         usefield(n++, "cutoff_date", 0, a.cutoff_date, "D8");
@@ -154,25 +159,56 @@ int get_flds(answers& a) {
         usefield(n++, "order_date", 0, a.order_date, "S1");
         const int f_background = n;
         usefield(n++, "background", 0, a.background, "S1");
-        if (run.direct) {
-            allowkey({1, 8, 9, 0});
-            fkeys(fmsg("list_189"));
-        } else {
-            allowkey({1, 9, 0});
-            fkeys(fmsg("list_19"));
+        if (run.clerk) {
+            if (run.direct) {
+                allowkey({1, 8, 9, 0});
+                fkeys(fmsg("list_189"));
+            } else {
+                allowkey({1, 9, 0});
+                fkeys(fmsg("list_19"));
+            }
         }
-        const int key = get(start, 1);
-        allowkey({});
+        int key = 9;
+        const bool clerk = run.clerk;
+        if (clerk) {
+            key = get(start, 1);
+            allowkey({});
+        } else {
+            // A run without a clerk takes the form's own answers; the start
+            // line of the log shows them.
+            for (auto [field, value, size] : {std::tuple{"purchase_works", a.purchase_works, sizeof a.purchase_works},
+                                              {"no_due_date", a.no_due_date, sizeof a.no_due_date},
+                                              {"load_routes", a.load_routes, sizeof a.load_routes},
+                                              {"cutoff_date", a.cutoff_date, sizeof a.cutoff_date},
+                                              {"order_date", a.order_date, sizeof a.order_date},
+                                              {"background", a.background, sizeof a.background}}) {
+                if (!trim(value).empty() && std::strcmp(field, "no_due_date") != 0) continue;
+                char initial[16] = {};
+                if (getinitval(field, initial) == 0 && !trim(initial).empty())
+                    std::snprintf(value, size, "%s", initial);
+            }
+        }
         if (key == 1) return 1;
         if (key != 8 && key != 9) {
             bell();
             continue;
         }
         run.selection = 0;
+        bool refused_without_clerk = false;
         auto refuse = [&](const char* message, int field) {
+            if (!clerk) {
+                printlog(fmsg(message));
+                refused_without_clerk = true;
+                return;
+            }
             fpopmsg(message);
             start = field > 0 ? field : 1;
         };
+        struct give_up_on_leave {
+            bool& flag;
+            bool& refused;
+            ~give_up_on_leave() { flag = flag || refused; }
+        } leave{gave_up, refused_without_clerk};
         const char pw = a.purchase_works[0];
         if (run.direct) {
             run.selection = given->rec_type == 'P' ? 2 : 1;
@@ -218,7 +254,7 @@ int get_flds(answers& a) {
         run.cutoff = cutoff_day;
         run.order_date_recommended = a.order_date[0] == 'r';
         run.load_routes = a.load_routes[0] == 'y';
-        run.background = run.direct || a.background[0] == 'y';
+        run.background = run.direct || !run.clerk || a.background[0] == 'y';
         return 9;
     }
 }
@@ -361,12 +397,18 @@ void mr_syserr(const std::string& text) {
 }
 
 void mr_reject_list(std::string_view key, const std::vector<std::string>& args) {
-    if (run.direct) {
+    if (run.direct && run.clerk) {
         errcode_kept kept;
         fpopmsg_list(key, args);
         return;
     }
     mr_syserr(fmsg_list(key, args));
+}
+
+void mr_tell(const std::string& text) {
+    errcode_kept kept;
+    if (run.clerk) pop_a(text);
+    else mr_syserr(text);
 }
 
 void mr_abort_program(const std::string& text) {
@@ -400,6 +442,9 @@ int mr_rec_erase(int handle, const mrmrpr_row& r) {
 int mr_orders_run(const char* mode, void* recommendation, int handle, char* result) {
     run = mr_run{};
     run.direct = mode && mode[0] == 'C';
+    run.clerk = user_present();
+    // Without a clerk nothing is shown: the run goes as in the background.
+    if (!run.clerk) run.background = true;
     if (run.direct) {
         run.given = static_cast<mrmrpr_row*>(recommendation);
         run.recommendations = handle;
@@ -408,7 +453,7 @@ int mr_orders_run(const char* mode, void* recommendation, int handle, char* resu
     read_settings();
     check_settings();
     const char* form = run.direct ? (run.given->rec_type == 'P' ? "main_purch" : "main_works") : "main";
-    if (!run.direct) {
+    if (!run.direct && run.clerk) {
         blkscn();
         header(fmsg("title"), "6.109");
     }
@@ -418,9 +463,13 @@ int mr_orders_run(const char* mode, void* recommendation, int handle, char* resu
         buildpath(path, "MRFILESDD", "mrmrpr.m");
         AOpen(path, nullptr, DBI_EXCLUSIVE, &run.recommendations, 1, 0);
         if (run.recommendations < 0) {
-            openform("exclusive");
-            allowkey({1, 0});
-            getkey();
+            if (run.clerk) {
+                openform("exclusive");
+                allowkey({1, 0});
+                getkey();
+            } else {
+                printlog(fmsg("exclusive"));
+            }
             release_lock();
             finish(1);
         }
@@ -429,6 +478,14 @@ int mr_orders_run(const char* mode, void* recommendation, int handle, char* resu
     answers a;
     std::snprintf(a.no_due_date, sizeof a.no_due_date, " ");
     const int key = get_flds(a);
+    if (key < 0) {
+        if (run.direct) {
+            closform(form);
+            return 0;
+        }
+        release_lock();
+        finish(1);
+    }
     if (key == 1) {
         if (run.direct) {
             clearsub(form, "order_date");

@@ -9,6 +9,7 @@
 
 struct mr_run {
     bool direct = false;
+    bool clerk = true;            // a user at a terminal answers the screens
     bool background = false;      // no screen output: direct mode, or the background answer
     mrmrpr_row* given = nullptr;  // direct mode: the caller's recommendation
     int recommendations = -1;     // mrmrpr.m
@@ -59,6 +60,8 @@ template <class... A>
 void mr_reject(std::string_view key, const A&... args) {
     mr_reject_list(key, std::vector<std::string>{msg_arg(args)...});
 }
+// A message of a direct raise: a pop-up for the clerk, else a log line.
+void mr_tell(const std::string& text);
 // The run log's error block; counts one error line.
 void mr_syserr(const std::string& text);
 // Stops the whole batch: the text with "aborting" is logged.

@@ -277,7 +277,7 @@ int raise_one(const mrmrpr_row& r, bool batch) {
         dbi_discrete_commitx();
         if (got == 0) {
             mr_abort_program(fmsg("no_more_po_numbers", "POLASTORD"));
-            if (!batch) pop_a(fmsg("no_more_po_numbers", "POLASTORD"));
+            if (!batch) mr_tell(fmsg("no_more_po_numbers", "POLASTORD"));
             return 0;
         }
         number = text_of(taken);
@@ -445,11 +445,11 @@ int mr_direct_purch_ord() {
     const int erased = AErase(run.recommendations);
     if (erased < 0) {
         t.abort();
-        pop_a(fmsg("rec_not_erased", mr_rec_key(*run.given), erased));
+        mr_tell(fmsg("rec_not_erased", mr_rec_key(*run.given), erased));
         return 0;
     }
     if (t.commit() < 0) {
-        pop_a(fmsg("rec_not_erased", mr_rec_key(*run.given), errcode));
+        mr_tell(fmsg("rec_not_erased", mr_rec_key(*run.given), errcode));
         return 0;
     }
     return raised;

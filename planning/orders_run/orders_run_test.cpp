@@ -371,4 +371,51 @@ TEST_F(OrdersRun, KeyElevenOfTheStockRollRaisesTheOrder) {
     EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(m), gone));
 }
 
+// The answers of the selection screen are checked before anything runs.
+TEST_F(OrdersRun, WrongAnswersAreRefused) {
+    put_row("mr/mrmrpr.m", recommendation("LAMP", "000061", "SUPA", ""));
+    const struct {
+        const char* keys;
+        const char* message;
+    } cases[] = {
+        {"=x\nF9\n", "Answer p, w or b"},
+        {"=p\nTAB\n=Y\nF9\n", "Answer y or n (lower case)"},
+        {"=p\nTAB\nTAB\n=01/01/20\nF9\n", "The cut-off date is before today"},
+        {"=p\nTAB\nTAB\nTAB\n=x\nF9\n", "Answer r (recommended date) or t (today)"},
+    };
+    for (const auto& c : cases) {
+        const child_result r =
+            in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, std::string(c.keys) + "ENTER\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find(c.message), std::string::npos) << c.keys << r.transcript;
+        podet_row l{};
+        EXPECT_FALSE(read_row("po/podet.m", "000042       1", l)) << c.keys;
+    }
+}
+
+// Without a clerk the run takes the form's answers and raises everything;
+// two raises from two processes at once take two numbers.
+TEST_F(OrdersRun, RunsWithoutAClerk) {
+    put_row("mr/mrmrpr.m", recommendation("LAMP", "000071", "SUPA", ""));
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "", "t1", false);
+    EXPECT_EQ(r.status, 0) << slurp(runlog_path());
+    podet_row l{};
+    EXPECT_TRUE(read_row("po/podet.m", "000042       1", l));
+
+    const mrmrpr_row first = recommendation("LAMP", "000072", "SUPA", "");
+    const mrmrpr_row second = recommendation("LAMP", "000073", "SUPA", "");
+    put_row("mr/mrmrpr.m", first);
+    put_row("mr/mrmrpr.m", second);
+    at_once(2, [&](int n) {
+        char reply[16] = {};
+        return raise_direct(n == 0 ? first : second, reply) == 2 ? 0 : 1;
+    });
+    pohead_row h{};
+    EXPECT_TRUE(read_row("po/pohead.m", "000043    ", h));
+    EXPECT_TRUE(read_row("po/pohead.m", "000044    ", h));
+    mrmrpr_row row{};
+    EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(first), row));
+    EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(second), row));
+}
+
 }  // namespace

@@ -171,7 +171,7 @@ int mr_direct_works_ord() {
     const std::string stock_key = text_of(mr_rec_warehouse(r) + mr_rec_product(r));
     std::snprintf(run.reply, sizeof run.reply, "W%-10.10s", std::string(r.existing_order, 10).c_str());
     if (run.reject_zero_due && r.rec_date == 0) {
-        fpopmsg("date_due_zero_dw", datconv(1));
+        mr_tell(fmsg("date_due_zero_dw", datconv(1)));
         return 0;
     }
     const int kept = _bkgflag;
@@ -186,7 +186,7 @@ int mr_direct_works_ord() {
         std::string text;
         const wo_outcome o = message_of(code, stock_key, text_of(std::string(r.existing_order, 10)), true, text);
         if (o == wo_outcome::stop) aborterr(text);
-        if (!text.empty()) pop_a(text);
+        if (!text.empty()) mr_tell(text);
         return 0;
     }
     std::snprintf(run.reply, sizeof run.reply, "W%-10.10s", number);
@@ -195,7 +195,7 @@ int mr_direct_works_ord() {
     const int erased = AErase(run.recommendations);
     if (erased < 0 || t.commit() < 0) {
         t.abort();
-        pop_a(fmsg("rec_not_erased", mr_rec_key(r), erased < 0 ? erased : errcode));
+        mr_tell(fmsg("rec_not_erased", mr_rec_key(r), erased < 0 ? erased : errcode));
         return 0;
     }
     ++run.wo_created;
