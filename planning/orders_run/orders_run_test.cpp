@@ -6,6 +6,10 @@
 #include "planning/stock_roll/stock_roll.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -416,6 +420,80 @@ TEST_F(OrdersRun, RunsWithoutAClerk) {
     mrmrpr_row row{};
     EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(first), row));
     EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(second), row));
+}
+
+template <class Row>
+int count_rows(const char* path) {
+    const dbi_handle t(dbi_open(path, 0, 0, 0));
+    Row r{};
+    int n = 0;
+    while (t.get() >= 0 && dbi_read(t.get(), DBI_NEXT, nullptr, 1, 0, &r, sizeof r) >= 0) ++n;
+    return n;
+}
+
+// A run without a clerk that finds an order held by another user waits
+// its bound, logs the order and goes on with the others.
+TEST_F(OrdersRun, AHeldOrderIsLoggedAndPassedOver) {
+    setenv("SLEEP", "1", 1);
+    pohead_row held{};
+    field_set(held.order_no, "000700");
+    field_set(held.supplier_no, "SUPA");
+    put_row("po/pohead.m", held);
+    const mrmrpr_row waits = recommendation("LAMP", "000081", "SUPA", "000700");
+    const mrmrpr_row raised = recommendation("LAMP", "000082", "SUPA", "");
+    put_row("mr/mrmrpr.m", waits);
+    put_row("mr/mrmrpr.m", raised);
+    with_row_locked("po/pohead.m", "000700    ", [] {
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "", "t1", false);
+        EXPECT_EQ(r.status, 0);
+    });
+    unsetenv("SLEEP");
+    mrmrpr_row row{};
+    EXPECT_TRUE(read_row("mr/mrmrpr.m", key_of(waits), row));
+    EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(raised), row));
+    podet_row l{};
+    EXPECT_FALSE(read_row("po/podet.m", "000700       1", l));
+    EXPECT_NE(slurp(runlog_path()).find("Purchase order 000700 is in use"), std::string::npos);
+}
+
+// A run killed midway leaves every recommendation raised whole or not at
+// all; a second run raises the rest once.
+TEST_F(OrdersRun, AKilledRunLeavesWholeRecommendations) {
+    static constexpr int COUNT = 500;
+    for (int i = 0; i < COUNT; ++i) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "%06d", 100 + i);
+        put_row("mr/mrmrpr.m", recommendation("LAMP", tag, "SUPA", ""));
+    }
+    dbi_shutdown();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        db_company_open("t1");
+        mr_orders_run("B", nullptr, -1, nullptr);
+        _exit(0);
+    }
+    usleep(100 * 1000);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    db_company_open("t1");
+    auto check = [](int expected_left) {
+        const int left = count_rows<mrmrpr_row>("mr/mrmrpr.m");
+        const int lines = count_rows<podet_row>("po/podet.m");
+        EXPECT_EQ(left + lines, COUNT);
+        EXPECT_EQ(count_rows<pohead_row>("po/pohead.m"), lines);
+        stock_row s{};
+        EXPECT_TRUE(read_row("st/stock.m", "01LAMP                ", s));
+        EXPECT_DOUBLE_EQ(s.on_order_qty, 10.0 * lines);
+        if (expected_left >= 0) {
+            EXPECT_EQ(left, expected_left);
+        }
+    };
+    check(-1);
+    set_key("MRLOCK", nullptr);  // the killed run's hold
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "", "t1", false);
+    EXPECT_EQ(r.status, 0) << slurp(runlog_path());
+    check(0);
 }
 
 }  // namespace
