@@ -499,6 +499,9 @@ int mr_orders_run(const char* mode, void* recommendation, int handle, char* resu
     if (run.direct) {
         clearsub(form, "order_date");
         closform(form);
+        // The caller's keys come back with its next read; until then the
+        // run's legend is not left under the caller's screen.
+        if (run.clerk) fkeys("");
         if (result) std::memcpy(result, run.reply, sizeof run.reply);
         return raised;
     }

@@ -223,7 +223,9 @@ TEST_F(OrdersRun, TheBatchRaisesOntoOneOrder) {
     EXPECT_TRUE(read_row("mr/mrmrpr.m", key_of(zero), row));
     EXPECT_TRUE(read_row("mr/mrmrpr.m", key_of(held), row));
     EXPECT_NE(slurp(runlog_path()).find("zero due date"), std::string::npos);
-    EXPECT_EQ(key_value("MRLOCK").find("1"), std::string::npos) << key_value("MRLOCK");
+    EXPECT_NE(newest_spool_text().find("Orders raised: 2"), std::string::npos) << newest_spool_text();
+    // Taken while the run went (the row is made) and free again.
+    EXPECT_EQ(key_value("MRLOCK"), "");
 }
 
 // A named order not on file is made with that number; POPRINTPO "NO"
