@@ -19,6 +19,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
@@ -131,6 +132,31 @@ double order_rate(const std::string& currency) {
     return pellround(1 / rate, 6);
 }
 
+// The run's own handles of the product and order header tables, opened by
+// path for the purchase step: the rows it reads with lock stay the current
+// rows of these handles whatever the line creation reads meanwhile.
+struct po_files {
+    int stock = -1;
+    int head = -1;
+};
+po_files files;
+
+bool open_po_files() {
+    char path[512] = {};
+    buildpath(path, "STFILESDD", "stock.m");
+    AOpen(path, nullptr, 1, &files.stock, 1, 0);
+    buildpath(path, "POFILESDD", "pohead.m");
+    AOpen(path, nullptr, 1, &files.head, 1, 0);
+    return files.stock >= 0 && files.head >= 0;
+}
+
+void close_po_files() {
+    for (int* h : {&files.stock, &files.head}) {
+        if (*h >= 0) dbi_close(*h, 0);
+        *h = -1;
+    }
+}
+
 struct order_state {
     pohead_row head{};
     plsupp_row supplier{};
@@ -194,7 +220,7 @@ bool ph_create(const mrmrpr_row& r, const std::string& number, order_state& o) {
 
 // Writes the new header and reads it back with lock. The status.
 int ph_write(order_state& o) {
-    const int handle = FileOpen(POHEAD_FILE, SLOT);
+    const int handle = files.head;
     const int written = AWrite(handle, &o.head, sizeof o.head, 0);
     if (written < 0) return written;
     return locked_read(handle, padded(text_of(o.head.order_no), 10), &o.head, sizeof o.head, "order_rec_locked",
@@ -208,7 +234,7 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
     const std::string key = mr_rec_warehouse(r) + mr_rec_product(r);
     stock_row stock{};
     stock_x ext{};
-    const int handle = FileOpen(STOCK_FILE, SLOT);
+    const int handle = files.stock;
     const int status = locked_read(handle, key, &stock, sizeof stock, "stock_rec_locked", text_of(key));
     if (status == LOCKED) {
         mr_reject("stock_locked", text_of(key));
@@ -273,7 +299,7 @@ int raise_one(const mrmrpr_row& r, bool batch) {
         // The number is taken in its own transaction: a later rejection
         // leaves it used up.
         dbi_discrete_beginx();
-        const int got = po_number_next_company("", taken, FileOpen(POHEAD_FILE, SLOT));
+        const int got = po_number_next_company("", taken, files.head);
         dbi_discrete_commitx();
         if (got == 0) {
             mr_abort_program(fmsg("no_more_po_numbers", "POLASTORD"));
@@ -284,7 +310,7 @@ int raise_one(const mrmrpr_row& r, bool batch) {
     }
     mr_progress_field("order", number);
     order_state o;
-    const int head_handle = FileOpen(POHEAD_FILE, SLOT);
+    const int head_handle = files.head;
     const int status =
         locked_read(head_handle, padded(number, 10), &o.head, sizeof o.head, "order_rec_locked", number);
     if (status == LOCKED) {
@@ -369,7 +395,7 @@ int raise_one(const mrmrpr_row& r, bool batch) {
 // The automatic buyer of the orders raised in the batch.
 void buyers_set() {
     std::string order, buyer;
-    const int handle = FileOpen(POHEAD_FILE, SLOT);
+    const int handle = files.head;
     while (mr_buyer_list_take(order, buyer)) {
         mr_progress_field("order", order);
         dbi_transaction t;
@@ -392,6 +418,11 @@ void mr_purchase_orders() {
     mr_run& run = mr_run_state();
     buyers.clear();
     mr_progress_field("progress", fmsg("creating_purchases"));
+    if (!open_po_files()) {
+        close_po_files();
+        mr_abort_program(fmsg("po_files_not_open", errcode));
+        return;
+    }
     const int h = run.recommendations;
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-35.35s", "P");
@@ -430,11 +461,21 @@ void mr_purchase_orders() {
     }
     if (run.buyer_auth == 'A' && !run.stopped) buyers_set();
     buyers.clear();
+    close_po_files();
     for (const char* f : {"progress", "requirement", "order"}) mr_progress_field(f, "");
 }
 
 int mr_direct_purch_ord() {
     mr_run& run = mr_run_state();
+    if (!open_po_files()) {
+        const int failed = errcode;
+        close_po_files();
+        mr_tell(fmsg("po_files_not_open", failed));
+        return 0;
+    }
+    struct closer {
+        ~closer() { close_po_files(); }
+    } closing;
     dbi_transaction t;
     const int raised = raise_one(*run.given, false);
     if (raised == 0) {
