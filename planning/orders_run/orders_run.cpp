@@ -27,6 +27,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/record_services.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 
 namespace {
 
@@ -433,6 +434,44 @@ int mr_rec_next(int handle, char* key, bool first, mrmrpr_row& r) {
     return ARead(handle, DBI_NEXT, key, 1, 0, &r, sizeof r);
 }
 
+int mr_text_move(const mrmrpr_row& r, const char* table, const std::string& owner_key) {
+    if (!run.text_version) return 0;
+    dbi_transaction t;
+    char path[512] = {};
+    buildpath(path, "MRFILESDD", "mrmrtext.m");
+    int from = -1;
+    AOpen(path, nullptr, 1, &from, 1, 0);
+    const dbi_handle from_held(from);
+    if (from < 0) return errcode;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-35.35s", mr_rec_key(r).c_str());
+    mrmrtext_row note{};
+    row_lock_policy policy;
+    policy.give_up = [] {};
+    const int found = wait_for_row_lock(from, DBI_EQUAL, key, 1, &note, sizeof note, policy);
+    if (found == MISSING) return 0;
+    if (found < 0) return found;
+    buildpath(path, "MRFILESDD", table);
+    int to = -1;
+    AOpen(path, nullptr, 1, &to, 1, 0);
+    const dbi_handle to_held(to);
+    if (to < 0) return errcode;
+    mrpotext_row moved{};
+    std::memset(&moved, ' ', sizeof moved);
+    std::snprintf(moved.text_key, sizeof moved.text_key, "%-35.35s", owner_key.c_str());
+    char* lines[] = {moved.comment_1, moved.comment_2, moved.comment_3, moved.comment_4, moved.comment_5};
+    const char* given[] = {note.comment_1, note.comment_2, note.comment_3, note.comment_4, note.comment_5};
+    for (int i = 0; i < 5; ++i) std::snprintf(lines[i], sizeof moved.comment_1, "%-60.60s", given[i]);
+    std::snprintf(moved.author, sizeof moved.author, "%-6.6s", note.author);
+    moved.note_date = note.note_date;
+    std::snprintf(moved.spare, sizeof moved.spare, "%99s", "");
+    int status = AWrite(to, &moved, sizeof moved, 0);
+    if (status >= 0) status = AErase(from);
+    dbi_unlock(from, 0);
+    if (status < 0) return status;
+    return t.commit();
+}
+
 int mr_rec_erase(int handle, const mrmrpr_row& r) {
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", mr_rec_key(r).c_str());
@@ -451,6 +490,7 @@ int mr_orders_run(const char* mode, void* recommendation, int handle, char* resu
     }
     app_context_scope saved(MODULE, APPLICATION, 10);
     read_settings();
+    run.text_version = text_of(syskey_value("MRVERSION")) == "1";
     check_settings();
     const char* form = run.direct ? (run.given->rec_type == 'P' ? "main_purch" : "main_works") : "main";
     if (!run.direct && run.clerk) {

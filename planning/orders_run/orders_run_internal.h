@@ -9,7 +9,8 @@
 
 struct mr_run {
     bool direct = false;
-    bool clerk = true;            // a user at a terminal answers the screens
+    bool clerk = true;
+    bool text_version = false;    // MRVERSION "1": the planning notes move to the orders raised            // a user at a terminal answers the screens
     bool background = false;      // no screen output: direct mode, or the background answer
     mrmrpr_row* given = nullptr;  // direct mode: the caller's recommendation
     int recommendations = -1;     // mrmrpr.m
@@ -76,6 +77,11 @@ void mr_tag_record(const mrmrpr_row& r);
 // type, when first is set) in key order; key then holds the row's key.
 // The status of the read.
 int mr_rec_next(int handle, char* key, bool first, mrmrpr_row& r);
+// Moves the recommendation's planning note (mrmrtext.m) to the order
+// raised: table "mrpotext.m" with the order line's key, "mrwotext.m" with
+// the works order number. Under MRVERSION "1" only; 0 when moved or there
+// is none, else the failing status (the recommendation is not raised).
+int mr_text_move(const mrmrpr_row& r, const char* table, const std::string& owner_key);
 // Erases the recommendation that became an order (current row of handle,
 // read with lock). The status.
 int mr_rec_erase(int handle, const mrmrpr_row& r);

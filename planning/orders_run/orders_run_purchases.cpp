@@ -359,6 +359,12 @@ int raise_one(const mrmrpr_row& r, bool batch) {
         return 0;
     }
     ++run.po_lines;
+    char line_key[16];
+    std::snprintf(line_key, sizeof line_key, "%-10.10s%-4.4s", line.order_no, line.order_line_no);
+    // A note that cannot be moved stays with the recommendation's key; the
+    // order stands.
+    const int moved = mr_text_move(r, "mrpotext.m", line_key);
+    if (moved < 0) mr_syserr(fmsg("note_not_moved", text_of(line_key), moved));
     if (run.print_open) mr_order_print_line('P', nullptr, &line, "mr_mrp_orders", std::string(1, r.action).c_str(), nullptr);
     bool rewrite = false;
     if (datchk(text_of(line.date_required)) < datchk(text_of(o.head.required_date))) {

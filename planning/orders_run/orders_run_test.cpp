@@ -153,6 +153,34 @@ TEST_F(OrdersRun, ADirectRaiseCreatesTheOrder) {
     EXPECT_EQ(key_value("POLASTORD").substr(0, 6), "000042");
 }
 
+// Under planning version 1 the recommendation's note moves to the order
+// line raised.
+TEST_F(OrdersRun, ThePlanningNoteMovesToTheLine) {
+    set_key("MRVERSION", "1");
+    clear_table("mr/mrmrtext.m");
+    clear_table("mr/mrpotext.m");
+    const mrmrpr_row m = recommendation("LAMP", "000091", "SUPA", "");
+    put_row("mr/mrmrpr.m", m);
+    mrmrtext_row note{};
+    std::memset(&note, ' ', sizeof note);
+    std::snprintf(note.text_key, sizeof note.text_key, "%-35.35s", key_of(m).c_str());
+    std::snprintf(note.comment_1, sizeof note.comment_1, "%-60.60s", "Ask for the brass finish");
+    std::snprintf(note.author, sizeof note.author, "%-6.6s", "ANN");
+    note.note_date = 82000;
+    put_row("mr/mrmrtext.m", note);
+    in_child([&] {
+        char reply[16] = {};
+        raise_direct(m, reply);
+    }, "F9\nENTER\n");
+    set_key("MRVERSION", nullptr);
+    mrpotext_row moved{};
+    ASSERT_TRUE(read_row("mr/mrpotext.m", "000042       1", moved));
+    EXPECT_EQ(std::string(rtrim(field_text(moved.comment_1))), "Ask for the brass finish");
+    EXPECT_EQ(moved.note_date, 82000);
+    mrmrtext_row gone{};
+    EXPECT_FALSE(read_row("mr/mrmrtext.m", key_of(m), gone));
+}
+
 // Refusals leave the recommendation; a supplier not on file still uses
 // up the number taken for it.
 TEST_F(OrdersRun, RefusedRaisesLeaveTheRecommendation) {

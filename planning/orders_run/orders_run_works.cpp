@@ -151,6 +151,8 @@ void mr_works_orders() {
             continue;
         }
         const std::string made = text_of(number);
+        const int moved = mr_text_move(locked, "mrwotext.m", made);
+        if (moved < 0) mr_syserr(fmsg("note_not_moved", made, moved));
         if (run.selection & 2 && using_project("DA0553", 0)) subcontract_orders(made.c_str());
         mr_tag_record(locked);
         const int erased = mr_rec_erase(h, locked);
@@ -190,6 +192,8 @@ int mr_direct_works_ord() {
         return 0;
     }
     std::snprintf(run.reply, sizeof run.reply, "W%-10.10s", number);
+    const int moved = mr_text_move(r, "mrwotext.m", text_of(number));
+    if (moved < 0) mr_tell(fmsg("note_not_moved", text_of(number), moved));
     if (using_project("DA0553", 0)) subcontract_orders(text_of(number).c_str());
     mr_tag_record(r);
     const int erased = AErase(run.recommendations);
