@@ -363,6 +363,22 @@ TEST_F(OrdersRun, WorksOrdersInTheBatch) {
     bmwoh_row made{};
     ASSERT_TRUE(read_row("bm/bmwoh.m", "000124    ", made));
     EXPECT_EQ(made.mrp_firm_planned[0], 'N');
+
+    // From the stock roll: the works order made, or the phantom's pop-up.
+    const mrmrpr_row direct = works("ASSY", "000035", "");
+    put_row("mr/mrmrpr.m", direct);
+    std::remove(notes().c_str());
+    const child_result d = in_child(
+        [&] {
+            char reply[16] = {};
+            note("RESULT " + std::to_string(raise_direct(direct, reply)) + " [" + reply + "]");
+            note("PHANTOM " + std::to_string(raise_direct(phantom, reply)) + " [" + reply + "]");
+        },
+        "F9\nF9\nENTER\n");
+    EXPECT_NE(slurp(notes()).find("RESULT 2 [W000125    ]"), std::string::npos) << slurp(notes()) << d.transcript;
+    EXPECT_NE(slurp(notes()).find("PHANTOM 0 [W          ]"), std::string::npos) << slurp(notes());
+    EXPECT_NE(d.transcript.find("phantom assembly"), std::string::npos) << d.transcript;
+    EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(direct), row));
 }
 
 // A batch run that finds the recommendations held by another run says so
