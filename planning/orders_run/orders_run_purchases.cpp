@@ -254,10 +254,9 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
     const podet_row* line = po_line_create(
         'M', text_of(o.head.order_no).c_str(), date.c_str(), stock, o.has_supplier ? &o.supplier : nullptr, o.head,
         unit.c_str(), qty, dp.c_str(), qty, dp.c_str(), 1.0, "*", run.po_dir.c_str(), run.po_pricing,
-        run.value_decimals, run.po_multi_unit, 0, 0, run.nl_category, ' ', ' ', r.supplier_price, r.base_price,
+        run.value_decimals, run.po_multi_unit, 0, 0, run.nl_category, ' ', ' ', price, r.base_price,
         FileOpen(PODET_FILE, SLOT), "tickover", run.background ? 1 : 0, differs ? 1 : 0, "", "P", nullptr,
         reinterpret_cast<const char*>(&ext), "", nullptr, "", "");
-    (void)price;
     if (!line) {
         const int failed = errcode;
         dbi_unlock(handle, 0);
@@ -265,6 +264,7 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
         return -1;
     }
     line_out = *line;
+    mr_progress_field("detail", text_of(std::string(line->order_line_no, 4)));
     if (ono_diag_on()) ono_diag_write(stock, "mrmrpord", c_appid, 1, 0, stock.on_order_qty, qty);
     stock.on_order_qty += qty;
     const int rewritten = ARewrite(handle, &stock, sizeof stock, 0);
@@ -273,6 +273,7 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
         mr_reject("stock_not_updated", text_of(key), rewritten);
         return -1;
     }
+    mr_progress_field("detail", "");
     return 1;
 }
 

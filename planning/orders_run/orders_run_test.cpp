@@ -145,6 +145,7 @@ TEST_F(OrdersRun, ADirectRaiseCreatesTheOrder) {
     podet_row l{};
     ASSERT_TRUE(read_row("po/podet.m", "000042       1", l));
     EXPECT_DOUBLE_EQ(l.qty_ordered, 10);
+    EXPECT_DOUBLE_EQ(l.local_expect_cost, 4.5);
     stock_row s{};
     ASSERT_TRUE(read_row("st/stock.m", "01LAMP                ", s));
     EXPECT_DOUBLE_EQ(s.on_order_qty, 10);
