@@ -2,6 +2,7 @@
 #include "bundles/planning_hooks.h"
 
 #include "planning/mrp_texts/mrp_texts.h"
+#include "planning/orders_run/orders_run.h"
 #include "planning/stock_roll/roll_enquiry.h"
 #include "planning/stock_roll/roll_forecasts.h"
 #include "planning/stock_roll/roll_select.h"
@@ -43,6 +44,8 @@ void planning_hooks() {
     // the others.
     mr_stock_roll_set_rolls({mr_stock_roll, mr_stock_roll_simple});
     mr_roll_set_later_loaders({mr_roll_load_forecast, mr_roll_load_mrp});
+    // Key 11 of the roll raises the chosen recommendation in direct mode.
+    mr_roll_set_orders_run({mr_orders_run, mr_order_message});
     grn_set_future_stock(mr_stock_roll_select);
     porecp_set_stock_roll([](const char* stock_key) { mr_stock_roll_select("po", "purchase_receipts", stock_key); });
     opdet_set_stock_enquiries(trial_kit_enquiry, mr_stock_roll_select);

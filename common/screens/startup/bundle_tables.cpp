@@ -67,6 +67,7 @@ extern const program_table_entry vestrad_unlisted[] = {
 };
 
 extern const program_table_entry vestras_unlisted[] = {
+    {"mr_orders_run", mr_orders_run_program},
     {"mr_stock_roll", mr_stock_roll_program},
     {"mr_stock_roll_simple", mr_stock_roll_simple_program},
     {"nonstock_archive", nonstock_archive},

@@ -72,5 +72,7 @@ int mr_stock_roll_program(program_params params);
 int trial_kit_enquiry_program(program_params params);
 // vestras: the simple stock roll of the other planning versions.
 int mr_stock_roll_simple_program(program_params params);
+// vestras: the MRP orders run in batch.
+int mr_orders_run_program(program_params params);
 
 int st_transfers(program_params params);

@@ -1,0 +1,576 @@
+#include "planning/orders_run/orders_run.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <tuple>
+
+#include "common/screens/startup/programs.h"
+#include "common/works_orders/orders_print/orders_raised_print.h"
+#include "planning/orders_run/orders_run_internal.h"
+#include "planning/planning_locks/planning_locks.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/print/print.h"
+#include "platform/print/runlog.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/popups.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/record_services.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+
+namespace {
+
+constexpr const char* MODULE = "mr";
+constexpr const char* APPLICATION = "mr_mrp_orders";
+constexpr const char* LOG_FORM = "sysform";
+constexpr int TAG_ROW = 18;
+constexpr int TAG_KEY = 16;
+
+mr_run run;
+
+// The answers of the selection screen.
+struct answers {
+    char purchase_works[2] = {};
+    char no_due_date[2] = {};
+    char load_routes[2] = {};
+    char cutoff_date[9] = {};
+    char order_date[2] = {};
+    char background[2] = {};
+};
+
+std::string text_of(std::string_view f) { return std::string(rtrim(f)); }
+
+std::string count_text(int n) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%4d", n);
+    return t;
+}
+
+void read_settings() {
+    const std::string stat(syskey_value("MRORDSTAT"));
+    run.order_status = stat.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(stat[0])));
+    const std::string buyer(rtrim(syskey_value("POBUYAUTH")));
+    run.buyer_auth = buyer == "YES" ? 'Y' : buyer == "AUTO" ? 'A' : 'N';
+    const std::string multi(rtrim(syskey_value("POMULTUNIT")));
+    run.po_multi_unit = multi == "BUY" ? -1 : (multi == "MULTIPLE" || multi == "YES") ? 1 : 0;
+    run.po_pricing = syskey_value("POPRICING")[0] == 'P';
+    run.po_print_no = text_of(syskey_value("POPRINTPO")) == "NO";
+    run.nl_category = text_of(syskey_value("PONLCAT")) == "YES";
+    run.value_decimals = syskey_int("STVALDEC", "00");
+    run.qty_decimals = text_of(syskey_value("STQTYDEC"));
+    if (run.qty_decimals.empty()) run.qty_decimals = "0";
+    run.po_dir = text_of(syskey_value("POFILESDD"));
+    auto super_mode = [](const char* key) {
+        const std::string v(rtrim(syskey_value(key)));
+        return v.empty() || v == "NEVER" ? 0 : v == "PROMPT" ? 1 : 2;
+    };
+    run.bom_super = super_mode("BMSUPERLD");
+    run.route_super = text_of(syskey_value("WS_INSTAL")) == "YES" ? super_mode("WSSUPERLD") : 0;
+}
+
+// Settings that make the run impossible end it before any screen.
+void check_settings() {
+    if (run.po_multi_unit != 1 && syskey_yes("STPRODCONV", "00")) {
+        if (run.clerk) fpopmsg("STPRODCONV_incomp");
+        else printlog(fmsg("STPRODCONV_incomp"));
+        finish(1);
+    }
+}
+
+void log_block(const char* section, const std::vector<print_pair>& fields) {
+    errcode_kept kept;
+    sysopen();
+    useprint(LOG_FORM);
+    printfld_list(section, fields);
+    endprint(LOG_FORM);
+    sysclose();
+}
+
+void startlog(const answers& a) {
+    gettime();
+    log_block("start", {{"sysdate", sysdate},
+                        {"start_time", systime},
+                        {"purchases_works", a.purchase_works},
+                        {"order_date", a.order_date},
+                        {"background", a.background},
+                        {"cutoff_date", a.cutoff_date},
+                        {"load_routes", a.load_routes}});
+}
+
+void endlog() {
+    gettime();
+    log_block("end", {{"end_time", systime},
+                      {"purchase_orders", count_text(run.po_created)},
+                      {"purchase_details", count_text(run.po_lines)},
+                      {"work_orders", count_text(run.wo_created)},
+                      {"work_details", count_text(run.wo_details)},
+                      {"errors", count_text(run.errors)}});
+}
+
+bool one_of(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
+
+// The selection screen: the key that ended it (1 leave, 9 run), with the
+// run's selection and options set on 9.
+int get_flds(answers& a) {
+    const mrmrpr_row* given = run.given;
+    const bool po_installed = text_of(syskey_value("PO_INSTAL")) == "YES";
+    const bool ws_installed = text_of(syskey_value("WS_INSTAL")) == "YES";
+    int start = 1;
+    bool gave_up = false;
+    for (;;) {
+        if (gave_up) return -1;
+        int n = 1;
+        int f_works = 0;
+        if (!run.direct) {
+            if (po_installed) {
+                f_works = n;
+                usefield(n++, "purchase_works", 0, a.purchase_works, "S1");
+            } else {
+                std::snprintf(a.purchase_works, sizeof a.purchase_works, "w");
+                if (run.clerk) putfield("", "purchase_works", "w");
+            }
+        } else {
+            std::snprintf(a.purchase_works, sizeof a.purchase_works, "%s", given->rec_type == 'P' ? "p" : "w");
+            if (given->rec_type == 'P' && run.clerk) putfield("", "purch_req", "p");
+        }
+        const int f_due = n;
+        usefield(n++, "no_due_date", 0, a.no_due_date, "S1");
+        int f_routes = 0;
+        if (ws_installed) {
+            f_routes = n;
+            usefield(n++, "load_routes", 0, a.load_routes, "S1");
+        } else {
+            std::snprintf(a.load_routes, sizeof a.load_routes, "n");
+            if (run.clerk) putfield("", "load_routes", "n");
+        }
+        const int f_cutoff = n;
+        usefield(n++, "cutoff_date", 0, a.cutoff_date, "D8");
+        const int f_order = n;
+        usefield(n++, "order_date", 0, a.order_date, "S1");
+        const int f_background = n;
+        usefield(n++, "background", 0, a.background, "S1");
+        if (run.clerk) {
+            if (run.direct) {
+                allowkey({1, 8, 9, 0});
+                fkeys(fmsg("list_189"));
+            } else {
+                allowkey({1, 9, 0});
+                fkeys(fmsg("list_19"));
+            }
+        }
+        int key = 9;
+        const bool clerk = run.clerk;
+        if (clerk) {
+            key = get(start, 1);
+            allowkey({});
+        } else {
+            // A run without a clerk takes the form's own answers; the start
+            // line of the log shows them.
+            for (auto [field, value, size] : {std::tuple{"purchase_works", a.purchase_works, sizeof a.purchase_works},
+                                              {"no_due_date", a.no_due_date, sizeof a.no_due_date},
+                                              {"load_routes", a.load_routes, sizeof a.load_routes},
+                                              {"cutoff_date", a.cutoff_date, sizeof a.cutoff_date},
+                                              {"order_date", a.order_date, sizeof a.order_date},
+                                              {"background", a.background, sizeof a.background}}) {
+                if (!trim(value).empty() && std::strcmp(field, "no_due_date") != 0) continue;
+                char initial[16] = {};
+                if (getinitval(field, initial) == 0 && !trim(initial).empty())
+                    std::snprintf(value, size, "%s", initial);
+            }
+        }
+        if (key == 1) return 1;
+        if (key != 8 && key != 9) {
+            bell();
+            continue;
+        }
+        run.selection = 0;
+        bool refused_without_clerk = false;
+        auto refuse = [&](const char* message, int field) {
+            if (!clerk) {
+                printlog(fmsg(message));
+                refused_without_clerk = true;
+                return;
+            }
+            fpopmsg(message);
+            start = field > 0 ? field : 1;
+        };
+        struct give_up_on_leave {
+            bool& flag;
+            bool& refused;
+            ~give_up_on_leave() { flag = flag || refused; }
+        } leave{gave_up, refused_without_clerk};
+        const char pw = a.purchase_works[0];
+        if (run.direct) {
+            run.selection = given->rec_type == 'P' ? 2 : 1;
+        } else if (one_of(pw, "Pp")) {
+            run.selection = 2;
+        } else if (one_of(pw, "Ww")) {
+            run.selection = 1;
+        } else if (one_of(pw, "Bb")) {
+            run.selection = 3;
+        } else {
+            refuse("po_or_wo_invalid", f_works);
+            continue;
+        }
+        if (!one_of(a.load_routes[0], "YyNn")) {
+            refuse("load_routes_invalid", f_routes);
+            continue;
+        }
+        const std::string cutoff(trim(a.cutoff_date));
+        long cutoff_day = 999999;
+        if (!cutoff.empty()) {
+            cutoff_day = datchk(cutoff.c_str());
+            if (cutoff_day < today()) {
+                refuse("cutoff_date_invalid", f_cutoff);
+                continue;
+            }
+        }
+        if (!one_of(a.order_date[0], "RrTt")) {
+            refuse("order_date_invalid", f_order);
+            continue;
+        }
+        if (!one_of(a.background[0], "YyNn")) {
+            refuse("background_invalid", f_background);
+            continue;
+        }
+        // A blank answer counts as y; the answer is lower case only.
+        if (a.no_due_date[0] != '\0' && a.no_due_date[0] != ' ' && !one_of(a.no_due_date[0], "yn")) {
+            refuse("due_date_invalid", f_due);
+            continue;
+        }
+        for (char* c : {a.purchase_works, a.load_routes, a.order_date, a.background})
+            c[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(c[0])));
+        run.reject_zero_due = a.no_due_date[0] != 'n';
+        run.cutoff = cutoff_day;
+        run.order_date_recommended = a.order_date[0] == 'r';
+        run.load_routes = a.load_routes[0] == 'y';
+        run.background = run.direct || !run.clerk || a.background[0] == 'y';
+        return 9;
+    }
+}
+
+int open_tags() {
+    if (wk_create(run.tags_path, sizeof run.tags_path, TAG_ROW, TAG_KEY) < 0) return -1;
+    run.tags = dbi_open(run.tags_path, 1, 0, 1);
+    return run.tags;
+}
+
+void close_tags() {
+    if (run.tags >= 0) {
+        dbi_close(run.tags, 0);
+        run.tags = -1;
+    }
+    if (run.tags_path[0]) wk_remove(run.tags_path);
+    run.tags_path[0] = '\0';
+}
+
+bool tag_raised(const char* reference) {
+    if (run.tags < 0) return false;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-16.16s", reference);
+    return dbi_read(run.tags, DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
+}
+
+// Component requirements of planned works orders raised in this run go:
+// works order creation explodes the bill itself.
+void tidy_mrp() {
+    const int h = run.recommendations;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-35.35s", "R");
+    mrmrpr_row r{};
+    int status = mr_rec_next(h, key, true, r);
+    while (status >= 0 && r.rec_type == 'R') {
+        const std::string at = mr_rec_key(r);
+        if (r.action == 'N' && tag_raised(std::string(r.works_ref, 16).c_str())) {
+            dbi_transaction erase;
+            std::snprintf(key, sizeof key, "%s", at.c_str());
+            mrmrpr_row locked{};
+            if (dbi_read_wait(h, DBI_EQUAL, key, 1, &locked, sizeof locked, 60000) >= 0 && AErase(h) >= 0)
+                erase.commit();
+            dbi_unlock(h, 0);
+        }
+        std::snprintf(key, sizeof key, "%s", at.c_str());
+        status = mr_rec_next(h, key, false, r);
+    }
+}
+
+void results_screen() {
+    closform("tickover");
+    const bool errors = run.po_rejected + run.wo_rejected > 0;
+    openform("results");
+    putfield("results", "message", fmsg(errors ? "errors_on_run" : "no_errors_on_run"), "raised_po",
+             count_text(run.po_created), "raised_wo", count_text(run.wo_created), "invalid_po",
+             count_text(run.po_rejected), "invalid_wo", count_text(run.wo_rejected));
+    allowkey({1, 0});
+    fkeys(fmsg("list_1"));
+    getkey();
+    allowkey({});
+    closform("results");
+}
+
+void release_lock() {
+    if (!run.direct) mr_lock("UNLOCK", MODULE, APPLICATION);
+}
+
+int raise_orders(answers& a) {
+    if (!run.direct) closform("main");
+    if (!run.background && !run.direct) {
+        openform("tickover");
+        flushscr();
+    }
+    startlog(a);
+    if (!run.direct) {
+        run.spool_status = mr_orders_print_open(&run.spool, APPLICATION);
+        run.print_open = true;
+    }
+    if (open_tags() < 0) mr_abort_program(fmsg("tags_not_made", errcode));
+    int result = 0;
+    if (!run.stopped && (run.selection & 2)) {
+        if (run.direct) result = mr_direct_purch_ord();
+        else mr_purchase_orders();
+    }
+    if (!run.stopped && (run.selection & 1)) {
+        if (run.direct) result = mr_direct_works_ord();
+        else mr_works_orders();
+    }
+    if (run.tags_recorded > 0) tidy_mrp();
+    close_tags();
+    endlog();
+    if (!run.background && !run.direct) results_screen();
+    return result;
+}
+
+}  // namespace
+
+mr_run& mr_run_state() { return run; }
+
+std::string mr_rec_warehouse(const mrmrpr_row& r) {
+    std::string wh(r.warehouse, 2);
+    if (trim(wh).empty()) wh = std::string(field_text(r.order_warehouse, 2));
+    char t[3];
+    std::snprintf(t, sizeof t, "%-2.2s", wh.c_str());
+    return t;
+}
+
+std::string mr_rec_product(const mrmrpr_row& r) { return std::string(r.product, 20); }
+
+std::string mr_rec_due_text(const mrmrpr_row& r) { return datconv(r.rec_date == 0 ? 1 : r.rec_date); }
+
+bool mr_rec_skipped(const mrmrpr_row& r) {
+    if (r.status_wanted == 'H' || ((r.status_wanted == ' ' || r.status_wanted == '\0') && run.order_status == 'H'))
+        return true;
+    return r.release_date >= run.cutoff;
+}
+
+std::string mr_rec_key(const mrmrpr_row& r) { return std::string(reinterpret_cast<const char*>(&r), 35); }
+
+void mr_progress_field(const char* field, const std::string& text) {
+    if (run.background) return;
+    putfield("tickover", field, text);
+    flushscr();
+}
+
+void mr_progress(const mrmrpr_row& r) {
+    ++run.read;
+    if (run.background) return;
+    putfield("tickover", "requirement", mr_rec_warehouse(r) + " " + text_of(mr_rec_product(r)), "records",
+             count_text(run.read), "error", "");
+    flushscr();
+}
+
+void mr_syserr(const std::string& text) {
+    if (!run.background) mr_progress_field("error", text);
+    gettime();
+    std::string t = text.substr(0, 133);
+    log_block("errors", {{"error_time", systime}, {"error_message", t}});
+    ++run.errors;
+}
+
+void mr_reject_list(std::string_view key, const std::vector<std::string>& args) {
+    if (run.direct && run.clerk) {
+        errcode_kept kept;
+        fpopmsg_list(key, args);
+        return;
+    }
+    mr_syserr(fmsg_list(key, args));
+}
+
+void mr_tell(const std::string& text) {
+    errcode_kept kept;
+    if (run.clerk) pop_a(text);
+    else mr_syserr(text);
+}
+
+void mr_abort_program(const std::string& text) {
+    std::string t = text + " " + fmsg("aborting");
+    if (t.size() > 133) t.resize(133);
+    mr_syserr(t);
+    run.stopped = true;
+}
+
+void mr_tag_record(const mrmrpr_row& r) {
+    if (r.no_tag_flag == 'R' || r.no_tag_flag == 'X' || run.tags < 0) return;
+    char row[TAG_ROW + 1] = {};
+    std::snprintf(row, sizeof row, "MRP-%6.6s%6.6s", std::string(r.tag_number, 6).c_str(), "");
+    if (dbi_write(run.tags, row, TAG_ROW, 0) >= 0 || errcode == DUPLICATE) ++run.tags_recorded;
+}
+
+int mr_rec_next(int handle, char* key, bool first, mrmrpr_row& r) {
+    // An equal read positions the handle at the key even when the row is
+    // gone (erased as raised), so the next read goes on from there.
+    const int at = ARead(handle, DBI_EQUAL, key, 1, 0, &r, sizeof r);
+    if (at >= 0 && first) return at;
+    return ARead(handle, DBI_NEXT, key, 1, 0, &r, sizeof r);
+}
+
+int mr_text_move(const mrmrpr_row& r, const char* table, const std::string& owner_key) {
+    if (!run.text_version) return 0;
+    dbi_transaction t;
+    char path[512] = {};
+    buildpath(path, "MRFILESDD", "mrmrtext.m");
+    int from = -1;
+    AOpen(path, nullptr, 1, &from, 1, 0);
+    const dbi_handle from_held(from);
+    if (from < 0) return errcode;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-35.35s", mr_rec_key(r).c_str());
+    mrmrtext_row note{};
+    row_lock_policy policy;
+    policy.give_up = [] {};
+    const int found = wait_for_row_lock(from, DBI_EQUAL, key, 1, &note, sizeof note, policy);
+    if (found == MISSING) return 0;
+    if (found < 0) return found;
+    buildpath(path, "MRFILESDD", table);
+    int to = -1;
+    AOpen(path, nullptr, 1, &to, 1, 0);
+    const dbi_handle to_held(to);
+    if (to < 0) return errcode;
+    mrpotext_row moved{};
+    std::memset(&moved, ' ', sizeof moved);
+    std::snprintf(moved.text_key, sizeof moved.text_key, "%-35.35s", owner_key.c_str());
+    char* lines[] = {moved.comment_1, moved.comment_2, moved.comment_3, moved.comment_4, moved.comment_5};
+    const char* given[] = {note.comment_1, note.comment_2, note.comment_3, note.comment_4, note.comment_5};
+    for (int i = 0; i < 5; ++i) std::snprintf(lines[i], sizeof moved.comment_1, "%-60.60s", given[i]);
+    std::snprintf(moved.author, sizeof moved.author, "%-6.6s", note.author);
+    moved.note_date = note.note_date;
+    std::snprintf(moved.spare, sizeof moved.spare, "%99s", "");
+    int status = AWrite(to, &moved, sizeof moved, 0);
+    if (status >= 0) status = AErase(from);
+    dbi_unlock(from, 0);
+    if (status < 0) return status;
+    return t.commit();
+}
+
+int mr_rec_erase(int handle, const mrmrpr_row& r) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", mr_rec_key(r).c_str());
+    return errcode = AErase(handle);
+}
+
+int mr_orders_run(const char* mode, void* recommendation, int handle, char* result) {
+    run = mr_run{};
+    run.direct = mode && mode[0] == 'C';
+    run.clerk = user_present();
+    // Without a clerk nothing is shown: the run goes as in the background.
+    if (!run.clerk) run.background = true;
+    if (run.direct) {
+        run.given = static_cast<mrmrpr_row*>(recommendation);
+        run.recommendations = handle;
+    }
+    app_context_scope saved(MODULE, APPLICATION, 10);
+    read_settings();
+    run.text_version = text_of(syskey_value("MRVERSION")) == "1";
+    check_settings();
+    const char* form = run.direct ? (run.given->rec_type == 'P' ? "main_purch" : "main_works") : "main";
+    if (!run.direct && run.clerk) {
+        blkscn();
+        header(fmsg("title"), "6.109");
+    }
+    if (!run.direct) {
+        if (mr_lock("LOCK", MODULE, APPLICATION) < 0) finish(1);
+        char path[512] = {};
+        buildpath(path, "MRFILESDD", "mrmrpr.m");
+        AOpen(path, nullptr, DBI_EXCLUSIVE, &run.recommendations, 1, 0);
+        if (run.recommendations < 0) {
+            if (run.clerk) {
+                openform("exclusive");
+                allowkey({1, 0});
+                getkey();
+            } else {
+                printlog(fmsg("exclusive"));
+            }
+            release_lock();
+            finish(1);
+        }
+    }
+    openform(form);
+    answers a;
+    std::snprintf(a.no_due_date, sizeof a.no_due_date, " ");
+    const int key = get_flds(a);
+    if (key < 0) {
+        if (run.direct) {
+            closform(form);
+            return 0;
+        }
+        release_lock();
+        finish(1);
+    }
+    if (key == 1) {
+        if (run.direct) {
+            clearsub(form, "order_date");
+            closform(form);
+            return 0;
+        }
+        release_lock();
+        finish(0);
+    }
+    const int raised = raise_orders(a);
+    if (run.direct) {
+        clearsub(form, "order_date");
+        closform(form);
+        // The caller's keys come back with its next read; until then the
+        // run's legend is not left under the caller's screen.
+        if (run.clerk) fkeys("");
+        if (result) std::memcpy(result, run.reply, sizeof run.reply);
+        return raised;
+    }
+    release_lock();
+    if (run.print_open) mr_orders_print_close(run.spool, run.spool_status, APPLICATION);
+    dbi_close(run.recommendations, 0);
+    finish(run.stopped ? 1 : 0);
+}
+
+void mr_order_message(int kind, const char* result) {
+    if (!result || (kind != 1 && kind != 2)) return;
+    char number[11];
+    std::snprintf(number, sizeof number, "%-10.10s", result + 1);
+    const std::string shown(rtrim(number));
+    // Called from the caller's own application: the texts are the run's.
+    app_context_scope texts(MODULE, APPLICATION, 10);
+    switch (result[0]) {
+        case 'P':
+        case 'W': fpopmsg(kind == 1 ? "order_amended" : "order_created", shown); break;
+        case 'Q': fpopmsg(kind == 1 ? "pq_amended" : "pq_created", shown); break;
+        default: break;
+    }
+}
+
+int mr_orders_run_program(program_params) {
+    setapp(MODULE, APPLICATION, 10);
+    if (getco("st", 0, 0) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
+    return mr_orders_run("B", nullptr, -1, nullptr);
+}

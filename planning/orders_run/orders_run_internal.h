@@ -1,0 +1,94 @@
+// The state one MRP orders run shares between its frame and the kinds of
+// order it raises.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/base/messages.h"
+#include "tables/planning.h"
+
+struct mr_run {
+    bool direct = false;
+    bool clerk = true;
+    bool text_version = false;    // MRVERSION "1": the planning notes move to the orders raised            // a user at a terminal answers the screens
+    bool background = false;      // no screen output: direct mode, or the background answer
+    mrmrpr_row* given = nullptr;  // direct mode: the caller's recommendation
+    int recommendations = -1;     // mrmrpr.m
+    int tags = -1;                // the work table of raised tags
+    char tags_path[512] = {};
+    int selection = 0;            // 1 works orders, 2 purchase orders
+    bool reject_zero_due = true;
+    bool order_date_recommended = false;
+    long cutoff = 999999;
+    bool load_routes = false;
+    char order_status = ' ';      // MRORDSTAT, first character upper-cased
+    char buyer_auth = 'N';        // POBUYAUTH: 'Y', 'A' automatic, 'N'
+    int po_multi_unit = 0;
+    bool po_pricing = false;
+    bool po_print_no = false;     // POPRINTPO "NO": new orders already printed
+    bool nl_category = false;
+    int value_decimals = 2;
+    std::string qty_decimals = "0";
+    std::string po_dir;
+    int bom_super = 0, route_super = 0;
+    bool print_open = false;
+    int spool = 0, spool_status = 0;
+    int read = 0;  // recommendations read over all kinds
+    int po_created = 0, po_lines = 0, po_rejected = 0;
+    int wo_created = 0, wo_details = 0, wo_rejected = 0;
+    int errors = 0, tags_recorded = 0;
+    bool stopped = false;  // abort_program ran
+    char reply[12] = {};
+};
+
+mr_run& mr_run_state();
+
+// The recommendation's warehouse: that of its key, else its own field.
+std::string mr_rec_warehouse(const mrmrpr_row& r);
+std::string mr_rec_product(const mrmrpr_row& r);
+// The due date as a date text (a day number of 0 taken as day 1).
+std::string mr_rec_due_text(const mrmrpr_row& r);
+// Held ('H', or blank while MRORDSTAT begins with 'H') or on or after the
+// cut-off: the batch passes over it without a word.
+bool mr_rec_skipped(const mrmrpr_row& r);
+// The recommendation's key (35 characters).
+std::string mr_rec_key(const mrmrpr_row& r);
+
+// A rejection: logged (and on the progress form) in batch, a pop-up in
+// direct mode.
+void mr_reject_list(std::string_view key, const std::vector<std::string>& args);
+template <class... A>
+void mr_reject(std::string_view key, const A&... args) {
+    mr_reject_list(key, std::vector<std::string>{msg_arg(args)...});
+}
+// A message of a direct raise: a pop-up for the clerk, else a log line.
+void mr_tell(const std::string& text);
+// The run log's error block; counts one error line.
+void mr_syserr(const std::string& text);
+// Stops the whole batch: the text with "aborting" is logged.
+void mr_abort_program(const std::string& text);
+// Shows the recommendation on the progress form and counts it read.
+void mr_progress(const mrmrpr_row& r);
+void mr_progress_field(const char* field, const std::string& text);
+// Records the tag of a raised recommendation (unless marked 'R' or 'X').
+void mr_tag_record(const mrmrpr_row& r);
+// Reads the recommendation after the one whose key is in key (35
+// characters; a type letter padded with blanks for the first of that
+// type, when first is set) in key order; key then holds the row's key.
+// The status of the read.
+int mr_rec_next(int handle, char* key, bool first, mrmrpr_row& r);
+// Moves the recommendation's planning note (mrmrtext.m) to the order
+// raised: table "mrpotext.m" with the order line's key, "mrwotext.m" with
+// the works order number. Under MRVERSION "1" only; 0 when moved or there
+// is none, else the failing status (the recommendation is not raised).
+int mr_text_move(const mrmrpr_row& r, const char* table, const std::string& owner_key);
+// Erases the recommendation that became an order (current row of handle,
+// read with lock). The status.
+int mr_rec_erase(int handle, const mrmrpr_row& r);
+
+// Purchase orders from the 'P' recommendations.
+void mr_purchase_orders();
+int mr_direct_purch_ord();
+// Works orders from the 'W' recommendations.
+void mr_works_orders();
+int mr_direct_works_ord();

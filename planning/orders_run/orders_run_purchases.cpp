@@ -1,0 +1,504 @@
+// Purchase orders from the 'P' recommendations: a line on the order the
+// recommendation names (made with that number when it is not on file) or
+// on a new order numbered from POLASTORD.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/currencies/currency_rate.h"
+#include "common/purchasing/po_lines/po_lines.h"
+#include "common/purchasing/po_numbers/po_numbers.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_traces/stock_traces.h"
+#include "common/works_orders/orders_print/orders_raised_print.h"
+#include "extensions/stock.h"
+#include "planning/orders_run/orders_run_internal.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/popups.h"
+#include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/address_postcode.h"
+#include "records/services/record_services.h"
+#include "platform/base/numbers.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/input.h"
+#include "tables/common_browses.h"
+#include "tables/purchase_orders.h"
+#include "tables/stock.h"
+
+namespace {
+
+constexpr int SLOT = 2;
+constexpr int POHEAD_FILE = 48;
+constexpr int PODET_FILE = 47;
+constexpr int PLSUPP_FILE = 19;
+
+std::string text_of(std::string_view f) { return std::string(rtrim(f)); }
+
+std::string padded(const std::string& s, size_t n) {
+    std::string t = s.substr(0, n);
+    t.resize(n, ' ');
+    return t;
+}
+
+template <size_t N>
+void put(char (&field)[N], const std::string& text) {
+    std::snprintf(field, N, "%-*.*s", static_cast<int>(N - 1), static_cast<int>(N - 1), text.c_str());
+}
+
+const char* at(const void* row, size_t offset) { return static_cast<const char*>(row) + offset; }
+
+// The automatic buyer of new orders: one buyer for all of an order's
+// products, none when they differ.
+struct buyer_node {
+    std::string order;
+    std::string buyer;
+    bool conflict = false;
+};
+std::vector<buyer_node> buyers;
+
+void mr_buyer_list_add(const std::string& order) { buyers.insert(buyers.begin(), {order, "", false}); }
+
+void mr_buyer_list_note(const std::string& order, const std::string& buyer) {
+    if (trim(buyer).empty()) return;
+    for (buyer_node& n : buyers) {
+        if (n.order != order) continue;
+        if (n.conflict) return;
+        if (trim(n.buyer).empty()) n.buyer = buyer;
+        else if (n.buyer != buyer) n.conflict = true;
+        return;
+    }
+}
+
+// The next order whose products have one buyer; false when none is left.
+bool mr_buyer_list_take(std::string& order, std::string& buyer) {
+    while (!buyers.empty()) {
+        buyer_node n = buyers.front();
+        buyers.erase(buyers.begin());
+        if (n.conflict || trim(n.buyer).empty()) continue;
+        order = n.order;
+        buyer = n.buyer;
+        return true;
+    }
+    return false;
+}
+
+// Reads a row with lock through the policy of the run: the clerk of a
+// direct raise paces the tries with the pop-up list; a run without one
+// waits the bound and gives up with the "..._locked" line in the log.
+int locked_read(int handle, const std::string& key_text, void* row, int length, const char* locked_message,
+                const std::string& shown) {
+    const mr_run& run = mr_run_state();
+    row_lock_policy policy;
+    if (run.direct && user_present()) {
+        policy.ask = [&] {
+            allowkey({});
+            return poplist({fmsg(locked_message, shown), fmsg("list_19a")}) == 9;
+        };
+    }
+    policy.give_up = [] {};
+    policy.waiting = [] { mr_progress_field("error", fmsg("locked")); };
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", key_text.c_str());
+    return wait_for_row_lock(handle, DBI_EQUAL, key, 1, row, length, policy);
+}
+
+// The exchange rate of a new order in the supplier's currency: 0 when the
+// supplier has none or no rate is on file (the code stays), else the rate
+// as the order holds it (a rate by '/' as it stands, by '*' inverted).
+double order_rate(const std::string& currency) {
+    if (trim(currency).empty()) return 0;
+    char year[32] = {}, type[32] = {}, base[32] = {}, period[32] = {};
+    {
+        dbi_handle sysdir;
+        AOpen("sysdir.m", nullptr, 0, sysdir.out(), 0, 0);
+        pl_currency_settings(sysdir.get(), year, type, base, period);
+    }
+    gettime();
+    const int found = currency_period_rate(currency.c_str(), year, base, type, period, sysdate, "");
+    if (found != 0 && found != -2) return 0;
+    const double rate = curr_rate_now.rate;
+    if (rate == 0) return 1.0;
+    if (curr_rate_now.operator_ == '/') return rate;
+    return pellround(1 / rate, 6);
+}
+
+// The run's own handles of the product and order header tables, opened by
+// path for the purchase step: the rows it reads with lock stay the current
+// rows of these handles whatever the line creation reads meanwhile.
+struct po_files {
+    int stock = -1;
+    int head = -1;
+};
+po_files files;
+
+bool open_po_files() {
+    char path[512] = {};
+    buildpath(path, "STFILESDD", "stock.m");
+    AOpen(path, nullptr, 1, &files.stock, 1, 0);
+    buildpath(path, "POFILESDD", "pohead.m");
+    AOpen(path, nullptr, 1, &files.head, 1, 0);
+    return files.stock >= 0 && files.head >= 0;
+}
+
+void close_po_files() {
+    for (int* h : {&files.stock, &files.head}) {
+        if (*h >= 0) dbi_close(*h, 0);
+        *h = -1;
+    }
+}
+
+struct order_state {
+    pohead_row head{};
+    plsupp_row supplier{};
+    bool has_supplier = false;
+    bool created = false;
+};
+
+// A new order's header from the supplier; false when the supplier is not
+// on file (or, with the purchase ledger out of use, never).
+bool ph_create(const mrmrpr_row& r, const std::string& number, order_state& o) {
+    mr_run& run = mr_run_state();
+    std::memset(&o.head, 0, sizeof o.head);
+    const bool pl = text_of(syskey_value("PL_INSTAL")) == "YES";
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", r.supplier);
+    if (pl) {
+        if (FileRead(PLSUPP_FILE, SLOT, 'D', 1, key, 0, &o.supplier, 0) == 0) return false;
+        o.has_supplier = true;
+        addr_postcode_fmt(reinterpret_cast<char*>(&o.supplier), "PO");
+    }
+    gettime();
+    put(o.head.order_no, number);
+    put(o.head.order_alpha, pl ? std::string(at(&o.supplier, 10), 8) : "");
+    put(o.head.supplier_no, pl ? std::string(at(&o.supplier, 0), 8) : "");
+    char* address[] = {o.head.address_1, o.head.address_2, o.head.address_3, o.head.address_4, o.head.address_5};
+    for (int i = 0; i < 5; ++i)
+        std::snprintf(address[i], 34, "%-33.33s", pl ? std::string(at(&o.supplier, 20 + 34 * i), 33).c_str() : "");
+    const long entered = run.order_date_recommended && r.release_date > today() ? r.release_date : today();
+    put(o.head.order_date, datconv(entered));
+    put(o.head.required_date, mr_rec_due_text(r));
+    put(o.head.status_date, "");
+    put(o.head.reference, std::string(r.works_ref, 10));
+    put(o.head.currency_code, pl ? std::string(at(&o.supplier, 224), 3) : "");
+    o.head.exchange_rate = pl ? order_rate(std::string(field_text(o.head.currency_code, 3))) : 0;
+    put(o.head.status, run.po_print_no ? "P" : "");
+    put(o.head.hold, "");
+    put(o.head.mrp_flag, "Y");
+    put(o.head.mrp_firm_planned, "N");
+    std::snprintf(o.head.pl_company, sizeof o.head.pl_company, "%-8.8s", _wdname);
+    put(o.head.nl_company, "");
+    for (char* f : {o.head.committed, o.head.comm_year}) std::snprintf(f, 2, " ");
+    put(o.head.req_number, "");
+    put(o.head.last_amend_req, "");
+    put(o.head.paper_no, "");
+    put(o.head.req_id, "");
+    put(o.head.tran_code_1, pl ? std::string(at(&o.supplier, 380), 10) : "");
+    put(o.head.tran_code_2, pl ? std::string(at(&o.supplier, 392), 10) : "");
+    put(o.head.tran_code_3, pl ? std::string(at(&o.supplier, 404), 10) : "");
+    put(o.head.memo_1, "");
+    put(o.head.memo_2, "");
+    put(o.head.supp_vat_code, pl ? std::string(at(&o.supplier, 477), 10) : "");
+    put(o.head.price_list, pl ? std::string(at(&o.supplier, 631), 3) : "");
+    put(o.head.discount_code, pl ? std::string(at(&o.supplier, 639), 5) : "");
+    put(o.head.buyer_id, "");
+    for (char* f : {o.head.del_address_1, o.head.del_address_2, o.head.del_address_3, o.head.del_address_4,
+                    o.head.del_address_5, o.head.del_address_6})
+        std::snprintf(f, 34, "%-33s", "");
+    o.created = true;
+    return true;
+}
+
+// Writes the new header and reads it back with lock. The status.
+int ph_write(order_state& o) {
+    const int handle = files.head;
+    const int written = AWrite(handle, &o.head, sizeof o.head, 0);
+    if (written < 0) return written;
+    return locked_read(handle, padded(text_of(o.head.order_no), 10), &o.head, sizeof o.head, "order_rec_locked",
+                       text_of(o.head.order_no));
+}
+
+// The line: 1 made (line_out filled), 0 the product is not on file, -1 it
+// was held past the wait or the write failed (message given).
+int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::string& buyer) {
+    mr_run& run = mr_run_state();
+    const std::string key = mr_rec_warehouse(r) + mr_rec_product(r);
+    stock_row stock{};
+    stock_x ext{};
+    const int handle = files.stock;
+    const int status = locked_read(handle, key, &stock, sizeof stock, "stock_rec_locked", text_of(key));
+    if (status == LOCKED) {
+        mr_reject("stock_locked", text_of(key));
+        return -1;
+    }
+    if (status < 0) return 0;
+    buyer = std::string(field_text(stock.buyer, 8));
+    const std::string date = mr_rec_due_text(r);
+    const double price = trim(field_text(o.head.currency_code)).empty()
+                             ? r.base_price
+                             : pellround(r.supplier_price, run.value_decimals);
+    const bool differs = pellround(r.base_price - r.reference_price, run.value_decimals) != 0;
+    std::string dp(field_text(stock.number_of_dp, 1));
+    if (trim(dp).empty()) dp = run.qty_decimals;
+    const std::string unit(field_text(stock.unit_code, 10));
+    const double qty = r.order_qty;
+    const podet_row* line = po_line_create(
+        'M', text_of(o.head.order_no).c_str(), date.c_str(), stock, o.has_supplier ? &o.supplier : nullptr, o.head,
+        unit.c_str(), qty, dp.c_str(), qty, dp.c_str(), 1.0, "*", run.po_dir.c_str(), run.po_pricing,
+        run.value_decimals, run.po_multi_unit, 0, 0, run.nl_category, ' ', ' ', price, r.base_price,
+        FileOpen(PODET_FILE, SLOT), "tickover", run.background ? 1 : 0, differs ? 1 : 0, "", "P", nullptr,
+        reinterpret_cast<const char*>(&ext), "", nullptr, "", "");
+    if (!line) {
+        const int failed = errcode;
+        dbi_unlock(handle, 0);
+        mr_reject("line_not_written", text_of(o.head.order_no), failed);
+        return -1;
+    }
+    line_out = *line;
+    mr_progress_field("detail", text_of(std::string(line->order_line_no, 4)));
+    if (ono_diag_on()) ono_diag_write(stock, "mrmrpord", c_appid, 1, 0, stock.on_order_qty, qty);
+    stock.on_order_qty += qty;
+    const int rewritten = ARewrite(handle, &stock, sizeof stock, 0);
+    dbi_unlock(handle, 0);
+    if (rewritten < 0) {
+        mr_reject("stock_not_updated", text_of(key), rewritten);
+        return -1;
+    }
+    mr_progress_field("detail", "");
+    return 1;
+}
+
+// One recommendation raised as a purchase order line, inside the caller's
+// transaction: 2 a new order, 1 a line on an existing one, 0 rejected
+// (the caller aborts its transaction; the number taken stays used).
+int raise_one(const mrmrpr_row& r, bool batch) {
+    mr_run& run = mr_run_state();
+    const std::string target = text_of(std::string(r.existing_order, 10));
+    const std::string stock_key = text_of(mr_rec_warehouse(r) + mr_rec_product(r));
+    if (run.reject_zero_due && r.rec_date == 0) {
+        if (batch) mr_reject("date_due_zero_p", datconv(1), target);
+        else mr_reject("date_due_zero_dp", datconv(1));
+        return 0;
+    }
+    if (trim(std::string(r.supplier, 8)).empty()) {
+        if (batch) mr_reject("supp_blank", target, stock_key);
+        else mr_reject("mrp_supp_blank", stock_key);
+        return 0;
+    }
+    std::string number = target;
+    if (number.empty()) {
+        char taken[PO_NUMBER_LEN + 1] = {};
+        // The number is taken in its own transaction: a later rejection
+        // leaves it used up.
+        dbi_discrete_beginx();
+        const int got = po_number_next_company("", taken, files.head);
+        dbi_discrete_commitx();
+        if (got == 0) {
+            mr_abort_program(fmsg("no_more_po_numbers", "POLASTORD"));
+            if (!batch) mr_tell(fmsg("no_more_po_numbers", "POLASTORD"));
+            return 0;
+        }
+        number = text_of(taken);
+    }
+    mr_progress_field("order", number);
+    order_state o;
+    const int head_handle = files.head;
+    const int status =
+        locked_read(head_handle, padded(number, 10), &o.head, sizeof o.head, "order_rec_locked", number);
+    if (status == LOCKED) {
+        mr_reject("po_locked", number);
+        return 0;
+    }
+    const bool found = status >= 0;
+    if (found) {
+        const char st = o.head.status[0];
+        if (st == '9') {
+            mr_reject("po_deleted", number);
+            return 0;
+        }
+        if (st == 'C') {
+            mr_reject("po_completed", number);
+            return 0;
+        }
+        // No line goes onto another supplier's order, in either mode.
+        if (text_of(o.head.supplier_no) != text_of(std::string(r.supplier, 8))) {
+            mr_reject("po_wrong_supp", number, text_of(o.head.supplier_no));
+            return 0;
+        }
+        const char rp[] = "PL_INSTAL";
+        if (text_of(syskey_value(rp)) == "YES") {
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%-8.8s", r.supplier);
+            o.has_supplier = FileRead(PLSUPP_FILE, SLOT, 'D', 1, key, 0, &o.supplier, 0) != 0;
+        }
+    } else {
+        if (!ph_create(r, number, o)) {
+            mr_reject("supp_missing", number, text_of(std::string(r.supplier, 8)));
+            return 0;
+        }
+        const int written = ph_write(o);
+        if (written < 0) {
+            mr_reject("po_not_written", number, written);
+            return 0;
+        }
+    }
+    podet_row line{};
+    std::string buyer;
+    const int made = pd_create(r, o, line, buyer);
+    if (made == 0) mr_reject("stock_missing", number, stock_key);
+    if (made <= 0) {
+        dbi_unlock(head_handle, 0);
+        return 0;
+    }
+    ++run.po_lines;
+    char line_key[16];
+    std::snprintf(line_key, sizeof line_key, "%-10.10s%-4.4s", line.order_no, line.order_line_no);
+    // A note that cannot be moved stays with the recommendation's key; the
+    // order stands.
+    const int moved = mr_text_move(r, "mrpotext.m", line_key);
+    if (moved < 0) mr_syserr(fmsg("note_not_moved", text_of(line_key), moved));
+    if (run.print_open) mr_order_print_line('P', nullptr, &line, "mr_mrp_orders", std::string(1, r.action).c_str(), nullptr);
+    bool rewrite = false;
+    if (datchk(text_of(line.date_required)) < datchk(text_of(o.head.required_date))) {
+        put(o.head.required_date, text_of(line.date_required));
+        rewrite = true;
+    }
+    if (r.release_date > today() && r.release_date < datchk(text_of(o.head.order_date))) {
+        put(o.head.order_date, datconv(r.release_date));
+        rewrite = true;
+    }
+    if (o.created && run.buyer_auth == 'A') {
+        if (batch) {
+            mr_buyer_list_add(number);
+        } else {
+            put(o.head.buyer_id, buyer);
+            rewrite = true;
+        }
+    }
+    if (batch && run.buyer_auth == 'A') mr_buyer_list_note(number, buyer);
+    if (rewrite) {
+        const int rewritten = ARewrite(head_handle, &o.head, sizeof o.head, 0);
+        if (rewritten < 0) {
+            dbi_unlock(head_handle, 0);
+            mr_reject("po_not_written", number, rewritten);
+            return 0;
+        }
+    }
+    dbi_unlock(head_handle, 0);
+    std::snprintf(run.reply, sizeof run.reply, "P%-10.10s", number.c_str());
+    if (o.created) ++run.po_created;
+    return o.created ? 2 : 1;
+}
+
+// The automatic buyer of the orders raised in the batch.
+void buyers_set() {
+    std::string order, buyer;
+    const int handle = files.head;
+    while (mr_buyer_list_take(order, buyer)) {
+        mr_progress_field("order", order);
+        dbi_transaction t;
+        pohead_row h{};
+        if (locked_read(handle, padded(order, 10), &h, sizeof h, "order_rec_locked", order) < 0) {
+            mr_syserr(fmsg("po_locked", order));
+            continue;
+        }
+        put(h.buyer_id, buyer);
+        const int rewritten = ARewrite(handle, &h, sizeof h, 0);
+        dbi_unlock(handle, 0);
+        if (rewritten < 0) mr_syserr(fmsg("po_not_written", order, rewritten));
+        else t.commit();
+    }
+}
+
+}  // namespace
+
+void mr_purchase_orders() {
+    mr_run& run = mr_run_state();
+    buyers.clear();
+    mr_progress_field("progress", fmsg("creating_purchases"));
+    if (!open_po_files()) {
+        close_po_files();
+        mr_abort_program(fmsg("po_files_not_open", errcode));
+        return;
+    }
+    const int h = run.recommendations;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-35.35s", "P");
+    bool first = true;
+    for (;;) {
+        mrmrpr_row r{};
+        if (mr_rec_next(h, key, first, r) < 0 || r.rec_type != 'P') break;
+        first = false;
+        std::snprintf(key, sizeof key, "%s", mr_rec_key(r).c_str());
+        if (r.action != 'N') continue;
+        mr_progress(r);
+        if (mr_rec_skipped(r)) continue;
+        // One recommendation, one transaction: a rejection leaves nothing
+        // of it but the order number it used up.
+        dbi_transaction t;
+        mrmrpr_row locked{};
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%s", key);
+        if (ARead(h, DBI_EQUAL, k, 1, 1, &locked, sizeof locked) < 0) continue;
+        const int before = run.po_created;
+        const int raised = raise_one(locked, true);
+        if (raised == 0) {
+            t.abort();
+            run.po_created = before;
+            if (!run.stopped) ++run.po_rejected;
+            else break;
+            continue;
+        }
+        mr_tag_record(locked);
+        const int erased = mr_rec_erase(h, locked);
+        if (erased < 0 || t.commit() < 0) {
+            mr_syserr(fmsg("rec_not_erased", mr_rec_key(locked), erased < 0 ? erased : errcode));
+            ++run.po_rejected;
+        }
+        if (run.stopped) break;
+    }
+    if (run.buyer_auth == 'A' && !run.stopped) buyers_set();
+    buyers.clear();
+    close_po_files();
+    for (const char* f : {"progress", "requirement", "order"}) mr_progress_field(f, "");
+}
+
+int mr_direct_purch_ord() {
+    mr_run& run = mr_run_state();
+    if (!open_po_files()) {
+        const int failed = errcode;
+        close_po_files();
+        mr_tell(fmsg("po_files_not_open", failed));
+        return 0;
+    }
+    struct closer {
+        ~closer() { close_po_files(); }
+    } closing;
+    dbi_transaction t;
+    const int raised = raise_one(*run.given, false);
+    if (raised == 0) {
+        t.abort();
+        return 0;
+    }
+    mr_tag_record(*run.given);
+    const int erased = AErase(run.recommendations);
+    if (erased < 0) {
+        t.abort();
+        mr_tell(fmsg("rec_not_erased", mr_rec_key(*run.given), erased));
+        return 0;
+    }
+    if (t.commit() < 0) {
+        mr_tell(fmsg("rec_not_erased", mr_rec_key(*run.given), errcode));
+        return 0;
+    }
+    return raised;
+}
