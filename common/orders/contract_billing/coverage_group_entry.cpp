@@ -138,7 +138,7 @@ int RBValidateCoverageGroup(int is_new, rb_maint_context* c, const char* row, co
                             const char* link_row, const char* usage_text) {
     const bool in_contract = !blank(c->contract);
     const bool asks_indicator = is_new && in_contract && blank(c->coverage_contract);
-    if (asks_indicator && !rb_valid_char("PS", indicator && *indicator ? *indicator : ' ', "private_shared", 0))
+    if (asks_indicator && !rb_valid_char("PS", indicator && *indicator ? *indicator : ' ', "private_shared_label", 0))
         return RB_CG_PRIVATE_SHARED;
     if (!chk_date_range(rb_day(row, kEffectiveFrom), rb_day(row, kEffectiveTo), "", "", nullptr, 0))
         return RB_CG_EFFECTIVE_TO;
