@@ -245,7 +245,7 @@ int opback_move_templates(const char* old_key, double kept, int count, const cha
         if (status == LOCKED) return -1;
         if (status < 0) continue;
         // The template follows its unit to the new line.
-        field_set(t.invoice_no, to.substr(0, 10).c_str());
+        field_set(t.invoice_no, std::string(rtrim(to.substr(0, 10))).c_str());
         field_set(t.batch_ref, to.substr(10, 4).c_str());
         field_set(x.fat_orderkey, to.c_str());
         if (opdet_template_rewrite(t, x) < 0) return -1;

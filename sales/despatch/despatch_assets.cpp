@@ -65,9 +65,12 @@ std::vector<opmem_row> line_memos(const char* line_key) {
     std::snprintf(key, sizeof key, "%-14.14s", line_key);
     const std::string wanted(key, 14);
     opmem_row row{};
-    dbi_read(h, DBI_EQUAL, key, MEMO_LINE_KEY, 0, nullptr, 0);
-    while (dbi_read(h, DBI_NEXT, key, MEMO_LINE_KEY, 0, &row, static_cast<int>(sizeof row)) >= 0 &&
-           std::memcmp(row.document_number, wanted.data(), 14) == 0)
+    // The key is the whole of the second key: the first read finds the
+    // line's first memo itself, or stands where it would be.
+    int status = dbi_read(h, DBI_EQUAL, key, MEMO_LINE_KEY, 0, &row, static_cast<int>(sizeof row));
+    if (status < 0) status = dbi_read(h, DBI_NEXT, key, MEMO_LINE_KEY, 0, &row, static_cast<int>(sizeof row));
+    for (; status >= 0 && std::memcmp(row.document_number, wanted.data(), 14) == 0;
+         status = dbi_read(h, DBI_NEXT, key, MEMO_LINE_KEY, 0, &row, static_cast<int>(sizeof row)))
         rows.push_back(row);
     return rows;
 }

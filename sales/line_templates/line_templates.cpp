@@ -75,18 +75,9 @@ int wait_locked(const std::function<int()>& read, const char* message, const std
 
 int links_handle() { return FileOpen(OPDET_TEMPLATE_LINK_FILE, 1); }
 
-int templates_handle_open() {
-    fa_context ctx;
-    fa_int_init(ctx);
-    static int handle = -1;
-    static std::string dir;
-    if (handle >= 0 && dir == ctx.fa_dir) return handle;
-    if (handle >= 0) dbi_close(handle, 0);
-    handle = -1;
-    dir = ctx.fa_dir;
-    fa_template_open(&handle, 1, ctx.fa_dir, 0);
-    return handle;
-}
+// The register's templates through the catalogue slot the order line
+// services share (the slot is opened again after a change of company).
+int templates_handle_open() { return FileOpen(FA_TEMPLATE_FILE, 2); }
 
 int read_template(int templates, const std::string& code, fatemp_row& t, fatemp_x& x, int lock) {
     char key[RECORD_KEY_MAX + 1] = {};
@@ -200,7 +191,7 @@ void fill_template(fatemp_row& t, fatemp_x& x, const fadeftp_row& d, const line_
                    const order_entry_context& context, double value) {
     const std::string key = line_key_text(work.line.line_key);
     put(t.batch_ref, key.substr(10, 4));
-    put(t.invoice_no, key.substr(0, 10));
+    put(t.invoice_no, std::string(rtrim(key.substr(0, 10))));
     if (context.header) put(t.account, text_of(context.header->customer, sizeof context.header->customer));
     put(t.source_kind, "9");
     put(t.status, "0");

@@ -34,8 +34,8 @@ constexpr int OPDET_TEMPLATE_LINK_FILE = 632;
 int opdet_template_count(const opdet_x& x);
 void opdet_template_count_set(opdet_x& x, int count);
 
-// The templates table of the register, opened for update once per
-// process (a negative status when it cannot be had).
+// The templates table of the register, through a catalogue slot of its
+// own (a negative status when it cannot be had).
 int opdet_templates_handle();
 // Reads the template of code with lock and its extension, waiting behind
 // message while another user holds it. The status (MISSING: not on file).
