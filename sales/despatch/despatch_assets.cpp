@@ -107,12 +107,11 @@ int stamp_template(const std::string& code, const std::string& serial, const std
 
 int opdent_update_asset_templates(const opdet_row& line, const char* currency, char rate_operator, double rate,
                                   const ophead_row& header) {
-    const char* dec = syskey_get("FAVALDEC", "00");
-    const int decimals = dec ? std::atoi(dec) : 2;
+    fa_context ctx;
+    const bool ctx_ready = fa_int_init(ctx) == 1;
+    const int decimals = ctx.value_decimals;
     const bool dates = syskey_yes("OPFATAUTOD", "00") != 0;
     const bool disposals = syskey_yes("OPDSPLUPD", "00") != 0;
-    fa_context ctx;
-    bool ctx_ready = false;
     const std::string despatched(field_text(header.date_despatched, 8));
     for (const std::string& code : opdet_line_template_codes(line.line_key)) {
         fatemp_row t{};
@@ -124,7 +123,6 @@ int opdent_update_asset_templates(const opdet_row& line, const char* currency, c
         if (type == 'N') {
             t.capital_cost = converted(line.unit_cost, currency, rate_operator, rate, decimals);
             if (dates) {
-                if (!ctx_ready) ctx_ready = fa_int_init(ctx) == 1;
                 if (ctx_ready) {
                     char period[8] = {};
                     fa_dep_start_period(std::string(field_text(t.dep_method, sizeof t.dep_method)).c_str(), period, ctx);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/ledgers/fixed_assets/transaction_entry.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
@@ -20,6 +21,7 @@
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -300,9 +302,7 @@ bool opdet_template_menu(char* type) {
 
 bool opdet_templates_required(const char* text) {
     const app_context_scope app("op", "order_entry", 10);
-    allowkey({1, 9});
-    fpopmsg("templates_required", text ? text : "");
-    return gotkey == 9;
+    return fpopmsg("templates_required", text ? text : "") == 9;
 }
 
 int opdet_next_template_no(char* out) { return fa_template_code_next(out, opdet_templates_handle()); }
@@ -492,16 +492,55 @@ int opdet_templates_update(line_entry_work& work) {
 
 int opdet_asset_template_line(order_entry_context& context, line_entry_work& work, char type, int quantity,
                               const fadeftp_row* defaults) {
-    (void)context;
-    (void)type;
-    (void)quantity;
-    (void)defaults;
-    (void)work;
-    // The clerk's entry of each template is the register's transaction
-    // entry; without it no template can be entered here.
-    const app_context_scope app("op", "order_entry", 10);
-    fpopmsg("fa_entry_unavailable");
-    return 0;
+    const std::string key = line_key_text(work.line.line_key);
+    fa_line_data data;
+    put(data.batch, key.substr(10, 4));
+    put(data.invoice, std::string(rtrim(key.substr(0, 10))));
+    if (context.header) put(data.account, text_of(context.header->customer, sizeof context.header->customer));
+    data.kind = '9';
+    data.type = type;
+    data.dates_given = syskey_yes("OPFATAUTOD", "00") ? 1 : 0;
+    if (defaults) {
+        data.defaults = 1;
+        put(data.short_name, text_of(defaults->short_name, sizeof defaults->short_name));
+        put(data.description, text_of(defaults->description, sizeof defaults->description));
+        put(data.method, text_of(defaults->dep_method, sizeof defaults->dep_method));
+        put(data.category_default, text_of(defaults->nl_category, sizeof defaults->nl_category));
+        data.post_flag = defaults->post_nl[0] ? defaults->post_nl[0] : 'Y';
+        data.wdv = defaults->wdv;
+        data.reval = defaults->reval_value;
+        data.insured = defaults->insured_value;
+        for (int i = 0; i < 9; ++i) std::snprintf(data.analysis[i], 11, "%s", std::string(rtrim(field_text(defaults->analysis + 12 * i, 10))).c_str());
+        for (int i = 0; i < 5; ++i) std::snprintf(data.memo[i], 39, "%s", std::string(rtrim(field_text(defaults->memo + 40 * i, 38))).c_str());
+    }
+    fa_context ctx;
+    fa_int_init(ctx);
+    const double value = base_value(context, type == 'D' ? work.line.net_price : work.line.unit_cost);
+    int count = work.line_x.templates_attached[0] == 'Y' ? opdet_template_count(work.line_x) : 0;
+    const std::vector<std::string> codes = opdet_line_template_codes(key.c_str());
+    int passes = 0;
+    int result = 1;
+    do {
+        char code[16] = {};
+        const bool existing = static_cast<size_t>(passes) < codes.size();
+        if (existing) std::snprintf(code, 9, "%-8.8s", codes[static_cast<size_t>(passes)].c_str());
+        data.value = pellround(value, ctx.value_decimals);
+        if (!fa_trans_entry(code, data)) {
+            result = 0;
+            break;
+        }
+        if (!existing) {
+            if (const int status = opdet_template_link_write(key, code); status < 0) {
+                fpopmsg("template_write_failed", key, status);
+                result = 0;
+                break;
+            }
+            ++count;
+        }
+        ++passes;
+    } while (passes < quantity);
+    opdet_template_count_set(work.line_x, count);
+    return result;
 }
 
 int opdet_templates_settle(order_entry_context& context, line_entry_work& work, product_work& product,

@@ -80,9 +80,8 @@ int opdet_templates_auto_create(line_entry_work& work, const fadeftp_row& defaul
 
 // Runs the fixed-asset transaction entry for every template of the line
 // and asks for new ones until there are quantity of them. The clerk
-// leaving the entry answers 0; otherwise 1. Without the entry of the
-// register's templates the clerk is told ("fa_entry_unavailable") and 0
-// is answered.
+// leaving the entry answers 0 (the templates saved before stay counted);
+// otherwise 1.
 int opdet_asset_template_line(order_entry_context& context, line_entry_work& work, char type, int quantity,
                               const fadeftp_row* defaults);
 

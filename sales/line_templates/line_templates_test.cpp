@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/ledgers/fixed_assets/transaction_entry.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
@@ -82,6 +83,7 @@ void put_template(const std::string& line_key, const char* code, char type = 'N'
     field_set(t.status, "0");
     field_set(t.description, (std::string("Unit ") + code).c_str());
     field_set(t.dep_method, "M3");
+    t.capital_cost = 50;
     field_set(x.fat_module, "op");
     field_set(x.fat_orderkey, line_key.c_str());
     const char kind[2] = {type, 0};
@@ -229,20 +231,42 @@ TEST_F(LineTemplates, LoweringTheQuantityBelowTheTemplatesAsksWhichToDelete) {
     EXPECT_TRUE(template_on_file("T00003"));
 }
 
-// The clerk's entry of each template is not in place: the line stays on
-// the form and nothing is written.
-TEST_F(LineTemplates, TemplatesTheClerkEntersAreRefusedWithoutTheEntry) {
+// A line of 3 with one template: the entry runs for that one and asks for
+// two new ones, each saved with F9 on its page and F9 on the question.
+TEST_F(LineTemplates, TheClerkEntersTheTemplatesUpToTheQuantity) {
     set_key("OPFATMPENT", "");
+    set_key("NL_INSTAL", "NO");
     put_default("NEW", 'N');
+    const std::string key = key_of("LT1", 1);
+    put_template(key, "T00001");
     const child_result r = in_child(
         [&] {
-            line_pass pass(3, true);
-            EXPECT_EQ(opdet_templates_settle(pass.context, pass.work, pass.product, 'Y'), 0);
+            line_pass pass(3, false);
+            opdet_template_count_set(pass.work.line_x, 1);
+            pass.work.line_x.template_type[0] = 'N';
+            fadeftp_row d{};
+            ASSERT_EQ(fa_default_template_find("NEW", "", "MODEL9", &d), -1);
+            EXPECT_EQ(opdet_asset_template_line(pass.context, pass.work, 'N', 3, &d), 1);
+            EXPECT_EQ(opdet_template_count(pass.work.line_x), 3);
         },
-        "ENTER\n");
+        "F9\nF9\nF9\nF9\nF9\nF9\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("POPUP fa_entry_unavailable"), std::string::npos) << r.transcript;
-    EXPECT_TRUE(links_of(key_of("LT1", 1)).empty());
+    EXPECT_EQ(links_of(key), (std::vector<std::string>{"T00001", "T00042", "T00043"}));
+    fatemp_row t{};
+    ASSERT_TRUE(template_on_file("T00043", &t));
+    EXPECT_EQ(field_text(t.description), "Lathe from the defau");
+    EXPECT_DOUBLE_EQ(t.capital_cost, 120.5);
+    // The clerk leaving the entry of a new one keeps what was saved.
+    const child_result left = in_child(
+        [&] {
+            line_pass pass(4, false);
+            opdet_template_count_set(pass.work.line_x, 3);
+            EXPECT_EQ(opdet_asset_template_line(pass.context, pass.work, 'N', 4, nullptr), 0);
+            EXPECT_EQ(opdet_template_count(pass.work.line_x), 3);
+        },
+        "F1\n");
+    EXPECT_EQ(left.status, 0) << left.transcript;
+    EXPECT_EQ(links_of(key).size(), 3u);
 }
 
 TEST_F(LineTemplates, TheTemplatesOfAnErasedOrChangedLineFollowIt) {
@@ -361,7 +385,7 @@ TEST_F(LineTemplates, DespatchValuesTheTemplatesByTheirKind) {
         const char* despatch_date;
     };
     const value_case cases[] = {
-        {"NO", "NO", "", 100, 0, ""},
+        {"NO", "NO", "", 100, 50, ""},
         {"YES", "NO", "", 100, 150, ""},
         {"YES", "YES", "USD", 66.67, 100, "03/12/05"},
     };
