@@ -3,10 +3,10 @@
 
 form fa_fat1 title="Asset template"
   field  status           -S10  1 2
-  field  tempno           -S8   1 14  label="Template"
-  field  addon_stat       -S10  1 40
+  field  tempno           -S8   1 30  label="Template"
+  field  addon_stat       -S10  1 50
   field  key              U10   2 20  label="Asset number"
-  field  add_on           N4    2 32  label="Add-on" optional
+  field  add_on           N4    2 40  label="Add-on" optional
   field  description      S20   3 20  label="Description"
   field  alpha            U8    4 20  label="Short name"
   field  tdat             D8    5 20  label="Transaction date" optional
@@ -24,8 +24,8 @@ end
 
 form fa_fat2 title="Asset template analysis"
   field  status           -S10  1 2
-  field  tempno           -S8   1 14  label="Template"
-  field  key              -S10  1 40  label="Asset"
+  field  tempno           -S8   1 30  label="Template"
+  field  key              -S10  1 50  label="Asset"
   field  add_on           -N4   1 62
   field  anal_title       -S13  3 2   array=9
   field  anal             S10   3 16  array=9
@@ -35,9 +35,9 @@ end
 
 form fa_disposal title="Asset disposal"
   field  status           -S10  1 2
-  field  fa_tempno        -S8   1 14  label="Template"
+  field  fa_tempno        -S8   1 30  label="Template"
   field  key              U10   2 20  label="Asset number"
-  field  add_on           N4    2 32  label="Add-on" optional
+  field  add_on           N4    2 40  label="Add-on" optional
   field  description      -S20  3 20  label="Description"
   field  depn_code        -S3   4 20  label="Method"
   field  life             -S10  4 40  label="Life"
