@@ -574,6 +574,7 @@ bool fa_method_list(int handle, char* out) {
 bool fa_trans_entry(char* code, fa_line_data& data) {
     if (!using_da0237() && !using_da0476() && !using_da0617()) return false;
     const app_context_scope app("fa", "fa_integration", 10);
+    const header_scope caller_header;
     entry e(data);
     fa_int_init(e.ctx);
     fa_entry_header(e.ctx);
@@ -665,7 +666,7 @@ bool fa_trans_entry(char* code, fa_line_data& data) {
             }
         }
     }
-    closform();
+    for (const char* form : {"fa_fat1", "fa_fat2", "fa_disposal"}) closform(form);
     if (integrated() && e.existing) dbi_unlock(e.templates, 0);
     if (!saved) return false;
     std::snprintf(code, 9, "%-8.8s", e.t.template_code);
