@@ -1,5 +1,7 @@
 #include "platform/screen/forms.h"
 
+#include "platform/screen/header_scope.h"
+
 #include <algorithm>
 
 #include "platform/base/globals.h"

@@ -56,19 +56,6 @@ void blkscn();
 // The program header at the top of the screen: a title and up to three
 // further texts (the version tag among them).
 void header(std::string_view title, std::string_view a = "", std::string_view b = "", std::string_view c = "");
-// Keeps the header as it stands and shows it again at the end of the
-// scope: a screen that shows its own header inside another program's
-// leaves that program's header as it found it.
-class header_scope {
-public:
-    header_scope();
-    ~header_scope();
-    header_scope(const header_scope&) = delete;
-    header_scope& operator=(const header_scope&) = delete;
-
-private:
-    std::string title_, a_, b_, c_;
-};
 
 // Blanks every value of the sub-form that holds field on the open form
 // (a form here is one sub-form: all its fields), keeping it open and its

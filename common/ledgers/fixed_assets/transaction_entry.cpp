@@ -23,6 +23,7 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
+#include "platform/screen/header_scope.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
