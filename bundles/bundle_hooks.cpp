@@ -61,6 +61,7 @@
 #include "sales/line_product/line_product.h"
 #include "sales/line_screen/line_browse.h"
 #include "sales/line_screen/line_screen.h"
+#include "sales/line_templates/line_templates.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_lots/lot_maintenance.h"
 #include "sales/picking/picking_internal.h"
@@ -106,6 +107,8 @@ void vestrap_hooks() {
         st_rolling_backorder_show(stock_key, "%.2f", application, "po");
     });
     porecp_set_despatch([](const char* mode, const char* order) { return opdent_run(mode, order); });
+    // The despatch it hands on keeps only the asset templates of what went.
+    opdent_set_asset_templates(opdent_asset_templates_trim);
     porecp_set_return_note([](const char* transaction, const char*) { poret_print_note(transaction); });
     porecp_set_debit_notes([](const char* transaction, const char* due_date) { podeb_generate(transaction, due_date); });
     porecp_set_location_split([](char type, const podet_row& line, const char* receipt_key, double qty,
@@ -237,6 +240,12 @@ void vestrad_hooks() {
     dord_set_charge_services(&direct_charges);
     // A deleted line under DA0514 with DA0864 takes its discount-scheme rows.
     oi_set_erase_step(OI_STEP_DISCOUNTS, opdsc_erase_line_discounts);
+    // Asset templates (DA0476): a line accepted settles its templates, a
+    // new line abandoned or a line erased takes them with it, a changed
+    // line brings them up to date; a dropped remainder at despatch keeps
+    // only those of what went.
+    opdet_line_templates_register();
+    opdent_set_asset_templates(opdent_asset_templates_trim);
     // The order enquiry's later services: the section text and original
     // quantity of a line, and F13's transport menu.
     static const openq_later_services enquiry = [] {

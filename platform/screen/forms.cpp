@@ -1,5 +1,7 @@
 #include "platform/screen/forms.h"
 
+#include "platform/screen/header_scope.h"
+
 #include <algorithm>
 
 #include "platform/base/globals.h"
@@ -135,6 +137,11 @@ void header(std::string_view title, std::string_view a, std::string_view b, std:
     s.header_b = std::string(b);
     s.header_c = std::string(c);
 }
+
+header_scope::header_scope()
+    : title_(scr().header_title), a_(scr().header_a), b_(scr().header_b), c_(scr().header_c) {}
+
+header_scope::~header_scope() { header(title_, a_, b_, c_); }
 
 int putfield(std::string_view form, std::string_view field, std::string_view text) {
     if (field == "*" && text.empty()) {

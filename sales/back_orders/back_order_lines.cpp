@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include <cstdlib>
+#include <algorithm>
 
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
@@ -25,6 +26,10 @@
 #include "records/services/using.h"
 #include "sales/back_orders/back_orders.h"
 #include "sales/back_orders/back_orders_internal.h"
+#include "sales/line_templates/line_templates.h"
+#include "extensions/projects_works.h"
+#include "tables/fixed_assets.h"
+#include "tables/sales_invoice_ledger.h"
 #include "tables/cost_helpers.h"
 #include "tables/original_orders.h"
 #include "tables/sales_legal_paper.h"
@@ -203,11 +208,50 @@ int opback_copy_line_texts(const char* new_key, const char* old_key) {
     return status == 0 ? 0 : -1;
 }
 
-int opback_move_templates(const char*, double kept, int count, const char*) {
+namespace {
+
+std::string opback_key14(const char* key) {
+    char out[16];
+    std::snprintf(out, sizeof out, "%-14.14s", key ? key : "");
+    return out;
+}
+
+}  // namespace
+
+int opback_move_templates(const char* old_key, double kept, int count, const char* new_key) {
     if (kept >= count) return 0;
-    // The fixed-asset templates of order lines (opdettp.m, fatemp.m) have
-    // no tables in this system yet: there is nothing to move.
-    return 0;
+    const std::string from = opback_key14(old_key);
+    const std::string to = opback_key14(new_key);
+    const std::vector<std::string> codes = opdet_line_template_codes(from.c_str());
+    const std::vector<std::string> there = opdet_line_template_codes(to.c_str());
+    int moved = 0;
+    const size_t first = kept < 0 ? 0 : static_cast<size_t>(kept);
+    for (size_t i = first; i < codes.size() && i < static_cast<size_t>(count); ++i) {
+        const std::string& code = codes[i];
+        const int links = FileOpen(OPDET_TEMPLATE_LINK_FILE, 1);
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-14.14s%-8.8s", from.c_str(), code.c_str());
+        opdettp_row link{};
+        if (links < 0 || dbi_read(links, DBI_EQUAL, key, 1, 1, &link, static_cast<int>(sizeof link)) < 0 ||
+            dbi_erase(links, 0) < 0)
+            return -1;
+        if (std::find(there.begin(), there.end(), code) == there.end()) {
+            if (opdet_template_link_write(to, code) < 0) return -1;
+            ++moved;
+        }
+        fatemp_row t{};
+        fatemp_x x{};
+        const int status = opdet_template_read_locked(code, t, x, "template_locked");
+        if (status == LOCKED) return -1;
+        if (status < 0) continue;
+        // The template follows its unit to the new line.
+        field_set(t.invoice_no, std::string(rtrim(to.substr(0, 10))).c_str());
+        field_set(t.batch_ref, to.substr(10, 4).c_str());
+        field_set(x.fat_orderkey, to.c_str());
+        if (opdet_template_rewrite(t, x) < 0) return -1;
+    }
+    errcode = 0;
+    return moved;
 }
 
 int opback_line_oo_ref(int oo_handle, const opdet_row& line, int, char* reference) {

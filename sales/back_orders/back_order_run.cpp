@@ -5,6 +5,7 @@
 // left half split.
 #include <cmath>
 #include <cstddef>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,7 @@
 #include "sales/back_order_discounts/back_order_discounts.h"
 #include "sales/back_orders/back_orders.h"
 #include "sales/back_orders/back_orders_internal.h"
+#include "sales/line_templates/line_templates.h"
 #include "tables/back_to_back.h"
 #include "tables/cost_helpers.h"
 #include "tables/original_orders.h"
@@ -126,6 +128,7 @@ struct back_run {
     bool history = false;      // DA0514 or DA0619
     bool line_texts = false;   // DA0720
     bool australian_tax = false;  // DA0418
+    bool fixed_assets = false;    // DA0476: asset templates of order lines
     bool queue_valued = false;    // STLIFOFIFO LIFO or FIFO
     bool fully_back_comments = false;
     slcust_row customer{};
@@ -422,6 +425,13 @@ void lock_line(const back_run& run, const std::string& order, int number) {
     if (status < 0) split_failed(status);
 }
 
+// The quantity an original line keeps: allocated for order entry and
+// release, else despatched.
+double kept_quantity(const back_run& run, const opdet_row& line) {
+    return run.run_type == OPBACK_RELEASE || run.run_type == OPBACK_ORDER_ENTRY ? line.allocated_qty
+                                                                                : line.despatched_qty;
+}
+
 // The original line stays with what is left of it.
 void keep_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal) {
     const int type = run.run_type;
@@ -446,6 +456,12 @@ void keep_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal) {
     // to what stays; that service of despatch confirmation is not built
     // yet, so the entries stay as they were.
     run.kept_value += opback_line_value(line, *run.header, type, run.decimals, &x);
+    // What stays keeps the templates of its units only; those above move
+    // with the back-order line.
+    if (run.fixed_assets && x.templates_attached[0] == 'Y') {
+        const int kept = static_cast<int>(kept_quantity(run, line));
+        opdet_template_count_set(x, std::min(opdet_template_count(x), kept));
+    }
     lock_line(run, run.original, opdet_line_number(line));
     if (!opdet_rewrite(run.line_handle, line, x)) split_failed(errcode);
     if (run.australian_tax) {
@@ -484,16 +500,22 @@ void move_b2b_link(const back_run& run, const opdet_row& line, const char* old_k
 
 // Writes the back-order line and its companions. old is the line as it
 // was read (its key the old one).
-void write_back_line(back_run& run, const opdet_row& old, opdet_row& line, opdet_x& x, opdetl_row& legal, bool stays,
-                     const line_gross& gross) {
+void write_back_line(back_run& run, const opdet_row& old, const opdet_x& old_x, opdet_row& line, opdet_x& x,
+                     opdetl_row& legal, bool stays, const line_gross& gross) {
     char old_key[OPDET_KEY_SIZE];
     std::snprintf(old_key, sizeof old_key, "%.14s", old.line_key);
     char new_key[OPDET_KEY_SIZE];
     std::snprintf(new_key, sizeof new_key, "%.14s", line.line_key);
     const bool comment = opback_comment(line);
     if (!comment) op_line_ec_stats(old_key, &line, &run.back, &run.decimals_of_order, stays ? 0 : -1);
-    // Fixed-asset templates have no tables in this system yet: the line's
-    // template fields stay as copied.
+    // The templates above what the original line kept follow to the new
+    // line.
+    if (run.fixed_assets && !comment && old_x.templates_attached[0] == 'Y') {
+        const double kept = stays ? kept_quantity(run, old) : 0;
+        const int moved = opback_move_templates(old_key, kept, opdet_template_count(old_x), new_key);
+        if (moved < 0) split_failed(errcode);
+        opdet_template_count_set(x, moved);
+    }
     const bool old_history = run.discounts && opdeth_exists(old_key);
     if (!old_history && !opdet_write(run.line_handle, line, x)) split_failed(errcode);
     if (run.line_texts && opback_copy_line_texts(new_key, old_key) < 0) split_failed(errcode);
@@ -578,7 +600,7 @@ void split_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal, c
     char new_key[OPDET_KEY_SIZE];
     std::snprintf(new_key, sizeof new_key, "%.14s", back.line_key);
     if (!comment) move_b2b_link(run, old, old_key, new_key);
-    write_back_line(run, old, back, back_x, back_legal, stays, gross);
+    write_back_line(run, old, old_x, back, back_x, back_legal, stays, gross);
 }
 
 // The comment line "back_order_to_follow" after the original's last line.
@@ -884,6 +906,7 @@ int opback_create(ophead_row* header, int header_handle, int line_handle, int de
     run.history = run.discounts || using_project("DA0619", 0);
     run.line_texts = using_project("DA0720", 0) != 0;
     run.australian_tax = using_project("DA0418", 0) != 0;
+    run.fixed_assets = using_project("DA0476", 0) != 0;
     {
         const std::string valuation(rtrim(syskey_get("STLIFOFIFO", "00")));
         run.queue_valued = valuation == "LIFO" || valuation == "FIFO";

@@ -79,7 +79,9 @@ int opback_full_back_comment(int line_handle, const opdet_row& line);
 int opback_copy_header_texts(const char* new_order, const char* old_order);
 int opback_copy_line_texts(const char* new_key, const char* old_key);
 // Moves the fixed-asset templates of old_key above the first kept ones
-// (up to count) to new_key. The number of templates moved.
+// (up to count) to new_key: their links, and their order and line number.
+// The number of links written for new_key; -1 when a read, write or erase
+// failed (errcode), for the caller to give the split back.
 int opback_move_templates(const char* old_key, double kept, int count, const char* new_key);
 // Original-order mode: -1 when the line is a product line with something
 // ordered and not yet despatched, and has an original-order record (of

@@ -29,6 +29,10 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/back_to_back.h"
+#include "tables/extensions_projects_works.h"
+#include "tables/extensions_sales.h"
+#include "tables/fixed_assets.h"
+#include "tables/sales_invoice_ledger.h"
 #include "tables/charge_repository.h"
 #include "tables/cost_helpers.h"
 #include "tables/extended_texts.h"
@@ -921,6 +925,71 @@ TEST(BackOrderRun, OriginalOrderModeWithoutDerivedLines) {
         EXPECT_FALSE(read_header("12345678/1", none));
         EXPECT_EQ(line_numbers(ORDER), std::vector<int>({1}));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The asset templates (DA0476) of a line despatched in part: the original
+// line keeps those of what went, the back-order line takes the others
+// with their order and line number.
+TEST(BackOrderLineSplit, AssetTemplatesAboveTheKeptQuantityMove) {
+    clear_orders();
+    for (const char* t : {"fa/fatemp.m", "fa/fatempa.m", "op/opdettp.m", "op/opdetfa.m"}) clear_table(t);
+    install_projects({"DA0476"});
+    put_order(ORDER, 0, {{1, 'P', ' ', 3, 3, 1}});
+    const std::string key = "12345678     1";
+    opdetfa_row x{};
+    std::memcpy(x.base_key, key.data(), 14);
+    field_set(x.templates_attached, "Y");
+    field_set(x.template_type, "N");
+    const int32_t three = 3;
+    std::memcpy(x.no_templates, &three, sizeof three);
+    put_row("op/opdetfa.m", x);
+    for (const char* code : {"T00001", "T00002", "T00003"}) {
+        fatemp_row t{};
+        field_set(t.template_code, code);
+        field_set(t.invoice_no, "12345678");
+        field_set(t.batch_ref, "   1");
+        put_row("fa/fatemp.m", t);
+        fatempa_row tx{};
+        field_set(tx.base_key, code);
+        field_set(tx.fat_orderkey, key.c_str());
+        put_row("fa/fatempa.m", tx);
+        opdettp_row link{};
+        std::memcpy(link.line_key, key.data(), 14);
+        field_set(link.template_no, code);
+        put_row("op/opdettp.m", link);
+    }
+    in_run({{"OPBKORDLIM", "9"}}, [&] { EXPECT_EQ(back_order(ORDER, OPBACK_DESPATCH, OPBACK_MAKE).result, -1); });
+    std::vector<std::string> links;
+    {
+        const dbi_handle h(dbi_open("op/opdettp.m", 0, 0, 0));
+        opdettp_row row{};
+        char k[64] = {};
+        while (dbi_read(h.get(), DBI_NEXT, k, 1, 0, &row, sizeof row) >= 0)
+            links.push_back(std::string(row.line_key, 14) + std::string(rtrim(field_text(row.template_no))));
+    }
+    EXPECT_EQ(links, (std::vector<std::string>{"12345678     1T00001", "12345678/1   1T00002", "12345678/1   1T00003"}));
+    const auto count_of = [](const char* line_key) {
+        const dbi_handle h(dbi_open("op/opdetfa.m", 0, 0, 0));
+        opdetfa_row row{};
+        char k[64] = {};
+        std::snprintf(k, sizeof k, "%s", line_key);
+        if (dbi_read(h.get(), DBI_EQUAL, k, 1, 0, &row, sizeof row) < 0) return -1;
+        int32_t n = 0;
+        std::memcpy(&n, row.no_templates, sizeof n);
+        return static_cast<int>(n);
+    };
+    EXPECT_EQ(count_of("12345678     1"), 1);
+    EXPECT_EQ(count_of("12345678/1   1"), 2);
+    const dbi_handle h(dbi_open("fa/fatemp.m", 0, 0, 0));
+    fatemp_row t{};
+    char k[16] = "T00003  ";
+    ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, k, 1, 0, &t, sizeof t), 0);
+    EXPECT_EQ(text_of(t.invoice_no), "12345678/1");
+    install_projects({});
 }
 
 }  // namespace

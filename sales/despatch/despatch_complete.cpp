@@ -103,10 +103,11 @@ opdent_asset_templates_fn asset_templates = nullptr;
 // The fixed-asset templates of a dropped line (project DA0476): the
 // registered service keeps those of the quantity that went (keep, 0 for
 // an erased line); without one the run log says they were left.
-void asset_templates_keep(opdent_state& r, opdet_row& line, opdet_x& x, double keep) {
-    if (!using_project("DA0476", 0) || !is_product(line)) return;
-    if (asset_templates) asset_templates(r, line, x, keep);
-    else printlog(fmsg("asset_templates_not_kept", opdent_text(line.line_key, 15)));
+int asset_templates_keep(opdent_state& r, opdet_row& line, opdet_x& x, double keep) {
+    if (!using_project("DA0476", 0) || !is_product(line)) return 0;
+    if (asset_templates) return asset_templates(r, line, x, keep);
+    printlog(fmsg("asset_templates_not_kept", opdent_text(line.line_key, 15)));
+    return 0;
 }
 
 // True for a derived order where the services of derived orders are
@@ -475,11 +476,9 @@ bool opdent_drop_remainder(opdent_state& r) {
                            r.s.legal_paper ? &o.legal : nullptr, &x);
             despatched_value += line.net_value;
             line.line_state[0] = 'D';
-            asset_templates_keep(r, line, x, line.despatched_qty);
-            written = opdet_rewrite(r.t.line, line, x) != 0;
+            written = asset_templates_keep(r, line, x, line.despatched_qty) == 0 && opdet_rewrite(r.t.line, line, x) != 0;
         } else {
-            asset_templates_keep(r, line, x, 0);
-            written = opdet_erase(r.t.line, o.number, after) != 0;
+            written = asset_templates_keep(r, line, x, 0) == 0 && opdet_erase(r.t.line, o.number, after) != 0;
             if (written) {
                 if (r.s.legal_paper) lp_record_erase(2, key, LP_ORDER_LINE);
                 if (r.s.po_back) b2b_links_delete(key, 1);

@@ -227,9 +227,13 @@ void opdent_set_order_discounts(opdent_order_discounts_fn fn);
 // The fixed-asset templates of a line whose remainder is dropped (project
 // DA0476), registered by the unit that keeps them: the templates of the
 // first keep units stay (0 for a line that is erased), those beyond are
-// deleted, and the line's asset count in line_x follows. With none
-// registered the run log says the templates were left as they were.
-using opdent_asset_templates_fn = void (*)(opdent_state& r, opdet_row& line, opdet_x& line_x, double keep);
+// deleted, and the line's asset count in line_x follows. 0, or the
+// failing status of an erase: the line's changes are then given back.
+// With none registered the run log says the templates were left as they
+// were.
+using opdent_asset_templates_fn = int (*)(opdent_state& r, opdet_row& line, opdet_x& line_x, double keep);
+// The service registered by the asset templates of order lines.
+int opdent_asset_templates_trim(opdent_state& r, opdet_row& line, opdet_x& line_x, double keep);
 void opdent_set_asset_templates(opdent_asset_templates_fn fn);
 
 // ---------------------------------------------------------------- order choice and header (despatch_order.cpp)

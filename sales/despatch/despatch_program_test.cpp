@@ -868,8 +868,9 @@ namespace {
 
 // Fixed-asset templates (DA0476) of a dropped remainder: a line that went
 // in part keeps the templates of what went, an erased line none.
-void assets_double(opdent_state&, opdet_row& line, opdet_x&, double keep) {
+int assets_double(opdent_state&, opdet_row& line, opdet_x&, double keep) {
     std::ofstream(getenv("ASSET_LOG"), std::ios::app) << text_of(line.line_key, 15) << " keeps " << keep << "\n";
+    return 0;
 }
 
 TEST(DespatchDirectCall, FixedAssetTemplatesOfADroppedRemainder) {

@@ -44,6 +44,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "sales/despatch/despatch_assets.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/despatch/despatch_lines.h"
 #include "tables/sales_legal_paper.h"
@@ -82,6 +83,19 @@ std::string qty_text(double qty, int dp) {
 }
 
 std::string line_key(const opdet_row& line) { return std::string(field_text(line.line_key, 14)); }
+
+// The contract billing kind of a line (its extension's first character);
+// blank without contract billing.
+char line_contract_kind(const opdent_line_run& run, const opdet_row& line) {
+    if (!using_rb()) return ' ';
+    const errcode_kept kept;
+    const std::string key = line_key(line);
+    opdet_row again{};
+    opdet_x x{};
+    if (!opdet_read(run.line_handle, key.substr(0, 10).c_str(), std::atoi(key.substr(10, 4).c_str()), 0, again, x))
+        return ' ';
+    return x.contracted[0];
+}
 
 std::string line_stock_key(const opdet_row& line) {
     char key[STOCK_KEY_LENGTH + 1];
@@ -341,6 +355,17 @@ double opdent_issue_line(opdent_line_run& run, opdet_row& line, double qty, bool
             stock_costs_set(stock, kept);
             if (!stock_rewrite(run, stock)) return -1;
         }
+        // The serials that left go into the line's asset templates; under
+        // contract billing not for the lines its equipment build takes.
+        const char contract_kind = line_contract_kind(run, line);
+        if (using_project("DA0476", 0) && issued > 0 && contract_kind != 'E' && contract_kind != 'S') {
+            const int status = opdent_asset_template_serials(*run.header, lkey.c_str(), stock);
+            if (status < 0) {
+                report(run, "template_write_failed", key, status);
+                errcode = status;
+                return -1;
+            }
+        }
     } else {
         fifo_alloc_adjust = 0;
     }
@@ -498,6 +523,16 @@ int despatch_line_once(opdent_line_run& run, opdet_row& line, opdet_x& x, double
         if (failed != LOCKED) report(run, "line_rewrite_failed", key, failed);
         errcode = failed;
         return OPDENT_LINE_FAILED;
+    }
+    if (using_project("DA0476", 0)) {
+        const int status = opdent_update_asset_templates(line, run.currency, run.rate_operator, run.rate, *run.header);
+        if (status < 0) {
+            transaction.abort();
+            line = before;
+            if (status != LOCKED) report(run, "template_write_failed", key, status);
+            errcode = status;
+            return status == LOCKED ? OPDENT_LINE_PASSED : OPDENT_LINE_FAILED;
+        }
     }
     if (legal && !lp_record_write(LP_WRITE_REWRITE, LEGAL_SLOT, &legal_line, LEGAL_LINE_ROW)) {
         const int failed = errcode;

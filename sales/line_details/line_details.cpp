@@ -561,6 +561,9 @@ int settle_templates(details_state& s, int answer) {
         fpopmsg("fa_templates_unavailable");
         return STEP_SAME;
     }
+    // The templates are filed under the line's key: a new line takes it
+    // now.
+    if (s.work.read_row == 0) new_line_key(s.context, s.work);
     return template_services->settle(s.context, s.work, s.product, asset_code) ? answer : STEP_SAME;
 }
 

@@ -306,6 +306,47 @@ int fa_next_number_template_free(char* out) {
     return 1;
 }
 
+namespace {
+
+// True when a row of the handle carries the key under key number keyno.
+bool key_taken(int handle, int keyno, const char* number) {
+    if (handle < 0) return false;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-14.14s", number);
+    char row[700];
+    return dbi_read(handle, DBI_EQUAL, key, keyno, 0, row, static_cast<int>(sizeof row)) >= 0;
+}
+
+}  // namespace
+
+int fa_next_number_unused(char* out, const fa_context& ctx) {
+    const app_context_scope app("fa", "fa_integration", 10);
+    last_number last;
+    if (!last_number_read(last, "record_locked")) return 0;
+    dbi_handle templates;
+    dbi_handle assets;
+    fa_template_open(templates.out(), 0, ctx.fa_dir, 0);
+    fa_master_open(assets.out(), 0, ctx.fa_dir, 0);
+    double value = std::floor(last.value);
+    for (;;) {
+        value += 1;
+        if (value > LAST_NUMBER) {
+            fpopmsg("numbers_exhausted", "FALASTNO");
+            return 0;
+        }
+        char number[16];
+        std::snprintf(number, sizeof number, "%010.0f", value);
+        if (!key_taken(templates.get(), 3, number) && !key_taken(assets.get(), 1, number)) break;
+    }
+    dbi_transaction txn;
+    if (last_number_write(last, value, "%010.0f%20.20s") < 0 || txn.commit() < 0) {
+        fpopmsg("key_write_failed", "FALASTNO", errcode);
+        return 0;
+    }
+    std::snprintf(out, 11, "%010.0f", value);
+    return 1;
+}
+
 int fa_sub_number_next(const char* main_asset, char* out, const fa_context& ctx) {
     const app_context_scope app("fa", "fa_integration", 10);
     dbi_handle assets;

@@ -20,6 +20,7 @@
 struct fatemp_row;
 struct fatemp_x;
 struct famast_row;
+struct fadeftp_row;
 
 // The integration settings, filled once per run by fa_int_init. Switches
 // are -1 yes / 0 no, except ledger_entry (1 / 0).
@@ -67,6 +68,7 @@ constexpr int FA_TEMPLATE_FILE = 623;
 constexpr int FA_TEMPLATE_EXT_FILE = 624;
 constexpr int FA_METHOD_FILE = 675;
 constexpr int FA_CATEGORY_FILE = 676;
+constexpr int FA_DEFAULT_TEMPLATE_FILE = 595;
 
 // Template link kinds (fatemp.m link_kind).
 constexpr int FA_LINK_NEW = 0;
@@ -121,6 +123,32 @@ const char* fa_trans_type_text(char type);
 // Erases the asset's famastc.m row (under its lock); a missing row is no
 // error. errcode: the status of the erase, or 0.
 int famastc_erase(const char* asset_no);
+
+// ---------------------------------------------------------------- template codes and defaults
+
+// The next free template code "T%05d" into out (9 bytes): FATEMPLATE is
+// read with lock through a sysdir.m handle of its own in a discrete
+// transaction, so that two clerks never get the same code, advanced past
+// the codes that templates (of the open handle templates, or of the
+// register when it is -1) already carry, 99999 wrapping to 1, and written
+// back. A missing key shows "syskey_not_found"; every code taken shows
+// "numbers_exhausted"; the clerk leaving the lock wait gives up. 1, or 0
+// with nothing written.
+int fa_template_code_next(char* out, int templates);
+
+// The default template of an order line: the first of the seven keys
+// (code, customer, product), (code, customer, blank), (code, blank,
+// product), (code, blank, blank), (blank, customer, product), (blank,
+// customer, blank), (blank, blank, product) that exists. -1 found; 0 with
+// the record cleared.
+int fa_default_template_find(const char* fa_code, const char* customer, const char* product, fadeftp_row* record);
+
+// The next asset number after FALASTNO that neither a template (any
+// status) nor an asset of the register carries ("%010d" into out, 11
+// bytes), written back as "%010d" and 20 blanks. 1, or 0 (missing key,
+// the clerk gave up, or the ten digits exhausted: "numbers_exhausted",
+// nothing written).
+int fa_next_number_unused(char* out, const fa_context& ctx);
 
 // ---------------------------------------------------------------- order lines
 
