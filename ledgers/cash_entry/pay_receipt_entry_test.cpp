@@ -406,9 +406,10 @@ TEST_F(PayReceiptEntry, ForeignItemsPostInTheBaseCurrency) {
             EXPECT_DOUBLE_EQ(v.base_vat, 14.00);
         }
     EXPECT_TRUE(registered);
-    // The cheque is written in dollars.
+    // The cheque is written in dollars and says so.
     const std::string cheques = newest_spool_text();
     EXPECT_NE(cheques.find("117.50"), std::string::npos) << cheques;
+    EXPECT_NE(cheques.find("USD"), std::string::npos) << cheques;
     install_projects({});
 }
 
