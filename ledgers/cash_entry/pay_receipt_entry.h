@@ -56,6 +56,7 @@ struct cpe_run {
     cbbataud_row batch{};
     std::string bank_account;    // of the batch's bank code
     bool maintain = true, remove = true, post = true;
+    int list_first = 0;          // the first item shown in the list of the batch
 };
 
 // Reads the items of the batch in key order.

@@ -428,6 +428,35 @@ TEST_F(PayReceiptEntry, AForeignItemWithoutARateIsNotPosted) {
     EXPECT_NE(batch_audit("B021").state, 'P');
 }
 
+TEST_F(PayReceiptEntry, TheItemListIsPaged) {
+    // Nine items: eight a page, the ninth on the next; paging past either
+    // end keeps the page.
+    std::string script = new_batch("B030");
+    for (int i = 1; i <= 9; ++i) script += item(("REF" + std::to_string(i)).c_str(), "Town Charity", "50.00", one_line);
+    script += "PGDN\nPGDN\nPGUP\nPGUP\nF1\nF1\n";
+    const run_result r = run("P", script);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t down = r.transcript.find("KEY PGDN");
+    ASSERT_NE(down, std::string::npos) << r.transcript;
+    const std::string before = r.transcript.substr(0, down);
+    const size_t last_form = before.rfind("FORM main");
+    const std::string first_page = before.substr(last_form);
+    EXPECT_NE(first_page.find("items_page = \"Items 1 to 8 of 9"), std::string::npos) << first_page;
+    EXPECT_EQ(first_page.find("REF9"), std::string::npos) << first_page;
+    const size_t up = r.transcript.find("KEY PGUP");
+    const std::string second_page = r.transcript.substr(down, up - down);
+    EXPECT_NE(second_page.find("items_page = \"Items 9 to 9 of 9"), std::string::npos) << second_page;
+    EXPECT_NE(second_page.find("item_line[1] = \"REF9 "), std::string::npos) << second_page;
+    EXPECT_EQ(second_page.find("REF1 "), std::string::npos) << second_page;
+    // The second PgDn finds no further page: the list stays.
+    const size_t again = r.transcript.find("KEY PGDN", down + 1);
+    EXPECT_EQ(r.transcript.substr(again, up - again).find("item_line"), std::string::npos) << second_page;
+    const std::string back = r.transcript.substr(up);
+    EXPECT_NE(back.find("item_line[1] = \"REF1 "), std::string::npos) << back;
+    EXPECT_EQ(back.find("Items 9 to 9"), std::string::npos) << back;
+    EXPECT_EQ(count_of(back, "POPUP"), 0) << back;
+}
+
 TEST_F(PayReceiptEntry, DatesOutsideThePeriodAreRefused) {
     // Period 03 is behind the cash book's period 04; a date of last year too.
     const run_result r = run("P", "=B002\nF9\nF9\n=01\nENTER\nENTER\n=03\nF9\nENTER\n"
