@@ -247,3 +247,41 @@ bool py_unit_browse(char* code, int kind) {
     field_set(code, 11, rtrim(field_text(row, 10)));
     return true;
 }
+
+bool py_category_choice(char* name) {
+    constexpr int PAGE = 10;
+    if (py_directory().empty()) py_payroll_setup();
+    const bool two_pages = !py_category(PAGE + 1).empty();
+    const app_context_scope app("py", "category_selection", 10);
+    if (openform("category_select") < 0) return false;
+    int page = 0;
+    bool chosen = false;
+    for (;;) {
+        char texts[PAGE][22] = {};
+        int count = 0;
+        for (int i = 0; i < PAGE; ++i) {
+            const std::string category = py_category(page * PAGE + i + 1);
+            field_set(texts[i], sizeof texts[i], category.c_str());
+            if (!category.empty()) count = i + 1;
+            usefield(i + 1, "categories", i + 1, texts[i]);
+        }
+        if (count == 0) break;
+        fkeys(fmsg(two_pages ? "FK_9_6_1_B" : "FK_9_1_C"));
+        if (two_pages) allowkey({KEY_F1, KEY_F9, 6});
+        else allowkey({KEY_F1, KEY_F9});
+        const int key = menu(count, 1, 0);
+        const int field = fieldnum;
+        allowkey({});
+        if (key == 6 && two_pages) {
+            page = 1 - page;
+            continue;
+        }
+        if (key == KEY_F9 && field >= 1 && field <= count && !rtrim(texts[field - 1]).empty()) {
+            field_set(name, 22, rtrim(texts[field - 1]));
+            chosen = true;
+        }
+        break;
+    }
+    closform("category_select");
+    return chosen;
+}

@@ -26,3 +26,7 @@ bool py_pension_browse(char* code);
 // A department (kind 6, pydept.m) or a pay point (any other kind,
 // pypoint.m): its code (10) into code (11 bytes).
 bool py_unit_browse(char* code, int kind);
+// The choice of a pay category of the global record, ten a page (F6 the
+// other page when more than ten are set): its name into name (22 bytes).
+// False when the clerk leaves with F1 or there is none.
+bool py_category_choice(char* name);

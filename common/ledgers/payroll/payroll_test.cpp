@@ -314,6 +314,44 @@ TEST_F(PayrollMarks, SchemesDepartmentsPayPointsAndTheEmployeeSearch) {
     EXPECT_NE(r.transcript.find("Employee code to move to:"), std::string::npos) << r.transcript;
 }
 
+// The global record with count pay categories "Category 1" and on.
+void categories(int count) {
+    pyglobal_row g{};
+    field_set(g.global_key, "PAYROLL");
+    std::memcpy(g.amount_dec, "02", 2);
+    char* row = reinterpret_cast<char*>(&g);
+    for (int i = 0; i < count; ++i) std::snprintf(row + 474 + 22 * i, 22, "Category %d", i + 1);
+    clear_table("py/pyglobal.m");
+    put_row("py/pyglobal.m", g);
+}
+
+TEST_F(PayrollMarks, PayCategoryChoice) {
+    struct {
+        int count;
+        const char* keys;
+        bool chosen;
+        const char* name;
+        const char* prompt;
+    } cases[] = {
+        {3, "DOWN\nF9\n", true, "Category 2", "F9 Choose   F1 Leave"},
+        // F6 turns to the second ten and back.
+        {12, "F6\nDOWN\nF9\n", true, "Category 12", "F6 Other page"},
+        {12, "F6\nF6\nF9\n", true, "Category 1", "F6 Other page"},
+        {3, "F1\n", false, "", "F9 Choose"},
+        {0, "", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        categories(c.count);
+        const child_result r = in_child([&] {
+            char name[22] = {};
+            EXPECT_EQ(py_category_choice(name), c.chosen);
+            EXPECT_STREQ(name, c.name);
+        }, c.keys);
+        EXPECT_EQ(r.status, 0) << c.count << " " << c.keys << r.transcript;
+        EXPECT_NE(r.transcript.find(c.prompt), std::string::npos) << r.transcript;
+    }
+}
+
 class PayrollLog : public ::testing::Test {
 protected:
     void SetUp() override {
