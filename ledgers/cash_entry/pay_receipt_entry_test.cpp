@@ -529,9 +529,25 @@ TEST_F(PayReceiptEntry, PaymentBatchReachesTheVoteLedger) {
     EXPECT_NE(r.transcript.find("POPUP batch_posted (\"B004\""), std::string::npos) << run_log() << r.transcript;
     const auto votes = rows_of<nltran_row>("vl/nltran.m");
     EXPECT_FALSE(votes.empty()) << run_log();
-    double sum = 0;
-    for (const nltran_row& v : votes) sum += v.amount;
+    double sum = 0, debits = 0;
+    for (const nltran_row& v : votes) {
+        sum += v.amount;
+        if (v.amount > 0) debits += v.amount;
+    }
     EXPECT_NEAR(sum, 0.0, 1e-6);
+
+    // An item in dollars reaches the vote ledger in pounds.
+    clear_table("ce/cerate.m");
+    set_key("CBCURRTYPE", "01");
+    dollar_rate(0.8);
+    const run_result f = run("P", new_batch("B005") + item_in("REF3", "USD", "117.50", two_lines) +
+                                      "F10\nF9\nENTER\nF9\nENTER\nF1\n", {"VOTE=Y"});
+    EXPECT_NE(f.transcript.find("POPUP batch_posted (\"B005\""), std::string::npos) << run_log() << f.transcript;
+    double after = 0;
+    for (const nltran_row& v : rows_of<nltran_row>("vl/nltran.m"))
+        if (v.amount > 0) after += v.amount;
+    EXPECT_NEAR(after - debits, 94.00, 1e-6) << run_log();
+    set_key("CBCURRTYPE", "");
     set_key("VL_INSTAL", "NO");
 }
 

@@ -638,6 +638,30 @@ bool post_vat_registers(posting& p) {
     return true;
 }
 
+// The rows of the foreign items put in the base currency for the vote
+// ledger, which reads the batch's rows as they stand and keeps the base
+// alone; the clear-down erases them in the same transaction.
+bool rows_in_base(posting& p) {
+    for (const cpe_item& it : p.items) {
+        if (!it.foreign) continue;
+        char key[40] = {};
+        std::memcpy(key, it.row.batch_key, sizeof it.row.batch_key);
+        cbbatch_row held{};
+        if (!cbbatch_read(&held, 1, SLOT, 'D', 1, key)) {
+            p.fault = "batch_file_failed";
+            return false;
+        }
+        const cbbatch_row in_base = base_row(it, p.run.decimals);
+        for (int i = 0; i < BATCH_LINES; ++i) cb_dist_line_put(held, i, cb_dist_line_get(in_base, i));
+        held.amount = in_base.amount;
+        if (!cbbatch_rewrite(&held, SLOT)) {
+            p.fault = "batch_file_failed";
+            return false;
+        }
+    }
+    return true;
+}
+
 // Erases the items of the batch with their extension and project rows.
 bool clear_down(posting& p) {
     for (const cpe_item& it : p.items) {
@@ -747,6 +771,7 @@ bool cpe_post_batch(cpe_run& run) {
         dbi_transaction all;
         posted = post_nominal(p) && post_cash_book(p);
         const app_context_scope app("cb", "pay_receipt_entry", 10);
+        if (posted && yes("VL_INSTAL")) posted = rows_in_base(p);
         if (posted && yes("VL_INSTAL") && vl_post_ledger(run.kind == 'P' ? "CP" : "CR", batch.c_str(),
                                                          text_of(run.batch.period, 2).c_str()) != 0) {
             p.fault = "vl_posting_failed";
