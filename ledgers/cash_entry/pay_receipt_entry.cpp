@@ -2,6 +2,7 @@
 // settings), the batch screen and the items with their distribution.
 #include "ledgers/cash_entry/pay_receipt_entry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -216,14 +217,22 @@ bool effective_date(const cpe_run& run, const char* batch_date, char* date) {
     return accepted;
 }
 
-void show_items(const cpe_run& run) {
+// The items of the batch a page of LIST_LINES at a time, from the one
+// the clerk paged to (kept on a page that still has items).
+void show_items(cpe_run& run) {
     const std::vector<cpe_item> items = cpe_items(batch_of(run.batch).c_str());
+    const int count = static_cast<int>(items.size());
+    if (run.list_first >= count) run.list_first = count == 0 ? 0 : (count - 1) / LIST_LINES * LIST_LINES;
+    if (run.list_first < 0) run.list_first = 0;
     putfield("main", "items_head", fmsg("items_head"));
+    putfield("main", "items_page",
+             count > LIST_LINES ? fmsg("items_shown", run.list_first + 1, std::min(count, run.list_first + LIST_LINES), count)
+                                : std::string());
     double total = 0;
     for (int i = 0; i < LIST_LINES; ++i) {
         std::string line;
-        if (i < static_cast<int>(items.size())) {
-            const cbbatch_row& r = items[i].row;
+        if (run.list_first + i < count) {
+            const cbbatch_row& r = items[static_cast<size_t>(run.list_first + i)].row;
             char text[96];
             std::snprintf(text, sizeof text, "%-10.10s %-8.8s %-30.30s %15s %s", text_of(r.batch_key + 8, 10).c_str(),
                           cpe_item_text(r, ITEM_ACCOUNT, 9).c_str(), text_of(r.payee1, sizeof r.payee1).c_str(),
@@ -607,10 +616,14 @@ void items_loop(cpe_run& run) {
     for (;;) {
         show_items(run);
         putfield("main", "fnkey", fmsg("items_fnkey"));
-        allowkey({KEY_F1, KEY_F3, KEY_F4, KEY_F5, KEY_F10});
+        allowkey({KEY_F1, KEY_F3, KEY_F4, KEY_F5, KEY_F10, KEY_PGUP_KEY, KEY_PGDN_KEY});
         const int key = getkey();
         allowkey({});
         if (key == KEY_F1) return;
+        if (key == KEY_PGDN_KEY || key == KEY_PGUP_KEY) {
+            run.list_first += key == KEY_PGDN_KEY ? LIST_LINES : -LIST_LINES;
+            continue;
+        }
         if (key == KEY_F10) {
             if (!run.post) {
                 fpopmsg("posting_restricted");
@@ -665,6 +678,7 @@ bool batch_screen(cpe_run& run) {
         for (const char* f : {"bank", "bank_account", "get_date", "period", "batch_count", "batch_amount", "items_head"})
             putfield("main", f, "");
         for (int i = 0; i < LIST_LINES; ++i) putarray("main", "item_line", i + 1, "");
+        putfield("main", "items_page", "");
         putfield("main", "fnkey", fmsg("cheqrec_fnkey1"));
         usefield(1, "batch", 0, batch);
         allowkey({KEY_F1, KEY_F9});
@@ -776,6 +790,7 @@ bool batch_screen(cpe_run& run) {
         // told the batch is in use.
         dbi_read(table.get(), DBI_EQUAL, batch_key, 1, 1, &row, sizeof row);
         run.batch = row;
+        run.list_first = 0;
         items_loop(run);
         dbi_unlock(table.get(), 0);
         batch[0] = '\0';

@@ -38,6 +38,11 @@ constexpr int BATCH_VAT_FILE = 201; // cbbatchg.m
 struct cpe_item {
     cbbatch_row row{};
     char vat_register[4] = {};
+    // The rate of a foreign item into the base currency at posting: base
+    // is the amount times the rate ('*') or divided by it ('/').
+    bool foreign = false;
+    double rate = 1;
+    char rate_op = '*';
 };
 
 // The state of the run: the parameter, the batch being entered and its
@@ -51,6 +56,7 @@ struct cpe_run {
     cbbataud_row batch{};
     std::string bank_account;    // of the batch's bank code
     bool maintain = true, remove = true, post = true;
+    int list_first = 0;          // the first item shown in the list of the batch
 };
 
 // Reads the items of the batch in key order.

@@ -32,6 +32,7 @@
 #include "tables/project_ledger.h"
 #include "tables/projects.h"
 #include "tables/vat.h"
+#include "tables/vat_register.h"
 
 extern char** environ;
 
@@ -323,6 +324,139 @@ TEST_F(PayReceiptEntry, AnItemsAccountIsOneOfTheLedgers) {
     EXPECT_NE(r.transcript.find("name_line[1] = \"Supplier One\""), std::string::npos) << r.transcript;
 }
 
+// A yearly rate of the dollar against the pound for 2009, rate type 01:
+// a dollar is worth rate pounds.
+void dollar_rate(double rate) {
+    currency("USD");
+    cencur_row d{};
+    std::memcpy(&d, "USD09GBP01", 10);
+    d.terminator = '\0';
+    field_set(d.description, "Dollar");
+    field_set(d.operator_, "*");
+    field_set(d.frequency, "Y");
+    d.decimals = 2;
+    put_row("ce/cencur.m", d);
+    cerate_row r{};
+    std::memcpy(&r, "USD09GBP01          ", 20);
+    r.rate = rate;
+    put_row("ce/cerate.m", r);
+}
+
+// An item of a payment in a currency: the amount, then the currency.
+std::string item_in(const char* reference, const char* currency, const char* amount, const std::vector<line>& lines) {
+    std::string s = item(reference, "Boston Supplies", amount, lines);
+    const std::string typed = std::string("=") + amount + "\nF9\n";
+    s.replace(s.find(typed), typed.size(), std::string("=") + amount + "\nENTER\n=" + currency + "\nF9\n");
+    return s;
+}
+
+TEST_F(PayReceiptEntry, ForeignItemsPostInTheBaseCurrency) {
+    clear_table("ce/cerate.m");
+    clear_table("cb/cbtranmc.m");
+    install_projects({"DA0659", "DA0813"});
+    set_key("CBCURRTYPE", "01");
+    dollar_rate(0.8);
+    // One item in dollars, one in pounds: the dollars are posted at the
+    // rate in pounds, each ledger keeping the dollar amount beside them.
+    const std::string script = new_batch("B020") + item_in("REF1", "USD", "117.50", two_lines) +
+                               item("REF2", "Town Charity", "50.00", one_line) + "F10\nF9\nENTER\nF9\nENTER\nF1\n";
+    const run_result r = run("P", script);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_NE(r.transcript.find("POPUP batch_posted (\"B020\""), std::string::npos) << r.transcript << run_log();
+
+    const auto trans = transactions();
+    ASSERT_EQ(trans.size(), 2u);
+    EXPECT_DOUBLE_EQ(trans[0].amount + trans[1].amount, -144.00);
+    EXPECT_DOUBLE_EQ(bank_row("BANK1").current_balance, -144.00);
+    // With the currency columns of the cash book the dollars stay with the
+    // transaction.
+    int dollar_rows = 0;
+    for (const auto& x : rows_of<std::array<char, 52>>("cb/cbtranmc.m"))
+        if (std::string(x.data(), x.size()).find("USD") != std::string::npos) ++dollar_rows;
+    EXPECT_EQ(dollar_rows, 1);
+
+    // The nominal rows: the dollar item's lines at 80 and 14 pounds, its
+    // bank line at 94; the batch balances in pounds.
+    std::map<std::string, double> by_code;
+    double sum = 0;
+    for (const auto& n : rows_of<cbnlpt_row>("cb/cbnlpt.m")) {
+        by_code[std::string(rtrim(field_text(n.nlcode, sizeof n.nlcode)))] += n.amount;
+        sum += n.amount;
+    }
+    EXPECT_NEAR(sum, 0.0, 1e-9);
+    EXPECT_DOUBLE_EQ(by_code["2000"], 80.00);
+    EXPECT_DOUBLE_EQ(by_code["2100"], 14.00);
+    EXPECT_DOUBLE_EQ(by_code["1200"], -144.00);
+    // The nominal ledger has the base amounts and the dollars with them.
+    bool dollars = false;
+    for (const auto& n : rows_of<nltran_row>("nl/nltran.m"))
+        if (std::string(rtrim(field_text(n.currency, sizeof n.currency))) == "USD") {
+            dollars = true;
+            EXPECT_NEAR(n.base_amount, n.amount * 0.8, 0.005);
+        }
+    EXPECT_TRUE(dollars);
+    // The VAT register row of the dollar item: dollars and pounds.
+    bool registered = false;
+    for (const auto& v : rows_of<cevatreg_row>("ce/cevatreg.m"))
+        if (std::string(v.currency, 3) == "USD") {
+            registered = true;
+            EXPECT_DOUBLE_EQ(v.net_amount, 100.00);
+            EXPECT_DOUBLE_EQ(v.vat_amount, 17.50);
+            EXPECT_DOUBLE_EQ(v.base_net, 80.00);
+            EXPECT_DOUBLE_EQ(v.base_vat, 14.00);
+        }
+    EXPECT_TRUE(registered);
+    // The cheque is written in dollars and says so.
+    const std::string cheques = newest_spool_text();
+    EXPECT_NE(cheques.find("117.50"), std::string::npos) << cheques;
+    EXPECT_NE(cheques.find("USD"), std::string::npos) << cheques;
+    install_projects({});
+}
+
+TEST_F(PayReceiptEntry, AForeignItemWithoutARateIsNotPosted) {
+    clear_table("ce/cerate.m");
+    set_key("CBCURRTYPE", "01");
+    currency("USD");
+    const run_result r = run("P", new_batch("B021") + item_in("REF1", "USD", "117.50", two_lines) + "F10\nF1\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_NE(r.transcript.find("POPUP rate_missing (\"09\", \"USD\", \"01\")"), std::string::npos) << r.transcript;
+    // Nothing printed, nothing posted: the item stays to be posted.
+    EXPECT_EQ(key_value("CBLASTPAY"), "000100");
+    EXPECT_TRUE(transactions().empty());
+    EXPECT_TRUE(rows_of<cbnlpt_row>("cb/cbnlpt.m").empty());
+    EXPECT_EQ(rows_of<cbbatch_row>("cb/cbbatch.m").size(), 1u);
+    EXPECT_NE(batch_audit("B021").state, 'P');
+}
+
+TEST_F(PayReceiptEntry, TheItemListIsPaged) {
+    // Nine items: eight a page, the ninth on the next; paging past either
+    // end keeps the page.
+    std::string script = new_batch("B030");
+    for (int i = 1; i <= 9; ++i) script += item(("REF" + std::to_string(i)).c_str(), "Town Charity", "50.00", one_line);
+    script += "PGDN\nPGDN\nPGUP\nPGUP\nF1\nF1\n";
+    const run_result r = run("P", script);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t down = r.transcript.find("KEY PGDN");
+    ASSERT_NE(down, std::string::npos) << r.transcript;
+    const std::string before = r.transcript.substr(0, down);
+    const size_t last_form = before.rfind("FORM main");
+    const std::string first_page = before.substr(last_form);
+    EXPECT_NE(first_page.find("items_page = \"Items 1 to 8 of 9"), std::string::npos) << first_page;
+    EXPECT_EQ(first_page.find("REF9"), std::string::npos) << first_page;
+    const size_t up = r.transcript.find("KEY PGUP");
+    const std::string second_page = r.transcript.substr(down, up - down);
+    EXPECT_NE(second_page.find("items_page = \"Items 9 to 9 of 9"), std::string::npos) << second_page;
+    EXPECT_NE(second_page.find("item_line[1] = \"REF9 "), std::string::npos) << second_page;
+    EXPECT_EQ(second_page.find("REF1 "), std::string::npos) << second_page;
+    // The second PgDn finds no further page: the list stays.
+    const size_t again = r.transcript.find("KEY PGDN", down + 1);
+    EXPECT_EQ(r.transcript.substr(again, up - again).find("item_line"), std::string::npos) << second_page;
+    const std::string back = r.transcript.substr(up);
+    EXPECT_NE(back.find("item_line[1] = \"REF1 "), std::string::npos) << back;
+    EXPECT_EQ(back.find("Items 9 to 9"), std::string::npos) << back;
+    EXPECT_EQ(count_of(back, "POPUP"), 0) << back;
+}
+
 TEST_F(PayReceiptEntry, DatesOutsideThePeriodAreRefused) {
     // Period 03 is behind the cash book's period 04; a date of last year too.
     const run_result r = run("P", "=B002\nF9\nF9\n=01\nENTER\nENTER\n=03\nF9\nENTER\n"
@@ -395,9 +529,25 @@ TEST_F(PayReceiptEntry, PaymentBatchReachesTheVoteLedger) {
     EXPECT_NE(r.transcript.find("POPUP batch_posted (\"B004\""), std::string::npos) << run_log() << r.transcript;
     const auto votes = rows_of<nltran_row>("vl/nltran.m");
     EXPECT_FALSE(votes.empty()) << run_log();
-    double sum = 0;
-    for (const nltran_row& v : votes) sum += v.amount;
+    double sum = 0, debits = 0;
+    for (const nltran_row& v : votes) {
+        sum += v.amount;
+        if (v.amount > 0) debits += v.amount;
+    }
     EXPECT_NEAR(sum, 0.0, 1e-6);
+
+    // An item in dollars reaches the vote ledger in pounds.
+    clear_table("ce/cerate.m");
+    set_key("CBCURRTYPE", "01");
+    dollar_rate(0.8);
+    const run_result f = run("P", new_batch("B005") + item_in("REF3", "USD", "117.50", two_lines) +
+                                      "F10\nF9\nENTER\nF9\nENTER\nF1\n", {"VOTE=Y"});
+    EXPECT_NE(f.transcript.find("POPUP batch_posted (\"B005\""), std::string::npos) << run_log() << f.transcript;
+    double after = 0;
+    for (const nltran_row& v : rows_of<nltran_row>("vl/nltran.m"))
+        if (v.amount > 0) after += v.amount;
+    EXPECT_NEAR(after - debits, 94.00, 1e-6) << run_log();
+    set_key("CBCURRTYPE", "");
     set_key("VL_INSTAL", "NO");
 }
 

@@ -10,6 +10,7 @@
 // are printed and numbered before, each number stored with its item at
 // once, so that a cheque printed keeps its number whatever becomes of the
 // posting.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@
 #include "common/ledgers/cash_book/cash_distribution.h"
 #include "common/ledgers/cash_book/cheque_numbers.h"
 #include "common/ledgers/cash_book/cheque_texts.h"
+#include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/currencies/currency_rate.h"
 #include "common/ledgers/nominal_posting/nominal_posting.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/ledgers/vat_analysis/vat_register_list.h"
@@ -36,6 +39,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -137,6 +141,87 @@ const char* cheque_form() {
     if (yes("CBCHEQREM")) return "pmgo_cheque";
     if (yes("CBSPLITCHQ")) return "cheque_form2";
     return "cheque_form";
+}
+
+std::string base_currency() { return std::string(rtrim(syskey_basecurr())); }
+
+// The rate type of the cash book's conversions; the nominal ledger's when
+// the cash book names none, as the nominal posting takes it for a line.
+std::string rate_type() {
+    const std::string type(rtrim(syskey_get("CBCURRTYPE", "00")));
+    return type.empty() ? std::string(rtrim(syskey_get("NLCURRTYPE", "00"))) : type;
+}
+
+std::string two_digit_year(const cpe_run& run) {
+    return run.cbyear.size() >= 4 ? run.cbyear.substr(2, 2) : run.cbyear;
+}
+
+// The period rate of currency against the base currency for the batch's
+// period and the date; "rate_missing" when there is none.
+bool period_rate(const cpe_run& run, const std::string& currency, const std::string& date, double* rate, char* op) {
+    const std::string year = two_digit_year(run), type = rate_type();
+    const int found = currency_period_rate(currency.c_str(), year.c_str(), base_currency().c_str(), type.c_str(),
+                                           text_of(run.batch.period, 2).c_str(), date.c_str(), "");
+    // -2 is the rate of an earlier period, taken all the same.
+    if (found < 0 && found != -2) {
+        fpopmsg("rate_missing", year, currency, type);
+        return false;
+    }
+    *rate = curr_rate_now.rate == 0 ? 1 : curr_rate_now.rate;
+    *op = curr_rate_now.operator_ == '/' ? '/' : '*';
+    return true;
+}
+
+// The rates of the items kept in a currency other than the base, asked
+// before anything of the batch is printed or posted.
+bool item_rates(const cpe_run& run, std::vector<cpe_item>& items) {
+    const std::string base = base_currency();
+    for (cpe_item& it : items) {
+        const std::string currency = cpe_item_text(it.row, ITEM_CURRENCY, 4);
+        it.foreign = !currency.empty() && currency != base;
+        if (it.foreign && !period_rate(run, currency, text_of(it.row.batch_date, 8), &it.rate, &it.rate_op)) return false;
+    }
+    return true;
+}
+
+// An item's amount in the base currency.
+double base_of(const cpe_item& it, double amount, int decimals) {
+    if (!it.foreign) return amount;
+    return pellround(it.rate_op == '/' ? amount / it.rate : amount * it.rate, decimals);
+}
+
+// The item's distribution lines in the base currency; the item's amount
+// is their sum, so that a converted item still balances to the penny.
+std::vector<double> line_bases(const cpe_item& it, int decimals) {
+    std::vector<double> bases(BATCH_LINES, 0.0);
+    for (int i = 0; i < BATCH_LINES; ++i) {
+        const cb_dist_line l = cb_dist_line_get(it.row, i);
+        if (*l.nlcode) bases[i] = base_of(it, l.amount, decimals);
+    }
+    return bases;
+}
+
+double item_base(const cpe_item& it, int decimals) {
+    if (!it.foreign) return it.row.amount;
+    double total = 0;
+    for (double b : line_bases(it, decimals)) total += b;
+    return pellround(total, decimals);
+}
+
+// The row of an item with its amounts in the base currency, for the
+// ledgers kept in the base currency alone.
+cbbatch_row base_row(const cpe_item& it, int decimals) {
+    cbbatch_row row = it.row;
+    if (!it.foreign) return row;
+    const std::vector<double> bases = line_bases(it, decimals);
+    for (int i = 0; i < BATCH_LINES; ++i) {
+        cb_dist_line l = cb_dist_line_get(row, i);
+        if (!*l.nlcode) continue;
+        l.amount = bases[i];
+        cb_dist_line_put(row, i, l);
+    }
+    row.amount = item_base(it, decimals);
+    return row;
 }
 
 // Prints one cheque of the item with its number.
@@ -278,15 +363,23 @@ bool print_cheques(cpe_run& run, std::vector<cpe_item>& items, long first) {
 }
 
 // One nominal posting line of the work file.
-nl_posting_line nominal_line(const cpe_run& run, const char* code, const cbbatch_row& row, const char* narrative,
-                             double value, const char* vat) {
+nl_posting_line nominal_line(const cpe_run& run, const char* code, const cpe_item& it, const char* narrative,
+                             double value, double base, const char* vat) {
+    const cbbatch_row& row = it.row;
     nl_posting_line l{};
     field_set(l.nlcode, sizeof l.nlcode, code);
     field_set(l.journal_no, sizeof l.journal_no, reference_of(row).c_str());
     field_set(l.journal_date, sizeof l.journal_date, text_of(row.batch_date, sizeof row.batch_date).c_str());
     field_set(l.journal_desc, sizeof l.journal_desc, narrative);
-    l.journal_value = value;
+    l.journal_value = base;
     l.journal_tran = value;
+    if (it.foreign) {
+        field_set(l.currency, sizeof l.currency, cpe_item_text(row, ITEM_CURRENCY, 4).c_str());
+        field_set(l.currency_type, sizeof l.currency_type, rate_type().c_str());
+        l.rate = it.rate;
+        std::snprintf(l.rate_indicator, sizeof l.rate_indicator, "O");
+        std::snprintf(l.rate_operator, sizeof l.rate_operator, "%c", it.rate_op);
+    }
     std::snprintf(l.origin, sizeof l.origin, "CB");
     field_set(l.period_to, sizeof l.period_to, text_of(run.batch.period, 2).c_str());
     field_set(l.transaction_date, sizeof l.transaction_date, l.journal_date);
@@ -302,6 +395,7 @@ struct posting {
     long unique;
     int posting_no;
     std::string bank_nominal;
+    std::string bank_currency;       // blank: the bank is kept in the base currency
     std::vector<std::string> files;  // work files to remove at the end
     std::string fault;               // the message key of a failed step
 };
@@ -350,19 +444,21 @@ bool post_nominal(posting& p) {
         return dbi_write(rows.get(), &r, sizeof r, 0) >= 0;
     };
     for (const cpe_item& it : p.items) {
+        const std::vector<double> bases = line_bases(it, p.run.decimals);
         for (int i = 0; i < BATCH_LINES; ++i) {
             const cb_dist_line dl = cb_dist_line_get(it.row, i);
             if (!*dl.nlcode) continue;
             const std::string narrative = *dl.narrative ? dl.narrative : text_of(it.row.payee1, 32);
-            const nl_posting_line l = nominal_line(p.run, dl.nlcode, it.row, narrative.c_str(), sign * dl.amount, dl.vat_code);
+            const nl_posting_line l = nominal_line(p.run, dl.nlcode, it, narrative.c_str(), sign * dl.amount,
+                                                   sign * bases[i], dl.vat_code);
             if (nlpf_put_posting(&writer, l, nullptr, nullptr) < 0 || !row_of(l, dl.gorv)) {
                 p.fault = "posting_file_failed";
                 return false;
             }
         }
-        const nl_posting_line bank = nominal_line(p.run, p.bank_nominal.c_str(), it.row,
+        const nl_posting_line bank = nominal_line(p.run, p.bank_nominal.c_str(), it,
                                                   fmsg("cash_book_:", reference_of(it.row)).substr(0, 20).c_str(),
-                                                  -sign * it.row.amount, "");
+                                                  -sign * it.row.amount, -sign * item_base(it, p.run.decimals), "");
         if (nlpf_put_posting(&writer, bank, nullptr, nullptr) < 0 || !row_of(bank, 'B')) {
             p.fault = "posting_file_failed";
             return false;
@@ -389,15 +485,47 @@ bool post_cash_book(posting& p) {
         p.fault = "posting_file_failed";
         return false;
     }
-    const std::string year = p.run.cbyear.size() >= 4 ? p.run.cbyear.substr(2, 2) : p.run.cbyear;
+    const std::string year = two_digit_year(p.run);
     const std::string period = year + text_of(p.run.batch.period, 2);
+    // A batch with an item in another currency goes in the euro form: each
+    // line carries the base amount first and the item's own amount second,
+    // its detail line the item's currency and the amount in the bank's.
+    bool euro = false;
+    for (const cpe_item& it : p.items) euro = euro || it.foreign;
+    const std::string base = base_currency();
+    // So also for a bank kept in another currency: the detail line gives
+    // its amount.
+    if (!p.bank_currency.empty() && p.bank_currency != base) euro = true;
+    if (euro) std::fprintf(f, " EMUHEADER\n");
     for (const cpe_item& it : p.items) {
-        const double amount = p.run.kind == 'P' ? -it.row.amount : it.row.amount;
+        const double sign = p.run.kind == 'P' ? -1.0 : 1.0;
+        const double amount = sign * item_base(it, p.run.decimals);
+        const std::string currency = cpe_item_text(it.row, ITEM_CURRENCY, 4);
+        const double second = sign * it.row.amount;
         std::fprintf(f, "%-16.16s%-4.4s%-10.10s%-8.8s%-3.3s%-8.8s%20.5f%20.5f%-10.10s%-10.10s%-10.10s%-10.10s%-32.32s%-8.8s%-10.10s%c%-10.10s\n",
                      p.run.bank_account.c_str(), period.c_str(), reference_of(it.row).c_str(),
                      text_of(it.row.batch_date, 8).c_str(), "C/B", cpe_item_text(it.row, ITEM_ACCOUNT, 9).c_str(), amount,
-                     0.0, "", "", "", cpe_item_text(it.row, ITEM_CHEQUE, 11).c_str(), text_of(it.row.payee1, 32).c_str(),
+                     second, "", "", "", cpe_item_text(it.row, ITEM_CHEQUE, 11).c_str(), text_of(it.row.payee1, 32).c_str(),
                      text_of(p.run.batch.batch, 8).c_str(), reference_of(it.row).c_str(), p.run.kind, "");
+        if (!euro) continue;
+        // The bank's amount: the base one for a bank kept in the base
+        // currency, the item's own for a bank in the item's currency.
+        double in_bank = amount;
+        if (!p.bank_currency.empty() && p.bank_currency != base) {
+            if (p.bank_currency == (currency.empty() ? base : currency)) {
+                in_bank = second;
+            } else {
+                double rate = 1;
+                char op = '*';
+                if (!period_rate(p.run, p.bank_currency, text_of(it.row.batch_date, 8), &rate, &op)) {
+                    std::fclose(f);
+                    p.fault = "rate_missing";
+                    return false;
+                }
+                in_bank = pellround(op == '/' ? amount * rate : amount / rate, p.run.decimals);
+            }
+        }
+        std::fprintf(f, " EMUDETAIL%-3.3s%20.6f\n", it.foreign ? currency.c_str() : "", in_bank);
     }
     if (std::fclose(f) != 0) {
         p.fault = "posting_file_failed";
@@ -427,10 +555,11 @@ bool post_projects(posting& p) {
         char key[40] = {};
         std::memcpy(key, it.row.batch_key, sizeof it.row.batch_key);
         if (!prcb_read(&project, 0, SLOT, 'D', 1, key)) continue;
+        const cbbatch_row row = base_row(it, p.run.decimals);
         for (int i = 0; i < BATCH_LINES; ++i) {
             if (rtrim(field_text(cb_project_code(project, i), 20)).empty()) continue;
             if (!*cb_dist_line_get(it.row, i).nlcode) continue;
-            if (cb_project_post_line(f, i, project, it.row, period.c_str(), "", p.run.kind) < 0) {
+            if (cb_project_post_line(f, i, project, row, period.c_str(), "", p.run.kind) < 0) {
                 std::fclose(f);
                 p.fault = "posting_file_failed";
                 return false;
@@ -452,11 +581,15 @@ bool post_projects(posting& p) {
 bool post_vat_registers(posting& p) {
     bool any = false;
     for (const cpe_item& it : p.items) {
-        std::map<std::string, std::pair<double, double>> codes;
+        // Per VAT code: net and VAT in the item's currency, then in base.
+        std::map<std::string, std::array<double, 4>> codes;
+        const std::vector<double> bases = line_bases(it, p.run.decimals);
         for (int i = 0; i < BATCH_LINES; ++i) {
             const cb_dist_line l = cb_dist_line_get(it.row, i);
             if (!*l.nlcode || !*l.vat_code) continue;
-            (l.gorv == 'V' ? codes[l.vat_code].second : codes[l.vat_code].first) += l.amount;
+            std::array<double, 4>& sums = codes[l.vat_code];
+            sums[l.gorv == 'V' ? 1 : 0] += l.amount;
+            sums[l.gorv == 'V' ? 3 : 2] += bases[i];
         }
         if (codes.empty()) continue;
         vat_register_entry base{};
@@ -484,19 +617,45 @@ bool post_vat_registers(posting& p) {
         for (const auto& [code, sums] : codes) {
             vat_register_entry e = base;
             field_set(e.vat_code, sizeof e.vat_code, code.c_str());
-            e.net = e.base_net = sums.first;
-            e.vat = e.base_vat = sums.second;
+            e.net = sums[0];
+            e.vat = sums[1];
+            e.base_net = sums[2];
+            e.base_vat = sums[3];
             if (!vatreg_list_add(e, e.account, ' ')) {
                 p.fault = "vat_register_failed";
                 return false;
             }
             if (!any) log_line("cb_vat_protocol", "batch", text_of(p.run.batch.batch, 8));
             any = true;
-            log_line("vat_line", "reference", reference_of(it.row), "vat_code", code, "net", money(sums.first, p.run.decimals),
-                     "vat", money(sums.second, p.run.decimals));
+            log_line("vat_line", "reference", reference_of(it.row), "vat_code", code, "net", money(sums[0], p.run.decimals),
+                     "vat", money(sums[1], p.run.decimals));
         }
         if (!vatreg_write_all()) {
             p.fault = "vat_register_failed";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows of the foreign items put in the base currency for the vote
+// ledger, which reads the batch's rows as they stand and keeps the base
+// alone; the clear-down erases them in the same transaction.
+bool rows_in_base(posting& p) {
+    for (const cpe_item& it : p.items) {
+        if (!it.foreign) continue;
+        char key[40] = {};
+        std::memcpy(key, it.row.batch_key, sizeof it.row.batch_key);
+        cbbatch_row held{};
+        if (!cbbatch_read(&held, 1, SLOT, 'D', 1, key)) {
+            p.fault = "batch_file_failed";
+            return false;
+        }
+        const cbbatch_row in_base = base_row(it, p.run.decimals);
+        for (int i = 0; i < BATCH_LINES; ++i) cb_dist_line_put(held, i, cb_dist_line_get(in_base, i));
+        held.amount = in_base.amount;
+        if (!cbbatch_rewrite(&held, SLOT)) {
+            p.fault = "batch_file_failed";
             return false;
         }
     }
@@ -577,6 +736,7 @@ bool cpe_post_batch(cpe_run& run) {
             return false;
         }
     if (cb_batch_vat_closed(batch.c_str(), -1) == -1) return false;
+    if (!item_rates(run, items)) return false;
     // chqcount: the payments whose cheques are still to be printed.
     int cheques = 0;
     if (run.kind == 'P')
@@ -593,7 +753,14 @@ bool cpe_post_batch(cpe_run& run) {
         fpopmsg("syskey_unavailable", "CBNEXTPOST");
         return false;
     }
-    posting p{run, items, uniqueno(), std::atoi(number), text_of(bank.nominal_account, sizeof bank.nominal_account), {}, {}};
+    posting p{run,
+              items,
+              uniqueno(),
+              std::atoi(number),
+              text_of(bank.nominal_account, sizeof bank.nominal_account),
+              text_of(bank.currency, sizeof bank.currency),
+              {},
+              {}};
     if (!mark_state(run, 'I')) {
         fpopmsg("batch_file_failed", errcode);
         return false;
@@ -604,6 +771,7 @@ bool cpe_post_batch(cpe_run& run) {
         dbi_transaction all;
         posted = post_nominal(p) && post_cash_book(p);
         const app_context_scope app("cb", "pay_receipt_entry", 10);
+        if (posted && yes("VL_INSTAL")) posted = rows_in_base(p);
         if (posted && yes("VL_INSTAL") && vl_post_ledger(run.kind == 'P' ? "CP" : "CR", batch.c_str(),
                                                          text_of(run.batch.period, 2).c_str()) != 0) {
             p.fault = "vl_posting_failed";

@@ -10,7 +10,10 @@
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
 #include "platform/screen/keys.h"
 #include "platform/screen/popups.h"
 #include "tables/payroll.h"
@@ -137,7 +140,9 @@ bool py_employee_browse(char* code, int order) {
     brfmtfld(n, status_column);
     BrSelrec(of_current_payroll);
     brfunc(2, ring_bell);
-    brmsg(1, fmsg("browse_fkeys_C"));
+    // Only the order by code can be moved to a typed code.
+    if (keyno == 1) brfunc(3, py_employee_search);
+    brmsg(1, fmsg(keyno == 1 ? "browse_fkeys_C3" : "browse_fkeys_C"));
     BrTitle(fmsg("employees_title", py_current_code()));
     pyperson_row row{};
     if (browse(n, employees.get(), key, keyno == 1 ? 12 : 0, keyno, &row, sizeof row) != KEY_F9) return false;
@@ -164,4 +169,119 @@ bool py_all_employee_browse(char* code) {
     if (browse(n, employees.get(), key, 10, 2, &row, sizeof row) != KEY_F9) return false;
     field_set(code, 11, rtrim(field_text(row.employee, 10)));
     return true;
+}
+
+int py_employee_search() {
+    char typed[11] = {};
+    int key = 0;
+    {
+        const app_context_scope app("py", "system", 10);
+        if (openform("search") < 0) {
+            BrEnsue(0);
+            return 0;
+        }
+        putfield("search", "prompt", fmsg("search_prompt"));
+        usefield(1, "employee_code", 0, typed);
+        allowkey({KEY_F1, KEY_F9});
+        key = get(1);
+        allowkey({});
+        closform("search");
+    }
+    if (key != KEY_F9) {
+        BrEnsue(-1);
+        return 0;
+    }
+    const py_browse_table employees("pyperson.m");
+    pyperson_row row{};
+    char key_text[KEY_MAX] = {};
+    std::snprintf(key_text, sizeof key_text, "%-2.2s%-10.10s", current_code, typed);
+    bool found = employees.get() >= 0 &&
+                 (dbi_read(employees.get(), DBI_EQUAL, key_text, 1, 0, &row, sizeof row) >= 0 ||
+                  dbi_read(employees.get(), DBI_NEXT, key_text, 1, 0, &row, sizeof row) >= 0) &&
+                 std::memcmp(row.payroll, current_code, 2) == 0;
+    if (!found && employees.get() >= 0) {
+        // Past the payroll's last employee: that one.
+        std::snprintf(key_text, sizeof key_text, "%-2.2s~~~~~~~~~~", current_code);
+        dbi_read(employees.get(), DBI_EQUAL, key_text, 1, 0, nullptr, 0);
+        found = dbi_read(employees.get(), DBI_PREVIOUS, key_text, 1, 0, &row, sizeof row) >= 0 &&
+                std::memcmp(row.payroll, current_code, 2) == 0;
+    }
+    if (found) {
+        std::snprintf(key_text, sizeof key_text, "%-2.2s%-10.10s", current_code, std::string(field_text(row.employee, 10)).c_str());
+        WBrRepos(key_text);
+    }
+    BrEnsue(-1);
+    return 0;
+}
+
+bool py_pension_browse(char* code) {
+    const py_browse_table schemes("pypensn.m");
+    if (schemes.get() < 0) return false;
+    int n = 0;
+    brformat(++n, fmsg("scheme_code"), BR_TEXT, 11, 0);
+    brformat(++n, fmsg("scheme_number"), BR_TEXT, 21, 11);
+    brformat(++n, fmsg("scheme_comps"), BR_TEXT, 3, 32);
+    brformat(++n, fmsg("scheme_provider"), BR_TEXT, 33, 35);
+    BrTitle(fmsg("pensions_title"));
+    pypensn_row row{};
+    char key[KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", code ? code : "");
+    if (browse(n, schemes.get(), key, 10, 1, &row, sizeof row) != KEY_F9) return false;
+    field_set(code, 11, rtrim(field_text(row.scheme_code, 10)));
+    return true;
+}
+
+bool py_unit_browse(char* code, int kind) {
+    const bool departments = kind == 6;
+    const py_browse_table units(departments ? "pydept.m" : "pypoint.m");
+    if (units.get() < 0) return false;
+    int n = 0;
+    brformat(++n, fmsg(departments ? "department" : "pay_point"), BR_TEXT, 11, 0);
+    brformat(++n, fmsg("description"), BR_TEXT, 31, 11);
+    brformat(++n, fmsg(departments ? "manager" : "reference"), BR_TEXT, departments ? 31 : 21, 42);
+    BrTitle(fmsg(departments ? "departments_title" : "pay_points_title"));
+    char row[128] = {};
+    char key[KEY_MAX] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", code ? code : "");
+    if (browse(n, units.get(), key, 10, 1, row, sizeof row) != KEY_F9) return false;
+    field_set(code, 11, rtrim(field_text(row, 10)));
+    return true;
+}
+
+bool py_category_choice(char* name) {
+    constexpr int PAGE = 10;
+    if (py_directory().empty()) py_payroll_setup();
+    const bool two_pages = !py_category(PAGE + 1).empty();
+    const app_context_scope app("py", "category_selection", 10);
+    if (openform("category_select") < 0) return false;
+    int page = 0;
+    bool chosen = false;
+    for (;;) {
+        char texts[PAGE][22] = {};
+        int count = 0;
+        for (int i = 0; i < PAGE; ++i) {
+            const std::string category = py_category(page * PAGE + i + 1);
+            field_set(texts[i], sizeof texts[i], category.c_str());
+            if (!category.empty()) count = i + 1;
+            usefield(i + 1, "categories", i + 1, texts[i]);
+        }
+        if (count == 0) break;
+        fkeys(fmsg(two_pages ? "FK_9_6_1_B" : "FK_9_1_C"));
+        if (two_pages) allowkey({KEY_F1, KEY_F9, 6});
+        else allowkey({KEY_F1, KEY_F9});
+        const int key = menu(count, 1, 0);
+        const int field = fieldnum;
+        allowkey({});
+        if (key == 6 && two_pages) {
+            page = 1 - page;
+            continue;
+        }
+        if (key == KEY_F9 && field >= 1 && field <= count && !rtrim(texts[field - 1]).empty()) {
+            field_set(name, 22, rtrim(texts[field - 1]));
+            chosen = true;
+        }
+        break;
+    }
+    closform("category_select");
+    return chosen;
 }

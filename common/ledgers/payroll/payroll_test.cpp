@@ -267,6 +267,91 @@ TEST_F(PayrollMarks, BrowsesOfPayrollsAndTheirEmployees) {
     EXPECT_EQ(r.transcript.find("E2"), std::string::npos) << r.transcript;
 }
 
+TEST_F(PayrollMarks, SchemesDepartmentsPayPointsAndTheEmployeeSearch) {
+    for (const char* t : {"py/pypensn.m", "py/pydept.m", "py/pypoint.m"}) clear_table(t);
+    for (const char* code : {"PEN1", "PEN2"}) {
+        pypensn_row p{};
+        field_set(p.scheme_code, code);
+        field_set(p.scheme_number, std::string("No ") + code);
+        field_set(p.scheme_provider, "Mutual Provident");
+        put_row("py/pypensn.m", p);
+    }
+    pydept_row d{};
+    field_set(d.department, "SALES");
+    field_set(d.description, "Sales office");
+    field_set(d.manager, "A Jones");
+    put_row("py/pydept.m", d);
+    pypoint_row pp{};
+    field_set(pp.pay_point, "NORTH");
+    field_set(pp.description, "Northern depot");
+    put_row("py/pypoint.m", pp);
+    payroll("01", "0");
+    payroll("02", "0");
+    for (const char* e : {"E1", "E2", "E3"}) employee("01", e);
+    employee("02", "E4");
+    const child_result r = in_child([&] {
+        char code[11] = {};
+        ASSERT_TRUE(py_pension_browse(code));
+        EXPECT_STREQ(code, "PEN2");
+        ASSERT_TRUE(py_unit_browse(code, 6));
+        EXPECT_STREQ(code, "SALES");
+        ASSERT_TRUE(py_unit_browse(code, 0));
+        EXPECT_STREQ(code, "NORTH");
+        ASSERT_TRUE(py_payroll_read("01"));
+        // Moved to the typed code; past the payroll's last employee to
+        // that one, never into the next payroll; F1 leaves it where it was.
+        const char* wanted[] = {"E2", "E3", "E1"};
+        for (const char* w : wanted) {
+            char employee_code[11] = {};
+            ASSERT_TRUE(py_employee_browse(employee_code, 0));
+            EXPECT_STREQ(employee_code, w);
+        }
+    }, "DOWN\nF9\nF9\nF9\nF3\n=E2\nF9\nF9\nF3\n=Z\nF9\nF9\nF3\n=E3\nF1\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Mutual Provident"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Sales office"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Northern depot"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Employee code to move to:"), std::string::npos) << r.transcript;
+}
+
+// The global record with count pay categories "Category 1" and on.
+void categories(int count) {
+    pyglobal_row g{};
+    field_set(g.global_key, "PAYROLL");
+    std::memcpy(g.amount_dec, "02", 2);
+    char* row = reinterpret_cast<char*>(&g);
+    for (int i = 0; i < count; ++i) std::snprintf(row + 474 + 22 * i, 22, "Category %d", i + 1);
+    clear_table("py/pyglobal.m");
+    put_row("py/pyglobal.m", g);
+}
+
+TEST_F(PayrollMarks, PayCategoryChoice) {
+    struct {
+        int count;
+        const char* keys;
+        bool chosen;
+        const char* name;
+        const char* prompt;
+    } cases[] = {
+        {3, "DOWN\nF9\n", true, "Category 2", "F9 Choose   F1 Leave"},
+        // F6 turns to the second ten and back.
+        {12, "F6\nDOWN\nF9\n", true, "Category 12", "F6 Other page"},
+        {12, "F6\nF6\nF9\n", true, "Category 1", "F6 Other page"},
+        {3, "F1\n", false, "", "F9 Choose"},
+        {0, "", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        categories(c.count);
+        const child_result r = in_child([&] {
+            char name[22] = {};
+            EXPECT_EQ(py_category_choice(name), c.chosen);
+            EXPECT_STREQ(name, c.name);
+        }, c.keys);
+        EXPECT_EQ(r.status, 0) << c.count << " " << c.keys << r.transcript;
+        EXPECT_NE(r.transcript.find(c.prompt), std::string::npos) << r.transcript;
+    }
+}
+
 class PayrollLog : public ::testing::Test {
 protected:
     void SetUp() override {

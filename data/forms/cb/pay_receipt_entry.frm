@@ -12,6 +12,7 @@ form main title="Cash-book batch"
   field  batch_amount    -S15   7 20  label="Amount"
   field  items_head      -S76   9 2
   field  item_line       -S76  10 2   array=8
+  field  items_page      -S60  18 2
   field  fnkey           -S78  19 2
 end
 
