@@ -26,6 +26,7 @@
 #include "common/ledgers/vat_register/vat_registers.h"
 #include "common/ledgers/vote_ledger/ledger_vote_posting.h"
 #include "common/ledgers/vote_ledger/vote_documents.h"
+#include "extensions/ledgers.h"
 #include "extensions/ledgers_cash.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
@@ -152,6 +153,10 @@ struct settings {
     bool by_item = false;
     bool contra_items = false;  // SLCONTMETH 1, 2 or 5
     bool multi_company = false;
+    // DA0331 outside the vote ledger: exchange differences go to the
+    // balance-sheet gains or losses account of the contra extension, by
+    // their sign, and a missing contra row is named on its own log.
+    bool balance_sheet_exchange = false;
     bool bills = false;         // CM_INSTAL
     bool suspense = false;      // CBSUSPENSE
     bool vote = false;
@@ -292,6 +297,7 @@ struct cash_item {
     int decimals = 2;
     double r = 1;
     cecont_row contra{};
+    cecont_x contra_x{};
     std::string ca, asd, usd, ic, ed;
     std::string customer_contra;
     std::string customer_name;
@@ -419,8 +425,11 @@ bool withholding_accounts(cash_item& t) {
 // are none or one is not a posting code of the company.
 bool contra_accounts(run_state& r, cash_item& t) {
     const std::string code = text_at(t.lines.front(), kContra, 4);
-    if (contra_read_plain("R", t.customer_contra.c_str(), code.c_str(), t.currency.c_str(), &t.contra, r.cecont) != -1) {
-        printlog(fmsg("control_err", code, t.currency));
+    const bool second = r.s.balance_sheet_exchange;
+    if (contra_read("R", t.customer_contra.c_str(), code.c_str(), t.currency.c_str(), &t.contra,
+                    second ? &t.contra_x : nullptr, r.cecont, "") != -1) {
+        if (second) printfld("controls_missing", "customer_number", shown(t.account), "cash_item", shown(t.reference));
+        else printlog(fmsg("control_err", code, t.currency));
         return false;
     }
     auto get = [](const char* field) { return rtrimmed(std::string_view(field, strnlen(field, 17))); };
@@ -429,8 +438,16 @@ bool contra_accounts(run_state& r, cash_item& t) {
     t.usd = get(t.contra.other_discount);
     t.ic = get(t.contra.intercompany);
     t.ed = get(t.contra.exchange_difference);
+    std::string gains = get(t.contra_x.ex_diff_gains_bs), losses = get(t.contra_x.ex_diff_losses_bs);
+    std::vector<std::string*> accounts = {&r.bank_account, &t.ca, &t.usd, &t.asd, &t.ic};
+    if (second) {
+        accounts.push_back(&gains);
+        accounts.push_back(&losses);
+    } else {
+        accounts.push_back(&t.ed);
+    }
     const char* mc = r.s.multi_company ? "YES" : "NO";
-    for (std::string* a : {&r.bank_account, &t.ca, &t.usd, &t.asd, &t.ic, &t.ed}) {
+    for (std::string* a : accounts) {
         char code16[20];
         std::snprintf(code16, sizeof code16, "%-16.16s", a->c_str());
         if (mc_code_check_log(r.nlmast, "YES", code16, r.company_letter.c_str(), mc) != -1) return false;
@@ -563,6 +580,16 @@ bool vat_entries(run_state& r, cash_item& t) {
     return true;
 }
 
+// The account of an exchange difference of the item: the contra rows'
+// one, or with balance-sheet exchange accounts the gains or losses account
+// by the sign of the difference (base at the item's rate less base at the
+// cash rate: above 0 a loss).
+std::string exchange_account(const run_state& r, const cash_item& t, double difference) {
+    if (!r.s.balance_sheet_exchange) return t.ed;
+    const char* account = contra_exchange_account("sl", &t.contra, &t.contra_x, difference);
+    return rtrimmed(std::string_view(account, strnlen(account, 17)));
+}
+
 // The amounts of each allocation and its summary entries.
 void allocation_entries(run_state& r, cash_item& t) {
     const double dir = sgn(r);
@@ -579,9 +606,11 @@ void allocation_entries(run_state& r, cash_item& t) {
         const std::string own_contra = text_at(line, kContra, 4);
         if (r.s.nl_post && r.s.contra_items && (!own_contra.empty() || !item_contra.empty())) {
             cecont_row row{};
-            if (contra_read_plain("R", t.customer_contra.c_str(), item_contra.c_str(), t.currency.c_str(), &row,
-                                  r.cecont) == -1 &&
-                contra_codes_check(&row, nullptr, r.s.multi_company ? "YES" : "NO", r.company_letter.c_str()) == -1 &&
+            cecont_x row_x{};
+            cecont_x* ext = r.s.balance_sheet_exchange ? &row_x : nullptr;
+            if (contra_read("R", t.customer_contra.c_str(), item_contra.c_str(), t.currency.c_str(), &row, ext, r.cecont,
+                            "") == -1 &&
+                contra_codes_check(&row, ext, r.s.multi_company ? "YES" : "NO", r.company_letter.c_str()) == -1 &&
                 own_contra.empty() && !item_contra.empty())
                 ca = rtrimmed(std::string_view(row.control_account, strnlen(row.control_account, 17)));
         }
@@ -613,7 +642,8 @@ void allocation_entries(run_state& r, cash_item& t) {
             summary(r, t, line, "4", a.allowed ? t.asd : t.usd, -dir * a.D, -round_to(dir * a.discount, t.decimals), r_,
                     t.currency, r.s.by_transaction ? a.reference : entry_reference(r, t, ""));
         if (a.X != 0)
-            summary(r, t, line, "3", t.ed, -dir * a.X, -dir * a.X, 1.0, r.s.nl_base_currency, entry_reference(r, t, ""));
+            summary(r, t, line, "3", exchange_account(r, t, a.X), -dir * a.X, -dir * a.X, 1.0, r.s.nl_base_currency,
+                    entry_reference(r, t, ""));
         if (a.detail != 0) {
             const double base = round_to(a.detail / r_, ld);
             const double amount = round_to(dir * a.detail, t.decimals);
@@ -677,7 +707,8 @@ void record_entries(run_state& r, cash_item& t) {
     if (r1 != 0) summary(r, t, line, "1", r.bank_account, -round_to(dir * r1, ld), 0, 1.0, t.currency, ref);
     if (r2 != 0) summary(r, t, line, "4", t.asd, -round_to(dir * r2, ld), 0, 1.0, t.currency, ref);
     if (round_to(r1 + r2, ld) != 0)
-        summary(r, t, line, "3", t.ed, round_to(dir * (r1 + r2), ld), round_to(dir * (r1 + r2), ld), 1.0,
+        summary(r, t, line, "3", exchange_account(r, t, -(r1 + r2)), round_to(dir * (r1 + r2), ld),
+                round_to(dir * (r1 + r2), ld), 1.0,
                 r.s.nl_base_currency, ref);
 }
 
@@ -1250,6 +1281,7 @@ settings read_settings(bool refund) {
     s.base_currency = key_value("BASECURR");
     s.nl_base_currency = key_value("NLBASECURR");
     s.multi_company = key_value("SLMULTCOMP") == "YES";
+    s.balance_sheet_exchange = using_da0331_vl() != 0;
     s.nl_post = key_value("NL_INSTAL") == "YES" && key_value("SLNLPOST") == "YES";
     s.cb_post = key_value("CB_INSTAL") == "YES" && key_value("SLCBPOST") == "YES";
     const std::string contpost = key_value("SLCONTPOST");
@@ -1286,7 +1318,6 @@ const char* missing_option() {
     if (key_value("OPCLAWVAT") == "YES") return "OPCLAWVAT";
     if (!intphase_check()) return "INTPHASE 4";
     if (using_da0659()) return "DA0659";
-    if (using_da0331_vl()) return "DA0331";
     return nullptr;
 }
 
@@ -1495,6 +1526,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
     bool failed = false;
     std::string failure;
     if (outcome == 0) {
+        if (r.s.balance_sheet_exchange) useprint("sys_form3");
         useprint("sys_form1");
         printfld("posting", "batch_no", r.batch, "date", r.today, "time", systime, "stchq_msg",
                  refund && r.method == "C" ? fmsg("stchq_prompt") : "", "stchqno",
@@ -1567,6 +1599,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         }
         print_totals(r);
         endprint("sys_form1");
+        if (r.s.balance_sheet_exchange) endprint("sys_form3");
         r.prints.close();
     }
     sysclose();

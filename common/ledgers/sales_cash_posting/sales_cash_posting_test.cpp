@@ -24,6 +24,7 @@
 #include "platform/print/runlog.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
+#include "extensions/ledgers.h"
 #include "extensions/ledgers_cash.h"
 #include "common/ledgers/vote_ledger/vote_posting.h"
 #include "common/ledgers/vote_ledger/vote_test_support.h"
@@ -44,6 +45,7 @@
 #include "tables/calendar.h"
 #include "tables/letters.h"
 #include "tables/currencies.h"
+#include "tables/extensions_ledgers.h"
 #include "tables/ledger_services.h"
 #include "tables/nominal.h"
 #include "tables/extensions_base.h"
@@ -101,7 +103,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m", "nl/nltrane.m",
                               "nl/nljrn.m", "ce/cencur.m", "ce/cencure.m", "sl/slcash.m", "sl/slrefd.m", "sl/slitem.m",
-                              "sl/slinvx.m", "sl/slcust.m", "ce/cecont.m", "sl/slcashd.m"})
+                              "sl/slinvx.m", "sl/slcust.m", "ce/cecont.m", "ce/cecontx.m", "sl/slcashd.m"})
             clear_table(t);
         const std::pair<const char*, const char*> keys[] = {
             {"NLCODESTR", "4-3"},   {"NLCCSTR", nullptr},    {"NLACSTR", nullptr},     {"NLPERIOD", "05"},
@@ -566,6 +568,88 @@ TEST_P(SalesCashPosting, ForeignCashAtAnotherRateGivesAnExchangeDifference) {
     EXPECT_DOUBLE_EQ(nl_sum("7900-100"), 20.00) << log();
     EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 80.00) << log();
     EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.00) << log();
+}
+
+// With balance-sheet exchange accounts on the contra extension (DA0331) an
+// exchange difference goes to the gains or the losses account by its sign,
+// never to the row's own exchange account.
+TEST_P(SalesCashPosting, BalanceSheetExchangeAccountsTakeTheDifferenceBySign) {
+    installed({"DA0331"});
+    for (const char* c : {"7910", "7910-100", "7920", "7920-100"}) master(c);
+    cecontx_row x{};
+    field_set(x.base_key, "R         ");
+    field_set(x.unrealised_gains, "7900-100");
+    field_set(x.unrealised_losses, "7900-100");
+    field_set(x.ex_diff_gains_bs, "7910-100");
+    field_set(x.ex_diff_losses_bs, "7920-100");
+    put_row("ce/cecontx.m", x);
+    // Both invoiced 200.00 USD at 2.00 (100.00 GBP): paid at 2.50 the
+    // difference is 20.00 (a loss), at 1.60 it is -25.00 (a gain).
+    struct table_case {
+        const char* invoice;
+        const char* cash;
+        double rate, difference;
+    };
+    const table_case cases[] = {{"INV20", "CSH20", 2.5, 20.00}, {"INV21", "CSH21", 1.6, -25.00}};
+    std::vector<cash_spec> records;
+    for (const table_case& t : cases) {
+        open_item(t.invoice, 100.00, 200.00, "USD");
+        cash_spec c{"SC0020", t.cash, 200.00, {{t.invoice, 200.00}}};
+        c.currency = "USD";
+        c.rate = t.rate;
+        c.exchange = t.difference;
+        records.push_back(c);
+    }
+    put_cash(records);
+    const auto [outcome, transcript] = post("SC0020");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    EXPECT_EQ(flags("SC0020"), "YY");
+    EXPECT_DOUBLE_EQ(nl_sum("7920-100"), 20.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("7910-100"), -25.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("7900-100"), 0) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -200.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 80.00 + 125.00) << log();
+    EXPECT_DOUBLE_EQ(item("CSH21").base, -125.00);
+}
+
+// Without the extension's accounts the contra rows are not usable: the
+// item is named on the second log and nothing of it is written.
+TEST_P(SalesCashPosting, ContraRowsWithoutBalanceSheetAccountsLeaveTheItemUnposted) {
+    installed({"DA0331"});
+    cecontx_row x{};
+    field_set(x.base_key, "R         ");
+    field_set(x.unrealised_gains, "7900-100");
+    field_set(x.unrealised_losses, "7900-100");
+    field_set(x.ex_diff_gains_bs, "7900-100");
+    put_row("ce/cecontx.m", x);  // no losses account
+    open_item("INV22", 100.00);
+    put_cash({{"SC0022", "CSH22", 100.00, {{"INV22", 100.00}}}});
+    const auto [outcome, transcript] = post("SC0022");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const std::string run_log = log();
+    const size_t line = run_log.find("No contra accounts, cash not posted: customer C0000001 ");
+    ASSERT_NE(line, std::string::npos) << run_log;
+    EXPECT_NE(run_log.find("cash CSH22", line), std::string::npos) << run_log;
+    EXPECT_EQ(flags("SC0022"), "N");
+    EXPECT_FALSE(item("CSH22").found);
+    EXPECT_DOUBLE_EQ(item("INV22").outstanding, 100.00);
+    EXPECT_EQ(count_rows("nl/nltran.m"), 0);
+
+    // With the account set the same batch posts; the row's own exchange
+    // account is not needed any more.
+    field_set(x.ex_diff_losses_bs, "7900-100");
+    put_row("ce/cecontx.m", x);
+    cecont_row c{};
+    std::snprintf(c.contra_key, sizeof c.contra_key, "%-10.10s", "R");
+    field_set(c.control_account, "1100-100");
+    field_set(c.allowed_discount, "4100-100");
+    field_set(c.other_discount, "4200-100");
+    field_set(c.intercompany, "4100-100");
+    field_set(c.journal_account, "4100-100");
+    put_row("ce/cecont.m", c);
+    ASSERT_EQ(post("SC0022").first, SLC_POSTED) << log();
+    EXPECT_EQ(flags("SC0022"), "Y");
+    EXPECT_EQ(item("INV22").status, "C");
 }
 
 TEST_P(SalesCashPosting, NoExchangeLinesWithoutADifferenceAndOneFilePerYearAndPeriod) {
