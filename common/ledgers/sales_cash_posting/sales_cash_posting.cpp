@@ -157,6 +157,12 @@ struct settings {
     // balance-sheet gains or losses account of the contra extension, by
     // their sign, and a missing contra row is named on its own log.
     bool balance_sheet_exchange = false;
+    // The older posting phase (INTPHASE 4): the nominal lines go to one
+    // file per run on the ledger's own control, discount and exchange
+    // accounts, records not yet "Y" are taken, and only refunds write
+    // cash-book item lines.
+    bool older = false;
+    std::string older_control, older_discount, older_exchange;
     bool bills = false;         // CM_INSTAL
     bool suspense = false;      // CBSUSPENSE
     bool vote = false;
@@ -193,6 +199,9 @@ struct run_state {
     bool vat_lists = false;
     postfile_set files{};
     postfile_names names{};
+    nl_posting_writer single;  // the older phase's one file
+    bool single_open = false;
+    std::string single_path;
     std::string base_name, header_current, header_other;
     std::string cb_path;
     std::FILE* cb_file = nullptr;
@@ -324,8 +333,8 @@ double sgn(const run_state& r) { return r.s.refund ? -1.0 : 1.0; }
 void summary(run_state& r, const cash_item& t, const row_bytes& line, const char* type, const std::string& account,
              double base, double amount, double rate, const std::string& currency, const std::string& reference) {
     if (!r.s.nl_post) return;
-    const std::string year = last_two(text_at(line, kYear, 5));
-    const std::string period = text_at(line, kPeriod, 3);
+    const std::string year = r.s.older ? "" : last_two(text_at(line, kYear, 5));
+    const std::string period = r.s.older ? "" : text_at(line, kPeriod, 3);
     const bool d = r.s.detailed;
     cursum_add(&r.summary, type, currency.c_str(), base, amount, rate, "/", year.c_str(), period.c_str(),
                d ? text_at(line, kTransDate, 9).c_str() : "", account.c_str(), reference.c_str(), r.batch_date.c_str(),
@@ -334,6 +343,7 @@ void summary(run_state& r, const cash_item& t, const row_bytes& line, const char
 }
 
 std::string entry_reference(const run_state& r, const cash_item& t, const std::string& item_reference) {
+    if (r.s.older) return r.batch;
     if (r.s.by_transaction && !item_reference.empty()) return item_reference;
     if (r.s.by_item) return pad(t.reference, 10);
     return r.batch;
@@ -604,7 +614,7 @@ void allocation_entries(run_state& r, cash_item& t) {
         std::string ca = t.ca;
         const std::string item_contra = rtrimmed(row_text_at(&item, sl_item::CONTRA, 4));
         const std::string own_contra = text_at(line, kContra, 4);
-        if (r.s.nl_post && r.s.contra_items && (!own_contra.empty() || !item_contra.empty())) {
+        if (r.s.nl_post && !r.s.older && r.s.contra_items && (!own_contra.empty() || !item_contra.empty())) {
             cecont_row row{};
             cecont_x row_x{};
             cecont_x* ext = r.s.balance_sheet_exchange ? &row_x : nullptr;
@@ -632,6 +642,13 @@ void allocation_entries(run_state& r, cash_item& t) {
         t.r2 += d_raw - a.D;
         a.X = round_to(a.A - (a.C + a.D), ld);
 
+        if (r.s.older) {
+            if (a.allowed) t.disc_allowed += a.discount;
+            else t.disc_other += a.discount;
+            t.alloc_less_disc += a.amount - a.discount;
+            t.detail_sum += a.detail;
+            continue;
+        }
         const std::string ref = entry_reference(r, t, a.reference);
         if (a.A != 0)
             summary(r, t, line, "2", a.control, dir * a.A, round_to(dir * a.amount, t.decimals), q, t.currency, ref);
@@ -665,6 +682,21 @@ void record_entries(run_state& r, cash_item& t) {
     const row_bytes& line = t.lines.front();
     const double r_ = double_at(line, kRate);
     const std::string ref = entry_reference(r, t, "");
+    if (r.s.older) {
+        // The accounts are the ledger's own, put in as the lines are
+        // written; the record's amounts post as they stand.
+        auto base_of = [&](double v) { return t.currency.empty() ? v : round_to(v / r_, ld); };
+        const double amount = double_at(line, kAmount);
+        const double discount = double_at(line, kDiscount);
+        const double exchange = double_at(line, kExchange);
+        summary(r, t, line, "2", "", dir * base_of(amount), dir * amount, r_, t.currency, ref);
+        if (discount != 0) summary(r, t, line, "2", "", dir * base_of(discount), dir * discount, r_, t.currency, ref);
+        if (exchange != 0) summary(r, t, line, "2", "", dir * exchange, dir * exchange, 1.0, r.s.nl_base_currency, ref);
+        if (discount != 0) summary(r, t, line, "4", "", -dir * base_of(discount), -dir * discount, r_, t.currency, ref);
+        if (exchange != 0) summary(r, t, line, "3", "", -dir * exchange, -dir * exchange, 1.0, r.s.nl_base_currency, ref);
+        summary(r, t, line, "1", "", -dir * base_of(amount), -dir * amount, r_, t.currency, ref);
+        return;
+    }
     const char flag = line[static_cast<size_t>(kDetailFlag)];
     const double detail_amount = double_at(line, kDetailAmount);
     if ((flag == 'y' || flag == 'Y') && detail_amount != 0) {
@@ -789,7 +821,7 @@ void advance_write(run_state& r, const cash_item& t, double base) {
 
 // The cash-book line of one record (item lines).
 void cb_item_line(run_state& r, const cash_item& t, const row_bytes& line) {
-    if (!r.cb_file) return;
+    if (!r.cb_file || (r.s.older && !r.s.refund)) return;
     const double amount = double_at(line, kAmount);
     if (amount == 0) return;
     const double dir = sgn(r);
@@ -813,6 +845,10 @@ void cb_item_line(run_state& r, const cash_item& t, const row_bytes& line) {
     f.batch = r.batch.c_str();
     f.cash_reference = t.reference.c_str();
     f.cheque_flag = flag;
+    const std::string cheque = text_at(line, kCheque, 12);
+    // The older phase names the record by its cheque. Its period and date
+    // stay on the line: the cash book cannot place a line without them.
+    if (r.s.older) f.cash_reference = cheque.c_str();
     if (std::fputs(slc_cb_line(f).c_str(), r.cb_file) < 0) throw run_failure{fmsg("cb_line_failed", r.cb_path)};
 }
 
@@ -959,7 +995,7 @@ void update_items(run_state& r, cash_item& t) {
         row_text_put(line.data(), kDate, 10, r.batch_date);
         row_text_put(line.data(), kBank, 4, r.bank);
         row_text_put(line.data(), kPosted, 2, "Y");
-        row_text_put(line.data(), kControl, 17, t.first_control.empty() ? t.ca : t.first_control);
+        if (!r.s.older) row_text_put(line.data(), kControl, 17, t.first_control.empty() ? t.ca : t.first_control);
         slcash_rewrite(r.cash, line.data(), nullptr, r.s.refund);
         if (errcode < 0) throw run_failure{fmsg("cash_rewrite_failed", t.line_keys[l], errcode)};
     }
@@ -977,7 +1013,8 @@ void post_item(run_state& r, const std::string& key) {
     }
     const row_bytes& first = t.lines.front();
     r.last_row = first;
-    if (std::toupper(static_cast<unsigned char>(first[static_cast<size_t>(kPosted)])) != 'N') {
+    const char posted = static_cast<char>(std::toupper(static_cast<unsigned char>(first[static_cast<size_t>(kPosted)])));
+    if (r.s.older ? posted == 'Y' : posted != 'N') {
         release(r);
         return;
     }
@@ -985,7 +1022,7 @@ void post_item(run_state& r, const std::string& key) {
     {
         char ck[32];
         std::snprintf(ck, sizeof ck, "%-8.8s", t.account.c_str());
-        if (ARead(r.cust, DBI_EQUAL, ck, 1, 0, &cust, sizeof cust) < 0) {
+        if (ARead(r.cust, DBI_EQUAL, ck, 1, 0, &cust, sizeof cust) < 0 && !r.s.older) {
             printlog(fmsg("cust_err", shown(t.account)));
             release(r);
             return;
@@ -1004,7 +1041,7 @@ void post_item(run_state& r, const std::string& key) {
     }
     t.currency = text_at(first, kCurrency, 4);
     t.decimals = t.currency.empty() ? r.s.local_dec : currency_decimals(cencur_file(0, 0), t.currency.c_str());
-    if (r.s.nl_post && !contra_accounts(r, t)) return reject();
+    if (r.s.nl_post && !r.s.older && !contra_accounts(r, t)) return reject();
     if (!check_allocations(r, t)) return reject();
     if (!vat_entries(r, t)) return reject();
 
@@ -1045,7 +1082,7 @@ std::vector<std::string> item_keys(run_state& r) {
 
 nl_posting_header work_header(const run_state& r, const char* year_flag) {
     nl_posting_header h{};
-    field_set(h.reference, r.batch);
+    field_set(h.reference, r.s.older ? "" : r.batch);
     field_set(h.batch_date, r.today);
     field_set(h.description, fmsg("sl_period", r.s.sl_period).substr(0, 14));
     field_set(h.consolidate, "N");
@@ -1061,14 +1098,16 @@ void nominal_line(run_state& r, const char* type, const std::string& code, const
                   const std::string& customer, const std::string& currency, double base, double amount, double rate,
                   const char* op, const char (&codes)[3][11]) {
     nl_posting_line line{};
-    const std::string period = period_in.empty() ? r.s.sl_period : two_digit_period(period_in);
+    const std::string period = period_in.empty() || r.s.older ? r.s.sl_period : two_digit_period(period_in);
     const std::string y = year.empty() ? r.s.sl_year.substr(0, 2) : year;
     field_set(line.nlcode, code);
-    field_set(line.journal_no, reference);
+    // The older phase's summary gives back no reference: its lines carry
+    // the batch's.
+    field_set(line.journal_no, r.s.older ? r.batch : reference);
     field_set(line.journal_date, r.batch_date);
     const std::string text = fmsg("cash_post");
     char desc[32];
-    if (r.s.detailed) std::snprintf(desc, sizeof desc, "%-8.8s : %-8.8s", customer.c_str(), text.c_str());
+    if (r.s.detailed && !r.s.older) std::snprintf(desc, sizeof desc, "%-8.8s : %-8.8s", customer.c_str(), text.c_str());
     else std::snprintf(desc, sizeof desc, "%-20.20s", text.c_str());
     field_set(line.journal_desc, desc);
     line.journal_value = base;
@@ -1078,7 +1117,7 @@ void nominal_line(run_state& r, const char* type, const std::string& code, const
     field_set(line.period_from, r.s.nl_period);
     line.journal_tran = amount;
     line.journal_rept = 0;
-    field_set(line.transaction_date, date.empty() ? r.batch_date : date);
+    field_set(line.transaction_date, r.s.older ? r.today : date.empty() ? r.batch_date : date);
     field_set(line.currency, currency);
     field_set(line.currency_type, r.s.currtype);
     line.rate = rate;
@@ -1089,6 +1128,11 @@ void nominal_line(run_state& r, const char* type, const std::string& code, const
         for (int c = 0; c < 3; ++c) field_set(line.analysis[c], codes[c]);
         line.form = NLPF_LONG;
     }
+    if (r.s.older) {
+        if (!r.single_open || nlpf_put_posting(&r.single, line, nullptr, nullptr) != 0)
+            throw run_failure{fmsg("nominal_line_failed", r.batch)};
+        return;
+    }
     int pi = 0, yi = 0;
     if (postfile_open(r.s.nl_year.c_str(), y.c_str(), period.c_str(), r.header_current.c_str(), r.header_other.c_str(),
                       &r.files, &r.names, &pi, &yi, r.base_name.c_str()) != -1)
@@ -1096,6 +1140,17 @@ void nominal_line(run_state& r, const char* type, const std::string& code, const
     std::string out;
     if (nlpf_detail_text(line, &out) != 0 || std::fputs(out.c_str(), r.files.files[yi][pi]) < 0)
         throw run_failure{fmsg("nominal_line_failed", r.batch)};
+}
+
+// The older phase's account of an entry type: the ledger's control,
+// discount and exchange accounts and the bank's.
+std::string older_account(const run_state& r, char type) {
+    switch (type) {
+    case '2': return r.s.older_control;
+    case '4': return r.s.older_discount;
+    case '3': return r.s.older_exchange;
+    default: return r.bank_account;
+    }
 }
 
 // The lines of the summary, type by type in the order the ledger posts them.
@@ -1114,7 +1169,7 @@ void nominal_lines(run_state& r) {
                              reference, date, field_b, codes[0], codes[1], codes[2], r.s.detailed ? "" : "BATCH"))
                 break;
             if (kind[0] != wanted[0]) continue;
-            nominal_line(r, kind, rtrimmed(code), rtrimmed(reference), rtrimmed(year), rtrimmed(period),
+            nominal_line(r, kind, r.s.older ? older_account(r, kind[0]) : rtrimmed(code), rtrimmed(reference), rtrimmed(year), rtrimmed(period),
                          rtrimmed(field_a), rtrimmed(field_b), rtrimmed(currency), base, amount, rate,
                          op[0] ? op : "/", codes);
         }
@@ -1134,6 +1189,10 @@ void nominal_lines(run_state& r) {
 
 std::vector<std::string> file_paths(const run_state& r) {
     std::vector<std::string> out;
+    if (r.s.older) {
+        if (r.single_open) out.push_back(r.single_path);
+        return out;
+    }
     for (int y = 0; y < POSTFILE_YEARS; ++y)
         for (int p = 0; p < POSTFILE_PERIODS; ++p)
             if (r.names.names[y][p][0]) out.push_back(r.names.names[y][p]);
@@ -1147,6 +1206,7 @@ void post_nominal(run_state& r) {
         for (std::FILE* f : row)
             if (f && std::fflush(f) != 0) throw run_failure{fmsg("nominal_line_failed", r.batch)};
     postfile_close_all(&r.files);
+    if (r.single_open && nlpf_finish(&r.single) != 0) throw run_failure{fmsg("nominal_line_failed", r.batch)};
     progress(r, "posting_to_nl");
     for (const std::string& path : file_paths(r)) {
         if (nl_post_file(path.c_str(), "") == 0) continue;
@@ -1159,6 +1219,7 @@ void post_nominal(run_state& r) {
 
 void remove_files(run_state& r) {
     postfile_close_all(&r.files);
+    if (r.single_open) nlpf_finish(&r.single);
     for (const std::string& path : file_paths(r)) std::remove(path.c_str());
     if (r.cb_file) std::fclose(r.cb_file);
     r.cb_file = nullptr;
@@ -1195,6 +1256,7 @@ void choose_cb_lines(run_state& r) {
     if (r.s.refund || !r.cb_file) return;
     r.cb_base_total = r.totals.cash;
     r.cb_tran_total = r.totals.cash_currency;
+    if (r.s.older) return cb_batch_line(r);
     char period[3] = {}, year[3] = {};
     if (r.cash_given) {
         if (cal_period_of(r.batch_date.c_str(), period, year)) cb_batch_instead(r);
@@ -1282,6 +1344,12 @@ settings read_settings(bool refund) {
     s.nl_base_currency = key_value("NLBASECURR");
     s.multi_company = key_value("SLMULTCOMP") == "YES";
     s.balance_sheet_exchange = using_da0331_vl() != 0;
+    s.older = !intphase_check();
+    if (s.older) {
+        s.older_control = key_value("SLNLCONTRL");
+        s.older_discount = key_value("SLNLDISCNT");
+        s.older_exchange = key_value("SLNLEXCHD");
+    }
     s.nl_post = key_value("NL_INSTAL") == "YES" && key_value("SLNLPOST") == "YES";
     s.cb_post = key_value("CB_INSTAL") == "YES" && key_value("SLCBPOST") == "YES";
     const std::string contpost = key_value("SLCONTPOST");
@@ -1316,7 +1384,6 @@ settings read_settings(bool refund) {
 // refused before anything is touched, rather than posted without it.
 const char* missing_option() {
     if (key_value("OPCLAWVAT") == "YES") return "OPCLAWVAT";
-    if (!intphase_check()) return "INTPHASE 4";
     if (using_da0659()) return "DA0659";
     return nullptr;
 }
@@ -1330,6 +1397,18 @@ int ledger_checks(run_state& r, std::string* argument) {
         const std::string key = std::string(r.s.refund ? "PLNLBANK" : "SLNLBANK") + rtrimmed(r.bank);
         *argument = key;
         if (!key_exists(key)) return SLC_NO_BANK_KEY;
+        if (r.s.older) {
+            // A multi-company ledger posts to the accounts of the batch's
+            // company: its letter leads each code.
+            const std::pair<std::string*, int> own[] = {
+                {&r.s.older_control, SLC_NO_CONTROL}, {&r.s.older_discount, SLC_NO_DISCOUNT},
+                {&r.s.older_exchange, SLC_NO_EXCHANGE}};
+            for (const auto& [code, outcome] : own) {
+                if (r.s.multi_company && !code->empty() && !r.company_letter.empty()) (*code)[0] = r.company_letter[0];
+                *argument = *code;
+                if (!account_on_file(r, *code)) return outcome;
+            }
+        }
         r.bank_account = key_value(key.c_str());
         *argument = r.bank_account;
         if (!account_on_file(r, r.bank_account)) return SLC_NO_BANK_ACCOUNT;
@@ -1553,6 +1632,17 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
                 std::snprintf(base, sizeof base, "sln%05ld", number % 100000);
                 r.base_name = buildpath("WORKDD", base);
                 postfile_clear(&r.files);
+                if (r.s.older) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, "sln%ld.t", number % 100000);
+                    r.single_path = buildpath("WORKDD", name);
+                    if (r.single_path.empty() || nlpf_create(&r.single, r.single_path.c_str()) != 0)
+                        throw run_failure{fmsg("cannot_open", name)};
+                    r.single_open = true;
+                    const bool next_year = std::atoi(r.s.nl_period.c_str()) > std::atoi(r.s.sl_period.c_str());
+                    if (nlpf_put_header(&r.single, work_header(r, next_year ? "N" : " ")) != 0)
+                        throw run_failure{fmsg("nominal_line_failed", r.batch)};
+                }
                 nlpf_header_text(work_header(r, " "), &r.header_current);
                 nlpf_header_text(work_header(r, "N"), &r.header_other);
                 cursum_init(&r.summary);

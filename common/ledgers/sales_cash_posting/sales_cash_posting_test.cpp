@@ -652,6 +652,95 @@ TEST_P(SalesCashPosting, ContraRowsWithoutBalanceSheetAccountsLeaveTheItemUnpost
     EXPECT_EQ(item("INV22").status, "C");
 }
 
+// The older posting phase (INTPHASE 4): the ledger's own control,
+// discount and exchange accounts, one posting file of the run, and every
+// record not yet "Y" taken.
+TEST_P(SalesCashPosting, OlderPhasePostsOneFileOnTheLedgersOwnAccounts) {
+    setenv("INTPHASE", "4", 1);
+    setenv("DEBUG", "Y", 1);
+    set_key("SLNLCONTRL", "1100-100");
+    set_key("SLNLDISCNT", "4100-100");
+    set_key("SLNLEXCHD", "7900-100");
+    clear_table("ce/cecont.m");  // the older phase reads no contra rows
+    open_item("INV30", 100.00, 200.00, "USD");
+    cash_spec c{"SC0030", "CSH30", 200.00, {{"INV30", 200.00}}, 0, " "};
+    c.currency = "USD";
+    c.rate = 2.5;
+    c.exchange = 20.00;
+    put_cash({c});
+    const auto [outcome, transcript] = post("SC0030");
+    unsetenv("INTPHASE");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    EXPECT_EQ(flags("SC0030"), "Y");
+    EXPECT_EQ(item("INV30").status, "C");
+    EXPECT_DOUBLE_EQ(item("CSH30").base, -80.00);
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u) << log();
+    EXPECT_EQ(files[0].extension(), ".t");
+    const std::string file = slurp(files[0]);
+    EXPECT_EQ(file.rfind("HEADER          ", 0), 0u) << file;  // no header reference
+    EXPECT_NE(file.find("1100-100        SC0030"), std::string::npos) << file;
+    EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("7900-100"), 20.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 80.00) << log();
+    EXPECT_EQ(key_value("SLCSHPOST"), "YES");
+}
+
+// In the older phase a cash run writes the batch line without asking and
+// a refund its item lines without period or date.
+TEST_P(SalesCashPosting, OlderPhaseCashBookLines) {
+    cash_book();
+    set_key("PERDATE05", "01/05/26");
+    for (const auto& [k, v] : {std::pair<const char*, const char*>{"SLNLCONTRL", "1100-100"},
+                               {"SLNLDISCNT", "4100-100"}, {"SLNLEXCHD", "7900-100"}})
+        set_key(k, v);
+    open_item("INV32", 100.00);
+    open_item("INV33", 20.00);
+    open_item("CRN32", -50.00);
+    put_cash({{"SC0032", "CSH32", 100.00, {{"INV32", 100.00}}}, {"SC0032", "CSH33", 20.00, {{"INV33", 20.00}}}});
+    put_cash({{"SR0032", "REF32", 50.00, {{"CRN32", 50.00}}}}, true);
+    setenv("INTPHASE", "4", 1);
+    const auto cash = post("SC0032");
+    const auto refund = post("SR0032", "R", "F9\n=N\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    unsetenv("INTPHASE");
+    ASSERT_EQ(cash.first, SLC_POSTED) << cash.second << log();
+    ASSERT_EQ(refund.first, SLC_POSTED) << refund.second << log();
+    EXPECT_EQ(cash.second.find("post_method_cb"), std::string::npos) << cash.second;
+    const auto rows = cb_rows();
+    ASSERT_EQ(rows.size(), 2u) << log();
+    EXPECT_DOUBLE_EQ(rows[0].amount, 120.00);
+    EXPECT_EQ(text(rows[0].reference, sizeof rows[0].reference), "SC0032");
+    EXPECT_DOUBLE_EQ(rows[1].amount, -50.00);
+    EXPECT_EQ(text(rows[1].account, sizeof rows[1].account), "C0000001");
+    EXPECT_EQ(flags("SC0032"), "YY");
+    EXPECT_EQ(flags("SR0032", true), "Y");
+}
+
+TEST_P(SalesCashPosting, OlderPhaseStopsOnAMissingLedgerAccount) {
+    struct table_case {
+        const char* key;
+        int outcome;
+    };
+    const table_case cases[] = {{"SLNLCONTRL", SLC_NO_CONTROL}, {"SLNLDISCNT", SLC_NO_DISCOUNT},
+                                {"SLNLEXCHD", SLC_NO_EXCHANGE}};
+    open_item("INV31", 100.00);
+    put_cash({{"SC0031", "CSH31", 100.00, {{"INV31", 100.00}}}});
+    setenv("INTPHASE", "4", 1);
+    for (const table_case& c : cases) {
+        set_key("SLNLCONTRL", "1100-100");
+        set_key("SLNLDISCNT", "4100-100");
+        set_key("SLNLEXCHD", "7900-100");
+        set_key(c.key, "8888-100");
+        const auto [outcome, transcript] = post("SC0031", "", "F9\nENTER\nENTER\n");
+        EXPECT_EQ(outcome, c.outcome) << c.key << transcript;
+        EXPECT_NE(transcript.find("8888-100"), std::string::npos) << c.key << transcript;
+    }
+    unsetenv("INTPHASE");
+    EXPECT_EQ(flags("SC0031"), "N");
+    EXPECT_FALSE(item("CSH31").found);
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+}
+
 TEST_P(SalesCashPosting, NoExchangeLinesWithoutADifferenceAndOneFilePerYearAndPeriod) {
     setenv("DEBUG", "Y", 1);
     open_item("INV11", 100.00);
