@@ -716,6 +716,25 @@ TEST_P(SalesCashPosting, OlderPhaseCashBookLines) {
     EXPECT_EQ(flags("SR0032", true), "Y");
 }
 
+// What the run does not post yet refuses the batch before anything is
+// touched, naming what it needs.
+TEST_P(SalesCashPosting, OptionsNotPostedYetRefuseTheBatchUntouched) {
+    open_item("INV34", 100.00);
+    put_cash({{"SC0034", "CSH34", 100.00, {{"INV34", 100.00}}}});
+    set_key("OPCLAWVAT", "YES");
+    auto [outcome, transcript] = post("SC0034", "", "ENTER\nENTER\nENTER\n");
+    EXPECT_EQ(outcome, SLC_LEFT) << transcript;
+    EXPECT_NE(transcript.find("OPCLAWVAT"), std::string::npos) << transcript;
+    set_key("OPCLAWVAT", "NO");
+    installed({"DA0659"});
+    std::tie(outcome, transcript) = post("SC0034", "", "ENTER\nENTER\nENTER\n");
+    EXPECT_EQ(outcome, SLC_LEFT) << transcript;
+    EXPECT_NE(transcript.find("DA0659"), std::string::npos) << transcript;
+    EXPECT_EQ(flags("SC0034"), "N");
+    EXPECT_FALSE(item("CSH34").found);
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+}
+
 TEST_P(SalesCashPosting, OlderPhaseStopsOnAMissingLedgerAccount) {
     struct table_case {
         const char* key;
