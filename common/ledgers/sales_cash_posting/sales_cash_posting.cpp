@@ -1013,7 +1013,8 @@ void post_item(run_state& r, const std::string& key) {
     }
     const row_bytes& first = t.lines.front();
     r.last_row = first;
-    const char posted = static_cast<char>(std::toupper(static_cast<unsigned char>(first[static_cast<size_t>(kPosted)])));
+    const char posted =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(first[static_cast<size_t>(kPosted)])));
     if (r.s.older ? posted == 'Y' : posted != 'N') {
         release(r);
         return;
@@ -1169,7 +1170,8 @@ void nominal_lines(run_state& r) {
                              reference, date, field_b, codes[0], codes[1], codes[2], r.s.detailed ? "" : "BATCH"))
                 break;
             if (kind[0] != wanted[0]) continue;
-            nominal_line(r, kind, r.s.older ? older_account(r, kind[0]) : rtrimmed(code), rtrimmed(reference), rtrimmed(year), rtrimmed(period),
+            const std::string account = r.s.older ? older_account(r, kind[0]) : rtrimmed(code);
+            nominal_line(r, kind, account, rtrimmed(reference), rtrimmed(year), rtrimmed(period),
                          rtrimmed(field_a), rtrimmed(field_b), rtrimmed(currency), base, amount, rate,
                          op[0] ? op : "/", codes);
         }
