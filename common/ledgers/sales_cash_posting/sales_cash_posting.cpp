@@ -23,6 +23,7 @@
 #include "common/ledgers/sales_cash_posting/refund_prints.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/tax_documents/tax_documents.h"
+#include "common/ledgers/vat_analysis/cash_vat.h"
 #include "common/ledgers/vat_register/vat_registers.h"
 #include "common/ledgers/vote_ledger/ledger_vote_posting.h"
 #include "common/ledgers/vote_ledger/vote_documents.h"
@@ -162,6 +163,11 @@ struct settings {
     // accounts, records not yet "Y" are taken, and only refunds write
     // cash-book item lines.
     bool older = false;
+    // VAT claw-back on cash (OPCLAWVAT): the VAT of the claw-back amount of
+    // an allocation is taken off its discount and posted to the VAT code's
+    // cash VAT account (SLNLCLAW where the code has none).
+    bool clawback = false;
+    std::string claw_account;
     std::string older_control, older_discount, older_exchange;
     bool bills = false;         // CM_INSTAL
     bool suspense = false;      // CBSUSPENSE
@@ -197,6 +203,8 @@ struct run_state {
     ll_list vat_summary{};
     ll_list vat_rows{};
     bool vat_lists = false;
+    ll_list claw{}, claw_work{};
+    bool claw_lists = false;
     postfile_set files{};
     postfile_names names{};
     nl_posting_writer single;  // the older phase's one file
@@ -657,7 +665,7 @@ void allocation_entries(run_state& r, cash_item& t) {
                     r_, t.currency, entry_reference(r, t, ""));
         if (a.D != 0)
             summary(r, t, line, "4", a.allowed ? t.asd : t.usd, -dir * a.D, -round_to(dir * a.discount, t.decimals), r_,
-                    t.currency, r.s.by_transaction ? a.reference : entry_reference(r, t, ""));
+                    t.currency, r.s.by_transaction || r.s.clawback ? a.reference : entry_reference(r, t, ""));
         if (a.X != 0)
             summary(r, t, line, "3", exchange_account(r, t, a.X), -dir * a.X, -dir * a.X, 1.0, r.s.nl_base_currency,
                     entry_reference(r, t, ""));
@@ -925,6 +933,44 @@ void ledger_items(run_state& r, cash_item& t) {
 // The third pass: each allocated item reduced and closed when nothing is
 // open, its bill of exchange and letters settled, its index row erased;
 // then the sub-records marked posted.
+// The claw-back amount of an allocation: from the slcashd.m row under the
+// cash record's own key (none: 0).
+double claw_amount(run_state& r, const cash_item& t, const allocation& a) {
+    if (r.detail < 0) return 0;
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(k, t.line_keys[a.line].data(), t.line_keys[a.line].size());
+    row_bytes row(278);
+    if (dbi_read(r.detail, DBI_EQUAL, k, 1, 0, row.data(), 278) < 0) return 0;
+    return double_at(row, 30 + 8 * a.slot);
+}
+
+// An allocation flagged for claw-back: the open item's claw-back VAT
+// amounts are reduced by the line's claw-back amount, and the VAT of that
+// amount is shared out of the item's VAT register rows into the claw-back
+// list (and the cash VAT register).
+void clawback(run_state& r, const cash_item& t, const allocation& a, slitem_row* item) {
+    const row_bytes& line = t.lines[a.line];
+    if (line[static_cast<size_t>(782 + 2 * a.slot)] != 'Y') return;
+    const double amount = claw_amount(r, t, a);
+    for (const int offset : {104, 348, 356, 364}) {
+        const double held = row_double_at(item, offset);
+        row_double_put(item, offset, held > amount ? round_to(held - amount, t.decimals) : 0.0);
+    }
+    if (amount == 0) return;
+    const std::string year = last_two(text_at(line, kYear, 5));
+    const std::string period = text_at(line, kPeriod, 3);
+    const std::string list_reference = entry_reference(r, t, a.reference);
+    cash_vat_payment p{r.s.claw_account.c_str(), double_at(line, kRate), sgn(r) * amount, a.reference.c_str(),
+                       t.decimals, r.s.local_dec, t.account.c_str(), "SL", period.c_str(), year.c_str(), "",
+                       list_reference.c_str(), ""};
+    p.currency = t.currency.c_str();
+    p.date = r.batch_date.c_str();
+    p.doc_key = t.key.c_str();
+    errcode = 0;
+    vat_cash_apportion(p, &r.claw, &r.claw_work);
+    if (errcode < 0) throw run_failure{fmsg("vat_register_failed", shown(a.reference))};
+}
+
 void update_items(run_state& r, cash_item& t) {
     const double dir = sgn(r);
     const int ld = r.s.local_dec;
@@ -937,6 +983,7 @@ void update_items(run_state& r, cash_item& t) {
         const int st = wait_for_row_lock([&] { return read_item(r, key, 1, &item, &x); }, policy);
         if (st < 0) throw run_failure{fmsg("system_key_error", rtrimmed(key), st)};
         const row_bytes& line = t.lines[a.line];
+        if (r.s.clawback) clawback(r, t, a, &item);
         if (!t.currency.empty()) {
             item.outstanding_currency = round_to(item.outstanding_currency - dir * a.amount, t.decimals);
             item.outstanding = item.currency_amount == 0
@@ -1154,10 +1201,52 @@ std::string older_account(const run_state& r, char type) {
     }
 }
 
+// The claw-back lines: each with the customer when posting by
+// transaction, otherwise summed by currency, VAT account, year, period and
+// reference.
+void claw_lines(run_state& r) {
+    auto write = [&](const cash_vat_entry& e) {
+        if (e.base_vat == 0 && e.vat == 0) return;
+        const std::string reference = r.s.by_transaction ? rtrimmed(std::string_view(e.reference, 10))
+                                                         : rtrimmed(field_text(e.list_reference));
+        nominal_line(r, "C", rtrimmed(std::string_view(e.vat_account, 16)), reference,
+                     rtrimmed(std::string_view(e.year, 4)), rtrimmed(std::string_view(e.period, 2)), "",
+                     r.s.by_transaction ? rtrimmed(std::string_view(e.account, 8)) : "",
+                     rtrimmed(std::string_view(e.currency, 3)), e.base_vat, e.vat, e.exchange_rate,
+                     e.rate_operator[0] ? e.rate_operator : "/", {});
+    };
+    cash_vat_entry e{};
+    if (r.s.by_transaction) {
+        for (int m = ll_read0(&r.claw, 'F', &e); m; m = ll_read0(&r.claw, 'N', &e)) write(e);
+        return;
+    }
+    ll_list analysis{};
+    cash_vat_list_create(&analysis);
+    for (int m = ll_read0(&r.claw, 'F', &e); m; m = ll_read0(&r.claw, 'N', &e)) vat_analysis_list_add(&analysis, e);
+    for (bool first = true; vat_analysis_list_next(first, &analysis, &e); first = false) write(e);
+    ll_destroy(&analysis);
+}
+
 // The lines of the summary, type by type in the order the ledger posts them.
 void nominal_lines(run_state& r) {
-    const char* order[] = {"2", "6", "7", "1", "5", "4", "3"};
+    const char* order[] = {"2", "6", "7", "1", "5", "4", "C", "3"};
+    ll_list discounts{};
+    bool discount_list = false;
     for (const char* wanted : order) {
+        if (wanted[0] == 'C') {
+            if (discount_list) {
+                vat_line_entry e{};
+                for (bool first = true; vat_line_list_next(first, &discounts, &e); first = false)
+                    nominal_line(r, "4", rtrimmed(std::string_view(e.nominal, 16)),
+                                 rtrimmed(std::string_view(e.reference, 10)), rtrimmed(std::string_view(e.year, 4)),
+                                 rtrimmed(std::string_view(e.period, 2)), "", rtrimmed(std::string_view(e.account, 8)),
+                                 rtrimmed(std::string_view(e.vat_code, 3)), e.amount1, e.amount2,
+                                 e.exchange_rate, e.rate_operator[0] ? e.rate_operator : "/", {});
+                ll_destroy(&discounts);
+            }
+            if (r.claw_lists) claw_lines(r);
+            continue;
+        }
         if (wanted[0] == '3' && r.exchange_field_total == 0) continue;
         char kind[2], currency[4], year[5], period[3], field_a[9], field_b[11], op[2];
         char code[17], reference[11], date[9];
@@ -1171,6 +1260,20 @@ void nominal_lines(run_state& r) {
                 break;
             if (kind[0] != wanted[0]) continue;
             const std::string account = r.s.older ? older_account(r, kind[0]) : rtrimmed(code);
+            if (kind[0] == '4' && r.claw_lists) {
+                // The VAT clawed back on the discount posts on its own line.
+                vat_list_subtract(&r.claw, &base, &amount, currency, period, year, reference);
+                if (!r.s.by_transaction) {
+                    if (!discount_list) vat_line_list_init(&discounts);
+                    discount_list = true;
+                    // The line list keys by customer and code: the currency
+                    // takes the code's place, so that currencies stay apart.
+                    vat_line_list_add(&discounts, rtrimmed(reference).c_str(), rtrimmed(year).c_str(),
+                                      rtrimmed(period).c_str(), account.c_str(), rtrimmed(field_b).c_str(),
+                                      rtrimmed(currency).c_str(), "", op[0] ? op : "/", base, amount, rate, '4');
+                    continue;
+                }
+            }
             nominal_line(r, kind, account, rtrimmed(reference), rtrimmed(year), rtrimmed(period),
                          rtrimmed(field_a), rtrimmed(field_b), rtrimmed(currency), base, amount, rate,
                          op[0] ? op : "/", codes);
@@ -1347,6 +1450,8 @@ settings read_settings(bool refund) {
     s.multi_company = key_value("SLMULTCOMP") == "YES";
     s.balance_sheet_exchange = using_da0331_vl() != 0;
     s.older = !intphase_check();
+    s.clawback = key_value("OPCLAWVAT") == "YES";
+    if (s.clawback) s.claw_account = key_value("SLNLCLAW");
     if (s.older) {
         s.older_control = key_value("SLNLCONTRL");
         s.older_discount = key_value("SLNLDISCNT");
@@ -1385,7 +1490,6 @@ settings read_settings(bool refund) {
 // What this build of the run does not post: a batch that needs it is
 // refused before anything is touched, rather than posted without it.
 const char* missing_option() {
-    if (key_value("OPCLAWVAT") == "YES") return "OPCLAWVAT";
     if (using_da0659()) return "DA0659";
     return nullptr;
 }
@@ -1414,6 +1518,10 @@ int ledger_checks(run_state& r, std::string* argument) {
         r.bank_account = key_value(key.c_str());
         *argument = r.bank_account;
         if (!account_on_file(r, r.bank_account)) return SLC_NO_BANK_ACCOUNT;
+        if (r.s.clawback) {
+            *argument = r.s.claw_account;
+            if (!account_on_file(r, r.s.claw_account)) return SLC_NO_CLAWBACK;
+        }
     }
     if (r.s.cb_post) {
         AOpen(buildpath("CBFILESDD", "cbbank.m").c_str(), "bank_account", 0, &r.cbbank, 0, 0);
@@ -1650,6 +1758,11 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
                 cursum_init(&r.summary);
                 r.summary_made = true;
             }
+            if (r.s.clawback) {
+                cash_vat_list_create(&r.claw);
+                cash_vat_work_create(&r.claw_work);
+                r.claw_lists = true;
+            }
             if (r.s.vat_registers) {
                 vatreg_summary_create(&r.vat_summary);
                 vatreg_nl_rows_create(&r.vat_rows);
@@ -1699,6 +1812,10 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
     if (r.vat_lists) {
         ll_destroy(&r.vat_summary);
         ll_destroy(&r.vat_rows);
+    }
+    if (r.claw_lists) {
+        ll_destroy(&r.claw);
+        ll_destroy(&r.claw_work);
     }
     close_tables(r);
     if (failed) txn.abort();

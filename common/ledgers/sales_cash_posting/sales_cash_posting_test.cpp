@@ -69,6 +69,8 @@ std::string text(const char* field, size_t width) { return std::string(rtrim(fie
 struct allocation_spec {
     const char* item;
     double amount;
+    double discount = 0;  // allowed discount ("A")
+    bool claw = false;    // claw-back flag
 };
 
 struct cash_spec {
@@ -88,6 +90,7 @@ struct cash_spec {
     const char* account = "C0000001";
     std::vector<std::pair<const char*, double>> withheld = {};
     std::vector<double> withheld_difference = {};
+    double discount = 0;
 };
 
 struct item_view {
@@ -243,11 +246,17 @@ protected:
             field_put_double(row.data() + 122, c.unallocated);
             field_put_double(row.data() + 146, c.exchange);
             field_put_double(row.data() + 154, c.rate);
+            field_put_double(row.data() + 138, c.discount);
             int p = 0;
             for (const allocation_spec& a : c.allocations) {
                 ++p;
                 std::snprintf(row.data() + 162 + 12 * p, 11, "%s", a.item);
                 field_put_double(row.data() + 534 + 8 * p, a.amount);
+                if (a.discount != 0) {
+                    field_put_double(row.data() + 1559 + 8 * p, a.discount);
+                    row[static_cast<size_t>(1497 + 2 * p)] = 'A';
+                }
+                if (a.claw) row[static_cast<size_t>(782 + 2 * p)] = 'Y';
             }
             std::snprintf(row.data() + 844, 2, "%s", c.posted);
             std::snprintf(row.data() + 1471, 9, "%s", "14/05/26");
@@ -716,22 +725,115 @@ TEST_P(SalesCashPosting, OlderPhaseCashBookLines) {
     EXPECT_EQ(flags("SR0032", true), "Y");
 }
 
-// What the run does not post yet refuses the batch before anything is
-// touched, naming what it needs.
+// What the run does not post yet (rate records) refuses the batch before
+// anything is touched, naming what it needs.
 TEST_P(SalesCashPosting, OptionsNotPostedYetRefuseTheBatchUntouched) {
     open_item("INV34", 100.00);
     put_cash({{"SC0034", "CSH34", 100.00, {{"INV34", 100.00}}}});
-    set_key("OPCLAWVAT", "YES");
-    auto [outcome, transcript] = post("SC0034", "", "ENTER\nENTER\nENTER\n");
-    EXPECT_EQ(outcome, SLC_LEFT) << transcript;
-    EXPECT_NE(transcript.find("OPCLAWVAT"), std::string::npos) << transcript;
-    set_key("OPCLAWVAT", "NO");
     installed({"DA0659"});
-    std::tie(outcome, transcript) = post("SC0034", "", "ENTER\nENTER\nENTER\n");
+    const auto [outcome, transcript] = post("SC0034", "", "ENTER\nENTER\nENTER\n");
     EXPECT_EQ(outcome, SLC_LEFT) << transcript;
     EXPECT_NE(transcript.find("DA0659"), std::string::npos) << transcript;
     EXPECT_EQ(flags("SC0034"), "N");
     EXPECT_FALSE(item("CSH34").found);
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+}
+
+// VAT claw-back on cash: the VAT in a discount flagged for claw-back comes
+// off the discount and posts to the VAT code's cash VAT account, the open
+// item's claw-back amounts go down and the cash VAT register gets its row.
+TEST_P(SalesCashPosting, ClawedBackVatComesOffTheDiscount) {
+    clear_table("ce/cevat.m");
+    clear_table("ce/cevatreg.m");
+    for (const char* c : {"2200", "2200-100", "2210", "2210-100"}) master(c);
+    set_key("OPCLAWVAT", "YES");
+    set_key("SLNLCLAW", "2200-100");
+    cevat_row code{};
+    field_set(code.vat_code, "S1");
+    code.rate = 20;
+    field_set(code.nominal_account, "2200-100");
+    field_set(code.cash_vat_account, "2210-100");
+    put_row("ce/cevat.m", code);
+    struct table_case {
+        const char* mode;  // SLCONTPOST
+        const char* batch;
+        const char* invoice;
+        const char* cash;
+    };
+    const table_case cases[] = {{"BATCH", "SC0040", "INV40", "CSH40"}, {"TRANSACTION", "SC0042", "INV42", "CSH42"}};
+    double posted = 0;
+    for (const table_case& t : cases) {
+        SCOPED_TRACE(t.mode);
+        set_key("SLCONTPOST", t.mode);
+        cevatreg_row reg{};
+        char head[21];
+        std::snprintf(head, sizeof head, "2605t1      %-3.3sSL%-3.3s", "S1", "INV");
+        std::memcpy(reg.entry_head, head, 20);
+        std::snprintf(reg.reference, sizeof reg.reference + 1, "%-10.10s", t.invoice);
+        std::memcpy(reg.account, "C0000001", 8);
+        std::memcpy(reg.currency, "   ", 3);
+        reg.rate = 20;
+        reg.net_amount = 100;
+        reg.vat_amount = 20;
+        reg.row_kind = 'N';
+        put_row("ce/cevatreg.m", reg);
+        open_item(t.invoice, 120.00);
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", t.invoice);
+        {
+            // The invoice's claw-back VAT amounts.
+            const dbi_handle h(dbi_open("sl/slitem.m", 1, 0, 1));
+            std::vector<char> row(443);
+            ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 1, row.data(), 443), 0);
+            field_put_double(row.data() + 104, 20.00);
+            field_put_double(row.data() + 348, 5.00);
+            ASSERT_GE(dbi_rewrt(h.get(), row.data(), 443, 0), 0);
+        }
+        // 120.00 paid with 12.00 of discount, all of it flagged: 2.00 of
+        // the invoice's VAT is in the discount.
+        cash_spec c{t.batch, t.cash, 108.00, {{t.invoice, 120.00, 12.00, true}}};
+        c.discount = 12.00;
+        put_cash({c});
+        {
+            // The claw-back amount of the allocation, under the record's own key.
+            const dbi_handle h(dbi_open("sl/slcashd.m", 1, 0, 1));
+            std::vector<char> row(278);
+            std::snprintf(row.data(), 29, "%-6.6s%-8.8s%-10.10s/001", t.batch, "C0000001", t.cash);
+            field_put_double(row.data() + 38, 12.00);
+            ASSERT_GE(dbi_write(h.get(), row.data(), 278, 0), 0);
+        }
+        const int registered = count_rows("ce/cevatreg.m");
+        const auto [outcome, transcript] = post(t.batch);
+        ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+        posted += 1;
+        EXPECT_EQ(flags(t.batch), "Y");
+        EXPECT_EQ(item(t.invoice).status, "C");
+        EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -120.00 * posted) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 108.00 * posted) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("4100-100"), 10.00 * posted) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("2210-100"), 2.00 * posted) << log();
+        EXPECT_EQ(count_rows("ce/cevatreg.m"), registered + 1);
+        const dbi_handle h(dbi_open("sl/slitem.m", 0, 0, 0));
+        std::vector<char> row(443);
+        ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 0, row.data(), 443), 0);
+        double held = 0, small = -1;
+        std::memcpy(&held, row.data() + 104, 8);
+        std::memcpy(&small, row.data() + 348, 8);
+        EXPECT_DOUBLE_EQ(held, 8.00);
+        EXPECT_DOUBLE_EQ(small, 0);
+    }
+}
+
+TEST_P(SalesCashPosting, ClawBackWithoutItsAccountStopsBeforeTouchingAnything) {
+    set_key("OPCLAWVAT", "YES");
+    set_key("SLNLCLAW", "2299-100");
+    open_item("INV41", 100.00);
+    put_cash({{"SC0041", "CSH41", 100.00, {{"INV41", 100.00}}}});
+    const auto [outcome, transcript] = post("SC0041", "", "F9\nENTER\nENTER\n");
+    EXPECT_EQ(outcome, SLC_NO_CLAWBACK) << transcript;
+    EXPECT_NE(transcript.find("2299-100"), std::string::npos) << transcript;
+    EXPECT_EQ(flags("SC0041"), "N");
+    EXPECT_FALSE(item("CSH41").found);
     EXPECT_EQ(key_value("SLCSHPOST"), "NO");
 }
 
