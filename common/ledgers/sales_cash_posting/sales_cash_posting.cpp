@@ -23,9 +23,11 @@
 #include "common/ledgers/sales_cash_posting/refund_prints.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/tax_documents/tax_documents.h"
+#include "common/ledgers/vat_analysis/cash_vat.h"
 #include "common/ledgers/vat_register/vat_registers.h"
 #include "common/ledgers/vote_ledger/ledger_vote_posting.h"
 #include "common/ledgers/vote_ledger/vote_documents.h"
+#include "extensions/ledgers.h"
 #include "extensions/ledgers_cash.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
@@ -152,6 +154,21 @@ struct settings {
     bool by_item = false;
     bool contra_items = false;  // SLCONTMETH 1, 2 or 5
     bool multi_company = false;
+    // DA0331 outside the vote ledger: exchange differences go to the
+    // balance-sheet gains or losses account of the contra extension, by
+    // their sign, and a missing contra row is named on its own log.
+    bool balance_sheet_exchange = false;
+    // The older posting phase (INTPHASE 4): the nominal lines go to one
+    // file per run on the ledger's own control, discount and exchange
+    // accounts, records not yet "Y" are taken, and only refunds write
+    // cash-book item lines.
+    bool older = false;
+    // VAT claw-back on cash (OPCLAWVAT): the VAT of the claw-back amount of
+    // an allocation is taken off its discount and posted to the VAT code's
+    // cash VAT account (SLNLCLAW where the code has none).
+    bool clawback = false;
+    std::string claw_account;
+    std::string older_control, older_discount, older_exchange;
     bool bills = false;         // CM_INSTAL
     bool suspense = false;      // CBSUSPENSE
     bool vote = false;
@@ -186,8 +203,13 @@ struct run_state {
     ll_list vat_summary{};
     ll_list vat_rows{};
     bool vat_lists = false;
+    ll_list claw{}, claw_work{};
+    bool claw_lists = false;
     postfile_set files{};
     postfile_names names{};
+    nl_posting_writer single;  // the older phase's one file
+    bool single_open = false;
+    std::string single_path;
     std::string base_name, header_current, header_other;
     std::string cb_path;
     std::FILE* cb_file = nullptr;
@@ -292,6 +314,7 @@ struct cash_item {
     int decimals = 2;
     double r = 1;
     cecont_row contra{};
+    cecont_x contra_x{};
     std::string ca, asd, usd, ic, ed;
     std::string customer_contra;
     std::string customer_name;
@@ -318,8 +341,8 @@ double sgn(const run_state& r) { return r.s.refund ? -1.0 : 1.0; }
 void summary(run_state& r, const cash_item& t, const row_bytes& line, const char* type, const std::string& account,
              double base, double amount, double rate, const std::string& currency, const std::string& reference) {
     if (!r.s.nl_post) return;
-    const std::string year = last_two(text_at(line, kYear, 5));
-    const std::string period = text_at(line, kPeriod, 3);
+    const std::string year = r.s.older ? "" : last_two(text_at(line, kYear, 5));
+    const std::string period = r.s.older ? "" : text_at(line, kPeriod, 3);
     const bool d = r.s.detailed;
     cursum_add(&r.summary, type, currency.c_str(), base, amount, rate, "/", year.c_str(), period.c_str(),
                d ? text_at(line, kTransDate, 9).c_str() : "", account.c_str(), reference.c_str(), r.batch_date.c_str(),
@@ -328,6 +351,7 @@ void summary(run_state& r, const cash_item& t, const row_bytes& line, const char
 }
 
 std::string entry_reference(const run_state& r, const cash_item& t, const std::string& item_reference) {
+    if (r.s.older) return r.batch;
     if (r.s.by_transaction && !item_reference.empty()) return item_reference;
     if (r.s.by_item) return pad(t.reference, 10);
     return r.batch;
@@ -419,8 +443,11 @@ bool withholding_accounts(cash_item& t) {
 // are none or one is not a posting code of the company.
 bool contra_accounts(run_state& r, cash_item& t) {
     const std::string code = text_at(t.lines.front(), kContra, 4);
-    if (contra_read_plain("R", t.customer_contra.c_str(), code.c_str(), t.currency.c_str(), &t.contra, r.cecont) != -1) {
-        printlog(fmsg("control_err", code, t.currency));
+    const bool second = r.s.balance_sheet_exchange;
+    if (contra_read("R", t.customer_contra.c_str(), code.c_str(), t.currency.c_str(), &t.contra,
+                    second ? &t.contra_x : nullptr, r.cecont, "") != -1) {
+        if (second) printfld("controls_missing", "customer_number", shown(t.account), "cash_item", shown(t.reference));
+        else printlog(fmsg("control_err", code, t.currency));
         return false;
     }
     auto get = [](const char* field) { return rtrimmed(std::string_view(field, strnlen(field, 17))); };
@@ -429,8 +456,16 @@ bool contra_accounts(run_state& r, cash_item& t) {
     t.usd = get(t.contra.other_discount);
     t.ic = get(t.contra.intercompany);
     t.ed = get(t.contra.exchange_difference);
+    std::string gains = get(t.contra_x.ex_diff_gains_bs), losses = get(t.contra_x.ex_diff_losses_bs);
+    std::vector<std::string*> accounts = {&r.bank_account, &t.ca, &t.usd, &t.asd, &t.ic};
+    if (second) {
+        accounts.push_back(&gains);
+        accounts.push_back(&losses);
+    } else {
+        accounts.push_back(&t.ed);
+    }
     const char* mc = r.s.multi_company ? "YES" : "NO";
-    for (std::string* a : {&r.bank_account, &t.ca, &t.usd, &t.asd, &t.ic, &t.ed}) {
+    for (std::string* a : accounts) {
         char code16[20];
         std::snprintf(code16, sizeof code16, "%-16.16s", a->c_str());
         if (mc_code_check_log(r.nlmast, "YES", code16, r.company_letter.c_str(), mc) != -1) return false;
@@ -563,6 +598,16 @@ bool vat_entries(run_state& r, cash_item& t) {
     return true;
 }
 
+// The account of an exchange difference of the item: the contra rows'
+// one, or with balance-sheet exchange accounts the gains or losses account
+// by the sign of the difference (base at the item's rate less base at the
+// cash rate: above 0 a loss).
+std::string exchange_account(const run_state& r, const cash_item& t, double difference) {
+    if (!r.s.balance_sheet_exchange) return t.ed;
+    const char* account = contra_exchange_account("sl", &t.contra, &t.contra_x, difference);
+    return rtrimmed(std::string_view(account, strnlen(account, 17)));
+}
+
 // The amounts of each allocation and its summary entries.
 void allocation_entries(run_state& r, cash_item& t) {
     const double dir = sgn(r);
@@ -577,11 +622,13 @@ void allocation_entries(run_state& r, cash_item& t) {
         std::string ca = t.ca;
         const std::string item_contra = rtrimmed(row_text_at(&item, sl_item::CONTRA, 4));
         const std::string own_contra = text_at(line, kContra, 4);
-        if (r.s.nl_post && r.s.contra_items && (!own_contra.empty() || !item_contra.empty())) {
+        if (r.s.nl_post && !r.s.older && r.s.contra_items && (!own_contra.empty() || !item_contra.empty())) {
             cecont_row row{};
-            if (contra_read_plain("R", t.customer_contra.c_str(), item_contra.c_str(), t.currency.c_str(), &row,
-                                  r.cecont) == -1 &&
-                contra_codes_check(&row, nullptr, r.s.multi_company ? "YES" : "NO", r.company_letter.c_str()) == -1 &&
+            cecont_x row_x{};
+            cecont_x* ext = r.s.balance_sheet_exchange ? &row_x : nullptr;
+            if (contra_read("R", t.customer_contra.c_str(), item_contra.c_str(), t.currency.c_str(), &row, ext, r.cecont,
+                            "") == -1 &&
+                contra_codes_check(&row, ext, r.s.multi_company ? "YES" : "NO", r.company_letter.c_str()) == -1 &&
                 own_contra.empty() && !item_contra.empty())
                 ca = rtrimmed(std::string_view(row.control_account, strnlen(row.control_account, 17)));
         }
@@ -603,6 +650,13 @@ void allocation_entries(run_state& r, cash_item& t) {
         t.r2 += d_raw - a.D;
         a.X = round_to(a.A - (a.C + a.D), ld);
 
+        if (r.s.older) {
+            if (a.allowed) t.disc_allowed += a.discount;
+            else t.disc_other += a.discount;
+            t.alloc_less_disc += a.amount - a.discount;
+            t.detail_sum += a.detail;
+            continue;
+        }
         const std::string ref = entry_reference(r, t, a.reference);
         if (a.A != 0)
             summary(r, t, line, "2", a.control, dir * a.A, round_to(dir * a.amount, t.decimals), q, t.currency, ref);
@@ -611,9 +665,10 @@ void allocation_entries(run_state& r, cash_item& t) {
                     r_, t.currency, entry_reference(r, t, ""));
         if (a.D != 0)
             summary(r, t, line, "4", a.allowed ? t.asd : t.usd, -dir * a.D, -round_to(dir * a.discount, t.decimals), r_,
-                    t.currency, r.s.by_transaction ? a.reference : entry_reference(r, t, ""));
+                    t.currency, r.s.by_transaction || r.s.clawback ? a.reference : entry_reference(r, t, ""));
         if (a.X != 0)
-            summary(r, t, line, "3", t.ed, -dir * a.X, -dir * a.X, 1.0, r.s.nl_base_currency, entry_reference(r, t, ""));
+            summary(r, t, line, "3", exchange_account(r, t, a.X), -dir * a.X, -dir * a.X, 1.0, r.s.nl_base_currency,
+                    entry_reference(r, t, ""));
         if (a.detail != 0) {
             const double base = round_to(a.detail / r_, ld);
             const double amount = round_to(dir * a.detail, t.decimals);
@@ -635,6 +690,21 @@ void record_entries(run_state& r, cash_item& t) {
     const row_bytes& line = t.lines.front();
     const double r_ = double_at(line, kRate);
     const std::string ref = entry_reference(r, t, "");
+    if (r.s.older) {
+        // The accounts are the ledger's own, put in as the lines are
+        // written; the record's amounts post as they stand.
+        auto base_of = [&](double v) { return t.currency.empty() ? v : round_to(v / r_, ld); };
+        const double amount = double_at(line, kAmount);
+        const double discount = double_at(line, kDiscount);
+        const double exchange = double_at(line, kExchange);
+        summary(r, t, line, "2", "", dir * base_of(amount), dir * amount, r_, t.currency, ref);
+        if (discount != 0) summary(r, t, line, "2", "", dir * base_of(discount), dir * discount, r_, t.currency, ref);
+        if (exchange != 0) summary(r, t, line, "2", "", dir * exchange, dir * exchange, 1.0, r.s.nl_base_currency, ref);
+        if (discount != 0) summary(r, t, line, "4", "", -dir * base_of(discount), -dir * discount, r_, t.currency, ref);
+        if (exchange != 0) summary(r, t, line, "3", "", -dir * exchange, -dir * exchange, 1.0, r.s.nl_base_currency, ref);
+        summary(r, t, line, "1", "", -dir * base_of(amount), -dir * amount, r_, t.currency, ref);
+        return;
+    }
     const char flag = line[static_cast<size_t>(kDetailFlag)];
     const double detail_amount = double_at(line, kDetailAmount);
     if ((flag == 'y' || flag == 'Y') && detail_amount != 0) {
@@ -677,7 +747,8 @@ void record_entries(run_state& r, cash_item& t) {
     if (r1 != 0) summary(r, t, line, "1", r.bank_account, -round_to(dir * r1, ld), 0, 1.0, t.currency, ref);
     if (r2 != 0) summary(r, t, line, "4", t.asd, -round_to(dir * r2, ld), 0, 1.0, t.currency, ref);
     if (round_to(r1 + r2, ld) != 0)
-        summary(r, t, line, "3", t.ed, round_to(dir * (r1 + r2), ld), round_to(dir * (r1 + r2), ld), 1.0,
+        summary(r, t, line, "3", exchange_account(r, t, -(r1 + r2)), round_to(dir * (r1 + r2), ld),
+                round_to(dir * (r1 + r2), ld), 1.0,
                 r.s.nl_base_currency, ref);
 }
 
@@ -758,7 +829,7 @@ void advance_write(run_state& r, const cash_item& t, double base) {
 
 // The cash-book line of one record (item lines).
 void cb_item_line(run_state& r, const cash_item& t, const row_bytes& line) {
-    if (!r.cb_file) return;
+    if (!r.cb_file || (r.s.older && !r.s.refund)) return;
     const double amount = double_at(line, kAmount);
     if (amount == 0) return;
     const double dir = sgn(r);
@@ -782,6 +853,10 @@ void cb_item_line(run_state& r, const cash_item& t, const row_bytes& line) {
     f.batch = r.batch.c_str();
     f.cash_reference = t.reference.c_str();
     f.cheque_flag = flag;
+    const std::string cheque = text_at(line, kCheque, 12);
+    // The older phase names the record by its cheque. Its period and date
+    // stay on the line: the cash book cannot place a line without them.
+    if (r.s.older) f.cash_reference = cheque.c_str();
     if (std::fputs(slc_cb_line(f).c_str(), r.cb_file) < 0) throw run_failure{fmsg("cb_line_failed", r.cb_path)};
 }
 
@@ -858,6 +933,44 @@ void ledger_items(run_state& r, cash_item& t) {
 // The third pass: each allocated item reduced and closed when nothing is
 // open, its bill of exchange and letters settled, its index row erased;
 // then the sub-records marked posted.
+// The claw-back amount of an allocation: from the slcashd.m row under the
+// cash record's own key (none: 0).
+double claw_amount(run_state& r, const cash_item& t, const allocation& a) {
+    if (r.detail < 0) return 0;
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(k, t.line_keys[a.line].data(), t.line_keys[a.line].size());
+    row_bytes row(278);
+    if (dbi_read(r.detail, DBI_EQUAL, k, 1, 0, row.data(), 278) < 0) return 0;
+    return double_at(row, 30 + 8 * a.slot);
+}
+
+// An allocation flagged for claw-back: the open item's claw-back VAT
+// amounts are reduced by the line's claw-back amount, and the VAT of that
+// amount is shared out of the item's VAT register rows into the claw-back
+// list (and the cash VAT register).
+void clawback(run_state& r, const cash_item& t, const allocation& a, slitem_row* item) {
+    const row_bytes& line = t.lines[a.line];
+    if (line[static_cast<size_t>(782 + 2 * a.slot)] != 'Y') return;
+    const double amount = claw_amount(r, t, a);
+    for (const int offset : {104, 348, 356, 364}) {
+        const double held = row_double_at(item, offset);
+        row_double_put(item, offset, held > amount ? round_to(held - amount, t.decimals) : 0.0);
+    }
+    if (amount == 0) return;
+    const std::string year = last_two(text_at(line, kYear, 5));
+    const std::string period = text_at(line, kPeriod, 3);
+    const std::string list_reference = entry_reference(r, t, a.reference);
+    cash_vat_payment p{r.s.claw_account.c_str(), double_at(line, kRate), sgn(r) * amount, a.reference.c_str(),
+                       t.decimals, r.s.local_dec, t.account.c_str(), "SL", period.c_str(), year.c_str(), "",
+                       list_reference.c_str(), ""};
+    p.currency = t.currency.c_str();
+    p.date = r.batch_date.c_str();
+    p.doc_key = t.key.c_str();
+    errcode = 0;
+    vat_cash_apportion(p, &r.claw, &r.claw_work);
+    if (errcode < 0) throw run_failure{fmsg("vat_register_failed", shown(a.reference))};
+}
+
 void update_items(run_state& r, cash_item& t) {
     const double dir = sgn(r);
     const int ld = r.s.local_dec;
@@ -870,6 +983,7 @@ void update_items(run_state& r, cash_item& t) {
         const int st = wait_for_row_lock([&] { return read_item(r, key, 1, &item, &x); }, policy);
         if (st < 0) throw run_failure{fmsg("system_key_error", rtrimmed(key), st)};
         const row_bytes& line = t.lines[a.line];
+        if (r.s.clawback) clawback(r, t, a, &item);
         if (!t.currency.empty()) {
             item.outstanding_currency = round_to(item.outstanding_currency - dir * a.amount, t.decimals);
             item.outstanding = item.currency_amount == 0
@@ -928,7 +1042,7 @@ void update_items(run_state& r, cash_item& t) {
         row_text_put(line.data(), kDate, 10, r.batch_date);
         row_text_put(line.data(), kBank, 4, r.bank);
         row_text_put(line.data(), kPosted, 2, "Y");
-        row_text_put(line.data(), kControl, 17, t.first_control.empty() ? t.ca : t.first_control);
+        if (!r.s.older) row_text_put(line.data(), kControl, 17, t.first_control.empty() ? t.ca : t.first_control);
         slcash_rewrite(r.cash, line.data(), nullptr, r.s.refund);
         if (errcode < 0) throw run_failure{fmsg("cash_rewrite_failed", t.line_keys[l], errcode)};
     }
@@ -946,7 +1060,9 @@ void post_item(run_state& r, const std::string& key) {
     }
     const row_bytes& first = t.lines.front();
     r.last_row = first;
-    if (std::toupper(static_cast<unsigned char>(first[static_cast<size_t>(kPosted)])) != 'N') {
+    const char posted =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(first[static_cast<size_t>(kPosted)])));
+    if (r.s.older ? posted == 'Y' : posted != 'N') {
         release(r);
         return;
     }
@@ -954,7 +1070,7 @@ void post_item(run_state& r, const std::string& key) {
     {
         char ck[32];
         std::snprintf(ck, sizeof ck, "%-8.8s", t.account.c_str());
-        if (ARead(r.cust, DBI_EQUAL, ck, 1, 0, &cust, sizeof cust) < 0) {
+        if (ARead(r.cust, DBI_EQUAL, ck, 1, 0, &cust, sizeof cust) < 0 && !r.s.older) {
             printlog(fmsg("cust_err", shown(t.account)));
             release(r);
             return;
@@ -973,7 +1089,7 @@ void post_item(run_state& r, const std::string& key) {
     }
     t.currency = text_at(first, kCurrency, 4);
     t.decimals = t.currency.empty() ? r.s.local_dec : currency_decimals(cencur_file(0, 0), t.currency.c_str());
-    if (r.s.nl_post && !contra_accounts(r, t)) return reject();
+    if (r.s.nl_post && !r.s.older && !contra_accounts(r, t)) return reject();
     if (!check_allocations(r, t)) return reject();
     if (!vat_entries(r, t)) return reject();
 
@@ -1014,7 +1130,7 @@ std::vector<std::string> item_keys(run_state& r) {
 
 nl_posting_header work_header(const run_state& r, const char* year_flag) {
     nl_posting_header h{};
-    field_set(h.reference, r.batch);
+    field_set(h.reference, r.s.older ? "" : r.batch);
     field_set(h.batch_date, r.today);
     field_set(h.description, fmsg("sl_period", r.s.sl_period).substr(0, 14));
     field_set(h.consolidate, "N");
@@ -1030,14 +1146,16 @@ void nominal_line(run_state& r, const char* type, const std::string& code, const
                   const std::string& customer, const std::string& currency, double base, double amount, double rate,
                   const char* op, const char (&codes)[3][11]) {
     nl_posting_line line{};
-    const std::string period = period_in.empty() ? r.s.sl_period : two_digit_period(period_in);
+    const std::string period = period_in.empty() || r.s.older ? r.s.sl_period : two_digit_period(period_in);
     const std::string y = year.empty() ? r.s.sl_year.substr(0, 2) : year;
     field_set(line.nlcode, code);
-    field_set(line.journal_no, reference);
+    // The older phase's summary gives back no reference: its lines carry
+    // the batch's.
+    field_set(line.journal_no, r.s.older ? r.batch : reference);
     field_set(line.journal_date, r.batch_date);
     const std::string text = fmsg("cash_post");
     char desc[32];
-    if (r.s.detailed) std::snprintf(desc, sizeof desc, "%-8.8s : %-8.8s", customer.c_str(), text.c_str());
+    if (r.s.detailed && !r.s.older) std::snprintf(desc, sizeof desc, "%-8.8s : %-8.8s", customer.c_str(), text.c_str());
     else std::snprintf(desc, sizeof desc, "%-20.20s", text.c_str());
     field_set(line.journal_desc, desc);
     line.journal_value = base;
@@ -1047,7 +1165,7 @@ void nominal_line(run_state& r, const char* type, const std::string& code, const
     field_set(line.period_from, r.s.nl_period);
     line.journal_tran = amount;
     line.journal_rept = 0;
-    field_set(line.transaction_date, date.empty() ? r.batch_date : date);
+    field_set(line.transaction_date, r.s.older ? r.today : date.empty() ? r.batch_date : date);
     field_set(line.currency, currency);
     field_set(line.currency_type, r.s.currtype);
     line.rate = rate;
@@ -1058,6 +1176,11 @@ void nominal_line(run_state& r, const char* type, const std::string& code, const
         for (int c = 0; c < 3; ++c) field_set(line.analysis[c], codes[c]);
         line.form = NLPF_LONG;
     }
+    if (r.s.older) {
+        if (!r.single_open || nlpf_put_posting(&r.single, line, nullptr, nullptr) != 0)
+            throw run_failure{fmsg("nominal_line_failed", r.batch)};
+        return;
+    }
     int pi = 0, yi = 0;
     if (postfile_open(r.s.nl_year.c_str(), y.c_str(), period.c_str(), r.header_current.c_str(), r.header_other.c_str(),
                       &r.files, &r.names, &pi, &yi, r.base_name.c_str()) != -1)
@@ -1067,10 +1190,63 @@ void nominal_line(run_state& r, const char* type, const std::string& code, const
         throw run_failure{fmsg("nominal_line_failed", r.batch)};
 }
 
+// The older phase's account of an entry type: the ledger's control,
+// discount and exchange accounts and the bank's.
+std::string older_account(const run_state& r, char type) {
+    switch (type) {
+    case '2': return r.s.older_control;
+    case '4': return r.s.older_discount;
+    case '3': return r.s.older_exchange;
+    default: return r.bank_account;
+    }
+}
+
+// The claw-back lines: each with the customer when posting by
+// transaction, otherwise summed by currency, VAT account, year, period and
+// reference.
+void claw_lines(run_state& r) {
+    auto write = [&](const cash_vat_entry& e) {
+        if (e.base_vat == 0 && e.vat == 0) return;
+        const std::string reference = r.s.by_transaction ? rtrimmed(std::string_view(e.reference, 10))
+                                                         : rtrimmed(field_text(e.list_reference));
+        nominal_line(r, "C", rtrimmed(std::string_view(e.vat_account, 16)), reference,
+                     rtrimmed(std::string_view(e.year, 4)), rtrimmed(std::string_view(e.period, 2)), "",
+                     r.s.by_transaction ? rtrimmed(std::string_view(e.account, 8)) : "",
+                     rtrimmed(std::string_view(e.currency, 3)), e.base_vat, e.vat, e.exchange_rate,
+                     e.rate_operator[0] ? e.rate_operator : "/", {});
+    };
+    cash_vat_entry e{};
+    if (r.s.by_transaction) {
+        for (int m = ll_read0(&r.claw, 'F', &e); m; m = ll_read0(&r.claw, 'N', &e)) write(e);
+        return;
+    }
+    ll_list analysis{};
+    cash_vat_list_create(&analysis);
+    for (int m = ll_read0(&r.claw, 'F', &e); m; m = ll_read0(&r.claw, 'N', &e)) vat_analysis_list_add(&analysis, e);
+    for (bool first = true; vat_analysis_list_next(first, &analysis, &e); first = false) write(e);
+    ll_destroy(&analysis);
+}
+
 // The lines of the summary, type by type in the order the ledger posts them.
 void nominal_lines(run_state& r) {
-    const char* order[] = {"2", "6", "7", "1", "5", "4", "3"};
+    const char* order[] = {"2", "6", "7", "1", "5", "4", "C", "3"};
+    ll_list discounts{};
+    bool discount_list = false;
     for (const char* wanted : order) {
+        if (wanted[0] == 'C') {
+            if (discount_list) {
+                vat_line_entry e{};
+                for (bool first = true; vat_line_list_next(first, &discounts, &e); first = false)
+                    nominal_line(r, "4", rtrimmed(std::string_view(e.nominal, 16)),
+                                 rtrimmed(std::string_view(e.reference, 10)), rtrimmed(std::string_view(e.year, 4)),
+                                 rtrimmed(std::string_view(e.period, 2)), "", rtrimmed(std::string_view(e.account, 8)),
+                                 rtrimmed(std::string_view(e.vat_code, 3)), e.amount1, e.amount2,
+                                 e.exchange_rate, e.rate_operator[0] ? e.rate_operator : "/", {});
+                ll_destroy(&discounts);
+            }
+            if (r.claw_lists) claw_lines(r);
+            continue;
+        }
         if (wanted[0] == '3' && r.exchange_field_total == 0) continue;
         char kind[2], currency[4], year[5], period[3], field_a[9], field_b[11], op[2];
         char code[17], reference[11], date[9];
@@ -1083,7 +1259,22 @@ void nominal_lines(run_state& r) {
                              reference, date, field_b, codes[0], codes[1], codes[2], r.s.detailed ? "" : "BATCH"))
                 break;
             if (kind[0] != wanted[0]) continue;
-            nominal_line(r, kind, rtrimmed(code), rtrimmed(reference), rtrimmed(year), rtrimmed(period),
+            const std::string account = r.s.older ? older_account(r, kind[0]) : rtrimmed(code);
+            if (kind[0] == '4' && r.claw_lists) {
+                // The VAT clawed back on the discount posts on its own line.
+                vat_list_subtract(&r.claw, &base, &amount, currency, period, year, reference);
+                if (!r.s.by_transaction) {
+                    if (!discount_list) vat_line_list_init(&discounts);
+                    discount_list = true;
+                    // The line list keys by customer and code: the currency
+                    // takes the code's place, so that currencies stay apart.
+                    vat_line_list_add(&discounts, rtrimmed(reference).c_str(), rtrimmed(year).c_str(),
+                                      rtrimmed(period).c_str(), account.c_str(), rtrimmed(field_b).c_str(),
+                                      rtrimmed(currency).c_str(), "", op[0] ? op : "/", base, amount, rate, '4');
+                    continue;
+                }
+            }
+            nominal_line(r, kind, account, rtrimmed(reference), rtrimmed(year), rtrimmed(period),
                          rtrimmed(field_a), rtrimmed(field_b), rtrimmed(currency), base, amount, rate,
                          op[0] ? op : "/", codes);
         }
@@ -1103,6 +1294,10 @@ void nominal_lines(run_state& r) {
 
 std::vector<std::string> file_paths(const run_state& r) {
     std::vector<std::string> out;
+    if (r.s.older) {
+        if (r.single_open) out.push_back(r.single_path);
+        return out;
+    }
     for (int y = 0; y < POSTFILE_YEARS; ++y)
         for (int p = 0; p < POSTFILE_PERIODS; ++p)
             if (r.names.names[y][p][0]) out.push_back(r.names.names[y][p]);
@@ -1116,6 +1311,7 @@ void post_nominal(run_state& r) {
         for (std::FILE* f : row)
             if (f && std::fflush(f) != 0) throw run_failure{fmsg("nominal_line_failed", r.batch)};
     postfile_close_all(&r.files);
+    if (r.single_open && nlpf_finish(&r.single) != 0) throw run_failure{fmsg("nominal_line_failed", r.batch)};
     progress(r, "posting_to_nl");
     for (const std::string& path : file_paths(r)) {
         if (nl_post_file(path.c_str(), "") == 0) continue;
@@ -1128,6 +1324,7 @@ void post_nominal(run_state& r) {
 
 void remove_files(run_state& r) {
     postfile_close_all(&r.files);
+    if (r.single_open) nlpf_finish(&r.single);
     for (const std::string& path : file_paths(r)) std::remove(path.c_str());
     if (r.cb_file) std::fclose(r.cb_file);
     r.cb_file = nullptr;
@@ -1164,6 +1361,7 @@ void choose_cb_lines(run_state& r) {
     if (r.s.refund || !r.cb_file) return;
     r.cb_base_total = r.totals.cash;
     r.cb_tran_total = r.totals.cash_currency;
+    if (r.s.older) return cb_batch_line(r);
     char period[3] = {}, year[3] = {};
     if (r.cash_given) {
         if (cal_period_of(r.batch_date.c_str(), period, year)) cb_batch_instead(r);
@@ -1250,6 +1448,15 @@ settings read_settings(bool refund) {
     s.base_currency = key_value("BASECURR");
     s.nl_base_currency = key_value("NLBASECURR");
     s.multi_company = key_value("SLMULTCOMP") == "YES";
+    s.balance_sheet_exchange = using_da0331_vl() != 0;
+    s.older = !intphase_check();
+    s.clawback = key_value("OPCLAWVAT") == "YES";
+    if (s.clawback) s.claw_account = key_value("SLNLCLAW");
+    if (s.older) {
+        s.older_control = key_value("SLNLCONTRL");
+        s.older_discount = key_value("SLNLDISCNT");
+        s.older_exchange = key_value("SLNLEXCHD");
+    }
     s.nl_post = key_value("NL_INSTAL") == "YES" && key_value("SLNLPOST") == "YES";
     s.cb_post = key_value("CB_INSTAL") == "YES" && key_value("SLCBPOST") == "YES";
     const std::string contpost = key_value("SLCONTPOST");
@@ -1283,10 +1490,7 @@ settings read_settings(bool refund) {
 // What this build of the run does not post: a batch that needs it is
 // refused before anything is touched, rather than posted without it.
 const char* missing_option() {
-    if (key_value("OPCLAWVAT") == "YES") return "OPCLAWVAT";
-    if (!intphase_check()) return "INTPHASE 4";
     if (using_da0659()) return "DA0659";
-    if (using_da0331_vl()) return "DA0331";
     return nullptr;
 }
 
@@ -1299,9 +1503,25 @@ int ledger_checks(run_state& r, std::string* argument) {
         const std::string key = std::string(r.s.refund ? "PLNLBANK" : "SLNLBANK") + rtrimmed(r.bank);
         *argument = key;
         if (!key_exists(key)) return SLC_NO_BANK_KEY;
+        if (r.s.older) {
+            // A multi-company ledger posts to the accounts of the batch's
+            // company: its letter leads each code.
+            const std::pair<std::string*, int> own[] = {
+                {&r.s.older_control, SLC_NO_CONTROL}, {&r.s.older_discount, SLC_NO_DISCOUNT},
+                {&r.s.older_exchange, SLC_NO_EXCHANGE}};
+            for (const auto& [code, outcome] : own) {
+                if (r.s.multi_company && !code->empty() && !r.company_letter.empty()) (*code)[0] = r.company_letter[0];
+                *argument = *code;
+                if (!account_on_file(r, *code)) return outcome;
+            }
+        }
         r.bank_account = key_value(key.c_str());
         *argument = r.bank_account;
         if (!account_on_file(r, r.bank_account)) return SLC_NO_BANK_ACCOUNT;
+        if (r.s.clawback) {
+            *argument = r.s.claw_account;
+            if (!account_on_file(r, r.s.claw_account)) return SLC_NO_CLAWBACK;
+        }
     }
     if (r.s.cb_post) {
         AOpen(buildpath("CBFILESDD", "cbbank.m").c_str(), "bank_account", 0, &r.cbbank, 0, 0);
@@ -1495,6 +1715,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
     bool failed = false;
     std::string failure;
     if (outcome == 0) {
+        if (r.s.balance_sheet_exchange) useprint("sys_form3");
         useprint("sys_form1");
         printfld("posting", "batch_no", r.batch, "date", r.today, "time", systime, "stchq_msg",
                  refund && r.method == "C" ? fmsg("stchq_prompt") : "", "stchqno",
@@ -1521,10 +1742,26 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
                 std::snprintf(base, sizeof base, "sln%05ld", number % 100000);
                 r.base_name = buildpath("WORKDD", base);
                 postfile_clear(&r.files);
+                if (r.s.older) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, "sln%ld.t", number % 100000);
+                    r.single_path = buildpath("WORKDD", name);
+                    if (r.single_path.empty() || nlpf_create(&r.single, r.single_path.c_str()) != 0)
+                        throw run_failure{fmsg("cannot_open", name)};
+                    r.single_open = true;
+                    const bool next_year = std::atoi(r.s.nl_period.c_str()) > std::atoi(r.s.sl_period.c_str());
+                    if (nlpf_put_header(&r.single, work_header(r, next_year ? "N" : " ")) != 0)
+                        throw run_failure{fmsg("nominal_line_failed", r.batch)};
+                }
                 nlpf_header_text(work_header(r, " "), &r.header_current);
                 nlpf_header_text(work_header(r, "N"), &r.header_other);
                 cursum_init(&r.summary);
                 r.summary_made = true;
+            }
+            if (r.s.clawback) {
+                cash_vat_list_create(&r.claw);
+                cash_vat_work_create(&r.claw_work);
+                r.claw_lists = true;
             }
             if (r.s.vat_registers) {
                 vatreg_summary_create(&r.vat_summary);
@@ -1567,6 +1804,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         }
         print_totals(r);
         endprint("sys_form1");
+        if (r.s.balance_sheet_exchange) endprint("sys_form3");
         r.prints.close();
     }
     sysclose();
@@ -1574,6 +1812,10 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
     if (r.vat_lists) {
         ll_destroy(&r.vat_summary);
         ll_destroy(&r.vat_rows);
+    }
+    if (r.claw_lists) {
+        ll_destroy(&r.claw);
+        ll_destroy(&r.claw_work);
     }
     close_tables(r);
     if (failed) txn.abort();

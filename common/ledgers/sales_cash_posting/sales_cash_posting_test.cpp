@@ -24,6 +24,7 @@
 #include "platform/print/runlog.h"
 #include "records/catalogue/catalogue.h"
 #include "records/services/using.h"
+#include "extensions/ledgers.h"
 #include "extensions/ledgers_cash.h"
 #include "common/ledgers/vote_ledger/vote_posting.h"
 #include "common/ledgers/vote_ledger/vote_test_support.h"
@@ -44,6 +45,7 @@
 #include "tables/calendar.h"
 #include "tables/letters.h"
 #include "tables/currencies.h"
+#include "tables/extensions_ledgers.h"
 #include "tables/ledger_services.h"
 #include "tables/nominal.h"
 #include "tables/extensions_base.h"
@@ -67,6 +69,8 @@ std::string text(const char* field, size_t width) { return std::string(rtrim(fie
 struct allocation_spec {
     const char* item;
     double amount;
+    double discount = 0;  // allowed discount ("A")
+    bool claw = false;    // claw-back flag
 };
 
 struct cash_spec {
@@ -86,6 +90,7 @@ struct cash_spec {
     const char* account = "C0000001";
     std::vector<std::pair<const char*, double>> withheld = {};
     std::vector<double> withheld_difference = {};
+    double discount = 0;
 };
 
 struct item_view {
@@ -101,7 +106,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         for (const char* t : {"nl/nlmast.m", "nl/nlacc.m", "nl/nlcost.m", "nl/nlcode.m", "nl/nltran.m", "nl/nltrane.m",
                               "nl/nljrn.m", "ce/cencur.m", "ce/cencure.m", "sl/slcash.m", "sl/slrefd.m", "sl/slitem.m",
-                              "sl/slinvx.m", "sl/slcust.m", "ce/cecont.m", "sl/slcashd.m"})
+                              "sl/slinvx.m", "sl/slcust.m", "ce/cecont.m", "ce/cecontx.m", "sl/slcashd.m"})
             clear_table(t);
         const std::pair<const char*, const char*> keys[] = {
             {"NLCODESTR", "4-3"},   {"NLCCSTR", nullptr},    {"NLACSTR", nullptr},     {"NLPERIOD", "05"},
@@ -241,11 +246,17 @@ protected:
             field_put_double(row.data() + 122, c.unallocated);
             field_put_double(row.data() + 146, c.exchange);
             field_put_double(row.data() + 154, c.rate);
+            field_put_double(row.data() + 138, c.discount);
             int p = 0;
             for (const allocation_spec& a : c.allocations) {
                 ++p;
                 std::snprintf(row.data() + 162 + 12 * p, 11, "%s", a.item);
                 field_put_double(row.data() + 534 + 8 * p, a.amount);
+                if (a.discount != 0) {
+                    field_put_double(row.data() + 1559 + 8 * p, a.discount);
+                    row[static_cast<size_t>(1497 + 2 * p)] = 'A';
+                }
+                if (a.claw) row[static_cast<size_t>(782 + 2 * p)] = 'Y';
             }
             std::snprintf(row.data() + 844, 2, "%s", c.posted);
             std::snprintf(row.data() + 1471, 9, "%s", "14/05/26");
@@ -566,6 +577,289 @@ TEST_P(SalesCashPosting, ForeignCashAtAnotherRateGivesAnExchangeDifference) {
     EXPECT_DOUBLE_EQ(nl_sum("7900-100"), 20.00) << log();
     EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 80.00) << log();
     EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.00) << log();
+}
+
+// With balance-sheet exchange accounts on the contra extension (DA0331) an
+// exchange difference goes to the gains or the losses account by its sign,
+// never to the row's own exchange account.
+TEST_P(SalesCashPosting, BalanceSheetExchangeAccountsTakeTheDifferenceBySign) {
+    installed({"DA0331"});
+    for (const char* c : {"7910", "7910-100", "7920", "7920-100"}) master(c);
+    cecontx_row x{};
+    field_set(x.base_key, "R         ");
+    field_set(x.unrealised_gains, "7900-100");
+    field_set(x.unrealised_losses, "7900-100");
+    field_set(x.ex_diff_gains_bs, "7910-100");
+    field_set(x.ex_diff_losses_bs, "7920-100");
+    put_row("ce/cecontx.m", x);
+    // Both invoiced 200.00 USD at 2.00 (100.00 GBP): paid at 2.50 the
+    // difference is 20.00 (a loss), at 1.60 it is -25.00 (a gain).
+    struct table_case {
+        const char* invoice;
+        const char* cash;
+        double rate, difference;
+    };
+    const table_case cases[] = {{"INV20", "CSH20", 2.5, 20.00}, {"INV21", "CSH21", 1.6, -25.00}};
+    std::vector<cash_spec> records;
+    for (const table_case& t : cases) {
+        open_item(t.invoice, 100.00, 200.00, "USD");
+        cash_spec c{"SC0020", t.cash, 200.00, {{t.invoice, 200.00}}};
+        c.currency = "USD";
+        c.rate = t.rate;
+        c.exchange = t.difference;
+        records.push_back(c);
+    }
+    put_cash(records);
+    const auto [outcome, transcript] = post("SC0020");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    EXPECT_EQ(flags("SC0020"), "YY");
+    EXPECT_DOUBLE_EQ(nl_sum("7920-100"), 20.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("7910-100"), -25.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("7900-100"), 0) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -200.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 80.00 + 125.00) << log();
+    EXPECT_DOUBLE_EQ(item("CSH21").base, -125.00);
+}
+
+// Without the extension's accounts the contra rows are not usable: the
+// item is named on the second log and nothing of it is written.
+TEST_P(SalesCashPosting, ContraRowsWithoutBalanceSheetAccountsLeaveTheItemUnposted) {
+    installed({"DA0331"});
+    cecontx_row x{};
+    field_set(x.base_key, "R         ");
+    field_set(x.unrealised_gains, "7900-100");
+    field_set(x.unrealised_losses, "7900-100");
+    field_set(x.ex_diff_gains_bs, "7900-100");
+    put_row("ce/cecontx.m", x);  // no losses account
+    open_item("INV22", 100.00);
+    put_cash({{"SC0022", "CSH22", 100.00, {{"INV22", 100.00}}}});
+    const auto [outcome, transcript] = post("SC0022");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const std::string run_log = log();
+    const size_t line = run_log.find("No contra accounts, cash not posted: customer C0000001 ");
+    ASSERT_NE(line, std::string::npos) << run_log;
+    EXPECT_NE(run_log.find("cash CSH22", line), std::string::npos) << run_log;
+    EXPECT_EQ(flags("SC0022"), "N");
+    EXPECT_FALSE(item("CSH22").found);
+    EXPECT_DOUBLE_EQ(item("INV22").outstanding, 100.00);
+    EXPECT_EQ(count_rows("nl/nltran.m"), 0);
+
+    // With the account set the same batch posts; the row's own exchange
+    // account is not needed any more.
+    field_set(x.ex_diff_losses_bs, "7900-100");
+    put_row("ce/cecontx.m", x);
+    cecont_row c{};
+    std::snprintf(c.contra_key, sizeof c.contra_key, "%-10.10s", "R");
+    field_set(c.control_account, "1100-100");
+    field_set(c.allowed_discount, "4100-100");
+    field_set(c.other_discount, "4200-100");
+    field_set(c.intercompany, "4100-100");
+    field_set(c.journal_account, "4100-100");
+    put_row("ce/cecont.m", c);
+    ASSERT_EQ(post("SC0022").first, SLC_POSTED) << log();
+    EXPECT_EQ(flags("SC0022"), "Y");
+    EXPECT_EQ(item("INV22").status, "C");
+}
+
+// The older posting phase (INTPHASE 4): the ledger's own control,
+// discount and exchange accounts, one posting file of the run, and every
+// record not yet "Y" taken.
+TEST_P(SalesCashPosting, OlderPhasePostsOneFileOnTheLedgersOwnAccounts) {
+    setenv("INTPHASE", "4", 1);
+    setenv("DEBUG", "Y", 1);
+    set_key("SLNLCONTRL", "1100-100");
+    set_key("SLNLDISCNT", "4100-100");
+    set_key("SLNLEXCHD", "7900-100");
+    clear_table("ce/cecont.m");  // the older phase reads no contra rows
+    open_item("INV30", 100.00, 200.00, "USD");
+    cash_spec c{"SC0030", "CSH30", 200.00, {{"INV30", 200.00}}, 0, " "};
+    c.currency = "USD";
+    c.rate = 2.5;
+    c.exchange = 20.00;
+    put_cash({c});
+    const auto [outcome, transcript] = post("SC0030");
+    unsetenv("INTPHASE");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    EXPECT_EQ(flags("SC0030"), "Y");
+    EXPECT_EQ(item("INV30").status, "C");
+    EXPECT_DOUBLE_EQ(item("CSH30").base, -80.00);
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u) << log();
+    EXPECT_EQ(files[0].extension(), ".t");
+    const std::string file = slurp(files[0]);
+    EXPECT_EQ(file.rfind("HEADER          ", 0), 0u) << file;  // no header reference
+    EXPECT_NE(file.find("1100-100        SC0030"), std::string::npos) << file;
+    EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("7900-100"), 20.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 80.00) << log();
+    EXPECT_EQ(key_value("SLCSHPOST"), "YES");
+}
+
+// In the older phase a cash run writes the batch line without asking and
+// a refund its item lines without period or date.
+TEST_P(SalesCashPosting, OlderPhaseCashBookLines) {
+    cash_book();
+    set_key("PERDATE05", "01/05/26");
+    for (const auto& [k, v] : {std::pair<const char*, const char*>{"SLNLCONTRL", "1100-100"},
+                               {"SLNLDISCNT", "4100-100"}, {"SLNLEXCHD", "7900-100"}})
+        set_key(k, v);
+    open_item("INV32", 100.00);
+    open_item("INV33", 20.00);
+    open_item("CRN32", -50.00);
+    put_cash({{"SC0032", "CSH32", 100.00, {{"INV32", 100.00}}}, {"SC0032", "CSH33", 20.00, {{"INV33", 20.00}}}});
+    put_cash({{"SR0032", "REF32", 50.00, {{"CRN32", 50.00}}}}, true);
+    setenv("INTPHASE", "4", 1);
+    const auto cash = post("SC0032");
+    const auto refund = post("SR0032", "R", "F9\n=N\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+    unsetenv("INTPHASE");
+    ASSERT_EQ(cash.first, SLC_POSTED) << cash.second << log();
+    ASSERT_EQ(refund.first, SLC_POSTED) << refund.second << log();
+    EXPECT_EQ(cash.second.find("post_method_cb"), std::string::npos) << cash.second;
+    const auto rows = cb_rows();
+    ASSERT_EQ(rows.size(), 2u) << log();
+    EXPECT_DOUBLE_EQ(rows[0].amount, 120.00);
+    EXPECT_EQ(text(rows[0].reference, sizeof rows[0].reference), "SC0032");
+    EXPECT_DOUBLE_EQ(rows[1].amount, -50.00);
+    EXPECT_EQ(text(rows[1].account, sizeof rows[1].account), "C0000001");
+    EXPECT_EQ(flags("SC0032"), "YY");
+    EXPECT_EQ(flags("SR0032", true), "Y");
+}
+
+// What the run does not post yet (rate records) refuses the batch before
+// anything is touched, naming what it needs.
+TEST_P(SalesCashPosting, OptionsNotPostedYetRefuseTheBatchUntouched) {
+    open_item("INV34", 100.00);
+    put_cash({{"SC0034", "CSH34", 100.00, {{"INV34", 100.00}}}});
+    installed({"DA0659"});
+    const auto [outcome, transcript] = post("SC0034", "", "ENTER\nENTER\nENTER\n");
+    EXPECT_EQ(outcome, SLC_LEFT) << transcript;
+    EXPECT_NE(transcript.find("DA0659"), std::string::npos) << transcript;
+    EXPECT_EQ(flags("SC0034"), "N");
+    EXPECT_FALSE(item("CSH34").found);
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+}
+
+// VAT claw-back on cash: the VAT in a discount flagged for claw-back comes
+// off the discount and posts to the VAT code's cash VAT account, the open
+// item's claw-back amounts go down and the cash VAT register gets its row.
+TEST_P(SalesCashPosting, ClawedBackVatComesOffTheDiscount) {
+    clear_table("ce/cevat.m");
+    clear_table("ce/cevatreg.m");
+    for (const char* c : {"2200", "2200-100", "2210", "2210-100"}) master(c);
+    set_key("OPCLAWVAT", "YES");
+    set_key("SLNLCLAW", "2200-100");
+    cevat_row code{};
+    field_set(code.vat_code, "S1");
+    code.rate = 20;
+    field_set(code.nominal_account, "2200-100");
+    field_set(code.cash_vat_account, "2210-100");
+    put_row("ce/cevat.m", code);
+    struct table_case {
+        const char* mode;  // SLCONTPOST
+        const char* batch;
+        const char* invoice;
+        const char* cash;
+    };
+    const table_case cases[] = {{"BATCH", "SC0040", "INV40", "CSH40"}, {"TRANSACTION", "SC0042", "INV42", "CSH42"}};
+    double posted = 0;
+    for (const table_case& t : cases) {
+        SCOPED_TRACE(t.mode);
+        set_key("SLCONTPOST", t.mode);
+        cevatreg_row reg{};
+        char head[21];
+        std::snprintf(head, sizeof head, "2605t1      %-3.3sSL%-3.3s", "S1", "INV");
+        std::memcpy(reg.entry_head, head, 20);
+        std::snprintf(reg.reference, sizeof reg.reference + 1, "%-10.10s", t.invoice);
+        std::memcpy(reg.account, "C0000001", 8);
+        std::memcpy(reg.currency, "   ", 3);
+        reg.rate = 20;
+        reg.net_amount = 100;
+        reg.vat_amount = 20;
+        reg.row_kind = 'N';
+        put_row("ce/cevatreg.m", reg);
+        open_item(t.invoice, 120.00);
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", t.invoice);
+        {
+            // The invoice's claw-back VAT amounts.
+            const dbi_handle h(dbi_open("sl/slitem.m", 1, 0, 1));
+            std::vector<char> row(443);
+            ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 1, row.data(), 443), 0);
+            field_put_double(row.data() + 104, 20.00);
+            field_put_double(row.data() + 348, 5.00);
+            ASSERT_GE(dbi_rewrt(h.get(), row.data(), 443, 0), 0);
+        }
+        // 120.00 paid with 12.00 of discount, all of it flagged: 2.00 of
+        // the invoice's VAT is in the discount.
+        cash_spec c{t.batch, t.cash, 108.00, {{t.invoice, 120.00, 12.00, true}}};
+        c.discount = 12.00;
+        put_cash({c});
+        {
+            // The claw-back amount of the allocation, under the record's own key.
+            const dbi_handle h(dbi_open("sl/slcashd.m", 1, 0, 1));
+            std::vector<char> row(278);
+            std::snprintf(row.data(), 29, "%-6.6s%-8.8s%-10.10s/001", t.batch, "C0000001", t.cash);
+            field_put_double(row.data() + 38, 12.00);
+            ASSERT_GE(dbi_write(h.get(), row.data(), 278, 0), 0);
+        }
+        const int registered = count_rows("ce/cevatreg.m");
+        const auto [outcome, transcript] = post(t.batch);
+        ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+        posted += 1;
+        EXPECT_EQ(flags(t.batch), "Y");
+        EXPECT_EQ(item(t.invoice).status, "C");
+        EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -120.00 * posted) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 108.00 * posted) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("4100-100"), 10.00 * posted) << log();
+        EXPECT_DOUBLE_EQ(nl_sum("2210-100"), 2.00 * posted) << log();
+        EXPECT_EQ(count_rows("ce/cevatreg.m"), registered + 1);
+        const dbi_handle h(dbi_open("sl/slitem.m", 0, 0, 0));
+        std::vector<char> row(443);
+        ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 0, row.data(), 443), 0);
+        double held = 0, small = -1;
+        std::memcpy(&held, row.data() + 104, 8);
+        std::memcpy(&small, row.data() + 348, 8);
+        EXPECT_DOUBLE_EQ(held, 8.00);
+        EXPECT_DOUBLE_EQ(small, 0);
+    }
+}
+
+TEST_P(SalesCashPosting, ClawBackWithoutItsAccountStopsBeforeTouchingAnything) {
+    set_key("OPCLAWVAT", "YES");
+    set_key("SLNLCLAW", "2299-100");
+    open_item("INV41", 100.00);
+    put_cash({{"SC0041", "CSH41", 100.00, {{"INV41", 100.00}}}});
+    const auto [outcome, transcript] = post("SC0041", "", "F9\nENTER\nENTER\n");
+    EXPECT_EQ(outcome, SLC_NO_CLAWBACK) << transcript;
+    EXPECT_NE(transcript.find("2299-100"), std::string::npos) << transcript;
+    EXPECT_EQ(flags("SC0041"), "N");
+    EXPECT_FALSE(item("CSH41").found);
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+}
+
+TEST_P(SalesCashPosting, OlderPhaseStopsOnAMissingLedgerAccount) {
+    struct table_case {
+        const char* key;
+        int outcome;
+    };
+    const table_case cases[] = {{"SLNLCONTRL", SLC_NO_CONTROL}, {"SLNLDISCNT", SLC_NO_DISCOUNT},
+                                {"SLNLEXCHD", SLC_NO_EXCHANGE}};
+    open_item("INV31", 100.00);
+    put_cash({{"SC0031", "CSH31", 100.00, {{"INV31", 100.00}}}});
+    setenv("INTPHASE", "4", 1);
+    for (const table_case& c : cases) {
+        set_key("SLNLCONTRL", "1100-100");
+        set_key("SLNLDISCNT", "4100-100");
+        set_key("SLNLEXCHD", "7900-100");
+        set_key(c.key, "8888-100");
+        const auto [outcome, transcript] = post("SC0031", "", "F9\nENTER\nENTER\n");
+        EXPECT_EQ(outcome, c.outcome) << c.key << transcript;
+        EXPECT_NE(transcript.find("8888-100"), std::string::npos) << c.key << transcript;
+    }
+    unsetenv("INTPHASE");
+    EXPECT_EQ(flags("SC0031"), "N");
+    EXPECT_FALSE(item("CSH31").found);
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
 }
 
 TEST_P(SalesCashPosting, NoExchangeLinesWithoutADifferenceAndOneFilePerYearAndPeriod) {
