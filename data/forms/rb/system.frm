@@ -975,3 +975,9 @@ form contract_entry_key title="Service contracts"
   field  customer         U8   3 20
   field  customer_name    -S32 3 30
 end
+
+# Another number for a new installed system whose number is taken.
+form another_system title="System number in use"
+  text   2 2  "System number"
+  field  system_number    S10  2 20
+end
