@@ -164,8 +164,12 @@ public:
             if (!too_small()) {
                 // A text longer than its field shows the part around the
                 // cursor; leaving the field refuses it with a message.
+                // A field one character wide would show only the empty
+                // place after the text: its last character stays in view,
+                // or the clerk sees a blank field refused as too long.
                 const size_t width = static_cast<size_t>(r.width > 0 ? r.width : 1);
-                const size_t from = length > width && cursor >= width ? cursor - width + 1 : 0;
+                const size_t from =
+                    length > width && cursor >= width ? std::min(cursor - width + 1, length - 1) : 0;
                 draw_field(r, text.substr(at(from)), y, x);
                 move(y, x + static_cast<int>(std::min(cursor - from, width - 1)));
             }

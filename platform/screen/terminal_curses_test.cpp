@@ -163,6 +163,50 @@ TEST_F(RealTerminal, OrderEntryWorksWithRealKeys) {
     EXPECT_EQ(read_file(status_file()), "exit=0\n");
 }
 
+// A one-character field that holds more than it can show keeps its last
+// character in view: refused as too long, the clerk sees what is there and
+// types it right instead of facing a blank field refused again and again.
+TEST_F(RealTerminal, AOneCharacterFieldShowsWhatItHolds) {
+    start("vstr_tsorder");
+    ASSERT_TRUE(pane_->wait_for("Order number")) << pane_->screen();
+    pane_->type("A100");
+    pane_->keys({"Enter"});
+    pane_->type("c007");
+    pane_->keys({"Enter"});
+    pane_->type("1/3/24");
+    pane_->keys({"Enter"});
+    pane_->type("12.5");
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("12.50")) << pane_->screen();
+    const auto confirm_line = [&] {
+        const std::string screen = pane_->screen();
+        const size_t at = screen.find("Confirm");
+        const size_t end = screen.find('\n', at);
+        std::string line = screen.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        return line;
+    };
+    pane_->type("YN");
+    ASSERT_TRUE(pane_->wait_for("Confirm")) << pane_->screen();
+    for (int tries = 0; tries < 50 && confirm_line().back() != 'N'; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(confirm_line().back(), 'N') << pane_->screen();
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("At most 1 characters")) << pane_->screen();
+    pane_->keys({"Enter"});
+    for (int tries = 0; tries < 50 && pane_->screen().find("At most") != std::string::npos; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(confirm_line().back(), 'N') << pane_->screen();
+    pane_->type("N");
+    pane_->keys({"Escape"});
+    pane_->type("9");
+    ASSERT_TRUE(pane_->wait_for("Save order A100?")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("confirmed N")) << pane_->screen();
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(wait_for_file(status_file()));
+}
+
 TEST_F(RealTerminal, AFatalEndGivesTheTerminalBack) {
     start("vstr_tsfatal");
     ASSERT_TRUE(pane_->wait_for("About to fail")) << pane_->screen();

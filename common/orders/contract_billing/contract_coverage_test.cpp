@@ -3,6 +3,7 @@
 // deletion while a contract takes it on, a taken code on saving, attaching
 // groups to a contract, making a shared group private (whole, or not at
 // all when a write fails) and detaching a group with its live sections.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/screen/form_defs.h"
 #include "platform/print/runlog.h"
 #include "records/access/change_faults.h"
 #include "records/access/contract_keys.h"
@@ -437,3 +439,66 @@ TEST_F(ContractCoverage, TheActionLoopMovesBetweenTheLists) {
 }
 
 }  // namespace
+
+// The values a form block of the transcript shows, from its last "FORM
+// name" line before the READ of field asked.
+std::vector<std::pair<std::string, std::string>> shown_before(const std::string& transcript, const std::string& form,
+                                                              const std::string& asked) {
+    const size_t read = transcript.find("READ " + form + "." + asked);
+    const size_t block = read == std::string::npos ? read : transcript.rfind("FORM " + form + " ", read);
+    std::vector<std::pair<std::string, std::string>> values;
+    if (block == std::string::npos) return values;
+    std::istringstream lines(transcript.substr(block, read - block));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        const size_t eq = line.find(" = \"");
+        if (line.rfind("  ", 0) != 0 || eq == std::string::npos) break;
+        values.emplace_back(line.substr(2, eq - 2), line.substr(eq + 4, line.size() - eq - 5));
+    }
+    return values;
+}
+
+// What else the screen draws over the columns of field asked: the labels
+// and the shown fields of its line, each as wide as its slot or its text.
+std::vector<std::string> drawn_over(const form_def& form, const std::string& asked,
+                                    const std::vector<std::pair<std::string, std::string>>& shown) {
+    const form_field_def& field = form.fields[static_cast<size_t>(form.find(asked))];
+    const int from = field.col, to = field.col + field.width;
+    std::vector<std::string> over;
+    auto check = [&](const std::string& what, int row, int col, int width) {
+        if (row == field.row && col < to && col + width > from) over.push_back(what);
+    };
+    for (const form_text_def& t : form.texts) check(t.text, t.row, t.col, static_cast<int>(t.text.size()));
+    for (const auto& [name, value] : shown) {
+        if (name == asked || value.empty()) continue;
+        const form_field_def& d = form.fields[static_cast<size_t>(form.find(name))];
+        check(name + " \"" + value + "\"", d.row, d.col, std::max(d.width, static_cast<int>(value.size())));
+    }
+    return over;
+}
+
+// A new group in a contract asks private or shared in a place of its own:
+// neither the contract's number nor the prompt lies over it, so the clerk
+// sees what is typed there, puts a refused text right and goes on.
+TEST_F(ContractCoverage, ANewGroupAsksPrivateOrSharedWhereTheClerkSeesIt) {
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            rb_maint_context c = contract_context(contract("K1"), "");
+            RBEnterContractCoverageKey(&c);
+        },
+        "=NEWG\nF9\nTAB\n=PP\nTAB\nENTER\n=S\nF9\nF1\nF1\n");
+    const auto shown = shown_before(run.transcript, "enter_cg_mix", "private_shared");
+    ASSERT_FALSE(shown.empty()) << run.transcript;
+    const form_def* form = form_find("rb", "system", "enter_cg_mix");
+    ASSERT_NE(form, nullptr);
+    const std::vector<std::string> over = drawn_over(*form, "private_shared", shown);
+    EXPECT_TRUE(over.empty()) << over.front();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::pair<std::string, std::string>("contract_number", "K1")),
+              shown.end());
+    EXPECT_EQ(count_lines(run.transcript, "POPUP text_too_long"), 1) << run.transcript;
+    const size_t accepted = run.transcript.find("  TYPE \"S\"\n  KEY F9");
+    ASSERT_NE(accepted, std::string::npos) << run.transcript;
+    EXPECT_EQ(run.transcript.find("READ enter_cg_mix.private_shared", accepted), std::string::npos) << run.transcript;
+}

@@ -263,7 +263,7 @@ void RBEnterCoverageGroup(const char* form, rb_maint_context* c) {
         putfield(shown, "coverage_group", std::string(rtrim(c->coverage_group)));
         if (!blank(c->coverage_contract)) {
             putfield(shown, "prompt_1", fmsg("prompt_contract"));
-            putfield(shown, "contract_number", std::string(rtrim(c->coverage_contract)));
+            putfield(shown, "coverage_contract", std::string(rtrim(c->coverage_contract)));
         } else if (!in_contract) {
             putfield(shown, "prompt_1", fmsg("prompt_ps"));
             putfield(shown, "private_shared", "S");

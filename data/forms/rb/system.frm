@@ -695,9 +695,9 @@ end
 form enter_coverage_group title="Coverage group"
   text   1 2  "Coverage group"
   field  coverage_group       -S10 1 22
-  field  prompt_1             -S20 2 2
-  field  contract_number      -S15 2 22
-  field  private_shared       -S1  2 22
+  field  prompt_1             -S24 2 2
+  field  coverage_contract    -S15 2 27
+  field  private_shared       -S1  2 27
   field  notes_exist          -S5  1 76
   text   4 2  "Effective from"
   field  effective_from       D8   4 22
@@ -719,13 +719,13 @@ end
 # usage limit for it.
 form enter_cg_mix title="Coverage group of the contract"
   text   1 2  "Contract"
+  field  contract_number      -S15 1 22
   field  contract_description -S40 1 38
-  field  coverage_contract    -S15 1 22
   text   2 2  "Coverage group"
   field  coverage_group       -S10 2 22
-  field  prompt_1             -S20 3 2
-  field  contract_number      -S15 3 22
-  field  private_shared       U1   3 22
+  field  prompt_1             -S24 3 2
+  field  coverage_contract    -S15 3 27
+  field  private_shared       U1   3 27
   field  notes_exist          -S5  1 76
   text   4 2  "Effective from"
   field  effective_from       D8   4 22
@@ -974,4 +974,10 @@ form contract_entry_key title="Service contracts"
   text   3 2  "Customer"
   field  customer         U8   3 20
   field  customer_name    -S32 3 30
+end
+
+# Another number for a new installed system whose number is taken.
+form another_system title="System number in use"
+  text   2 2  "System number"
+  field  system_number    S10  2 20
 end
