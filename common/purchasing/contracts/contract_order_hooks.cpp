@@ -120,7 +120,7 @@ int contract_product_prefill(const char* contract, podet_row& line) {
     for (; status >= 0; status = ARead(h, DBI_NEXT, key, 2, 0, &row, sizeof row)) {
         if (std::memcmp(row.contract_ref, number.data(), 10) != 0) break;
         if (row.item_type == 'C') continue;
-        if (std::string(rtrim(std::string_view(row.item_key + 2, 20))) != product) continue;
+        if (!product.empty() && std::string(rtrim(std::string_view(row.item_key + 2, 20))) != product) continue;
         chosen = row;
         ++count;
     }

@@ -11,6 +11,7 @@
 
 struct pohead_row;
 struct podet_row;
+struct pohead_x;
 
 constexpr int CONTRACT_MESSAGE = 32;  // size of a message buffer
 
@@ -57,11 +58,19 @@ int contract_lists_item(const char* contract, const podet_row& line, char kind);
 // line null: removed). The warning ("warn_cont_complete",
 // "warn_line_complete"), "" for none.
 const char* contract_po_line_actuals(const pohead_row& header, const podet_row* old_line, const podet_row* line);
-// With exactly one non-comment line of the contract for the line's product,
-// its warehouse and product fill the line: 1.
+// With exactly one non-comment line of the contract for the line's product
+// (any product while the line has none), its warehouse and product fill
+// the line: 1.
 int contract_product_prefill(const char* contract, podet_row& line);
 // Goods receipt: the order's contract (line_key null) or the contract line
 // of an order line may take receipts.
 bool contract_receipt_allowed(const char* contract, const char* line_key);
 // Goods receipt: a line received off its order moves its contract line.
 int contract_receipt_actuals(const pohead_row& header, const podet_row& line, double delta);
+
+// The contract field of a purchase order header (F6 under DA0534): F2
+// browses the supplier's open contracts; F9 attaches the contract typed
+// (its delivery terms, nominal company, rate and delivery address), or
+// removes it when blank. An order with lines keeps what it has. 1 when a
+// contract was attached.
+int contract_order_field(pohead_row& header, pohead_x& x);
