@@ -54,6 +54,7 @@ struct line_spec {
     char complete = 'N';
     long start = 0;
     long end = 0;
+    char suspended = 'N';
 };
 
 inline void put_line(const char* contract, const line_spec& s) {
@@ -71,11 +72,12 @@ inline void put_line(const char* contract, const line_spec& s) {
     l.quantity = s.quantity;
     l.unit_qty_decimals[0] = '0';
     t.complete[0] = s.complete;
-    t.suspended[0] = 'N';
+    t.suspended[0] = s.suspended;
     t.line_start_date = static_cast<int32_t>(s.start);
     t.line_end_date = static_cast<int32_t>(s.end ? s.end : 99999);
     if (s.type == 'C') field_set(t.description, std::string("comment ") + s.product);
     char slot[CONTRACT_LINE_KEY + 1] = {};
+    contract_mode_set(true);
     contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, t);
 }
 
