@@ -1,0 +1,111 @@
+// The contract entry program "vestrap posched_entry" under the script
+// driver on the order-entry company: the project it needs, numbering and
+// abandoning a new number, stepping through the headers, the acting user,
+// and the header screen's checks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "common/purchasing/contracts/contract_records.h"
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/build_paths.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/screen/test_programs.h"
+#include "purchasing/order_entry/po_entry_test_support.h"
+#include "tables/extensions_purchasing_stock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct entry_run {
+    int status = -1;
+    std::string transcript;
+};
+
+entry_run run_entry(const poord_company& co, const std::string& script, const std::string& name,
+                    const char* kind = "C") {
+    const fs::path script_path = co.dir() / (name + "script.txt");
+    const fs::path transcript = co.dir() / (name + "transcript.txt");
+    fs::remove(transcript);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> env = co.environment();
+    env.push_back("VESTRA_SCRIPT=" + script_path.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    entry_run r;
+    r.status = run_program({VESTRAP_BIN, "posched_entry", "", kind}, env, co.dir() / (name + "stderr.txt"));
+    r.transcript = read_file(transcript);
+    return r;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A buyer who may keep contracts.
+void contract_buyer(poord_company& co, const char* id) {
+    co.add_buyer(id, 0);
+    pouserx2_row x{};
+    std::snprintf(x.base_key, sizeof x.base_key, "%-8.8s", id);
+    x.allow_contract = 'Y';
+    common_test::put_row("po/pouserx2.m", x);
+}
+
+TEST(ContractEntry, ContractsNeedTheirProjectAndEndOtherwise) {
+    poord_company co;
+    contract_buyer(co, "clerk");
+    const entry_run r = run_entry(co, "ENTER\n", "noproject");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP proj_not_installed (\"DA0534\")")) << r.transcript;
+}
+
+TEST(ContractEntry, NumbersHeaderChecksAbandonedNumbersAndStepping) {
+    poord_company co;
+    co.install({"DA0534"});
+    contract_buyer(co, "clerk");
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.set_key("POLASTCON", "C00000");
+    co.set_key("POCONFMT", "@#####");
+    const std::string script =
+        // A new number left at once.
+        "F6\nF1\n"
+        // A second one kept: yesterday's expiry, then a ceiling below its
+        // action value, are refused; a reason typed while not suspended goes.
+        "F6\n=S001\nENTER\n=REF\nENTER\nENTER\nENTER\nENTER\n=14/01/24\nENTER\n=Fabric\nENTER\n=500\nENTER\n=600\n"
+        "ENTER\nENTER\nENTER\nENTER\nENTER\n=DAMAGED\nF9\nENTER\n=15/01/24\nF9\nENTER\n=0\nF9\nENTER\n"
+        // A blank number steps to the one contract, then past the last.
+        "F9\nF9\nF1\nF9\nF9\nENTER\nF1\n";
+    const entry_run r = run_entry(co, script, "flow");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_expiry")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_value")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP lines_not_in_use")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP end_file")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "schedule = \"C00002\"")) << r.transcript;
+
+    contract_header h{};
+    contract_header_terms t{};
+    EXPECT_EQ(contract_header_read(3, "C00001", 0, h, t), MISSING);
+    ASSERT_GE(contract_header_read(3, "C00002", 0, h, t), 0) << r.transcript;
+    EXPECT_EQ(h.kind, 'A');
+    EXPECT_EQ(std::string(rtrim(field_text(h.buyer))), "clerk");
+    EXPECT_EQ(std::string(rtrim(field_text(h.supplier_code))), "S001");
+    EXPECT_DOUBLE_EQ(h.max_value, 0);
+    EXPECT_DOUBLE_EQ(h.max_value_action, 600);
+    EXPECT_EQ(h.expiry_date, datchk("15/01/24"));
+}
+
+TEST(ContractEntry, AnotherUsersIdNeedsHisPassword) {
+    poord_company co;
+    co.install({"DA0534"});
+    contract_buyer(co, "clerk");
+    contract_buyer(co, "bob");
+    const entry_run r = run_entry(co, "TAB\n=bob\nF9\nENTER\nF1\n", "acting");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP activity_bad (\"bob\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ contract_main.user_id")) << r.transcript;
+}
+
+}  // namespace
