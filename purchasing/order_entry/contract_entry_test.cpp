@@ -16,6 +16,8 @@
 #include "platform/base/strings.h"
 #include "platform/screen/test_programs.h"
 #include "purchasing/order_entry/po_entry_test_support.h"
+#include "common/purchasing/contracts/contract_test_rows.h"
+#include "tables/extensions_purchasing.h"
 #include "tables/extensions_purchasing_stock.h"
 
 namespace {
@@ -106,6 +108,51 @@ TEST(ContractEntry, AnotherUsersIdNeedsHisPassword) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP activity_bad (\"bob\")")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "READ contract_main.user_id")) << r.transcript;
+}
+
+// Order entry attaches a contract of the supplier on the header's F6: the
+// order takes the contract and its comment lines follow as it is stored.
+TEST(ContractEntry, OrderEntryAttachesAContractWithItsComments) {
+    poord_company co;
+    co.install({"DA0534"});
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.add_supplier("S002", "OTHER", "2 Quay Road");
+    contract_test::put_header("K1", 0, 0);
+    contract_test::put_header("K2", 0, 0);
+    for (const auto& [number, supplier] : {std::pair{"K1", "S001"}, {"K2", "S002"}}) {
+        contract_header h{};
+        contract_header_terms t{};
+        contract_header_read(3, number, 0, h, t);
+        field_set(h.supplier_code, supplier);
+        contract_header_rewrite(3, h, t);
+    }
+    // The contracts' terms as their entry keeps them.
+    for (const char* number : {"K1", "K2"}) {
+        poschdc_row terms{};
+        std::snprintf(terms.base_key, sizeof terms.base_key, "%-10.10s", number);
+        terms.complete = 'N';
+        terms.print_status = 'N';
+        field_set(terms.delivery_terms, "EXWORKS");
+        common_test::put_row("po/poschdc.m", terms);
+    }
+    contract_test::put_line("K1", {1, 'P', "P1", 100, 5});
+    contract_test::put_line("K1", {2, 'C', "", 0, 0});
+    poschddc_row comment{};
+    std::memcpy(comment.base_key, contract_line_key("K1", nullptr, 2).c_str(), CONTRACT_LINE_KEY);
+    comment.complete = 'N';
+    field_set(comment.description, "Deliver to gate 4");
+    common_test::put_row("po/poschddc.m", comment);
+
+    const std::string script = "F6\nTAB\nTAB\n=S001\nF9\nF6\n=K2\nF9\nENTER\n=NOSUCH\nF9\nENTER\n=K1\nF9\n"
+                               "=2 Quay Road\nF9\nF9\nF1\nF9\nF1\n";
+    const poord_result r = co.run(script, "", "attach");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP contract_supp_err (\"K2\", \"S001\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_contract (\"NOSUCH\")")) << r.transcript;
+    const std::vector<podet_row> lines = co.lines("000124");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(lines[0].line_type[0], 'C');
+    EXPECT_EQ(std::string(rtrim(field_text(lines[0].long_description))), "Deliver to gate 4");
 }
 
 }  // namespace
