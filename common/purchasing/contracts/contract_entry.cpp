@@ -537,6 +537,8 @@ int header_screen(entry_state& s, contract_header& h, contract_header_terms& t) 
     const bool was_suspended = h.suspended == 'Y';
     const bool was_complete = t.complete[0] == 'Y';
     const bool is_new = s.created;
+    // A new header buys in the current company unless the form says otherwise.
+    if (is_new && text(field_text(h.pl_company)).empty()) field_set(h.pl_company, std::string(_wdname).substr(0, 8));
     show_header(s, h, t);
     const int vd = contract_value_decimals();
     char supplier[9], supplier_ref[21], pl_company[9], nl_company[17], suspended[2] = {h.suspended, 0};
