@@ -245,7 +245,13 @@ int contract_line_next_number(int handle, const char* contract, const char* sche
     ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row);
     if (ARead(handle, DBI_PREVIOUS, key, 1, 0, &row, sizeof row) < 0) return 1;
     if (std::memcmp(&row, prefix, 16) != 0) return 1;
-    return contract_line_number(row) + 1;
+    const int next = contract_line_number(row) + 1;
+    // Line numbers have four digits: no line beyond them.
+    if (next > CONTRACT_LINE_MAX) {
+        fpopmsg("too_many_lines", std::string(rtrim(std::string_view(contract))));
+        return 0;
+    }
+    return next;
 }
 
 bool contract_line_delete(const char* slot_key) {

@@ -88,7 +88,7 @@ bool contract_line_read(int handle, const char* key, contract_line* line, contra
 // there). errcode: the status of the line's write.
 int contract_line_write(int handle, char* slot_key, const contract_line& line, const contract_line_terms& terms);
 // The number after the last line of the contract and schedule date (1 when
-// there is none).
+// there is none); 0 after the pop-up "too_many_lines" when the last is 9999.
 int contract_line_next_number(int handle, const char* contract, const char* schedule_date);
 // Deletes one line and closes the gap: the lines behind it move down one
 // number with their index rows, order links and nominal coding, all in one
