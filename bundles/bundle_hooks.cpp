@@ -2,6 +2,7 @@
 #include "bundles/bundle_hooks.h"
 
 #include "bundles/commitment_hooks.h"
+#include "bundles/contract_hooks.h"
 #include "bundles/despatch_note_services.h"
 #include "bundles/ec_trade_hooks.h"
 #include "bundles/original_order_hooks.h"
@@ -124,10 +125,15 @@ void vestrap_hooks() {
     ec_trade_po_switches(switches);
     // Commitments: a committed order changes company with its commitments.
     commitment_po_switches(switches);
+    // Purchasing contracts: the contract field of the order header.
+    contract_po_switches(switches);
     poord_set_switch_hooks(switches);
     ec_trade_hooks();
     // Commitments: order lines commit, amend and reverse as they are saved.
     commitment_hooks();
+    // Purchasing contracts: order lines and receipts book against their
+    // contract lines.
+    contract_hooks();
 }
 
 // The invoice documents of vestrad fall due by the customer's credit

@@ -19,6 +19,8 @@
 
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/orders/order_xref/order_xref.h"
+#include "common/purchasing/contracts/contract_orders.h"
+#include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/purchasing/po_variance/po_variance.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing_stock.h"
@@ -392,19 +394,20 @@ TEST(GoodsReceipt, ContractsAndCommitmentsOfReceivedLinesGoToTheirUnits) {
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         EXPECT_EQ(r.log, "commitment 000125       1 10>10 vat S 20 25\n") << r.transcript;
     }
-    // Without the unit that keeps contracts they are said once to be not
-    // in use; commitments are kept by vestrap's own unit, which records
-    // nothing while the company keeps no commitments (no POCOMMST).
+    // vestrap's own contracts side books nothing for lines that no contract
+    // line links to, and says nothing; commitments are kept by vestrap's own
+    // unit, which records nothing while the company keeps no commitments
+    // (no POCOMMST).
     grn_company co;
     co.install({"DA0534", "DA0269"});
     co.printed_order("000125", {{10, 0}, {10, 0}});
     co.stock("P1", 0, 20);
-    const poord_result r = co.receipt(header_script("000125") + row("6", "n") + "ENTER\n" + row("3", "n") + END, "none");
+    const poord_result r = co.receipt(header_script("000125") + row("6", "n") + row("3", "n") + END, "none");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     size_t contracts = 0, commitments = 0;
     for (size_t at = 0; (at = r.transcript.find("POPUP contracts_not_in_use", at)) != std::string::npos; ++at) ++contracts;
     for (size_t at = 0; (at = r.transcript.find("POPUP commitments_not_in_use", at)) != std::string::npos; ++at) ++commitments;
-    EXPECT_EQ(contracts, 1u) << r.transcript;
+    EXPECT_EQ(contracts, 0u) << r.transcript;
     EXPECT_EQ(commitments, 0u) << r.transcript;
     EXPECT_EQ(+co.lines("000125").at(1).qty_received, 3);
 }
@@ -432,8 +435,8 @@ TEST(GoodsReceipt, TheOrdersContractIsCheckedForReceiptsAndShown) {
     const std::vector<contract_case> cases = {
         {"taken", "C100", true, "check C100 -\ncheck C100 000125       1\n", 6},
         {"refused", "HALTED", true, "check HALTED -\n", 0},
-        // Without the contracts side the check is not in use.
-        {"not_in_use", "C100", false, "", 6},
+        // vestrap's own contracts side: a contract not on file holds nothing up.
+        {"bundle", "C100", false, "", 6},
     };
     for (const contract_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,15 +444,14 @@ TEST(GoodsReceipt, TheOrdersContractIsCheckedForReceiptsAndShown) {
         co.install({"DA0534"});
         co.printed_order("000125", {{10, 0}});
         order_contract_set(c.contract);
-        const std::string script = c.received > 0 ? header_script("000125") + (c.doubles ? "" : "ENTER\n") +
-                                                        row("6", "n") + "ENTER\n" + END
+        const std::string script = c.received > 0 ? header_script("000125") + row("6", "n") + "ENTER\n" + END
                                                   : header_script("000125") + "F1\nF1\n";
         const poord_result r = co.receipt(script, c.name, {}, c.doubles);
         ASSERT_EQ(r.status, 0) << r.transcript << r.err;
         if (c.doubles) {
             EXPECT_EQ(r.log.substr(0, r.log.find("contract ")), c.log) << r.transcript;
         } else {
-            EXPECT_TRUE(has(r.transcript, "POPUP contracts_not_in_use")) << r.transcript;
+            EXPECT_FALSE(has(r.transcript, "POPUP contracts_not_in_use")) << r.transcript;
         }
         if (c.received > 0) {
             EXPECT_TRUE(has(r.transcript, "contract_msg = \"Contract\"")) << r.transcript;
@@ -457,6 +459,53 @@ TEST(GoodsReceipt, TheOrdersContractIsCheckedForReceiptsAndShown) {
         }
         EXPECT_EQ(+co.lines("000125").at(0).qty_received, c.received) << r.transcript;
     }
+}
+
+// With vestrap's own contracts side and POCONRECV "YES" a line whose
+// contract line is suspended is not received; once the line is open again
+// a line closed short of its order gives the rest back to the contract.
+TEST(GoodsReceipt, ASuspendedContractLineRefusesTheReceiptAndAShortCloseMovesItsActuals) {
+    grn_company co;
+    co.install({"DA0534"});
+    ASSERT_TRUE(co.projects_seen({"DA0534"}));
+    co.printed_order("000125", {{10, 0}});
+    co.stock("P1", 0, 20);
+    co.set_key("POCONRECV", "YES");
+    order_contract_set("C100");
+    contract_test::put_header("C100", 0, 50);
+    contract_test::line_spec line{1, 'P', "P1", 10, 5, 0, 10};
+    contract_test::put_line("C100", line);
+    // The line's terms as the contract's entry keeps them (this process
+    // took its extension tables before the project was installed).
+    poschddc_row terms_row{};
+    std::memcpy(terms_row.base_key, contract_line_key("C100", nullptr, 1).c_str(), CONTRACT_LINE_KEY);
+    terms_row.line_end_date = 99999;
+    terms_row.suspended = 'Y';
+    terms_row.complete = 'N';
+    common_test::put_row("po/poschddc.m", terms_row);
+    contract_po_link link{};
+    std::memcpy(&link, "C100      0001000125       1", 28);
+    common_test::put_row("po/poconpo.m", link);
+
+    poord_result r = co.receipt(header_script("000125") + "ENTER\n" + END, "suspended");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "POPUP contractd_rec_rej (\"C100\", \"0001\")")) << r.transcript;
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 0);
+
+    terms_row.suspended = 'N';
+    common_test::put_row("po/poschddc.m", terms_row);
+    r = co.receipt(header_script("000125") + row("6", "n") + "ENTER\n" + END, "short");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_EQ(+co.lines("000125").at(0).qty_received, 6) << r.transcript;
+    contract_line stored{};
+    contract_line_terms terms{};
+    ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 3), contract_line_key("C100", nullptr, 1).c_str(), &stored,
+                                   &terms));
+    EXPECT_DOUBLE_EQ(stored.quantity, 6);
+    contract_header header{};
+    contract_header_terms header_terms{};
+    ASSERT_GE(contract_header_read(3, "C100", 0, header, header_terms), 0);
+    EXPECT_DOUBLE_EQ(header.value, 30);
 }
 
 TEST(GoodsReceipt, AReceiptEntersTheLinesCostVarianceHistory) {

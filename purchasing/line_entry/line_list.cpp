@@ -555,17 +555,24 @@ int poord_line_entry(poord_run& r) {
         char warehouse[3] = {}, product[21] = {};
         std::snprintf(warehouse, sizeof warehouse, "%s", text_of(e.line.warehouse, 2).c_str());
         std::snprintf(product, sizeof product, "%s", text_of(e.line.product, 20).c_str());
+        int start = 1;
         if (browsed) {
             std::snprintf(warehouse, sizeof warehouse, "%s", browsed_wh);
             std::snprintf(product, sizeof product, "%s", browsed_code);
             browsed = false;
+        } else if (!e.existing && poline_contract_order(r) &&
+                   poord_contract_product(text_of(r.o.x.contract_no, sizeof r.o.x.contract_no).c_str(), e.line)) {
+            // The one product of the order's contract is offered at once.
+            std::snprintf(warehouse, sizeof warehouse, "%s", text_of(e.line.warehouse, 2).c_str());
+            std::snprintf(product, sizeof product, "%s", text_of(e.line.product, 20).c_str());
+            start = 2;
         }
         useform(r.s.lines_form);
         fkeys(fmsg("fkeys_9"), fmsg("fkeys_6"));
         allowkey({1, 2, 3, 4, 5, 6, 7, 9, 0});
         usefield(1, "warehouse", w.row, field_ref(warehouse));
         usefield(2, "product_code", w.row, field_ref(product));
-        const int k = newget(1, 0);
+        const int k = newget(start, 0);
         allowkey({});
         if (k == 1) break;
         if (k == 3) {

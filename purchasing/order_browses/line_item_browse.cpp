@@ -90,7 +90,7 @@ int fill_contract(const char* contract) {
     for (; status >= 0; status = ARead(items, DBI_NEXT, key, 2, 0, &item, sizeof item)) {
         if (std::strncmp(item.contract_ref, ref, 10) != 0) break;
         contract_item row{};
-        const char type = item.item_type[0];
+        const char type = item.item_type;
         if (type == 'S') {
             char service[POSERV_ROW] = {};
             char skey[RECORD_KEY_MAX + 1] = {};

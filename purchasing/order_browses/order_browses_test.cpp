@@ -86,7 +86,7 @@ poschddm_row contract_item(const char* item_key, const char* contract, char type
     char ref[11];
     std::snprintf(ref, sizeof ref, "%-10.10s", contract);
     std::memcpy(r.contract_ref, ref, 10);
-    r.item_type[0] = type;
+    r.item_type = type;
     return r;
 }
 

@@ -562,9 +562,9 @@ TEST(PoEntrySwitches, SupplierAuthorityRefusesASupplierTheUserMayNotOrderFrom) {
 }
 
 // The bundle asks the suppliers' authorisation under DA0555: a supplier
-// awaiting it is refused and one that is not is taken. It registers no
-// contract screen yet: under DA0534 the F6 the key line offers says that
-// it is not available, rather than doing nothing.
+// awaiting it is refused and one that is not is taken. Under DA0534 the
+// F6 the key line offers reads the order's contract and refuses one that is
+// not on file.
 TEST(PoEntrySwitches, SwitchedPathsTakeTheBundlesServiceOrSaySo) {
     poord_company co;
     co.add_supplier("S001", "ACME", "1 Mill Lane");
@@ -581,10 +581,11 @@ TEST(PoEntrySwitches, SwitchedPathsTakeTheBundlesServiceOrSaySo) {
     EXPECT_TRUE(co.order("000125").has_value()) << r.transcript;
 
     co.install({"DA0534"});
-    r = co.run("F6\nTAB\nTAB\n=S001\nF9\nF6\nENTER\nF1\nF1\nF1\n", "", "no contracts");
+    r = co.run("F6\nTAB\nTAB\n=S001\nF9\nF6\n=NOSUCH\nF9\nENTER\nF1\nF1\nF1\nF1\n", "", "no contracts");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "KEYS \"F6 Contract")) << r.transcript;
-    EXPECT_TRUE(has(r.transcript, "POPUP not_available")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ order_header.contract")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_contract (\"NOSUCH\")")) << r.transcript;
 }
 
 TEST(PoEntrySwitches, OrderRaisedForASalesOrderWarnsAndTakesNoLines) {

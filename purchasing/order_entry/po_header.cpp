@@ -11,6 +11,7 @@
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/orders/price_browses/price_browses.h"
 #include "common/orders/prices/price_entry.h"
+#include "common/purchasing/contracts/contract_orders.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/screens/transaction_defaults/transaction_defaults.h"
@@ -622,6 +623,12 @@ poord_next poord_header_screens(poord_run& r) {
 poord_next poord_header_save(poord_run& r) {
     poord_order& o = r.o;
     int status;
+    // A contract attached in this visit brings its comment lines onto the
+    // order.
+    if (r.s.da0534 && o.contract_attached) {
+        contract_comments_to_po(text_of(o.header.order_no, 10).c_str(), text_of(o.x.contract_no, 10).c_str());
+        o.contract_attached = false;
+    }
     FXMarkColumns(POHEAD_FILE, -1);
     if (!o.amend) {
         // With commitments by purchase order every new order commits its

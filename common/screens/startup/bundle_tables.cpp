@@ -1,6 +1,7 @@
 // The start-up data of the three bundles: identity strings, version
 // records and program tables (names in ascending byte order, ended by a
 // pair of nulls).
+#include "common/purchasing/contracts/contract_entry.h"
 #include "common/screens/startup/programs.h"
 #include "common/screens/startup/startup.h"
 #include "platform/base/process.h"
@@ -50,6 +51,7 @@ extern const program_table_entry vestrap_unlisted[] = {
     {"charge_scheme_entry_main", charge_scheme_entry_main},
     {"pay_receipt_entry", pay_receipt_entry},
     {"poreq_print_program", poreq_print_program},
+    {"posched_entry", posched_entry_program},
     {"scord", scord},
     {"vstr_porecp", vstr_porecp},
     {nullptr, nullptr},

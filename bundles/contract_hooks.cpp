@@ -1,0 +1,19 @@
+#include "bundles/contract_hooks.h"
+
+#include "common/purchasing/contracts/contract_orders.h"
+#include "purchasing/goods_receipt/goods_receipt.h"
+#include "purchasing/line_entry/line_entry.h"
+#include "purchasing/order_entry/po_entry.h"
+#include "purchasing/order_locations/side_records.h"
+
+void contract_hooks() {
+    poline_later_hooks lines = poline_later();
+    lines.contract_actuals_update = contract_po_line_actuals;
+    lines.contract_lists_item = contract_lists_item;
+    poline_set_later_hooks(lines);
+    poord_set_contract_product(contract_product_prefill);
+    porecp_set_contract_check(contract_receipt_allowed);
+    porecp_set_contract_update(contract_receipt_actuals);
+}
+
+void contract_po_switches(poord_switch_hooks& switches) { switches.contract_screen = contract_order_field; }

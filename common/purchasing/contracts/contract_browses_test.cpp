@@ -1,0 +1,71 @@
+// The contract browses' row selection and SQL filter on both back ends: a
+// buyer id holding a quote selects exactly its contracts.
+#include "common/purchasing/contracts/contract_browses.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "common/purchasing/contracts/contract_test_rows.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/testing/backend_company.h"
+
+namespace {
+
+using namespace contract_test;
+
+void put(const char* number, char kind, const char* buyer, const char* supplier = "SUP1") {
+    contract_header h{};
+    contract_header_terms t{};
+    contract_terms_init(t);
+    std::snprintf(h.schedule, sizeof h.schedule, "%-10.10s", number);
+    h.kind = kind;
+    h.suspended = 'N';
+    field_set(h.buyer, buyer);
+    field_set(h.supplier_code, supplier);
+    FXMarkColumns(POSCHED_FILE, POSCHDC_FILE);
+    FileWritex(POSCHED_FILE, 0, -1, &h, &t, 0, sizeof h, sizeof t);
+}
+
+class ContractBrowse : public BackendCompanyTest {};
+
+TEST_P(ContractBrowse, BuyerWithAQuoteSelectsExactlyItsContracts) {
+    common_test::set_projects({"DA0534"}, company());
+    common_test::see_projects();
+    common_test::clear_table(path_of(POSCHED_FILE, "posched.m").c_str());
+    common_test::clear_table(path_of(POSCHDC_FILE, "poschdc.m").c_str());
+    put("K1", 'A', "O'NEIL");
+    put("K2", 'A', "ONEIL");
+    put("K3", 'A', "O'NEIL' OR");
+    put("S1", 'C', "O'NEIL");
+    posched_browse_contracts(true);
+    posched_browse_buyer("O'NEIL");
+    const int h = FileOpen(POSCHED_FILE, 3);
+    bool filtered = false;
+    if (DBIsTablefd(h)) {
+        EXPECT_EQ(posched_browse_sql_filter(true), "kind = 'A' and buyer = 'O''NEIL'");
+        ASSERT_EQ(DBFilter(h, posched_browse_sql_filter(true).c_str()), 0) << dbi_errmsg();
+        filtered = true;
+    }
+    std::set<std::string> seen;
+    char key[RECORD_KEY_MAX + 1] = {};
+    contract_header row{};
+    for (int s = ARead(h, DBI_FIRST, key, 1, 0, &row, sizeof row); s >= 0;
+         s = ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
+        if (posched_browse_row_shown(reinterpret_cast<const char*>(&row)))
+            seen.insert(std::string(rtrim(field_text(row.schedule))));
+    if (filtered) dbi_clrfltr(h);
+    EXPECT_EQ(seen, (std::set<std::string>{"K1"}));
+
+    posched_browse_buyer(nullptr);
+    posched_browse_contracts(false);
+    EXPECT_EQ(posched_browse_sql_filter(true), "kind != 'A'");
+    EXPECT_EQ(posched_browse_sql_filter(false), "type != 'A'");
+    EXPECT_TRUE(posched_browse_row_shown(reinterpret_cast<const char*>(&row)) == (row.kind != 'A'));
+}
+
+BACKEND_TESTS(ContractBrowse);
+
+}  // namespace

@@ -1,0 +1,79 @@
+# Purchase contracts and schedules: the number and the acting user, the
+# header, the line header that the lines stand under, and the copy of a
+# contract.
+form contract_main title="Purchase contracts"
+  field  schedule       -S10  1 16 label="Contract"
+  field  user_id        -S8   2 16 label="User"
+  field  user_name      -S20  2 26
+  field  type           -S1   1 40 optional
+  field  last_activity  -S8   3 16 label="Last change"
+  field  print_status   -S1   3 40 label="Printed"
+end
+
+form sched_main title="Purchase schedules"
+  field  schedule       -S10  1 16 label="Schedule"
+  field  user_id        -S8   2 16 label="User"
+  field  user_name      -S20  2 26
+  field  type           -S1   1 40 label="Type B/C"
+  field  last_activity  -S8   3 16 optional
+  field  print_status   -S1   3 40 optional
+end
+
+form contract_header title="Contract"
+  field  schedule          -S10  5 16 label="Contract"
+  field  type_msg          -S20  5 30
+  field  supplier_code     -S8   6 16 label="Supplier"
+  field  supplier_ref      -S20  6 40 label="Reference"
+  field  pl_company        -S8   7 16 label="PL company"
+  field  nl_company        -S16  7 40 label="NL company"
+  field  suspended         -S1   8 16 label="Suspended"
+  field  suspended_reason  -S10  8 40 label="Reason"
+  field  expiry_date       -S8   9 16 label="Expires"
+  field  create_date       -S8   9 40 label="Created"
+  field  description       -S20  10 16 label="Description"
+  field  max_value         -S20  11 16 label="Max value"
+  field  max_value_action  -S20  12 16 label="Action value"
+  field  value             -S20  13 16 label="Ordered"
+  field  complete          -S1   14 16 label="Complete"
+  field  print_status      -S1   14 40 label="Printed"
+  field  payment_terms     -S4   15 16 label="Pay terms"
+  field  delivery_terms    -S10  15 40 label="Del terms"
+  field  contract_rate     -S10  16 16 label="Rate"
+end
+
+form sched_header title="Schedule"
+  field  schedule          -S10  5 16 label="Schedule"
+  field  type_msg          -S20  5 30
+  field  supplier_code     -S8   6 16 label="Supplier"
+  field  supplier_ref      -S20  6 40 label="Reference"
+  field  pl_company        -S8   7 16 label="PL company"
+  field  nl_company        -S16  7 40 label="NL company"
+  field  suspended         -S1   8 16 label="Suspended"
+  field  expiry_date       -S8   9 16 label="Expires"
+  field  create_date       -S8   9 40 label="Created"
+  field  description       -S20  10 16 label="Description"
+  field  max_value         -S20  11 16 label="Max value" optional
+  field  max_value_action  -S20  12 16 label="Action value" optional
+  field  value             -S20  13 16 label="Ordered" optional
+  field  complete          -S1   14 16 optional
+  field  print_status      -S1   14 40 optional
+  field  payment_terms     -S4   15 16 optional
+  field  delivery_terms    -S10  15 40 optional
+  field  suspended_reason  -S10  8 40 optional
+  field  contract_rate     -S10  16 16 optional
+end
+
+form contract_line_header title="Contract lines"
+  field  schedule          -S10  5 16 label="Contract"
+  field  description       -S20  5 30
+end
+
+form sched_line_header title="Schedule lines"
+  field  schedule          -S10  5 16 label="Schedule"
+  field  description       -S20  5 30
+end
+
+form contract_copy title="Copy a contract"
+  field  source_contract   -S10  6 22 label="Copy contract"
+  field  target_contract   -S10  7 22 label="To contract"
+end

@@ -1,0 +1,158 @@
+// The contract entry program "vestrap posched_entry" under the script
+// driver on the order-entry company: the project it needs, numbering and
+// abandoning a new number, stepping through the headers, the acting user,
+// and the header screen's checks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "common/purchasing/contracts/contract_records.h"
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/build_paths.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "platform/screen/test_programs.h"
+#include "purchasing/order_entry/po_entry_test_support.h"
+#include "common/purchasing/contracts/contract_test_rows.h"
+#include "tables/extensions_purchasing.h"
+#include "tables/extensions_purchasing_stock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct entry_run {
+    int status = -1;
+    std::string transcript;
+};
+
+entry_run run_entry(const poord_company& co, const std::string& script, const std::string& name,
+                    const char* kind = "C") {
+    const fs::path script_path = co.dir() / (name + "script.txt");
+    const fs::path transcript = co.dir() / (name + "transcript.txt");
+    fs::remove(transcript);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> env = co.environment();
+    env.push_back("VESTRA_SCRIPT=" + script_path.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    entry_run r;
+    r.status = run_program({VESTRAP_BIN, "posched_entry", "", kind}, env, co.dir() / (name + "stderr.txt"));
+    r.transcript = read_file(transcript);
+    return r;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A buyer who may keep contracts.
+void contract_buyer(poord_company& co, const char* id) {
+    co.add_buyer(id, 0);
+    pouserx2_row x{};
+    std::snprintf(x.base_key, sizeof x.base_key, "%-8.8s", id);
+    x.allow_contract = 'Y';
+    common_test::put_row("po/pouserx2.m", x);
+}
+
+TEST(ContractEntry, ContractsNeedTheirProjectAndEndOtherwise) {
+    poord_company co;
+    contract_buyer(co, "clerk");
+    const entry_run r = run_entry(co, "ENTER\n", "noproject");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP proj_not_installed (\"DA0534\")")) << r.transcript;
+}
+
+TEST(ContractEntry, NumbersHeaderChecksAbandonedNumbersAndStepping) {
+    poord_company co;
+    co.install({"DA0534"});
+    contract_buyer(co, "clerk");
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.set_key("POLASTCON", "C00000");
+    co.set_key("POCONFMT", "@#####");
+    const std::string script =
+        // A new number left at once.
+        "F6\nF1\n"
+        // A second one kept: yesterday's expiry, then a ceiling below its
+        // action value, are refused; a reason typed while not suspended goes.
+        "F6\n=S001\nENTER\n=REF\nENTER\nENTER\nENTER\nENTER\n=14/01/24\nENTER\n=Fabric\nENTER\n=500\nENTER\n=600\n"
+        "ENTER\nENTER\nENTER\nENTER\nENTER\n=DAMAGED\nF9\nENTER\n=15/01/24\nF9\nENTER\n=0\nF9\nENTER\n"
+        // A blank number steps to the one contract, then past the last.
+        "F9\nF9\nF1\nF9\nF9\nENTER\nF1\n";
+    const entry_run r = run_entry(co, script, "flow");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_expiry")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_value")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP lines_not_in_use")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP end_file")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "schedule = \"C00002\"")) << r.transcript;
+
+    contract_header h{};
+    contract_header_terms t{};
+    EXPECT_EQ(contract_header_read(3, "C00001", 0, h, t), MISSING);
+    ASSERT_GE(contract_header_read(3, "C00002", 0, h, t), 0) << r.transcript;
+    EXPECT_EQ(h.kind, 'A');
+    EXPECT_EQ(std::string(rtrim(field_text(h.buyer))), "clerk");
+    EXPECT_EQ(std::string(rtrim(field_text(h.supplier_code))), "S001");
+    EXPECT_DOUBLE_EQ(h.max_value, 0);
+    EXPECT_DOUBLE_EQ(h.max_value_action, 600);
+    EXPECT_EQ(h.expiry_date, datchk("15/01/24"));
+}
+
+TEST(ContractEntry, AnotherUsersIdNeedsHisPassword) {
+    poord_company co;
+    co.install({"DA0534"});
+    contract_buyer(co, "clerk");
+    contract_buyer(co, "bob");
+    const entry_run r = run_entry(co, "TAB\n=bob\nF9\nENTER\nF1\n", "acting");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP activity_bad (\"bob\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ contract_main.user_id")) << r.transcript;
+}
+
+// Order entry attaches a contract of the supplier on the header's F6: the
+// order takes the contract and its comment lines follow as it is stored.
+TEST(ContractEntry, OrderEntryAttachesAContractWithItsComments) {
+    poord_company co;
+    co.install({"DA0534"});
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.add_supplier("S002", "OTHER", "2 Quay Road");
+    contract_test::put_header("K1", 0, 0);
+    contract_test::put_header("K2", 0, 0);
+    for (const auto& [number, supplier] : {std::pair{"K1", "S001"}, {"K2", "S002"}}) {
+        contract_header h{};
+        contract_header_terms t{};
+        contract_header_read(3, number, 0, h, t);
+        field_set(h.supplier_code, supplier);
+        contract_header_rewrite(3, h, t);
+    }
+    // The contracts' terms as their entry keeps them.
+    for (const char* number : {"K1", "K2"}) {
+        poschdc_row terms{};
+        std::snprintf(terms.base_key, sizeof terms.base_key, "%-10.10s", number);
+        terms.complete = 'N';
+        terms.print_status = 'N';
+        field_set(terms.delivery_terms, "EXWORKS");
+        common_test::put_row("po/poschdc.m", terms);
+    }
+    contract_test::put_line("K1", {1, 'P', "P1", 100, 5});
+    contract_test::put_line("K1", {2, 'C', "", 0, 0});
+    poschddc_row comment{};
+    std::memcpy(comment.base_key, contract_line_key("K1", nullptr, 2).c_str(), CONTRACT_LINE_KEY);
+    comment.complete = 'N';
+    field_set(comment.description, "Deliver to gate 4");
+    common_test::put_row("po/poschddc.m", comment);
+
+    const std::string script = "F6\nTAB\nTAB\n=S001\nF9\nF6\n=K2\nF9\nENTER\n=NOSUCH\nF9\nENTER\n=K1\nF9\n"
+                               "=2 Quay Road\nF9\nF9\nF1\nF9\nF1\n";
+    const poord_result r = co.run(script, "", "attach");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP contract_supp_err (\"K2\", \"S001\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_contract (\"NOSUCH\")")) << r.transcript;
+    const std::vector<podet_row> lines = co.lines("000124");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_EQ(lines[0].line_type[0], 'C');
+    EXPECT_EQ(std::string(rtrim(field_text(lines[0].long_description))), "Deliver to gate 4");
+}
+
+}  // namespace
