@@ -437,25 +437,32 @@ int mr_rec_next(int handle, char* key, bool first, mrmrpr_row& r) {
 int mr_text_move(const mrmrpr_row& r, const char* table, const std::string& owner_key) {
     if (!run.text_version) return 0;
     dbi_transaction t;
+    // A level left unended would abort the caller's whole transaction: a
+    // recommendation without a note, or a note that cannot be read, leaves
+    // the order being raised as it is.
+    const auto nothing_moved = [&t](int status) {
+        t.commit();
+        return status;
+    };
     char path[512] = {};
     buildpath(path, "MRFILESDD", "mrmrtext.m");
     int from = -1;
     AOpen(path, nullptr, 1, &from, 1, 0);
     const dbi_handle from_held(from);
-    if (from < 0) return errcode;
+    if (from < 0) return nothing_moved(errcode);
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-35.35s", mr_rec_key(r).c_str());
     mrmrtext_row note{};
     row_lock_policy policy;
     policy.give_up = [] {};
     const int found = wait_for_row_lock(from, DBI_EQUAL, key, 1, &note, sizeof note, policy);
-    if (found == MISSING) return 0;
-    if (found < 0) return found;
+    if (found == MISSING) return nothing_moved(0);
+    if (found < 0) return nothing_moved(found);
     buildpath(path, "MRFILESDD", table);
     int to = -1;
     AOpen(path, nullptr, 1, &to, 1, 0);
     const dbi_handle to_held(to);
-    if (to < 0) return errcode;
+    if (to < 0) return nothing_moved(errcode);
     mrpotext_row moved{};
     std::memset(&moved, ' ', sizeof moved);
     std::snprintf(moved.text_key, sizeof moved.text_key, "%-35.35s", owner_key.c_str());

@@ -257,6 +257,31 @@ TEST_F(OrdersRun, TheBatchRaisesOntoOneOrder) {
     EXPECT_EQ(key_value("MRLOCK"), "");
 }
 
+// Under planning version 1 a recommendation without a note is raised as
+// any other, from the stock roll and in the batch.
+TEST_F(OrdersRun, UnderPlanningVersionOneARecommendationWithoutANote) {
+    set_key("MRVERSION", "1");
+    clear_table("mr/mrmrtext.m");
+    const mrmrpr_row direct = recommendation("LAMP", "000021", "SUPA", "");
+    const mrmrpr_row batch = recommendation("LAMP", "000022", "SUPA", "000600");
+    put_row("mr/mrmrpr.m", direct);
+    in_child([&] {
+        char reply[16] = {};
+        note("RESULT " + std::to_string(raise_direct(direct, reply)) + " [" + reply + "]");
+    }, "F9\nENTER\n");
+    put_row("mr/mrmrpr.m", batch);
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "=p\nF9\nENTER\nF1\n");
+    set_key("MRVERSION", nullptr);
+    EXPECT_NE(slurp(notes()).find("RESULT 2 [P000042    ]"), std::string::npos) << slurp(notes());
+    EXPECT_NE(r.transcript.find("All recommendations were raised"), std::string::npos) << r.transcript;
+    podet_row l{};
+    EXPECT_TRUE(read_row("po/podet.m", "000042       1", l));
+    EXPECT_TRUE(read_row("po/podet.m", "000600       1", l));
+    mrmrpr_row gone{};
+    EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(direct), gone));
+    EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(batch), gone));
+}
+
 // A named order not on file is made with that number; POPRINTPO "NO"
 // makes it printed; a supplier in euros whose rate is 2.5 by '*' gives
 // the order the rate 0.4.

@@ -113,6 +113,11 @@ int raise_order(mr_roll_page::row& row, mr_roll_context& context) {
         return -1;
     }
     char reply[64] = {};
+    // The run's questions stand on the rows of the roll and of the product
+    // screen under it, which would show through between them; the page
+    // loop shows the roll again, the product screen its next read.
+    hideform("details");
+    hideform("main");
     const int result = orders_run.run("C", &r, handle, reply);
     dbi_unlock(handle, 0);
     if (result <= 0) return result;

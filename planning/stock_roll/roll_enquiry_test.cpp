@@ -21,6 +21,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/screen_state.h"
 #include "tables/planning.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
@@ -182,6 +183,34 @@ TEST_F(RollEnquiry, KeyElevenRaisesANewRecommendation) {
     EXPECT_EQ(slurp(log_path()), "C\n") << r.transcript;
     EXPECT_NE(r.transcript.find("PO900"), std::string::npos) << r.transcript;
     EXPECT_GE(count(r.transcript, "BELL"), 1u) << r.transcript;
+}
+
+// The run's questions are drawn on the rows of the roll: the roll is off
+// the screen while the run asks them.
+int raise_noting_the_roll(const char*, void*, int, char* reply) {
+    const open_form* roll = find_open_form("details");
+    const open_form* product = find_open_form("main");
+    std::ofstream(log_path(), std::ios::app) << (roll && roll->visible ? "roll shown" : "roll hidden")
+                                             << (product && product->visible ? ", product shown" : "") << "\n";
+    std::strcpy(reply, "PPO900    ");
+    return 2;
+}
+
+TEST_F(RollEnquiry, KeyElevenTakesTheRollOffTheScreenWhileTheRunAsks) {
+    stock("01", "LAMP", 2);
+    set_key("MRTAGGING", "YES");
+    put_row("mr/mrmrpr.m", recommendation("000001", 'N', 1));
+    const child_result r = in_child(
+        [] {
+            mr_roll_set_orders_run({raise_noting_the_roll, nullptr});
+            mr_roll_set_later_loaders({mr_roll_load_forecast, mr_roll_load_mrp});
+            mr_stock_roll("", "mr_stock_roll", "", 0, 0);
+        },
+        "F9\n=y\nTAB\n=y\nTAB\n=y\nF9\nF11\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("PO900"), std::string::npos) << r.transcript;
+    // The roll comes back with the order raised on its line.
+    EXPECT_EQ(slurp(log_path()), "roll hidden\n") << r.transcript;
 }
 
 TEST_F(RollEnquiry, KeyElevenOnAChangeOnlyRings) {

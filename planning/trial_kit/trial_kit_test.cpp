@@ -324,6 +324,17 @@ TEST(TrialKitEnquiry, DetailsAndPrint) {
         if (w.size() == 5 && w[0] == "01") rows.push_back(w[1] + " " + w[2] + " " + w[3] + " " + w[4]);
     }
     EXPECT_EQ(rows, (std::vector<std::string>{"A 4 10 0", "B 6 4 2"})) << spool;
+    // The columns are named over the figures, as on the screen.
+    const size_t heading = spool.find("Wh ");
+    ASSERT_NE(heading, std::string::npos) << spool;
+    const std::string names = spool.substr(heading, spool.find('\n', heading) - heading);
+    const size_t row_b = spool.find("\n01", heading);
+    ASSERT_NE(row_b, std::string::npos) << spool;
+    const std::string first_row = spool.substr(row_b + 1, spool.find('\n', row_b + 1) - row_b - 1);
+    for (const char* name : {"Product", "Required", "Free", "Short"})
+        EXPECT_NE(names.find(name), std::string::npos) << name << "\n" << spool;
+    EXPECT_EQ(first_row.find('A'), names.find("Product")) << spool;
+    EXPECT_EQ(first_row.find('4'), names.find("Required")) << spool;
 }
 
 // F4 takes an alternative of the picked component, and the walk goes

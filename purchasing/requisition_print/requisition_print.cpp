@@ -58,7 +58,9 @@ std::string text(const char (&field)[N]) {
 
 std::string fixed(int decimals, double value) {
     char out[48];
-    std::snprintf(out, sizeof out, "%-20.*f", decimals, value);
+    // Unpadded: a figure padded to its field's width would not be set
+    // to the right of a right-aligned field.
+    std::snprintf(out, sizeof out, "%.*f", decimals, value);
     return out;
 }
 

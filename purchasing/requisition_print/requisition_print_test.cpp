@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "common/purchasing/requisitions/requisition_headers.h"
@@ -98,6 +99,25 @@ TEST_F(RequisitionPrint, APageBreakPrintsTheHeaderAgainBeforeTheLineThatDidNotFi
     const int last_on_first = std::atoi(text.c_str() + before + 5);
     const int first_on_second = std::atoi(text.c_str() + first_after + 5);
     EXPECT_EQ(first_on_second, last_on_first + 1) << text;
+}
+
+// The figures of a line end where the names of their columns end.
+TEST_F(RequisitionPrint, TheFiguresOfALineStandUnderTheirColumns) {
+    put_header("R1");
+    put_line("R1", 1, 'P', "Chair");
+    const std::string text = printed("R1");
+    std::string heading, line;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind("Type ", 0) == 0) heading = l;
+        if (l.rfind("P ", 0) == 0) line = l;
+    }
+    ASSERT_FALSE(heading.empty()) << text;
+    ASSERT_FALSE(line.empty()) << text;
+    const auto end_of = [](const std::string& l, const std::string& part) { return l.find(part) + part.size(); };
+    EXPECT_EQ(line.find(" 2 ") + 2, end_of(heading, "Quantity")) << text;
+    EXPECT_EQ(end_of(line, " 20.00"), end_of(heading, "Total")) << text;
+    EXPECT_EQ(line.find("Chair"), heading.find("Description")) << text;
 }
 
 TEST_F(RequisitionPrint, AMissingRequisitionPrintsNothing) {

@@ -62,6 +62,9 @@ bool run_charge(cgchgsch_row& header, const char* gl_code, const cg_rule_line& l
     put(code_row.code_key, key);
     put(code_row.start_date, maint_text(line.start_date));
     put(code_row.gl_code, std::string(rtrim(gl_code)));
+    // The charge forms stand on the rows of the rule line: the rule would
+    // show through between their fields. The callers show it again.
+    hideform("charge_scheme_rules");
     switch (line.category[0]) {
     case 'S': return charge_rate_simple(key.c_str(), code_row, header, CHARGE_ENTRY) != 0;
     case 'P': return charge_rate_part_full(key.c_str(), code_row, header, CHARGE_ENTRY) != 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,36 @@ TEST_F(SchemeRules, ARuleOfTwoLinesMadeInTheProgram) {
         EXPECT_TRUE(has(criteria, "001_WAREHOUSE==\"01\"")) << criteria;
         EXPECT_TRUE(has(criteria, "002_PRODUCT==\"P1\"")) << criteria;
     }
+    install_projects({});
+}
+
+// The forms drawn together with the first block of form: the FORM lines
+// and their field lines just before it in the transcript.
+std::vector<std::string> forms_shown_with(const std::string& transcript, const std::string& form) {
+    std::vector<std::string> lines;
+    std::istringstream in(transcript);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::vector<std::string> out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("FORM " + form + " ", 0) != 0) continue;
+        for (size_t j = i; j-- > 0;) {
+            if (lines[j].rfind("FORM ", 0) == 0) out.push_back(lines[j].substr(5, lines[j].find(' ', 5) - 5));
+            else if (lines[j].rfind("  ", 0) != 0 || lines[j].find(" = ") == std::string::npos) break;
+        }
+        break;
+    }
+    return out;
+}
+
+// The charge screen is drawn on the rows of the rule line, so the rule
+// line must be off the screen while it is read.
+TEST_F(SchemeRules, TheChargeScreenIsNotDrawnOverTheRuleLine) {
+    install_projects({"DA0514"});
+    const child_result r = run_entry(VESTRAD_BIN, NEW_SCHEME_SCRIPT);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    ASSERT_TRUE(has(r.transcript, "FORM simple")) << r.transcript;
+    for (const std::string& f : forms_shown_with(r.transcript, "simple"))
+        EXPECT_NE(f, "charge_scheme_rules") << r.transcript;
     install_projects({});
 }
 
