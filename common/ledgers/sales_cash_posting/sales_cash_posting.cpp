@@ -119,14 +119,6 @@ std::string key_value(const char* name) {
     return rtrimmed(v ? v : "");
 }
 bool key_exists(const std::string& name) { return syskey_exists(name.c_str()) != 0; }
-std::string two_digit_period(std::string p) {
-    if (p.size() < 2) p = "0" + p;
-    return p;
-}
-std::string last_two(const std::string& year) {
-    const std::string y = rtrimmed(year);
-    return y.size() > 2 ? y.substr(y.size() - 2) : y;
-}
 std::string fmt(const char* format, double value) {
     char s[64];
     std::snprintf(s, sizeof s, format, value);

@@ -43,11 +43,6 @@ std::string code_at(const char* block, int slot) {
     return std::string(rtrim(field_text(block + slot * kCodeWidth, kCodeWidth - 1)));
 }
 
-std::string last_two(std::string_view year) {
-    const std::string y(rtrim(year));
-    return y.size() > 2 ? y.substr(y.size() - 2) : y;
-}
-
 }  // namespace
 
 int slinv_read_with_project(int handle, slinv_row* row, prsi_row* project_row, int with_project, int lock,

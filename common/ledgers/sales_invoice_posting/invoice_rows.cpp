@@ -58,3 +58,13 @@ void row_text_put(void* row, int offset, int width, std::string_view text) {
 std::string row_text_at(const void* row, int offset, int width) {
     return std::string(field_text(static_cast<const char*>(row) + offset, static_cast<size_t>(width)));
 }
+
+std::string two_digit_period(std::string period) {
+    if (period.size() < 2) period = "0" + period;
+    return period;
+}
+
+std::string last_two(std::string_view year) {
+    const std::string_view y = rtrim(year);
+    return std::string(y.size() > 2 ? y.substr(y.size() - 2) : y);
+}

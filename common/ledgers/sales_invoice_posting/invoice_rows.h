@@ -79,3 +79,9 @@ void row_double_put(void* row, int offset, double value);
 void row_text_put(void* row, int offset, int width, std::string_view text);
 // The text of a field of a packed row at offset, up to its NUL or width.
 std::string row_text_at(const void* row, int offset, int width);
+
+// A ledger period as the posting files keep it: two digits ("3" is "03").
+std::string two_digit_period(std::string period);
+// The last two digits of a year as the keys give it ("2024" or "24" is
+// "24"), trailing blanks left out.
+std::string last_two(std::string_view year);

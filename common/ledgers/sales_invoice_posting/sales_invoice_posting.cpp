@@ -190,16 +190,6 @@ std::string shown(std::string_view text) { return std::string(trim(text)); }
 
 std::string key_value(const char* name) { return rtrimmed(syskey_value(name) ? syskey_value(name) : ""); }
 
-std::string two_digit_period(std::string p) {
-    if (p.size() < 2) p = "0" + p;
-    return p;
-}
-
-std::string last_two(const std::string& year) {
-    const std::string y = rtrimmed(year);
-    return y.size() > 2 ? y.substr(y.size() - 2) : y;
-}
-
 
 // The run's tables stay open from its set-up to close_tables, their one
 // close.
