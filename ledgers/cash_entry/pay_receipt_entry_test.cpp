@@ -722,8 +722,6 @@ TEST_F(PayReceiptEntry, AtATerminal) {
     pane.keys({"F10"});
     ASSERT_TRUE(pane.wait_for("give the starting cheque number")) << pane.screen();
     pane.keys({"F9"});
-    ASSERT_TRUE(pane.wait_for("Printing the cheques")) << pane.screen();
-    pane.keys({"Enter"});
     ASSERT_TRUE(pane.wait_for("printed well")) << pane.screen();
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("is posted")) << pane.screen();

@@ -331,7 +331,9 @@ bool print_cheques(cpe_run& run, std::vector<cpe_item>& items, long first) {
     }
     const char* form = cheque_form();
     spoolopn(4, fmsg("cheque_title", text_of(run.batch.batch, 8)));
-    fpopmsg("printing_in_progress");
+    // A note of progress on the key line: a pop-up here would stop the run
+    // for a key before a single cheque was printed.
+    fkeys(fmsg("printing_in_progress"));
     bool ok = true;
     std::vector<std::pair<const cpe_item*, std::string>> printed;
     for (cpe_item& it : items) {
@@ -352,6 +354,7 @@ bool print_cheques(cpe_run& run, std::vector<cpe_item>& items, long first) {
         printed.emplace_back(&it, n);
     }
     spoolcl();
+    fkeys("");
     // Cheques that did not print well are printed again under the numbers
     // they were given.
     while (ok && !printed.empty() && confirm(fmsg("check_prints")) != -1) {
