@@ -96,7 +96,7 @@ TEST(ContractEntry, NumbersHeaderChecksAbandonedNumbersAndStepping) {
     EXPECT_EQ(std::string(rtrim(field_text(h.supplier_code))), "S001");
     EXPECT_DOUBLE_EQ(h.max_value, 0);
     EXPECT_DOUBLE_EQ(h.max_value_action, 600);
-    EXPECT_EQ(h.expiry_date, datchk("15/01/24"));
+    EXPECT_EQ(static_cast<long>(h.expiry_date), static_cast<long>(datchk("15/01/24")));
 }
 
 TEST(ContractEntry, AnotherUsersIdNeedsHisPassword) {

@@ -317,7 +317,7 @@ TEST_F(ChargeCalculation, ABackOrderRecalculatesTheOrdersOwnEntriesAndKeepsTheLi
     EXPECT_EQ(cg_order_charge_calculation(call, repository), 0);
     CGListFree(classes);
     std::vector<std::pair<std::string, double>> got;
-    for (const cgrepos_row& r : records()) got.emplace_back(std::string(r.repos_key1 + 10, 14), r.trancurrval);
+    for (const cgrepos_row& r : records()) got.emplace_back(std::string(r.repos_key1 + 10, 14), static_cast<double>(r.trancurrval));
     const std::vector<std::pair<std::string, double>> expected = {{"CC000000020001", 5}, {"CC00000002~~~~", 10}};
     EXPECT_EQ(got, expected) << "10 % of the lines' 100 in place of the stale 99";
 }

@@ -299,7 +299,7 @@ TEST_F(ContractEntryServices, CopyRefusalsAndTheFreshCopy) {
     EXPECT_DOUBLE_EQ(h.value, 0);
     EXPECT_EQ(t.complete[0], 'N');
     EXPECT_EQ(t.print_status[0], 'N');
-    EXPECT_EQ(h.create_date, today());
+    EXPECT_EQ(static_cast<long>(h.create_date), static_cast<long>(today()));
 }
 
 }  // namespace entry_tests
