@@ -1,9 +1,11 @@
 #include "bundles/contract_hooks.h"
 
+#include "common/purchasing/contracts/contract_header_view.h"
 #include "common/purchasing/contracts/contract_orders.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
+#include "purchasing/order_locations/order_locations.h"
 #include "purchasing/order_locations/side_records.h"
 
 void contract_hooks() {
@@ -14,6 +16,9 @@ void contract_hooks() {
     poord_set_contract_product(contract_product_prefill);
     porecp_set_contract_check(contract_receipt_allowed);
     porecp_set_contract_update(contract_receipt_actuals);
+    posched_header_browses header_browses;
+    header_browses.location = po_browse_locations;
+    posched_set_header_browses(header_browses);
 }
 
 void contract_po_switches(poord_switch_hooks& switches) { switches.contract_screen = contract_order_field; }
