@@ -49,8 +49,8 @@ void publish_decimals() { contract_decimals_set(posched_cost_decimals(), posched
 bool posched_currency_setup(const char* company, const char* supplier_currency, contract_header_terms& terms,
                             const contract_header& header, bool existing) {
     state.company = std::string(trim(company ? company : ""));
-    std::string currency(trim(supplier_currency ? supplier_currency : ""));
-    if (currency.empty()) currency = std::string(trim(base_currency()));
+    const std::string own(trim(supplier_currency ? supplier_currency : ""));
+    const std::string currency = own.empty() ? std::string(trim(base_currency())) : own;
     state.currency.clear();
     state.factor = 1;
     state.value_decimals = -1;
@@ -61,7 +61,9 @@ bool posched_currency_setup(const char* company, const char* supplier_currency, 
     }
     rate_record rate{};
     current_rate_block block{};
-    if (!currency_rate_for_company(state.company.c_str(), currency.c_str(), &rate, &block)) {
+    // A supplier without a currency of his own trades in the base currency,
+    // whose rate is read as the base's (no pop-up when it has none).
+    if (!currency_rate_for_company(state.company.c_str(), own.c_str(), &rate, &block)) {
         publish_decimals();
         return false;
     }
