@@ -17,6 +17,7 @@
 #include "extensions/purchasing.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/screen/browse.h"
@@ -79,7 +80,10 @@ posched_header_browses header_browses;
 
 }  // namespace
 
-void posched_set_header_browses(const posched_header_browses& browses) { header_browses = browses; }
+void posched_set_header_browses(const posched_header_browses& browses) {
+    hook_note("posched_set_header_browses", browses.location != nullptr);
+    header_browses = browses;
+}
 const posched_header_browses& posched_header_browses_in_use() { return header_browses; }
 
 bool posched_supplier_read(const contract_header& header, plsupp_row& supplier) {
