@@ -181,3 +181,29 @@ TEST(ContractHeader, CompanyAndSupplierAreCheckedFirst) {
 }
 
 }  // namespace
+
+// At a terminal of 80 by 24, started on one contract as a clerk would: the
+// program's own title stands above it, and the supplier's details stand
+// alone where the header stood, with none of its labels showing through.
+TEST(ContractHeader, SupplierDetailsReplaceTheHeaderAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    poord_company co;
+    co.install({"DA0534"});
+    clerk(co);
+    supplier("SUP1", "ALPHA1", ' ');
+    header("K1", 'A', 'N', 0, 0);
+    const terminal_pane pane(tmux, co.dir());
+    ASSERT_TRUE(pane.start(co.environment(), {VESTRAP_BIN, "posched_entry", "E", "C", "K1"}));
+    ASSERT_TRUE(pane.wait_for("F8 Supplier")) << pane.screen();
+    EXPECT_TRUE(has(pane.screen(), "Purchase contracts")) << pane.screen();
+    EXPECT_TRUE(has(pane.screen(), "Max value")) << pane.screen();
+    pane.keys({"F8"});
+    ASSERT_TRUE(pane.wait_for("ALPHA1")) << pane.screen();
+    EXPECT_FALSE(has(pane.screen(), "Max value")) << pane.screen();
+    EXPECT_FALSE(has(pane.screen(), "Cross refs")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Max value")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+}

@@ -801,6 +801,7 @@ int header_screen(entry_state& s, contract_header& h, contract_header_terms& t) 
                 posched_delivery_fill(h, t);
                 prev_delivery = text(field_text(t.del_addr_code));
             }
+            hideform(s.header_form);
             posched_delivery_screen(h, t, open_fields);
             load();
             posched_header_display(s.header_form, h, supplier, t);
@@ -843,7 +844,10 @@ int header_screen(entry_state& s, contract_header& h, contract_header_terms& t) 
         prev_supplier = code;
         prev_company = company;
         if (k == 8) {
+            hideform(s.header_form);
             posched_supplier_details(supplier, text(field_text(h.supplier_ref)).c_str());
+            posched_header_display(s.header_form, h, supplier, t);
+            posched_supplier_show(s.header_form, supplier);
             continue;
         }
         if (k == 4) {
@@ -981,5 +985,12 @@ int posched_entry(const char* mode, const char* kind, const char* preset, const 
 }
 
 int posched_entry_program(program_params params) {
+    // Started on one number from the command line there is no caller whose
+    // header stands on the screen: the program shows its own.
+    if (params[2] && *params[2]) {
+        setapp("pq", "schedule_entry", 10);
+        blkscn();
+        header(fmsg(params[1] && std::strcmp(params[1], "C") == 0 ? "contract_title" : "schedule_title"), "1.24");
+    }
     return posched_entry(params[0], params[1], params[2], params[3]);
 }

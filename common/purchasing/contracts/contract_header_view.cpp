@@ -329,12 +329,16 @@ int posched_header_view(const char* form, contract_header& header, plsupp_row& s
         const int k = getkey();
         allowkey({0});
         if (k == 1) break;
-        if (k == 7 && delivery) {
-            posched_delivery_screen(header, terms, false);
-            continue;
-        }
-        if (k == 8) {
-            posched_supplier_details(supplier, text(field_text(header.supplier_ref)).c_str());
+        // The detail screens stand where the header stood: it is taken off
+        // the screen meanwhile, else its labels show through theirs.
+        if ((k == 7 && delivery) || k == 8) {
+            hideform(form);
+            if (k == 7)
+                posched_delivery_screen(header, terms, false);
+            else
+                posched_supplier_details(supplier, text(field_text(header.supplier_ref)).c_str());
+            posched_header_display(form, header, supplier, terms);
+            posched_supplier_show(form, supplier);
             continue;
         }
         if (k != 9) continue;
