@@ -43,13 +43,13 @@ int post_batches(const batch_kind& kind) {
         const std::string reference(trim(batch));
         if (reference.empty()) continue;
         closform("main");
-        slc_post_batch(reference.c_str(), kind.type, -1);
+        const int outcome = slc_post_batch(reference.c_str(), kind.type, -1);
         // The run leaves the context of its own forms.
         setapp("sl", kind.application, 10);
         blkscn();
         openform("main");
         header(fmsg("program_head"));
-        putfield("main", "last_batch", fmsg("last_batch", reference));
+        putfield("main", "last_batch", fmsg(outcome == SLC_POSTED ? "batch_posted" : "batch_not_posted", reference));
     }
     closeall_forms();
     close_all_tables();

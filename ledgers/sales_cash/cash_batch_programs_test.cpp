@@ -178,7 +178,7 @@ TEST_F(CashBatchPrograms, ACashBatchNamedOnTheScreenIsPosted) {
     EXPECT_EQ(flags("SC0001", false), "Y");
     EXPECT_EQ(key_value("SLCSHPOST"), "YES");
     // Back on the batch screen, the batch posted last is named.
-    EXPECT_NE(r.transcript.find("Batch SC0001 was put to the posting"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Batch SC0001 is posted"), std::string::npos) << r.transcript;
 }
 
 TEST_F(CashBatchPrograms, ARefundBatchGoesToTheRefundRun) {
@@ -206,6 +206,7 @@ TEST_F(CashBatchPrograms, NothingIsPostedForAnEmptyOrAbandonedBatch) {
     const run_result r = run("cash_entry", "=NOSUCH\nENTER\nENTER\n=SC0003\nENTER\nF1\nF1\n");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_NE(r.transcript.find("batch_empty"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("Batch SC0003 is not posted"), std::string::npos) << r.transcript;
     EXPECT_FALSE(item("CSH3").found);
     EXPECT_EQ(flags("SC0003", false), "N");
     EXPECT_EQ(key_value("SLCSHPOST"), "NO");
