@@ -1315,9 +1315,8 @@ void nominal_line(run_state& r, const char* type, const std::string& code, const
 }
 
 // The rates of a line that is no summary entry: its one rate and operator.
-const nl_posting_emu& own_emu(double rate, const char* op) {
-    static nl_posting_emu e;
-    e = nl_posting_emu{};
+nl_posting_emu own_emu(double rate, const char* op) {
+    nl_posting_emu e{};
     e.txn_rate1 = rate;
     field_set(e.txn_op1, op && op[0] ? std::string_view(op, 1) : std::string_view("/"));
     return e;
@@ -1340,13 +1339,14 @@ std::string older_account(const run_state& r, char type) {
 void claw_lines(run_state& r) {
     auto write = [&](const cash_vat_entry& e) {
         if (e.base_vat == 0 && e.vat == 0) return;
+        const nl_posting_emu rates = own_emu(e.exchange_rate, e.rate_operator);
         const std::string reference = r.s.by_transaction ? rtrimmed(std::string_view(e.reference, 10))
                                                          : rtrimmed(field_text(e.list_reference));
         nominal_line(r, "C", rtrimmed(std::string_view(e.vat_account, 16)), reference,
                      rtrimmed(std::string_view(e.year, 4)), rtrimmed(std::string_view(e.period, 2)), "",
                      r.s.by_transaction ? rtrimmed(std::string_view(e.account, 8)) : "",
                      rtrimmed(std::string_view(e.currency, 3)), e.base_vat, e.vat, e.exchange_rate,
-                     e.rate_operator[0] ? e.rate_operator : "/", {}, &own_emu(e.exchange_rate, e.rate_operator));
+                     e.rate_operator[0] ? e.rate_operator : "/", {}, &rates);
     };
     cash_vat_entry e{};
     if (r.s.by_transaction) {
@@ -1369,13 +1369,14 @@ void nominal_lines(run_state& r) {
         if (wanted[0] == 'C') {
             if (discount_list) {
                 vat_line_entry e{};
-                for (bool first = true; vat_line_list_next(first, &discounts, &e); first = false)
+                for (bool first = true; vat_line_list_next(first, &discounts, &e); first = false) {
+                    const nl_posting_emu rates = own_emu(e.exchange_rate, e.rate_operator);
                     nominal_line(r, "4", rtrimmed(std::string_view(e.nominal, 16)),
                                  rtrimmed(std::string_view(e.reference, 10)), rtrimmed(std::string_view(e.year, 4)),
                                  rtrimmed(std::string_view(e.period, 2)), "", rtrimmed(std::string_view(e.account, 8)),
                                  rtrimmed(std::string_view(e.vat_code, 3)), e.amount1, e.amount2,
-                                 e.exchange_rate, e.rate_operator[0] ? e.rate_operator : "/", {},
-                                 &own_emu(e.exchange_rate, e.rate_operator));
+                                 e.exchange_rate, e.rate_operator[0] ? e.rate_operator : "/", {}, &rates);
+                }
                 ll_destroy(&discounts);
             }
             if (r.claw_lists) claw_lines(r);
@@ -1419,10 +1420,11 @@ void nominal_lines(run_state& r) {
         vatreg_nl_row row{};
         if (!ll_read0(&r.vat_rows, first ? 'F' : 'N', &row)) break;
         const std::string op = rtrimmed(field_text(row.op));
+        const nl_posting_emu rates = own_emu(row.rate, op.c_str());
         nominal_line(r, "8", rtrimmed(std::string_view(row.key + 4, 16)), rtrimmed(std::string_view(row.key + 26, 10)),
                      rtrimmed(std::string_view(row.key + 20, 4)), rtrimmed(std::string_view(row.key + 24, 2)),
                      r.s.detailed ? rtrimmed(field_text(row.date)) : "", "", "", row.amount1, row.amount2, row.rate,
-                     op.empty() ? "/" : op.c_str(), no_codes, &own_emu(row.rate, op.c_str()));
+                     op.empty() ? "/" : op.c_str(), no_codes, &rates);
     }
 }
 

@@ -1306,35 +1306,42 @@ TEST_P(SalesCashPosting, PaidInvoiceMovesItsWaitingVatIntoTheNormalRegister) {
         double waiting;
         double vat_posted;  // to the VAT account; the pending account the opposite
     };
-    installed({"DA0370"});
     set_key("VATREGPART", "ALL");
     set_key("CEPENDVAT", "2210-100");
     set_key("VATPROTSEQ", "YES");
     for (const char* c : {"2200", "2200-100", "2210", "2210-100"}) master(c);
-    for (const table_case c : {table_case{"a paid invoice moves its VAT", "10/03/24", "Y", 1, 0, 20.00},
-                               table_case{"a register that refuses the date rejects the item", "01/06/26", "N", 0, 20,
-                                          0}}) {
-        SCOPED_TRACE(c.name);
-        for (const char* t : {"sl/slcash.m", "sl/slitem.m", "sl/slitemg.m", "nl/nltran.m"}) clear_table(t);
-        clear_table("sl/slinvx.m");
-        vat_registers_fixture(company(), c.normal_last_date);
-        put_cash({{"SC0080", "CSH80", 120.00, {{"INV80", 120.00}}}});
-        const auto [outcome, transcript] = post("SC0080");
-        ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
-        EXPECT_EQ(flags("SC0080"), c.flags) << log();
-        const auto moved = register_rows("N01");
-        EXPECT_EQ(moved.size(), c.moved) << log();
-        if (!moved.empty()) {
-            EXPECT_EQ(moved[0].normal_flag, 'N');
-        }
-        const auto waiting = register_rows("W01");
-        ASSERT_EQ(waiting.size(), 1u);
-        EXPECT_DOUBLE_EQ(waiting[0].waiting1, c.waiting);
-        EXPECT_DOUBLE_EQ(nl_sum("2200-100"), -c.vat_posted) << log();
-        EXPECT_DOUBLE_EQ(nl_sum("2210-100"), c.vat_posted) << log();
-        EXPECT_EQ(item("CSH80").found, c.moved == 1);
-        if (c.moved == 0) {
-            EXPECT_NE(log().find("refused the date of cash item CSH80"), std::string::npos) << log();
+    // With rate records (DA0659) the register's lines carry their rates on
+    // " EMU" lines as every other line does; the nominal ledger refuses a
+    // file where one is missing.
+    for (const bool rate_records : {false, true}) {
+        SCOPED_TRACE(rate_records ? "rate records" : "single rates");
+        if (rate_records) installed({"DA0370", "DA0659"});
+        else installed({"DA0370"});
+        for (const table_case c : {table_case{"a paid invoice moves its VAT", "10/03/24", "Y", 1, 0, 20.00},
+                                   table_case{"a register that refuses the date rejects the item", "01/06/26", "N", 0, 20,
+                                              0}}) {
+            SCOPED_TRACE(c.name);
+            for (const char* t : {"sl/slcash.m", "sl/slitem.m", "sl/slitemg.m", "nl/nltran.m"}) clear_table(t);
+            clear_table("sl/slinvx.m");
+            vat_registers_fixture(company(), c.normal_last_date);
+            put_cash({{"SC0080", "CSH80", 120.00, {{"INV80", 120.00}}}});
+            const auto [outcome, transcript] = post("SC0080");
+            ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+            EXPECT_EQ(flags("SC0080"), c.flags) << log();
+            const auto moved = register_rows("N01");
+            EXPECT_EQ(moved.size(), c.moved) << log();
+            if (!moved.empty()) {
+                EXPECT_EQ(moved[0].normal_flag, 'N');
+            }
+            const auto waiting = register_rows("W01");
+            ASSERT_EQ(waiting.size(), 1u);
+            EXPECT_DOUBLE_EQ(waiting[0].waiting1, c.waiting);
+            EXPECT_DOUBLE_EQ(nl_sum("2200-100"), -c.vat_posted) << log();
+            EXPECT_DOUBLE_EQ(nl_sum("2210-100"), c.vat_posted) << log();
+            EXPECT_EQ(item("CSH80").found, c.moved == 1);
+            if (c.moved == 0) {
+                EXPECT_NE(log().find("refused the date of cash item CSH80"), std::string::npos) << log();
+            }
         }
     }
 }
