@@ -19,6 +19,15 @@
 #include "purchasing/schedule_action/schedule_req_lines.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/requisitions/requisition_headers.h"
+#include "common/purchasing/requisitions/requisition_lines.h"
+#include "records/access/extension_engine.h"
+#include "tables/common_browses.h"
+#include "tables/po_line_coding.h"
+#include "tables/purchase_orders.h"
+#include "tables/purchase_users.h"
+#include "tables/requisition_headers.h"
 
 namespace {
 
@@ -237,5 +246,248 @@ TEST(ScheduleIndexKeys, TheKeysOfTheLineIndex) {
     posched_key3_split("S1        P0007", rebuilt);
     EXPECT_EQ(std::string(rebuilt + 22, 15), "S1        P0007");
 }
+
+// ---------------------------------------------------------------- the action end to end
+
+namespace action_test {
+
+void put_user(const char* id) {
+    pouser_row u{};
+    std::snprintf(u.user_id, sizeof u.user_id, "%-8.8s", id);
+    std::snprintf(u.users_name, sizeof u.users_name, "%s", id);
+    u.status_0 = u.status_1 = u.status_3 = u.status_4 = 'Y';
+    u.authorise_limit = 100000;
+    put_row(path_of(26, "pouser.m").c_str(), u);
+}
+
+void put_code(const char* line_key, char letter, const char* account) {
+    ponlcode_row row{};
+    ponl_key(letter, line_key, 0, row.coding_key);
+    field_set(row.account, account);
+    put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), row);
+}
+
+// Schedule S1 of type 'C' (maximum 1000, action value 300) with one
+// service line: maximum 10, action 4, at 50.00.
+void put_schedule() {
+    put_header("S1", 1000, 0, 300);
+    contract_header h{};
+    contract_header_terms t{};
+    FXMarkColumns(POSCHED_FILE, -1);
+    char key[RECORD_KEY_MAX + 1] = "S1        ";
+    FileReadx(POSCHED_FILE, 3, -1, 'D', 1, key, 1, &h, &t, 0, sizeof h, sizeof t);
+    h.kind = 'C';
+    FXMarkColumns(POSCHED_FILE, -1);
+    FileRewritex(POSCHED_FILE, 3, -1, &h, &t, key, sizeof h, sizeof t);
+    FileUnlock(POSCHED_FILE, 3);
+    contract_mode_set(false);
+    contract_line l{};
+    contract_line_terms lt{};
+    contract_line_x_init(lt);
+    const std::string lk = contract_line_key("S1", nullptr, 1);
+    std::memcpy(&l, lk.data(), CONTRACT_LINE_KEY);
+    l.line_type[0] = 'S';
+    std::memcpy(l.warehouse, "  ", 2);
+    field_set(l.product, "FIT");
+    l.max_qty = 10;
+    l.max_qty_action = 4;
+    l.price = 50;
+    l.unit_factor = 1;
+    l.unit_operator[0] = '*';
+    l.unit_qty_decimals[0] = '0';
+    char slot[CONTRACT_LINE_KEY + 1] = {};
+    contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt);
+}
+
+struct stored_state {
+    bool requisition = false;
+    poreq_row header{};
+    int lines = 0;
+    double schedule_value = 0;
+    double line_actioned = 0;
+    bool order = false;
+};
+
+stored_state stored(const char* requisition, const char* order) {
+    stored_state s;
+    char key[RECORD_KEY_MAX + 1] = {};
+    const int heads = dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0);
+    std::snprintf(key, sizeof key, "%-10.10s", requisition);
+    s.requisition = dbi_read(heads, DBI_EQUAL, key, 1, 0, &s.header, sizeof s.header) >= 0;
+    dbi_close(heads, 0);
+    const int lines = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+    poreqd_row line{};
+    std::snprintf(key, sizeof key, "%-10.10s", requisition);
+    int st = dbi_read(lines, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    if (st < 0) st = dbi_read(lines, DBI_NEXT, key, 1, 0, &line, sizeof line);
+    for (; st >= 0 && std::memcmp(line.requisition_number, key, 10) == 0;
+         st = dbi_read(lines, DBI_NEXT, key, 1, 0, &line, sizeof line))
+        ++s.lines;
+    dbi_close(lines, 0);
+    contract_header h{};
+    const int schedules = dbi_open(path_of(POSCHED_FILE, "posched.m").c_str(), 0, 0, 0);
+    std::snprintf(key, sizeof key, "%-10.10s", "S1");
+    dbi_read(schedules, DBI_EQUAL, key, 1, 0, &h, sizeof h);
+    dbi_close(schedules, 0);
+    s.schedule_value = h.value;
+    contract_line l{};
+    const int sl = dbi_open(path_of(POSCHEDD_FILE, "poschedd.m").c_str(), 0, 0, 0);
+    const std::string lk = contract_line_key("S1", nullptr, 1);
+    std::snprintf(key, sizeof key, "%s", lk.c_str());
+    dbi_read(sl, DBI_EQUAL, key, 1, 0, &l, sizeof l);
+    dbi_close(sl, 0);
+    s.line_actioned = l.quantity;
+    const int orders = dbi_open("po/pohead.m", 0, 0, 0);
+    pohead_row o{};
+    std::snprintf(key, sizeof key, "%-10.10s", order);
+    s.order = dbi_read(orders, DBI_EQUAL, key, 1, 0, &o, sizeof o) >= 0;
+    dbi_close(orders, 0);
+    return s;
+}
+
+// Runs the action on S1 as the schedule entry hands it over: the schedule
+// read with lock in slot 0.
+child_result action(const char* script) {
+    return in_child(
+        [] {
+            setapp("pq", "schedule_entry", 10);
+            contract_header h{};
+            contract_header_terms t{};
+            FileOpen(POSCHED_FILE, 0);
+            FXMarkColumns(POSCHED_FILE, -1);
+            ASSERT_GE(contract_header_read(0, "S1", 1, h, t), 0);
+            posched_action("CLERK", h, "", 0, t, "");
+            FileUnlock(POSCHED_FILE, 0);
+        },
+        script);
+}
+
+class ScheduleAction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_contracts();
+        for (const char* t : {"po/pohead.m", "po/podet.m", "nl/nlpocom.m"}) clear_table(t);
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        clear_table(path_of(26, "pouser.m").c_str());
+        for (const char* k : {"POJUMPAUTH", "NL_INSTAL", "POCOMMST", "POSKIPAUTH", "POACTVAL", "POPRICING"})
+            set_key(k, nullptr);
+        set_key("POLASTREQ", "000100");
+        set_key("POLASTORD", "000041");
+        put_user("CLERK");
+        plsupp_row s{};
+        field_set(s.supplier, "SUP1");
+        field_set(s.name, "First Supplier");
+        put_row(path_of(19, "plsupp.m").c_str(), s);
+        poserv_row service{};
+        field_set(service.service, "FIT");
+        field_set(service.description, "Fitting");
+        put_row(path_of(22, "poserv.m").c_str(), service);
+        put_schedule();
+    }
+};
+
+// The header (F9, all lines: F9), then the line: its details, analysis and
+// a quantity of 4.
+constexpr const char* ALL_LINES_4 = "F9\nF9\nF9\nF9\n=4\nF9\n";
+
+TEST_F(ScheduleAction, ACallOffThatReachesFiveRaisesItsOrder) {
+    set_key("POSKIPAUTH", "YES");
+    set_key("POJUMPAUTH", "5");
+    set_key("POCOMMST", "FINAL");
+    const child_result r = action((std::string(ALL_LINES_4) + "ENTER\nF9\n").c_str());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    if (std::getenv("SHOW")) std::fprintf(stderr, "%s\n", r.transcript.c_str());
+    EXPECT_TRUE(has(r.transcript, "POPUP creating_order")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Requisition 000101 created")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Purchase order 000042 created")) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition);
+    EXPECT_EQ(s.header.current_status, '5');
+    EXPECT_EQ(std::string(s.header.purchase_order, 6), "000042");
+    EXPECT_EQ(s.header.commit_year[0], ' ') << "a blank commit year is stored as a blank";
+    EXPECT_EQ(std::string(s.header.requisitioner, 5), "CLERK");
+    EXPECT_EQ(s.lines, 1);
+    EXPECT_TRUE(s.order);
+    EXPECT_DOUBLE_EQ(s.schedule_value, 200);
+    EXPECT_DOUBLE_EQ(s.line_actioned, 4);
+}
+
+TEST_F(ScheduleAction, AQuantityAboveTheCallOffLimitIsAskedAgain) {
+    set_key("POSKIPAUTH", "YES");
+    set_key("POJUMPAUTH", "0");
+    const child_result r = action("F9\nF9\nF9\nF9\n=5\nF9\nENTER\n=4\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP qty_action_limit")) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition);
+    EXPECT_EQ(s.header.current_status, '4') << "a jump from 4 to 5 under POSKIPAUTH stops at 4";
+    EXPECT_FALSE(s.order);
+    EXPECT_TRUE(std::string(s.header.purchase_order, strnlen(s.header.purchase_order, 10)).find_first_not_of(' ') ==
+                std::string::npos);
+    EXPECT_DOUBLE_EQ(s.line_actioned, 4);
+}
+
+TEST_F(ScheduleAction, AllLinesAbandonedLeaveNoRequisitionAndUseTheNumber) {
+    const child_result r = action("F9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(stored("000101", "000042").requisition);
+    EXPECT_EQ(key_value("POLASTREQ"), "000101") << "the number taken is not given back";
+    EXPECT_DOUBLE_EQ(stored("000101", "000042").schedule_value, 0);
+}
+
+TEST_F(ScheduleAction, EscapeFromAllChosenReturnsToTheHeader) {
+    const child_result r = action("F9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Take every line of schedule S1 in turn?")) << r.transcript;
+    EXPECT_FALSE(stored("000101", "000042").requisition);
+}
+
+TEST_F(ScheduleAction, AnOrderThatCannotBeRaisedKeepsNothingOfTheCallOff) {
+    set_key("POSKIPAUTH", "YES");
+    set_key("POJUMPAUTH", "5");
+    set_key("POCOMMST", "FINAL");
+    set_key("NL_INSTAL", "YES");
+    put_code("000101    0001", 'R', "5000");
+    // The order line's coding record is held by another clerk.
+    put_code("000042       1", 'O', "OLD");
+    char held[32];
+    ponl_key('O', "000042       1", 0, held);
+    with_row_locked(path_of(PONL_FILE, "ponlcode.m").c_str(), held, [&] {
+        const child_result r =
+            action((std::string(ALL_LINES_4) + "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n").c_str());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "POPUP creating_order")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "order_created")) << r.transcript;
+    });
+    const stored_state s = stored("000101", "000042");
+    EXPECT_FALSE(s.requisition);
+    EXPECT_EQ(s.lines, 0);
+    EXPECT_FALSE(s.order);
+    EXPECT_DOUBLE_EQ(s.schedule_value, 0);
+    EXPECT_DOUBLE_EQ(s.line_actioned, 0);
+}
+
+TEST_F(ScheduleAction, AScheduleAnotherClerkHoldsIsNotActioned) {
+    set_key("POLASTREQ", nullptr);
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "schedule_entry", 10);
+            contract_header h{};
+            contract_header_terms t{};
+            FileOpen(POSCHED_FILE, 0);
+            FXMarkColumns(POSCHED_FILE, -1);
+            ASSERT_GE(contract_header_read(0, "S1", 0, h, t), 0);
+            with_row_locked(path_of(POSCHED_FILE, "posched.m").c_str(), "S1        ",
+                            [&] { posched_action("CLERK", h, "", 0, t, ""); });
+        },
+        "=Q1\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP record_locked")) << r.transcript;
+    EXPECT_FALSE(stored("Q1", "000042").requisition);
+}
+
+}  // namespace action_test
 
 }  // namespace
