@@ -39,6 +39,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
+#include "tables/purchase_users.h"
 #include "tables/requisition_headers.h"
 
 namespace {
@@ -193,11 +194,9 @@ int posched_req_header_form(const char* form, contract_header& schedule, const c
     getinitval("commit_year", commit_year);
     const int dept = po_dept_mode();
     if (dept >= 0 && dept <= 2) {
-        char user_row[200] = {};
-        if (pouser_read(user, user_row)) {
-            // The department code follows the user id and name in pouser.m.
-            std::snprintf(analysis[dept], sizeof analysis[dept], "%.10s", user_row + 29);
-        }
+        pouser_row who{};
+        if (pouser_read(user, &who))
+            std::snprintf(analysis[dept], sizeof analysis[dept], "%s", text(field_text(who.department)).c_str());
     }
     std::snprintf(price_list, sizeof price_list, "%s", text(field_text(header.price_list)).c_str());
     const bool dated = date_text && *date_text;

@@ -53,11 +53,11 @@ form criteria title="Limits left"
 end
 
 form quantity_details title="Quantity"
-  field  quantity        -S14  19 16 label="Quantity"
-  field  unit_code       -S10  19 32
-  field  price           -S14  20 16 label="Price"
-  field  discount        -S8   20 40 label="Disc %"
-  field  value           -S14  21 16 label="Value"
+  field  quantity        -S20  19 16 label="Quantity"
+  field  unit_code       -S10  19 38
+  field  price           -S20  20 16 label="Price"
+  field  discount        -S20  20 46 label="Disc %"
+  field  value           -S20  21 16 label="Value"
 end
 
 form comment_entry title="Comment lines"

@@ -1,11 +1,11 @@
 # The date lines of a blanket schedule and the header of one date.
 form sched_dates title="Schedule dates"
   field  page_number       -S20  3 58
-  text   4 2  "Date        Max value           Action value        Actioned"
+  text   4 2  "Date       Max value            Action value         Actioned"
   field  date              -S10  5 2  array=12
-  field  max_value         -S18  5 14 array=12
-  field  max_value_action  -S18  5 34 array=12
-  field  value             -S18  5 54 array=12
+  field  max_value         -S20  5 13 array=12
+  field  max_value_action  -S20  5 34 array=12
+  field  value             -S20  5 55 array=12
 end
 
 form sched_date_header title="Schedule date"
