@@ -223,10 +223,10 @@ int posched_req_header_form(const char* form, contract_header& schedule, const c
     for (;;) {
         int n = 0;
         usefield(++n, "paper_number", 0, field_ref(paper), "S10");
-        for (int i = 0; i < 3; ++i) usefield(++n, "analysis", i, field_ref(analysis[i]), "S10");
+        for (int i = 0; i < 3; ++i) usefield(++n, "analysis", i + 1, field_ref(analysis[i]), "S10");
         const int commit_field = ++n;
         usefield(commit_field, "commit_year", 0, field_ref(commit_year), "S1");
-        for (int i = 0; i < 2; ++i) usefield(++n, "memo", i, field_ref(memo[i]), "S10");
+        for (int i = 0; i < 2; ++i) usefield(++n, "memo", i + 1, field_ref(memo[i]), "S10");
         usefield(++n, "comment", 0, field_ref(comment), "S60");
         if (price_lists) usefield(++n, "price_list", 0, field_ref(price_list), "S3");
         int date_field = 0;

@@ -15,6 +15,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "purchasing/requisition_line_browses/requisition_line_browses.h"
 #include "purchasing/schedule_action/schedule_dates.h"
 #include "purchasing/schedule_action/schedule_req_lines.h"
 #include "records/access/record_access.h"
@@ -245,6 +246,96 @@ TEST(ScheduleIndexKeys, TheKeysOfTheLineIndex) {
     std::memset(rebuilt, '.', sizeof rebuilt);
     posched_key3_split("S1        P0007", rebuilt);
     EXPECT_EQ(std::string(rebuilt + 22, 15), "S1        P0007");
+}
+
+// The date-line screen of a blanket schedule with a full first page (12
+// dates, the rows of the form) in each mode.
+class ScheduleDateScreen : public ScheduleDateLines {
+protected:
+    void SetUp() override {
+        ScheduleDateLines::SetUp();
+        for (int i = 0; i < 12; ++i) put_date("B1", today() + i, 1000, 100, i == 0 ? 20 : 0);
+    }
+};
+
+child_result date_screen(bool enquiry, bool action, const char* script) {
+    return in_child(
+        [=] {
+            setapp("pq", "schedule_entry", 10);
+            contract_header s{};
+            contract_header_terms t{};
+            std::snprintf(s.schedule, sizeof s.schedule, "%-10.10s", "B1");
+            s.kind = 'B';
+            s.suspended = 'N';
+            posched_date_lines("sched_dates", s, enquiry, action, "CLERK", 0, t, "");
+        },
+        script);
+}
+
+TEST_F(ScheduleDateScreen, ANextPageWithoutDatesOpensOnlyInMaintenance) {
+    // Maintenance: the first free row is on the next page.
+    const child_result maintenance = date_screen(false, false, "F6\nF1\n");
+    EXPECT_EQ(maintenance.status, 0) << maintenance.transcript;
+    EXPECT_TRUE(has(maintenance.transcript, "page_number = \"Page 2\"")) << maintenance.transcript;
+    EXPECT_FALSE(has(maintenance.transcript, "BELL")) << maintenance.transcript;
+    for (const bool action : {false, true}) {
+        const child_result shown = date_screen(!action, action, "F6\nF1\n");
+        EXPECT_EQ(shown.status, 0) << shown.transcript;
+        EXPECT_TRUE(has(shown.transcript, "BELL")) << shown.transcript;
+        EXPECT_FALSE(has(shown.transcript, "Page 2")) << shown.transcript;
+        EXPECT_TRUE(has(shown.transcript, "MENU at 1")) << "the choice offers the dates: " << shown.transcript;
+    }
+}
+
+TEST_F(ScheduleDateScreen, AnActionedDateIsNeitherAmendedNorDeleted) {
+    // The first date has value actioned: its maximum may not change, and it
+    // may not go.
+    const child_result r = date_screen(false, false, "TAB\n=5000\nF9\nENTER\nF5\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP cannot_amend")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP cannot_delete_act")) << r.transcript;
+    blanket_date_line stored{};
+    const int handle = dbi_open(path_of(POSCHEDB_FILE, "poschedb.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", posched_date_key("B1", today()).c_str());
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &stored, sizeof stored), 0);
+    dbi_close(handle, 0);
+    EXPECT_DOUBLE_EQ(stored.max_value, 1000);
+}
+
+TEST_F(ScheduleDateScreen, DatesAreDeletedInMaintenanceOnly) {
+    const child_result r = date_screen(true, false, "F5\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "KEY F5\nBELL")) << "F5 is not offered in enquiry: " << r.transcript;
+    // A date never actioned goes with F5 in maintenance.
+    const child_result gone = date_screen(false, false, "F11\nF5\nF9\nF1\n");
+    EXPECT_EQ(gone.status, 0) << gone.transcript;
+    blanket_date_line row{};
+    const int handle = dbi_open(path_of(POSCHEDB_FILE, "poschedb.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", posched_date_key("B1", today() + 1).c_str());
+    EXPECT_LT(dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << gone.transcript;
+    std::snprintf(key, sizeof key, "%s", posched_date_key("B1", today()).c_str());
+    EXPECT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
+    dbi_close(handle, 0);
+}
+
+TEST(RequisitionLineBrowses, TheMenuOffersFourEntriesWithoutLongDescriptions) {
+    set_key("ST_INSTAL", "YES");
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "requisition_entry", 10);
+            char warehouse[3] = "01", product[21] = "SHIRT";
+            EXPECT_EQ(poreq_product_choose(warehouse, product), 0);
+            EXPECT_STREQ(warehouse, "01") << "escape leaves the fields as they were";
+            EXPECT_STREQ(product, "SHIRT");
+        },
+        "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    for (const char* entry : {"Stock by product", "Stock by alpha code", "Services", "Standard comments"})
+        EXPECT_TRUE(has(r.transcript, entry)) << entry << ": " << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "long description")) << r.transcript;
+    set_key("ST_INSTAL", nullptr);
 }
 
 // ---------------------------------------------------------------- the action end to end

@@ -417,10 +417,10 @@ void row_show(date_screen& s, int row, const blanket_date_line* line) {
     date_line_texts t;
     posched_date_line_text(t, line, s.decimals);
     s.texts[static_cast<size_t>(row)] = t;
-    putarray(s.form, "date", row, text(t.date));
-    putarray(s.form, "max_value", row, text(t.max_value));
-    putarray(s.form, "max_value_action", row, text(t.max_value_action));
-    putarray(s.form, "value", row, text(t.value));
+    putarray(s.form, "date", row + 1, text(t.date));
+    putarray(s.form, "max_value", row + 1, text(t.max_value));
+    putarray(s.form, "max_value_action", row + 1, text(t.max_value_action));
+    putarray(s.form, "value", row + 1, text(t.value));
 }
 
 void page_show(date_screen& s) {
@@ -467,10 +467,11 @@ bool next_page_has_dates(date_screen& s) {
     return found > 0;
 }
 
+// Array elements of the form count from 1.
 // The clerk's choice of a row in enquiry and action mode: the key.
 int choose_row(date_screen& s, int* cursor) {
     for (int i = 0; i < s.filled; ++i)
-        usefield(i + 1, "date", i, field_ref(s.texts[static_cast<size_t>(i)].date), "-S10");
+        usefield(i + 1, "date", i + 1, field_ref(s.texts[static_cast<size_t>(i)].date), "-S10");
     fkeys(fmsg(s.enquiry ? "list_19" : "act_list_19"), fmsg("list_36712"));
     allowkey({1, 3, 6, 7, 9, 11, 12, 0});
     if (s.filled == 0) {
@@ -495,9 +496,9 @@ int edit_row(date_screen& s, int row, bool* actioned) {
     char format[16];
     std::snprintf(format, sizeof format, "N20.%d", s.decimals);
     int n = 0;
-    if (!existing) usefield(++n, "date", row, field_ref(t.date), "D8");
-    usefield(++n, "max_value", row, field_ref(t.max_value), format);
-    usefield(++n, "max_value_action", row, field_ref(t.max_value_action), format);
+    if (!existing) usefield(++n, "date", row + 1, field_ref(t.date), "D8");
+    usefield(++n, "max_value", row + 1, field_ref(t.max_value), format);
+    usefield(++n, "max_value_action", row + 1, field_ref(t.max_value_action), format);
     fkeys(fmsg("list_1459"), fmsg("list_36712"));
     allowkey({1, 3, 4, 5, 6, 7, 9, 11, 12, 0});
     return newget(1, 0);

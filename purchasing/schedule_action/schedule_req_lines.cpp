@@ -282,7 +282,7 @@ int comment_form(posched_comment_block& block) {
     openform("comment_entry");
     for (;;) {
         usefield(1, "comment_type", 0, field_ref(block.type), "S2");
-        for (int i = 0; i < 6; ++i) usefield(2 + i, "comment", i, field_ref(block.text[i]), "S40");
+        for (int i = 0; i < 6; ++i) usefield(2 + i, "comment", i + 1, field_ref(block.text[i]), "S40");
         fkeys(fmsg("list_19"));
         allowkey({1, 9, 0});
         const int k = newget(1, 0);
