@@ -579,6 +579,74 @@ TEST_F(ScheduleAction, AScheduleAnotherClerkHoldsIsNotActioned) {
     EXPECT_FALSE(stored("Q1", "000042").requisition);
 }
 
+TEST_F(ScheduleAction, ABlanketDateIsActionedFromItsDateLine) {
+    // B1: a blanket schedule with today's date (maximum 1000, action 300)
+    // and the service line of that date.
+    put_header("B1", 0, 0);
+    {
+        contract_header h{};
+        contract_header_terms t{};
+        FXMarkColumns(POSCHED_FILE, -1);
+        char key[RECORD_KEY_MAX + 1] = "B1        ";
+        FileReadx(POSCHED_FILE, 3, -1, 'D', 1, key, 1, &h, &t, 0, sizeof h, sizeof t);
+        h.kind = 'B';
+        FXMarkColumns(POSCHED_FILE, -1);
+        FileRewritex(POSCHED_FILE, 3, -1, &h, &t, key, sizeof h, sizeof t);
+        FileUnlock(POSCHED_FILE, 3);
+    }
+    clear_table(path_of(POSCHEDB_FILE, "poschedb.m").c_str());
+    put_date("B1", today(), 1000, 300, 0);
+    char date6[8];
+    std::snprintf(date6, sizeof date6, "%6.6ld", today());
+    contract_line l{};
+    contract_line_terms lt{};
+    contract_line_x_init(lt);
+    const std::string lk = contract_line_key("B1", date6, 1);
+    std::memcpy(&l, lk.data(), CONTRACT_LINE_KEY);
+    l.line_type[0] = 'S';
+    std::memcpy(l.warehouse, "  ", 2);
+    field_set(l.product, "FIT");
+    l.max_qty = 10;
+    l.max_qty_action = 4;
+    l.price = 50;
+    l.unit_factor = 1;
+    l.unit_operator[0] = '*';
+    l.unit_qty_decimals[0] = '0';
+    char slot[CONTRACT_LINE_KEY + 1] = {};
+    contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt);
+
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "schedule_entry", 10);
+            contract_header h{};
+            contract_header_terms t{};
+            FileOpen(POSCHED_FILE, 0);
+            FXMarkColumns(POSCHED_FILE, -1);
+            ASSERT_GE(contract_header_read(0, "B1", 1, h, t), 0);
+            posched_date_lines("sched_dates", h, false, true, "CLERK", 0, t, "");
+            FileUnlock(POSCHED_FILE, 0);
+        },
+        std::string("F9\n") + ALL_LINES_4 + "ENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Requisition 000101 created")) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition);
+    EXPECT_EQ(s.header.buyer_date, today()) << "the date line's date is the date wanted";
+    blanket_date_line date{};
+    const int handle = dbi_open(path_of(POSCHEDB_FILE, "poschedb.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", posched_date_key("B1", today()).c_str());
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &date, sizeof date), 0);
+    dbi_close(handle, 0);
+    EXPECT_DOUBLE_EQ(date.value, 200);
+    contract_header h{};
+    const int schedules = dbi_open(path_of(POSCHED_FILE, "posched.m").c_str(), 0, 0, 0);
+    std::snprintf(key, sizeof key, "%-10.10s", "B1");
+    ASSERT_GE(dbi_read(schedules, DBI_EQUAL, key, 1, 0, &h, sizeof h), 0);
+    dbi_close(schedules, 0);
+    EXPECT_DOUBLE_EQ(h.value, 0) << "a blanket call-off grows only its date";
+}
+
 }  // namespace action_test
 
 }  // namespace
