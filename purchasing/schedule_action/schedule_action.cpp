@@ -313,10 +313,9 @@ int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stoc
     const bool at_five = mode >= 4 || (!history && ponlcom_status_crosses('3', '5'));
     const bool budgets = using_da0246_po_budget() != 0;
     const bool consolidating = using_da0682() && ext.consolidated[0] == 'y';
-    char budget_key[24];
-    std::snprintf(budget_key, sizeof budget_key, "%-8.8s%-10.10s", requisitioner.c_str(), number.c_str());
+    // The budget check works for the requisitioner (the head of its key).
     int budget_ok = 0;
-    auto budget = [&] { return budget_ok = po_budget_check(budget_key, header, ext); };
+    auto budget = [&] { return budget_ok = po_budget_check(requisitioner.c_str(), header, ext); };
     auto back_to_user = [&] {
         fpopmsg("status_0", number);
         header.current_status = '0';

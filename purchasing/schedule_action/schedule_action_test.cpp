@@ -231,6 +231,21 @@ TEST_F(ScheduleDateLines, CopyingOntoADateThatIsTakenCopiesNothing) {
     EXPECT_FALSE(has(r.transcript, "BROWSE")) << "no browse is offered for a taken date: " << r.transcript;
 }
 
+TEST(ScheduleCommentLines, OnlyDescriptionTypesCarryText) {
+    struct {
+        const char* type;
+        const char* text;
+        int valid;
+    } cases[] = {{"P ", "Deliver to gate 2", 0}, {"d ", "Deliver to gate 2", 1}, {"dr", "x", 1},
+                 {"P ", "", 1}, {"  ", "x", 0}};
+    for (const auto& c : cases) {
+        posched_comment_block block;
+        std::snprintf(block.type, sizeof block.type, "%s", c.type);
+        std::snprintf(block.text[3], sizeof block.text[3], "%s", c.text);
+        EXPECT_EQ(posched_req_comment_check(block), c.valid) << "'" << c.type << "' with '" << c.text << "'";
+    }
+}
+
 TEST(ScheduleIndexKeys, TheKeysOfTheLineIndex) {
     contract_line l{};
     const std::string key = contract_line_key("S1", nullptr, 7);
@@ -318,6 +333,42 @@ TEST_F(ScheduleDateScreen, DatesAreDeletedInMaintenanceOnly) {
     std::snprintf(key, sizeof key, "%s", posched_date_key("B1", today()).c_str());
     EXPECT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
     dbi_close(handle, 0);
+}
+
+// What the line entry of one date was handed (the test double of the
+// schedule line entry).
+std::string lines_entry_seen;
+int lines_entry_double(const char* form, contract_header& schedule, bool enquiry, const char* date6, const char*,
+                       contract_header_terms&) {
+    lines_entry_seen = std::string(form) + " " + std::string(rtrim(field_text(schedule.schedule))) + " " + date6 +
+                       (enquiry ? " shown" : " kept");
+    FILE* f = std::fopen((temp_company()->root() / "lines_seen").c_str(), "a");
+    std::fprintf(f, "LINES %s\n", lines_entry_seen.c_str());
+    std::fclose(f);
+    return 1;
+}
+
+TEST_F(ScheduleDateScreen, TheLinesOfADateGoToTheLineEntry) {
+    // An actioned date's lines are only shown; another date's are kept.
+    std::remove((temp_company()->root() / "lines_seen").c_str());
+    const child_result r = in_child(
+        [] {
+            posched_set_date_lines_entry(lines_entry_double);
+            setapp("pq", "schedule_entry", 10);
+            contract_header s{};
+            contract_header_terms t{};
+            std::snprintf(s.schedule, sizeof s.schedule, "%-10.10s", "B1");
+            s.kind = 'B';
+            posched_date_lines("sched_dates", s, false, false, "CLERK", 0, t, "");
+        },
+        "F9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    char first[24], second[24];
+    std::snprintf(first, sizeof first, "%6.6ld", today());
+    std::snprintf(second, sizeof second, "%6.6ld", today() + 1);
+    const std::string seen = slurp(temp_company()->root() / "lines_seen");
+    EXPECT_EQ(seen, std::string("LINES sched_lines B1 ") + first + " shown\nLINES sched_lines B1 " + second + " kept\n")
+        << r.transcript;
 }
 
 TEST(RequisitionLineBrowses, TheMenuOffersFourEntriesWithoutLongDescriptions) {
@@ -489,7 +540,6 @@ TEST_F(ScheduleAction, ACallOffThatReachesFiveRaisesItsOrder) {
     set_key("POCOMMST", "FINAL");
     const child_result r = action((std::string(ALL_LINES_4) + "ENTER\nF9\n").c_str());
     EXPECT_EQ(r.status, 0) << r.transcript;
-    if (std::getenv("SHOW")) std::fprintf(stderr, "%s\n", r.transcript.c_str());
     EXPECT_TRUE(has(r.transcript, "POPUP creating_order")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "Requisition 000101 created")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "Purchase order 000042 created")) << r.transcript;
