@@ -244,11 +244,26 @@ int posched_req_header_form(const char* form, contract_header& schedule, const c
         key = newget(start, 0);
         if (key == 1) break;
         if (key == 2) {
-            fpopmsg("no_browse");
+            // The look-up of the field the cursor was on.
+            start = fieldnum > 0 ? fieldnum : 1;
+            const int dept_field = dept >= 0 && dept <= 2 ? 2 + dept : -1;
+            if (location_field && fieldnum == location_field) {
+                po_browse_locations(location, nullptr);
+            } else if (fieldnum == dept_field) {
+                narr_code_browse("009", analysis[dept], nullptr);
+            } else if (type_field && fieldnum == type_field) {
+                narr_code_browse("061", req_type, nullptr);
+            } else {
+                fpopmsg("no_browse");
+            }
             continue;
         }
         if (key != 8 && key != 9 && key != 0) continue;
         if (key == 0) key = 9;
+        if (dept >= 0 && dept <= 2 && narr_code_check("009", text(analysis[dept]).c_str(), 1, 1) != -1) {
+            start = 2 + dept;
+            continue;
+        }
         if (!dated && !text(buyer_date).empty() && datchk(text(buyer_date)) <= 0) {
             fpopmsg("invalid_date", text(buyer_date));
             start = date_field;

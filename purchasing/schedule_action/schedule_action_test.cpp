@@ -590,7 +590,9 @@ TEST_F(ScheduleAction, AnOrderThatCannotBeRaisedKeepsNothingOfTheCallOff) {
     set_key("POJUMPAUTH", "5");
     set_key("POCOMMST", "FINAL");
     set_key("NL_INSTAL", "YES");
-    put_code("000101    0001", 'R', "5000");
+    // The schedule line's coding comes with the requisition line, so that
+    // the line is coded and the requisition can pass status 3.
+    put_code(contract_line_key("S1", nullptr, 1).c_str(), 'S', "5000");
     // The order line's coding record is held by another clerk.
     put_code("000042       1", 'O', "OLD");
     char held[32];

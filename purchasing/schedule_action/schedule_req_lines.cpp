@@ -404,9 +404,18 @@ void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
         if (line_form(line) != 9) return;
         if (analysis_form(line) != 9) continue;
         criteria_show(r, sl);
+        // The schedule line's nominal coding goes with the requisition line.
+        const std::string line_key(line.requisition_number, 14);
+        if (sl && ponl_codes_copy('S', contract_line_key_of(*sl).c_str(), 'R', line_key.c_str()) == 0) {
+            closform("criteria");
+            fpopmsg("write_failed", line_key, errcode);
+            r.failed = true;
+            return;
+        }
         const int k = quantity_form(r, line, sl, stock);
         closform("criteria");
         if (k != 9) {
+            ponl_codes_delete(line_key.c_str(), 'R', nullptr);
             closform("quantity_details");
             continue;
         }
