@@ -699,6 +699,40 @@ TEST_F(ScheduleAction, ABlanketDateIsActionedFromItsDateLine) {
     EXPECT_DOUBLE_EQ(h.value, 0) << "a blanket call-off grows only its date";
 }
 
+TEST_F(ScheduleAction, OnlyTheChosenLinesAreCalledOff) {
+    // A second line under S1; the clerk marks it alone.
+    contract_line l{};
+    contract_line_terms lt{};
+    contract_line_x_init(lt);
+    const std::string lk = contract_line_key("S1", nullptr, 2);
+    std::memcpy(&l, lk.data(), CONTRACT_LINE_KEY);
+    l.line_type[0] = 'S';
+    std::memcpy(l.warehouse, "  ", 2);
+    field_set(l.product, "FIT");
+    l.max_qty = 0;
+    l.max_qty_action = 0;
+    l.price = 10;
+    l.unit_factor = 1;
+    l.unit_operator[0] = '*';
+    l.unit_qty_decimals[0] = '0';
+    char slot[CONTRACT_LINE_KEY + 1] = {};
+    contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt);
+    const child_result r = action("F8\nDOWN\nSPACE\nF9\nF9\nF9\n=3\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition) << r.transcript;
+    EXPECT_EQ(s.lines, 1);
+    EXPECT_DOUBLE_EQ(s.line_actioned, 0) << "line 1 was not chosen";
+    EXPECT_DOUBLE_EQ(s.schedule_value, 30);
+    contract_line second{};
+    const int handle = dbi_open(path_of(POSCHEDD_FILE, "poschedd.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", lk.c_str());
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &second, sizeof second), 0);
+    dbi_close(handle, 0);
+    EXPECT_DOUBLE_EQ(second.quantity, 3);
+}
+
 }  // namespace action_test
 
 }  // namespace
