@@ -218,6 +218,14 @@ int posched_req_header_form(const char* form, contract_header& schedule, const c
         putfield(form, "req_type_msg", fmsg("req_type_msg"));
     }
     const bool price_lists = text(syskey_get("POPRICING", "00")) == "P";
+    const bool mrp = syskey_yes("MR_INSTAL", "00") != 0;
+    char mrp_flag[2] = {}, firm_planned[2] = {};
+    if (mrp) {
+        getinitval("mrp_flag", mrp_flag);
+        getinitval("mrp_firm_planned", firm_planned);
+        putfield(form, "include_mrp", fmsg("include_mrp"));
+        putfield(form, "mrp_firm_prompt", fmsg("mrp_firm_prompt"));
+    }
     int start = 1;
     int key = 1;
     for (;;) {
@@ -238,6 +246,11 @@ int posched_req_header_form(const char* form, contract_header& schedule, const c
         }
         if (using_da0682()) usefield(++n, "consolidate", 0, field_ref(consolidate), "S1");
         if (using_da0569()) usefield(type_field = ++n, "req_type", 0, field_ref(req_type), "S10");
+        int mrp_field = 0;
+        if (mrp) {
+            usefield(mrp_field = ++n, "mrp_flag", 0, field_ref(mrp_flag), "U1");
+            usefield(++n, "mrp_firm_planned", 0, field_ref(firm_planned), "U1");
+        }
         fkeys(fmsg(has_lines ? "list_1289" : "list_129"));
         if (has_lines) allowkey({1, 2, 8, 9, 0});
         else allowkey({1, 2, 9, 0});
@@ -293,6 +306,16 @@ int posched_req_header_form(const char* form, contract_header& schedule, const c
             field_set(ext.typenum, typenum);
             field_set(ext.type_description, text(std::string_view(row + 13, 40)));
         }
+        if (mrp && (!mrp_flag[0] || !std::strchr("yYnN", mrp_flag[0]))) {
+            fpopmsg("include_mrp_invalid");
+            start = mrp_field;
+            continue;
+        }
+        if (mrp && (!firm_planned[0] || !std::strchr("yYnN", firm_planned[0]))) {
+            fpopmsg("firm_planned_invalid");
+            start = mrp_field + 1;
+            continue;
+        }
         if (key == 9) {
             allowkey({1, 9, 0});
             if (poplist(std::vector<std::string>{fmsg("all_chosen", schedule_of(schedule)), fmsg("all_chosen_fmsg")}) != 9) continue;
@@ -309,8 +332,8 @@ int posched_req_header_form(const char* form, contract_header& schedule, const c
     field_set(header.memo2, text(memo[1]));
     field_set(header.comment, text(comment));
     if (price_lists) field_set(header.price_list, text(price_list));
-    header.mrp_flag[0] = 'N';
-    header.mrp_firm_planned[0] = 'N';
+    header.mrp_flag[0] = mrp ? mrp_flag[0] : 'N';
+    header.mrp_firm_planned[0] = mrp ? firm_planned[0] : 'N';
     if (using_da0361()) field_set(ext.location, text(location));
     if (using_da0682()) field_set(ext.consolidated, text(consolidate));
     closform(form);

@@ -733,6 +733,30 @@ TEST_F(ScheduleAction, OnlyTheChosenLinesAreCalledOff) {
     EXPECT_DOUBLE_EQ(second.quantity, 3);
 }
 
+TEST_F(ScheduleAction, TheHeaderRefusesWhatItCannotStore) {
+    struct {
+        const char* mr_instal;
+        int tabs;
+        const char* typed;
+        const char* refusal;
+    } cases[] = {
+        {nullptr, 4, "Q", "commit_year_invalid"},
+        {"YES", 9, "X", "include_mrp_invalid"},
+        {"YES", 10, "X", "firm_planned_invalid"},
+    };
+    for (const auto& c : cases) {
+        set_key("MR_INSTAL", c.mr_instal);
+        std::string script;
+        for (int i = 0; i < c.tabs; ++i) script += "TAB\n";
+        script += std::string("=") + c.typed + "\nF9\nENTER\nF1\n";
+        const child_result r = action(script.c_str());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, std::string("POPUP ") + c.refusal)) << c.refusal << ": " << r.transcript;
+        EXPECT_FALSE(stored("000101", "000042").requisition);
+    }
+    set_key("MR_INSTAL", nullptr);
+}
+
 }  // namespace action_test
 
 }  // namespace

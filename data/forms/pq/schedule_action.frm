@@ -18,6 +18,10 @@ form requisition_details title="Requisition from a schedule"
   field  consolidate         -S1   12 24 optional
   field  req_type_msg        -S20  13 2 optional
   field  req_type            -S10  13 24 optional
+  field  include_mrp         -S20  14 2 optional
+  field  mrp_flag            -S1   14 24 optional init="N"
+  field  mrp_firm_prompt     -S20  14 30 optional
+  field  mrp_firm_planned    -S1   14 52 optional init="N"
 end
 
 form line_details title="Requisition line"
