@@ -311,6 +311,14 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
     std::snprintf(price, sizeof price, "%s", number_text(line.foreign_cost, vd).c_str());
     std::snprintf(discount, sizeof discount, "%s", line.discount != 0 ? number_text(line.discount, 2).c_str() : "");
     putfield("quantity_details", "unit_code", text(field_text(line.unit_code)));
+    // The line's nominal code: one account typed here, or "many" when its
+    // coding is apportioned and kept as it is.
+    const std::string line_key(line.requisition_number, 14);
+    const bool nl = syskey_yes("NL_INSTAL", "00") != 0;
+    char account[17] = {};
+    std::snprintf(account, sizeof account, "%s", text(ponl_line_account(line_key.c_str(), 'R')).c_str());
+    const bool many = text(account) == text(fmsg("many"));
+    if (many) putfield("quantity_details", "many_nl_codes", fmsg("many"));
     char qformat[16], pformat[16];
     std::snprintf(qformat, sizeof qformat, "N20.%d", qd);
     std::snprintf(pformat, sizeof pformat, "N20.%d", vd);
@@ -325,6 +333,8 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
             usefield(++n, "price", 0, field_ref(price), pformat);
             usefield(++n, "discount", 0, field_ref(discount), "S20");
         }
+        const int code_field = many ? 0 : ++n;
+        if (code_field) usefield(code_field, "nl_code", 0, field_ref(account), "S16");
         fkeys(fmsg("list_19"));
         allowkey({1, 9, 0});
         const int k = newget(1, 0);
@@ -365,6 +375,17 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
         poreq_line_recost(line, r.header->currency_rate, r.currency_decimals, 0);
         putfield("quantity_details", "value", number_text(line.total_fcost, r.currency_decimals));
         if (!posched_limits_check(line, r.schedule, r.date, sl)) continue;
+        if (!many) {
+            char vat[4];
+            std::snprintf(vat, sizeof vat, "%s", text(field_text(line.line_vat_code)).c_str());
+            char analysis[40];
+            std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
+                          line.analysis3);
+            if (ponl_enter_code(line_key.c_str(), account, line.total_fcost, analysis,
+                                text(field_text(r.header->nl_company)).c_str(), vd, nl ? 0 : 1, 'R', 0, "", "",
+                                vat) != -1)
+                continue;
+        }
         return 9;
     }
 }

@@ -62,6 +62,8 @@ form quantity_details title="Quantity"
   field  price           -S20  20 16 label="Price"
   field  discount        -S20  20 46 label="Disc %"
   field  value           -S20  21 16 label="Value"
+  field  nl_code         -S16  21 46 label="NL code"
+  field  many_nl_codes   -S16  21 46 optional
 end
 
 form comment_entry title="Comment lines"
