@@ -322,6 +322,7 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
     char qformat[16], pformat[16];
     std::snprintf(qformat, sizeof qformat, "N20.%d", qd);
     std::snprintf(pformat, sizeof pformat, "N20.%d", vd);
+    int start = 1;
     for (;;) {
         if (!entered) {
             putfield("quantity_details", "price", number_text(line.foreign_cost, vd));
@@ -337,7 +338,8 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
         if (code_field) usefield(code_field, "nl_code", 0, field_ref(account), "S16");
         fkeys(fmsg("list_19"));
         allowkey({1, 9, 0});
-        const int k = newget(1, 0);
+        const int k = newget(start, 0);
+        start = 1;
         if (k == 1) return 1;
         const double q = std::round(std::atof(quantity) * std::pow(10.0, qd)) / std::pow(10.0, qd);
         if (q <= 0) {
@@ -351,6 +353,7 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
             const double p = std::atof(price);
             if (p < 0) {
                 fpopmsg("price_invalid");
+                start = 2;
                 continue;
             }
             line.foreign_cost = p;
@@ -383,8 +386,10 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
                           line.analysis3);
             if (ponl_enter_code(line_key.c_str(), account, line.total_fcost, analysis,
                                 text(field_text(r.header->nl_company)).c_str(), vd, nl ? 0 : 1, 'R', 0, "", "",
-                                vat) != -1)
+                                vat) != -1) {
+                start = code_field;
                 continue;
+            }
         }
         return 9;
     }
