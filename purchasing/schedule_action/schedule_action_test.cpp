@@ -289,10 +289,15 @@ child_result date_screen(bool enquiry, bool action, const char* script) {
 
 TEST_F(ScheduleDateScreen, ANextPageWithoutDatesOpensOnlyInMaintenance) {
     // Maintenance: the first free row is on the next page.
-    const child_result maintenance = date_screen(false, false, "F6\nF1\n");
+    const child_result maintenance = date_screen(false, false, "F6\nF7\nF1\n");
     EXPECT_EQ(maintenance.status, 0) << maintenance.transcript;
-    EXPECT_TRUE(has(maintenance.transcript, "page_number = \"Page 2\"")) << maintenance.transcript;
+    const size_t second = maintenance.transcript.find("page_number = \"Page 2\"");
+    ASSERT_NE(second, std::string::npos) << maintenance.transcript;
     EXPECT_FALSE(has(maintenance.transcript, "BELL")) << maintenance.transcript;
+    // F7 brings the first page back with its first date.
+    const std::string back = maintenance.transcript.substr(second);
+    EXPECT_TRUE(has(back, "page_number = \"Page 1\"")) << back;
+    EXPECT_TRUE(has(back, "READ sched_dates.max_value[1] = \"1000\"")) << back;
     for (const bool action : {false, true}) {
         const child_result shown = date_screen(!action, action, "F6\nF1\n");
         EXPECT_EQ(shown.status, 0) << shown.transcript;

@@ -294,7 +294,6 @@ namespace {
 
 char browse_key[RECORD_KEY_MAX + 1];
 blanket_date_line browse_row;
-char browse_day[11];
 
 int date_column(char* out, size_t size, const char* row) {
     const long day = posched_date_day(*reinterpret_cast<const blanket_date_line*>(row));
@@ -316,7 +315,6 @@ int posched_date_browse(const char* start_key, blanket_date_line& chosen) {
     brformat(2, fmsg("date"), BR_TEXT, 9, 10);
     brfmtfld(2, date_column);
     brrange(from, from);
-    (void)browse_day;
     const int key = browse(2, handle, browse_key, BLANKET_DATE_KEY, 1, &browse_row, sizeof browse_row);
     dbi_close(handle, 0);
     if (key != 9) return 0;
@@ -331,7 +329,7 @@ int posched_date_page(int handle, const contract_header& schedule, int direction
     if (direction == 1 && !memory.last.empty()) {
         start = memory.last;
         ++*page_number;
-    } else if ((direction == 1 || direction == 2) && !memory.first.empty() && direction == 2) {
+    } else if (direction == 2 && !memory.first.empty()) {
         start = memory.first;
         if (*page_number > 1) --*page_number;
     } else if (direction != 0 && !memory.first.empty()) {

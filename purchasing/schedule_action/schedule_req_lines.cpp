@@ -492,7 +492,6 @@ std::vector<contract_line> schedule_lines(int handle, const std::string& key16) 
 }
 
 contract_line browse_line;
-char browse_number[5];
 
 int line_number_column(char* out, size_t size, const char* row) {
     std::snprintf(out, size, "%.4s", row + 16);
@@ -514,7 +513,6 @@ std::vector<std::string> lines_chosen(lines_run& r, const std::string& key16) {
     brmsg(1, fmsg("list_136790"));
     brrange(key, to);
     BrSelect(1, POSCHED_CHOOSE_MAX);
-    (void)browse_number;
     const int k = browse(3, r.schedule_lines_handle, key, CONTRACT_LINE_KEY, 1, &browse_line, sizeof browse_line);
     if (k != 9) return keys;
     for (int i = 0; i < POSCHED_CHOOSE_MAX; ++i) {
