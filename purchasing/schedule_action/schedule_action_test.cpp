@@ -762,6 +762,27 @@ TEST_F(ScheduleAction, TheHeaderRefusesWhatItCannotStore) {
     set_key("MR_INSTAL", nullptr);
 }
 
+TEST_F(ScheduleAction, AProductTypedForALineWithoutOneReachesTheRequisition) {
+    contract_line l{};
+    contract_line_terms lt{};
+    const std::string lk = contract_line_key("S1", nullptr, 1);
+    ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 1), lk.c_str(), &l, &lt));
+    field_set(l.product, "");
+    char slot[CONTRACT_LINE_KEY + 1] = {};
+    std::memcpy(slot, lk.data(), CONTRACT_LINE_KEY);
+    ASSERT_GE(contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt), 0);
+    const child_result r = action("F9\nF9\n=FIT\nF9\nF9\nF9\n=2\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    poreqd_row line{};
+    const int handle = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = "000101    0001";
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0) << r.transcript;
+    dbi_close(handle, 0);
+    EXPECT_EQ(std::string(rtrim(field_text(line.product_code))), "FIT");
+    EXPECT_EQ(line.line_type[0], 'S');
+    EXPECT_DOUBLE_EQ(line.quantity, 2);
+}
+
 }  // namespace action_test
 
 }  // namespace

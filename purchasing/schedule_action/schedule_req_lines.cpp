@@ -116,7 +116,7 @@ void criteria_show(const lines_run& r, const contract_line* sl) {
 }
 
 // The product of a line typed on "line_details": 9 taken, 1 left.
-int product_form(poreqd_row& line) {
+int product_form(poreqd_row& line, const poreq_row& header) {
     openform("line_details");
     const bool stock = syskey_yes("ST_INSTAL", "00") != 0;
     char warehouse[3] = {}, product[21] = {};
@@ -144,6 +144,12 @@ int product_form(poreqd_row& line) {
             line.line_type[0] = 'S';
             field_set(line.warehouse, "  ");
         } else {
+            // Stock is bought for this company or for the stock ledger's.
+            const std::string company = text(field_text(header.pl_company));
+            if (!company.empty() && company != text(_wdname) && company != text(syskey_get("POSTLEDGER", "00"))) {
+                fpopmsg("stock_company_bad", company);
+                continue;
+            }
             if (!po_stock_read(wh.c_str(), text(product).c_str(), nullptr)) {
                 fpopmsg("product_code_invalid", text(product));
                 continue;
@@ -236,8 +242,9 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
     return 1;
 }
 
-// "line_details": 9 on, 1 the line is given up.
-int line_form(poreqd_row& line) {
+// "line_details": 9 on, 1 the line is given up. The date wanted of a
+// blanket line is its date line's.
+int line_form(poreqd_row& line, bool blanket) {
     openform("line_details");
     putfield("line_details", "warehouse", text(std::string_view(line.warehouse, 2)));
     putfield("line_details", "product_code", text(field_text(line.product_code)));
@@ -245,13 +252,28 @@ int line_form(poreqd_row& line) {
     putfield("line_details", "long_desc", text(field_text(line.long_description)));
     char unit[11] = {};
     std::snprintf(unit, sizeof unit, "%s", text(field_text(line.unit_code)).c_str());
-    usefield(1, "unit_code", 0, field_ref(unit), "S10");
+    char wanted[11] = {};
+    std::snprintf(wanted, sizeof wanted, "%s", line.date_required ? datconv(line.date_required).c_str() : "");
+    int n = 0;
+    if (blanket) putfield("line_details", "date_required", wanted);
+    else usefield(++n, "date_required", 0, field_ref(wanted), "D8");
+    usefield(++n, "unit_code", 0, field_ref(unit), "S10");
     fkeys(fmsg("list_19"));
     allowkey({1, 9, 0});
-    const int k = newget(1, 0);
-    if (k == 1) return 1;
-    if (!text(unit).empty()) field_set(line.unit_code, text(unit));
-    return 9;
+    for (;;) {
+        const int k = newget(1, 0);
+        if (k == 1) return 1;
+        if (!blanket) {
+            const long day = datchk(text(wanted));
+            if (day < 0) {
+                fpopmsg("invalid_date", text(wanted));
+                continue;
+            }
+            line.date_required = static_cast<int32_t>(day);
+        }
+        if (!text(unit).empty()) field_set(line.unit_code, text(unit));
+        return 9;
+    }
 }
 
 // "nl_details": the analysis of the line. 9 on, 1 back.
@@ -427,7 +449,7 @@ void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
         poreqd_row line = preset;
         stock_row stock{};
         if (!line_fill(r, line, sl, stock)) return;
-        if (line_form(line) != 9) return;
+        if (line_form(line, r.date != nullptr) != 9) return;
         if (analysis_form(line) != 9) continue;
         criteria_show(r, sl);
         // The schedule line's nominal coding goes with the requisition line.
@@ -610,7 +632,7 @@ int posched_req_lines(contract_header& schedule, blanket_date_line* date, poreq_
         // Free entry: as many lines as the clerk types.
         for (;;) {
             poreqd_row typed{};
-            if (product_form(typed) != 9) break;
+            if (product_form(typed, header) != 9) break;
             closform("line_details");
             one_line(r, nullptr, typed);
             closform("line_details");
@@ -630,7 +652,7 @@ int posched_req_lines(contract_header& schedule, blanket_date_line* date, poreq_
         for (contract_line& sl : lines) {
             poreqd_row preset{};
             if (text(field_text(sl.product)).empty()) {
-                if (product_form(preset) != 9) {
+                if (product_form(preset, header) != 9) {
                     closform("line_details");
                     continue;
                 }
