@@ -783,6 +783,16 @@ TEST_F(ScheduleAction, AProductTypedForALineWithoutOneReachesTheRequisition) {
     EXPECT_DOUBLE_EQ(line.quantity, 2);
 }
 
+TEST_F(ScheduleAction, AFixedPriceHoldsUnderPriceLists) {
+    set_key("POPRICING", "P");
+    const child_result r = action((std::string(ALL_LINES_4) + "ENTER\n").c_str());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "price_invalid")) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition) << r.transcript;
+    EXPECT_DOUBLE_EQ(s.schedule_value, 200) << "4 at the schedule's 50.00";
+}
+
 }  // namespace action_test
 
 }  // namespace
