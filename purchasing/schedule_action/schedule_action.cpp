@@ -548,6 +548,17 @@ void posched_action(const char* user, contract_header& schedule, const char* dat
     schedule_relock(schedule_slot, schedule, terms);
 }
 
+int posched_date_lines_service(const char* form, contract_header& header, bool enquiry, bool, bool amend,
+                               const char* user, contract_header_terms& terms, const char* po_type) {
+    return posched_date_lines(form, header, enquiry, amend, user, 0, terms, po_type);
+}
+
+int posched_action_service(const char* user, contract_header& header, contract_header_terms& terms,
+                           const char* po_type) {
+    posched_action(user, header, "", 0, terms, po_type);
+    return 1;
+}
+
 int posched_action_main(program_params params) {
     setapp("pq", "schedule_action", 10);
     blkscn();

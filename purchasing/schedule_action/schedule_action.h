@@ -56,5 +56,12 @@ int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stoc
 // Reads the schedule again by its number without lock.
 int posched_reread(contract_header& schedule, contract_header_terms& terms);
 
+// The date lines and the action as the schedule entry calls them (it holds
+// the schedule in slot 0 of posched.m).
+int posched_date_lines_service(const char* form, contract_header& header, bool enquiry, bool existing, bool amend,
+                               const char* user, contract_header_terms& terms, const char* po_type);
+int posched_action_service(const char* user, contract_header& header, contract_header_terms& terms,
+                           const char* po_type);
+
 // "vestrap posched_action_main SCHEDULE [DATE]": one action on its own.
 int posched_action_main(program_params params);
