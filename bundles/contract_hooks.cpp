@@ -9,6 +9,11 @@
 #include "purchasing/schedule_action/schedule_action.h"
 
 void contract_hooks() {
+    // The date lines of blanket schedules and the schedule action.
+    posched_line_services schedules = posched_line_services_now();
+    schedules.date_lines = posched_date_lines_service;
+    schedules.schedule_action = posched_action_service;
+    posched_set_line_services(schedules);
     poline_later_hooks lines = poline_later();
     lines.contract_actuals_update = contract_po_line_actuals;
     lines.contract_lists_item = contract_lists_item;
@@ -16,11 +21,6 @@ void contract_hooks() {
     poord_set_contract_product(contract_product_prefill);
     porecp_set_contract_check(contract_receipt_allowed);
     porecp_set_contract_update(contract_receipt_actuals);
-    // The date lines of blanket schedules and the schedule action.
-    posched_line_services schedules = posched_line_services_now();
-    schedules.date_lines = posched_date_lines_service;
-    schedules.schedule_action = posched_action_service;
-    posched_set_line_services(schedules);
 }
 
 void contract_po_switches(poord_switch_hooks& switches) { switches.contract_screen = contract_order_field; }
