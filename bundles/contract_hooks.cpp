@@ -1,5 +1,6 @@
 #include "bundles/contract_hooks.h"
 
+#include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_header_view.h"
 #include "common/purchasing/contracts/contract_orders.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
@@ -7,8 +8,14 @@
 #include "purchasing/order_entry/po_entry.h"
 #include "purchasing/order_locations/order_locations.h"
 #include "purchasing/order_locations/side_records.h"
+#include "purchasing/schedule_action/schedule_action.h"
 
 void contract_hooks() {
+    // The date lines of blanket schedules and the schedule action.
+    posched_line_services schedules = posched_line_services_now();
+    schedules.date_lines = posched_date_lines_service;
+    schedules.schedule_action = posched_action_service;
+    posched_set_line_services(schedules);
     poline_later_hooks lines = poline_later();
     lines.contract_actuals_update = contract_po_line_actuals;
     lines.contract_lists_item = contract_lists_item;

@@ -99,6 +99,7 @@ bool acting_user_allowed(const char* typed) {
 }  // namespace
 
 void posched_set_line_services(const posched_line_services& s) { services = s; }
+posched_line_services posched_line_services_now() { return services; }
 
 bool posched_schedule_action(const char* user, contract_header& header, contract_header_terms& terms,
                              const char* po_type) {
