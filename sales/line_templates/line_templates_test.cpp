@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -269,6 +270,48 @@ TEST_F(LineTemplates, TheClerkEntersTheTemplatesUpToTheQuantity) {
     EXPECT_EQ(links_of(key).size(), 3u);
 }
 
+// OPFATMPENT G: the clerk enters the first template and copies it for
+// the rest of the quantity (a copy count above it is cut to it); each
+// copy has a code and an asset number of its own.
+TEST_F(LineTemplates, AnAdditionIsCopiedForTheRestOfTheQuantity) {
+    set_key("OPFATMPENT", "G");
+    set_key("NL_INSTAL", "NO");
+    put_default("NEW", 'N');
+    const std::string key = key_of("LT1", 1);
+    const child_result r = in_child(
+        [&] {
+            line_pass pass(3, true);
+            fadeftp_row d{};
+            ASSERT_EQ(fa_default_template_find("NEW", "", "MODEL9", &d), -1);
+            EXPECT_EQ(opdet_asset_template_line(pass.context, pass.work, 'N', 3, &d), 1);
+            EXPECT_EQ(opdet_template_count(pass.work.line_x), 3);
+        },
+        "=0000000077\nF9\nF9\n=5\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("at most 2"), std::string::npos) << r.transcript;
+    EXPECT_EQ(links_of(key), (std::vector<std::string>{"T00042", "T00043", "T00044"}));
+    const char* const numbers[] = {"0000000077", "0000000042", "0000000043"};
+    int i = 0;
+    for (const std::string& code : links_of(key)) {
+        fatemp_row t{};
+        fatemp_x x{};
+        ASSERT_TRUE(template_on_file(code, &t, &x)) << code;
+        EXPECT_EQ(rtrim(field_text(t.asset_no)), numbers[i++]) << code;
+        EXPECT_EQ(field_text(t.description), "Lathe from the defau") << code;
+        EXPECT_EQ(field_text(x.fat_orderkey), key) << code;
+    }
+    // F1 on the question makes no copy: the entry asks for the next one.
+    clear_table("op/opdettp.m");
+    const child_result none = in_child(
+        [&] {
+            line_pass pass(2, true);
+            EXPECT_EQ(opdet_templates_copy(std::array<char, 16>{"T00042"}.data(), key.c_str(), 1), 0);
+        },
+        "F1\n");
+    EXPECT_EQ(none.status, 0) << none.transcript;
+    EXPECT_TRUE(links_of(key).empty());
+}
+
 TEST_F(LineTemplates, TheTemplatesOfAnErasedOrChangedLineFollowIt) {
     const std::string key = key_of("LT1", 1);
     const std::string other = key_of("LT1", 2);
@@ -402,6 +445,29 @@ TEST_F(LineTemplates, DespatchValuesTheTemplatesByTheirKind) {
         // Kind "D" is left as it was while OPDSPLUPD is not YES.
         EXPECT_DOUBLE_EQ(t.capital_cost, c.disposal) << c.update_disposals << c.currency;
     }
+}
+
+// A changed order type: every link of the order goes with its template,
+// and the lines that had templates start with none.
+TEST_F(LineTemplates, ResettingAnOrderClearsTheTemplatesOfEachLine) {
+    put_line("LT1", 1, 2);
+    put_line("LT1", 2, 1);
+    put_line("LT9", 1, 1);
+    for (const char* code : {"T00001", "T00002"}) put_template(key_of("LT1", 1), code);
+    put_template(key_of("LT1", 2), "T00003");
+    put_template(key_of("LT9", 1), "T00009");
+    ASSERT_EQ(opdet_templates_reset_order("LT1"), 0);
+    for (int n : {1, 2}) {
+        EXPECT_TRUE(links_of(key_of("LT1", n)).empty()) << n;
+        opdet_row l{};
+        opdet_x x{};
+        ASSERT_TRUE(opdet_read(-1, "LT1", n, 0, l, x)) << n;
+        EXPECT_EQ(x.templates_attached[0], 'N') << n;
+        EXPECT_EQ(opdet_template_count(x), 0) << n;
+    }
+    for (const char* code : {"T00001", "T00002", "T00003"}) EXPECT_FALSE(template_on_file(code)) << code;
+    EXPECT_EQ(links_of(key_of("LT9", 1)), (std::vector<std::string>{"T00009"}));
+    EXPECT_TRUE(template_on_file("T00009"));
 }
 
 // ---------------------------------------------------------------- back orders
