@@ -21,6 +21,7 @@
 #include "extensions/projects_works.h"
 #include "extensions/sales.h"
 #include "extensions/stock.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -29,6 +30,7 @@
 #include "records/access/record_access.h"
 #include "sales/back_orders/back_orders.h"
 #include "sales/despatch/despatch_assets.h"
+#include "tables/contract_billing.h"
 #include "tables/fixed_assets.h"
 #include "tables/sales_invoice_ledger.h"
 #include "tables/sales_orders.h"
@@ -445,6 +447,52 @@ TEST_F(LineTemplates, DespatchValuesTheTemplatesByTheirKind) {
         // Kind "D" is left as it was while OPDSPLUPD is not YES.
         EXPECT_DOUBLE_EQ(t.capital_cost, c.disposal) << c.update_disposals << c.currency;
     }
+}
+
+// An adjustment of an asset installed in a system: its component at
+// status 'T' is dated installed today; another status is left alone, and
+// without contract billing nothing is read.
+TEST_F(LineTemplates, AnAdjustedAssetsComponentOnTrialIsDatedInstalled) {
+    clear_table("rb/rbincom.m");
+    clear_table("fa/famastc.m");
+    famast_row a{};
+    field_set(a.asset_no, "0000000050");
+    famast_x ax{};
+    field_set(ax.system_number, "SYS1");
+    field_set(ax.component_number, "C1");
+    FXMarkColumns(FA_MASTER_FILE, FA_CONTRACT_FILE);
+    ASSERT_TRUE(FileWritex(FA_MASTER_FILE, 1, -1, &a, &ax, 0, sizeof a, sizeof ax));
+    const std::string key = key_of("LT1", 1);
+    put_template(key, "T00001", 'A');
+    {
+        fatemp_row t{};
+        fatemp_x x{};
+        ASSERT_GE(opdet_template_read_locked("T00001", t, x, "order_temp_locked"), 0);
+        field_set(t.asset_no, "0000000050");
+        ASSERT_EQ(opdet_template_rewrite(t, x), 0);
+    }
+    struct date_case {
+        const char* contracts;
+        const char* status;
+        bool dated;
+    };
+    const date_case cases[] = {{"YES", "T", true}, {"YES", "A", false}, {"NO", "T", false}};
+    for (const auto& c : cases) {
+        set_key("RB_INSTAL", c.contracts);
+        clear_table("rb/rbincom.m");
+        rbincom_row component{};
+        field_set(component.system, "SYS1");
+        field_set(component.component, "C1");
+        field_set(component.component_status, c.status);
+        put_row("rb/rbincom.m", component);
+        EXPECT_EQ(opdet_asset_component_date("T00001"), 0) << c.contracts << c.status;
+        const dbi_handle h(dbi_open("rb/rbincom.m", 0, 0, 0));
+        char k[32] = "SYS1      C1        ";
+        rbincom_row read{};
+        ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, k, 1, 0, &read, sizeof read), 0);
+        EXPECT_EQ(read.date_installed, c.dated ? static_cast<int32_t>(today()) : 0) << c.contracts << c.status;
+    }
+    set_key("RB_INSTAL", "NO");
 }
 
 // A changed order type: every link of the order goes with its template,

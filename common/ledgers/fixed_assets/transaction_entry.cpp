@@ -18,9 +18,11 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/print/print.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
@@ -609,7 +611,14 @@ int fa_template_disposal_pending(int templates, const char* code, const char* as
 
 void fa_entry_log(const char* code, bool existing) {
     const app_context_scope app("fa", "fa_integration", 10);
-    printlog(fmsg(existing ? "fate_exists_log" : "fate_new_log", std::string(rtrim(field_text(code, 8)))));
+    sysopen();
+    useprint("sys_form", SYSTEM_LOG);
+    printfld("header", "program", getprog(), "date", std::string(sysdate, 8), "time", std::string(systime, 8), "user",
+             ch_getuser(), "action", fmsg("fa_fate"));
+    printfld("details", "message",
+             fmsg(existing ? "fate_exists_log" : "fate_new_log", std::string(rtrim(field_text(code, 8)))));
+    endprint("sys_form");
+    sysclose();
 }
 
 bool fa_asset_list(int handle, char* out) {
@@ -688,6 +697,10 @@ bool fa_trans_entry(char* code, fa_line_data& data) {
         return false;
     }
     prepare_shown(e);
+    // A new adjustment or disposal names an asset on file: where
+    // FABROWADJD asks for it, the clerk finds it first.
+    if (integrated() && !e.existing && (e.type == 'A' || e.type == 'D') && syskey_yes("FABROWADJD", "00"))
+        asset_browsed(e);
     int start = 1;
     bool saved = false;
     for (;;) {

@@ -15,6 +15,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "records/access/extension_engine.h"
 #include "tables/fixed_assets.h"
 #include "tables/sales_invoice_ledger.h"
@@ -151,6 +152,11 @@ TEST_F(TransactionEntry, ANumberedAssetIsStoredWithTenDigitsAndSavedPending) {
     EXPECT_EQ(field_text(x.fat_orderkey), "ORD1         1");
     EXPECT_EQ(x.fat_approved[0], 'A');
     EXPECT_EQ(key_value("FATEMPLATE"), "00042");
+    // The system log names the template entered and the program's user.
+    const std::string log = slurp(runlog_path());
+    const size_t at = log.rfind("Asset template T00042 entered");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.rfind("Asset template entry", at), std::string::npos) << log;
 }
 
 // Each refusal names its message and writes nothing; F1 leaves.
