@@ -25,7 +25,9 @@
 #include "platform/screen/popups.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/narrative_codes.h"
 #include "records/services/record_services.h"
+#include "records/services/using.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
 
@@ -79,8 +81,39 @@ void read_settings() {
     run.route_super = text_of(syskey_value("WS_INSTAL")) == "YES" ? super_mode("WSSUPERLD") : 0;
 }
 
+// The description of an order type of MRP (narrative type "061"); false
+// when the type is not on file.
+bool mr_order_type_valid(const std::string& type, std::string& description) {
+    char row[80] = {};
+    if (narr_code_read("061", type.substr(0, 10).c_str(), row) != -1) return false;
+    description = std::string(rtrim(narr_code_desc("061", type.substr(0, 10).c_str()))).substr(0, 40);
+    return true;
+}
+
 // Settings that make the run impossible end it before any screen.
 void check_settings() {
+    if (using_da0569()) {
+        for (const char* key : {"POTYPEMRP", "PQTYPEMRP"}) {
+            const std::string type(rtrim(syskey_get(key, "01")));
+            std::string description;
+            if (!type.empty() && !mr_order_type_valid(type, description)) {
+                if (run.clerk) {
+                    allowkey({1, 0});
+                    poplist({fmsg("invalid_po_type", key, type), fmsg("list_1")});
+                    allowkey({});
+                } else {
+                    printlog(fmsg("invalid_po_type", key, type));
+                }
+                finish(1);
+            }
+            if (std::strcmp(key, "POTYPEMRP") == 0) {
+                run.po_type = type;
+                run.po_type_description = description;
+            } else {
+                run.pq_type = type;
+            }
+        }
+    }
     if (run.po_multi_unit != 1 && syskey_yes("STPRODCONV", "00")) {
         if (run.clerk) fpopmsg("STPRODCONV_incomp");
         else printlog(fmsg("STPRODCONV_incomp"));

@@ -9,8 +9,8 @@
 
 struct mr_run {
     bool direct = false;
-    bool clerk = true;
-    bool text_version = false;    // MRVERSION "1": the planning notes move to the orders raised            // a user at a terminal answers the screens
+    bool clerk = true;            // a user at a terminal answers the screens
+    bool text_version = false;    // MRVERSION "1": the planning notes move to the orders raised
     bool background = false;      // no screen output: direct mode, or the background answer
     mrmrpr_row* given = nullptr;  // direct mode: the caller's recommendation
     int recommendations = -1;     // mrmrpr.m
@@ -31,6 +31,8 @@ struct mr_run {
     std::string qty_decimals = "0";
     std::string po_dir;
     int bom_super = 0, route_super = 0;
+    std::string po_type, po_type_description;  // POTYPEMRP under DA0569
+    std::string pq_type;                       // PQTYPEMRP under DA0569
     bool print_open = false;
     int spool = 0, spool_status = 0;
     int read = 0;  // recommendations read over all kinds
