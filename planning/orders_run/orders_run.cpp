@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "common/screens/startup/programs.h"
+#include "common/works_orders/alternatives/alternative_screens.h"
+#include "common/works_orders/alternatives/bom_route_alternatives.h"
 #include "common/works_orders/orders_print/orders_raised_print.h"
 #include "planning/orders_run/orders_run_internal.h"
 #include "planning/planning_locks/planning_locks.h"
@@ -30,6 +32,7 @@
 #include "records/services/using.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
+#include "tables/works_bills.h"
 
 namespace {
 
@@ -46,6 +49,8 @@ struct answers {
     char purchase_works[2] = {};
     char no_due_date[2] = {};
     char load_routes[2] = {};
+    char load_bom_supers[2] = {};
+    char load_route_supers[2] = {};
     char cutoff_date[9] = {};
     char order_date[2] = {};
     char background[2] = {};
@@ -77,8 +82,9 @@ void read_settings() {
         const std::string v(rtrim(syskey_value(key)));
         return v.empty() || v == "NEVER" ? 0 : v == "PROMPT" ? 1 : 2;
     };
-    run.bom_super = super_mode("BMSUPERLD");
-    run.route_super = text_of(syskey_value("WS_INSTAL")) == "YES" ? super_mode("WSSUPERLD") : 0;
+    run.bom_super = run.bom_super_setting = super_mode("BMSUPERLD");
+    run.route_super = run.route_super_setting =
+        text_of(syskey_value("WS_INSTAL")) == "YES" ? super_mode("WSSUPERLD") : 0;
 }
 
 // The description of an order type of MRP (narrative type "061"); false
@@ -153,6 +159,59 @@ void endlog() {
 
 bool one_of(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
 
+void alternatives_clear() {
+    run.bill_choice = run.route_choice = 0;
+    for (char* k : {run.bill_code, run.alt_bill_key, run.route_code, run.alt_route_key}) std::memset(k, 0, 23);
+}
+
+// The bill and route of the works order the clerk raises with F8: a
+// superseding bill taken or declined, the alternatives screens. false
+// when a screen was left without a choice (the selection is read again).
+bool alternatives_choose() {
+    const mrmrpr_row& r = *run.given;
+    char product[23];
+    std::snprintf(product, sizeof product, "%-22.22s", reinterpret_cast<const char*>(&r) + 1);
+    long day = r.rec_date;
+    if (run.bom_super != 0 && text_of(syskey_value("BMSUPERDAT")) == "START")
+        day = run.order_date_recommended && r.release_date > 0 ? r.release_date : today();
+    bmassh_row header{};
+    bmaltx_row xref{};
+    if (run.bom_super != 0 && bom_alt_lookup(product, &header, &xref, day)) {
+        std::snprintf(run.bill_code, 23, "%-22.22s", xref.alternative);
+        if (run.bom_super == 1) {
+            allowkey({1, 9, 0});
+            const int key = poplist({fmsg("bom_superseded", text_of(product), text_of(run.bill_code)), fmsg("list_19")});
+            allowkey({});
+            if (key == 9) run.bill_choice = 'S';
+            else std::memset(run.bill_code, 0, 23);
+        } else {
+            run.bill_choice = 'S';
+        }
+    }
+    if (run.bill_choice != 'S') {
+        int is_assembly = 0;
+        const int choice = bom_alt_maint(product, run.alt_bill_key, &is_assembly, &header, &xref, run.bill_code, 1);
+        if (choice == 0) {
+            std::memset(run.alt_bill_key, 0, 23);
+            return false;
+        }
+        run.bill_choice = choice;
+    }
+    if (text_of(syskey_value("WS_INSTAL")) == "YES") {
+        // A master bill brings the master's route with it.
+        char given_route[23] = {};
+        if (run.bill_choice == 'M') std::snprintf(given_route, sizeof given_route, "%-22.22s", run.alt_bill_key);
+        const int choice =
+            route_alt_lookup(product, run.alt_route_key, 8, day, run.route_super, run.route_code, given_route);
+        if (choice == 0) {
+            std::memset(run.alt_route_key, 0, 23);
+            return false;
+        }
+        run.route_choice = choice;
+    }
+    return true;
+}
+
 // The selection screen: the key that ended it (1 leave, 9 run), with the
 // run's selection and options set on 9.
 int get_flds(answers& a) {
@@ -186,6 +245,30 @@ int get_flds(answers& a) {
         } else {
             std::snprintf(a.load_routes, sizeof a.load_routes, "n");
             if (run.clerk) putfield("", "load_routes", "n");
+        }
+        // Superseding bills and routes are offered where works orders are
+        // raised and a supersession mode is set.
+        const bool works_asked = !run.direct || given->rec_type != 'P';
+        int f_bom_supers = 0, f_route_supers = 0;
+        if (run.bom_super != 0 && works_asked) {
+            f_bom_supers = n;
+            char initial[4] = {};
+            if (a.load_bom_supers[0] == '\0' && getinitval("load_bom_supers", initial) == 0)
+                std::snprintf(a.load_bom_supers, sizeof a.load_bom_supers, "%.1s", initial);
+            if (run.clerk) putfield("", "bom_supers", fmsg("load_bom_supers"));
+            usefield(n++, "load_bom_supers", 0, a.load_bom_supers, "S1");
+        } else {
+            std::snprintf(a.load_bom_supers, sizeof a.load_bom_supers, "n");
+        }
+        if (ws_installed && run.route_super != 0 && works_asked) {
+            f_route_supers = n;
+            char initial[4] = {};
+            if (a.load_route_supers[0] == '\0' && getinitval("load_route_supers", initial) == 0)
+                std::snprintf(a.load_route_supers, sizeof a.load_route_supers, "%.1s", initial);
+            if (run.clerk) putfield("", "route_supers", fmsg("load_route_supers"));
+            usefield(n++, "load_route_supers", 0, a.load_route_supers, "S1");
+        } else {
+            std::snprintf(a.load_route_supers, sizeof a.load_route_supers, "n");
         }
         const int f_cutoff = n;
         usefield(n++, "cutoff_date", 0, a.cutoff_date, "D8");
@@ -282,6 +365,16 @@ int get_flds(answers& a) {
             refuse("due_date_invalid", f_due);
             continue;
         }
+        if (using_project("DA0492", 0)) {
+            if (run.bom_super != 0 && !one_of(a.load_bom_supers[0], "YyNn")) {
+                refuse("bom_super_invalid", f_bom_supers);
+                continue;
+            }
+            if (run.route_super != 0 && !one_of(a.load_route_supers[0], "YyNn")) {
+                refuse("route_super_invalid", f_route_supers);
+                continue;
+            }
+        }
         for (char* c : {a.purchase_works, a.load_routes, a.order_date, a.background})
             c[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(c[0])));
         run.reject_zero_due = a.no_due_date[0] != 'n';
@@ -289,6 +382,20 @@ int get_flds(answers& a) {
         run.order_date_recommended = a.order_date[0] == 'r';
         run.load_routes = a.load_routes[0] == 'y';
         run.background = run.direct || !run.clerk || a.background[0] == 'y';
+        // The answers to superseding bills and routes count with their
+        // project only; n leaves the bill or route of the product as it is.
+        run.bom_super = run.bom_super_setting;
+        run.route_super = run.route_super_setting;
+        if (using_project("DA0492", 0)) {
+            if (one_of(a.load_bom_supers[0], "Nn")) run.bom_super = 0;
+            if (one_of(a.load_route_supers[0], "Nn")) run.route_super = 0;
+        }
+        alternatives_clear();
+        if (key == 8 && run.direct && given->rec_type != 'P' && using_project("DA0492", 0)) {
+            if (!alternatives_choose()) continue;
+            return 9;
+        }
+        if (key == 8) continue;
         return 9;
     }
 }

@@ -30,7 +30,11 @@ struct mr_run {
     int value_decimals = 2;
     std::string qty_decimals = "0";
     std::string po_dir;
-    int bom_super = 0, route_super = 0;
+    int bom_super = 0, route_super = 0;                  // the run's, after the answers
+    int bom_super_setting = 0, route_super_setting = 0;  // BMSUPERLD, WSSUPERLD
+    // The bill and route chosen for a works order raised with F8.
+    int bill_choice = 0, route_choice = 0;
+    char bill_code[23] = {}, alt_bill_key[23] = {}, route_code[23] = {}, alt_route_key[23] = {};
     std::string po_type, po_type_description;  // POTYPEMRP under DA0569
     std::string pq_type;                       // PQTYPEMRP under DA0569
     bool print_open = false;

@@ -734,4 +734,36 @@ TEST_F(OrdersRun, OrderTypesOfMrpOrders) {
     set_projects({});
 }
 
+// With a bill supersession mode the screen asks whether superseding bills
+// are loaded; the answer is checked (and used) only with its project.
+TEST_F(OrdersRun, TheSupersedingBillsAnswer) {
+    set_key("BMSUPERLD", "ALWAYS");
+    const struct {
+        bool project;
+        const char* answer;
+        const char* popup;  // null: accepted, the run raises the order
+    } cases[] = {{true, "x", "POPUP bom_super_invalid"}, {true, "n", nullptr}, {false, "x", nullptr}};
+    for (const auto& c : cases) {
+        clear_table("po/podet.m");
+        clear_table("po/pohead.m");
+        set_key("POLASTORD", "000041");
+        put_row("mr/mrmrpr.m", recommendation("LAMP", "000062", "SUPA", ""));
+        if (c.project) set_projects({"DA0492"});
+        else set_projects({});
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); },
+                                        std::string("=p\nTAB\nTAB\n=") + c.answer + "\nF9\nENTER\nF1\n");
+        EXPECT_NE(r.transcript.find("Load superseding bills"), std::string::npos) << r.transcript;
+        podet_row l{};
+        if (c.popup) {
+            EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.answer << r.transcript;
+            EXPECT_FALSE(read_row("po/podet.m", "000042       1", l)) << c.answer;
+        } else {
+            EXPECT_TRUE(read_row("po/podet.m", "000042       1", l)) << c.answer << r.transcript;
+        }
+        clear_table("mr/mrmrpr.m");
+    }
+    set_projects({});
+    set_key("BMSUPERLD", nullptr);
+}
+
 }  // namespace

@@ -9,6 +9,10 @@ form main title="MRP orders run"
   field  cutoff_date       D8    8 40  label="Cut-off date" optional
   field  order_date        S1   10 40  label="Order date: recommended or today (r/t)" init="t"
   field  background        S1   12 40  label="Run in the background (y/n)" init="n"
+  field  bom_supers        -S36 14 2
+  field  load_bom_supers   S1   14 40  init="y"
+  field  route_supers      -S36 16 2
+  field  load_route_supers S1   16 40  init="y"
 end
 
 form main_purch title="Raise a purchase order"
@@ -26,6 +30,10 @@ form main_works title="Raise a works order"
   field  cutoff_date       D8    8 40  label="Cut-off date" optional
   field  order_date        S1   10 40  label="Order date: recommended or today (r/t)" init="t"
   field  background        S1   12 40  label="Run in the background (y/n)" init="y"
+  field  bom_supers        -S36 14 2
+  field  load_bom_supers   S1   14 40  init="y"
+  field  route_supers      -S36 16 2
+  field  load_route_supers S1   16 40  init="y"
 end
 
 form tickover title="MRP orders run"
