@@ -38,7 +38,9 @@ namespace {
 
 constexpr const char* MODULE = "mr";
 constexpr const char* APPLICATION = "mr_mrp_orders";
-constexpr const char* LOG_FORM = "sysform";
+// The log form: "sysform2" carries the answers of a run that may raise
+// requisitions.
+const char* log_form() { return mr_pq_status_wanted() ? "sysform2" : "sysform"; }
 constexpr int TAG_ROW = 18;
 constexpr int TAG_KEY = 16;
 
@@ -47,6 +49,9 @@ mr_run run;
 // The answers of the selection screen.
 struct answers {
     char purchase_works[2] = {};
+    char purch_req[2] = {};
+    char raise_works_orders[2] = {};
+    char purchase_type[2] = {};
     char no_due_date[2] = {};
     char load_routes[2] = {};
     char load_bom_supers[2] = {};
@@ -130,9 +135,9 @@ void check_settings() {
 void log_block(const char* section, const std::vector<print_pair>& fields) {
     errcode_kept kept;
     sysopen();
-    useprint(LOG_FORM);
+    useprint(log_form());
     printfld_list(section, fields);
-    endprint(LOG_FORM);
+    endprint(log_form());
     sysclose();
 }
 
@@ -141,6 +146,8 @@ void startlog(const answers& a) {
     log_block("start", {{"sysdate", sysdate},
                         {"start_time", systime},
                         {"purchases_works", a.purchase_works},
+                        {"purchase_type", a.purchase_type},
+                        {"raise_works_orders", a.raise_works_orders},
                         {"order_date", a.order_date},
                         {"background", a.background},
                         {"cutoff_date", a.cutoff_date},
@@ -223,8 +230,14 @@ int get_flds(answers& a) {
     for (;;) {
         if (gave_up) return -1;
         int n = 1;
-        int f_works = 0;
-        if (!run.direct) {
+        int f_works = 0, f_raise_works = 0, f_purchase_type = 0;
+        const bool reqs = mr_pq_status_wanted();
+        if (!run.direct && reqs) {
+            f_raise_works = n;
+            usefield(n++, "raise_works_orders", 0, a.raise_works_orders, "Y1");
+            f_purchase_type = n;
+            usefield(n++, "purchase_type", 0, a.purchase_type, "L1");
+        } else if (!run.direct) {
             if (po_installed) {
                 f_works = n;
                 usefield(n++, "purchase_works", 0, a.purchase_works, "S1");
@@ -234,7 +247,16 @@ int get_flds(answers& a) {
             }
         } else {
             std::snprintf(a.purchase_works, sizeof a.purchase_works, "%s", given->rec_type == 'P' ? "p" : "w");
-            if (given->rec_type == 'P' && run.clerk) putfield("", "purch_req", "p");
+            if (given->rec_type == 'P' && reqs) {
+                char initial[4] = {};
+                if (a.purch_req[0] == '\0' && getinitval("purch_req", initial) == 0)
+                    std::snprintf(a.purch_req, sizeof a.purch_req, "%.1s", initial);
+                f_works = n;
+                usefield(n++, "purch_req", 0, a.purch_req, "S1");
+            } else if (given->rec_type == 'P') {
+                std::snprintf(a.purch_req, sizeof a.purch_req, "p");
+                if (run.clerk) putfield("", "purch_req", "p");
+            }
         }
         const int f_due = n;
         usefield(n++, "no_due_date", 0, a.no_due_date, "S1");
@@ -294,6 +316,9 @@ int get_flds(answers& a) {
             // A run without a clerk takes the form's own answers; the start
             // line of the log shows them.
             for (auto [field, value, size] : {std::tuple{"purchase_works", a.purchase_works, sizeof a.purchase_works},
+                                              {"purch_req", a.purch_req, sizeof a.purch_req},
+                                              {"raise_works_orders", a.raise_works_orders, sizeof a.raise_works_orders},
+                                              {"purchase_type", a.purchase_type, sizeof a.purchase_type},
                                               {"no_due_date", a.no_due_date, sizeof a.no_due_date},
                                               {"load_routes", a.load_routes, sizeof a.load_routes},
                                               {"cutoff_date", a.cutoff_date, sizeof a.cutoff_date},
@@ -327,8 +352,41 @@ int get_flds(answers& a) {
             ~give_up_on_leave() { flag = flag || refused; }
         } leave{gave_up, refused_without_clerk};
         const char pw = a.purchase_works[0];
-        if (run.direct) {
-            run.selection = given->rec_type == 'P' ? 2 : 1;
+        if (run.direct && given->rec_type == 'P') {
+            const char pr = a.purch_req[0];
+            if (one_of(pr, "Pp")) {
+                run.selection = 2;
+            } else if (one_of(pr, "Rr")) {
+                refuse("pq_not_raised", f_works);
+                continue;
+            } else {
+                refuse("po_or_wo_invalid", f_works);
+                continue;
+            }
+        } else if (run.direct) {
+            run.selection = 1;
+        } else if (reqs) {
+            const char works = a.raise_works_orders[0];
+            if (one_of(works, "Yy")) {
+                run.selection |= 1;
+            } else if (!one_of(works, "Nn")) {
+                refuse("wo_invalid", f_raise_works);
+                continue;
+            }
+            const char type = a.purchase_type[0];
+            if (one_of(type, "Pp")) {
+                run.selection |= 2;
+            } else if (one_of(type, "Rr")) {
+                refuse("pq_not_raised", f_purchase_type);
+                continue;
+            } else if (!one_of(type, "Nn")) {
+                refuse("po_invalid", f_purchase_type);
+                continue;
+            }
+            if (run.selection == 0) {
+                refuse("must_raise_something", f_raise_works);
+                continue;
+            }
         } else if (one_of(pw, "Pp")) {
             run.selection = 2;
         } else if (one_of(pw, "Ww")) {
@@ -447,16 +505,21 @@ void tidy_mrp() {
 
 void results_screen() {
     closform("tickover");
+    // Rejected requisition recommendations have their own count and do
+    // not make the run one with errors.
     const bool errors = run.po_rejected + run.wo_rejected > 0;
-    openform("results");
-    putfield("results", "message", fmsg(errors ? "errors_on_run" : "no_errors_on_run"), "raised_po",
+    const bool reqs = mr_pq_status_wanted();
+    const char* form = reqs ? "results2" : "results";
+    openform(form);
+    putfield(form, "message", fmsg(errors ? "errors_on_run" : "no_errors_on_run"), "raised_po",
              count_text(run.po_created), "raised_wo", count_text(run.wo_created), "invalid_po",
              count_text(run.po_rejected), "invalid_wo", count_text(run.wo_rejected));
+    if (reqs) putfield(form, "raised_pq", count_text(run.pq_created), "invalid_pq", count_text(run.pq_rejected));
     allowkey({1, 0});
     fkeys(fmsg("list_1"));
     getkey();
     allowkey({});
-    closform("results");
+    closform(form);
 }
 
 void release_lock() {
@@ -464,7 +527,7 @@ void release_lock() {
 }
 
 int raise_orders(answers& a) {
-    if (!run.direct) closform("main");
+    if (!run.direct) closform(mr_pq_status_wanted() ? "main_requisitions" : "main");
     if (!run.background && !run.direct) {
         openform("tickover");
         flushscr();
@@ -494,6 +557,16 @@ int raise_orders(answers& a) {
 }  // namespace
 
 mr_run& mr_run_state() { return run; }
+
+int mr_pq_status_wanted() {
+    static int wanted = -1;
+    if (wanted < 0)
+        wanted = text_of(syskey_value("PO_INSTAL")) == "YES" && text_of(syskey_value("POREQS")) == "YES" &&
+                         !text_of(syskey_value("MRREQSTAT")).empty()
+                     ? 1
+                     : 0;
+    return wanted;
+}
 
 std::string mr_rec_warehouse(const mrmrpr_row& r) {
     std::string wh(r.warehouse, 2);
@@ -639,7 +712,9 @@ int mr_orders_run(const char* mode, void* recommendation, int handle, char* resu
     read_settings();
     run.text_version = text_of(syskey_value("MRVERSION")) == "1";
     check_settings();
-    const char* form = run.direct ? (run.given->rec_type == 'P' ? "main_purch" : "main_works") : "main";
+    const char* form = run.direct                ? (run.given->rec_type == 'P' ? "main_purch" : "main_works")
+                       : mr_pq_status_wanted() ? "main_requisitions"
+                                               : "main";
     if (!run.direct && run.clerk) {
         blkscn();
         header(fmsg("title"), "6.109");

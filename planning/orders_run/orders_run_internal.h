@@ -42,12 +42,18 @@ struct mr_run {
     int read = 0;  // recommendations read over all kinds
     int po_created = 0, po_lines = 0, po_rejected = 0;
     int wo_created = 0, wo_details = 0, wo_rejected = 0;
+    int pq_created = 0, pq_lines = 0, pq_rejected = 0;
     int errors = 0, tags_recorded = 0;
     bool stopped = false;  // abort_program ran
     char reply[12] = {};
 };
 
 mr_run& mr_run_state();
+
+// 1 when requisitions may be raised (PO_INSTAL and POREQS YES, MRREQSTAT
+// set): the selection then offers them and the results count them.
+// Worked out once per program.
+int mr_pq_status_wanted();
 
 // The recommendation's warehouse: that of its key, else its own field.
 std::string mr_rec_warehouse(const mrmrpr_row& r);

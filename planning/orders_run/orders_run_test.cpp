@@ -766,4 +766,51 @@ TEST_F(OrdersRun, TheSupersedingBillsAnswer) {
     set_key("BMSUPERLD", nullptr);
 }
 
+// Where requisitions may be raised the batch asks for works orders and for
+// the kind of purchase apart, and its results and log count requisitions;
+// requisitions themselves are refused until the run raises them.
+TEST_F(OrdersRun, TheSelectionWhereRequisitionsMayBeRaised) {
+    set_key("POREQS", "YES");
+    set_key("MRREQSTAT", "1");
+    const struct {
+        const char* keys;
+        const char* popup;  // null: the order is raised
+    } cases[] = {
+        {"=y\nTAB\n=r\nF9\n", "POPUP pq_not_raised"},
+        {"=n\nTAB\n=n\nF9\n", "POPUP must_raise_something"},
+        {"=n\nTAB\n=x\nF9\n", "POPUP po_invalid"},
+        {"=n\nTAB\n=p\nF9\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        put_row("mr/mrmrpr.m", recommendation("LAMP", "000063", "SUPA", ""));
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); },
+                                        std::string(c.keys) + "ENTER\nF1\n");
+        EXPECT_NE(r.transcript.find("FORM main_requisitions"), std::string::npos) << r.transcript;
+        podet_row l{};
+        if (c.popup) {
+            EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.keys << r.transcript;
+            EXPECT_FALSE(read_row("po/podet.m", "000042       1", l)) << c.keys;
+        } else {
+            EXPECT_TRUE(read_row("po/podet.m", "000042       1", l)) << r.transcript;
+            EXPECT_NE(r.transcript.find("FORM results2"), std::string::npos) << r.transcript;
+            EXPECT_NE(r.transcript.find("raised_pq = \"   0\""), std::string::npos) << r.transcript;
+            const std::string log = slurp(runlog_path());
+            EXPECT_NE(log.find("works N "), std::string::npos) << log;
+            EXPECT_NE(log.find("purchases p "), std::string::npos) << log;
+        }
+    }
+    // A direct raise asks whether the purchase is an order or a requisition.
+    clear_table("mr/mrmrpr.m");
+    const mrmrpr_row m = recommendation("LAMP", "000064", "SUPA", "");
+    put_row("mr/mrmrpr.m", m);
+    const child_result r = in_child([&] {
+        char reply[16] = {};
+        note("RESULT " + std::to_string(raise_direct(m, reply)));
+    }, "=r\nF9\nENTER\nF1\n");
+    EXPECT_NE(r.transcript.find("POPUP pq_not_raised"), std::string::npos) << r.transcript;
+    EXPECT_NE(slurp(notes()).find("RESULT 0"), std::string::npos) << r.transcript;
+    set_key("POREQS", nullptr);
+    set_key("MRREQSTAT", nullptr);
+}
+
 }  // namespace
