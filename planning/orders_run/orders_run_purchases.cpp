@@ -306,10 +306,8 @@ line_units purchase_units(const stock_row& stock, const std::string& stock_key, 
     else std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
     const char own[2] = {stock.number_of_dp[0], '\0'};
     const int stock_dp = unit_decimals(1, stock_unit, u.stock_dp, own, default_dp);
-    int purchase_dp = stock_dp;
     const bool same = trim(u.unit) == trim(stock_unit);
-    if (same) std::snprintf(u.purchase_dp, sizeof u.purchase_dp, "%s", u.stock_dp);
-    else purchase_dp = unit_decimals(1, u.unit, u.purchase_dp, nullptr, default_dp);
+    const int purchase_dp = same ? stock_dp : unit_decimals(1, u.unit, u.purchase_dp, nullptr, default_dp);
     double factor = 1;
     char op[2] = "*";
     if (!same && unit_conv_check(stock_key.c_str(), u.unit, stock_unit, stock_unit, &factor, op, 1, "*", &stock,
@@ -318,7 +316,12 @@ line_units purchase_units(const stock_row& stock, const std::string& stock_key, 
         u.factor = factor;
         std::snprintf(u.op, sizeof u.op, "%s", op);
         u.purchase_qty = unit_qty_unapply(raise_qty, purchase_dp, factor, op);
-    } else {
+    }
+    // Without a conversion, and where less than half a purchase unit would
+    // be ordered as none at all, the demand is bought in the stock unit.
+    if (u.purchase_qty == 0) {
+        u.factor = 1;
+        std::snprintf(u.op, sizeof u.op, "*");
         std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
         std::snprintf(u.purchase_dp, sizeof u.purchase_dp, "%s", u.stock_dp);
         u.purchase_qty = raise_qty;

@@ -597,11 +597,13 @@ TEST_F(OrdersRun, TheLineIsBoughtInThePurchaseUnit) {
         const char* multi;
         const char* purchase_unit;
         const char* unit;
-        double bought, on_order;
+        double raised, bought, on_order;
     } cases[] = {
-        {"MULTIPLE", "BOX", "BOX", 3, 36},  // 40 each are 3.33 boxes: 3 boxes
-        {"MULTIPLE", "CRATE", "EACH", 40, 40},
-        {nullptr, "BOX", "EACH", 40, 40},
+        {"MULTIPLE", "BOX", "BOX", 40, 3, 36},  // 40 each are 3.33 boxes: 3 boxes
+        // Five each would be no box at all: they are bought each.
+        {"MULTIPLE", "BOX", "EACH", 5, 5, 5},
+        {"MULTIPLE", "CRATE", "EACH", 40, 40, 40},
+        {nullptr, "BOX", "EACH", 40, 40, 40},
     };
     for (const auto& c : cases) {
         clear_table("po/pohead.m");
@@ -617,7 +619,7 @@ TEST_F(OrdersRun, TheLineIsBoughtInThePurchaseUnit) {
         field_set(s.purchase_units, c.purchase_unit);
         put_row("st/stock.m", s);
         mrmrpr_row m = recommendation("LAMP", "000031", "SUPA", "");
-        m.order_qty = 40;
+        m.order_qty = c.raised;
         put_row("mr/mrmrpr.m", m);
         const child_result r = in_child([&] {
             char reply[16] = {};
