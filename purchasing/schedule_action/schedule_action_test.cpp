@@ -518,7 +518,7 @@ protected:
         clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
         clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
         clear_table(path_of(26, "pouser.m").c_str());
-        for (const char* k : {"POJUMPAUTH", "NL_INSTAL", "POCOMMST", "POSKIPAUTH", "POACTVAL", "POPRICING"})
+        for (const char* k : {"POJUMPAUTH", "NL_INSTAL", "POCOMMST", "POSKIPAUTH", "POACTVAL", "POPRICING", "ST_INSTAL"})
             set_key(k, nullptr);
         set_key("POLASTREQ", "000100");
         set_key("POLASTORD", "000041");

@@ -430,7 +430,7 @@ int opdet_asset_component_date(const char* code) {
     rbincom_row c{};
     const std::string shown = std::string(rtrim(key));
     const int status = wait_locked(
-        [&] { return dbi_read(components, DBI_EQUAL, key, 1, 1, &c, static_cast<int>(sizeof c)); }, "component_locked",
+        [&] { return dbi_read(components, DBI_EQUAL, key, 1, 1, &c, static_cast<int>(sizeof c)); }, "asset_component_locked",
         shown);
     if (status < 0) return status == LOCKED ? LOCKED : 0;
     if (c.component_status[0] != 'T') {
