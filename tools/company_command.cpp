@@ -68,6 +68,10 @@ bool option(const char* arg, const char* name, std::string& value) {
     return true;
 }
 
+// The characters a text column holds: a one-character column is a flag
+// whose one byte is its value, with no room left for an end mark.
+int text_room(const db_column& c) { return c.width == 1 ? 1 : c.width - (c.terminated ? 1 : 0); }
+
 // Builds the row of the table at path from its COLUMN=VALUE words: 0, or
 // 2 after saying on the error stream what is wrong with them.
 int row_of_words(const std::string& path, const std::vector<std::string>& words, std::vector<char>& row) {
@@ -79,7 +83,7 @@ int row_of_words(const std::string& path, const std::vector<std::string>& words,
     }
     row.assign(static_cast<size_t>(def->reclen), '\0');
     for (const db_column& c : def->columns)
-        if (db_type_is_text(c.type)) std::memset(row.data() + c.position, ' ', c.width - (c.terminated ? 1 : 0));
+        if (db_type_is_text(c.type)) std::memset(row.data() + c.position, ' ', text_room(c));
     for (const std::string& word : words) {
         const size_t eq = word.find('=');
         if (eq == std::string::npos) return usage();
@@ -94,7 +98,7 @@ int row_of_words(const std::string& path, const std::vector<std::string>& words,
         }
         char* at = row.data() + col->position;
         if (db_type_is_text(col->type)) {
-            const int room = col->width - (col->terminated ? 1 : 0);
+            const int room = text_room(*col);
             const size_t n = std::min(std::strlen(value), static_cast<size_t>(room));
             // A column named again replaces the whole of its earlier value.
             std::memset(at, ' ', static_cast<size_t>(room));
