@@ -1,10 +1,24 @@
 #include "bundles/contract_hooks.h"
 
+#include "common/purchasing/contracts/contract_browses.h"
 #include "common/purchasing/contracts/contract_orders.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
+#include "purchasing/order_browses/order_browses.h"
 #include "purchasing/order_entry/po_entry.h"
 #include "purchasing/order_locations/side_records.h"
+#include "records/catalogue/catalogue.h"
+
+namespace {
+
+// The purchase orders a contract's cross reference may name.
+int contract_cross_reference_orders(char* number) {
+    const int handle = FileOpen(48, 3);
+    if (handle < 0) return 1;
+    return po_browse_orders(number, handle, "", "");
+}
+
+}  // namespace
 
 void contract_hooks() {
     poline_later_hooks lines = poline_later();
@@ -14,6 +28,7 @@ void contract_hooks() {
     poord_set_contract_product(contract_product_prefill);
     porecp_set_contract_check(contract_receipt_allowed);
     porecp_set_contract_update(contract_receipt_actuals);
+    contract_set_order_browse(contract_cross_reference_orders);
 }
 
 void contract_po_switches(poord_switch_hooks& switches) { switches.contract_screen = contract_order_field; }

@@ -9,6 +9,7 @@
 
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/screen_scripted.h"
 #include "records/access/record_access.h"
 #include "records/testing/backend_company.h"
 
@@ -64,6 +65,35 @@ TEST_P(ContractBrowse, BuyerWithAQuoteSelectsExactlyItsContracts) {
     EXPECT_EQ(posched_browse_sql_filter(true), "kind != 'A'");
     EXPECT_EQ(posched_browse_sql_filter(false), "type != 'A'");
     EXPECT_TRUE(posched_browse_row_shown(reinterpret_cast<const char*>(&row)) == (row.kind != 'A'));
+}
+
+// The contract header browse of order entry shows the supplier's open
+// contracts only: never a complete one, a schedule, or another supplier's.
+TEST_P(ContractBrowse, TheHeaderBrowseShowsTheSuppliersOpenContracts) {
+    common_test::set_projects({"DA0534"}, company());
+    common_test::see_projects();
+    common_test::clear_table(path_of(POSCHED_FILE, "posched.m").c_str());
+    common_test::clear_table(path_of(POSCHDC_FILE, "poschdc.m").c_str());
+    put("K1", 'A', "CLERK");
+    put("K2", 'A', "CLERK");
+    put("K3", 'A', "CLERK", "SUP2");
+    put("S1", 'C', "CLERK");
+    {
+        contract_header h{};
+        contract_header_terms t{};
+        ASSERT_GE(contract_header_read(3, "K2", 0, h, t), 0);
+        t.complete[0] = 'Y';
+        ASSERT_GE(contract_header_rewrite(3, h, t), 0);
+    }
+    char number[11] = "";
+    std::string t = screen_scripted("F9\n", [&] { EXPECT_EQ(contract_header_browse(number, "SUP1", ""), 1); });
+    EXPECT_STREQ(number, "K1") << t;
+    for (const char* hidden : {"K2", "K3", "S1"}) EXPECT_FALSE(t.find(hidden) != std::string::npos) << hidden << "\n" << t;
+    // Without a supplier every supplier's open contracts.
+    number[0] = '\0';
+    t = screen_scripted("DOWN\nF9\n", [&] { EXPECT_EQ(contract_header_browse(number, "", ""), 1); });
+    EXPECT_STREQ(number, "K3") << t;
+    EXPECT_TRUE(t.find("F4 Enquiry") != std::string::npos) << t;
 }
 
 BACKEND_TESTS(ContractBrowse);
