@@ -89,11 +89,15 @@ TEST_P(ContractBrowse, TheHeaderBrowseShowsTheSuppliersOpenContracts) {
     std::string t = screen_scripted("F9\n", [&] { EXPECT_EQ(contract_header_browse(number, "SUP1", ""), 1); });
     EXPECT_STREQ(number, "K1") << t;
     for (const char* hidden : {"K2", "K3", "S1"}) EXPECT_FALSE(t.find(hidden) != std::string::npos) << hidden << "\n" << t;
-    // Without a supplier every supplier's open contracts.
+    // Without a supplier every supplier's open contracts; F4 shows the
+    // highlighted one in the contract enquiry and the browse goes on.
     number[0] = '\0';
-    t = screen_scripted("DOWN\nF9\n", [&] { EXPECT_EQ(contract_header_browse(number, "", ""), 1); });
+    t = screen_scripted("DOWN\nF4\nF1\nF9\n", [&] { EXPECT_EQ(contract_header_browse(number, "", ""), 1); });
     EXPECT_STREQ(number, "K3") << t;
     EXPECT_TRUE(t.find("F4 Enquiry") != std::string::npos) << t;
+    const size_t enquiry = t.find("FORM contract_header");
+    ASSERT_NE(enquiry, std::string::npos) << t;
+    EXPECT_NE(t.find("schedule = \"K3\"", enquiry), std::string::npos) << t;
 }
 
 BACKEND_TESTS(ContractBrowse);
