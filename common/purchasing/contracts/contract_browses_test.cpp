@@ -100,6 +100,35 @@ TEST_P(ContractBrowse, TheHeaderBrowseShowsTheSuppliersOpenContracts) {
     EXPECT_NE(t.find("schedule = \"K3\"", enquiry), std::string::npos) << t;
 }
 
+// A cross reference is chosen from the contracts (in contract mode, the
+// schedule left out) or from the purchase orders, which purchase order
+// entry provides: without it the clerk is told there is no list.
+TEST_P(ContractBrowse, ACrossReferenceComesFromTheContractsOrTheOrders) {
+    common_test::set_projects({"DA0534"}, company());
+    common_test::see_projects();
+    common_test::clear_table(path_of(POSCHED_FILE, "posched.m").c_str());
+    common_test::clear_table(path_of(POSCHDC_FILE, "poschdc.m").c_str());
+    put("K1", 'A', "CLERK");
+    put("S1", 'C', "CLERK");
+    posched_browse_contracts(false);
+    char code[11] = "OLD";
+    std::string t = screen_scripted("DOWN\nF9\nF9\n", [&] { EXPECT_EQ(cross_reference_browse(code), 1); });
+    EXPECT_STREQ(code, "K1") << t;
+    EXPECT_EQ(t.find("S1"), std::string::npos) << t;
+    contract_set_order_browse(nullptr);
+    std::snprintf(code, sizeof code, "OLD");
+    t = screen_scripted("F9\nENTER\n", [&] { EXPECT_EQ(cross_reference_browse(code), 0); });
+    EXPECT_STREQ(code, "OLD");
+    EXPECT_NE(t.find("POPUP no_browse"), std::string::npos) << t;
+    contract_set_order_browse([](char* number) {
+        std::snprintf(number, 11, "000777");
+        return 9;
+    });
+    t = screen_scripted("F9\n", [&] { EXPECT_EQ(cross_reference_browse(code), 1); });
+    EXPECT_STREQ(code, "000777") << t;
+    contract_set_order_browse(nullptr);
+}
+
 BACKEND_TESTS(ContractBrowse);
 
 }  // namespace
