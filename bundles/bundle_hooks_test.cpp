@@ -332,6 +332,8 @@ const hook_row hook_list[] = {
      "stock roll on F8 at goods receipt: the roll of the installed planning version"},
     {"poreq_set_po_flag", "vestrap", "bundle",
      "a requisition's lines deleted past its commitment point unmark its purchase order"},
+    {"posched_set_header_browses", "vestrap", "bundle",
+     "the location browse of the contract and schedule header, which lives with purchase order locations"},
     {"posched_set_line_services", "", "switched",
      "contract and schedule lines, their copy and print offer, date lines and schedule actions of posched_entry: unregistered the header is kept alone and the clerk told \"lines_not_in_use\" (contracts and schedules II, blanket schedule date lines)"},
     {"pr_set_code_parent", "", "seam",

@@ -1,11 +1,13 @@
 #include "bundles/contract_hooks.h"
 
 #include "common/purchasing/contracts/contract_browses.h"
+#include "common/purchasing/contracts/contract_header_view.h"
 #include "common/purchasing/contracts/contract_orders.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_browses/order_browses.h"
 #include "purchasing/order_entry/po_entry.h"
+#include "purchasing/order_locations/order_locations.h"
 #include "purchasing/order_locations/side_records.h"
 #include "records/catalogue/catalogue.h"
 
@@ -29,6 +31,10 @@ void contract_hooks() {
     porecp_set_contract_check(contract_receipt_allowed);
     porecp_set_contract_update(contract_receipt_actuals);
     contract_set_order_browse(contract_cross_reference_orders);
+    posched_header_browses header_browses;
+    header_browses.location = po_browse_locations;
+    header_browses.cross_reference = cross_reference_browse;
+    posched_set_header_browses(header_browses);
 }
 
 void contract_po_switches(poord_switch_hooks& switches) { switches.contract_screen = contract_order_field; }

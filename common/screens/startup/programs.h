@@ -36,6 +36,9 @@ int scord(program_params params);
 int poreq_print_program(program_params params);
 // vestrap and vestrad: cash-book payments ("P") and receipts ("R").
 int pay_receipt_entry(program_params params);
+// vestrad: the posting of a stored batch of sales cash or of refunds.
+int cash_entry(program_params params);
+int refund_entry(program_params params);
 // vestrad: despatch by pick list; the release of stopped orders;
 // transport-plan batches.
 int desppk_run(program_params params);
