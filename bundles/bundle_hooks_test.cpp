@@ -77,6 +77,8 @@ const hook_row hook_list[] = {
      "DA0282 original-order links of a bundle's components on a back order: the original-order records' link write"},
     {"contra_set_code_check", "", "switched",
      "multi-company contra accounts: not checked, run log says so"},
+    {"contract_set_order_browse", "vestrap", "bundle",
+     "the purchase-order browse of a contract's cross references"},
     {"curr_set_last_rate", "", "value",
      "the last rate record, not a hook"},
     {"dl_set_charge_print", "vestrad", "bundle",

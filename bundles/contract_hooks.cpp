@@ -1,14 +1,28 @@
 #include "bundles/contract_hooks.h"
 
+#include "common/purchasing/contracts/contract_browses.h"
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_header_view.h"
 #include "common/purchasing/contracts/contract_orders.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
+#include "purchasing/order_browses/order_browses.h"
 #include "purchasing/order_entry/po_entry.h"
 #include "purchasing/order_locations/order_locations.h"
 #include "purchasing/order_locations/side_records.h"
 #include "purchasing/schedule_action/schedule_action.h"
+#include "records/catalogue/catalogue.h"
+
+namespace {
+
+// The purchase orders a contract's cross reference may name.
+int contract_cross_reference_orders(char* number) {
+    const int handle = FileOpen(48, 3);
+    if (handle < 0) return 1;
+    return po_browse_orders(number, handle, "", "");
+}
+
+}  // namespace
 
 void contract_hooks() {
     // The date lines of blanket schedules and the schedule action.
@@ -23,8 +37,10 @@ void contract_hooks() {
     poord_set_contract_product(contract_product_prefill);
     porecp_set_contract_check(contract_receipt_allowed);
     porecp_set_contract_update(contract_receipt_actuals);
+    contract_set_order_browse(contract_cross_reference_orders);
     posched_header_browses header_browses;
     header_browses.location = po_browse_locations;
+    header_browses.cross_reference = cross_reference_browse;
     posched_set_header_browses(header_browses);
 }
 
