@@ -10,6 +10,8 @@
 #include "common/orders/contract_billing/contract_coverage.h"
 #include "common/orders/contract_billing/contract_users.h"
 #include "common/orders/contract_billing/form_helpers.h"
+#include "common/orders/contract_billing/installed_components.h"
+#include "common/orders/contract_billing/installed_systems.h"
 #include "common/orders/contract_billing/maint_locks.h"
 #include "common/orders/contract_billing/price_categories.h"
 #include "common/orders/contract_billing/records.h"
@@ -340,9 +342,16 @@ void RBSectionTreeAction(const char* main_form, rb_maint_context* c, explosion_t
         } else if (level == 1) {
             if (key == 5) RBDeleteLiveSection(c);
             if (key == 8) RBEnterLiveSection("", c);
+        } else if (key == 9) {
+            if (level > 2 && !c->component[0])
+                RBEnterSystem(c);
+            else if (level > 2)
+                RBEnterComponent("", c);
+            else
+                RBEnterSystem(c);
         } else {
-            // Systems, components and covered equipment have no screens
-            // here yet.
+            // Attaching systems and their covered equipment have no
+            // screens here yet.
             not_in_use();
         }
         restapp();
