@@ -1130,3 +1130,89 @@ form effective_date title="Change of component"
   text   2 2  "Effective from"
   field  effective_date   D8   2 20
 end
+
+# A system, or one component of it, chosen for covering under a user and
+# coverage group of the contract.
+form attach_system title="Cover a system"
+  text   1 2  "Contract"
+  field  contract_number  -S15 1 20
+  text   3 2  "Customer"
+  field  customer         U8   3 20
+  text   4 2  "Coverage group"
+  field  coverage_group   U10  4 20
+  text   5 2  "System"
+  field  system_number    U10  5 20
+  text   6 2  "Component"
+  field  component_number U10  6 20
+  text   7 2  "Price category"
+  field  price_category   U10  7 20
+end
+
+# Equipment covered under a user and coverage group: its dates, terms,
+# limits and bill-to.
+form enter_covered_equip title="Covered equipment"
+  text   1 2  "Contract"
+  field  contract_number   -S15 1 18
+  text   1 36 "Customer"
+  field  customer          -S8  1 46
+  field  customer_name     -S24 1 55
+  text   2 2  "Group"
+  field  coverage_group    -S10 2 18
+  text   2 36 "System"
+  field  system_number     -S10 2 46
+  field  component_number  -S10 2 58
+  text   4 2  "Coverage from"
+  field  coverage_start    D8   4 18
+  text   4 36 "Category"
+  field  price_category    U10  4 46
+  text   5 2  "Coverage to"
+  field  coverage_end      D8   5 18
+  text   5 36 "Discount %"
+  field  discount_percent  S14  5 46
+  text   6 2  "Buy-in period"
+  field  buy_period        S6   6 18
+  field  buy_period_mess   S12  6 25 init="Months"
+  text   7 2  "Buy-in usage"
+  field  buy_usage         S14  7 18
+  text   7 36 "Usage type"
+  field  buy_usage_type    U10  7 46
+  text   8 2  "Analysis"
+  field  analysis_code1    U10  8 18
+  field  analysis_code2    U10  8 29
+  field  analysis_code3    U10  8 40
+  text   9 2  "Territory"
+  field  territory         U10  9 18
+  text   9 36 "District"
+  field  district          U10  9 46
+  text   10 2 "Price term"
+  field  price_term        S6   10 18
+  field  price_unit_mess   S12  10 25 init="Months"
+  text   10 41 "Periods"
+  field  number_of_periods S6   10 50
+  text   11 2 "Minimum"
+  field  minimum_quantity  S14  11 18
+  text   11 36 "Maximum"
+  field  maximum_quantity  S14  11 46
+  text   12 2 "Usage type"
+  field  usage_type        U10  12 18
+  text   13 2 "Bill to"
+  field  bill_to           U8   13 18
+end
+
+# The first meter reading of a component when it is first covered.
+form first_reading title="First meter reading"
+  text   1 2  "System"
+  field  system_number     -S10 1 18
+  text   1 32 "Component"
+  field  component_number  -S10 1 43
+  text   2 2  "Model"
+  field  model_number      -S10 2 18
+  text   2 32 "Serial"
+  field  serial_number     -S20 2 43
+  text   3 2  "Usage type"
+  field  usage_type        -S10 3 18
+  text   5 2  "Reading"
+  field  reading           S14  5 18
+  text   6 2  "Reading date"
+  field  reading_date      D8   6 18
+end
