@@ -367,6 +367,8 @@ void RBContractSections(const char* main_form, rb_maint_context* c) {
     RBLSKeyStore(nullptr, 'I', 0, nullptr);
     RBCEKeyStore(nullptr, 'I', 0, nullptr);
     RBICKeyStore(nullptr, 'I', 0, nullptr);
+    // The sections tree takes the coverage tree's place on the screen.
+    hideform(kTreeForm);
     openform(kSectionsForm);
     explosion_tree tree{};
     RBExplodeSections(kSectionsForm, c, &tree, 'I');

@@ -76,6 +76,13 @@ enum {
 bool blank(const char* text) { return trim(text ? text : "").empty(); }
 std::string code_of(const char* text) { return std::string(rtrim(text ? text : "")); }
 
+// The screen this one is opened over leaves the screen: its labels would
+// stand between the fields of this one.
+void hide_caller() {
+    const std::string under(_useform);
+    if (!under.empty()) hideform(under);
+}
+
 bool read_row(int file, const std::string& key, int slot, char* row) {
     char k[RECORD_KEY_MAX + 1];
     std::snprintf(k, sizeof k, "%s", key.c_str());
@@ -389,6 +396,7 @@ int RBDeleteCoveredEquip(rb_maint_context* c) {
 
 void RBEnterCoveredEquip(rb_maint_context* c) {
     const app_context_scope app("rb", "system", 0);
+    hide_caller();
     openform(kForm);
     RBShowKeyFields(kForm, c);
     char row[RB_EQUIPMENT_ROW + 1] = {}, stored[RB_EQUIPMENT_ROW + 1] = {};
@@ -563,6 +571,7 @@ void RBEnterCoveredEquip(rb_maint_context* c) {
 void RBAttachSystem(rb_maint_context* c, int users, int groups) {
     const app_context_scope app("rb", "system", 0);
     c->system[0] = c->component[0] = c->price_cat[0] = '\0';
+    hide_caller();
     openform(kAttachForm);
     RBShowKeyFields(kAttachForm, c);
     char user[9], group[11], system[11] = {}, component[11] = {}, category[11] = {};

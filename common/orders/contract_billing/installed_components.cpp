@@ -74,6 +74,13 @@ void copy(char* target, size_t size, const std::string& text) {
     target[n] = '\0';
 }
 
+// The screen this one is opened over leaves the screen: its labels would
+// stand between the fields of this one.
+void hide_caller() {
+    const std::string under(_useform);
+    if (!under.empty()) hideform(under);
+}
+
 bool read_component(int slot, const char* system, const char* component, char* row, int lock) {
     char key[RECORD_KEY_MAX + 1];
     copy(key, sizeof key, RBKey10_10(system, component));
@@ -253,8 +260,9 @@ int validate(rb_maint_context* c, char* row, component_fields& f, const std::str
     double qty = 0;
     char unit[4] = {};
     useform(kForm);
-    if (period_unit_get("warranty_term", "warranty_term_mess", f.term, &qty, f.term_unit, unit,
-                        PERIOD_BLANK_OK) != 0)
+    // A term left blank is no term, whatever unit the form proposes.
+    if (!blank(f.term) &&
+        period_unit_get("warranty_term", "warranty_term_mess", f.term, &qty, f.term_unit, unit, PERIOD_BLANK_OK) != 0)
         return F_WARRANTY_TERM;
     int refocus = 0;
     if (!chk_date_range(f.warranty_start, f.warranty_end, "", "warranty_end_date", &refocus, 0))
@@ -443,6 +451,7 @@ int RBCheckComponentNo(const char* system, char* number, int mode) {
 
 void RBEnterComponentKey(rb_maint_context* c) {
     const app_context_scope app("rb", "system", 0);
+    hide_caller();
     openform(kForm);
     RBShowKeyFields(kForm, c);
     char number[11] = {};
@@ -488,7 +497,10 @@ void RBEnterComponent(const char* form, rb_maint_context* c) {
         }
     }
     const bool own_form = blank(form);
-    if (own_form) openform(kForm);
+    if (own_form) {
+        hide_caller();
+        openform(kForm);
+    }
     const bool enquiry = c->enquiry != 0;
     char row[RB_COMPONENT_ROW + 1] = {};
     bool is_new = !read_component(kWriteSlot, c->system, c->component, row, 0);

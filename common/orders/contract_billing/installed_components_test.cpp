@@ -277,8 +277,8 @@ TEST_F(InstalledComponents, WarrantyUnitsOfComponentsAndSystems) {
             rb_maint_context c = system_context("SYS1", "00001");
             RBEnterComponent("", &c);
         },
-        "ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n=Unlimited\nF9\n"
-        "ENTER\nF1\n");
+        "ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n=1\nENTER\n=Unlimited\n"
+        "F9\nENTER\nF1\n");
     ASSERT_EQ(component_run.status, 0) << component_run.out << component_run.transcript;
     EXPECT_NE(component_run.transcript.find("POPUP unlim_unit"), std::string::npos) << component_run.transcript;
     const child_run system_run = in_child(

@@ -179,6 +179,13 @@ bool save_system(rb_maint_context* c, char* row, bool is_new) {
     }
 }
 
+// The screen this one is opened over leaves the screen: its labels would
+// stand between the fields of this one.
+void hide_caller() {
+    const std::string under(_useform);
+    if (!under.empty()) hideform(under);
+}
+
 bool system_on_file(const char* number) {
     char key[RECORD_KEY_MAX + 1], row[RB_SYSTEM_ROW + 1] = {};
     std::snprintf(key, sizeof key, "%-10.10s", number);
@@ -259,7 +266,9 @@ int RBValidateSystem(char* row, char* term_text, char* unit_text, const char* st
     }
     double qty = 0;
     char unit[4] = {};
-    if (period_unit_get("warranty_term", "warranty_term_mess", term_text, &qty, unit_text, unit,
+    // A term left blank is no term, whatever unit the form proposes.
+    if (!trim(term_text).empty() &&
+        period_unit_get("warranty_term", "warranty_term_mess", term_text, &qty, unit_text, unit,
                         PERIOD_BLANK_OK | PERIOD_UNLIMITED_OK) != 0)
         return S_WARRANTY_TERM;
     const long start = rb_day(row, kWarrantyStart);
@@ -441,9 +450,12 @@ void RBEnterSystem(rb_maint_context* c, int with_full) {
         std::snprintf(t.unit, sizeof t.unit, "%s", period_unit_text(rb_text(row, kWarrantyUnit, 3).c_str()));
     }
     t.from(row);
+    hide_caller();
     openform(kFullForm);
     openform(kHeadForm);
     openform(kTreeForm);
+    hideform(kHeadForm);
+    hideform(kTreeForm);
     if (is_new && !t.unit[0]) {
         useform(kFullForm);
         getinitval("warranty_term_mess", t.unit, sizeof t.unit);
@@ -454,6 +466,7 @@ void RBEnterSystem(rb_maint_context* c, int with_full) {
     for (;;) {
         if (c->stop) break;
         if (!full) {
+            hideform(kFullForm);
             useform(kHeadForm);
             putfield(kHeadForm, "system_number", code_of(c->system), "description", rb_text(row, kDescription, 40),
                      "location", rb_text(row, kLocation, 8), "customer_name", name_of(rb_text(row, kLocation, 8)),
@@ -465,6 +478,8 @@ void RBEnterSystem(rb_maint_context* c, int with_full) {
             full = true;
             continue;
         }
+        hideform(kHeadForm);
+        hideform(kTreeForm);
         useform(kFullForm);
         putfield(kFullForm, "system_number", code_of(c->system));
         show_names(row);
