@@ -142,7 +142,7 @@ std::vector<std::string> metered_types(const char* model, std::vector<std::strin
         char utype[RB_USAGE_TYPE_ROW + 1] = {};
         char key[16];
         std::snprintf(key, sizeof key, "%-10.10s", type.c_str());
-        if (!read_row(RB_USAGE_TYPE, key, 5, utype)) continue;
+        if (!read_row(RB_USAGE_TYPE, key, 1, utype)) continue;
         if (rb_text(utype, kMetered, 1) != "Y") continue;
         const std::string against = rb_text(utype, kRecordAgainst, 1);
         if (against == "S") continue;

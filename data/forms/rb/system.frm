@@ -1101,7 +1101,7 @@ form enter_component title="Installed component"
   text   8 2  "Warranty from"
   field  warranty_start_date D8   8 16
   text   8 30 "Warranty to"
-  field  warranty_end_date   D8   8 41
+  field  warranty_end_date   D8   8 43
   text   9 2  "Warranty term"
   field  warranty_term       S6   9 16
   field  warranty_term_mess  S12  9 23 init="Months"
