@@ -79,12 +79,14 @@ bool FileRowError(int file, const char* key_text, const char* message, int type)
             const char* key = FileMsgKey(file, "key");
             caption = msg_exists(key) ? fmsg(key) : fmsg("file_key_unnamed", FileName(file));
         }
+        // A key is shown without the blanks that pad it to its width.
+        const std::string key(rtrim(key_text ? key_text : ""));
         const std::string alone = std::string(rtrim(fmsg(message, caption, "")));
-        if (alone.size() + std::strlen(key_text) > 78) {
+        if (alone.size() + key.size() > 78) {
             main = alone;
-            second = key_text;
+            second = key;
         } else {
-            main = fmsg(message, caption, key_text);
+            main = fmsg(message, caption, key);
         }
     }
     std::string prompt;

@@ -164,6 +164,7 @@ bool first_reading(const rb_maint_context* c, const char* component_row, const s
                             type.c_str()) > 0)
         return true;
     const app_context_scope app("rb", "system", 0);
+    hideform(kForm);
     openform(kReadingForm);
     putfield(kReadingForm, "system_number", system, "component_number", component, "model_number",
              rb_text(component_row, kComponentModel, 10), "serial_number", rb_text(component_row, kComponentSerial, 20),
