@@ -526,7 +526,7 @@ void RBEnterComponent(const char* form, rb_maint_context* c) {
         useform(kForm);
         bind(f, enquiry);
         fkeys(fnkey_prompt({"f1_abandon", enquiry ? "" : "2", is_new ? "" : "f3_history",
-                            is_new ? "" : "f4_usage_history", (enquiry || is_new || !blank(c->contract)) ? "" : "5",
+                            (enquiry || is_new || !blank(c->contract)) ? "" : "5",
                             enquiry ? "" : "f9_accept", c->show_actuals ? "f12_show_actuals" : ""}));
         if (enquiry) {
             allowkey({1, 3, 12, 0});
