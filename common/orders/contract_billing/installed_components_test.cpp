@@ -17,6 +17,9 @@
 #include "platform/base/globals.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
+#include "common/orders/contract_billing/explosion_tree.h"
+#include "common/orders/contract_billing/main_component.h"
+#include "records/access/change_faults.h"
 #include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
 #include "records/services/services_test_support.h"
@@ -370,6 +373,58 @@ TEST_F(InstalledComponents, TerminatingTheMainComponentHandsOverItsRole) {
     EXPECT_EQ(child_value(run.out, "99999"), "MAIN/T");
     EXPECT_EQ(child_value(run.out, "history"), "000100/1/MAIN/0;");
     EXPECT_EQ(run.transcript.find("OLD"), std::string::npos) << run.transcript;
+}
+
+// Making a component the main one from the tree: each keeps its status
+// and its history follows it; a change that fails half-way (the second
+// history move) leaves every row as it was; the main one itself is
+// refused.
+TEST_F(InstalledComponents, AssigningTheMainComponentMovesItsRowsOrNothing) {
+    set_projects("c1", {"DA0476"});
+    put_rows("c1", "rb/rbincom.m",
+             {component("SYS1", "00001", "A", "", "MAIN"), component("SYS1", "00002", "S", "", "SECOND")});
+    put_rows("c1", "rb/rbcomph.m",
+             {history("SYS1", "00001", 100, 1, "", "MAIN"), history("SYS1", "00002", 100, 1, "", "SECOND")});
+    struct assign_case {
+        const char* name;
+        const char* line;
+        bool fail;
+        const char* main;
+        const char* moved;
+        const char* popup;
+    };
+    const assign_case cases[] = {
+        {"the main component itself", "00001", false, "MAIN/A", "missing", "is_main_component"},
+        {"a failed history move", "00002", true, "MAIN/A", "missing", ""},
+        {"a live component", "00002", false, "SECOND/S", "MAIN/A", ""},
+    };
+    for (const assign_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const child_run run = in_child(
+            [&] {
+                open_company("c1");
+                rb_maint_context c = system_context("SYS1");
+                explosion_tree tree{};
+                std::snprintf(tree.codes[0][0], sizeof tree.codes[0][0], "%s", k.line);
+                if (k.fail) FileFailChange(RB_COMPONENT_HISTORY, 3, -1);
+                RBAssignMainComponent(&c, &tree, 0);
+                FileFailChangesClear();
+                for (const char* n : {"00001", "99999"}) {
+                    const std::string row = read(RB_COMPONENT, pad("SYS1", 10) + pad(n, 10), 415);
+                    note(n, row.empty() ? std::string("missing")
+                                        : std::string(rtrim(field_text(row.data() + 73, 20))) + "/" + row[133]);
+                }
+                note("history", history_of("SYS1", "00001"));
+            },
+            "ENTER\n");
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        EXPECT_EQ(child_value(run.out, "00001"), k.main) << run.transcript;
+        EXPECT_EQ(child_value(run.out, "99999"), k.moved);
+        EXPECT_EQ(child_value(run.out, "history"), std::string("000100/1/") + (k.main[0] == 'S' ? "SECOND" : "MAIN") + "/0;");
+        if (*k.popup) {
+            EXPECT_NE(run.transcript.find(std::string("POPUP ") + k.popup), std::string::npos) << run.transcript;
+        }
+    }
 }
 
 }  // namespace
