@@ -303,8 +303,10 @@ nl_posting_emu emu_of(const rate_record& rates) {
 // ---------------------------------------------------------------- tables
 
 // A progress pop-up of the run; a run through a given handle shows none.
+// A note of progress on the key line: a pop-up would stop the posting for
+// a key the clerk has no reason to press.
 void progress(const run_state& r, const char* key) {
-    if (!r.cash_given && user_present()) poplist({fmsg(key)});
+    if (!r.cash_given && user_present()) fkeys(fmsg(key));
 }
 
 void close_tables(run_state& r) {
