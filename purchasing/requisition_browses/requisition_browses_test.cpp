@@ -1,0 +1,79 @@
+// The requisition browses' row filter on the temporary company, by level
+// and mode, and a user id or department holding a quote that selects
+// exactly its own rows.
+#include "purchasing/requisition_browses/requisition_browses.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/purchasing/requisitions/requisition_headers.h"
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/strings.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/purchase_users.h"
+#include "tables/requisition_headers.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+std::string path_of(int file, const char* name) { return std::string(FilePrefix(file)) + name; }
+
+void put_user(const char* id) {
+    pouser_row u{};
+    std::snprintf(u.user_id, sizeof u.user_id, "%-8.8s", id);
+    std::snprintf(u.users_name, sizeof u.users_name, "%s", id);
+    u.status_0 = 'Y';
+    u.status_1 = 'Y';
+    u.status_3 = 'Y';
+    u.status_4 = 'Y';
+    u.authorise_limit = 1000;
+    put_row(path_of(26, "pouser.m").c_str(), u);
+}
+
+poreq_row req(const char* number, char status, const char* requisitioner, const char* next) {
+    poreq_row h{};
+    h.current_status = status;
+    std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", number);
+    char who[9];
+    std::snprintf(who, sizeof who, "%-8.8s", requisitioner);
+    std::memcpy(h.requisitioner, who, 8);
+    std::snprintf(h.next_id, sizeof h.next_id, "%-8.8s", next);
+    return h;
+}
+
+struct filter_case {
+    const char* what;
+    char level;
+    int mode;
+    poreq_row row;
+    int passes;
+};
+
+TEST(RequisitionBrowseFilter, LevelsAndModesSelectTheirRows) {
+    put_user("ANN");
+    put_user("O'NEIL");
+    const child_result r = in_child([] {
+        const filter_case cases[] = {
+            {"level 2 part: next user blank", '2', POREQ_BROWSE_PART, req("R1", '2', "BOB", ""), 1},
+            {"level 2 part: next user is the user", '2', POREQ_BROWSE_PART, req("R2", '2', "BOB", "ANN"), 1},
+            {"level 2 part: next user another", '2', POREQ_BROWSE_PART, req("R3", '2', "BOB", "BOB"), 0},
+            {"level 2 part: another status", '2', POREQ_BROWSE_PART, req("R4", '1', "BOB", ""), 0},
+            {"level 0 part: own requisition", '0', POREQ_BROWSE_PART, req("R5", '0', "ANN", ""), 1},
+            {"level 0 part: another's", '0', POREQ_BROWSE_PART, req("R6", '0', "BOB", ""), 0},
+        };
+        for (const filter_case& c : cases)
+            EXPECT_EQ(poreq_browse_row_passes(&c.row, "ANN", "", c.level, c.mode, false), c.passes) << c.what;
+        // A quote in the user id is compared as text, nothing more.
+        const poreq_row quoted = req("R7", '0', "O'NEIL", "");
+        EXPECT_EQ(poreq_browse_row_passes(&quoted, "O'NEIL", "", '0', POREQ_BROWSE_PART, false), 1);
+        EXPECT_EQ(poreq_browse_row_passes(&quoted, "O'", "", '0', POREQ_BROWSE_PART, false), 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+}  // namespace

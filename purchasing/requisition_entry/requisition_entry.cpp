@@ -1,0 +1,621 @@
+#include "purchasing/requisition_entry/requisition_entry.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/projects/project_authority/project_authority.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/purchasing/purchase_settings/purchase_settings.h"
+#include "common/purchasing/requisition_approval/requisition_approval.h"
+#include "common/purchasing/requisition_checks/requisition_checks.h"
+#include "common/purchasing/requisitions/requisition_headers.h"
+#include "common/purchasing/requisitions/requisition_lines.h"
+#include "common/ledgers/journals/user_activity.h"
+#include "common/screens/browses/common_browses.h"
+#include "common/screens/maintenance/mask_numbers.h"
+#include "common/stock/pallets_lots/lots.h"
+#include "common/tax/brazil_taxes/legal_paper.h"
+#include "common/tax/legal_paper_screens/legal_paper_details.h"
+#include "extensions/purchasing.h"
+#include "platform/base/dates.h"
+#include "platform/base/form_fields.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/password.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/keys.h"
+#include "platform/screen/popups.h"
+#include "purchasing/requisition_browses/requisition_browses.h"
+#include "purchasing/requisition_display/requisition_display.h"
+#include "purchasing/requisition_line_entry/requisition_line_entry.h"
+#include "purchasing/requisition_status/requisition_status.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/company_paths.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "tables/purchase_orders.h"
+#include "tables/requisition_headers.h"
+#include "tables/user_activity.h"
+
+namespace {
+
+std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+std::string id8(const char* id) {
+    char out[POREQ_USER_LEN + 1];
+    std::snprintf(out, sizeof out, "%-8.8s", id ? id : "");
+    return out;
+}
+
+bool enquiry_level(const poreq_context& context) { return context.read_only || context.level == 'E'; }
+
+// Reads the header of key with every extension table: the read's status.
+int read_header(int handle, const char* number, int lock, poreq_row& header, poreq_x& ext) {
+    char key[POREQ_NUMBER_LEN + 1];
+    std::snprintf(key, sizeof key, "%-10.10s", number);
+    FXMarkColumns(POREQ_FILE, -1);
+    FileReadx(POREQ_FILE, 1, handle, 'D', 1, key, lock, &header, &ext, 0, sizeof header, sizeof ext);
+    return errcode;
+}
+
+// Another user's id is taken only after his password is checked: the
+// clerk types it unseen and it must give the stored form of the user
+// activity table. A user without a row there cannot be acted as.
+bool may_act_as(const std::string& wanted) {
+    if (id8(wanted.c_str()) == id8(user_id8())) return true;
+    nluact_row row{};
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", wanted.c_str());
+    if (!FileRead(NLUACT_FILE, 1, 'D', 1, key, 0, &row, 0) || errcode < 0) return false;
+    char password[64] = {};
+    const int answered = entpass(fmsg("password_txt"), password, sizeof password);
+    const bool right = answered == 9 && pwcryp_matches(password, field_text(row.password, sizeof row.password).data());
+    std::memset(password, 0, sizeof password);
+    return right;
+}
+
+}  // namespace
+
+bool poreq_yes_no(const char* value) {
+    const char c = value ? value[0] : '\0';
+    return c == 'Y' || c == 'y' || c == 'N' || c == 'n';
+}
+
+int poreq_po_number_format_ok(const char* order) {
+    const po_settings* s = po_settings_load();
+    const std::string format = text(s->urgent, sizeof s->urgent);
+    if (format.empty()) return 1;
+    char chars[3] = "@#";
+    if (s->format_chars[0]) std::snprintf(chars, sizeof chars, "%.2s", s->format_chars);
+    char number[POREQ_NUMBER_LEN + 1];
+    std::snprintf(number, sizeof number, "%s", text(order ? order : "", POREQ_NUMBER_LEN).c_str());
+    return lot_number_check(format.c_str(), chars, number) ? 1 : 0;
+}
+
+int poreq_number_screen(const char* form, poreq_row& header, int handle, poreq_context& context, poreq_x& ext,
+                        char* user) {
+    openform(form);
+    useform(form);
+    const po_settings* s = po_settings_load();
+    char number[POREQ_NUMBER_LEN + 1] = "";
+    char typed_user[POREQ_USER_LEN + 1];
+    std::snprintf(typed_user, sizeof typed_user, "%s", user_id8());
+    std::string checked_user = id8(user_id8());
+    poreq_user_show(form, "user", typed_user);
+    poreq_user_limit_show(form, typed_user);
+    const bool enquiry = enquiry_level(context);
+    const bool offer_new = !enquiry && context.level == '0' && s->req_numbering != 'N';
+    usefield(1, "requisition_number", 0, number, "S10");
+    usefield(2, "user_id", 0, typed_user, "S8");
+    fkeys(fmsg(offer_new ? "list_1269" : "list_129"));
+    bool from_counter = false;
+    std::string counted;
+    for (;;) {
+        if (offer_new) allowkey({1, 2, 6, 9, 0});
+        else allowkey({1, 2, 9, 0});
+        WRecordSourceLocation("GET", "requisition_number_screen");
+        newget(1, 0);
+        const int key = fnkey;
+        allowkey({0});
+        const std::string who = text(typed_user, sizeof typed_user);
+        if (key == 1) {
+            std::snprintf(user, POREQ_USER_LEN + 1, "%s", id8(who.c_str()).c_str());
+            return 1;
+        }
+        poreq_user_show(form, "user", typed_user);
+        poreq_user_limit_show(form, typed_user);
+        if (id8(who.c_str()) != checked_user) {
+            if (!may_act_as(who)) {
+                fpopmsg("activity_bad", who, poreq_status_char(context.level));
+                std::snprintf(typed_user, sizeof typed_user, "%s", checked_user.c_str());
+                poreq_user_show(form, "user", typed_user);
+                continue;
+            }
+            checked_user = id8(who.c_str());
+        }
+        if (!pouser_status_allowed(checked_user.c_str(), context.level)) {
+            fpopmsg("activity_bad", who, poreq_status_char(context.level));
+            continue;
+        }
+        if (key == 2) {
+            char chosen[POREQ_NUMBER_LEN + 1] = "";
+            if (poreq_browse_choose(chosen, checked_user.c_str(), context.level, false) != 1) continue;
+            std::snprintf(number, sizeof number, "%s", chosen);
+            from_counter = false;
+        } else if (key == 6) {
+            char next[64] = {};
+            if (!mask_next_number("POLASTREQ", "POREQFMT", "POFMTCHAR", next, handle)) continue;
+            std::snprintf(number, sizeof number, "%-10.10s", next);
+            from_counter = true;
+            counted = text(number, sizeof number);
+        } else if (key != 9 && key != 0) {
+            continue;
+        } else {
+            // A number typed over one the counter gave is the clerk's own.
+            if (from_counter && text(number, sizeof number) != counted) from_counter = false;
+        }
+        int status;
+        if (text(number, sizeof number).empty()) {
+            poreq_row next{};
+            char at[POREQ_NUMBER_LEN + 1] = {};
+            std::snprintf(at, sizeof at, "%s", header.requisition_number);
+            status = dbi_read(handle, at[0] ? DBI_NEXT : DBI_FIRST, at, 1, 0, &next, sizeof next);
+            if (status < 0) {
+                fpopmsg("end_file");
+                std::memset(header.requisition_number, 0, sizeof header.requisition_number);
+                continue;
+            }
+            std::snprintf(number, sizeof number, "%s", next.requisition_number);
+        }
+        putfield(form, "requisition_number", number);
+        status = read_header(handle, number, 0, header, ext);
+        const std::string shown = text(number, sizeof number);
+        if (status == MISSING || status == ENDFILE) {
+            if (enquiry || context.level != '0' || (s->req_numbering == 'C' && !from_counter)) {
+                fpopmsg("record_missing", shown);
+                continue;
+            }
+            if (!pouser_read(checked_user.c_str(), nullptr)) {
+                fpopmsg("user_invalid", text(checked_user.c_str(), POREQ_USER_LEN));
+                continue;
+            }
+            if (!poreq_create(handle, number, checked_user.c_str(), header, ext)) continue;
+            context.new_requisition = 1;
+        } else if (status < 0) {
+            fpopmsg("record_gone", shown);
+            continue;
+        } else {
+            if (!poreq_user_may_act(context.level, checked_user.c_str(), header)) {
+                fpopmsg("requisition_user_bad", shown);
+                continue;
+            }
+            context.new_requisition = 0;
+            const bool lock = !enquiry || (s->delete_complete == 'Y' && header.current_status == '5');
+            status = read_header(handle, number, lock ? 1 : 0, header, ext);
+            if (status == LOCKED) {
+                fpopmsg("record_locked", shown);
+                continue;
+            }
+            if (status < 0) {
+                fpopmsg("record_gone", shown);
+                continue;
+            }
+        }
+        poreq_acting_user(checked_user.c_str());
+        std::snprintf(user, POREQ_USER_LEN + 1, "%s", checked_user.c_str());
+        context.amended = 0;
+        return key == 0 ? 9 : key;
+    }
+}
+
+namespace {
+
+// Where the clerk's cursor goes after a refusal: the field's number.
+struct header_fields {
+    int paper = 0, order = 0, pl_company = 0, supplier = 0, price_list = 0, commit_year = 0, department = 0;
+    int count = 0;
+};
+
+bool company_is_purchase(const char* code) {
+    char company[WORKDIR_ROW] = {};
+    char key[16];
+    std::snprintf(key, sizeof key, "%s", code);
+    return ReadComp(key, company) == 0 && co_is_po_company(company);
+}
+
+}  // namespace
+
+int poreq_header_entry(const char* form, poreq_row& header, poreq_context& context, poreq_x& ext,
+                       const char* user, const char* type, int* stopped) {
+    (void)type;
+    openform(form);
+    useform(form);
+    const char level = context.level;
+    const bool supplier_level = level == '0' || level == '1';
+    const bool commit_level = level >= '0' && level <= '3';
+    const int dept = po_dept_mode();
+    char* analysis[3] = {header.analysis_code_1, header.analysis_code_2, header.analysis_code_3};
+    char description_only[2] = "N";
+    char buyer_date[9] = "";
+    if (header.buyer_date) std::snprintf(buyer_date, sizeof buyer_date, "%s", datconv(header.buyer_date).c_str());
+    if (context.new_requisition && dept >= 0) {
+        char row[POUSER_ROW] = {};
+        if (pouser_read(user, row)) std::snprintf(analysis[dept], 11, "%-10.10s", row + 68);
+    }
+    if (header.commit_year[0] == '\0') header.commit_year[0] = ' ';
+    const std::string supplier_before = text(header.supplier_code, 8);
+    const std::string company_before = text(header.pl_company, 8);
+    std::string remembered_supplier = supplier_before, remembered_company = company_before;
+
+    header_fields at;
+    int n = 0;
+    if (supplier_level) {
+        at.paper = ++n;
+        usefield(n, "paper_number", 0, header.paper_number, "S10");
+        at.order = ++n;
+        usefield(n, "purchase_order", 0, header.purchase_order, "S10");
+        at.pl_company = ++n;
+        usefield(n, "pl_company", 0, header.pl_company, "S8");
+        usefield(++n, "nl_company", 0, header.nl_company, "S16");
+        at.supplier = ++n;
+        usefield(n, "supplier_code", 0, header.supplier_code, "S8");
+        usefield(++n, "supplier_name", 0, header.supplier_name, "S32");
+        usefield(++n, "supplier_alpha", 0, header.supplier_alpha, "S8");
+        usefield(++n, "supplier_ref", 0, header.supplier_ref, "S20");
+        usefield(++n, "currency_code", 0, header.currency_code, "S3");
+        for (int i = 0; i < 3; ++i) {
+            usefield(++n, "analysis", i + 1, field_ref(analysis[i], 11), "S10");
+            if (i == dept) at.department = n;
+        }
+        if (po_settings_load()->pricing == 'P') {
+            at.price_list = ++n;
+            usefield(n, "price_list", 0, header.price_list, "S3");
+        }
+        usefield(++n, "description", 0, header.description, "S20");
+        usefield(++n, "next_id", 0, header.next_id, "S8");
+        char* lines[5] = {header.address_1, header.address_2, header.address_3, header.address_4, header.address_5};
+        for (int i = 0; i < 5; ++i) usefield(++n, "address", i + 1, field_ref(lines[i], 33), "S32");
+    }
+    if (commit_level) {
+        at.commit_year = ++n;
+        usefield(n, "commit_year", 0, header.commit_year, "S1");
+    }
+    usefield(++n, "memo", 1, header.memo1, "S10");
+    usefield(++n, "memo", 2, header.memo2, "S10");
+    if (level == '0') {
+        putfield(form, "desc_only_prompt", fmsg("description_only"));
+        usefield(++n, "description_only", 0, description_only, "S1");
+    }
+    const bool required_as_text = po_jump_auth_check(header.current_status, 0) == '1';
+    if (supplier_level) {
+        if (required_as_text) usefield(++n, "required_date", 0, header.required_date, "S8");
+        else usefield(++n, "buyer_date", 0, buyer_date, "D8");
+    }
+    at.count = n;
+
+    const bool may_delete = !context.new_requisition && level == '0';
+    fkeys(fmsg("list_header_entry"), may_delete ? fmsg("list_header_5") : std::string());
+    int start = 1;
+    for (;;) {
+        poreq_user_show(form, "requester", std::string(header.requisitioner, POREQ_USER_LEN).c_str());
+        if (may_delete) allowkey({1, 2, 4, 5, 8, 9, 0});
+        else allowkey({1, 2, 4, 5, 8, 9, 0});
+        WRecordSourceLocation("GET", "requisition_header_entry");
+        newget(start, 0);
+        const int key = fnkey;
+        const int field = fieldnum;
+        allowkey({0});
+        start = field > 0 ? field : 1;
+        if (key == 1) return 1;
+        if (key == 2) {
+            if (field == at.supplier && supplier_level) {
+                char code[16] = {};
+                std::snprintf(code, sizeof code, "%s", header.supplier_code);
+                if (browse_generic(-1, code, "", 1, 0, header.pl_company, 1, 0, nullptr)) {
+                    std::snprintf(header.supplier_code, sizeof header.supplier_code, "%-8.8s", code);
+                    poreq_supplier_fill(header, 1, ext);
+                    remembered_supplier = text(header.supplier_code, 8);
+                    remembered_company = text(header.pl_company, 8);
+                }
+            } else {
+                fpopmsg("no_browse");
+            }
+            continue;
+        }
+        if (key == 4) {
+            openform("history");
+            poreq_history_show("history", header);
+            fkeys(fmsg("list_9"));
+            do {
+                allowkey({9, 0});
+                getkey();
+            } while (fnkey != 9 && fnkey != 0);
+            allowkey({0});
+            closform("history");
+            useform(form);
+            continue;
+        }
+        if (key == 5) {
+            if (!may_delete) {
+                bell();
+                continue;
+            }
+            if (AConfirmErase(-1, 0, 0)) return 5;
+            continue;
+        }
+        if (key == 8) {
+            if (text(header.pl_company, 8) != remembered_company || text(header.supplier_code, 8) != remembered_supplier) {
+                if (!poreq_supplier_fill(header, 1, ext)) continue;
+                remembered_supplier = text(header.supplier_code, 8);
+                remembered_company = text(header.pl_company, 8);
+            }
+            openform("supplier");
+            poreq_supplier_show("supplier", header, ext);
+            fkeys(fmsg("list_9"));
+            do {
+                allowkey({9, 0});
+                getkey();
+            } while (fnkey != 9 && fnkey != 0);
+            allowkey({0});
+            closform("supplier");
+            useform(form);
+            continue;
+        }
+        if (key != 9 && key != 0) return key;
+        if (key == 0 && field < at.count) continue;
+
+        // b. The required date as the runtime writes dates.
+        if (required_as_text) {
+            const long day = datchk(text(header.required_date, 8));
+            if (day > 0) std::snprintf(header.required_date, sizeof header.required_date, "%-8.8s", datconv(day).c_str());
+            else if (text(header.required_date, 8).empty() || day == 0)
+                std::snprintf(header.required_date, sizeof header.required_date, "%-8.8s", "");
+        }
+        // c. The purchase-ledger company.
+        if (!company_is_purchase(header.pl_company)) {
+            fpopmsg("company_invalid", text(header.pl_company, 8));
+            start = at.pl_company ? at.pl_company : 1;
+            continue;
+        }
+        // d. The order the requisition names.
+        const std::string order = text(header.purchase_order, 10);
+        if (!order.empty()) {
+            pohead_row po{};
+            if (po_order_read(order.c_str(), &po)) {
+                if (po.status[0] == '9') {
+                    fpopmsg("order_number_invalid", order);
+                    start = at.order ? at.order : 1;
+                    continue;
+                }
+                const std::string order_supplier = text(po.supplier_no, 8);
+                if (text(header.supplier_code, 8).empty()) {
+                    std::snprintf(header.supplier_code, sizeof header.supplier_code, "%-8.8s", order_supplier.c_str());
+                } else if (order_supplier != text(header.supplier_code, 8)) {
+                    if (poplist_keys({fmsg("supplier_mismatch", order_supplier), fmsg("list_14")}, {1, 4}) != 4) {
+                        start = at.supplier ? at.supplier : 1;
+                        continue;
+                    }
+                    std::snprintf(header.supplier_code, sizeof header.supplier_code, "%-8.8s", order_supplier.c_str());
+                }
+            } else if (!poreq_po_number_format_ok(order.c_str())) {
+                fpopmsg("order_number_invalid", order);
+                start = at.order ? at.order : 1;
+                continue;
+            }
+        }
+        // e. The supplier of the company.
+        const std::string supplier = text(header.supplier_code, 8);
+        char supplier_row[SUPPLIER_ROW] = {};
+        if (po_jump_auth_check(header.current_status, 1) == '5' || !supplier.empty()) {
+            if (!supplier_for_company(header.pl_company, id8(supplier.c_str()).c_str(), supplier_row)) {
+                fpopmsg("supplier_invalid", supplier);
+                start = at.supplier ? at.supplier : 1;
+                continue;
+            }
+            if (using_da0555() && !supp_user_authorised(id8(supplier.c_str()).c_str())) {
+                fpopmsg("supplier_not_auth", supplier);
+                start = at.supplier ? at.supplier : 1;
+                continue;
+            }
+        }
+        // i. A changed company or supplier is copied in again.
+        if (text(header.pl_company, 8) != remembered_company || supplier != remembered_supplier) {
+            if (!poreq_supplier_fill(header, 1, ext)) continue;
+            remembered_supplier = text(header.supplier_code, 8);
+            remembered_company = text(header.pl_company, 8);
+        }
+        // j. The department is stored at its full width.
+        if (dept >= 0) std::snprintf(analysis[dept], 11, "%-10.10s", std::string(analysis[dept]).c_str());
+        // k. The buyer date.
+        if (!required_as_text) header.buyer_date = static_cast<int32_t>(datchk(buyer_date) > 0 ? datchk(buyer_date) : 0);
+        // m. The commitment year.
+        if (commit_level) {
+            if (header.commit_year[0] == '\0') header.commit_year[0] = ' ';
+            const char c = header.commit_year[0];
+            if (c != ' ' && c != 'N' && c != 'P') {
+                fpopmsg("commit_year_invalid", std::string(1, c));
+                start = at.commit_year;
+                continue;
+            }
+        }
+        // o, p.
+        context.description_only = (description_only[0] == 'Y' || description_only[0] == 'y') ? 1 : 0;
+        if (!context.new_requisition) {
+            context.amended = poreq_header_changed(header, ext);
+            if (context.amended) putfield("number_entry", "amended", fmsg("amended"));
+        }
+        // u. The Brazilian tax fields.
+        if (using_legal_paper_doc() && !poreq_legal_tax_entry(supplier_level ? 1 : 2, context, ext)) {
+            useform(form);
+            start = 1;
+            continue;
+        }
+        (void)stopped;
+        return 9;
+    }
+}
+
+bool poreq_legal_tax_entry(int mode, poreq_context& context, poreq_x& ext) {
+    openform("lp_header_details");
+    useform("lp_header_details");
+    usefield(1, "delivery_state", 0, ext.delivery_state, "S2");
+    usefield(2, "ipi_on_icms", 0, ext.ipi_on_icms, "S1");
+    usefield(3, "icms_tax_code", 0, ext.icms_tax_code, "S3");
+    usefield(4, "ipi_tax_code", 0, ext.ipi_tax_code, "S3");
+    usefield(5, "orig_transit_code", 0, ext.orig_transit_code, "S1");
+    usefield(6, "comments", 0, ext.comments, "S30");
+    bool accepted = false;
+    if (mode == 2) {
+        fkeys(fmsg("press_return"));
+        for (;;) {
+            allowkey({1, 9, 0});
+            getkey();
+            if (fnkey == 9 || fnkey == 0) {
+                accepted = true;
+                break;
+            }
+            if (fnkey == 1) break;
+        }
+        allowkey({0});
+        closform("lp_header_details");
+        return accepted;
+    }
+    fkeys(fmsg("list_lp_header"));
+    int start = 1;
+    (void)context;
+    for (;;) {
+        allowkey({1, 2, 9, 10, 0});
+        newget(start, 0);
+        const int key = fnkey;
+        allowkey({0});
+        if (key == 1) break;
+        if (key == 2) {
+            fpopmsg("no_browse");
+            start = fieldnum > 0 ? fieldnum : 1;
+            continue;
+        }
+        if (key != 9) continue;
+        if (!lp_state_check(-1, ext.delivery_state, 1)) {
+            start = 1;
+            continue;
+        }
+        if (!lp_tax_op_check(-1, ext.icms_tax_code, 1)) {
+            start = 3;
+            continue;
+        }
+        if (!lp_tax_op_check(-1, ext.ipi_tax_code, 1)) {
+            start = 4;
+            continue;
+        }
+        if (!lp_transit_check(ext.orig_transit_code[0], ext.delivery_state, 0, 1)) {
+            start = 5;
+            continue;
+        }
+        if (!poreq_yes_no(ext.ipi_on_icms)) {
+            fpopmsg("yes_or_no");
+            start = 2;
+            continue;
+        }
+        ext.ipi_on_icms[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(ext.ipi_on_icms[0])));
+        const char o = ext.orig_transit_code[0];
+        ext.transit_code[0] = o == '5' ? '1' : o == '6' ? '2' : o == '7' ? '3' : o;
+        ext.transit_code[1] = '\0';
+        accepted = true;
+        break;
+    }
+    closform("lp_header_details");
+    return accepted;
+}
+
+namespace {
+
+// Deletes the requisition the clerk confirmed with F5: its lines with their
+// coding and commitments, then the header, in one transaction.
+void delete_requisition(int handle, poreq_row& header) {
+    const std::string number = text(header.requisition_number, POREQ_NUMBER_LEN);
+    dbi_transaction tx;
+    if (poreq_lines_delete_all(header) < 0) return;
+    char key[POREQ_NUMBER_LEN + 1];
+    std::snprintf(key, sizeof key, "%s", header.requisition_number);
+    FileErasex(POREQ_FILE, 1, handle, key, 1);
+    if (errcode < 0) {
+        fpopmsg("write_failed", number, errcode);
+        return;
+    }
+    if (tx.commit() < 0) fpopmsg("write_failed", number, DBI_ERROR);
+}
+
+}  // namespace
+
+int poreq_header_entry_program(program_params params) {
+    const std::string given = params[0];
+    const char level = given.empty() ? '0' : given[0];
+    if (given.size() > 1 || std::strchr("012345EPR", level) == nullptr) {
+        std::fprintf(stderr, "%s\n", fmsg("bad_level", params[0]).c_str());
+        finish(1);
+    }
+    if (getco("PO", 0, 1) < 0) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
+    setapp("pq", "requisition_entry", 10);
+    blkscn();
+    header(fmsg("entry_title", poreq_status_char(level)), "1.0");
+    char dir[512] = "";
+    co_path("", "POFILESDD", dir, sizeof dir);
+    const dbi_handle table(dbi_open((std::string(dir) + "poreq.m").c_str(), 1, 0, 1));
+    if (!table.ok()) {
+        pop_a(dbi_errmsg());
+        finish(1);
+    }
+    for (;;) {
+        poreq_context context;
+        context.level = level;
+        context.read_only = level == 'E' ? 1 : 0;
+        poreq_row head{};
+        poreq_x ext{};
+        char user[POREQ_USER_LEN + 1] = "";
+        blkscn();
+        header(fmsg("entry_title", poreq_status_char(level)), "1.0");
+        if (poreq_number_screen("number_entry", head, table.get(), context, ext, user) == 1) break;
+        int key;
+        if (context.read_only) {
+            key = poreq_header_enquiry("header", head, context, ext);
+            if (key == POREQ_ENQUIRY_DELETE) delete_requisition(table.get(), head);
+            dbi_unlock(table.get(), 0);
+            closeall_forms();
+            continue;
+        }
+        int stopped = 0;
+        key = poreq_header_entry("header_entry", head, context, ext, user, "", &stopped);
+        if (key == 5) {
+            delete_requisition(table.get(), head);
+        } else if (key == 9) {
+            poreq_header_relock(table.get(), head, ext);
+            poreq_line_options options;
+            options.new_requisition = context.new_requisition;
+            options.free_text = context.description_only;
+            options.status = head.current_status;
+            options.amended = context.amended;
+            poreq_lines_entry(head, options, table.get(), ext);
+            context.amended = context.amended || options.amended;
+            poreq_status_change("header", head, table.get(), context, ext, stopped);
+        } else if (context.new_requisition) {
+            // A requisition abandoned as soon as it was made keeps its number.
+            poreq_header_relock(table.get(), head, ext);
+        }
+        dbi_unlock(table.get(), 0);
+        closeall_forms();
+    }
+    finish(0);
+}
