@@ -391,7 +391,9 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         const std::string order = text(header.purchase_order, 10);
         if (!order.empty()) {
             pohead_row po{};
-            if (po_order_read(order.c_str(), &po)) {
+            char order_key[POREQ_NUMBER_LEN + 1];
+            std::snprintf(order_key, sizeof order_key, "%-10.10s", order.c_str());
+            if (po_order_read(order_key, &po)) {
                 if (po.status[0] == '9') {
                     fpopmsg("order_number_invalid", order);
                     start = at.order ? at.order : 1;

@@ -4,6 +4,7 @@
 // lines, stock and service lines with their details, price and coding).
 // On leaving, the lines are recosted and marked lines split off.
 #pragma once
+#include <cstddef>
 
 struct poreq_row;
 struct poreq_x;
