@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/purchase_users.h"
 #include "tables/requisition_headers.h"
@@ -74,6 +76,47 @@ TEST(RequisitionBrowseFilter, LevelsAndModesSelectTheirRows) {
         EXPECT_EQ(poreq_browse_row_passes(&quoted, "O'", "", '0', POREQ_BROWSE_PART, false), 0);
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// Level 'E' under PQENQUVAL YES: only the user's own requisitions.
+TEST(RequisitionBrowseFilter, EnquiryWithOwnRequisitionsOnly) {
+    put_user("ANN");
+    set_key("PQENQUVAL", "YES");
+    const child_result r = in_child([] {
+        const poreq_row own = req("R1", '3', "ANN", "");
+        const poreq_row other = req("R2", '3', "BOB", "");
+        EXPECT_EQ(poreq_browse_row_passes(&own, "ANN", "", 'E', POREQ_BROWSE_FULL, false), 1);
+        EXPECT_EQ(poreq_browse_row_passes(&other, "ANN", "", 'E', POREQ_BROWSE_FULL, false), 0);
+    });
+    set_key("PQENQUVAL", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// The department filter goes to the server as a condition on the SQL back
+// end and is applied row by row on the own store: a department holding a
+// quote selects exactly its rows either way.
+TEST(RequisitionBrowseByUser, ADepartmentWithAQuoteSelectsExactlyItsRows) {
+    set_key("PODEPTCODE", "1");
+    clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+    put_user("ANN");
+    for (const auto& [number, dept] : {std::pair{"R1", "D'X"}, std::pair{"R2", "DX"}, std::pair{"R3", "D'X'"}}) {
+        poreq_row h = req(number, '0', "ANN", "");
+        std::snprintf(h.analysis_code_1, sizeof h.analysis_code_1, "%-10.10s", dept);
+        std::snprintf(h.description, sizeof h.description, "Row %s", number);
+        put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+    }
+    const child_result r = in_child(
+        [] {
+            const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
+            char number[11] = "";
+            EXPECT_EQ(poreq_browse_by_user(t.get(), number, "ANN", "D'X", '0', POREQ_BROWSE_FULL, false), 0);
+        },
+        "F1\n");
+    set_key("PODEPTCODE", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Row R1"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("Row R2"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("Row R3"), std::string::npos) << r.transcript;
 }
 
 }  // namespace
