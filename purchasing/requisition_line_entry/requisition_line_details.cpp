@@ -68,7 +68,7 @@ int save(int handle, char* key, poreqd_row& line, poreqd_x& x, int insert, poreq
     if (!insert && !is_new) std::snprintf(at, sizeof at, "%s", key);
     if (insert) std::snprintf(at, sizeof at, "%s", "");
     const int saved = poreq_line_save(handle, at, line, x, head_handle, header, header_ext);
-    if (saved) std::snprintf(key, 15, "%s", at);
+    if (saved) std::snprintf(key, 15, "%.14s", at);
     return saved;
 }
 
@@ -188,7 +188,6 @@ int poreq_comment_line(const char* form, int handle, poreq_row& header, char* ke
         // From the last line to the first, each saved at the same place,
         // so that they stand in their order.
         const int at = std::atoi(std::string(line.line_number, 4).c_str());
-        const bool insert_here = insert || at < poreq_line_next_number(handle, header.requisition_number);
         int added = 0;
         for (int i = 5; i >= 0; --i) {
             if (text(texts[i], 40).empty()) continue;
@@ -197,15 +196,15 @@ int poreq_comment_line(const char* form, int handle, poreq_row& header, char* ke
             set_number(one, header, at);
             field_set(one.product_code, "");
             field_set(one.long_description, texts[i]);
+            // A blank position with a taken number inserts before it.
             char here[16] = {};
-            if (insert_here || added > 0) std::snprintf(here, sizeof here, "%s", key_of(one).c_str());
             if (!poreq_line_save(handle, here, one, one_x, head_handle, header, header_ext)) return added ? 2 : 0;
             if (quick.split[0] == 'Y' && !poreq_split_add(here)) fpopmsg("split_add_failed");
             ++added;
         }
         if (!options.new_requisition) options.amended = 1;
         if (lines) *lines += added - 1;
-        std::snprintf(key, 15, "%s", key_of(line).c_str());
+        std::snprintf(key, 15, "%.14s", key_of(line).c_str());
         return added ? 2 : 0;
     }
     return save(handle, key, line, x, insert, options, head_handle, header, header_ext);
@@ -356,7 +355,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             continue;
         }
         const double q = pellround(std::atof(quantity), std::atoi(line.qtydp));
-        if (q <= 0 && !(s->negative_reqs && q < 0)) {
+        if (q <= 0 && !s->negative_reqs) {
             fpopmsg("invalid_qty");
             start = 4;
             continue;
@@ -377,8 +376,13 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     if (k != 9) return 0;
     poreq_rates_setup(header, header_ext);
     poreq_line_recost(line, header.currency_rate, poreq_currency_decimals(header.pl_company, header.currency_code), 0);
-    const double old_value = is_new ? 0 : 0;
-    if (!save(handle, key, line, x, insert, options, head_handle, header, header_ext)) return 0;
+    // The header is rewritten with the line: it carries the new total.
+    const double before = header.total_cost;
+    if (total) header.total_cost = pellround(*total + poreq_line_value(line), s->local_decimals);
+    if (!save(handle, key, line, x, insert, options, head_handle, header, header_ext)) {
+        header.total_cost = before;
+        return 0;
+    }
     if (s->nl_installed == 'Y' && recode) {
         char account[17] = {};
         ponl_codes_delete(key, 'R', nullptr);
@@ -386,6 +390,6 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         ponl_enter_code(key, account, line.total_fcost, "", "", s->value_decimals, 0, 'R', 0, "", "",
                         line.line_vat_code);
     }
-    if (total) *total += poreq_line_value(line) - old_value;
+    if (total) *total += poreq_line_value(line);
     return 1;
 }

@@ -10,10 +10,12 @@
 #include "common/purchasing/requisitions/requisition_costing.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
+#include "common/tax/brazil_taxes/requisition_tax_lines.h"
 #include "extensions/purchasing.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -142,6 +144,19 @@ void quick_from_line(poreq_quick_row& quick, const poreqd_row* line) {
     }
 }
 
+// The value of the requisition: the sum of its lines' local totals.
+double lines_total(int handle, const poreq_row& header) {
+    double sum = 0;
+    char key[POREQD_KEY_LEN + 1];
+    std::snprintf(key, sizeof key, "%-10.10s", header.requisition_number);
+    poreqd_row line{};
+    dbi_read(handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (dbi_read(handle, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+           std::strncmp(line.requisition_number, header.requisition_number, POREQ_NUMBER_LEN) == 0)
+        sum += line.total_cost;
+    return sum;
+}
+
 }  // namespace
 
 void poreq_show_page(const char* form, int page, int pages) {
@@ -185,6 +200,8 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
     int direction = 0;
     bool refill = true;
     int cursor = 0;
+    bool going_up = false;
+    int skipped = 0;
     for (;;) {
         poreq_total_show(total);
         useform(p.form);
@@ -207,6 +224,21 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
         poreqd_row under{};
         poreqd_x under_x{};
         if (on_line) poreq_line_read(lines.get(), p.keys[cursor].data(), under, &under_x);
+        // The tax lines that legal papers make are the system's: the cursor
+        // passes over them in the way it was going.
+        if (on_line && using_legal_paper_doc() && (under_x.icms_line[0] == '1' || under_x.icms_line[0] == '2')) {
+            const int last = shown_only ? p.count - 1 : (p.count < p.rows ? p.count : p.rows - 1);
+            if (going_up) cursor = cursor <= 0 ? last : cursor - 1;
+            else cursor = cursor >= last ? 0 : cursor + 1;
+            if (++skipped > p.rows) {
+                // A page of nothing but tax lines: the next page, or the end.
+                skipped = 0;
+                direction = 1;
+                refill = true;
+            }
+            continue;
+        }
+        skipped = 0;
         poreq_quick_row quick;
         quick_from_line(quick, on_line ? &under : nullptr);
         int key;
@@ -226,8 +258,13 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
         }
         allowkey({0});
         if (key == 0) key = 9;
+        going_up = key == 12;
         if (key == 1) {
-            if (!options.enquiry) poreq_lines_recost_all(lines.get(), head_handle, header, header_ext, 0);
+            if (!options.enquiry) {
+                poreq_lines_recost_all(lines.get(), head_handle, header, header_ext, 0);
+                header.total_cost = pellround(lines_total(lines.get(), header), po_settings_load()->local_decimals);
+                poreq_header_relock(head_handle, header, header_ext);
+            }
             break;
         }
         switch (key) {
@@ -418,6 +455,15 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
         }
         if (!options.new_requisition) options.amended = 1;
         poreq_split_clear();
+    }
+    if (using_legal_paper_doc() && !options.enquiry) {
+        double with_taxes = header.total_cost;
+        if (poreq_ipi_lines(header, &with_taxes, header_ext)) {
+            header.total_cost = with_taxes;
+            poreq_header_relock(head_handle, header, header_ext);
+        } else {
+            fpopmsg("tax_lines_failed", text(header.requisition_number, 10));
+        }
     }
     ponl_close();
     closform(p.form);
