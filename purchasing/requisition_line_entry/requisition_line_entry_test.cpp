@@ -97,8 +97,8 @@ std::string account_of(int n) {
     return dbi_read(t.get(), DBI_EQUAL, ck, 1, 0, &c, sizeof c) >= 0 ? std::string(rtrim(field_text(c.account))) : "-";
 }
 
-// Line entry of R1 (status '0', not new) in the child, the header locked.
-void entry() {
+// Line entry of R1 at its status (not new) in the child, the header locked.
+void entry_at(char status) {
     setapp("pq", "requisition_entry", 10);
     const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
     poreq_row header{};
@@ -108,9 +108,11 @@ void entry() {
     FileReadx(POREQ_FILE, 1, heads.get(), 'D', 1, k, 1, &header, &ext, 0, sizeof header, sizeof ext);
     ASSERT_GE(errcode, 0);
     poreq_line_options options;
-    options.status = '0';
+    options.status = status;
     poreq_lines_entry(header, options, heads.get(), ext);
 }
+
+void entry() { entry_at('0'); }
 
 class RequisitionLineEntry : public ::testing::Test {
 protected:
@@ -208,6 +210,25 @@ TEST_F(RequisitionLineEntry, LeavingRecostsEveryLineFromItsForeignCost) {
     char k[16] = "R1        ";
     dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &h, sizeof h);
     EXPECT_DOUBLE_EQ(h.total_cost, 28) << "the header carries the value of its lines";
+}
+
+// At status 1 the split field marks lines; leaving moves them to a new
+// requisition and names it.
+TEST_F(RequisitionLineEntry, MarkedLinesAreSplitOffOnLeaving) {
+    set_key("POLASTREQ", "R200");
+    set_key("POREQFMT", "R###");
+    for (int n = 1; n <= 5; ++n) put_line(n, 'P', "01", "LAMP", ("Lamp " + std::to_string(n)).c_str(), n);
+    const child_result r = in_child([] { entry_at('1'); },
+                                    "F11\nTAB\nTAB\n=Y\nF9\nF9\nF11\nTAB\nTAB\n=y\nF9\nF9\nF1\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP requisition_created (\"R201\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:P:01:LAMP:Lamp 1", "0002:P:01:LAMP:Lamp 3",
+                                                 "0003:P:01:LAMP:Lamp 5"}));
+    poreqd_row moved{};
+    const dbi_handle t(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
+    char k[16] = "R201      0002";
+    ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &moved, sizeof moved), 0);
+    EXPECT_EQ(std::string(rtrim(field_text(moved.long_description))), "Lamp 4");
 }
 
 }  // namespace
