@@ -226,7 +226,10 @@ struct header_fields {
     int count = 0;
 };
 
+// The own company buys for itself, as in purchase order entry; another
+// must be one of its purchase companies.
 bool company_is_purchase(const char* code) {
+    if (std::string(trim(code ? code : "")) == _wdname) return true;
     char company[WORKDIR_ROW] = {};
     char key[16];
     std::snprintf(key, sizeof key, "%s", code);
@@ -253,6 +256,8 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         if (pouser_read(user, row)) std::snprintf(analysis[dept], 11, "%-10.10s", row + 68);
     }
     if (header.commit_year[0] == '\0') header.commit_year[0] = ' ';
+    if (context.new_requisition && std::string(trim(header.pl_company)).empty())
+        std::snprintf(header.pl_company, sizeof header.pl_company, "%-8.8s", _wdname);
     const std::string supplier_before = text(header.supplier_code, 8);
     const std::string company_before = text(header.pl_company, 8);
     std::string remembered_supplier = supplier_before, remembered_company = company_before;
@@ -604,6 +609,8 @@ int poreq_header_entry_program(program_params params) {
             delete_requisition(table.get(), head);
         } else if (key == 9) {
             poreq_header_relock(table.get(), head, ext);
+            hideform("header_entry");
+            hideform("number_entry");
             poreq_line_options options;
             options.new_requisition = context.new_requisition;
             options.free_text = context.description_only;

@@ -328,6 +328,20 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     const int details = n;
     usefield(++n, "foreign_cost", 0, cost, "S20");
     usefield(++n, "discount", 0, discount, "S20");
+    // The line's account: its own coding, or the product's default when
+    // the line is new or its coding is to be replaced.
+    char account[17] = "";
+    int account_field = 0;
+    if (s->nl_installed == 'Y') {
+        const std::string line_key = key_of(line);
+        if (!recode) std::snprintf(account, sizeof account, "%s", ponl_line_account(line_key.c_str(), 'R'));
+        else ponl_code_find(line_key.c_str(), line.nl_category, "", "", account, 'R', nullptr, nullptr);
+        if (trim(account) != trim(fmsg("many"))) {
+            account_field = ++n;
+            usefield(n, "nl_code", 0, account, "S16");
+        }
+    }
+    const std::string account_before = account;
     putfield("product_entry", "line_number", text(line.line_number, 4));
     putfield("product_entry", "product_code", std::string(line.warehouse, 2) + " " + product);
     if (shown_only) {
@@ -360,6 +374,11 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             start = 4;
             continue;
         }
+        if (account_field && std::string(account) != account_before && !trim(account).empty() &&
+            !ponl_check_account(account, "", "", 0, "")) {
+            start = account_field;
+            continue;
+        }
         line.quantity = q;
         poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
         if (cost != cost_before || discount[0]) {
@@ -383,13 +402,10 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         header.total_cost = before;
         return 0;
     }
-    if (s->nl_installed == 'Y' && recode) {
-        char account[17] = {};
-        ponl_codes_delete(key, 'R', nullptr);
-        ponl_code_find(key, line.nl_category, "", "", account, 'R', nullptr, nullptr);
-        ponl_enter_code(key, account, line.total_fcost, "", "", s->value_decimals, 0, 'R', 0, "", "",
+    if (account_field && recode && !is_new) ponl_codes_delete(key, 'R', nullptr);
+    if (account_field && !trim(account).empty())
+        ponl_enter_code(key, account, line.total_fcost, "", "", s->value_decimals, 1, 'R', 0, "", "",
                         line.line_vat_code);
-    }
     if (total) *total += poreq_line_value(line);
     return 1;
 }

@@ -265,4 +265,5 @@ form product_entry title="Line details"
   field  vat_code         S3    19 62 label="VAT"
   field  foreign_cost     S20   20 15 label="Cost"
   field  discount         S20   20 50 label="Discount"
+  field  nl_code          S16   21 15 optional label="Account"
 end
