@@ -6,6 +6,7 @@
 
 #include "common/orders/prices/price_lines.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/stock/units/units.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
@@ -219,6 +220,11 @@ int poreq_price_check(poreqd_row& line, char* discount_text, size_t discount_siz
         if (field) *field = 3;
         return 0;
     }
+    // The check prices the purchase unit; the line's value follows its
+    // costs per stock unit.
+    const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
+    line.stock_unit_fcost = unit_qty_unapply3(line.foreign_cost, s->value_decimals, factor, line.unit_conv);
+    line.net_st_foreign_cost = unit_qty_unapply3(line.net_foreign_cost, s->value_decimals, factor, line.unit_conv);
     return 1;
 }
 

@@ -160,10 +160,13 @@ TEST_F(RequisitionLineEntry, AStockLineWithoutQuantityIsRefusedUnlessNegativesAr
     EXPECT_NE(refused.transcript.find("POPUP invalid_qty"), std::string::npos) << refused.transcript;
     EXPECT_TRUE(lines().empty());
 
-    const child_result typed = in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nF9\nF1\n");
+    // Quantity 3 at a typed cost of 2.50: the line and its value.
+    const child_result typed =
+        in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nF9\nF1\n");
     EXPECT_EQ(typed.status, 0) << typed.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:P:01:LAMP:"})) << typed.transcript;
     EXPECT_DOUBLE_EQ(line_of(1).quantity, 3);
+    EXPECT_DOUBLE_EQ(line_of(1).total_cost, 7.5);
 
     clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
     set_key("PONEGREQ", "YES");

@@ -97,7 +97,8 @@ void page_show(int handle, line_page& p, int currency_decimals) {
     poreq_show_page(p.form, p.page, 0);
     for (int i = 0; i < p.rows; ++i) {
         poreqd_row line{};
-        if (i < p.count && poreq_line_read(handle, p.keys[i].data(), line, nullptr)) row_show(p.form, i + 1, &line, currency_decimals);
+        poreqd_x x{};
+        if (i < p.count && poreq_line_read(handle, p.keys[i].data(), line, &x)) row_show(p.form, i + 1, &line, currency_decimals);
         else row_show(p.form, i + 1, nullptr, currency_decimals);
     }
 }
