@@ -1,5 +1,6 @@
 #include "purchasing/requisition_browses/requisition_browses.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
@@ -22,6 +24,7 @@
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "tables/po_line_coding.h"
 #include "tables/requisition_headers.h"
 
 namespace {
@@ -232,6 +235,161 @@ int poreq_browse_by_user(int handle, char* number, const char* user, const char*
     return 0;
 }
 
+namespace {
+
+// A row of the project work table.
+#pragma pack(push, 1)
+struct project_row {
+    char project[20];
+    char status;
+    char coding_key[30];
+    char terminator;
+    char requisition[11];
+    char status_text[21];
+    char department[11];
+    char description[21];
+    char required[9];
+    char paper[11];
+    double value;
+    char next_id[9];
+    char requisitioner[9];
+    char alpha[9];
+    char supplier[9];
+    char supplier_name[33];
+    char pl_company[9];
+    char nl_company[17];
+    char order[11];
+    char buyer[9];
+    char buyer_date[9];
+    char comment[61];
+};
+#pragma pack(pop)
+static_assert(sizeof(project_row) == 329);
+static_assert(offsetof(project_row, requisition) == 52);
+static_assert(offsetof(project_row, value) == 136);
+static_assert(offsetof(project_row, comment) == 268);
+
+constexpr int PROJECT_KEY_LEN = 51;
+
+void fill_project_row(project_row& w, const ponlext_row& code, const poreq_row& h) {
+    w = project_row{};
+    std::memcpy(w.project, code.project_code, sizeof w.project);
+    w.status = h.current_status;
+    std::memcpy(w.coding_key, code.coding_key, sizeof w.coding_key);
+    std::snprintf(w.requisition, sizeof w.requisition, "%-10.10s", h.requisition_number);
+    std::snprintf(w.status_text, sizeof w.status_text, "%c %-18.18s", h.current_status,
+                  poreq_status_text(h.current_status));
+    std::snprintf(w.department, sizeof w.department, "%-10.10s", department_of(h));
+    std::snprintf(w.description, sizeof w.description, "%s", h.description);
+    std::snprintf(w.required, sizeof w.required, "%s", h.required_date);
+    std::snprintf(w.paper, sizeof w.paper, "%s", h.paper_number);
+    w.value = h.total_cost;
+    std::snprintf(w.next_id, sizeof w.next_id, "%8.8s", text(h.next_id, POREQ_USER_LEN).c_str());
+    std::snprintf(w.requisitioner, sizeof w.requisitioner, "%8.8s", text(h.requisitioner, POREQ_USER_LEN).c_str());
+    std::snprintf(w.alpha, sizeof w.alpha, "%s", h.supplier_alpha);
+    std::snprintf(w.supplier, sizeof w.supplier, "%s", h.supplier_code);
+    std::snprintf(w.supplier_name, sizeof w.supplier_name, "%s", h.supplier_name);
+    std::snprintf(w.pl_company, sizeof w.pl_company, "%s", h.pl_company);
+    std::snprintf(w.nl_company, sizeof w.nl_company, "%s", h.nl_company);
+    std::snprintf(w.order, sizeof w.order, "%s", h.purchase_order);
+    std::snprintf(w.buyer, sizeof w.buyer, "%s", h.buyer_id);
+    if (h.buyer_date) std::snprintf(w.buyer_date, sizeof w.buyer_date, "%s", datconv(h.buyer_date).c_str());
+    std::snprintf(w.comment, sizeof w.comment, "%s", h.comment);
+}
+
+// The work table of one project browse: made afresh, dropped when the
+// browse is left by any way.
+class project_work_table {
+public:
+    project_work_table() {
+        char name[24];
+        std::snprintf(name, sizeof name, "pq%05ld.t", uniqueno() % 100000);
+        if (!buildpath(path_, "WORKDD", name) || !path_[0]) return;
+        // A table of that name is what a run killed before its end left.
+        dbi_drop(path_, 0, 0);
+        if (dbi_create(path_, 0, sizeof(project_row), -1, 0, {{0, PROJECT_KEY_LEN}}) != 0) return;
+        handle_ = dbi_open(path_, 2, 0, 1);
+    }
+    ~project_work_table() {
+        if (handle_ >= 0) dbi_close(handle_, 0);
+        if (path_[0]) dbi_drop(path_, 0, 0);
+    }
+    project_work_table(const project_work_table&) = delete;
+    project_work_table& operator=(const project_work_table&) = delete;
+    int handle() const { return handle_; }
+    const char* path() const { return path_; }
+
+private:
+    char path_[512] = {};
+    int handle_ = -1;
+};
+
+}  // namespace
+
+int poreq_browse_by_project(const char* project, char* number, const char* user, const char* department, char level,
+                            int mode, bool consolidation) {
+    const app_context_scope app("pq", "requisition_browse", 10);
+    const project_work_table work;
+    if (work.handle() < 0) {
+        fpopmsg("no_workfile");
+        return 0;
+    }
+    char dir[512] = "";
+    co_path("", "POFILESDD", dir, sizeof dir);
+    const dbi_handle heads(dbi_open((std::string(dir) + "poreq.m").c_str(), 0, 0, 0));
+    const dbi_handle codes(dbi_open((std::string(dir) + "ponlext.m").c_str(), 0, 0, 0));
+    if (heads.ok() && codes.ok()) {
+        char at[64] = "R";
+        ponlext_row code{};
+        int status = dbi_read(codes.get(), DBI_EQUAL, at, 1, 0, &code, sizeof code);
+        if (status < 0) status = dbi_read(codes.get(), DBI_NEXT, at, 1, 0, &code, sizeof code);
+        for (; status >= 0 && code.coding_key[0] == 'R';
+             status = dbi_read(codes.get(), DBI_NEXT, at, 1, 0, &code, sizeof code)) {
+            char key[POREQ_NUMBER_LEN + 1];
+            std::snprintf(key, sizeof key, "%.10s", code.coding_key + 1);
+            poreq_row h{};
+            if (dbi_read(heads.get(), DBI_EQUAL, key, 1, 0, &h, sizeof h) < 0) continue;
+            if (!poreq_browse_row_passes(&h, user, department, level, mode, consolidation)) continue;
+            project_row w;
+            fill_project_row(w, code, h);
+            if (dbi_write(work.handle(), &w, sizeof w, 0) < 0) {
+                fpopmsg("no_workfile");
+                return 0;
+            }
+        }
+    }
+    project_row row{};
+    char key[PROJECT_KEY_LEN + 1] = {};
+    std::snprintf(key, sizeof key, "%s", project ? project : "");
+    int c = 1;
+    BrFormat(c++, fmsg("project_code"), BR_TEXT, 20, 0, row.project);
+    BrFormat(c++, fmsg("requisition"), BR_TEXT, 10, 0, row.requisition);
+    if (open_level(level)) BrFormat(c++, fmsg("status"), BR_TEXT, 20, 0, row.status_text);
+    BrFormat(c++, fmsg("dept"), BR_TEXT, 10, 0, row.department);
+    BrFormat(c++, fmsg("description"), BR_TEXT, 20, 0, row.description);
+    BrFormat(c++, fmsg("reqdate"), BR_TEXT, 8, 0, row.required);
+    BrFormat(c++, fmsg("paper"), BR_TEXT, 10, 0, row.paper);
+    BrFormat(c++, fmsg("requisition_value"), BR_NUMBER, 12, syskey_int("LOCALDEC", "11"), &row.value, 8);
+    BrFormat(c++, fmsg("next_id"), BR_TEXT, 8, 0, row.next_id);
+    BrFormat(c++, fmsg("req_id"), BR_TEXT, 8, 0, row.requisitioner);
+    BrFormat(c++, fmsg("alpha_code"), BR_TEXT, 8, 0, row.alpha);
+    BrFormat(c++, fmsg("supplier_code"), BR_TEXT, 8, 0, row.supplier);
+    BrFormat(c++, fmsg("supplier_name"), BR_TEXT, 32, 0, row.supplier_name);
+    BrFormat(c++, fmsg("pl_code"), BR_TEXT, 8, 0, row.pl_company);
+    BrFormat(c++, fmsg("nl_code"), BR_TEXT, 16, 0, row.nl_company);
+    BrFormat(c++, fmsg("order"), BR_TEXT, 10, 0, row.order);
+    BrFormat(c++, fmsg("buyer_id"), BR_TEXT, 8, 0, row.buyer);
+    BrFormat(c++, fmsg("buyer_date"), BR_TEXT, 8, 0, row.buyer_date);
+    BrFormat(c, fmsg("comment"), BR_TEXT, 60, 0, row.comment);
+    const int ended = browse(c, work.handle(), key, PROJECT_KEY_LEN, 1, &row, sizeof row);
+    fnkey = gotkey = 0;
+    if (ended == 9 && number) {
+        std::snprintf(number, POREQ_NUMBER_LEN + 1, "%.10s", row.requisition);
+        return -1;
+    }
+    return 0;
+}
+
 int poreq_browse_choose(char* number, const char* user, char level, bool consolidation) {
     const app_context_scope app("pq", "requisition_browse", 10);
     char department[11] = "";
@@ -243,7 +401,11 @@ int poreq_browse_choose(char* number, const char* user, char level, bool consoli
     co_path("", "POFILESDD", dir, sizeof dir);
     const dbi_handle table(dbi_open((std::string(dir) + "poreq.m").c_str(), 0, 0, 0));
     if (!table.ok()) return 0;
-    const int answer = pcselbrw({"part_browse", "full_browse"});
+    const bool projects = using_da0930() && syskey_yes("PR_INSTAL", "00");
+    const int answer = projects ? pcselbrw({"part_browse", "full_browse", "project_code"})
+                                : pcselbrw({"part_browse", "full_browse"});
+    if (answer == 4)
+        return poreq_browse_by_project("", number, user, department, level, POREQ_BROWSE_FULL, consolidation) ? 1 : 0;
     if (answer == 2) return poreq_browse_by_user(table.get(), number, user, department, level, POREQ_BROWSE_PART,
                                                  consolidation);
     if (answer == 3) return poreq_browse_by_user(table.get(), number, user, department, level, POREQ_BROWSE_FULL,

@@ -27,6 +27,15 @@ int poreq_browse_row_passes(const void* row, const char* user, const char* depar
 int poreq_browse_by_user(int handle, char* number, const char* user, const char* department, char level, int mode,
                          bool consolidation);
 
+// The browse by project code: a work table of WORKDD ("pq" and the
+// runtime's unique number) holds a row for each coding row of a
+// requisition line that passes the filter, browsed from the text given in
+// project (up to 51 characters); the table is dropped on every way out.
+// -1 when a requisition was chosen (its number in number, 11 bytes), else
+// 0.
+int poreq_browse_by_project(const char* project, char* number, const char* user, const char* department, char level,
+                            int mode, bool consolidation);
+
 // The browse by requisition number (kind 'R') or by paper number (any
 // other kind) from number (11 bytes, in and out): true when chosen.
 bool poreq_browse_by_number(char kind, char* number);

@@ -14,6 +14,10 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/catalogue/catalogue.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "platform/base/process.h"
+#include "platform/db/company.h"
+#include "tables/po_line_coding.h"
 #include "tables/purchase_users.h"
 #include "tables/requisition_headers.h"
 
@@ -117,6 +121,50 @@ TEST(RequisitionBrowseByUser, ADepartmentWithAQuoteSelectsExactlyItsRows) {
     EXPECT_NE(r.transcript.find("Row R1"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("Row R2"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("Row R3"), std::string::npos) << r.transcript;
+}
+
+// The browse by project lists one row for each coding row of a
+// requisition that passes the filter, and drops its work table; with no
+// requisition coding the list is empty and the table goes all the same.
+TEST(RequisitionBrowseByProject, OneRowPerCodingRowAndTheWorkTableDropped) {
+    clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+    clear_table("po/ponlext.m");
+    put_user("ANN");
+    for (const char* number : {"R1", "R2"}) {
+        poreq_row h = req(number, '0', number[1] == '1' ? "ANN" : "BOB", "");
+        std::snprintf(h.description, sizeof h.description, "Row %s", number);
+        put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+    }
+    const auto run = [](std::string* shown) {
+        const child_result r = in_child(
+            [] {
+                const long before = uniqueno();
+                char number[11] = "";
+                EXPECT_EQ(poreq_browse_by_project("", number, "ANN", "", '0', POREQ_BROWSE_PART, false), 0);
+                char name[24], path[512] = {};
+                std::snprintf(name, sizeof name, "pq%05ld.t", (before + 1) % 100000);
+                buildpath(path, "WORKDD", name);
+                EXPECT_EQ(dbi_drop(path, 0, 0), MISSING) << path << " was left behind";
+            },
+            "F1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        *shown = r.transcript;
+    };
+    std::string shown;
+    run(&shown);
+    EXPECT_EQ(shown.find("Row R"), std::string::npos) << shown;
+
+    for (const auto& [line, project] : {std::pair{"R1        0001", "PROJ-A"}, std::pair{"R1        0002", "PROJ-B"},
+                                        std::pair{"R2        0001", "PROJ-C"}}) {
+        ponlext_row e{};
+        ponl_key('R', line, 0, e.coding_key);
+        field_set(e.project_code, project);
+        put_row("po/ponlext.m", e);
+    }
+    run(&shown);
+    EXPECT_NE(shown.find("PROJ-A"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("PROJ-B"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("PROJ-C"), std::string::npos) << "R2 is BOB's" << shown;
 }
 
 }  // namespace
