@@ -13,6 +13,8 @@
 #include <string>
 
 #include "common/purchasing/requisitions/requisition_headers.h"
+#include "common/purchasing/requisitions/requisition_lines.h"
+#include "tables/requisitions.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing.h"
 #include "platform/base/strings.h"
@@ -311,6 +313,39 @@ TEST_F(RequisitionEntry, F5RingsOnANewRequisition) {
     const child_result r = in_child([] { EXPECT_EQ(header_entry('0', 1, nullptr), 1); }, "F5\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
+}
+
+// The program as a clerk runs it at level 0: a new number, the header, a
+// comment line, the status change, and the number screen again to leave.
+TEST_F(RequisitionEntry, TheProgramRaisesARequisitionEndToEnd) {
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    const child_result r = in_child(
+        [] {
+            const char* values[] = {"0"};
+            poreq_header_entry_program(program_params{1, values});
+        },
+        "F6\nF9\n=dd\nF9\nTAB\n=Deliver to the back door\nF9\nF1\nF9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has_header("R101")) << r.transcript;
+    poreqd_row line{};
+    const dbi_handle t(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
+    char k[16] = "R101      0001";
+    ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &line, sizeof line), 0) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(line.long_description))), "Deliver to the back door");
+}
+
+// A level that is not one of the activity levels ends the program with a
+// non-zero status before it opens anything.
+TEST_F(RequisitionEntry, TheProgramRefusesAnUnknownLevel) {
+    for (const char* level : {"9", "00", "x"}) {
+        const child_result r = in_child(
+            [level] {
+                const char* values[] = {level};
+                poreq_header_entry_program(program_params{1, values});
+            },
+            "F1\n");
+        EXPECT_EQ(r.status, 1) << level << "\n" << r.transcript;
+    }
 }
 
 }  // namespace
