@@ -291,6 +291,19 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         char* lines[5] = {header.address_1, header.address_2, header.address_3, header.address_4, header.address_5};
         for (int i = 0; i < 5; ++i) usefield(++n, "address", i + 1, field_ref(lines[i], 33), "S32");
     }
+    if (!supplier_level) {
+        // Above the buyer the supplier's side is shown, not entered.
+        putfield(form, "paper_number", text(header.paper_number, 10), "purchase_order", text(header.purchase_order, 10),
+                 "pl_company", text(header.pl_company, 8), "nl_company", text(header.nl_company, 16));
+        putfield(form, "supplier_code", text(header.supplier_code, 8), "supplier_name", text(header.supplier_name, 32),
+                 "supplier_alpha", text(header.supplier_alpha, 8), "supplier_ref", text(header.supplier_ref, 20));
+        putfield(form, "currency_code", text(header.currency_code, 3), "description", text(header.description, 20),
+                 "next_id", text(header.next_id, 8));
+        for (int i = 0; i < 3; ++i) putarray(form, "analysis", i + 1, text(analysis[i], 10));
+        const char* lines[5] = {header.address_1, header.address_2, header.address_3, header.address_4,
+                                header.address_5};
+        for (int i = 0; i < 5; ++i) putarray(form, "address", i + 1, text(lines[i], 32));
+    }
     if (commit_level) {
         at.commit_year = ++n;
         usefield(n, "commit_year", 0, header.commit_year, "S1");
@@ -597,8 +610,19 @@ int poreq_header_entry_program(program_params params) {
         if (poreq_number_screen("number_entry", head, table.get(), context, ext, user) == 1) break;
         int key;
         if (context.read_only) {
+            openform("header");
+            poreq_header_show("header", head, ext, context);
             key = poreq_header_enquiry("header", head, context, ext);
-            if (key == POREQ_ENQUIRY_DELETE) delete_requisition(table.get(), head);
+            if (key == POREQ_ENQUIRY_DELETE) {
+                delete_requisition(table.get(), head);
+            } else if (key == 9) {
+                hideform("header");
+                hideform("number_entry");
+                poreq_line_options options;
+                options.enquiry = 1;
+                options.status = head.current_status;
+                poreq_lines_entry(head, options, table.get(), ext);
+            }
             dbi_unlock(table.get(), 0);
             closeall_forms();
             continue;

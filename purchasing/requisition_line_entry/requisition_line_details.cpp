@@ -351,6 +351,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     putfield("product_entry", "line_number", text(line.line_number, 4));
     putfield("product_entry", "product_code", std::string(line.warehouse, 2) + " " + product);
     if (shown_only) {
+        putfield("product_entry", "*", "");
         fkeys(fmsg("list_19"));
         allowkey({1, 9, 0});
         getkey();

@@ -248,7 +248,9 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
                 fpopmsg("no_lines");
                 break;
             }
-            usefield(1, "line_number", cursor + 1, "", "-S4");
+            char number[5];
+            std::snprintf(number, sizeof number, "%.4s", under.line_number);
+            usefield(1, "line_number", cursor + 1, number, "-S4");
             WRecordSourceLocation("GET", "requisition_line_list");
             newget(1, 0);
             key = fnkey;
