@@ -348,4 +348,44 @@ TEST_F(RequisitionEntry, TheProgramRefusesAnUnknownLevel) {
     }
 }
 
+// An invalid delivery state on the tax form is refused and the state is
+// read again; F1 then leaves without accepting.
+TEST_F(RequisitionEntry, AnInvalidDeliveryStateGoesBackToItsField) {
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "requisition_entry", 10);
+            poreq_context context;
+            poreq_x ext{};
+            EXPECT_FALSE(poreq_legal_tax_entry(1, context, ext));
+        },
+        "=ZZ\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t refused = r.transcript.find("POPUP invalid_state_code");
+    ASSERT_NE(refused, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ lp_header_details.delivery_state", refused), std::string::npos) << r.transcript;
+}
+
+// F5 on a requisition on file at level 0, confirmed, deletes it with its
+// lines.
+TEST_F(RequisitionEntry, F5DeletesARequisitionWithItsLines) {
+    put_header("R1", '0');
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    poreqd_row l{};
+    std::snprintf(l.requisition_number, 11, "%-10.10s", "R1");
+    std::snprintf(l.line_number, sizeof l.line_number, "0001");
+    l.line_type[0] = 'C';
+    put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), l);
+    const child_result r = in_child(
+        [] {
+            const char* values[] = {"0"};
+            poreq_header_entry_program(program_params{1, values});
+        },
+        "=R1\nF9\nF5\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has_header("R1")) << r.transcript;
+    const dbi_handle t(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
+    char k[16] = "R1        0001";
+    EXPECT_LT(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, nullptr, 0), 0);
+}
+
 }  // namespace

@@ -215,6 +215,31 @@ TEST_F(RequisitionLineEntry, LeavingRecostsEveryLineFromItsForeignCost) {
     EXPECT_DOUBLE_EQ(h.total_cost, 28) << "the header carries the value of its lines";
 }
 
+// F4 inserts before the cursor line and F5 deletes it; the numbers close
+// up either way.
+TEST_F(RequisitionLineEntry, InsertAndDeleteRenumberTheLines) {
+    for (int n = 1; n <= 3; ++n) put_line(n, 'C', "dd", "", ("Note " + std::to_string(n)).c_str());
+    const child_result inserted = in_child(entry, "F11\nF4\n=dd\nF9\nTAB\n=Inserted\nF9\nF1\n");
+    EXPECT_EQ(inserted.status, 0) << inserted.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Note 1", "0002:C:dd::Inserted", "0003:C:dd::Note 2",
+                                                 "0004:C:dd::Note 3"}))
+        << inserted.transcript;
+    const child_result deleted = in_child(entry, "F11\nF5\nF9\nF1\n");
+    EXPECT_EQ(deleted.status, 0) << deleted.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Note 1", "0002:C:dd::Note 2", "0003:C:dd::Note 3"}))
+        << deleted.transcript;
+}
+
+// Line 9999 is the last a requisition holds: an insert is refused.
+TEST_F(RequisitionLineEntry, NoLineGoesInAfterLine9999) {
+    put_line(1, 'C', "dd", "", "First");
+    put_line(9999, 'C', "dd", "", "Last");
+    const child_result r = in_child(entry, "F4\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP line_limit"), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::First", "9999:C:dd::Last"}));
+}
+
 // At status 1 the split field marks lines; leaving moves them to a new
 // requisition and names it.
 TEST_F(RequisitionLineEntry, MarkedLinesAreSplitOffOnLeaving) {
