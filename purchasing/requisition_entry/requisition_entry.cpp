@@ -6,7 +6,11 @@
 #include <string>
 
 #include "common/projects/project_authority/project_authority.h"
+#include "common/orders/prices/price_entry.h"
+#include "common/purchasing/commitments/commitment_postings.h"
+#include "common/purchasing/commitments/commitments.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/purchasing/requisition_budget/requisition_budget.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/requisition_approval/requisition_approval.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
@@ -220,6 +224,10 @@ int poreq_number_screen(const char* form, poreq_row& header, int handle, poreq_c
 
 namespace {
 
+// plsupp.m: the stop flag and the supplier's price list.
+constexpr int SUPPLIER_STOP_AT = 232;
+constexpr int SUPPLIER_PRICE_LIST_AT = 631;
+
 // Where the clerk's cursor goes after a refusal: the field's number.
 struct header_fields {
     int paper = 0, order = 0, pl_company = 0, supplier = 0, price_list = 0, commit_year = 0, department = 0;
@@ -322,11 +330,14 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
     at.count = n;
 
     const bool may_delete = !context.new_requisition && level == '0';
-    fkeys(fmsg("list_header_entry"), may_delete ? fmsg("list_header_5") : std::string());
+    const bool budgets = using_da0246_po_budget() != 0;
+    std::string second = may_delete ? fmsg("list_header_5") : std::string();
+    if (budgets) second += (second.empty() ? "" : "  ") + fmsg("f11_budget_check");
+    fkeys(fmsg("list_header_entry"), second);
     int start = 1;
     for (;;) {
         poreq_user_show(form, "requester", std::string(header.requisitioner, POREQ_USER_LEN).c_str());
-        if (may_delete) allowkey({1, 2, 4, 5, 8, 9, 0});
+        if (budgets) allowkey({1, 2, 4, 5, 8, 9, 11, 0});
         else allowkey({1, 2, 4, 5, 8, 9, 0});
         WRecordSourceLocation("GET", "requisition_header_entry");
         newget(start, 0);
@@ -369,6 +380,12 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                 continue;
             }
             if (AConfirmErase(-1, 0, 0)) return 5;
+            continue;
+        }
+        if (key == 11 && budgets) {
+            // The check as a clerk who may not commit over budget.
+            if (po_budget_check("", header, ext)) fpopmsg("budget_check_ok");
+            useform(form);
             continue;
         }
         if (key == 8) {
@@ -448,6 +465,35 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                 continue;
             }
         }
+        // f. A stopped supplier: refused while the requisition is being
+        // raised, noted for the caller later on.
+        if (using_da0383_da0421() && !supplier.empty() &&
+            (supplier_row[SUPPLIER_STOP_AT] == 'Y' || supplier_row[SUPPLIER_STOP_AT] == 'Z')) {
+            if (header.current_status == '0' || header.current_status == '1') {
+                fpopmsg("supplier_stopped", supplier);
+                start = at.supplier ? at.supplier : 1;
+                continue;
+            }
+            if (stopped) *stopped = -1;
+        }
+        // g. The price list: the supplier's unless one of his is named.
+        if (po_jump_auth_check(header.current_status, 1) == '5' || !supplier.empty()) {
+            const char* own = supplier_row + SUPPLIER_PRICE_LIST_AT;
+            if (text(header.price_list, 3).empty() ||
+                !price_list_check(-1, 1, header.price_list, supplier.c_str(), 0, 0))
+                std::snprintf(header.price_list, sizeof header.price_list, "%.3s", own);
+            if (po_settings_load()->pricing == 'P' &&
+                !price_list_check(-1, 1, header.price_list, supplier.c_str(), 0, 1)) {
+                start = at.price_list ? at.price_list : 1;
+                continue;
+            }
+        }
+        // h. With commitments on file the company stays.
+        if (using_da0269() && ponlcom_mode() != 0 && text(header.pl_company, 8) != remembered_company &&
+            ponlcom_req_committed(header)) {
+            start = at.pl_company ? at.pl_company : 1;
+            continue;
+        }
         // i. A changed company or supplier is copied in again.
         if (text(header.pl_company, 8) != remembered_company || supplier != remembered_supplier) {
             if (!poreq_supplier_fill(header, 1, ext)) continue;
@@ -465,6 +511,14 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             if (c != ' ' && c != 'N' && c != 'P') {
                 fpopmsg("commit_year_invalid", std::string(1, c));
                 start = at.commit_year;
+                continue;
+            }
+        }
+        // r. Commitments follow the company when it changed at status 4.
+        if (using_da0269() && ponlcom_mode() == PONLCOM_NLCODE && header.current_status == '4' &&
+            text(header.pl_company, 8) != company_before) {
+            if (!ponlcom_req_move(header, company_before.c_str())) {
+                start = at.pl_company ? at.pl_company : 1;
                 continue;
             }
         }

@@ -238,8 +238,9 @@ TEST_F(RequisitionEntry, ASecondClerkOnAHeldRequisitionIsToldItIsLocked) {
         "hold R1");
 }
 
-// The header entry of R1 at level; the key it ended with, the header after.
-int header_entry(char level, int new_requisition, poreq_row* out) {
+// The header entry of R1 at level; the key it ended with, the header after
+// and the stopped-supplier flag.
+int header_entry(char level, int new_requisition, poreq_row* out, int* stopped_out = nullptr) {
     setapp("pq", "requisition_entry", 10);
     const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
     poreq_row header{};
@@ -252,6 +253,7 @@ int header_entry(char level, int new_requisition, poreq_row* out) {
     int stopped = 0;
     const int key = poreq_header_entry("header_entry", header, context, ext, "CLERK", "", &stopped);
     if (out) *out = header;
+    if (stopped_out) *stopped_out = stopped;
     return key;
 }
 
@@ -306,6 +308,37 @@ TEST_F(RequisitionEntry, AnOrderOfAnotherSupplierAsksAndF4TakesItsSupplier) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP order_number_invalid (\"PO10\")"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("supplier SUP2"), std::string::npos) << r.transcript;
+}
+
+// With DA0383 and DA0421 a stopped supplier is refused while the
+// requisition is raised (status 0 or 1) and only flagged later on.
+TEST_F(RequisitionEntry, AStoppedSupplierByStatus) {
+    install_projects({"DA0383", "DA0421"});
+    make_purchase_company();
+    plsupp_row p{};
+    std::snprintf(p.supplier, sizeof p.supplier, "%-8.8s", "STOP");
+    reinterpret_cast<char*>(&p)[232] = 'Y';
+    put_row(path_of(19, "plsupp.m").c_str(), p);
+    struct {
+        char status;
+        int key;
+        int stopped;
+    } cases[] = {{'0', 1, 0}, {'1', 1, 0}, {'2', 9, -1}};
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        put_header("R1", c.status);
+        const int key = c.key, flag = c.stopped;
+        const child_result r = in_child(
+            [key, flag] {
+                int stopped = 0;
+                EXPECT_EQ(header_entry('0', 0, nullptr, &stopped), key);
+                EXPECT_EQ(stopped, flag);
+            },
+            std::string("TAB\nTAB\nTAB\nTAB\n=STOP\nF9\n") + (c.key == 1 ? "ENTER\nF1\n" : ""));
+        EXPECT_EQ(r.status, 0) << c.status << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP supplier_stopped") != std::string::npos, c.key == 1) << r.transcript;
+    }
+    install_projects({});
 }
 
 TEST_F(RequisitionEntry, F5RingsOnANewRequisition) {
