@@ -23,6 +23,7 @@
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "extensions/purchasing.h"
+#include "extensions/purchasing_stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -33,6 +34,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/keys.h"
@@ -42,6 +44,9 @@
 #include "purchasing/requisition_line_entry/requisition_line_entry.h"
 #include "purchasing/requisition_status/requisition_status.h"
 #include "records/access/extension_engine.h"
+#include "records/catalogue/calendar.h"
+#include "records/periods/ledger_periods.h"
+#include "records/services/narrative_codes.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/company_paths.h"
 #include "records/screen_helpers/screen_helpers.h"
@@ -231,6 +236,7 @@ constexpr int SUPPLIER_PRICE_LIST_AT = 631;
 // Where the clerk's cursor goes after a refusal: the field's number.
 struct header_fields {
     int paper = 0, order = 0, pl_company = 0, supplier = 0, price_list = 0, commit_year = 0, department = 0;
+    int period = 0, type = 0, delivery = 0, location = 0, consolidate = 0;
     int count = 0;
 };
 
@@ -312,7 +318,20 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                                 header.address_5};
         for (int i = 0; i < 5; ++i) putarray(form, "address", i + 1, text(lines[i], 32));
     }
-    if (commit_level) {
+    const bool periods = using_da0585() != 0;
+    if (commit_level && periods) {
+        // The commitment period, from the purchase period keys when either
+        // part is blank.
+        if (text(ext.act_comm_year, 2).empty() || text(ext.act_comm_period, 2).empty()) {
+            std::snprintf(ext.act_comm_year, sizeof ext.act_comm_year, "%02u",
+                          static_cast<unsigned>(syskey_int("POYEAR", "11")) % 100u);
+            std::snprintf(ext.act_comm_period, sizeof ext.act_comm_period, "%02u",
+                          static_cast<unsigned>(syskey_int("POPERIOD", "11")) % 100u);
+        }
+        usefield(++n, "year", 0, ext.act_comm_year, "S2");
+        at.period = ++n;
+        usefield(n, "period", 0, ext.act_comm_period, "S2");
+    } else if (commit_level) {
         at.commit_year = ++n;
         usefield(n, "commit_year", 0, header.commit_year, "S1");
     }
@@ -323,9 +342,51 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         usefield(++n, "description_only", 0, description_only, "S1");
     }
     const bool required_as_text = po_jump_auth_check(header.current_status, 0) == '1';
+    char type_code[11] = "";
+    if (using_da0569()) {
+        std::snprintf(type_code, sizeof type_code, "%.10s",
+                      text(ext.typenum, 10).empty() ? (type ? type : "") : ext.typenum);
+        putfield(form, "req_type_prompt", fmsg("req_type_msg"));
+        putfield(form, "req_type_desc", text(ext.type_description, 40));
+        at.type = ++n;
+        usefield(n, "req_type", 0, type_code, "S10");
+    }
     if (supplier_level) {
         if (required_as_text) usefield(++n, "required_date", 0, header.required_date, "S8");
         else usefield(++n, "buyer_date", 0, buyer_date, "D8");
+    }
+    const bool delivery = using_da0238() != 0;
+    const bool delivery_lines = delivery && using_da0769();
+    const std::string delivery_before = text(ext.del_addr_code, 10);
+    if (delivery) {
+        at.delivery = ++n;
+        usefield(n, "delivery_address", 0, ext.del_addr_code, "S10");
+        if (delivery_lines) {
+            usefield(++n, "delivery_name", 0, ext.del_addr_name, "S32");
+            char* lines[5] = {ext.del_addr_line_0, ext.del_addr_line_1, ext.del_addr_line_2, ext.del_addr_line_3,
+                              ext.del_addr_line_4};
+            for (int i = 0; i < 5; ++i)
+                usefield(++n, ("address_" + std::to_string(i + 1)).c_str(), 0, field_ref(lines[i], 34), "S32");
+        }
+    }
+    if (using_da0361()) {
+        char use = ' ';
+        poreq_location_use(context, header, ext, &use, user);
+        putfield(form, "location_code_text", fmsg("loc_code_text"));
+        if (use == 'A') {
+            at.location = ++n;
+            usefield(n, "location_code", 0, ext.location, "S10");
+        } else {
+            putfield(form, "location_code", text(ext.location, 10));
+        }
+    }
+    char consolidate[2] = "N";
+    const bool consolidation = using_da0682() != 0;
+    if (consolidation) {
+        if (ext.consolidated[0] == 'y' || ext.consolidated[0] == 'c') consolidate[0] = 'Y';
+        putfield(form, "consolidate_text", fmsg("consolidate_text"));
+        at.consolidate = ++n;
+        usefield(n, "consolidate", 0, consolidate, "S1");
     }
     at.count = n;
 
@@ -333,11 +394,14 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
     const bool budgets = using_da0246_po_budget() != 0;
     std::string second = may_delete ? fmsg("list_header_5") : std::string();
     if (budgets) second += (second.empty() ? "" : "  ") + fmsg("f11_budget_check");
+    if (using_da0238() && using_da0769()) second += (second.empty() ? "" : "  ") + fmsg("f7_delivery_address");
     fkeys(fmsg("list_header_entry"), second);
     int start = 1;
     for (;;) {
         poreq_user_show(form, "requester", std::string(header.requisitioner, POREQ_USER_LEN).c_str());
-        if (budgets) allowkey({1, 2, 4, 5, 8, 9, 11, 0});
+        if (budgets && delivery_lines) allowkey({1, 2, 4, 5, 7, 8, 9, 11, 0});
+        else if (budgets) allowkey({1, 2, 4, 5, 8, 9, 11, 0});
+        else if (delivery_lines) allowkey({1, 2, 4, 5, 7, 8, 9, 0});
         else allowkey({1, 2, 4, 5, 8, 9, 0});
         WRecordSourceLocation("GET", "requisition_header_entry");
         newget(start, 0);
@@ -356,9 +420,57 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                     remembered_supplier = text(header.supplier_code, 8);
                     remembered_company = text(header.pl_company, 8);
                 }
+            } else if (field == at.type && at.type) {
+                char code[11] = {};
+                char description[61] = {};
+                std::snprintf(code, sizeof code, "%s", type_code);
+                if (narr_code_browse("061", code, description)) {
+                    std::snprintf(type_code, sizeof type_code, "%-10.10s", code);
+                    putfield(form, "req_type_desc", std::string(description).substr(0, 40));
+                }
+            } else if (field == at.department && at.department) {
+                char code[11] = {};
+                std::snprintf(code, sizeof code, "%s", analysis[dept]);
+                if (narr_code_browse("009", code, nullptr)) std::snprintf(analysis[dept], 11, "%-10.10s", code);
+            } else if (field == at.delivery && at.delivery) {
+                if (delivery_lines) poreq_delivery_choose(header, ext);
+                else gen_addr_browse(ext.del_addr_code);
             } else {
                 fpopmsg("no_browse");
             }
+            continue;
+        }
+        if (key == 7 && delivery_lines) {
+            const std::string code = text(ext.del_addr_code, 10);
+            if (using_da0555() && !code.empty() && !poreq_delivery_address(ext.del_addr_code, ext.del_addr_source)) {
+                fpopmsg("unknown_del_address", code);
+                start = at.delivery;
+                continue;
+            }
+            if (code != delivery_before) {
+                ext.del_addr_source[0] = ' ';
+                poreq_delivery_fill(header, ext);
+            }
+            openform("delivery");
+            poreq_delivery_show(header, ext);
+            fkeys(fmsg("list_29"));
+            for (;;) {
+                allowkey({1, 2, 9, 0});
+                getkey();
+                if (fnkey == 2) {
+                    poreq_delivery_choose(header, ext);
+                    poreq_delivery_show(header, ext);
+                    continue;
+                }
+                if (fnkey == 1) {
+                    bell();
+                    continue;
+                }
+                if (fnkey == 9 || fnkey == 0) break;
+            }
+            allowkey({0});
+            closform("delivery");
+            useform(form);
             continue;
         }
         if (key == 4) {
@@ -409,6 +521,28 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         if (key != 9 && key != 0) return key;
         if (key == 0 && field < at.count) continue;
 
+        // a. The commitment period lies in the calendar and not before the
+        // ledger's current period.
+        if (commit_level && periods && !text(ext.act_comm_year, 2).empty() && !text(ext.act_comm_period, 2).empty()) {
+            char first_day[16] = {};
+            if (!cal_period_start(ext.act_comm_period, ext.act_comm_year, first_day, syskey_get("FINPERCAL", "00"))) {
+                fpopmsg("comm_date_invalid");
+                start = at.period;
+                continue;
+            }
+            char entered[8], current[8];
+            const bool years_only = syskey_yes("NLPREVPOST", "00") != 0;
+            const auto two = [](int v) { return static_cast<unsigned>(v) % 100u; };
+            std::snprintf(entered, sizeof entered, "%02u%02u", two(std::atoi(ext.act_comm_year)),
+                          years_only ? 0u : two(std::atoi(ext.act_comm_period)));
+            std::snprintf(current, sizeof current, "%02u%02u", two(syskey_int("NLYEAR", "11")),
+                          years_only ? 0u : two(syskey_int("NLPERIOD", "11")));
+            if (period_compare(entered, current) < 0) {
+                fpopmsg("invalid_period_prev");
+                start = at.period;
+                continue;
+            }
+        }
         // b. The required date as the runtime writes dates.
         if (required_as_text) {
             const long day = datchk(text(header.required_date, 8));
@@ -500,8 +634,15 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             remembered_supplier = text(header.supplier_code, 8);
             remembered_company = text(header.pl_company, 8);
         }
-        // j. The department is stored at its full width.
-        if (dept >= 0) std::snprintf(analysis[dept], 11, "%-10.10s", std::string(analysis[dept]).c_str());
+        // j. The department is a code of its narrative type, stored at its
+        // full width.
+        if (dept >= 0) {
+            if (!narr_code_check("009", analysis[dept], 1, 1)) {
+                start = at.department ? at.department : 1;
+                continue;
+            }
+            std::snprintf(analysis[dept], 11, "%-10.10s", std::string(analysis[dept]).c_str());
+        }
         // k. The buyer date.
         if (!required_as_text) header.buyer_date = static_cast<int32_t>(datchk(buyer_date) > 0 ? datchk(buyer_date) : 0);
         // m. The commitment year.
@@ -522,11 +663,61 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                 continue;
             }
         }
+        // n. The requisition type.
+        if (using_da0569()) {
+            const std::string code = text(type_code, 10);
+            if (!code.empty()) {
+                char row[80] = {};
+                if (!narr_code_read("061", code.c_str(), row)) {
+                    fpopmsg("invalid_pq_type", code);
+                    start = at.type;
+                    continue;
+                }
+                std::snprintf(ext.typenum, sizeof ext.typenum, "%-10.10s%-10.10s", code.c_str(),
+                              header.requisition_number);
+                std::snprintf(ext.type_description, sizeof ext.type_description, "%-40.40s",
+                              narr_code_desc("061", code.c_str()));
+            }
+        }
         // o, p.
         context.description_only = (description_only[0] == 'Y' || description_only[0] == 'y') ? 1 : 0;
         if (!context.new_requisition) {
             context.amended = poreq_header_changed(header, ext);
             if (context.amended) putfield("number_entry", "amended", fmsg("amended"));
+        }
+        // q. The delivery address.
+        if (delivery) {
+            if (delivery_lines && text(ext.del_addr_code, 10) != delivery_before) {
+                ext.del_addr_source[0] = ' ';
+                poreq_delivery_fill(header, ext);
+            }
+            if (!poreq_delivery_address(ext.del_addr_code, ext.del_addr_source)) {
+                fpopmsg("unknown_del_address", text(ext.del_addr_code, 10));
+                start = at.delivery;
+                continue;
+            }
+        }
+        // s. The location.
+        if (using_da0361() && !text(ext.location, 10).empty() && !poreq_location_exists(ext.location)) {
+            fpopmsg("invalid_loc_code", text(ext.location, 10));
+            start = at.location ? at.location : 1;
+            continue;
+        }
+        // t. Consolidation, never together with an order of its own.
+        if (consolidation) {
+            const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(consolidate[0])));
+            if (c != 'Y' && c != 'N') {
+                fpopmsg("invalid_cons_code");
+                start = at.consolidate;
+                continue;
+            }
+            if (c == 'Y' && !order.empty()) {
+                fpopmsg("cons_and_po_error");
+                start = at.consolidate;
+                continue;
+            }
+            if (c == 'N') ext.consolidated[0] = 'n';
+            else if (ext.consolidated[0] != 'c') ext.consolidated[0] = 'y';
         }
         // u. The Brazilian tax fields.
         if (using_legal_paper_doc() && !poreq_legal_tax_entry(supplier_level ? 1 : 2, context, ext)) {
@@ -537,6 +728,57 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         (void)stopped;
         return 9;
     }
+}
+
+int poreq_location_use(poreq_context& context, const poreq_row& header, poreq_x& ext, char* use, const char* user) {
+    char row[POUSER_ROW] = {};
+    pouser_x user_ext{};
+    const int found = pouser_read_ext(user, row, &user_ext);
+    *use = found ? user_ext.location_use[0] : ' ';
+    if (context.new_requisition) {
+        if (found) std::snprintf(ext.location, sizeof ext.location, "%s", user_ext.location);
+    } else {
+        // The location as stored, whatever the screen holds.
+        char dir[512] = "";
+        co_path("", "POFILESDD", dir, sizeof dir);
+        const dbi_handle t(dbi_open((std::string(dir) + "poreq.m").c_str(), 0, 0, 0));
+        poreq_row stored{};
+        poreq_x stored_ext{};
+        if (t.ok() && read_header(t.get(), header.requisition_number, 0, stored, stored_ext) >= 0)
+            std::snprintf(ext.location, sizeof ext.location, "%s", stored_ext.location);
+    }
+    return *use;
+}
+
+bool poreq_delivery_choose(poreq_row& header, poreq_x& ext) {
+    const int choice = pcselbrw({"general_addr", "cust_alpha_browse", "cust_browse", "supp_alpha_browse", "supp_browse"});
+    char code[16] = {};
+    std::snprintf(code, sizeof code, "%s", text(ext.del_addr_code, 10).c_str());
+    bool chosen = false;
+    char source = ' ';
+    switch (choice) {
+        case 2:
+            gen_addr_browse(code);
+            chosen = fnkey == 9;
+            source = 'G';
+            break;
+        case 3:
+        case 4:
+            chosen = cust_browse(-1, code, fmsg("customers").c_str(), choice == 3 ? 2 : 1, 0, "", 1, 0, 0, nullptr) == 1;
+            source = 'C';
+            break;
+        case 5:
+        case 6:
+            chosen = supp_browse_in(-1, code, "", choice == 5 ? 2 : 1, 0, header.pl_company, 1, 0, nullptr, 0) == 1;
+            source = 'S';
+            break;
+        default: return false;
+    }
+    if (!chosen) return false;
+    std::snprintf(ext.del_addr_code, sizeof ext.del_addr_code, "%-10.10s", code);
+    ext.del_addr_source[0] = source;
+    poreq_delivery_fill(header, ext);
+    return true;
 }
 
 bool poreq_legal_tax_entry(int mode, poreq_context& context, poreq_x& ext) {

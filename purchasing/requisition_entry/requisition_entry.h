@@ -24,6 +24,15 @@ int poreq_number_screen(const char* form, poreq_row& header, int handle, poreq_c
 int poreq_header_entry(const char* form, poreq_row& header, poreq_context& context, poreq_x& ext,
                        const char* user, const char* type, int* stopped);
 
+// The user's location use ('A' makes the location a field of the header);
+// a new requisition takes his location, an existing one its stored one.
+int poreq_location_use(poreq_context& context, const poreq_row& header, poreq_x& ext, char* use, const char* user);
+
+// The choice of a delivery address: a general address, a customer or a
+// supplier of the purchase-ledger company, copied into the header with
+// its source. True when one was chosen.
+bool poreq_delivery_choose(poreq_row& header, poreq_x& ext);
+
 // The Brazilian purchase tax fields on form "lp_header_details": mode 1
 // entry, 2 display. True when F9 ended it.
 bool poreq_legal_tax_entry(int mode, poreq_context& context, poreq_x& ext);

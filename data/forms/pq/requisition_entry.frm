@@ -176,6 +176,22 @@ form header_entry title="Requisition header"
   field  buyer_date        D8    19 62 optional label="Buyer date"
   field  requester_id      -S8   20 15 label="Requested by"
   field  requester_name    -S20  20 25
+  field  year              S2    18 15 optional label="Commit year"
+  field  period            S2    18 18 optional
+  field  req_type_prompt   -S12  20 48 optional
+  field  req_type          S10   20 61 optional
+  field  req_type_desc     -S35  21 44 optional
+  field  delivery_address  S10   5 15  optional label="Delivery"
+  field  delivery_name     S32   5 27  optional
+  field  address_1         S32   13 48 optional
+  field  address_2         S32   14 48 optional
+  field  address_3         S32   15 48 optional
+  field  address_4         S32   16 48 optional
+  field  address_5         S32   17 48 optional
+  field  location_code_text -S12 21 2  optional
+  field  location_code     S10   21 15 optional
+  field  consolidate_text  -S12  21 28 optional
+  field  consolidate       S1    21 41 optional
 end
 
 # The Brazilian purchase tax fields of a requisition.
@@ -245,11 +261,11 @@ form comment_entry title="Comment line"
 end
 
 form standard_comment title="Standard comment"
-  field  comment_code     -S6   16 15 label="Comment"
-  field  description      -S30  16 25
-  field  comment_type     S2    17 15 label="Type"
-  field  comment          S40   18 15 array=6
-  field  split_requisition S1   17 40 optional label="Split"
+  field  comment_code     -S6   13 15 label="Comment"
+  field  description      -S30  13 25
+  field  comment_type     S2    14 15 label="Type"
+  field  comment          S40   15 15 array=6
+  field  split_requisition S1   14 40 optional label="Split"
 end
 
 form product_entry title="Line details"
