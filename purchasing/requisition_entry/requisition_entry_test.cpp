@@ -266,6 +266,25 @@ TEST_F(RequisitionEntry, TheFieldsOfferedFollowTheLevel) {
     EXPECT_NE(two.transcript.find("READ header_entry.commit_year"), std::string::npos) << two.transcript;
 }
 
+// With the type, delivery address and consolidation projects on, level 2
+// offers their fields beside the commitment year and memos; a consolidation
+// mark other than Y or N is refused.
+TEST_F(RequisitionEntry, Level2OffersTheFieldsOfTheSwitchedOnProjects) {
+    install_projects({"DA0569", "DA0238", "DA0682"});
+    put_header("R1", '2');
+    make_purchase_company();
+    // commit_year, memo 1, memo 2, req_type, delivery_address, consolidate
+    const child_result r = in_child([] { EXPECT_EQ(header_entry('2', 0, nullptr), 1); },
+                                    "TAB\nTAB\nTAB\nTAB\nTAB\n=X\nF9\nENTER\nF1\n");
+    install_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    for (const char* field : {"commit_year", "memo[1]", "memo[2]", "req_type", "delivery_address", "consolidate"})
+        EXPECT_NE(r.transcript.find(std::string("READ header_entry.") + field), std::string::npos) << field << "\n"
+                                                                                                  << r.transcript;
+    EXPECT_EQ(r.transcript.find("READ header_entry.paper_number"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP invalid_cons_code"), std::string::npos) << r.transcript;
+}
+
 TEST_F(RequisitionEntry, TheCommitYearTakesBlankNOrP) {
     put_header("R1", '2');
     make_purchase_company();
