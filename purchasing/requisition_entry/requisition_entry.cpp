@@ -924,6 +924,8 @@ int poreq_header_entry_program(program_params params) {
             continue;
         }
         int stopped = 0;
+        const std::string currency_before = text(head.currency_code, 3);
+        const double rate_before = head.currency_rate;
         key = poreq_header_entry("header_entry", head, context, ext, user, "", &stopped);
         if (key == 5) {
             delete_requisition(table.get(), head);
@@ -936,12 +938,12 @@ int poreq_header_entry_program(program_params params) {
             options.free_text = context.description_only;
             options.status = head.current_status;
             options.amended = context.amended;
+            // A new currency or rate costs the lines again from their local
+            // costs.
+            options.recost = text(head.currency_code, 3) != currency_before || head.currency_rate != rate_before;
             poreq_lines_entry(head, options, table.get(), ext);
             context.amended = context.amended || options.amended;
             poreq_status_change("header", head, table.get(), context, ext, stopped);
-        } else if (context.new_requisition) {
-            // A requisition abandoned as soon as it was made keeps its number.
-            poreq_header_relock(table.get(), head, ext);
         }
         dbi_unlock(table.get(), 0);
         closeall_forms();

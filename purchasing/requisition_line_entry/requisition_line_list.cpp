@@ -389,12 +389,23 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
                     total += poreq_line_value(under);
                     break;
                 }
-                if (!poreq_line_delete(lines.get(), p.keys[cursor].data())) {
-                    total += poreq_line_value(under);
-                    break;
+                // The line and the header's new value go together.
+                {
+                    dbi_transaction tx;
+                    if (!poreq_line_delete(lines.get(), p.keys[cursor].data())) {
+                        total += poreq_line_value(under);
+                        break;
+                    }
+                    header.total_cost = pellround(total, po_settings_load()->local_decimals);
+                    poreq_header_relock(head_handle, header, header_ext);
+                    if (tx.commit() < 0) {
+                        fpopmsg("write_failed", text(header.requisition_number, 10), DBI_ERROR);
+                        total += poreq_line_value(under);
+                        direction = 3;
+                        refill = true;
+                        break;
+                    }
                 }
-                header.total_cost = total;
-                poreq_header_relock(head_handle, header, header_ext);
                 if (!options.new_requisition) {
                     options.amended = 1;
                     putfield("number_entry", "amended", fmsg("amended"));
