@@ -38,10 +38,6 @@ struct poreq_quick_row {
 // head_handle, kept locked; every save rewrites and locks it again).
 void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_handle, poreq_x& header_ext);
 
-// The page number on form: "page_number_of_page" with page and pages, or
-// "page_number" with the page alone when pages is 0.
-void poreq_show_page(const char* form, int page, int pages);
-
 // The running total on form "summary_header".
 void poreq_total_show(double total);
 

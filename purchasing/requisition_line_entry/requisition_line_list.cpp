@@ -22,6 +22,7 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "purchasing/requisition_line_browses/requisition_line_browses.h"
 #include "purchasing/requisition_line_entry/requisition_line_entry.h"
 #include "purchasing/requisition_split/requisition_split.h"
 #include "records/access/extension_engine.h"
@@ -159,11 +160,6 @@ double lines_total(int handle, const poreq_row& header) {
 }
 
 }  // namespace
-
-void poreq_show_page(const char* form, int page, int pages) {
-    putfield(form, "page_number",
-             pages > 0 ? fmsg("page_number_of_page", page, pages) : fmsg("page_number", page));
-}
 
 void poreq_total_show(double total) {
     char out[32];
@@ -423,6 +419,28 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
                     bell();
                 }
                 break;
+            case 2: {
+                // A product, service or comment chosen goes into the row and
+                // is entered at once.
+                if (shown_only) {
+                    bell();
+                    break;
+                }
+                if (options.free_text) {
+                    char code[7] = {};
+                    if (poreq_comment_browse(code)) {
+                        if (!comment_type(quick.warehouse)) std::memcpy(quick.warehouse, "d ", 3);
+                        std::snprintf(quick.product_code, sizeof quick.product_code, "%s", code);
+                        quick.quantity[0] = '\0';
+                    }
+                } else if (!poreq_product_choose(quick.warehouse, quick.product_code)) {
+                    break;
+                }
+                useform(p.form);
+                putarray(p.form, "warehouse", cursor + 1, std::string(quick.warehouse, strnlen(quick.warehouse, 2)));
+                putarray(p.form, "product_code", cursor + 1, text(quick.product_code, 20));
+                break;
+            }
             case 7:
                 if (p.page >= 2) {
                     direction = 2;
