@@ -199,6 +199,8 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
     int cursor = 0;
     bool going_up = false;
     int skipped = 0;
+    poreq_quick_row chosen;
+    bool chosen_pending = false;
     for (;;) {
         poreq_total_show(total);
         useform(p.form);
@@ -238,6 +240,14 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
         skipped = 0;
         poreq_quick_row quick;
         quick_from_line(quick, on_line ? &under : nullptr);
+        if (chosen_pending) {
+            // The product chosen on key 2 stands in the row for the clerk to
+            // enter.
+            std::memcpy(quick.warehouse, chosen.warehouse, sizeof quick.warehouse);
+            std::memcpy(quick.product_code, chosen.product_code, sizeof quick.product_code);
+            if (options.free_text) quick.quantity[0] = '\0';
+            chosen_pending = false;
+        }
         int key;
         if (shown_only) {
             if (p.count == 0) {
@@ -437,8 +447,8 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
                     break;
                 }
                 useform(p.form);
-                putarray(p.form, "warehouse", cursor + 1, std::string(quick.warehouse, strnlen(quick.warehouse, 2)));
-                putarray(p.form, "product_code", cursor + 1, text(quick.product_code, 20));
+                chosen = quick;
+                chosen_pending = true;
                 break;
             }
             case 7:
