@@ -343,7 +343,10 @@ int poreq_header_enquiry(const char* form, const poreq_row& header, poreq_contex
                 char company[COMPANY_ROW] = {};
                 char code[16];
                 std::snprintf(code, sizeof code, "%s", text(header.pl_company).c_str());
-                if (ReadComp(code, company) == 0 && co_is_po_company(company)) return 9;
+                // The own company buys for itself, as in requisition and
+                // purchase order entry.
+                if (std::string(trim(code)) == _wdname || (ReadComp(code, company) == 0 && co_is_po_company(company)))
+                    return 9;
                 fpopmsg("company_invalid", text(header.pl_company));
                 break;
             }

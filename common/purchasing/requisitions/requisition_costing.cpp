@@ -243,8 +243,11 @@ int poreq_lines_recost_all(int lines_handle, int head_handle, poreq_row& header,
         }
         char vat[4];
         std::snprintf(vat, sizeof vat, "%s", std::string(field_text(line.line_vat_code)).c_str());
-        ponl_enter_code(key, account, line.total_fcost, "", "", cost_decimals(), 0, 'R', 0, project.c_str(),
-                        exprev.c_str(), vat);
+        // A line without coding stays without: the pass has no field in
+        // which the clerk could give an account.
+        if (!trim(account).empty() || !project.empty() || !exprev.empty())
+            ponl_enter_code(key, account, line.total_fcost, "", "", cost_decimals(), 0, 'R', 0, project.c_str(),
+                            exprev.c_str(), vat);
         if (using_da0361_da0370()) {
             const double non_recoverable = pellround(ponl_vat_amount(vat, line.total_fcost, nullptr), cost_decimals());
             poreq_line_vat_accounts(line, non_recoverable);

@@ -50,6 +50,7 @@ extern const program_table_entry vestras_programs[] = {
 extern const program_table_entry vestrap_unlisted[] = {
     {"charge_scheme_entry_main", charge_scheme_entry_main},
     {"pay_receipt_entry", pay_receipt_entry},
+    {"poreq_header_entry", poreq_header_entry_program},
     {"poreq_print_program", poreq_print_program},
     {"posched_action_main", posched_action_main},
     {"posched_entry", posched_entry_program},

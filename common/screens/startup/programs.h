@@ -36,6 +36,8 @@ int posched_action_main(program_params params);
 int scord(program_params params);
 // vestrap: the print of requisitions typed one after the other.
 int poreq_print_program(program_params params);
+// vestrap: requisition entry at the activity level of its parameter.
+int poreq_header_entry_program(program_params params);
 // vestrap and vestrad: cash-book payments ("P") and receipts ("R").
 int pay_receipt_entry(program_params params);
 // vestrad: the posting of a stored batch of sales cash or of refunds.

@@ -142,3 +142,144 @@ form next_user title="Next user"
   field  next_user_id    S8    2 12  label="Next user"
   field  supplier_code   S8    3 12  label="Supplier" optional
 end
+
+# Which requisition and which user: the number screen.
+form number_entry title="Requisition"
+  field  requisition_number  S10   2 15  label="Requisition"
+  field  amended             -S20  2 40
+  field  user_id             S8    3 15  label="User"
+  field  user_name           -S20  3 25
+  field  requisition_limit   -S20  4 15  label="Limit"
+end
+
+# The header as the clerk enters it.
+form header_entry title="Requisition header"
+  field  paper_number      S10   6 15  label="Paper no"
+  field  purchase_order    S10   6 38  label="Order"
+  field  pl_company        S8    7 15  label="PL company"
+  field  nl_company        S16   7 38  label="NL company"
+  field  supplier_code     S8    8 15  label="Supplier"
+  field  supplier_name     S32   8 25
+  field  supplier_alpha    S8    9 15  label="Alpha"
+  field  supplier_ref      S20   9 38  label="Ref"
+  field  currency_code     S3    10 15 label="Currency"
+  field  price_list        S3    10 38 optional label="Price list"
+  field  analysis          S10   11 15 label="Analysis" array=3 wrap=1 colstep=12
+  field  description       S20   12 15 label="Description"
+  field  next_id           S8    12 50 label="Next user"
+  field  address           S32   13 15 label="Address" array=5
+  field  commit_year       S1    18 15 optional label="Commit year"
+  field  memo              S10   18 38 label="Memo" array=2 wrap=1 colstep=12
+  field  desc_only_prompt  -S20  19 2  optional
+  field  description_only  S1    19 24 optional
+  field  required_date     S8    19 38 optional label="Required"
+  field  buyer_date        D8    19 62 optional label="Buyer date"
+  field  requester_id      -S8   20 15 label="Requested by"
+  field  requester_name    -S20  20 25
+  field  year              S2    18 15 optional label="Commit year"
+  field  period            S2    18 18 optional
+  field  req_type_prompt   -S12  20 48 optional
+  field  req_type          S10   20 61 optional
+  field  req_type_desc     -S35  21 44 optional
+  field  delivery_address  S10   5 15  optional label="Delivery"
+  field  delivery_name     S32   5 27  optional
+  field  address_1         S32   13 48 optional
+  field  address_2         S32   14 48 optional
+  field  address_3         S32   15 48 optional
+  field  address_4         S32   16 48 optional
+  field  address_5         S32   17 48 optional
+  field  location_code_text -S12 21 2  optional
+  field  location_code     S10   21 15 optional
+  field  consolidate_text  -S12  21 28 optional
+  field  consolidate       S1    21 41 optional
+end
+
+# The Brazilian purchase tax fields of a requisition.
+form lp_header_details title="Purchase tax"
+  field  delivery_state     S2   2 22  label="Delivery state"
+  field  ipi_on_icms        S1   3 22  label="IPI on ICMS"
+  field  icms_tax_code      S3   4 22  label="ICMS tax code"
+  field  ipi_tax_code       S3   5 22  label="IPI tax code"
+  field  orig_transit_code  S1   6 22  label="Transit code"
+  field  comments           S30  7 22  label="Comments"
+end
+
+# The lines of a requisition, ten to a page: product codes, or with the
+# long description (and price-per codes).
+form line_entry_1 title="Requisition lines"
+  text   2 2  "Line Wh Product              Quantity     Unit   Value        Split"
+  field  line_number      -S4   3 2   array=10
+  field  warehouse        S2    3 7   array=10
+  field  product_code     S20   3 10  array=10
+  field  quantity         -S12  3 31  array=10
+  field  unit_code        -S6   3 44  array=10
+  field  total_cost       -S12  3 51  array=10
+  field  split_requisition S1   3 66  array=10
+  field  page_number      -S20  14 2
+end
+
+form line_entry_2 title="Requisition lines"
+  text   2 2  "Line Wh Description                              Quantity   Unit  Sp"
+  field  line_number      -S4   3 2   array=10
+  field  warehouse        S2    3 7   array=10
+  field  long_description S40   3 10  array=10
+  field  quantity         S10   3 51  array=10
+  field  unit_code        S6    3 62  array=10
+  field  split_requisition S1   3 69  array=10
+  field  page_number      -S20  14 2
+end
+
+form line_entry_3 title="Requisition lines"
+  text   2 2  "Line Wh Description                              Quantity   Unit  Sp"
+  field  line_number      -S4   3 2   array=10
+  field  warehouse        S2    3 7   array=10
+  field  long_description S40   3 10  array=10
+  field  quantity         S10   3 51  array=10
+  field  unit_code        S6    3 62  array=10
+  field  split_requisition S1   3 69  array=10
+  field  page_number      -S20  14 2
+end
+
+form summary_header title="Total"
+  field  total_cost       -S20  16 50  label="Total"
+end
+
+form insert_line_1 title="Insert a line"
+  field  warehouse        S2    17 15 label="Warehouse"
+  field  product_code     S20   17 30 label="Product"
+end
+
+form insert_line_2 title="Insert a line"
+  field  warehouse        S2    17 15 label="Type"
+  field  long_description S40   17 30 label="Text"
+end
+
+form comment_entry title="Comment line"
+  field  comment_type     S2    17 15 label="Type"
+  field  comment          S40   18 15 label="Comment"
+  field  split_requisition S1   19 15 optional label="Split"
+end
+
+form standard_comment title="Standard comment"
+  field  comment_code     -S6   13 15 label="Comment"
+  field  description      -S30  13 25
+  field  comment_type     S2    14 15 label="Type"
+  field  comment          S40   15 15 array=6
+  field  split_requisition S1   14 40 optional label="Split"
+end
+
+form product_entry title="Line details"
+  field  line_number      -S4   15 15 label="Line"
+  field  product_code     -S23  15 25
+  field  description      S20   16 15 label="Description"
+  field  long_description S40   17 15 label="Long text"
+  field  unit_code        S10   18 15 label="Unit"
+  field  quantity         S20   18 40 label="Quantity"
+  field  analysis_a       S10   19 15 label="Analysis"
+  field  analysis_b       S10   19 27
+  field  analysis_c       S10   19 39
+  field  vat_code         S3    19 62 label="VAT"
+  field  foreign_cost     S20   20 15 label="Cost"
+  field  discount         S20   20 50 label="Discount"
+  field  nl_code          S16   21 15 optional label="Account"
+end

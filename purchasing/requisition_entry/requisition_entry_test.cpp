@@ -1,0 +1,443 @@
+// Requisition entry on the temporary company, driven through the scripted
+// screen: the numbering modes of the number screen, acting as another
+// user, two clerks at once, a held requisition, and the checks of the
+// header entry by level.
+#include "purchasing/requisition_entry/requisition_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "common/purchasing/requisitions/requisition_headers.h"
+#include "common/purchasing/requisitions/requisition_lines.h"
+#include "tables/requisitions.h"
+#include "common/screens/testing/common_test_support.h"
+#include "extensions/purchasing.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/screen_scripted.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/common_browses.h"
+#include "tables/purchase_orders.h"
+#include "tables/purchase_users.h"
+#include "tables/requisition_headers.h"
+#include "tables/user_activity.h"
+#include "platform/base/password.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+std::string path_of(int file, const char* name) { return std::string(FilePrefix(file)) + name; }
+
+void put_user(const char* id) {
+    pouser_row u{};
+    std::snprintf(u.user_id, sizeof u.user_id, "%-8.8s", id);
+    std::snprintf(u.users_name, sizeof u.users_name, "%s", id);
+    u.status_0 = u.status_1 = u.status_3 = u.status_4 = 'Y';
+    u.authorise_limit = 1000;
+    put_row(path_of(26, "pouser.m").c_str(), u);
+}
+
+void put_supplier(const char* code) {
+    plsupp_row p{};
+    std::snprintf(p.supplier, sizeof p.supplier, "%-8.8s", code);
+    put_row(path_of(19, "plsupp.m").c_str(), p);
+}
+
+// The current company takes part in purchasing across companies, so that
+// it is its own purchase-ledger company.
+void make_purchase_company() {
+    const dbi_handle h(dbi_open((std::string(_mdpath) + "workdir.m").c_str(), 1, 0, 1));
+    ASSERT_TRUE(h.ok()) << dbi_errmsg();
+    char key[16] = "t1";
+    char row[320];
+    ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 1, row, sizeof row), 0);
+    row[140] = 'Y';
+    std::string modules(row + 142, strnlen(row + 142, 147));
+    if (modules.find("po") == std::string::npos) modules += "po";
+    std::snprintf(row + 142, 148, "%s", modules.c_str());
+    ASSERT_GE(dbi_rewrt(h.get(), row, sizeof row, 0), 0);
+}
+
+void put_header(const char* number, char status = '0', const char* requisitioner = "CLERK") {
+    poreq_row h{};
+    h.current_status = status;
+    char who[9];
+    std::snprintf(who, sizeof who, "%-8.8s", requisitioner);
+    std::memcpy(h.requisitioner, who, 8);
+    std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", number);
+    field_set(h.pl_company, "t1");
+    h.currency_rate = 1;
+    put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+}
+
+bool has_header(const char* number) {
+    const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
+    char k[16];
+    std::snprintf(k, sizeof k, "%-10.10s", number);
+    return dbi_read(t.get(), DBI_EQUAL, k, 1, 0, nullptr, 0) >= 0;
+}
+
+struct number_result {
+    int key = -1;
+    std::string number;
+    std::string user;
+    int created = 0;
+};
+
+// Runs the number screen at level in this (child) process.
+number_result number_screen(char level) {
+    setapp("pq", "requisition_entry", 10);
+    const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+    poreq_context context;
+    context.level = level;
+    context.read_only = level == 'E';
+    poreq_row header{};
+    poreq_x ext{};
+    char user[9] = "";
+    number_result r;
+    r.key = poreq_number_screen("number_entry", header, t.get(), context, ext, user);
+    r.number = std::string(rtrim(field_text(header.requisition_number, 10)));
+    r.user = std::string(rtrim(user));
+    r.created = context.new_requisition;
+    return r;
+}
+
+class RequisitionEntry : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("VESTRA_USER", "CLERK", 1); }
+    void SetUp() override {
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        put_user("CLERK");
+        put_user("BOSS");
+        set_key("POLASTREQ", "R100");
+        set_key("POREQFMT", "R###");
+        set_key("POREQSEQ", nullptr);
+    }
+};
+
+TEST_F(RequisitionEntry, SequenceModeRefusesATypedNewNumberAndF6GivesOne) {
+    set_key("POREQSEQ", "YES");
+    const child_result r = in_child(
+        [] {
+            const number_result n = number_screen('0');
+            EXPECT_EQ(n.key, 6);
+            EXPECT_EQ(n.number, "R101");
+            EXPECT_EQ(n.created, 1);
+        },
+        "=R555\nF9\nENTER\nF6\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP record_missing (\"R555\")"), std::string::npos) << r.transcript;
+    EXPECT_FALSE(has_header("R555"));
+    EXPECT_TRUE(has_header("R101"));
+}
+
+// Where a number not on file is refused and where it makes a requisition.
+TEST_F(RequisitionEntry, ANumberNotOnFileByModeAndLevel) {
+    struct {
+        const char* seq;
+        const char* last;
+        char level;
+        bool made;
+    } cases[] = {
+        {nullptr, "R100", '0', true},   // 'Y': typed numbers are taken
+        {"YES", "R100", '0', false},    // 'C': only the counter's
+        {nullptr, "", '0', true},       // 'N': every number typed
+        {nullptr, "R100", '2', false},  // not at a status level
+        {nullptr, "R100", 'E', false},  // nor in enquiry
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        set_key("POREQSEQ", c.seq);
+        set_key("POLASTREQ", c.last);
+        const char level = c.level;
+        const child_result r = in_child([level] { number_screen(level); }, "=R7\nF9\nENTER\nF1\n");
+        EXPECT_EQ(has_header("R7"), c.made) << c.level << (c.seq ? c.seq : "") << "\n" << r.transcript;
+    }
+}
+
+// BOSS has the password "secret" in the user activity table; NOBODY is a
+// purchase user without a row there.
+TEST_F(RequisitionEntry, AnotherUsersIdNeedsHisPassword) {
+    put_header("R1", '0', "BOSS");
+    put_user("NOBODY");
+    nluact_row a{};
+    std::snprintf(a.user, sizeof a.user, "%-8.8s", "BOSS");
+    char stored[PWCRYP_LENGTH + 1];
+    pwcryp("secret", stored);
+    std::memcpy(a.password, stored, sizeof a.password);
+    put_row(path_of(574, "nluact.m").c_str(), a);
+    struct {
+        const char* script;
+        int key;
+        const char* user;
+        bool refused;
+    } cases[] = {
+        {"=R1\nTAB\n=BOSS\nF9\n=wrong\nENTER\nENTER\nF1\n", 1, "CLERK", true},
+        {"=R1\nTAB\n=NOBODY\nF9\nENTER\nF1\n", 1, "CLERK", true},
+        {"=R1\nTAB\n=BOSS\nF9\n=secret\nENTER\n", 9, "BOSS", false},
+    };
+    for (const auto& c : cases) {
+        const int key = c.key;
+        const std::string user = c.user;
+        const child_result r = in_child(
+            [&] {
+                const number_result n = number_screen('0');
+                EXPECT_EQ(n.key, key);
+                EXPECT_EQ(n.user, user);
+            },
+            c.script);
+        EXPECT_EQ(r.status, 0) << c.script << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP activity_bad") != std::string::npos, c.refused) << r.transcript;
+        EXPECT_EQ(r.transcript.find("secret"), std::string::npos) << "a password is never shown";
+    }
+}
+
+TEST_F(RequisitionEntry, TwoClerksTakingNewNumbersAtOnceGetDistinctNumbers) {
+    const std::string out = (temp_company()->root() / "numbers").string();
+    std::remove((out + "0").c_str());
+    std::remove((out + "1").c_str());
+    at_once(2, [&](int p) {
+        std::string number;
+        screen_scripted("F6\n", [&] { number = number_screen('0').number; });
+        std::FILE* f = std::fopen((out + std::to_string(p)).c_str(), "w");
+        if (!f) return 1;
+        std::fputs(number.c_str(), f);
+        std::fclose(f);
+        return number.empty() ? 1 : 0;
+    });
+    const std::string a = slurp(out + "0"), b = slurp(out + "1");
+    EXPECT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(has_header(a.c_str()));
+    EXPECT_TRUE(has_header(b.c_str()));
+}
+
+TEST_F(RequisitionEntry, ASecondClerkOnAHeldRequisitionIsToldItIsLocked) {
+    put_header("R1");
+    with_child_holding(
+        "t1",
+        [] {
+            const int h = dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1);
+            char k[16] = "R1        ";
+            return dbi_read(h, DBI_EQUAL, k, 1, 1, nullptr, 0) >= 0;
+        },
+        [] {
+            const child_result r = in_child([] { EXPECT_EQ(number_screen('0').key, 1); }, "=R1\nF9\nENTER\nF1\n");
+            EXPECT_EQ(r.status, 0) << r.transcript;
+            EXPECT_NE(r.transcript.find("POPUP record_locked (\"R1\")"), std::string::npos) << r.transcript;
+        },
+        "hold R1");
+}
+
+// The header entry of R1 at level; the key it ended with, the header after
+// and the stopped-supplier flag.
+int header_entry(char level, int new_requisition, poreq_row* out, int* stopped_out = nullptr) {
+    setapp("pq", "requisition_entry", 10);
+    const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+    poreq_row header{};
+    poreq_x ext{};
+    char k[16] = "R1        ";
+    dbi_read(t.get(), DBI_EQUAL, k, 1, 1, &header, sizeof header);
+    poreq_context context;
+    context.level = level;
+    context.new_requisition = new_requisition;
+    int stopped = 0;
+    const int key = poreq_header_entry("header_entry", header, context, ext, "CLERK", "", &stopped);
+    if (out) *out = header;
+    if (stopped_out) *stopped_out = stopped;
+    return key;
+}
+
+TEST_F(RequisitionEntry, TheFieldsOfferedFollowTheLevel) {
+    put_header("R1", '2');
+    const child_result low = in_child([] { header_entry('0', 0, nullptr); }, "F1\n");
+    EXPECT_NE(low.transcript.find("READ header_entry.paper_number"), std::string::npos) << low.transcript;
+    const child_result two = in_child([] { header_entry('2', 0, nullptr); }, "F1\n");
+    EXPECT_EQ(two.transcript.find("READ header_entry.paper_number"), std::string::npos) << two.transcript;
+    EXPECT_NE(two.transcript.find("READ header_entry.commit_year"), std::string::npos) << two.transcript;
+}
+
+// With the type, delivery address and consolidation projects on, level 2
+// offers their fields beside the commitment year and memos; a consolidation
+// mark other than Y or N is refused.
+TEST_F(RequisitionEntry, Level2OffersTheFieldsOfTheSwitchedOnProjects) {
+    install_projects({"DA0569", "DA0238", "DA0682"});
+    put_header("R1", '2');
+    make_purchase_company();
+    // commit_year, memo 1, memo 2, req_type, delivery_address, consolidate
+    const child_result r = in_child([] { EXPECT_EQ(header_entry('2', 0, nullptr), 1); },
+                                    "TAB\nTAB\nTAB\nTAB\nTAB\n=X\nF9\nENTER\nF1\n");
+    install_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    for (const char* field : {"commit_year", "memo[1]", "memo[2]", "req_type", "delivery_address", "consolidate"})
+        EXPECT_NE(r.transcript.find(std::string("READ header_entry.") + field), std::string::npos) << field << "\n"
+                                                                                                  << r.transcript;
+    EXPECT_EQ(r.transcript.find("READ header_entry.paper_number"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP invalid_cons_code"), std::string::npos) << r.transcript;
+}
+
+TEST_F(RequisitionEntry, TheCommitYearTakesBlankNOrP) {
+    put_header("R1", '2');
+    make_purchase_company();
+    struct {
+        const char* typed;
+        bool refused;
+    } cases[] = {{"X", true}, {"N", false}, {"P", false}, {" ", false}};
+    for (const auto& c : cases) {
+        const std::string script = std::string("=") + c.typed + "\nF9\n" + (c.refused ? "ENTER\nF1\n" : "");
+        const bool refused = c.refused;
+        const child_result r = in_child(
+            [refused] { EXPECT_EQ(header_entry('2', 0, nullptr), refused ? 1 : 9); }, script);
+        EXPECT_EQ(r.status, 0) << c.typed << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP commit_year_invalid") != std::string::npos, c.refused) << r.transcript;
+    }
+}
+
+TEST_F(RequisitionEntry, AnOrderOfAnotherSupplierAsksAndF4TakesItsSupplier) {
+    put_header("R1", '0');
+    make_purchase_company();
+    put_supplier("SUP1");
+    put_supplier("SUP2");
+    pohead_row o{};
+    std::snprintf(o.order_no, sizeof o.order_no, "%-10.10s", "PO9");
+    std::snprintf(o.supplier_no, sizeof o.supplier_no, "%-8.8s", "SUP2");
+    put_row("po/pohead.m", o);
+    pohead_row dead{};
+    std::snprintf(dead.order_no, sizeof dead.order_no, "%-10.10s", "PO10");
+    field_set(dead.status, "9");
+    put_row("po/pohead.m", dead);
+
+    // "order" field 2, "supplier" field 5 at level 0.
+    const child_result r = in_child(
+        [] {
+            poreq_row h{};
+            EXPECT_EQ(header_entry('0', 0, &h), 9);
+            EXPECT_EQ(std::string(rtrim(field_text(h.supplier_code, 8))), "SUP2");
+        },
+        "TAB\n=PO10\nF9\nENTER\n=PO9\nTAB\nTAB\nTAB\n=SUP1\nF9\nF4\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP order_number_invalid (\"PO10\")"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("supplier SUP2"), std::string::npos) << r.transcript;
+}
+
+// With DA0383 and DA0421 a stopped supplier is refused while the
+// requisition is raised (status 0 or 1) and only flagged later on.
+TEST_F(RequisitionEntry, AStoppedSupplierByStatus) {
+    install_projects({"DA0383", "DA0421"});
+    make_purchase_company();
+    plsupp_row p{};
+    std::snprintf(p.supplier, sizeof p.supplier, "%-8.8s", "STOP");
+    reinterpret_cast<char*>(&p)[232] = 'Y';
+    put_row(path_of(19, "plsupp.m").c_str(), p);
+    struct {
+        char status;
+        int key;
+        int stopped;
+    } cases[] = {{'0', 1, 0}, {'1', 1, 0}, {'2', 9, -1}};
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        put_header("R1", c.status);
+        const int key = c.key, flag = c.stopped;
+        const child_result r = in_child(
+            [key, flag] {
+                int stopped = 0;
+                EXPECT_EQ(header_entry('0', 0, nullptr, &stopped), key);
+                EXPECT_EQ(stopped, flag);
+            },
+            std::string("TAB\nTAB\nTAB\nTAB\n=STOP\nF9\n") + (c.key == 1 ? "ENTER\nF1\n" : ""));
+        EXPECT_EQ(r.status, 0) << c.status << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP supplier_stopped") != std::string::npos, c.key == 1) << r.transcript;
+    }
+    install_projects({});
+}
+
+TEST_F(RequisitionEntry, F5RingsOnANewRequisition) {
+    put_header("R1", '0');
+    const child_result r = in_child([] { EXPECT_EQ(header_entry('0', 1, nullptr), 1); }, "F5\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
+}
+
+// The program as a clerk runs it at level 0: a new number, the header, a
+// comment line, the status change, and the number screen again to leave.
+TEST_F(RequisitionEntry, TheProgramRaisesARequisitionEndToEnd) {
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    const child_result r = in_child(
+        [] {
+            const char* values[] = {"0"};
+            poreq_header_entry_program(program_params{1, values});
+        },
+        "F6\nF9\n=dd\nF9\nTAB\n=Deliver to the back door\nF9\nF1\nF9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has_header("R101")) << r.transcript;
+    poreqd_row line{};
+    const dbi_handle t(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
+    char k[16] = "R101      0001";
+    ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &line, sizeof line), 0) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(line.long_description))), "Deliver to the back door");
+}
+
+// A level that is not one of the activity levels ends the program with a
+// non-zero status before it opens anything.
+TEST_F(RequisitionEntry, TheProgramRefusesAnUnknownLevel) {
+    for (const char* level : {"9", "00", "x"}) {
+        const child_result r = in_child(
+            [level] {
+                const char* values[] = {level};
+                poreq_header_entry_program(program_params{1, values});
+            },
+            "F1\n");
+        EXPECT_EQ(r.status, 1) << level << "\n" << r.transcript;
+    }
+}
+
+// An invalid delivery state on the tax form is refused and the state is
+// read again; F1 then leaves without accepting.
+TEST_F(RequisitionEntry, AnInvalidDeliveryStateGoesBackToItsField) {
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "requisition_entry", 10);
+            poreq_context context;
+            poreq_x ext{};
+            EXPECT_FALSE(poreq_legal_tax_entry(1, context, ext));
+        },
+        "=ZZ\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t refused = r.transcript.find("POPUP invalid_state_code");
+    ASSERT_NE(refused, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ lp_header_details.delivery_state", refused), std::string::npos) << r.transcript;
+}
+
+// F5 on a requisition on file at level 0, confirmed, deletes it with its
+// lines.
+TEST_F(RequisitionEntry, F5DeletesARequisitionWithItsLines) {
+    put_header("R1", '0');
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    poreqd_row l{};
+    std::snprintf(l.requisition_number, 11, "%-10.10s", "R1");
+    std::snprintf(l.line_number, sizeof l.line_number, "0001");
+    l.line_type[0] = 'C';
+    put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), l);
+    const child_result r = in_child(
+        [] {
+            const char* values[] = {"0"};
+            poreq_header_entry_program(program_params{1, values});
+        },
+        "=R1\nF9\nF5\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has_header("R1")) << r.transcript;
+    const dbi_handle t(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
+    char k[16] = "R1        0001";
+    EXPECT_LT(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, nullptr, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,418 @@
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/orders/prices/price_lines.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/stock/units/units.h"
+#include "common/purchasing/po_lines/po_lines.h"
+#include "common/purchasing/purchase_settings/purchase_settings.h"
+#include "common/purchasing/requisition_checks/requisition_checks.h"
+#include "common/purchasing/requisitions/requisition_costing.h"
+#include "common/purchasing/requisitions/requisition_headers.h"
+#include "common/purchasing/requisitions/requisition_lines.h"
+#include "extensions/purchasing.h"
+#include "platform/base/dates.h"
+#include "platform/base/form_fields.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/popups.h"
+#include "purchasing/requisition_line_entry/requisition_line_entry.h"
+#include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "tables/common_browses.h"
+#include "tables/purchasing_order_browses.h"
+#include "tables/requisition_headers.h"
+#include "tables/requisitions.h"
+#include "tables/stock.h"
+
+namespace {
+
+std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
+
+bool is_description_type(const char* type) {
+    const std::string t(type, strnlen(type, 2));
+    return t == "d " || t == "dd" || t == "dr" || t == "dx";
+}
+
+std::string key_of(const poreqd_row& line) {
+    return std::string(line.requisition_number, 10) + std::string(line.line_number, 4);
+}
+
+void set_number(poreqd_row& line, const poreq_row& header, int n) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s%04d", header.requisition_number, n);
+    std::memcpy(line.requisition_number, key, 10);
+    std::snprintf(line.line_number, sizeof line.line_number, "%.4s", key + 10);
+}
+
+// The number a new or inserted line takes: the insert position, or the
+// next number of the requisition.
+int number_for(int handle, const poreq_row& header, const char* key, int insert) {
+    if (insert && key && key[0]) return std::atoi(std::string(key + 10, 4).c_str());
+    return poreq_line_next_number(handle, header.requisition_number);
+}
+
+// Saves the line where the list put it; an insert goes in before the line
+// at key. 1 saved.
+int save(int handle, char* key, poreqd_row& line, poreqd_x& x, int insert, poreq_line_options& options,
+         int head_handle, poreq_row& header, poreq_x& header_ext) {
+    const int is_new = poreq_line_is_new(line) || insert;
+    if (!options.new_requisition && (is_new || poreq_line_differs(handle, line))) options.amended = 1;
+    char at[16] = {};
+    if (!insert && !is_new) std::snprintf(at, sizeof at, "%s", key);
+    if (insert) std::snprintf(at, sizeof at, "%s", "");
+    const int saved = poreq_line_save(handle, at, line, x, head_handle, header, header_ext);
+    if (saved) std::snprintf(key, 15, "%.14s", at);
+    return saved;
+}
+
+int comment_form(poreqd_row& line, const pocomm_row& standard, poreq_quick_row& quick, char lines[6][41],
+                 const poreq_line_options& options) {
+    openform("standard_comment");
+    putfield("standard_comment", "comment_code", text(standard.comment, 6));
+    putfield("standard_comment", "description", text(standard.title, 31));
+    char type[3];
+    std::snprintf(type, sizeof type, "%.2s", line.warehouse[0] && line.warehouse[0] != ' ' ? line.warehouse : "d ");
+    int n = 0;
+    usefield(++n, "comment_type", 0, type, "S2");
+    for (int i = 0; i < 6; ++i) usefield(++n, "comment", i + 1, field_ref(lines[i], 41), "S40");
+    if (options.status == '1') usefield(++n, "split_requisition", 0, quick.split, "S1");
+    fkeys(fmsg("list_19"));
+    int key;
+    for (;;) {
+        allowkey({1, 9, 0});
+        newget(1, 0);
+        key = fnkey == 0 ? 9 : fnkey;
+        allowkey({0});
+        quick.split[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quick.split[0])));
+        if (key == 9 && !is_description_type(type)) {
+            fpopmsg("comment_type_invalid", std::string(type));
+            continue;
+        }
+        break;
+    }
+    std::memcpy(line.warehouse, type, 2);
+    closform("standard_comment");
+    return key;
+}
+
+int comment_edit(const char* form, poreqd_row& line, poreq_quick_row& quick, const poreq_line_options& options) {
+    openform("comment_entry");
+    char type[3];
+    std::snprintf(type, sizeof type, "%.2s", line.warehouse);
+    char comment[41];
+    std::snprintf(comment, sizeof comment, "%s", text(line.long_description, 40).c_str());
+    usefield(1, "comment_type", 0, type, "S2");
+    usefield(2, "comment", 0, comment, "S40");
+    if (options.status == '1') usefield(3, "split_requisition", 0, quick.split, "S1");
+    fkeys(fmsg("list_19"));
+    int key;
+    for (;;) {
+        allowkey({1, 9, 0});
+        newget(1, 0);
+        key = fnkey == 0 ? 9 : fnkey;
+        allowkey({0});
+        quick.split[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quick.split[0])));
+        if (key == 9 && !is_description_type(type)) {
+            fpopmsg("comment_type_invalid", std::string(type));
+            continue;
+        }
+        break;
+    }
+    std::memcpy(line.warehouse, type, 2);
+    field_set(line.long_description, comment);
+    closform("comment_entry");
+    useform(form);
+    return key;
+}
+
+}  // namespace
+
+int poreq_comment_line(const char* form, int handle, poreq_row& header, char* key, poreq_quick_row& quick,
+                       int insert, poreq_line_options& options, int head_handle, poreq_x& header_ext, int* lines) {
+    const bool shown_only = options.enquiry || options.status > '1';
+    poreqd_row line{};
+    poreqd_x x{};
+    const bool is_new = !key[0] || insert;
+    if (is_new) {
+        set_number(line, header, number_for(handle, header, key, insert));
+        line.line_type[0] = 'C';
+        std::memcpy(line.warehouse, quick.warehouse[0] ? quick.warehouse : "d ", 2);
+        if (!line.warehouse[1]) line.warehouse[1] = ' ';
+        field_set(line.product_code, quick.product_code);
+        field_set(line.long_description, quick.long_description);
+        line.inv_by_qty = 'Y';
+        line.serial_number = 'N';
+    } else {
+        if (!poreq_line_read(handle, key, line, &x)) return 0;
+        // A standard comment expands only on a new line.
+        if (line.line_type[0] != 'C' || text(line.product_code, 20) != text(quick.product_code, 20)) {
+            const std::string number(line.line_number, 4);
+            line = poreqd_row{};
+            set_number(line, header, std::atoi(number.c_str()));
+            line.line_type[0] = 'C';
+            line.inv_by_qty = 'Y';
+            line.serial_number = 'N';
+            field_set(line.long_description, quick.long_description);
+        }
+        field_set(line.product_code, "");
+        if (!shown_only) std::memcpy(line.warehouse, quick.warehouse, 2);
+    }
+    pocomm_row standard{};
+    const bool has_standard = !options.enquiry && !text(line.product_code, 20).empty() &&
+                              po_comment_read(text(line.product_code, 6).c_str(), &standard);
+    int k = 9;
+    char texts[6][41] = {};
+    if (!options.free_text) {
+        if (shown_only) {
+            fpopmsg("press_label", fmsg("label_31"));
+            return 0;
+        }
+        if (has_standard) {
+            const char* from[6] = {standard.line1, standard.line2, standard.line3,
+                                   standard.line4, standard.line5, standard.line6};
+            for (int i = 0; i < 6; ++i) std::snprintf(texts[i], sizeof texts[i], "%s", text(from[i], 40).c_str());
+            k = comment_form(line, standard, quick, texts, options);
+        } else {
+            k = comment_edit(form, line, quick, options);
+        }
+    }
+    if (shown_only || k != 9) return 0;
+    if (has_standard) {
+        // From the last line to the first, each saved at the same place,
+        // so that they stand in their order.
+        const int at = std::atoi(std::string(line.line_number, 4).c_str());
+        int added = 0;
+        for (int i = 5; i >= 0; --i) {
+            if (text(texts[i], 40).empty()) continue;
+            poreqd_row one = line;
+            poreqd_x one_x{};
+            set_number(one, header, at);
+            field_set(one.product_code, "");
+            field_set(one.long_description, texts[i]);
+            // A blank position with a taken number inserts before it.
+            char here[16] = {};
+            if (!poreq_line_save(handle, here, one, one_x, head_handle, header, header_ext)) return added ? 2 : 0;
+            if (quick.split[0] == 'Y' && !poreq_split_add(here)) fpopmsg("split_add_failed");
+            ++added;
+        }
+        if (!options.new_requisition) options.amended = 1;
+        if (lines) *lines += added - 1;
+        std::snprintf(key, 15, "%.14s", key_of(line).c_str());
+        return added ? 2 : 0;
+    }
+    return save(handle, key, line, x, insert, options, head_handle, header, header_ext);
+}
+
+int poreq_price_check(poreqd_row& line, char* discount_text, size_t discount_size, const char* cost_text,
+                      int* field) {
+    if (std::atof(discount_text) == 0) discount_text[0] = '\0';
+    const po_settings* s = po_settings_load();
+    if (!price_validate_req_line(&line, discount_text, discount_size, cost_text, s->multi_unit == 'Y',
+                                 s->value_decimals, field)) {
+        if (field) *field = 3;
+        return 0;
+    }
+    // The check prices the purchase unit; the line's value follows its
+    // costs per stock unit.
+    const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
+    line.stock_unit_fcost = unit_qty_unapply3(line.foreign_cost, s->value_decimals, factor, line.unit_conv);
+    line.net_st_foreign_cost = unit_qty_unapply3(line.net_foreign_cost, s->value_decimals, factor, line.unit_conv);
+    return 1;
+}
+
+int poreq_product_line(const char* form, int handle, poreq_row& header, char type, char* key,
+                       poreq_quick_row& quick, int insert, poreq_line_options& options, double* total,
+                       int head_handle, poreq_x& header_ext) {
+    const po_settings* s = po_settings_load();
+    const bool shown_only = options.enquiry || options.status > '1';
+    if (type == 'P' && s->st_installed != 'Y') {
+        fpopmsg("st_not_installed");
+        return 0;
+    }
+    poreqd_row line{};
+    poreqd_x x{};
+    stock_row stock{};
+    const bool is_new = !key[0] || insert;
+    const std::string warehouse = type == 'S' ? "  " : std::string(quick.warehouse, strnlen(quick.warehouse, 2));
+    const std::string product = text(quick.product_code, 20);
+    bool rebuild = is_new;
+    bool recode = is_new;
+    if (!is_new) {
+        if (!poreq_line_read(handle, key, line, &x)) return 0;
+        const bool changed = line.line_type[0] != type || std::string(line.warehouse, 2) != warehouse ||
+                             text(line.product_code, 20) != product;
+        if (options.free_text || changed) {
+            rebuild = true;
+            if (s->nl_installed == 'Y') {
+                const std::string rule(trim(std::string(syskey_get("PONLCHANGE", "00"))));
+                if (rule == "OVERWRITE") recode = true;
+                else if (rule == "CONFIRM")
+                    recode = poplist_keys({fmsg("ponl_overwrite"), fmsg("list_19")}, {1, 9}) == 9;
+            }
+        }
+    }
+    if (rebuild) {
+        const int number = is_new ? number_for(handle, header, key, insert)
+                                  : std::atoi(std::string(line.line_number, 4).c_str());
+        line = poreqd_row{};
+        set_number(line, header, number);
+        line.line_type[0] = type;
+        std::memcpy(line.warehouse, warehouse.c_str(), 2);
+        field_set(line.product_code, product);
+        field_set(line.long_description, quick.long_description);
+        field_set(line.unit_code, quick.unit_code);
+        field_set(line.analysis1, header.analysis_code_1);
+        field_set(line.analysis2, header.analysis_code_2);
+        field_set(line.analysis3, header.analysis_code_3);
+        line.date_required = header.buyer_date;
+        line.serial_number = 'N';
+        line.inv_by_qty = type == 'S' ? 'N' : 'Y';
+        const char dp = static_cast<char>('0' + (s->qty_decimals < 0 ? 0 : s->qty_decimals % 10));
+        line.stqtydp[0] = dp;
+        line.qtydp[0] = dp;
+        if (type == 'S') {
+            poserv_row service{};
+            char ext[128] = {};
+            if (po_service_record_read(product.c_str(), &service, ext)) {
+                field_set(line.description, text(service.description, 20));
+                if (text(line.unit_code, 10).empty()) field_set(line.unit_code, text(service.unit, 10));
+            }
+            std::memcpy(stock.warehouse, "  ", 2);
+            field_set(stock.product, product);
+        } else {
+            char ext[400] = {};
+            if (po_stock_record_read(warehouse.c_str(), product.c_str(), &stock, ext)) {
+                field_set(line.description, text(stock.description, 20));
+                if (text(line.long_description, 40).empty()) field_set(line.long_description, text(stock.long_description, 40));
+                if (text(line.unit_code, 10).empty()) field_set(line.unit_code, text(stock.unit_code, 10));
+                if (stock.serial_numbered[0] == 'S') line.serial_number = 'Y';
+            }
+        }
+        poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
+        line.quantity = pellround(std::atof(quick.quantity), std::atoi(line.qtydp));
+        po_line_price(line, header, stock, s->value_decimals, line.qtydp, s->multi_unit == 'Y', s->pricing == 'P',
+                      text(line.unit_code, 10).c_str(), s->po_cost_type, s->st_cost_type, 0, options.free_text,
+                      line.long_description, 0, 1, 'Q', 0, 0, 0);
+        poreq_rates_setup(header, header_ext);
+        poreq_line_recost(line, header.currency_rate, poreq_currency_decimals(header.pl_company, header.currency_code),
+                          0);
+    }
+    // A missing product or service refuses the line where the clerk may
+    // take the requisition past the buyer.
+    if (!shown_only) {
+        const bool found = type == 'S' ? po_service_read(product.c_str(), nullptr)
+                                       : po_stock_read(warehouse.c_str(), product.c_str(), nullptr);
+        if (!found && po_jump_auth_check('1', 1) > '1') {
+            fpopmsg(type == 'S' ? "service_invalid" : "product_invalid", product);
+            return 0;
+        }
+    }
+
+    openform("product_entry");
+    char quantity[21];
+    char cost[21];
+    char discount[21] = "";
+    std::snprintf(quantity, sizeof quantity, "%.*f", std::atoi(line.qtydp), line.quantity);
+    std::snprintf(cost, sizeof cost, "%.*f", s->value_decimals, line.foreign_cost);
+    int n = 0;
+    usefield(++n, "description", 0, line.description, "S20");
+    usefield(++n, "long_description", 0, line.long_description, "S40");
+    usefield(++n, "unit_code", 0, line.unit_code, "S10");
+    usefield(++n, "quantity", 0, quantity, "S20");
+    usefield(++n, "analysis_a", 0, line.analysis1, "S10");
+    usefield(++n, "analysis_b", 0, line.analysis2, "S10");
+    usefield(++n, "analysis_c", 0, line.analysis3, "S10");
+    usefield(++n, "vat_code", 0, line.line_vat_code, "S3");
+    const int details = n;
+    usefield(++n, "foreign_cost", 0, cost, "S20");
+    usefield(++n, "discount", 0, discount, "S20");
+    // The line's account: its own coding, or the product's default when
+    // the line is new or its coding is to be replaced.
+    char account[17] = "";
+    int account_field = 0;
+    if (s->nl_installed == 'Y') {
+        const std::string line_key = key_of(line);
+        if (!recode) std::snprintf(account, sizeof account, "%s", ponl_line_account(line_key.c_str(), 'R'));
+        else ponl_code_find(line_key.c_str(), line.nl_category, "", "", account, 'R', nullptr, nullptr);
+        if (trim(account) != trim(fmsg("many"))) {
+            account_field = ++n;
+            usefield(n, "nl_code", 0, account, "S16");
+        }
+    }
+    const std::string account_before = account;
+    putfield("product_entry", "line_number", text(line.line_number, 4));
+    putfield("product_entry", "product_code", std::string(line.warehouse, 2) + " " + product);
+    if (shown_only) {
+        putfield("product_entry", "*", "");
+        fkeys(fmsg("list_19"));
+        allowkey({1, 9, 0});
+        getkey();
+        allowkey({0});
+        closform("product_entry");
+        useform(form);
+        return 0;
+    }
+    fkeys(fmsg("list_129"));
+    int start = 1;
+    int k;
+    const std::string cost_before = cost;
+    for (;;) {
+        allowkey({1, 2, 9, 0});
+        newget(start, 0);
+        k = fnkey == 0 ? 9 : fnkey;
+        allowkey({0});
+        if (k == 1) break;
+        if (k == 2) {
+            fpopmsg("no_browse");
+            start = fieldnum > 0 ? fieldnum : 1;
+            continue;
+        }
+        const double q = pellround(std::atof(quantity), std::atoi(line.qtydp));
+        if (q <= 0 && !s->negative_reqs) {
+            fpopmsg("invalid_qty");
+            start = 4;
+            continue;
+        }
+        if (account_field && std::string(account) != account_before && !trim(account).empty() &&
+            !ponl_check_account(account, "", "", 0, "")) {
+            start = account_field;
+            continue;
+        }
+        line.quantity = q;
+        poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
+        if (cost != cost_before || discount[0]) {
+            int field = 0;
+            if (!poreq_price_check(line, discount, sizeof discount, cost, &field)) {
+                start = details + (field >= 3 ? 2 : 1);
+                continue;
+            }
+        }
+        break;
+    }
+    closform("product_entry");
+    useform(form);
+    if (k != 9) return 0;
+    poreq_rates_setup(header, header_ext);
+    poreq_line_recost(line, header.currency_rate, poreq_currency_decimals(header.pl_company, header.currency_code), 0);
+    // The header is rewritten with the line: it carries the new total.
+    const double before = header.total_cost;
+    if (total) header.total_cost = pellround(*total + poreq_line_value(line), s->local_decimals);
+    if (!save(handle, key, line, x, insert, options, head_handle, header, header_ext)) {
+        header.total_cost = before;
+        return 0;
+    }
+    if (account_field && recode && !is_new) ponl_codes_delete(key, 'R', nullptr);
+    if (account_field && !trim(account).empty())
+        ponl_enter_code(key, account, line.total_fcost, "", "", s->value_decimals, 1, 'R', 0, "", "",
+                        line.line_vat_code);
+    if (total) *total += poreq_line_value(line);
+    return 1;
+}

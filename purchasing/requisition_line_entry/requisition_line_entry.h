@@ -1,0 +1,57 @@
+// Line entry of a requisition: the paged list of its lines with the quick
+// entry row, insert and delete, the switch between layouts, and behind a
+// line its detail screens (comment lines, a standard comment of several
+// lines, stock and service lines with their details, price and coding).
+// On leaving, the lines are recosted and marked lines split off.
+#pragma once
+#include <cstddef>
+
+struct poreq_row;
+struct poreq_x;
+struct poreqd_row;
+
+// What header entry hands to line entry, updated here.
+struct poreq_line_options {
+    int new_requisition = 0;  // created in this run: no "amended" marking
+    int free_text = 0;        // lines as warehouse, description, quantity, unit and price
+    int enquiry = 0;          // view only
+    char status = '0';        // the requisition's status
+    int amended = 0;          // a line was saved, deleted or split
+    int coding_saved = 0;     // the coding of the line in hand is saved aside
+    int product_blank = 0;    // the quick entry left the product code blank
+    int recost = 0;           // recost the lines from local cost on entry
+};
+
+// The quick-entry row: the text of one array row.
+struct poreq_quick_row {
+    char warehouse[3] = "";
+    char product_code[21] = "";
+    char long_description[41] = "";
+    char unit_code[11] = "";
+    char quantity[21] = "";
+    char foreign_cost[21] = "";
+    char price_per[9] = "";
+    char split[2] = "N";
+};
+
+// Line entry of the requisition of header (read with lock through
+// head_handle, kept locked; every save rewrites and locks it again).
+void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_handle, poreq_x& header_ext);
+
+// The running total on form "summary_header".
+void poreq_total_show(double total);
+
+// The screens of one line (line list row index, from 1). key is the line's
+// key (blank for a new line, receives the key saved); insert set inserts
+// at key. Comment lines: 0 not saved, 1 one line, 2 a standard comment of
+// several lines (*lines grows by the lines added less one).
+int poreq_comment_line(const char* form, int handle, poreq_row& header, char* key, poreq_quick_row& quick,
+                       int insert, poreq_line_options& options, int head_handle, poreq_x& header_ext, int* lines);
+// Stock ('P') and service ('S') lines: 1 saved, 0 not.
+int poreq_product_line(const char* form, int handle, poreq_row& header, char type, char* key,
+                       poreq_quick_row& quick, int insert, poreq_line_options& options, double* total,
+                       int head_handle, poreq_x& header_ext);
+// A changed foreign cost or discount through the common requisition price
+// check: 1 accepted, 0 refused (*field the field to enter again).
+int poreq_price_check(poreqd_row& line, char* discount_text, size_t discount_size, const char* cost_text,
+                      int* field);

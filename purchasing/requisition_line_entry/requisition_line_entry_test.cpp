@@ -1,0 +1,262 @@
+// Requisition line entry on the temporary company, driven through the
+// scripted screen: comment lines and standard comments, the quantity and
+// coding rules of a stock line, the cursor keys of the list, and the
+// recosting on leaving.
+#include "purchasing/requisition_line_entry/requisition_line_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/requisitions/requisition_headers.h"
+#include "common/purchasing/requisitions/requisition_lines.h"
+#include "common/screens/testing/common_test_support.h"
+#include "extensions/purchasing.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/po_line_coding.h"
+#include "tables/purchasing_order_browses.h"
+#include "tables/requisition_headers.h"
+#include "tables/requisitions.h"
+#include "tables/stock.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+std::string path_of(int file, const char* name) { return std::string(FilePrefix(file)) + name; }
+
+std::string key(int n) {
+    char k[16];
+    std::snprintf(k, sizeof k, "%-10.10s%04d", "R1", n);
+    return k;
+}
+
+void put_line(int n, char type, const char* warehouse, const char* product, const char* text, double foreign = 0) {
+    poreqd_row r{};
+    std::snprintf(r.requisition_number, 11, "%-10.10s", "R1");
+    std::snprintf(r.line_number, sizeof r.line_number, "%04d", n);
+    r.line_type[0] = type;
+    std::memcpy(r.warehouse, warehouse, 2);
+    field_set(r.product_code, product);
+    field_set(r.long_description, text);
+    r.qtydp[0] = r.stqtydp[0] = '0';
+    if (type != 'C') {
+        r.unit_conv[0] = '*';
+        r.unit_factor = 1;
+        r.quantity = r.stock_quantity = 2;
+        r.foreign_cost = r.stock_unit_fcost = r.net_st_foreign_cost = r.net_foreign_cost = foreign;
+    }
+    put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), r);
+}
+
+void put_stock(const char* warehouse, const char* product) {
+    char s[sizeof(stock_row)] = {};
+    std::snprintf(s, 23, "%s%s", warehouse, product);
+    put_row("st/stock.m", *reinterpret_cast<stock_row*>(s));
+}
+
+// "number:type:warehouse:product:text" of each line of R1.
+std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    const dbi_handle t(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
+    char k[16] = "R1        ";
+    poreqd_row r{};
+    dbi_read(t.get(), DBI_EQUAL, k, 1, 0, nullptr, 0);
+    while (dbi_read(t.get(), DBI_NEXT, k, 1, 0, &r, sizeof r) >= 0 && std::strncmp(r.requisition_number, "R1  ", 4) == 0)
+        out.push_back(std::string(r.line_number, 4) + ":" + r.line_type[0] + ":" + std::string(r.warehouse, 2) + ":" +
+                      std::string(rtrim(field_text(r.product_code))) + ":" +
+                      std::string(rtrim(field_text(r.long_description))));
+    return out;
+}
+
+poreqd_row line_of(int n) {
+    poreqd_row r{};
+    const dbi_handle t(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
+    char k[16];
+    std::snprintf(k, sizeof k, "%s", key(n).c_str());
+    dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &r, sizeof r);
+    return r;
+}
+
+std::string account_of(int n) {
+    ponlcode_row c{};
+    char ck[40] = {};
+    ponl_key('R', key(n).c_str(), 0, ck);
+    const dbi_handle t(dbi_open(path_of(PONL_FILE, "ponlcode.m").c_str(), 0, 0, 0));
+    return dbi_read(t.get(), DBI_EQUAL, ck, 1, 0, &c, sizeof c) >= 0 ? std::string(rtrim(field_text(c.account))) : "-";
+}
+
+// Line entry of R1 at its status (not new) in the child, the header locked.
+void entry_at(char status) {
+    setapp("pq", "requisition_entry", 10);
+    const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+    poreq_row header{};
+    poreq_x ext{};
+    char k[16] = "R1        ";
+    FXMarkColumns(POREQ_FILE, -1);
+    FileReadx(POREQ_FILE, 1, heads.get(), 'D', 1, k, 1, &header, &ext, 0, sizeof header, sizeof ext);
+    ASSERT_GE(errcode, 0);
+    poreq_line_options options;
+    options.status = status;
+    poreq_lines_entry(header, options, heads.get(), ext);
+}
+
+void entry() { entry_at('0'); }
+
+class RequisitionLineEntry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        poreq_row h{};
+        h.current_status = '0';
+        std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", "R1");
+        h.currency_rate = 1;
+        put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+        pocomm_row c{};
+        field_set(c.comment, "SC1");
+        field_set(c.title, "Delivery notes");
+        field_set(c.line2, "Second line");
+        field_set(c.line5, "Fifth line");
+        put_row("po/pocomm.m", c);
+        set_key("ST_INSTAL", "YES");
+        set_key("NL_INSTAL", "NO");
+        set_key("PONEGREQ", nullptr);
+        set_key("PONLCHANGE", nullptr);
+        put_stock("01", "LAMP");
+        put_stock("01", "BULB");
+    }
+};
+
+TEST_F(RequisitionLineEntry, AStandardCommentSavesItsFilledLinesInOrder) {
+    const child_result r = in_child(entry, "=dd\nTAB\n=SC1\nF9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Second line", "0002:C:dd::Fifth line"})) << r.transcript;
+}
+
+TEST_F(RequisitionLineEntry, AnExistingCommentLineIsNotExpandedAgain) {
+    put_line(1, 'C', "dd", "SC1", "Kept text");
+    const child_result r = in_child(entry, "F9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("FORM standard_comment"), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Kept text"})) << r.transcript;
+}
+
+TEST_F(RequisitionLineEntry, AStockLineWithoutQuantityIsRefusedUnlessNegativesAreAllowed) {
+    const child_result refused = in_child(entry, "=01\nTAB\n=LAMP\nF9\nF9\nENTER\nF1\nF1\n");
+    EXPECT_EQ(refused.status, 0) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("POPUP invalid_qty"), std::string::npos) << refused.transcript;
+    EXPECT_TRUE(lines().empty());
+
+    // Quantity 3 at a typed cost of 2.50: the line and its value.
+    const child_result typed =
+        in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nF9\nF1\n");
+    EXPECT_EQ(typed.status, 0) << typed.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:P:01:LAMP:"})) << typed.transcript;
+    EXPECT_DOUBLE_EQ(line_of(1).quantity, 3);
+    EXPECT_DOUBLE_EQ(line_of(1).total_cost, 7.5);
+
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    set_key("PONEGREQ", "YES");
+    const child_result allowed = in_child(entry, "=01\nTAB\n=LAMP\nF9\nF9\nF1\n");
+    EXPECT_EQ(allowed.status, 0) << allowed.transcript;
+    EXPECT_EQ(allowed.transcript.find("POPUP invalid_qty"), std::string::npos) << allowed.transcript;
+    EXPECT_EQ(lines().size(), 1u);
+}
+
+TEST_F(RequisitionLineEntry, ConfirmingNotToOverwriteKeepsTheOldCoding) {
+    set_key("NL_INSTAL", "YES");
+    set_key("PONLCHANGE", "CONFIRM");
+    put_line(1, 'P', "01", "LAMP", "", 5);
+    ponlcode_row c{};
+    ponl_key('R', key(1).c_str(), 0, c.coding_key);
+    field_set(c.account, "OLDACC");
+    put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), c);
+    const child_result r = in_child(entry, "TAB\n=BULB\nF9\nF1\nF9\nF1\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("replace the line's nominal coding"), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:P:01:BULB:"})) << r.transcript;
+    EXPECT_EQ(account_of(1), "OLDACC");
+}
+
+TEST_F(RequisitionLineEntry, TheCursorKeysOfTheList) {
+    for (int n = 1; n <= 3; ++n) put_line(n, 'C', "dd", "", ("Note " + std::to_string(n)).c_str());
+    // F3 on row 0 of page 1 rings; F6 on a page with 3 of 10 rows goes to
+    // the first free row, the fourth.
+    const child_result r = in_child(entry, "F3\nF6\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("BELL"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ line_entry_1.warehouse[4]"), std::string::npos) << r.transcript;
+}
+
+TEST_F(RequisitionLineEntry, LeavingRecostsEveryLineFromItsForeignCost) {
+    put_line(1, 'P', "01", "LAMP", "", 10);
+    put_line(2, 'P', "01", "BULB", "", 4);
+    const child_result r = in_child(entry, "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_DOUBLE_EQ(line_of(1).total_cost, 20);
+    EXPECT_DOUBLE_EQ(line_of(2).total_cost, 8);
+    poreq_row h{};
+    const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
+    char k[16] = "R1        ";
+    dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &h, sizeof h);
+    EXPECT_DOUBLE_EQ(h.total_cost, 28) << "the header carries the value of its lines";
+}
+
+// F4 inserts before the cursor line and F5 deletes it; the numbers close
+// up either way.
+TEST_F(RequisitionLineEntry, InsertAndDeleteRenumberTheLines) {
+    for (int n = 1; n <= 3; ++n) put_line(n, 'C', "dd", "", ("Note " + std::to_string(n)).c_str());
+    const child_result inserted = in_child(entry, "F11\nF4\n=dd\nF9\nTAB\n=Inserted\nF9\nF1\n");
+    EXPECT_EQ(inserted.status, 0) << inserted.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Note 1", "0002:C:dd::Inserted", "0003:C:dd::Note 2",
+                                                 "0004:C:dd::Note 3"}))
+        << inserted.transcript;
+    const child_result deleted = in_child(entry, "F11\nF5\nF9\nF1\n");
+    EXPECT_EQ(deleted.status, 0) << deleted.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Note 1", "0002:C:dd::Note 2", "0003:C:dd::Note 3"}))
+        << deleted.transcript;
+}
+
+// Line 9999 is the last a requisition holds: an insert is refused.
+TEST_F(RequisitionLineEntry, NoLineGoesInAfterLine9999) {
+    put_line(1, 'C', "dd", "", "First");
+    put_line(9999, 'C', "dd", "", "Last");
+    const child_result r = in_child(entry, "F4\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP line_limit"), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::First", "9999:C:dd::Last"}));
+}
+
+// At status 1 the split field marks lines; leaving moves them to a new
+// requisition and names it.
+TEST_F(RequisitionLineEntry, MarkedLinesAreSplitOffOnLeaving) {
+    set_key("POLASTREQ", "R200");
+    set_key("POREQFMT", "R###");
+    for (int n = 1; n <= 5; ++n) put_line(n, 'P', "01", "LAMP", ("Lamp " + std::to_string(n)).c_str(), n);
+    const child_result r = in_child([] { entry_at('1'); },
+                                    "F11\nTAB\nTAB\n=Y\nF9\nF9\nF11\nTAB\nTAB\n=y\nF9\nF9\nF1\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP requisition_created (\"R201\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:P:01:LAMP:Lamp 1", "0002:P:01:LAMP:Lamp 3",
+                                                 "0003:P:01:LAMP:Lamp 5"}));
+    poreqd_row moved{};
+    const dbi_handle t(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
+    char k[16] = "R201      0002";
+    ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &moved, sizeof moved), 0);
+    EXPECT_EQ(std::string(rtrim(field_text(moved.long_description))), "Lamp 4");
+}
+
+}  // namespace
