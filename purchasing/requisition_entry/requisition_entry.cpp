@@ -7,6 +7,7 @@
 
 #include "common/projects/project_authority/project_authority.h"
 #include "common/orders/prices/price_entry.h"
+#include "common/orders/price_browses/price_browses.h"
 #include "common/purchasing/commitments/commitment_postings.h"
 #include "common/purchasing/commitments/commitments.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
@@ -40,6 +41,7 @@
 #include "platform/screen/keys.h"
 #include "platform/screen/popups.h"
 #include "purchasing/requisition_browses/requisition_browses.h"
+#include "purchasing/order_locations/order_locations.h"
 #include "purchasing/requisition_display/requisition_display.h"
 #include "purchasing/requisition_line_entry/requisition_line_entry.h"
 #include "purchasing/requisition_status/requisition_status.h"
@@ -435,6 +437,17 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             } else if (field == at.delivery && at.delivery) {
                 if (delivery_lines) poreq_delivery_choose(header, ext);
                 else gen_addr_browse(ext.del_addr_code);
+            } else if (field == at.pl_company && at.pl_company) {
+                char code[16] = {};
+                std::snprintf(code, sizeof code, "%s", text(header.pl_company, 8).c_str());
+                if (dir_browse(code, co_is_po_company))
+                    std::snprintf(header.pl_company, sizeof header.pl_company, "%-8.8s", code);
+            } else if (field == at.price_list && at.price_list) {
+                char code[4] = {};
+                if (plist_browse_po(text(header.supplier_code, 8).c_str(), code))
+                    std::snprintf(header.price_list, sizeof header.price_list, "%-3.3s", code);
+            } else if (field == at.location && at.location) {
+                po_browse_locations(ext.location, nullptr);
             } else {
                 fpopmsg("no_browse");
             }

@@ -8,6 +8,7 @@
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/stock/units/units.h"
 #include "common/purchasing/po_lines/po_lines.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/purchasing/requisitions/requisition_costing.h"
@@ -23,7 +24,9 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "purchasing/requisition_line_browses/requisition_line_browses.h"
 #include "purchasing/requisition_line_entry/requisition_line_entry.h"
+#include "records/services/narrative_codes.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "tables/common_browses.h"
@@ -332,21 +335,45 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     usefield(++n, "analysis_c", 0, line.analysis3, "S10");
     usefield(++n, "vat_code", 0, line.line_vat_code, "S3");
     const int details = n;
+    // The analysis code that carries the department takes the department
+    // codes' browse and check.
+    const int dept = po_dept_mode();
+    char* const analysis[3] = {line.analysis1, line.analysis2, line.analysis3};
+    const int dept_field = dept >= 0 && dept <= 2 ? 5 + dept : 0;
+    const int unit_field = 3;
     usefield(++n, "foreign_cost", 0, cost, "S20");
     usefield(++n, "discount", 0, discount, "S20");
     // The line's account: its own coding, or the product's default when
     // the line is new or its coding is to be replaced.
     char account[17] = "";
+    char project[21] = "";
+    char expense[21] = "";
     int account_field = 0;
+    int project_field = 0;
+    int expense_field = 0;
+    bool many = false;
     if (s->nl_installed == 'Y') {
         const std::string line_key = key_of(line);
-        if (!recode) std::snprintf(account, sizeof account, "%s", ponl_line_account(line_key.c_str(), 'R'));
-        else ponl_code_find(line_key.c_str(), line.nl_category, "", "", account, 'R', nullptr, nullptr);
-        if (trim(account) != trim(fmsg("many"))) {
+        if (!recode) {
+            std::snprintf(account, sizeof account, "%s", ponl_line_account(line_key.c_str(), 'R'));
+            std::snprintf(project, sizeof project, "%s", ponl_line_project(line_key.c_str(), 'R'));
+            std::snprintf(expense, sizeof expense, "%s", ponl_line_expense(line_key.c_str(), 'R'));
+        } else {
+            ponl_code_find(line_key.c_str(), line.nl_category, "", "", account, 'R', nullptr, nullptr);
+        }
+        many = trim(account) == trim(fmsg("many"));
+        if (!many) {
             account_field = ++n;
             usefield(n, "nl_code", 0, account, "S16");
+            if (syskey_yes("PR_INSTAL", "00")) {
+                project_field = ++n;
+                usefield(n, "pa_proj_code", 0, project, "S20");
+                expense_field = ++n;
+                usefield(n, "pa_exprev_code", 0, expense, "S20");
+            }
         }
     }
+    const double value_before = line.total_fcost;
     const std::string account_before = account;
     putfield("product_entry", "line_number", text(line.line_number, 4));
     putfield("product_entry", "product_code", std::string(line.warehouse, 2) + " " + product);
@@ -371,8 +398,27 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         allowkey({0});
         if (k == 1) break;
         if (k == 2) {
-            fpopmsg("no_browse");
-            start = fieldnum > 0 ? fieldnum : 1;
+            const int f = fieldnum;
+            if (f == unit_field && s->multi_unit == 'Y') {
+                if (poreq_unit_browse(line.unit_code)) poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
+            } else if (dept_field && f == dept_field) {
+                char code[11];
+                std::snprintf(code, sizeof code, "%s", text(analysis[dept], 10).c_str());
+                if (narr_code_browse("009", code, nullptr)) std::snprintf(analysis[dept], 11, "%-10.10s", code);
+            } else if (project_field && f == project_field) {
+                poreq_project_choose(project);
+            } else if (expense_field && f == expense_field) {
+                poreq_service_check(expense);
+            } else if (account_field && f > details) {
+                ponl_code_browse(account);
+            } else {
+                fpopmsg("no_browse");
+            }
+            start = f > 0 ? f : 1;
+            continue;
+        }
+        if (dept_field && !narr_code_check("009", analysis[dept], 1, 1)) {
+            start = dept_field;
             continue;
         }
         const double q = pellround(std::atof(quantity), std::atoi(line.qtydp));
@@ -385,6 +431,19 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             !ponl_check_account(account, "", "", 0, "")) {
             start = account_field;
             continue;
+        }
+        // A project or expense code must take postings now; the project's
+        // own account replaces the one typed.
+        if (project_field && (!trim(project).empty() || !trim(expense).empty())) {
+            char posting[17] = "";
+            if (ponl_project_check(project, expense, posting, nullptr) < 1) {
+                start = project_field;
+                continue;
+            }
+            if (!trim(posting).empty() && trim(posting) != trim(account)) {
+                fpopmsg("warn_diff_code", std::string(trim(account)), std::string(trim(posting)));
+                std::snprintf(account, sizeof account, "%s", posting);
+            }
         }
         line.quantity = q;
         poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
@@ -411,8 +470,25 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     }
     if (account_field && recode && !is_new) ponl_codes_delete(key, 'R', nullptr);
     if (account_field && !trim(account).empty())
-        ponl_enter_code(key, account, line.total_fcost, "", "", s->value_decimals, 1, 'R', 0, "", "",
+        ponl_enter_code(key, account, line.total_fcost, "", "", s->value_decimals, 1, 'R', 0, project, expense,
                         line.line_vat_code);
+    // A line coded to many accounts keeps their shares of its new value,
+    // and the clerk sees them.
+    if (many && !is_new && !recode && line.total_fcost != value_before) {
+        if (!ponl_codes_rescale('R', key, line.total_fcost, value_before, line.line_vat_code, s->value_decimals))
+            fpopmsg("rescale_failed", text(line.line_number, 4));
+        ponl_screen_call call{};
+        call.letter = 'R';
+        std::snprintf(call.line_key, sizeof call.line_key, "%s", key);
+        std::snprintf(call.product, sizeof call.product, "%s", product.c_str());
+        std::snprintf(call.category, sizeof call.category, "%.3s", line.nl_category);
+        call.line_value = line.total_fcost;
+        call.decimals = s->value_decimals;
+        std::snprintf(call.vat_code, sizeof call.vat_code, "%.3s", line.line_vat_code);
+        call.line_type = type;
+        ponl_line_screen(&call);
+        useform(form);
+    }
     if (total) *total += poreq_line_value(line);
     return 1;
 }

@@ -55,3 +55,10 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
 // check: 1 accepted, 0 refused (*field the field to enter again).
 int poreq_price_check(poreqd_row& line, char* discount_text, size_t discount_size, const char* cost_text,
                       int* field);
+
+// The project browse for a line's project code (21 bytes): true with the
+// chosen code in project.
+bool poreq_project_choose(char* project);
+// The expense code browse for a line's expense code (21 bytes): true with
+// the chosen code in expense.
+bool poreq_service_check(char* expense);

@@ -282,4 +282,6 @@ form product_entry title="Line details"
   field  foreign_cost     S20   20 15 label="Cost"
   field  discount         S20   20 50 label="Discount"
   field  nl_code          S16   21 15 optional label="Account"
+  field  pa_proj_code     S20   22 15 optional label="Project"
+  field  pa_exprev_code   S20   22 50 optional label="Expense"
 end
