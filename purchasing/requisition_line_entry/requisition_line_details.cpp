@@ -441,7 +441,8 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                 continue;
             }
             if (!trim(posting).empty() && trim(posting) != trim(account)) {
-                fpopmsg("warn_diff_code", std::string(trim(account)), std::string(trim(posting)));
+                if (!trim(account).empty())
+                    fpopmsg("warn_diff_code", std::string(trim(account)), std::string(trim(posting)));
                 std::snprintf(account, sizeof account, "%s", posting);
             }
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
@@ -22,7 +23,11 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/nominal.h"
 #include "tables/po_line_coding.h"
+#include "tables/project_bom.h"
+#include "tables/project_posting.h"
+#include "tables/projects.h"
 #include "tables/purchasing_order_browses.h"
 #include "tables/requisition_headers.h"
 #include "tables/requisitions.h"
@@ -257,6 +262,138 @@ TEST_F(RequisitionLineEntry, MarkedLinesAreSplitOffOnLeaving) {
     char k[16] = "R201      0002";
     ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &moved, sizeof moved), 0);
     EXPECT_EQ(std::string(rtrim(field_text(moved.long_description))), "Lamp 4");
+}
+
+// Every coding row of line n of R1: "account:value".
+std::vector<std::string> coding_of(int n) {
+    std::vector<std::string> out;
+    char prefix[40] = {};
+    ponl_key('R', key(n).c_str(), 0, prefix);
+    const std::string start(prefix, 23);
+    const dbi_handle t(dbi_open(path_of(PONL_FILE, "ponlcode.m").c_str(), 0, 0, 0));
+    ponlcode_row c{};
+    char k[40] = {};
+    std::snprintf(k, sizeof k, "%s", prefix);
+    if (dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &c, sizeof c) < 0) return out;
+    do {
+        if (std::string(c.coding_key, 23) != start) break;
+        char value[32];
+        std::snprintf(value, sizeof value, "%.2f", c.value);
+        out.push_back(std::string(rtrim(field_text(c.account))) + ":" + value);
+    } while (dbi_read(t.get(), DBI_NEXT, k, 1, 0, &c, sizeof c) >= 0);
+    return out;
+}
+
+// A project that takes postings to AB-123 through its integration code,
+// with one expense code allowed on it.
+void put_project() {
+    set_key("PR_INSTAL", "YES");
+    set_key("PRFILESDD", "pr");
+    set_key("NLCODESTR", "2-3");
+    set_key("PRPERIOD", "2401");
+    set_key("PRPOSTMISS", "ERROR");
+    static const bool calendar = (currency_test::write_calendar("t1"), true);
+    (void)calendar;
+    for (const char* t : {"pr/prpj.m", "pr/prer.m", "pr/prig.m", "pr/prvt.m"}) clear_table(t);
+    prpj_row project{};
+    field_set(project.prpjkey_string, "P1");
+    field_set(project.project_status, "LIVE");
+    field_set(project.post_status, "P");
+    std::memcpy(project.integration_code, "IC2", 3);
+    put_row("pr/prpj.m", project);
+    prer_row expense{};
+    field_set(expense.code, "EXP-1");
+    field_set(expense.code_type, "E");
+    put_row("pr/prer.m", expense);
+    prvt_row allowed{};
+    field_set(allowed.project, "P1");
+    field_set(allowed.kind, "2");
+    field_set(allowed.code, "EXP-1");
+    put_row("pr/prvt.m", allowed);
+    prig_row integration{};
+    field_set(integration.integration_code, "IC2");
+    field_set(integration.mask1, "AB-123");
+    put_row("pr/prig.m", integration);
+    for (const char* code : {"AB-123", "CD-456"}) {
+        nlmast_row posting{};
+        field_set(posting.nominal_code, code);
+        posting.code_type[0] = 'P';
+        put_row("nl/nlmast.m", posting);
+    }
+}
+
+// A new stock line of quantity 3 at 2.50 with the account, project and
+// expense code typed on the detail form.
+const char* const kCodedLine = "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nTAB\nTAB\n";
+
+TEST_F(RequisitionLineEntry, AProjectCodeMustTakePostingsAndItsAccountReplacesTheTypedOne) {
+    set_key("NL_INSTAL", "YES");
+    put_project();
+    // A project not on file keeps the line off the requisition.
+    const child_result refused =
+        in_child(entry, std::string(kCodedLine) + "=CD-456\nTAB\n=NOPE\nTAB\n=EXP-1\nF9\nENTER\nF1\nF1\n");
+    EXPECT_EQ(refused.status, 0) << refused.transcript;
+    EXPECT_TRUE(lines().empty()) << refused.transcript;
+
+    const child_result taken =
+        in_child(entry, std::string(kCodedLine) + "=CD-456\nTAB\n=P1\nTAB\n=EXP-1\nF9\nENTER\nF1\n");
+    EXPECT_EQ(taken.status, 0) << taken.transcript;
+    EXPECT_NE(taken.transcript.find("POPUP warn_diff_code (\"CD-456\", \"AB-123\")"), std::string::npos)
+        << taken.transcript;
+    EXPECT_EQ(coding_of(1), (std::vector<std::string>{"AB-123:7.50"})) << taken.transcript;
+    in_child([] {
+        EXPECT_EQ(std::string(rtrim(ponl_line_project(key(1).c_str(), 'R'))), "P1");
+        EXPECT_EQ(std::string(rtrim(ponl_line_expense(key(1).c_str(), 'R'))), "EXP-1");
+    });
+    set_key("PR_INSTAL", nullptr);
+}
+
+// F2 answers by the field the cursor is on.
+TEST_F(RequisitionLineEntry, KeyTwoOnTheDetailFormBrowsesByField) {
+    set_key("NL_INSTAL", "YES");
+    put_project();
+    struct browse_case {
+        const char* to_field;  // keys from the first field of the form
+        const char* shown;     // what the transcript shows
+    };
+    const browse_case cases[] = {
+        {"", "POPUP no_browse"},                                            // description
+        {"TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n", "BROWSE \"Projects\""},  // project
+        {"TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n", "BROWSE \"Expense and revenue codes\""},  // expense code
+    };
+    for (const browse_case& c : cases) {
+        const child_result r = in_child(entry, std::string("=01\nTAB\n=LAMP\nF9\n") + c.to_field + "F2\nESC\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find(c.shown), std::string::npos) << c.to_field << "\n" << r.transcript;
+        EXPECT_TRUE(lines().empty()) << r.transcript;
+    }
+    set_key("PR_INSTAL", nullptr);
+}
+
+// A line coded to two accounts keeps their shares when its value changes.
+TEST_F(RequisitionLineEntry, ALineCodedToManyAccountsIsRescaledToItsNewValue) {
+    set_key("NL_INSTAL", "YES");
+    put_line(1, 'P', "01", "LAMP", "", 5);
+    poreqd_row line = line_of(1);
+    line.total_fcost = line.total_cost = 10;
+    put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), line);
+    const struct {
+        const char* account;
+        double value;
+    } shares[] = {{"AB-123", 6}, {"CD-456", 4}};
+    int sequence = 0;
+    for (const auto& share : shares) {
+        ponlcode_row c{};
+        ponl_key('R', key(1).c_str(), sequence++, c.coding_key);
+        field_set(c.account, share.account);
+        c.value = share.value;
+        put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), c);
+    }
+    // Quantity 4 instead of 2: the value doubles.
+    const child_result r = in_child(entry, "F9\nTAB\nTAB\nTAB\n=4\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_DOUBLE_EQ(line_of(1).quantity, 4) << r.transcript;
+    EXPECT_EQ(coding_of(1), (std::vector<std::string>{"AB-123:12.00", "CD-456:8.00"})) << r.transcript;
 }
 
 }  // namespace
