@@ -47,6 +47,7 @@
 #include "purchasing/requisition_status/requisition_status.h"
 #include "records/access/extension_engine.h"
 #include "records/catalogue/calendar.h"
+#include "records/catalogue/catalogue.h"
 #include "records/periods/ledger_periods.h"
 #include "records/services/narrative_codes.h"
 #include "records/access/record_access.h"
@@ -54,6 +55,7 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "tables/consolidation_batches.h"
 #include "tables/purchase_orders.h"
 #include "tables/requisition_headers.h"
 #include "tables/user_activity.h"
@@ -210,6 +212,8 @@ int poreq_number_screen(const char* form, poreq_row& header, int handle, poreq_c
                 fpopmsg("requisition_user_bad", shown);
                 continue;
             }
+            if (using_da0682() && (enquiry || header.current_status == '5'))
+                poreq_consol_batch_notice(header.requisition_number);
             context.new_requisition = 0;
             const bool lock = !enquiry || (s->delete_complete == 'Y' && header.current_status == '5');
             status = read_header(handle, number, lock ? 1 : 0, header, ext);
@@ -962,4 +966,40 @@ int poreq_header_entry_program(program_params params) {
         closeall_forms();
     }
     finish(0);
+}
+
+namespace {
+constexpr int POBDREF_FILE = 641;
+constexpr int POBHREF_FILE = 642;
+constexpr int BATCH_NUMBER_LEN = 6;
+}  // namespace
+
+void poreq_consol_batch_notice(const char* requisition) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%-10.10s", requisition);
+    pobdref_row reference{};
+    {
+        const dbi_handle t(dbi_open((std::string(FilePrefix(POBDREF_FILE)) + "pobdref.m").c_str(), 0, 0, 0));
+        if (t.get() < 0 || dbi_read(t.get(), DBI_EQUAL, key, 3, 0, &reference, sizeof reference) < 0) return;
+    }
+    char batch[BATCH_NUMBER_LEN + 1];
+    std::snprintf(batch, sizeof batch, "%-*.*s", BATCH_NUMBER_LEN, BATCH_NUMBER_LEN, reference.batch_number);
+    pobhref_row head{};
+    {
+        const dbi_handle t(dbi_open((std::string(FilePrefix(POBHREF_FILE)) + "pobhref.m").c_str(), 0, 0, 0));
+        std::snprintf(key, sizeof key, "%s", batch);
+        // A reference without its batch header still names the batch.
+        if (t.get() >= 0) dbi_read(t.get(), DBI_EQUAL, key, 1, 0, &head, sizeof head);
+    }
+    openform("req_in_cons_batch");
+    putfield("req_in_cons_batch", "req_in_batch_msg",
+             fmsg("req_in_cons_batch", text(requisition, 10), text(batch, BATCH_NUMBER_LEN)));
+    putfield("req_in_cons_batch", "consol_batch_msg",
+             fmsg("consol_batch_msg", text(head.raised_by, 9), text(head.raised_date, 9), text(head.batch_status, 9)));
+    fkeys(fmsg("press_label", fmsg("label_9")));
+    allowkey({9, 0});
+    do getkey();
+    while (fnkey != 9 && fnkey != 0);
+    allowkey({0});
+    closform("req_in_cons_batch");
 }

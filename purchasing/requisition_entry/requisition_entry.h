@@ -43,6 +43,10 @@ int poreq_po_number_format_ok(const char* order);
 // True when the first character is 'Y', 'y', 'N' or 'n'.
 bool poreq_yes_no(const char* text);
 
+// Shows in which consolidation batch the requisition (10 characters)
+// stands, until F9; nothing when it stands in none.
+void poreq_consol_batch_notice(const char* requisition);
+
 // The program: number screen, header entry (enquiry: the header enquiry),
 // the status change. Its parameter is the activity level ('0' to '5', 'E',
 // 'P' or 'R'; '0' when not given).

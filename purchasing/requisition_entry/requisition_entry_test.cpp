@@ -23,6 +23,7 @@
 #include "platform/screen/screen_scripted.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
+#include "tables/consolidation_batches.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchase_users.h"
 #include "tables/requisition_headers.h"
@@ -438,6 +439,52 @@ TEST_F(RequisitionEntry, F5DeletesARequisitionWithItsLines) {
     const dbi_handle t(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
     char k[16] = "R1        0001";
     EXPECT_LT(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, nullptr, 0), 0);
+}
+
+// Under consolidation an enquiry, or a requisition at status 5, shows the
+// batch it stands in; one in no batch goes straight on.
+TEST_F(RequisitionEntry, TheBatchOfAConsolidatedRequisitionIsShown) {
+    set_projects({"DA0682"});
+    clear_table(path_of(641, "pobdref.m").c_str());
+    clear_table(path_of(642, "pobhref.m").c_str());
+    pobdref_row reference{};
+    field_set(reference.batch_number, "B00042");
+    field_set(reference.sequence, "0001");
+    field_set(reference.requisition, "R300");
+    put_row(path_of(641, "pobdref.m").c_str(), reference);
+    pobhref_row batch{};
+    field_set(batch.batch_number, "B00042");
+    field_set(batch.raised_by, "BOSS");
+    field_set(batch.raised_date, "01/12/26");
+    field_set(batch.batch_status, "OPEN");
+    put_row(path_of(642, "pobhref.m").c_str(), batch);
+    struct {
+        const char* number;
+        char status;
+        char level;
+        bool shown;
+    } cases[] = {
+        {"R300", '5', 'E', true},   // enquiry
+        {"R300", '3', 'E', true},   // enquiry at any status
+        {"R301", '5', 'E', false},  // in no batch
+        {"R300", '3', '3', false},  // entry below status 5
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        put_header(c.number, c.status);
+        const char level = c.level;
+        const std::string script = std::string("=") + c.number + "\nF9\n" + (c.shown ? "F9\n" : "") + "F1\n";
+        const child_result r = in_child([level] { EXPECT_EQ(number_screen(level).key, 9); }, script);
+        EXPECT_EQ(r.status, 0) << c.number << c.level << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("Requisition R300 stands in consolidation batch B00042") != std::string::npos,
+                  c.shown)
+            << c.number << c.level << "\n" << r.transcript;
+        if (c.shown) {
+            EXPECT_NE(r.transcript.find("Batch raised by BOSS on 01/12/26, status OPEN"), std::string::npos)
+                << r.transcript;
+        }
+    }
+    set_projects({});
 }
 
 }  // namespace

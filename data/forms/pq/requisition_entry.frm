@@ -144,6 +144,12 @@ form next_user title="Next user"
 end
 
 # Which requisition and which user: the number screen.
+# Where a requisition stands in a consolidation batch.
+form req_in_cons_batch title="Consolidation batch"
+  field  req_in_batch_msg -S70  10 4
+  field  consol_batch_msg -S70  11 4
+end
+
 form number_entry title="Requisition"
   field  requisition_number  S10   2 15  label="Requisition"
   field  amended             -S20  2 40
