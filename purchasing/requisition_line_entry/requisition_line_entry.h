@@ -4,6 +4,7 @@
 // lines, stock and service lines with their details, price and coding).
 // On leaving, the lines are recosted and marked lines split off.
 #pragma once
+#include <array>
 #include <cstddef>
 
 struct poreq_row;
@@ -37,6 +38,16 @@ struct poreq_quick_row {
 // Line entry of the requisition of header (read with lock through
 // head_handle, kept locked; every save rewrites and locks it again).
 void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_handle, poreq_x& header_ext);
+
+// The most rows a page of the line list holds.
+constexpr int POREQ_PAGE_ROWS_MAX = 64;
+
+// Shown only: the clerk moves a bar over the line numbers of the page's
+// count lines (keys: their 15-byte keys) from *chosen (row from 0) and ends
+// with a function key, returned; *chosen is the row he ended on, and
+// quick holds that line.
+int poreq_line_choose(const char* form, int handle, int count, int* chosen, const std::array<char, 15>* keys,
+                      poreq_quick_row& quick);
 
 // The running total on form "summary_header".
 void poreq_total_show(double total);

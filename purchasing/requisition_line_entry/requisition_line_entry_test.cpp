@@ -396,4 +396,25 @@ TEST_F(RequisitionLineEntry, ALineCodedToManyAccountsIsRescaledToItsNewValue) {
     EXPECT_EQ(coding_of(1), (std::vector<std::string>{"AB-123:12.00", "CD-456:8.00"})) << r.transcript;
 }
 
+// Past the buyer the lines are only shown: the bar over the line numbers
+// chooses the line whose details open, and nothing is changed.
+TEST_F(RequisitionLineEntry, AShownRequisitionOpensTheLineChosenByItsNumber) {
+    put_line(1, 'C', "dd", "", "Note");
+    put_line(2, 'P', "01", "LAMP", "Lamp", 5);
+    put_line(3, 'P', "01", "BULB", "Bulb", 4);
+    const child_result r = in_child([] { entry_at('2'); }, "DOWN\nDOWN\nF9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("MENU at 3: 0003"), std::string::npos) << r.transcript;
+    const size_t details = r.transcript.find("FORM product_entry");
+    ASSERT_NE(details, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("01 BULB", details), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Note", "0002:P:01:LAMP:Lamp", "0003:P:01:BULB:Bulb"}));
+
+    // With no lines there is nothing to choose.
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    const child_result empty = in_child([] { entry_at('2'); }, "ENTER\n");
+    EXPECT_EQ(empty.status, 0) << empty.transcript;
+    EXPECT_NE(empty.transcript.find("POPUP no_lines"), std::string::npos) << empty.transcript;
+}
+
 }  // namespace

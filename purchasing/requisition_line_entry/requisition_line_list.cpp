@@ -19,6 +19,7 @@
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -254,12 +255,15 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
                 fpopmsg("no_lines");
                 break;
             }
-            char number[5];
-            std::snprintf(number, sizeof number, "%.4s", under.line_number);
-            usefield(1, "line_number", cursor + 1, number, "-S4");
+            int chosen = cursor;
             WRecordSourceLocation("GET", "requisition_line_list");
-            newget(1, 0);
-            key = fnkey;
+            key = poreq_line_choose(p.form, lines.get(), p.count, &chosen, p.keys.data(), quick);
+            if (chosen != cursor) {
+                cursor = chosen;
+                under = poreqd_row{};
+                under_x = poreqd_x{};
+                poreq_line_read(lines.get(), p.keys[cursor].data(), under, &under_x);
+            }
         } else {
             if (on_line) total -= poreq_line_value(under);
             key = quick_entry(p.form, cursor + 1, quick, options);
@@ -510,4 +514,25 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
     ponl_close();
     closform(p.form);
     closform("summary_header");
+}
+
+int poreq_line_choose(const char* form, int handle, int count, int* chosen, const std::array<char, 15>* keys,
+                      poreq_quick_row& quick) {
+    // The bar moves over the line numbers of the page; the fields are
+    // bound in row order, so the field chosen is the row.
+    static char numbers[POREQ_PAGE_ROWS_MAX][6];
+    const int rows = count < POREQ_PAGE_ROWS_MAX ? count : POREQ_PAGE_ROWS_MAX;
+    useform(form);
+    for (int i = 0; i < rows; ++i) {
+        std::snprintf(numbers[i], sizeof numbers[i], "%.4s", keys[i].data() + 10);
+        usefield(i + 1, "line_number", i + 1, numbers[i], "-S4");
+    }
+    const int start = *chosen >= 0 && *chosen < rows ? *chosen + 1 : 1;
+    const int key = menu(rows, start, 0);
+    if (fieldnum >= 1 && fieldnum <= rows) *chosen = fieldnum - 1;
+    poreqd_row line{};
+    poreqd_x x{};
+    if (*chosen >= 0 && *chosen < rows && poreq_line_read(handle, keys[*chosen].data(), line, &x))
+        quick_from_line(quick, &line);
+    return key;
 }
