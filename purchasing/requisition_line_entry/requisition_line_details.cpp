@@ -304,9 +304,38 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         po_line_price(line, header, stock, s->value_decimals, line.qtydp, s->multi_unit == 'Y', s->pricing == 'P',
                       text(line.unit_code, 10).c_str(), s->po_cost_type, s->st_cost_type, 0, options.free_text,
                       line.long_description, 0, 1, 'Q', 0, 0, 0);
+        if (options.free_text) {
+            // The cost typed in the list is for price-per units; the line
+            // keeps the cost of one.
+            field_set(line.price_per, quick.price_per);
+            if (!trim(quick.foreign_cost).empty()) {
+                const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
+                line.discount_type[0] = ' ';
+                line.discount = 0;
+                line.foreign_cost =
+                    pellround(std::atof(quick.foreign_cost) / poreq_price_per(line.price_per), s->value_decimals);
+                line.stock_unit_fcost = unit_qty_unapply3(line.foreign_cost, s->value_decimals, factor, line.unit_conv);
+                line.net_st_foreign_cost = line.stock_unit_fcost;
+                line.net_foreign_cost = line.foreign_cost;
+            }
+        }
         poreq_rates_setup(header, header_ext);
         poreq_line_recost(line, header.currency_rate, poreq_currency_decimals(header.pl_company, header.currency_code),
                           0);
+    }
+    // A cost that the price-per units do not divide evenly changes the
+    // value: the clerk says whether that will do.
+    if (options.free_text && s->period_code == 'Y' && !trim(quick.foreign_cost).empty()) {
+        const int per = poreq_price_per(line.price_per);
+        const double typed = pellround(std::atof(quick.foreign_cost), s->value_decimals);
+        const double kept = pellround(line.foreign_cost * per, s->value_decimals);
+        if (typed != kept) {
+            char a[32], b[32];
+            std::snprintf(a, sizeof a, "%.*f", s->value_decimals, typed);
+            std::snprintf(b, sizeof b, "%.*f", s->value_decimals, kept);
+            if (poplist_keys({fmsg("price_per_warning", a, std::to_string(per), b), fmsg("list_19")}, {1, 9}) != 9)
+                return 0;
+        }
     }
     // A missing product or service refuses the line where the clerk may
     // take the requisition past the buyer.
@@ -389,9 +418,10 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     }
     fkeys(fmsg("list_129"));
     int start = 1;
-    int k;
+    int k = 9;
     const std::string cost_before = cost;
-    for (;;) {
+    // Lines typed as text in the list are whole as they stand: no details.
+    for (bool details_wanted = !options.free_text; details_wanted;) {
         allowkey({1, 2, 9, 0});
         newget(start, 0);
         k = fnkey == 0 ? 9 : fnkey;

@@ -23,6 +23,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/common_browses.h"
 #include "tables/nominal.h"
 #include "tables/po_line_coding.h"
 #include "tables/project_bom.h"
@@ -415,6 +416,62 @@ TEST_F(RequisitionLineEntry, AShownRequisitionOpensTheLineChosenByItsNumber) {
     const child_result empty = in_child([] { entry_at('2'); }, "ENTER\n");
     EXPECT_EQ(empty.status, 0) << empty.transcript;
     EXPECT_NE(empty.transcript.find("POPUP no_lines"), std::string::npos) << empty.transcript;
+}
+
+// Lines typed as text: a cost for several units that does not divide
+// evenly asks first; text with a quantity buys the default service, text
+// alone is a comment.
+TEST_F(RequisitionLineEntry, TextLinesTakeTheirCostPerPricePerUnits) {
+    set_key("POPERCODE", "YES");
+    set_key("PODEFSERV", "SERV1");
+    poserv_row service{};
+    field_set(service.service, "SERV1");
+    field_set(service.description, "Stationery");
+    put_row("po/poserv.m", service);
+    const auto free_text = [] {
+        setapp("pq", "requisition_entry", 10);
+        const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+        poreq_row header{};
+        poreq_x ext{};
+        char k[16] = "R1        ";
+        FXMarkColumns(POREQ_FILE, -1);
+        FileReadx(POREQ_FILE, 1, heads.get(), 'D', 1, k, 1, &header, &ext, 0, sizeof header, sizeof ext);
+        poreq_line_options options;
+        options.free_text = 1;
+        poreq_lines_entry(header, options, heads.get(), ext);
+    };
+    struct {
+        const char* cost;
+        const char* answer;  // to the warning, when it is asked
+        bool warned;
+        double kept;  // the line's cost of one unit; -1 no line
+    } cases[] = {
+        {"9.00", "", false, 3.00},
+        {"10.00", "F9\n", true, 3.33},
+        {"10.00", "F1\n", true, -1},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        const std::string script =
+            std::string("TAB\n=Paper\nTAB\n=3\nTAB\nTAB\n=") + c.cost + "\nTAB\n=3\nF9\n" + c.answer + "F1\n";
+        const child_result r = in_child(free_text, script);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(r.transcript.find("is kept as") != std::string::npos, c.warned) << c.cost << "\n"
+                                                                                          << r.transcript;
+        if (c.kept < 0) {
+            EXPECT_TRUE(lines().empty()) << r.transcript;
+            continue;
+        }
+        EXPECT_EQ(lines(), (std::vector<std::string>{"0001:S:  :SERV1:Paper"})) << r.transcript;
+        EXPECT_DOUBLE_EQ(line_of(1).foreign_cost, c.kept) << c.cost;
+        EXPECT_EQ(std::string(rtrim(field_text(line_of(1).price_per))), "3");
+    }
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    const child_result comment = in_child(free_text, "TAB\n=Deliver to gate 4\nF9\nF1\n");
+    EXPECT_EQ(comment.status, 0) << comment.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:d ::Deliver to gate 4"})) << comment.transcript;
+    set_key("POPERCODE", nullptr);
+    set_key("PODEFSERV", nullptr);
 }
 
 }  // namespace

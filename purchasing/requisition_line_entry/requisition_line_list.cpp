@@ -70,7 +70,8 @@ struct line_page {
 
 void row_show(const char* form, int row, const poreqd_row* line, int currency_decimals) {
     static const char* const fields[] = {"line_number", "warehouse", "product_code", "long_description",
-                                         "quantity",    "unit_code", "total_cost",   "split_requisition"};
+                                         "quantity",    "unit_code", "total_cost",   "split_requisition",
+                                         "foreign_cost", "price_per"};
     if (!line) {
         for (const char* f : fields) putarray(form, f, row, "");
         return;
@@ -87,11 +88,17 @@ void row_show(const char* form, int row, const poreqd_row* line, int currency_de
         putarray(form, "quantity", row, "");
         putarray(form, "unit_code", row, "");
         putarray(form, "total_cost", row, "");
+        putarray(form, "foreign_cost", row, "");
+        putarray(form, "price_per", row, "");
         return;
     }
     putarray(form, "quantity", row, number_text(line->quantity, std::atoi(line->qtydp)));
     putarray(form, "unit_code", row, text(line->unit_code, 10));
     putarray(form, "total_cost", row, number_text(poreq_line_value(*line), s->local_decimals));
+    putarray(form, "foreign_cost", row,
+             number_text(pellround(line->foreign_cost * poreq_price_per(line->price_per), s->value_decimals),
+                         s->value_decimals));
+    putarray(form, "price_per", row, text(line->price_per, 8));
     (void)currency_decimals;
 }
 
@@ -116,18 +123,34 @@ int quick_entry(const char* form, int row, poreq_quick_row& quick, const poreq_l
     useform(form);
     int n = 0;
     usefield(++n, "warehouse", row, quick.warehouse, "S2");
+    const po_settings* s = po_settings_load();
     if (options.free_text) {
         usefield(++n, "long_description", row, quick.long_description, "S40");
         usefield(++n, "quantity", row, quick.quantity, "S20");
-        usefield(++n, "unit_code", row, quick.unit_code, po_settings_load()->multi_unit == 'Y' ? "S6" : "S10");
+        usefield(++n, "unit_code", row, quick.unit_code, s->multi_unit == 'Y' ? "S6" : "S10");
+        usefield(++n, "foreign_cost", row, quick.foreign_cost, "S20");
+        if (s->period_code == 'Y') {
+            putfield(form, "price_per_header", fmsg("price_per_header"));
+            usefield(++n, "price_per", row, quick.price_per, "S8");
+        }
     } else {
         usefield(++n, "product_code", row, quick.product_code, "S20");
     }
     if (options.status == '1') usefield(++n, "split_requisition", row, quick.split, "S1");
     WRecordSourceLocation("GET", "requisition_line_list");
     newget(1, 0);
+    const int key = fnkey;
     quick.split[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quick.split[0])));
-    return fnkey;
+    if (options.free_text) {
+        // Text with a quantity buys the default service; text alone is a
+        // plain comment.
+        const bool quantity = !trim(quick.quantity).empty();
+        if (quantity && trim(quick.product_code).empty() && !comment_type(quick.warehouse))
+            std::snprintf(quick.product_code, sizeof quick.product_code, "%s", text(s->default_service, 20).c_str());
+        if (!quantity && !comment_type(quick.warehouse) && !trim(quick.long_description).empty())
+            std::snprintf(quick.warehouse, sizeof quick.warehouse, "%s", "d ");
+    }
+    return key;
 }
 
 void quick_from_line(poreq_quick_row& quick, const poreqd_row* line) {
@@ -144,6 +167,11 @@ void quick_from_line(poreq_quick_row& quick, const poreqd_row* line) {
         std::snprintf(quick.unit_code, sizeof quick.unit_code, "%s", text(line->unit_code, 10).c_str());
         std::snprintf(quick.quantity, sizeof quick.quantity, "%s",
                       number_text(line->quantity, std::atoi(line->qtydp)).c_str());
+        std::snprintf(quick.price_per, sizeof quick.price_per, "%s", text(line->price_per, 8).c_str());
+        const int decimals = po_settings_load()->value_decimals;
+        std::snprintf(quick.foreign_cost, sizeof quick.foreign_cost, "%s",
+                      number_text(pellround(line->foreign_cost * poreq_price_per(line->price_per), decimals), decimals)
+                          .c_str());
     }
 }
 

@@ -225,24 +225,30 @@ form line_entry_1 title="Requisition lines"
 end
 
 form line_entry_2 title="Requisition lines"
-  text   2 2  "Line Wh Description                              Quantity   Unit  Sp"
+  text   2 2  "Line Wh Description                          Quantity  Unit   Cost          Sp"
   field  line_number      -S4   3 2   array=10
   field  warehouse        S2    3 7   array=10
-  field  long_description S40   3 10  array=10
-  field  quantity         S10   3 51  array=10
-  field  unit_code        S6    3 62  array=10
-  field  split_requisition S1   3 69  array=10
+  field  long_description S36   3 10  array=10
+  field  quantity         S9    3 47  array=10
+  field  unit_code        S6    3 57  array=10
+  field  foreign_cost     S12   3 64  array=10
+  field  split_requisition S1   3 79  array=10
   field  page_number      -S20  14 2
 end
 
+# With price-per codes: the cost is per that many units.
 form line_entry_3 title="Requisition lines"
-  text   2 2  "Line Wh Description                              Quantity   Unit  Sp"
+  text   2 2  "Line Wh Description                      Quantity  Unit   Cost"
+  field  price_per_header -S8   2 71
+  text   2 80 "S"
   field  line_number      -S4   3 2   array=10
   field  warehouse        S2    3 7   array=10
-  field  long_description S40   3 10  array=10
-  field  quantity         S10   3 51  array=10
-  field  unit_code        S6    3 62  array=10
-  field  split_requisition S1   3 69  array=10
+  field  long_description S32   3 10  array=10
+  field  quantity         S9    3 43  array=10
+  field  unit_code        S6    3 53  array=10
+  field  foreign_cost     S10   3 60  array=10
+  field  price_per        S8    3 71  array=10
+  field  split_requisition S1   3 80  array=10
   field  page_number      -S20  14 2
 end
 
