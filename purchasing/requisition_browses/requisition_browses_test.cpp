@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/screens/testing/common_test_support.h"
@@ -17,6 +19,7 @@
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
+#include "tables/extensions_purchasing.h"
 #include "tables/po_line_coding.h"
 #include "tables/purchase_users.h"
 #include "tables/requisition_headers.h"
@@ -165,6 +168,83 @@ TEST(RequisitionBrowseByProject, OneRowPerCodingRowAndTheWorkTableDropped) {
     EXPECT_NE(shown.find("PROJ-A"), std::string::npos) << shown;
     EXPECT_NE(shown.find("PROJ-B"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("PROJ-C"), std::string::npos) << "R2 is BOB's" << shown;
+}
+
+// The browse by user through the real browse: which rows it shows by
+// level, mode, user, consolidation and start. A user id with a quote goes
+// into the server's condition as a literal and selects exactly its rows.
+TEST(RequisitionBrowseByUser, ShowsTheRowsOfItsFilterFromItsStart) {
+    clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+    clear_table(path_of(451, "poreqx1.m").c_str());
+    set_projects({"DA0682"});
+    for (const char* id : {"ANN", "BOB", "O'NEIL", "O"}) put_user(id);
+    struct {
+        const char* number;
+        char status;
+        const char* requisitioner;
+        const char* next;
+        bool consolidated;
+    } rows[] = {
+        {"R1", '0', "O'NEIL", "", false}, {"R2", '0', "O", "", false},   {"R3", '2', "ANN", "", false},
+        {"R4", '2', "BOB", "BOB", false}, {"R5", '3', "ANN", "", true},  {"R6", '3', "BOB", "", true},
+        {"R7", '3', "ANN", "", false},
+    };
+    for (const auto& r : rows) {
+        poreq_row h = req(r.number, r.status, r.requisitioner, r.next);
+        std::snprintf(h.description, sizeof h.description, "Row %s", r.number);
+        put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+        if (!r.consolidated) continue;
+        poreqx1_row x{};
+        std::snprintf(x.base_key, sizeof x.base_key, "%-10.10s", r.number);
+        field_set(x.consolidated, "y");
+        put_row(path_of(451, "poreqx1.m").c_str(), x);
+    }
+    struct {
+        const char* what;
+        char level;
+        int mode;
+        const char* user;
+        bool consolidation;
+        const char* start;
+        std::vector<const char*> shown;
+    } cases[] = {
+        {"own, with a quote", '0', POREQ_BROWSE_PART, "O'NEIL", false, "", {"R1"}},
+        {"own, the quote's prefix", '0', POREQ_BROWSE_PART, "O", false, "", {"R2"}},
+        {"status 2, next user blank or the user", '2', POREQ_BROWSE_PART, "ANN", false, "", {"R3"}},
+        {"status 2, everyone's", '2', POREQ_BROWSE_FULL, "BOB", false, "", {"R3", "R4"}},
+        {"status 3, marked for consolidation", '3', POREQ_BROWSE_FULL, "ANN", true, "", {"R5", "R6"}},
+        {"status 3, own marked for consolidation", '3', POREQ_BROWSE_PART, "ANN", true, "", {"R5"}},
+        // Past the last row the browse stands at its end: its last page.
+        {"a start past the last row", '2', POREQ_BROWSE_FULL, "BOB", false, "R9", {"R3", "R4"}},
+        {"a start inside", '2', POREQ_BROWSE_FULL, "BOB", false, "R4", {"R4"}},
+    };
+    for (const auto& c : cases) {
+        const char level = c.level;
+        const int mode = c.mode;
+        const std::string user = c.user;
+        const bool consolidation = c.consolidation;
+        const std::string start = c.start;
+        const child_result r = in_child(
+            [&] {
+                const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
+                char number[11] = "";
+                std::snprintf(number, sizeof number, "%s", start.c_str());
+                EXPECT_EQ(poreq_browse_by_user(t.get(), number, user.c_str(), "", level, mode, consolidation), 0);
+            },
+            "F1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        for (const auto& row : rows) {
+            const bool expected = std::find_if(c.shown.begin(), c.shown.end(), [&](const char* n) {
+                                      return std::string(n) == row.number;
+                                  }) != c.shown.end();
+            EXPECT_EQ(r.transcript.find(std::string("Row ") + row.number) != std::string::npos, expected)
+                << c.what << ": " << row.number << "\n"
+                << r.transcript;
+        }
+        // Status levels show one status: no column of it.
+        EXPECT_EQ(r.transcript.find("Status") != std::string::npos, c.level == '0') << c.what << "\n" << r.transcript;
+    }
+    set_projects({});
 }
 
 }  // namespace
