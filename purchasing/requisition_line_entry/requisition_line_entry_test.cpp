@@ -24,6 +24,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
+#include "tables/extensions_purchasing.h"
 #include "tables/nominal.h"
 #include "tables/po_line_coding.h"
 #include "tables/project_bom.h"
@@ -472,6 +473,28 @@ TEST_F(RequisitionLineEntry, TextLinesTakeTheirCostPerPricePerUnits) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:d ::Deliver to gate 4"})) << comment.transcript;
     set_key("POPERCODE", nullptr);
     set_key("PODEFSERV", nullptr);
+}
+
+// The tax lines that legal papers make are passed over by the cursor, down
+// and up.
+TEST_F(RequisitionLineEntry, TheCursorPassesOverLegalPaperTaxLines) {
+    set_key("LEGALPAPER", "INVOICE");
+    clear_table(path_of(257, "poreqdlp.m").c_str());
+    for (int n = 1; n <= 3; ++n) put_line(n, 'P', "01", "LAMP", ("Lamp " + std::to_string(n)).c_str(), 1);
+    for (const char* tax : {"1", "2"}) {
+        poreqdlp_row lp{};
+        std::snprintf(lp.base_key, sizeof lp.base_key, "%s", key(2).c_str());
+        field_set(lp.icms_line, tax);
+        put_row(path_of(257, "poreqdlp.m").c_str(), lp);
+        const child_result r = in_child(entry, "F11\nF12\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const size_t down = r.transcript.find("READ line_entry_1.warehouse[3]");
+        ASSERT_NE(down, std::string::npos) << tax << "\n" << r.transcript;
+        EXPECT_NE(r.transcript.find("READ line_entry_1.warehouse[1]", down), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("READ line_entry_1.warehouse[2]"), std::string::npos) << tax << "\n"
+                                                                                        << r.transcript;
+    }
+    set_key("LEGALPAPER", nullptr);
 }
 
 }  // namespace
