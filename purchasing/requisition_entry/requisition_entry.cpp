@@ -361,6 +361,23 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         if (required_as_text) usefield(++n, "required_date", 0, header.required_date, "S8");
         else usefield(++n, "buyer_date", 0, buyer_date, "D8");
     }
+    // Whether the planning run counts the requisition, and as firm.
+    const bool mrp = syskey_yes("MR_INSTAL", "00") != 0;
+    int mrp_field = 0;
+    if (context.new_requisition) {
+        field_set(header.mrp_flag, "N");
+        field_set(header.mrp_firm_planned, "N");
+        if (mrp) {
+            getinitval("mrp_flag", header.mrp_flag);
+            getinitval("mrp_firm_planned", header.mrp_firm_planned);
+        }
+    }
+    if (mrp) {
+        putfield(form, "include_mrp", fmsg("include_mrp"));
+        putfield(form, "mrp_firm_prompt", fmsg("mrp_firm_prompt"));
+        usefield(mrp_field = ++n, "mrp_flag", 0, header.mrp_flag, "U1");
+        usefield(++n, "mrp_firm_planned", 0, header.mrp_firm_planned, "U1");
+    }
     const bool delivery = using_da0238() != 0;
     const bool delivery_lines = delivery && using_da0769();
     const std::string delivery_before = text(ext.del_addr_code, 10);
@@ -662,6 +679,17 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         }
         // k. The buyer date.
         if (!required_as_text) header.buyer_date = static_cast<int32_t>(datchk(buyer_date) > 0 ? datchk(buyer_date) : 0);
+        // l. The planning flags.
+        if (mrp && (!header.mrp_flag[0] || !std::strchr("yYnN", header.mrp_flag[0]))) {
+            fpopmsg("include_mrp_invalid");
+            start = mrp_field;
+            continue;
+        }
+        if (mrp && (!header.mrp_firm_planned[0] || !std::strchr("yYnN", header.mrp_firm_planned[0]))) {
+            fpopmsg("firm_planned_invalid");
+            start = mrp_field + 1;
+            continue;
+        }
         // m. The commitment year.
         if (commit_level) {
             if (header.commit_year[0] == '\0') header.commit_year[0] = ' ';

@@ -487,4 +487,49 @@ TEST_F(RequisitionEntry, TheBatchOfAConsolidatedRequisitionIsShown) {
     set_projects({});
 }
 
+// Where planning is installed, level 2 offers the two planning flags: each
+// must be Y or N, and they are stored upper case.
+TEST_F(RequisitionEntry, ThePlanningFlagsTakeYOrN) {
+    set_key("MR_INSTAL", "YES");
+    put_header("R1", '2');
+    make_purchase_company();
+    struct {
+        const char* include;
+        const char* firm;
+        const char* refused;  // the message, or null
+    } cases[] = {{"X", "N", "include_mrp_invalid"}, {"Y", "Z", "firm_planned_invalid"}, {"y", "n", nullptr}};
+    for (const auto& c : cases) {
+        // commit_year, memo 1, memo 2, then the flags.
+        const std::string script = std::string("TAB\nTAB\nTAB\n=") + c.include + "\nTAB\n=" + c.firm + "\nF9\n" +
+                                   (c.refused ? "ENTER\nF1\n" : "");
+        const bool refused = c.refused != nullptr;
+        const child_result r = in_child(
+            [refused] {
+                poreq_row h{};
+                EXPECT_EQ(header_entry('2', 0, &h), refused ? 1 : 9);
+                if (!refused) {
+                    EXPECT_EQ(std::string(h.mrp_flag, 1), "Y");
+                    EXPECT_EQ(std::string(h.mrp_firm_planned, 1), "N");
+                }
+            },
+            script);
+        EXPECT_EQ(r.status, 0) << c.include << c.firm << "\n" << r.transcript;
+        EXPECT_NE(r.transcript.find("READ header_entry.mrp_firm_planned"), std::string::npos) << r.transcript;
+        if (c.refused) {
+            EXPECT_NE(r.transcript.find(std::string("POPUP ") + c.refused), std::string::npos) << r.transcript;
+        }
+    }
+    // A new requisition starts from the form's N and N.
+    const child_result fresh = in_child(
+        [] {
+            poreq_row h{};
+            EXPECT_EQ(header_entry('2', 1, &h), 9);
+            EXPECT_EQ(std::string(h.mrp_flag, 1), "N");
+            EXPECT_EQ(std::string(h.mrp_firm_planned, 1), "N");
+        },
+        "F9\n");
+    EXPECT_EQ(fresh.status, 0) << fresh.transcript;
+    set_key("MR_INSTAL", nullptr);
+}
+
 }  // namespace

@@ -198,6 +198,10 @@ form header_entry title="Requisition header"
   field  location_code     S10   21 15 optional
   field  consolidate_text  -S12  21 28 optional
   field  consolidate       S1    21 41 optional
+  field  include_mrp       -S14  10 46 optional
+  field  mrp_flag          S1    10 61 optional init="N"
+  field  mrp_firm_prompt   -S12  10 64 optional
+  field  mrp_firm_planned  S1    10 77 optional init="N"
 end
 
 # The Brazilian purchase tax fields of a requisition.
