@@ -282,6 +282,22 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
     const std::string company_before = text(header.pl_company, 8);
     std::string remembered_supplier = supplier_before, remembered_company = company_before;
 
+    // The suppliers of the purchase-ledger company; under supplier
+    // authorities only one the clerk may buy from is taken.
+    const auto choose_supplier = [&] {
+        char code[16] = {};
+        std::snprintf(code, sizeof code, "%s", header.supplier_code);
+        if (!browse_generic(-1, code, "", 1, 0, header.pl_company, 1, 0, nullptr)) return;
+        if (using_da0555() && !supp_user_authorised(id8(code).c_str())) {
+            fpopmsg("supplier_not_auth", text(code, 8));
+            return;
+        }
+        std::snprintf(header.supplier_code, sizeof header.supplier_code, "%-8.8s", code);
+        poreq_supplier_fill(header, 1, ext);
+        remembered_supplier = text(header.supplier_code, 8);
+        remembered_company = text(header.pl_company, 8);
+    };
+
     header_fields at;
     int n = 0;
     if (supplier_level) {
@@ -435,14 +451,7 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         if (key == 1) return 1;
         if (key == 2) {
             if (field == at.supplier && supplier_level) {
-                char code[16] = {};
-                std::snprintf(code, sizeof code, "%s", header.supplier_code);
-                if (browse_generic(-1, code, "", 1, 0, header.pl_company, 1, 0, nullptr)) {
-                    std::snprintf(header.supplier_code, sizeof header.supplier_code, "%-8.8s", code);
-                    poreq_supplier_fill(header, 1, ext);
-                    remembered_supplier = text(header.supplier_code, 8);
-                    remembered_company = text(header.pl_company, 8);
-                }
+                choose_supplier();
             } else if (field == at.type && at.type) {
                 char code[11] = {};
                 char description[61] = {};
@@ -490,17 +499,17 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             fkeys(fmsg("list_29"));
             for (;;) {
                 allowkey({1, 2, 9, 0});
-                getkey();
-                if (fnkey == 2) {
+                const int got = getkey();
+                if (got == 2) {
                     poreq_delivery_choose(header, ext);
                     poreq_delivery_show(header, ext);
                     continue;
                 }
-                if (fnkey == 1) {
+                if (got == 1) {
                     bell();
                     continue;
                 }
-                if (fnkey == 9 || fnkey == 0) break;
+                if (got == 9) break;
             }
             allowkey({0});
             closform("delivery");
@@ -511,10 +520,9 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             openform("history");
             poreq_history_show("history", header);
             fkeys(fmsg("list_9"));
-            do {
-                allowkey({9, 0});
-                getkey();
-            } while (fnkey != 9 && fnkey != 0);
+            allowkey({9, 0});
+            while (getkey() != 9) {
+            }
             allowkey({0});
             closform("history");
             useform(form);
@@ -535,19 +543,52 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             continue;
         }
         if (key == 8) {
-            if (text(header.pl_company, 8) != remembered_company || text(header.supplier_code, 8) != remembered_supplier) {
+            const std::string supplier = text(header.supplier_code, 8);
+            if (using_da0555() && !supplier.empty() && !supp_user_authorised(id8(supplier.c_str()).c_str())) {
+                fpopmsg("supplier_not_auth", supplier);
+                start = at.supplier ? at.supplier : 1;
+                continue;
+            }
+            if (text(header.pl_company, 8) != remembered_company || supplier != remembered_supplier) {
                 if (!poreq_supplier_fill(header, 1, ext)) continue;
                 remembered_supplier = text(header.supplier_code, 8);
                 remembered_company = text(header.pl_company, 8);
             }
+            // Where the supplier is entered, his details may be changed
+            // for this requisition.
             openform("supplier");
             poreq_supplier_show("supplier", header, ext);
-            fkeys(fmsg("list_9"));
-            do {
-                allowkey({9, 0});
-                getkey();
-            } while (fnkey != 9 && fnkey != 0);
-            allowkey({0});
+            if (supplier_level) {
+                int f = 0;
+                usefield(++f, "supplier_name", 0, header.supplier_name, "S32");
+                usefield(++f, "supplier_alpha", 0, header.supplier_alpha, "S8");
+                usefield(++f, "supplier_ref", 0, header.supplier_ref, "S20");
+                char* lines[5] = {header.address_1, header.address_2, header.address_3, header.address_4,
+                                  header.address_5};
+                for (int i = 0; i < 5; ++i) usefield(++f, "address", i + 1, field_ref(lines[i], 33), "S32");
+            }
+            fkeys(fmsg(supplier_level ? "list_29" : "list_9"));
+            for (;;) {
+                if (supplier_level) {
+                    allowkey({1, 2, 9, 0});
+                    newget(1, 0);
+                } else {
+                    allowkey({9, 0});
+                    fnkey = getkey();
+                }
+                const int answered = fnkey;
+                allowkey({0});
+                if (answered == 2 && supplier_level) {
+                    choose_supplier();
+                    poreq_supplier_show("supplier", header, ext);
+                    continue;
+                }
+                if (answered == 1) {
+                    bell();
+                    continue;
+                }
+                if (answered == 9 || answered == 0) break;
+            }
             closform("supplier");
             useform(form);
             continue;
@@ -840,12 +881,12 @@ bool poreq_legal_tax_entry(int mode, poreq_context& context, poreq_x& ext) {
         fkeys(fmsg("press_return"));
         for (;;) {
             allowkey({1, 9, 0});
-            getkey();
-            if (fnkey == 9 || fnkey == 0) {
+            const int got = getkey();
+            if (got == 9) {
                 accepted = true;
                 break;
             }
-            if (fnkey == 1) break;
+            if (got == 1) break;
         }
         allowkey({0});
         closform("lp_header_details");
@@ -1026,8 +1067,8 @@ void poreq_consol_batch_notice(const char* requisition) {
              fmsg("consol_batch_msg", text(head.raised_by, 9), text(head.raised_date, 9), text(head.batch_status, 9)));
     fkeys(fmsg("press_label", fmsg("label_9")));
     allowkey({9, 0});
-    do getkey();
-    while (fnkey != 9 && fnkey != 0);
+    while (getkey() != 9) {
+    }
     allowkey({0});
     closform("req_in_cons_batch");
 }

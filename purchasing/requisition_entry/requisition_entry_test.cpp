@@ -24,6 +24,7 @@
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
 #include "tables/consolidation_batches.h"
+#include "tables/project_authority.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchase_users.h"
 #include "tables/requisition_headers.h"
@@ -530,6 +531,63 @@ TEST_F(RequisitionEntry, ThePlanningFlagsTakeYOrN) {
         "F9\n");
     EXPECT_EQ(fresh.status, 0) << fresh.transcript;
     set_key("MR_INSTAL", nullptr);
+}
+
+// F8 shows the supplier: where the supplier is entered his details may be
+// changed for the requisition (F1 only rings there); above, they are only
+// shown. A supplier awaiting authorisation is refused before the form.
+TEST_F(RequisitionEntry, F8ShowsTheSupplierAndWhereEnteredLetsHisDetailsChange) {
+    put_header("R1", '0');
+    make_purchase_company();
+    put_supplier("SUP1");
+    {
+        const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+        poreq_row h{};
+        char k[16] = "R1        ";
+        ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 1, &h, sizeof h), 0);
+        field_set(h.supplier_code, "SUP1");
+        ASSERT_GE(dbi_rewrt(t.get(), &h, sizeof h, 0), 0);
+    }
+    // Supplier name, alpha, then the reference.
+    const child_result edited = in_child(
+        [] {
+            poreq_row h{};
+            EXPECT_EQ(header_entry('0', 0, &h), 9);
+            EXPECT_EQ(std::string(rtrim(field_text(h.supplier_ref, 20))), "Their ref 7");
+        },
+        "F8\nTAB\nTAB\n=Their ref 7\nF1\nF9\nF9\n");
+    EXPECT_EQ(edited.status, 0) << edited.transcript;
+    EXPECT_NE(edited.transcript.find("READ supplier.supplier_ref"), std::string::npos) << edited.transcript;
+    EXPECT_NE(edited.transcript.find("BELL"), std::string::npos) << edited.transcript;
+
+    const child_result shown = in_child([] { header_entry('2', 0, nullptr); }, "F8\nF9\nF1\n");
+    EXPECT_EQ(shown.status, 0) << shown.transcript;
+    EXPECT_NE(shown.transcript.find("FORM supplier"), std::string::npos) << shown.transcript;
+    EXPECT_EQ(shown.transcript.find("READ supplier."), std::string::npos) << shown.transcript;
+
+    install_projects({"DA0555"});
+    plsuppu_row pending{};
+    field_set(pending.supplier, "SUP1");
+    put_row("pl/plsuppu.m", pending);
+    const child_result refused = in_child([] { header_entry('0', 0, nullptr); }, "F8\nENTER\nF1\n");
+    install_projects({});
+    EXPECT_EQ(refused.status, 0) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("POPUP supplier_not_auth (\"SUP1\")"), std::string::npos) << refused.transcript;
+    EXPECT_EQ(refused.transcript.find("FORM supplier"), std::string::npos) << refused.transcript;
+    clear_table("pl/plsuppu.m");
+}
+
+// The forms the header's keys open close on F9 and hand back to the
+// header, which F1 then leaves.
+TEST_F(RequisitionEntry, TheHeadersFormsCloseOnF9) {
+    put_header("R1", '2');
+    make_purchase_company();
+    for (const char* key : {"F4", "F8"}) {
+        const child_result r =
+            in_child([] { EXPECT_EQ(header_entry('2', 0, nullptr), 1); }, std::string(key) + "\nF9\nF1\n");
+        EXPECT_EQ(r.status, 0) << key << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("The script ran out"), std::string::npos) << key << "\n" << r.transcript;
+    }
 }
 
 }  // namespace
