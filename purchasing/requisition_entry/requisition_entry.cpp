@@ -55,6 +55,7 @@
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "tables/common_browses.h"
 #include "tables/consolidation_batches.h"
 #include "tables/purchase_orders.h"
 #include "tables/requisition_headers.h"
@@ -287,7 +288,8 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
     const auto choose_supplier = [&] {
         char code[16] = {};
         std::snprintf(code, sizeof code, "%s", header.supplier_code);
-        if (!browse_generic(-1, code, "", 1, 0, header.pl_company, 1, 0, nullptr)) return;
+        plsupp_row row{};  // the browse reads its rows into it
+        if (!browse_generic(-1, code, "", 1, 0, header.pl_company, 1, 0, &row)) return;
         if (using_da0555() && !supp_user_authorised(id8(code).c_str())) {
             fpopmsg("supplier_not_auth", text(code, 8));
             return;

@@ -590,4 +590,23 @@ TEST_F(RequisitionEntry, TheHeadersFormsCloseOnF9) {
     }
 }
 
+// F2 on the supplier field browses the purchase-ledger company's suppliers
+// and takes the one chosen.
+TEST_F(RequisitionEntry, F2OnTheSupplierFieldTakesTheChosenSupplier) {
+    put_header("R1", '0');
+    make_purchase_company();
+    clear_table(path_of(19, "plsupp.m").c_str());
+    put_supplier("SUP1");
+    // paper, order, PL company, NL company, supplier.
+    const child_result r = in_child(
+        [] {
+            poreq_row h{};
+            EXPECT_EQ(header_entry('0', 0, &h), 9);
+            EXPECT_EQ(std::string(rtrim(field_text(h.supplier_code, 8))), "SUP1");
+        },
+        "TAB\nTAB\nTAB\nTAB\nF2\nENTER\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("BROWSE"), std::string::npos) << r.transcript;
+}
+
 }  // namespace
