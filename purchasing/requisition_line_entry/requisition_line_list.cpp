@@ -104,6 +104,7 @@ void row_show(const char* form, int row, const poreqd_row* line, int currency_de
 
 void page_show(int handle, line_page& p, int currency_decimals) {
     poreq_show_page(p.form, p.page, 0);
+    putfield(p.form, "price_per_header", fmsg("price_per_header"));  // only the price-per layout has it
     for (int i = 0; i < p.rows; ++i) {
         poreqd_row line{};
         poreqd_x x{};

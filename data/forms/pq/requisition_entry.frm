@@ -285,19 +285,19 @@ form standard_comment title="Standard comment"
 end
 
 form product_entry title="Line details"
-  field  line_number      -S4   15 15 label="Line"
-  field  product_code     -S23  15 25
-  field  description      S20   16 15 label="Description"
-  field  long_description S40   17 15 label="Long text"
-  field  unit_code        S10   18 15 label="Unit"
-  field  quantity         S20   18 40 label="Quantity"
-  field  analysis_a       S10   19 15 label="Analysis"
-  field  analysis_b       S10   19 27
-  field  analysis_c       S10   19 39
-  field  vat_code         S3    19 62 label="VAT"
-  field  foreign_cost     S20   20 15 label="Cost"
-  field  discount         S20   20 50 label="Discount"
-  field  nl_code          S16   21 15 optional label="Account"
-  field  pa_proj_code     S20   22 15 optional label="Project"
-  field  pa_exprev_code   S20   22 50 optional label="Expense"
+  field  line_number      -S4   14 15 label="Line"
+  field  product_code     -S23  14 25
+  field  description      S20   15 15 label="Description"
+  field  long_description S40   16 15 label="Long text"
+  field  unit_code        S10   17 15 label="Unit"
+  field  quantity         S20   17 40 label="Quantity"
+  field  analysis_a       S10   18 15 label="Analysis"
+  field  analysis_b       S10   18 27
+  field  analysis_c       S10   18 39
+  field  vat_code         S3    18 62 label="VAT"
+  field  foreign_cost     S20   19 15 label="Cost"
+  field  discount         S20   19 50 label="Discount"
+  field  nl_code          S16   20 15 optional label="Account"
+  field  pa_proj_code     S20   21 15 optional label="Project"
+  field  pa_exprev_code   S20   21 50 optional label="Expense"
 end
