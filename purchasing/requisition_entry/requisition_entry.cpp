@@ -904,8 +904,13 @@ bool poreq_legal_tax_entry(int mode, poreq_context& context, poreq_x& ext) {
         allowkey({0});
         if (key == 1) break;
         if (key == 2) {
-            fpopmsg("no_browse");
-            start = fieldnum > 0 ? fieldnum : 1;
+            const int f = fieldnum;
+            if (f == 1) lp_state_browse(-1, ext.delivery_state);
+            else if (f == 3) lp_tax_op_browse(-1, ext.icms_tax_code, 0);
+            else if (f == 4) lp_tax_op_browse(-1, ext.ipi_tax_code, 0);
+            else if (f == 5) lp_transit_browse(-1, ext.orig_transit_code);
+            else fpopmsg("no_browse");
+            start = f > 0 ? f : 1;
             continue;
         }
         if (key != 9) continue;

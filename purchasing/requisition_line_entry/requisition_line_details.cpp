@@ -27,6 +27,8 @@
 #include "purchasing/requisition_line_browses/requisition_line_browses.h"
 #include "purchasing/requisition_line_entry/requisition_line_entry.h"
 #include "records/services/narrative_codes.h"
+#include "records/services/using.h"
+#include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "tables/common_browses.h"
@@ -363,6 +365,14 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     usefield(++n, "analysis_b", 0, line.analysis2, "S10");
     usefield(++n, "analysis_c", 0, line.analysis3, "S10");
     usefield(++n, "vat_code", 0, line.line_vat_code, "S3");
+    // Under legal papers the line's use code goes with the requisition's
+    // transit code.
+    const bool legal = using_legal_paper_doc() != 0;
+    int use_field = 0;
+    if (legal) {
+        putfield("product_entry", "use_code_msg", fmsg("use_code_msg"));
+        usefield(use_field = ++n, "use_code", 0, x.use_code, "S2");
+    }
     const int details = n;
     // The analysis code that carries the department takes the department
     // codes' browse and check.
@@ -435,6 +445,8 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                 char code[11];
                 std::snprintf(code, sizeof code, "%s", text(analysis[dept], 10).c_str());
                 if (narr_code_browse("009", code, nullptr)) std::snprintf(analysis[dept], 11, "%-10.10s", code);
+            } else if (use_field && f == use_field) {
+                lp_use_code_pick(-1, header_ext.transit_code, x.use_code);
             } else if (project_field && f == project_field) {
                 poreq_project_choose(project);
             } else if (expense_field && f == expense_field) {
@@ -446,6 +458,16 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             }
             start = f > 0 ? f : 1;
             continue;
+        }
+        if (use_field && po_jump_auth_check('1', 1) > '1') {
+            char code[8];
+            std::snprintf(code, sizeof code, "%-1.1s%-2.2s", header_ext.transit_code, x.use_code);
+            if (!lp_op_code_check(-1, code, 0)) {
+                fpopmsg("invalid_op_code_comb", std::string(header_ext.transit_code, strnlen(header_ext.transit_code, 1)),
+                        text(x.use_code, 2));
+                start = use_field;
+                continue;
+            }
         }
         if (dept_field && !narr_code_check("009", analysis[dept], 1, 1)) {
             start = dept_field;

@@ -23,6 +23,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "tables/brazil_taxes.h"
 #include "tables/common_browses.h"
 #include "tables/extensions_purchasing.h"
 #include "tables/nominal.h"
@@ -494,6 +495,37 @@ TEST_F(RequisitionLineEntry, TheCursorPassesOverLegalPaperTaxLines) {
         EXPECT_EQ(r.transcript.find("READ line_entry_1.warehouse[2]"), std::string::npos) << tax << "\n"
                                                                                         << r.transcript;
     }
+    set_key("LEGALPAPER", nullptr);
+}
+
+// Under legal papers a line's use code must make an operation code with
+// the requisition's transit code; F2 offers the use codes of that transit.
+TEST_F(RequisitionLineEntry, AUseCodeMustMakeAnOperationCodeWithTheTransit) {
+    set_key("LEGALPAPER", "INVOICE");
+    clear_table(path_of(255, "poreqlp.m").c_str());
+    clear_table(path_of(83, "ceopcod.m").c_str());
+    poreqlp_row lp{};
+    std::snprintf(lp.base_key, sizeof lp.base_key, "%-10.10s", "R1");
+    field_set(lp.transit_code, "1");
+    put_row(path_of(255, "poreqlp.m").c_str(), lp);
+    ceopcod_row op{};
+    op.transit = '1';
+    field_set(op.use_code, "01");
+    field_set(op.description, "Purchase for resale");
+    put_row(path_of(83, "ceopcod.m").c_str(), op);
+    // description, long text, unit, quantity, then the use code after the
+    // analysis codes and VAT code.
+    const std::string to_use = "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\n";
+    const child_result refused = in_child(entry, to_use + "=02\nF9\nENTER\nF1\nF1\n");
+    EXPECT_EQ(refused.status, 0) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("POPUP invalid_op_code_comb (\"1\", \"02\")"), std::string::npos)
+        << refused.transcript;
+    EXPECT_TRUE(lines().empty()) << refused.transcript;
+
+    const child_result picked = in_child(entry, to_use + "F2\nENTER\nF9\nF1\n");
+    EXPECT_EQ(picked.status, 0) << picked.transcript;
+    EXPECT_NE(picked.transcript.find("Purchase for resale"), std::string::npos) << picked.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:P:01:LAMP:"})) << picked.transcript;
     set_key("LEGALPAPER", nullptr);
 }
 

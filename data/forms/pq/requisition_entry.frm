@@ -298,6 +298,8 @@ form product_entry title="Line details"
   field  foreign_cost     S20   19 15 label="Cost"
   field  discount         S20   19 50 label="Discount"
   field  nl_code          S16   20 15 optional label="Account"
+  field  use_code_msg     -S10  20 40 optional
+  field  use_code         S2    20 52 optional
   field  pa_proj_code     S20   21 15 optional label="Project"
   field  pa_exprev_code   S20   21 50 optional label="Expense"
 end
