@@ -128,6 +128,7 @@ protected:
         clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
         clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
         clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        clear_table(path_of(257, "poreqdlp.m").c_str());
         poreq_row h{};
         h.current_status = '0';
         std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", "R1");
