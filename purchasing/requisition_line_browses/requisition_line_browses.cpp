@@ -7,8 +7,6 @@
 
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/screens/browses/common_browses.h"
-#include "common/stock/units/unit_records.h"
-#include "common/stock/units/units.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -201,13 +199,4 @@ int poreq_product_browse(char* warehouse, char* product) {
 void poreq_show_page(const char* form, int page, int pages) {
     putfield(form, "page_number",
              pages ? fmsg("page_number_of_page", page, pages) : fmsg("page_number", page));
-}
-
-int poreq_unit_browse(char* code) {
-    if (unit_desc_open() < 0) return 0;
-    char unit[7];
-    std::snprintf(unit, sizeof unit, "%.6s", code);
-    if (unit_browse(unit, nullptr) != 9) return 0;
-    std::snprintf(code, 7, "%s", unit);
-    return 1;
 }

@@ -29,8 +29,3 @@ int poreq_product_browse(char* warehouse, char* product);
 // "page_number" of the form: "page_number_of_page" (page, pages), or
 // "page_number" (page) when pages is 0.
 void poreq_show_page(const char* form, int page, int pages);
-
-// The unit browse for a line's unit code (at least 7 bytes): 1 with the
-// chosen unit in code, 0 when none was chosen or the unit descriptions
-// cannot be opened.
-int poreq_unit_browse(char* code);
