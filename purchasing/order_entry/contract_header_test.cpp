@@ -209,3 +209,23 @@ TEST(ContractHeader, SupplierDetailsReplaceTheHeaderAtATerminal) {
     pane.keys({"F1"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
 }
+
+// With typed delivery addresses (DA0238 and DA0769) the name and lines of a
+// contract without orders are typed on the delivery screen of F7, where the
+// header has no room for them, and stored with the contract.
+TEST(ContractHeader, ADeliveryAddressIsTypedOnItsOwnScreen) {
+    poord_company co;
+    co.install({"DA0534", "DA0238", "DA0769"});
+    clerk(co);
+    supplier("SUP1", "ALPHA1", ' ');
+    header("K1", 'A', 'N', 0, 0);
+    const std::string script = "=K1\nF9\nF7\n=Site office\nENTER\n=1 Quay Road\nF1\nF9\nF9\nENTER\nF1\n";
+    const entry_run r = run_entry(co, script, "delivery", "", "C");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ delivery.delivery_name")) << r.transcript;
+    contract_header h{};
+    contract_header_terms t{};
+    ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+    EXPECT_EQ(std::string(rtrim(field_text(t.del_addr_name))), "Site office") << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(t.del_addr_line_0))), "1 Quay Road") << r.transcript;
+}

@@ -95,12 +95,12 @@ end
 form delivery title="Delivery address"
   field  delivery_code   -S10  6 15  label="Delivery"
   field  source_msg      -S20  6 30
-  field  delivery_name   -S33  7 15  label="Name"
-  field  address_1       -S33  8 15  label="Address"
-  field  address_2       -S33  9 15
-  field  address_3       -S33  10 15
-  field  address_4       -S33  11 15
-  field  address_5       -S33  12 15
+  field  delivery_name   S32   7 15  label="Name"
+  field  address_1       S32   8 15  label="Address"
+  field  address_2       S32   9 15
+  field  address_3       S32   10 15
+  field  address_4       S32   11 15
+  field  address_5       S32   12 15
 end
 
 form sched_supplier title="Supplier"
