@@ -1,6 +1,8 @@
 #include "bundles/contract_hooks.h"
 
+#include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_orders.h"
+#include "purchasing/contracts/contract_line_copy.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
@@ -14,6 +16,10 @@ void contract_hooks() {
     poord_set_contract_product(contract_product_prefill);
     porecp_set_contract_check(contract_receipt_allowed);
     porecp_set_contract_update(contract_receipt_actuals);
+    // The lines of posched_entry: a copied contract takes its lines.
+    posched_line_services contract_lines = posched_line_services_now();
+    contract_lines.lines_copy = contract_lines_copy_hook;
+    posched_set_line_services(contract_lines);
 }
 
 void contract_po_switches(poord_switch_hooks& switches) { switches.contract_screen = contract_order_field; }

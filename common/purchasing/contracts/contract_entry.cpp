@@ -119,6 +119,7 @@ void show_header(entry_state& s, const contract_header& h, const contract_header
 }  // namespace
 
 void posched_set_line_services(const posched_line_services& s) { services = s; }
+posched_line_services posched_line_services_now() { return services; }
 
 bool posched_type_valid(char type) { return type == 'B' || type == 'C'; }
 

@@ -33,6 +33,8 @@ struct posched_line_services {
     int (*lines_copy)(const char* source, const char* target) = nullptr;
 };
 void posched_set_line_services(const posched_line_services& services);
+// The services registered now, so that each later unit adds its own.
+posched_line_services posched_line_services_now();
 
 // Set by the header screen when header or terms changed in it.
 void posched_header_changed_set(bool on);

@@ -77,3 +77,11 @@ form contract_copy title="Copy a contract"
   field  source_contract   -S10  6 22 label="Copy contract"
   field  target_contract   -S10  7 22 label="To contract"
 end
+
+form copy_contract_line title="Copy a contract line"
+  field  warehouse           -S2   5 16 label="Warehouse"
+  field  product_code        -S20  6 16 label="Product"
+  field  description         -S20  7 16
+  field  repeat_period_size  S3    9 16 label="Period M/nnD/nnW"
+  field  number_of_periods   N3    10 16 label="Periods"
+end
