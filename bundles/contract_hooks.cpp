@@ -3,6 +3,7 @@
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_orders.h"
 #include "purchasing/contracts/contract_line_copy.h"
+#include "purchasing/contracts/contract_line_entry.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
@@ -16,8 +17,10 @@ void contract_hooks() {
     poord_set_contract_product(contract_product_prefill);
     porecp_set_contract_check(contract_receipt_allowed);
     porecp_set_contract_update(contract_receipt_actuals);
-    // The lines of posched_entry: a copied contract takes its lines.
+    // The lines of posched_entry: their list and detail, and a copied
+    // contract takes its lines.
     posched_line_services contract_lines = posched_line_services_now();
+    contract_lines.lines_entry = contract_lines_entry;
     contract_lines.lines_copy = contract_lines_copy_hook;
     posched_set_line_services(contract_lines);
 }
