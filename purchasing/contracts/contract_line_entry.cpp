@@ -304,9 +304,13 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
     for (;;) {
         int n = 0;
         const bool ro = read_only;
+        // Read-only, the values are only shown: nothing reads them.
         auto bind = [&](const char* name, const field_ref& ref, const char* format) {
             ++n;
-            usefield(n, name, 0, ref, ro ? std::string("-") + format : format);
+            if (ro)
+                putfield(form, name, static_cast<const char*>(ref.ptr));
+            else
+                usefield(n, name, 0, ref, format);
         };
         int start = 1;
         if (complete_line && !ro) {
@@ -609,11 +613,9 @@ int contract_lines_entry(const char* form, const char* form2, contract_header& h
         load = PAGE_RELOAD;
         const std::string key = s.page.keys[static_cast<size_t>(row - 1)];
         std::string keys = fmsg("lines_keys");
-        std::vector<int> allowed = {1, 3, 6, 7, 9, 11, 12};
-        if (!enquiry) {
-            keys += "  " + fmsg("lines_keys_entry");
-            allowed.push_back(5);
-        }
+        // F5 is taken in enquiry too, to say why nothing is deleted.
+        std::vector<int> allowed = {1, 3, 5, 6, 7, 9, 11, 12};
+        if (!enquiry) keys += "  " + fmsg("lines_keys_entry");
         if (s.contracts) {
             keys += "  " + fmsg("lines_keys_toggle");
             allowed.push_back(8);
@@ -752,7 +754,8 @@ int contract_lines_entry(const char* form, const char* form2, contract_header& h
     }
     if (!enquiry) ponl_close();
     closform(s.shown);
-    if (!enquiry && s.contracts && contract_lines_changed() && contract_all_lines_complete(header.schedule)) {
+    if (!enquiry && s.contracts && terms.complete[0] != 'Y' && contract_lines_changed() &&
+        contract_all_lines_complete(header.schedule)) {
         fpopmsg("contract_complete", text(field_text(header.schedule)));
         terms.complete[0] = 'Y';
     }
