@@ -4,6 +4,7 @@
 #include "common/purchasing/contracts/contract_orders.h"
 #include "purchasing/contracts/contract_line_copy.h"
 #include "purchasing/contracts/contract_line_entry.h"
+#include "purchasing/contracts/contract_print.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry.h"
@@ -21,6 +22,7 @@ void contract_hooks() {
     // contract takes its lines.
     posched_line_services contract_lines = posched_line_services_now();
     contract_lines.lines_entry = contract_lines_entry;
+    contract_lines.print_offer = contract_print_offer;
     contract_lines.lines_copy = contract_lines_copy_hook;
     posched_set_line_services(contract_lines);
 }

@@ -543,7 +543,7 @@ int contract_lines_load_page(int handle, const char* contract, const char* sched
 
 bool contract_comment_marker(std::string_view warehouse) {
     const std::string w(rtrim(warehouse));
-    return w == "d" || w == "dx" || w == "dd";
+    return w == "d" || w == "dx" || w == "dd" || w == "dr";
 }
 
 bool contract_all_lines_complete(const char* contract) {
