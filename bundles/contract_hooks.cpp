@@ -2,6 +2,7 @@
 
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_orders.h"
+#include "purchasing/contracts/contract_line_browse.h"
 #include "purchasing/contracts/contract_line_copy.h"
 #include "purchasing/contracts/contract_line_entry.h"
 #include "purchasing/contracts/contract_print.h"
@@ -16,6 +17,9 @@ void contract_hooks() {
     lines.contract_lists_item = contract_lists_item;
     poline_set_later_hooks(lines);
     poord_set_contract_product(contract_product_prefill);
+    // A new order line on a contract order is ordered against the line
+    // the clerk chooses; an existing one keeps its link.
+    poord_set_contract_line(contract_po_line);
     porecp_set_contract_check(contract_receipt_allowed);
     porecp_set_contract_update(contract_receipt_actuals);
     // The lines of posched_entry: their list and detail, and a copied

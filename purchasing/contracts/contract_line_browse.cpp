@@ -1,0 +1,252 @@
+#include "purchasing/contracts/contract_line_browse.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/purchasing/contracts/contract_orders.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/numbers.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/browse.h"
+#include "platform/screen/popups.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
+
+namespace {
+
+constexpr int POHEAD_FILE_NUMBER = 48;
+
+// What the filter and the computed columns of one browse look at.
+struct browse_state {
+    std::string contract;  // "%-10.10s"
+    long day = 0;
+    std::string held_key;  // the line of held_line
+    contract_header header{};
+    contract_header_terms header_terms{};
+    contract_line line{};
+    contract_line_terms terms{};
+};
+browse_state state;
+
+void mark_line() {
+    if (using_da0534_alias()) FXMarkColumns(POSCHEDD_FILE, POSCHDDC_FILE);
+}
+
+bool read_pair(const std::string& contract, const std::string& number, contract_header& header,
+               contract_header_terms& header_terms, contract_line& line, contract_line_terms& terms) {
+    header = contract_header{};
+    header_terms = contract_header_terms{};
+    line = contract_line{};
+    contract_line_x_init(terms);
+    if (contract_header_read(3, contract.c_str(), 0, header, header_terms) < 0) return false;
+    char k[CONTRACT_LINE_KEY + 1];
+    std::snprintf(k, sizeof k, "%-10.10s000000%-4.4s", contract.c_str(), number.c_str());
+    mark_line();
+    FileReadx(POSCHEDD_FILE, 3, -1, 'D', 1, k, 0, &line, &terms, 0, sizeof line, sizeof terms);
+    return errcode >= 0;
+}
+
+// The row's header and line, read again only for another row.
+bool hold_row(const contract_line_index& row) {
+    const std::string key = std::string(row.contract_ref, 10) + std::string(row.line_number, 4);
+    if (key == state.held_key) return true;
+    state.held_key = key;
+    return read_pair(std::string(row.contract_ref, 10), std::string(row.line_number, 4), state.header,
+                     state.header_terms, state.line, state.terms);
+}
+
+int qty_decimals(const contract_line& l) {
+    return l.unit_qty_decimals[0] >= '0' && l.unit_qty_decimals[0] <= '9' ? l.unit_qty_decimals[0] - '0' : 0;
+}
+
+int row_filter(const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    if (row.item_type == 'C') return 0;
+    if (std::string(row.contract_ref, 10) != state.contract) return 0;
+    if (!hold_row(row)) return 0;
+    return contract_line_offered(state.header, state.header_terms, state.line, state.terms, state.day) ? 1 : 0;
+}
+
+int column_remaining(char* out, size_t size, const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    if (!hold_row(row)) return 0;
+    const contract_line& l = state.line;
+    if (std::fabs(pellround(l.max_qty, 6, 0)) == 0)
+        std::snprintf(out, size, "%s", fmsg("dash_msg").c_str());
+    else
+        std::snprintf(out, size, "%.*f", qty_decimals(l), pellround(l.max_qty - l.quantity, qty_decimals(l), 0));
+    return 0;
+}
+
+int column_status(char* out, size_t size, const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    if (!hold_row(row)) return 0;
+    const bool held = state.header.suspended == 'Y' || state.header.suspended == 'y' ||
+                      state.terms.suspended[0] == 'Y' || state.terms.suspended[0] == 'y';
+    std::snprintf(out, size, "%s", fmsg(held ? "hold_msg" : "dash_msg").c_str());
+    return 0;
+}
+
+int column_price(char* out, size_t size, const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    if (!hold_row(row)) return 0;
+    std::snprintf(out, size, "%s", std::string(trim(contract_price_text(state.line))).c_str());
+    return 0;
+}
+
+int column_date(char* out, size_t size, long day) {
+    std::snprintf(out, size, "%s", datconv(day).c_str());
+    return 0;
+}
+int column_start(char* out, size_t size, const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    if (!hold_row(row)) return 0;
+    return column_date(out, size, state.terms.line_start_date);
+}
+int column_end(char* out, size_t size, const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    if (!hold_row(row)) return 0;
+    return column_date(out, size, state.terms.line_end_date);
+}
+
+std::string order_contract(const char* order_no) {
+    char key[12];
+    std::snprintf(key, sizeof key, "%-10.10s", order_no);
+    pohead_row head{};
+    pohead_x x{};
+    FXMarkColumns(POHEAD_FILE_NUMBER, -1);
+    FileReadx(POHEAD_FILE_NUMBER, 3, -1, 'D', 1, key, 0, &head, &x, 0, sizeof head, sizeof x);
+    if (errcode < 0) return "";
+    return std::string(rtrim(field_text(x.contract_no)));
+}
+
+void terms_fill(const contract_line& l, const contract_line_terms& t, po_contract_terms& terms) {
+    terms = po_contract_terms{};
+    terms.present = true;
+    std::snprintf(terms.unit, sizeof terms.unit, "%s", std::string(rtrim(field_text(l.unit_code))).c_str());
+    terms.op = l.unit_operator[0] ? l.unit_operator[0] : '*';
+    terms.factor = l.unit_factor;
+    terms.price = l.price < 0 ? 0 : l.price;
+    terms.discount = l.discount;
+    std::snprintf(terms.tolerance[0], sizeof terms.tolerance[0], "%s", std::string(rtrim(field_text(t.delivery_qty_tol))).c_str());
+    std::snprintf(terms.tolerance[1], sizeof terms.tolerance[1], "%s", std::string(rtrim(field_text(t.invoice_price_tol))).c_str());
+    std::snprintf(terms.tolerance[2], sizeof terms.tolerance[2], "%s", std::string(rtrim(field_text(t.invoice_quantity_tol))).c_str());
+    std::snprintf(terms.tolerance[3], sizeof terms.tolerance[3], "%s", std::string(rtrim(field_text(t.invoice_value_tol))).c_str());
+}
+
+}  // namespace
+
+bool contract_line_offered(const contract_header& header, const contract_header_terms& header_terms,
+                           const contract_line& line, const contract_line_terms& terms, long day) {
+    (void)line;
+    if (header.expiry_date != 0 && header.expiry_date < day) return false;
+    if (day < terms.line_start_date || day > terms.line_end_date) return false;
+    return header_terms.complete[0] != 'Y' && terms.complete[0] != 'Y';
+}
+
+bool contract_line_browse(contract_header& header, contract_header_terms& header_terms, contract_line& line,
+                          contract_line_terms& terms, const char* product_key, const char* contract, long day) {
+    const int h = FileOpen(POSCHDDM_FILE, 3);
+    if (h < 0) return false;
+    state = browse_state{};
+    state.contract = contract_number_key(contract);
+    state.day = day;
+    char from[40];
+    char to[40];
+    std::snprintf(from, sizeof from, "%-22.22s", product_key);
+    std::snprintf(to, sizeof to, "%-22.22s%s", product_key, std::string(15, HighChar()).c_str());
+    for (;;) {
+        contract_line_index row{};
+        BrTitle(fmsg("contracts_available", std::string(rtrim(std::string_view(product_key, 22))), datconv(day)));
+        brformat(1, fmsg("line"), BR_TEXT, 4, offsetof(contract_line_index, line_number));
+        brformat(2, fmsg("contract_qty_rem"), BR_TEXT, 12, 0);
+        brfmtfld(2, column_remaining);
+        brformat(3, fmsg("unit"), BR_TEXT, 10, 0);
+        brformat(4, fmsg("price"), BR_TEXT, 12, 0);
+        brfmtfld(4, column_price);
+        brformat(5, fmsg("status"), BR_TEXT, 4, 0);
+        brfmtfld(5, column_status);
+        brformat(6, fmsg("start_date"), BR_TEXT, 8, 0);
+        brfmtfld(6, column_start);
+        brformat(7, fmsg("end_date"), BR_TEXT, 8, 0);
+        brfmtfld(7, column_end);
+        brfmtfld(3, [](char* out, size_t size, const char* raw) {
+            contract_line_index r{};
+            std::memcpy(&r, raw, sizeof r);
+            if (hold_row(r)) std::snprintf(out, size, "%s", std::string(rtrim(field_text(state.line.unit_code))).c_str());
+            return 0;
+        });
+        BrSelrec(row_filter);
+        brrange(from, to);
+        brmsg(1, fmsg("contract_lines_prompt"));
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", from);
+        const int k = browse(7, h, key, 37, 1, &row, sizeof row);
+        if (k != 9) break;
+        read_pair(std::string(row.contract_ref, 10), std::string(row.line_number, 4), header, header_terms, line, terms);
+        if (std::memcmp(line.warehouse, product_key, 2) != 0 ||
+            std::string(rtrim(field_text(line.product))) != std::string(rtrim(std::string_view(product_key + 2, 20)))) {
+            fpopmsg("retry");
+            continue;
+        }
+        char message[80] = {};
+        if (header.suspended == 'Y' || header_terms.complete[0] == 'Y') {
+            fpopmsg("contract_status", std::string(rtrim(std::string_view(row.contract_ref, 10))),
+                    std::string(row.line_number, 4));
+            continue;
+        }
+        if (terms.suspended[0] == 'Y' || terms.complete[0] == 'Y') {
+            fpopmsg("contract_line_status", std::string(rtrim(std::string_view(row.contract_ref, 10))),
+                    std::string(row.line_number, 4));
+            continue;
+        }
+        (void)message;
+        return true;
+    }
+    header = contract_header{};
+    header_terms = contract_header_terms{};
+    line = contract_line{};
+    terms = contract_line_terms{};
+    return false;
+}
+
+int contract_po_line(bool existing, const pohead_row& head, podet_row& line, po_contract_terms& terms) {
+    contract_header h{};
+    contract_header_terms ht{};
+    contract_line l{};
+    contract_line_terms lt{};
+    if (existing) {
+        contract_po_link link{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s%-4.4s", std::string(line.order_no, 10).c_str(),
+                      std::string(line.order_line_no, 4).c_str());
+        if (!contract_link_of_order_line(key, link)) return 0;
+        if (!read_pair(std::string(link.contract, 10), std::string(link.contract_line, 4), h, ht, l, lt)) return 0;
+        terms_fill(l, lt, terms);
+        return 1;
+    }
+    const std::string contract = order_contract(head.order_no);
+    if (contract.empty()) return 0;
+    long day = datchk(std::string(trim(field_text(line.date_required))));
+    if (day <= 0) day = today();
+    char product_key[23];
+    std::snprintf(product_key, sizeof product_key, "%-2.2s%-20.20s", std::string(field_text(line.warehouse)).c_str(),
+                  std::string(field_text(line.product)).c_str());
+    if (!contract_line_browse(h, ht, l, lt, product_key, contract.c_str(), day)) return 0;
+    field_set(line.date_required, datconv(day));
+    terms_fill(l, lt, terms);
+    return 1;
+}
