@@ -126,3 +126,44 @@ TEST(ContractLineChecks, TermsDatesAndFlags) {
 }
 
 }  // namespace
+
+#include "purchasing/contracts/contract_line_browse.h"
+
+namespace {
+
+TEST(ContractLineOffered, OnlyOpenLinesWithinTheirDatesOnAContractNotExpired) {
+    struct {
+        const char* name;
+        long expiry;
+        char contract_complete;
+        long start, end;
+        char line_complete, suspended;
+        long day;
+        bool offered;
+    } cases[] = {
+        {"within", 0, 'N', 100, 200, 'N', 'N', 150, true},
+        {"first day", 0, 'N', 100, 200, 'N', 'N', 100, true},
+        {"last day", 0, 'N', 100, 200, 'N', 'N', 200, true},
+        {"ended the day before", 0, 'N', 100, 199, 'N', 'N', 200, false},
+        {"not started", 0, 'N', 201, 300, 'N', 'N', 200, false},
+        {"contract expired", 150, 'N', 100, 200, 'N', 'N', 160, false},
+        {"contract complete", 0, 'Y', 100, 200, 'N', 'N', 150, false},
+        {"line complete", 0, 'N', 100, 200, 'Y', 'N', 150, false},
+        {"suspended is shown on hold", 0, 'N', 100, 200, 'N', 'Y', 150, true},
+    };
+    for (const auto& c : cases) {
+        contract_header h{};
+        contract_header_terms ht{};
+        contract_line l{};
+        contract_line_terms t{};
+        h.expiry_date = static_cast<int32_t>(c.expiry);
+        ht.complete[0] = c.contract_complete;
+        t.line_start_date = static_cast<int32_t>(c.start);
+        t.line_end_date = static_cast<int32_t>(c.end);
+        t.complete[0] = c.line_complete;
+        t.suspended[0] = c.suspended;
+        EXPECT_EQ(contract_line_offered(h, ht, l, t, c.day), c.offered) << c.name;
+    }
+}
+
+}  // namespace
