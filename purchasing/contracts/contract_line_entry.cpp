@@ -9,6 +9,7 @@
 
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
+#include "common/purchasing/tolerances/tolerances.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -24,6 +25,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
 #include "tables/stock.h"
@@ -157,6 +159,7 @@ struct detail_values {
     char reason[11] = {};
     char complete[2] = {};
     char account[17] = {};
+    char call_off[31] = {};
 };
 
 // A new line built from what was typed on the row. false after the
@@ -176,8 +179,8 @@ bool line_build(const list_state& s, char type, const std::string& warehouse, co
     line.unit_qty_decimals[0] = '0';
     terms.suspended[0] = 'N';
     if (type == 'C') return true;
+    stock_row stock{};
     if (type == 'P') {
-        stock_row stock{};
         if (po_stock_read(warehouse.c_str(), product.c_str(), &stock) != 1) {
             fpopmsg("product_invalid", warehouse + product);
             return false;
@@ -196,6 +199,17 @@ bool line_build(const list_state& s, char type, const std::string& warehouse, co
     if (s.contracts) {
         terms.line_start_date = static_cast<int32_t>(today());
         terms.line_end_date = s.header->expiry_date;
+        // The default tolerances: the product's call-off and receipt
+        // texts (its group's, else the system's), the invoice ones of the
+        // system. A service has only the system's.
+        const bool product_line = type == 'P';
+        field_set(terms.contract_call_off_to,
+                  trim(product_line ? tol_calloff_text(0, &stock, nullptr, nullptr) : syskey_get("POCALLTOLQ", "00")));
+        field_set(terms.delivery_qty_tol,
+                  trim(product_line ? tol_receipt_text(0, &stock, nullptr, nullptr) : syskey_get("PORECTOLQ", "00")));
+        field_set(terms.invoice_value_tol, trim(syskey_get("POINVTOLL", "00")));
+        field_set(terms.invoice_quantity_tol, trim(syskey_get("POINVTOLQ", "00")));
+        field_set(terms.invoice_price_tol, trim(syskey_get("POINVTOLP", "00")));
     }
     return true;
 }
@@ -285,6 +299,7 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
     v.suspended[0] = terms.suspended[0] ? terms.suspended[0] : 'N';
     std::snprintf(v.reason, sizeof v.reason, "%s", std::string(rtrim(field_text(terms.status_reason))).c_str());
     v.complete[0] = terms.complete[0] ? terms.complete[0] : 'N';
+    std::snprintf(v.call_off, sizeof v.call_off, "%s", std::string(rtrim(field_text(terms.contract_call_off_to))).c_str());
     {
         char coding_key[PONL_LINE_KEY + 1];
         std::snprintf(coding_key, sizeof coding_key, "%-22.22s", contract_line_key_of(line).c_str());
@@ -328,11 +343,15 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
                 bind("suspended", field_ref(v.suspended), "U1");
                 bind("status_reason", field_ref(v.reason), "S10");
                 bind("complete", field_ref(v.complete), "U1");
+                // Once ordered against, the call-off tolerance stays.
+                if (line.quantity == 0) bind("call_off_tol", field_ref(v.call_off), "S30");
+                else putfield(form, "call_off_tol", v.call_off);
             }
             const char* order[] = {"unit_code",       "max_qty",       "max_qty_action", "price",
                                    "discount",        "nl_code",       "line_start_date", "line_end_date",
-                                   "suspended",       "status_reason", "complete"};
-            for (int i = 0; i < 11; ++i)
+                                   "suspended",       "status_reason", "complete",
+                                   "call_off_tol"};
+            for (int i = 0; i < 12; ++i)
                 if (cursor == order[i]) start = i + 1;
         }
         fkeys(fmsg(ro ? "detail_keys_view" : "detail_keys"));
@@ -362,6 +381,12 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
             t.suspended[0] = v.suspended[0];
             field_set(t.status_reason, text(v.reason));
             t.complete[0] = v.complete[0];
+            if (!tol_check_syntax(text(v.call_off).c_str())) {
+                fpopmsg("tolerance_syntax", text(v.call_off));
+                cursor = "call_off_tol";
+                continue;
+            }
+            field_set(t.contract_call_off_to, text(v.call_off));
         }
         contract_line_check_context context;
         context.contract_mode = s.contracts;

@@ -142,6 +142,7 @@ form contract_line_entry title="Contract line"
   field  suspended        U1    16 16 label="Suspended"
   field  status_reason    S10   16 40 label="Reason"
   field  complete         U1    17 16 label="Complete"
+  field  call_off_tol     S30   18 16 label="Call-off tol"
 end
 
 form product_entry title="Schedule line"
