@@ -1,0 +1,65 @@
+// The contract lines offered to a new purchase order line, under the
+// script driver.
+#include "purchasing/contracts/contract_line_browse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/purchasing/contracts/contract_test_rows.h"
+#include "platform/screen/appctx.h"
+
+namespace {
+
+using namespace common_test;
+using namespace contract_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ContractLineBrowse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_projects({"DA0534"});
+        see_projects();
+        clear_contracts();
+        put_header("K1", 0, 0);
+        put_header("K2", 0, 0);
+        // Line 1 on hold, line 2 ended the day before, line 3 open; K2's
+        // line of the same product is another contract's.
+        put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200, 'Y'});
+        put_line("K1", {2, 'P', "P1", 10, 3, 0, 0, 'N', 100, 149});
+        put_line("K1", {3, 'P', "P1", 10, 4, 0, 0, 'N', 100, 200});
+        put_line("K1", {4, 'P', "P2", 10, 4, 0, 0, 'N', 100, 200});
+        put_line("K2", {1, 'P', "P1", 10, 5, 0, 0, 'N', 100, 200});
+    }
+};
+
+TEST_F(ContractLineBrowse, OpenLinesOfTheProductOnTheContractAndOnlyThoseMayBeChosen) {
+    const child_result r = in_child(
+        [] {
+            setapp("po", "po_entry", 4);
+            contract_mode_set(true);
+            contract_header h{};
+            contract_header_terms ht{};
+            contract_line l{};
+            contract_line_terms lt{};
+            char key[23];
+            std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+            ASSERT_TRUE(contract_line_browse(h, ht, l, lt, key, "K1", 150));
+            EXPECT_EQ(std::string(l.line_number, 4), "0003");
+            EXPECT_DOUBLE_EQ(l.price, 4);
+            EXPECT_FALSE(contract_line_browse(h, ht, l, lt, key, "K1", 150));
+            EXPECT_EQ(std::string(l.line_number, 4), std::string(4, '\0')) << "F1 clears the choice";
+        },
+        // The line on hold is refused with the browse open again; the
+        // next row is line 3; then F1.
+        "F9\nENTER\nDOWN\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "HOLD")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP contract_line_status (\"K1\", \"0001\")")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "0002")) << "a line that ended the day before is not offered\n" << r.transcript;
+}
+
+}  // namespace
