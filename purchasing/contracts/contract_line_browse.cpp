@@ -17,6 +17,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 
 namespace {
@@ -147,6 +148,35 @@ void terms_fill(const contract_line& l, const contract_line_terms& t, po_contrac
     std::snprintf(terms.tolerance[3], sizeof terms.tolerance[3], "%s", std::string(rtrim(field_text(t.invoice_value_tol))).c_str());
 }
 
+// With POCONCURS the browse starts on the offered line that is used up
+// soonest: the day its ordered share of the period is reached (a line
+// without a maximum counts from before its start). The rows shown are the
+// index rows of the product in key order either way, so they are read
+// from the index itself; no work table is needed for them.
+std::string soonest_consumed(int handle, const char* from) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", from);
+    contract_line_index row{};
+    int status = ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row);
+    if (status == MISSING) status = ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row);
+    double best = 999999999;
+    std::string start;
+    for (; status >= 0; status = ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row)) {
+        if (std::memcmp(&row, from, 22) != 0) break;
+        if (!row_filter(reinterpret_cast<const char*>(&row))) continue;
+        const contract_line& l = state.line;
+        const contract_line_terms& t = state.terms;
+        const double span = static_cast<double>(t.line_end_date) - t.line_start_date;
+        const double day = pellround(l.max_qty, 6, 0) != 0 ? t.line_start_date + span * l.quantity / l.max_qty
+                                                           : 2.0 * t.line_start_date - t.line_end_date;
+        if (day < best) {
+            best = day;
+            start.assign(reinterpret_cast<const char*>(&row), 37);
+        }
+    }
+    return start;
+}
+
 }  // namespace
 
 bool contract_line_offered(const contract_header& header, const contract_header_terms& header_terms,
@@ -193,7 +223,14 @@ bool contract_line_browse(contract_header& header, contract_header_terms& header
         brrange(from, to);
         brmsg(1, fmsg("contract_lines_prompt"));
         char key[RECORD_KEY_MAX + 1] = {};
-        std::snprintf(key, sizeof key, "%s", from);
+        std::snprintf(key, sizeof key, "%-22.22s%-10.10sP%-4.4s", product_key, state.contract.c_str(),
+                      std::string(line.line_number, 4).c_str());
+        if (syskey_yes("POCONCURS", "00")) {
+            char first[RECORD_KEY_MAX + 1];
+            std::snprintf(first, sizeof first, "%-22.22s%-10.10sP", product_key, state.contract.c_str());
+            const std::string soonest = soonest_consumed(h, first);
+            if (!soonest.empty()) std::snprintf(key, sizeof key, "%s", soonest.c_str());
+        }
         const int k = browse(7, h, key, 37, 1, &row, sizeof row);
         if (k != 9) break;
         read_pair(std::string(row.contract_ref, 10), std::string(row.line_number, 4), header, header_terms, line, terms);

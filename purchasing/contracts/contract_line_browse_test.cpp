@@ -62,4 +62,35 @@ TEST_F(ContractLineBrowse, OpenLinesOfTheProductOnTheContractAndOnlyThoseMayBeCh
     EXPECT_FALSE(has(r.transcript, "0002")) << "a line that ended the day before is not offered\n" << r.transcript;
 }
 
+TEST_F(ContractLineBrowse, UnderPOCONCURSTheLineUsedUpSoonestComesFirst) {
+    clear_contracts();
+    put_header("K1", 0, 0);
+    // Consumption days: line 1 at 51 (half of 1-101 ordered), line 2 at 20.
+    put_line("K1", {1, 'P', "P1", 100, 2, 0, 50, 'N', 1, 101});
+    put_line("K1", {2, 'P', "P1", 10, 3, 0, 0, 'N', 20, 60});
+    struct {
+        const char* setting;
+        const char* chosen;
+    } cases[] = {{nullptr, "0001"}, {"YES", "0002"}};
+    for (const auto& c : cases) {
+        set_key("POCONCURS", c.setting);
+        const std::string want = c.chosen;
+        const child_result r = in_child(
+            [want] {
+                setapp("po", "po_entry", 4);
+                contract_header h{};
+                contract_header_terms ht{};
+                contract_line l{};
+                contract_line_terms lt{};
+                char key[23];
+                std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+                ASSERT_TRUE(contract_line_browse(h, ht, l, lt, key, "K1", 50));
+                EXPECT_EQ(std::string(l.line_number, 4), want);
+            },
+            "F9\n");
+        EXPECT_EQ(r.status, 0) << (c.setting ? c.setting : "unset") << r.transcript;
+    }
+    set_key("POCONCURS", nullptr);
+}
+
 }  // namespace
