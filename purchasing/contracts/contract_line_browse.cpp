@@ -12,8 +12,15 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
+#include "platform/base/form_fields.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "platform/screen/tmain.h"
+#include "platform/base/process.h"
+#include "common/screens/startup/programs.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -286,4 +293,155 @@ int contract_po_line(bool existing, const pohead_row& head, podet_row& line, po_
     field_set(line.date_required, datconv(day));
     terms_fill(l, lt, terms);
     return 1;
+}
+
+// ---------------------------------------------------------------- display
+
+namespace {
+
+contract_display_selection shown_selection;
+
+bool within(const std::string& value, const std::string& from, const std::string& to) {
+    if (!from.empty() && value < from) return false;
+    return to.empty() || value <= to;
+}
+
+int display_filter(const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    if (row.item_type == 'C') return 0;
+    if (!hold_row(row)) return 0;
+    return contract_display_shows(shown_selection, state.header, state.header_terms, state.line, state.terms) ? 1 : 0;
+}
+
+int column_supplier(char* out, size_t size, const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    if (hold_row(row)) std::snprintf(out, size, "%s", std::string(rtrim(field_text(state.header.supplier_code))).c_str());
+    return 0;
+}
+
+}  // namespace
+
+bool contract_display_shows(const contract_display_selection& sel, const contract_header& header,
+                            const contract_header_terms& header_terms, const contract_line& line,
+                            const contract_line_terms& terms) {
+    const std::string warehouse(rtrim(field_text(line.warehouse)));
+    if (sel.services != warehouse.empty()) return false;
+    if (!sel.services && !within(warehouse, sel.wh_start, sel.wh_end)) return false;
+    if (!within(std::string(rtrim(field_text(line.product))), sel.product_start, sel.product_end)) return false;
+    if (header.kind != 'A') return false;
+    if (header.expiry_date != 0 && header.expiry_date < sel.date_start) return false;
+    const long end = sel.date_end ? sel.date_end : 99999999;
+    if (terms.line_start_date > sel.date_start && terms.line_start_date > end) return false;
+    if (terms.line_end_date < sel.date_start && terms.line_end_date < end) return false;
+    if (!within(std::string(rtrim(field_text(header.supplier_code))), sel.supplier_start, sel.supplier_end)) return false;
+    return header_terms.complete[0] != 'Y' && terms.complete[0] != 'Y';
+}
+
+std::string contract_display_check(const contract_display_selection& sel, std::string& field) {
+    field.clear();
+    if (sel.date_end != 0 && sel.date_end < sel.date_start) field = "date_start";
+    else if (!sel.product_end.empty() && sel.product_end < sel.product_start) field = "product_end";
+    else if (!sel.supplier_end.empty() && sel.supplier_end < sel.supplier_start) field = "supplier_end";
+    return field.empty() ? "" : "invalid_range";
+}
+
+void contract_display() {
+    openform("user_input");
+    char wh_start[3] = {}, wh_end[3] = {}, product_start[21] = {}, product_end[21] = {};
+    char supplier_start[9] = {}, supplier_end[9] = {}, date_start[9] = {}, date_end[9] = {};
+    int start = 1;
+    const char* order[] = {"wh_start", "wh_end", "product_start", "product_end", "supplier_start", "supplier_end",
+                           "date_start", "date_end"};
+    for (;;) {
+        usefield(1, "wh_start", 0, field_ref(wh_start), "S2");
+        usefield(2, "wh_end", 0, field_ref(wh_end), "S2");
+        usefield(3, "product_start", 0, field_ref(product_start), "S20");
+        usefield(4, "product_end", 0, field_ref(product_end), "S20");
+        usefield(5, "supplier_start", 0, field_ref(supplier_start), "S8");
+        usefield(6, "supplier_end", 0, field_ref(supplier_end), "S8");
+        usefield(7, "date_start", 0, field_ref(date_start), "S8");
+        usefield(8, "date_end", 0, field_ref(date_end), "S8");
+        fkeys(fmsg("display_keys"));
+        allowkey({1, 2, 8, 9, 0});
+        const int k = newget(start, 0);
+        if (k == 1) break;
+        if (k == 2) {
+            fpopmsg("no_browse");
+            continue;
+        }
+        if (k != 8 && k != 9) continue;
+        contract_display_selection sel;
+        sel.services = k == 8;
+        if (sel.services) {
+            wh_start[0] = wh_end[0] = '\0';
+            putfield("user_input", "wh_start", "");
+            putfield("user_input", "wh_end", "");
+        }
+        sel.wh_start = std::string(trim(wh_start));
+        sel.wh_end = std::string(trim(wh_end));
+        sel.product_start = std::string(trim(product_start));
+        sel.product_end = std::string(trim(product_end));
+        sel.supplier_start = std::string(trim(supplier_start));
+        sel.supplier_end = std::string(trim(supplier_end));
+        const long ds = datchk(std::string(trim(date_start)));
+        const long de = datchk(std::string(trim(date_end)));
+        if (ds < 0 || de < 0) {
+            fpopmsg("invalid_date");
+            start = ds < 0 ? 7 : 8;
+            continue;
+        }
+        sel.date_start = ds;
+        sel.date_end = de;
+        std::string field;
+        const std::string refusal = contract_display_check(sel, field);
+        if (!refusal.empty()) {
+            fpopmsg(refusal);
+            for (int i = 0; i < 8; ++i)
+                if (field == order[i]) start = i + 1;
+            continue;
+        }
+        shown_selection = sel;
+        state = browse_state{};
+        const int h = FileOpen(POSCHDDM_FILE, 3);
+        if (h >= 0) {
+            contract_line_index row{};
+            BrTitle(fmsg("contracts_available2"));
+            brformat(1, fmsg("contract"), BR_TEXT, 10, offsetof(contract_line_index, contract_ref));
+            brformat(2, fmsg("line"), BR_TEXT, 4, offsetof(contract_line_index, line_number));
+            brformat(3, fmsg("supplier"), BR_TEXT, 8, 0);
+            brfmtfld(3, column_supplier);
+            brformat(4, fmsg(sel.services ? "service" : "product"), BR_TEXT, 22, offsetof(contract_line_index, item_key));
+            brformat(5, fmsg("contract_qty_rem"), BR_TEXT, 5, 0);
+            brfmtfld(5, column_remaining);
+            brformat(6, fmsg("status"), BR_TEXT, 4, 0);
+            brfmtfld(6, column_status);
+            brformat(7, fmsg("start_date"), BR_TEXT, 8, 0);
+            brfmtfld(7, column_start);
+            brformat(8, fmsg("end_date"), BR_TEXT, 8, 0);
+            brfmtfld(8, column_end);
+            BrSelrec(display_filter);
+            BrViewOnly();
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%-2.2s%-20.20s", sel.services ? "" : sel.wh_start.c_str(),
+                          sel.product_start.c_str());
+            browse(8, h, key, 37, 1, &row, sizeof row);
+        }
+        useform("user_input");
+        start = 1;
+    }
+    closform("user_input");
+}
+
+int contract_display_program(program_params) {
+    setapp("pq", "contract_display", 10);
+    blkscn();
+    header(fmsg("display_title"), "1.14");
+    if (!using_da0534_alias()) {
+        fpopmsg("proj_not_installed", "DA0534");
+        finish(1);
+    }
+    contract_display();
+    finish(0);
 }

@@ -28,3 +28,27 @@ bool contract_line_browse(contract_header& header, contract_header_terms& header
 // (today when it has none). 1 with terms filled from the contract line
 // (unit, conversion, price per stock unit, discount, tolerances).
 int contract_po_line(bool existing, const pohead_row& head, podet_row& line, po_contract_terms& terms);
+
+// The selection of the contract display: ranges of warehouse and product
+// (or service), supplier and dates, and the kind of line.
+struct contract_display_selection {
+    bool services = false;
+    std::string wh_start, wh_end;
+    std::string product_start, product_end;
+    std::string supplier_start, supplier_end;
+    long date_start = 0;
+    long date_end = 0;  // 0: no end
+};
+// Whether a contract line is shown by the display under the selection:
+// its kind, warehouse, product and supplier within their ranges (a blank
+// end is open), a contract ('A') not expired before the start date, a
+// period overlapping the dates, neither contract nor line complete.
+bool contract_display_shows(const contract_display_selection& selection, const contract_header& header,
+                            const contract_header_terms& header_terms, const contract_line& line,
+                            const contract_line_terms& terms);
+// The range checks of the selection screen: "invalid_range" with the
+// field to go back to, "" when all pass.
+std::string contract_display_check(const contract_display_selection& selection, std::string& field);
+// The contract display: the selection screen ("user_input"), F9 products
+// or F8 services browse the lines it selects; F1 leaves.
+void contract_display();

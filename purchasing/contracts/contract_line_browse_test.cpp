@@ -93,4 +93,54 @@ TEST_F(ContractLineBrowse, UnderPOCONCURSTheLineUsedUpSoonestComesFirst) {
     set_key("POCONCURS", nullptr);
 }
 
+TEST(ContractDisplay, TheRangesAreCheckedEndAgainstStart) {
+    struct {
+        const char* name;
+        contract_display_selection sel;
+        const char* field;
+    } cases[] = {
+        {"all open", {}, ""},
+        {"dates backwards", {false, "", "", "", "", "", "", 200, 100}, "date_start"},
+        {"no end date", {false, "", "", "", "", "", "", 200, 0}, ""},
+        {"products backwards", {false, "", "", "P9", "P1", "", "", 0, 0}, "product_end"},
+        {"suppliers backwards", {false, "", "", "", "", "S9", "S1", 0, 0}, "supplier_end"},
+    };
+    for (const auto& c : cases) {
+        std::string field = "?";
+        EXPECT_EQ(contract_display_check(c.sel, field), *c.field ? "invalid_range" : "") << c.name;
+        EXPECT_EQ(field, c.field) << c.name;
+    }
+}
+
+// A range bound with a quote selects exactly the rows it names, on either
+// back end.
+TEST_F(ContractLineBrowse, TheDisplayShowsTheLinesOfTheSelection) {
+    clear_contracts();
+    put_header("Q1", 0, 0);
+    put_header("Q2", 0, 0);
+    for (const auto& [number, supplier] : {std::pair{"Q1", "O'NEIL"}, std::pair{"Q2", "ONEIL"}}) {
+        contract_header h{};
+        contract_header_terms t{};
+        contract_header_read(3, number, 0, h, t);
+        field_set(h.supplier_code, supplier);
+        contract_header_rewrite(3, h, t);
+    }
+    put_line("Q1", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200});
+    put_line("Q1", {2, 'S', "SV1", 10, 2, 0, 0, 'N', 100, 200});
+    put_line("Q2", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200});
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "contract_display", 10);
+            contract_display();
+        },
+        // Products of supplier O'NEIL, then the same range backwards.
+        "TAB\nTAB\nTAB\nTAB\n=O'NEIL\nTAB\n=O'NEIL\nF9\nF1\n"
+        "TAB\nTAB\nTAB\nTAB\n=P\nTAB\n=O\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Q1")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "Q2")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "SV1")) << "services are not products\n" << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_range")) << r.transcript;
+}
+
 }  // namespace
