@@ -11,6 +11,7 @@
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "platform/base/dates.h"
+#include "platform/screen/appctx.h"
 #include "purchasing/order_browses/line_item_browse.h"
 #include "records/access/record_access.h"
 #include "tables/purchasing_order_browses.h"
@@ -23,6 +24,8 @@ using namespace contract_test;
 TempCompanyEnvironment* const company = temp_company();
 
 long day_of(int y, int m, int d) { return daynum(y, m, d); }
+
+bool has_text(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The value of a contract line's coding records.
 double ponl_codes_value(const char* line_key) {
@@ -330,6 +333,30 @@ TEST_F(ContractLineCopies, AMissingStandardCommentWritesNothing) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP standard_comm_missing (\"NONE"), std::string::npos) << r.transcript;
     EXPECT_TRUE(lines_of("K1").empty());
+}
+
+TEST_F(ContractLineCopies, TheDialogRefusesBadPeriodsAndAsksAboutOverlaps) {
+    put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 120});
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "schedule_entry", 10);
+            contract_mode_set(true);
+            ponl_setup("", 1.0);
+            // 1M is refused, a count of 0 too; 7D overlaps: declined once,
+            // then copied twice.
+            EXPECT_TRUE(contract_line_copy(contract_line_key("K1", nullptr, 1).c_str(), header_of("K1")));
+            ponl_close();
+        },
+        "=1M\nTAB\n=2\nF9\nENTER\n=7D\nTAB\n=0\nF9\nENTER\n=2\nF9\nF1\nF9\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has_text(r.transcript, "POPUP invalid_rep_period (\"1M\")")) << r.transcript;
+    EXPECT_TRUE(has_text(r.transcript, "POPUP invalid_periods")) << r.transcript;
+    const std::vector<stored_line> all = lines_of("K1");
+    ASSERT_EQ(all.size(), 3u) << r.transcript;
+    EXPECT_EQ(all[1].start, 107);
+    EXPECT_EQ(all[1].end, 127);
+    EXPECT_EQ(all[2].start, 114);
+    EXPECT_EQ(all[2].end, 134);
 }
 
 }  // namespace
