@@ -30,6 +30,8 @@
 namespace {
 
 constexpr int SUPPLIERS = 50;
+constexpr const char* CHILD_FLAG = "--orders-run-child";
+std::string self_path;
 int companies = 0;
 std::string root;
 
@@ -112,12 +114,15 @@ void BM_OrdersRun(benchmark::State& state) {
         std::ofstream(script) << "=p\nF9\nF1\n";
         std::fflush(nullptr);
         state.ResumeTiming();
+        // A program of its own: a fresh process, not a copy of this one,
+        // whose memory grows with each company made (the copy's first writes
+        // to that memory were timed with the run).
         const pid_t pid = fork();
         if (pid == 0) {
-            screen_configure(script, "/dev/null");
-            db_company_open(code.c_str());
-            mr_orders_run("B", nullptr, -1, nullptr);
-            _exit(2);
+            char* const args[] = {const_cast<char*>(self_path.c_str()), const_cast<char*>(CHILD_FLAG),
+                                  const_cast<char*>(code.c_str()), const_cast<char*>(script.c_str()), nullptr};
+            execv(self_path.c_str(), args);
+            _exit(3);
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -136,6 +141,16 @@ BENCHMARK(BM_OrdersRun)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], CHILD_FLAG) == 0) {
+        // The run itself, started by the benchmark: company and key script.
+        screen_configure(argv[3], "/dev/null");
+        db_company_open(argv[2]);
+        mr_orders_run("B", nullptr, -1, nullptr);
+        return 2;
+    }
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    self_path = length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string(argv[0]);
     return ratio_bench_main(argc, argv,
                             {"vestra-mr-orders-bench", "20240315", "BM_OrdersRun/1000/iterations:1",
                              "BM_OrdersRun/2000/iterations:1",

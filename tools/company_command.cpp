@@ -42,6 +42,8 @@
 #include "platform/base/strings.h"
 #include "platform/db/table_defs.h"
 #include "records/catalogue/system_keys.h"
+#include "records/tables/row_layout.h"
+#include "table_modules/row_layouts.h"
 #include "tools/system_key_rules.h"
 
 namespace {
@@ -66,6 +68,10 @@ bool option(const char* arg, const char* name, std::string& value) {
     return true;
 }
 
+// The characters a text column holds: a one-character column is a flag
+// whose one byte is its value, with no room left for an end mark.
+int text_room(const db_column& c) { return c.width == 1 ? 1 : c.width - (c.terminated ? 1 : 0); }
+
 // Builds the row of the table at path from its COLUMN=VALUE words: 0, or
 // 2 after saying on the error stream what is wrong with them.
 int row_of_words(const std::string& path, const std::vector<std::string>& words, std::vector<char>& row) {
@@ -77,7 +83,7 @@ int row_of_words(const std::string& path, const std::vector<std::string>& words,
     }
     row.assign(static_cast<size_t>(def->reclen), '\0');
     for (const db_column& c : def->columns)
-        if (db_type_is_text(c.type)) std::memset(row.data() + c.position, ' ', c.width - (c.terminated ? 1 : 0));
+        if (db_type_is_text(c.type)) std::memset(row.data() + c.position, ' ', text_room(c));
     for (const std::string& word : words) {
         const size_t eq = word.find('=');
         if (eq == std::string::npos) return usage();
@@ -92,7 +98,7 @@ int row_of_words(const std::string& path, const std::vector<std::string>& words,
         }
         char* at = row.data() + col->position;
         if (db_type_is_text(col->type)) {
-            const int room = col->width - (col->terminated ? 1 : 0);
+            const int room = text_room(*col);
             const size_t n = std::min(std::strlen(value), static_cast<size_t>(room));
             // A column named again replaces the whole of its earlier value.
             std::memset(at, ' ', static_cast<size_t>(room));
@@ -110,8 +116,32 @@ int row_of_words(const std::string& path, const std::vector<std::string>& words,
 
 // Writes the row into the table at path of the open company: 0, or 1
 // after saying on the error stream that it was not written.
-int write_row(const std::string& path, const std::vector<char>& row) {
+int write_row(const std::string& path, const std::vector<char>& native) {
     const dbi_handle h(dbi_open(path.c_str(), 1, 0, 1));
+    std::vector<char> row = native;
+    // A table whose row the SQL back end stores narrower takes the row the
+    // record layer would write there, converted by the table's layout.
+    if (h.ok() && DBIsTablefd(h.get())) {
+        const size_t slash = path.rfind('/');
+        const db_description* def =
+            table_defs_by_file(table_defs_home(), path.substr(slash == std::string::npos ? 0 : slash + 1));
+        if (def && def->sql_reclen && def->sql_reclen != def->reclen) {
+            static const row_map* const maps[] = {&journal_layout, &cash_layout, &purchase_cash_layout,
+                                                  &project_xref_layout, &wide_row_layout};
+            const row_map* map = nullptr;
+            for (const row_map* m : maps)
+                if (m->native_length == def->reclen && m->sql_length == def->sql_reclen) map = m;
+            if (!map) {
+                std::fprintf(stderr, "vestra-company: %s has no row layout for the SQL back end\n", path.c_str());
+                return 1;
+            }
+            row.assign(static_cast<size_t>(map->sql_length), '\0');
+            if (!row_layout_to_sql(*map, map->table, native.data(), row.data())) {
+                std::fprintf(stderr, "vestra-company: the row does not fit the SQL row of %s\n", path.c_str());
+                return 1;
+            }
+        }
+    }
     const int st =
         h.ok() ? dbi_write(h.get(), const_cast<char*>(row.data()), static_cast<int>(row.size()), 0) : h.get();
     if (st < 0) {

@@ -387,4 +387,42 @@ TEST_F(CompanyCommand, AColumnWrittenTwiceKeepsOnlyTheLastValue) {
     }
 }
 
+// A one-character flag keeps its character, and a table that the SQL back
+// end stores in a narrower row (sales cash) takes the row there as the
+// record layer would: both read back whole on each back end.
+TEST_F(CompanyCommand, FlagsAndNarrowerSqlRowsAreWrittenWhole) {
+    std::vector<std::string> backends = {"sqlite"};
+    const char* pg = std::getenv("VESTRA_PG");
+    if (pg && *pg) backends.push_back("pg");
+    for (const std::string& backend : backends) {
+        SCOPED_TRACE(backend);
+        const std::string company = "fl" + backend.substr(0, 2);
+        ASSERT_EQ(run({"create", "--backend=" + backend, company}).status, 0);
+        const result flag = run({"put", company, "po/pouserx2.m", "base_key=clerk", "allow_contract=Y"});
+        ASSERT_EQ(flag.status, 0) << flag.out;
+        const result cash = run({"put", company, "sl/slcash.m", "batch_ref=SC0001", "account=C001",
+                                 "cash_ref=REC0001", "suffix=/001", "amount=150", "posted_flag=N"});
+        ASSERT_EQ(cash.status, 0) << cash.out;
+        setenv("VESTRA_COMPANY", company.c_str(), 1);
+        ASSERT_EQ(db_company_open(company.c_str()), 0) << dbi_errmsg();
+        int h = dbi_open("po/pouserx2.m", 0, 0, 0);
+        ASSERT_GE(h, 0);
+        char row[4096] = {};
+        ASSERT_GE(dbi_read(h, DBI_FIRST, nullptr, 1, 0, row, sizeof row), 0);
+        dbi_close(h, 0);
+        EXPECT_EQ(row[9], 'Y');
+        h = dbi_open("sl/slcash.m", 0, 0, 0);
+        ASSERT_GE(h, 0);
+        std::memset(row, 0, sizeof row);
+        const int length = dbi_read(h, DBI_FIRST, nullptr, 1, 0, row, sizeof row);
+        dbi_close(h, 0);
+        dbi_shutdown();
+        ASSERT_GE(length, 0);
+        EXPECT_EQ(std::string(row, 6), "SC0001");
+        double amount = 0;
+        std::memcpy(&amount, row + 106, sizeof amount);
+        EXPECT_DOUBLE_EQ(amount, 150);
+    }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "common/ledgers/cash_book/cash_distribution.h"
 #include "common/ledgers/cash_book/cheque_numbers.h"
 #include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/intercompany/intercompany.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/ledgers/nominal_validation/nl_master_layout.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
@@ -248,6 +249,28 @@ void show_items(cpe_run& run) {
 // The distribution lines of the item on "pay_form": F9 accepts them when
 // every line is sound and they add up to the item's amount, F1 leaves
 // them as they were. True when accepted.
+// In a ledger of several companies (NLMULTI) the first segment of a code
+// names its company. A line of another company than the bank's posts
+// through the intercompany accounts of the two (nlintco.m); without them
+// the nominal ledger cannot take the batch, so the line is refused here
+// ("cant_interco"), not when the batch is posted.
+bool intercompany_allowed(const cpe_run& run, int line, const char* code) {
+    if (!syskey_yes("NLMULTI", "00")) return true;
+    cbbank_row bank{};
+    // A bank not on file is refused by the posting itself.
+    if (!cbbank_by_code(text_of(run.batch.bank, 2).c_str(), &bank)) return true;
+    char account[40];
+    std::snprintf(account, sizeof account, "%-16.16s", text_of(bank.nominal_account, sizeof bank.nominal_account).c_str());
+    char own[17] = {}, other[17] = {};
+    intco_line_company(own, account, nullptr);
+    intco_pair_entry pair{};
+    if (intco_rounding_pair(nullptr, &pair, code, -1, own, "YES") == -1) return true;
+    std::snprintf(account, sizeof account, "%-16.16s", code);
+    intco_line_company(other, account, nullptr);
+    fpopmsg("cant_interco", line, rtrim(other), rtrim(own));
+    return false;
+}
+
 bool distribution(const cpe_run& run, cbbatch_row& row) {
     const app_context_scope app("cb", "pay_receipt_entry", 10);
     if (openform("pay_form") < 0) return false;
@@ -338,6 +361,8 @@ bool distribution(const cpe_run& run, cbbatch_row& row) {
             any = true;
             char record[nl_layout::MAST_ROW];
             if (nl_validate_code(code[i], record, &context, nullptr) != 0) {
+                fault = first;
+            } else if (!intercompany_allowed(run, i + 1, code[i])) {
                 fault = first;
             } else if (std::fabs(amount[i]) < 0.5 * std::pow(10.0, -run.decimals)) {
                 fpopmsg("invalid_amount", i + 1);

@@ -24,10 +24,12 @@
 #include "platform/screen/test_programs.h"
 #include "tables/cash_book.h"
 #include "tables/cash_entry.h"
+#include "tables/common_journals.h"
 #include "tables/currencies.h"
 #include "tables/extensions_base.h"
 #include "tables/letters.h"
 #include "tables/nominal.h"
+#include "tables/nominal_validation.h"
 #include "tables/project_bom.h"
 #include "tables/project_ledger.h"
 #include "tables/projects.h"
@@ -426,6 +428,52 @@ TEST_F(PayReceiptEntry, AForeignItemWithoutARateIsNotPosted) {
     EXPECT_TRUE(rows_of<cbnlpt_row>("cb/cbnlpt.m").empty());
     EXPECT_EQ(rows_of<cbbatch_row>("cb/cbbatch.m").size(), 1u);
     EXPECT_NE(batch_audit("B021").state, 'P');
+}
+
+// In a ledger of several companies (the first segment of a code names its
+// company) a line of another company than the bank's (12-00: company 12)
+// needs the intercompany accounts of the two companies.
+TEST_F(PayReceiptEntry, ALineOfAnotherCompanyNeedsIntercompanyAccounts) {
+    set_key("NLMULTI", "YES");
+    set_key("NLCODESTR", "2-2");
+    set_key("NLCCSTR", "2");
+    set_key("NLACSTR", "2");
+    nlacc_row account{};
+    field_set(account.account_code, "00");
+    put_row("nl/nlacc.m", account);
+    for (const char* company : {"12", "20"}) {
+        nlcost_row cost{};
+        field_set(cost.cost_code, company);
+        field_set(cost.description, std::string("Company ") + company);
+        put_row("nl/nlcost.m", cost);
+        master((std::string(company) + "-00").c_str());
+    }
+    clear_table("cb/cbbank.m");
+    cbbank_row b{};
+    field_set(b.bank_account, "BANK1");
+    field_set(b.nominal_account, "12-00");
+    put_row("cb/cbbank.m", b);
+    const std::vector<line> other = {{"20-00", "50.00", "Z", "G", "Stationery"}};
+    const run_result refused = run("P", new_batch("B050") + item("REF1", "Payee", "50.00", other) + "F1\nF1\nF1\nF1\nF1\nF1\n");
+    EXPECT_EQ(refused.status, 0) << refused.transcript << refused.err;
+    EXPECT_NE(refused.transcript.find("POPUP cant_interco (\"1\", \"20\", \"12\")"), std::string::npos)
+        << refused.transcript;
+    // The bank's own company needs none; with the accounts of the pair the
+    // line of the other is taken.
+    nlintco_row pair{};
+    field_pad(pair.from_company, sizeof pair.from_company, "12");
+    field_pad(pair.to_company, sizeof pair.to_company, "20");
+    field_set(pair.from_code, "12-00");
+    field_set(pair.to_code, "20-00");
+    put_row("nl/nlintco.m", pair);
+    const std::vector<line> both = {{"20-00", "30.00", "Z", "G", "Stationery"}, {"12-00", "20.00", "Z", "G", "Own"}};
+    const run_result taken = run("P", new_batch("B051") + item("REF1", "Payee", "50.00", both) + "F1\nF1\nF1\nF1\n");
+    EXPECT_EQ(taken.status, 0) << taken.transcript << taken.err;
+    EXPECT_EQ(taken.transcript.find("POPUP cant_interco"), std::string::npos) << taken.transcript;
+    int stored = 0;
+    for (const cbbatch_row& r : rows_of<cbbatch_row>("cb/cbbatch.m"))
+        if (std::string(field_text(r.batch_key, 8)) == "B051    ") ++stored;
+    EXPECT_EQ(stored, 1) << taken.transcript;
 }
 
 TEST_F(PayReceiptEntry, TheItemListIsPaged) {

@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "common/screens/startup/programs.h"
+#include "common/works_orders/alternatives/alternative_screens.h"
+#include "common/works_orders/alternatives/bom_route_alternatives.h"
 #include "common/works_orders/orders_print/orders_raised_print.h"
 #include "planning/orders_run/orders_run_internal.h"
 #include "planning/planning_locks/planning_locks.h"
@@ -25,15 +27,20 @@
 #include "platform/screen/popups.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/narrative_codes.h"
 #include "records/services/record_services.h"
+#include "records/services/using.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
+#include "tables/works_bills.h"
 
 namespace {
 
 constexpr const char* MODULE = "mr";
 constexpr const char* APPLICATION = "mr_mrp_orders";
-constexpr const char* LOG_FORM = "sysform";
+// The log form: "sysform2" carries the answers of a run that may raise
+// requisitions.
+const char* log_form() { return mr_pq_status_wanted() ? "sysform2" : "sysform"; }
 constexpr int TAG_ROW = 18;
 constexpr int TAG_KEY = 16;
 
@@ -42,8 +49,13 @@ mr_run run;
 // The answers of the selection screen.
 struct answers {
     char purchase_works[2] = {};
+    char purch_req[2] = {};
+    char raise_works_orders[2] = {};
+    char purchase_type[2] = {};
     char no_due_date[2] = {};
     char load_routes[2] = {};
+    char load_bom_supers[2] = {};
+    char load_route_supers[2] = {};
     char cutoff_date[9] = {};
     char order_date[2] = {};
     char background[2] = {};
@@ -75,12 +87,44 @@ void read_settings() {
         const std::string v(rtrim(syskey_value(key)));
         return v.empty() || v == "NEVER" ? 0 : v == "PROMPT" ? 1 : 2;
     };
-    run.bom_super = super_mode("BMSUPERLD");
-    run.route_super = text_of(syskey_value("WS_INSTAL")) == "YES" ? super_mode("WSSUPERLD") : 0;
+    run.bom_super = run.bom_super_setting = super_mode("BMSUPERLD");
+    run.route_super = run.route_super_setting =
+        text_of(syskey_value("WS_INSTAL")) == "YES" ? super_mode("WSSUPERLD") : 0;
+}
+
+// The description of an order type of MRP (narrative type "061"); false
+// when the type is not on file.
+bool mr_order_type_valid(const std::string& type, std::string& description) {
+    char row[80] = {};
+    if (narr_code_read("061", type.substr(0, 10).c_str(), row) != -1) return false;
+    description = std::string(rtrim(narr_code_desc("061", type.substr(0, 10).c_str()))).substr(0, 40);
+    return true;
 }
 
 // Settings that make the run impossible end it before any screen.
 void check_settings() {
+    if (using_da0569()) {
+        for (const char* key : {"POTYPEMRP", "PQTYPEMRP"}) {
+            const std::string type(rtrim(syskey_get(key, "01")));
+            std::string description;
+            if (!type.empty() && !mr_order_type_valid(type, description)) {
+                if (run.clerk) {
+                    allowkey({1, 0});
+                    poplist({fmsg("invalid_po_type", key, type), fmsg("list_1")});
+                    allowkey({});
+                } else {
+                    printlog(fmsg("invalid_po_type", key, type));
+                }
+                finish(1);
+            }
+            if (std::strcmp(key, "POTYPEMRP") == 0) {
+                run.po_type = type;
+                run.po_type_description = description;
+            } else {
+                run.pq_type = type;
+            }
+        }
+    }
     if (run.po_multi_unit != 1 && syskey_yes("STPRODCONV", "00")) {
         if (run.clerk) fpopmsg("STPRODCONV_incomp");
         else printlog(fmsg("STPRODCONV_incomp"));
@@ -91,9 +135,9 @@ void check_settings() {
 void log_block(const char* section, const std::vector<print_pair>& fields) {
     errcode_kept kept;
     sysopen();
-    useprint(LOG_FORM);
+    useprint(log_form());
     printfld_list(section, fields);
-    endprint(LOG_FORM);
+    endprint(log_form());
     sysclose();
 }
 
@@ -102,6 +146,8 @@ void startlog(const answers& a) {
     log_block("start", {{"sysdate", sysdate},
                         {"start_time", systime},
                         {"purchases_works", a.purchase_works},
+                        {"purchase_type", a.purchase_type},
+                        {"raise_works_orders", a.raise_works_orders},
                         {"order_date", a.order_date},
                         {"background", a.background},
                         {"cutoff_date", a.cutoff_date},
@@ -120,6 +166,59 @@ void endlog() {
 
 bool one_of(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
 
+void alternatives_clear() {
+    run.bill_choice = run.route_choice = 0;
+    for (char* k : {run.bill_code, run.alt_bill_key, run.route_code, run.alt_route_key}) std::memset(k, 0, 23);
+}
+
+// The bill and route of the works order the clerk raises with F8: a
+// superseding bill taken or declined, the alternatives screens. false
+// when a screen was left without a choice (the selection is read again).
+bool alternatives_choose() {
+    const mrmrpr_row& r = *run.given;
+    char product[23];
+    std::snprintf(product, sizeof product, "%-22.22s", reinterpret_cast<const char*>(&r) + 1);
+    long day = r.rec_date;
+    if (run.bom_super != 0 && text_of(syskey_value("BMSUPERDAT")) == "START")
+        day = run.order_date_recommended && r.release_date > 0 ? r.release_date : today();
+    bmassh_row header{};
+    bmaltx_row xref{};
+    if (run.bom_super != 0 && bom_alt_lookup(product, &header, &xref, day)) {
+        std::snprintf(run.bill_code, 23, "%-22.22s", xref.alternative);
+        if (run.bom_super == 1) {
+            allowkey({1, 9, 0});
+            const int key = poplist({fmsg("bom_superseded", text_of(product), text_of(run.bill_code)), fmsg("list_19")});
+            allowkey({});
+            if (key == 9) run.bill_choice = 'S';
+            else std::memset(run.bill_code, 0, 23);
+        } else {
+            run.bill_choice = 'S';
+        }
+    }
+    if (run.bill_choice != 'S') {
+        int is_assembly = 0;
+        const int choice = bom_alt_maint(product, run.alt_bill_key, &is_assembly, &header, &xref, run.bill_code, 1);
+        if (choice == 0) {
+            std::memset(run.alt_bill_key, 0, 23);
+            return false;
+        }
+        run.bill_choice = choice;
+    }
+    if (text_of(syskey_value("WS_INSTAL")) == "YES") {
+        // A master bill brings the master's route with it.
+        char given_route[23] = {};
+        if (run.bill_choice == 'M') std::snprintf(given_route, sizeof given_route, "%-22.22s", run.alt_bill_key);
+        const int choice =
+            route_alt_lookup(product, run.alt_route_key, 8, day, run.route_super, run.route_code, given_route);
+        if (choice == 0) {
+            std::memset(run.alt_route_key, 0, 23);
+            return false;
+        }
+        run.route_choice = choice;
+    }
+    return true;
+}
+
 // The selection screen: the key that ended it (1 leave, 9 run), with the
 // run's selection and options set on 9.
 int get_flds(answers& a) {
@@ -131,8 +230,14 @@ int get_flds(answers& a) {
     for (;;) {
         if (gave_up) return -1;
         int n = 1;
-        int f_works = 0;
-        if (!run.direct) {
+        int f_works = 0, f_raise_works = 0, f_purchase_type = 0;
+        const bool reqs = mr_pq_status_wanted();
+        if (!run.direct && reqs) {
+            f_raise_works = n;
+            usefield(n++, "raise_works_orders", 0, a.raise_works_orders, "Y1");
+            f_purchase_type = n;
+            usefield(n++, "purchase_type", 0, a.purchase_type, "L1");
+        } else if (!run.direct) {
             if (po_installed) {
                 f_works = n;
                 usefield(n++, "purchase_works", 0, a.purchase_works, "S1");
@@ -142,7 +247,16 @@ int get_flds(answers& a) {
             }
         } else {
             std::snprintf(a.purchase_works, sizeof a.purchase_works, "%s", given->rec_type == 'P' ? "p" : "w");
-            if (given->rec_type == 'P' && run.clerk) putfield("", "purch_req", "p");
+            if (given->rec_type == 'P' && reqs) {
+                char initial[4] = {};
+                if (a.purch_req[0] == '\0' && getinitval("purch_req", initial) == 0)
+                    std::snprintf(a.purch_req, sizeof a.purch_req, "%.1s", initial);
+                f_works = n;
+                usefield(n++, "purch_req", 0, a.purch_req, "S1");
+            } else if (given->rec_type == 'P') {
+                std::snprintf(a.purch_req, sizeof a.purch_req, "p");
+                if (run.clerk) putfield("", "purch_req", "p");
+            }
         }
         const int f_due = n;
         usefield(n++, "no_due_date", 0, a.no_due_date, "S1");
@@ -153,6 +267,30 @@ int get_flds(answers& a) {
         } else {
             std::snprintf(a.load_routes, sizeof a.load_routes, "n");
             if (run.clerk) putfield("", "load_routes", "n");
+        }
+        // Superseding bills and routes are offered where works orders are
+        // raised and a supersession mode is set.
+        const bool works_asked = !run.direct || given->rec_type != 'P';
+        int f_bom_supers = 0, f_route_supers = 0;
+        if (run.bom_super != 0 && works_asked) {
+            f_bom_supers = n;
+            char initial[4] = {};
+            if (a.load_bom_supers[0] == '\0' && getinitval("load_bom_supers", initial) == 0)
+                std::snprintf(a.load_bom_supers, sizeof a.load_bom_supers, "%.1s", initial);
+            if (run.clerk) putfield("", "bom_supers", fmsg("load_bom_supers"));
+            usefield(n++, "load_bom_supers", 0, a.load_bom_supers, "S1");
+        } else {
+            std::snprintf(a.load_bom_supers, sizeof a.load_bom_supers, "n");
+        }
+        if (ws_installed && run.route_super != 0 && works_asked) {
+            f_route_supers = n;
+            char initial[4] = {};
+            if (a.load_route_supers[0] == '\0' && getinitval("load_route_supers", initial) == 0)
+                std::snprintf(a.load_route_supers, sizeof a.load_route_supers, "%.1s", initial);
+            if (run.clerk) putfield("", "route_supers", fmsg("load_route_supers"));
+            usefield(n++, "load_route_supers", 0, a.load_route_supers, "S1");
+        } else {
+            std::snprintf(a.load_route_supers, sizeof a.load_route_supers, "n");
         }
         const int f_cutoff = n;
         usefield(n++, "cutoff_date", 0, a.cutoff_date, "D8");
@@ -178,6 +316,9 @@ int get_flds(answers& a) {
             // A run without a clerk takes the form's own answers; the start
             // line of the log shows them.
             for (auto [field, value, size] : {std::tuple{"purchase_works", a.purchase_works, sizeof a.purchase_works},
+                                              {"purch_req", a.purch_req, sizeof a.purch_req},
+                                              {"raise_works_orders", a.raise_works_orders, sizeof a.raise_works_orders},
+                                              {"purchase_type", a.purchase_type, sizeof a.purchase_type},
                                               {"no_due_date", a.no_due_date, sizeof a.no_due_date},
                                               {"load_routes", a.load_routes, sizeof a.load_routes},
                                               {"cutoff_date", a.cutoff_date, sizeof a.cutoff_date},
@@ -211,8 +352,41 @@ int get_flds(answers& a) {
             ~give_up_on_leave() { flag = flag || refused; }
         } leave{gave_up, refused_without_clerk};
         const char pw = a.purchase_works[0];
-        if (run.direct) {
-            run.selection = given->rec_type == 'P' ? 2 : 1;
+        if (run.direct && given->rec_type == 'P') {
+            const char pr = a.purch_req[0];
+            if (one_of(pr, "Pp")) {
+                run.selection = 2;
+            } else if (one_of(pr, "Rr")) {
+                refuse("pq_not_raised", f_works);
+                continue;
+            } else {
+                refuse("po_or_wo_invalid", f_works);
+                continue;
+            }
+        } else if (run.direct) {
+            run.selection = 1;
+        } else if (reqs) {
+            const char works = a.raise_works_orders[0];
+            if (one_of(works, "Yy")) {
+                run.selection |= 1;
+            } else if (!one_of(works, "Nn")) {
+                refuse("wo_invalid", f_raise_works);
+                continue;
+            }
+            const char type = a.purchase_type[0];
+            if (one_of(type, "Pp")) {
+                run.selection |= 2;
+            } else if (one_of(type, "Rr")) {
+                refuse("pq_not_raised", f_purchase_type);
+                continue;
+            } else if (!one_of(type, "Nn")) {
+                refuse("po_invalid", f_purchase_type);
+                continue;
+            }
+            if (run.selection == 0) {
+                refuse("must_raise_something", f_raise_works);
+                continue;
+            }
         } else if (one_of(pw, "Pp")) {
             run.selection = 2;
         } else if (one_of(pw, "Ww")) {
@@ -249,6 +423,16 @@ int get_flds(answers& a) {
             refuse("due_date_invalid", f_due);
             continue;
         }
+        if (using_project("DA0492", 0)) {
+            if (run.bom_super != 0 && !one_of(a.load_bom_supers[0], "YyNn")) {
+                refuse("bom_super_invalid", f_bom_supers);
+                continue;
+            }
+            if (run.route_super != 0 && !one_of(a.load_route_supers[0], "YyNn")) {
+                refuse("route_super_invalid", f_route_supers);
+                continue;
+            }
+        }
         for (char* c : {a.purchase_works, a.load_routes, a.order_date, a.background})
             c[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(c[0])));
         run.reject_zero_due = a.no_due_date[0] != 'n';
@@ -256,6 +440,20 @@ int get_flds(answers& a) {
         run.order_date_recommended = a.order_date[0] == 'r';
         run.load_routes = a.load_routes[0] == 'y';
         run.background = run.direct || !run.clerk || a.background[0] == 'y';
+        // The answers to superseding bills and routes count with their
+        // project only; n leaves the bill or route of the product as it is.
+        run.bom_super = run.bom_super_setting;
+        run.route_super = run.route_super_setting;
+        if (using_project("DA0492", 0)) {
+            if (one_of(a.load_bom_supers[0], "Nn")) run.bom_super = 0;
+            if (one_of(a.load_route_supers[0], "Nn")) run.route_super = 0;
+        }
+        alternatives_clear();
+        if (key == 8 && run.direct && given->rec_type != 'P' && using_project("DA0492", 0)) {
+            if (!alternatives_choose()) continue;
+            return 9;
+        }
+        if (key == 8) continue;
         return 9;
     }
 }
@@ -307,16 +505,21 @@ void tidy_mrp() {
 
 void results_screen() {
     closform("tickover");
+    // Rejected requisition recommendations have their own count and do
+    // not make the run one with errors.
     const bool errors = run.po_rejected + run.wo_rejected > 0;
-    openform("results");
-    putfield("results", "message", fmsg(errors ? "errors_on_run" : "no_errors_on_run"), "raised_po",
+    const bool reqs = mr_pq_status_wanted();
+    const char* form = reqs ? "results2" : "results";
+    openform(form);
+    putfield(form, "message", fmsg(errors ? "errors_on_run" : "no_errors_on_run"), "raised_po",
              count_text(run.po_created), "raised_wo", count_text(run.wo_created), "invalid_po",
              count_text(run.po_rejected), "invalid_wo", count_text(run.wo_rejected));
+    if (reqs) putfield(form, "raised_pq", count_text(run.pq_created), "invalid_pq", count_text(run.pq_rejected));
     allowkey({1, 0});
     fkeys(fmsg("list_1"));
     getkey();
     allowkey({});
-    closform("results");
+    closform(form);
 }
 
 void release_lock() {
@@ -324,7 +527,7 @@ void release_lock() {
 }
 
 int raise_orders(answers& a) {
-    if (!run.direct) closform("main");
+    if (!run.direct) closform(mr_pq_status_wanted() ? "main_requisitions" : "main");
     if (!run.background && !run.direct) {
         openform("tickover");
         flushscr();
@@ -354,6 +557,16 @@ int raise_orders(answers& a) {
 }  // namespace
 
 mr_run& mr_run_state() { return run; }
+
+int mr_pq_status_wanted() {
+    static int wanted = -1;
+    if (wanted < 0)
+        wanted = text_of(syskey_value("PO_INSTAL")) == "YES" && text_of(syskey_value("POREQS")) == "YES" &&
+                         !text_of(syskey_value("MRREQSTAT")).empty()
+                     ? 1
+                     : 0;
+    return wanted;
+}
 
 std::string mr_rec_warehouse(const mrmrpr_row& r) {
     std::string wh(r.warehouse, 2);
@@ -499,7 +712,9 @@ int mr_orders_run(const char* mode, void* recommendation, int handle, char* resu
     read_settings();
     run.text_version = text_of(syskey_value("MRVERSION")) == "1";
     check_settings();
-    const char* form = run.direct ? (run.given->rec_type == 'P' ? "main_purch" : "main_works") : "main";
+    const char* form = run.direct                ? (run.given->rec_type == 'P' ? "main_purch" : "main_works")
+                       : mr_pq_status_wanted() ? "main_requisitions"
+                                               : "main";
     if (!run.direct && run.clerk) {
         blkscn();
         header(fmsg("title"), "6.109");

@@ -9,8 +9,8 @@
 
 struct mr_run {
     bool direct = false;
-    bool clerk = true;
-    bool text_version = false;    // MRVERSION "1": the planning notes move to the orders raised            // a user at a terminal answers the screens
+    bool clerk = true;            // a user at a terminal answers the screens
+    bool text_version = false;    // MRVERSION "1": the planning notes move to the orders raised
     bool background = false;      // no screen output: direct mode, or the background answer
     mrmrpr_row* given = nullptr;  // direct mode: the caller's recommendation
     int recommendations = -1;     // mrmrpr.m
@@ -30,18 +30,30 @@ struct mr_run {
     int value_decimals = 2;
     std::string qty_decimals = "0";
     std::string po_dir;
-    int bom_super = 0, route_super = 0;
+    int bom_super = 0, route_super = 0;                  // the run's, after the answers
+    int bom_super_setting = 0, route_super_setting = 0;  // BMSUPERLD, WSSUPERLD
+    // The bill and route chosen for a works order raised with F8.
+    int bill_choice = 0, route_choice = 0;
+    char bill_code[23] = {}, alt_bill_key[23] = {}, route_code[23] = {}, alt_route_key[23] = {};
+    std::string po_type, po_type_description;  // POTYPEMRP under DA0569
+    std::string pq_type;                       // PQTYPEMRP under DA0569
     bool print_open = false;
     int spool = 0, spool_status = 0;
     int read = 0;  // recommendations read over all kinds
     int po_created = 0, po_lines = 0, po_rejected = 0;
     int wo_created = 0, wo_details = 0, wo_rejected = 0;
+    int pq_created = 0, pq_lines = 0, pq_rejected = 0;
     int errors = 0, tags_recorded = 0;
     bool stopped = false;  // abort_program ran
     char reply[12] = {};
 };
 
 mr_run& mr_run_state();
+
+// 1 when requisitions may be raised (PO_INSTAL and POREQS YES, MRREQSTAT
+// set): the selection then offers them and the results count them.
+// Worked out once per program.
+int mr_pq_status_wanted();
 
 // The recommendation's warehouse: that of its key, else its own field.
 std::string mr_rec_warehouse(const mrmrpr_row& r);

@@ -2,18 +2,24 @@
 // recommendation names (made with that number when it is not on file) or
 // on a new order numbered from POLASTORD.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/ledgers/currencies/currencies.h"
+#include "common/tax/ec_trade/ec_screens.h"
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/units/units.h"
 #include "common/stock/stock_traces/stock_traces.h"
 #include "common/works_orders/orders_print/orders_raised_print.h"
+#include "extensions/purchasing_stock.h"
 #include "extensions/stock.h"
+#include "records/access/extension_engine.h"
+#include "records/services/using.h"
 #include "planning/orders_run/orders_run_internal.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -33,6 +39,7 @@
 #include "platform/screen/input.h"
 #include "tables/common_browses.h"
 #include "tables/purchase_orders.h"
+#include "tables/receipt_helpers.h"
 #include "tables/stock.h"
 
 namespace {
@@ -41,6 +48,8 @@ constexpr int SLOT = 2;
 constexpr int POHEAD_FILE = 48;
 constexpr int PODET_FILE = 47;
 constexpr int PLSUPP_FILE = 19;
+constexpr int STOCK_FILE = 8;
+constexpr int POSINF_FILE = 28;
 
 std::string text_of(std::string_view f) { return std::string(rtrim(f)); }
 
@@ -110,6 +119,39 @@ int locked_read(int handle, const std::string& key_text, void* row, int length, 
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", key_text.c_str());
     return wait_for_row_lock(handle, DBI_EQUAL, key, 1, row, length, policy);
+}
+
+// Approved suppliers: a product that needs them is bought only from a
+// supplier whose product information says he is approved. false after the
+// rejection.
+bool supplier_approved(const mrmrpr_row& r, const std::string& stock_key, const std::string& target) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", mr_rec_warehouse(r).c_str(), mr_rec_product(r).c_str());
+    stock_row stock{};
+    stock_x stock_ext{};
+    FXMarkColumns(STOCK_FILE, -1);
+    if (!FileReadx(STOCK_FILE, SLOT, -1, 'D', 1, key, 0, &stock, &stock_ext, 0, sizeof stock, sizeof stock_ext) ||
+        errcode < 0)
+        return true;  // a product not on file is refused by the line itself
+    if (stock_ext.approved[0] != 'Y') return true;
+    const std::string supplier = text_of(std::string(r.supplier, 8));
+    std::snprintf(key, sizeof key, "%-8s%-22s", supplier.c_str(),
+                  (mr_rec_warehouse(r) + mr_rec_product(r)).c_str());
+    posinf_row info{};
+    posinf_x info_ext{};
+    FXMarkColumns(POSINF_FILE, -1);
+    if (!FileReadx(POSINF_FILE, SLOT, -1, 'D', 1, key, 0, &info, &info_ext, 0, sizeof info, sizeof info_ext) ||
+        errcode < 0) {
+        if (mr_run_state().direct) mr_reject("no_supp_info2", supplier, stock_key);
+        else mr_reject("no_supp_info1", target, supplier, stock_key);
+        return false;
+    }
+    if (info_ext.siapproved[0] != 'Y') {
+        if (mr_run_state().direct) mr_reject("no_app_supp2", supplier, stock_key);
+        else mr_reject("no_app_supp1", target, supplier, stock_key);
+        return false;
+    }
+    return true;
 }
 
 // The exchange rate of a new order in the supplier's currency: 0 when the
@@ -221,10 +263,71 @@ bool ph_create(const mrmrpr_row& r, const std::string& number, order_state& o) {
 // Writes the new header and reads it back with lock. The status.
 int ph_write(order_state& o) {
     const int handle = files.head;
-    const int written = AWrite(handle, &o.head, sizeof o.head, 0);
-    if (written < 0) return written;
+    pohead_x ext{};
+    if (using_da0569()) {
+        // The type the orders of MRP carry, checked when the run started.
+        char typenum[24];
+        std::snprintf(typenum, sizeof typenum, "%-10.10s%-10.10s", mr_run_state().po_type.c_str(),
+                      text_of(o.head.order_no).c_str());
+        std::memcpy(ext.typenum, typenum, 20);
+        std::snprintf(ext.type_description, sizeof ext.type_description, "%s",
+                      mr_run_state().po_type_description.c_str());
+    }
+    FXMarkColumns(POHEAD_FILE, -1);
+    if (FileWritex(POHEAD_FILE, SLOT, handle, &o.head, &ext, 0, sizeof o.head, sizeof ext) == 0 || errcode < 0)
+        return errcode < 0 ? errcode : -1;
+    // The order's EC trade row: written without a screen while EC trade is
+    // in use; an order without it is still an order.
+    ec_po_header_screen(text_of(o.head.order_no).c_str(), 1);
     return locked_read(handle, padded(text_of(o.head.order_no), 10), &o.head, sizeof o.head, "order_rec_locked",
                        text_of(o.head.order_no));
+}
+
+// The unit a line is bought in and its quantities: the purchase unit
+// under POMULTUNIT "MULTIPLE", else the stock unit; a purchase unit that
+// does not convert into the stock unit gives way to the stock unit.
+struct line_units {
+    char unit[7] = {};
+    char stock_dp[2] = {};
+    char purchase_dp[2] = {};
+    double factor = 1;
+    char op[2] = "*";
+    double purchase_qty = 0;
+    double stock_qty = 0;  // a whole number of purchase units, in stock units
+};
+
+line_units purchase_units(const stock_row& stock, const std::string& stock_key, double raise_qty) {
+    const mr_run& run = mr_run_state();
+    line_units u;
+    const int default_dp = run.qty_decimals.empty() ? 0 : std::atoi(run.qty_decimals.c_str());
+    char stock_unit[7] = {};
+    unit_code_of(stock_unit, &stock, UNIT_USE_STOCK);
+    if (run.po_multi_unit == 1) unit_code_of(u.unit, &stock, UNIT_USE_PURCHASE);
+    else std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
+    const char own[2] = {stock.number_of_dp[0], '\0'};
+    const int stock_dp = unit_decimals(1, stock_unit, u.stock_dp, own, default_dp);
+    const bool same = trim(u.unit) == trim(stock_unit);
+    const int purchase_dp = same ? stock_dp : unit_decimals(1, u.unit, u.purchase_dp, nullptr, default_dp);
+    double factor = 1;
+    char op[2] = "*";
+    if (!same && unit_conv_check(stock_key.c_str(), u.unit, stock_unit, stock_unit, &factor, op, 1, "*", &stock,
+                                 UNIT_USE_PURCHASE, UNIT_OPT_PRODUCT) != 0 &&
+        factor != 0) {
+        u.factor = factor;
+        std::snprintf(u.op, sizeof u.op, "%s", op);
+        u.purchase_qty = unit_qty_unapply(raise_qty, purchase_dp, factor, op);
+    }
+    // Without a conversion, and where less than half a purchase unit would
+    // be ordered as none at all, the demand is bought in the stock unit.
+    if (u.purchase_qty == 0) {
+        u.factor = 1;
+        std::snprintf(u.op, sizeof u.op, "*");
+        std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
+        std::snprintf(u.purchase_dp, sizeof u.purchase_dp, "%s", u.stock_dp);
+        u.purchase_qty = raise_qty;
+    }
+    u.stock_qty = unit_qty_apply(u.purchase_qty, stock_dp, u.factor, u.op);
+    return u;
 }
 
 // The line: 1 made (line_out filled), 0 the product is not on file, -1 it
@@ -247,13 +350,11 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
                              ? r.base_price
                              : pellround(r.supplier_price, run.value_decimals);
     const bool differs = pellround(r.base_price - r.reference_price, run.value_decimals) != 0;
-    std::string dp(field_text(stock.number_of_dp, 1));
-    if (trim(dp).empty()) dp = run.qty_decimals;
-    const std::string unit(field_text(stock.unit_code, 10));
-    const double qty = r.order_qty;
+    const line_units u = purchase_units(stock, key, r.order_qty);
+    const double qty = u.stock_qty;
     const podet_row* line = po_line_create(
         'M', text_of(o.head.order_no).c_str(), date.c_str(), stock, o.has_supplier ? &o.supplier : nullptr, o.head,
-        unit.c_str(), qty, dp.c_str(), qty, dp.c_str(), 1.0, "*", run.po_dir.c_str(), run.po_pricing,
+        u.unit, qty, u.stock_dp, u.purchase_qty, u.purchase_dp, u.factor, u.op, run.po_dir.c_str(), run.po_pricing,
         run.value_decimals, run.po_multi_unit, 0, 0, run.nl_category, ' ', ' ', price, r.base_price,
         FileOpen(PODET_FILE, SLOT), "tickover", run.background ? 1 : 0, differs ? 1 : 0, "", "P", nullptr,
         reinterpret_cast<const char*>(&ext), "", nullptr, "", "");
@@ -294,6 +395,8 @@ int raise_one(const mrmrpr_row& r, bool batch) {
         else mr_reject("mrp_supp_blank", stock_key);
         return 0;
     }
+    if (using_da0199() && !trim(mr_rec_warehouse(r)).empty() && !supplier_approved(r, stock_key, target))
+        return 0;
     std::string number = target;
     if (number.empty()) {
         char taken[PO_NUMBER_LEN + 1] = {};

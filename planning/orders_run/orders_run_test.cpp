@@ -32,6 +32,12 @@
 #include "tables/works_bills.h"
 #include "tables/works_orders.h"
 #include "tables/currencies.h"
+#include "tables/units.h"
+#include "tables/narrative.h"
+#include "tables/receipt_helpers.h"
+#include "records/access/extension_engine.h"
+#include "extensions/stock.h"
+#include "extensions/purchasing_stock.h"
 
 namespace {
 
@@ -566,6 +572,247 @@ TEST_F(OrdersRun, AKilledRunLeavesWholeRecommendations) {
     const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "", "t1", false);
     EXPECT_EQ(r.status, 0) << slurp(runlog_path());
     check(0);
+}
+
+// Under POMULTUNIT "MULTIPLE" a line is bought in the product's purchase
+// unit, rounded to whole purchase units, and the on-order quantity takes
+// what those units hold; a purchase unit that does not convert gives way
+// to the stock unit, as does the stock unit setting.
+TEST_F(OrdersRun, TheLineIsBoughtInThePurchaseUnit) {
+    for (const char* t : {"st/stunitd.m", "st/stunitc.m"}) clear_table(t);
+    for (const char* code : {"EACH", "BOX", "CRATE"}) {
+        stunitd_row u{};
+        field_set(u.unit_code, code);
+        field_set(u.no_of_decs, "0");
+        put_row("st/stunitd.m", u);
+    }
+    stunitc_row box{};
+    field_pad(box.from_unit, sizeof box.from_unit, "BOX");
+    field_pad(box.to_unit, sizeof box.to_unit, "EACH");
+    box.method = ' ';
+    box.conv_factor = 12;
+    box.conv_method[0] = '*';
+    put_row("st/stunitc.m", box);
+    struct {
+        const char* multi;
+        const char* purchase_unit;
+        const char* unit;
+        double raised, bought, on_order;
+    } cases[] = {
+        {"MULTIPLE", "BOX", "BOX", 40, 3, 36},  // 40 each are 3.33 boxes: 3 boxes
+        // Five each would be no box at all: they are bought each.
+        {"MULTIPLE", "BOX", "EACH", 5, 5, 5},
+        {"MULTIPLE", "CRATE", "EACH", 40, 40, 40},
+        {nullptr, "BOX", "EACH", 40, 40, 40},
+    };
+    for (const auto& c : cases) {
+        clear_table("po/pohead.m");
+        clear_table("po/podet.m");
+        set_key("POMULTUNIT", c.multi);
+        set_key("POLASTORD", "000041");
+        stock_row s{};
+        std::memcpy(s.warehouse, "01", 2);
+        field_set(s.product, "LAMP");
+        field_set(s.description, "LAMP");
+        field_set(s.number_of_dp, "0");
+        field_set(s.unit_code, "EACH");
+        field_set(s.purchase_units, c.purchase_unit);
+        put_row("st/stock.m", s);
+        mrmrpr_row m = recommendation("LAMP", "000031", "SUPA", "");
+        m.order_qty = c.raised;
+        put_row("mr/mrmrpr.m", m);
+        const child_result r = in_child([&] {
+            char reply[16] = {};
+            note("RESULT " + std::to_string(raise_direct(m, reply)));
+        }, "F9\nENTER\n");
+        podet_row l{};
+        ASSERT_TRUE(read_row("po/podet.m", "000042       1", l)) << c.purchase_unit << r.transcript;
+        EXPECT_EQ(std::string(rtrim(field_text(l.unit_code))), c.unit) << c.purchase_unit;
+        EXPECT_DOUBLE_EQ(l.tran_order_qty, c.bought) << c.purchase_unit;
+        EXPECT_DOUBLE_EQ(l.qty_ordered, c.on_order) << c.purchase_unit;
+        ASSERT_TRUE(read_row("st/stock.m", "01LAMP                ", s));
+        EXPECT_DOUBLE_EQ(s.on_order_qty, c.on_order) << c.purchase_unit;
+    }
+}
+
+// With approved suppliers a product that needs them is bought only from a
+// supplier approved for it; nothing is written and no number is used for
+// a refused one.
+TEST_F(OrdersRun, ApprovedSuppliersOnly) {
+    for (const char* t : {"st/stkvax.m", "po/posinf.m", "po/posivax.m"}) clear_table(t);
+    set_projects({"DA0199"});
+    stock_row s{};
+    std::memcpy(s.warehouse, "01", 2);
+    field_set(s.product, "LAMP");
+    field_set(s.description, "LAMP");
+    field_set(s.number_of_dp, "0");
+    field_set(s.unit_code, "EACH");
+    stock_x sx{};
+    field_set(sx.approved, "Y");
+    clear_table("st/stock.m");
+    FXMarkColumns(8, -1);
+    ASSERT_TRUE(FileWritex(8, 1, -1, &s, &sx, 0, sizeof s, sizeof sx)) << errcode;
+    auto info = [](const char* supplier, const char* approved) {
+        posinf_row row{};
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-22.22s", supplier, "01LAMP");
+        field_set(row.supplier_key, key);
+        posinf_x x{};
+        field_set(x.siapproved, approved);
+        FXMarkColumns(28, -1);
+        EXPECT_TRUE(FileWritex(28, 1, -1, &row, &x, 0, sizeof row, sizeof x)) << errcode;
+    };
+    supplier("SUPB");
+    supplier("SUPC");
+    info("SUPA", "Y");
+    info("SUPB", "N");
+    struct {
+        const char* supplier;
+        const char* message;  // null: raised
+    } cases[] = {{"SUPB", "no_app_supp2"}, {"SUPC", "no_supp_info2"}, {"SUPA", nullptr}};
+    for (const auto& c : cases) {
+        set_key("POLASTORD", "000041");
+        const mrmrpr_row m = recommendation("LAMP", "000032", c.supplier, "");
+        put_row("mr/mrmrpr.m", m);
+        const child_result r = in_child([&] {
+            char reply[16] = {};
+            note("RESULT " + std::to_string(raise_direct(m, reply)));
+        }, "F9\nENTER\n");
+        pohead_row h{};
+        mrmrpr_row kept{};
+        if (c.message) {
+            EXPECT_NE(r.transcript.find(c.message), std::string::npos) << r.transcript;
+            EXPECT_FALSE(read_row("po/pohead.m", "000042    ", h)) << c.supplier;
+            EXPECT_TRUE(read_row("mr/mrmrpr.m", key_of(m), kept)) << c.supplier;
+            EXPECT_EQ(key_value("POLASTORD").substr(0, 6), "000041") << c.supplier;
+        } else {
+            EXPECT_TRUE(read_row("po/pohead.m", "000042    ", h)) << r.transcript;
+            EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(m), kept));
+        }
+    }
+    set_projects({});
+}
+
+// With order types, a new order carries the type of MRP orders; a type
+// that is not on file stops the run before any screen.
+TEST_F(OrdersRun, OrderTypesOfMrpOrders) {
+    set_projects({"DA0569"});
+    clear_table("ce/cenacode.m");
+    clear_table("po/pohdrt.m");
+    cenacode_row type{};
+    std::memcpy(type.type, "061", 3);
+    field_set(type.code, "MRP");
+    field_set(type.description, "Planned purchases");
+    put_row("ce/cenacode.m", type);
+    set_key("POTYPEMRP", "MRP");
+    const mrmrpr_row m = recommendation("LAMP", "000033", "SUPA", "");
+    put_row("mr/mrmrpr.m", m);
+    const child_result r = in_child([&] {
+        char reply[16] = {};
+        note("RESULT " + std::to_string(raise_direct(m, reply)));
+    }, "F9\nENTER\n");
+    EXPECT_NE(slurp(notes()).find("RESULT 2"), std::string::npos) << r.transcript;
+    pohead_row h{};
+    pohead_x hx{};
+    char key[16] = "000042    ";
+    FXMarkColumns(48, -1);
+    ASSERT_TRUE(FileReadx(48, 1, -1, 'D', 1, key, 0, &h, &hx, 0, sizeof h, sizeof hx));
+    EXPECT_EQ(std::string(hx.typenum, 20), "MRP       000042    ");
+    EXPECT_EQ(std::string(rtrim(field_text(hx.type_description))), "Planned purchases");
+
+    set_key("POTYPEMRP", "NOSUCH");
+    const mrmrpr_row n = recommendation("LAMP", "000034", "SUPA", "");
+    put_row("mr/mrmrpr.m", n);
+    const child_result refused = in_child([&] {
+        char reply[16] = {};
+        raise_direct(n, reply);
+    }, "F1\n");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.transcript.find("POTYPEMRP: order type NOSUCH is not on file"), std::string::npos)
+        << refused.transcript;
+    mrmrpr_row kept{};
+    EXPECT_TRUE(read_row("mr/mrmrpr.m", key_of(n), kept));
+    set_key("POTYPEMRP", nullptr);
+    set_projects({});
+}
+
+// With a bill supersession mode the screen asks whether superseding bills
+// are loaded; the answer is checked (and used) only with its project.
+TEST_F(OrdersRun, TheSupersedingBillsAnswer) {
+    set_key("BMSUPERLD", "ALWAYS");
+    const struct {
+        bool project;
+        const char* answer;
+        const char* popup;  // null: accepted, the run raises the order
+    } cases[] = {{true, "x", "POPUP bom_super_invalid"}, {true, "n", nullptr}, {false, "x", nullptr}};
+    for (const auto& c : cases) {
+        clear_table("po/podet.m");
+        clear_table("po/pohead.m");
+        set_key("POLASTORD", "000041");
+        put_row("mr/mrmrpr.m", recommendation("LAMP", "000062", "SUPA", ""));
+        if (c.project) set_projects({"DA0492"});
+        else set_projects({});
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); },
+                                        std::string("=p\nTAB\nTAB\n=") + c.answer + "\nF9\nENTER\nF1\n");
+        EXPECT_NE(r.transcript.find("Load superseding bills"), std::string::npos) << r.transcript;
+        podet_row l{};
+        if (c.popup) {
+            EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.answer << r.transcript;
+            EXPECT_FALSE(read_row("po/podet.m", "000042       1", l)) << c.answer;
+        } else {
+            EXPECT_TRUE(read_row("po/podet.m", "000042       1", l)) << c.answer << r.transcript;
+        }
+        clear_table("mr/mrmrpr.m");
+    }
+    set_projects({});
+    set_key("BMSUPERLD", nullptr);
+}
+
+// Where requisitions may be raised the batch asks for works orders and for
+// the kind of purchase apart, and its results and log count requisitions;
+// requisitions themselves are refused until the run raises them.
+TEST_F(OrdersRun, TheSelectionWhereRequisitionsMayBeRaised) {
+    set_key("POREQS", "YES");
+    set_key("MRREQSTAT", "1");
+    const struct {
+        const char* keys;
+        const char* popup;  // null: the order is raised
+    } cases[] = {
+        {"=y\nTAB\n=r\nF9\n", "POPUP pq_not_raised"},
+        {"=n\nTAB\n=n\nF9\n", "POPUP must_raise_something"},
+        {"=n\nTAB\n=x\nF9\n", "POPUP po_invalid"},
+        {"=n\nTAB\n=p\nF9\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        put_row("mr/mrmrpr.m", recommendation("LAMP", "000063", "SUPA", ""));
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); },
+                                        std::string(c.keys) + "ENTER\nF1\n");
+        EXPECT_NE(r.transcript.find("FORM main_requisitions"), std::string::npos) << r.transcript;
+        podet_row l{};
+        if (c.popup) {
+            EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.keys << r.transcript;
+            EXPECT_FALSE(read_row("po/podet.m", "000042       1", l)) << c.keys;
+        } else {
+            EXPECT_TRUE(read_row("po/podet.m", "000042       1", l)) << r.transcript;
+            EXPECT_NE(r.transcript.find("FORM results2"), std::string::npos) << r.transcript;
+            EXPECT_NE(r.transcript.find("raised_pq = \"   0\""), std::string::npos) << r.transcript;
+            const std::string log = slurp(runlog_path());
+            EXPECT_NE(log.find("works N "), std::string::npos) << log;
+            EXPECT_NE(log.find("purchases p "), std::string::npos) << log;
+        }
+    }
+    // A direct raise asks whether the purchase is an order or a requisition.
+    clear_table("mr/mrmrpr.m");
+    const mrmrpr_row m = recommendation("LAMP", "000064", "SUPA", "");
+    put_row("mr/mrmrpr.m", m);
+    const child_result r = in_child([&] {
+        char reply[16] = {};
+        note("RESULT " + std::to_string(raise_direct(m, reply)));
+    }, "=r\nF9\nENTER\nF1\n");
+    EXPECT_NE(r.transcript.find("POPUP pq_not_raised"), std::string::npos) << r.transcript;
+    EXPECT_NE(slurp(notes()).find("RESULT 0"), std::string::npos) << r.transcript;
+    set_key("POREQS", nullptr);
+    set_key("MRREQSTAT", nullptr);
 }
 
 }  // namespace

@@ -91,11 +91,12 @@ int create(const mrmrpr_row& r, int mode, char (&number)[11], int& details) {
     bmwoh_row h{};
     bmwoh_x x{};
     prepare(r, h, x);
-    int bill_choice = 0, route_choice = 0;
+    int bill_choice = run.bill_choice, route_choice = run.route_choice;
     details = 0;
     std::memset(number, 0, sizeof number);
     return wo_create(h, x, &details, run.load_routes ? 1 : 0, 0, "mr_mrp_orders", number, mode, run.bom_super,
-                     run.route_super, &bill_choice, "", "", &route_choice, "", "");
+                     run.route_super, &bill_choice, run.bill_code, run.alt_bill_key, &route_choice, run.route_code,
+                     run.alt_route_key);
 }
 
 void subcontract_orders(const char* number) {

@@ -99,6 +99,7 @@ struct list_state {
     bool complete = false;  // the contract is complete: only comments go on
     int handle = -1;
     int rows = 0;
+    std::string schedule_date = "000000";  // a blanket schedule's date line
     contract_line_page page;
 };
 
@@ -168,7 +169,7 @@ bool line_build(const list_state& s, char type, const std::string& warehouse, co
                 contract_line& line, contract_line_terms& terms) {
     line = contract_line{};
     contract_line_x_init(terms);
-    const std::string key = contract_line_key(s.header->schedule, nullptr, number);
+    const std::string key = contract_line_key(s.header->schedule, s.schedule_date.c_str(), number);
     std::memcpy(&line, key.data(), CONTRACT_LINE_KEY);
     line.line_type[0] = type;
     field_set(line.warehouse, type == 'S' ? "  " : warehouse);
@@ -465,7 +466,7 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
             fpopmsg(refusal);
             return false;
         }
-        const int number = contract_line_next_number(s.handle, s.header->schedule, "000000");
+        const int number = contract_line_next_number(s.handle, s.header->schedule, s.schedule_date.c_str());
         if (number == 0) return false;
         if (!line_build(s, type, warehouse, product, number, line, terms)) return false;
     }
@@ -592,10 +593,12 @@ double contract_lines_total(const char* contract) {
 
 // ---------------------------------------------------------------- the list
 
-int contract_lines_entry(const char* form, const char* form2, contract_header& header, bool enquiry, bool amend,
-                         const char* user, contract_header_terms& terms) {
-    (void)user;
+namespace {
+
+int lines_entry(const char* form, const char* form2, contract_header& header, bool enquiry, bool amend,
+                const char* schedule_date, contract_header_terms& terms) {
     list_state s;
+    if (schedule_date && *schedule_date) s.schedule_date = schedule_date;
     s.form = form;
     s.form2 = form2 ? form2 : form;
     s.shown = s.form;
@@ -626,10 +629,10 @@ int contract_lines_entry(const char* form, const char* form2, contract_header& h
     bool refresh = true;
     for (;;) {
         if (refresh) {
-            contract_lines_load_page(s.handle, header.schedule, "000000", load, s.page);
+            contract_lines_load_page(s.handle, header.schedule, s.schedule_date.c_str(), load, s.page);
             if (enquiry && s.page.filled() == 0 && s.page.page > 1) {
                 bell();
-                contract_lines_load_page(s.handle, header.schedule, "000000", PAGE_PREVIOUS, s.page);
+                contract_lines_load_page(s.handle, header.schedule, s.schedule_date.c_str(), PAGE_PREVIOUS, s.page);
             }
             page_show(s);
             if (load != PAGE_RELOAD) row = 1;
@@ -752,7 +755,7 @@ int contract_lines_entry(const char* form, const char* form2, contract_header& h
                     ++row;
                     refresh = true;
                 } else {
-                    contract_lines_load_page(s.handle, header.schedule, "000000", PAGE_RELOAD, s.page);
+                    contract_lines_load_page(s.handle, header.schedule, s.schedule_date.c_str(), PAGE_RELOAD, s.page);
                     load = PAGE_NEXT;
                     refresh = true;
                 }
@@ -785,4 +788,18 @@ int contract_lines_entry(const char* form, const char* form2, contract_header& h
         terms.complete[0] = 'Y';
     }
     return contract_lines_changed() ? 1 : 0;
+}
+
+}  // namespace
+
+int contract_lines_entry(const char* form, const char* form2, contract_header& header, bool enquiry, bool amend,
+                         const char* user, contract_header_terms& terms) {
+    (void)user;
+    return lines_entry(form, form2, header, enquiry, amend, "000000", terms);
+}
+
+int contract_date_lines_entry(const char* form, contract_header& schedule, bool enquiry, const char* date6,
+                              const char* user, contract_header_terms& terms) {
+    (void)user;
+    return lines_entry(form, form, schedule, enquiry, false, date6, terms);
 }

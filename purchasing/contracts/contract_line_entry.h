@@ -34,6 +34,12 @@ int contract_lines_load_page(int handle, const char* contract, const char* sched
 int contract_lines_entry(const char* form, const char* form2, contract_header& header, bool enquiry, bool amend,
                          const char* user, contract_header_terms& terms);
 
+// The lines of one date line of a blanket schedule (date6, six digits) on
+// the single list form, as the date-line screen calls them; never in amend
+// mode.
+int contract_date_lines_entry(const char* form, contract_header& schedule, bool enquiry, const char* date6,
+                              const char* user, contract_header_terms& terms);
+
 // A warehouse code that marks a comment line.
 bool contract_comment_marker(std::string_view warehouse);
 // True when the contract has lines and none of them is open (complete 'N').

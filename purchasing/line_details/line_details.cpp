@@ -67,6 +67,7 @@ struct details {
     std::string first_segment;
     bool linked = false;            // the line has a back-to-back link
     char* update_ack = nullptr;     // the clerk's answer to the link's ship date (2 bytes), or null
+    double ordered_before = 0;      // the stock quantity the line had on file (0 for a new line)
 };
 
 int digit(const char* text, int fallback) {
@@ -275,6 +276,10 @@ phase_end line_fields(details& d) {
             start = unit_field;
             continue;
         }
+        if (d.contract && !poord_contract_date_check(d.r, d.line)) {
+            start = 1;
+            continue;
+        }
         po_qty_check_in in;
         in.quantity_text = quantity;
         in.new_line = d.new_line;
@@ -285,6 +290,10 @@ phase_end line_fields(details& d) {
         in.multiple_form = d.multiple_form;
         if (const char* bad = poord_quantity_check(d.line, in)) {
             fpopmsg(bad);
+            start = 1;
+            continue;
+        }
+        if (d.contract && !poord_contract_qty_check(d.r, d.line, d.ordered_before)) {
             start = 1;
             continue;
         }
@@ -534,6 +543,7 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
     const podet_row saved_line = line;
     const podet_x saved_ext = ext;
     d.first_ordered = line.orig_qty;
+    d.ordered_before = new_line ? 0 : line.qty_ordered;
     d.lp = using_legal_paper_doc() ? lp : nullptr;
     const podetl_row saved_lp = d.lp ? *d.lp : podetl_row{};
     ponl_setup(std::string(rtrim(field_text(r.o.header.pl_company))).c_str(),

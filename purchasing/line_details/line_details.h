@@ -48,6 +48,19 @@ const char* poord_quantity_check(podet_row& line, const po_qty_check_in& in);
 // key of the first failure, or nullptr.
 const char* poord_line_flags_check(podet_row& line);
 
+// The checks of a line of an order under a contract (DA0534) against the
+// contract line it is ordered on (its link, or the contract's one line of
+// the item at the required date; none: nothing is checked). The date: the
+// required date within the line's dates ("invalid_con_date"). The
+// quantity, when it rises above previous (the stock quantity the contract
+// holds of the line already, 0 for a new line): a complete line or
+// contract takes no more ("calloff_status_line", "calloff_status_head"),
+// and every limit of the contract that the quantity breaks is shown in one
+// pop-up list with the quantity the line may order, in the line's unit.
+// True when the line passes; false after the pop-up.
+bool poord_contract_date_check(const poord_run& r, const podet_row& line);
+bool poord_contract_qty_check(const poord_run& r, const podet_row& line, double previous);
+
 // ---------------------------------------------------------------- the details form
 
 // The keys of the first phase of a line (F9, F8, F1 always; F2, F3, F4, F6,

@@ -12,6 +12,7 @@
 
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/order_records/order_records.h"
+#include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -19,6 +20,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/back_to_back.h"
+#include "tables/extensions_purchasing_stock.h"
 #include "tables/nominal.h"
 #include "tables/po_line_coding.h"
 #include "tables/purchase_orders.h"
@@ -235,6 +237,59 @@ TEST_P(PoLineDetailsRows, UpdateAckPassesTheShipDateToTheLinkedSalesOrder) {
     ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &head, sizeof head), 0);
     dbi_close(h, 0);
     EXPECT_EQ(head.acknowledgement[0], 'y') << r.transcript;
+}
+
+// An order under contract K1, whose line for P1 has 95 of 100 ordered: ten
+// more are refused with the five the line may still take, five pass and
+// complete the contract line. The line amended later must keep its
+// required date within the contract line's dates.
+TEST_P(PoLineDetailsRows, AContractLineRefusesWhatItsLimitsDoNotAllow) {
+    co->install({"DA0534"});
+    {
+        const int h = dbi_open("po/pohdct.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        char row[35] = {};
+        std::memcpy(row, "000125    ", 10);
+        std::memcpy(row + 12, "K1", 2);
+        ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0);
+        dbi_close(h, 0);
+    }
+    contract_test::put_header("K1", 0, 0);
+    contract_test::put_line("K1", {1, 'P', "P1", 100, 5, 0, 95});
+    const std::string key = contract_line_key("K1", nullptr, 1);
+    // The line's terms as its entry keeps them.
+    auto terms_row = [&](char complete, const char* end) {
+        poschddc_row terms{};
+        std::memcpy(terms.base_key, key.data(), CONTRACT_LINE_KEY);
+        terms.complete = complete;
+        terms.suspended = 'N';
+        terms.line_start_date = 1;
+        terms.line_end_date = static_cast<int32_t>(datchk(end));
+        common_test::put_row("po/poschddc.m", terms);
+    };
+    terms_row('N', "31/12/69");
+    const poord_result r =
+        run(OPEN + "=01\nENTER\n=P1\nF9\n=10\nF9\nENTER\n=5\nF9\nENTER\n=4000\nF9\nENTER\n" + LEAVE, "contract");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "More than the line's quantity with its tolerance: at most 5")) << r.transcript;
+    std::vector<podet_row> lines = co->lines("000125");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_DOUBLE_EQ(lines[0].qty_ordered, 5);
+    contract_line line{};
+    contract_line_terms terms{};
+    ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 3), key.c_str(), &line, &terms));
+    EXPECT_DOUBLE_EQ(line.quantity, 100) << r.transcript;
+
+    // The contract line ends before the date the line is required: the
+    // line amended is refused until its date lies within.
+    terms_row('Y', "15/01/24");
+    const poord_result amended =
+        run(OPEN + "F9\n=5\nF9\nENTER\nENTER\nENTER\nENTER\n=14/01/24\nF9\nF9\n" + LEAVE, "contract_date");
+    ASSERT_EQ(amended.status, 0) << amended.transcript << amended.err;
+    EXPECT_TRUE(has(amended.transcript, "POPUP invalid_con_date (\"K1\", \"0001\"")) << amended.transcript;
+    lines = co->lines("000125");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(row_text(lines[0].date_required), "14/01/24") << amended.transcript;
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, PoLineDetailsRows, ::testing::Values("native", "pg"),

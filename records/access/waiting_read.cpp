@@ -72,13 +72,21 @@ bool FileRowError(int file, const char* key_text, const char* message, int type)
         second = fmsg("file_row_extra", fmsg(FileMsgKey(kContracts, "key")),
                       std::string(ExtractContract(key_text, kCoverageGroups)));
     } else {
-        const std::string caption = FileNumberValid(file) ? fmsg(FileMsgKey(file, "key")) : std::string();
+        std::string caption;
+        if (FileNumberValid(file)) {
+            // A table without a caption of its own is named, not shown by
+            // its message key.
+            const char* key = FileMsgKey(file, "key");
+            caption = msg_exists(key) ? fmsg(key) : fmsg("file_key_unnamed", FileName(file));
+        }
+        // A key is shown without the blanks that pad it to its width.
+        const std::string key(rtrim(key_text ? key_text : ""));
         const std::string alone = std::string(rtrim(fmsg(message, caption, "")));
-        if (alone.size() + std::strlen(key_text) > 78) {
+        if (alone.size() + key.size() > 78) {
             main = alone;
-            second = key_text;
+            second = key;
         } else {
-            main = fmsg(message, caption, key_text);
+            main = fmsg(message, caption, key);
         }
     }
     std::string prompt;

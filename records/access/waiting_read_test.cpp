@@ -121,6 +121,30 @@ TEST_F(WaitingRead, MissingRowIsShownAndReported) {
     EXPECT_NE(shown().find(first_words("file_row_missing", 2)), std::string::npos) << shown();
 }
 
+// A missing row is named by its table's caption; a table without one by
+// its name, never by the caption's message key.
+TEST_F(WaitingRead, AMissingRowIsNamedByItsTable) {
+    struct missing_case {
+        int file;
+        const char* key;
+        std::string shown;
+    };
+    const missing_case cases[] = {
+        {18, "ZZZ9", "Customer ZZZ9 does not exist"},
+        {kCalendar, "NONE      202601", std::string("Row of ") + FileName(kCalendar) + " NONE"},
+    };
+    for (const missing_case& k : cases) {
+        SCOPED_TRACE(k.key);
+        answer("ENTER\n");
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%s", k.key);
+        std::vector<char> row(4096);
+        EXPECT_EQ(FileReadKey(k.file, 1, key, row.data(), nullptr, -1, 0), 0);
+        EXPECT_NE(shown().find(k.shown), std::string::npos) << shown();
+        EXPECT_EQ(shown().find("file_key_"), std::string::npos) << shown();
+    }
+}
+
 TEST_F(WaitingRead, LockedRowGivesUpAtOnceOrAfterTellingTheUser) {
     // One script per process: Enter for the message, then F9 (retry) and
     // F1 (abandon) for the question.

@@ -31,6 +31,7 @@
 #include "sales/line_entry/line_step.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_screen/line_screen.h"
+#include "sales/line_templates/line_templates.h"
 #include "tables/sales_legal_paper.h"
 #include "tables/sales_orders.h"
 
@@ -206,6 +207,19 @@ void opdet_enter_lines(order_entry_context& context, int caller_switch) {
     if (context.customer_changed) {
         customer_change_walk(context, work);
         first_page(context, work);
+    }
+
+    // A changed order type makes other default templates apply: the
+    // order's templates start afresh, each line asking for its own again.
+    if (run.fixed_assets && (context.mode & OPMODE_CREDIT) == 0 && context.order_type_changed) {
+        dbi_transaction reset;
+        if (const int status = opdet_templates_reset_order(line_order_number(context).c_str()); status < 0) {
+            reset.abort();
+            fpopmsg("template_erase_failed", line_order_number(context), status);
+        } else {
+            reset.commit();
+        }
+        context.order_type_changed = 0;
     }
 
     // 1 and -1 as the line screen answers; STAY loads the line of the

@@ -20,11 +20,17 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen.h"
+#include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_screen/line_screen.h"
+#include "sales/line_templates/line_templates.h"
 #include "sales/testing/line_entry_test_support.h"
+#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "extensions/projects_works.h"
+#include "extensions/sales.h"
 #include "tables/cost_helpers.h"
+#include "tables/fixed_assets.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 
@@ -286,6 +292,60 @@ TEST_F(LineDriver, ACustomerChangeGivesProductLinesNewCodesAndLeavesCommentLines
     EXPECT_EQ(std::string(rtrim(comment->nominal_code1)), "KEEP");
     EXPECT_EQ(std::string(rtrim(product->nominal_code1)), "4000");
     set_key("OPNLACCESS", nullptr);
+}
+
+// With fixed assets, an order whose order type was changed in its header
+// starts line entry without asset templates: every link goes with its
+// template and each line that had some counts none. Unchanged, they stay.
+TEST_F(LineDriver, AChangedOrderTypeResetsTheOrdersAssetTemplates) {
+    set_projects({"DA0476"});
+    set_key("FA_INSTAL", "YES");
+    for (const char* t : {"op/opdetfa.m", "op/opdettp.m", "fa/fatemp.m", "fa/fatempa.m"}) clear_table(t);
+    put_header();
+    for (const bool changed : {false, true}) {
+        // The tables stay open in this process: their rows are erased.
+        for (const char* t : {"op/opdet.m", "op/opdetfa.m", "op/opdettp.m", "fa/fatemp.m", "fa/fatempa.m"}) {
+            const dbi_handle h(dbi_open(t, 1, 0, 1));
+            ASSERT_TRUE(h.ok()) << t;
+            char k[RECORD_KEY_MAX + 1] = {};
+            char row[1024];
+            while (dbi_read(h.get(), DBI_FIRST, k, 1, 1, row, sizeof row) >= 0) ASSERT_GE(dbi_erase(h.get(), 0), 0) << t;
+        }
+        opdet_row l{};
+        opdet_x x{};
+        opdet_new_line(l, x, ORDER, 1, "EA");
+        l.line_type[0] = 'P';
+        std::snprintf(l.warehouse, sizeof l.warehouse, "W1");
+        std::snprintf(l.product, sizeof l.product, "%-20s", "LATHE");
+        l.ordered_qty = 2;
+        opdet_template_count_set(x, 2);
+        ASSERT_TRUE(opdet_write(-1, l, x));
+        char key[OPDET_KEY_SIZE];
+        order_line_key(key, ORDER, 1);
+        for (const char* code : {"T00001", "T00002"}) {
+            fatemp_row t{};
+            fatemp_x tx{};
+            std::snprintf(t.template_code, sizeof t.template_code, "%s", code);
+            ASSERT_TRUE(fa_template_write(opdet_templates_handle(), t, &tx));
+            ASSERT_EQ(opdet_template_link_write(std::string(key, 14), code), 0);
+        }
+        const child_result r = in_child(
+            [&] {
+                driver_pass p;
+                p.context.order_type_changed = changed ? -1 : 0;
+                opdet_enter_lines(p.context, 0);
+                EXPECT_EQ(p.context.order_type_changed, 0);
+            },
+            "F1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(opdet_line_template_codes(key).size(), changed ? 0u : 2u) << changed;
+        opdet_row stored{};
+        opdet_x stored_x{};
+        ASSERT_TRUE(opdet_read(FileOpen(OPDET_FILE, 1), ORDER, 1, 0, stored, stored_x));
+        EXPECT_EQ(opdet_template_count(stored_x), changed ? 0 : 2) << changed;
+        EXPECT_EQ(stored_x.templates_attached[0], changed ? 'N' : 'Y') << changed;
+    }
+    set_projects({});
 }
 
 TEST_F(LineDriver, WithoutADiLineLeavingIsRefusedOneRowHigher) {

@@ -12,6 +12,7 @@
 
 #include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "common/ledgers/fixed_assets/transaction_entry.h"
+#include "common/orders/contract_billing/records.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
@@ -21,6 +22,7 @@
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/dates.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -39,11 +41,14 @@
 #include "records/services/using.h"
 #include "sales/line_details/line_details.h"
 #include "sales/line_screen/line_screen.h"
+#include "tables/contract_billing.h"
 #include "tables/fixed_assets.h"
 #include "tables/sales_invoice_ledger.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
+
+static_assert(OPDET_TEMPLATE_LINK_FILE == FA_ORDER_LINK_FILE);
 
 namespace {
 
@@ -350,6 +355,98 @@ int opdet_templates_auto_create(line_entry_work& work, const fadeftp_row& defaul
     return 0;
 }
 
+int opdet_copy_count_prompt(int maximum) {
+    if (maximum <= 0) return 0;
+    const app_context_scope app("op", "order_entry", 10);
+    if (openform("copy_templates") < 0) return 0;
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%10d", maximum);
+    putfield("copy_templates", "num_p", fmsg("num_p", std::string(trim(shown))));
+    int count = maximum;
+    allowkey({1, 9});
+    AccessScreen(0, 1, "num", 0, &count);
+    int key = 0;
+    do key = enewget(1);
+    while (key != 1 && key != 9);
+    closform("copy_templates");
+    if (key != 9 || count <= 0) return 0;
+    return count > maximum ? maximum : count;
+}
+
+int opdet_templates_copy(char* code, const char* line_key, int maximum) {
+    const int count = opdet_copy_count_prompt(maximum);
+    if (count <= 0) return 0;
+    const int templates = opdet_templates_handle();
+    if (templates < 0) return templates;
+    fatemp_row source{};
+    fatemp_x source_x{};
+    if (const int status = read_template(templates, std::string(field_text(code, 8)), source, source_x, 0); status < 0)
+        return status;
+    const std::string key = line_key_text(line_key);
+    int made = 0;
+    for (; made < count; ++made) {
+        fatemp_row t = source;
+        fatemp_x x = source_x;
+        char taken[16] = {};
+        char number[16] = {};
+        if (!opdet_next_template_no(taken) || !opdet_next_asset_no(number)) return errcode < 0 ? errcode : DBI_ERROR;
+        put(t.template_code, taken);
+        char asset[16];
+        std::snprintf(asset, sizeof asset, "%-14.14s", number);
+        put(t.asset_no, asset);
+        if (!fa_template_write(templates, t, &x)) return errcode < 0 ? errcode : DBI_ERROR;
+        if (const int status = opdet_template_link_write(key, taken); status < 0) return status;
+        std::snprintf(code, 9, "%-8.8s", taken);
+    }
+    return made;
+}
+
+int opdet_asset_component_date(const char* code) {
+    if (!using_rb()) return 0;
+    const int templates = opdet_templates_handle();
+    if (templates < 0) return templates;
+    fatemp_row t{};
+    fatemp_x tx{};
+    if (read_template(templates, std::string(field_text(code, 8)), t, tx, 0) < 0) return 0;
+    fa_context ctx;
+    fa_int_init(ctx);
+    fa_table_handles handles;
+    fa_tables_open(handles, ctx);
+    struct tables_close {
+        fa_table_handles& h;
+        ~tables_close() { fa_tables_close(h); }
+    } closer{handles};
+    famast_row a{};
+    famast_x ax{};
+    if (handles.master < 0 || !fa_asset_read(std::string(rtrim(field_text(t.asset_no, sizeof t.asset_no))).c_str(), a, &ax, handles))
+        return 0;
+    const std::string system = text_of(ax.system_number, sizeof ax.system_number);
+    if (system.empty()) return 0;
+    const int components = FileOpen(RB_COMPONENT, 1);
+    if (components < 0) return 0;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s%-10.10s", system.c_str(),
+                  text_of(ax.component_number, sizeof ax.component_number).c_str());
+    rbincom_row c{};
+    const std::string shown = std::string(rtrim(key));
+    const int status = wait_locked(
+        [&] { return dbi_read(components, DBI_EQUAL, key, 1, 1, &c, static_cast<int>(sizeof c)); }, "asset_component_locked",
+        shown);
+    if (status < 0) return status == LOCKED ? LOCKED : 0;
+    if (c.component_status[0] != 'T') {
+        dbi_unlock(components, 0);
+        return 0;
+    }
+    c.date_installed = static_cast<int32_t>(today());
+    if (dbi_rewrt(components, &c, static_cast<int>(sizeof c), 0) < 0) {
+        const int failed = errcode < 0 ? errcode : DBI_ERROR;
+        dbi_unlock(components, 0);
+        errcode = failed;
+        return failed;
+    }
+    return 0;
+}
+
 bool opdet_templates_over(int quantity, const line_entry_work& work) {
     return work.line_x.templates_attached[0] == 'Y' && opdet_template_count(work.line_x) > quantity;
 }
@@ -518,6 +615,8 @@ int opdet_asset_template_line(order_entry_context& context, line_entry_work& wor
     const double value = base_value(context, type == 'D' ? work.line.net_price : work.line.unit_cost);
     int count = work.line_x.templates_attached[0] == 'Y' ? opdet_template_count(work.line_x) : 0;
     const std::vector<std::string> codes = opdet_line_template_codes(key.c_str());
+    const char* mode = syskey_get("OPFATMPENT", "00");
+    const bool copies_offered = mode && std::toupper(static_cast<unsigned char>(mode[0])) == 'G';
     int passes = 0;
     int result = 1;
     do {
@@ -536,6 +635,24 @@ int opdet_asset_template_line(order_entry_context& context, line_entry_work& wor
                 break;
             }
             ++count;
+            if (type == 'N' && copies_offered && passes + 1 < quantity) {
+                // The copies stand for units of the line as the entered
+                // template does.
+                const int copies = opdet_templates_copy(code, key.c_str(), quantity - count);
+                if (copies < 0) {
+                    fpopmsg("template_write_failed", key, copies);
+                    result = 0;
+                    break;
+                }
+                count += copies;
+                passes += copies;
+            } else if (type == 'A') {
+                if (const int status = opdet_asset_component_date(code); status < 0) {
+                    fpopmsg("template_write_failed", key, status);
+                    result = 0;
+                    break;
+                }
+            }
         }
         ++passes;
     } while (passes < quantity);

@@ -85,6 +85,20 @@ int opdet_templates_auto_create(line_entry_work& work, const fadeftp_row& defaul
 int opdet_asset_template_line(order_entry_context& context, line_entry_work& work, char type, int quantity,
                               const fadeftp_row* defaults);
 
+// The form "copy_templates": how many copies of a template to make, at
+// most maximum; 0 on F1.
+int opdet_copy_count_prompt(int maximum);
+// Copies the template of code for the line key as often as the clerk
+// asks (at most maximum): each copy a new code (left in code, 9 bytes)
+// and asset number, written with its extension and linked to the line.
+// The number of copies made, or the failing status (below zero, also in
+// errcode) when a number could not be had or a write failed.
+int opdet_templates_copy(char* code, const char* line_key, int maximum);
+// With an adjustment of an installed asset: the asset's component in its
+// system that stands at status 'T' gets today's install date. 0 (also
+// when the template names no such component) or the failing status.
+int opdet_asset_component_date(const char* code);
+
 // True when the line has templates and more than quantity of them.
 bool opdet_templates_over(int quantity, const line_entry_work& work);
 // Shows "too_many_templates" and lets the clerk mark templates to delete

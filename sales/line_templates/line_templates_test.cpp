@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "extensions/projects_works.h"
 #include "extensions/sales.h"
 #include "extensions/stock.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -28,6 +30,7 @@
 #include "records/access/record_access.h"
 #include "sales/back_orders/back_orders.h"
 #include "sales/despatch/despatch_assets.h"
+#include "tables/contract_billing.h"
 #include "tables/fixed_assets.h"
 #include "tables/sales_invoice_ledger.h"
 #include "tables/sales_orders.h"
@@ -269,6 +272,48 @@ TEST_F(LineTemplates, TheClerkEntersTheTemplatesUpToTheQuantity) {
     EXPECT_EQ(links_of(key).size(), 3u);
 }
 
+// OPFATMPENT G: the clerk enters the first template and copies it for
+// the rest of the quantity (a copy count above it is cut to it); each
+// copy has a code and an asset number of its own.
+TEST_F(LineTemplates, AnAdditionIsCopiedForTheRestOfTheQuantity) {
+    set_key("OPFATMPENT", "G");
+    set_key("NL_INSTAL", "NO");
+    put_default("NEW", 'N');
+    const std::string key = key_of("LT1", 1);
+    const child_result r = in_child(
+        [&] {
+            line_pass pass(3, true);
+            fadeftp_row d{};
+            ASSERT_EQ(fa_default_template_find("NEW", "", "MODEL9", &d), -1);
+            EXPECT_EQ(opdet_asset_template_line(pass.context, pass.work, 'N', 3, &d), 1);
+            EXPECT_EQ(opdet_template_count(pass.work.line_x), 3);
+        },
+        "=0000000077\nF9\nF9\n=5\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("at most 2"), std::string::npos) << r.transcript;
+    EXPECT_EQ(links_of(key), (std::vector<std::string>{"T00042", "T00043", "T00044"}));
+    const char* const numbers[] = {"0000000077", "0000000042", "0000000043"};
+    int i = 0;
+    for (const std::string& code : links_of(key)) {
+        fatemp_row t{};
+        fatemp_x x{};
+        ASSERT_TRUE(template_on_file(code, &t, &x)) << code;
+        EXPECT_EQ(rtrim(field_text(t.asset_no)), numbers[i++]) << code;
+        EXPECT_EQ(field_text(t.description), "Lathe from the defau") << code;
+        EXPECT_EQ(field_text(x.fat_orderkey), key) << code;
+    }
+    // F1 on the question makes no copy: the entry asks for the next one.
+    clear_table("op/opdettp.m");
+    const child_result none = in_child(
+        [&] {
+            line_pass pass(2, true);
+            EXPECT_EQ(opdet_templates_copy(std::array<char, 16>{"T00042"}.data(), key.c_str(), 1), 0);
+        },
+        "F1\n");
+    EXPECT_EQ(none.status, 0) << none.transcript;
+    EXPECT_TRUE(links_of(key).empty());
+}
+
 TEST_F(LineTemplates, TheTemplatesOfAnErasedOrChangedLineFollowIt) {
     const std::string key = key_of("LT1", 1);
     const std::string other = key_of("LT1", 2);
@@ -402,6 +447,75 @@ TEST_F(LineTemplates, DespatchValuesTheTemplatesByTheirKind) {
         // Kind "D" is left as it was while OPDSPLUPD is not YES.
         EXPECT_DOUBLE_EQ(t.capital_cost, c.disposal) << c.update_disposals << c.currency;
     }
+}
+
+// An adjustment of an asset installed in a system: its component at
+// status 'T' is dated installed today; another status is left alone, and
+// without contract billing nothing is read.
+TEST_F(LineTemplates, AnAdjustedAssetsComponentOnTrialIsDatedInstalled) {
+    clear_table("rb/rbincom.m");
+    clear_table("fa/famastc.m");
+    famast_row a{};
+    field_set(a.asset_no, "0000000050");
+    famast_x ax{};
+    field_set(ax.system_number, "SYS1");
+    field_set(ax.component_number, "C1");
+    FXMarkColumns(FA_MASTER_FILE, FA_CONTRACT_FILE);
+    ASSERT_TRUE(FileWritex(FA_MASTER_FILE, 1, -1, &a, &ax, 0, sizeof a, sizeof ax));
+    const std::string key = key_of("LT1", 1);
+    put_template(key, "T00001", 'A');
+    {
+        fatemp_row t{};
+        fatemp_x x{};
+        ASSERT_GE(opdet_template_read_locked("T00001", t, x, "order_temp_locked"), 0);
+        field_set(t.asset_no, "0000000050");
+        ASSERT_EQ(opdet_template_rewrite(t, x), 0);
+    }
+    struct date_case {
+        const char* contracts;
+        const char* status;
+        bool dated;
+    };
+    const date_case cases[] = {{"YES", "T", true}, {"YES", "A", false}, {"NO", "T", false}};
+    for (const auto& c : cases) {
+        set_key("RB_INSTAL", c.contracts);
+        clear_table("rb/rbincom.m");
+        rbincom_row component{};
+        field_set(component.system, "SYS1");
+        field_set(component.component, "C1");
+        field_set(component.component_status, c.status);
+        put_row("rb/rbincom.m", component);
+        EXPECT_EQ(opdet_asset_component_date("T00001"), 0) << c.contracts << c.status;
+        const dbi_handle h(dbi_open("rb/rbincom.m", 0, 0, 0));
+        char k[32] = "SYS1      C1        ";
+        rbincom_row read{};
+        ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, k, 1, 0, &read, sizeof read), 0);
+        EXPECT_EQ(read.date_installed, c.dated ? static_cast<int32_t>(today()) : 0) << c.contracts << c.status;
+    }
+    set_key("RB_INSTAL", "NO");
+}
+
+// A changed order type: every link of the order goes with its template,
+// and the lines that had templates start with none.
+TEST_F(LineTemplates, ResettingAnOrderClearsTheTemplatesOfEachLine) {
+    put_line("LT1", 1, 2);
+    put_line("LT1", 2, 1);
+    put_line("LT9", 1, 1);
+    for (const char* code : {"T00001", "T00002"}) put_template(key_of("LT1", 1), code);
+    put_template(key_of("LT1", 2), "T00003");
+    put_template(key_of("LT9", 1), "T00009");
+    ASSERT_EQ(opdet_templates_reset_order("LT1"), 0);
+    for (int n : {1, 2}) {
+        EXPECT_TRUE(links_of(key_of("LT1", n)).empty()) << n;
+        opdet_row l{};
+        opdet_x x{};
+        ASSERT_TRUE(opdet_read(-1, "LT1", n, 0, l, x)) << n;
+        EXPECT_EQ(x.templates_attached[0], 'N') << n;
+        EXPECT_EQ(opdet_template_count(x), 0) << n;
+    }
+    for (const char* code : {"T00001", "T00002", "T00003"}) EXPECT_FALSE(template_on_file(code)) << code;
+    EXPECT_EQ(links_of(key_of("LT9", 1)), (std::vector<std::string>{"T00009"}));
+    EXPECT_TRUE(template_on_file("T00009"));
 }
 
 // ---------------------------------------------------------------- back orders

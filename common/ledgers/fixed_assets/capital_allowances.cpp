@@ -15,6 +15,8 @@
 #include "platform/print/print.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/system_keys.h"
 #include "tables/fixed_assets.h"
@@ -213,4 +215,97 @@ void cca_print_header(const cca_header_record& r) {
         printtxt("sub_header");
     }
     printfld_list("sort_header", fields);
+}
+
+void cca_tick_show(int& opened, const char* message) {
+    const app_context_scope app("ca", "cca_dep_calc", 10);
+    if (!opened) {
+        if (openform("tick_form") < 0) return;
+        putfield("tick_form", "tick_msg", fmsg("tick_msg"));
+        opened = 1;
+    }
+    putfield("tick_form", "mess", message ? message : "");
+    flushscr();
+}
+
+void cca_tick_close(int& opened) {
+    if (!opened) return;
+    const app_context_scope app("ca", "cca_dep_calc", 10);
+    closform("tick_form");
+    opened = 0;
+}
+
+void cca_run_log(int stage, const char* title, int report_type, const char* sort_sequence, const char* summary,
+                 const char* background, const char* print_zeroes, const char* consolidate,
+                 const char* selection_start, const char* selection_end) {
+    const app_context_scope app("ca", "cca_dep_calc", 10);
+    const auto given = [](const char* v) { return v && !rtrim(std::string_view(v)).empty(); };
+    const auto text = [](const char* v) { return std::string(v ? v : ""); };
+    sysopen();
+    useprint("system_log", SYSTEM_LOG);
+    if (stage == 1) {
+        std::vector<print_pair> fields = {{"date", std::string(sysdate, 8)},
+                                          {"time", std::string(systime, 8)},
+                                          {"title", text(title).substr(0, 20)}};
+        if (report_type == -1 || report_type == 0) {
+            fields.push_back({"report_type_text", fmsg("report_type_text")});
+            fields.push_back({report_type == -1 ? "ytd_report" : "period_report",
+                              fmsg(report_type == -1 ? "ytd_report" : "period_report")});
+        }
+        const struct {
+            const char* label;
+            const char* field;
+            const char* value;
+        } options[] = {{"print_zeroes_text", "print_zeroes", print_zeroes},
+                       {"consolidate_text", "consolidate", consolidate},
+                       {"sort_seq_text", "sort_sequence", sort_sequence},
+                       {"summary_text", "summary", summary}};
+        for (const auto& o : options)
+            if (given(o.value)) {
+                fields.push_back({o.label, fmsg(o.label)});
+                fields.push_back({o.field, text(o.value).substr(0, 50)});
+            }
+        fields.push_back({"background_text", fmsg("background_text")});
+        fields.push_back({"background", text(background).substr(0, 1)});
+        if (given(selection_start) || given(selection_end)) {
+            fields.push_back({"selection_text", fmsg("selection_text")});
+            fields.push_back({"from", fmsg("from")});
+            fields.push_back({"selection_start", text(selection_start)});
+            fields.push_back({"to", fmsg("to")});
+            fields.push_back({"selection_end", text(selection_end)});
+        }
+        printfld_list("sys_log_body", fields);
+    } else if (stage == 2) {
+        printfld("sys_log_end", "end_date", std::string(sysdate, 8), "end_time", std::string(systime, 8), "title2",
+                 text(title).substr(0, 20));
+    }
+    endprint("system_log");
+    sysclose();
+}
+
+int cca_progress(const char* m1, const char* m2, const char* m3, const char* m4, const char* m5, const char* m6) {
+    const app_context_scope app("ca", "cca_dep_calc", 10);
+    if (openform("progress") < 0) return 1;
+    putfield("progress", "fkeys", fmsg("f1_continue") + "  " + fmsg("f9_continue"));
+    const char* lines[6] = {m1, m2, m3, m4, m5, m6};
+    for (int i = 0; i < 6; ++i) putarray("progress", "progress_msg", i + 1, lines[i] ? lines[i] : "");
+    allowkey({1, 9});
+    int key = 0;
+    do key = getkey();
+    while (key != 1 && key != 9);
+    putfield("progress", "fkeys", "");
+    closform("progress");
+    return key;
+}
+
+void cca_report_notice(const char* text) {
+    const app_context_scope app("ca", "cca_dep_calc", 10);
+    if (openform("creating_report") < 0) return;
+    putfield("creating_report", "notice", fmsg("creating_report", text ? text : ""));
+    flushscr();
+}
+
+void cca_report_notice_close() {
+    const app_context_scope app("ca", "cca_dep_calc", 10);
+    closform("creating_report");
 }

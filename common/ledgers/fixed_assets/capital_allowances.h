@@ -63,3 +63,23 @@ void cca_header_new(cca_header_record& r, int new_page);
 void cca_header_fill(cca_header_record& r, const char* code, const char* text, const char* name, int count,
                      int level);
 void cca_print_header(const cca_header_record& r);
+
+// The tick of the depreciation calculation: the first call (opened 0)
+// opens the form "tick_form" and sets opened; every call shows message.
+// Closing closes the form when it is open.
+void cca_tick_show(int& opened, const char* message);
+void cca_tick_close(int& opened);
+
+// The run log of a report on the system log: stage 1 its start with the
+// options chosen (report_type -1 year to date, 0 period; blank options
+// and selection bounds are left out), stage 2 its end.
+void cca_run_log(int stage, const char* title, int report_type, const char* sort_sequence, const char* summary,
+                 const char* background, const char* print_zeroes, const char* consolidate,
+                 const char* selection_start, const char* selection_end);
+
+// The progress form: six lines of text, then the clerk's F1 or F9 (the key
+// is the result).
+int cca_progress(const char* m1, const char* m2, const char* m3, const char* m4, const char* m5, const char* m6);
+// The "creating_report" notice naming the report, and its close.
+void cca_report_notice(const char* text);
+void cca_report_notice_close();

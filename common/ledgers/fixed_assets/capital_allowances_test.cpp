@@ -12,6 +12,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/print.h"
+#include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "tables/fixed_assets.h"
 
@@ -106,6 +107,51 @@ TEST(CapitalAllowances, GrandTotalsPrintTheirOwnLines) {
     size_t sorted_lines = 0;
     for (size_t at = text.find("PLNT"); at != std::string::npos; at = text.find("PLNT", at + 1)) ++sorted_lines;
     EXPECT_EQ(sorted_lines, 1u) << text;
+}
+
+// The run log names the options given and leaves out the blank ones; its
+// end stage closes the entry.
+TEST(CapitalAllowances, TheRunLogNamesTheOptionsGiven) {
+    const std::string path = (company->root() / "runlog-path").string();
+    const child_result r = in_child([&] {
+        cca_run_log(1, "Depreciation", -1, "By category", "", "N", "Y", "", "PLNT", "VEHI");
+        cca_run_log(2, "Depreciation", 0, "", "", "", "", "", "", "");
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        std::fprintf(f, "%s", runlog_path().c_str());
+        std::fclose(f);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string log = slurp(slurp(path));
+    for (const char* wanted : {"Depreciation", "Year to date", "By category", "Print zeroes", "PLNT", "VEHI"})
+        EXPECT_NE(log.find(wanted), std::string::npos) << wanted << "\n" << log;
+    for (const char* absent : {"Summary", "Consolidate", "Period ", "sys_log_body]"})
+        EXPECT_EQ(log.find(absent), std::string::npos) << absent << "\n" << log;
+}
+
+// The progress form answers the clerk's key; the tick and the notice show
+// their texts.
+TEST(CapitalAllowances, ProgressTickAndNoticeForms) {
+    const std::string out = (company->root() / "progress-key").string();
+    const child_result r = in_child(
+        [&] {
+            int opened = 0;
+            cca_tick_show(opened, "Asset 0000000042");
+            EXPECT_EQ(opened, 1);
+            cca_tick_close(opened);
+            EXPECT_EQ(opened, 0);
+            cca_report_notice("Asset register");
+            cca_report_notice_close();
+            const int key = cca_progress("Step one done", "", "", "", "", "Last line");
+            std::FILE* f = std::fopen(out.c_str(), "w");
+            std::fprintf(f, "%d", key);
+            std::fclose(f);
+        },
+        "F9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(slurp(out), "9") << r.transcript;
+    for (const char* wanted : {"Calculating capital allowances", "Asset 0000000042", "Creating the report Asset register",
+                               "Step one done", "Last line", "F9 Continue"})
+        EXPECT_NE(r.transcript.find(wanted), std::string::npos) << wanted << "\n" << r.transcript;
 }
 
 }  // namespace

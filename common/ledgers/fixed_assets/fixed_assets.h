@@ -69,6 +69,8 @@ constexpr int FA_TEMPLATE_EXT_FILE = 624;
 constexpr int FA_METHOD_FILE = 675;
 constexpr int FA_CATEGORY_FILE = 676;
 constexpr int FA_DEFAULT_TEMPLATE_FILE = 595;
+// opdettp.m: the links of sales order lines to their templates.
+constexpr int FA_ORDER_LINK_FILE = 632;
 
 // Template link kinds (fatemp.m link_kind).
 constexpr int FA_LINK_NEW = 0;

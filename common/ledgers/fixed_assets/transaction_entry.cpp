@@ -7,18 +7,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/ledgers/fixed_assets/asset_browse.h"
 #include "common/ledgers/fixed_assets/fixed_asset_internal.h"
 #include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "extensions/projects_works.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/print/print.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
@@ -32,6 +36,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "tables/fixed_assets.h"
+#include "tables/sales_invoice_ledger.h"
 
 namespace {
 
@@ -461,6 +466,82 @@ bool prepare_new(entry& e, char* code) {
     return true;
 }
 
+// The asset browse menu: a chosen asset gives the template its values,
+// codes, dates, analysis and memo.
+void asset_browsed(entry& e) {
+    famast_row a{};
+    famast_x ax{};
+    char chosen[16] = {};
+    std::snprintf(chosen, sizeof chosen, "%s", asset_number(e).c_str());
+    if (!fa_asset_browse(e.handles.master, a, ax, chosen)) return;
+    const std::string number(rtrim(chosen));
+    put(e.key, number.substr(0, std::min<size_t>(10, number.size())));
+    e.add_on = number.size() > 10 ? std::atoi(number.substr(10).c_str()) : 0;
+    if (fa_blank(field_text(a.asset_no, sizeof a.asset_no))) return;
+    e.cap = a.capital_cost;
+    e.t.wdv = a.wdv;
+    e.rval = a.reval_value;
+    e.insure = a.insured_value;
+    put(e.description, txt(a.description));
+    put(e.alpha, txt(a.short_name));
+    put(e.nlcat, txt(a.nl_category));
+    put(e.code, txt(a.dep_method));
+    put(e.tdat, txt(a.tran_date));
+    put(e.tper, txt(a.start_period));
+    put(e.post, a.post_nl[0] ? std::string(1, a.post_nl[0]) : "Y");
+    for (int i = 0; i < 9; ++i) put(e.anal[i], std::string(rtrim(field_text(a.analysis + 12 * i, 10))));
+    for (int i = 0; i < 5; ++i) put(e.memo[i], std::string(rtrim(field_text(a.memo + 40 * i, 38))));
+}
+
+// An existing template read for the entry (with lock where the register
+// is integrated). False after "temp_find_err".
+bool prepare_existing(entry& e, const char* code) {
+    if (fa_read_template(e.templates, code, &e.t, &e.x, integrated() ? 1 : 0) < 0) {
+        fpopmsg("temp_find_err", std::string(rtrim(field_text(code, 8))));
+        return false;
+    }
+    e.existing = true;
+    if (integrated()) {
+        e.adjust_mode = e.data.kind == 'a';
+        e.type = e.x.fat_template_type[0] ? e.x.fat_template_type[0] : 'N';
+        e.data.type = e.type;
+    }
+    return true;
+}
+
+// The start period computed where it is blank, the fields taken from the
+// template and the first page chosen by its type.
+void prepare_shown(entry& e) {
+    if (fa_blank(field_text(e.t.start_period, sizeof e.t.start_period)) &&
+        !(integrated() && syskey_yes("OPFATAUTOD", "00")) && !e.data.dates_given) {
+        char period[8] = {};
+        fa_start_period(std::string(field_text(e.t.dep_method, 3)).c_str(), period, e.handles, e.ctx);
+        if (period[0]) put(e.t.start_period, std::string(period, 5));
+    }
+    from_template(e);
+    e.page = integrated() && e.type == 'D' ? PAGE_DISPOSAL : PAGE_ASSET;
+}
+
+// The code of the template linked to the same order line after the one
+// shown (the links "%-14.14s%-8.8s" of opdettp.m), blank when it is the
+// last or the template belongs to no order line.
+std::string next_line_template(const entry& e) {
+    const std::string line_key(field_text(e.x.fat_orderkey, 14));
+    if (fa_blank(line_key) || txt(e.x.fat_module) != "op") return "";
+    const int links = FileOpen(FA_ORDER_LINK_FILE, 1);
+    if (links < 0) return "";
+    const errcode_kept kept;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-14.14s%-8.8s", line_key.c_str(), e.t.template_code);
+    opdettp_row link{};
+    if (dbi_read(links, DBI_EQUAL, key, 1, 0, &link, static_cast<int>(sizeof link)) < 0) return "";
+    if (dbi_read(links, DBI_NEXT, key, 1, 0, &link, static_cast<int>(sizeof link)) < 0) return "";
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "%-14.14s", line_key.c_str());
+    if (std::memcmp(link.line_key, wanted, 14) != 0) return "";
+    return std::string(rtrim(field_text(link.template_no, 8)));
+}
+
 }  // namespace
 
 void fa_entry_header(const fa_context& ctx) {
@@ -492,6 +573,20 @@ void fa_start_period(const char* method, char* out, const fa_table_handles& hand
     std::snprintf(out, 6, "%02d/%02d", period, year);
 }
 
+bool fa_asset_read(const char* number, famast_row& record, famast_x* x, const fa_table_handles& handles) {
+    if (handles.master < 0 || !number) return false;
+    const errcode_kept kept;
+    return fa_read_asset(handles.master, number, &record, x, 0) >= 0;
+}
+
+bool fa_dep_read(const char* method, fadep_row& record, const fa_table_handles& handles) {
+    if (handles.methods < 0 || !method) return false;
+    const errcode_kept kept;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-3.3s", method);
+    return dbi_read(handles.methods, DBI_EQUAL, key, 1, 0, &record, static_cast<int>(sizeof record)) >= 0;
+}
+
 int fa_template_disposal_pending(int templates, const char* code, const char* asset_no) {
     if (templates < 0) return 0;
     const errcode_kept kept;
@@ -516,7 +611,14 @@ int fa_template_disposal_pending(int templates, const char* code, const char* as
 
 void fa_entry_log(const char* code, bool existing) {
     const app_context_scope app("fa", "fa_integration", 10);
-    printlog(fmsg(existing ? "fate_exists_log" : "fate_new_log", std::string(rtrim(field_text(code, 8)))));
+    sysopen();
+    useprint("sys_form", SYSTEM_LOG);
+    printfld("header", "program", getprog(), "date", std::string(sysdate, 8), "time", std::string(systime, 8), "user",
+             ch_getuser(), "action", fmsg("fa_fate"));
+    printfld("details", "message",
+             fmsg(existing ? "fate_exists_log" : "fate_new_log", std::string(rtrim(field_text(code, 8)))));
+    endprint("sys_form");
+    sysclose();
 }
 
 bool fa_asset_list(int handle, char* out) {
@@ -591,35 +693,50 @@ bool fa_trans_entry(char* code, fa_line_data& data) {
     const bool blank = fa_blank(std::string_view(code, std::strlen(code)));
     if (blank) {
         if (!prepare_new(e, code)) return false;
-    } else {
-        if (fa_read_template(e.templates, code, &e.t, &e.x, integrated() ? 1 : 0) < 0) {
-            fpopmsg("temp_find_err", std::string(rtrim(field_text(code, 8))));
-            return false;
-        }
-        e.existing = true;
-        if (integrated()) {
-            e.adjust_mode = data.kind == 'a';
-            e.type = e.x.fat_template_type[0] ? e.x.fat_template_type[0] : 'N';
-            data.type = e.type;
-        }
+    } else if (!prepare_existing(e, code)) {
+        return false;
     }
-    if (fa_blank(field_text(e.t.start_period, sizeof e.t.start_period)) &&
-        !(integrated() && syskey_yes("OPFATAUTOD", "00")) && !data.dates_given) {
-        char period[8] = {};
-        fa_start_period(std::string(field_text(e.t.dep_method, 3)).c_str(), period, e.handles, e.ctx);
-        if (period[0]) put(e.t.start_period, std::string(period, 5));
-    }
-    from_template(e);
-    e.page = integrated() && e.type == 'D' ? PAGE_DISPOSAL : PAGE_ASSET;
+    prepare_shown(e);
+    // A new adjustment or disposal names an asset on file: where
+    // FABROWADJD asks for it, the clerk finds it first.
+    if (integrated() && !e.existing && (e.type == 'A' || e.type == 'D') && syskey_yes("FABROWADJD", "00"))
+        asset_browsed(e);
     int start = 1;
     bool saved = false;
     for (;;) {
         const int key = page_edit(e, start);
         start = fieldnum > 0 ? fieldnum : 1;
         if (key == 1) break;
+        if (key == 5 && integrated()) {
+            // The next template of the same order line, as it is on file:
+            // what the page holds now is not saved.
+            const std::string next = next_line_template(e);
+            if (next.empty()) continue;
+            dbi_unlock(e.templates, 0);
+            fa_line_data& line = e.data;
+            const int templates = e.templates;
+            const fa_context ctx = e.ctx;
+            const fa_table_handles handles = e.handles;
+            // A fresh entry on the same line data: nothing of the page
+            // left behind stays with the next template.
+            std::destroy_at(&e);
+            std::construct_at(&e, line);
+            e.ctx = ctx;
+            e.handles = handles;
+            e.templates = templates;
+            char next_code[16] = {};
+            std::snprintf(next_code, 9, "%-8.8s", next.c_str());
+            if (!prepare_existing(e, next_code)) break;
+            std::snprintf(code, 9, "%-8.8s", next_code);
+            prepare_shown(e);
+            start = 1;
+            continue;
+        }
         if (key == 2 && e.page != PAGE_ANALYSIS) {
             const int on = fieldnum;
-            if (on == field_number(e, "key")) {
+            if (on == field_number(e, "key") && integrated()) {
+                asset_browsed(e);
+            } else if (on == field_number(e, "key")) {
                 char chosen[16] = {};
                 if (fa_asset_list(e.handles.master, chosen)) {
                     const std::string number(rtrim(chosen));

@@ -9,6 +9,9 @@
 
 struct fa_context;
 struct fa_table_handles;
+struct famast_row;
+struct famast_x;
+struct fadep_row;
 
 // What the calling line hands to the entry (and what comes back).
 struct fa_line_data {
@@ -52,6 +55,12 @@ void fa_entry_header(const fa_context& ctx);
 // of the method acquired now; out untouched when the method is not on
 // file.
 void fa_start_period(const char* method, char* out, const fa_table_handles& handles, const fa_context& ctx);
+
+// Plain reads through the register handles (no lock): the asset of
+// number with its contract columns (x may be null), the method of code.
+// True when found.
+bool fa_asset_read(const char* number, famast_row& record, famast_x* x, const fa_table_handles& handles);
+bool fa_dep_read(const char* method, fadep_row& record, const fa_table_handles& handles);
 
 // -1 when another pending disposal template (not code) names the asset.
 int fa_template_disposal_pending(int templates, const char* code, const char* asset_no);

@@ -15,8 +15,10 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
 #include "records/access/extension_engine.h"
 #include "tables/fixed_assets.h"
+#include "tables/sales_invoice_ledger.h"
 
 namespace {
 
@@ -150,6 +152,11 @@ TEST_F(TransactionEntry, ANumberedAssetIsStoredWithTenDigitsAndSavedPending) {
     EXPECT_EQ(field_text(x.fat_orderkey), "ORD1         1");
     EXPECT_EQ(x.fat_approved[0], 'A');
     EXPECT_EQ(key_value("FATEMPLATE"), "00042");
+    // The system log names the template entered and the program's user.
+    const std::string log = slurp(runlog_path());
+    const size_t at = log.rfind("Asset template T00042 entered");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.rfind("Asset template entry", at), std::string::npos) << log;
 }
 
 // Each refusal names its message and writes nothing; F1 leaves.
@@ -201,6 +208,53 @@ TEST_F(TransactionEntry, ARevaluationAboveTheCostWarnsAndTheSaveGoesThrough) {
     fatemp_x x{};
     ASSERT_TRUE(read_template(r.code.c_str(), t, x));
     EXPECT_DOUBLE_EQ(t.reval_value, 150);
+}
+
+// F5 in adjustment mode moves to the next template of the same order line
+// as it is on file; F9 saves that one. The last one stays where it is.
+TEST_F(TransactionEntry, F5MovesToTheNextTemplateOfTheOrderLine) {
+    clear_table("op/opdettp.m");
+    put_asset("0000000050");
+    for (const char* code : {"T00005", "T00006", "T00007"}) {
+        fatemp_row t{};
+        fatemp_x x{};
+        field_set(t.template_code, code);
+        field_set(t.status, "0");
+        field_set(t.asset_no, "0000000050");
+        field_set(t.description, (std::string("Unit ") + code).c_str());
+        field_set(t.dep_method, "M3");
+        field_set(t.nl_category, "PLNT");
+        t.capital_cost = 100;
+        field_set(x.fat_module, "op");
+        // T00007 belongs to another line.
+        field_set(x.fat_orderkey, std::strcmp(code, "T00007") == 0 ? "ORD1         2" : "ORD1         1");
+        field_set(x.fat_template_type, "A");
+        dbi_handle h;
+        fa_context ctx;
+        fa_int_init(ctx);
+        ASSERT_TRUE(fa_template_open(h.out(), 1, ctx.fa_dir, 1));
+        ASSERT_TRUE(fa_template_write(h.get(), t, &x));
+        opdettp_row link{};
+        char text[32];
+        std::snprintf(text, sizeof text, "%-14.14s%-8.8s", x.fat_orderkey, code);
+        std::memcpy(&link, text, 22);
+        put_row("op/opdettp.m", link);
+    }
+    fa_line_data d = order_line('A', 100);
+    d.kind = 'a';
+    d.dates_given = 1;
+    struct move_case {
+        const char* from;
+        const char* saved;
+    };
+    const move_case cases[] = {{"T00005", "T00006"}, {"T00006", "T00006"}};
+    for (const auto& c : cases) {
+        const entry_result r = run_entry(d, "F5\nF9\nF9\n", c.from);
+        EXPECT_EQ(r.run.status, 0) << c.from << r.run.transcript;
+        ASSERT_TRUE(r.saved) << c.from << r.run.transcript;
+        EXPECT_EQ(r.code, c.saved) << c.from;
+        EXPECT_NE(r.run.transcript.find(std::string("Unit ") + c.saved), std::string::npos) << r.run.transcript;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "common/ledgers/batches/post_choice.h"
 #include "common/ledgers/cash_book/batch_posting.h"
 #include "common/ledgers/currencies/currencies.h"
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/ledger_services/contra_accounts.h"
 #include "common/ledgers/letter_posting/letter_posting.h"
 #include "common/ledgers/nominal_posting/nominal_posting.h"
@@ -134,6 +135,10 @@ double double_at(const row_bytes& row, int offset) { return row_double_at(row.da
 double round_to(double value, int decimals) { return pellround(value, decimals, 0); }
 bool is_zero(double value, int decimals) { return round_to(value, decimals) == 0; }
 
+// A conversion rule that gives no decimals: the amount comes back
+// unrounded, so that what its rounding cuts off can be kept.
+constexpr int kUnrounded = -9;
+
 // ---------------------------------------------------------------- run state
 
 struct settings {
@@ -177,6 +182,11 @@ struct settings {
     std::string wht_difference_account;
     std::string sl_period, sl_year, nl_period, nl_year, cb_period, currtype, base_currency, nl_base_currency;
     int cheque_width = 6;
+    // Rate records (DA0659): base amounts are the conversions of the
+    // records' own rates (a cash record's, an open item's) instead of a
+    // division, and every nominal line is followed by the rates it was
+    // converted at.
+    bool rate_records = false;
 };
 
 struct run_state {
@@ -236,6 +246,60 @@ struct run_failure {
     std::string text;
 };
 
+// ---------------------------------------------------------------- rates
+
+bool rate_operator(std::string_view op) { return op == "*" || op == "/"; }
+
+// The rate record that converts an amount of currency (blank: the base
+// currency) into base currency: the two rates and operators a record
+// carries when the first is usable, else fallback divided into the
+// amount, as the ledger converts without rate records.
+rate_record rates_of(const run_state& r, const std::string& currency, int decimals, double rate1,
+                     std::string_view op1, double rate2, std::string_view op2, double fallback) {
+    rate_record rec{};
+    // The code of the base currency only names the record's target; a
+    // ledger without one still converts.
+    const std::string base = r.s.base_currency.empty() ? std::string(currency.empty() ? "BAS" : currency)
+                                                        : r.s.base_currency;
+    field_set(rec.target, base);
+    field_set(rec.source, currency.empty() ? base : currency);
+    rec.target_decimals = r.s.local_dec;
+    rec.source_decimals = decimals;
+    const bool own = std::isfinite(rate1) && rate1 > 0 && rate_operator(op1) && std::isfinite(rate2) &&
+                     (rate2 == 0 || (rate2 > 0 && rate_operator(op2)));
+    if (own) {
+        rec.rate = rate1;
+        field_set(rec.op, op1);
+        rec.cross_rate = rate2;
+        if (rate2 > 0) field_set(rec.cross_op, op2);
+    } else {
+        rec.rate = std::isfinite(fallback) && fallback > 0 ? fallback : 1.0;
+        field_set(rec.op, "/");
+    }
+    return rec;
+}
+
+// The rate record of an amount in base currency.
+rate_record base_rates(const run_state& r) { return rates_of(r, "", r.s.local_dec, 1.0, "*", 0, "", 1.0); }
+
+// An amount in base currency, unrounded: through the rate record when the
+// ledger converts with rate records, else amount / rate.
+double to_base(const run_state& r, double amount, double rate, const rate_record& rates) {
+    if (!r.s.rate_records) return amount / rate;
+    rate_record copy = rates;
+    return curr_apply_rate(amount, &copy, kUnrounded);
+}
+
+// The rates of a nominal line's " EMU" line.
+nl_posting_emu emu_of(const rate_record& rates) {
+    nl_posting_emu e{};
+    e.txn_rate1 = rates.rate;
+    e.txn_rate2 = rates.cross_rate;
+    field_set(e.txn_op1, field_text(rates.op));
+    field_set(e.txn_op2, field_text(rates.cross_op));
+    return e;
+}
+
 // ---------------------------------------------------------------- tables
 
 // A progress pop-up of the run; a run through a given handle shows none.
@@ -294,7 +358,14 @@ struct allocation {
     double detail = 0;
     double A = 0, C = 0, D = 0, X = 0;
     double q = 1;
+    rate_record rates{};   // the open item's conversion into base
     std::string control;   // control account the allocation posts to
+};
+
+// The rates a cash record carries in its extension columns (DA0659).
+struct own_rates {
+    double rate1 = 0, rate2 = 0;
+    std::string op1, op2;
 };
 
 struct cash_item {
@@ -302,6 +373,8 @@ struct cash_item {
     std::string account, reference;
     std::vector<row_bytes> lines;
     std::vector<std::string> line_keys;
+    std::vector<own_rates> line_rates;   // each line's own rates (rate records)
+    std::vector<rate_record> rates;      // each line's conversion into base
     std::string currency;
     int decimals = 2;
     double r = 1;
@@ -330,9 +403,12 @@ struct cash_item {
 double sgn(const run_state& r) { return r.s.refund ? -1.0 : 1.0; }
 
 // Adds a summary entry of the item's line.
+// With rate records the entry keeps the record it was converted with.
 void summary(run_state& r, const cash_item& t, const row_bytes& line, const char* type, const std::string& account,
-             double base, double amount, double rate, const std::string& currency, const std::string& reference) {
+             double base, double amount, double rate, const rate_record& rates, const std::string& currency,
+             const std::string& reference) {
     if (!r.s.nl_post) return;
+    if (r.s.rate_records) curr_set_last_rate(rates);
     const std::string year = r.s.older ? "" : last_two(text_at(line, kYear, 5));
     const std::string period = r.s.older ? "" : text_at(line, kPeriod, 3);
     const bool d = r.s.detailed;
@@ -358,7 +434,18 @@ bool read_lines(run_state& r, cash_item& t) {
     row_lock_policy policy;
     policy.give_up = [&] { printlog(fmsg("record_locked", t.key)); };
     slcash_x x{};
-    const bool with_x = using_da0460() && !r.s.refund;
+    const bool withholding = using_da0460() && !r.s.refund;
+    const bool with_x = withholding || r.s.rate_records;
+    auto keep_rates = [&](const slcash_x& e) {
+        own_rates o;
+        if (r.s.rate_records) {
+            o.rate1 = e.exrate1;
+            o.rate2 = e.exrate2;
+            o.op1 = rtrimmed(field_text(e.exop1));
+            o.op2 = rtrimmed(field_text(e.exop2));
+        }
+        t.line_rates.push_back(o);
+    };
     const int st = wait_for_row_lock(
         [&] {
             slcash_read(r.cash, k, 1, row.data(), with_x ? &x : nullptr, r.s.refund);
@@ -366,7 +453,7 @@ bool read_lines(run_state& r, cash_item& t) {
         },
         policy);
     if (st < 0) return false;
-    if (with_x) {
+    if (withholding) {
         for (int i = 0; i < 3; ++i) {
             std::memcpy(t.wht.code[i], x.wtax_code + 4 * i, 4);
             t.wht.code[i][3] = '\0';
@@ -380,14 +467,17 @@ bool read_lines(run_state& r, cash_item& t) {
     }
     t.lines.push_back(row);
     t.line_keys.emplace_back(k, strnlen(k, 30));
+    keep_rates(x);
     for (;;) {
         char next[RECORD_KEY_MAX + 1] = {};
         std::memcpy(next, t.line_keys.back().data(), t.line_keys.back().size());
         if (dbi_read(r.cash, DBI_NEXT, next, 1, 0, nullptr, 0) < 0 || std::memcmp(next, t.key.data(), 24) != 0) break;
-        slcash_read(r.cash, next, 1, row.data(), nullptr, r.s.refund);
+        slcash_x next_x{};
+        slcash_read(r.cash, next, 1, row.data(), r.s.rate_records ? &next_x : nullptr, r.s.refund);
         if (errcode < 0) return false;
         t.lines.push_back(row);
         t.line_keys.emplace_back(next, strnlen(next, 30));
+        keep_rates(next_x);
     }
     return true;
 }
@@ -481,6 +571,9 @@ bool check_allocations(run_state& r, cash_item& t) {
     for (size_t l = 0; l < t.lines.size(); ++l) {
         row_bytes& line = t.lines[l];
         if (is_zero(double_at(line, kRate), 6)) row_double_put(line.data(), kRate, 1.0);
+        const own_rates& own = t.line_rates[l];
+        t.rates.push_back(rates_of(r, t.currency, t.decimals, own.rate1, own.op1, own.rate2, own.op2,
+                                   double_at(line, kRate)));
         row_bytes detail;
         const char flag = line[static_cast<size_t>(kDetailFlag)];
         if ((flag == 'y' || flag == 'Y') && double_at(line, kDetailAmount) != 0 && r.detail >= 0) {
@@ -629,15 +722,19 @@ void allocation_entries(run_state& r, cash_item& t) {
         if (type == "CSH" || type == "REF" || type == "JRN" || a.control.empty()) a.control = ca;
 
         const double r_ = double_at(line, kRate);
+        const rate_record& cash_rates = t.rates[a.line];
         double q = 1;
         if (!is_zero(item.currency_amount, 9) && !is_zero(item.base_amount, 9)) q = item.currency_amount / item.base_amount;
         else if (item.outstanding_currency != 0 && item.outstanding != 0) q = item.outstanding_currency / item.outstanding;
         a.q = q;
-        a.A = round_to(a.amount / q, ld);
-        const double c_raw = (a.amount - a.discount) / r_;
+        // The open item converts at the rates it was booked at.
+        a.rates = rates_of(r, t.currency, t.decimals, x.exrate1, rtrimmed(field_text(x.exop1)), x.exrate2,
+                           rtrimmed(field_text(x.exop2)), q);
+        a.A = round_to(to_base(r, a.amount, q, a.rates), ld);
+        const double c_raw = to_base(r, a.amount - a.discount, r_, cash_rates);
         a.C = round_to(c_raw, ld);
         t.r1 += c_raw - a.C;
-        const double d_raw = a.discount / r_;
+        const double d_raw = to_base(r, a.discount, r_, cash_rates);
         a.D = round_to(d_raw, ld);
         t.r2 += d_raw - a.D;
         a.X = round_to(a.A - (a.C + a.D), ld);
@@ -651,21 +748,23 @@ void allocation_entries(run_state& r, cash_item& t) {
         }
         const std::string ref = entry_reference(r, t, a.reference);
         if (a.A != 0)
-            summary(r, t, line, "2", a.control, dir * a.A, round_to(dir * a.amount, t.decimals), q, t.currency, ref);
+            summary(r, t, line, "2", a.control, dir * a.A, round_to(dir * a.amount, t.decimals), q, a.rates, t.currency,
+                    ref);
         if (a.C != 0)
             summary(r, t, line, "1", r.bank_account, -dir * a.C, -round_to(dir * (a.amount - a.discount), t.decimals),
-                    r_, t.currency, entry_reference(r, t, ""));
+                    r_, cash_rates, t.currency, entry_reference(r, t, ""));
         if (a.D != 0)
             summary(r, t, line, "4", a.allowed ? t.asd : t.usd, -dir * a.D, -round_to(dir * a.discount, t.decimals), r_,
-                    t.currency, r.s.by_transaction || r.s.clawback ? a.reference : entry_reference(r, t, ""));
+                    cash_rates, t.currency, r.s.by_transaction || r.s.clawback ? a.reference : entry_reference(r, t, ""));
         if (a.X != 0)
-            summary(r, t, line, "3", exchange_account(r, t, a.X), -dir * a.X, -dir * a.X, 1.0, r.s.nl_base_currency,
-                    entry_reference(r, t, ""));
+            summary(r, t, line, "3", exchange_account(r, t, a.X), -dir * a.X, -dir * a.X, 1.0, base_rates(r),
+                    r.s.nl_base_currency, entry_reference(r, t, ""));
         if (a.detail != 0) {
-            const double base = round_to(a.detail / r_, ld);
+            const double base = round_to(to_base(r, a.detail, r_, cash_rates), ld);
             const double amount = round_to(dir * a.detail, t.decimals);
-            summary(r, t, line, "5", t.ic, dir * base, amount, r_, t.currency, entry_reference(r, t, ""));
-            summary(r, t, line, "1", r.bank_account, -dir * base, -amount, r_, t.currency, entry_reference(r, t, ""));
+            summary(r, t, line, "5", t.ic, dir * base, amount, r_, cash_rates, t.currency, entry_reference(r, t, ""));
+            summary(r, t, line, "1", r.bank_account, -dir * base, -amount, r_, cash_rates, t.currency,
+                    entry_reference(r, t, ""));
         }
         if (a.allowed) t.disc_allowed += a.discount;
         else t.disc_other += a.discount;
@@ -681,20 +780,27 @@ void record_entries(run_state& r, cash_item& t) {
     const int ld = r.s.local_dec;
     const row_bytes& line = t.lines.front();
     const double r_ = double_at(line, kRate);
+    const rate_record& rates = t.rates.front();
+    const rate_record base_rate = base_rates(r);
+    auto in_base = [&](double v) { return round_to(to_base(r, v, r_, rates), ld); };
     const std::string ref = entry_reference(r, t, "");
     if (r.s.older) {
         // The accounts are the ledger's own, put in as the lines are
         // written; the record's amounts post as they stand.
-        auto base_of = [&](double v) { return t.currency.empty() ? v : round_to(v / r_, ld); };
+        auto base_of = [&](double v) { return t.currency.empty() ? v : in_base(v); };
         const double amount = double_at(line, kAmount);
         const double discount = double_at(line, kDiscount);
         const double exchange = double_at(line, kExchange);
-        summary(r, t, line, "2", "", dir * base_of(amount), dir * amount, r_, t.currency, ref);
-        if (discount != 0) summary(r, t, line, "2", "", dir * base_of(discount), dir * discount, r_, t.currency, ref);
-        if (exchange != 0) summary(r, t, line, "2", "", dir * exchange, dir * exchange, 1.0, r.s.nl_base_currency, ref);
-        if (discount != 0) summary(r, t, line, "4", "", -dir * base_of(discount), -dir * discount, r_, t.currency, ref);
-        if (exchange != 0) summary(r, t, line, "3", "", -dir * exchange, -dir * exchange, 1.0, r.s.nl_base_currency, ref);
-        summary(r, t, line, "1", "", -dir * base_of(amount), -dir * amount, r_, t.currency, ref);
+        summary(r, t, line, "2", "", dir * base_of(amount), dir * amount, r_, rates, t.currency, ref);
+        if (discount != 0)
+            summary(r, t, line, "2", "", dir * base_of(discount), dir * discount, r_, rates, t.currency, ref);
+        if (exchange != 0)
+            summary(r, t, line, "2", "", dir * exchange, dir * exchange, 1.0, base_rate, r.s.nl_base_currency, ref);
+        if (discount != 0)
+            summary(r, t, line, "4", "", -dir * base_of(discount), -dir * discount, r_, rates, t.currency, ref);
+        if (exchange != 0)
+            summary(r, t, line, "3", "", -dir * exchange, -dir * exchange, 1.0, base_rate, r.s.nl_base_currency, ref);
+        summary(r, t, line, "1", "", -dir * base_of(amount), -dir * amount, r_, rates, t.currency, ref);
         return;
     }
     const char flag = line[static_cast<size_t>(kDetailFlag)];
@@ -702,51 +808,55 @@ void record_entries(run_state& r, cash_item& t) {
     if ((flag == 'y' || flag == 'Y') && detail_amount != 0) {
         const double w = round_to(detail_amount - t.detail_sum, t.decimals);
         if (w != 0) {
-            summary(r, t, line, "5", t.ic, dir * round_to(w / r_, ld), dir * w, r_, t.currency, ref);
-            summary(r, t, line, "1", r.bank_account, -dir * round_to(w / r_, ld), -dir * w, r_, t.currency, ref);
+            summary(r, t, line, "5", t.ic, dir * in_base(w), dir * w, r_, rates, t.currency, ref);
+            summary(r, t, line, "1", r.bank_account, -dir * in_base(w), -dir * w, r_, rates, t.currency, ref);
         }
     }
     for (int i = 0; i < 3; ++i) {
         const double w = t.wht.amount[i];
         if (!(w > 0)) continue;
-        const double w_base = round_to(w / r_, ld);
-        summary(r, t, line, "2", t.ca, dir * w_base, dir * w, r_, t.currency, ref);
-        summary(r, t, line, "6", t.wht_account[i], -dir * w_base, -dir * w, r_, t.currency, ref);
+        const double w_base = in_base(w);
+        summary(r, t, line, "2", t.ca, dir * w_base, dir * w, r_, rates, t.currency, ref);
+        summary(r, t, line, "6", t.wht_account[i], -dir * w_base, -dir * w, r_, rates, t.currency, ref);
     }
     for (const double d : t.wht_difference) {
         if (std::fabs(d) <= 0.001) continue;
         const double base = round_to(d, ld);
-        summary(r, t, line, "2", t.ca, dir * base, dir * base, 1.0, r.s.nl_base_currency, ref);
-        summary(r, t, line, "7", r.s.wht_difference_account, -dir * base, -dir * base, 1.0, r.s.nl_base_currency, ref);
+        summary(r, t, line, "2", t.ca, dir * base, dir * base, 1.0, base_rates(r), r.s.nl_base_currency, ref);
+        summary(r, t, line, "7", r.s.wht_difference_account, -dir * base, -dir * base, 1.0, base_rates(r),
+                r.s.nl_base_currency, ref);
     }
     const double amount = double_at(line, kAmount);
     const double discount = double_at(line, kDiscount);
     const double u = amount - (t.alloc_less_disc + (flag == 'y' || flag == 'Y' ? detail_amount : 0));
-    const double u_raw = u / r_;
+    const double u_raw = to_base(r, u, r_, rates);
     const double u_base = round_to(u_raw, ld);
     t.r1 += u_raw - u_base;
     if (u_base != 0 || !is_zero(u, t.decimals)) {
-        summary(r, t, line, "2", t.ca, dir * u_base, dir * round_to(u, t.decimals), r_, t.currency, ref);
-        summary(r, t, line, "1", r.bank_account, -dir * u_base, -dir * round_to(u, t.decimals), r_, t.currency, ref);
+        summary(r, t, line, "2", t.ca, dir * u_base, dir * round_to(u, t.decimals), r_, rates, t.currency, ref);
+        summary(r, t, line, "1", r.bank_account, -dir * u_base, -dir * round_to(u, t.decimals), r_, rates, t.currency,
+                ref);
     }
     const double v = discount - t.disc_allowed - t.disc_other;
-    const double v_base = round_to(v / r_, ld);
+    const double v_base = in_base(v);
     if (v_base != 0) {
-        summary(r, t, line, "2", t.ca, dir * v_base, dir * round_to(v, t.decimals), r_, t.currency, ref);
-        summary(r, t, line, "4", t.asd, -dir * v_base, -dir * round_to(v, t.decimals), r_, t.currency, ref);
+        summary(r, t, line, "2", t.ca, dir * v_base, dir * round_to(v, t.decimals), r_, rates, t.currency, ref);
+        summary(r, t, line, "4", t.asd, -dir * v_base, -dir * round_to(v, t.decimals), r_, rates, t.currency, ref);
     }
     const double r1 = round_to(t.r1, ld), r2 = round_to(t.r2, ld);
-    if (r1 != 0) summary(r, t, line, "1", r.bank_account, -round_to(dir * r1, ld), 0, 1.0, t.currency, ref);
-    if (r2 != 0) summary(r, t, line, "4", t.asd, -round_to(dir * r2, ld), 0, 1.0, t.currency, ref);
+    if (r1 != 0) summary(r, t, line, "1", r.bank_account, -round_to(dir * r1, ld), 0, 1.0, base_rate, t.currency, ref);
+    if (r2 != 0) summary(r, t, line, "4", t.asd, -round_to(dir * r2, ld), 0, 1.0, base_rate, t.currency, ref);
     if (round_to(r1 + r2, ld) != 0)
         summary(r, t, line, "3", exchange_account(r, t, -(r1 + r2)), round_to(dir * (r1 + r2), ld),
-                round_to(dir * (r1 + r2), ld), 1.0,
-                r.s.nl_base_currency, ref);
+                round_to(dir * (r1 + r2), ld), 1.0, base_rate, r.s.nl_base_currency, ref);
 }
 
-// Writes one new ledger item of the cash item.
+// Writes one new ledger item of the cash item. With rate records an item
+// of money in the cash's currency keeps the cash record's rates (rates);
+// one of base amounts alone (rates null) keeps none.
 void write_item(run_state& r, const cash_item& t, const char* type, const std::string& reference, double amount,
-                double base, double outstanding, double outstanding_base, bool keep_text) {
+                double base, double outstanding, double outstanding_base, bool keep_text,
+                const rate_record* rates = nullptr) {
     const row_bytes& first = t.lines.front();
     slitem_row item = t.have_last ? t.last_item : slitem_row{};
     slitem_x x{};
@@ -781,6 +891,16 @@ void write_item(run_state& r, const cash_item& t, const char* type, const std::s
     if (using_da0167() && closed) field_set(x.date_closed, text_at(first, kDate, 10));
     if (using_da0370()) field_set(x.vat_type, "N");
     if (r.advances && (std::strcmp(type, "CSH") == 0)) field_set(x.advance_flag, "A");
+    if (r.s.rate_records) {
+        x.exrate1 = rates ? rates->rate : 0;
+        x.exrate2 = rates ? rates->cross_rate : 0;
+        field_set(x.exop1, rates ? field_text(rates->op) : "");
+        field_set(x.exop2, rates ? field_text(rates->cross_op) : "");
+        if (rates && !t.currency.empty()) {
+            const char* fixed = curr_pair_fixed(t.currency.c_str(), r.s.base_currency.c_str(), r.batch_date.c_str());
+            row_text_put(b, sl_item::RATE_FIXED, 2, fixed && fixed[0] == 'Y' ? "F" : " ");
+        }
+    }
     int st = 0;
     if (item_writes_extension()) {
         FXMarkColumns(kItemFile, -1);
@@ -838,7 +958,8 @@ void cb_item_line(run_state& r, const cash_item& t, const row_bytes& line) {
     f.reference = reference.c_str();
     f.date = date.c_str();
     f.customer = t.account.c_str();
-    f.base = dir * round_to(amount / double_at(line, kRate), r.s.local_dec);
+    const size_t l = static_cast<size_t>(&line - t.lines.data());
+    f.base = dir * round_to(to_base(r, amount, double_at(line, kRate), t.rates[l]), r.s.local_dec);
     f.amount = dir * amount;
     for (int c = 0; c < 3; ++c) f.codes[c] = codes[c].c_str();
     f.group = r.group.c_str();
@@ -873,26 +994,27 @@ void ledger_items(run_state& r, cash_item& t) {
     }
     const double amount = double_at(first, kAmount);
     const double rate = double_at(first, kRate);
-    const double base = t.currency.empty() ? amount : round_to(amount / rate, ld);
+    const rate_record& rates = t.rates.front();
+    auto in_base = [&](double v) { return t.currency.empty() ? v : round_to(to_base(r, v, rate, rates), ld); };
+    const double base = in_base(amount);
     const double unallocated = double_at(first, kUnallocated);
     const bool open = !is_zero(unallocated, t.decimals);
-    const double u_base = t.currency.empty() ? unallocated : round_to(unallocated / rate, ld);
+    const double u_base = in_base(unallocated);
     if (r.advances) advance_write(r, t, -dir * base);
     write_item(r, t, r.s.refund ? "REF" : "CSH", t.reference, -dir * amount, -dir * base, open ? -dir * unallocated : 0,
-               open ? -dir * u_base : 0, t.allocations.size() == 1);
+               open ? -dir * u_base : 0, t.allocations.size() == 1, &rates);
     if (r.remittances && open) r.prints.remit_line(first, r.batch, fmsg("unallocated"), unallocated, t.decimals);
     const std::string stem = rtrimmed(t.reference.substr(0, 8));
     const double discount = double_at(first, kDiscount);
     if (discount != 0) {
-        const double d_base = t.currency.empty() ? discount : round_to(discount / rate, ld);
-        write_item(r, t, "DSC", stem + "/D", -dir * discount, -dir * d_base, 0, 0, false);
+        write_item(r, t, "DSC", stem + "/D", -dir * discount, -dir * in_base(discount), 0, 0, false, &rates);
         if (r.remittances) r.prints.remit_line(first, r.batch, fmsg("discount"), -discount, t.decimals);
     }
     for (double a : t.wht.amount)
         if (a > 0) t.wht_total += a;
     if (t.wht_total > 0) {
-        const double w_base = t.currency.empty() ? t.wht_total : round_to(t.wht_total / rate, ld);
-        write_item(r, t, "WHT", stem + "/W", -dir * t.wht_total, -dir * w_base, 0, 0, false);
+        const double w_base = in_base(t.wht_total);
+        write_item(r, t, "WHT", stem + "/W", -dir * t.wht_total, -dir * w_base, 0, 0, false, &rates);
         if (wht_doc_number_assign(first.data(), &t.wht, nullptr, nullptr, "AR") != 0)
             throw run_failure{fmsg("wht_numbers_failed", rtrimmed(t.reference))};
         r.totals.withholding += w_base;
@@ -914,7 +1036,7 @@ void ledger_items(run_state& r, cash_item& t) {
     }
     for (const row_bytes& line : t.lines) cb_item_line(r, t, line);
     r.totals.cash += base;
-    r.totals.discount += t.currency.empty() ? discount : round_to(discount / rate, ld);
+    r.totals.discount += in_base(discount);
     r.totals.cash_currency += amount;
     r.totals.exchange += exchange;
     r.totals.detail += double_at(first, kDetailAmount);
@@ -1133,10 +1255,13 @@ nl_posting_header work_header(const run_state& r, const char* year_flag) {
     return h;
 }
 
+// With rate records the line carries no rate of its own: the " EMU" line
+// after it holds its rates, those of own where the line is not a summary
+// entry's, else those of the entry read last.
 void nominal_line(run_state& r, const char* type, const std::string& code, const std::string& reference,
                   const std::string& year, const std::string& period_in, const std::string& date,
                   const std::string& customer, const std::string& currency, double base, double amount, double rate,
-                  const char* op, const char (&codes)[3][11]) {
+                  const char* op, const char (&codes)[3][11], const nl_posting_emu* own = nullptr) {
     nl_posting_line line{};
     const std::string period = period_in.empty() || r.s.older ? r.s.sl_period : two_digit_period(period_in);
     const std::string y = year.empty() ? r.s.sl_year.substr(0, 2) : year;
@@ -1160,16 +1285,22 @@ void nominal_line(run_state& r, const char* type, const std::string& code, const
     field_set(line.transaction_date, r.s.older ? r.today : date.empty() ? r.batch_date : date);
     field_set(line.currency, currency);
     field_set(line.currency_type, r.s.currtype);
-    line.rate = rate;
     field_set(line.rate_indicator, type[0] == '3' ? "X" : "O");
-    field_set(line.rate_operator, op);
+    nl_posting_emu emu{};
+    if (r.s.rate_records) {
+        emu = own ? *own : emu_of(curr_last_rate());
+        line.rate = 0;
+    } else {
+        line.rate = rate;
+        field_set(line.rate_operator, op);
+    }
     line.form = NLPF_SHORT;
     if (r.s.detailed) {
         for (int c = 0; c < 3; ++c) field_set(line.analysis[c], codes[c]);
         line.form = NLPF_LONG;
     }
     if (r.s.older) {
-        if (!r.single_open || nlpf_put_posting(&r.single, line, nullptr, nullptr) != 0)
+        if (!r.single_open || nlpf_put_posting(&r.single, line, r.s.rate_records ? &emu : nullptr, nullptr) != 0)
             throw run_failure{fmsg("nominal_line_failed", r.batch)};
         return;
     }
@@ -1177,9 +1308,18 @@ void nominal_line(run_state& r, const char* type, const std::string& code, const
     if (postfile_open(r.s.nl_year.c_str(), y.c_str(), period.c_str(), r.header_current.c_str(), r.header_other.c_str(),
                       &r.files, &r.names, &pi, &yi, r.base_name.c_str()) != -1)
         throw run_failure{fmsg("nominal_line_failed", r.batch)};
-    std::string out;
-    if (nlpf_detail_text(line, &out) != 0 || std::fputs(out.c_str(), r.files.files[yi][pi]) < 0)
+    std::string out, rates;
+    if (nlpf_detail_text(line, &out) != 0 || (r.s.rate_records && nlpf_emu_text(emu, &rates) != 0) ||
+        std::fputs((out + rates).c_str(), r.files.files[yi][pi]) < 0)
         throw run_failure{fmsg("nominal_line_failed", r.batch)};
+}
+
+// The rates of a line that is no summary entry: its one rate and operator.
+nl_posting_emu own_emu(double rate, const char* op) {
+    nl_posting_emu e{};
+    e.txn_rate1 = rate;
+    field_set(e.txn_op1, op && op[0] ? std::string_view(op, 1) : std::string_view("/"));
+    return e;
 }
 
 // The older phase's account of an entry type: the ledger's control,
@@ -1199,13 +1339,14 @@ std::string older_account(const run_state& r, char type) {
 void claw_lines(run_state& r) {
     auto write = [&](const cash_vat_entry& e) {
         if (e.base_vat == 0 && e.vat == 0) return;
+        const nl_posting_emu rates = own_emu(e.exchange_rate, e.rate_operator);
         const std::string reference = r.s.by_transaction ? rtrimmed(std::string_view(e.reference, 10))
                                                          : rtrimmed(field_text(e.list_reference));
         nominal_line(r, "C", rtrimmed(std::string_view(e.vat_account, 16)), reference,
                      rtrimmed(std::string_view(e.year, 4)), rtrimmed(std::string_view(e.period, 2)), "",
                      r.s.by_transaction ? rtrimmed(std::string_view(e.account, 8)) : "",
                      rtrimmed(std::string_view(e.currency, 3)), e.base_vat, e.vat, e.exchange_rate,
-                     e.rate_operator[0] ? e.rate_operator : "/", {});
+                     e.rate_operator[0] ? e.rate_operator : "/", {}, &rates);
     };
     cash_vat_entry e{};
     if (r.s.by_transaction) {
@@ -1228,12 +1369,14 @@ void nominal_lines(run_state& r) {
         if (wanted[0] == 'C') {
             if (discount_list) {
                 vat_line_entry e{};
-                for (bool first = true; vat_line_list_next(first, &discounts, &e); first = false)
+                for (bool first = true; vat_line_list_next(first, &discounts, &e); first = false) {
+                    const nl_posting_emu rates = own_emu(e.exchange_rate, e.rate_operator);
                     nominal_line(r, "4", rtrimmed(std::string_view(e.nominal, 16)),
                                  rtrimmed(std::string_view(e.reference, 10)), rtrimmed(std::string_view(e.year, 4)),
                                  rtrimmed(std::string_view(e.period, 2)), "", rtrimmed(std::string_view(e.account, 8)),
                                  rtrimmed(std::string_view(e.vat_code, 3)), e.amount1, e.amount2,
-                                 e.exchange_rate, e.rate_operator[0] ? e.rate_operator : "/", {});
+                                 e.exchange_rate, e.rate_operator[0] ? e.rate_operator : "/", {}, &rates);
+                }
                 ll_destroy(&discounts);
             }
             if (r.claw_lists) claw_lines(r);
@@ -1277,10 +1420,11 @@ void nominal_lines(run_state& r) {
         vatreg_nl_row row{};
         if (!ll_read0(&r.vat_rows, first ? 'F' : 'N', &row)) break;
         const std::string op = rtrimmed(field_text(row.op));
+        const nl_posting_emu rates = own_emu(row.rate, op.c_str());
         nominal_line(r, "8", rtrimmed(std::string_view(row.key + 4, 16)), rtrimmed(std::string_view(row.key + 26, 10)),
                      rtrimmed(std::string_view(row.key + 20, 4)), rtrimmed(std::string_view(row.key + 24, 2)),
                      r.s.detailed ? rtrimmed(field_text(row.date)) : "", "", "", row.amount1, row.amount2, row.rate,
-                     op.empty() ? "/" : op.c_str(), no_codes);
+                     op.empty() ? "/" : op.c_str(), no_codes, &rates);
     }
 }
 
@@ -1438,6 +1582,7 @@ settings read_settings(bool refund) {
     s.cb_period = two_digit_period(key_value("CBPERIOD"));
     s.currtype = key_value("SLCURRTYPE");
     s.base_currency = key_value("BASECURR");
+    s.rate_records = using_da0659() != 0;
     s.nl_base_currency = key_value("NLBASECURR");
     s.multi_company = key_value("SLMULTCOMP") == "YES";
     s.balance_sheet_exchange = using_da0331_vl() != 0;
@@ -1477,13 +1622,6 @@ settings read_settings(bool refund) {
     const int w = syskey_exists("CECHEQNUM") ? syskey_int("CECHEQNUM", "") : 6;
     s.cheque_width = w >= 1 && w <= 10 ? w : 6;
     return s;
-}
-
-// What this build of the run does not post: a batch that needs it is
-// refused before anything is touched, rather than posted without it.
-const char* missing_option() {
-    if (using_da0659()) return "DA0659";
-    return nullptr;
 }
 
 // The checks of the ledgers before posting; the outcome code of the first
@@ -1643,14 +1781,6 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         r.method = std::string(1, row[static_cast<size_t>(kMethod)] ? row[static_cast<size_t>(kMethod)] : ' ');
     }
     if (r.batch_date.empty()) r.batch_date = r.today;
-    if (const char* missing = missing_option()) {
-        closform("cash_posting");
-        close_tables(r);
-        txn.commit();
-        if (user_present()) fpopmsg("cash_option_not_in_use", missing);
-        else printlog(fmsg("cash_option_not_in_use", missing));
-        return SLC_LEFT;
-    }
     if (r.s.nl_post) {
         putfield("cash_posting", "nlfile_msg", fmsg("nlfile_msg"));
         if (r.s.nl_period != r.s.sl_period)

@@ -49,6 +49,7 @@
 #include "tables/ledger_services.h"
 #include "tables/nominal.h"
 #include "tables/extensions_base.h"
+#include "tables/extensions_sales.h"
 #include "records/access/record_access.h"
 #include <algorithm>
 #include "tables/sales_journal.h"
@@ -91,6 +92,10 @@ struct cash_spec {
     std::vector<std::pair<const char*, double>> withheld = {};
     std::vector<double> withheld_difference = {};
     double discount = 0;
+    // The record's own rates into base (slcashe.m, DA0659); 0: none.
+    double rate1 = 0, rate2 = 0;
+    const char* op1 = "";
+    const char* op2 = "";
 };
 
 struct item_view {
@@ -269,7 +274,11 @@ protected:
             }
             for (int i = 0; i < 3 && i < static_cast<int>(c.withheld_difference.size()); ++i)
                 std::memcpy(x.wtax_amountf + 8 * i, &c.withheld_difference[static_cast<size_t>(i)], sizeof(double));
-            slcash_write(h, row.data(), c.withheld.empty() ? nullptr : &x, refund ? 1 : 0);
+            x.exrate1 = c.rate1;
+            x.exrate2 = c.rate2;
+            field_set(x.exop1, c.op1);
+            field_set(x.exop2, c.op2);
+            slcash_write(h, row.data(), c.withheld.empty() && c.rate1 == 0 ? nullptr : &x, refund ? 1 : 0);
             ASSERT_GE(errcode, 0) << c.reference;
         }
         FileCloseAll();
@@ -725,18 +734,107 @@ TEST_P(SalesCashPosting, OlderPhaseCashBookLines) {
     EXPECT_EQ(flags("SR0032", true), "Y");
 }
 
-// What the run does not post yet (rate records) refuses the batch before
-// anything is touched, naming what it needs.
-TEST_P(SalesCashPosting, OptionsNotPostedYetRefuseTheBatchUntouched) {
-    open_item("INV34", 100.00);
-    put_cash({{"SC0034", "CSH34", 100.00, {{"INV34", 100.00}}}});
+// Rate records (DA0659): the cash converts at its record's own two rates
+// (200.00 USD / 1.25 / 2 = 80.00 GBP, not at its single rate field), the
+// open item at the rate it was booked at (200.00 USD x 0.5 = 100.00 GBP),
+// every nominal line is followed by the rates it was converted at, and the
+// cash item keeps its record's rates. A record without rates of its own
+// converts at its rate field, and a refund reads its rates too.
+TEST_P(SalesCashPosting, RateRecordsConvertAtTheRecordsOwnRates) {
     installed({"DA0659"});
-    const auto [outcome, transcript] = post("SC0034", "", "ENTER\nENTER\nENTER\n");
-    EXPECT_EQ(outcome, SLC_LEFT) << transcript;
-    EXPECT_NE(transcript.find("DA0659"), std::string::npos) << transcript;
-    EXPECT_EQ(flags("SC0034"), "N");
-    EXPECT_FALSE(item("CSH34").found);
-    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+    clear_table("sl/sliteme.m");
+    clear_table("sl/slcashe.m");
+    clear_table("sl/slrefde.m");
+    setenv("DEBUG", "Y", 1);
+    auto booked = [](const char* reference, double base, double amount, double rate, const char* op) {
+        open_item(reference, base, amount, "USD");
+        slitem_row r{};
+        const dbi_handle h(dbi_open("sl/slitem.m", 1, 0, 0));
+        char key[40];
+        std::snprintf(key, sizeof key, "%-8.8s%-10.10s", "C0000001", reference);
+        ASSERT_GE(dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &r, sizeof r), 0);
+        dbi_unlock(h.get(), 0);
+        slitem_x x{};
+        x.exrate1 = rate;
+        field_set(x.exop1, op);
+        const int items = FileOpen(76, 1);
+        ASSERT_GE(items, 0);
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::memcpy(k, key, 18);
+        ASSERT_GE(dbi_read(items, DBI_EQUAL, k, 1, 1, nullptr, 0), 0);
+        ASSERT_GE(AErase(items), 0);
+        FXMarkColumns(76, -1);
+        FileWritex(76, -1, items, &r, &x, 0, static_cast<int>(sizeof r), 187);
+        ASSERT_GE(errcode, 0);
+        FileCloseAll();
+    };
+    booked("INV34", 100.00, 200.00, 0.5, "*");
+    cash_spec c{"SC0034", "CSH34", 200.00, {{"INV34", 200.00}}};
+    c.currency = "USD";
+    c.rate = 4.0;  // what the record's rates replace: 50.00 GBP
+    c.exchange = 20.00;
+    c.rate1 = 1.25;
+    c.op1 = "/";
+    c.rate2 = 2.0;
+    c.op2 = "/";
+    put_cash({c});
+    const auto [outcome, transcript] = post("SC0034");
+    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    EXPECT_DOUBLE_EQ(item("CSH34").base, -80.00);
+    EXPECT_DOUBLE_EQ(item("CSH34").amount, -200.00);
+    EXPECT_EQ(item("INV34").status, "C");
+    EXPECT_FALSE(indexed("INV34"));
+    EXPECT_TRUE(item("CSH34/E").found);
+    EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 80.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.00) << log();
+    EXPECT_DOUBLE_EQ(nl_sum("7900-100"), 20.00) << log();
+    const auto files = work_files();
+    ASSERT_EQ(files.size(), 1u) << log();
+    const std::string text = slurp(files[0]);
+    size_t lines = 0, emus = 0;
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at) ++lines;
+    for (size_t at = 0; (at = text.find("\n EMU", at)) != std::string::npos; ++at) ++emus;
+    EXPECT_EQ(emus, 3u) << text;  // control, bank and exchange lines
+    EXPECT_EQ(lines, 1u + 2u * emus) << text;
+    EXPECT_NE(text.find(" EMU         1.250000000         2.000000000//"), std::string::npos) << text;
+    EXPECT_NE(text.find(" EMU         0.500000000         0.000000000*"), std::string::npos) << text;
+    EXPECT_NE(text.find(" EMU         1.000000000         0.000000000*"), std::string::npos) << text;
+    bool kept = false;
+    const dbi_handle rates(dbi_open("sl/sliteme.m", 0, 0, 0));
+    sliteme_row row{};
+    for (int m = DBI_FIRST; dbi_read(rates.get(), m, nullptr, 1, 0, &row, sizeof row) >= 0; m = DBI_NEXT) {
+        if (std::string_view(row.base_key, 18) != "C0000001CSH34     ") continue;
+        kept = true;
+        EXPECT_DOUBLE_EQ(row.exrate1, 1.25);
+        EXPECT_DOUBLE_EQ(row.exrate2, 2.0);
+        EXPECT_EQ(field_text(row.exop1), "/");
+        EXPECT_EQ(field_text(row.exop2), "/");
+    }
+    EXPECT_TRUE(kept);
+
+    // Without rates of its own a record converts at its rate field, and a
+    // refund run reads its record's rates as the cash run does.
+    remove_work_files();
+    booked("INV35", 25.00, 50.00, 0.5, "*");
+    booked("CRN36", -40.00, -100.00, 0.4, "*");
+    cash_spec plain{"SC0035", "CSH35", 50.00, {{"INV35", 50.00}}};
+    plain.currency = "USD";
+    plain.rate = 2.5;
+    plain.exchange = 5.00;
+    put_cash({plain});
+    cash_spec refund{"SR0036", "REF36", 100.00, {{"CRN36", 100.00}}};
+    refund.currency = "USD";
+    refund.rate = 2.0;
+    refund.rate1 = 4.0;
+    refund.op1 = "/";
+    put_cash({refund}, true);
+    ASSERT_EQ(post("SC0035").first, SLC_POSTED) << log();
+    ASSERT_EQ(post("SR0036", "R", "F9\n=N\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n").first, SLC_POSTED) << log();
+    EXPECT_DOUBLE_EQ(item("CSH35").base, -20.00);
+    EXPECT_EQ(item("INV35").status, "C");
+    EXPECT_DOUBLE_EQ(item("REF36").base, 25.00);
+    EXPECT_EQ(item("CRN36").status, "C");
+    EXPECT_EQ(flags("SR0036", true), "Y");
 }
 
 // VAT claw-back on cash: the VAT in a discount flagged for claw-back comes
@@ -1208,35 +1306,42 @@ TEST_P(SalesCashPosting, PaidInvoiceMovesItsWaitingVatIntoTheNormalRegister) {
         double waiting;
         double vat_posted;  // to the VAT account; the pending account the opposite
     };
-    installed({"DA0370"});
     set_key("VATREGPART", "ALL");
     set_key("CEPENDVAT", "2210-100");
     set_key("VATPROTSEQ", "YES");
     for (const char* c : {"2200", "2200-100", "2210", "2210-100"}) master(c);
-    for (const table_case c : {table_case{"a paid invoice moves its VAT", "10/03/24", "Y", 1, 0, 20.00},
-                               table_case{"a register that refuses the date rejects the item", "01/06/26", "N", 0, 20,
-                                          0}}) {
-        SCOPED_TRACE(c.name);
-        for (const char* t : {"sl/slcash.m", "sl/slitem.m", "sl/slitemg.m", "nl/nltran.m"}) clear_table(t);
-        clear_table("sl/slinvx.m");
-        vat_registers_fixture(company(), c.normal_last_date);
-        put_cash({{"SC0080", "CSH80", 120.00, {{"INV80", 120.00}}}});
-        const auto [outcome, transcript] = post("SC0080");
-        ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
-        EXPECT_EQ(flags("SC0080"), c.flags) << log();
-        const auto moved = register_rows("N01");
-        EXPECT_EQ(moved.size(), c.moved) << log();
-        if (!moved.empty()) {
-            EXPECT_EQ(moved[0].normal_flag, 'N');
-        }
-        const auto waiting = register_rows("W01");
-        ASSERT_EQ(waiting.size(), 1u);
-        EXPECT_DOUBLE_EQ(waiting[0].waiting1, c.waiting);
-        EXPECT_DOUBLE_EQ(nl_sum("2200-100"), -c.vat_posted) << log();
-        EXPECT_DOUBLE_EQ(nl_sum("2210-100"), c.vat_posted) << log();
-        EXPECT_EQ(item("CSH80").found, c.moved == 1);
-        if (c.moved == 0) {
-            EXPECT_NE(log().find("refused the date of cash item CSH80"), std::string::npos) << log();
+    // With rate records (DA0659) the register's lines carry their rates on
+    // " EMU" lines as every other line does; the nominal ledger refuses a
+    // file where one is missing.
+    for (const bool rate_records : {false, true}) {
+        SCOPED_TRACE(rate_records ? "rate records" : "single rates");
+        if (rate_records) installed({"DA0370", "DA0659"});
+        else installed({"DA0370"});
+        for (const table_case c : {table_case{"a paid invoice moves its VAT", "10/03/24", "Y", 1, 0, 20.00},
+                                   table_case{"a register that refuses the date rejects the item", "01/06/26", "N", 0, 20,
+                                              0}}) {
+            SCOPED_TRACE(c.name);
+            for (const char* t : {"sl/slcash.m", "sl/slitem.m", "sl/slitemg.m", "nl/nltran.m"}) clear_table(t);
+            clear_table("sl/slinvx.m");
+            vat_registers_fixture(company(), c.normal_last_date);
+            put_cash({{"SC0080", "CSH80", 120.00, {{"INV80", 120.00}}}});
+            const auto [outcome, transcript] = post("SC0080");
+            ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+            EXPECT_EQ(flags("SC0080"), c.flags) << log();
+            const auto moved = register_rows("N01");
+            EXPECT_EQ(moved.size(), c.moved) << log();
+            if (!moved.empty()) {
+                EXPECT_EQ(moved[0].normal_flag, 'N');
+            }
+            const auto waiting = register_rows("W01");
+            ASSERT_EQ(waiting.size(), 1u);
+            EXPECT_DOUBLE_EQ(waiting[0].waiting1, c.waiting);
+            EXPECT_DOUBLE_EQ(nl_sum("2200-100"), -c.vat_posted) << log();
+            EXPECT_DOUBLE_EQ(nl_sum("2210-100"), c.vat_posted) << log();
+            EXPECT_EQ(item("CSH80").found, c.moved == 1);
+            if (c.moved == 0) {
+                EXPECT_NE(log().find("refused the date of cash item CSH80"), std::string::npos) << log();
+            }
         }
     }
 }

@@ -535,6 +535,10 @@ void RBEnterChargeKey(rb_maint_context* context) {
         return;
     }
     const app_context_scope app("rb", "system", 0);
+    // The form the key screen is asked over (a new group's form, a tree)
+    // leaves the screen: its labels would stand beside the key fields.
+    const std::string under(_useform);
+    if (!under.empty() && under != kKeyForm) hideform(under);
     openform(kKeyForm);
     RBShowKeyFields(kKeyForm, context);
     std::memset(context->charge, 0, sizeof context->charge);

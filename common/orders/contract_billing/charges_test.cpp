@@ -20,6 +20,10 @@
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/appctx.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/screen_state.h"
 #include "records/access/change_faults.h"
 #include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
@@ -278,6 +282,32 @@ TEST_F(Charges, LeavingAGroupWithoutChargesIsRefused) {
     EXPECT_NE(run.transcript.find("POPUP must_enter_charge"), std::string::npos) << run.transcript;
     EXPECT_EQ(child_value(run.out, "key"), "4");
     EXPECT_NE(run.transcript.find("enter_charge_full"), std::string::npos) << run.transcript;
+}
+
+// The charge number of a new group is asked on its own: the group's form,
+// on screen until then, is not shown beside the key fields.
+std::string visible_forms;
+void note_visible_forms(int) {
+    visible_forms.clear();
+    for (const auto& f : scr().forms)
+        if (f->visible) visible_forms += f->def->name + ";";
+}
+TEST_F(Charges, TheChargeKeyIsAskedAlone) {
+    put_rows("c1", "rb/rbcharg.m", {charge("FIX")});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            setapp("rb", "system", 0);
+            openform("enter_cg_mix");
+            putfield("enter_cg_mix", "description", "Copier cover");
+            const field_left_scope watch(note_visible_forms);
+            rb_maint_context c = group_context("");
+            RBEnterChargeKey(&c);
+            note("shown", visible_forms);
+        },
+        "=X\nENTER\nF1\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "shown"), "enter_charge_key;") << run.transcript;
 }
 
 // A charge credited by another is not deleted; the credit charge is, with

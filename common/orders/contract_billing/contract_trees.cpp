@@ -9,7 +9,10 @@
 #include "common/orders/contract_billing/charges.h"
 #include "common/orders/contract_billing/contract_coverage.h"
 #include "common/orders/contract_billing/contract_users.h"
+#include "common/orders/contract_billing/covered_equipment.h"
 #include "common/orders/contract_billing/form_helpers.h"
+#include "common/orders/contract_billing/installed_components.h"
+#include "common/orders/contract_billing/installed_systems.h"
 #include "common/orders/contract_billing/maint_locks.h"
 #include "common/orders/contract_billing/price_categories.h"
 #include "common/orders/contract_billing/records.h"
@@ -47,10 +50,6 @@ bool group_owned(const rb_maint_context* c, const char* group) {
 void select_app(const rb_maint_context* c, const char* enquiry_app, const char* entry_app) {
     setapp("rb", c->enquiry ? enquiry_app : entry_app, 0);
 }
-
-// A tree level that holds no screen of this system yet is refused, not
-// pretended to.
-void not_in_use() { fpopmsg("equipment_not_in_use"); }
 
 }  // namespace
 
@@ -277,7 +276,6 @@ void RBRefreshSectionTree(rb_maint_context* c, explosion_tree* tree) {
 
 void RBSectionTreeAction(const char* main_form, rb_maint_context* c, explosion_tree* tree, int groups) {
     (void)main_form;
-    (void)groups;
     const bool enquiry = c->enquiry != 0;
     for (;;) {
         useform(kSectionsForm);
@@ -340,10 +338,18 @@ void RBSectionTreeAction(const char* main_form, rb_maint_context* c, explosion_t
         } else if (level == 1) {
             if (key == 5) RBDeleteLiveSection(c);
             if (key == 8) RBEnterLiveSection("", c);
+        } else if (level == 2 && (key == 4 || no_system)) {
+            const int users = RBCountUsers('M', c->contract);
+            do {
+                RBAttachSystem(c, users, groups);
+                if (gotkey == 4) RBRefreshSectionTree(c, tree);
+            } while (gotkey == 4 && !c->stop);
+        } else if (key == 4 || key == 8) {
+            RBEnterCoveredEquip(c);
+        } else if (level > 2 && c->component[0]) {
+            RBEnterComponent("", c);
         } else {
-            // Systems, components and covered equipment have no screens
-            // here yet.
-            not_in_use();
+            RBEnterSystem(c);
         }
         restapp();
         break;
@@ -361,6 +367,8 @@ void RBContractSections(const char* main_form, rb_maint_context* c) {
     RBLSKeyStore(nullptr, 'I', 0, nullptr);
     RBCEKeyStore(nullptr, 'I', 0, nullptr);
     RBICKeyStore(nullptr, 'I', 0, nullptr);
+    // The sections tree takes the coverage tree's place on the screen.
+    hideform(kTreeForm);
     openform(kSectionsForm);
     explosion_tree tree{};
     RBExplodeSections(kSectionsForm, c, &tree, 'I');

@@ -844,7 +844,13 @@ public:
             }
             return nodes;
         }
-        if (level == 2) return systems(contract, path[0]->code, path[1]->code);
+        if (level == 2) {
+            auto nodes = systems(contract, path[0]->code, path[1]->code);
+            // A live section without equipment still has its place for the
+            // first system to be covered.
+            if (nodes.empty()) nodes.emplace_back();
+            return nodes;
+        }
         if (level == 3) return components(*path[2]);
         tree_node serial;
         serial.code = text_at(path[3]->row.data(), 73, 20);
@@ -854,6 +860,7 @@ public:
     bool has_children(int level, const tree_node& node) const override {
         if (level + 1 >= levels_ || node.hidden) return false;
         if (level == 1) return !node.owner.empty();  // only a live section lists equipment
+        if (level == 2 && node.code.empty()) return false;
         return true;
     }
     void show(const std::string& form, int level, int line, const tree_node& node,
@@ -885,6 +892,7 @@ public:
             put(form, "serial_number", line, node.code);
             return;
         }
+        if (level == 2 && node.code.empty()) return;
         const std::string group = path[1]->code;
         const std::string system = level == 2 ? node.code : path[2]->code;
         const std::string component = level == 3 ? node.code : std::string();

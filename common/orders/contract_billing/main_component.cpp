@@ -1,10 +1,13 @@
 #include "common/orders/contract_billing/main_component.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/orders/contract_billing/explosion_tree.h"
+#include "common/orders/contract_billing/maint_context.h"
 #include "common/orders/contract_billing/records.h"
 #include "common/orders/contract_billing/row_fields.h"
 #include "common/orders/order_payments/contract_payments.h"
@@ -12,6 +15,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/popups.h"
 #include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
@@ -19,7 +23,9 @@
 namespace {
 
 constexpr int kTakingSlot = 2, kMainSlot = 4, kMoveSlot = 3;
-constexpr int kComponentStatus = 133;
+constexpr int kComponentStatus = 133, kComponentAsset = 94;
+// The link of a fixed asset to its component (famastc.m).
+constexpr int kAssetLinkFile = 600, kAssetLinkRow = 98, kLinkSystem = 58, kLinkComponent = 70;
 // Offsets of the component number (and the system beside it) in the rows
 // that carry one.
 constexpr int kEquipComponent = 43;
@@ -190,6 +196,31 @@ bool RBMoveComponentLinks(const char* old_number, const char* new_number, const 
         if (rb_text(row, kEquipComponent, 10) == from) covered.emplace_back(row, RB_EQUIPMENT_ROW);
     for (const std::string& c : covered)
         if (!move_covered(c, sys, from, to)) return false;
+    // Its history and the link of its fixed asset name it too.
+    char hist[RB_COMPONENT_HISTORY_ROW + 1] = {};
+    std::vector<std::string> history;
+    for (int first = 1; RBNextComponentHistory(kMoveSlot, sys.c_str(), from.c_str(), hist, &first);)
+        history.emplace_back(hist, RB_COMPONENT_HISTORY_ROW);
+    for (const std::string& old_row : history) {
+        std::string moved = old_row;
+        put_code(moved.data(), 10, 10, to);
+        if (!move_row(RB_COMPONENT_HISTORY, old_row, moved, 32)) return false;
+    }
+    char component_row[RB_COMPONENT_ROW + 1] = {};
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%s", component_key(sys.c_str(), to.c_str()).c_str());
+    if (FileRead(RB_COMPONENT, kMoveSlot, 'D', 1, key, 0, component_row, 0)) {
+        const std::string asset = rb_text(component_row, kComponentAsset, 14);
+        char link[kAssetLinkRow + 1] = {};
+        std::snprintf(key, sizeof key, "%-14.14s", asset.c_str());
+        if (!asset.empty() && FileRead(kAssetLinkFile, kMoveSlot, 'D', 1, key, 1, link, 0)) {
+            put_code(link, kLinkSystem, 10, sys);
+            put_code(link, kLinkComponent, 10, to);
+            const int ok = FileRewrite(kAssetLinkFile, kMoveSlot, link);
+            FileUnlock(kAssetLinkFile, kMoveSlot);
+            if (!ok) return false;
+        }
+    }
     // The meter rows of the component, whatever their start and usage type.
     char start[21];
     std::snprintf(start, sizeof start, "%-10.10s%-10.10s", sys.c_str(), from.c_str());
@@ -255,4 +286,134 @@ int RBCheckComponentLive(const char* component, const char* system, char* error_
     }
     release();
     return -1;
+}
+
+namespace {
+
+// The live components other than the main one, for the choice of a new
+// main component.
+struct candidate_list {
+    std::vector<std::string> rows;
+    int at = -1;
+};
+
+int read_candidate(int mode, char* key, int key_length, void* row, int row_length, void* data) {
+    auto* list = static_cast<candidate_list*>(data);
+    const int count = static_cast<int>(list->rows.size());
+    auto key_of = [&](int i) { return list->rows[static_cast<size_t>(i)].substr(0, 20); };
+    int next = -1;
+    if (mode == 1) {
+        const std::string wanted(key, static_cast<size_t>(std::min<int>(key_length, 20)));
+        int i = 0;
+        while (i < count && key_of(i) < wanted) ++i;
+        list->at = i;
+        if (i >= count || key_of(i) != wanted) return MISSING;
+        next = i;
+    } else if (mode == 2) {
+        next = list->at + 1;
+    } else if (mode == 3) {
+        next = list->at - 1;
+    } else if (mode == 4) {
+        next = 0;
+    } else if (mode == 5) {
+        next = count - 1;
+    }
+    if (next < 0 || next >= count) return ENDFILE;
+    list->at = next;
+    const std::string& r = list->rows[static_cast<size_t>(next)];
+    std::memcpy(row, r.data(), std::min<size_t>(r.size(), static_cast<size_t>(row_length)));
+    std::snprintf(key, static_cast<size_t>(key_length) + 1, "%s", key_of(next).c_str());
+    return 0;
+}
+
+// The two moves of the main role in one transaction: the main component
+// to a free number (status main_status, blank keeps its own), then the
+// taking one to "00001" (status new_status, blank keeps its own). The
+// new main row into row. false with nothing changed.
+bool swap_main(const std::string& system, const std::string& taking, const char* main_status, const char* new_status,
+               char* row) {
+    char temporary[11] = {};
+    if (!RBFreeComponentNumber(temporary, system.c_str())) return false;
+    char main_row[RB_COMPONENT_ROW + 1] = {}, taking_row[RB_COMPONENT_ROW + 1] = {};
+    // Each row is read with lock by its renumbering; here only for its
+    // status.
+    auto read = [&](const char* component, char* out) {
+        char key[RECORD_KEY_MAX + 1];
+        std::snprintf(key, sizeof key, "%s", component_key(system.c_str(), component).c_str());
+        return FileRead(RB_COMPONENT, kMainSlot, 'D', 1, key, 0, out, 0) != 0;
+    };
+    dbi_transaction transaction;
+    bool ok = read(kMain, main_row) &&
+              RBRenumberComponent(temporary, kMain, system.c_str(),
+                                  *main_status ? main_status : rb_text(main_row, kComponentStatus, 1).c_str(), main_row);
+    ok = ok && read(taking.c_str(), taking_row) &&
+         RBRenumberComponent(kMain, taking.c_str(), system.c_str(),
+                             *new_status ? new_status : rb_text(taking_row, kComponentStatus, 1).c_str(), taking_row);
+    if (!ok || transaction.commit() < 0) {
+        transaction.abort();
+        return false;
+    }
+    std::memcpy(row, taking_row, RB_COMPONENT_ROW);
+    return true;
+}
+
+}  // namespace
+
+bool RBRenumberComponent(const char* new_number, const char* old_number, const char* system, const char* status,
+                         char* row) {
+    const std::string sys = code_of(system), from = code_of(old_number), to = code_of(new_number);
+    char key[RECORD_KEY_MAX + 1], current[RB_COMPONENT_ROW + 1] = {};
+    std::snprintf(key, sizeof key, "%s", component_key(sys.c_str(), from.c_str()).c_str());
+    if (!FileRead(RB_COMPONENT, kMoveSlot, 'D', 1, key, 1, current, 0)) return false;
+    if (!FileErase(RB_COMPONENT, kMoveSlot)) return false;
+    put_code(row, kComponentStatus, 1, code_of(status));
+    put_code(row, 10, 10, to);
+    if (!FileWrite(RB_COMPONENT, kMoveSlot, row, 0)) return false;
+    return RBMoveComponentLinks(from.c_str(), to.c_str(), sys.c_str());
+}
+
+int RBChooseNewMainComponent(char* row, rb_maint_context* c) {
+    const std::string system = code_of(c->system);
+    candidate_list list;
+    char candidate[RB_COMPONENT_ROW + 1] = {};
+    for (int first = 1; RBNextComponent(kMoveSlot, system.c_str(), candidate, &first);)
+        if (rb_text(candidate, 10, 10) != kMain && rb_text(candidate, kComponentStatus, 1) != "T")
+            list.rows.emplace_back(candidate, RB_COMPONENT_ROW);
+    brformat(1, fmsg("system_number"), BR_TEXT, 21, 0);
+    brformat(2, fmsg("product_number"), BR_TEXT, 20, 112);
+    char key[RECORD_KEY_MAX + 1] = {};
+    char chosen[RB_COMPONENT_ROW + 1] = {};
+    const int got = browse_records(2, read_candidate, &list, key, 20, chosen, RB_COMPONENT_ROW);
+    if (got == 1) {
+        char code[4] = {};
+        read_locked(kMainSlot, system.c_str(), kMain, row, code);
+        FileUnlock(RB_COMPONENT, kMainSlot);
+        return 1;
+    }
+    if (got != 9 || list.rows.empty()) return 0;
+    if (!swap_main(system, rb_text(chosen, 10, 10), "T", "A", row)) return 0;
+    std::snprintf(c->component, sizeof c->component, "%s", kMain);
+    return 0;
+}
+
+void RBAssignMainComponent(rb_maint_context* c, explosion_tree* tree, int ask) {
+    if (ask && confirm(fmsg("reassign_main_comp")) != -1) return;
+    const std::string system = code_of(c->system);
+    const std::string chosen(rtrim(tree->codes[tree->cursor_line][0]));
+    std::snprintf(c->component, sizeof c->component, "%s", chosen.c_str());
+    char row[RB_COMPONENT_ROW + 1] = {};
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%s", component_key(system.c_str(), chosen.c_str()).c_str());
+    if (chosen.empty() || !FileRead(RB_COMPONENT, kTakingSlot, 'D', 1, key, 0, row, 0)) return;
+    if (chosen == kMain) {
+        fpopmsg("is_main_component");
+        return;
+    }
+    if (rb_text(row, kComponentStatus, 1) == "T") {
+        fpopmsg("is_terminated", chosen);
+        return;
+    }
+    std::snprintf(key, sizeof key, "%s", component_key(system.c_str(), kMain).c_str());
+    if (!FileFindKey(RB_COMPONENT, kMoveSlot, 'D', 1, key)) return;
+    swap_main(system, chosen, "", "", row);
 }

@@ -4,6 +4,9 @@
 // downwards, and the move of every row that carries a component number.
 #pragma once
 
+struct explosion_tree;
+struct rb_maint_context;
+
 // Terminates the component of the system (status "T") for the invoice
 // run: -1 when done, 0 when not, with the first three characters of the
 // failure's message in error_code (4 bytes, blank when done).
@@ -31,3 +34,20 @@ int RBCountLiveComponents(const char* system);
 // lines keep the old number. false when a change failed (the caller's
 // transaction is to be aborted).
 bool RBMoveComponentLinks(const char* old_number, const char* new_number, const char* system);
+
+// The main component row of the system is being terminated: the clerk
+// chooses a live component to take its place (F9). The main component
+// moves to a free number with status "T", the chosen one becomes "00001"
+// with status "A", every row of either following, in one transaction;
+// row then holds the new main component. 1 when the clerk left with F1
+// (row holds the main component again), 0 otherwise.
+int RBChooseNewMainComponent(char* row, rb_maint_context* context);
+// Makes the component under the tree's cursor the main component (asking
+// first with ask set), each component keeping its status; the rows that
+// refer to either follow them.
+void RBAssignMainComponent(rb_maint_context* context, explosion_tree* tree, int ask);
+// Gives the component row (read as old_number) new_number and status, in
+// the caller's transaction: the row and every row that refers to it move.
+// false when a change failed (the caller aborts).
+bool RBRenumberComponent(const char* new_number, const char* old_number, const char* system, const char* status,
+                         char* row);

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -93,6 +95,24 @@ int header_row_shown(const char* row) {
 
 int schedule_row_shown(const char* row) { return posched_browse_row_shown(row) ? 1 : 0; }
 
+// The row under the cursor of the contract header browse.
+const contract_header* header_row = nullptr;
+
+// F4: the contract enquiry of the highlighted contract, run as the entry
+// program runs it for a preset number; the browse then goes on.
+int key_enquiry() {
+    if (!header_row) return 0;
+    const std::string number = text(field_text(header_row->schedule));
+    if (number.empty()) return 0;
+    fnkey = gotkey = 9;
+    posched_entry("E", "C", number.c_str(), "");
+    fnkey = gotkey = 4;
+    cache_clear();
+    return 0;
+}
+
+contract_order_browse_fn order_browse = nullptr;
+
 }  // namespace
 
 void posched_browse_contracts(bool on) { filters.contracts = on; }
@@ -151,10 +171,13 @@ int contract_header_browse(char* number, const char* supplier, const char* compa
     brfmtfld(7, col_complete);
     brmsg(1, fmsg("contracts"));
     BrSelrec(header_row_shown);
+    header_row = &row;
+    brfunc(4, key_enquiry);
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-10.10s", number ? number : "");
     if (number && rtrim(std::string_view(number)).empty()) std::memset(key, 0, sizeof key);
     const int k = table_browse(h, 1, key, 10, &row, sizeof row, 7);
+    header_row = nullptr;
     if (k != 9) return 0;
     std::snprintf(number, 11, "%s", text(field_text(row.schedule)).c_str());
     return 1;
@@ -218,4 +241,32 @@ int posched_browse_choice(const char* user, char* number) {
     const int chosen = po_schedule_browse(number);
     posched_browse_buyer(nullptr);
     return chosen;
+}
+
+void contract_set_order_browse(contract_order_browse_fn fn) {
+    hook_note("contract_set_order_browse", fn != nullptr);
+    order_browse = fn;
+}
+
+// The pick list is the header screen's own (its texts there).
+int cross_reference_browse(char* code) {
+    char number[11];
+    std::snprintf(number, sizeof number, "%s", code ? text(std::string_view(code)).c_str() : "");
+    const int choice = pcselbrw({"purchase_orders", "contracts"});
+    int chosen = 0;
+    if (choice == 2) {
+        if (!order_browse) {
+            fpopmsg("no_browse");
+            return 0;
+        }
+        chosen = order_browse(number) == 9 ? 1 : 0;
+    } else if (choice == 3) {
+        const bool was = filters.contracts;
+        posched_browse_contracts(true);
+        chosen = po_schedule_browse(number);
+        posched_browse_contracts(was);
+    }
+    if (!chosen) return 0;
+    std::snprintf(code, 11, "%s", text(std::string_view(number)).c_str());
+    return 1;
 }

@@ -9,6 +9,7 @@
 
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/screen_scripted.h"
 #include "records/access/record_access.h"
 #include "records/testing/backend_company.h"
 
@@ -64,6 +65,68 @@ TEST_P(ContractBrowse, BuyerWithAQuoteSelectsExactlyItsContracts) {
     EXPECT_EQ(posched_browse_sql_filter(true), "kind != 'A'");
     EXPECT_EQ(posched_browse_sql_filter(false), "type != 'A'");
     EXPECT_TRUE(posched_browse_row_shown(reinterpret_cast<const char*>(&row)) == (row.kind != 'A'));
+}
+
+// The contract header browse of order entry shows the supplier's open
+// contracts only: never a complete one, a schedule, or another supplier's.
+TEST_P(ContractBrowse, TheHeaderBrowseShowsTheSuppliersOpenContracts) {
+    common_test::set_projects({"DA0534"}, company());
+    common_test::see_projects();
+    common_test::clear_table(path_of(POSCHED_FILE, "posched.m").c_str());
+    common_test::clear_table(path_of(POSCHDC_FILE, "poschdc.m").c_str());
+    put("K1", 'A', "CLERK");
+    put("K2", 'A', "CLERK");
+    put("K3", 'A', "CLERK", "SUP2");
+    put("S1", 'C', "CLERK");
+    {
+        contract_header h{};
+        contract_header_terms t{};
+        ASSERT_GE(contract_header_read(3, "K2", 0, h, t), 0);
+        t.complete[0] = 'Y';
+        ASSERT_GE(contract_header_rewrite(3, h, t), 0);
+    }
+    char number[11] = "";
+    std::string t = screen_scripted("F9\n", [&] { EXPECT_EQ(contract_header_browse(number, "SUP1", ""), 1); });
+    EXPECT_STREQ(number, "K1") << t;
+    for (const char* hidden : {"K2", "K3", "S1"}) EXPECT_FALSE(t.find(hidden) != std::string::npos) << hidden << "\n" << t;
+    // Without a supplier every supplier's open contracts; F4 shows the
+    // highlighted one in the contract enquiry and the browse goes on.
+    number[0] = '\0';
+    t = screen_scripted("DOWN\nF4\nF1\nF9\n", [&] { EXPECT_EQ(contract_header_browse(number, "", ""), 1); });
+    EXPECT_STREQ(number, "K3") << t;
+    EXPECT_TRUE(t.find("F4 Enquiry") != std::string::npos) << t;
+    const size_t enquiry = t.find("FORM contract_header");
+    ASSERT_NE(enquiry, std::string::npos) << t;
+    EXPECT_NE(t.find("schedule = \"K3\"", enquiry), std::string::npos) << t;
+}
+
+// A cross reference is chosen from the contracts (in contract mode, the
+// schedule left out) or from the purchase orders, which purchase order
+// entry provides: without it the clerk is told there is no list.
+TEST_P(ContractBrowse, ACrossReferenceComesFromTheContractsOrTheOrders) {
+    common_test::set_projects({"DA0534"}, company());
+    common_test::see_projects();
+    common_test::clear_table(path_of(POSCHED_FILE, "posched.m").c_str());
+    common_test::clear_table(path_of(POSCHDC_FILE, "poschdc.m").c_str());
+    put("K1", 'A', "CLERK");
+    put("S1", 'C', "CLERK");
+    posched_browse_contracts(false);
+    char code[11] = "OLD";
+    std::string t = screen_scripted("DOWN\nF9\nF9\n", [&] { EXPECT_EQ(cross_reference_browse(code), 1); });
+    EXPECT_STREQ(code, "K1") << t;
+    EXPECT_EQ(t.find("S1"), std::string::npos) << t;
+    contract_set_order_browse(nullptr);
+    std::snprintf(code, sizeof code, "OLD");
+    t = screen_scripted("F9\nENTER\n", [&] { EXPECT_EQ(cross_reference_browse(code), 0); });
+    EXPECT_STREQ(code, "OLD");
+    EXPECT_NE(t.find("POPUP no_browse"), std::string::npos) << t;
+    contract_set_order_browse([](char* number) {
+        std::snprintf(number, 11, "000777");
+        return 9;
+    });
+    t = screen_scripted("F9\n", [&] { EXPECT_EQ(cross_reference_browse(code), 1); });
+    EXPECT_STREQ(code, "000777") << t;
+    contract_set_order_browse(nullptr);
 }
 
 BACKEND_TESTS(ContractBrowse);

@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "common/purchasing/contracts/contract_browses.h"
+#include "common/purchasing/contracts/contract_currency.h"
+#include "common/purchasing/contracts/contract_header_view.h"
+#include "common/orders/prices/price_entry.h"
+#include "common/orders/price_browses/price_browses.h"
+#include "common/purchasing/purchase_enquiry/user_location_use.h"
+#include "common/screens/browses/common_browses.h"
 #include "common/purchasing/contracts/contract_orders.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
@@ -15,6 +21,9 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/screens/maintenance/mask_numbers.h"
 #include "platform/base/dates.h"
+#include "platform/db/company.h"
+#include "records/catalogue/company_paths.h"
+#include "records/services/narrative_codes.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -40,6 +49,7 @@ namespace {
 
 constexpr int PODET_FILE = 47;
 constexpr int NLUACT_FILE = 574;
+constexpr int POLIST_FILE = 11;
 
 posched_line_services services;
 
@@ -86,40 +96,20 @@ bool acting_user_allowed(const char* typed) {
     return right;
 }
 
-void show_header(entry_state& s, const contract_header& h, const contract_header_terms& t) {
-    const char* f = s.header_form;
-    put(f, "schedule", text(field_text(h.schedule)));
-    put(f, "type_msg", fmsg(h.kind == 'A' ? "type_A" : h.kind == 'B' ? "type_B" : "type_C"));
-    put(f, "supplier_code", text(field_text(h.supplier_code)));
-    put(f, "supplier_ref", text(field_text(h.supplier_ref)));
-    put(f, "pl_company", text(field_text(h.pl_company)));
-    put(f, "nl_company", text(field_text(h.nl_company)));
-    put(f, "suspended", std::string(1, h.suspended));
-    put(f, "expiry_date", h.expiry_date ? datconv(h.expiry_date) : "");
-    put(f, "description", text(field_text(h.description)));
-    put(f, "create_date", h.create_date ? datconv(h.create_date) : "");
-    const int vd = contract_value_decimals();
-    if (h.kind != 'B') {
-        put(f, "max_value", money(h.max_value, vd));
-        put(f, "max_value_action", money(h.max_value_action, vd));
-        put(f, "value", money(h.value, vd));
-    }
-    if (h.kind == 'A') {
-        put(f, "complete", std::string(1, t.complete[0] ? t.complete[0] : 'N'));
-        put(f, "print_status", std::string(1, t.print_status[0] ? t.print_status[0] : 'N'));
-        put(f, "payment_terms", text(field_text(t.payment_terms)));
-        put(f, "delivery_terms", text(field_text(t.delivery_terms)));
-        put(f, "suspended_reason", text(field_text(t.suspended_reason)));
-        char rate[32];
-        std::snprintf(rate, sizeof rate, "%.*f", text(syskey_get("EXCHROUND", "00")) == "NO" ? 9 : 6, t.contract_rate);
-        put(f, "contract_rate", rate);
-    }
-}
-
 }  // namespace
 
 void posched_set_line_services(const posched_line_services& s) { services = s; }
 posched_line_services posched_line_services_now() { return services; }
+
+bool posched_schedule_action(const char* user, contract_header& header, contract_header_terms& terms,
+                             const char* po_type) {
+    if (!services.schedule_action) {
+        fpopmsg("action_not_in_use");
+        return false;
+    }
+    services.schedule_action(user, header, terms, po_type);
+    return true;
+}
 
 bool posched_type_valid(char type) { return type == 'B' || type == 'C'; }
 
@@ -530,6 +520,109 @@ int key_entry(entry_state& s, int handle, contract_header& header, contract_head
     }
 }
 
+// True when code names this company or a purchase company of it.
+bool posched_po_company(const std::string& code) {
+    if (code.empty()) return false;
+    if (code == text(_wdname)) return true;
+    char record[WORKDIR_ROW + 1] = {};
+    return ReadComp(code.c_str(), record) == 0 && co_is_po_company(record);
+}
+
+// F2 on a field of the header screen: the browse of what the field holds.
+void header_field_browse(const char* field, contract_header& h, contract_header_terms& t, plsupp_row& supplier) {
+    const std::string name = field ? field : "";
+    char code[64] = {};
+    if (name == "supplier_code") {
+        std::snprintf(code, sizeof code, "%.8s", text(field_text(h.supplier_code)).c_str());
+        plsupp_row row{};
+        const std::string before = text(field_text(h.supplier_code));
+        if (!browse_generic(-1, code, fmsg("suppliers").c_str(), 0, 0, text(field_text(h.pl_company)).c_str(), 1, 0,
+                            &row))
+            return;
+        field_set(h.supplier_code, text(field_text(row.supplier)));
+        posched_supplier_read(h, supplier);
+        if (text(field_text(h.price_list)).empty() || before != text(field_text(h.supplier_code)))
+            field_set(h.price_list, text(field_text(supplier.price_list)));
+    } else if (name == "pl_company") {
+        std::snprintf(code, sizeof code, "%.8s", text(field_text(h.pl_company)).c_str());
+        if (dir_browse(code, co_is_po_company) == -1) field_set(h.pl_company, text(code));
+    } else if (name == "price_list") {
+        if (plist_browse_po(text(field_text(h.supplier_code)).c_str(), code)) field_set(h.price_list, text(code));
+    } else if (name == "delivery_address") {
+        if (using_da0769()) {
+            posched_delivery_choose(h, t);
+        } else {
+            std::snprintf(code, sizeof code, "%.10s", text(field_text(t.del_addr_code)).c_str());
+            if (gen_addr_browse(code)) field_set(t.del_addr_code, text(code));
+        }
+    } else if (name == "location_code") {
+        std::snprintf(code, sizeof code, "%.10s", text(field_text(t.location)).c_str());
+        const posched_header_browses& b = posched_header_browses_in_use();
+        if (!b.location) fpopmsg("no_browse");
+        else if (b.location(code, "")) field_set(t.location, text(code));
+    } else if (name == "suspended_reason" || name == "payment_terms" || name == "delivery_terms") {
+        const char* type = name == "suspended_reason" ? "058" : name == "payment_terms" ? "060" : "059";
+        char* target = name == "suspended_reason" ? t.suspended_reason
+                       : name == "payment_terms" ? t.payment_terms
+                                                 : t.delivery_terms;
+        const size_t width = name == "suspended_reason" ? sizeof t.suspended_reason
+                             : name == "payment_terms"  ? sizeof t.payment_terms
+                                                        : sizeof t.delivery_terms;
+        char chosen[16] = {};
+        std::snprintf(chosen, sizeof chosen, "%s", text(field_text(target, width)).c_str());
+        // Payment terms keep 4 characters of the code.
+        if (narr_code_browse(type, chosen, nullptr) == -1) field_set(target, width, text(chosen).substr(0, width - 1));
+    } else if (name.rfind("cross_reference_", 0) == 0) {
+        const int i = name.back() - '1';
+        const posched_header_browses& b = posched_header_browses_in_use();
+        if (i < 0 || i > 4 || !b.cross_reference) {
+            fpopmsg("no_browse");
+        } else if (b.cross_reference(code)) {
+            field_pad(t.cross_references + 11 * i, 10, text(code).substr(0, 10));
+        }
+    } else {
+        fpopmsg("no_browse");
+    }
+}
+
+// The checks of F9 beyond the header's own values: delivery address,
+// location, stopped supplier, the rate of a supplier without currency and
+// the narrative codes of a contract. The message key of the refusal ("" when
+// its pop-up was shown already) with *field set; "" and no field when all pass.
+std::string header_side_checks(contract_header& h, contract_header_terms& t, const plsupp_row& supplier,
+                               std::string& prev_delivery, const char** field) {
+    auto fail = [&](const char* key, const char* at) {
+        *field = at;
+        return std::string(key);
+    };
+    const std::string code = text(field_text(t.del_addr_code));
+    if (using_da0238() && using_da0769() && code != prev_delivery) {
+        t.del_addr_source[0] = ' ';
+        posched_delivery_fill(h, t);
+        prev_delivery = code;
+    }
+    if (using_da0238()) {
+        char source = t.del_addr_source[0] ? t.del_addr_source[0] : ' ';
+        if (!poreq_delivery_address(code.c_str(), &source)) return fail("unknown_del_address", "delivery_address");
+    }
+    const std::string location = text(field_text(t.location));
+    if (using_da0361() && !location.empty() && !poreq_location_exists(location.c_str())) {
+        fpopmsg("loc_code_not_found", location);
+        return fail("", "location_code");
+    }
+    if (posched_supplier_stopped(supplier)) return fail("supplier_stopped", "supplier_code");
+    if (h.kind != 'A') return "";
+    if (t.contract_rate > 0 && text(field_text(supplier.currency)).empty()) {
+        fpopmsg("contract_rate_zero");
+        t.contract_rate = 0;
+    }
+    if (!narr_code_check("058", text(field_text(t.suspended_reason)).c_str(), 1, 1))
+        return fail("", "suspended_reason");
+    if (!narr_code_check("060", text(field_text(t.payment_terms)).c_str(), 1, 1)) return fail("", "payment_terms");
+    if (!narr_code_check("059", text(field_text(t.delivery_terms)).c_str(), 1, 1)) return fail("", "delivery_terms");
+    return "";
+}
+
 // The header screen: 9 accepted, 5 delete confirmed, 1 left.
 int header_screen(entry_state& s, contract_header& h, contract_header_terms& t) {
     openform(s.header_form);
@@ -538,67 +631,160 @@ int header_screen(entry_state& s, contract_header& h, contract_header_terms& t) 
     const bool was_suspended = h.suspended == 'Y';
     const bool was_complete = t.complete[0] == 'Y';
     const bool is_new = s.created;
+    const bool delivery_lines = using_da0238() && using_da0769();
+    const bool by_list = std::string(syskey_get("POPRICING", "00")).substr(0, 1) == "P";
     // A new header buys in the current company unless the form says otherwise.
     if (is_new && text(field_text(h.pl_company)).empty()) field_set(h.pl_company, std::string(_wdname).substr(0, 8));
-    show_header(s, h, t);
-    const int vd = contract_value_decimals();
-    char supplier[9], supplier_ref[21], pl_company[9], nl_company[17], suspended[2] = {h.suspended, 0};
-    char expiry[11], description[21], max_value[21], max_action[21];
+    plsupp_row supplier{};
+    posched_supplier_read(h, supplier);
+    posched_currency_setup(text(field_text(h.pl_company)).c_str(), text(field_text(supplier.currency)).c_str(), t, h,
+                           s.existing);
+    posched_header_display(s.header_form, h, supplier, t);
+    posched_supplier_show(s.header_form, supplier);
+    std::string prev_supplier = text(field_text(h.supplier_code));
+    std::string prev_company = text(field_text(h.pl_company));
+    std::string prev_delivery = text(field_text(t.del_addr_code));
+    char location_use[2] = {' ', 0};
+    if (using_da0361()) pouser_location_use(h.buyer, location_use);
+    const int vd = posched_value_decimals();
+    char supplier_code[9], supplier_ref[21], pl_company[9], nl_company[17], del_code[11], suspended[2] = {h.suspended, 0};
+    char price_list[4], expiry[11], description[21], max_value[21], max_action[21], location[11], consolidate[2];
     char complete[2] = {t.complete[0] ? t.complete[0] : 'N', 0}, print_status[2] = {t.print_status[0] ? t.print_status[0] : 'N', 0};
     char payment[5], delivery[11], reason[11], rate[21];
-    std::snprintf(supplier, sizeof supplier, "%s", text(field_text(h.supplier_code)).c_str());
-    std::snprintf(supplier_ref, sizeof supplier_ref, "%s", text(field_text(h.supplier_ref)).c_str());
-    std::snprintf(pl_company, sizeof pl_company, "%s", text(field_text(h.pl_company)).c_str());
-    std::snprintf(nl_company, sizeof nl_company, "%s", text(field_text(h.nl_company)).c_str());
-    std::snprintf(expiry, sizeof expiry, "%s", h.expiry_date ? datconv(h.expiry_date).c_str() : "");
-    std::snprintf(description, sizeof description, "%s", text(field_text(h.description)).c_str());
-    std::snprintf(max_value, sizeof max_value, "%s", money(h.max_value, vd).c_str());
-    std::snprintf(max_action, sizeof max_action, "%s", money(h.max_value_action, vd).c_str());
-    std::snprintf(payment, sizeof payment, "%s", text(field_text(t.payment_terms)).c_str());
-    std::snprintf(delivery, sizeof delivery, "%s", text(field_text(t.delivery_terms)).c_str());
-    std::snprintf(reason, sizeof reason, "%s", text(field_text(t.suspended_reason)).c_str());
-    std::snprintf(rate, sizeof rate, "%.6f", t.contract_rate);
-    // The supplier, companies and rate of a contract that orders were
-    // raised against stay as they are.
+    char xref[5][11] = {};
+    auto load = [&] {
+        std::snprintf(supplier_code, sizeof supplier_code, "%s", text(field_text(h.supplier_code)).c_str());
+        std::snprintf(supplier_ref, sizeof supplier_ref, "%s", text(field_text(h.supplier_ref)).c_str());
+        std::snprintf(pl_company, sizeof pl_company, "%s", text(field_text(h.pl_company)).c_str());
+        std::snprintf(nl_company, sizeof nl_company, "%s", text(field_text(h.nl_company)).c_str());
+        std::snprintf(del_code, sizeof del_code, "%s", text(field_text(t.del_addr_code)).c_str());
+        std::snprintf(price_list, sizeof price_list, "%s", text(field_text(h.price_list)).c_str());
+        std::snprintf(expiry, sizeof expiry, "%s", h.expiry_date ? datconv(h.expiry_date).c_str() : "");
+        std::snprintf(description, sizeof description, "%s", text(field_text(h.description)).c_str());
+        std::snprintf(max_value, sizeof max_value, "%s", money(h.max_value, vd).c_str());
+        std::snprintf(max_action, sizeof max_action, "%s", money(h.max_value_action, vd).c_str());
+        std::snprintf(location, sizeof location, "%s", text(field_text(t.location)).c_str());
+        std::snprintf(consolidate, sizeof consolidate, "%s", text(field_text(t.consolidated)).c_str());
+        std::snprintf(payment, sizeof payment, "%s", text(field_text(t.payment_terms)).c_str());
+        std::snprintf(delivery, sizeof delivery, "%s", text(field_text(t.delivery_terms)).c_str());
+        std::snprintf(reason, sizeof reason, "%s", text(field_text(t.suspended_reason)).c_str());
+        std::snprintf(rate, sizeof rate, "%.*f", posched_rate_decimals(), t.contract_rate);
+        for (int i = 0; i < 5; ++i)
+            std::snprintf(xref[i], sizeof xref[i], "%s", text(field_text(t.cross_references + 11 * i, 11)).c_str());
+    };
+    load();
+    // The supplier, companies, delivery address and rate of a contract that
+    // orders were raised against stay as they are.
     const bool open_fields = is_new || (h.kind == 'A' && h.value == 0);
+    const bool rate_key = using_da0659() && h.kind == 'A' && open_fields;
     int start_field = 1;
+    bool typed_expiry_bad = false;
     for (;;) {
         int n = 0;
-        const char* names[24] = {};
+        const char* names[40] = {};
+        auto use = [&](const char* name, char* buffer, size_t size, const char* format) {
+            usefield(++n, name, 0, field_ref(buffer, size), format);
+            names[n] = name;
+        };
         if (open_fields) {
-            usefield(++n, "supplier_code", 0, field_ref(supplier), "S8"), names[n] = "supplier_code";
-            usefield(++n, "supplier_ref", 0, field_ref(supplier_ref), "S20"), names[n] = "supplier_ref";
-            usefield(++n, "pl_company", 0, field_ref(pl_company), "S8"), names[n] = "pl_company";
-            usefield(++n, "nl_company", 0, field_ref(nl_company), "S16"), names[n] = "nl_company";
+            use("supplier_code", supplier_code, sizeof supplier_code, "S8");
+            use("supplier_ref", supplier_ref, sizeof supplier_ref, "S20");
+            use("pl_company", pl_company, sizeof pl_company, "S8");
+            use("nl_company", nl_company, sizeof nl_company, "S16");
+            if (using_da0238()) use("delivery_address", del_code, sizeof del_code, "S10");
         }
-        usefield(++n, "suspended", 0, field_ref(suspended), "U1"), names[n] = "suspended";
-        usefield(++n, "expiry_date", 0, field_ref(expiry), "S8"), names[n] = "expiry_date";
-        usefield(++n, "description", 0, field_ref(description), "S20"), names[n] = "description";
+        use("suspended", suspended, sizeof suspended, "U1");
+        if (by_list) use("price_list", price_list, sizeof price_list, "S3");
+        use("expiry_date", expiry, sizeof expiry, "S8");
+        use("description", description, sizeof description, "S20");
         if (h.kind != 'B') {
-            usefield(++n, "max_value", 0, field_ref(max_value), "S20"), names[n] = "max_value";
-            usefield(++n, "max_value_action", 0, field_ref(max_action), "S20"), names[n] = "max_value_action";
+            use("max_value", max_value, sizeof max_value, "S20");
+            use("max_value_action", max_action, sizeof max_action, "S20");
         }
+        if (using_da0361() && location_use[0] == 'A') use("location_code", location, sizeof location, "S10");
+        if (using_da0682()) use("consolidate", consolidate, sizeof consolidate, "S1");
         if (h.kind == 'A') {
-            if (!was_complete) usefield(++n, "complete", 0, field_ref(complete), "U1"), names[n] = "complete";
-            usefield(++n, "print_status", 0, field_ref(print_status), "S1"), names[n] = "print_status";
+            if (!was_complete) use("complete", complete, sizeof complete, "U1");
+            use("print_status", print_status, sizeof print_status, "S1");
             if (h.value == 0 || text(syskey_get("POUPDTERMS", "00")) == "YES") {
-                usefield(++n, "payment_terms", 0, field_ref(payment), "S4"), names[n] = "payment_terms";
-                usefield(++n, "delivery_terms", 0, field_ref(delivery), "S10"), names[n] = "delivery_terms";
+                use("payment_terms", payment, sizeof payment, "S4");
+                use("delivery_terms", delivery, sizeof delivery, "S10");
             }
-            usefield(++n, "suspended_reason", 0, field_ref(reason), "S10"), names[n] = "suspended_reason";
-            if (open_fields) usefield(++n, "contract_rate", 0, field_ref(rate), "S10"), names[n] = "contract_rate";
+            use("suspended_reason", reason, sizeof reason, "S10");
+            // Two-leg rates are set on F4 only.
+            if (open_fields && !using_da0659()) use("contract_rate", rate, sizeof rate, "S10");
+            static const char* const xref_names[] = {"cross_reference_1", "cross_reference_2", "cross_reference_3",
+                                                     "cross_reference_4", "cross_reference_5"};
+            for (int i = 0; i < 5; ++i) use(xref_names[i], xref[i], sizeof xref[i], "S10");
         }
-        fkeys(fmsg(s.existing ? "header_keys_5" : "header_keys"));
-        if (s.existing)
-            allowkey({1, 5, 9, 0});
-        else
-            allowkey({1, 9, 0});
+        if (start_field > n) start_field = 1;
+        std::string keys = fmsg(s.existing ? "header_keys_5" : "header_keys");
+        std::vector<int> allowed = {1, 8, 9};
+        if (is_new || s.contracts || by_list) {
+            keys += "  " + fmsg("f2_browse");
+            allowed.push_back(2);
+        }
+        if (s.existing) allowed.push_back(5);
+        if (delivery_lines) {
+            keys += "  " + fmsg("f7_delivery_address");
+            allowed.push_back(7);
+        }
+        if (rate_key) {
+            keys += "  " + fmsg("F4_EMU_Rates");
+            allowed.push_back(4);
+        }
+        fkeys(keys);
+        allowed.push_back(0);
+        allowkey(allowed.data());
         const int k = newget(start_field, 0);
+        const int at = fieldnum >= 1 && fieldnum <= n ? fieldnum : 1;
+        start_field = at;
+        auto cursor_to = [&](const char* field) {
+            for (int i = 1; i <= n; ++i)
+                if (field && std::strcmp(names[i], field) == 0) start_field = i;
+        };
         if (k == 1) {
             h = start;
             t = start_terms;
+            fkeys("");
             closform(s.header_form);
             return 1;
+        }
+        // The typed fields into the row.
+        field_set(h.supplier_code, text(supplier_code));
+        field_set(h.supplier_ref, text(supplier_ref));
+        field_set(h.pl_company, text(pl_company));
+        field_set(h.nl_company, text(nl_company));
+        field_set(t.del_addr_code, text(del_code));
+        h.suspended = suspended[0];
+        field_set(h.price_list, text(price_list));
+        const std::string typed_expiry = text(expiry);
+        long day = 0;
+        typed_expiry_bad = false;
+        if (!typed_expiry.empty()) {
+            day = datchk(typed_expiry);
+            if (day <= 0) typed_expiry_bad = true;
+        }
+        if (!typed_expiry_bad) h.expiry_date = static_cast<int32_t>(day);
+        field_set(h.description, text(description));
+        h.max_value = std::atof(max_value);
+        h.max_value_action = std::atof(max_action);
+        field_set(t.location, text(location));
+        field_set(t.consolidated, text(consolidate));
+        if (h.kind == 'A') {
+            t.complete[0] = complete[0];
+            t.print_status[0] = print_status[0];
+            field_set(t.payment_terms, text(payment));
+            field_set(t.delivery_terms, text(delivery));
+            field_set(t.suspended_reason, text(reason));
+            if (open_fields && !using_da0659()) t.contract_rate = std::atof(rate);
+            for (int i = 0; i < 5; ++i) field_pad(t.cross_references + 11 * i, 10, text(xref[i]));
+        }
+        if (k == 2) {
+            header_field_browse(names[at], h, t, supplier);
+            load();
+            posched_header_display(s.header_form, h, supplier, t);
+            continue;
         }
         if (k == 5 && s.existing) {
             if (s.contracts && !contract_deletable(h, t)) {
@@ -606,53 +792,84 @@ int header_screen(entry_state& s, contract_header& h, contract_header_terms& t) 
                 continue;
             }
             if (fpopmsg("confirm_delete", text(field_text(h.schedule))) != 9) continue;
+            fkeys("");
             closform(s.header_form);
             return 5;
         }
-        if (k != 9 && k != 0) continue;
-        // The typed fields into the row.
-        field_set(h.supplier_code, text(supplier));
-        field_set(h.supplier_ref, text(supplier_ref));
-        field_set(h.pl_company, text(pl_company));
-        field_set(h.nl_company, text(nl_company));
-        h.suspended = suspended[0];
-        const std::string typed_expiry = text(expiry);
-        long day = 0;
-        if (!typed_expiry.empty()) {
-            day = datchk(typed_expiry);
-            if (day <= 0) {
-                fpopmsg("invalid_expiry", typed_expiry);
+        if (k == 7 && delivery_lines) {
+            if (text(field_text(t.del_addr_code)) != prev_delivery) {
+                t.del_addr_source[0] = ' ';
+                posched_delivery_fill(h, t);
+                prev_delivery = text(field_text(t.del_addr_code));
+            }
+            hideform(s.header_form);
+            posched_delivery_screen(h, t, open_fields);
+            load();
+            posched_header_display(s.header_form, h, supplier, t);
+            continue;
+        }
+        if (k != 9 && k != 0 && k != 8 && k != 4) continue;
+        // Company and supplier first, for F8, F9 and F4.
+        const std::string company = text(field_text(h.pl_company));
+        if (company != prev_company && !posched_po_company(company)) {
+            fpopmsg("invalid_company", company);
+            cursor_to("pl_company");
+            continue;
+        }
+        const std::string code = text(field_text(h.supplier_code));
+        const bool supplier_changed = code != prev_supplier || company != prev_company;
+        if (code.empty() || supplier_changed) {
+            plsupp_row found{};
+            if (code.empty() || !supplier_for_company(company.c_str(), code.c_str(), &found)) {
+                fpopmsg("invalid_supplier", code);
+                cursor_to("supplier_code");
+                continue;
+            }
+            supplier = found;
+            if (is_new) posched_currency_setup(company.c_str(), text(field_text(supplier.currency)).c_str(), t, h, false);
+            posched_supplier_show(s.header_form, supplier);
+            putfield(s.header_form, "supplier_name", text(field_text(supplier.name)));
+        }
+        if (by_list && (k != 4 || using_da0659())) {
+            if (supplier_changed && text(field_text(h.price_list)).empty())
+                field_set(h.price_list, text(field_text(supplier.price_list)));
+            prev_supplier = code;
+            prev_company = company;
+            std::snprintf(price_list, sizeof price_list, "%s", text(field_text(h.price_list)).c_str());
+            const int lists = FileOpen(POLIST_FILE, 1);
+            if (lists >= 0 && !price_list_check(lists, 1, text(field_text(h.price_list)).c_str(), code.c_str(), 0, 1)) {
+                cursor_to("price_list");
                 continue;
             }
         }
-        h.expiry_date = static_cast<int32_t>(day);
-        field_set(h.description, text(description));
-        h.max_value = std::atof(max_value);
-        h.max_value_action = std::atof(max_action);
-        if (h.kind == 'A') {
-            t.complete[0] = complete[0];
-            t.print_status[0] = print_status[0];
-            field_set(t.payment_terms, text(payment));
-            field_set(t.delivery_terms, text(delivery));
-            field_set(t.suspended_reason, text(reason));
-            if (open_fields) t.contract_rate = std::atof(rate);
+        prev_supplier = code;
+        prev_company = company;
+        if (k == 8) {
+            hideform(s.header_form);
+            posched_supplier_details(supplier, text(field_text(h.supplier_ref)).c_str());
+            posched_header_display(s.header_form, h, supplier, t);
+            posched_supplier_show(s.header_form, supplier);
+            continue;
         }
-        if (open_fields && text(supplier).empty()) {
-            fpopmsg("invalid_supplier", text(supplier));
-            start_field = 1;
+        if (k == 4) {
+            if (rate_key && posched_rates_key(s.header_form, supplier, t)) load();
+            continue;
+        }
+        if (typed_expiry_bad) {
+            fpopmsg("invalid_expiry", typed_expiry);
+            cursor_to("expiry_date");
             continue;
         }
         const char* field = nullptr;
-        const std::string refusal = posched_header_check(h, t, is_new, was_suspended, &field);
+        std::string refusal = posched_header_check(h, t, is_new, was_suspended, &field);
+        if (refusal.empty() && !field) refusal = header_side_checks(h, t, supplier, prev_delivery, &field);
         if (!refusal.empty() || field) {
-            if (!refusal.empty())
-                fpopmsg(refusal, text(field_text(h.schedule)));
-            start_field = 1;
-            for (int i = 1; i <= n; ++i)
-                if (field && std::strcmp(names[i], field) == 0) start_field = i;
+            if (!refusal.empty()) fpopmsg(refusal, text(field_text(h.schedule)));
+            load();
+            cursor_to(field);
             continue;
         }
-        std::snprintf(reason, sizeof reason, "%s", text(field_text(t.suspended_reason)).c_str());
+        load();
         if (h.kind == 'A' && !was_complete && t.complete[0] == 'Y' && fpopmsg("complete_warning") != 9) {
             t.complete[0] = 'N';
             complete[0] = 'N';
@@ -660,7 +877,10 @@ int header_screen(entry_state& s, contract_header& h, contract_header_terms& t) 
         }
         posched_header_changed_set(std::memcmp(&start, &h, sizeof h) != 0 ||
                                    std::memcmp(&start_terms, &t, sizeof t) != 0);
+        fkeys("");
         closform(s.header_form);
+        if (!using_da0659())
+            posched_currency_setup(company.c_str(), text(field_text(supplier.currency)).c_str(), t, h, true);
         return 9;
     }
 }
@@ -735,22 +955,9 @@ int posched_entry(const char* mode, const char* kind, const char* preset, const 
         contract_lines_changed_set(false);
         posched_header_changed_set(false);
         if (s.enquiry || s.amend) {
-            openform(s.header_form);
-            show_header(s, h, t);
-            fkeys(fmsg("list_19"));
-            allowkey({1, 9, 0});
-            const int k = getkey();
-            closform(s.header_form);
-            if (k == 9) {
-                if (s.amend && h.kind == 'C') {
-                    if (services.schedule_action)
-                        services.schedule_action(s.user, h, t, s.po_type.c_str());
-                    else
-                        fpopmsg("action_not_in_use");
-                } else {
-                    lines(s, h, t);
-                }
-            }
+            plsupp_row supplier{};
+            if (posched_header_view(s.header_form, h, supplier, s.user, s.amend, t, s.po_type.c_str()) == 9)
+                lines(s, h, t);
         } else {
             const int k = header_screen(s, h, t);
             if (k == 9) {
@@ -779,5 +986,12 @@ int posched_entry(const char* mode, const char* kind, const char* preset, const 
 }
 
 int posched_entry_program(program_params params) {
+    // Started on one number from the command line there is no caller whose
+    // header stands on the screen: the program shows its own.
+    if (params[2] && *params[2]) {
+        setapp("pq", "schedule_entry", 10);
+        blkscn();
+        header(fmsg(params[1] && std::strcmp(params[1], "C") == 0 ? "contract_title" : "schedule_title"), "1.24");
+    }
     return posched_entry(params[0], params[1], params[2], params[3]);
 }

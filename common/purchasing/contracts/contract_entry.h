@@ -33,6 +33,10 @@ struct posched_line_services {
     int (*lines_copy)(const char* source, const char* target) = nullptr;
 };
 void posched_set_line_services(const posched_line_services& services);
+// The schedule action of a product schedule through the registered
+// service; false after "action_not_in_use" when none is registered.
+bool posched_schedule_action(const char* user, contract_header& header, contract_header_terms& terms,
+                             const char* po_type);
 // The services registered now, so that each later unit adds its own.
 posched_line_services posched_line_services_now();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/purchasing/contracts/contract_orders.h"
+#include "common/purchasing/contracts/contract_quantity_checks.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -41,39 +42,6 @@ std::string order_contract(const char* order_no) {
     return std::string(rtrim(field_text(x.contract_no)));
 }
 
-// The one line of the contract for the order line's item valid at its
-// required date; "" when none or several.
-std::string contract_line_for(const std::string& contract, const podet_row& line) {
-    const char type = line.line_type[0] == 'S' ? 'S' : 'P';
-    char prefix[40];
-    std::snprintf(prefix, sizeof prefix, "%-2.2s%-20.20s%-10.10s%c", std::string(field_text(line.warehouse)).c_str(),
-                  std::string(field_text(line.product)).c_str(), contract_number_key(contract.c_str()).c_str(), type);
-    const int h = FileOpen(POSCHDDM_FILE, 3);
-    if (h < 0) return "";
-    char key[RECORD_KEY_MAX + 1];
-    std::snprintf(key, sizeof key, "%s", prefix);
-    contract_line_index row{};
-    int status = ARead(h, DBI_EQUAL, key, 1, 0, &row, sizeof row);
-    if (status == MISSING) status = ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row);
-    const long day = datchk(std::string(rtrim(field_text(line.date_required))));
-    std::string found;
-    for (; status >= 0; status = ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row)) {
-        if (std::memcmp(&row, prefix, 33) != 0) break;
-        char k[CONTRACT_LINE_KEY + 1];
-        std::snprintf(k, sizeof k, "%s000000%-4.4s", contract_number_key(contract.c_str()).c_str(),
-                      std::string(row.line_number, 4).c_str());
-        contract_line cl{};
-        contract_line_terms terms{};
-        FXMarkColumns(POSCHEDD_FILE, POSCHDDC_FILE);
-        FileReadx(POSCHEDD_FILE, 3, -1, 'D', 1, k, 0, &cl, &terms, 0, sizeof cl, sizeof terms);
-        if (errcode < 0) continue;
-        if (day && (day < terms.line_start_date || day > terms.line_end_date)) continue;
-        if (!found.empty()) return "";
-        found = std::string(row.line_number, 4);
-    }
-    return found;
-}
-
 }  // namespace
 
 int contract_lists_item(const char* contract, const podet_row& line, char kind) {
@@ -93,7 +61,7 @@ const char* contract_po_line_actuals(const pohead_row& header, const podet_row* 
         if (!line) return "";
         contract = order_contract(header.order_no);
         if (contract.empty()) return "";
-        number = contract_line_for(contract, *line);
+        number = contract_item_line(contract.c_str(), *line);
         if (number.empty()) return "";
     }
     const double delta = (line ? line->qty_ordered : 0) - (old_line ? old_line->qty_ordered : 0);

@@ -117,9 +117,8 @@ int contract_value_check(const contract_header& header, const contract_line& lin
     return -1;
 }
 
-int contract_order_total_check(const contract_header& header, const contract_line& line, const char* order_ref,
-                               const char* date_text, double quantity, char* message) {
-    double total = quantity;
+double contract_order_date_quantity(const contract_line& line, const char* order_ref, const char* date_text) {
+    double total = 0;
     const std::string ref = order_ref ? order_ref : "";
     const std::string order = (ref + std::string(14, ' ')).substr(0, 10);
     const std::string order_line = (ref + std::string(14, ' ')).substr(10, 4);
@@ -144,6 +143,12 @@ int contract_order_total_check(const contract_header& header, const contract_lin
             if (trimmed(field_text(po.date_required)) == trimmed(date_text ? date_text : "")) total += po.qty_ordered;
         }
     }
+    return total;
+}
+
+int contract_order_total_check(const contract_header& header, const contract_line& line, const char* order_ref,
+                               const char* date_text, double quantity, char* message) {
+    const double total = quantity + contract_order_date_quantity(line, order_ref, date_text);
     if (line.max_qty_action > 0 && total > line.max_qty_action) {
         say(message, "contract_po_qty");
         return 0;

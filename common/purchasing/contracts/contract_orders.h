@@ -27,6 +27,9 @@ int contract_qty_tolerance_check(const contract_line& line, contract_line_terms&
 int contract_value_action_check(const contract_header& header, const contract_line& line, double quantity,
                                 char* message);
 int contract_value_check(const contract_header& header, const contract_line& line, double quantity, char* message);
+// What the other lines of the order (order_ref's order, less its line when
+// it names one) on the required date date_text order of the contract line.
+double contract_order_date_quantity(const contract_line& line, const char* order_ref, const char* date_text);
 int contract_order_total_check(const contract_header& header, const contract_line& line, const char* order_ref,
                                const char* date_text, double quantity, char* message);
 

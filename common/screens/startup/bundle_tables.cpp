@@ -52,6 +52,7 @@ extern const program_table_entry vestrap_unlisted[] = {
     {"contract_display", contract_display_program},
     {"pay_receipt_entry", pay_receipt_entry},
     {"poreq_print_program", poreq_print_program},
+    {"posched_action_main", posched_action_main},
     {"posched_entry", posched_entry_program},
     {"scord", scord},
     {"vstr_porecp", vstr_porecp},
@@ -59,12 +60,14 @@ extern const program_table_entry vestrap_unlisted[] = {
 };
 
 extern const program_table_entry vestrad_unlisted[] = {
+    {"cash_entry", cash_entry},
     {"charge_scheme_entry_main", charge_scheme_entry_main},
     {"configuration_maint", configuration_maint_program},
     {"desppk_run", desppk_run},
     {"op_release_stopped_orders", op_release_stopped_orders},
     {"pay_receipt_entry", pay_receipt_entry},
     {"rbcont", rbcont},
+    {"refund_entry", refund_entry},
     {"tplan_export_main", tplan_export_main},
     {nullptr, nullptr},
 };

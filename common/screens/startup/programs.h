@@ -31,6 +31,8 @@ int vstr_stkwhcpy(program_params params);
 int vstr_porecp(program_params params);
 // vestrap: the contract display, contract lines by ranges.
 int contract_display_program(program_params params);
+// One schedule action on its own: "vestrap posched_action_main SCHEDULE [DATE]".
+int posched_action_main(program_params params);
 // vestrap: purchase orders for the subcontracted operations of works
 // orders.
 int scord(program_params params);
@@ -38,6 +40,9 @@ int scord(program_params params);
 int poreq_print_program(program_params params);
 // vestrap and vestrad: cash-book payments ("P") and receipts ("R").
 int pay_receipt_entry(program_params params);
+// vestrad: the posting of a stored batch of sales cash or of refunds.
+int cash_entry(program_params params);
+int refund_entry(program_params params);
 // vestrad: despatch by pick list; the release of stopped orders;
 // transport-plan batches.
 int desppk_run(program_params params);

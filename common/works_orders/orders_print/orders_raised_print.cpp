@@ -75,12 +75,13 @@ int mr_order_print_line(int kind, const void* works_order, const void* po_line, 
     setapp("mr", "mr_order_print", 10);
     const std::string act(action && *action ? mr_action_text(action[0]) : "");
     if (kind == 'P') {
+        // The quantity in the line's own unit, the one printed beside it.
         const auto& l = *static_cast<const podet_row*>(po_line);
         printfld("order_line", "order_type", fmsg("purchase_order"), "order",
                  text(l.order_no, sizeof l.order_no) + text(l.order_line_no, sizeof l.order_line_no), "warehouse",
                  text(l.warehouse, sizeof l.warehouse), "product", text(l.product, sizeof l.product), "description",
                  text(l.description, sizeof l.description), "quantity",
-                 quantity(l.qty_ordered, l.trans_unit_dp, sizeof l.trans_unit_dp), "units",
+                 quantity(l.tran_order_qty, l.trans_unit_dp, sizeof l.trans_unit_dp), "units",
                  text(l.unit_code, sizeof l.unit_code), "order_date", "", "due_date",
                  text(l.date_required, sizeof l.date_required), "action", act);
     } else if (kind == 'Q') {

@@ -51,7 +51,10 @@ TEST(OrdersRaisedPrint, EachOrderIsALineWithItsAction) {
                   field_set(p.order_line_no, "001");
                   field_set(p.product, "CLOTH");
                   field_set(p.trans_unit_dp, "0");
-                  p.qty_ordered = 12;
+                  field_set(p.unit_code, "BOX");
+                  // 12 boxes of a dozen: the line's own quantity is printed.
+                  p.qty_ordered = 144;
+                  p.tran_order_qty = 12;
                   EXPECT_EQ(mr_order_print_line('P', nullptr, &p, "mr_orders_run", "N", nullptr), 0);
                   mr_orders_print_close(spool, status, "mr_orders_run");
               }, "", "t1", false).status,
@@ -62,6 +65,8 @@ TEST(OrdersRaisedPrint, EachOrderIsALineWithItsAction) {
     EXPECT_NE(text.find("15/04/26"), std::string::npos) << text;
     EXPECT_NE(text.find("NEW"), std::string::npos) << text;
     EXPECT_NE(text.find("PO0042001"), std::string::npos) << text;
+    EXPECT_NE(text.find("12 "), std::string::npos) << text;
+    EXPECT_EQ(text.find("144"), std::string::npos) << text;
     EXPECT_NE(text.find("Orders raised: 2"), std::string::npos) << text;
     EXPECT_STREQ(mr_action_text('U'), "UPLIFT");
     EXPECT_STREQ(mr_action_text('Z'), "");

@@ -48,3 +48,8 @@ form fa_disposal title="Asset disposal"
   field  memo             S38   11 2  array=5
   field  fkeys            -S78  20 1
 end
+
+form fa_asset_browse title="Find the asset by"
+  field  option           -S30  1 2   array=4
+  field  fkeys            -S78  6 1
+end

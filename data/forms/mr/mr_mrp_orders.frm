@@ -9,10 +9,28 @@ form main title="MRP orders run"
   field  cutoff_date       D8    8 40  label="Cut-off date" optional
   field  order_date        S1   10 40  label="Order date: recommended or today (r/t)" init="t"
   field  background        S1   12 40  label="Run in the background (y/n)" init="n"
+  field  bom_supers        -S36 14 2
+  field  load_bom_supers   S1   14 40  init="y"
+  field  route_supers      -S36 16 2
+  field  load_route_supers S1   16 40  init="y"
+end
+
+form main_requisitions title="MRP orders run"
+  field  raise_works_orders Y1   2 40  label="Raise works orders (y/n)" init="y"
+  field  purchase_type     L1    3 40  label="Purchases: orders, requisitions, none (p/r/n)" init="p"
+  field  no_due_date       S1    4 40  label="Reject zero due dates (y/n)" init="y"
+  field  load_routes       S1    6 40  label="Load routes (y/n)" init="n"
+  field  cutoff_date       D8    8 40  label="Cut-off date" optional
+  field  order_date        S1   10 40  label="Order date: recommended or today (r/t)" init="t"
+  field  background        S1   12 40  label="Run in the background (y/n)" init="n"
+  field  bom_supers        -S36 14 2
+  field  load_bom_supers   S1   14 40  init="y"
+  field  route_supers      -S36 16 2
+  field  load_route_supers S1   16 40  init="y"
 end
 
 form main_purch title="Raise a purchase order"
-  field  purch_req         -S1   2 40  label="Purchase order"
+  field  purch_req         S1    2 40  label="Purchase order or requisition (p/r)" init="p"
   field  no_due_date       S1    4 40  label="Reject zero due dates (y/n)" init="y"
   field  load_routes       -S1   6 40  label="Load routes"
   field  cutoff_date       D8    8 40  label="Cut-off date" optional
@@ -26,6 +44,10 @@ form main_works title="Raise a works order"
   field  cutoff_date       D8    8 40  label="Cut-off date" optional
   field  order_date        S1   10 40  label="Order date: recommended or today (r/t)" init="t"
   field  background        S1   12 40  label="Run in the background (y/n)" init="y"
+  field  bom_supers        -S36 14 2
+  field  load_bom_supers   S1   14 40  init="y"
+  field  route_supers      -S36 16 2
+  field  load_route_supers S1   16 40  init="y"
 end
 
 form tickover title="MRP orders run"
@@ -43,6 +65,16 @@ form results title="MRP orders run: results"
   field  raised_wo         -S4   5 40  label="Works orders raised"
   field  invalid_po        -S4   7 40  label="Purchase recommendations rejected"
   field  invalid_wo        -S4   8 40  label="Works recommendations rejected"
+end
+
+form results2 title="MRP orders run: results"
+  field  message           -S60  2 2
+  field  raised_po         -S4   4 40  label="Purchase orders raised"
+  field  raised_pq         -S4   5 40  label="Requisitions raised"
+  field  raised_wo         -S4   6 40  label="Works orders raised"
+  field  invalid_po        -S4   8 40  label="Purchase recommendations rejected"
+  field  invalid_pq        -S4   9 40  label="Requisition recommendations rejected"
+  field  invalid_wo        -S4  10 40  label="Works recommendations rejected"
 end
 
 form exclusive title="MRP orders run"

@@ -638,3 +638,10 @@ form manual_discount title="Discounts"
   field  discount    -S20  4 12  array=10
   field  new_price   -S20  4 34  array=10
 end
+
+# How many copies of an asset template the line takes for the rest of its
+# quantity.
+form copy_templates title="Copy asset template"
+  field  num_p            -S40  1 2
+  field  num              N10   2 20  label="Copies"
+end

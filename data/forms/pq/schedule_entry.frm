@@ -22,45 +22,58 @@ end
 form contract_header title="Contract"
   field  schedule          -S10  5 16 label="Contract"
   field  type_msg          -S20  5 30
+  field  create_date       -S8   5 62 label="Created"
   field  supplier_code     -S8   6 16 label="Supplier"
-  field  supplier_ref      -S20  6 40 label="Reference"
+  field  supplier_name     -S20  6 26
+  field  supplier_ref      -S20  6 58 label="Reference"
   field  pl_company        -S8   7 16 label="PL company"
   field  nl_company        -S16  7 40 label="NL company"
+  field  currency_code     -S3   7 71 label="Currency"
   field  suspended         -S1   8 16 label="Suspended"
   field  suspended_reason  -S10  8 40 label="Reason"
+  field  supplier_pay_terms -S4  8 71 label="Supp terms"
   field  expiry_date       -S8   9 16 label="Expires"
-  field  create_date       -S8   9 40 label="Created"
+  field  price_list        -S3   9 58 label="Price list" optional
   field  description       -S20  10 16 label="Description"
+  field  delivery_address  -S10  10 58 label="Delivery" optional
   field  max_value         -S20  11 16 label="Max value"
+  field  location_code     -S10  11 58 label="Location" optional
   field  max_value_action  -S20  12 16 label="Action value"
+  field  consolidate       -S1   12 58 label="Consol." optional
   field  value             -S20  13 16 label="Ordered"
   field  complete          -S1   14 16 label="Complete"
   field  print_status      -S1   14 40 label="Printed"
   field  payment_terms     -S4   15 16 label="Pay terms"
   field  delivery_terms    -S10  15 40 label="Del terms"
   field  contract_rate     -S10  16 16 label="Rate"
+  field  cross_reference_1 -S10  17 16 label="Cross refs"
+  field  cross_reference_2 -S10  17 28
+  field  cross_reference_3 -S10  17 40
+  field  cross_reference_4 -S10  17 52
+  field  cross_reference_5 -S10  17 64
 end
 
 form sched_header title="Schedule"
   field  schedule          -S10  5 16 label="Schedule"
   field  type_msg          -S20  5 30
+  field  create_date       -S8   5 62 label="Created"
   field  supplier_code     -S8   6 16 label="Supplier"
-  field  supplier_ref      -S20  6 40 label="Reference"
+  field  supplier_name     -S20  6 26
+  field  supplier_ref      -S20  6 58 label="Reference"
   field  pl_company        -S8   7 16 label="PL company"
   field  nl_company        -S16  7 40 label="NL company"
+  field  currency_code     -S3   7 71 label="Currency"
   field  suspended         -S1   8 16 label="Suspended"
+  field  supplier_pay_terms -S4  8 71 label="Supp terms"
   field  expiry_date       -S8   9 16 label="Expires"
-  field  create_date       -S8   9 40 label="Created"
+  field  price_list        -S3   9 58 label="Price list" optional
   field  description       -S20  10 16 label="Description"
+  field  delivery_address  -S10  10 58 label="Delivery" optional
   field  max_value         -S20  11 16 label="Max value" optional
+  field  location_code     -S10  11 58 label="Location" optional
   field  max_value_action  -S20  12 16 label="Action value" optional
+  field  consolidate       -S1   12 58 label="Consol." optional
   field  value             -S20  13 16 label="Ordered" optional
-  field  complete          -S1   14 16 optional
-  field  print_status      -S1   14 40 optional
-  field  payment_terms     -S4   15 16 optional
-  field  delivery_terms    -S10  15 40 optional
-  field  suspended_reason  -S10  8 40 optional
-  field  contract_rate     -S10  16 16 optional
 end
 
 form contract_line_header title="Contract lines"
@@ -162,4 +175,36 @@ end
 
 form comment_entry title="Comment"
   field  comment_text     S40   10 16 label="Comment"
+end
+
+# The delivery address of a header (F7) and the supplier's details (F8).
+form delivery title="Delivery address"
+  field  delivery_code   -S10  6 15  label="Delivery"
+  field  source_msg      -S20  6 30
+  field  delivery_name   -S33  7 15  label="Name"
+  field  address_1       -S33  8 15  label="Address"
+  field  address_2       -S33  9 15
+  field  address_3       -S33  10 15
+  field  address_4       -S33  11 15
+  field  address_5       -S33  12 15
+end
+
+form sched_supplier title="Supplier"
+  field  supplier_code     -S8   6 15 label="Supplier"
+  field  supplier_name     -S33  6 26
+  field  supplier_alpha    -S8   7 15 label="Alpha"
+  field  currency_code     -S3   7 40 label="Currency"
+  field  supplier_ref      -S20  8 15 label="Reference"
+  field  supplier_pay_terms -S4  8 50 label="Pay terms"
+  field  address_1         -S33  9 15 label="Address"
+  field  address_2         -S33  10 15
+  field  address_3         -S33  11 15
+  field  address_4         -S33  12 15
+  field  address_5         -S33  13 15
+  field  price_list_msg    -S14  14 2 optional
+  field  price_list        -S3   14 17 optional
+  field  sp_price_list_msg -S14  15 2 optional
+  field  sp_price_list     -S3   15 17 optional
+  field  supp_disc_msg     -S14  16 2 optional
+  field  discount_code     -S4   16 17 optional
 end

@@ -981,3 +981,238 @@ form another_system title="System number in use"
   text   2 2  "System number"
   field  system_number    S10  2 20
 end
+
+# An installed system with every field: where it stands, whose it is, its
+# dates and warranty, its codes and the address of its location.
+form enter_system_full title="Installed system"
+  text   1 2  "System"
+  field  system_number       -S10 1 18
+  field  notes_exist         -S5  1 76
+  text   2 2  "Description"
+  field  description         S40  2 18
+  text   3 2  "Status (A/S/T)"
+  field  system_status       U1   3 18 init="A"
+  field  status_description  U10  3 21
+  text   4 2  "Location"
+  field  location            U8   4 18
+  field  customer_name       -S32 4 28
+  text   5 2  "Owner"
+  field  owner               U8   5 18
+  field  owner_name          -S32 5 28
+  text   6 2  "Ordered"
+  field  order_date          D8   6 18
+  text   6 41 "Order number"
+  field  order_number        S10  6 58
+  text   7 2  "Birth"
+  field  birth_date          D8   7 18
+  text   7 41 "Required"
+  field  date_required       D8   7 58
+  text   8 2  "Despatched"
+  field  date_despatched     D8   8 18
+  text   8 41 "Installed"
+  field  date_installed      D8   8 58
+  text   9 2  "Warranty from"
+  field  warranty_start_date D8   9 18
+  text   9 41 "Warranty to"
+  field  warranty_end_date   D8   9 58
+  text   10 2 "Warranty term"
+  field  warranty_term       S6   10 18
+  field  warranty_term_mess  S12  10 25 init="Months"
+  text   11 2 "Disposal"
+  field  disposal_date       D8   11 18
+  text   11 41 "Reason"
+  field  disposal_reason     U10  11 58
+  text   12 2 "Territory"
+  field  territory           U10  12 18
+  text   12 41 "District"
+  field  district            U10  12 58
+  text   13 2 "Analysis"
+  field  analysis_code1      U10  13 18
+  field  analysis_code2      U10  13 29
+  field  analysis_code3      U10  13 40
+  field  analysis_code4      U10  14 18
+  field  analysis_code5      U10  14 29
+  field  analysis_code6      U10  14 40
+  text   15 2 "Address"
+  field  detail_location     S32  15 18 array=4
+end
+
+# The system below its component tree.
+form enter_system_head title="Installed system"
+  text   20 2  "System"
+  field  system_number     -S10 20 11
+  field  description       -S40 20 23
+  text   21 2  "Location"
+  field  location          -S8  21 11
+  field  customer_name     -S32 21 20
+  text   21 56 "Status"
+  field  system_status     -S1  21 63
+end
+
+# The owner and the location customer of a system, side by side.
+form confirm_owner title="Owner and location"
+  text   1 2  "System"
+  field  system_number      -S10  1 13
+  text   3 13 "Owner"
+  text   3 47 "Location"
+  text   4 2  "Account"
+  field  owner              -S8   4 13
+  field  customer           -S8   4 47
+  text   5 2  "Name"
+  field  owner_name         -S32  5 13
+  field  customer_name      -S32  5 47
+  text   6 2  "Address"
+  field  owner_address      -S32  6 13 array=5
+  field  customer_address   -S32  6 47 array=5
+end
+
+# A component of an installed system: its number is asked first, then
+# what it is, its dates, warranty, codes and location.
+form enter_component title="Installed component"
+  text   1 2  "System"
+  field  system_number       -S10 1 16
+  text   1 30 "Component"
+  field  component_number    U10  1 41
+  field  notes_exist         -S5  1 76
+  text   2 2  "Description"
+  field  description         S40  2 16
+  text   3 2  "Model"
+  field  model_number        U10  3 16
+  text   3 30 "Product"
+  field  product             U20  3 41
+  field  code_description    -S20 4 41
+  text   4 2  "Status (A/S/T)"
+  field  component_status    U1   4 17 init="A"
+  field  status_description  U10  4 19
+  text   5 2  "Serial"
+  field  serial_number       S20  5 16
+  text   5 41 "Asset"
+  field  asset_no            U14  5 52
+  text   6 2  "Warehouse"
+  field  warehouse           U2   6 16
+  text   6 41 "Version"
+  field  version_number      S10  6 52
+  text   7 2  "Birth"
+  field  birth_date          D8   7 16
+  text   7 30 "Installed"
+  field  date_installed      D8   7 41
+  text   7 54 "Refurb."
+  field  refurbished_date    D8   7 63
+  text   8 2  "Warranty from"
+  field  warranty_start_date D8   8 16
+  text   8 30 "Warranty to"
+  field  warranty_end_date   D8   8 43
+  text   9 2  "Warranty term"
+  field  warranty_term       S6   9 16
+  field  warranty_term_mess  S12  9 23 init="Months"
+  text   10 2 "Disposal"
+  field  disposal_date       D8   10 16
+  text   10 30 "Reason"
+  field  disposal_reason     U10  10 41
+  text   11 2 "Analysis"
+  field  analysis_code1      U10  11 16
+  field  analysis_code2      U10  11 27
+  field  analysis_code3      U10  11 38
+  field  analysis_code4      U10  12 16
+  field  analysis_code5      U10  12 27
+  field  analysis_code6      U10  12 38
+  text   13 2 "Meter card"
+  field  send_meter_card     U1   13 16 init="N"
+  text   13 30 "Meter cycle"
+  field  meter_cycle         U10  13 41
+  text   14 2 "Location"
+  field  detail_location     S32  14 16 array=4
+end
+
+# The day a change of a component's model, serial number or status takes
+# effect.
+form effective_date title="Change of component"
+  text   2 2  "Effective from"
+  field  effective_date   D8   2 20
+end
+
+# A system, or one component of it, chosen for covering under a user and
+# coverage group of the contract.
+form attach_system title="Cover a system"
+  text   1 2  "Contract"
+  field  contract_number  -S15 1 20
+  text   3 2  "Customer"
+  field  customer         U8   3 20
+  text   4 2  "Coverage group"
+  field  coverage_group   U10  4 20
+  text   5 2  "System"
+  field  system_number    U10  5 20
+  text   6 2  "Component"
+  field  component_number U10  6 20
+  text   7 2  "Price category"
+  field  price_category   U10  7 20
+end
+
+# Equipment covered under a user and coverage group: its dates, terms,
+# limits and bill-to.
+form enter_covered_equip title="Covered equipment"
+  text   1 2  "Contract"
+  field  contract_number   -S15 1 18
+  text   1 36 "Customer"
+  field  customer          -S8  1 46
+  field  customer_name     -S24 1 55
+  text   2 2  "Group"
+  field  coverage_group    -S10 2 18
+  text   2 36 "System"
+  field  system_number     -S10 2 46
+  field  component_number  -S10 2 58
+  text   4 2  "Coverage from"
+  field  coverage_start    D8   4 18
+  text   4 36 "Category"
+  field  price_category    U10  4 46
+  text   5 2  "Coverage to"
+  field  coverage_end      D8   5 18
+  text   5 36 "Discount %"
+  field  discount_percent  S14  5 46
+  text   6 2  "Buy-in period"
+  field  buy_period        S6   6 18
+  field  buy_period_mess   S12  6 25 init="Months"
+  text   7 2  "Buy-in usage"
+  field  buy_usage         S14  7 18
+  text   7 36 "Usage type"
+  field  buy_usage_type    U10  7 46
+  text   8 2  "Analysis"
+  field  analysis_code1    U10  8 18
+  field  analysis_code2    U10  8 29
+  field  analysis_code3    U10  8 40
+  text   9 2  "Territory"
+  field  territory         U10  9 18
+  text   9 36 "District"
+  field  district          U10  9 46
+  text   10 2 "Price term"
+  field  price_term        S6   10 18
+  field  price_unit_mess   S12  10 25 init="Months"
+  text   10 41 "Periods"
+  field  number_of_periods S6   10 50
+  text   11 2 "Minimum"
+  field  minimum_quantity  S14  11 18
+  text   11 36 "Maximum"
+  field  maximum_quantity  S14  11 46
+  text   12 2 "Usage type"
+  field  usage_type        U10  12 18
+  text   13 2 "Bill to"
+  field  bill_to           U8   13 18
+end
+
+# The first meter reading of a component when it is first covered.
+form first_reading title="First meter reading"
+  text   1 2  "System"
+  field  system_number     -S10 1 18
+  text   1 32 "Component"
+  field  component_number  -S10 1 43
+  text   2 2  "Model"
+  field  model_number      -S10 2 18
+  text   2 32 "Serial"
+  field  serial_number     -S20 2 43
+  text   3 2  "Usage type"
+  field  usage_type        -S10 3 18
+  text   5 2  "Reading"
+  field  reading           S14  5 18
+  text   6 2  "Reading date"
+  field  reading_date      D8   6 18
+end

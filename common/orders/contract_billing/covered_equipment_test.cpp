@@ -1,0 +1,213 @@
+// Covered equipment on a temporary company with contract billing
+// installed: the coverage window of a user and group, the checks of the
+// terms and limits, the first meter readings of a newly covered
+// component, and the refusal to delete the cover of a system whose
+// components are covered beside it.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/orders/contract_billing/contract_test_rows.h"
+#include "common/orders/contract_billing/covered_equipment.h"
+#include "common/orders/contract_billing/maint_context.h"
+#include "common/orders/contract_billing/records.h"
+#include "platform/base/dates.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
+#include "records/access/record_access.h"
+#include "records/services/services_test_support.h"
+
+namespace {
+
+std::string pad(const char* text, int width) {
+    char out[80];
+    std::snprintf(out, sizeof out, "%-*.*s", width, width, text);
+    return out;
+}
+std::string customer(const char* code) {
+    std::string r = row_of(1302, pad(code, 8));
+    put_text(r, 20, "Customer");
+    return r;
+}
+std::string contract(int32_t from, int32_t to) {
+    std::string r = row_of(433, pad("K1", 15));
+    put_text(r, 88, "C1");
+    put_day(r, 106, from);
+    put_day(r, 110, to);
+    return r;
+}
+std::string section(int32_t from, int32_t to) {
+    std::string r = row_of(118, pad("K1", 15) + pad("C1", 8) + pad("G1", 10));
+    put_day(r, 43, from);
+    put_day(r, 47, to);
+    return r;
+}
+std::string covered(const char* component) {
+    std::string r = row_of(241, pad("K1", 15) + pad("C1", 8) + pad("G1", 10) + pad("SYS1", 10) + pad(component, 10));
+    r[53] = '\0';
+    return r;
+}
+
+rb_maint_context context_of(const std::string& contract_row, const char* component) {
+    rb_maint_context c;
+    RBClearMaintContext(&c);
+    std::snprintf(c.contract, sizeof c.contract, "K1");
+    std::snprintf(c.user, sizeof c.user, "C1");
+    std::snprintf(c.coverage_group, sizeof c.coverage_group, "G1");
+    std::snprintf(c.system, sizeof c.system, "SYS1");
+    std::snprintf(c.component, sizeof c.component, "%s", component);
+    std::memcpy(c.contract_row, contract_row.data(), RB_CONTRACT_ROW);
+    return c;
+}
+
+class CoveredEquipment : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        make_company("c1");
+        set_key("c1", "RB_INSTAL", "YES");
+        put_rows("c1", "sl/slcust.m", {customer("C1")});
+    }
+};
+
+// The checks of a covered row against a live section from day 100 to day
+// 300 (days counted from today, as stored), and of its terms and limits.
+TEST_F(CoveredEquipment, DatesTermsAndLimitsAreChecked) {
+    const int32_t base = static_cast<int32_t>(today());
+    struct equip_case {
+        const char* name;
+        bool section;
+        int32_t start, end;
+        const char* periods;
+        const char* minimum;
+        const char* maximum;
+        const char* usage_type;
+        const char* popup;  // "" valid
+    };
+    const equip_case cases[] = {
+        {"start before the section", true, base + 90, 0, "", "", "", "", "start_too_early"},
+        {"end after the section", true, base + 100, base + 310, "", "", "", "", "end_too_late"},
+        {"inside the section", true, base + 100, base + 300, "", "", "", "", ""},
+        {"no section: the contract's dates", false, base + 60, base + 360, "", "", "", "", ""},
+        {"no section: before the contract", false, base + 40, 0, "", "", "", "", "start_too_early"},
+        {"minimum above maximum", true, 0, 0, "", "10", "5", "COPIES", "min_greater_max"},
+        {"limit without usage type", true, 0, 0, "", "10", "", "", "ut_blank"},
+        {"periods without price term", true, 0, 0, "3", "", "", "", "no_guarantee_period"},
+    };
+    put_rows("c1", "rb/rbutype.m", {row_of(77, pad("COPIES", 10))});
+    const std::string header = contract(base + 50, base + 400);
+    for (const equip_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const child_run run = in_child(
+            [&] {
+                open_company("c1");
+                if (k.section) {
+                    char row[RB_SECTION_ROW + 1] = {};
+                    const std::string s = section(base + 100, base + 300);
+                    std::memcpy(row, s.data(), RB_SECTION_ROW);
+                    char key[40];
+                    std::snprintf(key, sizeof key, "%s", s.substr(0, 33).c_str());
+                    if (!FileRead(RB_SECTION, 1, 'D', 1, key, 0, row, 0)) FileWrite(RB_SECTION, 1, row, 0);
+                } else {
+                    char key[40], row[RB_SECTION_ROW + 1] = {};
+                    std::snprintf(key, sizeof key, "%s", section(0, 0).substr(0, 33).c_str());
+                    if (FileRead(RB_SECTION, 1, 'D', 1, key, 1, row, 0)) FileErase(RB_SECTION, 1);
+                }
+                rb_maint_context c = context_of(header, "00001");
+                char row[RB_EQUIPMENT_ROW + 1] = {};
+                std::string r = covered("00001");
+                put_day(r, 54, k.start);
+                put_day(r, 58, k.end);
+                put_text(r, 221, pad(k.usage_type, 10).c_str());
+                std::memcpy(row, r.data(), RB_EQUIPMENT_ROW);
+                char texts[9][79] = {};
+                std::snprintf(texts[6], 79, "%s", k.periods);
+                std::snprintf(texts[7], 79, "%s", k.minimum);
+                std::snprintf(texts[8], 79, "%s", k.maximum);
+                note("result", RBValidateCoveredEquip(&c, row, nullptr, texts));
+            },
+            "ENTER\nENTER\n");
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        if (*k.popup) {
+            EXPECT_NE(child_value(run.out, "result"), "-1");
+            EXPECT_NE(run.transcript.find(std::string("POPUP ") + k.popup), std::string::npos) << run.transcript;
+        } else {
+            EXPECT_EQ(child_value(run.out, "result"), "-1") << run.transcript;
+        }
+    }
+}
+
+// Covering a component of a model with two metered usage types asks two
+// first readings and writes two usage rows of sequence 1, status "S"; the
+// live section is made with the cover.
+TEST_F(CoveredEquipment, FirstReadingsOfANewCover) {
+    const int32_t base = static_cast<int32_t>(today());
+    const std::string header = contract(base - 10, base + 400);
+    put_rows("c1", "rb/rbconth.m", {header});
+    put_rows("c1", "rb/rbcontc.m", {row_of(71, pad("K1", 15) + pad("G1", 10))});
+    put_rows("c1", "rb/rbinsys.m", {row_of(369, pad("SYS1", 10))});
+    std::string comp = row_of(415, pad("SYS1", 10) + pad("00001", 10));
+    put_text(comp, 62, pad("M1", 10).c_str());
+    put_rows("c1", "rb/rbincom.m", {comp});
+    put_rows("c1", "rb/rbmod.m", {row_of(85, pad("M1", 10))});
+    auto utype = [](const char* code, const char* against, const char* metered) {
+        std::string r = row_of(77, pad(code, 10));
+        put_text(r, 61, against);
+        put_text(r, 75, metered);
+        return r;
+    };
+    put_rows("c1", "rb/rbutype.m",
+             {utype("COPIES", "O", "Y"), utype("HOURS", "C", "Y"), utype("VISITS", "O", "N"), utype("POWER", "S", "Y")});
+    put_rows("c1", "rb/rbausm.m",
+             {row_of(60, pad("M1", 10) + pad("COPIES", 10)), row_of(60, pad("M1", 10) + pad("HOURS", 10)),
+              row_of(60, pad("M1", 10) + pad("VISITS", 10)), row_of(60, pad("M1", 10) + pad("POWER", 10))});
+    const child_run run = in_child(
+        [&] {
+            open_company("c1");
+            rb_maint_context c = context_of(header, "00001");
+            RBEnterCoveredEquip(&c);
+            std::string rows;
+            char row[RB_USAGE_ROW + 1] = {};
+            for (const char* who : {"K1", ""}) {
+                for (int first = 1; RBNextUsageHistory(1, who, who[0] ? "C1" : "", who[0] ? "G1" : "", "SYS1",
+                                                        "00001", "", row, &first);) {
+                    double value = 0;
+                    std::memcpy(&value, row + 82, sizeof value);
+                    rows += std::string(rtrim(std::string(row, 15))) + "/" + std::string(rtrim(std::string(row + 53, 10))) +
+                            "/" + std::string(trim(std::string(row + 63, 6))) + "/" + row[123] + "/" +
+                            std::to_string(static_cast<int>(value)) + ";";
+                }
+            }
+            note("usage", rows);
+            char key[64], section_row[RB_SECTION_ROW + 1] = {};
+            std::snprintf(key, sizeof key, "%s", section(0, 0).substr(0, 33).c_str());
+            note("section", FileRead(RB_SECTION, 1, 'D', 1, key, 0, section_row, 0) ? "made" : "none");
+            std::snprintf(key, sizeof key, "%s", covered("00001").substr(0, 53).c_str());
+            char equipment[RB_EQUIPMENT_ROW + 1] = {};
+            note("covered", FileRead(RB_EQUIPMENT, 1, 'D', 1, key, 0, equipment, 0) ? "yes" : "no");
+        },
+        "F9\n=120\nF9\n=7\nF9\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "usage"), "K1/COPIES/1/S/120;/HOURS/1/S/7;") << run.transcript;
+    EXPECT_EQ(child_value(run.out, "section"), "made");
+    EXPECT_EQ(child_value(run.out, "covered"), "yes");
+}
+
+// The cover of a whole system is not deleted while its components are
+// covered beside it.
+TEST_F(CoveredEquipment, AWholeSystemCoverWaitsForItsComponents) {
+    put_rows("c1", "rb/rbcoveq.m", {covered(""), covered("00001")});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            rb_maint_context c = context_of(contract(1, 0), "");
+            note("deleted", RBDeleteCoveredEquip(&c));
+        },
+        "F9\nENTER\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "deleted"), "0");
+    EXPECT_NE(run.transcript.find("POPUP nd_covered_component"), std::string::npos) << run.transcript;
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The header of "vestrap posched_entry" under the script driver: the
+// read-only view of enquiry and amend mode (supplier details, the lines,
+// the refusals before a schedule is actioned) and what the header screen
+// keeps of a contract that orders were raised against.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/purchasing/contracts/contract_records.h"
+#include "common/purchasing/contracts/contract_test_rows.h"
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/build_paths.h"
+#include "platform/base/dates.h"
+#include "platform/base/strings.h"
+#include "platform/screen/test_programs.h"
+#include "purchasing/order_entry/po_entry_test_support.h"
+#include "tables/common_browses.h"
+#include "tables/extensions_purchasing.h"
+#include "tables/extensions_purchasing_stock.h"
+#include "tables/purchase_users.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct entry_run {
+    int status = -1;
+    std::string transcript;
+};
+
+entry_run run_entry(const poord_company& co, const std::string& script, const std::string& name, const char* mode,
+                    const char* kind) {
+    const fs::path script_path = co.dir() / (name + "script.txt");
+    const fs::path transcript = co.dir() / (name + "transcript.txt");
+    fs::remove(transcript);
+    std::ofstream(script_path) << script;
+    std::vector<std::string> env = co.environment();
+    env.push_back("VESTRA_SCRIPT=" + script_path.string());
+    env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
+    entry_run r;
+    r.status = run_program({VESTRAP_BIN, "posched_entry", mode, kind}, env, co.dir() / (name + "stderr.txt"));
+    r.transcript = read_file(transcript);
+    return r;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The clerk: a buyer who may keep contracts and amend schedules.
+void clerk(poord_company& co) {
+    co.add_buyer("clerk", 0);
+    pouser_row user{};
+    field_set(user.user_id, "clerk");
+    field_set(user.users_name, "Clerk");
+    user.status_0 = 'Y';
+    user.status_1 = 'Y';
+    common_test::put_row("po/pouser.m", user);
+    pouserx2_row x{};
+    std::snprintf(x.base_key, sizeof x.base_key, "%-8.8s", "clerk");
+    x.allow_contract = 'Y';
+    common_test::put_row("po/pouserx2.m", x);
+}
+
+// A supplier row as the purchase ledger keeps it, stopped when stop is 'Y'.
+void supplier(const char* code, const char* alpha, char stop) {
+    plsupp_row row{};
+    std::memset(&row, ' ', sizeof row);
+    std::snprintf(row.supplier, sizeof row.supplier, "%-8.8s", code);
+    std::memcpy(row.alpha, alpha, std::strlen(alpha));
+    std::memcpy(row.name, "Mill Supplies", 13);
+    reinterpret_cast<char*>(&row)[232] = stop;
+    reinterpret_cast<char*>(&row)[918] = '\0';
+    common_test::put_row("pl/plsupp.m", row);
+}
+
+// A header of the clerk's: number, type, suspended flag, expiry, value.
+void header(const char* number, char type, char suspended, long expiry, double value) {
+    contract_test::put_header(number, 0, value);
+    contract_header h{};
+    contract_header_terms t{};
+    ASSERT_GE(contract_header_read(3, number, 0, h, t), 0);
+    h.kind = type;
+    h.suspended = suspended;
+    h.expiry_date = static_cast<int32_t>(expiry);
+    field_set(h.buyer, "clerk");
+    ASSERT_GE(contract_header_rewrite(3, h, t), 0);
+}
+
+TEST(ContractHeader, ViewOfEnquiryAndAmendMode) {
+    struct view_case {
+        const char* what;
+        const char* mode;
+        const char* kind;
+        char type;
+        char suspended;
+        int expiry_from_today;  // 0: none
+        char stop;
+        std::vector<const char*> projects;
+        const char* script;
+        std::vector<const char*> shown;
+        std::vector<const char*> not_shown;
+    };
+    const std::vector<view_case> cases = {
+        {"an enquiry shows the supplier's details on F8 and goes on to the lines on F9", "E", "C", 'A', 'N', 0, ' ',
+         {"DA0534"}, "=K1\nF9\nF8\nF9\nF9\nENTER\nF1\n",
+         {"FORM sched_supplier", "supplier_alpha = \"ALPHA1\"", "KEYS \"F1 Leave  F8 Supplier  F9 Lines\"",
+          "POPUP no_schedule_lines"},
+         {"READ contract_header."}},
+        {"a product schedule is actioned on F9 in amend mode", "A", "", 'C', 'N', 5, ' ', {"DA0534"},
+         "=K1\nF9\nF9\nF1\nF1\n",
+         {"KEYS \"F1 Leave  F8 Supplier  F9 Action\"", "FORM number_entry (pq/schedule_action)"},
+         {"POPUP lines_not_in_use", "POPUP action_not_in_use"}},
+        {"a suspended schedule is not actioned", "A", "", 'C', 'Y', 0, ' ', {"DA0534"}, "=K1\nF9\nF9\nENTER\nF1\n",
+         {"POPUP suspended_sched (\"K1\")"}, {"POPUP action_not_in_use"}},
+        {"an expired schedule is not actioned", "A", "", 'C', 'N', -1, ' ', {"DA0534"}, "=K1\nF9\nF9\nENTER\nF1\n",
+         {"POPUP expired_sched (\"K1\")"}, {"POPUP action_not_in_use"}},
+        {"a stopped supplier's schedule is not actioned", "A", "", 'C', 'N', 0, 'Y', {"DA0534", "DA0383", "DA0421"},
+         "=K1\nF9\nF9\nENTER\nF1\n", {"POPUP supplier_stopped (\"SUP1\")"}, {"POPUP action_not_in_use"}},
+        {"a schedule with dates goes on to its date lines in amend mode", "A", "", 'B', 'N', 0, ' ', {"DA0534"},
+         "=K1\nF9\nF9\nF1\nF1\n",
+         {"KEYS \"F1 Leave  F8 Supplier  F9 Lines\"", "FORM sched_dates (pq/schedule_dates)"},
+         {"POPUP action_not_in_use", "POPUP lines_not_in_use"}},
+        {"the delivery address is shown on F7 with its projects", "E", "C", 'A', 'N', 0, ' ',
+         {"DA0534", "DA0238", "DA0769"}, "=K1\nF9\nF7\nF9\nF1\nF1\n",
+         {"F7 Delivery address", "FORM delivery (pq/schedule_entry)"}, {"POPUP lines_not_in_use"}},
+    };
+    for (const view_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        poord_company co;
+        std::vector<std::string> projects(c.projects.begin(), c.projects.end());
+        co.install(projects);
+        clerk(co);
+        supplier("SUP1", "ALPHA1", c.stop);
+        header("K1", c.type, c.suspended, c.expiry_from_today ? today() + c.expiry_from_today : 0, 0);
+        const entry_run r = run_entry(co, c.script, "view", c.mode, c.kind);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        for (const char* part : c.shown) EXPECT_TRUE(has(r.transcript, part)) << part << "\n" << r.transcript;
+        for (const char* part : c.not_shown) EXPECT_FALSE(has(r.transcript, part)) << part << "\n" << r.transcript;
+    }
+}
+
+// A contract that orders were raised against keeps its supplier, companies
+// and rate: they are shown, not read; a reason typed while it is not
+// suspended is not stored.
+TEST(ContractHeader, ContractWithOrdersKeepsSupplierAndRate) {
+    poord_company co;
+    co.install({"DA0534"});
+    clerk(co);
+    supplier("SUP1", "ALPHA1", ' ');
+    header("K1", 'A', 'N', 0, 50);
+    const std::string script = "=K1\nF9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n=DAMAGED\nF9\n"
+                               // The lines, then no print.
+                               "F1\nF1\nF1\n";
+    const entry_run r = run_entry(co, script, "kept", "", "C");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "supplier_code = \"SUP1\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "supplier_name = \"Mill Supplies\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ contract_header.suspended_reason")) << r.transcript;
+    for (const char* field : {"supplier_code", "supplier_ref", "pl_company", "nl_company", "contract_rate"})
+        EXPECT_FALSE(has(r.transcript, std::string("READ contract_header.") + field)) << field << "\n" << r.transcript;
+    contract_header h{};
+    contract_header_terms t{};
+    ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+    EXPECT_EQ(std::string(rtrim(field_text(h.supplier_code))), "SUP1");
+    EXPECT_EQ(std::string(rtrim(field_text(t.suspended_reason))), "") << r.transcript;
+    EXPECT_DOUBLE_EQ(h.value, 50);
+}
+
+// A new contract with another company than a purchase company, or a
+// supplier that company does not have, is refused before its checks.
+TEST(ContractHeader, CompanyAndSupplierAreCheckedFirst) {
+    poord_company co;
+    co.install({"DA0534"});
+    clerk(co);
+    supplier("SUP1", "ALPHA1", ' ');
+    co.set_key("POLASTCON", "C00000");
+    co.set_key("POCONFMT", "@#####");
+    const std::string script = "F6\n=NOSUCH\nF9\nENTER\n=SUP1\nENTER\nENTER\n=ZZZ\nF9\nENTER\nF1\nF1\n";
+    const entry_run r = run_entry(co, script, "company", "", "C");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_supplier (\"NOSUCH\")")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_company (\"ZZZ\")")) << r.transcript;
+}
+
+}  // namespace
+
+// At a terminal of 80 by 24, started on one contract as a clerk would: the
+// program's own title stands above it, and the supplier's details stand
+// alone where the header stood, with none of its labels showing through.
+TEST(ContractHeader, SupplierDetailsReplaceTheHeaderAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    poord_company co;
+    co.install({"DA0534"});
+    clerk(co);
+    supplier("SUP1", "ALPHA1", ' ');
+    header("K1", 'A', 'N', 0, 0);
+    const terminal_pane pane(tmux, co.dir());
+    ASSERT_TRUE(pane.start(co.environment(), {VESTRAP_BIN, "posched_entry", "E", "C", "K1"}));
+    ASSERT_TRUE(pane.wait_for("F8 Supplier")) << pane.screen();
+    EXPECT_TRUE(has(pane.screen(), "Purchase contracts")) << pane.screen();
+    EXPECT_TRUE(has(pane.screen(), "Max value")) << pane.screen();
+    pane.keys({"F8"});
+    ASSERT_TRUE(pane.wait_for("ALPHA1")) << pane.screen();
+    EXPECT_FALSE(has(pane.screen(), "Max value")) << pane.screen();
+    EXPECT_FALSE(has(pane.screen(), "Cross refs")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Max value")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+}

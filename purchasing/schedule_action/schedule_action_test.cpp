@@ -1,0 +1,798 @@
+// Call-offs of purchase schedules on the temporary company: the limits of
+// schedule lines, schedules and blanket dates, the actioned totals, the
+// value rules and the copy of blanket dates, and the index keys.
+#include "purchasing/schedule_action/schedule_action.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/purchasing/contracts/contract_test_rows.h"
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/dates.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
+#include "purchasing/requisition_line_browses/requisition_line_browses.h"
+#include "purchasing/schedule_action/schedule_dates.h"
+#include "purchasing/schedule_action/schedule_req_lines.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/requisitions/requisition_headers.h"
+#include "common/purchasing/requisitions/requisition_lines.h"
+#include "records/access/extension_engine.h"
+#include "tables/common_browses.h"
+#include "tables/po_line_coding.h"
+#include "tables/purchase_orders.h"
+#include "tables/purchase_users.h"
+#include "tables/requisition_headers.h"
+
+namespace {
+
+using namespace common_test;
+using namespace contract_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+contract_header schedule_s1() {
+    contract_header h{};
+    std::snprintf(h.schedule, sizeof h.schedule, "%-10.10s", "S1");
+    h.kind = 'C';
+    h.max_value = 1000;
+    h.max_value_action = 300;
+    return h;
+}
+
+contract_line line_of(double max_qty, double action_qty, double actioned = 0) {
+    contract_line l{};
+    l.max_qty = max_qty;
+    l.max_qty_action = action_qty;
+    l.quantity = actioned;
+    l.price = 50;
+    return l;
+}
+
+poreqd_row req_line(double qty, double price) {
+    poreqd_row r{};
+    r.quantity = qty;
+    r.stock_quantity = qty;
+    r.total_fcost = qty * price;
+    return r;
+}
+
+TEST(ScheduleLimits, QuantityAndValueLimitsOfOneCallOff) {
+    struct {
+        double max_qty, action_qty, actioned, qty, price, schedule_max, schedule_action, actioned_value;
+        const char* refusal;
+    } cases[] = {
+        {10, 4, 0, 5, 50, 1000, 300, 0, "qty_action_limit"},
+        {10, 4, 0, 4, 50, 1000, 300, 0, nullptr},
+        {10, 0, 8, 3, 50, 1000, 300, 0, "qty_max_limit"},
+        {0, 0, 50, 1000, 0.1, 0, 0, 0, nullptr},  // 0 is no limit
+        {10, 4, 0, 4, 100, 1000, 300, 0, "value_action_limit"},
+        {10, 4, 0, 4, 50, 1000, 300, 900, "value_max_limit"},
+    };
+    for (const auto& c : cases) {
+        set_key("POACTVAL", nullptr);
+        const child_result r = in_child([&] {
+            setapp("pq", "schedule_action", 10);
+            contract_header s = schedule_s1();
+            s.max_value = c.schedule_max;
+            s.max_value_action = c.schedule_action;
+            s.value = c.actioned_value;
+            const contract_line l = line_of(c.max_qty, c.action_qty, c.actioned);
+            EXPECT_EQ(posched_limits_check(req_line(c.qty, c.price), &s, nullptr, &l), c.refusal ? 0 : 1)
+                << "qty " << c.qty << " price " << c.price;
+        }, c.refusal ? "ENTER\n" : "");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        if (c.refusal) EXPECT_TRUE(has(r.transcript, std::string("POPUP ") + c.refusal)) << r.transcript;
+        else EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
+    }
+}
+
+TEST(ScheduleLimits, ActionedTotalsAndTheRunningActionValue) {
+    set_key("POACTVAL", "REQ");
+    const child_result r = in_child([] {
+        setapp("pq", "schedule_action", 10);
+        posched_action_total_set(0);
+        contract_header s = schedule_s1();
+        contract_line l = line_of(10, 4);
+        const poreqd_row first = req_line(4, 50);
+        ASSERT_EQ(posched_limits_check(first, &s, nullptr, &l), 1);
+        posched_actioned_add(first, &s, nullptr, &l);
+        EXPECT_DOUBLE_EQ(l.quantity, 4);
+        EXPECT_DOUBLE_EQ(s.value, 200);
+        EXPECT_DOUBLE_EQ(posched_action_total(), 200);
+        // A second line passes the action value with the first.
+        contract_line other = line_of(0, 0);
+        EXPECT_EQ(posched_limits_check(req_line(3, 50), &s, nullptr, &other), 0);
+    }, "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP value_action_limit")) << r.transcript;
+
+    set_key("POACTVAL", nullptr);
+    const child_result off = in_child([] {
+        posched_action_total_set(0);
+        contract_header s = schedule_s1();
+        posched_actioned_add(req_line(4, 50), &s, nullptr, nullptr);
+        EXPECT_DOUBLE_EQ(posched_action_total(), 0) << "only REQ keeps the running total";
+        EXPECT_DOUBLE_EQ(s.value, 200);
+    });
+    EXPECT_EQ(off.status, 0) << off.transcript;
+}
+
+TEST(ScheduleLimits, ABlanketCallOffGrowsOnlyItsDate) {
+    const child_result r = in_child([] {
+        setapp("pq", "schedule_action", 10);
+        contract_header s = schedule_s1();
+        s.kind = 'B';
+        blanket_date_line d{};
+        d.max_value = 500;
+        d.max_value_action = 150;
+        EXPECT_EQ(posched_limits_check(req_line(4, 50), &s, &d, nullptr), 0);
+        const poreqd_row ok = req_line(2, 50);
+        EXPECT_EQ(posched_limits_check(ok, &s, &d, nullptr), 1);
+        posched_actioned_add(ok, &s, &d, nullptr);
+        EXPECT_DOUBLE_EQ(d.value, 100);
+        EXPECT_DOUBLE_EQ(s.value, 0);
+    }, "ENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP value_action_limit")) << r.transcript;
+}
+
+TEST(ScheduleDates, TheValueRulesOfADate) {
+    struct {
+        double max, action, value;
+        const char* refusal;
+    } cases[] = {
+        {0, 500, 0, ""},
+        {100, 150, 0, "invalid_value"},
+        {-1, 0, 0, "invalid_value"},
+        {100, 50, 120, "invalid_value"},
+        {100, -5, 0, "invalid_value_action"},
+        {100, 100, 100, ""},
+    };
+    for (const auto& c : cases) {
+        blanket_date_line row{};
+        row.max_value = c.max;
+        row.max_value_action = c.action;
+        row.value = c.value;
+        EXPECT_STREQ(posched_date_line_refusal(row), c.refusal) << c.max << "/" << c.action << "/" << c.value;
+    }
+}
+
+class ScheduleDateLines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_contracts();
+        clear_table(path_of(POSCHEDB_FILE, "poschedb.m").c_str());
+    }
+};
+
+blanket_date_line put_date(const char* schedule, long day, double max, double action, double value) {
+    blanket_date_line row{};
+    const std::string key = posched_date_key(schedule, day);
+    std::memcpy(&row, key.data(), BLANKET_DATE_KEY);
+    row.max_value = max;
+    row.max_value_action = action;
+    row.value = value;
+    put_row(path_of(POSCHEDB_FILE, "poschedb.m").c_str(), row);
+    return row;
+}
+
+TEST_F(ScheduleDateLines, AnActionedDateKeepsItsLimitsAndANewDateMustBeFree) {
+    put_date("B1", today(), 1000, 100, 20);
+    const child_result r = in_child([] {
+        setapp("pq", "schedule_dates", 10);
+        contract_header s{};
+        std::snprintf(s.schedule, sizeof s.schedule, "%-10.10s", "B1");
+        s.kind = 'B';
+        const int handle = FileOpen(POSCHEDB_FILE, 1);
+        char entry[BLANKET_DATE_ENTRY] = {};
+        std::snprintf(entry, sizeof entry, "%s", posched_date_key("B1", today()).c_str());
+        date_line_texts t{};
+        std::snprintf(t.max_value, sizeof t.max_value, "2000");
+        std::snprintf(t.max_value_action, sizeof t.max_value_action, "100");
+        blanket_date_line row{};
+        EXPECT_EQ(posched_date_line_check(handle, s, entry, t, true, 2, row), 0);
+        // A new line on a date already there.
+        char fresh[BLANKET_DATE_ENTRY] = {};
+        std::snprintf(t.date, sizeof t.date, "%s", datconv(today()).c_str());
+        EXPECT_EQ(posched_date_line_check(handle, s, fresh, t, true, 2, row), 0);
+        // A new date is written with no value actioned.
+        std::snprintf(t.date, sizeof t.date, "%s", datconv(today() + 10).c_str());
+        std::snprintf(t.max_value, sizeof t.max_value, "0");
+        std::snprintf(t.max_value_action, sizeof t.max_value_action, "500");
+        EXPECT_EQ(posched_date_line_check(handle, s, fresh, t, true, 2, row), 1);
+        EXPECT_EQ(std::string(fresh), posched_date_key("B1", today() + 10));
+        blanket_date_line stored{};
+        ASSERT_TRUE(posched_date_line_find(handle, s, today() + 10, stored));
+        EXPECT_DOUBLE_EQ(stored.max_value_action, 500);
+        EXPECT_DOUBLE_EQ(stored.value, 0);
+    }, "ENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP cannot_amend")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP date_exists")) << r.transcript;
+}
+
+TEST_F(ScheduleDateLines, CopyingOntoADateThatIsTakenCopiesNothing) {
+    put_date("B1", today(), 1000, 100, 20);
+    put_date("B1", today() + 5, 1000, 100, 0);
+    const child_result r = in_child([] {
+        const int handle = FileOpen(POSCHEDB_FILE, 1);
+        EXPECT_EQ(posched_date_lines_copy("B1", datconv(today() + 5).c_str(), handle), 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "BROWSE")) << "no browse is offered for a taken date: " << r.transcript;
+}
+
+TEST(ScheduleCommentLines, OnlyDescriptionTypesCarryText) {
+    struct {
+        const char* type;
+        const char* text;
+        int valid;
+    } cases[] = {{"P ", "Deliver to gate 2", 0}, {"d ", "Deliver to gate 2", 1}, {"dr", "x", 1},
+                 {"P ", "", 1}, {"  ", "x", 0}};
+    for (const auto& c : cases) {
+        posched_comment_block block;
+        std::snprintf(block.type, sizeof block.type, "%s", c.type);
+        std::snprintf(block.text[3], sizeof block.text[3], "%s", c.text);
+        EXPECT_EQ(posched_req_comment_check(block), c.valid) << "'" << c.type << "' with '" << c.text << "'";
+    }
+}
+
+TEST(ScheduleIndexKeys, TheKeysOfTheLineIndex) {
+    contract_line l{};
+    const std::string key = contract_line_key("S1", nullptr, 7);
+    std::memcpy(&l, key.data(), CONTRACT_LINE_KEY);
+    l.line_type[0] = 'P';
+    std::memcpy(l.warehouse, "01", 2);
+    field_set(l.product, "SHIRT");
+    char key1[38];
+    poschddm_line_key(key1, l);
+    EXPECT_EQ(std::string(key1), "01SHIRT               S1        P0007");
+    EXPECT_STREQ(posched_detail_key(l), "S1        P0007");
+    char rebuilt[38];
+    std::memset(rebuilt, '.', sizeof rebuilt);
+    posched_key3_split("S1        P0007", rebuilt);
+    EXPECT_EQ(std::string(rebuilt + 22, 15), "S1        P0007");
+}
+
+// The date-line screen of a blanket schedule with a full first page (12
+// dates, the rows of the form) in each mode.
+class ScheduleDateScreen : public ScheduleDateLines {
+protected:
+    void SetUp() override {
+        ScheduleDateLines::SetUp();
+        for (int i = 0; i < 12; ++i) put_date("B1", today() + i, 1000, 100, i == 0 ? 20 : 0);
+    }
+};
+
+child_result date_screen(bool enquiry, bool action, const char* script) {
+    return in_child(
+        [=] {
+            setapp("pq", "schedule_entry", 10);
+            contract_header s{};
+            contract_header_terms t{};
+            std::snprintf(s.schedule, sizeof s.schedule, "%-10.10s", "B1");
+            s.kind = 'B';
+            s.suspended = 'N';
+            posched_date_lines("sched_dates", s, enquiry, action, "CLERK", 0, t, "");
+        },
+        script);
+}
+
+TEST_F(ScheduleDateScreen, ANextPageWithoutDatesOpensOnlyInMaintenance) {
+    // Maintenance: the first free row is on the next page.
+    const child_result maintenance = date_screen(false, false, "F6\nF7\nF1\n");
+    EXPECT_EQ(maintenance.status, 0) << maintenance.transcript;
+    const size_t second = maintenance.transcript.find("page_number = \"Page 2\"");
+    ASSERT_NE(second, std::string::npos) << maintenance.transcript;
+    EXPECT_FALSE(has(maintenance.transcript, "BELL")) << maintenance.transcript;
+    // F7 brings the first page back with its first date.
+    const std::string back = maintenance.transcript.substr(second);
+    EXPECT_TRUE(has(back, "page_number = \"Page 1\"")) << back;
+    EXPECT_TRUE(has(back, "READ sched_dates.max_value[1] = \"1000\"")) << back;
+    for (const bool action : {false, true}) {
+        const child_result shown = date_screen(!action, action, "F6\nF1\n");
+        EXPECT_EQ(shown.status, 0) << shown.transcript;
+        EXPECT_TRUE(has(shown.transcript, "BELL")) << shown.transcript;
+        EXPECT_FALSE(has(shown.transcript, "Page 2")) << shown.transcript;
+        EXPECT_TRUE(has(shown.transcript, "MENU at 1")) << "the choice offers the dates: " << shown.transcript;
+    }
+}
+
+TEST_F(ScheduleDateScreen, AnActionedDateIsNeitherAmendedNorDeleted) {
+    // The first date has value actioned: its maximum may not change, and it
+    // may not go.
+    const child_result r = date_screen(false, false, "TAB\n=5000\nF9\nENTER\nF5\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP cannot_amend")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP cannot_delete_act")) << r.transcript;
+    blanket_date_line stored{};
+    const int handle = dbi_open(path_of(POSCHEDB_FILE, "poschedb.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", posched_date_key("B1", today()).c_str());
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &stored, sizeof stored), 0);
+    dbi_close(handle, 0);
+    EXPECT_DOUBLE_EQ(stored.max_value, 1000);
+}
+
+TEST_F(ScheduleDateScreen, DatesAreDeletedInMaintenanceOnly) {
+    const child_result r = date_screen(true, false, "F5\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "KEY F5\nBELL")) << "F5 is not offered in enquiry: " << r.transcript;
+    // A date never actioned goes with F5 in maintenance.
+    const child_result gone = date_screen(false, false, "F11\nF5\nF9\nF1\n");
+    EXPECT_EQ(gone.status, 0) << gone.transcript;
+    blanket_date_line row{};
+    const int handle = dbi_open(path_of(POSCHEDB_FILE, "poschedb.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", posched_date_key("B1", today() + 1).c_str());
+    EXPECT_LT(dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << gone.transcript;
+    std::snprintf(key, sizeof key, "%s", posched_date_key("B1", today()).c_str());
+    EXPECT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0);
+    dbi_close(handle, 0);
+}
+
+// What the line entry of one date was handed (the test double of the
+// schedule line entry).
+std::string lines_entry_seen;
+int lines_entry_double(const char* form, contract_header& schedule, bool enquiry, const char* date6, const char*,
+                       contract_header_terms&) {
+    lines_entry_seen = std::string(form) + " " + std::string(rtrim(field_text(schedule.schedule))) + " " + date6 +
+                       (enquiry ? " shown" : " kept");
+    FILE* f = std::fopen((temp_company()->root() / "lines_seen").c_str(), "a");
+    std::fprintf(f, "LINES %s\n", lines_entry_seen.c_str());
+    std::fclose(f);
+    return 1;
+}
+
+TEST_F(ScheduleDateScreen, TheLinesOfADateGoToTheLineEntry) {
+    // An actioned date's lines are only shown; another date's are kept.
+    std::remove((temp_company()->root() / "lines_seen").c_str());
+    const child_result r = in_child(
+        [] {
+            posched_set_date_lines_entry(lines_entry_double);
+            setapp("pq", "schedule_entry", 10);
+            contract_header s{};
+            contract_header_terms t{};
+            std::snprintf(s.schedule, sizeof s.schedule, "%-10.10s", "B1");
+            s.kind = 'B';
+            posched_date_lines("sched_dates", s, false, false, "CLERK", 0, t, "");
+        },
+        "F9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    char first[24], second[24];
+    std::snprintf(first, sizeof first, "%6.6ld", today());
+    std::snprintf(second, sizeof second, "%6.6ld", today() + 1);
+    const std::string seen = slurp(temp_company()->root() / "lines_seen");
+    EXPECT_EQ(seen, std::string("LINES sched_lines B1 ") + first + " shown\nLINES sched_lines B1 " + second + " kept\n")
+        << r.transcript;
+}
+
+TEST(RequisitionLineBrowses, TheMenuOffersFourEntriesWithoutLongDescriptions) {
+    set_key("ST_INSTAL", "YES");
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "requisition_entry", 10);
+            char warehouse[3] = "01", product[21] = "SHIRT";
+            EXPECT_EQ(poreq_product_choose(warehouse, product), 0);
+            EXPECT_STREQ(warehouse, "01") << "escape leaves the fields as they were";
+            EXPECT_STREQ(product, "SHIRT");
+        },
+        "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    for (const char* entry : {"Stock by product", "Stock by alpha code", "Services", "Standard comments"})
+        EXPECT_TRUE(has(r.transcript, entry)) << entry << ": " << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "long description")) << r.transcript;
+    set_key("ST_INSTAL", nullptr);
+}
+
+// ---------------------------------------------------------------- the action end to end
+
+namespace action_test {
+
+void put_user(const char* id) {
+    pouser_row u{};
+    std::snprintf(u.user_id, sizeof u.user_id, "%-8.8s", id);
+    std::snprintf(u.users_name, sizeof u.users_name, "%s", id);
+    u.status_0 = u.status_1 = u.status_3 = u.status_4 = 'Y';
+    u.authorise_limit = 100000;
+    put_row(path_of(26, "pouser.m").c_str(), u);
+}
+
+void put_code(const char* line_key, char letter, const char* account) {
+    ponlcode_row row{};
+    ponl_key(letter, line_key, 0, row.coding_key);
+    field_set(row.account, account);
+    put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), row);
+}
+
+// Schedule S1 of type 'C' (maximum 1000, action value 300) with one
+// service line: maximum 10, action 4, at 50.00.
+void put_schedule() {
+    put_header("S1", 1000, 0, 300);
+    contract_header h{};
+    contract_header_terms t{};
+    FXMarkColumns(POSCHED_FILE, -1);
+    char key[RECORD_KEY_MAX + 1] = "S1        ";
+    FileReadx(POSCHED_FILE, 3, -1, 'D', 1, key, 1, &h, &t, 0, sizeof h, sizeof t);
+    h.kind = 'C';
+    FXMarkColumns(POSCHED_FILE, -1);
+    FileRewritex(POSCHED_FILE, 3, -1, &h, &t, key, sizeof h, sizeof t);
+    FileUnlock(POSCHED_FILE, 3);
+    contract_mode_set(false);
+    contract_line l{};
+    contract_line_terms lt{};
+    contract_line_x_init(lt);
+    const std::string lk = contract_line_key("S1", nullptr, 1);
+    std::memcpy(&l, lk.data(), CONTRACT_LINE_KEY);
+    l.line_type[0] = 'S';
+    std::memcpy(l.warehouse, "  ", 2);
+    field_set(l.product, "FIT");
+    l.max_qty = 10;
+    l.max_qty_action = 4;
+    l.price = 50;
+    l.unit_factor = 1;
+    l.unit_operator[0] = '*';
+    l.unit_qty_decimals[0] = '0';
+    char slot[CONTRACT_LINE_KEY + 1] = {};
+    contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt);
+}
+
+struct stored_state {
+    bool requisition = false;
+    poreq_row header{};
+    int lines = 0;
+    double schedule_value = 0;
+    double line_actioned = 0;
+    bool order = false;
+};
+
+stored_state stored(const char* requisition, const char* order) {
+    stored_state s;
+    char key[RECORD_KEY_MAX + 1] = {};
+    const int heads = dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0);
+    std::snprintf(key, sizeof key, "%-10.10s", requisition);
+    s.requisition = dbi_read(heads, DBI_EQUAL, key, 1, 0, &s.header, sizeof s.header) >= 0;
+    dbi_close(heads, 0);
+    const int lines = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+    poreqd_row line{};
+    std::snprintf(key, sizeof key, "%-10.10s", requisition);
+    int st = dbi_read(lines, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    if (st < 0) st = dbi_read(lines, DBI_NEXT, key, 1, 0, &line, sizeof line);
+    for (; st >= 0 && std::memcmp(line.requisition_number, key, 10) == 0;
+         st = dbi_read(lines, DBI_NEXT, key, 1, 0, &line, sizeof line))
+        ++s.lines;
+    dbi_close(lines, 0);
+    contract_header h{};
+    const int schedules = dbi_open(path_of(POSCHED_FILE, "posched.m").c_str(), 0, 0, 0);
+    std::snprintf(key, sizeof key, "%-10.10s", "S1");
+    dbi_read(schedules, DBI_EQUAL, key, 1, 0, &h, sizeof h);
+    dbi_close(schedules, 0);
+    s.schedule_value = h.value;
+    contract_line l{};
+    const int sl = dbi_open(path_of(POSCHEDD_FILE, "poschedd.m").c_str(), 0, 0, 0);
+    const std::string lk = contract_line_key("S1", nullptr, 1);
+    std::snprintf(key, sizeof key, "%s", lk.c_str());
+    dbi_read(sl, DBI_EQUAL, key, 1, 0, &l, sizeof l);
+    dbi_close(sl, 0);
+    s.line_actioned = l.quantity;
+    const int orders = dbi_open("po/pohead.m", 0, 0, 0);
+    pohead_row o{};
+    std::snprintf(key, sizeof key, "%-10.10s", order);
+    s.order = dbi_read(orders, DBI_EQUAL, key, 1, 0, &o, sizeof o) >= 0;
+    dbi_close(orders, 0);
+    return s;
+}
+
+// Runs the action on S1 as the schedule entry hands it over: the schedule
+// read with lock in slot 0.
+child_result action(const char* script) {
+    return in_child(
+        [] {
+            setapp("pq", "schedule_entry", 10);
+            contract_header h{};
+            contract_header_terms t{};
+            FileOpen(POSCHED_FILE, 0);
+            FXMarkColumns(POSCHED_FILE, -1);
+            ASSERT_GE(contract_header_read(0, "S1", 1, h, t), 0);
+            posched_action("CLERK", h, "", 0, t, "");
+            FileUnlock(POSCHED_FILE, 0);
+        },
+        script);
+}
+
+class ScheduleAction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_contracts();
+        for (const char* t : {"po/pohead.m", "po/podet.m", "nl/nlpocom.m"}) clear_table(t);
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        clear_table(path_of(26, "pouser.m").c_str());
+        for (const char* k : {"POJUMPAUTH", "NL_INSTAL", "POCOMMST", "POSKIPAUTH", "POACTVAL", "POPRICING", "ST_INSTAL"})
+            set_key(k, nullptr);
+        set_key("POLASTREQ", "000100");
+        set_key("POLASTORD", "000041");
+        put_user("CLERK");
+        plsupp_row s{};
+        field_set(s.supplier, "SUP1");
+        field_set(s.name, "First Supplier");
+        put_row(path_of(19, "plsupp.m").c_str(), s);
+        poserv_row service{};
+        field_set(service.service, "FIT");
+        field_set(service.description, "Fitting");
+        put_row(path_of(22, "poserv.m").c_str(), service);
+        put_schedule();
+    }
+};
+
+// The header (F9, all lines: F9), then the line: its details, analysis and
+// a quantity of 4.
+constexpr const char* ALL_LINES_4 = "F9\nF9\nF9\nF9\n=4\nF9\n";
+
+TEST_F(ScheduleAction, ACallOffThatReachesFiveRaisesItsOrder) {
+    set_key("POSKIPAUTH", "YES");
+    set_key("POJUMPAUTH", "5");
+    set_key("POCOMMST", "FINAL");
+    const child_result r = action((std::string(ALL_LINES_4) + "ENTER\nF9\n").c_str());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP creating_order")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Requisition 000101 created")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Purchase order 000042 created")) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition);
+    EXPECT_EQ(s.header.current_status, '5');
+    EXPECT_EQ(std::string(s.header.purchase_order, 6), "000042");
+    EXPECT_EQ(s.header.commit_year[0], ' ') << "a blank commit year is stored as a blank";
+    EXPECT_EQ(std::string(s.header.requisitioner, 5), "CLERK");
+    EXPECT_EQ(s.lines, 1);
+    EXPECT_TRUE(s.order);
+    EXPECT_DOUBLE_EQ(s.schedule_value, 200);
+    EXPECT_DOUBLE_EQ(s.line_actioned, 4);
+}
+
+TEST_F(ScheduleAction, AQuantityAboveTheCallOffLimitIsAskedAgain) {
+    set_key("POSKIPAUTH", "YES");
+    set_key("POJUMPAUTH", "0");
+    const child_result r = action("F9\nF9\nF9\nF9\n=5\nF9\nENTER\n=4\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP qty_action_limit")) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition);
+    EXPECT_EQ(s.header.current_status, '4') << "a jump from 4 to 5 under POSKIPAUTH stops at 4";
+    EXPECT_FALSE(s.order);
+    EXPECT_TRUE(std::string(s.header.purchase_order, strnlen(s.header.purchase_order, 10)).find_first_not_of(' ') ==
+                std::string::npos);
+    EXPECT_DOUBLE_EQ(s.line_actioned, 4);
+}
+
+TEST_F(ScheduleAction, AllLinesAbandonedLeaveNoRequisitionAndUseTheNumber) {
+    const child_result r = action("F9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(stored("000101", "000042").requisition);
+    EXPECT_EQ(key_value("POLASTREQ"), "000101") << "the number taken is not given back";
+    EXPECT_DOUBLE_EQ(stored("000101", "000042").schedule_value, 0);
+}
+
+TEST_F(ScheduleAction, EscapeFromAllChosenReturnsToTheHeader) {
+    const child_result r = action("F9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Take every line of schedule S1 in turn?")) << r.transcript;
+    EXPECT_FALSE(stored("000101", "000042").requisition);
+}
+
+TEST_F(ScheduleAction, AnOrderThatCannotBeRaisedKeepsNothingOfTheCallOff) {
+    set_key("POSKIPAUTH", "YES");
+    set_key("POJUMPAUTH", "5");
+    set_key("POCOMMST", "FINAL");
+    set_key("NL_INSTAL", "YES");
+    // The schedule line's coding comes with the requisition line, so that
+    // the line is coded and the requisition can pass status 3.
+    put_code(contract_line_key("S1", nullptr, 1).c_str(), 'S', "5000");
+    // The order line's coding record is held by another clerk.
+    put_code("000042       1", 'O', "OLD");
+    char held[32];
+    ponl_key('O', "000042       1", 0, held);
+    with_row_locked(path_of(PONL_FILE, "ponlcode.m").c_str(), held, [&] {
+        const child_result r =
+            action((std::string(ALL_LINES_4) + "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n").c_str());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "POPUP creating_order")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "order_created")) << r.transcript;
+    });
+    const stored_state s = stored("000101", "000042");
+    EXPECT_FALSE(s.requisition);
+    EXPECT_EQ(s.lines, 0);
+    EXPECT_FALSE(s.order);
+    EXPECT_DOUBLE_EQ(s.schedule_value, 0);
+    EXPECT_DOUBLE_EQ(s.line_actioned, 0);
+}
+
+TEST_F(ScheduleAction, AScheduleAnotherClerkHoldsIsNotActioned) {
+    set_key("POLASTREQ", nullptr);
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "schedule_entry", 10);
+            contract_header h{};
+            contract_header_terms t{};
+            FileOpen(POSCHED_FILE, 0);
+            FXMarkColumns(POSCHED_FILE, -1);
+            ASSERT_GE(contract_header_read(0, "S1", 0, h, t), 0);
+            with_row_locked(path_of(POSCHED_FILE, "posched.m").c_str(), "S1        ",
+                            [&] { posched_action("CLERK", h, "", 0, t, ""); });
+        },
+        "=Q1\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP record_locked")) << r.transcript;
+    EXPECT_FALSE(stored("Q1", "000042").requisition);
+}
+
+TEST_F(ScheduleAction, ABlanketDateIsActionedFromItsDateLine) {
+    // B1: a blanket schedule with today's date (maximum 1000, action 300)
+    // and the service line of that date.
+    put_header("B1", 0, 0);
+    {
+        contract_header h{};
+        contract_header_terms t{};
+        FXMarkColumns(POSCHED_FILE, -1);
+        char key[RECORD_KEY_MAX + 1] = "B1        ";
+        FileReadx(POSCHED_FILE, 3, -1, 'D', 1, key, 1, &h, &t, 0, sizeof h, sizeof t);
+        h.kind = 'B';
+        FXMarkColumns(POSCHED_FILE, -1);
+        FileRewritex(POSCHED_FILE, 3, -1, &h, &t, key, sizeof h, sizeof t);
+        FileUnlock(POSCHED_FILE, 3);
+    }
+    clear_table(path_of(POSCHEDB_FILE, "poschedb.m").c_str());
+    put_date("B1", today(), 1000, 300, 0);
+    char date6[8];
+    std::snprintf(date6, sizeof date6, "%6.6ld", today());
+    contract_line l{};
+    contract_line_terms lt{};
+    contract_line_x_init(lt);
+    const std::string lk = contract_line_key("B1", date6, 1);
+    std::memcpy(&l, lk.data(), CONTRACT_LINE_KEY);
+    l.line_type[0] = 'S';
+    std::memcpy(l.warehouse, "  ", 2);
+    field_set(l.product, "FIT");
+    l.max_qty = 10;
+    l.max_qty_action = 4;
+    l.price = 50;
+    l.unit_factor = 1;
+    l.unit_operator[0] = '*';
+    l.unit_qty_decimals[0] = '0';
+    char slot[CONTRACT_LINE_KEY + 1] = {};
+    contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt);
+
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "schedule_entry", 10);
+            contract_header h{};
+            contract_header_terms t{};
+            FileOpen(POSCHED_FILE, 0);
+            FXMarkColumns(POSCHED_FILE, -1);
+            ASSERT_GE(contract_header_read(0, "B1", 1, h, t), 0);
+            posched_date_lines("sched_dates", h, false, true, "CLERK", 0, t, "");
+            FileUnlock(POSCHED_FILE, 0);
+        },
+        std::string("F9\n") + ALL_LINES_4 + "ENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Requisition 000101 created")) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition);
+    EXPECT_EQ(s.header.buyer_date, today()) << "the date line's date is the date wanted";
+    blanket_date_line date{};
+    const int handle = dbi_open(path_of(POSCHEDB_FILE, "poschedb.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", posched_date_key("B1", today()).c_str());
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &date, sizeof date), 0);
+    dbi_close(handle, 0);
+    EXPECT_DOUBLE_EQ(date.value, 200);
+    contract_header h{};
+    const int schedules = dbi_open(path_of(POSCHED_FILE, "posched.m").c_str(), 0, 0, 0);
+    std::snprintf(key, sizeof key, "%-10.10s", "B1");
+    ASSERT_GE(dbi_read(schedules, DBI_EQUAL, key, 1, 0, &h, sizeof h), 0);
+    dbi_close(schedules, 0);
+    EXPECT_DOUBLE_EQ(h.value, 0) << "a blanket call-off grows only its date";
+}
+
+TEST_F(ScheduleAction, OnlyTheChosenLinesAreCalledOff) {
+    // A second line under S1; the clerk marks it alone.
+    contract_line l{};
+    contract_line_terms lt{};
+    contract_line_x_init(lt);
+    const std::string lk = contract_line_key("S1", nullptr, 2);
+    std::memcpy(&l, lk.data(), CONTRACT_LINE_KEY);
+    l.line_type[0] = 'S';
+    std::memcpy(l.warehouse, "  ", 2);
+    field_set(l.product, "FIT");
+    l.max_qty = 0;
+    l.max_qty_action = 0;
+    l.price = 10;
+    l.unit_factor = 1;
+    l.unit_operator[0] = '*';
+    l.unit_qty_decimals[0] = '0';
+    char slot[CONTRACT_LINE_KEY + 1] = {};
+    contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt);
+    const child_result r = action("F8\nDOWN\nSPACE\nF9\nF9\nF9\n=3\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition) << r.transcript;
+    EXPECT_EQ(s.lines, 1);
+    EXPECT_DOUBLE_EQ(s.line_actioned, 0) << "line 1 was not chosen";
+    EXPECT_DOUBLE_EQ(s.schedule_value, 30);
+    contract_line second{};
+    const int handle = dbi_open(path_of(POSCHEDD_FILE, "poschedd.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", lk.c_str());
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &second, sizeof second), 0);
+    dbi_close(handle, 0);
+    EXPECT_DOUBLE_EQ(second.quantity, 3);
+}
+
+TEST_F(ScheduleAction, TheHeaderRefusesWhatItCannotStore) {
+    struct {
+        const char* mr_instal;
+        int tabs;
+        const char* typed;
+        const char* refusal;
+    } cases[] = {
+        {nullptr, 4, "Q", "commit_year_invalid"},
+        {"YES", 9, "X", "include_mrp_invalid"},
+        {"YES", 10, "X", "firm_planned_invalid"},
+    };
+    for (const auto& c : cases) {
+        set_key("MR_INSTAL", c.mr_instal);
+        std::string script;
+        for (int i = 0; i < c.tabs; ++i) script += "TAB\n";
+        script += std::string("=") + c.typed + "\nF9\nENTER\nF1\n";
+        const child_result r = action(script.c_str());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, std::string("POPUP ") + c.refusal)) << c.refusal << ": " << r.transcript;
+        EXPECT_FALSE(stored("000101", "000042").requisition);
+    }
+    set_key("MR_INSTAL", nullptr);
+}
+
+TEST_F(ScheduleAction, AProductTypedForALineWithoutOneReachesTheRequisition) {
+    contract_line l{};
+    contract_line_terms lt{};
+    const std::string lk = contract_line_key("S1", nullptr, 1);
+    ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 1), lk.c_str(), &l, &lt));
+    field_set(l.product, "");
+    char slot[CONTRACT_LINE_KEY + 1] = {};
+    std::memcpy(slot, lk.data(), CONTRACT_LINE_KEY);
+    ASSERT_GE(contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt), 0);
+    const child_result r = action("F9\nF9\n=FIT\nF9\nF9\nF9\n=2\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    poreqd_row line{};
+    const int handle = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = "000101    0001";
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0) << r.transcript;
+    dbi_close(handle, 0);
+    EXPECT_EQ(std::string(rtrim(field_text(line.product_code))), "FIT");
+    EXPECT_EQ(line.line_type[0], 'S');
+    EXPECT_DOUBLE_EQ(line.quantity, 2);
+}
+
+TEST_F(ScheduleAction, AFixedPriceHoldsUnderPriceLists) {
+    set_key("POPRICING", "P");
+    const child_result r = action((std::string(ALL_LINES_4) + "ENTER\n").c_str());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "price_invalid")) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition) << r.transcript;
+    EXPECT_DOUBLE_EQ(s.schedule_value, 200) << "4 at the schedule's 50.00";
+}
+
+}  // namespace action_test
+
+}  // namespace

@@ -1,0 +1,668 @@
+#include "purchasing/schedule_action/schedule_req_lines.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/po_lines/po_lines.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/purchasing/requisition_checks/requisition_checks.h"
+#include "common/purchasing/requisitions/requisition_costing.h"
+#include "common/purchasing/requisitions/requisition_headers.h"
+#include "common/purchasing/requisitions/requisition_lines.h"
+#include "extensions/purchasing.h"
+#include "platform/base/dates.h"
+#include "platform/base/form_fields.h"
+#include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/screen/browse.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/input.h"
+#include "platform/screen/popups.h"
+#include "purchasing/requisition_line_browses/requisition_line_browses.h"
+#include "records/access/extension_engine.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
+#include "tables/common_browses.h"
+#include "tables/requisition_headers.h"
+#include "tables/stock.h"
+
+namespace {
+
+constexpr int LINES_SLOT = 2;
+constexpr int SCHEDULE_LINES_SLOT = 2;
+
+double action_total = 0;
+
+std::string text(std::string_view field) { return std::string(rtrim(field)); }
+
+bool actions_by_requisition() { return text(syskey_get("POACTVAL", "00")) == "REQ"; }
+bool price_list_mode() { return text(syskey_get("POPRICING", "00")) == "P"; }
+int value_decimals() {
+    const std::string v = text(syskey_get("STVALDEC", "00"));
+    return v.empty() ? 2 : std::atoi(v.c_str());
+}
+
+std::string number_text(double v, int decimals) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
+    return b;
+}
+std::string blank_zero(double v, int decimals) { return v == 0 ? std::string() : number_text(v, decimals); }
+
+// What one pass over the lines works with.
+struct lines_run {
+    contract_header* schedule = nullptr;
+    blanket_date_line* date = nullptr;
+    poreq_row* header = nullptr;
+    poreq_x* ext = nullptr;
+    int lines_handle = -1;
+    int schedule_lines_handle = -1;
+    int written = 0;
+    bool failed = false;
+    int currency_decimals = 2;
+};
+
+// The schedule line's limits shown on "criteria" with the line's own.
+void criteria_show(const lines_run& r, const contract_line* sl) {
+    openform("criteria");
+    const int d = r.currency_decimals;
+    if (r.date) {
+        const blanket_date_line& b = *r.date;
+        putfield("criteria", "max_value", blank_zero(b.max_value, d));
+        putfield("criteria", "action_value", blank_zero(b.max_value_action, d));
+        putfield("criteria", "value_actioned", blank_zero(b.value, d));
+        double now = 0;
+        if (b.max_value && b.max_value_action) now = std::min(b.max_value_action, b.max_value - b.value);
+        else if (b.max_value) now = b.max_value - b.value;
+        else now = b.max_value_action;
+        putfield("criteria", "max_value_now", blank_zero(now, d));
+        const long day = posched_date_day(b);
+        putfield("criteria", "date_required", day ? datconv(day) : std::string());
+    } else {
+        const contract_header& s = *r.schedule;
+        putfield("criteria", "max_value", blank_zero(s.max_value, d));
+        putfield("criteria", "action_value", blank_zero(s.max_value_action, d));
+        putfield("criteria", "value_actioned", blank_zero(s.value, d));
+        double now = 0;
+        const double action_left = s.max_value_action - action_total;
+        if (s.max_value && s.max_value_action) now = std::min(action_left, s.max_value - s.value);
+        else if (s.max_value) now = s.max_value - s.value;
+        else if (s.max_value_action) now = action_left;
+        putfield("criteria", "max_value_now", blank_zero(now, d));
+    }
+    if (sl) {
+        const int qd = sl->unit_qty_decimals[0] >= '0' && sl->unit_qty_decimals[0] <= '9' ? sl->unit_qty_decimals[0] - '0' : 0;
+        putfield("criteria", "warehouse", text(field_text(sl->warehouse)));
+        putfield("criteria", "product_code", text(field_text(sl->product)));
+        putfield("criteria", "unit_code", text(field_text(sl->unit_code)));
+        putfield("criteria", "max_qty", blank_zero(sl->max_qty, qd));
+        putfield("criteria", "action_qty", blank_zero(sl->max_qty_action, qd));
+        putfield("criteria", "qty_actioned", blank_zero(sl->quantity, qd));
+        double now = 0;
+        if (sl->max_qty && sl->max_qty_action) now = std::min(sl->max_qty_action, sl->max_qty - sl->quantity);
+        else if (sl->max_qty) now = sl->max_qty - sl->quantity;
+        else now = sl->max_qty_action;
+        putfield("criteria", "max_qty_now", blank_zero(now, qd));
+    }
+}
+
+// The product of a line typed on "line_details": 9 taken, 1 left.
+int product_form(poreqd_row& line, const poreq_row& header) {
+    openform("line_details");
+    const bool stock = syskey_yes("ST_INSTAL", "00") != 0;
+    char warehouse[3] = {}, product[21] = {};
+    std::snprintf(warehouse, sizeof warehouse, "%s", text(field_text(line.warehouse)).c_str());
+    std::snprintf(product, sizeof product, "%s", text(field_text(line.product_code)).c_str());
+    for (;;) {
+        int n = 0;
+        if (stock) usefield(++n, "warehouse", 0, field_ref(warehouse), "S2");
+        usefield(++n, "product_code", 0, field_ref(product), "S20");
+        fkeys(fmsg("list_129"));
+        allowkey({1, 2, 9, 0});
+        const int k = newget(1, 0);
+        if (k == 1) return 1;
+        if (k == 2) {
+            poreq_product_browse(warehouse, product);
+            continue;
+        }
+        if (k != 9 && k != 0) continue;
+        const std::string wh = text(warehouse);
+        if (!stock || wh.empty()) {
+            if (!po_service_read(text(product).c_str(), nullptr)) {
+                fpopmsg("service_code_invalid", text(product));
+                continue;
+            }
+            line.line_type[0] = 'S';
+            field_set(line.warehouse, "  ");
+        } else {
+            // Stock is bought for this company or for the stock ledger's.
+            const std::string company = text(field_text(header.pl_company));
+            if (!company.empty() && company != text(_wdname) && company != text(syskey_get("POSTLEDGER", "00"))) {
+                fpopmsg("stock_company_bad", company);
+                continue;
+            }
+            if (!po_stock_read(wh.c_str(), text(product).c_str(), nullptr)) {
+                fpopmsg("product_code_invalid", text(product));
+                continue;
+            }
+            line.line_type[0] = 'P';
+            field_set(line.warehouse, wh);
+        }
+        field_set(line.product_code, text(product));
+        return 9;
+    }
+}
+
+// Fills the line from the schedule line (or from what was typed): 1
+// filled, 0 refused after its message. stock out: the product's record.
+int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row& stock) {
+    const poreq_row& h = *r.header;
+    std::memcpy(line.requisition_number, h.requisition_number, sizeof line.requisition_number);
+    std::snprintf(line.line_number, sizeof line.line_number, "%4.4d",
+                  poreq_line_next_number(r.lines_handle, h.requisition_number));
+    if (sl) {
+        // A schedule line without a product takes the one the clerk typed.
+        if (!text(field_text(sl->product)).empty()) {
+            line.line_type[0] = sl->line_type[0];
+            field_set(line.warehouse, text(std::string_view(sl->warehouse, 2)));
+            field_set(line.product_code, text(field_text(sl->product)));
+        }
+    }
+    field_set(line.analysis1, text(field_text(h.analysis_code_1)));
+    field_set(line.analysis2, text(field_text(h.analysis_code_2)));
+    field_set(line.analysis3, text(field_text(h.analysis_code_3)));
+    line.date_required = h.buyer_date;
+    line.inv_by_qty = 'Y';
+    line.serial_number = 'N';
+    stock = stock_row{};
+    const std::string product = text(field_text(line.product_code));
+    if (line.line_type[0] == 'P') {
+        if (!syskey_yes("ST_INSTAL", "00")) {
+            fpopmsg("product_on_sched", product);
+            return 0;
+        }
+        if (po_stock_read(text(std::string_view(line.warehouse, 2)).c_str(), product.c_str(), &stock)) {
+            field_set(line.description, text(field_text(stock.description)));
+            field_set(line.long_description, text(field_text(stock.long_description)));
+            line.serial_number = stock.serial_numbered[0] == 'S' ? 'Y' : 'N';
+            field_set(line.nl_category, text(field_text(stock.purch_cat)));
+            line.stock_unit_cost = poreq_stock_cost(stock);
+            field_set(line.unit_code, text(field_text(stock.unit_code)));
+        }
+    } else {
+        poserv_row service{};
+        if (po_service_read(product.c_str(), &service)) {
+            field_set(line.description, text(field_text(service.description)));
+            field_set(line.unit_code, text(field_text(service.unit)));
+            std::snprintf(stock.unit_code, sizeof stock.unit_code, "%s", text(field_text(service.unit)).c_str());
+            std::snprintf(stock.purchase_units, sizeof stock.purchase_units, "%s",
+                          text(field_text(service.unit)).c_str());
+            std::memcpy(stock.warehouse, "  ", 2);
+            std::snprintf(stock.product, sizeof stock.product, "%s", product.c_str());
+        }
+    }
+    line.unit_conv[0] = '*';
+    line.unit_factor = 1;
+    if (sl) {
+        if (!text(field_text(sl->unit_code)).empty()) field_set(line.unit_code, text(field_text(sl->unit_code)));
+        line.unit_conv[0] = sl->unit_operator[0] ? sl->unit_operator[0] : '*';
+        line.stqtydp[0] = sl->unit_qty_decimals[0] ? sl->unit_qty_decimals[0] : '0';
+        line.qtydp[0] = line.stqtydp[0];
+        line.unit_factor = sl->unit_factor > 0 ? sl->unit_factor : 1;
+        line.discount = sl->discount;
+    }
+    if (!line.qtydp[0]) line.qtydp[0] = '0';
+    const bool fixed_price = sl && sl->price != -1;
+    if (fixed_price) {
+        line.stock_unit_fcost = sl->price;
+        line.net_st_foreign_cost = sl->price;
+        line.foreign_cost = line.unit_conv[0] == '/' && line.unit_factor != 0 ? sl->price / line.unit_factor
+                                                                              : sl->price * line.unit_factor;
+        line.net_foreign_cost = line.foreign_cost;
+    } else if (!price_list_mode()) {
+        if (!po_line_price(line, h, stock, value_decimals(), line.qtydp, 0, 0, line.unit_code, 'E', 'S', 0, 0, "", 0,
+                           1, 'Q', 0, 0, 0)) {
+            line.foreign_cost = line.stock_unit_fcost;
+            line.net_foreign_cost = line.net_st_foreign_cost;
+            line.unit_cost = line.stock_unit_cost;
+            line.net_unit_cost = line.net_st_unit_cost;
+        }
+    }
+    line.discount_type[0] = line.discount != 0 ? '%' : ' ';
+    poreq_line_recost(line, h.currency_rate, r.currency_decimals, 0);
+    return 1;
+}
+
+// "line_details": 9 on, 1 the line is given up. The date wanted of a
+// blanket line is its date line's.
+int line_form(poreqd_row& line, bool blanket) {
+    openform("line_details");
+    putfield("line_details", "warehouse", text(std::string_view(line.warehouse, 2)));
+    putfield("line_details", "product_code", text(field_text(line.product_code)));
+    putfield("line_details", "product_desc", text(field_text(line.description)));
+    putfield("line_details", "long_desc", text(field_text(line.long_description)));
+    char unit[11] = {};
+    std::snprintf(unit, sizeof unit, "%s", text(field_text(line.unit_code)).c_str());
+    char wanted[11] = {};
+    std::snprintf(wanted, sizeof wanted, "%s", line.date_required ? datconv(line.date_required).c_str() : "");
+    int n = 0;
+    if (blanket) putfield("line_details", "date_required", wanted);
+    else usefield(++n, "date_required", 0, field_ref(wanted), "D8");
+    usefield(++n, "unit_code", 0, field_ref(unit), "S10");
+    fkeys(fmsg("list_19"));
+    allowkey({1, 9, 0});
+    for (;;) {
+        const int k = newget(1, 0);
+        if (k == 1) return 1;
+        if (!blanket) {
+            const long day = datchk(text(wanted));
+            if (day < 0) {
+                fpopmsg("invalid_date", text(wanted));
+                continue;
+            }
+            line.date_required = static_cast<int32_t>(day);
+        }
+        if (!text(unit).empty()) field_set(line.unit_code, text(unit));
+        return 9;
+    }
+}
+
+// "nl_details": the analysis of the line. 9 on, 1 back.
+int analysis_form(poreqd_row& line) {
+    openform("nl_details");
+    char a[11], b[11], c[11], category[4];
+    std::snprintf(a, sizeof a, "%s", text(field_text(line.analysis1)).c_str());
+    std::snprintf(b, sizeof b, "%s", text(field_text(line.analysis2)).c_str());
+    std::snprintf(c, sizeof c, "%s", text(field_text(line.analysis3)).c_str());
+    std::snprintf(category, sizeof category, "%s", text(field_text(line.nl_category)).c_str());
+    usefield(1, "analysis_a", 0, field_ref(a), "S10");
+    usefield(2, "analysis_b", 0, field_ref(b), "S10");
+    usefield(3, "analysis_c", 0, field_ref(c), "S10");
+    usefield(4, "nl_category", 0, field_ref(category), "S3");
+    fkeys(fmsg("list_19"));
+    allowkey({1, 9, 0});
+    const int k = newget(1, 0);
+    if (k == 1) return 1;
+    field_set(line.analysis1, text(a));
+    field_set(line.analysis2, text(b));
+    field_set(line.analysis3, text(c));
+    field_set(line.nl_category, text(category));
+    return 9;
+}
+
+// "comment_entry": 9 accepted (the block may be empty), 1 left.
+int comment_form(posched_comment_block& block) {
+    openform("comment_entry");
+    for (;;) {
+        usefield(1, "comment_type", 0, field_ref(block.type), "S2");
+        for (int i = 0; i < 6; ++i) usefield(2 + i, "comment", i + 1, field_ref(block.text[i]), "S40");
+        fkeys(fmsg("list_19"));
+        allowkey({1, 9, 0});
+        const int k = newget(1, 0);
+        if (k == 1) {
+            closform("comment_entry");
+            return 1;
+        }
+        if (!posched_req_comment_check(block)) {
+            fpopmsg("comment_type_invalid", std::string(block.type));
+            continue;
+        }
+        closform("comment_entry");
+        return 9;
+    }
+}
+
+// "quantity_details": the quantity (and, where the price is entered, the
+// price and discount). 9 the line is ready to be written, 1 given up.
+int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const stock_row& stock) {
+    openform("quantity_details");
+    const bool fixed_price = sl && sl->price != -1;
+    const bool entered = !price_list_mode() && !fixed_price;
+    const int qd = line.qtydp[0] >= '0' && line.qtydp[0] <= '9' ? line.qtydp[0] - '0' : 0;
+    const int vd = value_decimals();
+    char quantity[21] = {}, price[21] = {}, discount[21] = {};
+    std::snprintf(price, sizeof price, "%s", number_text(line.foreign_cost, vd).c_str());
+    std::snprintf(discount, sizeof discount, "%s", line.discount != 0 ? number_text(line.discount, 2).c_str() : "");
+    putfield("quantity_details", "unit_code", text(field_text(line.unit_code)));
+    // The line's nominal code: one account typed here, or "many" when its
+    // coding is apportioned and kept as it is.
+    const std::string line_key(line.requisition_number, 14);
+    const bool nl = syskey_yes("NL_INSTAL", "00") != 0;
+    char account[17] = {};
+    std::snprintf(account, sizeof account, "%s", text(ponl_line_account(line_key.c_str(), 'R')).c_str());
+    const bool many = text(account) == text(fmsg("many"));
+    if (many) putfield("quantity_details", "many_nl_codes", fmsg("many"));
+    char qformat[16], pformat[16];
+    std::snprintf(qformat, sizeof qformat, "N20.%d", qd);
+    std::snprintf(pformat, sizeof pformat, "N20.%d", vd);
+    int start = 1;
+    for (;;) {
+        if (!entered) {
+            putfield("quantity_details", "price", number_text(line.foreign_cost, vd));
+            putfield("quantity_details", "value", number_text(line.total_fcost, r.currency_decimals));
+        }
+        int n = 0;
+        usefield(++n, "quantity", 0, field_ref(quantity), qformat);
+        if (entered) {
+            usefield(++n, "price", 0, field_ref(price), pformat);
+            usefield(++n, "discount", 0, field_ref(discount), "S20");
+        }
+        const int code_field = many ? 0 : ++n;
+        if (code_field) usefield(code_field, "nl_code", 0, field_ref(account), "S16");
+        fkeys(fmsg("list_19"));
+        allowkey({1, 9, 0});
+        const int k = newget(start, 0);
+        start = 1;
+        if (k == 1) return 1;
+        const double q = std::round(std::atof(quantity) * std::pow(10.0, qd)) / std::pow(10.0, qd);
+        if (q <= 0) {
+            fpopmsg("quantity_invalid");
+            continue;
+        }
+        line.quantity = q;
+        line.stock_quantity = line.unit_conv[0] == '/' && line.unit_factor != 0 ? q / line.unit_factor
+                                                                                : q * line.unit_factor;
+        if (entered) {
+            const double p = std::atof(price);
+            if (p < 0) {
+                fpopmsg("price_invalid");
+                start = 2;
+                continue;
+            }
+            line.foreign_cost = p;
+            line.stock_unit_fcost = line.unit_factor != 0 ? (line.unit_conv[0] == '/' ? p * line.unit_factor
+                                                                                      : p / line.unit_factor)
+                                                          : p;
+            line.discount = std::atof(discount);
+            line.net_foreign_cost = poreq_discount_apply(line.foreign_cost, line.discount, "%");
+            line.net_st_foreign_cost = poreq_discount_apply(line.stock_unit_fcost, line.discount, "%");
+        } else if (!fixed_price) {
+            // Price lists price the line once its quantity is known.
+            if (!po_line_price(line, *r.header, stock, vd, line.qtydp, 0, 1, line.unit_code, 'E', 'S', 0, 0, "", 0,
+                               1, 'Q', 0, 0, 0)) {
+                fpopmsg("price_invalid");
+                return 1;
+            }
+        } else {
+            line.net_foreign_cost = poreq_discount_apply(line.foreign_cost, line.discount, "%");
+            line.net_st_foreign_cost = poreq_discount_apply(line.stock_unit_fcost, line.discount, "%");
+        }
+        line.discount_type[0] = line.discount != 0 ? '%' : ' ';
+        poreq_line_recost(line, r.header->currency_rate, r.currency_decimals, 0);
+        putfield("quantity_details", "value", number_text(line.total_fcost, r.currency_decimals));
+        if (!posched_limits_check(line, r.schedule, r.date, sl)) continue;
+        if (!many) {
+            char vat[4];
+            std::snprintf(vat, sizeof vat, "%s", text(field_text(line.line_vat_code)).c_str());
+            char analysis[40];
+            std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
+                          line.analysis3);
+            if (ponl_enter_code(line_key.c_str(), account, line.total_fcost, analysis,
+                                text(field_text(r.header->nl_company)).c_str(), vd, nl ? 0 : 1, 'R', 0, "", "",
+                                vat) != -1) {
+                start = code_field;
+                continue;
+            }
+        }
+        return 9;
+    }
+}
+
+int write_line(lines_run& r, poreqd_row& line) {
+    poreqd_x x{};
+    FXMarkColumns(POREQD_FILE, -1);
+    return FileWritex(POREQD_FILE, LINES_SLOT, r.lines_handle, &line, &x, 0, sizeof line, sizeof x) ? 0 : errcode;
+}
+
+void comment_lines(lines_run& r, const posched_comment_block& block) {
+    for (const auto& t : block.text) {
+        if (text(t).empty()) continue;
+        poreqd_row c{};
+        std::memcpy(c.requisition_number, r.header->requisition_number, sizeof c.requisition_number);
+        std::snprintf(c.line_number, sizeof c.line_number, "%4.4d",
+                      poreq_line_next_number(r.lines_handle, r.header->requisition_number));
+        c.line_type[0] = 'C';
+        std::snprintf(c.warehouse, sizeof c.warehouse, "%-2.2s", block.type);
+        field_set(c.long_description, text(t));
+        c.inv_by_qty = 'Y';
+        c.serial_number = 'N';
+        if (write_line(r, c) < 0) {
+            r.failed = true;
+            return;
+        }
+    }
+}
+
+// One line through its forms; the schedule line (when given) is rewritten
+// with its grown quantity actioned.
+void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
+    for (;;) {
+        poreqd_row line = preset;
+        stock_row stock{};
+        if (!line_fill(r, line, sl, stock)) return;
+        if (line_form(line, r.date != nullptr) != 9) return;
+        if (analysis_form(line) != 9) continue;
+        criteria_show(r, sl);
+        // The schedule line's nominal coding goes with the requisition line.
+        const std::string line_key(line.requisition_number, 14);
+        if (sl && ponl_codes_copy('S', contract_line_key_of(*sl).c_str(), 'R', line_key.c_str()) == 0) {
+            closform("criteria");
+            fpopmsg("write_failed", line_key, errcode);
+            r.failed = true;
+            return;
+        }
+        const int k = quantity_form(r, line, sl, stock);
+        closform("criteria");
+        if (k != 9) {
+            ponl_codes_delete(line_key.c_str(), 'R', nullptr);
+            closform("quantity_details");
+            continue;
+        }
+        closform("quantity_details");
+        posched_comment_block block;
+        if (using_da0388_alias() && comment_form(block) != 9) block = posched_comment_block{};
+        if (write_line(r, line) < 0) {
+            fpopmsg("write_failed", text(std::string_view(line.requisition_number, 10)), errcode);
+            r.failed = true;
+            return;
+        }
+        ++r.written;
+        posched_actioned_add(line, r.schedule, r.date, sl);
+        if (sl) {
+            contract_line_terms terms{};
+            contract_line stored{};
+            const std::string key = contract_line_key_of(*sl);
+            if (!contract_line_read(r.schedule_lines_handle, key.c_str(), &stored, &terms)) {
+                r.failed = true;
+                return;
+            }
+            stored.quantity = sl->quantity;
+            char slot_key[CONTRACT_LINE_KEY + 1] = {};
+            std::memcpy(slot_key, key.data(), CONTRACT_LINE_KEY);
+            if (contract_line_write(r.schedule_lines_handle, slot_key, stored, terms) < 0) {
+                fpopmsg("write_failed", key, errcode);
+                r.failed = true;
+                return;
+            }
+        }
+        if (using_da0388_alias()) comment_lines(r, block);
+        return;
+    }
+}
+
+std::vector<contract_line> schedule_lines(int handle, const std::string& key16) {
+    std::vector<contract_line> out;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, key16.data(), BLANKET_DATE_KEY);
+    contract_line line{};
+    int s = ARead(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    if (s == MISSING) s = ARead(handle, DBI_NEXT, key, 1, 0, &line, sizeof line);
+    for (; s >= 0; s = ARead(handle, DBI_NEXT, key, 1, 0, &line, sizeof line)) {
+        if (std::memcmp(&line, key16.data(), BLANKET_DATE_KEY) != 0) break;
+        out.push_back(line);
+    }
+    return out;
+}
+
+contract_line browse_line;
+
+int line_number_column(char* out, size_t size, const char* row) {
+    std::snprintf(out, size, "%.4s", row + 16);
+    return 0;
+}
+
+// The keys of the schedule lines the clerk marked (at most 200).
+std::vector<std::string> lines_chosen(lines_run& r, const std::string& key16) {
+    std::vector<std::string> keys;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::memcpy(key, key16.data(), BLANKET_DATE_KEY);
+    char to[32];
+    std::snprintf(to, sizeof to, "%.16s~~~~", key16.c_str());
+    brformat(1, fmsg("line_number"), BR_TEXT, 4, 16);
+    brfmtfld(1, line_number_column);
+    brformat(2, fmsg("warehouse"), BR_TEXT, 2, 23);
+    brformat(3, fmsg("product_code"), BR_TEXT, 20, 26);
+    if (r.date) BrTitle(fmsg("action_date", datconv(posched_date_day(*r.date))));
+    brmsg(1, fmsg("list_136790"));
+    brrange(key, to);
+    BrSelect(1, POSCHED_CHOOSE_MAX);
+    const int k = browse(3, r.schedule_lines_handle, key, CONTRACT_LINE_KEY, 1, &browse_line, sizeof browse_line);
+    if (k != 9) return keys;
+    for (int i = 0; i < POSCHED_CHOOSE_MAX; ++i) {
+        const char* chosen = brselkey(i);
+        if (!chosen || !*chosen || chosen[0] == ' ') break;
+        keys.emplace_back(chosen, strnlen(chosen, CONTRACT_LINE_KEY));
+    }
+    return keys;
+}
+
+}  // namespace
+
+void posched_action_total_set(double value) { action_total = value; }
+double posched_action_total() { return action_total; }
+
+int posched_limits_check(const poreqd_row& line, const contract_header* schedule, const blanket_date_line* date,
+                         const contract_line* sl) {
+    if (sl) {
+        if (sl->max_qty_action > 0 && sl->max_qty_action < line.stock_quantity) {
+            fpopmsg("qty_action_limit");
+            return 0;
+        }
+        if (sl->max_qty > 0 && sl->max_qty < line.stock_quantity + sl->quantity) {
+            fpopmsg("qty_max_limit");
+            return 0;
+        }
+    }
+    if (date) {
+        if (date->max_value_action > 0 && date->max_value_action < line.total_fcost) {
+            fpopmsg("value_action_limit");
+            return 0;
+        }
+        if (date->max_value > 0 && date->max_value < line.total_fcost + date->value) {
+            fpopmsg("value_max_limit");
+            return 0;
+        }
+        return 1;
+    }
+    if (!schedule) return 1;
+    if (schedule->max_value_action > 0 && schedule->max_value_action < line.total_fcost) {
+        fpopmsg("value_action_limit");
+        return 0;
+    }
+    if (schedule->max_value > 0 && schedule->max_value < line.total_fcost + schedule->value) {
+        fpopmsg("value_max_limit");
+        return 0;
+    }
+    if (actions_by_requisition() && schedule->max_value_action > 0 &&
+        schedule->max_value_action < action_total + line.total_fcost) {
+        fpopmsg("value_action_limit");
+        return 0;
+    }
+    return 1;
+}
+
+void posched_actioned_add(const poreqd_row& line, contract_header* schedule, blanket_date_line* date,
+                          contract_line* sl) {
+    if (sl) sl->quantity += line.stock_quantity;
+    if (date) {
+        date->value += line.total_fcost;
+        return;
+    }
+    if (schedule) schedule->value += line.total_fcost;
+    if (actions_by_requisition()) action_total += line.total_fcost;
+}
+
+int posched_req_comment_check(const posched_comment_block& block) {
+    bool any = false;
+    for (const auto& t : block.text) any = any || !text(t).empty();
+    if (!any) return 1;
+    char type[3];
+    std::snprintf(type, sizeof type, "%-2.2s", block.type);
+    return is_desc_line_type(type) ? 1 : 0;
+}
+
+int posched_req_lines(contract_header& schedule, blanket_date_line* date, poreq_row& header, bool choose,
+                      int poreq_handle, poreq_x& ext) {
+    (void)poreq_handle;
+    lines_run r;
+    r.schedule = &schedule;
+    r.date = date;
+    r.header = &header;
+    r.ext = &ext;
+    r.currency_decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
+    r.lines_handle = FileOpen(POREQD_FILE, LINES_SLOT);
+    r.schedule_lines_handle = FileOpen(POSCHEDD_FILE, SCHEDULE_LINES_SLOT);
+    if (r.lines_handle < 0 || r.schedule_lines_handle < 0) {
+        fpopmsg("open_failed", r.lines_handle < 0 ? "poreqd.m" : "poschedd.m");
+        return -1;
+    }
+    const std::string key16 =
+        date ? posched_date_key_of(*date) : posched_date_key(schedule.schedule, 0);
+    std::vector<contract_line> lines = schedule_lines(r.schedule_lines_handle, key16);
+    if (lines.empty()) {
+        // Free entry: as many lines as the clerk types.
+        for (;;) {
+            poreqd_row typed{};
+            if (product_form(typed, header) != 9) break;
+            closform("line_details");
+            one_line(r, nullptr, typed);
+            closform("line_details");
+            closform("nl_details");
+            if (r.failed) break;
+        }
+        closform("line_details");
+    } else {
+        if (choose) {
+            const std::vector<std::string> keys = lines_chosen(r, key16);
+            std::vector<contract_line> picked;
+            for (const std::string& k : keys)
+                for (const contract_line& l : lines)
+                    if (contract_line_key_of(l) == k) picked.push_back(l);
+            lines = picked;
+        }
+        for (contract_line& sl : lines) {
+            poreqd_row preset{};
+            if (text(field_text(sl.product)).empty()) {
+                if (product_form(preset, header) != 9) {
+                    closform("line_details");
+                    continue;
+                }
+                closform("line_details");
+            }
+            one_line(r, &sl, preset);
+            closform("line_details");
+            closform("nl_details");
+            if (r.failed) break;
+        }
+    }
+    return r.failed ? -1 : r.written;
+}
