@@ -17,6 +17,7 @@
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
@@ -613,7 +614,10 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
         fpopmsg("open_failed", "poschedd.m");
         return 0;
     }
-    if (openform(s.shown) < 0) return 0;
+    if (openform(s.shown) < 0) {
+        fpopmsg("open_failed", s.shown);
+        return 0;
+    }
     s.rows = arraylim("line");
     if (s.rows <= 0) {
         fpopmsg("alloc_failed");
@@ -801,5 +805,8 @@ int contract_lines_entry(const char* form, const char* form2, contract_header& h
 int contract_date_lines_entry(const char* form, contract_header& schedule, bool enquiry, const char* date6,
                               const char* user, contract_header_terms& terms) {
     (void)user;
+    // The line forms and texts are those of the schedule entry, whichever
+    // screen the date line stands on.
+    app_context_scope scope("pq", "schedule_entry", 10);
     return lines_entry(form, form, schedule, enquiry, false, date6, terms);
 }

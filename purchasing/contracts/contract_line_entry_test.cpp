@@ -11,6 +11,7 @@
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
+#include "tables/stock.h"
 
 namespace {
 
@@ -142,6 +143,41 @@ TEST_F(ContractLineList, DeletingTheLastOpenLineCompletesTheContract) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP contract_complete (\"K1\")")) << r.transcript;
     EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P"}));
+}
+
+TEST_F(ContractLineList, TheLinesOfABlanketScheduleDateStandUnderThatDate) {
+    put_header("B1", 0, 0);
+    {
+        contract_header h{};
+        contract_header_terms t{};
+        contract_header_read(3, "B1", 0, h, t);
+        h.kind = 'B';
+        contract_header_rewrite(3, h, t);
+    }
+    clear_table("st/stock.m");
+    stock_row stock{};
+    std::snprintf(reinterpret_cast<char*>(&stock), 23, "%s%s", "01", "P1");
+    field_set(stock.description, "Widget");
+    put_row("st/stock.m", stock);
+    const child_result r = in_child(
+        [] {
+            // The date-line screen's own application is current.
+            setapp("pq", "schedule_dates", 10);
+            contract_mode_set(false);
+            contract_header h{};
+            contract_header_terms t{};
+            ASSERT_GE(contract_header_read(3, "B1", 0, h, t), 0);
+            EXPECT_EQ(contract_date_lines_entry("sched_lines", h, false, "123456", "clerk", t), 1);
+        },
+        "=01\nTAB\n=P1\nF9\nTAB\n=5\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP open_failed")) << r.transcript;
+    const int h = FileOpen(POSCHEDD_FILE, 3);
+    char key[RECORD_KEY_MAX + 1] = "B1        1234560001";
+    contract_line line{};
+    ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(line.product))), "P1");
+    EXPECT_DOUBLE_EQ(line.max_qty, 5);
 }
 
 }  // namespace
