@@ -106,7 +106,7 @@ TEST(ContractHeader, ViewOfEnquiryAndAmendMode) {
         {"an enquiry shows the supplier's details on F8 and goes on to the lines on F9", "E", "C", 'A', 'N', 0, ' ',
          {"DA0534"}, "=K1\nF9\nF8\nF9\nF9\nENTER\nF1\n",
          {"FORM sched_supplier", "supplier_alpha = \"ALPHA1\"", "KEYS \"F1 Leave  F8 Supplier  F9 Lines\"",
-          "POPUP lines_not_in_use"},
+          "POPUP no_schedule_lines"},
          {"READ contract_header."}},
         {"a product schedule is actioned on F9 in amend mode", "A", "", 'C', 'N', 5, ' ', {"DA0534"},
          "=K1\nF9\nF9\nF1\nF1\n",
@@ -150,7 +150,9 @@ TEST(ContractHeader, ContractWithOrdersKeepsSupplierAndRate) {
     clerk(co);
     supplier("SUP1", "ALPHA1", ' ');
     header("K1", 'A', 'N', 0, 50);
-    const std::string script = "=K1\nF9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n=DAMAGED\nF9\nENTER\nF1\n";
+    const std::string script = "=K1\nF9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n=DAMAGED\nF9\n"
+                               // The lines, then no print.
+                               "F1\nF1\nF1\n";
     const entry_run r = run_entry(co, script, "kept", "", "C");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "supplier_code = \"SUP1\"")) << r.transcript;
