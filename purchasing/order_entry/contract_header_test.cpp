@@ -221,7 +221,7 @@ TEST(ContractHeader, ADeliveryAddressIsTypedOnItsOwnScreen) {
     clerk(co);
     supplier("SUP1", "ALPHA1", ' ');
     header("K1", 'A', 'N', 0, 0);
-    const std::string script = "=K1\nF9\nF7\n=Site office\nENTER\n=1 Quay Road\nF1\nF9\nF9\nENTER\nF1\n";
+    const std::string script = "=K1\nF9\nF7\n=Site office\nENTER\n=1 Quay Road\nF1\nF9\nF9\nF1\nF1\nF1\n";
     const entry_run r = run_entry(co, script, "delivery", "", "C");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "READ delivery.delivery_name")) << r.transcript;
