@@ -15,6 +15,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
 #include "records/services/services_test_support.h"
 
@@ -43,8 +44,8 @@ std::string section(int32_t from, int32_t to) {
     put_day(r, 47, to);
     return r;
 }
-std::string covered(const char* component) {
-    std::string r = row_of(241, pad("K1", 15) + pad("C1", 8) + pad("G1", 10) + pad("SYS1", 10) + pad(component, 10));
+std::string covered(const char* component, const char* group = "G1") {
+    std::string r = row_of(241, pad("K1", 15) + pad("C1", 8) + pad(group, 10) + pad("SYS1", 10) + pad(component, 10));
     r[53] = '\0';
     return r;
 }
@@ -208,6 +209,121 @@ TEST_F(CoveredEquipment, AWholeSystemCoverWaitsForItsComponents) {
     ASSERT_EQ(run.status, 0) << run.out << run.transcript;
     EXPECT_EQ(child_value(run.out, "deleted"), "0");
     EXPECT_NE(run.transcript.find("POPUP nd_covered_component"), std::string::npos) << run.transcript;
+}
+
+// A limit set alone is held against the charges of the group with the
+// same usage type; set together, of another type or against a charge
+// without that limit, nothing is compared.
+TEST_F(CoveredEquipment, ALimitSetAloneIsHeldAgainstTheGroupsCharges) {
+    struct limit_case {
+        const char* name;
+        const char* group;
+        const char* minimum;
+        const char* maximum;
+        const char* charge_type;
+        double charge_min, charge_max;
+        const char* popup;  // "" valid
+    };
+    const limit_case cases[] = {
+        {"minimum above a charge's maximum", "L1", "10", "", "COPIES", 0, 5, "gt_charge_max (\"CH1\", \"5\")"},
+        {"maximum below a charge's minimum", "L2", "", "5", "COPIES", 10, 0, "gt_charge_min (\"CH1\", \"10\")"},
+        {"both limits set", "L3", "10", "20", "COPIES", 0, 5, ""},
+        {"a charge of another usage type", "L4", "10", "", "HOURS", 0, 5, ""},
+        {"a charge without a maximum", "L5", "10", "", "COPIES", 0, 0, ""},
+        {"a minimum the charge allows", "L6", "4", "", "COPIES", 0, 5, ""},
+    };
+    put_rows("c1", "rb/rbutype.m", {row_of(77, pad("COPIES", 10)), row_of(77, pad("HOURS", 10))});
+    for (const limit_case& k : cases) {
+        std::string charge = row_of(310, pad("", 15) + pad(k.group, 10) + pad("CH1", 10));
+        put_text(charge, 155, pad(k.charge_type, 10).c_str());
+        put_double(charge, 139, k.charge_min);
+        put_double(charge, 147, k.charge_max);
+        put_rows("c1", "rb/rbcharg.m", {charge});
+    }
+    const std::string header = contract(1, 0);
+    for (const limit_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const child_run run = in_child(
+            [&] {
+                open_company("c1");
+                rb_maint_context c = context_of(header, "00001");
+                std::snprintf(c.coverage_group, sizeof c.coverage_group, "%s", k.group);
+                char row[RB_EQUIPMENT_ROW + 1] = {};
+                std::string r = covered("00001");
+                put_text(r, 221, pad("COPIES", 10).c_str());
+                std::memcpy(row, r.data(), RB_EQUIPMENT_ROW);
+                char texts[9][79] = {};
+                std::snprintf(texts[7], 79, "%s", k.minimum);
+                std::snprintf(texts[8], 79, "%s", k.maximum);
+                note("result", RBValidateCoveredEquip(&c, row, nullptr, texts));
+            },
+            "ENTER\n");
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        if (*k.popup) {
+            EXPECT_EQ(child_value(run.out, "result"), k.minimum[0] ? "17" : "18") << "the limit set";
+            EXPECT_NE(run.transcript.find(std::string("POPUP ") + k.popup), std::string::npos) << run.transcript;
+        } else {
+            EXPECT_EQ(child_value(run.out, "result"), "-1") << run.transcript;
+        }
+    }
+}
+
+// Equipment pooled with others of its category under a charge whose price
+// period differs from its charge period may not start before the
+// earliest of them once pooled usage was charged.
+TEST_F(CoveredEquipment, PooledEquipmentStartsNoEarlierThanTheOthers) {
+    const int32_t base = static_cast<int32_t>(today());
+    struct pool_case {
+        const char* name;
+        int32_t start;
+        const char* price_unit;  // of the charge; its charge period is 1 "003"
+        bool charged;
+        bool popup;
+    };
+    const pool_case cases[] = {
+        {"before the earliest", base + 110, "004", true, true},
+        {"after the earliest", base + 130, "004", true, false},
+        {"price period as the charge period", base + 110, "003", true, false},
+        {"nothing charged yet", base + 110, "004", false, false},
+    };
+    const std::string header = contract(base + 50, base + 400);
+    char group[4][4] = {"P1", "P2", "P3", "P4"};
+    for (int n = 0; n < 4; ++n) {
+        const pool_case& k = cases[n];
+        std::string charge = row_of(310, pad("", 15) + pad(group[n], 10) + pad("CH1", 10));
+        put_double(charge, 111, 1);
+        put_text(charge, 119, "003");
+        put_text(charge, 168, "Y");
+        put_double(charge, 172, 1);
+        put_text(charge, 180, k.price_unit);
+        put_rows("c1", "rb/rbcharg.m", {charge});
+        std::string other = covered("00002", group[n]);
+        put_day(other, 54, base + 120);
+        put_rows("c1", "rb/rbcoveq.m", {other});
+        if (k.charged)
+            put_rows("c1", "rb/rbacchg.m",
+                     {row_of(369, RBKey15_8_10x5Num("K1", "C1", group[n], "CH1", "", "", "", 1))});
+    }
+    for (int n = 0; n < 4; ++n) {
+        const pool_case& k = cases[n];
+        SCOPED_TRACE(k.name);
+        const child_run run = in_child(
+            [&] {
+                open_company("c1");
+                rb_maint_context c = context_of(header, "00001");
+                std::snprintf(c.coverage_group, sizeof c.coverage_group, "%s", group[n]);
+                char row[RB_EQUIPMENT_ROW + 1] = {};
+                std::string r = covered("00001", group[n]);
+                put_day(r, 54, k.start);
+                std::memcpy(row, r.data(), RB_EQUIPMENT_ROW);
+                char texts[9][79] = {};
+                note("result", RBValidateCoveredEquip(&c, row, nullptr, texts));
+            },
+            "ENTER\n");
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        EXPECT_EQ(child_value(run.out, "result"), k.popup ? "1" : "-1") << run.transcript;
+        EXPECT_EQ(run.transcript.find("POPUP pooled_date_early") != std::string::npos, k.popup) << run.transcript;
+    }
 }
 
 }  // namespace
