@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/orders/contract_billing/browses.h"
 #include "common/orders/contract_billing/contract_test_rows.h"
 #include "common/orders/contract_billing/covered_equipment.h"
 #include "common/orders/contract_billing/maint_context.h"
@@ -323,6 +324,44 @@ TEST_F(CoveredEquipment, PooledEquipmentStartsNoEarlierThanTheOthers) {
         ASSERT_EQ(run.status, 0) << run.out << run.transcript;
         EXPECT_EQ(child_value(run.out, "result"), k.popup ? "1" : "-1") << run.transcript;
         EXPECT_EQ(run.transcript.find("POPUP pooled_date_early") != std::string::npos, k.popup) << run.transcript;
+    }
+}
+
+// F4 of the system search enters a new system under the next number of
+// the series for the customer searched for, and the search hands its
+// number back; F1 on the number form enters none.
+TEST_F(CoveredEquipment, TheSystemSearchEntersANewSystem) {
+    set_key("c1", "RBLASTSYS", "S00007");
+    set_key("c1", "RBFORMSYS", "S#####");
+    struct new_case {
+        const char* name;
+        const char* keys;
+        const char* taken;   // "1" the search handed a system back
+        const char* system;  // the number it gave
+    };
+    const new_case cases[] = {
+        // In this order: the system F6 enters stays on file.
+        {"F1 enters none", "F4\nF1\nF1\n", "0", ""},
+        {"F6 takes the next number", "F4\nF6\nF9\nF1\nF1\nF1\n", "1", "S00008"},
+    };
+    for (const new_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const child_run run = in_child(
+            [] {
+                open_company("c1");
+                rb_set_attach_system(RBEnterNewSystemNumber);
+                char system[11] = {}, serial[21] = {};
+                note("taken", RBSystemSearchBrowse(system, serial, "C1", 1) ? 1 : 0);
+                note("system", std::string(rtrim(system)));
+                char key[RECORD_KEY_MAX + 1] = "S00008    ", row[RB_SYSTEM_ROW + 1] = {};
+                note("owner", FileRead(RB_SYSTEM, 1, 'D', 1, key, 0, row, 0) ? std::string(rtrim(std::string(row + 338, 8)))
+                                                                              : std::string("none"));
+            },
+            k.keys);
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        EXPECT_EQ(child_value(run.out, "taken"), k.taken) << run.transcript;
+        EXPECT_EQ(child_value(run.out, "system"), k.system);
+        EXPECT_EQ(child_value(run.out, "owner"), k.taken[0] == '1' ? "C1" : "none");
     }
 }
 
