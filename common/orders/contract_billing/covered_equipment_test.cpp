@@ -365,4 +365,61 @@ TEST_F(CoveredEquipment, TheSystemSearchEntersANewSystem) {
     }
 }
 
+// Once a charge is raised on the equipment its start stays and its end
+// does not move before the last charged day; a reversed charge holds
+// nothing.
+TEST_F(CoveredEquipment, ChargesRaisedHoldTheStartAndTheEnd) {
+    const int32_t base = static_cast<int32_t>(today());
+    struct raised_case {
+        const char* name;
+        const char* group;
+        bool reversed;
+        int32_t start, end;  // typed; stored: start 0, end base + 300
+        const char* popup;   // "" valid
+    };
+    const raised_case cases[] = {
+        {"start changed", "R1", false, base + 120, 0, "charges_raised"},
+        {"end before the last charged day", "R2", false, 0, base + 150, "end_before_latest"},
+        {"end after the last charged day", "R3", false, 0, base + 250, ""},
+        {"start changed under a reversed charge", "R4", true, base + 120, 0, ""},
+    };
+    const std::string header = contract(base + 50, base + 400);
+    for (const raised_case& k : cases) {
+        std::string charge = row_of(369, RBKey15_8_10x5Num("K1", "C1", k.group, "CH1", "SYS1", "00001", "", 1));
+        put_day(charge, 192, base + 60);
+        put_day(charge, 196, base + 200);
+        if (k.reversed) {
+            const int32_t reversed = 45000;
+            std::memcpy(charge.data() + 315, &reversed, 4);
+        }
+        put_rows("c1", "rb/rbacchg.m", {charge});
+    }
+    for (const raised_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const child_run run = in_child(
+            [&] {
+                open_company("c1");
+                rb_maint_context c = context_of(header, "00001");
+                std::snprintf(c.coverage_group, sizeof c.coverage_group, "%s", k.group);
+                std::string stored = covered("00001", k.group);
+                put_day(stored, 58, base + 300);
+                char row[RB_EQUIPMENT_ROW + 1] = {};
+                std::string r = stored;
+                put_day(r, 54, k.start);
+                put_day(r, 58, k.end ? k.end : base + 300);
+                std::memcpy(row, r.data(), RB_EQUIPMENT_ROW);
+                char texts[9][79] = {};
+                note("result", RBValidateCoveredEquip(&c, row, stored.data(), texts));
+            },
+            "ENTER\n");
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        if (*k.popup) {
+            EXPECT_NE(child_value(run.out, "result"), "-1");
+            EXPECT_NE(run.transcript.find(std::string("POPUP ") + k.popup), std::string::npos) << run.transcript;
+        } else {
+            EXPECT_EQ(child_value(run.out, "result"), "-1") << run.transcript;
+        }
+    }
+}
+
 }  // namespace
