@@ -422,4 +422,49 @@ TEST_F(CoveredEquipment, ChargesRaisedHoldTheStartAndTheEnd) {
     }
 }
 
+// A system covered only under another contract is attached after the
+// warning "sys_already_attached" with F9: its cover is entered and the
+// covered-system tree follows; F1 at the warning goes back to the system
+// and covers nothing.
+TEST_F(CoveredEquipment, ASystemCoveredElsewhereIsAttachedAfterAWarning) {
+    const int32_t base = static_cast<int32_t>(today());
+    put_rows("c1", "rb/rbcontu.m", {row_of(33, pad("K1", 15) + pad("C1", 8))});
+    put_rows("c1", "rb/rbcontc.m", {row_of(71, pad("K1", 15) + pad("G1", 10))});
+    put_rows("c1", "rb/rbcovgp.m", {row_of(108, pad("", 15) + pad("G1", 10))});
+    put_rows("c1", "rb/rbinsys.m", {row_of(369, pad("SYS1", 10))});
+    std::string elsewhere = row_of(241, pad("K2", 15) + pad("C1", 8) + pad("G1", 10) + pad("SYS1", 10) + pad("", 10));
+    elsewhere[53] = '\0';
+    put_rows("c1", "rb/rbcoveq.m", {elsewhere});
+    struct attach_case {
+        const char* name;
+        const char* keys;
+        const char* covered;
+        const char* gotkey;
+    };
+    const attach_case cases[] = {
+        {"F1 at the warning", "=SYS1\nF9\nF1\nF1\n", "no", "1"},
+        {"F9 at the warning", "=SYS1\nF9\nF9\nF9\nF1\n", "yes", "4"},
+    };
+    const std::string header = contract(base - 10, base + 400);
+    for (const attach_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const child_run run = in_child(
+            [&] {
+                open_company("c1");
+                rb_maint_context c = context_of(header, "");
+                c.system[0] = '\0';
+                RBAttachSystem(&c, 1, 1);
+                note("gotkey", gotkey);
+                char key[RECORD_KEY_MAX + 1], row[RB_EQUIPMENT_ROW + 1] = {};
+                std::snprintf(key, sizeof key, "%s", covered("").substr(0, 53).c_str());
+                note("covered", FileRead(RB_EQUIPMENT, 1, 'D', 1, key, 0, row, 0) ? "yes" : "no");
+            },
+            k.keys);
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        EXPECT_NE(run.transcript.find("covered under another contract"), std::string::npos) << run.transcript;
+        EXPECT_EQ(child_value(run.out, "covered"), k.covered) << run.transcript;
+        EXPECT_EQ(child_value(run.out, "gotkey"), k.gotkey) << run.transcript;
+    }
+}
+
 }  // namespace
