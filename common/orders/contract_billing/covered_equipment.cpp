@@ -758,6 +758,7 @@ int RBEnterNewSystemNumber(char* system_out) {
     const app_context_scope app("rb", "system", 0);
     rb_maint_context fresh;
     RBClearMaintContext(&fresh);
+    hide_caller();
     openform(kNewSystemForm);
     int result = 0;
     for (;;) {
