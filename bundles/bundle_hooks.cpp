@@ -10,6 +10,7 @@
 
 #include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "common/orders/contract_billing/browses.h"
+#include "common/orders/contract_billing/covered_equipment.h"
 #include "common/orders/contract_billing/main_component.h"
 #include "common/orders/contract_billing/usage_checks.h"
 #include "common/orders/contract_billing/validators.h"
@@ -205,6 +206,8 @@ void vestrad_hooks() {
         return s;
     }();
     invp_document_set_services(&document);
+    // F4 of the system search of contract billing enters a new system.
+    rb_set_attach_system(RBEnterNewSystemNumber);
     // The invoice run's prescan counts an order line once per asset
     // template it links (DA0476).
     opinv_set_line_templates(fa_line_template_count);
