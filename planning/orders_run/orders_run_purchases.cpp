@@ -66,61 +66,6 @@ void put(char (&field)[N], const std::string& text) {
 
 const char* at(const void* row, size_t offset) { return static_cast<const char*>(row) + offset; }
 
-// The automatic buyer of new orders: one buyer for all of an order's
-// products, none when they differ.
-struct buyer_node {
-    std::string order;
-    std::string buyer;
-    bool conflict = false;
-};
-std::vector<buyer_node> buyers;
-
-void mr_buyer_list_add(const std::string& order) { buyers.insert(buyers.begin(), {order, "", false}); }
-
-void mr_buyer_list_note(const std::string& order, const std::string& buyer) {
-    if (trim(buyer).empty()) return;
-    for (buyer_node& n : buyers) {
-        if (n.order != order) continue;
-        if (n.conflict) return;
-        if (trim(n.buyer).empty()) n.buyer = buyer;
-        else if (n.buyer != buyer) n.conflict = true;
-        return;
-    }
-}
-
-// The next order whose products have one buyer; false when none is left.
-bool mr_buyer_list_take(std::string& order, std::string& buyer) {
-    while (!buyers.empty()) {
-        buyer_node n = buyers.front();
-        buyers.erase(buyers.begin());
-        if (n.conflict || trim(n.buyer).empty()) continue;
-        order = n.order;
-        buyer = n.buyer;
-        return true;
-    }
-    return false;
-}
-
-// Reads a row with lock through the policy of the run: the clerk of a
-// direct raise paces the tries with the pop-up list; a run without one
-// waits the bound and gives up with the "..._locked" line in the log.
-int locked_read(int handle, const std::string& key_text, void* row, int length, const char* locked_message,
-                const std::string& shown) {
-    const mr_run& run = mr_run_state();
-    row_lock_policy policy;
-    if (run.direct && user_present()) {
-        policy.ask = [&] {
-            allowkey({});
-            return poplist({fmsg(locked_message, shown), fmsg("list_19a")}) == 9;
-        };
-    }
-    policy.give_up = [] {};
-    policy.waiting = [] { mr_progress_field("error", fmsg("locked")); };
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", key_text.c_str());
-    return wait_for_row_lock(handle, DBI_EQUAL, key, 1, row, length, policy);
-}
-
 // Approved suppliers: a product that needs them is bought only from a
 // supplier whose product information says he is approved. false after the
 // rejection.
@@ -279,55 +224,8 @@ int ph_write(order_state& o) {
     // The order's EC trade row: written without a screen while EC trade is
     // in use; an order without it is still an order.
     ec_po_header_screen(text_of(o.head.order_no).c_str(), 1);
-    return locked_read(handle, padded(text_of(o.head.order_no), 10), &o.head, sizeof o.head, "order_rec_locked",
+    return mr_locked_read(handle, padded(text_of(o.head.order_no), 10), &o.head, sizeof o.head, "order_rec_locked",
                        text_of(o.head.order_no));
-}
-
-// The unit a line is bought in and its quantities: the purchase unit
-// under POMULTUNIT "MULTIPLE", else the stock unit; a purchase unit that
-// does not convert into the stock unit gives way to the stock unit.
-struct line_units {
-    char unit[7] = {};
-    char stock_dp[2] = {};
-    char purchase_dp[2] = {};
-    double factor = 1;
-    char op[2] = "*";
-    double purchase_qty = 0;
-    double stock_qty = 0;  // a whole number of purchase units, in stock units
-};
-
-line_units purchase_units(const stock_row& stock, const std::string& stock_key, double raise_qty) {
-    const mr_run& run = mr_run_state();
-    line_units u;
-    const int default_dp = run.qty_decimals.empty() ? 0 : std::atoi(run.qty_decimals.c_str());
-    char stock_unit[7] = {};
-    unit_code_of(stock_unit, &stock, UNIT_USE_STOCK);
-    if (run.po_multi_unit == 1) unit_code_of(u.unit, &stock, UNIT_USE_PURCHASE);
-    else std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
-    const char own[2] = {stock.number_of_dp[0], '\0'};
-    const int stock_dp = unit_decimals(1, stock_unit, u.stock_dp, own, default_dp);
-    const bool same = trim(u.unit) == trim(stock_unit);
-    const int purchase_dp = same ? stock_dp : unit_decimals(1, u.unit, u.purchase_dp, nullptr, default_dp);
-    double factor = 1;
-    char op[2] = "*";
-    if (!same && unit_conv_check(stock_key.c_str(), u.unit, stock_unit, stock_unit, &factor, op, 1, "*", &stock,
-                                 UNIT_USE_PURCHASE, UNIT_OPT_PRODUCT) != 0 &&
-        factor != 0) {
-        u.factor = factor;
-        std::snprintf(u.op, sizeof u.op, "%s", op);
-        u.purchase_qty = unit_qty_unapply(raise_qty, purchase_dp, factor, op);
-    }
-    // Without a conversion, and where less than half a purchase unit would
-    // be ordered as none at all, the demand is bought in the stock unit.
-    if (u.purchase_qty == 0) {
-        u.factor = 1;
-        std::snprintf(u.op, sizeof u.op, "*");
-        std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
-        std::snprintf(u.purchase_dp, sizeof u.purchase_dp, "%s", u.stock_dp);
-        u.purchase_qty = raise_qty;
-    }
-    u.stock_qty = unit_qty_apply(u.purchase_qty, stock_dp, u.factor, u.op);
-    return u;
 }
 
 // The line: 1 made (line_out filled), 0 the product is not on file, -1 it
@@ -338,7 +236,7 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
     stock_row stock{};
     stock_x ext{};
     const int handle = files.stock;
-    const int status = locked_read(handle, key, &stock, sizeof stock, "stock_rec_locked", text_of(key));
+    const int status = mr_locked_read(handle, key, &stock, sizeof stock, "stock_rec_locked", text_of(key));
     if (status == LOCKED) {
         mr_reject("stock_locked", text_of(key));
         return -1;
@@ -350,7 +248,7 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
                              ? r.base_price
                              : pellround(r.supplier_price, run.value_decimals);
     const bool differs = pellround(r.base_price - r.reference_price, run.value_decimals) != 0;
-    const line_units u = purchase_units(stock, key, r.order_qty);
+    const mr_line_units u = mr_purchase_units(stock, key, r.order_qty);
     const double qty = u.stock_qty;
     const podet_row* line = po_line_create(
         'M', text_of(o.head.order_no).c_str(), date.c_str(), stock, o.has_supplier ? &o.supplier : nullptr, o.head,
@@ -416,7 +314,7 @@ int raise_one(const mrmrpr_row& r, bool batch) {
     order_state o;
     const int head_handle = files.head;
     const int status =
-        locked_read(head_handle, padded(number, 10), &o.head, sizeof o.head, "order_rec_locked", number);
+        mr_locked_read(head_handle, padded(number, 10), &o.head, sizeof o.head, "order_rec_locked", number);
     if (status == LOCKED) {
         mr_reject("po_locked", number);
         return 0;
@@ -510,7 +408,7 @@ void buyers_set() {
         mr_progress_field("order", order);
         dbi_transaction t;
         pohead_row h{};
-        if (locked_read(handle, padded(order, 10), &h, sizeof h, "order_rec_locked", order) < 0) {
+        if (mr_locked_read(handle, padded(order, 10), &h, sizeof h, "order_rec_locked", order) < 0) {
             mr_syserr(fmsg("po_locked", order));
             continue;
         }
@@ -526,7 +424,7 @@ void buyers_set() {
 
 void mr_purchase_orders() {
     mr_run& run = mr_run_state();
-    buyers.clear();
+    mr_buyer_list_clear();
     mr_progress_field("progress", fmsg("creating_purchases"));
     if (!open_po_files()) {
         close_po_files();
@@ -570,7 +468,7 @@ void mr_purchase_orders() {
         if (run.stopped) break;
     }
     if (run.buyer_auth == 'A' && !run.stopped) buyers_set();
-    buyers.clear();
+    mr_buyer_list_clear();
     close_po_files();
     for (const char* f : {"progress", "requirement", "order"}) mr_progress_field(f, "");
 }
@@ -605,3 +503,93 @@ int mr_direct_purch_ord() {
     }
     return raised;
 }
+
+namespace {
+
+struct buyer_node {
+    std::string order;
+    std::string buyer;
+    bool conflict = false;
+};
+std::vector<buyer_node> buyers;
+
+}  // namespace
+
+void mr_buyer_list_clear() { buyers.clear(); }
+
+void mr_buyer_list_add(const std::string& order) { buyers.insert(buyers.begin(), {order, "", false}); }
+
+void mr_buyer_list_note(const std::string& order, const std::string& buyer) {
+    if (trim(buyer).empty()) return;
+    for (buyer_node& n : buyers) {
+        if (n.order != order) continue;
+        if (n.conflict) return;
+        if (trim(n.buyer).empty()) n.buyer = buyer;
+        else if (n.buyer != buyer) n.conflict = true;
+        return;
+    }
+}
+
+bool mr_buyer_list_take(std::string& order, std::string& buyer) {
+    while (!buyers.empty()) {
+        buyer_node n = buyers.front();
+        buyers.erase(buyers.begin());
+        if (n.conflict || trim(n.buyer).empty()) continue;
+        order = n.order;
+        buyer = n.buyer;
+        return true;
+    }
+    return false;
+}
+
+int mr_locked_read(int handle, const std::string& key_text, void* row, int length, const char* locked_message,
+                   const std::string& shown) {
+    const mr_run& run = mr_run_state();
+    row_lock_policy policy;
+    if (run.direct && user_present()) {
+        policy.ask = [&] {
+            allowkey({});
+            return poplist({fmsg(locked_message, shown), fmsg("list_19a")}) == 9;
+        };
+    }
+    policy.give_up = [] {};
+    policy.waiting = [] { mr_progress_field("error", fmsg("locked")); };
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", key_text.c_str());
+    return wait_for_row_lock(handle, DBI_EQUAL, key, 1, row, length, policy);
+}
+
+mr_line_units mr_purchase_units(const stock_row& stock, const std::string& stock_key, double raise_qty) {
+    const mr_run& run = mr_run_state();
+    mr_line_units u;
+    const int default_dp = run.qty_decimals.empty() ? 0 : std::atoi(run.qty_decimals.c_str());
+    char stock_unit[7] = {};
+    unit_code_of(stock_unit, &stock, UNIT_USE_STOCK);
+    if (run.po_multi_unit == 1) unit_code_of(u.unit, &stock, UNIT_USE_PURCHASE);
+    else std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
+    const char own[2] = {stock.number_of_dp[0], '\0'};
+    const int stock_dp = unit_decimals(1, stock_unit, u.stock_dp, own, default_dp);
+    const bool same = trim(u.unit) == trim(stock_unit);
+    const int purchase_dp = same ? stock_dp : unit_decimals(1, u.unit, u.purchase_dp, nullptr, default_dp);
+    double factor = 1;
+    char op[2] = "*";
+    if (!same && unit_conv_check(stock_key.c_str(), u.unit, stock_unit, stock_unit, &factor, op, 1, "*", &stock,
+                                 UNIT_USE_PURCHASE, UNIT_OPT_PRODUCT) != 0 &&
+        factor != 0) {
+        u.factor = factor;
+        std::snprintf(u.op, sizeof u.op, "%s", op);
+        u.purchase_qty = unit_qty_unapply(raise_qty, purchase_dp, factor, op);
+    }
+    // Without a conversion, and where less than half a purchase unit would
+    // be ordered as none at all, the demand is bought in the stock unit.
+    if (u.purchase_qty == 0) {
+        u.factor = 1;
+        std::snprintf(u.op, sizeof u.op, "*");
+        std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
+        std::snprintf(u.purchase_dp, sizeof u.purchase_dp, "%s", u.stock_dp);
+        u.purchase_qty = raise_qty;
+    }
+    u.stock_qty = unit_qty_apply(u.purchase_qty, stock_dp, u.factor, u.op);
+    return u;
+}
+

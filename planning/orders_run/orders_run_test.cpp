@@ -770,15 +770,17 @@ TEST_F(OrdersRun, TheSupersedingBillsAnswer) {
 
 // Where requisitions may be raised the batch asks for works orders and for
 // the kind of purchase apart, and its results and log count requisitions;
-// requisitions themselves are refused until the run raises them.
+// requisitions are asked their status first (F1 there goes back to the
+// selection).
 TEST_F(OrdersRun, TheSelectionWhereRequisitionsMayBeRaised) {
     set_key("POREQS", "YES");
     set_key("MRREQSTAT", "1");
+    set_key("POJUMPAUTH", "0");
     const struct {
         const char* keys;
         const char* popup;  // null: the order is raised
     } cases[] = {
-        {"=y\nTAB\n=r\nF9\n", "POPUP pq_not_raised"},
+        {"=y\nTAB\n=r\nF9\nF1\n", "FORM status_entry"},
         {"=n\nTAB\n=n\nF9\n", "POPUP must_raise_something"},
         {"=n\nTAB\n=x\nF9\n", "POPUP po_invalid"},
         {"=n\nTAB\n=p\nF9\n", nullptr},
@@ -801,18 +803,20 @@ TEST_F(OrdersRun, TheSelectionWhereRequisitionsMayBeRaised) {
             EXPECT_NE(log.find("purchases p "), std::string::npos) << log;
         }
     }
-    // A direct raise asks whether the purchase is an order or a requisition.
+    // A direct raise asks whether the purchase is an order or a requisition;
+    // a requisition asks its status and schedule, and F1 there goes back.
     clear_table("mr/mrmrpr.m");
     const mrmrpr_row m = recommendation("LAMP", "000064", "SUPA", "");
     put_row("mr/mrmrpr.m", m);
     const child_result r = in_child([&] {
         char reply[16] = {};
         note("RESULT " + std::to_string(raise_direct(m, reply)));
-    }, "=r\nF9\nENTER\nF1\n");
-    EXPECT_NE(r.transcript.find("POPUP pq_not_raised"), std::string::npos) << r.transcript;
+    }, "=r\nF9\nF1\nF1\n");
+    EXPECT_NE(r.transcript.find("FORM inst_status_entry"), std::string::npos) << r.transcript;
     EXPECT_NE(slurp(notes()).find("RESULT 0"), std::string::npos) << r.transcript;
     set_key("POREQS", nullptr);
     set_key("MRREQSTAT", nullptr);
+    set_key("POJUMPAUTH", nullptr);
 }
 
 }  // namespace

@@ -81,3 +81,19 @@ form exclusive title="MRP orders run"
   text   4 2 "The MRP recommendations are in use by another program:"
   text   5 2 "the run cannot start now. Press F1."
 end
+
+# The status the run's requisitions are raised at; a recommendation raised
+# from the stock roll may also name the schedule it is bought under.
+form status_entry title="Requisitions from MRP"
+  field  requisition_status S1   4 40  label="Requisition status (0-3)" init="0"
+end
+
+form inst_status_entry title="Requisition from MRP"
+  field  requisition_status S1   4 40  label="Requisition status (0-3)" init="0"
+  field  schedule_number   S10   6 40  label="Schedule" optional
+end
+
+# A new requisition's number where requisitions are numbered by hand.
+form number_entry title="Requisition from MRP"
+  field  requisition_number S10  4 40  label="Requisition number"
+end
