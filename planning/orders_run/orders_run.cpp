@@ -165,12 +165,17 @@ void startlog(const answers& a) {
 
 void endlog() {
     gettime();
-    log_block("end", {{"end_time", systime},
-                      {"purchase_orders", count_text(run.po_created)},
-                      {"purchase_details", count_text(run.po_lines)},
-                      {"work_orders", count_text(run.wo_created)},
-                      {"work_details", count_text(run.wo_details)},
-                      {"errors", count_text(run.errors)}});
+    std::vector<print_pair> counts = {{"end_time", systime},
+                                      {"purchase_orders", count_text(run.po_created)},
+                                      {"purchase_details", count_text(run.po_lines)},
+                                      {"work_orders", count_text(run.wo_created)},
+                                      {"work_details", count_text(run.wo_details)},
+                                      {"errors", count_text(run.errors)}};
+    if (mr_pq_status_wanted()) {
+        counts.push_back({"requisitions", count_text(run.pq_created)});
+        counts.push_back({"requisition_details", count_text(run.pq_lines)});
+    }
+    log_block("end", counts);
 }
 
 bool one_of(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
