@@ -217,6 +217,7 @@ TEST_F(OrdersRunRequisitions, ADirectRaiseCreatesTheRequisition) {
     EXPECT_EQ(std::string(rtrim(field_text(l.product_code))), "LAMP");
     EXPECT_DOUBLE_EQ(l.quantity, 10);
     EXPECT_DOUBLE_EQ(l.stock_quantity, 10);
+    EXPECT_EQ(std::string(rtrim(field_text(l.unit_code))), "EACH");
     EXPECT_DOUBLE_EQ(l.net_unit_cost, 4.5);
     EXPECT_DOUBLE_EQ(l.total_cost, 45);
     mrmrpr_row gone{};
@@ -269,6 +270,94 @@ TEST_F(OrdersRunRequisitions, TheScheduleHoldsTheLine) {
             EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(m), left)) << c.qty;
             EXPECT_NE(r.transcript.find("raised_pq = \"   1\""), std::string::npos) << r.transcript;
             EXPECT_DOUBLE_EQ(d.quantity, c.used + c.qty);
+        }
+    }
+}
+
+// A schedule by dates: the schedule line of the latest date not after the
+// recommendation's, and the date line of that date or the latest before
+// it, whose value limits hold the line (a value failure is logged, the
+// line is not counted); the schedule's own value limits hold a schedule
+// without date lines.
+TEST_F(OrdersRunRequisitions, TheValueLimitsOfTheScheduleAndItsDateLines) {
+    const long line_day = today() + 5;
+    const struct {
+        char kind;
+        long date_line_day;  // 0: no date line
+        double action_limit, maximum, used;
+        const char* refusal;  // null: raised
+    } cases[] = {
+        {'B', line_day, 30, 0, 0, "The value is over the schedule's limit per order"},
+        {'B', line_day - 3, 0, 100, 60, "The value would pass the schedule's maximum"},
+        {'B', line_day + 1, 0, 0, 0, "schedule SCH2 has no date line for the date"},
+        {'B', line_day - 3, 0, 100, 50, nullptr},
+        {'S', 0, 40, 0, 0, "The value is over the schedule's limit per order"},
+        {'S', 0, 0, 100, 55, nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const char* t : {"po/poreq.m", "po/poreqd.m", "po/posched.m", "po/poschedd.m", "po/poschedb.m",
+                              "mr/mrmrpr.m"})
+            clear_table(t);
+        set_key("POLASTREQ", "000010");
+        posched_row h{};
+        field_set(h.schedule, "SCH2");
+        h.kind = c.kind;
+        h.suspended = 'N';
+        field_set(h.supplier_code, "SUPA");
+        if (c.kind != 'B') {
+            h.max_value_action = c.action_limit;
+            h.max_value = c.maximum;
+            h.value = c.used;
+        }
+        put_row("po/posched.m", h);
+        // Two lines of the lamps: the one dated after the recommendation
+        // is not the one it is bought under.
+        for (long day : {line_day, today() + 30}) {
+            poschedd_row d{};
+            char date[8];
+            std::snprintf(date, sizeof date, "%6.6ld", c.kind == 'B' ? day : 0L);
+            std::memcpy(d.contract, "SCH2      ", 10);
+            std::memcpy(d.schedule_date, date, 6);
+            field_set(d.line_number, day == line_day ? "0001" : "0002");
+            field_set(d.line_type, "P");
+            std::memcpy(d.warehouse, "01", 2);
+            field_set(d.product, "LAMP");
+            d.price = -1;
+            put_row("po/poschedd.m", d);
+        }
+        if (c.date_line_day != 0) {
+            poschedb_row b{};
+            std::memcpy(b.schedule, "SCH2      ", 10);
+            std::snprintf(b.date, sizeof b.date, "%6.6ld", c.date_line_day);
+            b.max_value_action = c.action_limit;
+            b.max_value = c.maximum;
+            b.value = c.used;
+            put_row("po/poschedb.m", b);
+        }
+        const mrmrpr_row m = recommendation("LAMP", "000012", "", "SCH2");
+        put_row("mr/mrmrpr.m", m);
+        std::remove(runlog_path().c_str());
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+        const std::string log = slurp(runlog_path());
+        poreqd_row l{};
+        if (c.refusal) {
+            EXPECT_NE(log.find(c.refusal), std::string::npos) << c.kind << c.action_limit << log;
+            EXPECT_FALSE(read_row("po/poreqd.m", "000011    0001", l));
+            continue;
+        }
+        ASSERT_TRUE(read_row("po/poreqd.m", "000011    0001", l)) << c.kind << log << r.transcript;
+        if (c.kind == 'B') {
+            // Bought under the line of its date: the line is due then.
+            EXPECT_EQ(l.date_required, line_day);
+            poschedb_row b{};
+            char key[24];
+            std::snprintf(key, sizeof key, "SCH2      %6.6ld", c.date_line_day);
+            ASSERT_TRUE(read_row("po/poschedb.m", key, b));
+            EXPECT_DOUBLE_EQ(b.value, c.used + 45);
+        } else {
+            posched_row after{};
+            ASSERT_TRUE(read_row("po/posched.m", "SCH2      ", after));
+            EXPECT_DOUBLE_EQ(after.value, c.used + 45);
         }
     }
 }
