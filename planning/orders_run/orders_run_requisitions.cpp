@@ -546,7 +546,8 @@ int raise_one(mrmrpr_row& r, bool batch) {
     mr_pq_sched_unlock();
     if (code != 0) {
         dbi_unlock(files.head, 0);
-        const std::string text = code < -16 ? fmsg("pq_line_failed", number, code) : mr_pq_error_message(code, false, r);
+        const std::string text =
+            code < -16 ? fmsg("pq_line_failed", number, code) : mr_pq_error_message(code, false, r);
         if (run.direct) mr_tell(text);
         else mr_syserr(text);
         // The line failure of a batch is logged, not counted; the caller
