@@ -125,7 +125,9 @@ struct mr_line_units {
     double purchase_qty = 0;
     double stock_qty = 0;  // a whole number of purchase units, in stock units
 };
-mr_line_units mr_purchase_units(const stock_row& stock, const std::string& stock_key, double raise_qty);
+// unit: the unit to buy in instead (a contract line's), blank for none.
+mr_line_units mr_purchase_units(const stock_row& stock, const std::string& stock_key, double raise_qty,
+                                const std::string& unit = "");
 
 // The schedule number a recommendation names (blank: none).
 std::string mr_rec_schedule(const mrmrpr_row& r);

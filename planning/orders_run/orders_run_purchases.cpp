@@ -10,6 +10,8 @@
 #include "common/ledgers/currencies/currencies.h"
 #include "common/tax/ec_trade/ec_screens.h"
 #include "common/ledgers/currencies/currency_rate.h"
+#include "common/purchasing/contracts/contract_orders.h"
+#include "common/purchasing/contracts/contract_records.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -144,8 +146,85 @@ void close_po_files() {
     }
 }
 
+// The contract line a recommendation is bought under (DA0534): its link
+// from the MRP calculation, and the contract and line when both are on
+// file.
+struct contract_state {
+    std::string number;   // blank: none
+    std::string line_no;  // 4 characters
+    contract_header head{};
+    contract_header_terms terms{};
+    contract_line line{};
+    contract_line_terms line_terms{};
+    bool found = false;
+};
+
+std::string rec_link_key(const mrmrpr_row& r) {
+    char key[40];
+    std::snprintf(key, sizeof key, "%-35.35s", mr_rec_key(r).c_str());
+    return key;
+}
+
+void contract_link(const mrmrpr_row& r, contract_state& c) {
+    c = contract_state{};
+    if (!using_da0534()) return;
+    char path[512] = {};
+    buildpath(path, "MRFILESDD", "mrmrpc.m");
+    dbi_handle h;
+    AOpen(path, nullptr, 0, h.out(), 1, 0);
+    if (h.get() < 0) return;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", rec_link_key(r).c_str());
+    mrmrpc_row link{};
+    if (ARead(h.get(), DBI_EQUAL, key, 1, 0, &link, sizeof link) < 0) return;
+    c.number = text_of(std::string(link.contract, 10));
+    c.line_no = std::string(link.contract_line, 4);
+}
+
+// The contract's own checks of the line to be ordered: false after the
+// rejection (the failing check's message with the contract and its line).
+bool contract_checks(const mrmrpr_row& r, contract_state& c, const std::string& target) {
+    if (c.number.empty()) return true;
+    const std::string number = contract_number_key(c.number.c_str());
+    if (contract_header_read(SLOT, number.c_str(), 0, c.head, c.terms) < 0) return true;
+    const std::string line_key = contract_line_key(number.c_str(), "000000", std::atoi(c.line_no.c_str()));
+    char k[CONTRACT_LINE_KEY + 1] = {};
+    std::snprintf(k, sizeof k, "%s", line_key.c_str());
+    if (using_da0534_alias()) FXMarkColumns(POSCHEDD_FILE, POSCHDDC_FILE);
+    if (!FileReadx(POSCHEDD_FILE, SLOT, -1, 'D', 1, k, 0, &c.line, &c.line_terms, 0, sizeof c.line,
+                   sizeof c.line_terms) ||
+        errcode < 0)
+        return true;
+    c.found = true;
+    char message[CONTRACT_MESSAGE] = {};
+    if (contract_status_check(c.head, c.terms, message) && contract_line_status_check(c.line, c.line_terms, message) &&
+        contract_date_check(c.head, c.terms, c.line, c.line_terms, r.order_qty, r.rec_date, message, target.c_str()))
+        return true;
+    mr_reject(message, c.number, text_of(c.line_no), datconv(r.rec_date == 0 ? 1 : r.rec_date));
+    return false;
+}
+
+// Erases the recommendation's contract link with it.
+int contract_link_erase(const mrmrpr_row& r) {
+    char path[512] = {};
+    buildpath(path, "MRFILESDD", "mrmrpc.m");
+    dbi_handle h;
+    AOpen(path, nullptr, 1, h.out(), 1, 0);
+    if (h.get() < 0) return errcode;
+    mrmrpc_row link{};
+    const int found = mr_locked_read(h.get(), rec_link_key(r), &link, sizeof link, "contract_link_locked",
+                                     text_of(rec_link_key(r)));
+    if (found == MISSING) return 0;
+    if (found < 0) return found;
+    const int erased = AErase(h.get());
+    dbi_unlock(h.get(), 0);
+    return erased;
+}
+
 struct order_state {
     pohead_row head{};
+    pohead_x ext{};
+    const contract_state* contract = nullptr;
     plsupp_row supplier{};
     bool has_supplier = false;
     bool created = false;
@@ -208,7 +287,19 @@ bool ph_create(const mrmrpr_row& r, const std::string& number, order_state& o) {
 // Writes the new header and reads it back with lock. The status.
 int ph_write(order_state& o) {
     const int handle = files.head;
-    pohead_x ext{};
+    pohead_x& ext = o.ext;
+    if (o.contract && o.contract->found) {
+        // The order is the contract's: its number, delivery terms and
+        // whether the contract's rate or the day's is the order's.
+        std::snprintf(ext.contract_no, sizeof ext.contract_no, "%-10.10s", o.contract->number.c_str());
+        std::snprintf(ext.del_terms, sizeof ext.del_terms, "%-10.10s",
+                      text_of(field_text(o.contract->terms.delivery_terms)).c_str());
+        if (!trim(field_text(o.head.currency_code)).empty()) {
+            const double rate = o.contract->terms.contract_rate;
+            ext.rate_source[0] = rate == 0 ? '2' : '1';
+            if (rate != 0) o.head.exchange_rate = rate;
+        }
+    }
     if (using_da0569()) {
         // The type the orders of MRP carry, checked when the run started.
         char typenum[24];
@@ -231,6 +322,7 @@ int ph_write(order_state& o) {
 // The line: 1 made (line_out filled), 0 the product is not on file, -1 it
 // was held past the wait or the write failed (message given).
 int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::string& buyer) {
+    const contract_state* c = o.contract && o.contract->found ? o.contract : nullptr;
     mr_run& run = mr_run_state();
     const std::string key = mr_rec_warehouse(r) + mr_rec_product(r);
     stock_row stock{};
@@ -248,14 +340,17 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
                              ? r.base_price
                              : pellround(r.supplier_price, run.value_decimals);
     const bool differs = pellround(r.base_price - r.reference_price, run.value_decimals) != 0;
-    const mr_line_units u = mr_purchase_units(stock, key, r.order_qty);
+    // A line on a contract is bought in the contract line's unit.
+    const std::string contract_unit = c ? text_of(field_text(c->line.unit_code)) : "";
+    const mr_line_units u = mr_purchase_units(stock, key, r.order_qty, contract_unit);
     const double qty = u.stock_qty;
     const podet_row* line = po_line_create(
         'M', text_of(o.head.order_no).c_str(), date.c_str(), stock, o.has_supplier ? &o.supplier : nullptr, o.head,
         u.unit, qty, u.stock_dp, u.purchase_qty, u.purchase_dp, u.factor, u.op, run.po_dir.c_str(), run.po_pricing,
         run.value_decimals, run.po_multi_unit, 0, 0, run.nl_category, ' ', ' ', price, r.base_price,
         FileOpen(PODET_FILE, SLOT), "tickover", run.background ? 1 : 0, differs ? 1 : 0, "", "P", nullptr,
-        reinterpret_cast<const char*>(&ext), "", nullptr, "", "");
+        reinterpret_cast<const char*>(&ext), c ? c->number.c_str() : "", nullptr,
+        c ? reinterpret_cast<const char*>(&c->line) : "", c ? reinterpret_cast<const char*>(&c->line_terms) : "");
     if (!line) {
         const int failed = errcode;
         dbi_unlock(handle, 0);
@@ -264,6 +359,11 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
     }
     line_out = *line;
     mr_progress_field("detail", text_of(std::string(line->order_line_no, 4)));
+    if (c) {
+        char line_key[16];
+        std::snprintf(line_key, sizeof line_key, "%-10.10s%-4.4s", line->order_no, line->order_line_no);
+        contract_actuals_update(c->number.c_str(), c->line_no.c_str(), line_key, 0, o.head.exchange_rate, qty);
+    }
     if (ono_diag_on()) ono_diag_write(stock, "mrmrpord", c_appid, 1, 0, stock.on_order_qty, qty);
     stock.on_order_qty += qty;
     const int rewritten = ARewrite(handle, &stock, sizeof stock, 0);
@@ -293,6 +393,9 @@ int raise_one(const mrmrpr_row& r, bool batch) {
         else mr_reject("mrp_supp_blank", stock_key);
         return 0;
     }
+    contract_state contract;
+    contract_link(r, contract);
+    if (!contract_checks(r, contract, target)) return 0;
     if (using_da0199() && !trim(mr_rec_warehouse(r)).empty() && !supplier_approved(r, stock_key, target))
         return 0;
     std::string number = target;
@@ -312,6 +415,7 @@ int raise_one(const mrmrpr_row& r, bool batch) {
     }
     mr_progress_field("order", number);
     order_state o;
+    o.contract = &contract;
     const int head_handle = files.head;
     const int status =
         mr_locked_read(head_handle, padded(number, 10), &o.head, sizeof o.head, "order_rec_locked", number);
@@ -320,6 +424,20 @@ int raise_one(const mrmrpr_row& r, bool batch) {
         return 0;
     }
     const bool found = status >= 0;
+    if (found && using_da0534()) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
+        FXMarkColumns(POHEAD_FILE, -1);
+        FileReadx(POHEAD_FILE, SLOT, head_handle, 'D', 1, key, 1, &o.head, &o.ext, 0, sizeof o.head, sizeof o.ext);
+        // A contract's order takes only that contract's lines, and an
+        // order of no contract only lines of none.
+        const std::string theirs = text_of(field_text(o.ext.contract_no));
+        if (errcode >= 0 && theirs != contract.number) {
+            dbi_unlock(head_handle, 0);
+            mr_reject("po_another_contract", number, theirs, contract.number);
+            return 0;
+        }
+    }
     if (found) {
         const char st = o.head.status[0];
         if (st == '9') {
@@ -349,6 +467,11 @@ int raise_one(const mrmrpr_row& r, bool batch) {
         const int written = ph_write(o);
         if (written < 0) {
             mr_reject("po_not_written", number, written);
+            return 0;
+        }
+        if (contract.found && contract_comments_to_po(number.c_str(), contract.number.c_str()) < 0) {
+            dbi_unlock(head_handle, 0);
+            mr_reject("po_not_written", number, errcode);
             return 0;
         }
     }
@@ -395,6 +518,13 @@ int raise_one(const mrmrpr_row& r, bool batch) {
         }
     }
     dbi_unlock(head_handle, 0);
+    if (!contract.number.empty()) {
+        const int erased = contract_link_erase(r);
+        if (erased < 0) {
+            mr_reject("rec_not_erased", mr_rec_key(r), erased);
+            return 0;
+        }
+    }
     std::snprintf(run.reply, sizeof run.reply, "P%-10.10s", number.c_str());
     if (o.created) ++run.po_created;
     return o.created ? 2 : 1;
@@ -559,13 +689,15 @@ int mr_locked_read(int handle, const std::string& key_text, void* row, int lengt
     return wait_for_row_lock(handle, DBI_EQUAL, key, 1, row, length, policy);
 }
 
-mr_line_units mr_purchase_units(const stock_row& stock, const std::string& stock_key, double raise_qty) {
+mr_line_units mr_purchase_units(const stock_row& stock, const std::string& stock_key, double raise_qty,
+                                const std::string& unit) {
     const mr_run& run = mr_run_state();
     mr_line_units u;
     const int default_dp = run.qty_decimals.empty() ? 0 : std::atoi(run.qty_decimals.c_str());
     char stock_unit[7] = {};
     unit_code_of(stock_unit, &stock, UNIT_USE_STOCK);
-    if (run.po_multi_unit == 1) unit_code_of(u.unit, &stock, UNIT_USE_PURCHASE);
+    if (!unit.empty()) std::snprintf(u.unit, sizeof u.unit, "%s", unit.c_str());
+    else if (run.po_multi_unit == 1) unit_code_of(u.unit, &stock, UNIT_USE_PURCHASE);
     else std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
     const char own[2] = {stock.number_of_dp[0], '\0'};
     const int stock_dp = unit_decimals(1, stock_unit, u.stock_dp, own, default_dp);
