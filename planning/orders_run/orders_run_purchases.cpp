@@ -14,6 +14,7 @@
 #include "common/purchasing/contracts/contract_records.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
+#include "common/screens/transaction_defaults/transaction_defaults.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/units/units.h"
 #include "common/stock/stock_traces/stock_traces.h"
@@ -52,6 +53,7 @@ constexpr int PODET_FILE = 47;
 constexpr int PLSUPP_FILE = 19;
 constexpr int STOCK_FILE = 8;
 constexpr int POSINF_FILE = 28;
+constexpr int CEADDR_FILE = 59;
 
 std::string text_of(std::string_view f) { return std::string(rtrim(f)); }
 
@@ -186,7 +188,14 @@ void contract_link(const mrmrpr_row& r, contract_state& c) {
 bool contract_checks(const mrmrpr_row& r, contract_state& c, const std::string& target) {
     if (c.number.empty()) return true;
     const std::string number = contract_number_key(c.number.c_str());
-    if (contract_header_read(SLOT, number.c_str(), 0, c.head, c.terms) < 0) return true;
+    // With all its extensions: the delivery address is in one of its own.
+    char head_key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(head_key, sizeof head_key, "%s", number.c_str());
+    FXMarkColumns(POSCHED_FILE, -1);
+    if (!FileReadx(POSCHED_FILE, SLOT, -1, 'D', 1, head_key, 0, &c.head, &c.terms, 0, sizeof c.head,
+                   sizeof c.terms) ||
+        errcode < 0)
+        return true;
     const std::string line_key = contract_line_key(number.c_str(), "000000", std::atoi(c.line_no.c_str()));
     char k[CONTRACT_LINE_KEY + 1] = {};
     std::snprintf(k, sizeof k, "%s", line_key.c_str());
@@ -280,6 +289,21 @@ bool ph_create(const mrmrpr_row& r, const std::string& number, order_state& o) {
     for (char* f : {o.head.del_address_1, o.head.del_address_2, o.head.del_address_3, o.head.del_address_4,
                     o.head.del_address_5, o.head.del_address_6})
         std::snprintf(f, 34, "%-33s", "");
+    if (using_da0534()) {
+        if (pl) potranco_code(&o.head, nullptr, &o.supplier);
+        // A contract's order goes to the contract's delivery address.
+        const std::string code =
+            o.contract && o.contract->found ? text_of(field_text(o.contract->terms.del_addr_code)) : "";
+        ceaddr_row address{};
+        std::snprintf(key, sizeof key, "%-10.10s", code.c_str());
+        if (!code.empty() && FileRead(CEADDR_FILE, SLOT, 'D', 1, key, 0, &address, 0) != 0) {
+            const char* from[] = {address.name, address.address1, address.address2,
+                                  address.address3, address.address4, address.address5};
+            char* to[] = {o.head.del_address_1, o.head.del_address_2, o.head.del_address_3,
+                          o.head.del_address_4, o.head.del_address_5, o.head.del_address_6};
+            for (int i = 0; i < 6; ++i) std::snprintf(to[i], 34, "%-33.33s", text_of(field_text(from[i], 32)).c_str());
+        }
+    }
     o.created = true;
     return true;
 }

@@ -827,11 +827,29 @@ TEST_F(OrdersRun, TheSelectionWhereRequisitionsMayBeRaised) {
 // recommendation. A suspended contract line refuses it; an order takes
 // only lines of its own contract.
 TEST_F(OrdersRun, RecommendationsOnContractLines) {
-    set_projects({"DA0534"});
+    set_projects({"DA0534", "DA0238"});
     contract_test::clear_contracts();
     clear_table("mr/mrmrpc.m");
     supplier("SUP1");
-    contract_test::put_header("C1", 0, 0);
+    {
+        // Contract C1 delivers to the depot.
+        contract_header c1{};
+        contract_header_terms terms{};
+        contract_terms_init(terms);
+        std::snprintf(c1.schedule, sizeof c1.schedule, "%-10.10s", "C1");
+        c1.kind = 'A';
+        c1.suspended = 'N';
+        field_set(c1.supplier_code, "SUP1");
+        field_set(c1.pl_company, "t1");
+        field_set(terms.del_addr_code, "DEPOT");
+        FXMarkColumns(POSCHED_FILE, -1);
+        FileWritex(POSCHED_FILE, 0, -1, &c1, &terms, 0, sizeof c1, sizeof terms);
+        ceaddr_row depot{};
+        field_set(depot.address_code, "DEPOT");
+        field_set(depot.name, "Main depot");
+        field_set(depot.address1, "1 Dock Road");
+        put_row("ce/ceaddr.m", depot);
+    }
     contract_test::put_line("C1", {1, 'P', "LAMP", 0, 4.5});
     contract_test::put_header("C2", 0, 0);
     contract_test::line_spec held{1, 'P', "LAMP", 0, 4.5};
@@ -888,6 +906,8 @@ TEST_F(OrdersRun, RecommendationsOnContractLines) {
     FXMarkColumns(48, -1);
     ASSERT_TRUE(FileReadx(48, 0, -1, 'D', 1, key, 0, &h, &x, 0, sizeof h, sizeof x));
     EXPECT_EQ(std::string(rtrim(field_text(x.contract_no))), "C1");
+    EXPECT_EQ(std::string(rtrim(field_text(h.del_address_1))), "Main depot");
+    EXPECT_EQ(std::string(rtrim(field_text(h.del_address_2))), "1 Dock Road");
     poschedd_row booked{};
     ASSERT_TRUE(read_row("po/poschedd.m", "C1        0000000001", booked));
     EXPECT_DOUBLE_EQ(booked.quantity, 20);
