@@ -406,7 +406,8 @@ int mr_pq_add_line(poreq_row& head, poreqd_row& line, const std::string& stock_k
     line.unit_factor = u.factor;
     line.quantity = u.purchase_qty;
     line.stock_quantity = u.stock_qty;
-    line.weight = unit_qty_apply3(stock.weight, 3, u.factor, u.op);
+    const std::string weight_dp = text_of(syskey_value("STWEIGHTDP"));
+    line.weight = unit_qty_apply3(stock.weight, weight_dp.empty() ? 3 : std::atoi(weight_dp.c_str()), u.factor, u.op);
     const bool foreign = !text_of(field_text(head.currency_code)).empty();
     const double rate = head.currency_rate == 0 ? 1 : head.currency_rate;
     double order_cost = price, base_cost = base_price;
