@@ -38,8 +38,10 @@
 #include "sales/configurations/configuration_maint.h"
 #include "sales/charges/ship_note_charges.h"
 #include "sales/bundle_lines/bundle_lines.h"
+#include "sales/despatch/ascii_despatch.h"
 #include "sales/despatch/despatch.h"
 #include "sales/despatch/despatch_discounts.h"
+#include "sales/despatch/despatch_equipment.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/invoice_run/invoice_letters.h"
 #include "sales/invoice_run/invoice_run_context.h"
@@ -110,6 +112,9 @@ void vestrap_hooks() {
     porecp_set_despatch([](const char* mode, const char* order) { return opdent_run(mode, order); });
     // The despatch it hands on keeps only the asset templates of what went.
     opdent_set_asset_templates(opdent_asset_templates_trim);
+    // Despatched models become contract-billing systems.
+    opdent_set_equipment(opdent_build_equipment_systems);
+    ascii_set_equipment_kind(opdent_line_equipment_kind);
     porecp_set_return_note([](const char* transaction, const char*) { poret_print_note(transaction); });
     porecp_set_debit_notes([](const char* transaction, const char* due_date) { podeb_generate(transaction, due_date); });
     porecp_set_location_split([](char type, const podet_row& line, const char* receipt_key, double qty,
@@ -252,6 +257,9 @@ void vestrad_hooks() {
     // only those of what went.
     opdet_line_templates_register();
     opdent_set_asset_templates(opdent_asset_templates_trim);
+    // Despatched models become contract-billing systems.
+    opdent_set_equipment(opdent_build_equipment_systems);
+    ascii_set_equipment_kind(opdent_line_equipment_kind);
     // The order enquiry's later services: the section text and original
     // quantity of a line, and F13's transport menu.
     static const openq_later_services enquiry = [] {
