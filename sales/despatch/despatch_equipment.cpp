@@ -97,8 +97,14 @@ std::string padded(const std::string& text, int width) {
 // otherwise; either way counted.
 void report(build_state& b, const char* key, const std::vector<std::string>& args) {
     ++b.counts.errors;
-    if (b.interactive && opdent_clerk_present(b.r)) fpopmsg_list(key, args);
-    else printlog(fmsg_list(key, args));
+    if (b.interactive && opdent_clerk_present(b.r)) {
+        fpopmsg_list(key, args);
+    } else if (b.r.ascii) {
+        static const opdet_row none{};
+        opdent_log_message(*b.r.ascii, ASCII_LOG_LINE, &none, fmsg_list(key, args));
+    } else {
+        printlog(fmsg_list(key, args));
+    }
 }
 
 void show_progress(build_state& b, const std::string& key) {

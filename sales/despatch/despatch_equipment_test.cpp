@@ -2,6 +2,8 @@
 // vestrad confirming orders on a company of its own, and the systems,
 // components, covered rows and order lines it leaves.
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -24,6 +26,8 @@
 #include "sales/despatch/despatch_internal.h"
 #include "sales/despatch/despatch_test_support.h"
 #include "tables/sales_orders.h"
+#include "tables/stock_history.h"
+#include "tables/stock_queue.h"
 
 namespace {
 
@@ -148,6 +152,57 @@ std::map<std::string, std::vector<std::string>> components_by_system() {
     return out;
 }
 
+
+// The build for the order in this process, as the despatch calls it
+// after the order was confirmed (lines' despatched quantities stored).
+opdent_equipment_counts build_here(const char* number, bool queues) {
+    opdent_state& r = opdent_current();
+    r.s = opdent_settings{};
+    r.s.mode = opdent_mode::unattended;
+    r.s.lifo_fifo = queues;
+    r.s.today = today();
+    r.o = opdent_order{};
+    r.ascii = nullptr;
+    std::snprintf(r.o.number, sizeof r.o.number, "%s", number);
+    ophead_x hx{};
+    EXPECT_TRUE(ophead_read(FileOpen(OPHEAD_FILE, 1), number, 0, r.o.header, hx));
+    opdent_build_equipment_systems(r, false);
+    return opdent_equipment_last_counts();
+}
+
+// Sets the despatched quantity of the order's line as a confirmation does.
+void despatched(const char* number, int line, double qty) {
+    opdet_row row{};
+    opdet_x x{};
+    const int h = FileOpen(OPDET_FILE, 1);
+    ASSERT_TRUE(opdet_read(h, number, line, 1, row, x));
+    row.despatched_qty = row.sell_despatched_qty = qty;
+    row.line_state[0] = 'D';
+    ASSERT_TRUE(opdet_rewrite(h, row, x));
+}
+
+// An issue of the line from a queue layer that carries serial.
+void issued_serial(const char* line_key, int n, const char* serial) {
+    char layer_key[32];
+    std::snprintf(layer_key, sizeof layer_key, "W1%-20.20s%06d", "MODEL1", n);
+    stque_row q{};
+    std::memcpy(q.stock_key, layer_key, 22);
+    std::snprintf(q.sequence, sizeof q.sequence, "%06d", n);
+    std::snprintf(q.serial_number, sizeof q.serial_number, "%s", serial);
+    const int qh = dbi_open("st/stque.m", 1, 0, 1);
+    ASSERT_GE(qh, 0) << dbi_errmsg();
+    EXPECT_GE(dbi_write(qh, &q, sizeof q, 0), 0) << dbi_errmsg();
+    dbi_close(qh, 0);
+    opmem_row m{};
+    std::memcpy(m.layer_key, layer_key, 28);
+    std::snprintf(m.memo_number, sizeof m.memo_number, "%6d", n);
+    std::snprintf(m.document_number, sizeof m.document_number, "%-14.14s", line_key);
+    const int mh = dbi_open("op/opmem.m", 1, 0, 1);
+    ASSERT_GE(mh, 0) << dbi_errmsg();
+    EXPECT_GE(dbi_write(mh, &m, sizeof m, 0), 0) << dbi_errmsg();
+    dbi_close(mh, 0);
+}
+
 TEST(DespatchEquipment, AMainComponentDespatchedThreeBuildsSystemsAsRbsysbuildSays) {
     struct build_case {
         const char* sysbuild;
@@ -270,6 +325,74 @@ TEST(DespatchEquipment, ABuildKilledMidwayLeavesWholeSystemsAndTheNextBuildMakes
     opdent_build_equipment_systems(r, false);
     EXPECT_EQ(opdent_equipment_last_counts().errors, 0) << co.run_log();
     EXPECT_EQ(consistent("after the second build"), static_cast<size_t>(UNITS)) << co.run_log();
+}
+
+// The serials issued to the line go to its components in issue order; a
+// serial another component holds makes no component (with RBSYSBUILD YES
+// the units after it wait for the next build), the others are made with
+// their model serial and history rows.
+TEST(DespatchEquipment, IssuedSerialsGoToTheComponentsAndAnInstalledOneIsRefused) {
+    struct serial_case {
+        const char* sysbuild;
+        std::map<std::string, std::string> made;  // system/component -> serial
+    };
+    const serial_case cases[] = {
+        {"NO", {{"S00011/00001", "SER1"}, {"S00013/00001", "SER3"}}},
+        {"YES", {{"S00011/00001", "SER1"}}},
+    };
+    for (const serial_case& c : cases) {
+        SCOPED_TRACE(c.sysbuild);
+        equipment_company co;
+        co.set_key("RBSYSBUILD", c.sysbuild);
+        co.order("E5", {{1, 'E', "T1", 'Y', 3}});
+        despatched("E5", 1, 3);
+        std::string held = blank_row(415, "S00001    00001     ");
+        std::memcpy(held.data() + 73, "SER2", 4);
+        held[133] = 'A';
+        put_row("rb/rbincom.m", held);
+        const std::string line_key = despatch_test::line_key("E5", 1);
+        issued_serial(line_key.c_str(), 1, "SER1");
+        issued_serial(line_key.c_str(), 2, "SER2");
+        issued_serial(line_key.c_str(), 3, "SER3");
+        const opdent_equipment_counts counts = build_here("E5", true);
+        EXPECT_EQ(counts.errors, 1);
+        EXPECT_EQ(counts.components, static_cast<int>(c.made.size()));
+        std::map<std::string, std::string> made;
+        for (const std::string& comp : components())
+            if (text(comp, 0, 10) != "S00001") made[text(comp, 0, 10) + "/" + text(comp, 10, 10)] = text(comp, 73, 20);
+        EXPECT_EQ(made, c.made);
+        EXPECT_TRUE(has(co.run_log(), "serial_installed S00001 00001")) << co.run_log();
+        std::map<std::string, std::string> model_serials, history;
+        for (const std::string& m : rows("rb/rbmodsr.m", 31)) model_serials[text(m, 10, 20)] = "";
+        for (const std::string& h : rows("rb/rbcomph.m", 74))
+            history[text(h, 0, 10) + "/" + text(h, 10, 10)] = text(h, 43, 20);
+        EXPECT_EQ(history, c.made);
+        EXPECT_EQ(model_serials.size(), c.made.size());
+        for (const auto& [key, serial] : c.made) EXPECT_TRUE(model_serials.count(serial)) << serial;
+    }
+}
+
+// From a despatch file the COMPONENT records of an equipment line number
+// its components in file order.
+TEST(DespatchEquipment, ComponentRecordsOfADespatchFileNumberTheComponents) {
+    equipment_company co;
+    co.install_projects("DA0414\n");
+    co.set_key("OPALLOCSER", "IN");
+    co.set_key("RBSYSBUILD", "YES");
+    co.order("E6", {{1, 'E', "T1", 'Y', 2}});
+    const std::filesystem::path file = co.dir() / "desp.txt";
+    std::ofstream(file) << "HEADER\n" << despatch_test::field("order_number", "E6") << "\nDETAIL\n"
+                        << despatch_test::field("order_line_no", "   1") << "\n"
+                        << despatch_test::field("despatched_qty", "2") << "\nCOMPONENT\n"
+                        << despatch_test::field("component_number", "C0009") << "\nCOMPONENT\n"
+                        << despatch_test::field("component_number", "C0003") << "\n";
+    const int status = co.run_vestrad({"vstr_opdent", "A", "", file.string()}, "", "file");
+    EXPECT_NE(status, 1) << co.stderr_text("file");
+    std::vector<std::string> made;
+    for (const std::string& c : components()) made.push_back(text(c, 0, 10) + "/" + text(c, 10, 10));
+    EXPECT_EQ(made, (std::vector<std::string>{"S00011/C0003", "S00011/C0009"}))
+        << co.stderr_text("file") << read_file(co.dir() / co.code() / "work" / "opdent.tmp");
+    EXPECT_EQ(despatch_test::line_of("E6", 1).despatched_qty, 2);
 }
 
 }  // namespace
