@@ -20,6 +20,8 @@
 #include "common/orders/contract_billing/installed_components.h"
 #include "common/orders/contract_billing/records.h"
 #include "common/orders/contract_billing/row_fields.h"
+#include "common/orders/contract_billing/usage_checks.h"
+#include "common/orders/contract_billing/validators.h"
 #include "common/orders/order_records/order_records.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
@@ -506,6 +508,49 @@ void build_systems(build_state& b, const std::string& key, std::vector<equipment
     FileUnlock(RB_COVERAGE_GROUP, WRITE_SLOT);
 }
 
+// The usage row a line of the order already has (an earlier build).
+bool usage_recorded(const opdet_row& line) {
+    const int h = FileOpen(RB_USAGE, READ_SLOT);
+    if (h < 0) return false;
+    const std::string order = text_of(line.line_key, 10);
+    const std::string key = text_of(line.line_key, 14);
+    char row[RB_USAGE_ROW + 1] = {};
+    const errcode_kept kept;
+    for (int status = dbi_read(h, DBI_FIRST, nullptr, 1, 0, row, RB_USAGE_ROW); status >= 0;
+         status = dbi_read(h, DBI_NEXT, nullptr, 1, 0, row, RB_USAGE_ROW))
+        if (rb_text(row, 190, 10) == order && rb_text(row, 201, 15) == key) return true;
+    return false;
+}
+
+// The installed component of the line's model and serial covered for its
+// contract, customer and coverage group: its system and component.
+bool covered_model(const opdent_state& r, const opdet_x& x, std::string& system, std::string& component) {
+    const std::string model = text_of(x.model_number), serial = text_of(x.serial_number);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-20.20s", serial.c_str());
+    char row[RB_COMPONENT_ROW + 1] = {};
+    const errcode_kept kept;
+    for (int ok = FileRead(RB_COMPONENT, READ_SLOT, 'D', 2, key, 0, row, 0); ok;
+         ok = FileRead(RB_COMPONENT, READ_SLOT, 'N', 2, key, 0, row, 0)) {
+        if (rb_text(row, 73, 20) != serial) break;
+        if (rb_text(row, 62, 10) != model) continue;
+        const std::string s = rb_text(row, 0, 10), c = rb_text(row, 10, 10);
+        for (const std::string& part : {std::string(), c}) {
+            char ckey[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(ckey, sizeof ckey, "%-15.15s%-8.8s%-10.10s%-10.10s%-10.10s", text_of(x.contract_number).c_str(),
+                          text_of(r.o.header.customer).c_str(), text_of(x.coverage_group).c_str(), s.c_str(),
+                          part.c_str());
+            char cov[RB_EQUIPMENT_ROW + 1] = {};
+            if (FileRead(RB_EQUIPMENT, READ_SLOT, 'D', 1, ckey, 0, cov, 0)) {
+                system = s;
+                component = c;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string opdent_equipment_key(const opdet_x& x, bool with_flag) {
@@ -528,6 +573,59 @@ char opdent_line_equipment_kind(const opdet_row& line) {
     return kind == 'S' || kind == 'E' ? kind : ' ';
 }
 
+int opdent_usage_record(const opdent_state& r, const opdet_row& line, const opdet_x& x, bool interactive) {
+    const bool clerk = interactive && opdent_clerk_present(r);
+    const unsigned flags = clerk ? 0 : RB_QUIET;
+    const std::string type = text_of(x.usage_type);
+    char type_row[RB_USAGE_TYPE_ROW + 1] = {};
+    if (!RBCheckUsageType(type.c_str(), flags, type_row) || !RBCheckMeteredUsageType(type.c_str(), flags)) {
+        if (!clerk) printlog(fmsg("usage_not_recorded", text_of(line.line_key, 14), type));
+        return 0;
+    }
+    const char kind = rb_text(type_row, 61, 1).empty() ? ' ' : rb_text(type_row, 61, 1)[0];
+    std::string contract = text_of(x.contract_number), customer = text_of(r.o.header.customer),
+                group = text_of(x.coverage_group), system, component;
+    const bool named = !text_of(x.model_number).empty() || !text_of(x.serial_number).empty();
+    if (kind == 'B' || kind == 'C' || (kind == 'O' && named)) {
+        if (!covered_model(r, x, system, component)) {
+            const std::vector<std::string> args{text_of(x.serial_number), text_of(x.model_number), contract};
+            if (clerk) fpopmsg_list("invalid_model", args);
+            else printlog(fmsg_list("invalid_model", args));
+            return 0;
+        }
+    }
+    if (kind == 'C') contract = customer = group = "";
+    char latest[RB_USAGE_ROW + 1] = {};
+    int first = 1;
+    int sequence = 1;
+    if (RBNextUsageRecord(READ_SLOT, contract.c_str(), customer.c_str(), group.c_str(), system.c_str(),
+                          component.c_str(), type.c_str(), latest, &first))
+        sequence = std::atoi(std::string(latest + 63, 6).c_str()) + 1;
+    char row[RB_USAGE_ROW + 1] = {};
+    // A sequence another clerk took meanwhile moves on to the next; the
+    // search is bounded by the six digits of the sequence.
+    for (; sequence <= 999999; ++sequence) {
+        std::memset(row, 0, sizeof row);
+        char key[96];
+        std::snprintf(key, sizeof key, "%-15.15s%-8.8s%-10.10s%-10.10s%-10.10s%-10.10s%6d", contract.c_str(),
+                      customer.c_str(), group.c_str(), system.c_str(), component.c_str(), type.c_str(), sequence);
+        std::memcpy(row, key, 69);
+        rb_put_day(row, 70, day_of(r.o.header.date_despatched, 8));
+        rb_put_day(row, 74, r.s.today);
+        rb_put_number(row, 82, line.sell_despatched_qty);
+        rb_put_number(row, 90, line.despatched_qty);
+        rb_put_text(row, 106, 6, text_of(line.unit, 6).c_str());
+        rb_put_text(row, line.line_type[0] == 'S' ? 148 : 127, 20, text_of(line.product).c_str());
+        rb_put_text(row, 190, 10, text_of(line.line_key, 10).c_str());
+        rb_put_text(row, 201, 15, text_of(line.line_key, 14).c_str());
+        rb_put_text(row, 219, 1, "Y");
+        if (FileWrite(RB_USAGE, WRITE_SLOT, row, 0)) return 1;
+        if (errcode != DUPLICATE) return errcode < 0 ? errcode : -1;
+    }
+    printlog(fmsg("numbers_exhausted", "rbuhist.m"));
+    return 0;
+}
+
 opdent_equipment_counts opdent_equipment_last_counts() { return last_counts; }
 
 void opdent_build_equipment_systems(opdent_state& r, bool interactive) {
@@ -542,6 +640,11 @@ void opdent_build_equipment_systems(opdent_state& r, bool interactive) {
         if (!opdet_next(h, text_of(r.o.number).c_str(), after, e.line, e.x)) break;
         after = opdet_line_number(e.line);
         e.kind = e.x.contracted[0];
+        if (e.kind == 'C' && e.line.despatched_qty > 0 && !usage_recorded(e.line)) {
+            const int status = opdent_usage_record(r, e.line, e.x, interactive);
+            if (status < 0) report(b, "usage_write_failed", {text_of(e.line.line_key, 14), std::to_string(status)});
+            continue;
+        }
         if (e.kind != 'S' && e.kind != 'E') continue;
         e.flag = static_cast<char>(std::toupper(static_cast<unsigned char>(e.x.main_component[0])));
         const int despatched = static_cast<int>(std::floor(e.line.despatched_qty + 1e-9));

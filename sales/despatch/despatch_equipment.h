@@ -1,7 +1,8 @@
 // The equipment systems of an order's despatched models (contract
 // billing): installed systems with their components, covered rows, model
 // serials and component history made from the order lines that sell
-// systems ('S') and equipment ('E').
+// systems ('S') and equipment ('E'), and the usage rows of the
+// contract-usage lines ('C').
 #pragma once
 #include <string>
 
@@ -35,3 +36,10 @@ opdent_equipment_counts opdent_equipment_last_counts();
 // contracted flag of its extension when it is 'S' or 'E', else blank.
 char opdent_line_equipment_kind(const opdet_row& line);
 
+
+// The usage-history row of a despatched contract-usage line ('C'), with
+// the next sequence of its key: 1 written, 0 nothing written (the usage
+// type is unknown or not metered, or the line's model and serial are not
+// covered equipment of its contract; told), else the failing status of
+// the write. The build calls it once for each such line of the order.
+int opdent_usage_record(const opdent_state& r, const opdet_row& line, const opdet_x& x, bool interactive);

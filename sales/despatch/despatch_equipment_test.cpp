@@ -395,4 +395,37 @@ TEST(DespatchEquipment, ComponentRecordsOfADespatchFileNumberTheComponents) {
     EXPECT_EQ(despatch_test::line_of("E6", 1).despatched_qty, 2);
 }
 
+// A despatched contract-usage line writes one usage row with the next
+// sequence of its key; building again writes no second one.
+TEST(DespatchEquipment, AContractUsageLineWritesOneUsageRowWithTheNextSequence) {
+    equipment_company co;
+    std::string type = blank_row(77, "U1         ");
+    type[61] = 'S';
+    type[75] = 'Y';
+    put_row("rb/rbutype.m", type);
+    put_row("rb/rbuhist.m", blank_row(240, "K1             C1      G1                            U1             4"));
+    co.order("E7", {{1, 'C', "", 'N', 2}});
+    {
+        opdet_row row{};
+        opdet_x x{};
+        const int h = FileOpen(OPDET_FILE, 1);
+        ASSERT_TRUE(opdet_read(h, "E7", 1, 1, row, x));
+        std::snprintf(x.usage_type, sizeof x.usage_type, "U1");
+        ASSERT_TRUE(opdet_rewrite(h, row, x));
+    }
+    despatched("E7", 1, 2);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(build_here("E7", false).errors, 0) << co.run_log();
+        const std::vector<std::string> usage = rows("rb/rbuhist.m", 240);
+        ASSERT_EQ(usage.size(), 2u) << "pass " << pass;
+        EXPECT_EQ(usage[1].substr(0, 69), "K1             C1      G1                            U1             5");
+        EXPECT_EQ(text(usage[1], 190, 10), "E7");
+        EXPECT_EQ(text(usage[1], 201, 15), despatch_test::line_key("E7", 1));
+        double used = 0;
+        std::memcpy(&used, usage[1].data() + 90, sizeof used);
+        EXPECT_EQ(used, 2);
+    }
+    EXPECT_TRUE(systems().empty());
+}
+
 }  // namespace
