@@ -10,6 +10,7 @@
 #include "sales/despatch/despatch_equipment.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -578,7 +579,9 @@ int opdent_usage_record(const opdent_state& r, const opdet_row& line, const opde
     const unsigned flags = clerk ? 0 : RB_QUIET;
     const std::string type = text_of(x.usage_type);
     char type_row[RB_USAGE_TYPE_ROW + 1] = {};
-    if (!RBCheckUsageType(type.c_str(), flags, type_row) || !RBCheckMeteredUsageType(type.c_str(), flags)) {
+    // Metered usage comes from meter readings; an order line records the
+    // usage of a type that is not metered.
+    if (!RBCheckUsageType(type.c_str(), flags, type_row) || std::toupper(static_cast<unsigned char>(type_row[75])) != 'N') {
         if (!clerk) printlog(fmsg("usage_not_recorded", text_of(line.line_key, 14), type));
         return 0;
     }

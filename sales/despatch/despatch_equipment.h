@@ -39,7 +39,7 @@ char opdent_line_equipment_kind(const opdet_row& line);
 
 // The usage-history row of a despatched contract-usage line ('C'), with
 // the next sequence of its key: 1 written, 0 nothing written (the usage
-// type is unknown or not metered, or the line's model and serial are not
+// type is unknown or metered, or the line's model and serial are not
 // covered equipment of its contract; told), else the failing status of
 // the write. The build calls it once for each such line of the order.
 int opdent_usage_record(const opdent_state& r, const opdet_row& line, const opdet_x& x, bool interactive);

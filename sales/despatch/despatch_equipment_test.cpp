@@ -401,7 +401,7 @@ TEST(DespatchEquipment, AContractUsageLineWritesOneUsageRowWithTheNextSequence) 
     equipment_company co;
     std::string type = blank_row(77, "U1         ");
     type[61] = 'S';
-    type[75] = 'Y';
+    type[75] = 'N';
     put_row("rb/rbutype.m", type);
     put_row("rb/rbuhist.m", blank_row(240, "K1             C1      G1                            U1             4"));
     co.order("E7", {{1, 'C', "", 'N', 2}});
