@@ -42,6 +42,8 @@
 #include "sales/despatch/despatch.h"
 #include "sales/despatch/despatch_discounts.h"
 #include "sales/despatch/despatch_equipment.h"
+#include "sales/line_checks/line_checks.h"
+#include "sales/line_contracts/contract_services.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/invoice_run/invoice_letters.h"
 #include "sales/invoice_run/invoice_run_context.h"
@@ -160,9 +162,12 @@ void vestrad_hooks() {
         s.transport_update = tplan_save_update;
         s.ec_trade_record = opdet_ec_trade_record;
         s.free_of_charge = opdsc_line_free_quantity;
+        s.main_components = opdet_main_components_service;
         return s;
     }();
     opdet_set_save_services(&save);
+    // Contract details of order lines under contract billing.
+    opdet_set_contract_check(opdet_contract_check_service);
     // A configuration code on an order or invoice line is exploded into
     // its lines; the product field's browse offers the configurations.
     opdet_set_config_exists(config_exists);
@@ -239,6 +244,8 @@ void vestrad_hooks() {
         s.ec_take_row = opdet_ec_take_row;
         s.ec_abandon = opdet_ec_abandon;
         s.ec_details = opdet_ec_details;
+        s.contract_fields = opdet_contract_fields_declare;
+        s.contract_accepted = opdet_contract_accepted_service;
         return s;
     }();
     opdet_set_details_services(&details);

@@ -207,8 +207,8 @@ const hook_row hook_list[] = {
      "a configuration code on an order line"},
     {"opdet_set_configuration_step", "vestrad", "bundle",
      "configuration steps of a line: its header held, the quantities, the component check and the explosion"},
-    {"opdet_set_contract_check", "", "switched",
-     "contract billing checks of a line (issue 112)"},
+    {"opdet_set_contract_check", "vestrad", "bundle",
+     "contract billing checks of a line: contracted flag, contract, main component, coverage and system"},
     {"opdet_set_details_services", "vestrad", "bundle",
      "transport planning of a line: requirements, F13 menu, a new line's requirements dropped; EC details of a line "
      "(F14); contract billing fields (issue 112): their fields and keys not offered"},

@@ -677,6 +677,8 @@ void opdent_build_equipment_systems(opdent_state& r, bool interactive) {
         if (b.shown) {
             putfield(PROGRESS_FORM, "status", fmsg("built_contract_sys", text_of(r.o.number)));
             flushscr();
+            // The clerk reads the counts before the screen goes.
+            fpopmsg("built_contract_sys", text_of(r.o.number));
         }
         closform(PROGRESS_FORM);
     }
