@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/stock/units/units.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
@@ -30,9 +32,11 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
 #include "tables/requisition_headers.h"
+#include "tables/purchasing_order_browses.h"
 #include "tables/stock.h"
 
 namespace {
@@ -57,6 +61,18 @@ std::string number_text(double v, int decimals) {
     return b;
 }
 std::string blank_zero(double v, int decimals) { return v == 0 ? std::string() : number_text(v, decimals); }
+int decimals_key(const char* key, int fallback) {
+    const std::string v = text(syskey_get(key, "00"));
+    return v.empty() ? fallback : std::atoi(v.c_str());
+}
+
+// What filling a line found for its coding: the VAT account of a goods
+// line could not be used (the clerk then types the code), and the line's
+// default nominal code.
+struct line_coding {
+    bool vat_account_bad = false;
+    char account[17] = {};
+};
 
 // What one pass over the lines works with.
 struct lines_run {
@@ -164,7 +180,7 @@ int product_form(poreqd_row& line, const poreq_row& header) {
 
 // Fills the line from the schedule line (or from what was typed): 1
 // filled, 0 refused after its message. stock out: the product's record.
-int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row& stock) {
+int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row& stock, line_coding& coding) {
     const poreq_row& h = *r.header;
     std::memcpy(line.requisition_number, h.requisition_number, sizeof line.requisition_number);
     std::snprintf(line.line_number, sizeof line.line_number, "%4.4d",
@@ -194,14 +210,32 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
             field_set(line.description, text(field_text(stock.description)));
             field_set(line.long_description, text(field_text(stock.long_description)));
             line.serial_number = stock.serial_numbered[0] == 'S' ? 'Y' : 'N';
-            field_set(line.nl_category, text(field_text(stock.purch_cat)));
+            // PONLCAT YES takes the product's first category, else its second.
+            field_set(line.nl_category, text(field_text(syskey_yes("PONLCAT", "00") ? stock.sales_cat
+                                                                                        : stock.purch_cat)));
             line.stock_unit_cost = poreq_stock_cost(stock);
             field_set(line.unit_code, text(field_text(stock.unit_code)));
+            char vat[4] = {};
+            vat_matrix_lookup(vat, text(field_text(h.vat_type)).c_str(), text(field_text(stock.vat_type)).c_str(), "");
+            field_set(line.line_vat_code, text(vat));
+            field_set(line.goods_vat_ind, "V");
+            line.weight = stock.weight;
+            field_set(line.discount_code, text(field_text(stock.discount_code)));
         }
     } else {
         poserv_row service{};
         if (po_service_read(product.c_str(), &service)) {
             field_set(line.description, text(field_text(service.description)));
+            field_set(line.long_description, text(field_text(service.long_description)));
+            field_set(line.nl_category, text(field_text(service.nl_category)));
+            line.show_detail[0] = service.show_detail ? service.show_detail : ' ';
+            if (service.inv_by_qty == 'N') line.inv_by_qty = 'N';
+            char vat[4] = {};
+            vat_matrix_lookup(vat, text(field_text(h.vat_type)).c_str(), text(field_text(service.vat_class)).c_str(),
+                              "");
+            field_set(line.line_vat_code, text(vat));
+            line.goods_vat_ind[0] = service.vat_ind ? service.vat_ind : ' ';
+            field_set(line.discount_code, text(field_text(service.discount_code)));
             field_set(line.unit_code, text(field_text(service.unit)));
             std::snprintf(stock.unit_code, sizeof stock.unit_code, "%s", text(field_text(service.unit)).c_str());
             std::snprintf(stock.purchase_units, sizeof stock.purchase_units, "%s",
@@ -238,7 +272,29 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
         }
     }
     line.discount_type[0] = line.discount != 0 ? '%' : ' ';
+    // The weight is kept per purchase unit.
+    if (line.weight != 0)
+        line.weight = unit_qty_apply3(line.weight, decimals_key("STWEIGHTDP", 3), line.unit_factor, line.unit_conv);
     poreq_line_recost(line, h.currency_rate, r.currency_decimals, 0);
+    coding = line_coding{};
+    char analysis[40];
+    std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
+                  line.analysis3);
+    if (syskey_yes("NL_INSTAL", "00") && line.goods_vat_ind[0] == 'V') {
+        // The VAT of a goods line is posted to its code's account: one the
+        // ledger refuses is reported, and the clerk types the line's code.
+        char vat_account[17] = {};
+        const std::string vat = text(field_text(line.line_vat_code));
+        vat_nl_code(vat.c_str(), vat_account, 0);
+        if (text(vat_account).empty() ||
+            ponl_check_account(vat_account, analysis, text(field_text(h.nl_company)).c_str(), 0, "") != -1) {
+            fpopmsg("inv_vat_gl_code", vat, text(vat_account));
+            coding.vat_account_bad = true;
+        }
+    }
+    const std::string line_key(line.requisition_number, 14);
+    ponl_code_find(line_key.c_str(), text(field_text(line.nl_category)).c_str(), analysis,
+                   text(field_text(h.nl_company)).c_str(), coding.account, 'R', nullptr, nullptr);
     return 1;
 }
 
@@ -305,12 +361,30 @@ int comment_form(posched_comment_block& block) {
     for (;;) {
         usefield(1, "comment_type", 0, field_ref(block.type), "S2");
         for (int i = 0; i < 6; ++i) usefield(2 + i, "comment", i + 1, field_ref(block.text[i]), "S40");
-        fkeys(fmsg("list_19"));
-        allowkey({1, 9, 0});
+        fkeys(fnkey_prompt({"1", "2", "9"}));
+        allowkey({1, 2, 9, 0});
         const int k = newget(1, 0);
         if (k == 1) {
             closform("comment_entry");
             return 1;
+        }
+        if (k == 2) {
+            // A standard comment fills the six texts.
+            char code[7] = {};
+            if (!poreq_comment_browse(code)) continue;
+            pocomm_row comment{};
+            if (!po_comment_read(code, &comment)) {
+                fpopmsg("invalid_std_comment", text(code));
+                continue;
+            }
+            char type[3];
+            std::snprintf(type, sizeof type, "%-2.2s", block.type);
+            if (!is_desc_line_type(type)) std::snprintf(block.type, sizeof block.type, "d ");
+            const char* lines[6] = {comment.line1, comment.line2, comment.line3,
+                                    comment.line4, comment.line5, comment.line6};
+            for (int i = 0; i < 6; ++i)
+                std::snprintf(block.text[i], sizeof block.text[i], "%s", text(std::string_view(lines[i], strnlen(lines[i], 41))).c_str());
+            continue;
         }
         if (!posched_req_comment_check(block)) {
             fpopmsg("comment_type_invalid", std::string(block.type));
@@ -322,60 +396,95 @@ int comment_form(posched_comment_block& block) {
 }
 
 // "quantity_details": the quantity (and, where the price is entered, the
-// price and discount). 9 the line is ready to be written, 1 given up.
-int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const stock_row& stock) {
+// price and discount), the level of detail and the nominal coding. Under
+// price lists a line without a schedule price is priced once its quantity
+// is known and then passes the form a second time for its price. 9 the
+// line is ready to be written, 1 given up.
+int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const stock_row& stock,
+                  const line_coding& coding) {
     openform("quantity_details");
     const bool fixed_price = sl && sl->price != -1;
-    const bool entered = !price_list_mode() && !fixed_price;
+    bool price_fields = !price_list_mode() && !fixed_price;
+    bool priced = price_fields || fixed_price;
+    bool second_pass = false;
     const int qd = line.qtydp[0] >= '0' && line.qtydp[0] <= '9' ? line.qtydp[0] - '0' : 0;
     const int vd = value_decimals();
-    char quantity[21] = {}, price[21] = {}, discount[21] = {};
-    std::snprintf(price, sizeof price, "%s", number_text(line.foreign_cost, vd).c_str());
-    std::snprintf(discount, sizeof discount, "%s", line.discount != 0 ? number_text(line.discount, 2).c_str() : "");
+    char quantity[21] = {}, price[21] = {}, discount[21] = {}, detail[2] = {};
+    const auto price_texts = [&] {
+        std::snprintf(price, sizeof price, "%s", number_text(line.foreign_cost, vd).c_str());
+        std::snprintf(discount, sizeof discount, "%s",
+                      line.discount != 0 ? number_text(std::fabs(line.discount), 2).c_str() : "");
+    };
+    price_texts();
+    std::snprintf(detail, sizeof detail, "%.1s", line.show_detail);
+    if (detail[0] == ' ') detail[0] = 0;
     putfield("quantity_details", "unit_code", text(field_text(line.unit_code)));
     // The line's nominal code: one account typed here, or "many" when its
-    // coding is apportioned and kept as it is.
+    // coding is apportioned and kept as it is; a line without coding
+    // starts from its default code.
     const std::string line_key(line.requisition_number, 14);
     const bool nl = syskey_yes("NL_INSTAL", "00") != 0;
-    char account[17] = {};
+    const bool projects = syskey_yes("PR_INSTAL", "00") != 0;
+    char account[17] = {}, project[21] = {}, exprev[21] = {};
     std::snprintf(account, sizeof account, "%s", text(ponl_line_account(line_key.c_str(), 'R')).c_str());
+    if (text(account).empty()) std::snprintf(account, sizeof account, "%s", coding.account);
     const bool many = text(account) == text(fmsg("many"));
+    if (projects && !many) {
+        std::snprintf(project, sizeof project, "%s", text(ponl_line_project(line_key.c_str(), 'R')).c_str());
+        std::snprintf(exprev, sizeof exprev, "%s", text(ponl_line_expense(line_key.c_str(), 'R')).c_str());
+    }
     if (many) putfield("quantity_details", "many_nl_codes", fmsg("many"));
+    // A goods line codes its VAT by its VAT code; its nominal code is typed
+    // only when that code's account could not be used.
+    bool code_typed = !nl || (!many && (line.goods_vat_ind[0] != 'V' || coding.vat_account_bad));
     char qformat[16], pformat[16];
     std::snprintf(qformat, sizeof qformat, "N20.%d", qd);
     std::snprintf(pformat, sizeof pformat, "N20.%d", vd);
     int start = 1;
     for (;;) {
-        if (!entered) {
-            putfield("quantity_details", "price", number_text(line.foreign_cost, vd));
-            putfield("quantity_details", "value", number_text(line.total_fcost, r.currency_decimals));
-        }
+        if (!price_fields) putfield("quantity_details", "price", number_text(line.foreign_cost, vd));
+        putfield("quantity_details", "value", number_text(line.total_fcost, r.currency_decimals));
+        if (!code_typed) putfield("quantity_details", "nl_code", text(account));
         int n = 0;
-        usefield(++n, "quantity", 0, field_ref(quantity), qformat);
-        if (entered) {
-            usefield(++n, "price", 0, field_ref(price), pformat);
+        if (!second_pass) usefield(++n, "quantity", 0, field_ref(quantity), qformat);
+        const int price_field = price_fields ? ++n : 0;
+        if (price_field) {
+            usefield(price_field, "price", 0, field_ref(price), pformat);
             usefield(++n, "discount", 0, field_ref(discount), "S20");
         }
-        const int code_field = many ? 0 : ++n;
-        if (code_field) usefield(code_field, "nl_code", 0, field_ref(account), "S16");
-        fkeys(fmsg("list_19"));
-        allowkey({1, 9, 0});
-        const int k = newget(start, 0);
+        const int detail_field = priced ? ++n : 0;
+        if (detail_field) usefield(detail_field, "show_detail", 0, field_ref(detail), "S1");
+        const int code_field = code_typed && !many ? ++n : 0;
+        int exprev_field = 0;
+        if (code_field) {
+            usefield(code_field, "nl_code", 0, field_ref(account), "S16");
+            if (projects) {
+                usefield(++n, "pr_proj_code", 0, field_ref(project), "S20");
+                exprev_field = ++n;
+                usefield(exprev_field, "pr_exprev_code", 0, field_ref(exprev), "S20");
+            }
+        }
+        fkeys(fmsg(priced ? "list_189" : "list_19"));
+        if (priced) allowkey({1, 8, 9, 0});
+        else allowkey({1, 9, 0});
+        int k = newget(start, 0);
         start = 1;
         if (k == 1) return 1;
-        const double q = std::round(std::atof(quantity) * std::pow(10.0, qd)) / std::pow(10.0, qd);
-        if (q <= 0) {
-            fpopmsg("quantity_invalid");
-            continue;
+        if (!second_pass) {
+            const double q = std::round(std::atof(quantity) * std::pow(10.0, qd)) / std::pow(10.0, qd);
+            if (q <= 0) {
+                fpopmsg("quantity_invalid");
+                continue;
+            }
+            line.quantity = q;
+            line.stock_quantity = line.unit_conv[0] == '/' && line.unit_factor != 0 ? q / line.unit_factor
+                                                                                    : q * line.unit_factor;
         }
-        line.quantity = q;
-        line.stock_quantity = line.unit_conv[0] == '/' && line.unit_factor != 0 ? q / line.unit_factor
-                                                                                : q * line.unit_factor;
-        if (entered) {
+        if (price_fields) {
             const double p = std::atof(price);
             if (p < 0) {
                 fpopmsg("price_invalid");
-                start = 2;
+                start = price_field;
                 continue;
             }
             line.foreign_cost = p;
@@ -383,23 +492,37 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
                                                                                       : p / line.unit_factor)
                                                           : p;
             line.discount = std::atof(discount);
-            line.net_foreign_cost = poreq_discount_apply(line.foreign_cost, line.discount, "%");
-            line.net_st_foreign_cost = poreq_discount_apply(line.stock_unit_fcost, line.discount, "%");
-        } else if (!fixed_price) {
-            // Price lists price the line once its quantity is known.
-            if (!po_line_price(line, *r.header, stock, vd, line.qtydp, 0, 1, line.unit_code, 'E', 'S', 0, 0, "", 0,
-                               1, 'Q', 0, 0, 0)) {
-                fpopmsg("price_invalid");
-                return 1;
-            }
-        } else {
-            line.net_foreign_cost = poreq_discount_apply(line.foreign_cost, line.discount, "%");
-            line.net_st_foreign_cost = poreq_discount_apply(line.stock_unit_fcost, line.discount, "%");
         }
+        line.net_foreign_cost = poreq_discount_apply(line.foreign_cost, line.discount, "%");
+        line.net_st_foreign_cost = poreq_discount_apply(line.stock_unit_fcost, line.discount, "%");
         line.discount_type[0] = line.discount != 0 ? '%' : ' ';
         poreq_line_recost(line, r.header->currency_rate, r.currency_decimals, 0);
         putfield("quantity_details", "value", number_text(line.total_fcost, r.currency_decimals));
-        if (!posched_limits_check(line, r.schedule, r.date, sl)) continue;
+        // The value limits are held once the line has its price.
+        if (!posched_limits_check(line, priced ? r.schedule : nullptr, priced ? r.date : nullptr, sl)) continue;
+        if (projects && code_field && (!text(project).empty() || !text(exprev).empty())) {
+            char checked[17];
+            std::snprintf(checked, sizeof checked, "%s", account);
+            if (ponl_project_check(text(project).c_str(), text(exprev).c_str(), checked, nullptr) < 1) {
+                start = exprev_field;
+                continue;
+            }
+            if (!text(account).empty() && text(checked) != text(account)) {
+                fpopmsg("warn_diff_code", text(account), text(checked));
+                std::snprintf(account, sizeof account, "%s", checked);
+                k = 9;
+            } else {
+                std::snprintf(account, sizeof account, "%s", checked);
+            }
+        }
+        if (detail_field) {
+            if (!show_detail_valid(detail[0] ? detail[0] : ' ')) {
+                fpopmsg("show_detail_bad", std::string(detail));
+                start = detail_field;
+                continue;
+            }
+            line.show_detail[0] = detail[0] ? detail[0] : ' ';
+        }
         if (!many) {
             char vat[4];
             std::snprintf(vat, sizeof vat, "%s", text(field_text(line.line_vat_code)).c_str());
@@ -407,11 +530,26 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
             std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
                           line.analysis3);
             if (ponl_enter_code(line_key.c_str(), account, line.total_fcost, analysis,
-                                text(field_text(r.header->nl_company)).c_str(), vd, nl ? 0 : 1, 'R', 0, "", "",
-                                vat) != -1) {
-                start = code_field;
+                                text(field_text(r.header->nl_company)).c_str(), vd, nl ? 0 : 1, 'R', 0,
+                                text(project).c_str(), text(exprev).c_str(), vat) != -1) {
+                // A refused code is typed from now on, also on a goods line.
+                code_typed = true;
                 continue;
             }
+        }
+        if (k == 8) continue;
+        if (!priced) {
+            // Price lists price the line once its quantity is known.
+            if (!po_line_price(line, *r.header, stock, vd, line.qtydp, 0, 1, line.unit_code, 'E', 'S', 0, 0, "", 0,
+                               1, 'Q', 0, 0, 0)) {
+                fpopmsg("price_invalid");
+                return 1;
+            }
+            line.discount_type[0] = line.discount != 0 ? '%' : ' ';
+            poreq_line_recost(line, r.header->currency_rate, r.currency_decimals, 0);
+            price_texts();
+            priced = price_fields = second_pass = true;
+            continue;
         }
         return 9;
     }
@@ -448,7 +586,8 @@ void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
     for (;;) {
         poreqd_row line = preset;
         stock_row stock{};
-        if (!line_fill(r, line, sl, stock)) return;
+        line_coding coding;
+        if (!line_fill(r, line, sl, stock, coding)) return;
         if (line_form(line, r.date != nullptr) != 9) return;
         if (analysis_form(line) != 9) continue;
         criteria_show(r, sl);
@@ -460,7 +599,7 @@ void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
             r.failed = true;
             return;
         }
-        const int k = quantity_form(r, line, sl, stock);
+        const int k = quantity_form(r, line, sl, stock, coding);
         closform("criteria");
         if (k != 9) {
             ponl_codes_delete(line_key.c_str(), 'R', nullptr);

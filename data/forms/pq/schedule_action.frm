@@ -64,6 +64,9 @@ form quantity_details title="Quantity"
   field  value           -S20  21 16 label="Value"
   field  nl_code         -S16  21 46 label="NL code"
   field  many_nl_codes   -S16  21 46 optional
+  field  show_detail     -S1   19 64 label="Detail" optional
+  field  pr_proj_code    -S20  22 16 label="Project" optional
+  field  pr_exprev_code  -S20  22 46 label="Exp/rev" optional
 end
 
 form comment_entry title="Comment lines"
