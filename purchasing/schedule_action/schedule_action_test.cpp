@@ -29,6 +29,7 @@
 #include "tables/common_browses.h"
 #include "tables/po_line_coding.h"
 #include "tables/prices.h"
+#include "tables/vat.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchase_users.h"
 #include "tables/requisition_headers.h"
@@ -979,6 +980,61 @@ TEST_F(ScheduleAction, TwoClerksAtOnceGetNumbersOfTheirOwn) {
     EXPECT_EQ(orders, (std::set<std::string>{"000042", "000043"}));
     EXPECT_FALSE(stored("000103", "").requisition);
     EXPECT_EQ(key_value("POLASTREQ"), "000102");
+}
+
+// The line of a service takes the service's defaults and its VAT code
+// from the VAT matrix; the level of detail must be one the system knows,
+// F8 shows the line again before it is taken.
+TEST_F(ScheduleAction, ALineTakesTheDefaultsOfItsService) {
+    poserv_row service{};
+    field_set(service.service, "FIT");
+    field_set(service.description, "Fitting");
+    field_set(service.long_description, "Fitting of the frames on site");
+    field_set(service.nl_category, "FTG");
+    field_set(service.vat_class, "LABOUR");
+    service.vat_ind = 'V';
+    service.show_detail = 'T';
+    field_set(service.discount_code, "D1");
+    put_row(path_of(22, "poserv.m").c_str(), service);
+    clear_table("ce/cevatmat.m");
+    cevatmat_row matrix{};
+    field_pad(matrix.item_class, sizeof matrix.item_class, "LABOUR");
+    field_pad(matrix.party_class, sizeof matrix.party_class, "");
+    field_set(matrix.vat_code, "R");
+    put_row("ce/cevatmat.m", matrix);
+    const child_result r = action("F9\nF9\nF9\nF9\n=4\nTAB\n=X\nF9\nENTER\n=V\nF8\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP show_detail_bad")) << r.transcript;
+    poreqd_row line{};
+    const int handle = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = "000101    0001";
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0) << r.transcript;
+    dbi_close(handle, 0);
+    EXPECT_EQ(std::string(rtrim(field_text(line.line_vat_code))), "R");
+    EXPECT_EQ(line.goods_vat_ind[0], 'V');
+    EXPECT_EQ(std::string(rtrim(field_text(line.nl_category))), "FTG");
+    EXPECT_EQ(std::string(rtrim(field_text(line.long_description))), "Fitting of the frames on site");
+    EXPECT_EQ(std::string(rtrim(field_text(line.discount_code))), "D1");
+    EXPECT_EQ(line.show_detail[0], 'V') << "the level typed over the service's T";
+    EXPECT_DOUBLE_EQ(line.total_fcost, 200);
+}
+
+// A goods line whose VAT code has no account the ledger takes is reported,
+// and its nominal code is typed instead; the line is still raised.
+TEST_F(ScheduleAction, AVatCodeWithoutAnAccountIsReported) {
+    poserv_row service{};
+    field_set(service.service, "FIT");
+    field_set(service.description, "Fitting");
+    service.vat_ind = 'V';
+    put_row(path_of(22, "poserv.m").c_str(), service);
+    set_key("NL_INSTAL", "YES");
+    put_code(contract_line_key("S1", nullptr, 1).c_str(), 'S', "5000");
+    const child_result r = action("F9\nF9\nENTER\nF9\nF9\n=4\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP inv_vat_gl_code")) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition) << r.transcript;
+    EXPECT_EQ(s.lines, 1);
 }
 
 }  // namespace action_test

@@ -17,6 +17,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "extensions/purchasing.h"
+#include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -555,10 +556,59 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
     }
 }
 
-int write_line(lines_run& r, poreqd_row& line) {
-    poreqd_x x{};
+int write_line(lines_run& r, poreqd_row& line, const poreqd_x& ext = poreqd_x{}) {
+    poreqd_x x = ext;
     FXMarkColumns(POREQD_FILE, -1);
     return FileWritex(POREQD_FILE, LINES_SLOT, r.lines_handle, &line, &x, 0, sizeof line, sizeof x) ? 0 : errcode;
+}
+
+// The product groups of the line's product or service go with the line.
+void product_groups(const poreqd_row& line, poreqd_x& x) {
+    const std::string product = text(field_text(line.product_code));
+    if (line.line_type[0] == 'P') {
+        stock_row stock{};
+        stock_x sx{};
+        if (po_stock_record_read(text(std::string_view(line.warehouse, 2)).c_str(), product.c_str(), &stock, &sx) < 0)
+            return;
+        field_set(x.product_group_a, text(field_text(stock.pgroup_a)));
+        field_set(x.product_group_b, text(field_text(stock.pgroup_b)));
+        field_set(x.product_group_c, text(field_text(stock.pgroup_c)));
+        field_set(x.product_group_d, text(field_text(sx.stanald)));
+        field_set(x.product_group_e, text(field_text(sx.stanale)));
+        field_set(x.product_group_f, text(field_text(sx.stanalf)));
+    } else if (line.line_type[0] == 'S') {
+        poserv_row service{};
+        poserv_x vx{};
+        if (po_service_record_read(product.c_str(), &service, &vx) < 0) return;
+        field_set(x.product_group_d, text(field_text(vx.pgroupd)));
+        field_set(x.product_group_e, text(field_text(vx.pgroupe)));
+        field_set(x.product_group_f, text(field_text(vx.pgroupf)));
+    }
+}
+
+// Under DA0361/DA0370 the written line carries its non-recoverable VAT and
+// VAT accounts, and its coding is stored again with its VAT code.
+bool line_vat(lines_run& r, const poreqd_row& line) {
+    if (!using_da0361_da0370()) return true;
+    char vat[4];
+    std::snprintf(vat, sizeof vat, "%s", text(field_text(line.line_vat_code)).c_str());
+    const double scale = std::pow(10.0, r.currency_decimals);
+    const double non_recoverable = std::round(ponl_vat_amount(vat, line.total_fcost, nullptr) * scale) / scale;
+    poreq_line_vat_accounts(line, non_recoverable);
+    const std::string line_key(line.requisition_number, 14);
+    const std::string account = text(ponl_line_account(line_key.c_str(), 'R'));
+    if (account.empty() || account == text(fmsg("many"))) return true;
+    char code[17];
+    std::snprintf(code, sizeof code, "%s", account.c_str());
+    char analysis[40];
+    std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
+                  line.analysis3);
+    // The project codes the clerk gave the line stay with its coding.
+    const std::string project = text(ponl_line_project(line_key.c_str(), 'R'));
+    const std::string exprev = text(ponl_line_expense(line_key.c_str(), 'R'));
+    return ponl_enter_code(line_key.c_str(), code, line.total_fcost, analysis,
+                           text(field_text(r.header->nl_company)).c_str(), value_decimals(), 0, 'R', 0,
+                           project.c_str(), exprev.c_str(), vat) == -1;
 }
 
 void comment_lines(lines_run& r, const posched_comment_block& block) {
@@ -609,7 +659,9 @@ void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
         closform("quantity_details");
         posched_comment_block block;
         if (using_da0388_alias() && comment_form(block) != 9) block = posched_comment_block{};
-        if (write_line(r, line) < 0) {
+        poreqd_x x{};
+        product_groups(line, x);
+        if (write_line(r, line, x) < 0 || !line_vat(r, line)) {
             fpopmsg("write_failed", text(std::string_view(line.requisition_number, 10)), errcode);
             r.failed = true;
             return;
