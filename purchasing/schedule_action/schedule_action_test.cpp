@@ -1037,6 +1037,35 @@ TEST_F(ScheduleAction, AVatCodeWithoutAnAccountIsReported) {
     EXPECT_EQ(s.lines, 1);
 }
 
+// Where several purchase units are bought in, the clerk may type the
+// line's unit: one that is not on file is refused and the line goes on in
+// its own unit.
+TEST_F(ScheduleAction, AUnitThatIsNotOnFileIsRefused) {
+    set_key("POMULTUNIT", "MULTIPLE");
+    set_key("ST_INSTAL", "YES");
+    poserv_row service{};
+    field_set(service.service, "FIT");
+    field_set(service.description, "Fitting");
+    field_set(service.unit, "EACH");
+    put_row(path_of(22, "poserv.m").c_str(), service);
+    // A blank unit is the service's own.
+    const child_result r = action("F9\nF9\nTAB\n=ZZZ\nF9\nENTER\n=\nF9\nF9\n=4\nF9\nENTER\n");
+    set_key("POMULTUNIT", nullptr);
+    set_key("ST_INSTAL", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP missing_unit")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "F2 Browse")) << "the unit may be browsed: " << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition) << r.transcript;
+    EXPECT_DOUBLE_EQ(s.schedule_value, 200);
+    poreqd_row line{};
+    const int handle = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = "000101    0001";
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0);
+    dbi_close(handle, 0);
+    EXPECT_EQ(std::string(rtrim(field_text(line.unit_code))), "EACH");
+}
+
 }  // namespace action_test
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "common/stock/units/units.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/purchasing/requisitions/requisition_costing.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
@@ -300,26 +301,44 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
 }
 
 // "line_details": 9 on, 1 the line is given up. The date wanted of a
-// blanket line is its date line's.
-int line_form(poreqd_row& line, bool blanket) {
+// blanket line is its date line's. Where several purchase units are in
+// use the clerk may change the line's unit (F2 browses the units); the
+// price then follows the unit.
+int line_form(poreqd_row& line, const poreq_row& header, bool blanket, bool fixed_price) {
     openform("line_details");
     putfield("line_details", "warehouse", text(std::string_view(line.warehouse, 2)));
     putfield("line_details", "product_code", text(field_text(line.product_code)));
     putfield("line_details", "product_desc", text(field_text(line.description)));
     putfield("line_details", "long_desc", text(field_text(line.long_description)));
-    char unit[11] = {};
+    const bool several_units = po_settings_load()->multi_unit == 'Y';
+    char unit[11] = {}, group[2] = {};
     std::snprintf(unit, sizeof unit, "%s", text(field_text(line.unit_code)).c_str());
+    std::snprintf(group, sizeof group, "%.1s", line.unit_group);
+    if (group[0] == ' ') group[0] = 0;
     char wanted[11] = {};
     std::snprintf(wanted, sizeof wanted, "%s", line.date_required ? datconv(line.date_required).c_str() : "");
     int n = 0;
     if (blanket) putfield("line_details", "date_required", wanted);
     else usefield(++n, "date_required", 0, field_ref(wanted), "D8");
-    usefield(++n, "unit_code", 0, field_ref(unit), "S10");
-    fkeys(fmsg("list_19"));
-    allowkey({1, 9, 0});
+    const int unit_field = ++n;
+    usefield(unit_field, "unit_code", 0, field_ref(unit), several_units ? "S6" : "S10");
+    usefield(++n, "unit_group", 0, field_ref(group), "S1");
+    fkeys(fmsg(several_units ? "list_129" : "list_19"));
+    if (several_units) allowkey({1, 2, 9, 0});
+    else allowkey({1, 9, 0});
+    const std::string product = text(field_text(line.product_code));
+    const std::string warehouse = text(std::string_view(line.warehouse, 2));
+    int start = 1;
     for (;;) {
-        const int k = newget(1, 0);
+        const int k = newget(start, 0);
+        start = 1;
         if (k == 1) return 1;
+        if (k == 2) {
+            if (!several_units) fpopmsg("no_browse");
+            else poreq_unit_browse(unit);
+            start = unit_field;
+            continue;
+        }
         if (!blanket) {
             const long day = datchk(text(wanted));
             if (day < 0) {
@@ -328,7 +347,36 @@ int line_form(poreqd_row& line, bool blanket) {
             }
             line.date_required = static_cast<int32_t>(day);
         }
-        if (!text(unit).empty()) field_set(line.unit_code, text(unit));
+        // The product may have gone since the line was filled.
+        stock_row stock{};
+        poserv_row service{};
+        if (line.line_type[0] == 'P' && !po_stock_read(warehouse.c_str(), product.c_str(), &stock)) {
+            fpopmsg("product_code_invalid", product);
+            continue;
+        }
+        if (line.line_type[0] == 'S' && !po_service_read(product.c_str(), &service)) {
+            fpopmsg("service_code_invalid", product);
+            continue;
+        }
+        if (text(unit).empty()) {
+            if (line.line_type[0] == 'P')
+                std::snprintf(unit, sizeof unit, "%s", text(field_text(stock.purchase_units)).c_str());
+            else
+                std::snprintf(unit, sizeof unit, "%s", text(field_text(service.unit)).c_str());
+        }
+        if (group[0]) line.unit_group[0] = group[0];
+        if (text(unit) == text(field_text(line.unit_code))) return 9;
+        poreqd_row changed = line;
+        if (!poreq_line_units(text(unit).c_str(), &changed, 1)) {
+            start = unit_field;
+            continue;
+        }
+        line = changed;
+        // The price per stock unit is kept: a schedule's own, else the
+        // stock cost in the requisition's currency.
+        const double per_stock_unit = fixed_price ? line.stock_unit_fcost : line.stock_unit_cost * header.currency_rate;
+        line.foreign_cost = unit_qty_apply3(per_stock_unit, value_decimals(), line.unit_factor, line.unit_conv);
+        line.net_foreign_cost = poreq_discount_apply(line.foreign_cost, line.discount, "%");
         return 9;
     }
 }
@@ -638,7 +686,7 @@ void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
         stock_row stock{};
         line_coding coding;
         if (!line_fill(r, line, sl, stock, coding)) return;
-        if (line_form(line, r.date != nullptr) != 9) return;
+        if (line_form(line, *r.header, r.date != nullptr, sl && sl->price != -1) != 9) return;
         if (analysis_form(line) != 9) continue;
         criteria_show(r, sl);
         // The schedule line's nominal coding goes with the requisition line.
