@@ -28,6 +28,7 @@
 #include "records/access/extension_engine.h"
 #include "tables/common_browses.h"
 #include "tables/po_line_coding.h"
+#include "tables/narrative.h"
 #include "tables/prices.h"
 #include "tables/vat.h"
 #include "tables/purchase_orders.h"
@@ -1064,6 +1065,46 @@ TEST_F(ScheduleAction, AUnitThatIsNotOnFileIsRefused) {
     ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0);
     dbi_close(handle, 0);
     EXPECT_EQ(std::string(rtrim(field_text(line.unit_code))), "EACH");
+}
+
+// With ABC analysis the codes of the requisition header and of each line
+// must be codes of their analysis types.
+TEST_F(ScheduleAction, AbcAnalysisCodesAreCheckedOnTheHeaderAndTheLine) {
+    set_key("PLABCANAL", "YES");
+    clear_table("ce/cenatype.m");
+    clear_table("ce/cenacode.m");
+    cenatype_row type{};
+    field_set(type.type, "052");
+    field_set(type.validate, " ");
+    put_row("ce/cenatype.m", type);
+    cenacode_row code{};
+    std::memcpy(code.type, "052", 3);
+    field_pad(code.code, sizeof code.code, "X1");
+    field_set(code.description, "Region one");
+    put_row("ce/cenacode.m", code);
+    const struct {
+        const char* what;
+        const char* script;
+        bool raised;
+    } cases[] = {
+        {"a header code not of its type", "TAB\n=ZZ\nF9\nENTER\nF1\n", false},
+        {"a line code not of its type, then one that is",
+         "TAB\n=X1\nF9\nF9\nF9\n=ZZ\nF9\nENTER\n=X1\nF9\n=4\nF9\nENTER\n", true},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        set_key("POLASTREQ", "000100");
+        const child_result r = action(c.script);
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "POPUP miss_nacode")) << c.what << r.transcript;
+        const stored_state s = stored("000101", "000042");
+        EXPECT_EQ(s.requisition, c.raised) << c.what << r.transcript;
+        if (c.raised) {
+            EXPECT_EQ(std::string(rtrim(field_text(s.header.analysis_code_1))), "X1");
+        }
+    }
+    set_key("PLABCANAL", nullptr);
 }
 
 }  // namespace action_test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/ledger_analysis/ledger_analysis.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/stock/units/units.h"
@@ -35,6 +36,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
+#include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
 #include "tables/requisition_headers.h"
@@ -384,22 +386,36 @@ int line_form(poreqd_row& line, const poreq_row& header, bool blanket, bool fixe
 // "nl_details": the analysis of the line. 9 on, 1 back.
 int analysis_form(poreqd_row& line) {
     openform("nl_details");
-    char a[11], b[11], c[11], category[4];
-    std::snprintf(a, sizeof a, "%s", text(field_text(line.analysis1)).c_str());
-    std::snprintf(b, sizeof b, "%s", text(field_text(line.analysis2)).c_str());
-    std::snprintf(c, sizeof c, "%s", text(field_text(line.analysis3)).c_str());
+    char codes[3][11], category[4];
+    std::snprintf(codes[0], sizeof codes[0], "%s", text(field_text(line.analysis1)).c_str());
+    std::snprintf(codes[1], sizeof codes[1], "%s", text(field_text(line.analysis2)).c_str());
+    std::snprintf(codes[2], sizeof codes[2], "%s", text(field_text(line.analysis3)).c_str());
     std::snprintf(category, sizeof category, "%s", text(field_text(line.nl_category)).c_str());
-    usefield(1, "analysis_a", 0, field_ref(a), "S10");
-    usefield(2, "analysis_b", 0, field_ref(b), "S10");
-    usefield(3, "analysis_c", 0, field_ref(c), "S10");
-    usefield(4, "nl_category", 0, field_ref(category), "S3");
-    fkeys(fmsg("list_19"));
-    allowkey({1, 9, 0});
-    const int k = newget(1, 0);
-    if (k == 1) return 1;
-    field_set(line.analysis1, text(a));
-    field_set(line.analysis2, text(b));
-    field_set(line.analysis3, text(c));
+    int start = 1;
+    for (;;) {
+        usefield(1, "analysis_a", 0, field_ref(codes[0]), "S10");
+        usefield(2, "analysis_b", 0, field_ref(codes[1]), "S10");
+        usefield(3, "analysis_c", 0, field_ref(codes[2]), "S10");
+        usefield(4, "nl_category", 0, field_ref(category), "S3");
+        fkeys(fmsg("list_129"));
+        allowkey({1, 2, 9, 0});
+        const int k = newget(start, 0);
+        start = 1;
+        if (k == 1) return 1;
+        if (k == 2) {
+            const int current = fieldnum > 0 ? fieldnum : 1;
+            if (!posched_analysis_lookup(codes, 1, current, &start)) {
+                fpopmsg("no_browse");
+                start = current;
+            }
+            continue;
+        }
+        if (!posched_analysis_check(codes, 1, &start)) continue;
+        break;
+    }
+    field_set(line.analysis1, text(codes[0]));
+    field_set(line.analysis2, text(codes[1]));
+    field_set(line.analysis3, text(codes[2]));
     field_set(line.nl_category, text(category));
     return 9;
 }
@@ -785,6 +801,38 @@ std::vector<std::string> lines_chosen(lines_run& r, const std::string& key16) {
 }
 
 }  // namespace
+
+int posched_analysis_lookup(char (*codes)[11], int first, int current, int* field) {
+    int fields[ANALYSIS_FIELDS] = {first, first + 1, first + 2, -1, -1, -1};
+    char abc[ANALYSIS_FIELDS][ANALYSIS_CODE] = {};
+    for (int i = 0; i < 3; ++i) std::snprintf(abc[i], sizeof abc[i], "%.10s", codes[i]);
+    if (analysis_field_lookup(fields, abc, current, field)) {
+        for (int i = 0; i < 3; ++i) std::snprintf(codes[i], 11, "%.10s", abc[i]);
+        return 1;
+    }
+    const int dept = po_dept_mode();
+    if (dept >= 0 && dept <= 2 && current == first + dept) {
+        narr_code_browse("009", codes[dept], nullptr);
+        *field = current;
+        return 1;
+    }
+    return 0;
+}
+
+int posched_analysis_check(char (*codes)[11], int first, int* field) {
+    if (using_pl_abc_analysis()) {
+        int fields[ANALYSIS_FIELDS] = {first, first + 1, first + 2, -1, -1, -1};
+        char abc[ANALYSIS_FIELDS][ANALYSIS_CODE] = {};
+        for (int i = 0; i < 3; ++i) std::snprintf(abc[i], sizeof abc[i], "%.10s", text(codes[i]).c_str());
+        if (!analysis_codes_valid(fields, abc, field)) return 0;
+    }
+    const int dept = po_dept_mode();
+    if (dept >= 0 && dept <= 2 && narr_code_check("009", text(codes[dept]).c_str(), 1, 1) != -1) {
+        *field = first + dept;
+        return 0;
+    }
+    return 1;
+}
 
 void posched_action_total_set(double value) { action_total = value; }
 double posched_action_total() { return action_total; }
