@@ -80,9 +80,12 @@ int schedule_rewrite(int slot, const contract_header& schedule, const contract_h
 
 // A location typed on the requisition header becomes the schedule's: the
 // stored schedule is rewritten with only its location columns, so that
-// nothing else of it changes before the call-off is written.
+// nothing else of it changes before the call-off is written. A location
+// not on file (the clerk left after its refusal) is not kept.
 void location_store(int slot, const contract_header& schedule, contract_header_terms& terms, const poreq_x& ext) {
-    field_set(terms.location, text(field_text(ext.location)));
+    const std::string location = text(field_text(ext.location));
+    if (!location.empty() && !poreq_location_exists(location.c_str())) return;
+    field_set(terms.location, location);
     contract_header stored{};
     contract_header_terms stored_terms{};
     FXMarkColumns(POSCHED_FILE, -1);

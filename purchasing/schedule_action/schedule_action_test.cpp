@@ -28,8 +28,11 @@
 #include "records/access/extension_engine.h"
 #include "tables/common_browses.h"
 #include "tables/po_line_coding.h"
+#include "tables/extensions_purchasing.h"
+#include "tables/extensions_purchasing_stock.h"
 #include "tables/narrative.h"
 #include "tables/prices.h"
+#include "tables/purchasing_order_locations.h"
 #include "tables/vat.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchase_users.h"
@@ -1105,6 +1108,52 @@ TEST_F(ScheduleAction, AbcAnalysisCodesAreCheckedOnTheHeaderAndTheLine) {
         }
     }
     set_key("PLABCANAL", nullptr);
+}
+
+// Under DA0361 a clerk who may amend locations types the requisition's on
+// its header: the schedule keeps it, though the clerk then leaves.
+TEST_F(ScheduleAction, ALocationTypedOnTheHeaderIsTheSchedulesFromThenOn) {
+    install_projects({"DA0361"});
+    // The location columns of schedules are used from now on.
+    FileExtensionsForget();
+    for (const char* t : {"po/pouserx1.m", "po/polocs.m"}) clear_table(t);
+    clear_table(path_of(454, "poschx1.m").c_str());
+    pouserx1_row rights{};
+    field_pad(rights.base_key, sizeof rights.base_key, "CLERK");
+    field_set(rights.location_use, "A");
+    put_row("po/pouserx1.m", rights);
+    polocs_row location{};
+    field_set(location.location_code, "LOC2");
+    field_set(location.location_desc, "Second store");
+    put_row("po/polocs.m", location);
+    const struct {
+        const char* typed;
+        const char* refusal;
+        const char* kept;
+    } cases[] = {
+        {"LOC9", "POPUP invalid_loc_code", ""},
+        {"LOC2", nullptr, "LOC2"},
+    };
+    for (const auto& c : cases) {
+        std::string script;
+        for (int i = 0; i < 9; ++i) script += "TAB\n";
+        script += std::string("=") + c.typed + "\nF9\n";
+        script += c.refusal ? "ENTER\nF1\n" : "F1\nF1\n";
+        const child_result r = action(script.c_str());
+        EXPECT_EQ(r.status, 0) << c.typed << r.transcript;
+        if (c.refusal) {
+            EXPECT_TRUE(has(r.transcript, c.refusal)) << r.transcript;
+        }
+        EXPECT_FALSE(stored("000101", "000042").requisition) << c.typed;
+        poschx1_row kept{};
+        const int handle = dbi_open(path_of(454, "poschx1.m").c_str(), 0, 0, 0);
+        char key[RECORD_KEY_MAX + 1] = "S1        ";
+        const bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, &kept, sizeof kept) >= 0;
+        dbi_close(handle, 0);
+        EXPECT_EQ(found ? std::string(rtrim(field_text(kept.location))) : std::string(), c.kept) << c.typed << r.transcript;
+    }
+    install_projects({});
+    FileExtensionsForget();
 }
 
 }  // namespace action_test
