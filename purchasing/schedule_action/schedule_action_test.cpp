@@ -33,6 +33,7 @@
 #include "tables/narrative.h"
 #include "tables/prices.h"
 #include "tables/purchasing_order_locations.h"
+#include "tables/stock.h"
 #include "tables/vat.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchase_users.h"
@@ -1154,6 +1155,70 @@ TEST_F(ScheduleAction, ALocationTypedOnTheHeaderIsTheSchedulesFromThenOn) {
     }
     install_projects({});
     FileExtensionsForget();
+}
+
+// The line of a stock product takes the product's defaults: its first
+// nominal category under PONLCAT "YES", else its second, the VAT code of
+// the matrix as a goods line, its weight, level of detail and purchase
+// discount code.
+TEST_F(ScheduleAction, ALineTakesTheDefaultsOfItsProduct) {
+    set_key("ST_INSTAL", "YES");
+    clear_table("st/stock.m");
+    stock_row product{};
+    std::memcpy(product.warehouse, "01", 2);
+    field_set(product.product, "LAMP");
+    field_set(product.description, "Desk lamp");
+    field_set(product.unit_code, "EACH");
+    field_set(product.sales_cat, "SAL");
+    field_set(product.purch_cat, "PUR");
+    field_set(product.vat_type, "GOODS");
+    field_set(product.showdet, "N");
+    field_set(product.pop_discount_code, "PD");
+    product.weight = 2.5;
+    put_row("st/stock.m", product);
+    clear_table("ce/cevatmat.m");
+    cevatmat_row matrix{};
+    field_pad(matrix.item_class, sizeof matrix.item_class, "GOODS");
+    field_pad(matrix.party_class, sizeof matrix.party_class, "");
+    field_set(matrix.vat_code, "G");
+    put_row("ce/cevatmat.m", matrix);
+    contract_line l{};
+    contract_line_terms lt{};
+    const std::string lk = contract_line_key("S1", nullptr, 1);
+    ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 1), lk.c_str(), &l, &lt));
+    l.line_type[0] = 'P';
+    std::memcpy(l.warehouse, "01", 2);
+    field_set(l.product, "LAMP");
+    char slot[CONTRACT_LINE_KEY + 1] = {};
+    std::memcpy(slot, lk.data(), CONTRACT_LINE_KEY);
+    ASSERT_GE(contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt), 0);
+    const struct {
+        const char* ponlcat;
+        const char* category;
+    } cases[] = {{"YES", "SAL"}, {"NO", "PUR"}};
+    for (const auto& c : cases) {
+        set_key("PONLCAT", c.ponlcat);
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        set_key("POLASTREQ", "000100");
+        const child_result r = action("F9\nF9\nF9\nF9\n=2\nF9\nENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        poreqd_row line{};
+        const int handle = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+        char key[RECORD_KEY_MAX + 1] = "000101    0001";
+        ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0) << r.transcript;
+        dbi_close(handle, 0);
+        EXPECT_EQ(std::string(rtrim(field_text(line.nl_category))), c.category) << c.ponlcat;
+        EXPECT_EQ(std::string(rtrim(field_text(line.description))), "Desk lamp");
+        EXPECT_EQ(std::string(rtrim(field_text(line.line_vat_code))), "G");
+        EXPECT_EQ(line.goods_vat_ind[0], 'V');
+        EXPECT_EQ(line.show_detail[0], 'N');
+        EXPECT_EQ(std::string(rtrim(field_text(line.discount_code))), "PD");
+        EXPECT_DOUBLE_EQ(line.weight, 2.5);
+        EXPECT_DOUBLE_EQ(line.total_fcost, 100) << "2 at the schedule's 50.00";
+    }
+    set_key("PONLCAT", nullptr);
+    set_key("ST_INSTAL", nullptr);
 }
 
 }  // namespace action_test

@@ -224,7 +224,8 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
             field_set(line.line_vat_code, text(vat));
             field_set(line.goods_vat_ind, "V");
             line.weight = stock.weight;
-            field_set(line.discount_code, text(field_text(stock.discount_code)));
+            field_set(line.discount_code, text(field_text(stock.pop_discount_code)));
+            line.show_detail[0] = stock.showdet[0] ? stock.showdet[0] : ' ';
         }
     } else {
         poserv_row service{};
@@ -253,6 +254,8 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
     if (sl) {
         if (!text(field_text(sl->unit_code)).empty()) field_set(line.unit_code, text(field_text(sl->unit_code)));
         line.unit_conv[0] = sl->unit_operator[0] ? sl->unit_operator[0] : '*';
+        // The schedule line's unit group (the column after its decimals).
+        if (sl->service_flag[0] && sl->service_flag[0] != ' ') line.unit_group[0] = sl->service_flag[0];
         line.stqtydp[0] = sl->unit_qty_decimals[0] ? sl->unit_qty_decimals[0] : '0';
         line.qtydp[0] = line.stqtydp[0];
         line.unit_factor = sl->unit_factor > 0 ? sl->unit_factor : 1;
