@@ -10,7 +10,6 @@
 #include "common/ledgers/ledger_analysis/ledger_analysis.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
-#include "common/stock/units/units.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
@@ -18,6 +17,7 @@
 #include "common/purchasing/requisitions/requisition_costing.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
+#include "common/stock/units/units.h"
 #include "extensions/purchasing.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
@@ -39,8 +39,8 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
-#include "tables/requisition_headers.h"
 #include "tables/purchasing_order_browses.h"
+#include "tables/requisition_headers.h"
 #include "tables/stock.h"
 
 namespace {
