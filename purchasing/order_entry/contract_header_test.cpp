@@ -231,3 +231,26 @@ TEST(ContractHeader, ADeliveryAddressIsTypedOnItsOwnScreen) {
     EXPECT_EQ(std::string(rtrim(field_text(t.del_addr_name))), "Site office") << r.transcript;
     EXPECT_EQ(std::string(rtrim(field_text(t.del_addr_line_0))), "1 Quay Road") << r.transcript;
 }
+
+// At a terminal of 80 by 24: a product schedule actioned from its header in
+// amend mode shows the action's screens alone, none of the header's labels
+// showing through them.
+TEST(ContractHeader, TheScheduleActionStandsAloneAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    poord_company co;
+    co.install({"DA0534"});
+    clerk(co);
+    supplier("SUP1", "ALPHA1", ' ');
+    header("K1", 'C', 'N', today() + 5, 0);
+    const terminal_pane pane(tmux, co.dir());
+    ASSERT_TRUE(pane.start(co.environment(), {VESTRAP_BIN, "posched_entry", "A", "", "K1"}));
+    ASSERT_TRUE(pane.wait_for("F9 Action")) << pane.screen();
+    EXPECT_TRUE(has(pane.screen(), "Max value")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Requisition")) << pane.screen();
+    EXPECT_FALSE(has(pane.screen(), "Max value")) << pane.screen();
+    EXPECT_FALSE(has(pane.screen(), "Description")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+}

@@ -381,6 +381,8 @@ int posched_header_view(const char* form, contract_header& header, plsupp_row& s
             result = 0;
             break;
         }
+        // The action's screens stand where the header stood.
+        hideform(form);
         posched_schedule_action(user, header, terms, po_type);
         result = 1;
         break;
