@@ -10,6 +10,7 @@
 
 #include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "common/orders/contract_billing/browses.h"
+#include "common/orders/contract_billing/covered_equipment.h"
 #include "common/orders/contract_billing/main_component.h"
 #include "common/orders/contract_billing/usage_checks.h"
 #include "common/orders/contract_billing/validators.h"
@@ -38,8 +39,12 @@
 #include "sales/configurations/configuration_maint.h"
 #include "sales/charges/ship_note_charges.h"
 #include "sales/bundle_lines/bundle_lines.h"
+#include "sales/despatch/ascii_despatch.h"
 #include "sales/despatch/despatch.h"
 #include "sales/despatch/despatch_discounts.h"
+#include "sales/despatch/despatch_equipment.h"
+#include "sales/line_checks/line_checks.h"
+#include "sales/line_contracts/contract_services.h"
 #include "sales/despatch/despatch_internal.h"
 #include "sales/invoice_run/invoice_letters.h"
 #include "sales/invoice_run/invoice_run_context.h"
@@ -110,6 +115,9 @@ void vestrap_hooks() {
     porecp_set_despatch([](const char* mode, const char* order) { return opdent_run(mode, order); });
     // The despatch it hands on keeps only the asset templates of what went.
     opdent_set_asset_templates(opdent_asset_templates_trim);
+    // Despatched models become contract-billing systems.
+    opdent_set_equipment(opdent_build_equipment_systems);
+    ascii_set_equipment_kind(opdent_line_equipment_kind);
     porecp_set_return_note([](const char* transaction, const char*) { poret_print_note(transaction); });
     porecp_set_debit_notes([](const char* transaction, const char* due_date) { podeb_generate(transaction, due_date); });
     porecp_set_location_split([](char type, const podet_row& line, const char* receipt_key, double qty,
@@ -155,9 +163,12 @@ void vestrad_hooks() {
         s.transport_update = tplan_save_update;
         s.ec_trade_record = opdet_ec_trade_record;
         s.free_of_charge = opdsc_line_free_quantity;
+        s.main_components = opdet_main_components_service;
         return s;
     }();
     opdet_set_save_services(&save);
+    // Contract details of order lines under contract billing.
+    opdet_set_contract_check(opdet_contract_check_service);
     // A configuration code on an order or invoice line is exploded into
     // its lines; the product field's browse offers the configurations.
     opdet_set_config_exists(config_exists);
@@ -205,6 +216,8 @@ void vestrad_hooks() {
         return s;
     }();
     invp_document_set_services(&document);
+    // F4 of the system search of contract billing enters a new system.
+    rb_set_attach_system(RBEnterNewSystemNumber);
     // The invoice run's prescan counts an order line once per asset
     // template it links (DA0476).
     opinv_set_line_templates(fa_line_template_count);
@@ -234,6 +247,8 @@ void vestrad_hooks() {
         s.ec_take_row = opdet_ec_take_row;
         s.ec_abandon = opdet_ec_abandon;
         s.ec_details = opdet_ec_details;
+        s.contract_fields = opdet_contract_fields_declare;
+        s.contract_accepted = opdet_contract_accepted_service;
         return s;
     }();
     opdet_set_details_services(&details);
@@ -252,6 +267,9 @@ void vestrad_hooks() {
     // only those of what went.
     opdet_line_templates_register();
     opdent_set_asset_templates(opdent_asset_templates_trim);
+    // Despatched models become contract-billing systems.
+    opdent_set_equipment(opdent_build_equipment_systems);
+    ascii_set_equipment_kind(opdent_line_equipment_kind);
     // The order enquiry's later services: the section text and original
     // quantity of a line, and F13's transport menu.
     static const openq_later_services enquiry = [] {

@@ -4,6 +4,10 @@
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_header_view.h"
 #include "common/purchasing/contracts/contract_orders.h"
+#include "purchasing/contracts/contract_line_browse.h"
+#include "purchasing/contracts/contract_line_copy.h"
+#include "purchasing/contracts/contract_line_entry.h"
+#include "purchasing/contracts/contract_print.h"
 #include "purchasing/goods_receipt/goods_receipt.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_browses/order_browses.h"
@@ -11,6 +15,7 @@
 #include "purchasing/order_locations/order_locations.h"
 #include "purchasing/order_locations/side_records.h"
 #include "purchasing/schedule_action/schedule_action.h"
+#include "purchasing/schedule_action/schedule_dates.h"
 #include "records/catalogue/catalogue.h"
 
 namespace {
@@ -35,8 +40,19 @@ void contract_hooks() {
     lines.contract_lists_item = contract_lists_item;
     poline_set_later_hooks(lines);
     poord_set_contract_product(contract_product_prefill);
+    // A new order line on a contract order is ordered against the line
+    // the clerk chooses; an existing one keeps its link.
+    poord_set_contract_line(contract_po_line);
     porecp_set_contract_check(contract_receipt_allowed);
     porecp_set_contract_update(contract_receipt_actuals);
+    // The lines of posched_entry: their list and detail, and a copied
+    // contract takes its lines.
+    posched_line_services contract_lines = posched_line_services_now();
+    contract_lines.lines_entry = contract_lines_entry;
+    contract_lines.print_offer = contract_print_offer;
+    contract_lines.lines_copy = contract_lines_copy_hook;
+    posched_set_line_services(contract_lines);
+    posched_set_date_lines_entry(contract_date_lines_entry);
     contract_set_order_browse(contract_cross_reference_orders);
     posched_header_browses header_browses;
     header_browses.location = po_browse_locations;

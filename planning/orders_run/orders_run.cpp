@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/screens/startup/programs.h"
 #include "common/works_orders/alternatives/alternative_screens.h"
 #include "common/works_orders/alternatives/bom_route_alternatives.h"
@@ -125,6 +126,14 @@ void check_settings() {
             }
         }
     }
+    if (mr_pq_status_wanted()) {
+        const std::string rule(rtrim(syskey_value("POJUMPAUTH")));
+        if (rule != "0" && po_jump_auth_load() == 0) {
+            if (run.clerk) fpopmsg("invalid_POJUMPAUTH");
+            else printlog(fmsg("invalid_POJUMPAUTH"));
+            finish(1);
+        }
+    }
     if (run.po_multi_unit != 1 && syskey_yes("STPRODCONV", "00")) {
         if (run.clerk) fpopmsg("STPRODCONV_incomp");
         else printlog(fmsg("STPRODCONV_incomp"));
@@ -156,12 +165,17 @@ void startlog(const answers& a) {
 
 void endlog() {
     gettime();
-    log_block("end", {{"end_time", systime},
-                      {"purchase_orders", count_text(run.po_created)},
-                      {"purchase_details", count_text(run.po_lines)},
-                      {"work_orders", count_text(run.wo_created)},
-                      {"work_details", count_text(run.wo_details)},
-                      {"errors", count_text(run.errors)}});
+    std::vector<print_pair> counts = {{"end_time", systime},
+                                      {"purchase_orders", count_text(run.po_created)},
+                                      {"purchase_details", count_text(run.po_lines)},
+                                      {"work_orders", count_text(run.wo_created)},
+                                      {"work_details", count_text(run.wo_details)},
+                                      {"errors", count_text(run.errors)}};
+    if (mr_pq_status_wanted()) {
+        counts.push_back({"requisitions", count_text(run.pq_created)});
+        counts.push_back({"requisition_details", count_text(run.pq_lines)});
+    }
+    log_block("end", counts);
 }
 
 bool one_of(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
@@ -356,9 +370,8 @@ int get_flds(answers& a) {
             const char pr = a.purch_req[0];
             if (one_of(pr, "Pp")) {
                 run.selection = 2;
-            } else if (one_of(pr, "Rr")) {
-                refuse("pq_not_raised", f_works);
-                continue;
+            } else if (one_of(pr, "Rr") && reqs) {
+                run.selection = 4;
             } else {
                 refuse("po_or_wo_invalid", f_works);
                 continue;
@@ -377,8 +390,7 @@ int get_flds(answers& a) {
             if (one_of(type, "Pp")) {
                 run.selection |= 2;
             } else if (one_of(type, "Rr")) {
-                refuse("pq_not_raised", f_purchase_type);
-                continue;
+                run.selection |= 4;
             } else if (!one_of(type, "Nn")) {
                 refuse("po_invalid", f_purchase_type);
                 continue;
@@ -547,6 +559,10 @@ int raise_orders(answers& a) {
         if (run.direct) result = mr_direct_works_ord();
         else mr_works_orders();
     }
+    if (!run.stopped && (run.selection & 4)) {
+        if (run.direct) result = mr_direct_purch_reqs();
+        else mr_purch_reqs();
+    }
     if (run.tags_recorded > 0) tidy_mrp();
     close_tags();
     endlog();
@@ -709,6 +725,8 @@ int mr_orders_run(const char* mode, void* recommendation, int handle, char* resu
         run.recommendations = handle;
     }
     app_context_scope saved(MODULE, APPLICATION, 10);
+    // The requisition checks keep handles of the company they first read.
+    if (!run.direct) po_validation_reset();
     read_settings();
     run.text_version = text_of(syskey_value("MRVERSION")) == "1";
     check_settings();
@@ -739,7 +757,16 @@ int mr_orders_run(const char* mode, void* recommendation, int handle, char* resu
     openform(form);
     answers a;
     std::snprintf(a.no_due_date, sizeof a.no_due_date, " ");
-    const int key = get_flds(a);
+    // The selection is asked again while the status of its requisitions is
+    // not accepted.
+    int key = get_flds(a);
+    while (key == 9 && (run.selection & 4) && !mr_pq_status_entry(run.direct ? run.given : nullptr)) {
+        if (!run.clerk) {
+            key = -1;
+            break;
+        }
+        key = get_flds(a);
+    }
     if (key < 0) {
         if (run.direct) {
             closform(form);

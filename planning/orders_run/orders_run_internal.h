@@ -16,7 +16,8 @@ struct mr_run {
     int recommendations = -1;     // mrmrpr.m
     int tags = -1;                // the work table of raised tags
     char tags_path[512] = {};
-    int selection = 0;            // 1 works orders, 2 purchase orders
+    int selection = 0;            // 1 works orders, 2 purchase orders, 4 requisitions
+    char pq_status = '0';         // the status the run's requisitions are raised at
     bool reject_zero_due = true;
     bool order_date_recommended = false;
     long cutoff = 999999;
@@ -97,6 +98,49 @@ int mr_text_move(const mrmrpr_row& r, const char* table, const std::string& owne
 // Erases the recommendation that became an order (current row of handle,
 // read with lock). The status.
 int mr_rec_erase(int handle, const mrmrpr_row& r);
+
+// Reads a row with lock through the policy of the run: the clerk of a
+// direct raise paces the tries with the pop-up list locked_message (with
+// shown); a run without one waits the bound and gives up. The status.
+int mr_locked_read(int handle, const std::string& key_text, void* row, int length, const char* locked_message,
+                   const std::string& shown);
+
+// The automatic buyer of new orders and requisitions: one buyer for all
+// of a document's products, none when they differ.
+void mr_buyer_list_clear();
+void mr_buyer_list_add(const std::string& order);
+void mr_buyer_list_note(const std::string& order, const std::string& buyer);
+bool mr_buyer_list_take(std::string& order, std::string& buyer);
+
+struct stock_row;
+// The unit a line is bought in and its quantities: the purchase unit
+// under POMULTUNIT "MULTIPLE", else the stock unit; a purchase unit that
+// does not convert into the stock unit gives way to the stock unit.
+struct mr_line_units {
+    char unit[7] = {};
+    char stock_dp[2] = {};
+    char purchase_dp[2] = {};
+    double factor = 1;
+    char op[2] = "*";
+    double purchase_qty = 0;
+    double stock_qty = 0;  // a whole number of purchase units, in stock units
+};
+// unit: the unit to buy in instead (a contract line's), blank for none.
+mr_line_units mr_purchase_units(const stock_row& stock, const std::string& stock_key, double raise_qty,
+                                const std::string& unit = "");
+
+// The schedule number a recommendation names (blank: none).
+std::string mr_rec_schedule(const mrmrpr_row& r);
+
+// The requisition status of the run: true when accepted (F9, or without a
+// clerk the form's initial status), with run.pq_status set; in direct mode
+// the schedule number and, for a recommendation without one, its supplier
+// may change.
+bool mr_pq_status_entry(mrmrpr_row* r);
+
+// Requisition lines from the 'P' recommendations.
+void mr_purch_reqs();
+int mr_direct_purch_reqs();
 
 // Purchase orders from the 'P' recommendations.
 void mr_purchase_orders();

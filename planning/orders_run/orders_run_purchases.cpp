@@ -10,8 +10,11 @@
 #include "common/ledgers/currencies/currencies.h"
 #include "common/tax/ec_trade/ec_screens.h"
 #include "common/ledgers/currencies/currency_rate.h"
+#include "common/purchasing/contracts/contract_orders.h"
+#include "common/purchasing/contracts/contract_records.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
+#include "common/screens/transaction_defaults/transaction_defaults.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/units/units.h"
 #include "common/stock/stock_traces/stock_traces.h"
@@ -50,6 +53,7 @@ constexpr int PODET_FILE = 47;
 constexpr int PLSUPP_FILE = 19;
 constexpr int STOCK_FILE = 8;
 constexpr int POSINF_FILE = 28;
+constexpr int CEADDR_FILE = 59;
 
 std::string text_of(std::string_view f) { return std::string(rtrim(f)); }
 
@@ -65,61 +69,6 @@ void put(char (&field)[N], const std::string& text) {
 }
 
 const char* at(const void* row, size_t offset) { return static_cast<const char*>(row) + offset; }
-
-// The automatic buyer of new orders: one buyer for all of an order's
-// products, none when they differ.
-struct buyer_node {
-    std::string order;
-    std::string buyer;
-    bool conflict = false;
-};
-std::vector<buyer_node> buyers;
-
-void mr_buyer_list_add(const std::string& order) { buyers.insert(buyers.begin(), {order, "", false}); }
-
-void mr_buyer_list_note(const std::string& order, const std::string& buyer) {
-    if (trim(buyer).empty()) return;
-    for (buyer_node& n : buyers) {
-        if (n.order != order) continue;
-        if (n.conflict) return;
-        if (trim(n.buyer).empty()) n.buyer = buyer;
-        else if (n.buyer != buyer) n.conflict = true;
-        return;
-    }
-}
-
-// The next order whose products have one buyer; false when none is left.
-bool mr_buyer_list_take(std::string& order, std::string& buyer) {
-    while (!buyers.empty()) {
-        buyer_node n = buyers.front();
-        buyers.erase(buyers.begin());
-        if (n.conflict || trim(n.buyer).empty()) continue;
-        order = n.order;
-        buyer = n.buyer;
-        return true;
-    }
-    return false;
-}
-
-// Reads a row with lock through the policy of the run: the clerk of a
-// direct raise paces the tries with the pop-up list; a run without one
-// waits the bound and gives up with the "..._locked" line in the log.
-int locked_read(int handle, const std::string& key_text, void* row, int length, const char* locked_message,
-                const std::string& shown) {
-    const mr_run& run = mr_run_state();
-    row_lock_policy policy;
-    if (run.direct && user_present()) {
-        policy.ask = [&] {
-            allowkey({});
-            return poplist({fmsg(locked_message, shown), fmsg("list_19a")}) == 9;
-        };
-    }
-    policy.give_up = [] {};
-    policy.waiting = [] { mr_progress_field("error", fmsg("locked")); };
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%s", key_text.c_str());
-    return wait_for_row_lock(handle, DBI_EQUAL, key, 1, row, length, policy);
-}
 
 // Approved suppliers: a product that needs them is bought only from a
 // supplier whose product information says he is approved. false after the
@@ -199,8 +148,92 @@ void close_po_files() {
     }
 }
 
+// The contract line a recommendation is bought under (DA0534): its link
+// from the MRP calculation, and the contract and line when both are on
+// file.
+struct contract_state {
+    std::string number;   // blank: none
+    std::string line_no;  // 4 characters
+    contract_header head{};
+    contract_header_terms terms{};
+    contract_line line{};
+    contract_line_terms line_terms{};
+    bool found = false;
+};
+
+std::string rec_link_key(const mrmrpr_row& r) {
+    char key[40];
+    std::snprintf(key, sizeof key, "%-35.35s", mr_rec_key(r).c_str());
+    return key;
+}
+
+void contract_link(const mrmrpr_row& r, contract_state& c) {
+    c = contract_state{};
+    if (!using_da0534()) return;
+    char path[512] = {};
+    buildpath(path, "MRFILESDD", "mrmrpc.m");
+    dbi_handle h;
+    AOpen(path, nullptr, 0, h.out(), 1, 0);
+    if (h.get() < 0) return;
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", rec_link_key(r).c_str());
+    mrmrpc_row link{};
+    if (ARead(h.get(), DBI_EQUAL, key, 1, 0, &link, sizeof link) < 0) return;
+    c.number = text_of(std::string(link.contract, 10));
+    c.line_no = std::string(link.contract_line, 4);
+}
+
+// The contract's own checks of the line to be ordered: false after the
+// rejection (the failing check's message with the contract and its line).
+bool contract_checks(const mrmrpr_row& r, contract_state& c, const std::string& target) {
+    if (c.number.empty()) return true;
+    const std::string number = contract_number_key(c.number.c_str());
+    // With all its extensions: the delivery address is in one of its own.
+    char head_key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(head_key, sizeof head_key, "%s", number.c_str());
+    FXMarkColumns(POSCHED_FILE, -1);
+    if (!FileReadx(POSCHED_FILE, SLOT, -1, 'D', 1, head_key, 0, &c.head, &c.terms, 0, sizeof c.head,
+                   sizeof c.terms) ||
+        errcode < 0)
+        return true;
+    const std::string line_key = contract_line_key(number.c_str(), "000000", std::atoi(c.line_no.c_str()));
+    char k[CONTRACT_LINE_KEY + 1] = {};
+    std::snprintf(k, sizeof k, "%s", line_key.c_str());
+    if (using_da0534_alias()) FXMarkColumns(POSCHEDD_FILE, POSCHDDC_FILE);
+    if (!FileReadx(POSCHEDD_FILE, SLOT, -1, 'D', 1, k, 0, &c.line, &c.line_terms, 0, sizeof c.line,
+                   sizeof c.line_terms) ||
+        errcode < 0)
+        return true;
+    c.found = true;
+    char message[CONTRACT_MESSAGE] = {};
+    if (contract_status_check(c.head, c.terms, message) && contract_line_status_check(c.line, c.line_terms, message) &&
+        contract_date_check(c.head, c.terms, c.line, c.line_terms, r.order_qty, r.rec_date, message, target.c_str()))
+        return true;
+    mr_reject(message, c.number, text_of(c.line_no), datconv(r.rec_date == 0 ? 1 : r.rec_date));
+    return false;
+}
+
+// Erases the recommendation's contract link with it.
+int contract_link_erase(const mrmrpr_row& r) {
+    char path[512] = {};
+    buildpath(path, "MRFILESDD", "mrmrpc.m");
+    dbi_handle h;
+    AOpen(path, nullptr, 1, h.out(), 1, 0);
+    if (h.get() < 0) return errcode;
+    mrmrpc_row link{};
+    const int found = mr_locked_read(h.get(), rec_link_key(r), &link, sizeof link, "contract_link_locked",
+                                     text_of(rec_link_key(r)));
+    if (found == MISSING) return 0;
+    if (found < 0) return found;
+    const int erased = AErase(h.get());
+    dbi_unlock(h.get(), 0);
+    return erased;
+}
+
 struct order_state {
     pohead_row head{};
+    pohead_x ext{};
+    const contract_state* contract = nullptr;
     plsupp_row supplier{};
     bool has_supplier = false;
     bool created = false;
@@ -256,6 +289,21 @@ bool ph_create(const mrmrpr_row& r, const std::string& number, order_state& o) {
     for (char* f : {o.head.del_address_1, o.head.del_address_2, o.head.del_address_3, o.head.del_address_4,
                     o.head.del_address_5, o.head.del_address_6})
         std::snprintf(f, 34, "%-33s", "");
+    if (using_da0534()) {
+        if (pl) potranco_code(&o.head, nullptr, &o.supplier);
+        // A contract's order goes to the contract's delivery address.
+        const std::string code =
+            o.contract && o.contract->found ? text_of(field_text(o.contract->terms.del_addr_code)) : "";
+        ceaddr_row address{};
+        std::snprintf(key, sizeof key, "%-10.10s", code.c_str());
+        if (!code.empty() && FileRead(CEADDR_FILE, SLOT, 'D', 1, key, 0, &address, 0) != 0) {
+            const char* from[] = {address.name, address.address1, address.address2,
+                                  address.address3, address.address4, address.address5};
+            char* to[] = {o.head.del_address_1, o.head.del_address_2, o.head.del_address_3,
+                          o.head.del_address_4, o.head.del_address_5, o.head.del_address_6};
+            for (int i = 0; i < 6; ++i) std::snprintf(to[i], 34, "%-33.33s", text_of(field_text(from[i], 32)).c_str());
+        }
+    }
     o.created = true;
     return true;
 }
@@ -263,7 +311,19 @@ bool ph_create(const mrmrpr_row& r, const std::string& number, order_state& o) {
 // Writes the new header and reads it back with lock. The status.
 int ph_write(order_state& o) {
     const int handle = files.head;
-    pohead_x ext{};
+    pohead_x& ext = o.ext;
+    if (o.contract && o.contract->found) {
+        // The order is the contract's: its number, delivery terms and
+        // whether the contract's rate or the day's is the order's.
+        std::snprintf(ext.contract_no, sizeof ext.contract_no, "%-10.10s", o.contract->number.c_str());
+        std::snprintf(ext.del_terms, sizeof ext.del_terms, "%-10.10s",
+                      text_of(field_text(o.contract->terms.delivery_terms)).c_str());
+        if (!trim(field_text(o.head.currency_code)).empty()) {
+            const double rate = o.contract->terms.contract_rate;
+            ext.rate_source[0] = rate == 0 ? '2' : '1';
+            if (rate != 0) o.head.exchange_rate = rate;
+        }
+    }
     if (using_da0569()) {
         // The type the orders of MRP carry, checked when the run started.
         char typenum[24];
@@ -279,66 +339,20 @@ int ph_write(order_state& o) {
     // The order's EC trade row: written without a screen while EC trade is
     // in use; an order without it is still an order.
     ec_po_header_screen(text_of(o.head.order_no).c_str(), 1);
-    return locked_read(handle, padded(text_of(o.head.order_no), 10), &o.head, sizeof o.head, "order_rec_locked",
+    return mr_locked_read(handle, padded(text_of(o.head.order_no), 10), &o.head, sizeof o.head, "order_rec_locked",
                        text_of(o.head.order_no));
-}
-
-// The unit a line is bought in and its quantities: the purchase unit
-// under POMULTUNIT "MULTIPLE", else the stock unit; a purchase unit that
-// does not convert into the stock unit gives way to the stock unit.
-struct line_units {
-    char unit[7] = {};
-    char stock_dp[2] = {};
-    char purchase_dp[2] = {};
-    double factor = 1;
-    char op[2] = "*";
-    double purchase_qty = 0;
-    double stock_qty = 0;  // a whole number of purchase units, in stock units
-};
-
-line_units purchase_units(const stock_row& stock, const std::string& stock_key, double raise_qty) {
-    const mr_run& run = mr_run_state();
-    line_units u;
-    const int default_dp = run.qty_decimals.empty() ? 0 : std::atoi(run.qty_decimals.c_str());
-    char stock_unit[7] = {};
-    unit_code_of(stock_unit, &stock, UNIT_USE_STOCK);
-    if (run.po_multi_unit == 1) unit_code_of(u.unit, &stock, UNIT_USE_PURCHASE);
-    else std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
-    const char own[2] = {stock.number_of_dp[0], '\0'};
-    const int stock_dp = unit_decimals(1, stock_unit, u.stock_dp, own, default_dp);
-    const bool same = trim(u.unit) == trim(stock_unit);
-    const int purchase_dp = same ? stock_dp : unit_decimals(1, u.unit, u.purchase_dp, nullptr, default_dp);
-    double factor = 1;
-    char op[2] = "*";
-    if (!same && unit_conv_check(stock_key.c_str(), u.unit, stock_unit, stock_unit, &factor, op, 1, "*", &stock,
-                                 UNIT_USE_PURCHASE, UNIT_OPT_PRODUCT) != 0 &&
-        factor != 0) {
-        u.factor = factor;
-        std::snprintf(u.op, sizeof u.op, "%s", op);
-        u.purchase_qty = unit_qty_unapply(raise_qty, purchase_dp, factor, op);
-    }
-    // Without a conversion, and where less than half a purchase unit would
-    // be ordered as none at all, the demand is bought in the stock unit.
-    if (u.purchase_qty == 0) {
-        u.factor = 1;
-        std::snprintf(u.op, sizeof u.op, "*");
-        std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
-        std::snprintf(u.purchase_dp, sizeof u.purchase_dp, "%s", u.stock_dp);
-        u.purchase_qty = raise_qty;
-    }
-    u.stock_qty = unit_qty_apply(u.purchase_qty, stock_dp, u.factor, u.op);
-    return u;
 }
 
 // The line: 1 made (line_out filled), 0 the product is not on file, -1 it
 // was held past the wait or the write failed (message given).
 int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::string& buyer) {
+    const contract_state* c = o.contract && o.contract->found ? o.contract : nullptr;
     mr_run& run = mr_run_state();
     const std::string key = mr_rec_warehouse(r) + mr_rec_product(r);
     stock_row stock{};
     stock_x ext{};
     const int handle = files.stock;
-    const int status = locked_read(handle, key, &stock, sizeof stock, "stock_rec_locked", text_of(key));
+    const int status = mr_locked_read(handle, key, &stock, sizeof stock, "stock_rec_locked", text_of(key));
     if (status == LOCKED) {
         mr_reject("stock_locked", text_of(key));
         return -1;
@@ -350,14 +364,17 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
                              ? r.base_price
                              : pellround(r.supplier_price, run.value_decimals);
     const bool differs = pellround(r.base_price - r.reference_price, run.value_decimals) != 0;
-    const line_units u = purchase_units(stock, key, r.order_qty);
+    // A line on a contract is bought in the contract line's unit.
+    const std::string contract_unit = c ? text_of(field_text(c->line.unit_code)) : "";
+    const mr_line_units u = mr_purchase_units(stock, key, r.order_qty, contract_unit);
     const double qty = u.stock_qty;
     const podet_row* line = po_line_create(
         'M', text_of(o.head.order_no).c_str(), date.c_str(), stock, o.has_supplier ? &o.supplier : nullptr, o.head,
         u.unit, qty, u.stock_dp, u.purchase_qty, u.purchase_dp, u.factor, u.op, run.po_dir.c_str(), run.po_pricing,
         run.value_decimals, run.po_multi_unit, 0, 0, run.nl_category, ' ', ' ', price, r.base_price,
         FileOpen(PODET_FILE, SLOT), "tickover", run.background ? 1 : 0, differs ? 1 : 0, "", "P", nullptr,
-        reinterpret_cast<const char*>(&ext), "", nullptr, "", "");
+        reinterpret_cast<const char*>(&ext), c ? c->number.c_str() : "", nullptr,
+        c ? reinterpret_cast<const char*>(&c->line) : "", c ? reinterpret_cast<const char*>(&c->line_terms) : "");
     if (!line) {
         const int failed = errcode;
         dbi_unlock(handle, 0);
@@ -366,6 +383,11 @@ int pd_create(const mrmrpr_row& r, order_state& o, podet_row& line_out, std::str
     }
     line_out = *line;
     mr_progress_field("detail", text_of(std::string(line->order_line_no, 4)));
+    if (c) {
+        char line_key[16];
+        std::snprintf(line_key, sizeof line_key, "%-10.10s%-4.4s", line->order_no, line->order_line_no);
+        contract_actuals_update(c->number.c_str(), c->line_no.c_str(), line_key, 0, o.head.exchange_rate, qty);
+    }
     if (ono_diag_on()) ono_diag_write(stock, "mrmrpord", c_appid, 1, 0, stock.on_order_qty, qty);
     stock.on_order_qty += qty;
     const int rewritten = ARewrite(handle, &stock, sizeof stock, 0);
@@ -395,6 +417,9 @@ int raise_one(const mrmrpr_row& r, bool batch) {
         else mr_reject("mrp_supp_blank", stock_key);
         return 0;
     }
+    contract_state contract;
+    contract_link(r, contract);
+    if (!contract_checks(r, contract, target)) return 0;
     if (using_da0199() && !trim(mr_rec_warehouse(r)).empty() && !supplier_approved(r, stock_key, target))
         return 0;
     std::string number = target;
@@ -414,14 +439,29 @@ int raise_one(const mrmrpr_row& r, bool batch) {
     }
     mr_progress_field("order", number);
     order_state o;
+    o.contract = &contract;
     const int head_handle = files.head;
     const int status =
-        locked_read(head_handle, padded(number, 10), &o.head, sizeof o.head, "order_rec_locked", number);
+        mr_locked_read(head_handle, padded(number, 10), &o.head, sizeof o.head, "order_rec_locked", number);
     if (status == LOCKED) {
         mr_reject("po_locked", number);
         return 0;
     }
     const bool found = status >= 0;
+    if (found && using_da0534()) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
+        FXMarkColumns(POHEAD_FILE, -1);
+        FileReadx(POHEAD_FILE, SLOT, head_handle, 'D', 1, key, 1, &o.head, &o.ext, 0, sizeof o.head, sizeof o.ext);
+        // A contract's order takes only that contract's lines, and an
+        // order of no contract only lines of none.
+        const std::string theirs = text_of(field_text(o.ext.contract_no));
+        if (errcode >= 0 && theirs != contract.number) {
+            dbi_unlock(head_handle, 0);
+            mr_reject("po_another_contract", number, theirs, contract.number);
+            return 0;
+        }
+    }
     if (found) {
         const char st = o.head.status[0];
         if (st == '9') {
@@ -451,6 +491,11 @@ int raise_one(const mrmrpr_row& r, bool batch) {
         const int written = ph_write(o);
         if (written < 0) {
             mr_reject("po_not_written", number, written);
+            return 0;
+        }
+        if (contract.found && contract_comments_to_po(number.c_str(), contract.number.c_str()) < 0) {
+            dbi_unlock(head_handle, 0);
+            mr_reject("po_not_written", number, errcode);
             return 0;
         }
     }
@@ -497,6 +542,13 @@ int raise_one(const mrmrpr_row& r, bool batch) {
         }
     }
     dbi_unlock(head_handle, 0);
+    if (!contract.number.empty()) {
+        const int erased = contract_link_erase(r);
+        if (erased < 0) {
+            mr_reject("rec_not_erased", mr_rec_key(r), erased);
+            return 0;
+        }
+    }
     std::snprintf(run.reply, sizeof run.reply, "P%-10.10s", number.c_str());
     if (o.created) ++run.po_created;
     return o.created ? 2 : 1;
@@ -510,7 +562,7 @@ void buyers_set() {
         mr_progress_field("order", order);
         dbi_transaction t;
         pohead_row h{};
-        if (locked_read(handle, padded(order, 10), &h, sizeof h, "order_rec_locked", order) < 0) {
+        if (mr_locked_read(handle, padded(order, 10), &h, sizeof h, "order_rec_locked", order) < 0) {
             mr_syserr(fmsg("po_locked", order));
             continue;
         }
@@ -526,7 +578,7 @@ void buyers_set() {
 
 void mr_purchase_orders() {
     mr_run& run = mr_run_state();
-    buyers.clear();
+    mr_buyer_list_clear();
     mr_progress_field("progress", fmsg("creating_purchases"));
     if (!open_po_files()) {
         close_po_files();
@@ -570,7 +622,7 @@ void mr_purchase_orders() {
         if (run.stopped) break;
     }
     if (run.buyer_auth == 'A' && !run.stopped) buyers_set();
-    buyers.clear();
+    mr_buyer_list_clear();
     close_po_files();
     for (const char* f : {"progress", "requirement", "order"}) mr_progress_field(f, "");
 }
@@ -605,3 +657,95 @@ int mr_direct_purch_ord() {
     }
     return raised;
 }
+
+namespace {
+
+struct buyer_node {
+    std::string order;
+    std::string buyer;
+    bool conflict = false;
+};
+std::vector<buyer_node> buyers;
+
+}  // namespace
+
+void mr_buyer_list_clear() { buyers.clear(); }
+
+void mr_buyer_list_add(const std::string& order) { buyers.insert(buyers.begin(), {order, "", false}); }
+
+void mr_buyer_list_note(const std::string& order, const std::string& buyer) {
+    if (trim(buyer).empty()) return;
+    for (buyer_node& n : buyers) {
+        if (n.order != order) continue;
+        if (n.conflict) return;
+        if (trim(n.buyer).empty()) n.buyer = buyer;
+        else if (n.buyer != buyer) n.conflict = true;
+        return;
+    }
+}
+
+bool mr_buyer_list_take(std::string& order, std::string& buyer) {
+    while (!buyers.empty()) {
+        buyer_node n = buyers.front();
+        buyers.erase(buyers.begin());
+        if (n.conflict || trim(n.buyer).empty()) continue;
+        order = n.order;
+        buyer = n.buyer;
+        return true;
+    }
+    return false;
+}
+
+int mr_locked_read(int handle, const std::string& key_text, void* row, int length, const char* locked_message,
+                   const std::string& shown) {
+    const mr_run& run = mr_run_state();
+    row_lock_policy policy;
+    if (run.direct && user_present()) {
+        policy.ask = [&] {
+            allowkey({});
+            return poplist({fmsg(locked_message, shown), fmsg("list_19a")}) == 9;
+        };
+    }
+    policy.give_up = [] {};
+    policy.waiting = [] { mr_progress_field("error", fmsg("locked")); };
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", key_text.c_str());
+    return wait_for_row_lock(handle, DBI_EQUAL, key, 1, row, length, policy);
+}
+
+mr_line_units mr_purchase_units(const stock_row& stock, const std::string& stock_key, double raise_qty,
+                                const std::string& unit) {
+    const mr_run& run = mr_run_state();
+    mr_line_units u;
+    const int default_dp = run.qty_decimals.empty() ? 0 : std::atoi(run.qty_decimals.c_str());
+    char stock_unit[7] = {};
+    unit_code_of(stock_unit, &stock, UNIT_USE_STOCK);
+    if (!unit.empty()) std::snprintf(u.unit, sizeof u.unit, "%s", unit.c_str());
+    else if (run.po_multi_unit == 1) unit_code_of(u.unit, &stock, UNIT_USE_PURCHASE);
+    else std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
+    const char own[2] = {stock.number_of_dp[0], '\0'};
+    const int stock_dp = unit_decimals(1, stock_unit, u.stock_dp, own, default_dp);
+    const bool same = trim(u.unit) == trim(stock_unit);
+    const int purchase_dp = same ? stock_dp : unit_decimals(1, u.unit, u.purchase_dp, nullptr, default_dp);
+    double factor = 1;
+    char op[2] = "*";
+    if (!same && unit_conv_check(stock_key.c_str(), u.unit, stock_unit, stock_unit, &factor, op, 1, "*", &stock,
+                                 UNIT_USE_PURCHASE, UNIT_OPT_PRODUCT) != 0 &&
+        factor != 0) {
+        u.factor = factor;
+        std::snprintf(u.op, sizeof u.op, "%s", op);
+        u.purchase_qty = unit_qty_unapply(raise_qty, purchase_dp, factor, op);
+    }
+    // Without a conversion, and where less than half a purchase unit would
+    // be ordered as none at all, the demand is bought in the stock unit.
+    if (u.purchase_qty == 0) {
+        u.factor = 1;
+        std::snprintf(u.op, sizeof u.op, "*");
+        std::snprintf(u.unit, sizeof u.unit, "%s", stock_unit);
+        std::snprintf(u.purchase_dp, sizeof u.purchase_dp, "%s", u.stock_dp);
+        u.purchase_qty = raise_qty;
+    }
+    u.stock_qty = unit_qty_apply(u.purchase_qty, stock_dp, u.factor, u.op);
+    return u;
+}
+

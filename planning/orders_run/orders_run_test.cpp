@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/ledgers/currencies/currency_test_support.h"
+#include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
 #include "platform/base/dates.h"
@@ -38,6 +39,7 @@
 #include "records/access/extension_engine.h"
 #include "extensions/stock.h"
 #include "extensions/purchasing_stock.h"
+#include "extensions/purchasing.h"
 
 namespace {
 
@@ -770,15 +772,17 @@ TEST_F(OrdersRun, TheSupersedingBillsAnswer) {
 
 // Where requisitions may be raised the batch asks for works orders and for
 // the kind of purchase apart, and its results and log count requisitions;
-// requisitions themselves are refused until the run raises them.
+// requisitions are asked their status first (F1 there goes back to the
+// selection).
 TEST_F(OrdersRun, TheSelectionWhereRequisitionsMayBeRaised) {
     set_key("POREQS", "YES");
     set_key("MRREQSTAT", "1");
+    set_key("POJUMPAUTH", "0");
     const struct {
         const char* keys;
         const char* popup;  // null: the order is raised
     } cases[] = {
-        {"=y\nTAB\n=r\nF9\n", "POPUP pq_not_raised"},
+        {"=y\nTAB\n=r\nF9\nF1\n", "FORM status_entry"},
         {"=n\nTAB\n=n\nF9\n", "POPUP must_raise_something"},
         {"=n\nTAB\n=x\nF9\n", "POPUP po_invalid"},
         {"=n\nTAB\n=p\nF9\n", nullptr},
@@ -801,18 +805,113 @@ TEST_F(OrdersRun, TheSelectionWhereRequisitionsMayBeRaised) {
             EXPECT_NE(log.find("purchases p "), std::string::npos) << log;
         }
     }
-    // A direct raise asks whether the purchase is an order or a requisition.
+    // A direct raise asks whether the purchase is an order or a requisition;
+    // a requisition asks its status and schedule, and F1 there goes back.
     clear_table("mr/mrmrpr.m");
     const mrmrpr_row m = recommendation("LAMP", "000064", "SUPA", "");
     put_row("mr/mrmrpr.m", m);
     const child_result r = in_child([&] {
         char reply[16] = {};
         note("RESULT " + std::to_string(raise_direct(m, reply)));
-    }, "=r\nF9\nENTER\nF1\n");
-    EXPECT_NE(r.transcript.find("POPUP pq_not_raised"), std::string::npos) << r.transcript;
+    }, "=r\nF9\nF1\nF1\n");
+    EXPECT_NE(r.transcript.find("FORM inst_status_entry"), std::string::npos) << r.transcript;
     EXPECT_NE(slurp(notes()).find("RESULT 0"), std::string::npos) << r.transcript;
     set_key("POREQS", nullptr);
     set_key("MRREQSTAT", nullptr);
+    set_key("POJUMPAUTH", nullptr);
+}
+
+// With purchasing contracts a recommendation the MRP calculation linked to
+// a contract line is ordered on it: the new order is the contract's, the
+// line is booked on the contract line and the link goes with the
+// recommendation. A suspended contract line refuses it; an order takes
+// only lines of its own contract.
+TEST_F(OrdersRun, RecommendationsOnContractLines) {
+    set_projects({"DA0534", "DA0238"});
+    contract_test::clear_contracts();
+    clear_table("mr/mrmrpc.m");
+    supplier("SUP1");
+    {
+        // Contract C1 delivers to the depot.
+        contract_header c1{};
+        contract_header_terms terms{};
+        contract_terms_init(terms);
+        std::snprintf(c1.schedule, sizeof c1.schedule, "%-10.10s", "C1");
+        c1.kind = 'A';
+        c1.suspended = 'N';
+        field_set(c1.supplier_code, "SUP1");
+        field_set(c1.pl_company, "t1");
+        field_set(terms.del_addr_code, "DEPOT");
+        FXMarkColumns(POSCHED_FILE, -1);
+        FileWritex(POSCHED_FILE, 0, -1, &c1, &terms, 0, sizeof c1, sizeof terms);
+        ceaddr_row depot{};
+        field_set(depot.address_code, "DEPOT");
+        field_set(depot.name, "Main depot");
+        field_set(depot.address1, "1 Dock Road");
+        put_row("ce/ceaddr.m", depot);
+    }
+    contract_test::put_line("C1", {1, 'P', "LAMP", 0, 4.5});
+    contract_test::put_header("C2", 0, 0);
+    contract_test::line_spec held{1, 'P', "LAMP", 0, 4.5};
+    held.suspended = 'Y';
+    contract_test::put_line("C2", held);
+    const struct {
+        const char* tag;
+        const char* contract;  // blank: no link
+        const char* order;
+        const char* popup;     // null: raised onto order 000042
+    } cases[] = {
+        {"000071", "C1", "", nullptr},
+        {"000072", "C2", "", "POPUP contract_line_status"},
+        {"000073", "", "000042", "POPUP po_another_contract"},
+        {"000074", "C1", "000042", nullptr},
+    };
+    int lines = 0;
+    for (const auto& c : cases) {
+        const mrmrpr_row m = recommendation("LAMP", c.tag, "SUP1", c.order);
+        put_row("mr/mrmrpr.m", m);
+        if (*c.contract) {
+            mrmrpc_row link{};
+            std::memcpy(link.rec_key, key_of(m).data(), 35);
+            char number[12];
+            std::snprintf(number, sizeof number, "%-10.10s", c.contract);
+            std::memcpy(link.contract, number, 10);
+            std::memcpy(link.contract_line, "0001", 4);
+            put_row("mr/mrmrpc.m", link);
+        }
+        const child_result r = in_child(
+            [&] {
+                char reply[16] = {};
+                note(std::string(c.tag) + " RESULT " + std::to_string(raise_direct(m, reply)));
+            },
+            "F9\nENTER\n");
+        mrmrpr_row left{};
+        mrmrpc_row link{};
+        if (c.popup) {
+            EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.tag << r.transcript;
+            EXPECT_TRUE(read_row("mr/mrmrpr.m", key_of(m), left)) << c.tag;
+            continue;
+        }
+        ++lines;
+        EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(m), left)) << c.tag << r.transcript;
+        EXPECT_FALSE(read_row("mr/mrmrpc.m", key_of(m), link)) << c.tag;
+        char key[32];
+        std::snprintf(key, sizeof key, "000042    %4d", lines % 10000);
+        podet_row l{};
+        EXPECT_TRUE(read_row("po/podet.m", key, l)) << c.tag << r.transcript;
+    }
+    pohead_row h{};
+    pohead_x x{};
+    char key[RECORD_KEY_MAX + 1] = "000042    ";
+    FXMarkColumns(48, -1);
+    ASSERT_TRUE(FileReadx(48, 0, -1, 'D', 1, key, 0, &h, &x, 0, sizeof h, sizeof x));
+    EXPECT_EQ(std::string(rtrim(field_text(x.contract_no))), "C1");
+    EXPECT_EQ(std::string(rtrim(field_text(h.del_address_1))), "Main depot");
+    EXPECT_EQ(std::string(rtrim(field_text(h.del_address_2))), "1 Dock Road");
+    poschedd_row booked{};
+    ASSERT_TRUE(read_row("po/poschedd.m", "C1        0000000001", booked));
+    EXPECT_DOUBLE_EQ(booked.quantity, 20);
+    set_projects({});
 }
 
 }  // namespace

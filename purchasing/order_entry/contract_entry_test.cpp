@@ -76,14 +76,16 @@ TEST(ContractEntry, NumbersHeaderChecksAbandonedNumbersAndStepping) {
         // A second one kept: yesterday's expiry, then a ceiling below its
         // action value, are refused; a reason typed while not suspended goes.
         "F6\n=S001\nENTER\n=REF\nENTER\nENTER\nENTER\nENTER\n=14/01/24\nENTER\n=Fabric\nENTER\n=500\nENTER\n=600\n"
-        "ENTER\nENTER\nENTER\nENTER\nENTER\n=DAMAGED\nF9\nENTER\n=15/01/24\nF9\nENTER\n=0\nF9\nENTER\n"
+        "ENTER\nENTER\nENTER\nENTER\nENTER\n=DAMAGED\nF9\nENTER\n=15/01/24\nF9\nENTER\n=0\nF9\n"
+        // The lines (none typed), then no print.
+        "F1\nF1\n"
         // A blank number steps to the one contract, then past the last.
         "F9\nF9\nF1\nF9\nF9\nENTER\nF1\n";
     const entry_run r = run_entry(co, script, "flow");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_expiry")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_value")) << r.transcript;
-    EXPECT_TRUE(has(r.transcript, "POPUP lines_not_in_use")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "FORM contract_lines (pq/schedule_entry)")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP end_file")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "schedule = \"C00002\"")) << r.transcript;
 

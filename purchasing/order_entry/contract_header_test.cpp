@@ -106,7 +106,7 @@ TEST(ContractHeader, ViewOfEnquiryAndAmendMode) {
         {"an enquiry shows the supplier's details on F8 and goes on to the lines on F9", "E", "C", 'A', 'N', 0, ' ',
          {"DA0534"}, "=K1\nF9\nF8\nF9\nF9\nENTER\nF1\n",
          {"FORM sched_supplier", "supplier_alpha = \"ALPHA1\"", "KEYS \"F1 Leave  F8 Supplier  F9 Lines\"",
-          "POPUP lines_not_in_use"},
+          "POPUP no_schedule_lines"},
          {"READ contract_header."}},
         {"a product schedule is actioned on F9 in amend mode", "A", "", 'C', 'N', 5, ' ', {"DA0534"},
          "=K1\nF9\nF9\nF1\nF1\n",
@@ -150,7 +150,9 @@ TEST(ContractHeader, ContractWithOrdersKeepsSupplierAndRate) {
     clerk(co);
     supplier("SUP1", "ALPHA1", ' ');
     header("K1", 'A', 'N', 0, 50);
-    const std::string script = "=K1\nF9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n=DAMAGED\nF9\nENTER\nF1\n";
+    const std::string script = "=K1\nF9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n=DAMAGED\nF9\n"
+                               // The lines, then no print.
+                               "F1\nF1\nF1\n";
     const entry_run r = run_entry(co, script, "kept", "", "C");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "supplier_code = \"SUP1\"")) << r.transcript;
@@ -206,6 +208,49 @@ TEST(ContractHeader, SupplierDetailsReplaceTheHeaderAtATerminal) {
     EXPECT_FALSE(has(pane.screen(), "Cross refs")) << pane.screen();
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("Max value")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+}
+
+// With typed delivery addresses (DA0238 and DA0769) the name and lines of a
+// contract without orders are typed on the delivery screen of F7, where the
+// header has no room for them, and stored with the contract.
+TEST(ContractHeader, ADeliveryAddressIsTypedOnItsOwnScreen) {
+    poord_company co;
+    co.install({"DA0534", "DA0238", "DA0769"});
+    clerk(co);
+    supplier("SUP1", "ALPHA1", ' ');
+    header("K1", 'A', 'N', 0, 0);
+    const std::string script = "=K1\nF9\nF7\n=Site office\nENTER\n=1 Quay Road\nF1\nF9\nF9\nF1\nF1\nF1\n";
+    const entry_run r = run_entry(co, script, "delivery", "", "C");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ delivery.delivery_name")) << r.transcript;
+    contract_header h{};
+    contract_header_terms t{};
+    ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+    EXPECT_EQ(std::string(rtrim(field_text(t.del_addr_name))), "Site office") << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(t.del_addr_line_0))), "1 Quay Road") << r.transcript;
+}
+
+// At a terminal of 80 by 24: a product schedule actioned from its header in
+// amend mode shows the action's screens alone, none of the header's labels
+// showing through them.
+TEST(ContractHeader, TheScheduleActionStandsAloneAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    poord_company co;
+    co.install({"DA0534"});
+    clerk(co);
+    supplier("SUP1", "ALPHA1", ' ');
+    header("K1", 'C', 'N', today() + 5, 0);
+    const terminal_pane pane(tmux, co.dir());
+    ASSERT_TRUE(pane.start(co.environment(), {VESTRAP_BIN, "posched_entry", "A", "", "K1"}));
+    ASSERT_TRUE(pane.wait_for("F9 Action")) << pane.screen();
+    EXPECT_TRUE(has(pane.screen(), "Max value")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Requisition")) << pane.screen();
+    EXPECT_FALSE(has(pane.screen(), "Max value")) << pane.screen();
+    EXPECT_FALSE(has(pane.screen(), "Description")) << pane.screen();
     pane.keys({"F1"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
 }

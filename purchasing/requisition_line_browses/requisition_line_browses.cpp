@@ -7,12 +7,15 @@
 
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/screens/browses/common_browses.h"
+#include "common/stock/units/unit_records.h"
+#include "common/stock/units/units.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
+#include "platform/screen/popups.h"
 #include "records/catalogue/company_paths.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
@@ -199,4 +202,16 @@ int poreq_product_browse(char* warehouse, char* product) {
 void poreq_show_page(const char* form, int page, int pages) {
     putfield(form, "page_number",
              pages ? fmsg("page_number_of_page", page, pages) : fmsg("page_number", page));
+}
+
+int poreq_unit_browse(char* unit_code) {
+    if (unit_desc_open() < 0) {
+        fpopmsg("open_failed", "stunitd.m");
+        return 0;
+    }
+    char code[7];
+    std::snprintf(code, sizeof code, "%s", unit_code);
+    if (unit_browse(code, nullptr) != 9) return 0;
+    std::snprintf(unit_code, 7, "%s", text(code).c_str());
+    return 1;
 }

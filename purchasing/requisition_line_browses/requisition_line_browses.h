@@ -26,6 +26,10 @@ int poreq_product_choose(char* warehouse, char* product);
 // service browse alone without the stock module.
 int poreq_product_browse(char* warehouse, char* product);
 
+// The unit browse of a line's unit code (7 bytes): 1 when a unit was
+// chosen into it.
+int poreq_unit_browse(char* unit_code);
+
 // "page_number" of the form: "page_number_of_page" (page, pages), or
 // "page_number" (page) when pages is 0.
 void poreq_show_page(const char* form, int page, int pages);

@@ -44,6 +44,8 @@
 
 namespace {
 
+constexpr int POSCHX1_FILE = 454;
+
 constexpr int POREQ_SLOT = 1;
 constexpr int DATES_SLOT = 2;
 
@@ -74,6 +76,24 @@ int schedule_relock(int slot, contract_header& schedule, contract_header_terms& 
 int schedule_rewrite(int slot, const contract_header& schedule, const contract_header_terms& terms) {
     FXMarkColumns(POSCHED_FILE, -1);
     return contract_header_rewrite(slot, schedule, terms);
+}
+
+// A location typed on the requisition header becomes the schedule's: the
+// stored schedule is rewritten with only its location columns, so that
+// nothing else of it changes before the call-off is written. A location
+// not on file (the clerk left after its refusal) is not kept.
+void location_store(int slot, const contract_header& schedule, contract_header_terms& terms, const poreq_x& ext) {
+    const std::string location = text(field_text(ext.location));
+    if (!location.empty() && !poreq_location_exists(location.c_str())) return;
+    field_set(terms.location, location);
+    contract_header stored{};
+    contract_header_terms stored_terms{};
+    FXMarkColumns(POSCHED_FILE, -1);
+    if (contract_header_read(slot, schedule_of(schedule).c_str(), 1, stored, stored_terms) < 0) return;
+    if (text(field_text(stored_terms.location)) == text(field_text(terms.location))) return;
+    std::memcpy(stored_terms.location, terms.location, sizeof stored_terms.location);
+    FXMarkColumns(POSCHED_FILE, POSCHX1_FILE);
+    if (contract_header_rewrite(slot, stored, stored_terms) < 0) fpopmsg("write_failed", schedule_of(schedule), errcode);
 }
 
 }  // namespace
@@ -259,12 +279,12 @@ int posched_req_header_form(const char* form, contract_header& schedule, const c
         if (key == 2) {
             // The look-up of the field the cursor was on.
             start = fieldnum > 0 ? fieldnum : 1;
-            const int dept_field = dept >= 0 && dept <= 2 ? 2 + dept : -1;
+            int looked = 0;
             if (location_field && fieldnum == location_field) {
                 po_browse_locations(location, nullptr);
-            } else if (fieldnum == dept_field) {
-                narr_code_browse("009", analysis[dept], nullptr);
-            } else if (type_field && fieldnum == type_field) {
+            } else if (posched_analysis_lookup(analysis, 2, start, &looked)) {
+                start = looked;
+            } else if (type_field && fieldnum == type_field && !using_pl_abc_analysis()) {
                 narr_code_browse("061", req_type, nullptr);
             } else {
                 fpopmsg("no_browse");
@@ -273,10 +293,7 @@ int posched_req_header_form(const char* form, contract_header& schedule, const c
         }
         if (key != 8 && key != 9 && key != 0) continue;
         if (key == 0) key = 9;
-        if (dept >= 0 && dept <= 2 && narr_code_check("009", text(analysis[dept]).c_str(), 1, 1) != -1) {
-            start = 2 + dept;
-            continue;
-        }
+        if (!posched_analysis_check(analysis, 2, &start)) continue;
         if (!dated && !text(buyer_date).empty() && datchk(text(buyer_date)) <= 0) {
             fpopmsg("invalid_date", text(buyer_date));
             start = date_field;
@@ -472,6 +489,7 @@ void posched_action(const char* user, contract_header& schedule, const char* dat
     for (;;) {
         const int key = posched_req_header_form("requisition_details", schedule, requisitioner, header, dated.c_str(),
                                                 has_lines, terms, ext, po_type);
+        if (using_da0361()) location_store(schedule_slot, schedule, terms, ext);
         if (key == 1) break;
         const bool choose = key == 8;
         blanket_date_line date{};

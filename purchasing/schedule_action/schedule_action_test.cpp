@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include "common/purchasing/contracts/contract_test_rows.h"
@@ -26,6 +28,13 @@
 #include "records/access/extension_engine.h"
 #include "tables/common_browses.h"
 #include "tables/po_line_coding.h"
+#include "tables/extensions_purchasing.h"
+#include "tables/extensions_purchasing_stock.h"
+#include "tables/narrative.h"
+#include "tables/prices.h"
+#include "tables/purchasing_order_locations.h"
+#include "tables/stock.h"
+#include "tables/vat.h"
 #include "tables/purchase_orders.h"
 #include "tables/purchase_users.h"
 #include "tables/requisition_headers.h"
@@ -231,6 +240,72 @@ TEST_F(ScheduleDateLines, CopyingOntoADateThatIsTakenCopiesNothing) {
     EXPECT_FALSE(has(r.transcript, "BROWSE")) << "no browse is offered for a taken date: " << r.transcript;
 }
 
+// The date chosen in the browse comes to the free date with its lines, their
+// coding and nothing actioned; the date it came from is as it was.
+TEST_F(ScheduleDateLines, ADateIsCopiedWithItsLinesAndNothingActioned) {
+    put_date("B1", today() + 10, 1000, 100, 40);
+    char date6[24];
+    std::snprintf(date6, sizeof date6, "%6.6ld", today() + 10);
+    const std::string from = contract_line_key("B1", date6, 1);
+    {
+        contract_line l{};
+        contract_line_terms lt{};
+        contract_line_x_init(lt);
+        std::memcpy(&l, from.data(), CONTRACT_LINE_KEY);
+        l.line_type[0] = 'S';
+        std::memcpy(l.warehouse, "  ", 2);
+        field_set(l.product, "FIT");
+        l.max_qty = 10;
+        l.quantity = 3;
+        l.price = 50;
+        char slot[CONTRACT_LINE_KEY + 1] = {};
+        contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt);
+        ponlcode_row code{};
+        ponl_key('S', from.c_str(), 0, code.coding_key);
+        field_set(code.account, "5000");
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), code);
+    }
+    const child_result r = in_child([] {
+        setapp("pq", "schedule_dates", 10);
+        const int handle = FileOpen(POSCHEDB_FILE, 1);
+        EXPECT_EQ(posched_date_lines_copy("B1", datconv(today() + 5).c_str(), handle), 1);
+    }, "F9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    blanket_date_line copied{};
+    const int dates = dbi_open(path_of(POSCHEDB_FILE, "poschedb.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", posched_date_key("B1", today() + 5).c_str());
+    ASSERT_GE(dbi_read(dates, DBI_EQUAL, key, 1, 0, &copied, sizeof copied), 0) << r.transcript;
+    blanket_date_line source{};
+    std::snprintf(key, sizeof key, "%s", posched_date_key("B1", today() + 10).c_str());
+    ASSERT_GE(dbi_read(dates, DBI_EQUAL, key, 1, 0, &source, sizeof source), 0);
+    dbi_close(dates, 0);
+    EXPECT_DOUBLE_EQ(copied.max_value, 1000);
+    EXPECT_DOUBLE_EQ(copied.max_value_action, 100);
+    EXPECT_DOUBLE_EQ(copied.value, 0) << "a copied date has nothing actioned";
+    EXPECT_DOUBLE_EQ(source.value, 40);
+    std::snprintf(date6, sizeof date6, "%6.6ld", today() + 5);
+    const std::string to = contract_line_key("B1", date6, 1);
+    const int lines = dbi_open(path_of(POSCHEDD_FILE, "poschedd.m").c_str(), 0, 0, 0);
+    contract_line line{};
+    std::snprintf(key, sizeof key, "%s", to.c_str());
+    ASSERT_GE(dbi_read(lines, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0);
+    EXPECT_EQ(std::string(rtrim(field_text(line.product))), "FIT");
+    EXPECT_DOUBLE_EQ(line.max_qty, 10);
+    EXPECT_DOUBLE_EQ(line.quantity, 0) << "the copied line has nothing actioned";
+    std::snprintf(key, sizeof key, "%s", from.c_str());
+    ASSERT_GE(dbi_read(lines, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0);
+    EXPECT_DOUBLE_EQ(line.quantity, 3);
+    dbi_close(lines, 0);
+    ponlcode_row code{};
+    ponl_key('S', to.c_str(), 0, key);
+    const int codes = dbi_open(path_of(PONL_FILE, "ponlcode.m").c_str(), 0, 0, 0);
+    ASSERT_GE(dbi_read(codes, DBI_EQUAL, key, 1, 0, &code, sizeof code), 0) << "the coding comes with the line";
+    dbi_close(codes, 0);
+    EXPECT_EQ(std::string(rtrim(field_text(code.account))), "5000");
+}
+
 TEST(ScheduleCommentLines, OnlyDescriptionTypesCarryText) {
     struct {
         const char* type;
@@ -414,36 +489,42 @@ void put_code(const char* line_key, char letter, const char* account) {
     put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), row);
 }
 
-// Schedule S1 of type 'C' (maximum 1000, action value 300) with one
-// service line: maximum 10, action 4, at 50.00.
-void put_schedule() {
-    put_header("S1", 1000, 0, 300);
-    contract_header h{};
-    contract_header_terms t{};
-    FXMarkColumns(POSCHED_FILE, -1);
-    char key[RECORD_KEY_MAX + 1] = "S1        ";
-    FileReadx(POSCHED_FILE, 3, -1, 'D', 1, key, 1, &h, &t, 0, sizeof h, sizeof t);
-    h.kind = 'C';
-    FXMarkColumns(POSCHED_FILE, -1);
-    FileRewritex(POSCHED_FILE, 3, -1, &h, &t, key, sizeof h, sizeof t);
-    FileUnlock(POSCHED_FILE, 3);
-    contract_mode_set(false);
+// A service line of schedule S1: maximum 10, action 4, at the price.
+void put_schedule_line(int number, double price, const char* schedule = "S1") {
     contract_line l{};
     contract_line_terms lt{};
     contract_line_x_init(lt);
-    const std::string lk = contract_line_key("S1", nullptr, 1);
+    const std::string lk = contract_line_key(schedule, nullptr, number);
     std::memcpy(&l, lk.data(), CONTRACT_LINE_KEY);
     l.line_type[0] = 'S';
     std::memcpy(l.warehouse, "  ", 2);
     field_set(l.product, "FIT");
     l.max_qty = 10;
     l.max_qty_action = 4;
-    l.price = 50;
+    l.price = price;
     l.unit_factor = 1;
     l.unit_operator[0] = '*';
     l.unit_qty_decimals[0] = '0';
     char slot[CONTRACT_LINE_KEY + 1] = {};
     contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt);
+}
+
+// Schedule S1 (or another) of type 'C' (maximum 1000, action value 300)
+// with one service line: maximum 10, action 4, at 50.00.
+void put_schedule(const char* number = "S1") {
+    put_header(number, 1000, 0, 300);
+    contract_header h{};
+    contract_header_terms t{};
+    FXMarkColumns(POSCHED_FILE, -1);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", number);
+    FileReadx(POSCHED_FILE, 3, -1, 'D', 1, key, 1, &h, &t, 0, sizeof h, sizeof t);
+    h.kind = 'C';
+    FXMarkColumns(POSCHED_FILE, -1);
+    FileRewritex(POSCHED_FILE, 3, -1, &h, &t, key, sizeof h, sizeof t);
+    FileUnlock(POSCHED_FILE, 3);
+    contract_mode_set(false);
+    put_schedule_line(1, 50, number);
 }
 
 struct stored_state {
@@ -492,22 +573,20 @@ stored_state stored(const char* requisition, const char* order) {
     return s;
 }
 
-// Runs the action on S1 as the schedule entry hands it over: the schedule
-// read with lock in slot 0.
-child_result action(const char* script) {
-    return in_child(
-        [] {
-            setapp("pq", "schedule_entry", 10);
-            contract_header h{};
-            contract_header_terms t{};
-            FileOpen(POSCHED_FILE, 0);
-            FXMarkColumns(POSCHED_FILE, -1);
-            ASSERT_GE(contract_header_read(0, "S1", 1, h, t), 0);
-            posched_action("CLERK", h, "", 0, t, "");
-            FileUnlock(POSCHED_FILE, 0);
-        },
-        script);
+// The action on a schedule as the schedule entry hands it over: the
+// schedule read with lock in slot 0.
+void action_on(const char* schedule) {
+    setapp("pq", "schedule_entry", 10);
+    contract_header h{};
+    contract_header_terms t{};
+    FileOpen(POSCHED_FILE, 0);
+    FXMarkColumns(POSCHED_FILE, -1);
+    ASSERT_GE(contract_header_read(0, schedule, 1, h, t), 0);
+    posched_action("CLERK", h, "", 0, t, "");
+    FileUnlock(POSCHED_FILE, 0);
 }
+
+child_result action(const char* script) { return in_child([] { action_on("S1"); }, script); }
 
 class ScheduleAction : public ::testing::Test {
 protected:
@@ -791,6 +870,355 @@ TEST_F(ScheduleAction, AFixedPriceHoldsUnderPriceLists) {
     const stored_state s = stored("000101", "000042");
     ASSERT_TRUE(s.requisition) << r.transcript;
     EXPECT_DOUBLE_EQ(s.schedule_value, 200) << "4 at the schedule's 50.00";
+}
+
+// Under price lists a line without a schedule price is looked up once its
+// quantity is known and is then shown again with that price; a line with a
+// schedule price keeps it.
+TEST_F(ScheduleAction, PriceListsPriceOnlyALineWithoutASchedulePrice) {
+    set_key("POPRICING", "P");
+    clear_table("po/polist.m");
+    polist_row list{};
+    field_pad(list.supplier, sizeof list.supplier, "");
+    field_pad(list.list_code, sizeof list.list_code, "L2");
+    field_pad(list.product, sizeof list.product, "FIT");
+    field_pad(list.sequence, sizeof list.sequence, "");
+    list.price = 7;
+    put_row("po/polist.m", list);
+    plsupp_row supplier{};
+    field_set(supplier.supplier, "SUP1");
+    field_set(supplier.name, "First Supplier");
+    field_set(supplier.price_list, "L2");
+    put_row(path_of(19, "plsupp.m").c_str(), supplier);
+    const struct {
+        double schedule_price;
+        const char* script;
+        double value;
+    } cases[] = {
+        // The quantity, then the price looked up on the second pass.
+        {-1, "F9\nF9\nF9\nF9\n=4\nF9\nF9\nENTER\n", 28},
+        {50, "F9\nF9\nF9\nF9\n=4\nF9\nENTER\n", 200},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        set_key("POLASTREQ", "000100");
+        put_header("S1", 1000, 0, 300);
+        {
+            contract_header h{};
+            contract_header_terms t{};
+            FXMarkColumns(POSCHED_FILE, -1);
+            char key[RECORD_KEY_MAX + 1] = "S1        ";
+            FileReadx(POSCHED_FILE, 3, -1, 'D', 1, key, 1, &h, &t, 0, sizeof h, sizeof t);
+            h.kind = 'C';
+            FXMarkColumns(POSCHED_FILE, -1);
+            FileRewritex(POSCHED_FILE, 3, -1, &h, &t, key, sizeof h, sizeof t);
+            FileUnlock(POSCHED_FILE, 3);
+        }
+        put_schedule_line(1, c.schedule_price);
+        const child_result r = action(c.script);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const stored_state s = stored("000101", "000042");
+        ASSERT_TRUE(s.requisition) << c.schedule_price << r.transcript;
+        EXPECT_DOUBLE_EQ(s.schedule_value, c.value) << c.schedule_price;
+        poreqd_row line{};
+        const int handle = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+        char key[RECORD_KEY_MAX + 1] = "000101    0001";
+        ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0);
+        dbi_close(handle, 0);
+        EXPECT_DOUBLE_EQ(line.quantity, 4);
+        EXPECT_DOUBLE_EQ(line.total_fcost, c.value) << c.schedule_price;
+    }
+}
+
+// The chosen-lines browse lets the clerk mark 200 lines and no more.
+TEST_F(ScheduleAction, TheChosenLinesBrowseStopsAtTwoHundred) {
+    // 201 lines of S1 at 1.00 (line 1 at 50.00); 200 of them stay within
+    // the schedule's action value.
+    for (int n = 2; n <= 201; ++n) put_schedule_line(n, 1);
+    std::string script = "F8\n";
+    // The 201st mark is refused by a pop-up, which the key after it answers.
+    for (int n = 1; n <= 201; ++n) script += "SPACE\nDOWN\n";
+    script += "F9\n";
+    for (int n = 1; n <= 200; ++n) script += "F9\nF9\n=1\nF9\n";
+    script += "ENTER\n";
+    const child_result r = action(script.c_str());
+    EXPECT_EQ(r.status, 0) << r.transcript.substr(0, 4000);
+    EXPECT_TRUE(has(r.transcript, "POPUP browse_select_limit")) << r.transcript.substr(r.transcript.size() > 3000 ? r.transcript.size() - 3000 : 0);
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition);
+    EXPECT_EQ(s.lines, 200);
+    EXPECT_DOUBLE_EQ(s.schedule_value, 50 + 199) << "lines 1 to 200 were called off";
+    contract_line last{};
+    const int handle = dbi_open(path_of(POSCHEDD_FILE, "poschedd.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", contract_line_key("S1", nullptr, 201).c_str());
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &last, sizeof last), 0);
+    dbi_close(handle, 0);
+    EXPECT_DOUBLE_EQ(last.quantity, 0) << "the 201st line could not be marked";
+}
+
+// Two clerks actioning two schedules at once each get a requisition and an
+// order of their own.
+TEST_F(ScheduleAction, TwoClerksAtOnceGetNumbersOfTheirOwn) {
+    set_key("POSKIPAUTH", "YES");
+    set_key("POJUMPAUTH", "5");
+    set_key("POCOMMST", "FINAL");
+    put_schedule("S2");
+    const auto root = company->root();
+    at_once(2, [&](int p) {
+        const std::string script = (root / ("two-clerks-" + std::to_string(p) + ".script")).string();
+        std::ofstream(script) << ALL_LINES_4 << "ENTER\nF9\n";
+        screen_configure(script, (root / ("two-clerks-" + std::to_string(p) + ".transcript")).string());
+        action_on(p == 0 ? "S1" : "S2");
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    std::set<std::string> orders;
+    for (const char* number : {"000101", "000102"}) {
+        const stored_state s = stored(number, "");
+        ASSERT_TRUE(s.requisition) << number << "\n"
+                                   << slurp(root / "two-clerks-0.transcript") << slurp(root / "two-clerks-1.transcript");
+        EXPECT_EQ(s.header.current_status, '5') << number;
+        orders.emplace(s.header.purchase_order, 6);
+    }
+    EXPECT_EQ(orders, (std::set<std::string>{"000042", "000043"}));
+    EXPECT_FALSE(stored("000103", "").requisition);
+    EXPECT_EQ(key_value("POLASTREQ"), "000102");
+}
+
+// The line of a service takes the service's defaults and its VAT code
+// from the VAT matrix; the level of detail must be one the system knows,
+// F8 shows the line again before it is taken.
+TEST_F(ScheduleAction, ALineTakesTheDefaultsOfItsService) {
+    poserv_row service{};
+    field_set(service.service, "FIT");
+    field_set(service.description, "Fitting");
+    field_set(service.long_description, "Fitting of the frames on site");
+    field_set(service.nl_category, "FTG");
+    field_set(service.vat_class, "LABOUR");
+    service.vat_ind = 'V';
+    service.show_detail = 'T';
+    field_set(service.discount_code, "D1");
+    put_row(path_of(22, "poserv.m").c_str(), service);
+    clear_table("ce/cevatmat.m");
+    cevatmat_row matrix{};
+    field_pad(matrix.item_class, sizeof matrix.item_class, "LABOUR");
+    field_pad(matrix.party_class, sizeof matrix.party_class, "");
+    field_set(matrix.vat_code, "R");
+    put_row("ce/cevatmat.m", matrix);
+    const child_result r = action("F9\nF9\nF9\nF9\n=4\nTAB\n=X\nF9\nENTER\n=V\nF8\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP show_detail_bad")) << r.transcript;
+    poreqd_row line{};
+    const int handle = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = "000101    0001";
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0) << r.transcript;
+    dbi_close(handle, 0);
+    EXPECT_EQ(std::string(rtrim(field_text(line.line_vat_code))), "R");
+    EXPECT_EQ(line.goods_vat_ind[0], 'V');
+    EXPECT_EQ(std::string(rtrim(field_text(line.nl_category))), "FTG");
+    EXPECT_EQ(std::string(rtrim(field_text(line.long_description))), "Fitting of the frames on site");
+    EXPECT_EQ(std::string(rtrim(field_text(line.discount_code))), "D1");
+    EXPECT_EQ(line.show_detail[0], 'V') << "the level typed over the service's T";
+    EXPECT_DOUBLE_EQ(line.total_fcost, 200);
+}
+
+// A goods line whose VAT code has no account the ledger takes is reported,
+// and its nominal code is typed instead; the line is still raised.
+TEST_F(ScheduleAction, AVatCodeWithoutAnAccountIsReported) {
+    poserv_row service{};
+    field_set(service.service, "FIT");
+    field_set(service.description, "Fitting");
+    service.vat_ind = 'V';
+    put_row(path_of(22, "poserv.m").c_str(), service);
+    set_key("NL_INSTAL", "YES");
+    put_code(contract_line_key("S1", nullptr, 1).c_str(), 'S', "5000");
+    const child_result r = action("F9\nF9\nENTER\nF9\nF9\n=4\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP inv_vat_gl_code")) << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition) << r.transcript;
+    EXPECT_EQ(s.lines, 1);
+}
+
+// Where several purchase units are bought in, the clerk may type the
+// line's unit: one that is not on file is refused and the line goes on in
+// its own unit.
+TEST_F(ScheduleAction, AUnitThatIsNotOnFileIsRefused) {
+    set_key("POMULTUNIT", "MULTIPLE");
+    set_key("ST_INSTAL", "YES");
+    poserv_row service{};
+    field_set(service.service, "FIT");
+    field_set(service.description, "Fitting");
+    field_set(service.unit, "EACH");
+    put_row(path_of(22, "poserv.m").c_str(), service);
+    // A blank unit is the service's own.
+    const child_result r = action("F9\nF9\nTAB\n=ZZZ\nF9\nENTER\n=\nF9\nF9\n=4\nF9\nENTER\n");
+    set_key("POMULTUNIT", nullptr);
+    set_key("ST_INSTAL", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP missing_unit")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "F2 Browse")) << "the unit may be browsed: " << r.transcript;
+    const stored_state s = stored("000101", "000042");
+    ASSERT_TRUE(s.requisition) << r.transcript;
+    EXPECT_DOUBLE_EQ(s.schedule_value, 200);
+    poreqd_row line{};
+    const int handle = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = "000101    0001";
+    ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0);
+    dbi_close(handle, 0);
+    EXPECT_EQ(std::string(rtrim(field_text(line.unit_code))), "EACH");
+}
+
+// With ABC analysis the codes of the requisition header and of each line
+// must be codes of their analysis types.
+TEST_F(ScheduleAction, AbcAnalysisCodesAreCheckedOnTheHeaderAndTheLine) {
+    set_key("PLABCANAL", "YES");
+    clear_table("ce/cenatype.m");
+    clear_table("ce/cenacode.m");
+    cenatype_row type{};
+    field_set(type.type, "052");
+    field_set(type.validate, " ");
+    put_row("ce/cenatype.m", type);
+    cenacode_row code{};
+    std::memcpy(code.type, "052", 3);
+    field_pad(code.code, sizeof code.code, "X1");
+    field_set(code.description, "Region one");
+    put_row("ce/cenacode.m", code);
+    const struct {
+        const char* what;
+        const char* script;
+        bool raised;
+    } cases[] = {
+        {"a header code not of its type", "TAB\n=ZZ\nF9\nENTER\nF1\n", false},
+        {"a line code not of its type, then one that is",
+         "TAB\n=X1\nF9\nF9\nF9\n=ZZ\nF9\nENTER\n=X1\nF9\n=4\nF9\nENTER\n", true},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        set_key("POLASTREQ", "000100");
+        const child_result r = action(c.script);
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "POPUP miss_nacode")) << c.what << r.transcript;
+        const stored_state s = stored("000101", "000042");
+        EXPECT_EQ(s.requisition, c.raised) << c.what << r.transcript;
+        if (c.raised) {
+            EXPECT_EQ(std::string(rtrim(field_text(s.header.analysis_code_1))), "X1");
+        }
+    }
+    set_key("PLABCANAL", nullptr);
+}
+
+// Under DA0361 a clerk who may amend locations types the requisition's on
+// its header: the schedule keeps it, though the clerk then leaves.
+TEST_F(ScheduleAction, ALocationTypedOnTheHeaderIsTheSchedulesFromThenOn) {
+    install_projects({"DA0361"});
+    // The location columns of schedules are used from now on.
+    FileExtensionsForget();
+    for (const char* t : {"po/pouserx1.m", "po/polocs.m"}) clear_table(t);
+    clear_table(path_of(454, "poschx1.m").c_str());
+    pouserx1_row rights{};
+    field_pad(rights.base_key, sizeof rights.base_key, "CLERK");
+    field_set(rights.location_use, "A");
+    put_row("po/pouserx1.m", rights);
+    polocs_row location{};
+    field_set(location.location_code, "LOC2");
+    field_set(location.location_desc, "Second store");
+    put_row("po/polocs.m", location);
+    const struct {
+        const char* typed;
+        const char* refusal;
+        const char* kept;
+    } cases[] = {
+        {"LOC9", "POPUP invalid_loc_code", ""},
+        {"LOC2", nullptr, "LOC2"},
+    };
+    for (const auto& c : cases) {
+        std::string script;
+        for (int i = 0; i < 9; ++i) script += "TAB\n";
+        script += std::string("=") + c.typed + "\nF9\n";
+        script += c.refusal ? "ENTER\nF1\n" : "F1\nF1\n";
+        const child_result r = action(script.c_str());
+        EXPECT_EQ(r.status, 0) << c.typed << r.transcript;
+        if (c.refusal) {
+            EXPECT_TRUE(has(r.transcript, c.refusal)) << r.transcript;
+        }
+        EXPECT_FALSE(stored("000101", "000042").requisition) << c.typed;
+        poschx1_row kept{};
+        const int handle = dbi_open(path_of(454, "poschx1.m").c_str(), 0, 0, 0);
+        char key[RECORD_KEY_MAX + 1] = "S1        ";
+        const bool found = dbi_read(handle, DBI_EQUAL, key, 1, 0, &kept, sizeof kept) >= 0;
+        dbi_close(handle, 0);
+        EXPECT_EQ(found ? std::string(rtrim(field_text(kept.location))) : std::string(), c.kept) << c.typed << r.transcript;
+    }
+    install_projects({});
+    FileExtensionsForget();
+}
+
+// The line of a stock product takes the product's defaults: its first
+// nominal category under PONLCAT "YES", else its second, the VAT code of
+// the matrix as a goods line, its weight, level of detail and purchase
+// discount code.
+TEST_F(ScheduleAction, ALineTakesTheDefaultsOfItsProduct) {
+    set_key("ST_INSTAL", "YES");
+    clear_table("st/stock.m");
+    stock_row product{};
+    std::memcpy(product.warehouse, "01", 2);
+    field_set(product.product, "LAMP");
+    field_set(product.description, "Desk lamp");
+    field_set(product.unit_code, "EACH");
+    field_set(product.sales_cat, "SAL");
+    field_set(product.purch_cat, "PUR");
+    field_set(product.vat_type, "GOODS");
+    field_set(product.showdet, "N");
+    field_set(product.pop_discount_code, "PD");
+    product.weight = 2.5;
+    put_row("st/stock.m", product);
+    clear_table("ce/cevatmat.m");
+    cevatmat_row matrix{};
+    field_pad(matrix.item_class, sizeof matrix.item_class, "GOODS");
+    field_pad(matrix.party_class, sizeof matrix.party_class, "");
+    field_set(matrix.vat_code, "G");
+    put_row("ce/cevatmat.m", matrix);
+    contract_line l{};
+    contract_line_terms lt{};
+    const std::string lk = contract_line_key("S1", nullptr, 1);
+    ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 1), lk.c_str(), &l, &lt));
+    l.line_type[0] = 'P';
+    std::memcpy(l.warehouse, "01", 2);
+    field_set(l.product, "LAMP");
+    char slot[CONTRACT_LINE_KEY + 1] = {};
+    std::memcpy(slot, lk.data(), CONTRACT_LINE_KEY);
+    ASSERT_GE(contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt), 0);
+    const struct {
+        const char* ponlcat;
+        const char* category;
+    } cases[] = {{"YES", "SAL"}, {"NO", "PUR"}};
+    for (const auto& c : cases) {
+        set_key("PONLCAT", c.ponlcat);
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        set_key("POLASTREQ", "000100");
+        const child_result r = action("F9\nF9\nF9\nF9\n=2\nF9\nENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        poreqd_row line{};
+        const int handle = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+        char key[RECORD_KEY_MAX + 1] = "000101    0001";
+        ASSERT_GE(dbi_read(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0) << r.transcript;
+        dbi_close(handle, 0);
+        EXPECT_EQ(std::string(rtrim(field_text(line.nl_category))), c.category) << c.ponlcat;
+        EXPECT_EQ(std::string(rtrim(field_text(line.description))), "Desk lamp");
+        EXPECT_EQ(std::string(rtrim(field_text(line.line_vat_code))), "G");
+        EXPECT_EQ(line.goods_vat_ind[0], 'V');
+        EXPECT_EQ(line.show_detail[0], 'N');
+        EXPECT_EQ(std::string(rtrim(field_text(line.discount_code))), "PD");
+        EXPECT_DOUBLE_EQ(line.weight, 2.5);
+        EXPECT_DOUBLE_EQ(line.total_fcost, 100) << "2 at the schedule's 50.00";
+    }
+    set_key("PONLCAT", nullptr);
+    set_key("ST_INSTAL", nullptr);
 }
 
 }  // namespace action_test

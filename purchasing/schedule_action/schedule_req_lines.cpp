@@ -7,14 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/ledger_analysis/ledger_analysis.h"
+#include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
+#include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/purchasing/requisitions/requisition_costing.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
+#include "common/stock/units/units.h"
 #include "extensions/purchasing.h"
+#include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -30,8 +35,11 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
+#include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
+#include "tables/purchasing_order_browses.h"
 #include "tables/requisition_headers.h"
 #include "tables/stock.h"
 
@@ -57,6 +65,18 @@ std::string number_text(double v, int decimals) {
     return b;
 }
 std::string blank_zero(double v, int decimals) { return v == 0 ? std::string() : number_text(v, decimals); }
+int decimals_key(const char* key, int fallback) {
+    const std::string v = text(syskey_get(key, "00"));
+    return v.empty() ? fallback : std::atoi(v.c_str());
+}
+
+// What filling a line found for its coding: the VAT account of a goods
+// line could not be used (the clerk then types the code), and the line's
+// default nominal code.
+struct line_coding {
+    bool vat_account_bad = false;
+    char account[17] = {};
+};
 
 // What one pass over the lines works with.
 struct lines_run {
@@ -164,7 +184,7 @@ int product_form(poreqd_row& line, const poreq_row& header) {
 
 // Fills the line from the schedule line (or from what was typed): 1
 // filled, 0 refused after its message. stock out: the product's record.
-int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row& stock) {
+int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row& stock, line_coding& coding) {
     const poreq_row& h = *r.header;
     std::memcpy(line.requisition_number, h.requisition_number, sizeof line.requisition_number);
     std::snprintf(line.line_number, sizeof line.line_number, "%4.4d",
@@ -194,14 +214,33 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
             field_set(line.description, text(field_text(stock.description)));
             field_set(line.long_description, text(field_text(stock.long_description)));
             line.serial_number = stock.serial_numbered[0] == 'S' ? 'Y' : 'N';
-            field_set(line.nl_category, text(field_text(stock.purch_cat)));
+            // PONLCAT YES takes the product's first category, else its second.
+            field_set(line.nl_category, text(field_text(syskey_yes("PONLCAT", "00") ? stock.sales_cat
+                                                                                        : stock.purch_cat)));
             line.stock_unit_cost = poreq_stock_cost(stock);
             field_set(line.unit_code, text(field_text(stock.unit_code)));
+            char vat[4] = {};
+            vat_matrix_lookup(vat, text(field_text(h.vat_type)).c_str(), text(field_text(stock.vat_type)).c_str(), "");
+            field_set(line.line_vat_code, text(vat));
+            field_set(line.goods_vat_ind, "V");
+            line.weight = stock.weight;
+            field_set(line.discount_code, text(field_text(stock.pop_discount_code)));
+            line.show_detail[0] = stock.showdet[0] ? stock.showdet[0] : ' ';
         }
     } else {
         poserv_row service{};
         if (po_service_read(product.c_str(), &service)) {
             field_set(line.description, text(field_text(service.description)));
+            field_set(line.long_description, text(field_text(service.long_description)));
+            field_set(line.nl_category, text(field_text(service.nl_category)));
+            line.show_detail[0] = service.show_detail ? service.show_detail : ' ';
+            if (service.inv_by_qty == 'N') line.inv_by_qty = 'N';
+            char vat[4] = {};
+            vat_matrix_lookup(vat, text(field_text(h.vat_type)).c_str(), text(field_text(service.vat_class)).c_str(),
+                              "");
+            field_set(line.line_vat_code, text(vat));
+            line.goods_vat_ind[0] = service.vat_ind ? service.vat_ind : ' ';
+            field_set(line.discount_code, text(field_text(service.discount_code)));
             field_set(line.unit_code, text(field_text(service.unit)));
             std::snprintf(stock.unit_code, sizeof stock.unit_code, "%s", text(field_text(service.unit)).c_str());
             std::snprintf(stock.purchase_units, sizeof stock.purchase_units, "%s",
@@ -215,6 +254,8 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
     if (sl) {
         if (!text(field_text(sl->unit_code)).empty()) field_set(line.unit_code, text(field_text(sl->unit_code)));
         line.unit_conv[0] = sl->unit_operator[0] ? sl->unit_operator[0] : '*';
+        // The schedule line's unit group (the column after its decimals).
+        if (sl->service_flag[0] && sl->service_flag[0] != ' ') line.unit_group[0] = sl->service_flag[0];
         line.stqtydp[0] = sl->unit_qty_decimals[0] ? sl->unit_qty_decimals[0] : '0';
         line.qtydp[0] = line.stqtydp[0];
         line.unit_factor = sl->unit_factor > 0 ? sl->unit_factor : 1;
@@ -238,31 +279,71 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
         }
     }
     line.discount_type[0] = line.discount != 0 ? '%' : ' ';
+    // The weight is kept per purchase unit.
+    if (line.weight != 0)
+        line.weight = unit_qty_apply3(line.weight, decimals_key("STWEIGHTDP", 3), line.unit_factor, line.unit_conv);
     poreq_line_recost(line, h.currency_rate, r.currency_decimals, 0);
+    coding = line_coding{};
+    char analysis[40];
+    std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
+                  line.analysis3);
+    if (syskey_yes("NL_INSTAL", "00") && line.goods_vat_ind[0] == 'V') {
+        // The VAT of a goods line is posted to its code's account: one the
+        // ledger refuses is reported, and the clerk types the line's code.
+        char vat_account[17] = {};
+        const std::string vat = text(field_text(line.line_vat_code));
+        vat_nl_code(vat.c_str(), vat_account, 0);
+        if (text(vat_account).empty() ||
+            ponl_check_account(vat_account, analysis, text(field_text(h.nl_company)).c_str(), 0, "") != -1) {
+            fpopmsg("inv_vat_gl_code", vat, text(vat_account));
+            coding.vat_account_bad = true;
+        }
+    }
+    const std::string line_key(line.requisition_number, 14);
+    ponl_code_find(line_key.c_str(), text(field_text(line.nl_category)).c_str(), analysis,
+                   text(field_text(h.nl_company)).c_str(), coding.account, 'R', nullptr, nullptr);
     return 1;
 }
 
 // "line_details": 9 on, 1 the line is given up. The date wanted of a
-// blanket line is its date line's.
-int line_form(poreqd_row& line, bool blanket) {
+// blanket line is its date line's. Where several purchase units are in
+// use the clerk may change the line's unit (F2 browses the units); the
+// price then follows the unit.
+int line_form(poreqd_row& line, const poreq_row& header, bool blanket, bool fixed_price) {
     openform("line_details");
     putfield("line_details", "warehouse", text(std::string_view(line.warehouse, 2)));
     putfield("line_details", "product_code", text(field_text(line.product_code)));
     putfield("line_details", "product_desc", text(field_text(line.description)));
     putfield("line_details", "long_desc", text(field_text(line.long_description)));
-    char unit[11] = {};
+    const bool several_units = po_settings_load()->multi_unit == 'Y';
+    char unit[11] = {}, group[2] = {};
     std::snprintf(unit, sizeof unit, "%s", text(field_text(line.unit_code)).c_str());
+    std::snprintf(group, sizeof group, "%.1s", line.unit_group);
+    if (group[0] == ' ') group[0] = 0;
     char wanted[11] = {};
     std::snprintf(wanted, sizeof wanted, "%s", line.date_required ? datconv(line.date_required).c_str() : "");
     int n = 0;
     if (blanket) putfield("line_details", "date_required", wanted);
     else usefield(++n, "date_required", 0, field_ref(wanted), "D8");
-    usefield(++n, "unit_code", 0, field_ref(unit), "S10");
-    fkeys(fmsg("list_19"));
-    allowkey({1, 9, 0});
+    const int unit_field = ++n;
+    usefield(unit_field, "unit_code", 0, field_ref(unit), several_units ? "S6" : "S10");
+    usefield(++n, "unit_group", 0, field_ref(group), "S1");
+    fkeys(fmsg(several_units ? "list_129" : "list_19"));
+    if (several_units) allowkey({1, 2, 9, 0});
+    else allowkey({1, 9, 0});
+    const std::string product = text(field_text(line.product_code));
+    const std::string warehouse = text(std::string_view(line.warehouse, 2));
+    int start = 1;
     for (;;) {
-        const int k = newget(1, 0);
+        const int k = newget(start, 0);
+        start = 1;
         if (k == 1) return 1;
+        if (k == 2) {
+            if (!several_units) fpopmsg("no_browse");
+            else poreq_unit_browse(unit);
+            start = unit_field;
+            continue;
+        }
         if (!blanket) {
             const long day = datchk(text(wanted));
             if (day < 0) {
@@ -271,7 +352,36 @@ int line_form(poreqd_row& line, bool blanket) {
             }
             line.date_required = static_cast<int32_t>(day);
         }
-        if (!text(unit).empty()) field_set(line.unit_code, text(unit));
+        // The product may have gone since the line was filled.
+        stock_row stock{};
+        poserv_row service{};
+        if (line.line_type[0] == 'P' && !po_stock_read(warehouse.c_str(), product.c_str(), &stock)) {
+            fpopmsg("product_code_invalid", product);
+            continue;
+        }
+        if (line.line_type[0] == 'S' && !po_service_read(product.c_str(), &service)) {
+            fpopmsg("service_code_invalid", product);
+            continue;
+        }
+        if (text(unit).empty()) {
+            if (line.line_type[0] == 'P')
+                std::snprintf(unit, sizeof unit, "%s", text(field_text(stock.purchase_units)).c_str());
+            else
+                std::snprintf(unit, sizeof unit, "%s", text(field_text(service.unit)).c_str());
+        }
+        if (group[0]) line.unit_group[0] = group[0];
+        if (text(unit) == text(field_text(line.unit_code))) return 9;
+        poreqd_row changed = line;
+        if (!poreq_line_units(text(unit).c_str(), &changed, 1)) {
+            start = unit_field;
+            continue;
+        }
+        line = changed;
+        // The price per stock unit is kept: a schedule's own, else the
+        // stock cost in the requisition's currency.
+        const double per_stock_unit = fixed_price ? line.stock_unit_fcost : line.stock_unit_cost * header.currency_rate;
+        line.foreign_cost = unit_qty_apply3(per_stock_unit, value_decimals(), line.unit_factor, line.unit_conv);
+        line.net_foreign_cost = poreq_discount_apply(line.foreign_cost, line.discount, "%");
         return 9;
     }
 }
@@ -279,22 +389,36 @@ int line_form(poreqd_row& line, bool blanket) {
 // "nl_details": the analysis of the line. 9 on, 1 back.
 int analysis_form(poreqd_row& line) {
     openform("nl_details");
-    char a[11], b[11], c[11], category[4];
-    std::snprintf(a, sizeof a, "%s", text(field_text(line.analysis1)).c_str());
-    std::snprintf(b, sizeof b, "%s", text(field_text(line.analysis2)).c_str());
-    std::snprintf(c, sizeof c, "%s", text(field_text(line.analysis3)).c_str());
+    char codes[3][11], category[4];
+    std::snprintf(codes[0], sizeof codes[0], "%s", text(field_text(line.analysis1)).c_str());
+    std::snprintf(codes[1], sizeof codes[1], "%s", text(field_text(line.analysis2)).c_str());
+    std::snprintf(codes[2], sizeof codes[2], "%s", text(field_text(line.analysis3)).c_str());
     std::snprintf(category, sizeof category, "%s", text(field_text(line.nl_category)).c_str());
-    usefield(1, "analysis_a", 0, field_ref(a), "S10");
-    usefield(2, "analysis_b", 0, field_ref(b), "S10");
-    usefield(3, "analysis_c", 0, field_ref(c), "S10");
-    usefield(4, "nl_category", 0, field_ref(category), "S3");
-    fkeys(fmsg("list_19"));
-    allowkey({1, 9, 0});
-    const int k = newget(1, 0);
-    if (k == 1) return 1;
-    field_set(line.analysis1, text(a));
-    field_set(line.analysis2, text(b));
-    field_set(line.analysis3, text(c));
+    int start = 1;
+    for (;;) {
+        usefield(1, "analysis_a", 0, field_ref(codes[0]), "S10");
+        usefield(2, "analysis_b", 0, field_ref(codes[1]), "S10");
+        usefield(3, "analysis_c", 0, field_ref(codes[2]), "S10");
+        usefield(4, "nl_category", 0, field_ref(category), "S3");
+        fkeys(fmsg("list_129"));
+        allowkey({1, 2, 9, 0});
+        const int k = newget(start, 0);
+        start = 1;
+        if (k == 1) return 1;
+        if (k == 2) {
+            const int current = fieldnum > 0 ? fieldnum : 1;
+            if (!posched_analysis_lookup(codes, 1, current, &start)) {
+                fpopmsg("no_browse");
+                start = current;
+            }
+            continue;
+        }
+        if (!posched_analysis_check(codes, 1, &start)) continue;
+        break;
+    }
+    field_set(line.analysis1, text(codes[0]));
+    field_set(line.analysis2, text(codes[1]));
+    field_set(line.analysis3, text(codes[2]));
     field_set(line.nl_category, text(category));
     return 9;
 }
@@ -305,12 +429,30 @@ int comment_form(posched_comment_block& block) {
     for (;;) {
         usefield(1, "comment_type", 0, field_ref(block.type), "S2");
         for (int i = 0; i < 6; ++i) usefield(2 + i, "comment", i + 1, field_ref(block.text[i]), "S40");
-        fkeys(fmsg("list_19"));
-        allowkey({1, 9, 0});
+        fkeys(fnkey_prompt({"1", "2", "9"}));
+        allowkey({1, 2, 9, 0});
         const int k = newget(1, 0);
         if (k == 1) {
             closform("comment_entry");
             return 1;
+        }
+        if (k == 2) {
+            // A standard comment fills the six texts.
+            char code[7] = {};
+            if (!poreq_comment_browse(code)) continue;
+            pocomm_row comment{};
+            if (!po_comment_read(code, &comment)) {
+                fpopmsg("invalid_std_comment", text(code));
+                continue;
+            }
+            char type[3];
+            std::snprintf(type, sizeof type, "%-2.2s", block.type);
+            if (!is_desc_line_type(type)) std::snprintf(block.type, sizeof block.type, "d ");
+            const char* lines[6] = {comment.line1, comment.line2, comment.line3,
+                                    comment.line4, comment.line5, comment.line6};
+            for (int i = 0; i < 6; ++i)
+                std::snprintf(block.text[i], sizeof block.text[i], "%s", text(std::string_view(lines[i], strnlen(lines[i], 41))).c_str());
+            continue;
         }
         if (!posched_req_comment_check(block)) {
             fpopmsg("comment_type_invalid", std::string(block.type));
@@ -322,60 +464,95 @@ int comment_form(posched_comment_block& block) {
 }
 
 // "quantity_details": the quantity (and, where the price is entered, the
-// price and discount). 9 the line is ready to be written, 1 given up.
-int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const stock_row& stock) {
+// price and discount), the level of detail and the nominal coding. Under
+// price lists a line without a schedule price is priced once its quantity
+// is known and then passes the form a second time for its price. 9 the
+// line is ready to be written, 1 given up.
+int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const stock_row& stock,
+                  const line_coding& coding) {
     openform("quantity_details");
     const bool fixed_price = sl && sl->price != -1;
-    const bool entered = !price_list_mode() && !fixed_price;
+    bool price_fields = !price_list_mode() && !fixed_price;
+    bool priced = price_fields || fixed_price;
+    bool second_pass = false;
     const int qd = line.qtydp[0] >= '0' && line.qtydp[0] <= '9' ? line.qtydp[0] - '0' : 0;
     const int vd = value_decimals();
-    char quantity[21] = {}, price[21] = {}, discount[21] = {};
-    std::snprintf(price, sizeof price, "%s", number_text(line.foreign_cost, vd).c_str());
-    std::snprintf(discount, sizeof discount, "%s", line.discount != 0 ? number_text(line.discount, 2).c_str() : "");
+    char quantity[21] = {}, price[21] = {}, discount[21] = {}, detail[2] = {};
+    const auto price_texts = [&] {
+        std::snprintf(price, sizeof price, "%s", number_text(line.foreign_cost, vd).c_str());
+        std::snprintf(discount, sizeof discount, "%s",
+                      line.discount != 0 ? number_text(std::fabs(line.discount), 2).c_str() : "");
+    };
+    price_texts();
+    std::snprintf(detail, sizeof detail, "%.1s", line.show_detail);
+    if (detail[0] == ' ') detail[0] = 0;
     putfield("quantity_details", "unit_code", text(field_text(line.unit_code)));
     // The line's nominal code: one account typed here, or "many" when its
-    // coding is apportioned and kept as it is.
+    // coding is apportioned and kept as it is; a line without coding
+    // starts from its default code.
     const std::string line_key(line.requisition_number, 14);
     const bool nl = syskey_yes("NL_INSTAL", "00") != 0;
-    char account[17] = {};
+    const bool projects = syskey_yes("PR_INSTAL", "00") != 0;
+    char account[17] = {}, project[21] = {}, exprev[21] = {};
     std::snprintf(account, sizeof account, "%s", text(ponl_line_account(line_key.c_str(), 'R')).c_str());
+    if (text(account).empty()) std::snprintf(account, sizeof account, "%s", coding.account);
     const bool many = text(account) == text(fmsg("many"));
+    if (projects && !many) {
+        std::snprintf(project, sizeof project, "%s", text(ponl_line_project(line_key.c_str(), 'R')).c_str());
+        std::snprintf(exprev, sizeof exprev, "%s", text(ponl_line_expense(line_key.c_str(), 'R')).c_str());
+    }
     if (many) putfield("quantity_details", "many_nl_codes", fmsg("many"));
+    // A goods line codes its VAT by its VAT code; its nominal code is typed
+    // only when that code's account could not be used.
+    bool code_typed = !nl || (!many && (line.goods_vat_ind[0] != 'V' || coding.vat_account_bad));
     char qformat[16], pformat[16];
     std::snprintf(qformat, sizeof qformat, "N20.%d", qd);
     std::snprintf(pformat, sizeof pformat, "N20.%d", vd);
     int start = 1;
     for (;;) {
-        if (!entered) {
-            putfield("quantity_details", "price", number_text(line.foreign_cost, vd));
-            putfield("quantity_details", "value", number_text(line.total_fcost, r.currency_decimals));
-        }
+        if (!price_fields) putfield("quantity_details", "price", number_text(line.foreign_cost, vd));
+        putfield("quantity_details", "value", number_text(line.total_fcost, r.currency_decimals));
+        if (!code_typed) putfield("quantity_details", "nl_code", text(account));
         int n = 0;
-        usefield(++n, "quantity", 0, field_ref(quantity), qformat);
-        if (entered) {
-            usefield(++n, "price", 0, field_ref(price), pformat);
+        if (!second_pass) usefield(++n, "quantity", 0, field_ref(quantity), qformat);
+        const int price_field = price_fields ? ++n : 0;
+        if (price_field) {
+            usefield(price_field, "price", 0, field_ref(price), pformat);
             usefield(++n, "discount", 0, field_ref(discount), "S20");
         }
-        const int code_field = many ? 0 : ++n;
-        if (code_field) usefield(code_field, "nl_code", 0, field_ref(account), "S16");
-        fkeys(fmsg("list_19"));
-        allowkey({1, 9, 0});
-        const int k = newget(start, 0);
+        const int detail_field = priced ? ++n : 0;
+        if (detail_field) usefield(detail_field, "show_detail", 0, field_ref(detail), "S1");
+        const int code_field = code_typed && !many ? ++n : 0;
+        int exprev_field = 0;
+        if (code_field) {
+            usefield(code_field, "nl_code", 0, field_ref(account), "S16");
+            if (projects) {
+                usefield(++n, "pr_proj_code", 0, field_ref(project), "S20");
+                exprev_field = ++n;
+                usefield(exprev_field, "pr_exprev_code", 0, field_ref(exprev), "S20");
+            }
+        }
+        fkeys(fmsg(priced ? "list_189" : "list_19"));
+        if (priced) allowkey({1, 8, 9, 0});
+        else allowkey({1, 9, 0});
+        int k = newget(start, 0);
         start = 1;
         if (k == 1) return 1;
-        const double q = std::round(std::atof(quantity) * std::pow(10.0, qd)) / std::pow(10.0, qd);
-        if (q <= 0) {
-            fpopmsg("quantity_invalid");
-            continue;
+        if (!second_pass) {
+            const double q = std::round(std::atof(quantity) * std::pow(10.0, qd)) / std::pow(10.0, qd);
+            if (q <= 0) {
+                fpopmsg("quantity_invalid");
+                continue;
+            }
+            line.quantity = q;
+            line.stock_quantity = line.unit_conv[0] == '/' && line.unit_factor != 0 ? q / line.unit_factor
+                                                                                    : q * line.unit_factor;
         }
-        line.quantity = q;
-        line.stock_quantity = line.unit_conv[0] == '/' && line.unit_factor != 0 ? q / line.unit_factor
-                                                                                : q * line.unit_factor;
-        if (entered) {
+        if (price_fields) {
             const double p = std::atof(price);
             if (p < 0) {
                 fpopmsg("price_invalid");
-                start = 2;
+                start = price_field;
                 continue;
             }
             line.foreign_cost = p;
@@ -383,23 +560,37 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
                                                                                       : p / line.unit_factor)
                                                           : p;
             line.discount = std::atof(discount);
-            line.net_foreign_cost = poreq_discount_apply(line.foreign_cost, line.discount, "%");
-            line.net_st_foreign_cost = poreq_discount_apply(line.stock_unit_fcost, line.discount, "%");
-        } else if (!fixed_price) {
-            // Price lists price the line once its quantity is known.
-            if (!po_line_price(line, *r.header, stock, vd, line.qtydp, 0, 1, line.unit_code, 'E', 'S', 0, 0, "", 0,
-                               1, 'Q', 0, 0, 0)) {
-                fpopmsg("price_invalid");
-                return 1;
-            }
-        } else {
-            line.net_foreign_cost = poreq_discount_apply(line.foreign_cost, line.discount, "%");
-            line.net_st_foreign_cost = poreq_discount_apply(line.stock_unit_fcost, line.discount, "%");
         }
+        line.net_foreign_cost = poreq_discount_apply(line.foreign_cost, line.discount, "%");
+        line.net_st_foreign_cost = poreq_discount_apply(line.stock_unit_fcost, line.discount, "%");
         line.discount_type[0] = line.discount != 0 ? '%' : ' ';
         poreq_line_recost(line, r.header->currency_rate, r.currency_decimals, 0);
         putfield("quantity_details", "value", number_text(line.total_fcost, r.currency_decimals));
-        if (!posched_limits_check(line, r.schedule, r.date, sl)) continue;
+        // The value limits are held once the line has its price.
+        if (!posched_limits_check(line, priced ? r.schedule : nullptr, priced ? r.date : nullptr, sl)) continue;
+        if (projects && code_field && (!text(project).empty() || !text(exprev).empty())) {
+            char checked[17];
+            std::snprintf(checked, sizeof checked, "%s", account);
+            if (ponl_project_check(text(project).c_str(), text(exprev).c_str(), checked, nullptr) < 1) {
+                start = exprev_field;
+                continue;
+            }
+            if (!text(account).empty() && text(checked) != text(account)) {
+                fpopmsg("warn_diff_code", text(account), text(checked));
+                std::snprintf(account, sizeof account, "%s", checked);
+                k = 9;
+            } else {
+                std::snprintf(account, sizeof account, "%s", checked);
+            }
+        }
+        if (detail_field) {
+            if (!show_detail_valid(detail[0] ? detail[0] : ' ')) {
+                fpopmsg("show_detail_bad", std::string(detail));
+                start = detail_field;
+                continue;
+            }
+            line.show_detail[0] = detail[0] ? detail[0] : ' ';
+        }
         if (!many) {
             char vat[4];
             std::snprintf(vat, sizeof vat, "%s", text(field_text(line.line_vat_code)).c_str());
@@ -407,20 +598,84 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
             std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
                           line.analysis3);
             if (ponl_enter_code(line_key.c_str(), account, line.total_fcost, analysis,
-                                text(field_text(r.header->nl_company)).c_str(), vd, nl ? 0 : 1, 'R', 0, "", "",
-                                vat) != -1) {
-                start = code_field;
+                                text(field_text(r.header->nl_company)).c_str(), vd, nl ? 0 : 1, 'R', 0,
+                                text(project).c_str(), text(exprev).c_str(), vat) != -1) {
+                // A refused code is typed from now on, also on a goods line.
+                code_typed = true;
                 continue;
             }
+        }
+        if (k == 8) continue;
+        if (!priced) {
+            // Price lists price the line once its quantity is known.
+            if (!po_line_price(line, *r.header, stock, vd, line.qtydp, 0, 1, line.unit_code, 'E', 'S', 0, 0, "", 0,
+                               1, 'Q', 0, 0, 0)) {
+                fpopmsg("price_invalid");
+                return 1;
+            }
+            line.discount_type[0] = line.discount != 0 ? '%' : ' ';
+            poreq_line_recost(line, r.header->currency_rate, r.currency_decimals, 0);
+            price_texts();
+            priced = price_fields = second_pass = true;
+            continue;
         }
         return 9;
     }
 }
 
-int write_line(lines_run& r, poreqd_row& line) {
-    poreqd_x x{};
+int write_line(lines_run& r, poreqd_row& line, const poreqd_x& ext = poreqd_x{}) {
+    poreqd_x x = ext;
     FXMarkColumns(POREQD_FILE, -1);
     return FileWritex(POREQD_FILE, LINES_SLOT, r.lines_handle, &line, &x, 0, sizeof line, sizeof x) ? 0 : errcode;
+}
+
+// The product groups of the line's product or service go with the line.
+void product_groups(const poreqd_row& line, poreqd_x& x) {
+    const std::string product = text(field_text(line.product_code));
+    if (line.line_type[0] == 'P') {
+        stock_row stock{};
+        stock_x sx{};
+        if (po_stock_record_read(text(std::string_view(line.warehouse, 2)).c_str(), product.c_str(), &stock, &sx) < 0)
+            return;
+        field_set(x.product_group_a, text(field_text(stock.pgroup_a)));
+        field_set(x.product_group_b, text(field_text(stock.pgroup_b)));
+        field_set(x.product_group_c, text(field_text(stock.pgroup_c)));
+        field_set(x.product_group_d, text(field_text(sx.stanald)));
+        field_set(x.product_group_e, text(field_text(sx.stanale)));
+        field_set(x.product_group_f, text(field_text(sx.stanalf)));
+    } else if (line.line_type[0] == 'S') {
+        poserv_row service{};
+        poserv_x vx{};
+        if (po_service_record_read(product.c_str(), &service, &vx) < 0) return;
+        field_set(x.product_group_d, text(field_text(vx.pgroupd)));
+        field_set(x.product_group_e, text(field_text(vx.pgroupe)));
+        field_set(x.product_group_f, text(field_text(vx.pgroupf)));
+    }
+}
+
+// Under DA0361/DA0370 the written line carries its non-recoverable VAT and
+// VAT accounts, and its coding is stored again with its VAT code.
+bool line_vat(lines_run& r, const poreqd_row& line) {
+    if (!using_da0361_da0370()) return true;
+    char vat[4];
+    std::snprintf(vat, sizeof vat, "%s", text(field_text(line.line_vat_code)).c_str());
+    const double scale = std::pow(10.0, r.currency_decimals);
+    const double non_recoverable = std::round(ponl_vat_amount(vat, line.total_fcost, nullptr) * scale) / scale;
+    poreq_line_vat_accounts(line, non_recoverable);
+    const std::string line_key(line.requisition_number, 14);
+    const std::string account = text(ponl_line_account(line_key.c_str(), 'R'));
+    if (account.empty() || account == text(fmsg("many"))) return true;
+    char code[17];
+    std::snprintf(code, sizeof code, "%s", account.c_str());
+    char analysis[40];
+    std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
+                  line.analysis3);
+    // The project codes the clerk gave the line stay with its coding.
+    const std::string project = text(ponl_line_project(line_key.c_str(), 'R'));
+    const std::string exprev = text(ponl_line_expense(line_key.c_str(), 'R'));
+    return ponl_enter_code(line_key.c_str(), code, line.total_fcost, analysis,
+                           text(field_text(r.header->nl_company)).c_str(), value_decimals(), 0, 'R', 0,
+                           project.c_str(), exprev.c_str(), vat) == -1;
 }
 
 void comment_lines(lines_run& r, const posched_comment_block& block) {
@@ -448,8 +703,9 @@ void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
     for (;;) {
         poreqd_row line = preset;
         stock_row stock{};
-        if (!line_fill(r, line, sl, stock)) return;
-        if (line_form(line, r.date != nullptr) != 9) return;
+        line_coding coding;
+        if (!line_fill(r, line, sl, stock, coding)) return;
+        if (line_form(line, *r.header, r.date != nullptr, sl && sl->price != -1) != 9) return;
         if (analysis_form(line) != 9) continue;
         criteria_show(r, sl);
         // The schedule line's nominal coding goes with the requisition line.
@@ -460,7 +716,7 @@ void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
             r.failed = true;
             return;
         }
-        const int k = quantity_form(r, line, sl, stock);
+        const int k = quantity_form(r, line, sl, stock, coding);
         closform("criteria");
         if (k != 9) {
             ponl_codes_delete(line_key.c_str(), 'R', nullptr);
@@ -470,7 +726,9 @@ void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
         closform("quantity_details");
         posched_comment_block block;
         if (using_da0388_alias() && comment_form(block) != 9) block = posched_comment_block{};
-        if (write_line(r, line) < 0) {
+        poreqd_x x{};
+        product_groups(line, x);
+        if (write_line(r, line, x) < 0 || !line_vat(r, line)) {
             fpopmsg("write_failed", text(std::string_view(line.requisition_number, 10)), errcode);
             r.failed = true;
             return;
@@ -546,6 +804,38 @@ std::vector<std::string> lines_chosen(lines_run& r, const std::string& key16) {
 }
 
 }  // namespace
+
+int posched_analysis_lookup(char (*codes)[11], int first, int current, int* field) {
+    int fields[ANALYSIS_FIELDS] = {first, first + 1, first + 2, -1, -1, -1};
+    char abc[ANALYSIS_FIELDS][ANALYSIS_CODE] = {};
+    for (int i = 0; i < 3; ++i) std::snprintf(abc[i], sizeof abc[i], "%.10s", codes[i]);
+    if (analysis_field_lookup(fields, abc, current, field)) {
+        for (int i = 0; i < 3; ++i) std::snprintf(codes[i], 11, "%.10s", abc[i]);
+        return 1;
+    }
+    const int dept = po_dept_mode();
+    if (dept >= 0 && dept <= 2 && current == first + dept) {
+        narr_code_browse("009", codes[dept], nullptr);
+        *field = current;
+        return 1;
+    }
+    return 0;
+}
+
+int posched_analysis_check(char (*codes)[11], int first, int* field) {
+    if (using_pl_abc_analysis()) {
+        int fields[ANALYSIS_FIELDS] = {first, first + 1, first + 2, -1, -1, -1};
+        char abc[ANALYSIS_FIELDS][ANALYSIS_CODE] = {};
+        for (int i = 0; i < 3; ++i) std::snprintf(abc[i], sizeof abc[i], "%.10s", text(codes[i]).c_str());
+        if (!analysis_codes_valid(fields, abc, field)) return 0;
+    }
+    const int dept = po_dept_mode();
+    if (dept >= 0 && dept <= 2 && narr_code_check("009", text(codes[dept]).c_str(), 1, 1) != -1) {
+        *field = first + dept;
+        return 0;
+    }
+    return 1;
+}
 
 void posched_action_total_set(double value) { action_total = value; }
 double posched_action_total() { return action_total; }

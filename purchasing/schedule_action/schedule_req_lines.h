@@ -40,6 +40,16 @@ struct posched_comment_block {
 // 1 when the block may be written: no text, or a description type.
 int posched_req_comment_check(const posched_comment_block& block);
 
+// The look-up (F2) of three analysis fields numbered from first: with ABC
+// analysis each field browses its own analysis type, else the department
+// field (PODEPTCODE) browses the departments. 1 when the cursor (current)
+// was on one of them, its number then in *field; else 0.
+int posched_analysis_lookup(char (*codes)[11], int first, int current, int* field);
+// 1 when the ABC analysis codes are valid for their types and the
+// department code is a department; else 0 after the message, with *field
+// the number of the first field refused.
+int posched_analysis_check(char (*codes)[11], int first, int* field);
+
 // Raises the lines of the requisition (header written and locked) from the
 // schedule and date line (blanket schedules). choose: the clerk picks the
 // lines. The number of lines written; -1 when a write failed (the caller

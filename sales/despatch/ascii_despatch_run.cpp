@@ -591,6 +591,8 @@ void ascii_order(ascii_despatch_state& st, opdent_state& r) {
     opdent_apply_header(st, r.o.header);
     r.o.lines_despatched = confirm_lines(st, r);
     opdent_complete(r);
+    // The file's component numbers name the components of the systems.
+    if (!st.order_error) opdent_build_equipment(r, false);
     const double value_after = order_value_total(number.c_str(), r.t.line);
     if (!amounts_equal(value_after, value_before))
         opdent_customer_balance_add(r, customer.c_str(), value_after - value_before, true);

@@ -217,3 +217,13 @@ int opdent_asset_templates_trim(opdent_state&, opdet_row& line, opdet_x& line_x,
     opdet_template_count_set(line_x, kept);
     return 0;
 }
+
+std::vector<std::string> opdent_line_serials(const char* line_key) {
+    std::vector<std::string> serials;
+    const std::string key = key14(line_key);
+    for (const opmem_row& memo : line_memos(key.c_str())) {
+        std::string serial = layer_serial(memo);
+        if (!serial.empty()) serials.push_back(std::move(serial));
+    }
+    return serials;
+}

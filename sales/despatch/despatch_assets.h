@@ -30,3 +30,6 @@ int opdent_asset_template_serials(const ophead_row& header, const char* line_key
 // The codes ("%-8.8s") of the line's templates that are on file, in link
 // order.
 std::vector<std::string> opdent_line_asset_templates(const char* line_key);
+// The serial numbers issued to the line, in issue order: the serials of
+// the stock queue layers its issue memos came from (blank ones left out).
+std::vector<std::string> opdent_line_serials(const char* line_key);

@@ -24,6 +24,7 @@
 #include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
 #include "records/services/using.h"
+#include "sales/line_contracts/line_contracts.h"
 #include "sales/bundle_lines/bundle_lines.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_entry/line_entry.h"
@@ -203,6 +204,9 @@ void opdet_enter_lines(order_entry_context& context, int caller_switch) {
     oi_set_erase_step(OI_STEP_HEADER_UPDATE, erase_step_header);
     oi_set_erase_step(OI_STEP_BUNDLE_ERASE, bundle_erase);
     first_page(context, work);
+    // Contract billing: the systems of the order and their main components.
+    const bool contract_lines = using_rb() && (context.mode & OPMODE_ORDER_ENTRY) && !(context.mode & OPMODE_DIRECT);
+    if (contract_lines) opdet_main_component_list_load(line_order_number(context).c_str());
 
     if (context.customer_changed) {
         customer_change_walk(context, work);
@@ -256,5 +260,6 @@ void opdet_enter_lines(order_entry_context& context, int caller_switch) {
         }
         break;
     }
+    if (contract_lines) opdet_main_component_list_check();
     if (work.nl_open) nl_close_files(&work.nl_check);
 }

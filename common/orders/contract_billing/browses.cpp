@@ -27,6 +27,7 @@
 #include "platform/screen/popups.h"
 #include "records/access/contract_keys.h"
 #include "records/catalogue/catalogue.h"
+#include "platform/base/hooks.h"
 #include "records/access/record_access.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
@@ -145,8 +146,15 @@ void remove_model_work() {
     model_work_path[0] = '\0';
 }
 
+// The number of the system F4 entered, for the browse that ran it.
+char attached_system[11];
+
 int attach_key() {
-    if (attach_system) attach_system();
+    char number[11] = {};
+    if (attach_system && attach_system(number) == 1) {
+        std::snprintf(attached_system, sizeof attached_system, "%s", number);
+        BrEnsue(1);
+    }
     return -1;
 }
 
@@ -163,7 +171,10 @@ int narrative_type_column(char* out, size_t size, const char* row) {
 
 }  // namespace
 
-void rb_set_attach_system(rb_attach_fn attach) { attach_system = attach; }
+void rb_set_attach_system(rb_attach_fn attach) {
+    hook_note("rb_set_attach_system", attach != nullptr);
+    attach_system = attach;
+}
 
 bool RBContractBrowse(char* contract, const char* range_end, int quick) {
     char row[RB_CONTRACT_ROW + 1] = {};
@@ -280,8 +291,14 @@ bool RBSystemSearchBrowse(char* system_out, char* serial, const char* customer, 
         CustomerStore(kept, 'S');
         brfunc(4, attach_key);
     }
+    attached_system[0] = '\0';
     const int got = browse(6, FileOpen(RB_COMPONENT, kBrowseSlot), key, 20, 2, row, RB_COMPONENT_ROW);
     RBSyncKeys('F');
+    if (got == 4 && attached_system[0]) {
+        copy_code(system_out, 11, attached_system, 0, 10);
+        if (serial) serial[0] = '\0';
+        return true;
+    }
     if (got != 9) return false;
     copy_code(system_out, 11, row, 0, 10);
     if (serial) copy_code(serial, 21, row, 73, 20);

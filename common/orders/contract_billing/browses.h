@@ -6,10 +6,11 @@
 // key that ended it in gotkey as well.
 #pragma once
 
-// The routine behind F4 of the system search browse: attaches equipment
-// to the customer kept by CustomerStore. Until one is registered F4 is
-// not offered.
-using rb_attach_fn = void (*)();
+// The routine behind F4 of the system search browse: enters a new system
+// for the customer kept by CustomerStore and answers 1 with its number in
+// system (11 bytes) when the system is on file afterwards, else 0. Until
+// one is registered F4 is not offered.
+using rb_attach_fn = int (*)(char* system);
 void rb_set_attach_system(rb_attach_fn attach);
 
 bool RBContractBrowse(char* contract, const char* range_end, int quick);
@@ -19,7 +20,8 @@ bool RBCustomerBrowse(char* customer, int order, int quick, int all_currencies, 
 bool RBCustomerContractBrowse(char* contract, const char* customer, const char* range_end, int quick);
 bool RBSystemBrowse(char* system, int quick);
 // By serial number; F9 gives the component's system (and its serial when
-// serial is given). True on F9 only.
+// serial is given). True on F9, and after F4 entered a new system, whose
+// number it gives (the serial then blank).
 bool RBSystemSearchBrowse(char* system_out, char* serial, const char* customer, int with_attach);
 // The contracts covering each system, each once per system; the chosen
 // line gives its system and contract.

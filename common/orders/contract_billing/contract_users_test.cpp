@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "common/orders/contract_billing/contract_test_rows.h"
+#include "common/orders/contract_billing/contract_trees.h"
 #include "common/orders/contract_billing/contract_users.h"
 #include "common/orders/contract_billing/maint_context.h"
 #include "common/orders/contract_billing/records.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/screen/appctx.h"
 #include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
 #include "records/services/services_test_support.h"
@@ -255,6 +257,27 @@ TEST_F(ContractUsers, ANewSectionIsWrittenOnF9) {
     ASSERT_EQ(run.status, 0) << run.out << run.transcript;
     EXPECT_NE(run.transcript.find("FORM enter_live_section ("), std::string::npos) << run.transcript;
     EXPECT_EQ(child_value(run.out, "section"), "stored, discount blank Y") << run.transcript;
+}
+
+// F8 on a group line of the sections tree opens the group's live section,
+// which F9 writes; the tree then stands again and F1 leaves it.
+TEST_F(ContractUsers, F8OnAGroupLineOfTheSectionsTreeMakesItsLiveSection) {
+    put_rows("c1", "rb/rbcontu.m", {user_row("C1")});
+    put_rows("c1", "rb/rbcovgp.m", {row_of(108, RBKey15_10("K1", "G1"))});
+    put_rows("c1", "rb/rbcontc.m", {row_of(71, RBKey15_10("K1", "G1"))});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            const app_context_scope app("rb", "system", 0);
+            rb_maint_context c = contract_context(contract("K1", 100, 300));
+            RBContractSections("enter_contract_head", &c);
+            const std::string r = stored(RB_SECTION, RBKey15_8_10("K1", "C1", "G1"), 118);
+            note("section", r.empty() ? "<none>" : "stored");
+        },
+        "DOWN\nF8\nF9\nF9\nF1\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_NE(run.transcript.find("FORM enter_live_section ("), std::string::npos) << run.transcript;
+    EXPECT_EQ(child_value(run.out, "section"), "stored") << run.transcript;
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/payment_terms/payterms.h"
 #include "common/ledgers/period_units/period_units.h"
 #include "common/orders/contract_billing/allowed_price_cats.h"
 #include "common/orders/contract_billing/browses.h"
+#include "common/orders/contract_billing/charge_enquiry.h"
 #include "common/orders/contract_billing/contract_dates.h"
 #include "common/orders/contract_billing/contract_users.h"
 #include "common/orders/contract_billing/customer_details.h"
@@ -23,6 +25,8 @@
 #include "common/orders/contract_billing/row_fields.h"
 #include "common/orders/contract_billing/usage_checks.h"
 #include "common/orders/contract_billing/validators.h"
+#include "common/orders/contract_billing/explosion_tree.h"
+#include "common/orders/order_payments/contract_payments.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -38,8 +42,10 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/sequence_keys.h"
+#include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/narrative_codes.h"
+#include "records/services/using.h"
 #include "records/tables/generic.h"
 
 namespace {
@@ -47,6 +53,8 @@ namespace {
 constexpr const char* kForm = "enter_covered_equip";
 constexpr const char* kAttachForm = "attach_system";
 constexpr const char* kReadingForm = "first_reading";
+constexpr const char* kNewSystemForm = "enter_system_number";
+constexpr const char* kCoveredTreeForm = "explode_covd_system";
 constexpr int kWriteSlot = 2, kReadSlot = 4;
 
 // Offsets of rbcoveq.m.
@@ -61,6 +69,15 @@ constexpr int kSectionStart = 43, kSectionEnd = 47, kContractFrom = 106, kContra
 constexpr int kRecordAgainst = 61, kMetered = 75;
 constexpr int kComponentModel = 62, kComponentSerial = 73, kComponentStatus = 133, kSystemStatus = 52;
 constexpr int kLinkFrom = 42;
+// Offsets of a charge (rbcharg.m) and a price category version (rbprcat.m).
+constexpr int kChargePeriod = 111, kChargePeriodUnit = 119, kChargeMinimum = 139, kChargeMaximum = 147,
+              kChargeUsageType = 155, kChargePoolUsage = 168, kChargePricePeriod = 172, kChargePricePeriodUnit = 180,
+              kChargeDefCategory = 184;
+constexpr int kAllowPeriod = 107, kAllowPeriodUnit = 115;
+// The customer's payment category: the letters extension's column, else
+// the payment method of the customer row.
+constexpr int kCustomerFile = 18, kCustomerRow = 1302, kCustomerPayMethod = 1200, kCustomerExtFile = 265,
+              kCustomerExtRow = 45, kExtPaymentCategory = 23;
 
 // Indexes of the texts of the screen.
 enum { T_DISCOUNT, T_BUY_PERIOD, T_BUY_UNIT, T_BUY_USAGE, T_PRICE_TERM, T_PRICE_UNIT, T_PERIODS, T_MINIMUM,
@@ -75,6 +92,27 @@ enum {
 
 bool blank(const char* text) { return trim(text ? text : "").empty(); }
 std::string code_of(const char* text) { return std::string(rtrim(text ? text : "")); }
+
+std::string number_text(double value) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%g", value);
+    return out;
+}
+
+std::string payment_category(const std::string& customer) {
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%-8.8s", customer.c_str());
+    if (using_da0417()) {
+        std::vector<char> ext(kCustomerExtRow + 1, '\0');
+        if (!FileRead(kCustomerExtFile, kReadSlot, 'D', 1, key, 0, ext.data(), 0)) return "";
+        return rb_text(ext.data(), kExtPaymentCategory, 5);
+    }
+    std::vector<char> row(kCustomerRow + 1, '\0');
+    if (!FileRead(kCustomerFile, kReadSlot, 'D', 1, key, 0, row.data(), 0)) return "";
+    return rb_text(row.data(), kCustomerPayMethod, 3);
+}
+
+bool payment_details_in_use() { return using_da0417_da0477() && syskey_yes("CM_INSTAL", "00") != 0; }
 
 // The screen this one is opened over leaves the screen: its labels would
 // stand between the fields of this one.
@@ -224,6 +262,100 @@ bool real_usage(const rb_maint_context* c, const char* component_row) {
     return false;
 }
 
+// Limits of the equipment against the charges of its group with the same
+// usage type, when only one of its minimum and maximum is set: -1 when
+// they agree, else the field to read again after the pop-up.
+int charge_limits_field(const rb_maint_context* c, const std::string& usage_type, double minimum, double maximum) {
+    if ((minimum > 0) == (maximum > 0)) return -1;
+    char charge[RB_CHARGE_ROW + 1] = {};
+    for (int first = 1; RBNextCharge(kReadSlot, c->coverage_contract, c->coverage_group, charge, &first);) {
+        if (rb_text(charge, kChargeUsageType, 10) != usage_type) continue;
+        const double charge_min = rb_number(charge, kChargeMinimum), charge_max = rb_number(charge, kChargeMaximum);
+        const std::string code = rb_text(charge, 25, 10);
+        if (minimum > 0 && charge_max > 0 && charge_max < minimum) {
+            fpopmsg("gt_charge_max", code, number_text(charge_max));
+            return E_MINIMUM;
+        }
+        if (maximum > 0 && charge_min > 0 && charge_min > maximum) {
+            fpopmsg("gt_charge_min", code, number_text(charge_min));
+            return E_MAXIMUM;
+        }
+    }
+    return -1;
+}
+
+bool same_period(double a, const std::string& a_unit, double b, const std::string& b_unit) {
+    return a_unit == b_unit && a == b;
+}
+
+// Whether a pooling charge prices or allows usage over another period
+// than it charges: only then does the start of pooled equipment matter.
+bool pools_over_other_period(const rb_maint_context* c, const char* charge, const std::string& category) {
+    const double period = rb_number(charge, kChargePeriod);
+    const std::string unit = rb_text(charge, kChargePeriodUnit, 3);
+    const std::string price_unit = rb_text(charge, kChargePricePeriodUnit, 3);
+    if (!price_unit.empty() && !same_period(rb_number(charge, kChargePricePeriod), price_unit, period, unit)) return true;
+    const std::string wanted = category.empty() ? rb_text(charge, kChargeDefCategory, 10) : category;
+    if (wanted.empty()) return false;
+    const std::string code = rb_text(charge, 25, 10);
+    char version[RB_PRICE_CAT_ROW + 1] = {};
+    for (int first = 1; RBNextPriceCat(kReadSlot, c->coverage_contract, c->coverage_group, code.c_str(),
+                                       wanted.c_str(), version, &first);) {
+        const std::string allow_unit = rb_text(version, kAllowPeriodUnit, 3);
+        if (!allow_unit.empty() && !same_period(rb_number(version, kAllowPeriod), allow_unit, period, unit))
+            return true;
+    }
+    return false;
+}
+
+// Equipment pooled with others of its price category may not start before
+// the earliest of them while pooled usage has been charged: the allowance
+// of a period would otherwise be counted for days it was not covered.
+bool pooled_start_ok(const rb_maint_context* c, const char* row, const char* stored, long window_from) {
+    const std::string category = rb_text(row, kCategory, 10);
+    if (stored && rb_text(stored, kCategory, 10) == category && rb_day(stored, kStart) == rb_day(row, kStart))
+        return true;
+    std::vector<std::string> pooling;
+    char charge[RB_CHARGE_ROW + 1] = {};
+    for (int first = 1; RBNextCharge(kReadSlot, c->coverage_contract, c->coverage_group, charge, &first);)
+        if (rb_text(charge, kChargePoolUsage, 1) == "Y") pooling.emplace_back(charge, RB_CHARGE_ROW);
+    std::vector<std::string> charged;
+    for (const std::string& p : pooling)
+        if (RBHasActualCharges(c->contract, c->user, c->coverage_group, rb_text(p.data(), 25, 10).c_str(), "", "", "",
+                               0, 0))
+            charged.push_back(p);
+    if (charged.empty()) return true;
+    const std::string own_key(row, 53);
+    long earliest = 0;
+    bool others = false;
+    char other[RB_EQUIPMENT_ROW + 1] = {};
+    for (int first = 1; RBNextCoveredEquipByGroup(kReadSlot, c->contract, c->user, c->coverage_group, other, &first);) {
+        if (std::string(other, 53) == own_key || rb_text(other, kCategory, 10) != category) continue;
+        const long start = rb_day(other, kStart) ? rb_day(other, kStart) : window_from;
+        if (!others || start < earliest) earliest = start;
+        others = true;
+    }
+    if (!others) return true;
+    bool applies = false;
+    for (const std::string& p : charged)
+        if (pools_over_other_period(c, p.data(), category)) applies = true;
+    if (!applies) return true;
+    const long start = rb_day(row, kStart) ? rb_day(row, kStart) : window_from;
+    if (start >= earliest) return true;
+    fpopmsg("pooled_date_early", datconv(start), datconv(earliest));
+    return false;
+}
+
+// The payment details of the equipment, keyed by its key, for a bill-to
+// with a payment category; the old bill-to's go when it changed.
+void equipment_payment_details(const rb_maint_context* c, const std::string& key, const std::string& old_bill_to,
+                               const std::string& bill_to) {
+    if (!old_bill_to.empty() && old_bill_to != bill_to) rbpay_delete(key.c_str());
+    if (bill_to.empty() || payment_category(bill_to).empty()) return;
+    payterms_header header{};
+    rbpay_details(key.c_str(), &header, nullptr, c->enquiry ? 1 : 0);
+}
+
 void log_deleted(const rb_maint_context* c) {
     const app_context_scope app("rb", "system", 0);
     gettime();
@@ -292,6 +424,8 @@ int RBValidateCoveredEquip(rb_maint_context* c, char* row, const char* stored, c
     }
     if (narr_code_check("027", rb_text(row, kTerritory, 10).c_str(), 1, 1) != -1) return E_TERRITORY;
     if (narr_code_check("034", rb_text(row, kDistrict, 10).c_str(), 1, 1) != -1) return E_DISTRICT;
+    const int limit_field = charge_limits_field(c, usage_type, minimum, maximum);
+    if (limit_field != -1) return limit_field;
     // The coverage window of the user and group.
     long window_from = 0, window_to = 0;
     coverage_window(c, &window_from, &window_to);
@@ -320,6 +454,7 @@ int RBValidateCoveredEquip(rb_maint_context* c, char* row, const char* stored, c
             }
         }
     }
+    if (!pooled_start_ok(c, row, stored, window_from)) return E_START;
     const std::string bill_to = rb_text(row, kBillTo, 8);
     if (!bill_to.empty()) {
         const std::string currency(rtrim(rb_cust_currency(c->user, 0)));
@@ -454,6 +589,9 @@ void RBEnterCoveredEquip(rb_maint_context* c) {
         rb_put_text(row, kUsageType, 10, usage_type);
         rb_put_text(row, kBillTo, 8, bill_to);
     };
+    RBShowNotesFlag('A', kForm, RB_EQUIPMENT, kWriteSlot, row);
+    const std::string bill_to_at_entry = rb_text(row, kBillTo, 8);
+    const bool payments = payment_details_in_use();
     int field = fixed ? E_END : E_START, pressed = 0;
     for (;;) {
         useform(kForm);
@@ -481,18 +619,33 @@ void RBEnterCoveredEquip(rb_maint_context* c) {
         usefield(E_USAGE_TYPE, "usage_type", 0, usage_type, lock + "U10");
         usefield(E_BILL_TO, "bill_to", 0, bill_to, lock + "U8");
         fkeys(fnkey_prompt({"f_abandon", enquiry ? "" : "2", (enquiry || !exists) ? "" : "5", "f_cust_details",
-                            enquiry ? "" : "f9_accept"}));
+                            enquiry ? "" : "f9_accept", c->show_actuals ? "f_show_actuals" : "",
+                            (enquiry && payments) ? "f_show_paydets" : "", NotesInUse() ? "f14_notes" : ""}));
         if (enquiry) {
-            allowkey({1, 8, 0});
+            allowkey({1, 8, 11, 12, 14, 0});
             newput();
             pressed = getkey();
         } else {
-            allowkey({1, 2, 5, 8, 9, 0});
+            allowkey({1, 2, 5, 8, 9, 12, 14, 0});
             pressed = newget(field, 0);
             field = fieldnum > 0 ? fieldnum : E_START;
         }
         allowkey({0});
         if (pressed == 1 || c->stop) break;
+        if (pressed == 14) {
+            RBShowNotesFlag('A', kForm, RB_EQUIPMENT, kWriteSlot, row);
+            continue;
+        }
+        if (pressed == 12) {
+            if (c->show_actuals)
+                RBChargeEnquiry(1, 0, nullptr, "", "S", "", c->contract, c->user, c->coverage_group, "", "", c->system,
+                                c->component);
+            continue;
+        }
+        if (pressed == 11) {
+            if (enquiry && payments) equipment_payment_details(c, key, "", bill_to_at_entry);
+            continue;
+        }
         if (pressed == 8) {
             char user[9];
             std::snprintf(user, sizeof user, "%s", c->user);
@@ -536,6 +689,7 @@ void RBEnterCoveredEquip(rb_maint_context* c) {
             field = failed;
             continue;
         }
+        if (payments) equipment_payment_details(c, key, bill_to_at_entry, rb_text(row, kBillTo, 8));
         if (!exists) RBFirstReadings(c, row);
         // Covered equipment is charged under a live section of its user
         // and group: one is made when there is none.
@@ -569,33 +723,166 @@ void RBEnterCoveredEquip(rb_maint_context* c) {
     closform(kForm);
 }
 
+namespace {
+
+// The component of system with serial number serial; blank when none has
+// it.
+std::string component_of_serial(const char* system, const char* serial) {
+    char row[RB_COMPONENT_ROW + 1] = {};
+    const std::string wanted = code_of(serial);
+    for (int first = 1; RBNextComponent(kReadSlot, system, row, &first);)
+        if (rb_text(row, kComponentSerial, 20) == wanted) return rb_text(row, 10, 10);
+    return "";
+}
+
+// Whether the system is covered under another contract, user or group
+// and not under this one.
+bool covered_elsewhere(const rb_maint_context* c) {
+    const std::string own = std::string(equipment_key(c)).substr(0, 33);
+    char row[RB_EQUIPMENT_ROW + 1] = {};
+    bool elsewhere = false;
+    for (int first = 1; RBNextSystemCoverage(kReadSlot, c->system, row, &first);) {
+        if (std::string(row, 33) == own) return false;
+        elsewhere = true;
+    }
+    return elsewhere;
+}
+
+bool system_on_file(const char* system, char* row) {
+    return read_row(RB_SYSTEM, std::string(RBKey10_10(system, "")).substr(0, 10), kReadSlot, row);
+}
+
+}  // namespace
+
+int RBEnterNewSystemNumber(char* system_out) {
+    const app_context_scope app("rb", "system", 0);
+    rb_maint_context fresh;
+    RBClearMaintContext(&fresh);
+    hide_caller();
+    openform(kNewSystemForm);
+    int result = 0;
+    for (;;) {
+        useform(kNewSystemForm);
+        fkeys(fnkey_prompt({"f_abandon", "f_next_system"}));
+        allowkey({1, 6, 9, 0});
+        newput();
+        const int key = getkey();
+        allowkey({0});
+        if (key == 1) break;
+        if (key != 6) continue;
+        char next[11] = {};
+        if (!seqkey_next_fmt("RBLASTSYS", "RBFORMSYS", next, 10)) continue;
+        std::snprintf(fresh.system, sizeof fresh.system, "%s", code_of(next).c_str());
+        putfield(kNewSystemForm, "system_number", std::string(fresh.system));
+        {
+            const app_context_scope entry("rb", "system_entry", 0);
+            RBEnterSystem(&fresh, 0);
+        }
+        char row[RB_SYSTEM_ROW + 1] = {};
+        if (system_on_file(fresh.system, row)) {
+            std::snprintf(system_out, 11, "%s", fresh.system);
+            result = 1;
+        }
+        break;
+    }
+    closform(kNewSystemForm);
+    return result;
+}
+
+void RBCoveredSystemTree(rb_maint_context* c) {
+    const app_context_scope app("rb", "system", 0);
+    c->system_lock = {1, 1, -1};
+    if (!RBContractMaintLock('L', c, RB_SYSTEM)) {
+        c->system_lock.wanted = 0;
+        if (c->lock_failure == -3) c->stop = 0;
+        return;
+    }
+    hide_caller();
+    openform(kCoveredTreeForm);
+    explosion_tree tree{};
+    RBExplodeSystems(kCoveredTreeForm, c, &tree, 'I');
+    for (;;) {
+        useform(kCoveredTreeForm);
+        fkeys(fnkey_prompt({"f1_abandon", "f_coverage", "f9_select"}));
+        allowkey({1, 3, 6, 7, 8, 9, 0});
+        RBExplodeMenu(&tree);
+        allowkey({0});
+        const int key = gotkey;
+        if (key == 1 || c->stop) break;
+        if (key == 3 || key == 6 || key == 7) {
+            RBExplodeSystems(kCoveredTreeForm, c, &tree, 'P');
+            continue;
+        }
+        if (key != 8 && key != 9) continue;
+        const int line = tree.cursor_line;
+        std::snprintf(c->system, sizeof c->system, "%s", code_of(tree.codes[line][0]).c_str());
+        std::snprintf(c->component, sizeof c->component, "%s", code_of(tree.codes[line][1]).c_str());
+        if (blank(c->system)) {
+            bell();
+            continue;
+        }
+        if (key == 8) {
+            RBEnterCoveredEquip(c);
+        } else {
+            const app_context_scope entry("rb", c->enquiry ? "system_enquiry" : "system_entry", 0);
+            if (!blank(c->component))
+                RBEnterComponent("", c);
+            else
+                RBEnterSystem(c);
+        }
+        if (c->stop) break;
+        // The tree comes back at the row saved last, equipment or component.
+        char equipment[RECORD_KEY_MAX + 1] = {}, component[RECORD_KEY_MAX + 1] = {};
+        int equipment_stamp = 0, component_stamp = 0;
+        const int equipment_marker = RBCEKeyStore(equipment, 'F', 0, &equipment_stamp);
+        const int component_marker = RBICKeyStore(component, 'F', 0, &component_stamp);
+        std::memset(tree.start_keys, 0, sizeof tree.start_keys);
+        if (equipment_marker != -1 && (component_marker == -1 || equipment_stamp >= component_stamp)) {
+            std::snprintf(tree.start_keys[0], 21, "%s", std::string(rtrim(std::string(equipment + 33, 10))).c_str());
+            std::snprintf(tree.start_keys[1], 21, "%s", std::string(rtrim(std::string(equipment + 43, 10))).c_str());
+        } else if (component_marker != -1) {
+            std::snprintf(tree.start_keys[0], 21, "%s", std::string(rtrim(std::string(component, 10))).c_str());
+            std::snprintf(tree.start_keys[1], 21, "%s", std::string(rtrim(std::string(component + 10, 10))).c_str());
+        }
+        RBExplodeSystems(kCoveredTreeForm, c, &tree, tree.start_keys[0][0] ? 'S' : 'R');
+    }
+    closform(kCoveredTreeForm);
+    RBContractMaintLock('U', c, RB_SYSTEM);
+    c->system_lock.wanted = 0;
+    if (c->stop && c->lock_failure == -3) c->stop = 0;
+}
+
 void RBAttachSystem(rb_maint_context* c, int users, int groups) {
     const app_context_scope app("rb", "system", 0);
     c->system[0] = c->component[0] = c->price_cat[0] = '\0';
     hide_caller();
     openform(kAttachForm);
     RBShowKeyFields(kAttachForm, c);
-    char user[9], group[11], system[11] = {}, component[11] = {}, category[11] = {};
+    char user[9], group[11], system[11] = {}, serial[21] = {}, component[11] = {}, category[11] = {};
     std::snprintf(user, sizeof user, "%s", c->user);
     std::snprintf(group, sizeof group, "%s", c->coverage_group);
-    int field = blank(user) ? 1 : blank(group) ? 2 : 3, key = 0;
+    enum { A_CUSTOMER = 1, A_GROUP, A_SYSTEM, A_SERIAL, A_COMPONENT, A_CATEGORY };
+    int field = blank(user) ? A_CUSTOMER : blank(group) ? A_GROUP : A_SYSTEM, key = 0;
     for (;;) {
         useform(kAttachForm);
-        usefield(1, "customer", 0, user, users == 1 ? "-U8" : "U8");
-        usefield(2, "coverage_group", 0, group, groups == 1 ? "-U10" : "U10");
-        usefield(3, "system_number", 0, system, "U10");
-        usefield(4, "component_number", 0, component, "U10");
-        usefield(5, "price_category", 0, category, "U10");
+        usefield(A_CUSTOMER, "customer", 0, user, users == 1 ? "-U8" : "U8");
+        usefield(A_GROUP, "coverage_group", 0, group, groups == 1 ? "-U10" : "U10");
+        usefield(A_SYSTEM, "system_number", 0, system, "U10");
+        usefield(A_SERIAL, "serial_number", 0, serial, "S20");
+        usefield(A_COMPONENT, "component_number", 0, component, "U10");
+        usefield(A_CATEGORY, "price_category", 0, category, "U10");
         fkeys(fnkey_prompt({"f_abandon", "2", "f_next_system", "f9_accept"}));
         allowkey({1, 2, 6, 9, 0});
         key = newget(field, 0);
-        field = fieldnum > 0 ? fieldnum : 3;
+        field = fieldnum > 0 ? fieldnum : A_SYSTEM;
         allowkey({0});
         if (key == 1) break;
         if (key == 2) {
-            if (field == 3) {
+            if (field == A_SYSTEM) {
                 if (RBSystemBrowse(system, 0)) key = 9;
-            } else if (field == 5) {
+            } else if (field == A_SERIAL) {
+                if (RBSystemSearchBrowse(system, serial, user, 1)) key = 9;
+            } else if (field == A_CATEGORY) {
                 char chosen[11];
                 std::snprintf(chosen, sizeof chosen, "%s", category);
                 if (RBPriceCatBrowse(c->coverage_contract, group, chosen) == -1)
@@ -611,28 +898,37 @@ void RBAttachSystem(rb_maint_context* c, int users, int groups) {
             std::snprintf(system, sizeof system, "%s", std::string(rtrim(next)).c_str());
             relock(c);
         }
+        // A serial number names its component of the system.
+        if (!blank(serial) && !blank(system)) {
+            const std::string named = component_of_serial(system, serial);
+            if (named.empty()) {
+                fpopmsg("serial_not_found", code_of(system), code_of(serial));
+                field = A_SERIAL;
+                continue;
+            }
+            std::snprintf(component, sizeof component, "%s", named.c_str());
+        }
         // The checks of the attach screen.
         std::snprintf(c->user, sizeof c->user, "%s", code_of(user).c_str());
         std::snprintf(c->coverage_group, sizeof c->coverage_group, "%s", code_of(group).c_str());
         char found[RB_COMPONENT_ROW + 1] = {};
         if ((!blank(component) && read_row(RB_COMPONENT, RBKey10_10(system, component), kReadSlot, found) &&
              rb_text(found, kComponentStatus, 1) == "T") ||
-            (read_row(RB_SYSTEM, std::string(RBKey10_10(system, "")).substr(0, 10), kReadSlot, found) &&
-             rb_text(found, kSystemStatus, 1) == "T")) {
+            (system_on_file(system, found) && rb_text(found, kSystemStatus, 1) == "T")) {
             fpopmsg("no_comp_usage");
-            field = 3;
+            field = A_SERIAL;
             continue;
         }
         char auth[RB_AUTH_USER_ROW + 1] = {};
         if (!read_row(RB_AUTH_USER, RBKey15_8(c->contract, c->user), kReadSlot, auth)) {
             fpopmsg("user_not_authorised");
-            field = 1;
+            field = A_CUSTOMER;
             continue;
         }
         char link[RB_CONTRACT_COVERAGE_ROW + 1] = {};
         if (!read_row(RB_CONTRACT_COVERAGE, RBKey15_10(c->contract, c->coverage_group), kReadSlot, link)) {
             fpopmsg("invalid_cov_group");
-            field = 2;
+            field = A_GROUP;
             continue;
         }
         std::snprintf(c->coverage_contract, sizeof c->coverage_contract, "%s", rb_text(link, 26, 15).c_str());
@@ -642,28 +938,38 @@ void RBAttachSystem(rb_maint_context* c, int users, int groups) {
         const std::string group_currency = rb_text(group_row, 83, 3);
         if (customer_currency != group_currency && !(customer_currency.empty() || group_currency.empty())) {
             fpopmsg("currencies_mismatch", customer_currency, group_currency);
-            field = 1;
+            field = A_CUSTOMER;
             continue;
         }
         if (blank(system)) {
             fpopmsg("sys_no_blank");
-            field = 3;
+            field = A_SYSTEM;
             continue;
         }
         std::snprintf(c->system, sizeof c->system, "%s", code_of(system).c_str());
         std::snprintf(c->component, sizeof c->component, "%s", code_of(component).c_str());
+        if (covered_elsewhere(c) && RBWarningPrompt("sys_already_attached")) {
+            field = A_SYSTEM;
+            continue;
+        }
         std::snprintf(c->price_cat, sizeof c->price_cat, "%s", code_of(category).c_str());
         if (!blank(category) && RBCheckPriceCatAllowed(c, 0) != 1) {
-            field = 5;
+            field = A_CATEGORY;
             continue;
         }
         // The system is entered first when it is not on file yet.
         char system_row[RB_SYSTEM_ROW + 1] = {};
-        if (!read_row(RB_SYSTEM, std::string(RBKey10_10(c->system, "")).substr(0, 10), kReadSlot, system_row)) {
-            RBEnterSystem(c, 1);
+        if (!system_on_file(c->system, system_row)) {
+            {
+                const app_context_scope entry("rb", "system_entry", 0);
+                if (blank(c->component))
+                    RBEnterSystem(c, 1);
+                else
+                    RBEnterComponentKey(c);
+            }
             if (c->stop) break;
-            if (!read_row(RB_SYSTEM, std::string(RBKey10_10(c->system, "")).substr(0, 10), kReadSlot, system_row)) {
-                field = 3;
+            if (!system_on_file(c->system, system_row)) {
+                field = A_SYSTEM;
                 continue;
             }
         }
@@ -671,12 +977,19 @@ void RBAttachSystem(rb_maint_context* c, int users, int groups) {
             !read_row(RB_COMPONENT, RBKey10_10(c->system, c->component), kReadSlot, found)) {
             RBEnterComponent("", c);
             if (!read_row(RB_COMPONENT, RBKey10_10(c->system, c->component), kReadSlot, found)) {
-                field = 4;
+                field = A_COMPONENT;
                 continue;
             }
         }
-        RBEnterCoveredEquip(c);
-        system[0] = component[0] = '\0';
+        // The chosen equipment is covered first when it is not yet: the
+        // tree that follows shows only what is covered.
+        char equipment[RB_EQUIPMENT_ROW + 1] = {};
+        if (!read_row(RB_EQUIPMENT, equipment_key(c), kReadSlot, equipment)) RBEnterCoveredEquip(c);
+        if (c->stop) break;
+        if (RBCountCoveredEquip('N', c->contract, c->user, c->coverage_group, c->system) > 0)
+            RBCoveredSystemTree(c);
+        system[0] = serial[0] = component[0] = '\0';
+        c->system[0] = '\0';
         key = 4;
         break;
     }

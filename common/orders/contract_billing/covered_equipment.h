@@ -14,6 +14,17 @@
 // handled (the caller asks again), 1 when the clerk leaves.
 void RBAttachSystem(rb_maint_context* context, int users, int groups);
 
+// Form "enter_system_number", behind F4 of the system search: F6 takes
+// the next number of RBLASTSYS formatted by RBFORMSYS and enters that
+// system for the customer kept by CustomerStore. 1 with the number in
+// system (11 bytes) when the system is on file afterwards; 0 on F1.
+int RBEnterNewSystemNumber(char* system);
+
+// Form "explode_covd_system": the systems and components covered for the
+// context's contract, user and coverage group, under the system lock. F8
+// opens the cover of the line, F9 its component or system.
+void RBCoveredSystemTree(rb_maint_context* context);
+
 // The covered-equipment screen for the context's contract, user,
 // coverage group, system and component.
 void RBEnterCoveredEquip(rb_maint_context* context);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/orders/contract_billing/browses.h"
 #include "common/orders/contract_billing/contract_test_rows.h"
 #include "common/orders/contract_billing/covered_equipment.h"
 #include "common/orders/contract_billing/maint_context.h"
@@ -15,6 +16,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
 #include "records/services/services_test_support.h"
 
@@ -43,8 +45,8 @@ std::string section(int32_t from, int32_t to) {
     put_day(r, 47, to);
     return r;
 }
-std::string covered(const char* component) {
-    std::string r = row_of(241, pad("K1", 15) + pad("C1", 8) + pad("G1", 10) + pad("SYS1", 10) + pad(component, 10));
+std::string covered(const char* component, const char* group = "G1") {
+    std::string r = row_of(241, pad("K1", 15) + pad("C1", 8) + pad(group, 10) + pad("SYS1", 10) + pad(component, 10));
     r[53] = '\0';
     return r;
 }
@@ -208,6 +210,261 @@ TEST_F(CoveredEquipment, AWholeSystemCoverWaitsForItsComponents) {
     ASSERT_EQ(run.status, 0) << run.out << run.transcript;
     EXPECT_EQ(child_value(run.out, "deleted"), "0");
     EXPECT_NE(run.transcript.find("POPUP nd_covered_component"), std::string::npos) << run.transcript;
+}
+
+// A limit set alone is held against the charges of the group with the
+// same usage type; set together, of another type or against a charge
+// without that limit, nothing is compared.
+TEST_F(CoveredEquipment, ALimitSetAloneIsHeldAgainstTheGroupsCharges) {
+    struct limit_case {
+        const char* name;
+        const char* group;
+        const char* minimum;
+        const char* maximum;
+        const char* charge_type;
+        double charge_min, charge_max;
+        const char* popup;  // "" valid
+    };
+    const limit_case cases[] = {
+        {"minimum above a charge's maximum", "L1", "10", "", "COPIES", 0, 5, "gt_charge_max (\"CH1\", \"5\")"},
+        {"maximum below a charge's minimum", "L2", "", "5", "COPIES", 10, 0, "gt_charge_min (\"CH1\", \"10\")"},
+        {"both limits set", "L3", "10", "20", "COPIES", 0, 5, ""},
+        {"a charge of another usage type", "L4", "10", "", "HOURS", 0, 5, ""},
+        {"a charge without a maximum", "L5", "10", "", "COPIES", 0, 0, ""},
+        {"a minimum the charge allows", "L6", "4", "", "COPIES", 0, 5, ""},
+    };
+    put_rows("c1", "rb/rbutype.m", {row_of(77, pad("COPIES", 10)), row_of(77, pad("HOURS", 10))});
+    for (const limit_case& k : cases) {
+        std::string charge = row_of(310, pad("", 15) + pad(k.group, 10) + pad("CH1", 10));
+        put_text(charge, 155, pad(k.charge_type, 10).c_str());
+        put_double(charge, 139, k.charge_min);
+        put_double(charge, 147, k.charge_max);
+        put_rows("c1", "rb/rbcharg.m", {charge});
+    }
+    const std::string header = contract(1, 0);
+    for (const limit_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const child_run run = in_child(
+            [&] {
+                open_company("c1");
+                rb_maint_context c = context_of(header, "00001");
+                std::snprintf(c.coverage_group, sizeof c.coverage_group, "%s", k.group);
+                char row[RB_EQUIPMENT_ROW + 1] = {};
+                std::string r = covered("00001");
+                put_text(r, 221, pad("COPIES", 10).c_str());
+                std::memcpy(row, r.data(), RB_EQUIPMENT_ROW);
+                char texts[9][79] = {};
+                std::snprintf(texts[7], 79, "%s", k.minimum);
+                std::snprintf(texts[8], 79, "%s", k.maximum);
+                note("result", RBValidateCoveredEquip(&c, row, nullptr, texts));
+            },
+            "ENTER\n");
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        if (*k.popup) {
+            EXPECT_EQ(child_value(run.out, "result"), k.minimum[0] ? "17" : "18") << "the limit set";
+            EXPECT_NE(run.transcript.find(std::string("POPUP ") + k.popup), std::string::npos) << run.transcript;
+        } else {
+            EXPECT_EQ(child_value(run.out, "result"), "-1") << run.transcript;
+        }
+    }
+}
+
+// Equipment pooled with others of its category under a charge whose price
+// period differs from its charge period may not start before the
+// earliest of them once pooled usage was charged.
+TEST_F(CoveredEquipment, PooledEquipmentStartsNoEarlierThanTheOthers) {
+    const int32_t base = static_cast<int32_t>(today());
+    struct pool_case {
+        const char* name;
+        int32_t start;
+        const char* price_unit;  // of the charge; its charge period is 1 "003"
+        bool charged;
+        bool popup;
+    };
+    const pool_case cases[] = {
+        {"before the earliest", base + 110, "004", true, true},
+        {"after the earliest", base + 130, "004", true, false},
+        {"price period as the charge period", base + 110, "003", true, false},
+        {"nothing charged yet", base + 110, "004", false, false},
+    };
+    const std::string header = contract(base + 50, base + 400);
+    char group[4][4] = {"P1", "P2", "P3", "P4"};
+    for (int n = 0; n < 4; ++n) {
+        const pool_case& k = cases[n];
+        std::string charge = row_of(310, pad("", 15) + pad(group[n], 10) + pad("CH1", 10));
+        put_double(charge, 111, 1);
+        put_text(charge, 119, "003");
+        put_text(charge, 168, "Y");
+        put_double(charge, 172, 1);
+        put_text(charge, 180, k.price_unit);
+        put_rows("c1", "rb/rbcharg.m", {charge});
+        std::string other = covered("00002", group[n]);
+        put_day(other, 54, base + 120);
+        put_rows("c1", "rb/rbcoveq.m", {other});
+        if (k.charged)
+            put_rows("c1", "rb/rbacchg.m",
+                     {row_of(369, RBKey15_8_10x5Num("K1", "C1", group[n], "CH1", "", "", "", 1))});
+    }
+    for (int n = 0; n < 4; ++n) {
+        const pool_case& k = cases[n];
+        SCOPED_TRACE(k.name);
+        const child_run run = in_child(
+            [&] {
+                open_company("c1");
+                rb_maint_context c = context_of(header, "00001");
+                std::snprintf(c.coverage_group, sizeof c.coverage_group, "%s", group[n]);
+                char row[RB_EQUIPMENT_ROW + 1] = {};
+                std::string r = covered("00001", group[n]);
+                put_day(r, 54, k.start);
+                std::memcpy(row, r.data(), RB_EQUIPMENT_ROW);
+                char texts[9][79] = {};
+                note("result", RBValidateCoveredEquip(&c, row, nullptr, texts));
+            },
+            "ENTER\n");
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        EXPECT_EQ(child_value(run.out, "result"), k.popup ? "1" : "-1") << run.transcript;
+        EXPECT_EQ(run.transcript.find("POPUP pooled_date_early") != std::string::npos, k.popup) << run.transcript;
+    }
+}
+
+// F4 of the system search enters a new system under the next number of
+// the series for the customer searched for, and the search hands its
+// number back; F1 on the number form enters none.
+TEST_F(CoveredEquipment, TheSystemSearchEntersANewSystem) {
+    set_key("c1", "RBLASTSYS", "S00007");
+    set_key("c1", "RBFORMSYS", "S#####");
+    struct new_case {
+        const char* name;
+        const char* keys;
+        const char* taken;   // "1" the search handed a system back
+        const char* system;  // the number it gave
+    };
+    const new_case cases[] = {
+        // In this order: the system F6 enters stays on file.
+        {"F1 enters none", "F4\nF1\nF1\n", "0", ""},
+        {"F6 takes the next number", "F4\nF6\nF9\nF1\nF1\nF1\n", "1", "S00008"},
+    };
+    for (const new_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const child_run run = in_child(
+            [] {
+                open_company("c1");
+                rb_set_attach_system(RBEnterNewSystemNumber);
+                char system[11] = {}, serial[21] = {};
+                note("taken", RBSystemSearchBrowse(system, serial, "C1", 1) ? 1 : 0);
+                note("system", std::string(rtrim(system)));
+                char key[RECORD_KEY_MAX + 1] = "S00008    ", row[RB_SYSTEM_ROW + 1] = {};
+                note("owner", FileRead(RB_SYSTEM, 1, 'D', 1, key, 0, row, 0) ? std::string(rtrim(std::string(row + 338, 8)))
+                                                                              : std::string("none"));
+            },
+            k.keys);
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        EXPECT_EQ(child_value(run.out, "taken"), k.taken) << run.transcript;
+        EXPECT_EQ(child_value(run.out, "system"), k.system);
+        EXPECT_EQ(child_value(run.out, "owner"), k.taken[0] == '1' ? "C1" : "none");
+    }
+}
+
+// Once a charge is raised on the equipment its start stays and its end
+// does not move before the last charged day; a reversed charge holds
+// nothing.
+TEST_F(CoveredEquipment, ChargesRaisedHoldTheStartAndTheEnd) {
+    const int32_t base = static_cast<int32_t>(today());
+    struct raised_case {
+        const char* name;
+        const char* group;
+        bool reversed;
+        int32_t start, end;  // typed; stored: start 0, end base + 300
+        const char* popup;   // "" valid
+    };
+    const raised_case cases[] = {
+        {"start changed", "R1", false, base + 120, 0, "charges_raised"},
+        {"end before the last charged day", "R2", false, 0, base + 150, "end_before_latest"},
+        {"end after the last charged day", "R3", false, 0, base + 250, ""},
+        {"start changed under a reversed charge", "R4", true, base + 120, 0, ""},
+    };
+    const std::string header = contract(base + 50, base + 400);
+    for (const raised_case& k : cases) {
+        std::string charge = row_of(369, RBKey15_8_10x5Num("K1", "C1", k.group, "CH1", "SYS1", "00001", "", 1));
+        put_day(charge, 192, base + 60);
+        put_day(charge, 196, base + 200);
+        if (k.reversed) {
+            const int32_t reversed = 45000;
+            std::memcpy(charge.data() + 315, &reversed, 4);
+        }
+        put_rows("c1", "rb/rbacchg.m", {charge});
+    }
+    for (const raised_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const child_run run = in_child(
+            [&] {
+                open_company("c1");
+                rb_maint_context c = context_of(header, "00001");
+                std::snprintf(c.coverage_group, sizeof c.coverage_group, "%s", k.group);
+                std::string stored = covered("00001", k.group);
+                put_day(stored, 58, base + 300);
+                char row[RB_EQUIPMENT_ROW + 1] = {};
+                std::string r = stored;
+                put_day(r, 54, k.start);
+                put_day(r, 58, k.end ? k.end : base + 300);
+                std::memcpy(row, r.data(), RB_EQUIPMENT_ROW);
+                char texts[9][79] = {};
+                note("result", RBValidateCoveredEquip(&c, row, stored.data(), texts));
+            },
+            "ENTER\n");
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        if (*k.popup) {
+            EXPECT_NE(child_value(run.out, "result"), "-1");
+            EXPECT_NE(run.transcript.find(std::string("POPUP ") + k.popup), std::string::npos) << run.transcript;
+        } else {
+            EXPECT_EQ(child_value(run.out, "result"), "-1") << run.transcript;
+        }
+    }
+}
+
+// A system covered only under another contract is attached after the
+// warning "sys_already_attached" with F9: its cover is entered and the
+// covered-system tree follows; F1 at the warning goes back to the system
+// and covers nothing.
+TEST_F(CoveredEquipment, ASystemCoveredElsewhereIsAttachedAfterAWarning) {
+    const int32_t base = static_cast<int32_t>(today());
+    put_rows("c1", "rb/rbcontu.m", {row_of(33, pad("K1", 15) + pad("C1", 8))});
+    put_rows("c1", "rb/rbcontc.m", {row_of(71, pad("K1", 15) + pad("G1", 10))});
+    put_rows("c1", "rb/rbcovgp.m", {row_of(108, pad("", 15) + pad("G1", 10))});
+    put_rows("c1", "rb/rbinsys.m", {row_of(369, pad("SYS1", 10))});
+    std::string elsewhere = row_of(241, pad("K2", 15) + pad("C1", 8) + pad("G1", 10) + pad("SYS1", 10) + pad("", 10));
+    elsewhere[53] = '\0';
+    put_rows("c1", "rb/rbcoveq.m", {elsewhere});
+    struct attach_case {
+        const char* name;
+        const char* keys;
+        const char* covered;
+        const char* gotkey;
+    };
+    const attach_case cases[] = {
+        {"F1 at the warning", "=SYS1\nF9\nF1\nF1\n", "no", "1"},
+        {"F9 at the warning", "=SYS1\nF9\nF9\nF9\nF1\n", "yes", "4"},
+    };
+    const std::string header = contract(base - 10, base + 400);
+    for (const attach_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const child_run run = in_child(
+            [&] {
+                open_company("c1");
+                rb_maint_context c = context_of(header, "");
+                c.system[0] = '\0';
+                RBAttachSystem(&c, 1, 1);
+                note("gotkey", gotkey);
+                char key[RECORD_KEY_MAX + 1], row[RB_EQUIPMENT_ROW + 1] = {};
+                std::snprintf(key, sizeof key, "%s", covered("").substr(0, 53).c_str());
+                note("covered", FileRead(RB_EQUIPMENT, 1, 'D', 1, key, 0, row, 0) ? "yes" : "no");
+            },
+            k.keys);
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        EXPECT_NE(run.transcript.find("covered under another contract"), std::string::npos) << run.transcript;
+        EXPECT_EQ(child_value(run.out, "covered"), k.covered) << run.transcript;
+        EXPECT_EQ(child_value(run.out, "gotkey"), k.gotkey) << run.transcript;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/ledgers/fixed_assets/fixed_assets.h"
 #include "common/ledgers/period_units/period_units.h"
@@ -45,6 +47,7 @@ namespace {
 
 constexpr const char* kForm = "enter_component";
 constexpr int kWriteSlot = 2, kReadSlot = 4;
+constexpr int kUsageRecordAgainst = 61;
 constexpr int RB_MODEL_SERIAL = 147, RB_MODEL_SERIAL_ROW = 31;
 constexpr int kAssetLinkFile = 600, kAssetLinkRow = 98, kAssetFile = 149;
 
@@ -526,14 +529,15 @@ void RBEnterComponent(const char* form, rb_maint_context* c) {
         useform(kForm);
         bind(f, enquiry);
         fkeys(fnkey_prompt({"f1_abandon", enquiry ? "" : "2", is_new ? "" : "f3_history",
-                            (enquiry || is_new || !blank(c->contract)) ? "" : "5",
-                            enquiry ? "" : "f9_accept", c->show_actuals ? "f12_show_actuals" : ""}));
+                            is_new ? "" : "f4_usage_history", (enquiry || is_new || !blank(c->contract)) ? "" : "5",
+                            enquiry ? "" : "f9_accept", c->show_actuals ? "f12_show_actuals" : "",
+                            NotesInUse() ? "f14_notes" : ""}));
         if (enquiry) {
-            allowkey({1, 3, 12, 0});
+            allowkey({1, 3, 4, 12, 14, 0});
             newput();
             key = getkey();
         } else {
-            allowkey({1, 2, 3, 5, 9, 12, 0});
+            allowkey({1, 2, 3, 4, 5, 9, 12, 14, 0});
             key = newget(field, 0);
             field = fieldnum > 0 ? fieldnum : F_DESCRIPTION;
         }
@@ -541,6 +545,14 @@ void RBEnterComponent(const char* form, rb_maint_context* c) {
         if (key == 1 || c->stop) break;
         if (key == 3 && !is_new) {
             RBComponentHistoryBrowse(c->system, c->component);
+            continue;
+        }
+        if (key == 4 && !is_new) {
+            RBShowComponentUsage(c, row);
+            continue;
+        }
+        if (key == 14) {
+            RBShowNotesFlag('A', kForm, RB_COMPONENT, kWriteSlot, row);
             continue;
         }
         if (key == 12) {
@@ -683,5 +695,38 @@ void RBDeleteComponent(rb_maint_context* c, int caller) {
     if (caller == RB_COMPONENT) {
         relock(c);
         log_line("component_deleted", c);
+    }
+}
+
+void RBShowComponentUsage(const rb_maint_context* c, const char* row) {
+    const app_context_scope app("rb", "system", 0);
+    const std::string model = rb_text(row, kModel, 10);
+    const std::string system = rb_text(row, 0, 10), component = rb_text(row, 10, 10);
+    // The usage types are gathered first: the browse reads the tables the
+    // walk would be reading.
+    std::vector<std::pair<std::string, std::string>> types;
+    char allowed[RB_MODEL_USAGE_ROW + 1] = {};
+    for (int first = 1; !model.empty() && RBNextModelUsage(kReadSlot, model.c_str(), allowed, &first);) {
+        const std::string type = rb_text(allowed, 10, 10);
+        char utype[RB_USAGE_TYPE_ROW + 1] = {}, key[RECORD_KEY_MAX + 1];
+        std::snprintf(key, sizeof key, "%-10.10s", type.c_str());
+        if (!FileRead(RB_USAGE_TYPE, 1, 'D', 1, key, 0, utype, 0)) continue;
+        const std::string against = rb_text(utype, kUsageRecordAgainst, 1);
+        if (against != "S") types.emplace_back(type, against);
+    }
+    if (types.empty()) {
+        fpopmsg("no_usage_history");
+        return;
+    }
+    for (const auto& [type, against] : types) {
+        const bool keyed = against == "B" && !blank(c->contract);
+        const std::string contract = keyed ? code_of(c->contract) : "", user = keyed ? code_of(c->user) : "",
+                          group = keyed ? code_of(c->coverage_group) : "";
+        if (RBCountUsageRecords('N', contract.c_str(), user.c_str(), group.c_str(), system.c_str(), component.c_str(),
+                                type.c_str()) > 0)
+            RBUsageHistoryBrowse(0, 0, "", "", 0, 0, 0, contract.c_str(), user.c_str(), group.c_str(), system.c_str(),
+                                 component.c_str(), type.c_str(), 0, 0);
+        else
+            fpopmsg("no_usage_for", type);
     }
 }

@@ -22,6 +22,13 @@ void RBEnterComponentKey(rb_maint_context* context);
 // an open form to use; blank opens and closes "enter_component".
 void RBEnterComponent(const char* form, rb_maint_context* context);
 
+// F4 of the component screen: the usage history of each usage type of the
+// component's model not recorded against the system ("no_usage_for" for
+// one without usage; "no_usage_history" when the model has none). A type
+// recorded against "B" is shown for the context's contract, user and
+// group when there is a contract.
+void RBShowComponentUsage(const rb_maint_context* context, const char* component_row);
+
 // Erases the context's component: its asset link (project DA0476), its
 // history and the row last read in slot 2 of rbincom.m, storing its key.
 // caller RB_COMPONENT (the component screens) also relocks and logs

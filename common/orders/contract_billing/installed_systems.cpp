@@ -356,14 +356,18 @@ int component_menu(rb_maint_context* c, explosion_tree* tree) {
         useform(kTreeForm);
         fkeys(fnkey_prompt({"f1_abandon", using_da0476() ? "f_assign_main" : "", enquiry ? "" : "f_add",
                             (enquiry || c->contract[0]) ? "" : "5", "f_system", "f9_select",
-                            c->show_actuals ? "f_system_actuals" : ""}));
-        allowkey({1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 0});
+                            c->show_actuals ? "f_system_actuals" : "", NotesInUse() ? "f_system_notes" : ""}));
+        allowkey({1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 0});
         RBExplodeMenu(tree);
         allowkey({0});
         const int key = gotkey;
         const std::string line_component(rtrim(tree->codes[tree->cursor_line][0]));
         if (key == 1 || c->stop) return 1;
         if (key == 8) return -1;
+        if (key == 13) {
+            if (NotesInUse()) RBShowNotesFlag('A', kFullForm, RB_SYSTEM, kWriteSlot, c->system_row);
+            continue;
+        }
         if (key == 3 || key == 6 || key == 7) {
             RBExplodeComponents(kTreeForm, c, tree, 'P');
             continue;
@@ -485,14 +489,16 @@ void RBEnterSystem(rb_maint_context* c, int with_full) {
         show_names(row);
         bind_full(row, t, enquiry);
         fkeys(fnkey_prompt({"f_abandon", enquiry ? "" : "2", (enquiry || is_new || c->contract[0]) ? "" : "5",
-                            "f_cust_details", enquiry ? "" : "f9_accept", c->show_actuals ? "f_show_actuals" : ""}));
+                            "f_cust_details", enquiry ? "" : "f9_accept", c->show_actuals ? "f_show_actuals" : "",
+                            NotesInUse() ? "f14_notes" : ""}));
+        RBShowNotesFlag('A', kFullForm, RB_SYSTEM, kWriteSlot, row);
         int key;
         if (enquiry) {
-            allowkey({1, 8, 12, 0});
+            allowkey({1, 8, 12, 14, 0});
             newput();
             key = getkey();
         } else {
-            allowkey({1, 2, 5, 8, 9, 12, 0});
+            allowkey({1, 2, 5, 8, 9, 12, 14, 0});
             key = newget(field, 0);
             field = fieldnum > 0 ? fieldnum : S_DESCRIPTION;
         }
@@ -511,6 +517,7 @@ void RBEnterSystem(rb_maint_context* c, int with_full) {
             if (c->show_actuals) RBChargeEnquiry(1, 0, nullptr, "", "S", "", "", "", "", "", "", c->system, "");
             continue;
         }
+        if (key == 14) continue;
         if (enquiry) continue;
         if (key == 2) {
             if (field == S_LOCATION || field == S_OWNER) {

@@ -16,6 +16,7 @@
 #include "common/screens/code_browses/code_browses.h"
 #include "extensions/purchasing.h"
 #include "platform/base/dates.h"
+#include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
@@ -264,17 +265,36 @@ void posched_delivery_screen(const contract_header& header, contract_header_term
     if (!choose) {
         wait_leave("list_9");
     } else {
+        // The name and lines are typed here, where the header form has no
+        // room left for them, or chosen on F2 from the addresses on file.
+        char name[33] = {};
+        char lines[5][33] = {};
+        auto load = [&] {
+            std::snprintf(name, sizeof name, "%s", text(field_text(terms.del_addr_name)).c_str());
+            for (int i = 0; i < 5; ++i)
+                std::snprintf(lines[i], sizeof lines[i], "%s", text(field_text(address_line(terms, i), 34)).c_str());
+        };
+        load();
         for (;;) {
+            int n = 0;
+            usefield(++n, "delivery_name", 0, field_ref(name), "S32");
+            for (int i = 0; i < 5; ++i)
+                usefield(++n, "address_" + std::to_string(i + 1), 0, field_ref(lines[i]), "S32");
             fkeys(fmsg("list_29"));
             allowkey({1, 2, 9, 0});
-            const int k = getkey();
+            const int k = newget(1, 0);
             allowkey({0});
+            field_set(terms.del_addr_name, text(name));
+            for (int i = 0; i < 5; ++i) field_set(address_line(terms, i), sizeof terms.del_addr_line_0, text(lines[i]));
             if (k == 9) break;
             if (k == 2) {
-                if (posched_delivery_choose(header, terms)) posched_delivery_show(header, terms);
+                if (posched_delivery_choose(header, terms)) {
+                    load();
+                    posched_delivery_show(header, terms);
+                }
                 continue;
             }
-            bell();
+            if (k == 1) bell();
         }
     }
     closform("delivery");
@@ -361,6 +381,8 @@ int posched_header_view(const char* form, contract_header& header, plsupp_row& s
             result = 0;
             break;
         }
+        // The action's screens stand where the header stood.
+        hideform(form);
         posched_schedule_action(user, header, terms, po_type);
         result = 1;
         break;

@@ -131,23 +131,29 @@ int contract_line_number(const contract_line& line) {
 
 // ---------------------------------------------------------------- header
 
+namespace {
+
+// A header is read and kept with every extension it has: its delivery
+// address, its location, its contract terms and rates, its typed delivery
+// lines (each only where its switch installed it).
+void mark_header_extensions() {
+    for (const int ext : {POSCHAD_FILE, POSCHX1_FILE, POSCHDC_FILE, POSCHEDE_FILE, POSCHAD2_FILE})
+        FXMarkColumns(POSCHED_FILE, ext);
+}
+
+}  // namespace
+
 int contract_header_read(int slot, const char* number, int lock, contract_header& header,
                          contract_header_terms& terms) {
     std::string key = contract_number_key(number);
-    if (using_da0534_alias()) {
-        FXMarkColumns(POSCHED_FILE, POSCHDC_FILE);
-        FXMarkColumns(POSCHED_FILE, POSCHEDE_FILE);
-    }
+    mark_header_extensions();
     FileReadx(POSCHED_FILE, slot, -1, 'D', 1, key.data(), lock, &header, &terms, 0, sizeof header, sizeof terms);
     return errcode;
 }
 
 int contract_header_rewrite(int slot, const contract_header& header, const contract_header_terms& terms) {
     std::string key = contract_number_key(header.schedule);
-    if (using_da0534_alias()) {
-        FXMarkColumns(POSCHED_FILE, POSCHDC_FILE);
-        FXMarkColumns(POSCHED_FILE, POSCHEDE_FILE);
-    }
+    mark_header_extensions();
     FileRewritex(POSCHED_FILE, slot, -1, &header, &terms, key.c_str(), sizeof header, sizeof terms);
     return errcode;
 }

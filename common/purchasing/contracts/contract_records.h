@@ -27,6 +27,9 @@ using contract_line_index = poschddm_row;
 using contract_po_link = poconpo_row;
 
 constexpr int POSCHED_FILE = 414;
+constexpr int POSCHAD_FILE = 415;
+constexpr int POSCHX1_FILE = 454;
+constexpr int POSCHAD2_FILE = 1072;
 constexpr int POSCHDC_FILE = 552;
 constexpr int POSCHEDD_FILE = 553;
 constexpr int POSCHDDC_FILE = 554;

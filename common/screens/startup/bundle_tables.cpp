@@ -49,6 +49,7 @@ extern const program_table_entry vestras_programs[] = {
 // usage lists the program table alone).
 extern const program_table_entry vestrap_unlisted[] = {
     {"charge_scheme_entry_main", charge_scheme_entry_main},
+    {"contract_display", contract_display_program},
     {"pay_receipt_entry", pay_receipt_entry},
     {"poreq_header_entry", poreq_header_entry_program},
     {"poreq_print_program", poreq_print_program},

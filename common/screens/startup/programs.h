@@ -29,6 +29,8 @@ int vstr_stkwhcpy(program_params params);
 // Programs that no program table lists, started by name.
 // vestrap: goods receipt against purchase orders.
 int vstr_porecp(program_params params);
+// vestrap: the contract display, contract lines by ranges.
+int contract_display_program(program_params params);
 // One schedule action on its own: "vestrap posched_action_main SCHEDULE [DATE]".
 int posched_action_main(program_params params);
 // vestrap: purchase orders for the subcontracted operations of works

@@ -17,7 +17,7 @@ end
 
 form main_requisitions title="MRP orders run"
   field  raise_works_orders Y1   2 40  label="Raise works orders (y/n)" init="y"
-  field  purchase_type     L1    3 40  label="Purchases: orders, requisitions, none (p/r/n)" init="p"
+  field  purchase_type     L1    3 40  label="Purchases: orders, reqs, none (p/r/n)" init="p"
   field  no_due_date       S1    4 40  label="Reject zero due dates (y/n)" init="y"
   field  load_routes       S1    6 40  label="Load routes (y/n)" init="n"
   field  cutoff_date       D8    8 40  label="Cut-off date" optional
@@ -80,4 +80,20 @@ end
 form exclusive title="MRP orders run"
   text   4 2 "The MRP recommendations are in use by another program:"
   text   5 2 "the run cannot start now. Press F1."
+end
+
+# The status the run's requisitions are raised at; a recommendation raised
+# from the stock roll may also name the schedule it is bought under.
+form status_entry title="Requisitions from MRP"
+  field  requisition_status S1  18 40  label="Requisition status (0-3)" init="0"
+end
+
+form inst_status_entry title="Requisition from MRP"
+  field  requisition_status S1  18 40  label="Requisition status (0-3)" init="0"
+  field  schedule_number   S10  19 40  label="Schedule" optional
+end
+
+# A new requisition's number where requisitions are numbered by hand.
+form number_entry title="Requisition from MRP"
+  field  requisition_number S10 20 40  label="Requisition number"
 end

@@ -349,6 +349,23 @@ form details title="Line details"
   field  product_group_d     -S10  21 44
   field  product_group_e     -S10  21 55
   field  product_group_f     -S10  21 66
+  # Contract billing: how the line relates to service contracts.
+  field  contract_details    -S22  9 56
+  field  contracted_:        -S8   10 56
+  field  contracted          U1    10 66
+  field  no_of_contracts     -S6   10 70
+  field  contract_number_:   -S7   11 56
+  field  contract_number     S15   11 64
+  field  coverage_group_:    -S7   12 56
+  field  coverage_group      -S10  12 64
+  field  temp_system_number_: -S7  13 56
+  field  temp_system_number  S10   13 64
+  field  main_component_:    -S7   14 56
+  field  main_component      Y1    14 64
+  field  model_number_:      -S7   15 56
+  field  model_number        -S10  15 64
+  field  serial_number_:     -S3   17 56
+  field  serial_number       -S20  17 60
 end
 
 form details_2 title="Line details (added at pick confirmation)"

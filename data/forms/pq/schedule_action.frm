@@ -42,18 +42,18 @@ form nl_details title="Line analysis"
 end
 
 form criteria title="Limits left"
-  field  max_value       -S14  13 16 label="Max value"
-  field  action_value    -S14  13 48 label="Action value"
-  field  value_actioned  -S14  14 16 label="Actioned"
-  field  max_value_now   -S14  14 48 label="Value left"
-  field  date_required   -S8   15 16 label="Date" optional
-  field  warehouse       -S2   15 48 optional
-  field  product_code    -S20  15 52 optional
-  field  unit_code       -S10  16 16 optional
-  field  max_qty         -S14  16 48 label="Max qty" optional
-  field  action_qty      -S14  17 16 label="Action qty" optional
-  field  qty_actioned    -S14  17 48 label="Qty actioned" optional
-  field  max_qty_now     -S14  18 16 label="Qty left" optional
+  field  max_value       -S14  12 16 label="Max value"
+  field  action_value    -S14  12 48 label="Action value"
+  field  value_actioned  -S14  13 16 label="Actioned"
+  field  max_value_now   -S14  13 48 label="Value left"
+  field  date_required   -S8   14 16 label="Date" optional
+  field  warehouse       -S2   14 48 optional
+  field  product_code    -S20  14 52 optional
+  field  unit_code       -S10  15 16 optional
+  field  max_qty         -S14  15 48 label="Max qty" optional
+  field  action_qty      -S14  16 16 label="Action qty" optional
+  field  qty_actioned    -S14  16 48 label="Qty actioned" optional
+  field  max_qty_now     -S14  17 16 label="Qty left" optional
 end
 
 form quantity_details title="Quantity"
@@ -64,6 +64,9 @@ form quantity_details title="Quantity"
   field  value           -S20  21 16 label="Value"
   field  nl_code         -S16  21 46 label="NL code"
   field  many_nl_codes   -S16  21 46 optional
+  field  show_detail     -S1   19 64 label="Detail" optional
+  field  pr_proj_code    -S20  18 16 label="Project" optional
+  field  pr_exprev_code  -S20  18 46 label="Exp/rev" optional
 end
 
 form comment_entry title="Comment lines"

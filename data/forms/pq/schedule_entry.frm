@@ -91,16 +91,102 @@ form contract_copy title="Copy a contract"
   field  target_contract   -S10  7 22 label="To contract"
 end
 
+form copy_contract_line title="Copy a contract line"
+  field  warehouse           -S2   5 16 label="Warehouse"
+  field  product_code        -S20  6 16 label="Product"
+  field  description         -S20  7 16
+  field  repeat_period_size  S3    9 16 label="Period M/nnD/nnW"
+  field  number_of_periods   N3    10 16 label="Periods"
+end
+
+form contract_lines title="Contract lines"
+  field  page          -S4   5 70 label="Page"
+  text   6 1  "Line Wh Product              Description         Max qty      Price  Disc"
+  field  line          -S4   7 1   array=10
+  field  warehouse     S2    7 6   array=10
+  field  product       S20   7 9   array=10
+  field  description   -S18  7 30  array=10
+  field  max_qty       -S10  7 49  array=10
+  field  price         -S10  7 60  array=10
+  field  discount      -S6   7 71  array=10
+end
+
+form contract_lines_2 title="Contract lines and terms"
+  field  page             -S4   5 70 label="Page"
+  text   6 1  "Line Wh Product              Unit   Start    End      C S  Remaining"
+  field  line             -S4   7 1   array=10
+  field  warehouse        S2    7 6   array=10
+  field  product          S20   7 9   array=10
+  field  unit_code        -S6   7 30  array=10
+  field  line_start_date  -S8   7 37  array=10
+  field  line_end_date    -S8   7 46  array=10
+  field  complete         -S1   7 55  array=10
+  field  suspended        -S1   7 57  array=10
+  field  remaining        -S10  7 60  array=10
+end
+
+form sched_lines title="Schedule lines"
+  field  page          -S4   5 70 label="Page"
+  text   6 1  "Line Wh Product              Description         Max qty      Price  Disc"
+  field  line          -S4   7 1   array=10
+  field  warehouse     S2    7 6   array=10
+  field  product       S20   7 9   array=10
+  field  description   -S18  7 30  array=10
+  field  max_qty       -S10  7 49  array=10
+  field  price         -S10  7 60  array=10
+  field  discount      -S6   7 71  array=10
+end
+
+form contract_line_entry title="Contract line"
+  field  line             -S4   7 16 label="Line"
+  field  warehouse        -S2   8 16 label="Warehouse"
+  field  product          -S20  8 22
+  field  description      -S20  9 16 label="Description"
+  field  unit_code        S10   10 16 label="Unit"
+  field  max_qty          S20   11 16 label="Max quantity"
+  field  max_qty_action   S20   12 16 label="Action qty"
+  field  price            S20   13 16 label="Price"
+  field  discount         S20   14 16 label="Discount %"
+  field  nl_code          S16   14 56 label="Account"
+  field  quantity         -S20  11 56 label="Ordered"
+  field  remaining        -S20  12 56 label="Remaining"
+  field  line_start_date  S8    15 16 label="Starts"
+  field  line_end_date    S8    15 40 label="Ends"
+  field  suspended        U1    16 16 label="Suspended"
+  field  status_reason    S10   16 40 label="Reason"
+  field  complete         U1    17 16 label="Complete"
+  field  call_off_tol     S30   18 16 label="Call-off tol"
+end
+
+form product_entry title="Schedule line"
+  field  line             -S4   7 16 label="Line"
+  field  warehouse        -S2   8 16 label="Warehouse"
+  field  product          -S20  8 22
+  field  description      -S20  9 16 label="Description"
+  field  unit_code        S10   10 16 label="Unit"
+  field  max_qty          S20   11 16 label="Max quantity"
+  field  max_qty_action   S20   12 16 label="Action qty"
+  field  price            S20   13 16 label="Price"
+  field  discount         S20   14 16 label="Discount %"
+  field  nl_code          S16   14 56 label="Account"
+  field  quantity         -S20  11 56 label="Ordered"
+  field  remaining        -S20  12 56 label="Remaining"
+end
+
+form comment_entry title="Comment"
+  field  comment_text     S40   10 16 label="Comment"
+end
+
 # The delivery address of a header (F7) and the supplier's details (F8).
 form delivery title="Delivery address"
   field  delivery_code   -S10  6 15  label="Delivery"
   field  source_msg      -S20  6 30
-  field  delivery_name   -S33  7 15  label="Name"
-  field  address_1       -S33  8 15  label="Address"
-  field  address_2       -S33  9 15
-  field  address_3       -S33  10 15
-  field  address_4       -S33  11 15
-  field  address_5       -S33  12 15
+  field  delivery_name   S32   7 15  label="Name"
+  field  address_1       S32   8 15  label="Address"
+  field  address_2       S32   9 15
+  field  address_3       S32   10 15
+  field  address_4       S32   11 15
+  field  address_5       S32   12 15
 end
 
 form sched_supplier title="Supplier"

@@ -1142,10 +1142,12 @@ form attach_system title="Cover a system"
   field  coverage_group   U10  4 20
   text   5 2  "System"
   field  system_number    U10  5 20
-  text   6 2  "Component"
-  field  component_number U10  6 20
-  text   7 2  "Price category"
-  field  price_category   U10  7 20
+  text   6 2  "Serial number"
+  field  serial_number    S20  6 20
+  text   7 2  "Component"
+  field  component_number U10  7 20
+  text   8 2  "Price category"
+  field  price_category   U10  8 20
 end
 
 # Equipment covered under a user and coverage group: its dates, terms,
@@ -1215,4 +1217,29 @@ form first_reading title="First meter reading"
   field  reading           S14  5 18
   text   6 2  "Reading date"
   field  reading_date      D8   6 18
+end
+
+# The number of a new system entered from the system search: only the
+# next number of the series is taken.
+form enter_system_number title="New system"
+  text   2 2  "System number"
+  field  system_number    -S10 2 20
+end
+
+# The systems and components covered for a user and coverage group, from
+# the attach screen.
+form explode_covd_system title="Covered systems"
+  text   1 2  "System"
+  text   1 14 "Component"
+  text   1 26 "Cov"
+  text   1 30 "Description"
+  text   1 66 "Category"
+  field  system_number        -S10 2 2  array=16
+  field  component_number     -S10 2 14 array=16
+  field  covered              -S1  2 26 array=16
+  field  description          -S34 2 30 array=16
+  field  price_category       -S10 2 66 array=16
+  text   19 2 "Page"
+  field  page_number          -S5  19 7
+  field  more_to_come         -S20 19 14
 end

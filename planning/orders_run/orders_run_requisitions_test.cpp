@@ -1,0 +1,477 @@
+// Requisition lines raised by the MRP orders run on a temporary company:
+// the direct raise from the stock roll and the batch, the status screen,
+// the schedule a recommendation is bought under, and what a refusal or a
+// failed line leaves behind.
+#include "planning/orders_run/orders_run.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/screens/testing/common_test_support.h"
+#include "platform/base/dates.h"
+#include "platform/base/strings.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
+#include "platform/print/runlog.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/common_browses.h"
+#include "tables/planning.h"
+#include "tables/purchase_contracts.h"
+#include "tables/purchase_users.h"
+#include "tables/requisition_headers.h"
+#include "tables/requisitions.h"
+#include "tables/schedule_dates.h"
+#include "tables/stock.h"
+
+namespace {
+
+using namespace common_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+constexpr const char* CLERK = "MRCLERK";
+
+void product(const char* name, const char* buyer = "") {
+    stock_row s{};
+    std::memcpy(s.warehouse, "01", 2);
+    field_set(s.product, name);
+    field_set(s.description, name);
+    field_set(s.number_of_dp, "0");
+    field_set(s.unit_code, "EACH");
+    field_set(s.buyer, buyer);
+    put_row("st/stock.m", s);
+}
+
+void supplier(const char* code) {
+    plsupp_row s{};
+    field_set(s.supplier, code);
+    field_set(s.name, code);
+    put_row("pl/plsupp.m", s);
+}
+
+void clerk(double limit) {
+    pouser_row u{};
+    field_set(u.user_id, CLERK);
+    field_set(u.users_name, "MRP clerk");
+    u.authorise_limit = limit;
+    put_row("po/pouser.m", u);
+}
+
+mrmrpr_row recommendation(const char* product, const char* tag, const char* order, const char* schedule = "",
+                          double qty = 10) {
+    mrmrpr_row m{};
+    m.rec_type = 'P';
+    std::memcpy(m.warehouse, "01", 2);
+    std::snprintf(m.product, sizeof m.product + 1, "%-20.20s", product);
+    std::memcpy(m.key_rest, "      ", 6);
+    std::memcpy(m.tag_number, tag, 6);
+    m.key_end = ' ';
+    std::snprintf(m.supplier, sizeof m.supplier + 1, "%-8.8s", "SUPA");
+    std::snprintf(m.existing_order, sizeof m.existing_order + 1, "%-10.10s", order);
+    m.action = 'N';
+    m.rec_date = static_cast<int32_t>(today() + 20);
+    std::memcpy(m.order_warehouse, "01", 2);
+    m.quantity = qty;
+    m.order_qty = qty;
+    m.base_price = 4.5;
+    m.reference_price = 4.5;
+    m.status_wanted = ' ';
+    std::memset(m.works_ref, ' ', sizeof m.works_ref);
+    char s[12];
+    std::snprintf(s, sizeof s, "%-10.10s", schedule);
+    std::memcpy(m.schedule_number, s, 10);
+    return m;
+}
+
+// A schedule of supplier SUPA with one line for the lamps.
+void schedule(const char* number, long expiry, double limit_per_order, double maximum, double used) {
+    posched_row h{};
+    field_set(h.schedule, number);
+    h.kind = 'S';
+    h.suspended = 'N';
+    field_set(h.supplier_code, "SUPA");
+    h.expiry_date = static_cast<int32_t>(expiry);
+    put_row("po/posched.m", h);
+    poschedd_row d{};
+    char key[12];
+    std::snprintf(key, sizeof key, "%-10.10s", number);
+    std::memcpy(d.contract, key, 10);
+    std::memcpy(d.schedule_date, "000000", 6);
+    field_set(d.line_number, "0001");
+    field_set(d.line_type, "P");
+    std::memcpy(d.warehouse, "01", 2);
+    field_set(d.product, "LAMP");
+    d.max_qty_action = limit_per_order;
+    d.max_qty = maximum;
+    d.quantity = used;
+    d.price = -1;
+    put_row("po/poschedd.m", d);
+}
+
+poreq_row requisition_on_file(const char* number, char status, double total = 0) {
+    poreq_row h{};
+    h.current_status = status;
+    field_set(h.requisition_number, number);
+    field_set(h.supplier_code, "SUPA");
+    field_set(h.required_date, datconv(today() + 40));
+    h.currency_rate = 1;
+    h.total_cost = total;
+    put_row("po/poreq.m", h);
+    return h;
+}
+
+template <class Row>
+bool read_row(const char* path, const std::string& key, Row& row) {
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", key.c_str());
+    return h.get() >= 0 && dbi_read(h.get(), DBI_EQUAL, k, 1, 0, &row, sizeof row) >= 0;
+}
+
+std::string key_of(const mrmrpr_row& m) { return std::string(reinterpret_cast<const char*>(&m), 35); }
+
+std::string notes() { return (company->root() / "notes.txt").string(); }
+void note(const std::string& s) {
+    std::FILE* f = std::fopen(notes().c_str(), "a");
+    std::fprintf(f, "%s\n", s.c_str());
+    std::fclose(f);
+}
+
+int raise_direct(const mrmrpr_row& m, char* reply) {
+    char path[512] = {};
+    buildpath(path, "MRFILESDD", "mrmrpr.m");
+    int h = -1;
+    AOpen(path, nullptr, 0, &h, 1, 0);
+    mrmrpr_row r{};
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", key_of(m).c_str());
+    if (ARead(h, DBI_EQUAL, k, 1, 1, &r, sizeof r) < 0) return -1;
+    return mr_orders_run("C", &r, h, reply);
+}
+
+// The batch: requisitions only, at the status typed.
+std::string batch_keys(const char* status) {
+    return std::string("=n\nTAB\n=r\nF9\n=") + status + "\nF9\nENTER\nF1\n";
+}
+
+class OrdersRunRequisitions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* t : {"st/stock.m", "po/poreq.m", "po/poreqd.m", "po/posched.m", "po/poschedd.m",
+                              "po/poschedb.m", "po/pouser.m", "mr/mrmrpr.m", "pl/plsupp.m"})
+            clear_table(t);
+        std::remove(notes().c_str());
+        setenv("VESTRA_USER", CLERK, 1);
+        for (const char* k : {"PO_INSTAL", "PL_INSTAL", "MR_INSTAL", "POREQS"}) set_key(k, "YES");
+        set_key("MRREQSTAT", "1");
+        set_key("POJUMPAUTH", "0");
+        set_key("POLASTREQ", "000010");
+        for (const char* k : {"POBUYAUTH", "MRORDSTAT", "MRLOCK", "POMULTUNIT", "POREQFMT"}) set_key(k, nullptr);
+        product("LAMP", "BUYER1");
+        supplier("SUPA");
+        clerk(1000);
+    }
+    void TearDown() override {
+        unsetenv("VESTRA_USER");
+        for (const char* k : {"POREQS", "MRREQSTAT", "POJUMPAUTH", "POLASTREQ"}) set_key(k, nullptr);
+    }
+};
+
+// From the stock roll: a new requisition numbered from POLASTREQ with the
+// MRP flags, line 0001 of the recommendation's quantity and price, its
+// date required the line's, and the recommendation gone.
+TEST_F(OrdersRunRequisitions, ADirectRaiseCreatesTheRequisition) {
+    set_key("POBUYAUTH", "AUTO");
+    const mrmrpr_row m = recommendation("LAMP", "000001", "");
+    put_row("mr/mrmrpr.m", m);
+    const child_result r = in_child(
+        [&] {
+            char reply[16] = {};
+            const int result = raise_direct(m, reply);
+            note("RESULT " + std::to_string(result) + " [" + reply + "]");
+            mr_order_message(result, reply);
+        },
+        "=r\nF9\n=1\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM inst_status_entry"), std::string::npos) << r.transcript;
+    EXPECT_NE(slurp(notes()).find("RESULT 2 [Q000011    ]"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP pq_created"), std::string::npos) << r.transcript;
+    poreq_row h{};
+    ASSERT_TRUE(read_row("po/poreq.m", "000011    ", h)) << r.transcript;
+    EXPECT_EQ(h.current_status, '1');
+    EXPECT_EQ(h.mrp_flag[0], 'Y');
+    EXPECT_EQ(h.mrp_firm_planned[0], 'N');
+    EXPECT_EQ(std::string(rtrim(field_text(h.supplier_code))), "SUPA");
+    EXPECT_EQ(std::string(rtrim(field_text(h.requisitioner, 8))), CLERK);
+    EXPECT_EQ(std::string(rtrim(field_text(h.required_date))), datconv(today() + 20));
+    EXPECT_EQ(std::string(rtrim(field_text(h.buyer_id))), "BUYER1");
+    EXPECT_DOUBLE_EQ(h.total_cost, 45);
+    poreqd_row l{};
+    ASSERT_TRUE(read_row("po/poreqd.m", "000011    0001", l));
+    EXPECT_EQ(l.line_type[0], 'P');
+    EXPECT_EQ(std::string(rtrim(field_text(l.product_code))), "LAMP");
+    EXPECT_DOUBLE_EQ(l.quantity, 10);
+    EXPECT_DOUBLE_EQ(l.stock_quantity, 10);
+    EXPECT_EQ(std::string(rtrim(field_text(l.unit_code))), "EACH");
+    EXPECT_DOUBLE_EQ(l.net_unit_cost, 4.5);
+    EXPECT_DOUBLE_EQ(l.total_cost, 45);
+    mrmrpr_row gone{};
+    EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(m), gone));
+    EXPECT_EQ(key_value("POLASTREQ").substr(0, 6), "000011");
+}
+
+// A recommendation bought under a schedule is held against the schedule
+// line's limits and the schedule's expiry; a refusal leaves the
+// recommendation, no requisition and the number unused, a raise adds the
+// line to what the schedule line has had.
+TEST_F(OrdersRunRequisitions, TheScheduleHoldsTheLine) {
+    const long rec_day = today() + 20;
+    const struct {
+        double qty, limit, maximum, used;
+        long expiry;
+        const char* refusal;  // null: raised
+        const char* rejected; // the count: a line refused is logged, not counted
+    } cases[] = {
+        {120, 100, 0, 0, 0, "The quantity is over the schedule line's limit per order", "   0"},
+        {60, 0, 500, 450, 0, "The quantity would pass the schedule line's maximum", "   0"},
+        {10, 0, 0, 0, rec_day - 1, "schedule SCH1 has expired", "   1"},
+        {50, 100, 500, 450, 0, nullptr, "   0"},
+        {10, 0, 0, 0, rec_day, nullptr, "   0"},
+    };
+    for (const auto& c : cases) {
+        for (const char* t : {"po/poreq.m", "po/poreqd.m", "po/posched.m", "po/poschedd.m", "mr/mrmrpr.m"})
+            clear_table(t);
+        set_key("POLASTREQ", "000010");
+        schedule("SCH1", c.expiry, c.limit, c.maximum, c.used);
+        const mrmrpr_row m = recommendation("LAMP", "000002", "", "SCH1", c.qty);
+        put_row("mr/mrmrpr.m", m);
+        std::remove(runlog_path().c_str());
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+        const std::string log = slurp(runlog_path());
+        poreq_row h{};
+        mrmrpr_row left{};
+        poschedd_row d{};
+        ASSERT_TRUE(read_row("po/poschedd.m", "SCH1      0000000001", d));
+        if (c.refusal) {
+            EXPECT_NE(log.find(c.refusal), std::string::npos) << c.qty << log;
+            EXPECT_TRUE(read_row("mr/mrmrpr.m", key_of(m), left)) << c.qty;
+            EXPECT_FALSE(read_row("po/poreq.m", "000011    ", h)) << c.qty;
+            EXPECT_EQ(key_value("POLASTREQ").substr(0, 6), "000010") << c.qty;
+            EXPECT_NE(r.transcript.find(std::string("invalid_pq = \"") + c.rejected), std::string::npos)
+                << r.transcript;
+            EXPECT_DOUBLE_EQ(d.quantity, c.used);
+        } else {
+            EXPECT_TRUE(read_row("po/poreq.m", "000011    ", h)) << c.qty << log << r.transcript;
+            EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(m), left)) << c.qty;
+            EXPECT_NE(r.transcript.find("raised_pq = \"   1\""), std::string::npos) << r.transcript;
+            EXPECT_DOUBLE_EQ(d.quantity, c.used + c.qty);
+        }
+    }
+}
+
+// A schedule by dates: the schedule line of the latest date not after the
+// recommendation's, and the date line of that date or the latest before
+// it, whose value limits hold the line (a value failure is logged, the
+// line is not counted); the schedule's own value limits hold a schedule
+// without date lines.
+TEST_F(OrdersRunRequisitions, TheValueLimitsOfTheScheduleAndItsDateLines) {
+    const long line_day = today() + 5;
+    const struct {
+        char kind;
+        long date_line_day;  // 0: no date line
+        double action_limit, maximum, used;
+        const char* refusal;  // null: raised
+    } cases[] = {
+        {'B', line_day, 30, 0, 0, "The value is over the schedule's limit per order"},
+        {'B', line_day - 3, 0, 100, 60, "The value would pass the schedule's maximum"},
+        {'B', line_day + 1, 0, 0, 0, "schedule SCH2 has no date line for the date"},
+        {'B', line_day - 3, 0, 100, 50, nullptr},
+        {'S', 0, 40, 0, 0, "The value is over the schedule's limit per order"},
+        {'S', 0, 0, 100, 55, nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const char* t : {"po/poreq.m", "po/poreqd.m", "po/posched.m", "po/poschedd.m", "po/poschedb.m",
+                              "mr/mrmrpr.m"})
+            clear_table(t);
+        set_key("POLASTREQ", "000010");
+        posched_row h{};
+        field_set(h.schedule, "SCH2");
+        h.kind = c.kind;
+        h.suspended = 'N';
+        field_set(h.supplier_code, "SUPA");
+        if (c.kind != 'B') {
+            h.max_value_action = c.action_limit;
+            h.max_value = c.maximum;
+            h.value = c.used;
+        }
+        put_row("po/posched.m", h);
+        // Two lines of the lamps: the one dated after the recommendation
+        // is not the one it is bought under.
+        for (long day : {line_day, today() + 30}) {
+            poschedd_row d{};
+            char date[8];
+            std::snprintf(date, sizeof date, "%6.6ld", c.kind == 'B' ? day : 0L);
+            std::memcpy(d.contract, "SCH2      ", 10);
+            std::memcpy(d.schedule_date, date, 6);
+            field_set(d.line_number, day == line_day ? "0001" : "0002");
+            field_set(d.line_type, "P");
+            std::memcpy(d.warehouse, "01", 2);
+            field_set(d.product, "LAMP");
+            d.price = -1;
+            put_row("po/poschedd.m", d);
+        }
+        if (c.date_line_day != 0) {
+            poschedb_row b{};
+            std::memcpy(b.schedule, "SCH2      ", 10);
+            std::snprintf(b.date, sizeof b.date, "%6.6ld", c.date_line_day);
+            b.max_value_action = c.action_limit;
+            b.max_value = c.maximum;
+            b.value = c.used;
+            put_row("po/poschedb.m", b);
+        }
+        const mrmrpr_row m = recommendation("LAMP", "000012", "", "SCH2");
+        put_row("mr/mrmrpr.m", m);
+        std::remove(runlog_path().c_str());
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+        const std::string log = slurp(runlog_path());
+        poreqd_row l{};
+        if (c.refusal) {
+            EXPECT_NE(log.find(c.refusal), std::string::npos) << c.kind << c.action_limit << log;
+            EXPECT_FALSE(read_row("po/poreqd.m", "000011    0001", l));
+            continue;
+        }
+        ASSERT_TRUE(read_row("po/poreqd.m", "000011    0001", l)) << c.kind << log << r.transcript;
+        if (c.kind == 'B') {
+            // Bought under the line of its date: the line is due then.
+            EXPECT_EQ(l.date_required, line_day);
+            poschedb_row b{};
+            char key[24];
+            std::snprintf(key, sizeof key, "SCH2      %6.6ld", c.date_line_day);
+            ASSERT_TRUE(read_row("po/poschedb.m", key, b));
+            EXPECT_DOUBLE_EQ(b.value, c.used + 45);
+        } else {
+            posched_row after{};
+            ASSERT_TRUE(read_row("po/posched.m", "SCH2      ", after));
+            EXPECT_DOUBLE_EQ(after.value, c.used + 45);
+        }
+    }
+}
+
+// Recommendations naming a requisition: one completed is refused; lines
+// join an open one and its status comes down to the run's (never up);
+// one authorised at '3' whose total passes the user's limit drops to '2'.
+TEST_F(OrdersRunRequisitions, LinesJoinTheRequisitionNamed) {
+    const struct {
+        char status;
+        double total;
+        const char* run_status;
+        char after;   // 0: refused
+    } cases[] = {
+        {'5', 0, "1", 0},
+        {'3', 0, "1", '1'},
+        {'0', 0, "1", '0'},
+        {'3', 990, "3", '2'},
+        {'3', 900, "3", '3'},
+    };
+    for (const auto& c : cases) {
+        for (const char* t : {"po/poreq.m", "po/poreqd.m", "mr/mrmrpr.m"}) clear_table(t);
+        requisition_on_file("000005", c.status, c.total);
+        const mrmrpr_row a = recommendation("LAMP", "000003", "000005");
+        const mrmrpr_row b = recommendation("LAMP", "000004", "000005");
+        put_row("mr/mrmrpr.m", a);
+        put_row("mr/mrmrpr.m", b);
+        std::remove(runlog_path().c_str());
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys(c.run_status));
+        poreq_row h{};
+        ASSERT_TRUE(read_row("po/poreq.m", "000005    ", h));
+        poreqd_row l{};
+        if (c.after == 0) {
+            EXPECT_NE(slurp(runlog_path()).find("Requisition 000005 is completed"), std::string::npos)
+                << r.transcript;
+            EXPECT_FALSE(read_row("po/poreqd.m", "000005    0001", l));
+            continue;
+        }
+        EXPECT_EQ(h.current_status, c.after) << c.status << c.total << r.transcript;
+        EXPECT_TRUE(read_row("po/poreqd.m", "000005    0001", l));
+        EXPECT_TRUE(read_row("po/poreqd.m", "000005    0002", l));
+        EXPECT_DOUBLE_EQ(h.total_cost, c.total + 90);
+        // The date required comes forward to the lines'.
+        EXPECT_EQ(std::string(rtrim(field_text(h.required_date))), datconv(today() + 20));
+    }
+}
+
+// A new requisition whose line cannot be made (a product not on file)
+// leaves no header behind, and is logged without being counted.
+TEST_F(OrdersRunRequisitions, AFailedFirstLineLeavesNoHeader) {
+    put_row("mr/mrmrpr.m", recommendation("NOSUCH", "000006", ""));
+    std::remove(runlog_path().c_str());
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+    const std::string log = slurp(runlog_path());
+    EXPECT_NE(log.find("product 01NOSUCH is not on file"), std::string::npos) << log;
+    char path[512] = {};
+    buildpath(path, "POFILESDD", "poreq.m");
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    poreq_row any{};
+    char k[RECORD_KEY_MAX + 1] = {};
+    EXPECT_LT(dbi_read(h.get(), DBI_FIRST, k, 1, 0, &any, sizeof any), 0);
+    EXPECT_NE(r.transcript.find("raised_pq = \"   0\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("invalid_pq = \"   0\""), std::string::npos) << r.transcript;
+}
+
+// The status screen: POJUMPAUTH 3 takes 0 or 3 only; 4 asks no status and
+// raises at 0; a value that names no rule stops the run before it starts.
+TEST_F(OrdersRunRequisitions, TheStatusFollowsTheApprovalRule) {
+    const struct {
+        const char* rule;
+        const char* keys;
+        const char* shown;  // on the screen
+        char status;        // of the requisition raised, 0 none
+    } cases[] = {
+        {"3", "=n\nTAB\n=r\nF9\n=2\nF9\nENTER\n=3\nF9\nENTER\nF1\n", "POPUP invalid_status_3", '3'},
+        {"4", "=n\nTAB\n=r\nF9\nENTER\nF1\n", "FORM results2", '0'},
+        {"9", "ENTER\n", "POPUP invalid_POJUMPAUTH", 0},
+    };
+    for (const auto& c : cases) {
+        for (const char* t : {"po/poreq.m", "po/poreqd.m", "mr/mrmrpr.m"}) clear_table(t);
+        set_key("POLASTREQ", "000010");
+        set_key("POJUMPAUTH", c.rule);
+        put_row("mr/mrmrpr.m", recommendation("LAMP", "000007", ""));
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, c.keys);
+        EXPECT_NE(r.transcript.find(c.shown), std::string::npos) << c.rule << r.transcript;
+        poreq_row h{};
+        if (c.status == 0) {
+            EXPECT_NE(r.status, 0) << c.rule;
+            EXPECT_FALSE(read_row("po/poreq.m", "000011    ", h));
+        } else {
+            ASSERT_TRUE(read_row("po/poreq.m", "000011    ", h)) << c.rule << r.transcript;
+            EXPECT_EQ(h.current_status, c.status) << c.rule;
+        }
+    }
+}
+
+// Where requisitions are numbered by hand the clerk types the number; one
+// on file is refused.
+TEST_F(OrdersRunRequisitions, NumbersTypedByHand) {
+    set_key("POLASTREQ", "");
+    requisition_on_file("000005", '1');
+    const mrmrpr_row m = recommendation("LAMP", "000008", "");
+    put_row("mr/mrmrpr.m", m);
+    const child_result r = in_child(
+        [&] {
+            char reply[16] = {};
+            note("RESULT " + std::to_string(raise_direct(m, reply)) + " [" + reply + "]");
+        },
+        "=r\nF9\nF9\n=000005\nF9\nENTER\n=HAND01\nF9\n");
+    EXPECT_NE(r.transcript.find("POPUP requisition_used"), std::string::npos) << r.transcript;
+    EXPECT_NE(slurp(notes()).find("RESULT 2 [QHAND01    ]"), std::string::npos) << r.transcript;
+    poreqd_row l{};
+    EXPECT_TRUE(read_row("po/poreqd.m", "HAND01    0001", l));
+
+}
+
+}  // namespace

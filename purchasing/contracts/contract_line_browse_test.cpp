@@ -1,0 +1,146 @@
+// The contract lines offered to a new purchase order line, under the
+// script driver.
+#include "purchasing/contracts/contract_line_browse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/purchasing/contracts/contract_test_rows.h"
+#include "platform/screen/appctx.h"
+
+namespace {
+
+using namespace common_test;
+using namespace contract_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ContractLineBrowse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_projects({"DA0534"});
+        see_projects();
+        clear_contracts();
+        put_header("K1", 0, 0);
+        put_header("K2", 0, 0);
+        // Line 1 on hold, line 2 ended the day before, line 3 open; K2's
+        // line of the same product is another contract's.
+        put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200, 'Y'});
+        put_line("K1", {2, 'P', "P1", 10, 3, 0, 0, 'N', 100, 149});
+        put_line("K1", {3, 'P', "P1", 10, 4, 0, 0, 'N', 100, 200});
+        put_line("K1", {4, 'P', "P2", 10, 4, 0, 0, 'N', 100, 200});
+        put_line("K2", {1, 'P', "P1", 10, 5, 0, 0, 'N', 100, 200});
+    }
+};
+
+TEST_F(ContractLineBrowse, OpenLinesOfTheProductOnTheContractAndOnlyThoseMayBeChosen) {
+    const child_result r = in_child(
+        [] {
+            setapp("po", "po_entry", 4);
+            contract_mode_set(true);
+            contract_header h{};
+            contract_header_terms ht{};
+            contract_line l{};
+            contract_line_terms lt{};
+            char key[23];
+            std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+            ASSERT_TRUE(contract_line_browse(h, ht, l, lt, key, "K1", 150));
+            EXPECT_EQ(std::string(l.line_number, 4), "0003");
+            EXPECT_DOUBLE_EQ(l.price, 4);
+            EXPECT_FALSE(contract_line_browse(h, ht, l, lt, key, "K1", 150));
+            EXPECT_EQ(std::string(l.line_number, 4), std::string(4, '\0')) << "F1 clears the choice";
+        },
+        // The line on hold is refused with the browse open again; the
+        // next row is line 3; then F1.
+        "F9\nENTER\nDOWN\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "HOLD")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP contract_line_status (\"K1\", \"0001\")")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "0002")) << "a line that ended the day before is not offered\n" << r.transcript;
+}
+
+TEST_F(ContractLineBrowse, UnderPOCONCURSTheLineUsedUpSoonestComesFirst) {
+    clear_contracts();
+    put_header("K1", 0, 0);
+    // Consumption days: line 1 at 51 (half of 1-101 ordered), line 2 at 20.
+    put_line("K1", {1, 'P', "P1", 100, 2, 0, 50, 'N', 1, 101});
+    put_line("K1", {2, 'P', "P1", 10, 3, 0, 0, 'N', 20, 60});
+    struct {
+        const char* setting;
+        const char* chosen;
+    } cases[] = {{nullptr, "0001"}, {"YES", "0002"}};
+    for (const auto& c : cases) {
+        set_key("POCONCURS", c.setting);
+        const std::string want = c.chosen;
+        const child_result r = in_child(
+            [want] {
+                setapp("po", "po_entry", 4);
+                contract_header h{};
+                contract_header_terms ht{};
+                contract_line l{};
+                contract_line_terms lt{};
+                char key[23];
+                std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+                ASSERT_TRUE(contract_line_browse(h, ht, l, lt, key, "K1", 50));
+                EXPECT_EQ(std::string(l.line_number, 4), want);
+            },
+            "F9\n");
+        EXPECT_EQ(r.status, 0) << (c.setting ? c.setting : "unset") << r.transcript;
+    }
+    set_key("POCONCURS", nullptr);
+}
+
+TEST(ContractDisplay, TheRangesAreCheckedEndAgainstStart) {
+    struct {
+        const char* name;
+        contract_display_selection sel;
+        const char* field;
+    } cases[] = {
+        {"all open", {}, ""},
+        {"dates backwards", {false, "", "", "", "", "", "", 200, 100}, "date_start"},
+        {"no end date", {false, "", "", "", "", "", "", 200, 0}, ""},
+        {"products backwards", {false, "", "", "P9", "P1", "", "", 0, 0}, "product_end"},
+        {"suppliers backwards", {false, "", "", "", "", "S9", "S1", 0, 0}, "supplier_end"},
+    };
+    for (const auto& c : cases) {
+        std::string field = "?";
+        EXPECT_EQ(contract_display_check(c.sel, field), *c.field ? "invalid_range" : "") << c.name;
+        EXPECT_EQ(field, c.field) << c.name;
+    }
+}
+
+// A range bound with a quote selects exactly the rows it names, on either
+// back end.
+TEST_F(ContractLineBrowse, TheDisplayShowsTheLinesOfTheSelection) {
+    clear_contracts();
+    put_header("Q1", 0, 0);
+    put_header("Q2", 0, 0);
+    for (const auto& [number, supplier] : {std::pair{"Q1", "O'NEIL"}, std::pair{"Q2", "ONEIL"}}) {
+        contract_header h{};
+        contract_header_terms t{};
+        contract_header_read(3, number, 0, h, t);
+        field_set(h.supplier_code, supplier);
+        contract_header_rewrite(3, h, t);
+    }
+    put_line("Q1", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200});
+    put_line("Q1", {2, 'S', "SV1", 10, 2, 0, 0, 'N', 100, 200});
+    put_line("Q2", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200});
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "contract_display", 10);
+            contract_display();
+        },
+        // Products of supplier O'NEIL, then the same range backwards.
+        "TAB\nTAB\nTAB\nTAB\n=O'NEIL\nTAB\n=O'NEIL\nF9\nF1\n"
+        "TAB\nTAB\nTAB\nTAB\n=P\nTAB\n=O\nF9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Q1")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "Q2")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "SV1")) << "services are not products\n" << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP invalid_range")) << r.transcript;
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The line list of contracts under the script driver: paging, the keys
+// that are refused in a mode, lines typed on a row, the detail's checks.
+#include "purchasing/contracts/contract_line_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/purchasing/contracts/contract_test_rows.h"
+#include "platform/screen/appctx.h"
+#include "records/access/record_access.h"
+#include "tables/stock.h"
+
+namespace {
+
+using namespace common_test;
+using namespace contract_test;
+
+TempCompanyEnvironment* const company = temp_company();
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> numbers_of(const char* contract) {
+    std::vector<std::string> out;
+    const int h = FileOpen(POSCHEDD_FILE, 3);
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%-10.10s", contract);
+    const std::string want(key, 10);
+    contract_line row{};
+    int s = ARead(h, DBI_EQUAL, key, 1, 0, &row, sizeof row);
+    if (s == MISSING) s = ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row);
+    for (; s >= 0 && std::memcmp(row.contract, want.data(), 10) == 0; s = ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
+        out.push_back(std::string(row.line_number, 4) + std::string(1, row.line_type[0]));
+    return out;
+}
+
+struct list_run {
+    bool enquiry = false;
+    bool amend = false;
+    char complete = 'N';
+};
+
+// The list of contract K1 under the script; the transcript.
+child_result run_list(const std::string& script, const list_run& how = {}) {
+    return in_child(
+        [how] {
+            setapp("pq", "schedule_entry", 10);
+            contract_mode_set(true);
+            contract_decimals_set(2, 2);
+            contract_header h{};
+            contract_header_terms t{};
+            ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+            t.complete[0] = how.complete;
+            contract_lines_entry("contract_lines", "contract_lines_2", h, how.enquiry, how.amend, "clerk", t);
+        },
+        script);
+}
+
+class ContractLineList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_projects({"DA0534"});
+        see_projects();
+        clear_contracts();
+        set_key("NL_INSTAL", "N");
+        put_header("K1", 0, 0);
+    }
+};
+
+TEST_F(ContractLineList, TheNextKeyPagesOnAndThenGoesToTheFirstFreeRow) {
+    for (int i = 1; i <= 12; ++i) put_line("K1", {i, 'P', ("P" + std::to_string(i)).c_str(), 10, 2});
+    // F6 on the full first page shows lines 11 and 12; F6 again puts the
+    // cursor on row 3, where a comment becomes line 13.
+    const child_result r = run_list("F6\nF6\n=d\nF9\n=Call before delivery\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "\"11\"")) << r.transcript;
+    const std::vector<std::string> lines = numbers_of("K1");
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines.back(), "0013C");
+}
+
+TEST_F(ContractLineList, RefusalsOfTheListByMode) {
+    put_line("K1", {1, 'P', "P1", 10, 2});
+    put_line("K1", {2, 'P', "P2", 10, 2, 0, 4});
+    struct {
+        const char* name;
+        list_run how;
+        const char* script;
+        const char* popup;
+    } cases[] = {
+        {"delete in amend mode", {false, true}, "F5\nENTER\nF1\n", "POPUP cannot_delete_mode"},
+        {"delete in enquiry", {true, false}, "F5\nENTER\nF1\n", "POPUP cannot_delete_mode"},
+        {"delete of an ordered line", {}, "F11\nF5\nENTER\nF1\n", "POPUP cannot_delete_act"},
+        {"another product on a line", {}, "TAB\n=P9\nF9\nENTER\nF1\n", "POPUP invalid_amend"},
+        {"a product added to a complete contract", {false, false, 'Y'}, "F6\n=01\nTAB\n=P7\nF9\nENTER\nF1\n",
+         "POPUP no_add_complete"},
+    };
+    for (const auto& c : cases) {
+        const child_result r = run_list(c.script, c.how);
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        EXPECT_TRUE(has(r.transcript, c.popup)) << c.name << "\n" << r.transcript;
+        EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P", "0002P"})) << c.name;
+    }
+}
+
+TEST_F(ContractLineList, AnEnquiryWithoutLinesSaysSoAndEnds) {
+    const child_result r = run_list("ENTER\n", {true, false});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP no_schedule_lines")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+}
+
+TEST_F(ContractLineList, ACompleteContractStillTakesAComment) {
+    put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'Y'});
+    const child_result r = run_list("F6\n=d\nF9\n=Closed for stocktaking\nF9\nF1\n", {false, false, 'Y'});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P", "0002C"}));
+}
+
+TEST_F(ContractLineList, DeletingALineRenumbersTheRest) {
+    for (int i = 1; i <= 3; ++i) put_line("K1", {i, 'P', ("P" + std::to_string(i)).c_str(), 10, 2});
+    const child_result r = run_list("F5\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P", "0002P"}));
+}
+
+TEST_F(ContractLineList, DeletingTheLastOpenLineCompletesTheContract) {
+    put_line("K1", {1, 'P', "P1", 10, 2, 0, 10, 'Y'});
+    put_line("K1", {2, 'P', "P2", 10, 2});
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "schedule_entry", 10);
+            contract_mode_set(true);
+            contract_header h{};
+            contract_header_terms t{};
+            ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+            EXPECT_EQ(contract_lines_entry("contract_lines", "contract_lines_2", h, false, false, "clerk", t), 1);
+            EXPECT_EQ(t.complete[0], 'Y');
+        },
+        "F11\nF5\nF9\nF1\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP contract_complete (\"K1\")")) << r.transcript;
+    EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P"}));
+}
+
+TEST_F(ContractLineList, TheLinesOfABlanketScheduleDateStandUnderThatDate) {
+    put_header("B1", 0, 0);
+    {
+        contract_header h{};
+        contract_header_terms t{};
+        contract_header_read(3, "B1", 0, h, t);
+        h.kind = 'B';
+        contract_header_rewrite(3, h, t);
+    }
+    clear_table("st/stock.m");
+    stock_row stock{};
+    std::snprintf(reinterpret_cast<char*>(&stock), 23, "%s%s", "01", "P1");
+    field_set(stock.description, "Widget");
+    put_row("st/stock.m", stock);
+    const child_result r = in_child(
+        [] {
+            // The date-line screen's own application is current.
+            setapp("pq", "schedule_dates", 10);
+            contract_mode_set(false);
+            contract_header h{};
+            contract_header_terms t{};
+            ASSERT_GE(contract_header_read(3, "B1", 0, h, t), 0);
+            EXPECT_EQ(contract_date_lines_entry("sched_lines", h, false, "123456", "clerk", t), 1);
+        },
+        "=01\nTAB\n=P1\nF9\nTAB\n=5\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP open_failed")) << r.transcript;
+    const int h = FileOpen(POSCHEDD_FILE, 3);
+    char key[RECORD_KEY_MAX + 1] = "B1        1234560001";
+    contract_line line{};
+    ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(line.product))), "P1");
+    EXPECT_DOUBLE_EQ(line.max_qty, 5);
+}
+
+}  // namespace
