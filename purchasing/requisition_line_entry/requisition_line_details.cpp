@@ -28,6 +28,7 @@
 #include "purchasing/requisition_line_entry/requisition_line_entry.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
+#include "common/tax/brazil_taxes/requisition_tax_lines.h"
 #include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
@@ -416,11 +417,21 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     const std::string account_before = account;
     putfield("product_entry", "line_number", text(line.line_number, 4));
     putfield("product_entry", "product_code", std::string(line.warehouse, 2) + " " + product);
+    const int currency_decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
     if (shown_only) {
         putfield("product_entry", "*", "");
         fkeys(fmsg("list_19"));
         allowkey({1, 9, 0});
         getkey();
+        if (legal) {
+            // The line's Brazilian taxes, as they were worked out.
+            openform("legal_paper");
+            poreq_lp_taxes_show(x, currency_decimals, line);
+            fkeys(fmsg("press_label", fmsg("label_9")));
+            allowkey({1, 9, 0});
+            getkey();
+            closform("legal_paper");
+        }
         allowkey({0});
         closform("product_entry");
         useform(form);
@@ -513,7 +524,12 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     useform(form);
     if (k != 9) return 0;
     poreq_rates_setup(header, header_ext);
-    poreq_line_recost(line, header.currency_rate, poreq_currency_decimals(header.pl_company, header.currency_code), 0);
+    poreq_line_recost(line, header.currency_rate, currency_decimals, 0);
+    // The IPI and ICMS go with the line (the tax rules tell when they
+    // cannot be found); the requisition's tax lines are made from them
+    // when line entry ends. The header's tax form names the operations.
+    if (legal && !text(header_ext.icms_tax_code, 3).empty() && !text(header_ext.ipi_tax_code, 3).empty())
+        poreq_line_lp_taxes(header_ext, x, line, currency_decimals, discount);
     // The header is rewritten with the line: it carries the new total.
     const double before = header.total_cost;
     if (total) header.total_cost = pellround(*total + poreq_line_value(line), s->local_decimals);

@@ -530,4 +530,23 @@ TEST_F(RequisitionLineEntry, AUseCodeMustMakeAnOperationCodeWithTheTransit) {
     set_key("LEGALPAPER", nullptr);
 }
 
+// A line shown past the buyer under legal papers shows its taxes after
+// its details.
+TEST_F(RequisitionLineEntry, AShownLineShowsItsTaxesUnderLegalPapers) {
+    set_key("LEGALPAPER", "INVOICE");
+    put_line(1, 'P', "01", "LAMP", "Lamp", 5);
+    poreqdlp_row lp{};
+    std::snprintf(lp.base_key, sizeof lp.base_key, "%s", key(1).c_str());
+    lp.ipi_amount = 12.5;
+    lp.icms_amount = 7.25;
+    put_row(path_of(257, "poreqdlp.m").c_str(), lp);
+    const child_result r = in_child([] { entry_at('2'); }, "ENTER\nF9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t taxes = r.transcript.find("FORM legal_paper");
+    ASSERT_NE(taxes, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("12.5", taxes), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("7.25", taxes), std::string::npos) << r.transcript;
+    set_key("LEGALPAPER", nullptr);
+}
+
 }  // namespace

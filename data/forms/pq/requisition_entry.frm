@@ -303,3 +303,14 @@ form product_entry title="Line details"
   field  pa_proj_code     S20   21 15 optional label="Project"
   field  pa_exprev_code   S20   21 50 optional label="Expense"
 end
+
+# The Brazilian taxes of a requisition line.
+form legal_paper title="Taxes of the line"
+  field  value           -S20  1 24 label="Value"
+  field  ipi_rate        -S20  2 24 label="IPI rate"
+  field  ipi             -S20  3 24 label="IPI"
+  field  icms_rate       -S20  4 24 label="ICMS rate"
+  field  icms            -S20  5 24 label="ICMS"
+  field  icms_disc_rate  -S20  6 24 label="ICMS reduction rate"
+  field  icms_disc       -S20  7 24 label="ICMS reduction"
+end
