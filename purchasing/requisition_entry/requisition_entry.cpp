@@ -15,6 +15,9 @@
 #include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/requisition_approval/requisition_approval.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/currencies/rate_screen.h"
+#include "common/purchasing/requisitions/requisition_costing.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/ledgers/journals/user_activity.h"
@@ -569,17 +572,40 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                                   header.address_5};
                 for (int i = 0; i < 5; ++i) usefield(++f, "address", i + 1, field_ref(lines[i], 33), "S32");
             }
-            fkeys(fmsg(supplier_level ? "list_29" : "list_9"));
+            // Under kept rates (DA0659) F4 shows the requisition's rates, and
+            // where the supplier is entered lets them be typed.
+            const bool rates = using_da0659() && (supplier_level || !text(header.currency_code, 3).empty());
+            if (rates) fkeys(fmsg(supplier_level ? "list_29" : "list_9"), fmsg("F4_EMU_Rates"));
+            else fkeys(fmsg(supplier_level ? "list_29" : "list_9"));
             for (;;) {
                 if (supplier_level) {
-                    allowkey({1, 2, 9, 0});
+                    if (rates) allowkey({1, 2, 4, 9, 0});
+                    else allowkey({1, 2, 9, 0});
                     newget(1, 0);
                 } else {
-                    allowkey({9, 0});
+                    if (rates) allowkey({4, 9, 0});
+                    else allowkey({9, 0});
                     fnkey = getkey();
                 }
                 const int answered = fnkey;
                 allowkey({0});
+                if (answered == 4 && rates) {
+                    if (text(header.currency_code, 3).empty()) {
+                        fpopmsg("supplier_local");
+                        continue;
+                    }
+                    poreq_rates_setup(header, ext);
+                    rate_record record = curr_last_rate();
+                    if (curr_rate_screen(&record, supplier_level ? 1 : 0) == -1 && supplier_level) {
+                        ext.exrate1 = record.rate;
+                        std::memcpy(ext.exop1, record.op, sizeof ext.exop1);
+                        ext.exrate2 = record.cross_rate;
+                        std::memcpy(ext.exop2, record.cross_op, sizeof ext.exop2);
+                    }
+                    useform("supplier");
+                    poreq_supplier_show("supplier", header, ext);
+                    continue;
+                }
                 if (answered == 2 && supplier_level) {
                     choose_supplier();
                     poreq_supplier_show("supplier", header, ext);

@@ -609,4 +609,17 @@ TEST_F(RequisitionEntry, F2OnTheSupplierFieldTakesTheChosenSupplier) {
     EXPECT_NE(r.transcript.find("BROWSE"), std::string::npos) << r.transcript;
 }
 
+// Under kept rates F4 on the supplier page is offered; a requisition in
+// the local currency has no rate to show.
+TEST_F(RequisitionEntry, TheSupplierPageOffersRatesUnderKeptRates) {
+    put_header("R1", '0');
+    make_purchase_company();
+    install_projects({"DA0659"});
+    const child_result r = in_child([] { EXPECT_EQ(header_entry('0', 0, nullptr), 1); }, "F8\nF4\nENTER\nF9\nF1\n");
+    install_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("F4 Rates"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP supplier_local"), std::string::npos) << r.transcript;
+}
+
 }  // namespace
