@@ -282,7 +282,9 @@ TEST(DespatchEquipment, AContractWithoutTheCoverageGroupBuildsNothing) {
 // its covered row and the line's note of it, or leaves it out; running
 // the build again makes the rest and installs nothing twice.
 TEST(DespatchEquipment, ABuildKilledMidwayLeavesWholeSystemsAndTheNextBuildMakesTheRest) {
-    constexpr int UNITS = 150;
+    // Enough units that the build is still running when the first systems
+    // stand, even on a loaded machine.
+    constexpr int UNITS = 600;
     equipment_company co;
     co.order("E4", {{1, 'E', "T1", 'Y', UNITS}});
     const int pid = co.start_vestrad({"vstr_opdent", "N", "E4"}, "", "killed");

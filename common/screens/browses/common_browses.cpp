@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/orders/prices/price_lines.h"
 #include "common/stock/stock_access/stock_access.h"
@@ -336,6 +337,13 @@ int party_browse(const party_def& p, int handle, char* code, const char* title, 
     if ((!da0389 && sequence_arg == 0) || (da0389 && key_value == "SELECT" && mode != 99)) {
         seq = choose_sequence(p, seven);
         if (seq == 0) return 0;
+    }
+    // A caller that wants only the code passes no row: the browse reads
+    // into a row of its own.
+    std::vector<char> scratch;
+    if (!record) {
+        scratch.assign(static_cast<size_t>(p.row_length) + 1, '\0');
+        record = scratch.data();
     }
     char* r = static_cast<char*>(record);
     std::memset(r, 0, static_cast<size_t>(p.row_length));

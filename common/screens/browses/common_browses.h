@@ -72,7 +72,8 @@ int comment_browse(int handle, void* row);
 int cust_browse(int handle, char* code, const char* title, int sequence, int mode, const char* company, int open,
                 int ec, int selection, void* record);
 // Suppliers (rows of 919), as cust_browse with up to seven sequences; the
-// code is copied back on F9 also with a selection.
+// code is copied back on F9 also with a selection. record may be null for
+// a caller that wants only the code (also for cust_browse).
 int supp_browse_in(int handle, char* code, const char* title, int sequence, int mode, const char* company, int open,
                    int ec, void* record, int selection);
 int browse_generic(int handle, char* code, const char* title, int sequence, int mode, const char* company, int open,

@@ -184,6 +184,26 @@ TEST_F(CommonBrowses, SupplierSequenceSwitchesWithF8) {
     EXPECT_EQ(count_lines(run.transcript, "BROWSE"), 3) << run.transcript;
 }
 
+// A caller that wants only the supplier's code passes no row (the
+// requisition status change, the purchase order print's ranges): the
+// browse reads into a row of its own and hands the code back.
+TEST_F(CommonBrowses, ASupplierIsChosenWithoutARowOfTheCallers) {
+    put_rows("c1", "pl/plsupp.m", {party_row(919, "S001", "ACME", "Acme", {"1 Way"})});
+    const child_run run = in_child(
+        [] {
+            open_company("c1");
+            int h = dbi_open("pl/plsupp.m", 0, 0, 0);
+            char code[16] = "";
+            note("r", browse_generic(h, code, "", 1, 0, "", 0, 0, nullptr));
+            note("code", code);
+            dbi_close(h, 0);
+        },
+        "F9\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "r"), "1");
+    EXPECT_EQ(child_value(run.out, "code"), "S001");
+}
+
 TEST_F(CommonBrowses, VatRatesByTypeAndZero) {
     put_rows("c1", "ce/cevat.m",
              {vat_row("I0", "Input zero", 0, 'I'), vat_row("I1", "Input std", 20, 'I'),
