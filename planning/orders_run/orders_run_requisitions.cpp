@@ -365,7 +365,7 @@ int mr_pq_create_header(const mrmrpr_row& r, long order_date, poreq_row& head, p
     head.create_date = static_cast<int32_t>(order_date);
     head.amend_date = static_cast<int32_t>(today());
     if (using_da0569() && !run.pq_type.empty()) {
-        std::snprintf(ext.typenum, sizeof ext.typenum, "%-10.10s%s", run.pq_type.c_str(), number.c_str());
+        std::snprintf(ext.typenum, sizeof ext.typenum, "%-10.10s%-10.10s", run.pq_type.c_str(), number.c_str());
         std::snprintf(ext.type_description, sizeof ext.type_description, "%-40.40s",
                       run.pq_type_description.c_str());
     }

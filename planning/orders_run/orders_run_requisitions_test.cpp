@@ -17,10 +17,14 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "extensions/purchasing.h"
 #include "tables/common_browses.h"
+#include "tables/narrative.h"
 #include "tables/planning.h"
+#include "tables/purchase_orders.h"
 #include "tables/purchase_contracts.h"
 #include "tables/purchase_users.h"
 #include "tables/requisition_headers.h"
@@ -472,6 +476,76 @@ TEST_F(OrdersRunRequisitions, NumbersTypedByHand) {
     poreqd_row l{};
     EXPECT_TRUE(read_row("po/poreqd.m", "HAND01    0001", l));
 
+}
+
+// What a new requisition takes beyond its supplier: the clerk's department
+// in the analysis code PODEPTCODE names, the clerk's manager as the one to
+// act next when it is raised authorised, the order date (the release date
+// when the run says so), today as the day entered, the date required as a
+// day, the type of MRP requisitions with its description, and the default
+// account of each line coded against it.
+TEST_F(OrdersRunRequisitions, WhatANewRequisitionCarries) {
+    set_projects({"DA0569"});
+    clear_table("ce/cenacode.m");
+    clear_table("po/ponlcode.m");
+    cenacode_row type{};
+    std::memcpy(type.type, "061", 3);
+    field_set(type.code, "MRQ");
+    field_set(type.description, "Planned requisitions");
+    put_row("ce/cenacode.m", type);
+    set_key("PQTYPEMRP", "MRQ");
+    set_key("PODEPTCODE", "2");
+    set_key("NL_INSTAL", "YES");
+    set_key("PONLACC", "5000");
+    pouser_row u{};
+    field_set(u.user_id, CLERK);
+    field_set(u.users_name, "MRP clerk");
+    field_set(u.manager, "BOSS");
+    field_set(u.department, "STORES");
+    u.authorise_limit = 1000;
+    put_row("po/pouser.m", u);
+    const long release = today() + 3;
+    const struct {
+        const char* status;
+        const char* order_date;  // the run's answer
+        long order_day;
+        const char* authoriser;
+    } cases[] = {
+        {"1", "t", today(), ""},
+        {"2", "r", release, "BOSS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        for (const char* t : {"po/poreq.m", "po/poreqd.m", "po/ponlcode.m", "mr/mrmrpr.m"}) clear_table(t);
+        set_key("POLASTREQ", "000010");
+        mrmrpr_row m = recommendation("LAMP", "000020", "");
+        m.release_date = static_cast<int32_t>(release);
+        put_row("mr/mrmrpr.m", m);
+        const std::string keys = std::string("=n\nTAB\n=r\nTAB\nTAB\nTAB\n=") + c.order_date + "\nF9\n=" + c.status +
+                                 "\nF9\nENTER\nF1\n";
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, keys);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        poreq_row h{};
+        poreq_x x{};
+        char key[16] = "000011    ";
+        FXMarkColumns(70, -1);
+        ASSERT_TRUE(FileReadx(70, 1, -1, 'D', 1, key, 0, &h, &x, 0, sizeof h, sizeof x)) << r.transcript;
+        EXPECT_EQ(h.current_status, c.status[0]);
+        EXPECT_EQ(std::string(rtrim(field_text(h.analysis_code_2))), "STORES");
+        EXPECT_EQ(std::string(rtrim(field_text(h.analysis_code_1))), "");
+        EXPECT_EQ(std::string(rtrim(field_text(h.next_id))), c.authoriser);
+        EXPECT_EQ(h.create_date, c.order_day);
+        EXPECT_EQ(h.amend_date, today());
+        EXPECT_EQ(h.buyer_date, today() + 20);
+        EXPECT_EQ(std::string(x.typenum, 20), "MRQ       000011    ");
+        EXPECT_EQ(std::string(rtrim(field_text(x.type_description))), "Planned requisitions");
+        ponlcode_row coding{};
+        ASSERT_TRUE(read_row("po/ponlcode.m", "R000011    0001        000000", coding)) << r.transcript;
+        EXPECT_EQ(std::string(rtrim(field_text(coding.account))), "5000");
+        EXPECT_DOUBLE_EQ(coding.value, 45);
+    }
+    for (const char* k : {"PQTYPEMRP", "PODEPTCODE", "NL_INSTAL", "PONLACC"}) set_key(k, nullptr);
+    set_projects({});
 }
 
 }  // namespace
