@@ -11,8 +11,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"
+#include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -545,6 +547,62 @@ TEST_F(OrdersRunRequisitions, WhatANewRequisitionCarries) {
         EXPECT_DOUBLE_EQ(coding.value, 45);
     }
     for (const char* k : {"PQTYPEMRP", "PODEPTCODE", "NL_INSTAL", "PONLACC"}) set_key(k, nullptr);
+    set_projects({});
+}
+
+// Under two-leg rates a line joining a requisition in euros is costed at
+// the rates the requisition keeps, not at today's: kept at 2 (euros times
+// 2 give pounds) the line of 4.50 pounds costs 2.25 euros though the rate
+// table now says 1.16, at which a new requisition's line costs 3.88.
+TEST_F(OrdersRunRequisitions, ALineTakesTheRatesTheRequisitionKeeps) {
+    set_projects({"DA0659"});
+    currency_test::write_classic("t1");
+    set_key("BASECURR", "GBP");
+    set_key("PLCURRTYPE", "YR");
+    set_key("PLYEAR", "24");
+    set_key("PLPERIOD", "03");
+    plsupp_row sup{};
+    field_set(sup.supplier, "SUPE");
+    field_set(sup.name, "Euro supplier");
+    std::memcpy(reinterpret_cast<char*>(&sup) + 224, "EUR", 3);
+    put_row("pl/plsupp.m", sup);
+    const struct {
+        double kept;  // 0: a new requisition, at today's rate
+        double foreign_cost;
+    } cases[] = {{2, 2.25}, {0, 3.88}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        for (const char* t : {"po/poreq.m", "po/poreqd.m", "mr/mrmrpr.m"}) clear_table(t);
+        set_key("POLASTREQ", "000010");
+        std::string number;
+        if (c.kept != 0) {
+            number = "000500";
+            poreq_row h{};
+            poreq_x x{};
+            h.current_status = '1';
+            field_set(h.requisition_number, number.c_str());
+            field_set(h.supplier_code, "SUPE");
+            field_set(h.currency_code, "EUR");
+            field_set(h.pl_company, "t1");
+            h.create_date = static_cast<int32_t>(today());
+            h.currency_rate = 1;
+            x.exrate1 = c.kept;
+            field_set(x.exop1, "*");
+            FXMarkColumns(70, -1);
+            ASSERT_TRUE(FileWritex(70, 1, -1, &h, &x, 0, sizeof h, sizeof x));
+        }
+        mrmrpr_row m = recommendation("LAMP", "000021", number.c_str());
+        std::memcpy(m.supplier, "SUPE    ", 8);
+        put_row("mr/mrmrpr.m", m);
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        poreqd_row l{};
+        ASSERT_TRUE(read_row("po/poreqd.m", (c.kept != 0 ? "000500    " : "000011    ") + std::string("0001"), l))
+            << r.transcript << slurp(runlog_path());
+        EXPECT_NEAR(l.foreign_cost, c.foreign_cost, 0.005);
+        EXPECT_NEAR(l.net_unit_cost, 4.5, 0.005);
+    }
+    for (const char* k : {"BASECURR", "PLCURRTYPE", "PLYEAR", "PLPERIOD"}) set_key(k, nullptr);
     set_projects({});
 }
 
