@@ -556,6 +556,7 @@ TEST_F(OrdersRunRequisitions, WhatANewRequisitionCarries) {
 // table now says 1.16, at which a new requisition's line costs 3.88.
 TEST_F(OrdersRunRequisitions, ALineTakesTheRatesTheRequisitionKeeps) {
     set_projects({"DA0659"});
+    for (const char* t : {"ce/cencur.m", "ce/cencure.m", "ce/cerate.m"}) clear_table(t);
     currency_test::write_classic("t1");
     set_key("BASECURR", "GBP");
     set_key("PLCURRTYPE", "YR");
