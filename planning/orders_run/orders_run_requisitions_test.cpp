@@ -607,4 +607,26 @@ TEST_F(OrdersRunRequisitions, ALineTakesTheRatesTheRequisitionKeeps) {
     set_projects({});
 }
 
+// A line bought under a schedule line takes over that line's coding
+// rather than the default account.
+TEST_F(OrdersRunRequisitions, AScheduleLinesCodingGoesWithTheLine) {
+    set_key("NL_INSTAL", "YES");
+    set_key("PONLACC", "5000");
+    clear_table("po/ponlcode.m");
+    schedule("SCH1", 0, 0, 0, 0);
+    ponlcode_row from{};
+    std::snprintf(from.coding_key, sizeof from.coding_key, "S%-22.22s%06d", "SCH1      0000000001", 0);
+    field_set(from.account, "6100");
+    from.value = 100;
+    from.base_value = 100;
+    put_row("po/ponlcode.m", from);
+    put_row("mr/mrmrpr.m", recommendation("LAMP", "000022", "", "SCH1"));
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    ponlcode_row coding{};
+    ASSERT_TRUE(read_row("po/ponlcode.m", "R000011    0001        000000", coding)) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(coding.account))), "6100");
+    for (const char* k : {"NL_INSTAL", "PONLACC"}) set_key(k, nullptr);
+}
+
 }  // namespace
