@@ -607,7 +607,8 @@ int raise_one(mrmrpr_row& r, bool batch) {
     const bool differs = pellround(r.base_price - r.reference_price, run.value_decimals) != 0;
     poreqd_row line{};
     stock_row stock{};
-    const bool nominal = text_of(syskey_value("NL_INSTAL")) != "NO" && !text_of(syskey_value("NL_INSTAL")).empty();
+    const std::string ledger = text_of(syskey_value("NL_INSTAL"));
+    const bool nominal = !ledger.empty() && ledger != "NO";
     if (nominal) ponl_setup(text_of(field_text(head.pl_company)).c_str(), head.currency_rate);
     code = mr_pq_add_line(head, line, stock_key, r.order_qty, date, price, r.base_price, differs, stock, s, ext,
                           nominal);
