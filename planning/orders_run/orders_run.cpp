@@ -123,6 +123,7 @@ void check_settings() {
                 run.po_type_description = description;
             } else {
                 run.pq_type = type;
+                run.pq_type_description = description;
             }
         }
     }

@@ -37,7 +37,7 @@ struct mr_run {
     int bill_choice = 0, route_choice = 0;
     char bill_code[23] = {}, alt_bill_key[23] = {}, route_code[23] = {}, alt_route_key[23] = {};
     std::string po_type, po_type_description;  // POTYPEMRP under DA0569
-    std::string pq_type;                       // PQTYPEMRP under DA0569
+    std::string pq_type, pq_type_description;  // PQTYPEMRP under DA0569
     bool print_open = false;
     int spool = 0, spool_status = 0;
     int read = 0;  // recommendations read over all kinds

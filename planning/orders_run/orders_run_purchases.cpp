@@ -9,6 +9,7 @@
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/tax/ec_trade/ec_screens.h"
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/purchasing/contracts/contract_orders.h"
 #include "common/purchasing/contracts/contract_records.h"
@@ -121,6 +122,28 @@ double order_rate(const std::string& currency) {
     if (rate == 0) return 1.0;
     if (curr_rate_now.operator_ == '/') return rate;
     return pellround(1 / rate, 6);
+}
+
+// Under two-leg rates a new order keeps the day's rate record of the
+// supplier's currency into the base currency: both legs and their
+// operators. Nothing is kept when no rate is on file.
+void order_rate_legs(const std::string& currency, pohead_x& ext) {
+    if (trim(currency).empty()) return;
+    char year[32] = {}, type[32] = {}, base[32] = {}, period[32] = {};
+    {
+        dbi_handle sysdir;
+        AOpen("sysdir.m", nullptr, 0, sysdir.out(), 0, 0);
+        pl_currency_settings(sysdir.get(), year, type, base, period);
+    }
+    gettime();
+    if (curr_convert_by_type(text_of(base).c_str(), text_of(currency).c_str(), type, year, period, sysdate, "", 0,
+                             0) != 0)
+        return;
+    const rate_record& r = curr_last_rate();
+    ext.exrate1 = r.rate;
+    ext.exrate2 = r.cross_rate;
+    std::snprintf(ext.exop1, sizeof ext.exop1, "%.1s", r.op);
+    std::snprintf(ext.exop2, sizeof ext.exop2, "%.1s", r.cross_op);
 }
 
 // The run's own handles of the product and order header tables, opened by
@@ -266,6 +289,7 @@ bool ph_create(const mrmrpr_row& r, const std::string& number, order_state& o) {
     put(o.head.reference, std::string(r.works_ref, 10));
     put(o.head.currency_code, pl ? std::string(at(&o.supplier, 224), 3) : "");
     o.head.exchange_rate = pl ? order_rate(std::string(field_text(o.head.currency_code, 3))) : 0;
+    if (pl && using_da0659()) order_rate_legs(std::string(field_text(o.head.currency_code, 3)), o.ext);
     put(o.head.status, run.po_print_no ? "P" : "");
     put(o.head.hold, "");
     put(o.head.mrp_flag, "Y");
@@ -319,9 +343,18 @@ int ph_write(order_state& o) {
         std::snprintf(ext.del_terms, sizeof ext.del_terms, "%-10.10s",
                       text_of(field_text(o.contract->terms.delivery_terms)).c_str());
         if (!trim(field_text(o.head.currency_code)).empty()) {
-            const double rate = o.contract->terms.contract_rate;
+            const contract_header_terms& terms = o.contract->terms;
+            const double rate = terms.contract_rate;
             ext.rate_source[0] = rate == 0 ? '2' : '1';
-            if (rate != 0) o.head.exchange_rate = rate;
+            if (rate != 0 && using_da0659()) {
+                // Both legs as the contract keeps them, not the day's.
+                ext.exrate1 = terms.exrate1;
+                ext.exrate2 = terms.exrate2;
+                std::snprintf(ext.exop1, sizeof ext.exop1, "%.1s", terms.exop1);
+                std::snprintf(ext.exop2, sizeof ext.exop2, "%.1s", terms.exop2);
+            } else if (rate != 0) {
+                o.head.exchange_rate = rate;
+            }
         }
     }
     if (using_da0569()) {

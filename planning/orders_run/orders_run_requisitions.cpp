@@ -3,13 +3,16 @@
 // purchase schedule the recommendation is bought under (its line's
 // quantity limits, the value limits of its date line or of the schedule),
 // and the status the run's requisitions are raised at.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/vat/vat.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/contracts/contract_browses.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
@@ -317,8 +320,8 @@ bool number_by_hand(std::string& number) {
 int mr_pq_create_header(const mrmrpr_row& r, long order_date, poreq_row& head, poreq_x& ext, std::string& number) {
     mr_run& run = mr_run_state();
     const std::string user = user_id();
-    char user_row[200] = {};
-    if (pouser_read(user.c_str(), user_row) != 1) return -1;
+    pouser_row clerk{};
+    if (pouser_read(user.c_str(), &clerk) != 1) return -1;
     const std::string supplier = text_of(std::string(r.supplier, 8));
     char status = run.pq_status;
     if (status == '2' || status == '3') {
@@ -331,6 +334,10 @@ int mr_pq_create_header(const mrmrpr_row& r, long order_date, poreq_row& head, p
     } else if (status != '0' && status != '1') {
         status = '0';
     }
+    // A requisition raised authorised waits on the clerk's manager, at '2'
+    // as at '3'.
+    const std::string authoriser =
+        status == '2' || status == '3' ? text_of(field_text(clerk.manager, 8)) : std::string();
     if (number.empty()) {
         if (text_of(syskey_value("POLASTREQ")).empty()) {
             if (!number_by_hand(number)) return -2;
@@ -348,12 +355,19 @@ int mr_pq_create_header(const mrmrpr_row& r, long order_date, poreq_row& head, p
     put(head.mrp_flag, "Y");
     put(head.mrp_firm_planned, "N");
     put(head.required_date, "");
-    head.create_date = static_cast<int32_t>(today());
-    (void)order_date;  // the header keeps no order date of its own
+    head.buyer_date = 0;
+    put(head.next_id, authoriser);
+    const int dept = po_dept_mode();
+    char* departments[] = {head.analysis_code_1, head.analysis_code_2, head.analysis_code_3};
+    if (dept >= 0 && dept <= 2)
+        std::snprintf(departments[dept], sizeof head.analysis_code_1, "%-10.10s",
+                      text_of(field_text(clerk.department, 10)).c_str());
+    head.create_date = static_cast<int32_t>(order_date);
+    head.amend_date = static_cast<int32_t>(today());
     if (using_da0569() && !run.pq_type.empty()) {
-        char typenum[32];
-        std::snprintf(typenum, sizeof typenum, "%-10.10s%-10.10s", run.pq_type.c_str(), number.c_str());
-        std::memcpy(ext.typenum, typenum, 20);
+        std::snprintf(ext.typenum, sizeof ext.typenum, "%-10.10s%-10.10s", run.pq_type.c_str(), number.c_str());
+        std::snprintf(ext.type_description, sizeof ext.type_description, "%-40.40s",
+                      run.pq_type_description.c_str());
     }
     FXMarkColumns(POREQ_FILE, -1);
     if (FileRewritex(POREQ_FILE, SLOT, files.head, &head, &ext, nullptr, sizeof head, sizeof ext) < 0 ||
@@ -362,11 +376,41 @@ int mr_pq_create_header(const mrmrpr_row& r, long order_date, poreq_row& head, p
     return 0;
 }
 
+// The nominal coding of a requisition line just written: a schedule
+// line's coding carried over, else the line's default account. False when
+// it could not be written (errcode).
+bool mr_pq_line_coding(const poreq_row& head, const poreqd_row& line, const schedule_records& s) {
+    char key[PONL_LINE_KEY + 1];
+    std::snprintf(key, sizeof key, "%-10.10s%-4.4s", std::string(field_text(line.requisition_number, 10)).c_str(),
+                  std::string(field_text(line.line_number, 4)).c_str());
+    if (s.flags & SCHED_DETAIL) {
+        char from[PONL_LINE_KEY + 1];
+        std::snprintf(from, sizeof from, "%-10.10s%-6.6s%-4.4s", std::string(s.detail.contract, 10).c_str(),
+                      std::string(s.detail.schedule_date, 6).c_str(),
+                      std::string(field_text(s.detail.line_number, 4)).c_str());
+        return ponl_codes_copy('S', from, 'R', key) != 0;
+    }
+    char analysis[33] = {};
+    std::memcpy(analysis, line.analysis1, 11);
+    std::memcpy(analysis + 11, line.analysis2, 11);
+    std::memcpy(analysis + 22, line.analysis3, 11);
+    const std::string segment = text_of(field_text(head.nl_company));
+    char account[17] = "";
+    ponl_code_find(key, text_of(field_text(line.nl_category)).c_str(), analysis, segment.c_str(), account, 'R',
+                   nullptr, nullptr);
+    char vat[4];
+    std::snprintf(vat, sizeof vat, "%s", text_of(field_text(line.line_vat_code)).c_str());
+    const int decimals = poreq_currency_decimals(text_of(field_text(head.pl_company)).c_str(),
+                                                 text_of(field_text(head.currency_code)).c_str());
+    return ponl_enter_code(key, account, line.total_fcost, analysis, segment.c_str(), decimals, 1, 'R', 0, nullptr,
+                           nullptr, vat) != 0;
+}
+
 // One requisition line: 0 written (line and stock filled, the header's
 // total and date required following it), or -6 to -10.
 int mr_pq_add_line(poreq_row& head, poreqd_row& line, const std::string& stock_key, double quantity,
                    const std::string& date_text, double price, double base_price, bool differs, stock_row& stock,
-                   schedule_records& s) {
+                   schedule_records& s, const poreq_x& ext, bool nominal) {
     mr_run& run = mr_run_state();
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-22.22s", stock_key.c_str());
@@ -391,8 +435,10 @@ int mr_pq_add_line(poreq_row& head, poreqd_row& line, const std::string& stock_k
     line.inv_by_qty = 'Y';
     line.serial_number = stock.serial_numbered[0] == 'S' ? 'Y' : 'N';
     line.date_required = static_cast<int32_t>(datchk(date_text.c_str()));
-    const std::string header_date = text_of(field_text(head.required_date));
-    if (header_date.empty() || datchk(header_date.c_str()) > line.date_required) put(head.required_date, date_text);
+    if (head.buyer_date == 0 || head.buyer_date > line.date_required) {
+        head.buyer_date = line.date_required;
+        put(head.required_date, date_text);
+    }
     char vat[8] = {};
     vat_matrix_lookup(vat, text_of(field_text(head.vat_type)).c_str(), text_of(field_text(stock.vat_type)).c_str(),
                       "");
@@ -410,10 +456,26 @@ int mr_pq_add_line(poreq_row& head, poreqd_row& line, const std::string& stock_k
     line.weight = unit_qty_apply3(stock.weight, weight_dp.empty() ? 3 : std::atoi(weight_dp.c_str()), u.factor, u.op);
     const bool foreign = !text_of(field_text(head.currency_code)).empty();
     const double rate = head.currency_rate == 0 ? 1 : head.currency_rate;
+    // Under two-leg rates the requisition keeps the rates it was raised
+    // at: the line converts with those, at its own date, not today's.
+    rate_record kept{};
+    const bool kept_rates = using_da0659();
+    if (kept_rates) {
+        const std::string base = text_of(syskey_value("BASECURR"));
+        const std::string currency = foreign ? text_of(field_text(head.currency_code)) : base;
+        char day[16];
+        std::snprintf(day, sizeof day, "%ld", static_cast<long>(std::max<int32_t>(line.date_required, 1)));
+        curr_convert_with_rates(base.c_str(), currency.c_str(), ext.exrate1, ext.exop1, ext.exrate2, ext.exop2, day,
+                                text_of(field_text(head.pl_company)).c_str(), 0, 0);
+        kept = curr_last_rate();
+        po_line_set_requisition_rate(kept);
+    }
     double order_cost = price, base_cost = base_price;
     if ((s.flags & SCHED_DETAIL) && s.detail.price != -1) {
         order_cost = s.detail.price;
-        base_cost = foreign ? pellround(s.detail.price / rate, run.value_decimals) : s.detail.price;
+        if (!foreign) base_cost = s.detail.price;
+        else if (kept_rates) base_cost = pellround(curr_apply_rate(s.detail.price, &kept, 0), run.value_decimals);
+        else base_cost = pellround(s.detail.price / rate, run.value_decimals);
     }
     po_line_price(line, head, stock, run.value_decimals, u.purchase_dp, run.po_multi_unit, 0, u.unit, 'E', 'S', 0,
                   0, "", 0, 0, 'M', order_cost, base_cost, differs ? 1 : 0);
@@ -460,6 +522,7 @@ int mr_pq_add_line(poreq_row& head, poreqd_row& line, const std::string& stock_k
     if (FileWritex(POREQD_FILE, SLOT, files.lines, &line, &x, 0, sizeof line, sizeof x) == 0 || errcode < 0)
         return errcode < 0 ? errcode : DBI_ERROR;
     mr_progress_field("detail", "");
+    if (nominal && !mr_pq_line_coding(head, line, s)) return errcode < 0 ? errcode : DBI_ERROR;
     head.total_cost += line.total_cost;
     return 0;
 }
@@ -509,6 +572,11 @@ int raise_one(mrmrpr_row& r, bool batch) {
                 mr_reject("pq_wrong_supp", number, theirs);
                 return 0;
             }
+            // A requisition keyed by hand may carry its date required
+            // as text only.
+            const std::string required = text_of(field_text(head.required_date));
+            if (head.buyer_date == 0 && !required.empty())
+                head.buyer_date = static_cast<int32_t>(datchk(required.c_str()));
             existing = true;
         }
     }
@@ -539,7 +607,12 @@ int raise_one(mrmrpr_row& r, bool batch) {
     const bool differs = pellround(r.base_price - r.reference_price, run.value_decimals) != 0;
     poreqd_row line{};
     stock_row stock{};
-    code = mr_pq_add_line(head, line, stock_key, r.order_qty, date, price, r.base_price, differs, stock, s);
+    const std::string ledger = text_of(syskey_value("NL_INSTAL"));
+    const bool nominal = !ledger.empty() && ledger != "NO";
+    if (nominal) ponl_setup(text_of(field_text(head.pl_company)).c_str(), head.currency_rate);
+    code = mr_pq_add_line(head, line, stock_key, r.order_qty, date, price, r.base_price, differs, stock, s, ext,
+                          nominal);
+    if (nominal) ponl_close();
     if (code == 0 && s.flags != 0) {
         const int rewritten = mr_pq_sched_rewrite(s);
         if (rewritten < 0) code = rewritten;
@@ -561,12 +634,13 @@ int raise_one(mrmrpr_row& r, bool batch) {
     const std::string buyer(field_text(stock.buyer, 8));
     if (batch && run.buyer_auth == 'A') mr_buyer_list_note(number, buyer);
     if (!batch && !existing && run.buyer_auth == 'A') put(head.buyer_id, buyer);
-    head.create_date = static_cast<int32_t>(today());
+    head.amend_date = static_cast<int32_t>(today());
     if (r.rec_date == 0) {
         put(head.required_date, "");
-    } else {
-        const std::string required = text_of(field_text(head.required_date));
-        if (required.empty() || r.rec_date < datchk(required.c_str())) put(head.required_date, date);
+        head.buyer_date = 0;
+    } else if (head.buyer_date == 0 || r.rec_date < head.buyer_date) {
+        put(head.required_date, date);
+        head.buyer_date = r.rec_date;
     }
     if (existing && head.current_status > run.pq_status) head.current_status = run.pq_status;
     // A requisition authorised at '3' stays there only while its total is

@@ -11,16 +11,22 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"
+#include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "extensions/purchasing.h"
 #include "tables/common_browses.h"
+#include "tables/narrative.h"
 #include "tables/planning.h"
+#include "tables/purchase_orders.h"
 #include "tables/purchase_contracts.h"
 #include "tables/purchase_users.h"
 #include "tables/requisition_headers.h"
@@ -472,6 +478,155 @@ TEST_F(OrdersRunRequisitions, NumbersTypedByHand) {
     poreqd_row l{};
     EXPECT_TRUE(read_row("po/poreqd.m", "HAND01    0001", l));
 
+}
+
+// What a new requisition takes beyond its supplier: the clerk's department
+// in the analysis code PODEPTCODE names, the clerk's manager as the one to
+// act next when it is raised authorised, the order date (the release date
+// when the run says so), today as the day entered, the date required as a
+// day, the type of MRP requisitions with its description, and the default
+// account of each line coded against it.
+TEST_F(OrdersRunRequisitions, WhatANewRequisitionCarries) {
+    set_projects({"DA0569"});
+    clear_table("ce/cenacode.m");
+    clear_table("po/ponlcode.m");
+    cenacode_row type{};
+    std::memcpy(type.type, "061", 3);
+    field_set(type.code, "MRQ");
+    field_set(type.description, "Planned requisitions");
+    put_row("ce/cenacode.m", type);
+    set_key("PQTYPEMRP", "MRQ");
+    set_key("PODEPTCODE", "2");
+    set_key("NL_INSTAL", "YES");
+    set_key("PONLACC", "5000");
+    pouser_row u{};
+    field_set(u.user_id, CLERK);
+    field_set(u.users_name, "MRP clerk");
+    field_set(u.manager, "BOSS");
+    field_set(u.department, "STORES");
+    u.authorise_limit = 1000;
+    put_row("po/pouser.m", u);
+    const long release = today() + 3;
+    const struct {
+        const char* status;
+        const char* order_date;  // the run's answer
+        long order_day;
+        const char* authoriser;
+    } cases[] = {
+        {"1", "t", today(), ""},
+        {"2", "r", release, "BOSS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        for (const char* t : {"po/poreq.m", "po/poreqd.m", "po/ponlcode.m", "mr/mrmrpr.m"}) clear_table(t);
+        set_key("POLASTREQ", "000010");
+        mrmrpr_row m = recommendation("LAMP", "000020", "");
+        m.release_date = static_cast<int32_t>(release);
+        put_row("mr/mrmrpr.m", m);
+        const std::string keys = std::string("=n\nTAB\n=r\nTAB\nTAB\nTAB\n=") + c.order_date + "\nF9\n=" + c.status +
+                                 "\nF9\nENTER\nF1\n";
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, keys);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        poreq_row h{};
+        poreq_x x{};
+        char key[16] = "000011    ";
+        FXMarkColumns(70, -1);
+        ASSERT_TRUE(FileReadx(70, 1, -1, 'D', 1, key, 0, &h, &x, 0, sizeof h, sizeof x)) << r.transcript;
+        EXPECT_EQ(h.current_status, c.status[0]);
+        EXPECT_EQ(std::string(rtrim(field_text(h.analysis_code_2))), "STORES");
+        EXPECT_EQ(std::string(rtrim(field_text(h.analysis_code_1))), "");
+        EXPECT_EQ(std::string(rtrim(field_text(h.next_id))), c.authoriser);
+        EXPECT_EQ(h.create_date, c.order_day);
+        EXPECT_EQ(h.amend_date, today());
+        EXPECT_EQ(h.buyer_date, today() + 20);
+        EXPECT_EQ(std::string(x.typenum, 20), "MRQ       000011    ");
+        EXPECT_EQ(std::string(rtrim(field_text(x.type_description))), "Planned requisitions");
+        ponlcode_row coding{};
+        ASSERT_TRUE(read_row("po/ponlcode.m", "R000011    0001        000000", coding)) << r.transcript;
+        EXPECT_EQ(std::string(rtrim(field_text(coding.account))), "5000");
+        EXPECT_DOUBLE_EQ(coding.value, 45);
+    }
+    for (const char* k : {"PQTYPEMRP", "PODEPTCODE", "NL_INSTAL", "PONLACC"}) set_key(k, nullptr);
+    set_projects({});
+}
+
+// Under two-leg rates a line joining a requisition in euros is costed at
+// the rates the requisition keeps, not at today's: kept at 2 (euros times
+// 2 give pounds) the line of 4.50 pounds costs 2.25 euros though the rate
+// table now says 1.16, at which a new requisition's line costs 3.88.
+TEST_F(OrdersRunRequisitions, ALineTakesTheRatesTheRequisitionKeeps) {
+    set_projects({"DA0659"});
+    for (const char* t : {"ce/cencur.m", "ce/cencure.m", "ce/cerate.m"}) clear_table(t);
+    currency_test::write_classic("t1");
+    set_key("BASECURR", "GBP");
+    set_key("PLCURRTYPE", "YR");
+    set_key("PLYEAR", "24");
+    set_key("PLPERIOD", "03");
+    plsupp_row sup{};
+    field_set(sup.supplier, "SUPE");
+    field_set(sup.name, "Euro supplier");
+    std::memcpy(reinterpret_cast<char*>(&sup) + 224, "EUR", 3);
+    put_row("pl/plsupp.m", sup);
+    const struct {
+        double kept;  // 0: a new requisition, at today's rate
+        double foreign_cost;
+    } cases[] = {{2, 2.25}, {0, 3.88}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        for (const char* t : {"po/poreq.m", "po/poreqd.m", "mr/mrmrpr.m"}) clear_table(t);
+        set_key("POLASTREQ", "000010");
+        std::string number;
+        if (c.kept != 0) {
+            number = "000500";
+            poreq_row h{};
+            poreq_x x{};
+            h.current_status = '1';
+            field_set(h.requisition_number, number.c_str());
+            field_set(h.supplier_code, "SUPE");
+            field_set(h.currency_code, "EUR");
+            field_set(h.pl_company, "t1");
+            h.create_date = static_cast<int32_t>(today());
+            h.currency_rate = 1;
+            x.exrate1 = c.kept;
+            field_set(x.exop1, "*");
+            FXMarkColumns(70, -1);
+            ASSERT_TRUE(FileWritex(70, 1, -1, &h, &x, 0, sizeof h, sizeof x));
+        }
+        mrmrpr_row m = recommendation("LAMP", "000021", number.c_str());
+        std::memcpy(m.supplier, "SUPE    ", 8);
+        put_row("mr/mrmrpr.m", m);
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        poreqd_row l{};
+        ASSERT_TRUE(read_row("po/poreqd.m", (c.kept != 0 ? "000500    " : "000011    ") + std::string("0001"), l))
+            << r.transcript << slurp(runlog_path());
+        EXPECT_NEAR(l.foreign_cost, c.foreign_cost, 0.005);
+        EXPECT_NEAR(l.net_unit_cost, 4.5, 0.005);
+    }
+    for (const char* k : {"BASECURR", "PLCURRTYPE", "PLYEAR", "PLPERIOD"}) set_key(k, nullptr);
+    set_projects({});
+}
+
+// A line bought under a schedule line takes over that line's coding
+// rather than the default account.
+TEST_F(OrdersRunRequisitions, AScheduleLinesCodingGoesWithTheLine) {
+    set_key("NL_INSTAL", "YES");
+    set_key("PONLACC", "5000");
+    clear_table("po/ponlcode.m");
+    schedule("SCH1", 0, 0, 0, 0);
+    ponlcode_row from{};
+    std::snprintf(from.coding_key, sizeof from.coding_key, "S%-22.22s%06d", "SCH1      0000000001", 0);
+    field_set(from.account, "6100");
+    from.value = 100;
+    from.base_value = 100;
+    put_row("po/ponlcode.m", from);
+    put_row("mr/mrmrpr.m", recommendation("LAMP", "000022", "", "SCH1"));
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    ponlcode_row coding{};
+    ASSERT_TRUE(read_row("po/ponlcode.m", "R000011    0001        000000", coding)) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(coding.account))), "6100");
+    for (const char* k : {"NL_INSTAL", "PONLACC"}) set_key(k, nullptr);
 }
 
 }  // namespace

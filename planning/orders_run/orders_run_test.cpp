@@ -914,4 +914,85 @@ TEST_F(OrdersRun, RecommendationsOnContractLines) {
     set_projects({});
 }
 
+// Under two-leg rates an order on a contract in a foreign currency keeps
+// the contract's own legs when the contract has its rate, and the day's
+// rate record (euros into pounds: divided by 1.16) when it has none.
+TEST_F(OrdersRun, AContractOrderKeepsTheContractsRates) {
+    set_projects({"DA0534", "DA0659"});
+    contract_test::clear_contracts();
+    clear_table("mr/mrmrpc.m");
+    for (const char* t : {"ce/cencur.m", "ce/cencure.m", "ce/cerate.m"}) clear_table(t);
+    currency_test::write_classic("t1");
+    set_key("BASECURR", "GBP");
+    set_key("PLCURRTYPE", "YR");
+    set_key("PLYEAR", "24");
+    set_key("PLPERIOD", "03");
+    plsupp_row s{};
+    field_set(s.supplier, "SUPE");
+    field_set(s.name, "Euro supplier");
+    std::memcpy(reinterpret_cast<char*>(&s) + 224, "EUR", 3);
+    put_row("pl/plsupp.m", s);
+    const struct {
+        double contract_rate;
+        char source;
+        double exrate1, exrate2;
+        const char *exop1, *exop2;
+    } cases[] = {
+        {1.5, '1', 1.5, 0.8, "*", "/"},
+        {0, '2', 1.16, 0, "/", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contract_rate);
+        for (const char* t : {"po/pohead.m", "po/pohdct.m", "po/poheadeu.m", "po/podet.m", "mr/mrmrpr.m", "mr/mrmrpc.m"})
+            clear_table(t);
+        contract_test::clear_contracts();
+        clear_table(contract_test::path_of(907, "poschede.m").c_str());
+        set_key("POLASTORD", "000041");
+        contract_header c3{};
+        contract_header_terms terms{};
+        contract_terms_init(terms);
+        std::snprintf(c3.schedule, sizeof c3.schedule, "%-10.10s", "C3");
+        c3.kind = 'A';
+        c3.suspended = 'N';
+        field_set(c3.supplier_code, "SUPE");
+        field_set(c3.pl_company, "t1");
+        terms.contract_rate = c.contract_rate;
+        if (c.contract_rate != 0) {
+            terms.exrate1 = 1.5;
+            terms.exrate2 = 0.8;
+            field_set(terms.exop1, "*");
+            field_set(terms.exop2, "/");
+        }
+        FXMarkColumns(POSCHED_FILE, -1);
+        FileWritex(POSCHED_FILE, 0, -1, &c3, &terms, 0, sizeof c3, sizeof terms);
+        contract_test::put_line("C3", {1, 'P', "LAMP", 0, 4.5});
+        const mrmrpr_row m = recommendation("LAMP", "000075", "SUPE", "");
+        put_row("mr/mrmrpr.m", m);
+        mrmrpc_row link{};
+        std::memcpy(link.rec_key, key_of(m).data(), 35);
+        std::memcpy(link.contract, "C3        ", 10);
+        std::memcpy(link.contract_line, "0001", 4);
+        put_row("mr/mrmrpc.m", link);
+        const child_result r = in_child(
+            [&] {
+                char reply[16] = {};
+                note("RESULT " + std::to_string(raise_direct(m, reply)));
+            },
+            "F9\nENTER\n");
+        pohead_row h{};
+        pohead_x x{};
+        char key[RECORD_KEY_MAX + 1] = "000042    ";
+        FXMarkColumns(48, -1);
+        ASSERT_TRUE(FileReadx(48, 0, -1, 'D', 1, key, 0, &h, &x, 0, sizeof h, sizeof x)) << r.transcript;
+        EXPECT_EQ(std::string(rtrim(field_text(x.contract_no))), "C3");
+        EXPECT_EQ(x.rate_source[0], c.source);
+        EXPECT_NEAR(x.exrate1, c.exrate1, 1e-9);
+        EXPECT_NEAR(x.exrate2, c.exrate2, 1e-9);
+        EXPECT_EQ(std::string(rtrim(field_text(x.exop1))), c.exop1);
+        EXPECT_EQ(std::string(rtrim(field_text(x.exop2))), c.exop2);
+    }
+    for (const char* k : {"BASECURR", "PLCURRTYPE", "PLYEAR", "PLPERIOD"}) set_key(k, nullptr);
+    set_projects({});
+}
+
 }  // namespace
