@@ -189,6 +189,10 @@ int write_row(const std::string& path, const std::vector<char>& native) {
     }
     const int st =
         h.ok() ? dbi_write(h.get(), const_cast<char*>(row.data()), static_cast<int>(row.size()), 0) : h.get();
+    if (st == DUPLICATE) {
+        std::fprintf(stderr, "vestra-company: %s\n", fmsg("tool_put_duplicate", path).c_str());
+        return 1;
+    }
     if (st < 0) {
         std::fprintf(stderr, "vestra-company: the row was not written to %s (status %d)\n", path.c_str(), st);
         return 1;

@@ -361,6 +361,7 @@ TEST_F(CompanyCommand, RowsFromTheStandardInputGoInTogether) {
     const result taken = put_rows("st/stkwh.m\\twarehouse=05\\nst/stkwh.m\\twarehouse=01\\nst/stkwh.m\\twarehouse=06\\n");
     EXPECT_EQ(taken.status, 1) << taken.out;
     EXPECT_NE(taken.out.find("the row was not written to st/stkwh.m"), std::string::npos) << taken.out;
+    EXPECT_NE(taken.out.find("a row with that key is there already"), std::string::npos) << taken.out;
     EXPECT_EQ(warehouses().size(), 3u) << "05 written, 06 not";
 }
 
