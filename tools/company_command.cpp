@@ -15,8 +15,9 @@
 // (with PATH "-" the rows of the standard input, one a line: the path and
 // the COLUMN=VALUE words separated by tabs):
 // the table's definition (data/tables) names the columns; a text column
-// takes the value cut to its width, a number column the number (a column
-// named twice takes the last value); columns not named are blank texts and
+// takes the value cut to its width, a number column the number (a date
+// column a date DD/MM/YY or its day number; anything else is refused), a
+// column named twice takes the last value; columns not named are blank texts and
 // zero numbers. Exits 1 when the row cannot
 // be written (a row of the same key is there already).
 //
@@ -27,6 +28,8 @@
 // audited. Exits 0 when set, 1 when refused or not written (the reason on
 // the error stream, nothing changed), 2 for a wrong call.
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/db/company.h"
@@ -72,6 +76,36 @@ bool option(const char* arg, const char* name, std::string& value) {
 // whose one byte is its value, with no room left for an end mark.
 int text_room(const db_column& c) { return c.width == 1 ? 1 : c.width - (c.terminated ? 1 : 0); }
 
+// The value of a number column: a number written with "." (blank for 0),
+// whole and within its width where the column holds whole numbers; a
+// date column also takes a date as the programs show it (DD/MM/YY or
+// DD/MM/YYYY). False for anything else, which is refused rather than
+// stored as whatever part of it reads as a number (a date typed into a
+// day-number column would otherwise become day 1).
+bool number_value(const db_column& c, const char* value, double& out) {
+    const std::string text(trim(std::string_view(value)));
+    out = 0;
+    if (text.empty()) return true;
+    if (c.type == DB_DATE && text.find('/') != std::string::npos) {
+        const long day = valdat(text);
+        if (day <= 0) return false;
+        out = static_cast<double>(day);
+        return true;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+    if (c.width == 8) {
+        out = v;
+        return true;
+    }
+    const double limit = c.width == 4 ? 2147483647.0 : 32767.0;
+    if (v != std::floor(v) || v > limit || v < -limit - 1) return false;
+    out = v;
+    return true;
+}
+
 // Builds the row of the table at path from its COLUMN=VALUE words: 0, or
 // 2 after saying on the error stream what is wrong with them.
 int row_of_words(const std::string& path, const std::vector<std::string>& words, std::vector<char>& row) {
@@ -103,12 +137,23 @@ int row_of_words(const std::string& path, const std::vector<std::string>& words,
             // A column named again replaces the whole of its earlier value.
             std::memset(at, ' ', static_cast<size_t>(room));
             std::memcpy(at, value, n);
-        } else if (col->width == 8) {
-            const double v = std::atof(value);
-            std::memcpy(at, &v, sizeof v);
-        } else if (col->width == 4) {
-            const int32_t v = std::atoi(value);
-            std::memcpy(at, &v, sizeof v);
+        } else {
+            double v = 0;
+            if (!number_value(*col, value, v)) {
+                std::fprintf(stderr, "vestra-company: %s\n",
+                             fmsg(col->type == DB_DATE ? "tool_put_date" : "tool_put_number", path, column, value)
+                                 .c_str());
+                return 2;
+            }
+            if (col->width == 8) {
+                std::memcpy(at, &v, sizeof v);
+            } else if (col->width == 4) {
+                const auto n = static_cast<int32_t>(v);
+                std::memcpy(at, &n, sizeof n);
+            } else {
+                const auto n = static_cast<int16_t>(v);
+                std::memcpy(at, &n, sizeof n);
+            }
         }
     }
     return 0;
@@ -144,6 +189,10 @@ int write_row(const std::string& path, const std::vector<char>& native) {
     }
     const int st =
         h.ok() ? dbi_write(h.get(), const_cast<char*>(row.data()), static_cast<int>(row.size()), 0) : h.get();
+    if (st == DUPLICATE) {
+        std::fprintf(stderr, "vestra-company: %s\n", fmsg("tool_put_duplicate", path).c_str());
+        return 1;
+    }
     if (st < 0) {
         std::fprintf(stderr, "vestra-company: the row was not written to %s (status %d)\n", path.c_str(), st);
         return 1;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/build_paths.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -360,6 +361,7 @@ TEST_F(CompanyCommand, RowsFromTheStandardInputGoInTogether) {
     const result taken = put_rows("st/stkwh.m\\twarehouse=05\\nst/stkwh.m\\twarehouse=01\\nst/stkwh.m\\twarehouse=06\\n");
     EXPECT_EQ(taken.status, 1) << taken.out;
     EXPECT_NE(taken.out.find("the row was not written to st/stkwh.m"), std::string::npos) << taken.out;
+    EXPECT_NE(taken.out.find("a row with that key is there already"), std::string::npos) << taken.out;
     EXPECT_EQ(warehouses().size(), 3u) << "05 written, 06 not";
 }
 
@@ -423,6 +425,59 @@ TEST_F(CompanyCommand, FlagsAndNarrowerSqlRowsAreWrittenWhole) {
         std::memcpy(&amount, row + 106, sizeof amount);
         EXPECT_DOUBLE_EQ(amount, 150);
     }
+}
+
+// A number or date column takes only what reads whole as one: a date as
+// the programs show it goes in as its day number, and a value that is not
+// a number (or a date) is refused with the column named, writing nothing.
+TEST_F(CompanyCommand, NumberAndDateColumnsTakeOnlyNumbersAndDates) {
+    ASSERT_EQ(run({"create", "nd"}).status, 0);
+    struct put_case {
+        const char* value;
+        int status;
+        int32_t day;  // the start date read back when written
+    };
+    const put_case cases[] = {
+        {"01/12/26", 0, static_cast<int32_t>(daynum(2026, 12, 1))},
+        {"15/06/2027", 0, static_cast<int32_t>(daynum(2027, 6, 15))},
+        {"82546", 0, 82546},
+        {"", 0, 0},
+        {"31/02/26", 2, 0},
+        {"1st of May", 2, 0},
+        {"12.5", 2, 0},
+    };
+    int line = 0;
+    for (const put_case& c : cases) {
+        SCOPED_TRACE(c.value);
+        char key[32];
+        std::snprintf(key, sizeof key, "base_key=K%04d", ++line);
+        const result put = run({"put", "nd", "po/poschddc.m", key, std::string("line_start_date=") + c.value});
+        EXPECT_EQ(put.status, c.status) << put.out;
+        if (c.status != 0) {
+            EXPECT_NE(put.out.find("line_start_date"), std::string::npos) << put.out;
+        }
+        setenv("VESTRA_COMPANY", "nd", 1);
+        ASSERT_EQ(db_company_open("nd"), 0) << dbi_errmsg();
+        const int h = dbi_open("po/poschddc.m", 0, 0, 0);
+        ASSERT_GE(h, 0);
+        char row[512] = {};
+        char k[32] = {};
+        std::snprintf(k, sizeof k, "%-20.20s", key + 9);
+        const int st = dbi_read(h, DBI_EQUAL, k, 1, 0, row, sizeof row);
+        dbi_close(h, 0);
+        dbi_shutdown();
+        if (c.status != 0) {
+            EXPECT_LT(st, 0) << "a refused row was written";
+            continue;
+        }
+        ASSERT_GE(st, 0);
+        int32_t day = -1;
+        std::memcpy(&day, row + 21, sizeof day);
+        EXPECT_EQ(day, c.day);
+    }
+    const result money = run({"put", "nd", "po/pouserx2.m", "base_key=clerk", "contract_limit=12abc"});
+    EXPECT_EQ(money.status, 2) << money.out;
+    EXPECT_NE(money.out.find("contract_limit"), std::string::npos) << money.out;
 }
 
 }  // namespace

@@ -130,6 +130,40 @@ void blkscn() {
     s.keys[1].clear();
 }
 
+screen_aside::screen_aside() {
+    screen_state& s = scr();
+    for (auto& f : s.forms) shown_.emplace_back(f.get(), f->visible);
+    current_ = s.current;
+    title_ = s.header_title;
+    a_ = s.header_a;
+    b_ = s.header_b;
+    c_ = s.header_c;
+    keys_[0] = s.keys[0];
+    keys_[1] = s.keys[1];
+    blkscn();
+}
+
+screen_aside::~screen_aside() {
+    screen_state& s = scr();
+    for (auto& f : s.forms) {
+        bool kept = false;
+        for (const auto& [form, visible] : shown_)
+            if (form == f.get()) {
+                f->visible = visible;
+                kept = true;
+            }
+        if (!kept) f->visible = false;
+    }
+    for (auto& f : s.forms)
+        if (f.get() == current_) make_current(f.get());
+    s.header_title = title_;
+    s.header_a = a_;
+    s.header_b = b_;
+    s.header_c = c_;
+    s.keys[0] = keys_[0];
+    s.keys[1] = keys_[1];
+}
+
 void header(std::string_view title, std::string_view a, std::string_view b, std::string_view c) {
     screen_state& s = scr();
     s.header_title = std::string(title);

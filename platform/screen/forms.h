@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/base/form_fields.h"
 
@@ -53,6 +54,22 @@ int hideform(std::string_view name);
 // Clears the screen: open forms stay open but are not shown until a value
 // is put into them or they are read; the header and key lines are cleared.
 void blkscn();
+// A screen of its own run over the caller's (an enquiry started from a
+// browse key): while it lives the caller's forms, header and key lines are
+// off the screen; at its end they stand again as they were, the caller's
+// current form current again (a form closed meanwhile is not brought back).
+class screen_aside {
+public:
+    screen_aside();
+    ~screen_aside();
+    screen_aside(const screen_aside&) = delete;
+    screen_aside& operator=(const screen_aside&) = delete;
+
+private:
+    std::vector<std::pair<const void*, bool>> shown_;
+    const void* current_ = nullptr;
+    std::string title_, a_, b_, c_, keys_[2];
+};
 // The program header at the top of the screen: a title and up to three
 // further texts (the version tag among them).
 void header(std::string_view title, std::string_view a = "", std::string_view b = "", std::string_view c = "");

@@ -4,6 +4,7 @@
 // on the quantity, each refusal naming the quantity the line may order.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,27 @@ std::string line_label(const std::string& number) { return std::string(trim(numb
 
 bool poord_contract_date_check(const poord_run& r, const podet_row& line) {
     contract_rows c;
-    if (!rows_of(r, line, c)) return true;
+    if (!rows_of(r, line, c)) {
+        // The contract lists the item (the line list saw to that) but none
+        // of its lines holds the required date: the line would be ordered
+        // outside the contract's dates and booked against none of them.
+        // Its one line of the item, whatever its dates, names them.
+        if (!r.s.da0534) return true;
+        const std::string contract(rtrim(field_text(r.o.x.contract_no)));
+        if (contract.empty()) return true;
+        podet_row undated = line;
+        std::memset(undated.date_required, ' ', sizeof undated.date_required - 1);
+        undated.date_required[sizeof undated.date_required - 1] = '\0';
+        std::string on;
+        std::string number;
+        if (!contract_line_of_order_line(contract.c_str(), undated, on, number)) return true;
+        const std::string key = contract_line_key(std::string(rtrim(on)).c_str(), nullptr, std::atoi(number.c_str()));
+        const int h = FileOpen(POSCHEDD_FILE, 3);
+        if (h < 0 || !contract_line_read(h, key.c_str(), &c.line, &c.terms)) return true;
+        fpopmsg("invalid_con_date", std::string(rtrim(on)), line_label(number), datconv(c.terms.line_start_date),
+                datconv(c.terms.line_end_date));
+        return false;
+    }
     const long day = datchk(std::string(rtrim(field_text(line.date_required))));
     if (day < c.terms.line_start_date || day > c.terms.line_end_date) {
         fpopmsg("invalid_con_date", c.contract, line_label(c.number), datconv(c.terms.line_start_date),

@@ -292,6 +292,43 @@ TEST_P(PoLineDetailsRows, AContractLineRefusesWhatItsLimitsDoNotAllow) {
     EXPECT_EQ(row_text(lines[0].date_required), "14/01/24") << amended.transcript;
 }
 
+// A new line of an item the contract lists, required after the only
+// contract line of it has ended: no line of the contract holds its date,
+// and it is refused as one outside that line's dates rather than ordered
+// unchecked and booked against nothing.
+TEST_P(PoLineDetailsRows, ANewLineOutsideItsContractLinesDatesIsRefused) {
+    co->install({"DA0534"});
+    {
+        const int h = dbi_open("po/pohdct.m", 1, 0, 1);
+        ASSERT_GE(h, 0);
+        char row[35] = {};
+        std::memcpy(row, "000125    ", 10);
+        std::memcpy(row + 12, "K1", 2);
+        ASSERT_GE(dbi_write(h, row, sizeof row, 0), 0);
+        dbi_close(h, 0);
+    }
+    contract_test::put_header("K1", 0, 0);
+    contract_test::put_line("K1", {1, 'P', "P1", 100, 5, 0, 0});
+    const std::string key = contract_line_key("K1", nullptr, 1);
+    poschddc_row terms{};
+    std::memcpy(terms.base_key, key.data(), CONTRACT_LINE_KEY);
+    terms.complete = 'N';
+    terms.suspended = 'N';
+    terms.line_start_date = 1;
+    terms.line_end_date = static_cast<int32_t>(datchk("15/01/24"));
+    common_test::put_row("po/poschddc.m", terms);
+    const poord_result r = run(OPEN + "=01\nENTER\n=P1\nF9\n=5\nF9\nENTER\nF1\n" + LEAVE, "outside");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t refused = r.transcript.find("POPUP invalid_con_date (\"K1\", \"0001\"");
+    ASSERT_NE(refused, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("\"15/01/24\")", refused), std::string::npos) << r.transcript;
+    EXPECT_TRUE(co->lines("000125").empty()) << r.transcript;
+    contract_line line{};
+    contract_line_terms kept{};
+    ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 3), key.c_str(), &line, &kept));
+    EXPECT_DOUBLE_EQ(line.quantity, 0) << r.transcript;
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, PoLineDetailsRows, ::testing::Values("native", "pg"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 

@@ -14,6 +14,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/test_programs.h"
 #include "purchasing/order_entry/po_entry_test_support.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
@@ -99,6 +100,36 @@ TEST(ContractEntry, NumbersHeaderChecksAbandonedNumbersAndStepping) {
     EXPECT_DOUBLE_EQ(h.max_value, 0);
     EXPECT_DOUBLE_EQ(h.max_value_action, 600);
     EXPECT_EQ(static_cast<long>(h.expiry_date), static_cast<long>(datchk("15/01/24")));
+}
+
+// F6 on a company without the series' counter names the missing key
+// instead of doing nothing, and leaves no header behind.
+TEST(ContractEntry, NextNumberWithoutItsCounterSaysWhichKeyIsMissing) {
+    struct missing_case {
+        const char* kind;
+        const char* script;
+        const char* counter;
+    };
+    const missing_case cases[] = {
+        {"C", "F6\nENTER\nF1\n", "POLASTCON"},
+        {"S", "TAB\nTAB\n=C\nF6\nENTER\nF1\n", "POLASTSCH"},
+    };
+    for (const missing_case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        poord_company co;
+        co.install({"DA0534"});
+        contract_buyer(co, "clerk");
+        const entry_run r = run_entry(co, c.script, std::string("nocounter") + c.kind, c.kind);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, std::string("POPUP number_key_missing (\"") + c.counter + "\")")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "FORM " + std::string(*c.kind == 'C' ? "contract_header" : "sched_header")))
+            << r.transcript;
+        const int h = dbi_open("po/posched.m", 0, 0, 0);
+        ASSERT_GE(h, 0);
+        char row[256];
+        EXPECT_LT(dbi_read(h, DBI_FIRST, nullptr, 1, 0, row, sizeof row), 0) << "a header was left behind";
+        dbi_close(h, 0);
+    }
 }
 
 TEST(ContractEntry, AnotherUsersIdNeedsHisPassword) {

@@ -254,3 +254,56 @@ TEST(ContractHeader, TheScheduleActionStandsAloneAtATerminal) {
     pane.keys({"F1"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
 }
+
+// At a terminal, the enquiry of the contract browse (F4) that purchase
+// order entry opens on the header's contract field stands alone: none of
+// the order's labels show through it, and the order comes back whole.
+TEST(ContractHeader, TheBrowsesEnquiryStandsAloneOverOrderEntry) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    poord_company co;
+    co.install({"DA0534"});
+    clerk(co);
+    co.add_supplier("SUP1", "ALPHA1", "1 Mill Lane");
+    contract_test::put_header("K1", 0, 0);
+    {
+        contract_header h{};
+        contract_header_terms t{};
+        ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+        field_set(h.supplier_code, "SUP1");
+        field_set(h.pl_company, "pe");
+        field_set(h.description, "Fabric deal");
+        ASSERT_GE(contract_header_rewrite(3, h, t), 0);
+    }
+    poschdc_row terms{};
+    std::snprintf(terms.base_key, sizeof terms.base_key, "%-10.10s", "K1");
+    terms.complete = 'N';
+    terms.print_status = 'N';
+    common_test::put_row("po/poschdc.m", terms);
+    const terminal_pane pane(tmux, co.dir());
+    ASSERT_TRUE(pane.start(co.environment(), {VESTRAP_BIN, "vstr_poord", "-"}));
+    ASSERT_TRUE(pane.wait_for("Order number")) << pane.screen();
+    pane.type("A1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Supplier")) << pane.screen();
+    pane.keys({"Tab", "Tab"});
+    pane.type("SUP1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F6 Contract")) << pane.screen();
+    pane.keys({"F6"});
+    ASSERT_TRUE(pane.wait_for("Contract")) << pane.screen();
+    pane.keys({"F2"});
+    ASSERT_TRUE(pane.wait_for("Fabric deal")) << pane.screen();
+    pane.keys({"F4"});
+    ASSERT_TRUE(pane.wait_for("Max value")) << pane.screen();
+    const std::string enquiry = pane.screen();
+    for (const char* label : {"Order number", "Order date", "Order total", "Page"})
+        EXPECT_FALSE(has(enquiry, label)) << label << "\n" << enquiry;
+    EXPECT_TRUE(has(enquiry, "Purchase contracts")) << enquiry;
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F4 Enquiry")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Order total")) << pane.screen();
+    EXPECT_TRUE(has(pane.screen(), "Order number A1")) << pane.screen();
+    EXPECT_TRUE(has(pane.screen(), "ALPHA1")) << pane.screen();
+}

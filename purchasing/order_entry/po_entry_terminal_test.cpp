@@ -199,3 +199,25 @@ TEST_F(PoEntryTerminal, EachPageShowsOnlyWhatItHolds) {
     pane_->keys({"F1"});
     EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
 }
+
+// The line details of a product line at 80 by 24: every label of its
+// quantities stands whole beside its value, none written over by another.
+TEST_F(PoEntryTerminal, TheLineDetailsShowEveryQuantityLabelWhole) {
+    co_.set_key("ST_INSTAL", "YES");
+    co_.add_stock("01", "P1", "");
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    pane_->keys({"F6"});
+    ASSERT_TRUE(pane_->wait_for("000124")) << pane_->screen();
+    header_screens();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F1 Leave lines")) << pane_->screen();
+    pane_->type("01");
+    pane_->keys({"Enter"});
+    pane_->type("P1");
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("First ordered")) << pane_->screen();
+    const std::string screen = pane_->screen();
+    for (const char* label : {"First ordered", "In stock units", "Free", "On order", "Back order", "List price"})
+        EXPECT_NE(screen.find(label), std::string::npos) << label << "\n" << screen;
+}

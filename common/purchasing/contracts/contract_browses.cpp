@@ -14,6 +14,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
+#include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -101,11 +102,19 @@ const contract_header* header_row = nullptr;
 // F4: the contract enquiry of the highlighted contract, run as the entry
 // program runs it for a preset number; the browse then goes on.
 int key_enquiry() {
-    if (!header_row) return 0;
+    // With no row on the page the buffer holds the last row read, one the
+    // browse passed over (a schedule, a complete contract): nothing to show.
+    if (!header_row || !header_row_shown(reinterpret_cast<const char*>(header_row))) return 0;
     const std::string number = text(field_text(header_row->schedule));
     if (number.empty()) return 0;
     fnkey = gotkey = 9;
-    posched_entry("E", "C", number.c_str(), "");
+    {
+        // The enquiry has the screen to itself: drawn over the caller's
+        // forms their labels and values would show between its own.
+        screen_aside aside;
+        header(fmsg("enquiry_title"), "1.24");
+        posched_entry("E", "C", number.c_str(), "");
+    }
     fnkey = gotkey = 4;
     cache_clear();
     return 0;

@@ -10,6 +10,9 @@
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/screen_scripted.h"
+#include "platform/screen/screen_state.h"
+#include "platform/screen/forms.h"
+#include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "records/testing/backend_company.h"
 
@@ -98,6 +101,47 @@ TEST_P(ContractBrowse, TheHeaderBrowseShowsTheSuppliersOpenContracts) {
     const size_t enquiry = t.find("FORM contract_header");
     ASSERT_NE(enquiry, std::string::npos) << t;
     EXPECT_NE(t.find("schedule = \"K3\"", enquiry), std::string::npos) << t;
+}
+
+// The enquiry of a browse's F4 stands alone on the screen, its caller's
+// forms back when it ends; F4 on a browse with no row under the cursor
+// (every contract filtered out, a schedule read last) enquires on nothing.
+TEST_P(ContractBrowse, TheEnquiryOfF4HasTheScreenToItselfAndNeedsARow) {
+    common_test::set_projects({"DA0534"}, company());
+    common_test::see_projects();
+    common_test::clear_table(path_of(POSCHED_FILE, "posched.m").c_str());
+    common_test::clear_table(path_of(POSCHDC_FILE, "poschdc.m").c_str());
+    put("K1", 'A', "CLERK");
+    put("S1", 'C', "CLERK");
+    char number[11] = "";
+    // The caller: the supplier page of contract entry with a value of its own.
+    const auto caller = [] {
+        setapp("pq", "schedule_entry", 10);
+        openform("sched_supplier");
+        putfield("sched_supplier", "supplier_alpha", "CALLER1");
+    };
+    std::string t = screen_scripted("F4\nF1\nF1\n", [&] {
+        caller();
+        EXPECT_EQ(contract_header_browse(number, "", ""), 0);
+        EXPECT_NE(find_open_form("sched_supplier"), nullptr);
+    });
+    const size_t enquiry = t.find("FORM contract_main");
+    ASSERT_NE(enquiry, std::string::npos) << t;
+    const size_t end = t.find("BROWSE", enquiry);
+    EXPECT_EQ(t.substr(enquiry, end == std::string::npos ? std::string::npos : end - enquiry).find("CALLER1"),
+              std::string::npos)
+        << t;
+    // Only a schedule and a complete contract: the browse is empty.
+    {
+        contract_header h{};
+        contract_header_terms terms{};
+        ASSERT_GE(contract_header_read(3, "K1", 0, h, terms), 0);
+        terms.complete[0] = 'Y';
+        ASSERT_GE(contract_header_rewrite(3, h, terms), 0);
+    }
+    t = screen_scripted("F4\nF1\n", [&] { EXPECT_EQ(contract_header_browse(number, "", ""), 0); });
+    EXPECT_EQ(t.find("FORM contract_main"), std::string::npos) << t;
+    EXPECT_EQ(t.find("not_contract"), std::string::npos) << t;
 }
 
 // A cross reference is chosen from the contracts (in contract mode, the

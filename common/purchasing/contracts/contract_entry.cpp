@@ -111,6 +111,18 @@ bool posched_schedule_action(const char* user, contract_header& header, contract
     return true;
 }
 
+// The next number of the contracts' or schedules' series. Without its
+// counter F6 would take nothing and say nothing: the clerk is told which
+// key is missing and types the number himself.
+static bool next_number(bool contracts, char* next, int handle) {
+    const char* counter = contracts ? "POLASTCON" : "POLASTSCH";
+    if (!syskey_exists(counter)) {
+        fpopmsg("number_key_missing", counter);
+        return false;
+    }
+    return mask_next_number(counter, contracts ? "POCONFMT" : "POSCHFMT", "POFMTCHAR", next, handle) != 0;
+}
+
 bool posched_type_valid(char type) { return type == 'B' || type == 'C'; }
 
 bool posched_date_current(long day) { return day == 0 || day >= today(); }
@@ -356,7 +368,7 @@ bool contract_copy(entry_state& s, char* number) {
         }
         if (k == 6) {
             char next[32] = {};
-            if (mask_next_number("POLASTCON", "POCONFMT", "POFMTCHAR", next, MASK_SCHEDULES))
+            if (next_number(true, next, MASK_SCHEDULES))
                 std::snprintf(target, sizeof target, "%s", text(next).c_str());
             continue;
         }
@@ -441,8 +453,7 @@ int key_entry(entry_state& s, int handle, contract_header& header, contract_head
                 continue;
             }
             char next[32] = {};
-            const bool taken = s.contracts ? mask_next_number("POLASTCON", "POCONFMT", "POFMTCHAR", next, handle)
-                                           : mask_next_number("POLASTSCH", "POSCHFMT", "POFMTCHAR", next, handle);
+            const bool taken = next_number(s.contracts, next, handle);
             if (!taken) continue;
             std::snprintf(number, sizeof number, "%s", text(next).c_str());
         } else if (k != 9 && k != 0) {
