@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/purchasing/tolerances/tolerances.h"
@@ -594,10 +595,16 @@ double contract_lines_total(const char* contract) {
 
 // ---------------------------------------------------------------- the list
 
+bool contract_grown_past_user_limit(const contract_header& header) {
+    if (!posched_over_user_limit(header)) return false;
+    return (header.max_value > 0 && header.max_value > posched_old_max_value()) ||
+           (posched_total_at_load() > 0 && contract_total() > posched_total_at_load());
+}
+
 namespace {
 
 int lines_entry(const char* form, const char* form2, contract_header& header, bool enquiry, bool amend,
-                const char* schedule_date, contract_header_terms& terms) {
+                const char* schedule_date, const char* user, contract_header_terms& terms) {
     list_state s;
     if (schedule_date && *schedule_date) s.schedule_date = schedule_date;
     s.form = form;
@@ -626,6 +633,7 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
     }
     s.page.keys.assign(static_cast<size_t>(s.rows), "");
     if (!enquiry) ponl_setup(std::string(field_text(header.pl_company)).c_str(), 1.0);
+    if (s.contracts) posched_user_load(user);
     contract_total_set(contract_lines_total(header.schedule));
     contract_lines_changed_set(false);
     contract_page_load load = PAGE_FIRST;
@@ -633,6 +641,15 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
     bool refresh = true;
     for (;;) {
         if (refresh) {
+            // A buyer may grow a contract only up to his own limit: past it,
+            // the contract waits suspended for someone who may authorise it.
+            if (s.contracts && !enquiry && header.suspended == 'N' && posched_over_user_limit(header)) {
+                posched_total_recompute(header);
+                if (contract_grown_past_user_limit(header)) {
+                    fpopmsg("suspending_contract", text(field_text(header.schedule)));
+                    header.suspended = 'Y';
+                }
+            }
             contract_lines_load_page(s.handle, header.schedule, s.schedule_date.c_str(), load, s.page);
             if (enquiry && s.page.filled() == 0 && s.page.page > 1) {
                 bell();
@@ -791,6 +808,7 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
         fpopmsg("contract_complete", text(field_text(header.schedule)));
         terms.complete[0] = 'Y';
     }
+    if (!enquiry && s.contracts && contract_grown_past_user_limit(header)) header.suspended = 'Y';
     return contract_lines_changed() ? 1 : 0;
 }
 
@@ -798,15 +816,13 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
 
 int contract_lines_entry(const char* form, const char* form2, contract_header& header, bool enquiry, bool amend,
                          const char* user, contract_header_terms& terms) {
-    (void)user;
-    return lines_entry(form, form2, header, enquiry, amend, "000000", terms);
+    return lines_entry(form, form2, header, enquiry, amend, "000000", user, terms);
 }
 
 int contract_date_lines_entry(const char* form, contract_header& schedule, bool enquiry, const char* date6,
                               const char* user, contract_header_terms& terms) {
-    (void)user;
     // The line forms and texts are those of the schedule entry, whichever
     // screen the date line stands on.
     app_context_scope scope("pq", "schedule_entry", 10);
-    return lines_entry(form, form, schedule, enquiry, false, date6, terms);
+    return lines_entry(form, form, schedule, enquiry, false, date6, user, terms);
 }

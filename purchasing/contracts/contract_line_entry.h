@@ -44,5 +44,9 @@ int contract_date_lines_entry(const char* form, contract_header& schedule, bool 
 bool contract_comment_marker(std::string_view warehouse);
 // True when the contract has lines and none of them is open (complete 'N').
 bool contract_all_lines_complete(const char* contract);
+// The contract is over the acting user's contract limit and has grown
+// since the entry took it up: its maximum value raised, or its running
+// total above what it was then.
+bool contract_grown_past_user_limit(const contract_header& header);
 // The sum of the line values of a contract.
 double contract_lines_total(const char* contract);

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
+#include "extensions/purchasing_stock.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
+#include "tables/purchase_users.h"
 #include "tables/stock.h"
 
 namespace {
@@ -143,6 +146,56 @@ TEST_F(ContractLineList, DeletingTheLastOpenLineCompletesTheContract) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP contract_complete (\"K1\")")) << r.transcript;
     EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P"}));
+}
+
+// A buyer's contract limit against what the contract was when the entry
+// took it up: the list suspends a contract grown past it.
+TEST_F(ContractLineList, AContractGrownPastTheUsersLimitIsSuspended) {
+    put_line("K1", {1, 'P', "P1", 120, 10});  // lines worth 1200
+    struct {
+        const char* name;
+        double limit, max_value, old_max_value, total_at_load;
+        char suspended;
+        bool enquiry;
+        char expect;
+    } cases[] = {
+        {"total grown past the limit", 1000, 0, 0, 500, 'N', false, 'Y'},
+        {"total grown within the limit", 2000, 0, 0, 500, 'N', false, 'N'},
+        {"over the limit but not grown", 1000, 0, 0, 1200, 'N', false, 'N'},
+        {"a new contract's total at load is 0", 1000, 0, 0, 0, 'N', false, 'N'},
+        {"maximum raised past the limit", 1000, 1500, 1000, 1200, 'N', false, 'Y'},
+        {"maximum over the limit, not raised", 1000, 1500, 1500, 1200, 'N', false, 'N'},
+        {"already suspended", 1000, 0, 0, 500, 'Y', false, 'Y'},
+        {"enquiry changes nothing", 1000, 0, 0, 500, 'N', true, 'N'},
+    };
+    for (const auto& c : cases) {
+        const bool popup = c.expect == 'Y' && c.suspended == 'N';
+        for (const char* table : {"pouser.m", "pouserx1.m", "pouserx2.m", "pousert.m"})
+            clear_table(path_of(26, table).c_str());
+        const child_result r = in_child(
+            [&c] {
+                pouser_row user{};
+                field_set(user.user_id, "clerk");
+                pouser_x x{};
+                x.contract_limit = c.limit;
+                FXMarkColumns(26, -1);
+                ASSERT_GE(FileWritex(26, 1, -1, &user, &x, 0, sizeof user, sizeof x), 0);
+                setapp("pq", "schedule_entry", 10);
+                contract_mode_set(true);
+                contract_decimals_set(2, 2);
+                contract_header h{};
+                contract_header_terms t{};
+                ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+                h.max_value = c.max_value;
+                h.suspended = c.suspended;
+                posched_load_values_set(c.total_at_load, c.old_max_value);
+                contract_lines_entry("contract_lines", "contract_lines_2", h, c.enquiry, false, "clerk", t);
+                EXPECT_EQ(h.suspended, c.expect) << c.name;
+            },
+            popup ? "ENTER\nF1\n" : "F1\n");
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        EXPECT_EQ(has(r.transcript, "POPUP suspending_contract"), popup) << c.name << "\n" << r.transcript;
+    }
 }
 
 TEST_F(ContractLineList, TheLinesOfABlanketScheduleDateStandUnderThatDate) {

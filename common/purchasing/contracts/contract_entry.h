@@ -40,6 +40,24 @@ bool posched_schedule_action(const char* user, contract_header& header, contract
 // The services registered now, so that each later unit adds its own.
 posched_line_services posched_line_services_now();
 
+// The acting user's authority over contracts: posched_user_load reads
+// the purchase-order user with its extension columns (a missing user has a
+// limit of 0); posched_over_user_limit is true when the contract's maximum
+// value, or its running total when it has no maximum, is above the user's
+// contract limit.
+void posched_user_load(const char* user);
+double posched_user_contract_limit();
+bool posched_over_user_limit(const contract_header& header);
+// The running total set again from the values of every line of the
+// contract.
+void posched_total_recompute(const contract_header& header);
+// What the header was when the entry took it up: the running total then
+// and its maximum value before the header screen. A contract that grows
+// past either while over the user's limit is suspended by its lines.
+void posched_load_values_set(double total_at_load, double old_max_value);
+double posched_total_at_load();
+double posched_old_max_value();
+
 // Set by the header screen when header or terms changed in it.
 void posched_header_changed_set(bool on);
 bool posched_header_changed();
