@@ -163,7 +163,26 @@ struct detail_values {
     char complete[2] = {};
     char account[17] = {};
     char call_off[31] = {};
+    char delivery[31] = {};
+    char inv_value[31] = {};
+    char inv_price[31] = {};
+    char inv_qty[31] = {};
 };
+
+// The texts that stand for each of a line's tolerances.
+contract_line_tolerances tolerances_of(const contract_line_terms& t) {
+    auto get = [](const auto& f) { return std::string(rtrim(field_text(f))); };
+    return {get(t.contract_call_off_to), get(t.delivery_qty_tol), get(t.invoice_value_tol), get(t.invoice_price_tol),
+            get(t.invoice_quantity_tol)};
+}
+
+void tolerances_to(const contract_line_tolerances& v, contract_line_terms& t) {
+    field_set(t.contract_call_off_to, v.call_off);
+    field_set(t.delivery_qty_tol, v.delivery_qty);
+    field_set(t.invoice_value_tol, v.invoice_value);
+    field_set(t.invoice_price_tol, v.invoice_price);
+    field_set(t.invoice_quantity_tol, v.invoice_quantity);
+}
 
 // A new line built from what was typed on the row. false after the
 // refusal of an item that is not on file.
@@ -202,17 +221,7 @@ bool line_build(const list_state& s, char type, const std::string& warehouse, co
     if (s.contracts) {
         terms.line_start_date = static_cast<int32_t>(today());
         terms.line_end_date = s.header->expiry_date;
-        // The default tolerances: the product's call-off and receipt
-        // texts (its group's, else the system's), the invoice ones of the
-        // system. A service has only the system's.
-        const bool product_line = type == 'P';
-        field_set(terms.contract_call_off_to,
-                  trim(product_line ? tol_calloff_text(0, &stock, nullptr, nullptr) : syskey_get("POCALLTOLQ", "00")));
-        field_set(terms.delivery_qty_tol,
-                  trim(product_line ? tol_receipt_text(0, &stock, nullptr, nullptr) : syskey_get("PORECTOLQ", "00")));
-        field_set(terms.invoice_value_tol, trim(syskey_get("POINVTOLL", "00")));
-        field_set(terms.invoice_quantity_tol, trim(syskey_get("POINVTOLQ", "00")));
-        field_set(terms.invoice_price_tol, trim(syskey_get("POINVTOLP", "00")));
+        contract_line_tol_defaults(line, terms);
     }
     return true;
 }
@@ -302,7 +311,23 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
     v.suspended[0] = terms.suspended[0] ? terms.suspended[0] : 'N';
     std::snprintf(v.reason, sizeof v.reason, "%s", std::string(rtrim(field_text(terms.status_reason))).c_str());
     v.complete[0] = terms.complete[0] ? terms.complete[0] : 'N';
-    std::snprintf(v.call_off, sizeof v.call_off, "%s", std::string(rtrim(field_text(terms.contract_call_off_to))).c_str());
+    contract_line_tolerances defaults;
+    if (s.contracts) {
+        const contract_line_tolerances typed = tolerances_of(terms);
+        std::snprintf(v.call_off, sizeof v.call_off, "%s", typed.call_off.c_str());
+        std::snprintf(v.delivery, sizeof v.delivery, "%s", typed.delivery_qty.c_str());
+        std::snprintf(v.inv_value, sizeof v.inv_value, "%s", typed.invoice_value.c_str());
+        std::snprintf(v.inv_price, sizeof v.inv_price, "%s", typed.invoice_price.c_str());
+        std::snprintf(v.inv_qty, sizeof v.inv_qty, "%s", typed.invoice_quantity.c_str());
+        contract_line_terms d{};
+        contract_line_tol_defaults(line, d);
+        defaults = tolerances_of(d);
+        putfield(form, "call_off_tol_def", defaults.call_off);
+        putfield(form, "delivery_qty_tol_def", defaults.delivery_qty);
+        putfield(form, "invoice_val_tol_def", defaults.invoice_value);
+        putfield(form, "inv_price_tol_def", defaults.invoice_price);
+        putfield(form, "invoice_qty_tol_def", defaults.invoice_quantity);
+    }
     {
         char coding_key[PONL_LINE_KEY + 1];
         std::snprintf(coding_key, sizeof coding_key, "%-22.22s", contract_line_key_of(line).c_str());
@@ -349,13 +374,23 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
                 // Once ordered against, the call-off tolerance stays.
                 if (line.quantity == 0) bind("call_off_tol", field_ref(v.call_off), "S30");
                 else putfield(form, "call_off_tol", v.call_off);
+                bind("delivery_qty_tol", field_ref(v.delivery), "S30");
+                bind("invoice_value_tol", field_ref(v.inv_value), "S30");
+                bind("invoice_price_tol", field_ref(v.inv_price), "S30");
+                bind("invoice_quantity_tol", field_ref(v.inv_qty), "S30");
             }
-            const char* order[] = {"unit_code",       "max_qty",       "max_qty_action", "price",
-                                   "discount",        "nl_code",       "line_start_date", "line_end_date",
-                                   "suspended",       "status_reason", "complete",
-                                   "call_off_tol"};
-            for (int i = 0; i < 12; ++i)
-                if (cursor == order[i]) start = i + 1;
+            // The fields in the order they were bound, to put the cursor
+            // back on one.
+            std::vector<const char*> order = {"unit_code", "max_qty", "max_qty_action", "price", "discount", "nl_code"};
+            if (s.contracts) {
+                for (const char* f : {"line_start_date", "line_end_date", "suspended", "status_reason", "complete"})
+                    order.push_back(f);
+                if (line.quantity == 0) order.push_back("call_off_tol");
+                for (const char* f : {"delivery_qty_tol", "invoice_value_tol", "invoice_price_tol", "invoice_quantity_tol"})
+                    order.push_back(f);
+            }
+            for (size_t i = 0; i < order.size(); ++i)
+                if (cursor == order[i]) start = static_cast<int>(i) + 1;
         }
         fkeys(fmsg(ro ? "detail_keys_view" : "detail_keys"));
         allowkey({1, 9, 0});
@@ -384,12 +419,23 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
             t.suspended[0] = v.suspended[0];
             field_set(t.status_reason, text(v.reason));
             t.complete[0] = v.complete[0];
-            if (!tol_check_syntax(text(v.call_off).c_str())) {
-                fpopmsg("tolerance_syntax", text(v.call_off));
-                cursor = "call_off_tol";
+            // An empty tolerance takes its default, then each must parse.
+            contract_line_tolerances typed{text(v.call_off), text(v.delivery), text(v.inv_value), text(v.inv_price),
+                                           text(v.inv_qty)};
+            contract_line_fill_tolerances(typed, defaults);
+            std::snprintf(v.call_off, sizeof v.call_off, "%s", typed.call_off.c_str());
+            std::snprintf(v.delivery, sizeof v.delivery, "%s", typed.delivery_qty.c_str());
+            std::snprintf(v.inv_value, sizeof v.inv_value, "%s", typed.invoice_value.c_str());
+            std::snprintf(v.inv_price, sizeof v.inv_price, "%s", typed.invoice_price.c_str());
+            std::snprintf(v.inv_qty, sizeof v.inv_qty, "%s", typed.invoice_quantity.c_str());
+            std::string bad;
+            const char* bad_field = contract_line_tolerance_syntax(typed, bad);
+            if (bad_field) {
+                fpopmsg("tolerance_syntax", bad);
+                cursor = bad_field;
                 continue;
             }
-            field_set(t.contract_call_off_to, text(v.call_off));
+            tolerances_to(typed, t);
         }
         contract_line_check_context context;
         context.contract_mode = s.contracts;
@@ -420,10 +466,22 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
             std::vector<std::string> warnings;
             refusal = contract_line_terms_check(*s.header, t, terms_before, today(), field, warnings);
             for (const std::string& w : warnings) fpopmsg(w);
+            if (refusal.empty()) refusal = contract_line_under_tolerance_check(l, t, field);
             if (!refusal.empty()) {
                 fpopmsg(refusal);
                 cursor = field;
                 continue;
+            }
+            // Already ordered up to the call-off tolerance: the line is
+            // only kept open when the clerk says so.
+            if (t.complete[0] != 'Y' && contract_line_reaches_tolerance(l, t)) {
+                allowkey({1, 9, 0});
+                if (poplist({fmsg("setting_to_complete", contract_line_number(l)), fmsg("confirm_complete")}) != 9) {
+                    cursor = "complete";
+                    continue;
+                }
+                t.complete[0] = 'Y';
+                v.complete[0] = 'Y';
             }
         }
         line = l;
@@ -594,6 +652,23 @@ double contract_lines_total(const char* contract) {
 }
 
 // ---------------------------------------------------------------- the list
+
+void contract_line_tol_defaults(const contract_line& line, contract_line_terms& terms) {
+    // The product's call-off and receipt texts (its group's, else the
+    // system's), the invoice ones of the system. A service or a product
+    // not on file has only the system's.
+    stock_row stock{};
+    const bool product_line =
+        line.line_type[0] == 'P' && po_stock_read(std::string(field_text(line.warehouse)).c_str(),
+                                                  std::string(rtrim(field_text(line.product))).c_str(), &stock) == 1;
+    field_set(terms.contract_call_off_to,
+              trim(product_line ? tol_calloff_text(0, &stock, nullptr, nullptr) : syskey_get("POCALLTOLQ", "00")));
+    field_set(terms.delivery_qty_tol,
+              trim(product_line ? tol_receipt_text(0, &stock, nullptr, nullptr) : syskey_get("PORECTOLQ", "00")));
+    field_set(terms.invoice_value_tol, trim(syskey_get("POINVTOLL", "00")));
+    field_set(terms.invoice_quantity_tol, trim(syskey_get("POINVTOLQ", "00")));
+    field_set(terms.invoice_price_tol, trim(syskey_get("POINVTOLP", "00")));
+}
 
 bool contract_grown_past_user_limit(const contract_header& header) {
     if (!posched_over_user_limit(header)) return false;

@@ -148,6 +148,38 @@ TEST_F(ContractLineList, DeletingTheLastOpenLineCompletesTheContract) {
     EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P"}));
 }
 
+TEST_F(ContractLineList, TheDetailChecksItsTolerancesAndConfirmsACompletedLine) {
+    std::string tabs;
+    for (int i = 0; i < 14; ++i) tabs += "TAB\n";
+    struct {
+        const char* name;
+        const char* script;
+        const char* shown;
+        int line;
+        char complete;
+    } cases[] = {
+        {"a bad invoice price tolerance", "F9\n", "POPUP tolerance_syntax (\"+1 +2\")", 1, 'N'},
+        {"ordered up to the maximum, confirmed", "F11\nF9\nF9\nF9\nF1\n", "ordered up to its call-off tolerance", 2, 'Y'},
+        {"ordered up to the maximum, kept open", "F11\nF9\nF9\nF1\nF1\nF1\n", "ordered up to its call-off tolerance", 2, 'N'},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        put_line("K1", {1, 'P', "P1", 10, 2});
+        put_line("K1", {2, 'P', "P2", 100, 2, 0, 100, 'N', today() - 5, today() + 100});
+        std::string script = c.script;
+        if (c.line == 1) script += tabs + "=+1 +2\nF9\nENTER\nF1\nF1\n";
+        const child_result r = run_list(script);
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        EXPECT_TRUE(has(r.transcript, c.shown)) << c.name << "\n" << r.transcript;
+        contract_line_terms t{};
+        contract_line l{};
+        ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 3), contract_line_key("K1", nullptr, c.line).c_str(), &l, &t));
+        EXPECT_EQ(t.complete[0], c.complete) << c.name;
+        EXPECT_EQ(std::string(rtrim(field_text(t.invoice_price_tol))), "") << c.name;  // nothing bad was stored
+    }
+}
+
 // A buyer's contract limit against what the contract was when the entry
 // took it up: the list suspends a contract grown past it.
 TEST_F(ContractLineList, AContractGrownPastTheUsersLimitIsSuspended) {

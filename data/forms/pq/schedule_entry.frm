@@ -155,7 +155,17 @@ form contract_line_entry title="Contract line"
   field  suspended        U1    16 16 label="Suspended"
   field  status_reason    S10   16 40 label="Reason"
   field  complete         U1    17 16 label="Complete"
+  text   17 48 "Defaults"
   field  call_off_tol     S30   18 16 label="Call-off tol"
+  field  call_off_tol_def      -S30  18 48
+  field  delivery_qty_tol      S30   19 16 label="Delivery tol"
+  field  delivery_qty_tol_def  -S30  19 48
+  field  invoice_value_tol     S30   20 16 label="Inv value tol"
+  field  invoice_val_tol_def   -S30  20 48
+  field  invoice_price_tol     S30   21 16 label="Inv price tol"
+  field  inv_price_tol_def     -S30  21 48
+  field  invoice_quantity_tol  S30   22 16 label="Inv qty tol"
+  field  invoice_qty_tol_def   -S30  22 48
 end
 
 form product_entry title="Schedule line"
