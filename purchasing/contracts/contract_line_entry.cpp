@@ -9,6 +9,7 @@
 
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/purchasing/tolerances/tolerances.h"
 #include "platform/base/dates.h"
@@ -29,7 +30,9 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "extensions/purchasing_stock.h"
 #include "tables/common_browses.h"
+#include "tables/purchase_users.h"
 #include "tables/stock.h"
 
 namespace {
@@ -900,4 +903,20 @@ int contract_date_lines_entry(const char* form, contract_header& schedule, bool 
     // screen the date line stands on.
     app_context_scope scope("pq", "schedule_entry", 10);
     return lines_entry(form, form, schedule, enquiry, false, date6, user, terms);
+}
+
+// ---------------------------------------------------------------- locations
+
+void posched_location_default(char* location_out, const contract_header&, const contract_header_terms& terms,
+                              bool existing, const char* user) {
+    std::string location;
+    if (existing) {
+        location = std::string(rtrim(field_text(terms.location)));
+    } else {
+        pouser_row row{};
+        pouser_x x{};
+        FXMarkColumns(26, -1);
+        if (pouser_read_ext(user ? user : "", &row, &x) == 1) location = std::string(rtrim(field_text(x.location)));
+    }
+    std::snprintf(location_out, 11, "%s", location.c_str());
 }

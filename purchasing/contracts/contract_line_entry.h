@@ -54,3 +54,8 @@ void contract_line_tol_defaults(const contract_line& line, contract_line_terms& 
 bool contract_grown_past_user_limit(const contract_header& header);
 // The sum of the line values of a contract.
 double contract_lines_total(const char* contract);
+
+// Location codes of a header (DA0361): an existing header's own location,
+// a new one's the default location of the user (his pouserx1.m row).
+void posched_location_default(char* location_out, const contract_header& header, const contract_header_terms& terms,
+                              bool existing, const char* user);

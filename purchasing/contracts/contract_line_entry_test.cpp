@@ -230,6 +230,39 @@ TEST_F(ContractLineList, AContractGrownPastTheUsersLimitIsSuspended) {
     }
 }
 
+TEST_F(ContractLineList, AHeadersLocationIsItsOwnOrTheNewOnesUsers) {
+    set_projects({"DA0534", "DA0361"});
+    see_projects();
+    for (const char* table : {"pouser.m", "pouserx1.m", "pouserx2.m", "pousert.m"})
+        clear_table(path_of(26, table).c_str());
+    const std::string out = (company->root() / "locations").string();
+    in_child([&] {
+        pouser_row user{};
+        field_set(user.user_id, "clerk");
+        pouser_x x{};
+        field_set(x.location, "NORTH");
+        FXMarkColumns(26, -1);
+        ASSERT_GE(FileWritex(26, 1, -1, &user, &x, 0, sizeof user, sizeof x), 0);
+        contract_header h{};
+        contract_header_terms t{};
+        field_set(t.location, "SOUTH");
+        std::string seen;
+        char location[11];
+        posched_location_default(location, h, t, true, "clerk");
+        seen += std::string(location) + "|";
+        posched_location_default(location, h, t, false, "clerk");
+        seen += std::string(location) + "|";
+        posched_location_default(location, h, t, false, "nobody");
+        seen += std::string(location) + "|";
+        FILE* f = std::fopen(out.c_str(), "w");
+        std::fputs(seen.c_str(), f);
+        std::fclose(f);
+    });
+    EXPECT_EQ(slurp(out), "SOUTH|NORTH||");
+    set_projects({"DA0534"});
+    see_projects();
+}
+
 TEST_F(ContractLineList, TheLinesOfABlanketScheduleDateStandUnderThatDate) {
     put_header("B1", 0, 0);
     {

@@ -1015,6 +1015,11 @@ int posched_entry(const char* mode, const char* kind, const char* preset, const 
             if (posched_header_view(s.header_form, h, supplier, s.user, s.amend, t, s.po_type.c_str()) == 9)
                 lines(s, h, t);
         } else {
+            if (using_da0361() && services.location_default) {
+                char location[11] = {};
+                services.location_default(location, h, t, s.existing, s.user);
+                field_set(t.location, location);
+            }
             const int k = header_screen(s, h, t);
             if (k == 9) {
                 lines(s, h, t);

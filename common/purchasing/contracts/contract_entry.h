@@ -31,6 +31,10 @@ struct posched_line_services {
                            const char* po_type) = nullptr;
     // The lines of a copied contract copied to the new one.
     int (*lines_copy)(const char* source, const char* target) = nullptr;
+    // With location codes, the location a header starts its screen with
+    // (10 characters and NUL). Unregistered, a header keeps what it has.
+    void (*location_default)(char* location_out, const contract_header& header, const contract_header_terms& terms,
+                             bool existing, const char* user) = nullptr;
 };
 void posched_set_line_services(const posched_line_services& services);
 // The schedule action of a product schedule through the registered
