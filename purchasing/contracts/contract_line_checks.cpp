@@ -89,6 +89,18 @@ void contract_line_fill_tolerances(contract_line_tolerances& typed, const contra
     fill(typed.invoice_quantity, defaults.invoice_quantity);
 }
 
+void contract_line_user_tolerances(contract_line_tolerances& typed, const tol_record& groups) {
+    auto take = [](std::string& text, const char (&group)[31]) {
+        const std::string own(rtrim(field_text(group)));
+        if (!own.empty()) text = own;
+    };
+    take(typed.call_off, groups.call_off);
+    take(typed.delivery_qty, groups.delivery_qty);
+    take(typed.invoice_value, groups.invoice_value);
+    take(typed.invoice_price, groups.invoice_price);
+    take(typed.invoice_quantity, groups.invoice_qty);
+}
+
 const char* contract_line_tolerance_syntax(const contract_line_tolerances& typed, std::string& bad) {
     const std::pair<const std::string*, const char*> order[] = {{&typed.call_off, "call_off_tol"},
                                                                 {&typed.delivery_qty, "delivery_qty_tol"},

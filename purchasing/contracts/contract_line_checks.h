@@ -46,6 +46,10 @@ struct contract_line_tolerances {
 };
 // Each empty text takes its default.
 void contract_line_fill_tolerances(contract_line_tolerances& typed, const contract_line_tolerances& defaults);
+// The user's own purchase tolerance groups replace the texts where they
+// are not blank (the caller reads them only with DA0616).
+struct tol_record;
+void contract_line_user_tolerances(contract_line_tolerances& typed, const tol_record& groups);
 // The form field of the first text that does not parse (its text in bad),
 // null when all do.
 const char* contract_line_tolerance_syntax(const contract_line_tolerances& typed, std::string& bad);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/purchasing/tolerances/tolerances.h"
+
 namespace {
 
 contract_line line_of(double max_qty, double action, double price, double discount, double ordered = 0) {
@@ -159,6 +161,20 @@ TEST(ContractLineChecks, TheFiveTolerancesTakeTheirDefaultsAndMustParse) {
         EXPECT_STREQ(field ? field : "", c.field) << c.bad;
         EXPECT_EQ(bad, c.bad);
     }
+}
+
+TEST(ContractLineChecks, TheUsersOwnGroupsReplaceTheTextsWhereTheyAreSet) {
+    tol_record groups{};
+    std::snprintf(groups.call_off, sizeof groups.call_off, "%s", "-%2");
+    std::snprintf(groups.invoice_qty, sizeof groups.invoice_qty, "%s", "+1");
+    std::snprintf(groups.invoice_total, sizeof groups.invoice_total, "%s", "+9");  // no contract text of its own
+    contract_line_tolerances t{"-10", "+2", "+%1", "+%3", "+4"};
+    contract_line_user_tolerances(t, groups);
+    EXPECT_EQ(t.call_off, "-%2");
+    EXPECT_EQ(t.delivery_qty, "+2");
+    EXPECT_EQ(t.invoice_value, "+%1");
+    EXPECT_EQ(t.invoice_price, "+%3");
+    EXPECT_EQ(t.invoice_quantity, "+1");
 }
 
 TEST(ContractLineChecks, TheCallOffToleranceAgainstNothingOrderedAndWhatWasOrdered) {

@@ -426,6 +426,11 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
             contract_line_tolerances typed{text(v.call_off), text(v.delivery), text(v.inv_value), text(v.inv_price),
                                            text(v.inv_qty)};
             contract_line_fill_tolerances(typed, defaults);
+            if (using_project("DA0616", 0)) {
+                tol_record groups{};
+                tol_user_groups(groups);
+                contract_line_user_tolerances(typed, groups);
+            }
             std::snprintf(v.call_off, sizeof v.call_off, "%s", typed.call_off.c_str());
             std::snprintf(v.delivery, sizeof v.delivery, "%s", typed.delivery_qty.c_str());
             std::snprintf(v.inv_value, sizeof v.inv_value, "%s", typed.invoice_value.c_str());
