@@ -686,6 +686,10 @@ bool contract_grown_past_user_limit(const contract_header& header) {
 
 namespace {
 
+// The entry program's own line header stands over these lines (a blanket
+// schedule's date lines have the date-line screen's).
+bool schedule_date_is_header(const list_state& s) { return s.schedule_date == "000000"; }
+
 int lines_entry(const char* form, const char* form2, contract_header& header, bool enquiry, bool amend,
                 const char* schedule_date, const char* user, contract_header_terms& terms) {
     list_state s;
@@ -733,6 +737,7 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
                     header.suspended = 'Y';
                 }
             }
+            if (schedule_date_is_header(s)) posched_summary_show(s.contracts ? "contract_line_header" : "sched_line_header", header, terms);
             contract_lines_load_page(s.handle, header.schedule, s.schedule_date.c_str(), load, s.page);
             if (enquiry && s.page.filled() == 0 && s.page.page > 1) {
                 bell();

@@ -894,6 +894,8 @@ void lines(entry_state& s, contract_header& h, contract_header_terms& t) {
     openform(s.line_form);
     put(s.line_form, "schedule", text(field_text(h.schedule)));
     put(s.line_form, "description", text(field_text(h.description)));
+    if (h.kind == 'A' && h.max_value <= 0) posched_total_recompute(h);
+    posched_summary_show(s.line_form, h, t);
     if (h.kind == 'B') {
         if (services.date_lines)
             services.date_lines("sched_dates", h, s.enquiry, s.existing, s.amend, s.user, t, s.po_type.c_str());
@@ -954,6 +956,16 @@ void posched_total_recompute(const contract_header& header) {
     ARead(h, DBI_EQUAL, k, 1, 0, nullptr, 0);
     while (ARead(h, DBI_NEXT, k, 1, 0, &line, sizeof line) >= 0 && std::memcmp(&line, prefix.data(), 10) == 0)
         if (line.line_type[0] != 'C') contract_total_add(contract_line_value(line));
+}
+
+void posched_summary_show(const char* form, const contract_header& header, const contract_header_terms& terms) {
+    putfield(form, "suspended_msg", fmsg("suspended_msg"));
+    putfield(form, "suspended", std::string(1, header.suspended == 'Y' ? 'Y' : 'N'));
+    const bool contract = header.kind == 'A';
+    putfield(form, "complete_msg", contract && terms.complete[0] == 'Y' ? fmsg("complete_msg") : "");
+    const bool totalled = contract && header.max_value <= 0;
+    putfield(form, "total_msg", totalled ? fmsg("total_msg") : "");
+    putfield(form, "total", totalled ? money(contract_total(), contract_value_decimals()) : "");
 }
 
 void posched_load_values_set(double total_at_load, double old_max_value) {

@@ -62,6 +62,11 @@ void posched_load_values_set(double total_at_load, double old_max_value);
 double posched_total_at_load();
 double posched_old_max_value();
 
+// The summary of the header over its lines on form: whether it is
+// suspended, complete and, for a contract without a maximum value, the
+// running total of its lines.
+void posched_summary_show(const char* form, const contract_header& header, const contract_header_terms& terms);
+
 // Set by the header screen when header or terms changed in it.
 void posched_header_changed_set(bool on);
 bool posched_header_changed();

@@ -79,11 +79,21 @@ end
 form contract_line_header title="Contract lines"
   field  schedule          -S10  5 16 label="Contract"
   field  description       -S20  5 30
+  field  suspended_msg     -S10  4 1
+  field  suspended         -S1   4 12
+  field  complete_msg      -S10  4 16
+  field  total_msg         -S14  4 40
+  field  total             -S16  4 56
 end
 
 form sched_line_header title="Schedule lines"
   field  schedule          -S10  5 16 label="Schedule"
   field  description       -S20  5 30
+  field  suspended_msg     -S10  4 1
+  field  suspended         -S1   4 12
+  field  complete_msg      -S10  4 16
+  field  total_msg         -S14  4 40
+  field  total             -S16  4 56
 end
 
 form contract_copy title="Copy a contract"
