@@ -12,6 +12,7 @@
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/purchasing/tolerances/tolerances.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -29,6 +30,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "extensions/purchasing_stock.h"
 #include "tables/common_browses.h"
@@ -288,6 +290,48 @@ bool line_save(list_state& s, const contract_line& line, const contract_line_ter
     return true;
 }
 
+// Follows the product's chain of superseding products while each is in
+// force by the line's end date and the clerk takes it (F9 on
+// "superceded"); a superseding product not on file ends the chain. The
+// number taken; the line then names the product last taken.
+int stock_supersession_check(contract_line& line, long end_date) {
+    int taken = 0;
+    std::string warehouse(field_text(line.warehouse));
+    std::string product(rtrim(field_text(line.product)));
+    stock_row stock{};
+    if (po_stock_read(warehouse.c_str(), product.c_str(), &stock) != 1) return 0;
+    // A chain that comes back on itself ends where it started.
+    for (int guard = 0; guard < 100; ++guard) {
+        const std::string next(stock_super_key(stock));
+        if (trim(next).empty()) break;
+        const std::string date(trim(field_text(stock.super_date)));
+        if (!date.empty()) {
+            const long day = datchk(date);
+            if (day <= 0 || (end_date > 0 && day > end_date)) break;
+        }
+        const std::string next_warehouse = next.substr(0, 2);
+        const std::string next_product(rtrim(next.size() > 2 ? next.substr(2) : ""));
+        stock_row next_row{};
+        if (po_stock_read(next_warehouse.c_str(), next_product.c_str(), &next_row) != 1) {
+            fpopmsg("missing_super", next_warehouse + next_product);
+            break;
+        }
+        const int key = poplist_keys({fmsg("superceded", warehouse + product, next_warehouse + next_product,
+                                           std::string(rtrim(field_text(next_row.description))))},
+                                     {1, 9});
+        if (key != 9) break;
+        warehouse = next_warehouse;
+        product = next_product;
+        stock = next_row;
+        ++taken;
+    }
+    if (taken) {
+        field_set(line.warehouse, warehouse);
+        field_set(line.product, product);
+    }
+    return taken;
+}
+
 // The detail of a product or service line on its form: true when saved.
 bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms, bool read_only, bool existing,
                   const std::string& slot) {
@@ -347,6 +391,7 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
     bool saved = false;
     const bool complete_line = s.contracts && existing && terms.complete[0] == 'Y';
     std::string cursor;
+    std::string supersession_offered;  // the item whose successors were offered
     for (;;) {
         int n = 0;
         const bool ro = read_only;
@@ -454,6 +499,41 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
         if (!refusal.empty()) {
             fpopmsg(refusal);
             cursor = field;
+            continue;
+        }
+        // A new product line of a contract is offered the product that
+        // supersedes it; the clerk sees the line again with it.
+        const std::string item = text(field_text(line.warehouse)) + "|" + text(field_text(line.product));
+        const bool offer = s.contracts && !existing && l.line_type[0] == 'P' && item != supersession_offered;
+        if (offer) supersession_offered = item;
+        if (offer && stock_supersession_check(line, t.line_end_date)) {
+            // The product taken is not offered its own successors again.
+            supersession_offered = text(field_text(line.warehouse)) + "|" + text(field_text(line.product));
+            putfield(form, "warehouse", std::string(rtrim(field_text(line.warehouse))));
+            putfield(form, "product", std::string(rtrim(field_text(line.product))));
+            putfield(form, "description", item_description(line));
+            contract_line_terms d{};
+            contract_line_tol_defaults(line, d);
+            defaults = tolerances_of(d);
+            std::snprintf(v.call_off, sizeof v.call_off, "%s", defaults.call_off.c_str());
+            std::snprintf(v.delivery, sizeof v.delivery, "%s", defaults.delivery_qty.c_str());
+            std::snprintf(v.inv_value, sizeof v.inv_value, "%s", defaults.invoice_value.c_str());
+            std::snprintf(v.inv_price, sizeof v.inv_price, "%s", defaults.invoice_price.c_str());
+            std::snprintf(v.inv_qty, sizeof v.inv_qty, "%s", defaults.invoice_quantity.c_str());
+            putfield(form, "call_off_tol_def", defaults.call_off);
+            putfield(form, "delivery_qty_tol_def", defaults.delivery_qty);
+            putfield(form, "invoice_val_tol_def", defaults.invoice_value);
+            putfield(form, "inv_price_tol_def", defaults.invoice_price);
+            putfield(form, "invoice_qty_tol_def", defaults.invoice_quantity);
+            char category[4] = {};
+            std::memcpy(category, line.nominal_category, 3);
+            char analysis[33];
+            std::memcpy(analysis, line.analysis_a, sizeof analysis);
+            v.account[0] = '\0';
+            if (ponl_nominal_installed()) ponl_default_account(v.account, category, analysis, "");
+            fpopmsg("supersede_warn", std::string(rtrim(field_text(line.warehouse))) +
+                                          std::string(rtrim(field_text(line.product))));
+            cursor.clear();
             continue;
         }
         if (l.price > 0) {

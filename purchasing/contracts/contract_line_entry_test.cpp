@@ -180,6 +180,45 @@ TEST_F(ContractLineList, TheDetailChecksItsTolerancesAndConfirmsACompletedLine) 
     }
 }
 
+// A new contract line for a superseded product is offered its successor,
+// and the next one in turn; one not on file ends the chain.
+TEST_F(ContractLineList, ANewLineIsOfferedTheProductsThatSupersedeIt) {
+    clear_table("st/stock.m");
+    auto stock = [](const char* product, const char* successor) {
+        stock_row row{};
+        std::snprintf(reinterpret_cast<char*>(&row), 23, "%s%s", "01", product);
+        field_set(row.description, std::string("Item ") + product);
+        if (*successor) {
+            std::memcpy(row.super_ware, "01", 2);
+            field_set(row.super_prod, successor);
+        }
+        put_row("st/stock.m", row);
+    };
+    stock("P1", "P2");
+    stock("P2", "P3");  // P3 is not on file
+    struct {
+        const char* name;
+        const char* answers;
+        const char* stored;
+    } cases[] = {
+        {"the successor taken", "F9\nENTER\nENTER\nF9\n", "P2"},
+        {"the product kept", "F1\n", "P1"},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        const child_result r = run_list(std::string("=01\nTAB\n=P1\nF9\nTAB\n=10\nTAB\nTAB\n=5\nF9\n") + c.answers + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "Product 01P1 is superseded by 01P2")) << c.name << "\n" << r.transcript;
+        EXPECT_EQ(has(r.transcript, "POPUP missing_super (\"01P3\")"), std::string(c.stored) == "P2") << r.transcript;
+        contract_line l{};
+        contract_line_terms t{};
+        ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 3), contract_line_key("K1", nullptr, 1).c_str(), &l, &t))
+            << c.name << r.transcript;
+        EXPECT_EQ(std::string(rtrim(field_text(l.product))), c.stored) << c.name;
+    }
+}
+
 // A buyer's contract limit against what the contract was when the entry
 // took it up: the list suspends a contract grown past it.
 TEST_F(ContractLineList, AContractGrownPastTheUsersLimitIsSuspended) {
