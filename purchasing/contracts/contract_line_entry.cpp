@@ -13,6 +13,7 @@
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/purchasing/tolerances/tolerances.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "extensions/purchasing_stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -32,7 +33,6 @@
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
-#include "extensions/purchasing_stock.h"
 #include "tables/common_browses.h"
 #include "tables/purchase_users.h"
 #include "tables/stock.h"
@@ -187,6 +187,23 @@ void tolerances_to(const contract_line_tolerances& v, contract_line_terms& t) {
     field_set(t.invoice_value_tol, v.invoice_value);
     field_set(t.invoice_price_tol, v.invoice_price);
     field_set(t.invoice_quantity_tol, v.invoice_quantity);
+}
+
+// The tolerance texts into the detail's typed fields.
+void tolerances_typed(detail_values& v, const contract_line_tolerances& t) {
+    std::snprintf(v.call_off, sizeof v.call_off, "%s", t.call_off.c_str());
+    std::snprintf(v.delivery, sizeof v.delivery, "%s", t.delivery_qty.c_str());
+    std::snprintf(v.inv_value, sizeof v.inv_value, "%s", t.invoice_value.c_str());
+    std::snprintf(v.inv_price, sizeof v.inv_price, "%s", t.invoice_price.c_str());
+    std::snprintf(v.inv_qty, sizeof v.inv_qty, "%s", t.invoice_quantity.c_str());
+}
+
+void tolerance_defaults_show(const char* form, const contract_line_tolerances& d) {
+    putfield(form, "call_off_tol_def", d.call_off);
+    putfield(form, "delivery_qty_tol_def", d.delivery_qty);
+    putfield(form, "invoice_val_tol_def", d.invoice_value);
+    putfield(form, "inv_price_tol_def", d.invoice_price);
+    putfield(form, "invoice_qty_tol_def", d.invoice_quantity);
 }
 
 // A new line built from what was typed on the row. false after the
@@ -360,20 +377,11 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
     v.complete[0] = terms.complete[0] ? terms.complete[0] : 'N';
     contract_line_tolerances defaults;
     if (s.contracts) {
-        const contract_line_tolerances typed = tolerances_of(terms);
-        std::snprintf(v.call_off, sizeof v.call_off, "%s", typed.call_off.c_str());
-        std::snprintf(v.delivery, sizeof v.delivery, "%s", typed.delivery_qty.c_str());
-        std::snprintf(v.inv_value, sizeof v.inv_value, "%s", typed.invoice_value.c_str());
-        std::snprintf(v.inv_price, sizeof v.inv_price, "%s", typed.invoice_price.c_str());
-        std::snprintf(v.inv_qty, sizeof v.inv_qty, "%s", typed.invoice_quantity.c_str());
+        tolerances_typed(v, tolerances_of(terms));
         contract_line_terms d{};
         contract_line_tol_defaults(line, d);
         defaults = tolerances_of(d);
-        putfield(form, "call_off_tol_def", defaults.call_off);
-        putfield(form, "delivery_qty_tol_def", defaults.delivery_qty);
-        putfield(form, "invoice_val_tol_def", defaults.invoice_value);
-        putfield(form, "inv_price_tol_def", defaults.invoice_price);
-        putfield(form, "invoice_qty_tol_def", defaults.invoice_quantity);
+        tolerance_defaults_show(form, defaults);
     }
     {
         char coding_key[PONL_LINE_KEY + 1];
@@ -476,11 +484,7 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
                 tol_user_groups(groups);
                 contract_line_user_tolerances(typed, groups);
             }
-            std::snprintf(v.call_off, sizeof v.call_off, "%s", typed.call_off.c_str());
-            std::snprintf(v.delivery, sizeof v.delivery, "%s", typed.delivery_qty.c_str());
-            std::snprintf(v.inv_value, sizeof v.inv_value, "%s", typed.invoice_value.c_str());
-            std::snprintf(v.inv_price, sizeof v.inv_price, "%s", typed.invoice_price.c_str());
-            std::snprintf(v.inv_qty, sizeof v.inv_qty, "%s", typed.invoice_quantity.c_str());
+            tolerances_typed(v, typed);
             std::string bad;
             const char* bad_field = contract_line_tolerance_syntax(typed, bad);
             if (bad_field) {
@@ -515,16 +519,8 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
             contract_line_terms d{};
             contract_line_tol_defaults(line, d);
             defaults = tolerances_of(d);
-            std::snprintf(v.call_off, sizeof v.call_off, "%s", defaults.call_off.c_str());
-            std::snprintf(v.delivery, sizeof v.delivery, "%s", defaults.delivery_qty.c_str());
-            std::snprintf(v.inv_value, sizeof v.inv_value, "%s", defaults.invoice_value.c_str());
-            std::snprintf(v.inv_price, sizeof v.inv_price, "%s", defaults.invoice_price.c_str());
-            std::snprintf(v.inv_qty, sizeof v.inv_qty, "%s", defaults.invoice_quantity.c_str());
-            putfield(form, "call_off_tol_def", defaults.call_off);
-            putfield(form, "delivery_qty_tol_def", defaults.delivery_qty);
-            putfield(form, "invoice_val_tol_def", defaults.invoice_value);
-            putfield(form, "inv_price_tol_def", defaults.invoice_price);
-            putfield(form, "invoice_qty_tol_def", defaults.invoice_quantity);
+            tolerances_typed(v, defaults);
+            tolerance_defaults_show(form, defaults);
             char category[4] = {};
             std::memcpy(category, line.nominal_category, 3);
             char analysis[33];
