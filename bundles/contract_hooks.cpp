@@ -51,6 +51,7 @@ void contract_hooks() {
     contract_lines.lines_entry = contract_lines_entry;
     contract_lines.print_offer = contract_print_offer;
     contract_lines.lines_copy = contract_lines_copy_hook;
+    contract_lines.location_default = posched_location_default;
     posched_set_line_services(contract_lines);
     posched_set_date_lines_entry(contract_date_lines_entry);
     contract_set_order_browse(contract_cross_reference_orders);

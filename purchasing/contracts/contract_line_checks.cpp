@@ -1,8 +1,12 @@
 #include "purchasing/contracts/contract_line_checks.h"
 
 #include <cstring>
+#include <utility>
 
+#include "common/purchasing/contracts/contract_orders.h"
+#include "common/purchasing/tolerances/tolerances.h"
 #include "common/stock/units/units.h"
+#include "platform/base/strings.h"
 
 std::string contract_line_values_check(const contract_line& line, const contract_line_check_context& context,
                                        std::string& field) {
@@ -59,4 +63,69 @@ std::string contract_line_terms_check(const contract_header& header, contract_li
     if (terms.suspended[0] != 'Y') std::memset(terms.status_reason, 0, sizeof terms.status_reason);
     field.clear();
     return "";
+}
+
+namespace {
+
+int quantity_decimals(const contract_line& line) {
+    const char c = line.unit_qty_decimals[0];
+    return c >= '0' && c <= '9' ? c - '0' : 0;
+}
+
+std::string call_off_text(const contract_line_terms& terms) {
+    return std::string(rtrim(field_text(terms.contract_call_off_to)));
+}
+
+}  // namespace
+
+void contract_line_fill_tolerances(contract_line_tolerances& typed, const contract_line_tolerances& defaults) {
+    auto fill = [](std::string& text, const std::string& fallback) {
+        if (trim(text).empty()) text = fallback;
+    };
+    fill(typed.call_off, defaults.call_off);
+    fill(typed.delivery_qty, defaults.delivery_qty);
+    fill(typed.invoice_value, defaults.invoice_value);
+    fill(typed.invoice_price, defaults.invoice_price);
+    fill(typed.invoice_quantity, defaults.invoice_quantity);
+}
+
+void contract_line_user_tolerances(contract_line_tolerances& typed, const tol_record& groups) {
+    auto take = [](std::string& text, const char (&group)[31]) {
+        const std::string own(rtrim(field_text(group)));
+        if (!own.empty()) text = own;
+    };
+    take(typed.call_off, groups.call_off);
+    take(typed.delivery_qty, groups.delivery_qty);
+    take(typed.invoice_value, groups.invoice_value);
+    take(typed.invoice_price, groups.invoice_price);
+    take(typed.invoice_quantity, groups.invoice_qty);
+}
+
+const char* contract_line_tolerance_syntax(const contract_line_tolerances& typed, std::string& bad) {
+    const std::pair<const std::string*, const char*> order[] = {{&typed.call_off, "call_off_tol"},
+                                                                {&typed.delivery_qty, "delivery_qty_tol"},
+                                                                {&typed.invoice_value, "invoice_value_tol"},
+                                                                {&typed.invoice_price, "invoice_price_tol"},
+                                                                {&typed.invoice_quantity, "invoice_quantity_tol"}};
+    for (const auto& [text, field] : order) {
+        if (!tol_check_syntax(text->c_str())) {
+            bad = *text;
+            return field;
+        }
+    }
+    return nullptr;
+}
+
+std::string contract_line_under_tolerance_check(const contract_line& line, const contract_line_terms& terms,
+                                                std::string& field) {
+    if (line.max_qty <= 0 || terms.complete[0] == 'Y') return "";
+    if (contract_call_off_check(call_off_text(terms).c_str(), line.max_qty, 0, quantity_decimals(line)) < 0) return "";
+    field = "call_off_tol";
+    return "under_tolerance";
+}
+
+bool contract_line_reaches_tolerance(const contract_line& line, const contract_line_terms& terms) {
+    if (line.max_qty <= 0 || terms.complete[0] == 'Y') return false;
+    return contract_call_off_check(call_off_text(terms).c_str(), line.max_qty, line.quantity,
+                                   quantity_decimals(line)) >= 0;
 }

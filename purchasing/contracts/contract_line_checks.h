@@ -38,3 +38,26 @@ std::string contract_line_add_check(bool contract_complete, char line_type);
 std::string contract_line_terms_check(const contract_header& header, contract_line_terms& terms,
                                       const contract_line_terms& before, long today_day, std::string& field,
                                       std::vector<std::string>& warnings);
+
+// The five tolerance texts of a contract line, in the order they are
+// checked.
+struct contract_line_tolerances {
+    std::string call_off, delivery_qty, invoice_value, invoice_price, invoice_quantity;
+};
+// Each empty text takes its default.
+void contract_line_fill_tolerances(contract_line_tolerances& typed, const contract_line_tolerances& defaults);
+// The user's own purchase tolerance groups replace the texts where they
+// are not blank (the caller reads them only with DA0616).
+struct tol_record;
+void contract_line_user_tolerances(contract_line_tolerances& typed, const tol_record& groups);
+// The form field of the first text that does not parse (its text in bad),
+// null when all do.
+const char* contract_line_tolerance_syntax(const contract_line_tolerances& typed, std::string& bad);
+// An open line with a maximum whose call-off tolerance would count it
+// complete before anything is ordered: "under_tolerance" (field
+// call_off_tol), else "".
+std::string contract_line_under_tolerance_check(const contract_line& line, const contract_line_terms& terms,
+                                                std::string& field);
+// An open line with a maximum that has been ordered up to its call-off
+// tolerance or beyond.
+bool contract_line_reaches_tolerance(const contract_line& line, const contract_line_terms& terms);

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "common/purchasing/tolerances/tolerances.h"
 
 namespace {
 
@@ -130,6 +133,79 @@ TEST(ContractLineChecks, TermsDatesAndFlags) {
 #include "purchasing/contracts/contract_line_browse.h"
 
 namespace {
+
+TEST(ContractLineChecks, TheFiveTolerancesTakeTheirDefaultsAndMustParse) {
+    const contract_line_tolerances defaults{"+%5", "+2", "+%1", "+%3", "+4"};
+    struct {
+        contract_line_tolerances typed;
+        const char* field;  // the first that does not parse, "" none
+        const char* bad;
+    } cases[] = {
+        {{"", "", "", "", ""}, "", ""},
+        {{"-1", "0 -2", "+%10 -%10", "", ""}, "", ""},
+        {{"10%", "", "", "", ""}, "call_off_tol", "10%"},
+        {{"", "+1 +2", "", "", ""}, "delivery_qty_tol", "+1 +2"},
+        {{"", "", "abc", "", ""}, "invoice_value_tol", "abc"},
+        {{"", "", "", "-%120", ""}, "invoice_price_tol", "-%120"},
+        {{"", "", "", "", "+1 -1 +1"}, "invoice_quantity_tol", "+1 -1 +1"},
+        {{"", "", "x", "", "y"}, "invoice_value_tol", "x"},  // the first in their order
+    };
+    for (const auto& c : cases) {
+        contract_line_tolerances t = c.typed;
+        contract_line_fill_tolerances(t, defaults);
+        // An empty text takes its default; a typed one stays.
+        EXPECT_EQ(t.invoice_price, c.typed.invoice_price.empty() ? "+%3" : c.typed.invoice_price);
+        EXPECT_EQ(t.call_off, c.typed.call_off.empty() ? "+%5" : c.typed.call_off);
+        std::string bad;
+        const char* field = contract_line_tolerance_syntax(t, bad);
+        EXPECT_STREQ(field ? field : "", c.field) << c.bad;
+        EXPECT_EQ(bad, c.bad);
+    }
+}
+
+TEST(ContractLineChecks, TheUsersOwnGroupsReplaceTheTextsWhereTheyAreSet) {
+    tol_record groups{};
+    std::snprintf(groups.call_off, sizeof groups.call_off, "%s", "-%2");
+    std::snprintf(groups.invoice_qty, sizeof groups.invoice_qty, "%s", "+1");
+    std::snprintf(groups.invoice_total, sizeof groups.invoice_total, "%s", "+9");  // no contract text of its own
+    contract_line_tolerances t{"-10", "+2", "+%1", "+%3", "+4"};
+    contract_line_user_tolerances(t, groups);
+    EXPECT_EQ(t.call_off, "-%2");
+    EXPECT_EQ(t.delivery_qty, "+2");
+    EXPECT_EQ(t.invoice_value, "+%1");
+    EXPECT_EQ(t.invoice_price, "+%3");
+    EXPECT_EQ(t.invoice_quantity, "+1");
+}
+
+TEST(ContractLineChecks, TheCallOffToleranceAgainstNothingOrderedAndWhatWasOrdered) {
+    struct {
+        const char* tolerance;
+        double max_qty, ordered;
+        char complete;
+        const char* under;  // the check of the detail's F9
+        bool reaches;       // the clerk is told it will be set complete
+    } cases[] = {
+        {"", 100, 0, 'N', "", false},
+        {"", 100, 100, 'N', "", true},
+        {"-10", 100, 95, 'N', "", true},
+        {"-10", 100, 89, 'N', "", false},
+        {"-%100", 100, 0, 'N', "under_tolerance", true},
+        {"-200", 100, 0, 'N', "under_tolerance", true},
+        {"-%100", 100, 0, 'Y', "", false},  // a complete line is left alone
+        {"-%100", 0, 0, 'N', "", false},    // no maximum, no tolerance
+    };
+    for (const auto& c : cases) {
+        contract_line l = line_of(c.max_qty, 0, 5, 0, c.ordered);
+        l.unit_qty_decimals[0] = '0';
+        contract_line_terms t{};
+        std::snprintf(t.contract_call_off_to, sizeof t.contract_call_off_to, "%s", c.tolerance);
+        t.complete[0] = c.complete;
+        std::string field;
+        EXPECT_EQ(contract_line_under_tolerance_check(l, t, field), c.under) << c.tolerance << " " << c.ordered;
+        EXPECT_EQ(field, *c.under ? "call_off_tol" : "");
+        EXPECT_EQ(contract_line_reaches_tolerance(l, t), c.reaches) << c.tolerance << " " << c.ordered;
+    }
+}
 
 TEST(ContractLineOffered, OnlyOpenLinesWithinTheirDatesOnAContractNotExpired) {
     struct {

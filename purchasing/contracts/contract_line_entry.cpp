@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/purchasing/tolerances/tolerances.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "extensions/purchasing_stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
@@ -27,8 +31,10 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
+#include "tables/purchase_users.h"
 #include "tables/stock.h"
 
 namespace {
@@ -162,7 +168,43 @@ struct detail_values {
     char complete[2] = {};
     char account[17] = {};
     char call_off[31] = {};
+    char delivery[31] = {};
+    char inv_value[31] = {};
+    char inv_price[31] = {};
+    char inv_qty[31] = {};
 };
+
+// The texts that stand for each of a line's tolerances.
+contract_line_tolerances tolerances_of(const contract_line_terms& t) {
+    auto get = [](const auto& f) { return std::string(rtrim(field_text(f))); };
+    return {get(t.contract_call_off_to), get(t.delivery_qty_tol), get(t.invoice_value_tol), get(t.invoice_price_tol),
+            get(t.invoice_quantity_tol)};
+}
+
+void tolerances_to(const contract_line_tolerances& v, contract_line_terms& t) {
+    field_set(t.contract_call_off_to, v.call_off);
+    field_set(t.delivery_qty_tol, v.delivery_qty);
+    field_set(t.invoice_value_tol, v.invoice_value);
+    field_set(t.invoice_price_tol, v.invoice_price);
+    field_set(t.invoice_quantity_tol, v.invoice_quantity);
+}
+
+// The tolerance texts into the detail's typed fields.
+void tolerances_typed(detail_values& v, const contract_line_tolerances& t) {
+    std::snprintf(v.call_off, sizeof v.call_off, "%s", t.call_off.c_str());
+    std::snprintf(v.delivery, sizeof v.delivery, "%s", t.delivery_qty.c_str());
+    std::snprintf(v.inv_value, sizeof v.inv_value, "%s", t.invoice_value.c_str());
+    std::snprintf(v.inv_price, sizeof v.inv_price, "%s", t.invoice_price.c_str());
+    std::snprintf(v.inv_qty, sizeof v.inv_qty, "%s", t.invoice_quantity.c_str());
+}
+
+void tolerance_defaults_show(const char* form, const contract_line_tolerances& d) {
+    putfield(form, "call_off_tol_def", d.call_off);
+    putfield(form, "delivery_qty_tol_def", d.delivery_qty);
+    putfield(form, "invoice_val_tol_def", d.invoice_value);
+    putfield(form, "inv_price_tol_def", d.invoice_price);
+    putfield(form, "invoice_qty_tol_def", d.invoice_quantity);
+}
 
 // A new line built from what was typed on the row. false after the
 // refusal of an item that is not on file.
@@ -201,17 +243,7 @@ bool line_build(const list_state& s, char type, const std::string& warehouse, co
     if (s.contracts) {
         terms.line_start_date = static_cast<int32_t>(today());
         terms.line_end_date = s.header->expiry_date;
-        // The default tolerances: the product's call-off and receipt
-        // texts (its group's, else the system's), the invoice ones of the
-        // system. A service has only the system's.
-        const bool product_line = type == 'P';
-        field_set(terms.contract_call_off_to,
-                  trim(product_line ? tol_calloff_text(0, &stock, nullptr, nullptr) : syskey_get("POCALLTOLQ", "00")));
-        field_set(terms.delivery_qty_tol,
-                  trim(product_line ? tol_receipt_text(0, &stock, nullptr, nullptr) : syskey_get("PORECTOLQ", "00")));
-        field_set(terms.invoice_value_tol, trim(syskey_get("POINVTOLL", "00")));
-        field_set(terms.invoice_quantity_tol, trim(syskey_get("POINVTOLQ", "00")));
-        field_set(terms.invoice_price_tol, trim(syskey_get("POINVTOLP", "00")));
+        contract_line_tol_defaults(line, terms);
     }
     return true;
 }
@@ -275,6 +307,48 @@ bool line_save(list_state& s, const contract_line& line, const contract_line_ter
     return true;
 }
 
+// Follows the product's chain of superseding products while each is in
+// force by the line's end date and the clerk takes it (F9 on
+// "superceded"); a superseding product not on file ends the chain. The
+// number taken; the line then names the product last taken.
+int stock_supersession_check(contract_line& line, long end_date) {
+    int taken = 0;
+    std::string warehouse(field_text(line.warehouse));
+    std::string product(rtrim(field_text(line.product)));
+    stock_row stock{};
+    if (po_stock_read(warehouse.c_str(), product.c_str(), &stock) != 1) return 0;
+    // A chain that comes back on itself ends where it started.
+    for (int guard = 0; guard < 100; ++guard) {
+        const std::string next(stock_super_key(stock));
+        if (trim(next).empty()) break;
+        const std::string date(trim(field_text(stock.super_date)));
+        if (!date.empty()) {
+            const long day = datchk(date);
+            if (day <= 0 || (end_date > 0 && day > end_date)) break;
+        }
+        const std::string next_warehouse = next.substr(0, 2);
+        const std::string next_product(rtrim(next.size() > 2 ? next.substr(2) : ""));
+        stock_row next_row{};
+        if (po_stock_read(next_warehouse.c_str(), next_product.c_str(), &next_row) != 1) {
+            fpopmsg("missing_super", next_warehouse + next_product);
+            break;
+        }
+        const int key = poplist_keys({fmsg("superceded", warehouse + product, next_warehouse + next_product,
+                                           std::string(rtrim(field_text(next_row.description))))},
+                                     {1, 9});
+        if (key != 9) break;
+        warehouse = next_warehouse;
+        product = next_product;
+        stock = next_row;
+        ++taken;
+    }
+    if (taken) {
+        field_set(line.warehouse, warehouse);
+        field_set(line.product, product);
+    }
+    return taken;
+}
+
 // The detail of a product or service line on its form: true when saved.
 bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms, bool read_only, bool existing,
                   const std::string& slot) {
@@ -301,7 +375,14 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
     v.suspended[0] = terms.suspended[0] ? terms.suspended[0] : 'N';
     std::snprintf(v.reason, sizeof v.reason, "%s", std::string(rtrim(field_text(terms.status_reason))).c_str());
     v.complete[0] = terms.complete[0] ? terms.complete[0] : 'N';
-    std::snprintf(v.call_off, sizeof v.call_off, "%s", std::string(rtrim(field_text(terms.contract_call_off_to))).c_str());
+    contract_line_tolerances defaults;
+    if (s.contracts) {
+        tolerances_typed(v, tolerances_of(terms));
+        contract_line_terms d{};
+        contract_line_tol_defaults(line, d);
+        defaults = tolerances_of(d);
+        tolerance_defaults_show(form, defaults);
+    }
     {
         char coding_key[PONL_LINE_KEY + 1];
         std::snprintf(coding_key, sizeof coding_key, "%-22.22s", contract_line_key_of(line).c_str());
@@ -318,6 +399,7 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
     bool saved = false;
     const bool complete_line = s.contracts && existing && terms.complete[0] == 'Y';
     std::string cursor;
+    std::string supersession_offered;  // the item whose successors were offered
     for (;;) {
         int n = 0;
         const bool ro = read_only;
@@ -348,13 +430,23 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
                 // Once ordered against, the call-off tolerance stays.
                 if (line.quantity == 0) bind("call_off_tol", field_ref(v.call_off), "S30");
                 else putfield(form, "call_off_tol", v.call_off);
+                bind("delivery_qty_tol", field_ref(v.delivery), "S30");
+                bind("invoice_value_tol", field_ref(v.inv_value), "S30");
+                bind("invoice_price_tol", field_ref(v.inv_price), "S30");
+                bind("invoice_quantity_tol", field_ref(v.inv_qty), "S30");
             }
-            const char* order[] = {"unit_code",       "max_qty",       "max_qty_action", "price",
-                                   "discount",        "nl_code",       "line_start_date", "line_end_date",
-                                   "suspended",       "status_reason", "complete",
-                                   "call_off_tol"};
-            for (int i = 0; i < 12; ++i)
-                if (cursor == order[i]) start = i + 1;
+            // The fields in the order they were bound, to put the cursor
+            // back on one.
+            std::vector<const char*> order = {"unit_code", "max_qty", "max_qty_action", "price", "discount", "nl_code"};
+            if (s.contracts) {
+                for (const char* f : {"line_start_date", "line_end_date", "suspended", "status_reason", "complete"})
+                    order.push_back(f);
+                if (line.quantity == 0) order.push_back("call_off_tol");
+                for (const char* f : {"delivery_qty_tol", "invoice_value_tol", "invoice_price_tol", "invoice_quantity_tol"})
+                    order.push_back(f);
+            }
+            for (size_t i = 0; i < order.size(); ++i)
+                if (cursor == order[i]) start = static_cast<int>(i) + 1;
         }
         fkeys(fmsg(ro ? "detail_keys_view" : "detail_keys"));
         allowkey({1, 9, 0});
@@ -383,12 +475,24 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
             t.suspended[0] = v.suspended[0];
             field_set(t.status_reason, text(v.reason));
             t.complete[0] = v.complete[0];
-            if (!tol_check_syntax(text(v.call_off).c_str())) {
-                fpopmsg("tolerance_syntax", text(v.call_off));
-                cursor = "call_off_tol";
+            // An empty tolerance takes its default, then each must parse.
+            contract_line_tolerances typed{text(v.call_off), text(v.delivery), text(v.inv_value), text(v.inv_price),
+                                           text(v.inv_qty)};
+            contract_line_fill_tolerances(typed, defaults);
+            if (using_project("DA0616", 0)) {
+                tol_record groups{};
+                tol_user_groups(groups);
+                contract_line_user_tolerances(typed, groups);
+            }
+            tolerances_typed(v, typed);
+            std::string bad;
+            const char* bad_field = contract_line_tolerance_syntax(typed, bad);
+            if (bad_field) {
+                fpopmsg("tolerance_syntax", bad);
+                cursor = bad_field;
                 continue;
             }
-            field_set(t.contract_call_off_to, text(v.call_off));
+            tolerances_to(typed, t);
         }
         contract_line_check_context context;
         context.contract_mode = s.contracts;
@@ -399,6 +503,33 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
         if (!refusal.empty()) {
             fpopmsg(refusal);
             cursor = field;
+            continue;
+        }
+        // A new product line of a contract is offered the product that
+        // supersedes it; the clerk sees the line again with it.
+        const std::string item = text(field_text(line.warehouse)) + "|" + text(field_text(line.product));
+        const bool offer = s.contracts && !existing && l.line_type[0] == 'P' && item != supersession_offered;
+        if (offer) supersession_offered = item;
+        if (offer && stock_supersession_check(line, t.line_end_date)) {
+            // The product taken is not offered its own successors again.
+            supersession_offered = text(field_text(line.warehouse)) + "|" + text(field_text(line.product));
+            putfield(form, "warehouse", std::string(rtrim(field_text(line.warehouse))));
+            putfield(form, "product", std::string(rtrim(field_text(line.product))));
+            putfield(form, "description", item_description(line));
+            contract_line_terms d{};
+            contract_line_tol_defaults(line, d);
+            defaults = tolerances_of(d);
+            tolerances_typed(v, defaults);
+            tolerance_defaults_show(form, defaults);
+            char category[4] = {};
+            std::memcpy(category, line.nominal_category, 3);
+            char analysis[33];
+            std::memcpy(analysis, line.analysis_a, sizeof analysis);
+            v.account[0] = '\0';
+            if (ponl_nominal_installed()) ponl_default_account(v.account, category, analysis, "");
+            fpopmsg("supersede_warn", std::string(rtrim(field_text(line.warehouse))) +
+                                          std::string(rtrim(field_text(line.product))));
+            cursor.clear();
             continue;
         }
         if (l.price > 0) {
@@ -419,10 +550,22 @@ bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms
             std::vector<std::string> warnings;
             refusal = contract_line_terms_check(*s.header, t, terms_before, today(), field, warnings);
             for (const std::string& w : warnings) fpopmsg(w);
+            if (refusal.empty()) refusal = contract_line_under_tolerance_check(l, t, field);
             if (!refusal.empty()) {
                 fpopmsg(refusal);
                 cursor = field;
                 continue;
+            }
+            // Already ordered up to the call-off tolerance: the line is
+            // only kept open when the clerk says so.
+            if (t.complete[0] != 'Y' && contract_line_reaches_tolerance(l, t)) {
+                allowkey({1, 9, 0});
+                if (poplist({fmsg("setting_to_complete", contract_line_number(l)), fmsg("confirm_complete")}) != 9) {
+                    cursor = "complete";
+                    continue;
+                }
+                t.complete[0] = 'Y';
+                v.complete[0] = 'Y';
             }
         }
         line = l;
@@ -594,10 +737,37 @@ double contract_lines_total(const char* contract) {
 
 // ---------------------------------------------------------------- the list
 
+void contract_line_tol_defaults(const contract_line& line, contract_line_terms& terms) {
+    // The product's call-off and receipt texts (its group's, else the
+    // system's), the invoice ones of the system. A service or a product
+    // not on file has only the system's.
+    stock_row stock{};
+    const bool product_line =
+        line.line_type[0] == 'P' && po_stock_read(std::string(field_text(line.warehouse)).c_str(),
+                                                  std::string(rtrim(field_text(line.product))).c_str(), &stock) == 1;
+    field_set(terms.contract_call_off_to,
+              trim(product_line ? tol_calloff_text(0, &stock, nullptr, nullptr) : syskey_get("POCALLTOLQ", "00")));
+    field_set(terms.delivery_qty_tol,
+              trim(product_line ? tol_receipt_text(0, &stock, nullptr, nullptr) : syskey_get("PORECTOLQ", "00")));
+    field_set(terms.invoice_value_tol, trim(syskey_get("POINVTOLL", "00")));
+    field_set(terms.invoice_quantity_tol, trim(syskey_get("POINVTOLQ", "00")));
+    field_set(terms.invoice_price_tol, trim(syskey_get("POINVTOLP", "00")));
+}
+
+bool contract_grown_past_user_limit(const contract_header& header) {
+    if (!posched_over_user_limit(header)) return false;
+    return (header.max_value > 0 && header.max_value > posched_old_max_value()) ||
+           (posched_total_at_load() > 0 && contract_total() > posched_total_at_load());
+}
+
 namespace {
 
+// The entry program's own line header stands over these lines (a blanket
+// schedule's date lines have the date-line screen's).
+bool schedule_date_is_header(const list_state& s) { return s.schedule_date == "000000"; }
+
 int lines_entry(const char* form, const char* form2, contract_header& header, bool enquiry, bool amend,
-                const char* schedule_date, contract_header_terms& terms) {
+                const char* schedule_date, const char* user, contract_header_terms& terms) {
     list_state s;
     if (schedule_date && *schedule_date) s.schedule_date = schedule_date;
     s.form = form;
@@ -626,6 +796,7 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
     }
     s.page.keys.assign(static_cast<size_t>(s.rows), "");
     if (!enquiry) ponl_setup(std::string(field_text(header.pl_company)).c_str(), 1.0);
+    if (s.contracts) posched_user_load(user);
     contract_total_set(contract_lines_total(header.schedule));
     contract_lines_changed_set(false);
     contract_page_load load = PAGE_FIRST;
@@ -633,6 +804,16 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
     bool refresh = true;
     for (;;) {
         if (refresh) {
+            // A buyer may grow a contract only up to his own limit: past it,
+            // the contract waits suspended for someone who may authorise it.
+            if (s.contracts && !enquiry && header.suspended == 'N' && posched_over_user_limit(header)) {
+                posched_total_recompute(header);
+                if (contract_grown_past_user_limit(header)) {
+                    fpopmsg("suspending_contract", text(field_text(header.schedule)));
+                    header.suspended = 'Y';
+                }
+            }
+            if (schedule_date_is_header(s)) posched_summary_show(s.contracts ? "contract_line_header" : "sched_line_header", header, terms);
             contract_lines_load_page(s.handle, header.schedule, s.schedule_date.c_str(), load, s.page);
             if (enquiry && s.page.filled() == 0 && s.page.page > 1) {
                 bell();
@@ -791,6 +972,7 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
         fpopmsg("contract_complete", text(field_text(header.schedule)));
         terms.complete[0] = 'Y';
     }
+    if (!enquiry && s.contracts && contract_grown_past_user_limit(header)) header.suspended = 'Y';
     return contract_lines_changed() ? 1 : 0;
 }
 
@@ -798,15 +980,29 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
 
 int contract_lines_entry(const char* form, const char* form2, contract_header& header, bool enquiry, bool amend,
                          const char* user, contract_header_terms& terms) {
-    (void)user;
-    return lines_entry(form, form2, header, enquiry, amend, "000000", terms);
+    return lines_entry(form, form2, header, enquiry, amend, "000000", user, terms);
 }
 
 int contract_date_lines_entry(const char* form, contract_header& schedule, bool enquiry, const char* date6,
                               const char* user, contract_header_terms& terms) {
-    (void)user;
     // The line forms and texts are those of the schedule entry, whichever
     // screen the date line stands on.
     app_context_scope scope("pq", "schedule_entry", 10);
-    return lines_entry(form, form, schedule, enquiry, false, date6, terms);
+    return lines_entry(form, form, schedule, enquiry, false, date6, user, terms);
+}
+
+// ---------------------------------------------------------------- locations
+
+void posched_location_default(char* location_out, const contract_header&, const contract_header_terms& terms,
+                              bool existing, const char* user) {
+    std::string location;
+    if (existing) {
+        location = std::string(rtrim(field_text(terms.location)));
+    } else {
+        pouser_row row{};
+        pouser_x x{};
+        FXMarkColumns(26, -1);
+        if (pouser_read_ext(user ? user : "", &row, &x) == 1) location = std::string(rtrim(field_text(x.location)));
+    }
+    std::snprintf(location_out, 11, "%s", location.c_str());
 }

@@ -44,5 +44,18 @@ int contract_date_lines_entry(const char* form, contract_header& schedule, bool 
 bool contract_comment_marker(std::string_view warehouse);
 // True when the contract has lines and none of them is open (complete 'N').
 bool contract_all_lines_complete(const char* contract);
+// The default tolerances of a line into terms: call-off and delivery
+// quantity those of its product (or the system's), the invoice ones the
+// system's.
+void contract_line_tol_defaults(const contract_line& line, contract_line_terms& terms);
+// The contract is over the acting user's contract limit and has grown
+// since the entry took it up: its maximum value raised, or its running
+// total above what it was then.
+bool contract_grown_past_user_limit(const contract_header& header);
 // The sum of the line values of a contract.
 double contract_lines_total(const char* contract);
+
+// Location codes of a header (DA0361): an existing header's own location,
+// a new one's the default location of the user (his pouserx1.m row).
+void posched_location_default(char* location_out, const contract_header& header, const contract_header_terms& terms,
+                              bool existing, const char* user);

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
+#include "extensions/purchasing_stock.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
+#include "tables/purchase_users.h"
 #include "tables/stock.h"
 
 namespace {
@@ -143,6 +146,160 @@ TEST_F(ContractLineList, DeletingTheLastOpenLineCompletesTheContract) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP contract_complete (\"K1\")")) << r.transcript;
     EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P"}));
+}
+
+TEST_F(ContractLineList, TheDetailChecksItsTolerancesAndConfirmsACompletedLine) {
+    std::string tabs;
+    for (int i = 0; i < 14; ++i) tabs += "TAB\n";
+    struct {
+        const char* name;
+        const char* script;
+        const char* shown;
+        int line;
+        char complete;
+    } cases[] = {
+        {"a bad invoice price tolerance", "F9\n", "POPUP tolerance_syntax (\"+1 +2\")", 1, 'N'},
+        {"ordered up to the maximum, confirmed", "F11\nF9\nF9\nF9\nF1\n", "ordered up to its call-off tolerance", 2, 'Y'},
+        {"ordered up to the maximum, kept open", "F11\nF9\nF9\nF1\nF1\nF1\n", "ordered up to its call-off tolerance", 2, 'N'},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        put_line("K1", {1, 'P', "P1", 10, 2});
+        put_line("K1", {2, 'P', "P2", 100, 2, 0, 100, 'N', today() - 5, today() + 100});
+        std::string script = c.script;
+        if (c.line == 1) script += tabs + "=+1 +2\nF9\nENTER\nF1\nF1\n";
+        const child_result r = run_list(script);
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        EXPECT_TRUE(has(r.transcript, c.shown)) << c.name << "\n" << r.transcript;
+        contract_line_terms t{};
+        contract_line l{};
+        ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 3), contract_line_key("K1", nullptr, c.line).c_str(), &l, &t));
+        EXPECT_EQ(t.complete[0], c.complete) << c.name;
+        EXPECT_EQ(std::string(rtrim(field_text(t.invoice_price_tol))), "") << c.name;  // nothing bad was stored
+    }
+}
+
+// A new contract line for a superseded product is offered its successor,
+// and the next one in turn; one not on file ends the chain.
+TEST_F(ContractLineList, ANewLineIsOfferedTheProductsThatSupersedeIt) {
+    clear_table("st/stock.m");
+    auto stock = [](const char* product, const char* successor) {
+        stock_row row{};
+        std::snprintf(reinterpret_cast<char*>(&row), 23, "%s%s", "01", product);
+        field_set(row.description, std::string("Item ") + product);
+        if (*successor) {
+            std::memcpy(row.super_ware, "01", 2);
+            field_set(row.super_prod, successor);
+        }
+        put_row("st/stock.m", row);
+    };
+    stock("P1", "P2");
+    stock("P2", "P3");  // P3 is not on file
+    struct {
+        const char* name;
+        const char* answers;
+        const char* stored;
+    } cases[] = {
+        {"the successor taken", "F9\nENTER\nENTER\nF9\n", "P2"},
+        {"the product kept", "F1\n", "P1"},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        const child_result r = run_list(std::string("=01\nTAB\n=P1\nF9\nTAB\n=10\nTAB\nTAB\n=5\nF9\n") + c.answers + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "Product 01P1 is superseded by 01P2")) << c.name << "\n" << r.transcript;
+        EXPECT_EQ(has(r.transcript, "POPUP missing_super (\"01P3\")"), std::string(c.stored) == "P2") << r.transcript;
+        contract_line l{};
+        contract_line_terms t{};
+        ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 3), contract_line_key("K1", nullptr, 1).c_str(), &l, &t))
+            << c.name << r.transcript;
+        EXPECT_EQ(std::string(rtrim(field_text(l.product))), c.stored) << c.name;
+    }
+}
+
+// A buyer's contract limit against what the contract was when the entry
+// took it up: the list suspends a contract grown past it.
+TEST_F(ContractLineList, AContractGrownPastTheUsersLimitIsSuspended) {
+    put_line("K1", {1, 'P', "P1", 120, 10});  // lines worth 1200
+    struct {
+        const char* name;
+        double limit, max_value, old_max_value, total_at_load;
+        char suspended;
+        bool enquiry;
+        char expect;
+    } cases[] = {
+        {"total grown past the limit", 1000, 0, 0, 500, 'N', false, 'Y'},
+        {"total grown within the limit", 2000, 0, 0, 500, 'N', false, 'N'},
+        {"over the limit but not grown", 1000, 0, 0, 1200, 'N', false, 'N'},
+        {"a new contract's total at load is 0", 1000, 0, 0, 0, 'N', false, 'N'},
+        {"maximum raised past the limit", 1000, 1500, 1000, 1200, 'N', false, 'Y'},
+        {"maximum over the limit, not raised", 1000, 1500, 1500, 1200, 'N', false, 'N'},
+        {"already suspended", 1000, 0, 0, 500, 'Y', false, 'Y'},
+        {"enquiry changes nothing", 1000, 0, 0, 500, 'N', true, 'N'},
+    };
+    for (const auto& c : cases) {
+        const bool popup = c.expect == 'Y' && c.suspended == 'N';
+        for (const char* table : {"pouser.m", "pouserx1.m", "pouserx2.m", "pousert.m"})
+            clear_table(path_of(26, table).c_str());
+        const child_result r = in_child(
+            [&c] {
+                pouser_row user{};
+                field_set(user.user_id, "clerk");
+                pouser_x x{};
+                x.contract_limit = c.limit;
+                FXMarkColumns(26, -1);
+                ASSERT_GE(FileWritex(26, 1, -1, &user, &x, 0, sizeof user, sizeof x), 0);
+                setapp("pq", "schedule_entry", 10);
+                contract_mode_set(true);
+                contract_decimals_set(2, 2);
+                contract_header h{};
+                contract_header_terms t{};
+                ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+                h.max_value = c.max_value;
+                h.suspended = c.suspended;
+                posched_load_values_set(c.total_at_load, c.old_max_value);
+                contract_lines_entry("contract_lines", "contract_lines_2", h, c.enquiry, false, "clerk", t);
+                EXPECT_EQ(h.suspended, c.expect) << c.name;
+            },
+            popup ? "ENTER\nF1\n" : "F1\n");
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        EXPECT_EQ(has(r.transcript, "POPUP suspending_contract"), popup) << c.name << "\n" << r.transcript;
+    }
+}
+
+TEST_F(ContractLineList, AHeadersLocationIsItsOwnOrTheNewOnesUsers) {
+    set_projects({"DA0534", "DA0361"});
+    see_projects();
+    for (const char* table : {"pouser.m", "pouserx1.m", "pouserx2.m", "pousert.m"})
+        clear_table(path_of(26, table).c_str());
+    const std::string out = (company->root() / "locations").string();
+    in_child([&] {
+        pouser_row user{};
+        field_set(user.user_id, "clerk");
+        pouser_x x{};
+        field_set(x.location, "NORTH");
+        FXMarkColumns(26, -1);
+        ASSERT_GE(FileWritex(26, 1, -1, &user, &x, 0, sizeof user, sizeof x), 0);
+        contract_header h{};
+        contract_header_terms t{};
+        field_set(t.location, "SOUTH");
+        std::string seen;
+        char location[11];
+        posched_location_default(location, h, t, true, "clerk");
+        seen += std::string(location) + "|";
+        posched_location_default(location, h, t, false, "clerk");
+        seen += std::string(location) + "|";
+        posched_location_default(location, h, t, false, "nobody");
+        seen += std::string(location) + "|";
+        FILE* f = std::fopen(out.c_str(), "w");
+        std::fputs(seen.c_str(), f);
+        std::fclose(f);
+    });
+    EXPECT_EQ(slurp(out), "SOUTH|NORTH||");
+    set_projects({"DA0534"});
+    see_projects();
 }
 
 TEST_F(ContractLineList, TheLinesOfABlanketScheduleDateStandUnderThatDate) {

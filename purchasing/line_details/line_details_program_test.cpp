@@ -269,7 +269,7 @@ TEST_P(PoLineDetailsRows, AContractLineRefusesWhatItsLimitsDoNotAllow) {
     };
     terms_row('N', "31/12/69");
     const poord_result r =
-        run(OPEN + "=01\nENTER\n=P1\nF9\n=10\nF9\nENTER\n=5\nF9\nENTER\n=4000\nF9\nENTER\n" + LEAVE, "contract");
+        run(OPEN + "=01\nENTER\n=P1\nF9\nF9\n=10\nF9\nENTER\n=5\nF9\nENTER\n=4000\nF9\nENTER\n" + LEAVE, "contract");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "More than the line's quantity with its tolerance: at most 5")) << r.transcript;
     std::vector<podet_row> lines = co->lines("000125");

@@ -49,7 +49,7 @@ entry_run run_entry(const poord_company& co, const std::string& script, const st
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The clerk: a buyer who may keep contracts and amend schedules.
-void clerk(poord_company& co) {
+void clerk(poord_company& co, double contract_limit = 0) {
     co.add_buyer("clerk", 0);
     pouser_row user{};
     field_set(user.user_id, "clerk");
@@ -60,6 +60,7 @@ void clerk(poord_company& co) {
     pouserx2_row x{};
     std::snprintf(x.base_key, sizeof x.base_key, "%-8.8s", "clerk");
     x.allow_contract = 'Y';
+    x.contract_limit = contract_limit;
     common_test::put_row("po/pouserx2.m", x);
 }
 
@@ -166,6 +167,37 @@ TEST(ContractHeader, ContractWithOrdersKeepsSupplierAndRate) {
     EXPECT_EQ(std::string(rtrim(field_text(h.supplier_code))), "SUP1");
     EXPECT_EQ(std::string(rtrim(field_text(t.suspended_reason))), "") << r.transcript;
     EXPECT_DOUBLE_EQ(h.value, 50);
+}
+
+// A buyer who raises a contract's maximum value past his contract limit
+// finds it suspended when he goes on to its lines, and it is stored so.
+TEST(ContractHeader, RaisingTheMaximumPastTheBuyersLimitSuspendsTheContract) {
+    struct {
+        double limit;
+        char stored;
+    } cases[] = {{5000, 'N'}, {100, 'Y'}};
+    for (const auto& c : cases) {
+        poord_company co;
+        co.install({"DA0534"});
+        clerk(co, c.limit);
+        supplier("SUP1", "ALPHA1", ' ');
+        header("K1", 'A', 'N', 0, 0);
+        contract_test::put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'N', today(), today() + 30});
+        // Supplier, reference, companies, suspended, expiry, description,
+        // then the maximum value.
+        std::string script = "=K1\nF9\n";
+        for (int i = 0; i < 7; ++i) script += "ENTER\n";
+        script += "=1000\nF9\n";
+        script += c.stored == 'Y' ? "ENTER\nF1\nF1\nF1\n" : "F1\nF1\nF1\n";
+        const entry_run r = run_entry(co, script, "limit", "", "C");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "POPUP suspending_contract (\"K1\")"), c.stored == 'Y') << r.transcript;
+        contract_header h{};
+        contract_header_terms t{};
+        ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+        EXPECT_DOUBLE_EQ(h.max_value, 1000) << r.transcript;
+        EXPECT_EQ(h.suspended, c.stored) << c.limit << "\n" << r.transcript;
+    }
 }
 
 // A new contract with another company than a purchase company, or a

@@ -42,7 +42,9 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
+#include "extensions/purchasing_stock.h"
 #include "tables/purchase_orders.h"
+#include "tables/purchase_users.h"
 #include "tables/user_activity.h"
 
 namespace {
@@ -903,6 +905,8 @@ void lines(entry_state& s, contract_header& h, contract_header_terms& t) {
     openform(s.line_form);
     put(s.line_form, "schedule", text(field_text(h.schedule)));
     put(s.line_form, "description", text(field_text(h.description)));
+    if (h.kind == 'A' && h.max_value <= 0) posched_total_recompute(h);
+    posched_summary_show(s.line_form, h, t);
     if (h.kind == 'B') {
         if (services.date_lines)
             services.date_lines("sched_dates", h, s.enquiry, s.existing, s.amend, s.user, t, s.po_type.c_str());
@@ -920,6 +924,67 @@ void lines(entry_state& s, contract_header& h, contract_header_terms& t) {
 }
 
 }  // namespace
+
+namespace {
+
+pouser_row authority_user{};
+pouser_x authority_ext{};
+double load_total = 0;
+double load_max_value = 0;
+
+void remember_load_values(const contract_header& h) {
+    posched_total_recompute(h);
+    posched_load_values_set(contract_total(), h.max_value);
+}
+
+}  // namespace
+
+void posched_user_load(const char* user) {
+    authority_user = {};
+    authority_ext = {};
+    FXMarkColumns(26, -1);
+    if (pouser_read_ext(user ? user : "", &authority_user, &authority_ext) != 1) {
+        authority_user = {};
+        authority_ext = {};
+    }
+}
+
+double posched_user_contract_limit() { return authority_ext.contract_limit; }
+
+bool posched_over_user_limit(const contract_header& header) {
+    const double value = header.max_value > 0 ? header.max_value : contract_total();
+    return value > authority_ext.contract_limit;
+}
+
+void posched_total_recompute(const contract_header& header) {
+    contract_total_set(0);
+    const int h = FileOpen(POSCHEDD_FILE, 2);
+    if (h < 0) return;
+    const std::string prefix = contract_number_key(header.schedule);
+    char k[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(k, sizeof k, "%s", prefix.c_str());
+    contract_line line{};
+    ARead(h, DBI_EQUAL, k, 1, 0, nullptr, 0);
+    while (ARead(h, DBI_NEXT, k, 1, 0, &line, sizeof line) >= 0 && std::memcmp(&line, prefix.data(), 10) == 0)
+        if (line.line_type[0] != 'C') contract_total_add(contract_line_value(line));
+}
+
+void posched_summary_show(const char* form, const contract_header& header, const contract_header_terms& terms) {
+    putfield(form, "suspended_msg", fmsg("suspended_msg"));
+    putfield(form, "suspended", std::string(1, header.suspended == 'Y' ? 'Y' : 'N'));
+    const bool contract = header.kind == 'A';
+    putfield(form, "complete_msg", contract && terms.complete[0] == 'Y' ? fmsg("complete_msg") : "");
+    const bool totalled = contract && header.max_value <= 0;
+    putfield(form, "total_msg", totalled ? fmsg("total_msg") : "");
+    putfield(form, "total", totalled ? money(contract_total(), contract_value_decimals()) : "");
+}
+
+void posched_load_values_set(double total_at_load, double old_max_value) {
+    load_total = total_at_load;
+    load_max_value = old_max_value;
+}
+double posched_total_at_load() { return load_total; }
+double posched_old_max_value() { return load_max_value; }
 
 void posched_header_changed_set(bool on) { header_changed_flag = on; }
 bool posched_header_changed() { return header_changed_flag; }
@@ -965,11 +1030,19 @@ int posched_entry(const char* mode, const char* kind, const char* preset, const 
         if (s.contracts) contract_log(2, h, t);
         contract_lines_changed_set(false);
         posched_header_changed_set(false);
+        // In amend mode the header cannot change on its screen: what it
+        // was is what it is.
+        if (s.contracts) remember_load_values(h);
         if (s.enquiry || s.amend) {
             plsupp_row supplier{};
             if (posched_header_view(s.header_form, h, supplier, s.user, s.amend, t, s.po_type.c_str()) == 9)
                 lines(s, h, t);
         } else {
+            if (using_da0361() && services.location_default) {
+                char location[11] = {};
+                services.location_default(location, h, t, s.existing, s.user);
+                field_set(t.location, location);
+            }
             const int k = header_screen(s, h, t);
             if (k == 9) {
                 lines(s, h, t);

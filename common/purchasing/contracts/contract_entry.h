@@ -31,6 +31,10 @@ struct posched_line_services {
                            const char* po_type) = nullptr;
     // The lines of a copied contract copied to the new one.
     int (*lines_copy)(const char* source, const char* target) = nullptr;
+    // With location codes, the location a header starts its screen with
+    // (10 characters and NUL). Unregistered, a header keeps what it has.
+    void (*location_default)(char* location_out, const contract_header& header, const contract_header_terms& terms,
+                             bool existing, const char* user) = nullptr;
 };
 void posched_set_line_services(const posched_line_services& services);
 // The schedule action of a product schedule through the registered
@@ -39,6 +43,29 @@ bool posched_schedule_action(const char* user, contract_header& header, contract
                              const char* po_type);
 // The services registered now, so that each later unit adds its own.
 posched_line_services posched_line_services_now();
+
+// The acting user's authority over contracts: posched_user_load reads
+// the purchase-order user with its extension columns (a missing user has a
+// limit of 0); posched_over_user_limit is true when the contract's maximum
+// value, or its running total when it has no maximum, is above the user's
+// contract limit.
+void posched_user_load(const char* user);
+double posched_user_contract_limit();
+bool posched_over_user_limit(const contract_header& header);
+// The running total set again from the values of every line of the
+// contract.
+void posched_total_recompute(const contract_header& header);
+// What the header was when the entry took it up: the running total then
+// and its maximum value before the header screen. A contract that grows
+// past either while over the user's limit is suspended by its lines.
+void posched_load_values_set(double total_at_load, double old_max_value);
+double posched_total_at_load();
+double posched_old_max_value();
+
+// The summary of the header over its lines on form: whether it is
+// suspended, complete and, for a contract without a maximum value, the
+// running total of its lines.
+void posched_summary_show(const char* form, const contract_header& header, const contract_header_terms& terms);
 
 // Set by the header screen when header or terms changed in it.
 void posched_header_changed_set(bool on);

@@ -87,12 +87,19 @@ int contract_qty_action_check(const contract_line& line, double quantity, char* 
     return -1;
 }
 
+int contract_call_off_check(const char* tolerance, double max_qty, double quantity, int decimals) {
+    // A blank text would otherwise have no lower term, i.e. a lower limit
+    // of 0, and a line would be complete with its first order.
+    const std::string tol = trimmed(tolerance ? tolerance : "");
+    return tol_check_value(tol.empty() ? "-1" : tol.c_str(), max_qty, quantity, decimals);
+}
+
 int contract_qty_tolerance_check(const contract_line& line, contract_line_terms& terms, double quantity,
                                  char* message) {
     call_off_from_user(terms);
     if (line.max_qty > 0) {
         const std::string tol = trimmed(field_text(terms.contract_call_off_to));
-        if (tol_check_value(tol.c_str(), line.max_qty, quantity + line.quantity, qty_decimals(line)) > 0) {
+        if (contract_call_off_check(tol.c_str(), line.max_qty, quantity + line.quantity, qty_decimals(line)) > 0) {
             say(message, "contract_qty");
             return 0;
         }
@@ -208,7 +215,7 @@ int contract_actuals_update(const char* contract, const char* contract_line_numb
     line.quantity += quantity;
     call_off_from_user(line_terms);
     const std::string tol = trimmed(field_text(line_terms.contract_call_off_to));
-    if (line.max_qty > 0 && tol_check_value(tol.c_str(), line.max_qty, line.quantity, qty_decimals(line)) >= 0) {
+    if (line.max_qty > 0 && contract_call_off_check(tol.c_str(), line.max_qty, line.quantity, qty_decimals(line)) >= 0) {
         line_terms.complete[0] = 'Y';
         flags |= 1;
     } else {

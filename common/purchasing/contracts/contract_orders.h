@@ -22,6 +22,11 @@ int contract_date_check(const contract_header& header, const contract_header_ter
                         const contract_line& line, contract_line_terms& terms, double quantity, long order_date,
                         char* message, const char* order_ref);
 int contract_qty_action_check(const contract_line& line, double quantity, char* message);
+// Where an ordered quantity stands against a contract line's maximum under
+// its call-off tolerance: -1 below the lower limit, 0 within, 1 above. A
+// blank tolerance allows no difference: the line is open until exactly the
+// maximum is ordered and refuses more.
+int contract_call_off_check(const char* tolerance, double max_qty, double quantity, int decimals);
 int contract_qty_tolerance_check(const contract_line& line, contract_line_terms& terms, double quantity,
                                  char* message);
 int contract_value_action_check(const contract_header& header, const contract_line& line, double quantity,

@@ -129,6 +129,44 @@ TEST_F(ContractOrders, ActualsCompleteTheLineAndTheContractWithTheLastOpenLine) 
     EXPECT_FALSE(contract_link_of_order_line("PO1       0002", link));
 }
 
+TEST_F(ContractOrders, TheCallOffToleranceDecidesWhenALineIsComplete) {
+    // Maximum 100 on each case; the order books `ordered` at once.
+    struct {
+        const char* tolerance;
+        double ordered;
+        int flags;  // 1 line complete; the contract's only line, so also 2
+    } cases[] = {
+        {"", 10, 0},  // blank: no difference allowed, the first order leaves it open
+        {"", 99, 0},
+        {"", 100, 3},
+        {"-10", 89, 0},
+        {"-10", 90, 3},
+        {"-%5", 94, 0},
+        {"-%5", 95, 3},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        line_spec spec{1, 'P', "P1", 100, 1};
+        spec.call_off = c.tolerance;
+        put_line("K1", spec);
+        EXPECT_EQ(contract_actuals_update("K1", "0001", "PO1       0001", 0, 1, c.ordered), c.flags)
+            << "'" << c.tolerance << "' " << c.ordered;
+        contract_line_terms t{};
+        line("K1", 1, &t);
+        EXPECT_EQ(t.complete[0], c.flags ? 'Y' : 'N') << "'" << c.tolerance << "' " << c.ordered;
+    }
+    // A blank tolerance refuses an order beyond the maximum and takes one up to it.
+    char m[CONTRACT_MESSAGE] = "";
+    contract_line l{};
+    contract_line_terms t{};
+    l.max_qty = 100;
+    l.unit_qty_decimals[0] = '0';
+    EXPECT_EQ(contract_qty_tolerance_check(l, t, 101, m), 0);
+    EXPECT_STREQ(m, "contract_qty");
+    EXPECT_EQ(contract_qty_tolerance_check(l, t, 100, m), -1);
+}
+
 TEST_F(ContractOrders, ValueCeilingReachedCompletesTheContract) {
     put_header("K1", 100, 0);
     put_line("K1", {1, 'P', "P1", 0, 10});

@@ -55,6 +55,7 @@ struct line_spec {
     long start = 0;
     long end = 0;
     char suspended = 'N';
+    const char* call_off = "";  // call-off tolerance text
 };
 
 inline void put_line(const char* contract, const line_spec& s) {
@@ -73,6 +74,7 @@ inline void put_line(const char* contract, const line_spec& s) {
     l.unit_qty_decimals[0] = '0';
     t.complete[0] = s.complete;
     t.suspended[0] = s.suspended;
+    field_set(t.contract_call_off_to, s.call_off);
     t.line_start_date = static_cast<int32_t>(s.start);
     t.line_end_date = static_cast<int32_t>(s.end ? s.end : 99999);
     if (s.type == 'C') field_set(t.description, std::string("comment ") + s.product);

@@ -79,11 +79,21 @@ end
 form contract_line_header title="Contract lines"
   field  schedule          -S10  5 16 label="Contract"
   field  description       -S20  5 30
+  field  suspended_msg     -S10  4 1
+  field  suspended         -S1   4 12
+  field  complete_msg      -S10  4 16
+  field  total_msg         -S14  4 40
+  field  total             -S16  4 56
 end
 
 form sched_line_header title="Schedule lines"
   field  schedule          -S10  5 16 label="Schedule"
   field  description       -S20  5 30
+  field  suspended_msg     -S10  4 1
+  field  suspended         -S1   4 12
+  field  complete_msg      -S10  4 16
+  field  total_msg         -S14  4 40
+  field  total             -S16  4 56
 end
 
 form contract_copy title="Copy a contract"
@@ -139,23 +149,33 @@ end
 
 form contract_line_entry title="Contract line"
   field  line             -S4   7 16 label="Line"
-  field  warehouse        -S2   8 16 label="Warehouse"
-  field  product          -S20  8 22
-  field  description      -S20  9 16 label="Description"
-  field  unit_code        S10   10 16 label="Unit"
-  field  max_qty          S20   11 16 label="Max quantity"
-  field  max_qty_action   S20   12 16 label="Action qty"
-  field  price            S20   13 16 label="Price"
-  field  discount         S20   14 16 label="Discount %"
-  field  nl_code          S16   14 56 label="Account"
-  field  quantity         -S20  11 56 label="Ordered"
-  field  remaining        -S20  12 56 label="Remaining"
-  field  line_start_date  S8    15 16 label="Starts"
-  field  line_end_date    S8    15 40 label="Ends"
-  field  suspended        U1    16 16 label="Suspended"
-  field  status_reason    S10   16 40 label="Reason"
-  field  complete         U1    17 16 label="Complete"
-  field  call_off_tol     S30   18 16 label="Call-off tol"
+  field  warehouse        -S2   7 40 label="Warehouse"
+  field  product          -S20  7 44
+  field  description      -S20  8 16 label="Description"
+  field  unit_code        S10   8 56 label="Unit"
+  field  max_qty          S20   9 16 label="Max quantity"
+  field  max_qty_action   S20   10 16 label="Action qty"
+  field  price            S20   11 16 label="Price"
+  field  discount         S20   12 16 label="Discount %"
+  field  nl_code          S16   12 56 label="Account"
+  field  quantity         -S20  9 56 label="Ordered"
+  field  remaining        -S20  10 56 label="Remaining"
+  field  line_start_date  S8    13 16 label="Starts"
+  field  line_end_date    S8    13 40 label="Ends"
+  field  suspended        U1    14 16 label="Suspended"
+  field  status_reason    S10   14 40 label="Reason"
+  field  complete         U1    15 16 label="Complete"
+  text   15 48 "Defaults"
+  field  call_off_tol          S30   16 16 label="Call-off tol"
+  field  call_off_tol_def      -S30  16 48
+  field  delivery_qty_tol      S30   17 16 label="Delivery tol"
+  field  delivery_qty_tol_def  -S30  17 48
+  field  invoice_value_tol     S30   18 16 label="Inv value tol"
+  field  invoice_val_tol_def   -S30  18 48
+  field  invoice_price_tol     S30   19 16 label="Inv price tol"
+  field  inv_price_tol_def     -S30  19 48
+  field  invoice_quantity_tol  S30   20 16 label="Inv qty tol"
+  field  invoice_qty_tol_def   -S30  20 48
 end
 
 form product_entry title="Schedule line"
