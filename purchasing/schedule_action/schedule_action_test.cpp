@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"
@@ -31,6 +32,11 @@
 #include "tables/extensions_purchasing.h"
 #include "tables/extensions_purchasing_stock.h"
 #include "tables/narrative.h"
+#include "tables/nominal.h"
+#include "tables/project_bom.h"
+#include "tables/project_posting.h"
+#include "tables/projects.h"
+#include "tables/units.h"
 #include "tables/prices.h"
 #include "tables/purchasing_order_locations.h"
 #include "tables/stock.h"
@@ -1219,6 +1225,121 @@ TEST_F(ScheduleAction, ALineTakesTheDefaultsOfItsProduct) {
     }
     set_key("PONLCAT", nullptr);
     set_key("ST_INSTAL", nullptr);
+}
+
+poreqd_row first_line() {
+    poreqd_row line{};
+    const int handle = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = "000101    0001";
+    dbi_read(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    dbi_close(handle, 0);
+    return line;
+}
+
+// The project and expense code typed for a line are checked against the
+// project: a posting account the project gives replaces the typed code
+// after a warning and the line keeps its project; a project that does not
+// exist keeps the clerk on the form, and a line then given up leaves no
+// requisition and no coding.
+TEST_F(ScheduleAction, TheProjectAndExpenseOfALineAreChecked) {
+    set_key("PR_INSTAL", "YES");
+    set_key("PRFILESDD", "pr");
+    set_key("NLCODESTR", "2-3");
+    set_key("PRPERIOD", "2401");
+    set_key("PRPOSTMISS", "ERROR");
+    currency_test::write_calendar("t1");
+    for (const char* t : {"pr/prpj.m", "pr/prer.m", "pr/prig.m", "pr/prvt.m"}) clear_table(t);
+    prpj_row project{};
+    field_set(project.prpjkey_string, "P1");
+    field_set(project.project_status, "LIVE");
+    field_set(project.post_status, "P");
+    std::memcpy(project.integration_code, "IC2", 3);
+    put_row("pr/prpj.m", project);
+    prer_row expense{};
+    field_set(expense.code, "EXP-1");
+    field_set(expense.code_type, "E");
+    put_row("pr/prer.m", expense);
+    prvt_row allowed{};
+    field_set(allowed.project, "P1");
+    field_set(allowed.kind, "2");
+    field_set(allowed.code, "EXP-1");
+    put_row("pr/prvt.m", allowed);
+    prig_row integration{};
+    field_set(integration.integration_code, "IC2");
+    field_set(integration.mask1, "AB-123");
+    put_row("pr/prig.m", integration);
+    nlmast_row posting{};
+    field_set(posting.nominal_code, "AB-123");
+    posting.code_type[0] = 'P';
+    put_row("nl/nlmast.m", posting);
+
+    // Quantity, detail, nominal code, project, expense.
+    const child_result r = action("F9\nF9\nF9\nF9\n=4\nTAB\nTAB\n=4000\nTAB\n=P1\nTAB\n=EXP-1\nF9\nENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP warn_diff_code (\"4000\", \"AB-123\")")) << r.transcript;
+    ASSERT_TRUE(stored("000101", "000042").requisition) << r.transcript;
+    const child_result coded = in_child([] {
+        const poreqd_row line = first_line();
+        const std::string key(line.requisition_number, 14);
+        EXPECT_EQ(std::string(rtrim(ponl_line_account(key.c_str(), 'R'))), "AB-123");
+        EXPECT_EQ(std::string(rtrim(ponl_line_project(key.c_str(), 'R'))), "P1");
+        EXPECT_EQ(std::string(rtrim(ponl_line_expense(key.c_str(), 'R'))), "EXP-1");
+    });
+    EXPECT_EQ(coded.status, 0) << coded.transcript;
+
+    clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+    clear_table(path_of(PONL_EXT_FILE, "ponlext.m").c_str());
+    set_key("POLASTREQ", "000100");
+    contract_mode_set(false);
+    clear_table(path_of(POSCHEDD_FILE, "poschedd.m").c_str());
+    put_schedule_line(1, 50);
+    const child_result refused =
+        action("F9\nF9\nF9\nF9\n=4\nTAB\nTAB\n=4000\nTAB\n=NOPE\nTAB\n=EXP-1\nF9\nENTER\nF1\nF1\nENTER\n");
+    EXPECT_EQ(refused.status, 0) << refused.transcript;
+    EXPECT_FALSE(has(refused.transcript, "warn_diff_code")) << refused.transcript;
+    EXPECT_FALSE(stored("000101", "000042").requisition) << refused.transcript;
+    const int codes = dbi_open(path_of(PONL_FILE, "ponlcode.m").c_str(), 0, 0, 0);
+    char first[RECORD_KEY_MAX + 1] = {};
+    ponlcode_row any{};
+    EXPECT_LT(dbi_read(codes, DBI_FIRST, first, 1, 0, &any, sizeof any), 0) << "a line given up keeps no coding";
+    dbi_close(codes, 0);
+    set_key("PR_INSTAL", nullptr);
+}
+
+// A line typed in on a schedule without lines counts its stock quantity in
+// the decimals of its unit, or in STQTYDEC when the unit keeps none.
+TEST_F(ScheduleAction, AFreeLineTakesTheDecimalsOfItsUnit) {
+    clear_table(path_of(POSCHEDD_FILE, "poschedd.m").c_str());
+    clear_table("st/stunitd.m");
+    stunitd_row kg{};
+    field_set(kg.unit_code, "KG");
+    field_set(kg.description, "Kilogram");
+    kg.no_of_decs[0] = '3';
+    put_row("st/stunitd.m", kg);
+    set_key("STQTYDEC", "1");
+    const struct {
+        const char* unit;
+        char decimals;
+    } cases[] = {{"KG", '3'}, {"BOX", '1'}};
+    for (const auto& c : cases) {
+        poserv_row service{};
+        field_set(service.service, "FIT");
+        field_set(service.description, "Fitting");
+        field_set(service.unit, c.unit);
+        put_row(path_of(22, "poserv.m").c_str(), service);
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        set_key("POLASTREQ", "000100");
+        // The product, its details and analysis, quantity 2 at 10.00.
+        const child_result r = action("F9\nF9\n=FIT\nF9\nF9\nF9\n=2\nTAB\n=10\nF9\nF1\nENTER\nENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const poreqd_row line = first_line();
+        EXPECT_EQ(line.stqtydp[0], c.decimals) << c.unit << r.transcript;
+        EXPECT_DOUBLE_EQ(line.total_fcost, 20) << r.transcript;
+    }
+    set_key("STQTYDEC", nullptr);
 }
 
 }  // namespace action_test
