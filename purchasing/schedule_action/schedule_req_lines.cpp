@@ -501,6 +501,25 @@ int comment_form(posched_comment_block& block) {
     }
 }
 
+void product_groups(const poreqd_row& line, poreqd_x& x);
+
+// The product groups of the line on "quantity_details": A to C, and D to
+// F with their letters where the extended groups are in use.
+void product_groups_show(const poreqd_row& line) {
+    poreqd_x x{};
+    product_groups(line, x);
+    putfield("quantity_details", "product_group_a", text(field_text(x.product_group_a)));
+    putfield("quantity_details", "product_group_b", text(field_text(x.product_group_b)));
+    putfield("quantity_details", "product_group_c", text(field_text(x.product_group_c)));
+    if (!using_da0512_alias()) return;
+    putfield("quantity_details", "D_msg", fmsg("D_msg"));
+    putfield("quantity_details", "E_msg", fmsg("E_msg"));
+    putfield("quantity_details", "F_msg", fmsg("F_msg"));
+    putfield("quantity_details", "product_group_d", text(field_text(x.product_group_d)));
+    putfield("quantity_details", "product_group_e", text(field_text(x.product_group_e)));
+    putfield("quantity_details", "product_group_f", text(field_text(x.product_group_f)));
+}
+
 // "quantity_details": the quantity (and, where the price is entered, the
 // price and discount), the level of detail and the nominal coding. Under
 // price lists a line without a schedule price is priced once its quantity
@@ -525,6 +544,7 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
     std::snprintf(detail, sizeof detail, "%.1s", line.show_detail);
     if (detail[0] == ' ') detail[0] = 0;
     putfield("quantity_details", "unit_code", text(field_text(line.unit_code)));
+    product_groups_show(line);
     // The line's nominal code: one account typed here, or "many" when its
     // coding is apportioned and kept as it is; a line without coding
     // starts from its default code.
@@ -667,7 +687,8 @@ int write_line(lines_run& r, poreqd_row& line, const poreqd_x& ext = poreqd_x{})
     return FileWritex(POREQD_FILE, LINES_SLOT, r.lines_handle, &line, &x, 0, sizeof line, sizeof x) ? 0 : errcode;
 }
 
-// The product groups of the line's product or service go with the line.
+// The product groups of the line's product or service go with the line
+// (a service keeps groups D to F only).
 void product_groups(const poreqd_row& line, poreqd_x& x) {
     const std::string product = text(field_text(line.product_code));
     if (line.line_type[0] == 'P') {
