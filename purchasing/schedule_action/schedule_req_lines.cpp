@@ -26,7 +26,6 @@
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
-#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/browse.h"
@@ -88,9 +87,10 @@ void rates_setup(const poreq_row& header, const poreq_x& ext) {
                             ext.exrate2, ext.exop2, date, text(field_text(header.pl_company)).c_str(), 0, 0);
 }
 
-// A stock cost of the line in the requisition's currency.
+// A stock cost of the line in the requisition's currency, at the cost
+// decimals.
 double cost_in_currency(double local, const poreq_row& header) {
-    if (using_da0659()) return pellround(curr_apply_rate_inverse(local, &curr_last_rate(), 0), value_decimals());
+    if (using_da0659()) return curr_apply_rate_inverse(local, &curr_last_rate(), value_decimals());
     return local * header.currency_rate;
 }
 
