@@ -11,18 +11,27 @@
 #include <set>
 #include <string>
 
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "platform/base/dates.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "purchasing/requisition_line_browses/requisition_line_browses.h"
 #include "purchasing/schedule_action/schedule_dates.h"
 #include "purchasing/schedule_action/schedule_req_lines.h"
+#include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "records/access/record_access.h"
+#include "records/services/using.h"
 #include "records/catalogue/catalogue.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/requisitions/requisition_costing.h"
+#include "common/stock/stock_record/stock_record.h"
+#include "extensions/stock.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "records/access/extension_engine.h"
@@ -31,6 +40,11 @@
 #include "tables/extensions_purchasing.h"
 #include "tables/extensions_purchasing_stock.h"
 #include "tables/narrative.h"
+#include "tables/nominal.h"
+#include "tables/project_bom.h"
+#include "tables/project_posting.h"
+#include "tables/projects.h"
+#include "tables/units.h"
 #include "tables/prices.h"
 #include "tables/purchasing_order_locations.h"
 #include "tables/stock.h"
@@ -1218,6 +1232,238 @@ TEST_F(ScheduleAction, ALineTakesTheDefaultsOfItsProduct) {
         EXPECT_DOUBLE_EQ(line.total_fcost, 100) << "2 at the schedule's 50.00";
     }
     set_key("PONLCAT", nullptr);
+    set_key("ST_INSTAL", nullptr);
+}
+
+poreqd_row first_line() {
+    poreqd_row line{};
+    const int handle = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0);
+    char key[RECORD_KEY_MAX + 1] = "000101    0001";
+    dbi_read(handle, DBI_EQUAL, key, 1, 0, &line, sizeof line);
+    dbi_close(handle, 0);
+    return line;
+}
+
+// The project and expense code typed for a line are checked against the
+// project: a posting account the project gives replaces the typed code
+// after a warning and the line keeps its project; a project that does not
+// exist keeps the clerk on the form, and a line then given up leaves no
+// requisition and no coding.
+TEST_F(ScheduleAction, TheProjectAndExpenseOfALineAreChecked) {
+    set_key("PR_INSTAL", "YES");
+    set_key("PRFILESDD", "pr");
+    set_key("NLCODESTR", "2-3");
+    set_key("PRPERIOD", "2401");
+    set_key("PRPOSTMISS", "ERROR");
+    for (const char* t : {"ce/cecaldr.m", "ce/cencur.m", "ce/cencure.m", "ce/cerate.m"}) clear_table(t);
+    currency_test::write_calendar("t1");
+    for (const char* t : {"pr/prpj.m", "pr/prer.m", "pr/prig.m", "pr/prvt.m"}) clear_table(t);
+    prpj_row project{};
+    field_set(project.prpjkey_string, "P1");
+    field_set(project.project_status, "LIVE");
+    field_set(project.post_status, "P");
+    std::memcpy(project.integration_code, "IC2", 3);
+    put_row("pr/prpj.m", project);
+    prer_row expense{};
+    field_set(expense.code, "EXP-1");
+    field_set(expense.code_type, "E");
+    put_row("pr/prer.m", expense);
+    prvt_row allowed{};
+    field_set(allowed.project, "P1");
+    field_set(allowed.kind, "2");
+    field_set(allowed.code, "EXP-1");
+    put_row("pr/prvt.m", allowed);
+    prig_row integration{};
+    field_set(integration.integration_code, "IC2");
+    field_set(integration.mask1, "AB-123");
+    put_row("pr/prig.m", integration);
+    nlmast_row posting{};
+    field_set(posting.nominal_code, "AB-123");
+    posting.code_type[0] = 'P';
+    put_row("nl/nlmast.m", posting);
+
+    // Quantity, detail, nominal code, project, expense.
+    const child_result r = action("F9\nF9\nF9\nF9\n=4\nTAB\nTAB\n=4000\nTAB\n=P1\nTAB\n=EXP-1\nF9\nENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP warn_diff_code (\"4000\", \"AB-123\")")) << r.transcript;
+    ASSERT_TRUE(stored("000101", "000042").requisition) << r.transcript;
+    const child_result coded = in_child([] {
+        const poreqd_row line = first_line();
+        const std::string key(line.requisition_number, 14);
+        EXPECT_EQ(std::string(rtrim(ponl_line_account(key.c_str(), 'R'))), "AB-123");
+        EXPECT_EQ(std::string(rtrim(ponl_line_project(key.c_str(), 'R'))), "P1");
+        EXPECT_EQ(std::string(rtrim(ponl_line_expense(key.c_str(), 'R'))), "EXP-1");
+    });
+    EXPECT_EQ(coded.status, 0) << coded.transcript;
+
+    clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+    clear_table(path_of(PONL_EXT_FILE, "ponlext.m").c_str());
+    set_key("POLASTREQ", "000100");
+    contract_mode_set(false);
+    clear_table(path_of(POSCHEDD_FILE, "poschedd.m").c_str());
+    put_schedule_line(1, 50);
+    const child_result refused =
+        action("F9\nF9\nF9\nF9\n=4\nTAB\nTAB\n=4000\nTAB\n=NOPE\nTAB\n=EXP-1\nF9\nENTER\nF1\nF1\nENTER\n");
+    EXPECT_EQ(refused.status, 0) << refused.transcript;
+    EXPECT_FALSE(has(refused.transcript, "warn_diff_code")) << refused.transcript;
+    EXPECT_FALSE(stored("000101", "000042").requisition) << refused.transcript;
+    const int codes = dbi_open(path_of(PONL_FILE, "ponlcode.m").c_str(), 0, 0, 0);
+    char first[RECORD_KEY_MAX + 1] = {};
+    ponlcode_row any{};
+    EXPECT_LT(dbi_read(codes, DBI_FIRST, first, 1, 0, &any, sizeof any), 0) << "a line given up keeps no coding";
+    dbi_close(codes, 0);
+    set_key("PR_INSTAL", nullptr);
+}
+
+// A line typed in on a schedule without lines counts its stock quantity in
+// the decimals of its unit, or in STQTYDEC when the unit keeps none.
+TEST_F(ScheduleAction, AFreeLineTakesTheDecimalsOfItsUnit) {
+    clear_table(path_of(POSCHEDD_FILE, "poschedd.m").c_str());
+    clear_table("st/stunitd.m");
+    stunitd_row kg{};
+    field_set(kg.unit_code, "KG");
+    field_set(kg.description, "Kilogram");
+    kg.no_of_decs[0] = '3';
+    put_row("st/stunitd.m", kg);
+    set_key("STQTYDEC", "1");
+    const struct {
+        const char* unit;
+        char decimals;
+    } cases[] = {{"KG", '3'}, {"BOX", '1'}};
+    for (const auto& c : cases) {
+        poserv_row service{};
+        field_set(service.service, "FIT");
+        field_set(service.description, "Fitting");
+        field_set(service.unit, c.unit);
+        put_row(path_of(22, "poserv.m").c_str(), service);
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        set_key("POLASTREQ", "000100");
+        // The product, its details and analysis, quantity 2 at 10.00.
+        const child_result r = action("F9\nF9\n=FIT\nF9\nF9\nF9\n=2\nTAB\n=10\nF9\nF1\nENTER\nENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const poreqd_row line = first_line();
+        EXPECT_EQ(line.stqtydp[0], c.decimals) << c.unit << r.transcript;
+        EXPECT_DOUBLE_EQ(line.total_fcost, 20) << r.transcript;
+    }
+    set_key("STQTYDEC", nullptr);
+}
+
+// Under DA0659 a line of a euro supplier's schedule is costed in local
+// currency through the rates the requisition keeps, as the requisition's
+// own costing converts: not at the header's rate of 1 as it stands.
+TEST_F(ScheduleAction, AForeignLineIsCostedThroughTheRequisitionsRates) {
+    install_projects({"DA0659"});
+    set_key("BASECURR", "GBP");
+    set_key("PLYEAR", "24");
+    set_key("PLCURRTYPE", "SP");
+    for (const char* t : {"ce/cecaldr.m", "ce/cencur.m", "ce/cencure.m", "ce/cerate.m"}) clear_table(t);
+    currency_test::write_classic("t1");
+    currency_test::write_calendar("t1");
+    plsupp_row s{};
+    field_set(s.supplier, "SUP1");
+    field_set(s.name, "First Supplier");
+    field_set(s.currency, "EUR");
+    put_row(path_of(19, "plsupp.m").c_str(), s);
+    const child_result r = action("F9\nF9\nF9\nF9\n=4\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const stored_state state = stored("000101", "000042");
+    ASSERT_TRUE(state.requisition) << r.transcript;
+    EXPECT_EQ(std::string(state.header.currency_code, 3), "EUR");
+    const poreqd_row line = first_line();
+    EXPECT_DOUBLE_EQ(line.total_fcost, 200) << "4 at the schedule's 50.00 euros";
+    // The requisition's costing of 200 euros at its kept rates.
+    const child_result costing = in_child([&] {
+        rate_record kept{};
+        ASSERT_TRUE(currency_rate_for_company("", "EUR", &kept, nullptr));
+        poreq_x x{};
+        x.exrate1 = kept.rate;
+        field_set(x.exop1, kept.op);
+        poreq_rates_setup(state.header, x);
+        const double local = pellround(poreq_local_of(200, 1), 2);
+        EXPECT_NE(local, 200) << "a rate of 1.20 was kept";
+        EXPECT_NEAR(line.total_cost, local, 0.005);
+        EXPECT_NEAR(line.stock_unit_cost, local / 4, 0.005);
+    });
+    install_projects({});
+    for (const char* k : {"BASECURR", "PLYEAR", "PLCURRTYPE"}) set_key(k, nullptr);
+    EXPECT_EQ(costing.status, 0) << r.transcript;
+}
+
+// The quantity form shows the product groups of the line's product: A to
+// C always, D to F with their letters only where the extended groups are
+// in use; the written line keeps all six there.
+TEST_F(ScheduleAction, TheQuantityFormShowsTheProductsGroups) {
+    set_key("ST_INSTAL", "YES");
+    const std::string lk = contract_line_key("S1", nullptr, 1);
+    contract_line l{};
+    contract_line_terms lt{};
+    ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 1), lk.c_str(), &l, &lt));
+    l.line_type[0] = 'P';
+    std::memcpy(l.warehouse, "01", 2);
+    field_set(l.product, "LAMP");
+    char slot[CONTRACT_LINE_KEY + 1] = {};
+    std::memcpy(slot, lk.data(), CONTRACT_LINE_KEY);
+    ASSERT_GE(contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, lt), 0);
+    const struct {
+        bool extended;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        if (c.extended) install_projects({"DA0512"});
+        clear_table("st/stock.m");
+        clear_table("st/stockxpg.m");
+        const child_result put = in_child([&] {
+            EXPECT_EQ(using_da0512() != 0, c.extended);
+            stock_row product{};
+            stock_x px{};
+            std::memcpy(product.warehouse, "01", 2);
+            field_set(product.product, "LAMP");
+            field_set(product.description, "Desk lamp");
+            field_set(product.unit_code, "EACH");
+            field_set(product.pgroup_a, "LIGHT");
+            field_set(product.pgroup_b, "DESK");
+            field_set(product.pgroup_c, "BRASS");
+            field_set(px.stanald, "GRP-D");
+            field_set(px.stanale, "GRP-E");
+            field_set(px.stanalf, "GRP-F");
+            FXMarkColumns(STOCK_FILE, -1);
+            ASSERT_GE(FileWritex(STOCK_FILE, 1, -1, &product, &px, 0, sizeof product, sizeof px), 0) << dbi_errmsg();
+            stock_row back{};
+            stock_x bx{};
+            EXPECT_GE(po_stock_record_read("01", "LAMP", &back, &bx), 0);
+            EXPECT_EQ(std::string(rtrim(field_text(bx.stanalf))), c.extended ? "GRP-F" : "");
+        });
+        ASSERT_EQ(put.status, 0) << put.transcript;
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        set_key("POLASTREQ", "000100");
+        const child_result r = action("F9\nF9\nF9\nF9\n=2\nF9\nENTER\n");
+        if (c.extended) install_projects({});
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        const size_t form = r.transcript.find("FORM quantity_details");
+        ASSERT_NE(form, std::string::npos) << r.transcript;
+        const std::string shown = r.transcript.substr(form, r.transcript.find("KEYS", form) - form);
+        EXPECT_TRUE(has(shown, "product_group_a = \"LIGHT\"")) << shown;
+        EXPECT_TRUE(has(shown, "product_group_c = \"BRASS\"")) << shown;
+        EXPECT_EQ(has(shown, "product_group_f = \"GRP-F\""), c.extended) << shown;
+        EXPECT_EQ(has(shown, "D_msg = \"D\""), c.extended) << shown;
+        EXPECT_EQ(first_line().total_fcost, 100) << r.transcript;
+        if (!c.extended) continue;
+        install_projects({"DA0512"});
+        const child_result kept = in_child([] {
+            poreqd_row line{};
+            poreqd_x x{};
+            char key[RECORD_KEY_MAX + 1] = "000101    0001";
+            FXMarkColumns(POREQD_FILE, -1);
+            ASSERT_GE(FileReadx(POREQD_FILE, 1, -1, 'N', 1, key, 1, &line, &x, 0, sizeof line, sizeof x), 0);
+            EXPECT_EQ(std::string(rtrim(field_text(x.product_group_a))), "LIGHT");
+            EXPECT_EQ(std::string(rtrim(field_text(x.product_group_f))), "GRP-F");
+        });
+        install_projects({});
+        EXPECT_EQ(kept.status, 0) << kept.transcript;
+    }
     set_key("ST_INSTAL", nullptr);
 }
 

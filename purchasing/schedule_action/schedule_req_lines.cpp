@@ -1,5 +1,6 @@
 #include "purchasing/schedule_action/schedule_req_lines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/ledger_analysis/ledger_analysis.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
@@ -68,6 +70,36 @@ std::string blank_zero(double v, int decimals) { return v == 0 ? std::string() :
 int decimals_key(const char* key, int fallback) {
     const std::string v = text(syskey_get(key, "00"));
     return v.empty() ? fallback : std::atoi(v.c_str());
+}
+
+// Under DA0659 the line converts through the requisition's own rate
+// record: its kept rates, from the base currency to its currency (the base
+// currency when it has none), on the later of the day it was made and the
+// buyer's date. Without DA0659 the header's rate is used as it stands.
+void rates_setup(const poreq_row& header, const poreq_x& ext) {
+    if (!using_da0659()) return;
+    const std::string base = text(syskey_get("BASECURR", "00"));
+    const std::string currency = text(field_text(header.currency_code));
+    const long day = std::max<long>(std::max<long>(header.create_date, header.buyer_date), 1);
+    char date[16];
+    std::snprintf(date, sizeof date, "%ld", day);
+    curr_convert_with_rates(base.c_str(), currency.empty() ? base.c_str() : currency.c_str(), ext.exrate1, ext.exop1,
+                            ext.exrate2, ext.exop2, date, text(field_text(header.pl_company)).c_str(), 0, 0);
+}
+
+// A stock cost of the line in the requisition's currency, at the cost
+// decimals.
+double cost_in_currency(double local, const poreq_row& header) {
+    if (using_da0659()) return curr_apply_rate_inverse(local, &curr_last_rate(), value_decimals());
+    return local * header.currency_rate;
+}
+
+// The quantity decimals of a product's unit; STQTYDEC when the unit keeps
+// none.
+char unit_quantity_decimals(const std::string& unit) {
+    char digits[2] = {};
+    unit_decimals(1, unit.c_str(), digits, "", decimals_key("STQTYDEC", 0));
+    return digits[0] >= '0' && digits[0] <= '9' ? digits[0] : '0';
 }
 
 // What filling a line found for its coding: the VAT account of a goods
@@ -204,6 +236,8 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
     line.inv_by_qty = 'Y';
     line.serial_number = 'N';
     stock = stock_row{};
+    const char default_decimals = static_cast<char>('0' + std::clamp(decimals_key("STQTYDEC", 0), 0, 9));
+    line.stqtydp[0] = default_decimals;
     const std::string product = text(field_text(line.product_code));
     if (line.line_type[0] == 'P') {
         if (!syskey_yes("ST_INSTAL", "00")) {
@@ -226,6 +260,7 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
             line.weight = stock.weight;
             field_set(line.discount_code, text(field_text(stock.pop_discount_code)));
             line.show_detail[0] = stock.showdet[0] ? stock.showdet[0] : ' ';
+            line.stqtydp[0] = unit_quantity_decimals(text(field_text(stock.unit_code)));
         }
     } else {
         poserv_row service{};
@@ -242,6 +277,7 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
             line.goods_vat_ind[0] = service.vat_ind ? service.vat_ind : ' ';
             field_set(line.discount_code, text(field_text(service.discount_code)));
             field_set(line.unit_code, text(field_text(service.unit)));
+            line.stqtydp[0] = unit_quantity_decimals(text(field_text(service.unit)));
             std::snprintf(stock.unit_code, sizeof stock.unit_code, "%s", text(field_text(service.unit)).c_str());
             std::snprintf(stock.purchase_units, sizeof stock.purchase_units, "%s",
                           text(field_text(service.unit)).c_str());
@@ -261,7 +297,8 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
         line.unit_factor = sl->unit_factor > 0 ? sl->unit_factor : 1;
         line.discount = sl->discount;
     }
-    if (!line.qtydp[0]) line.qtydp[0] = '0';
+    if (!line.qtydp[0]) line.qtydp[0] = line.stqtydp[0];
+    rates_setup(h, *r.ext);
     const bool fixed_price = sl && sl->price != -1;
     if (fixed_price) {
         line.stock_unit_fcost = sl->price;
@@ -309,7 +346,7 @@ int line_fill(lines_run& r, poreqd_row& line, const contract_line* sl, stock_row
 // blanket line is its date line's. Where several purchase units are in
 // use the clerk may change the line's unit (F2 browses the units); the
 // price then follows the unit.
-int line_form(poreqd_row& line, const poreq_row& header, bool blanket, bool fixed_price) {
+int line_form(poreqd_row& line, const poreq_row& header, const poreq_x& ext, bool blanket, bool fixed_price) {
     openform("line_details");
     putfield("line_details", "warehouse", text(std::string_view(line.warehouse, 2)));
     putfield("line_details", "product_code", text(field_text(line.product_code)));
@@ -379,7 +416,8 @@ int line_form(poreqd_row& line, const poreq_row& header, bool blanket, bool fixe
         line = changed;
         // The price per stock unit is kept: a schedule's own, else the
         // stock cost in the requisition's currency.
-        const double per_stock_unit = fixed_price ? line.stock_unit_fcost : line.stock_unit_cost * header.currency_rate;
+        if (!fixed_price) rates_setup(header, ext);
+        const double per_stock_unit = fixed_price ? line.stock_unit_fcost : cost_in_currency(line.stock_unit_cost, header);
         line.foreign_cost = unit_qty_apply3(per_stock_unit, value_decimals(), line.unit_factor, line.unit_conv);
         line.net_foreign_cost = poreq_discount_apply(line.foreign_cost, line.discount, "%");
         return 9;
@@ -463,6 +501,25 @@ int comment_form(posched_comment_block& block) {
     }
 }
 
+void product_groups(const poreqd_row& line, poreqd_x& x);
+
+// The product groups of the line on "quantity_details": A to C, and D to
+// F with their letters where the extended groups are in use.
+void product_groups_show(const poreqd_row& line) {
+    poreqd_x x{};
+    product_groups(line, x);
+    putfield("quantity_details", "product_group_a", text(field_text(x.product_group_a)));
+    putfield("quantity_details", "product_group_b", text(field_text(x.product_group_b)));
+    putfield("quantity_details", "product_group_c", text(field_text(x.product_group_c)));
+    if (!using_da0512_alias()) return;
+    putfield("quantity_details", "D_msg", fmsg("D_msg"));
+    putfield("quantity_details", "E_msg", fmsg("E_msg"));
+    putfield("quantity_details", "F_msg", fmsg("F_msg"));
+    putfield("quantity_details", "product_group_d", text(field_text(x.product_group_d)));
+    putfield("quantity_details", "product_group_e", text(field_text(x.product_group_e)));
+    putfield("quantity_details", "product_group_f", text(field_text(x.product_group_f)));
+}
+
 // "quantity_details": the quantity (and, where the price is entered, the
 // price and discount), the level of detail and the nominal coding. Under
 // price lists a line without a schedule price is priced once its quantity
@@ -487,6 +544,7 @@ int quantity_form(lines_run& r, poreqd_row& line, const contract_line* sl, const
     std::snprintf(detail, sizeof detail, "%.1s", line.show_detail);
     if (detail[0] == ' ') detail[0] = 0;
     putfield("quantity_details", "unit_code", text(field_text(line.unit_code)));
+    product_groups_show(line);
     // The line's nominal code: one account typed here, or "many" when its
     // coding is apportioned and kept as it is; a line without coding
     // starts from its default code.
@@ -629,7 +687,8 @@ int write_line(lines_run& r, poreqd_row& line, const poreqd_x& ext = poreqd_x{})
     return FileWritex(POREQD_FILE, LINES_SLOT, r.lines_handle, &line, &x, 0, sizeof line, sizeof x) ? 0 : errcode;
 }
 
-// The product groups of the line's product or service go with the line.
+// The product groups of the line's product or service go with the line
+// (a service keeps groups D to F only).
 void product_groups(const poreqd_row& line, poreqd_x& x) {
     const std::string product = text(field_text(line.product_code));
     if (line.line_type[0] == 'P') {
@@ -705,7 +764,7 @@ void one_line(lines_run& r, contract_line* sl, poreqd_row preset) {
         stock_row stock{};
         line_coding coding;
         if (!line_fill(r, line, sl, stock, coding)) return;
-        if (line_form(line, *r.header, r.date != nullptr, sl && sl->price != -1) != 9) return;
+        if (line_form(line, *r.header, *r.ext, r.date != nullptr, sl && sl->price != -1) != 9) return;
         if (analysis_form(line) != 9) continue;
         criteria_show(r, sl);
         // The schedule line's nominal coding goes with the requisition line.

@@ -25,38 +25,49 @@ form requisition_details title="Requisition from a schedule"
 end
 
 form line_details title="Requisition line"
-  field  warehouse       -S2   4 16 label="Warehouse"
-  field  product_code    -S20  5 16 label="Product"
-  field  product_desc    -S20  5 40
-  field  long_desc       -S40  6 16
-  field  date_required   -S8   7 16 label="Date wanted" optional
-  field  unit_code       -S10  8 16 label="Unit"
-  field  unit_group      -S1   8 40 optional
+  field  warehouse       -S2   3 16 label="Warehouse"
+  field  product_code    -S20  4 16 label="Product"
+  field  product_desc    -S20  4 40
+  field  long_desc       -S40  5 16
+  field  date_required   -S8   6 16 label="Date wanted" optional
+  field  unit_code       -S10  7 16 label="Unit"
+  field  unit_group      -S1   7 40 optional
 end
 
 form nl_details title="Line analysis"
-  field  analysis_a      -S10  10 16 label="Analysis A"
-  field  analysis_b      -S10  10 30 label="B"
-  field  analysis_c      -S10  10 44 label="C"
-  field  nl_category     -S3   11 16 label="NL category"
+  field  analysis_a      -S10  8 16 label="Analysis A"
+  field  analysis_b      -S10  8 30 label="B"
+  field  analysis_c      -S10  8 44 label="C"
+  field  nl_category     -S3   9 16 label="NL category"
 end
 
 form criteria title="Limits left"
-  field  max_value       -S14  12 16 label="Max value"
-  field  action_value    -S14  12 48 label="Action value"
-  field  value_actioned  -S14  13 16 label="Actioned"
-  field  max_value_now   -S14  13 48 label="Value left"
-  field  date_required   -S8   14 16 label="Date" optional
-  field  warehouse       -S2   14 48 optional
-  field  product_code    -S20  14 52 optional
-  field  unit_code       -S10  15 16 optional
-  field  max_qty         -S14  15 48 label="Max qty" optional
-  field  action_qty      -S14  16 16 label="Action qty" optional
-  field  qty_actioned    -S14  16 48 label="Qty actioned" optional
-  field  max_qty_now     -S14  17 16 label="Qty left" optional
+  field  max_value       -S14  10 16 label="Max value"
+  field  action_value    -S14  10 48 label="Action value"
+  field  value_actioned  -S14  11 16 label="Actioned"
+  field  max_value_now   -S14  11 48 label="Value left"
+  field  date_required   -S8   12 16 label="Date" optional
+  field  warehouse       -S2   12 48 optional
+  field  product_code    -S20  12 52 optional
+  field  unit_code       -S10  13 16 optional
+  field  max_qty         -S14  13 48 label="Max qty" optional
+  field  action_qty      -S14  14 16 label="Action qty" optional
+  field  qty_actioned    -S14  14 48 label="Qty actioned" optional
+  field  max_qty_now     -S14  15 16 label="Qty left" optional
 end
 
+# The product groups of the line's product: A to C always, D to F (with
+# their letters) where the extended groups are in use.
 form quantity_details title="Quantity"
+  field  product_group_a -S10  16 16 label="Groups A-C"
+  field  product_group_b -S10  16 30
+  field  product_group_c -S10  16 44
+  field  D_msg           -S1   17 14 optional
+  field  product_group_d -S10  17 16 optional
+  field  E_msg           -S1   17 28 optional
+  field  product_group_e -S10  17 30 optional
+  field  F_msg           -S1   17 42 optional
+  field  product_group_f -S10  17 44 optional
   field  quantity        -S20  19 16 label="Quantity"
   field  unit_code       -S10  19 38
   field  price           -S20  20 16 label="Price"
