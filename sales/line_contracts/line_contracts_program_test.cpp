@@ -94,7 +94,7 @@ TEST(LineContractsAtTheLineScreen, AnEquipmentLineAsksForItsMainFlagAndSystem) {
 // On the details form F6 takes the next contract number of the company's
 // series and F2 on the contract number browses the coverage of all the
 // customer's contracts (here two, K1 and K2): the row chosen is what the
-// line keeps.
+// line keeps. The system number of an equipment line has no browse.
 TEST(LineContractsAtTheLineScreen, F6TakesTheNextContractNumberAndF2ChoosesTheCoverage) {
     opord_company co;
     co.set_key("ST_INSTAL", "YES");
@@ -132,6 +132,7 @@ TEST(LineContractsAtTheLineScreen, F6TakesTheNextContractNumberAndF2ChoosesTheCo
     script += "=W1\nTAB\n=COPIER\nF9\n=3\nF9\n";  // the product and its quantity
     script += "ENTER\nF6\n";                      // "file_row_key_blank", then F6
     script += "F2\nDOWN\nF9\n";                    // K2 / G2 from the coverage browse
+    script += "TAB\nF2\nENTER\n";                  // no system browse for an E line
     script += "F9\nENTER\n=Y\nF9\n";               // "blank_main": the main flag
     script += "ENTER\n=T1\nF9\n";                  // "blank_system": the system
     script += "F9\nF9\nF9\n";                      // prices and nominal codes
@@ -140,6 +141,7 @@ TEST(LineContractsAtTheLineScreen, F6TakesTheNextContractNumberAndF2ChoosesTheCo
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "contract_number = \"000008\"")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "BROWSE")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP cannot_browse_system")) << r.transcript;
     opdet_row line{};
     opdet_x x{};
     ASSERT_TRUE(opdet_read(FileOpen(OPDET_FILE, 1), "000043", 1, 0, line, x)) << r.transcript;
