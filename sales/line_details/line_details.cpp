@@ -3,7 +3,6 @@
 // its browse and sub-screen keys and the checks F9 runs before the line
 // moves on to pricing.
 #include "sales/line_details/line_details.h"
-#include "sales/line_contracts/line_contracts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,6 +32,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "sales/line_checks/line_checks.h"
+#include "sales/line_contracts/line_contracts.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_price/line_price.h"
 #include "sales/line_price/price_support.h"
