@@ -249,6 +249,8 @@ void vestrad_hooks() {
         s.ec_details = opdet_ec_details;
         s.contract_fields = opdet_contract_fields_declare;
         s.contract_accepted = opdet_contract_accepted_service;
+        s.contract_browse = opdet_contract_browse_service;
+        s.contract_next_number = opdet_contract_next_number_service;
         return s;
     }();
     opdet_set_details_services(&details);

@@ -6,12 +6,16 @@
 #include <cstring>
 #include <string>
 
+#include "common/orders/contract_billing/browses.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
+#include "platform/screen/browse.h"
 #include "platform/screen/forms.h"
+#include "platform/screen/popups.h"
+#include "records/catalogue/sequence_keys.h"
 #include "sales/line_checks/line_checks.h"
 #include "sales/line_contracts/line_contracts.h"
 #include "sales/line_contracts/contract_services.h"
@@ -130,4 +134,54 @@ void opdet_contract_accepted_service(order_entry_context&, line_entry_work& work
 int opdet_main_components_service(order_entry_context&, line_entry_work& work) {
     opdet_main_component_list_put(work.line.line_key, work.line_x);
     return 0;
+}
+
+namespace {
+
+std::string customer_of(const order_entry_context& context) {
+    return context.header ? text_of(context.header->customer) : "";
+}
+
+void show_contract_fields(const opdet_x& x) {
+    putfield(FORM, "contract_number", text_of(x.contract_number));
+    putfield(FORM, "coverage_group", text_of(x.coverage_group));
+    putfield(FORM, "temp_system_number", text_of(x.temp_system_number));
+    putfield(FORM, "model_number", text_of(x.model_number));
+    putfield(FORM, "serial_number", text_of(x.serial_number));
+}
+
+}  // namespace
+
+void opdet_contract_browse_service(order_entry_context& context, line_entry_work& work, int field) {
+    opdet_x& x = work.line_x;
+    const std::string customer = customer_of(context);
+    if (field != 0 && field == declared.temp_system) {
+        if (flag_of(x) != 'S') {
+            fpopmsg("cannot_browse_system");
+            return;
+        }
+        char system[11] = {};
+        std::snprintf(system, sizeof system, "%s", text_of(x.temp_system_number).c_str());
+        const int choice = pcselbrw({"browse_by_system", "browse_by_serial_no"});
+        bool taken = false;
+        if (choice == 2) taken = RBSystemBrowse(system, 0);
+        else if (choice == 3) taken = RBSystemSearchBrowse(system, nullptr, customer.c_str(), 0);
+        if (taken) {
+            std::memset(x.temp_system_number, 0, sizeof x.temp_system_number);
+            std::snprintf(x.temp_system_number, sizeof x.temp_system_number, "%s", std::string(rtrim(system)).c_str());
+        }
+    } else {
+        opdet_coverage_choose(work, customer.c_str());
+    }
+    show_contract_fields(x);
+}
+
+void opdet_contract_next_number_service(order_entry_context&, line_entry_work& work) {
+    opdet_x& x = work.line_x;
+    char next[16] = {};
+    // The series' own pop-up says why when there is no next number.
+    if (!seqkey_next_fmt("RBLASTCONT", "RBFORMCONT", next, 15)) return;
+    std::memset(x.contract_number, 0, sizeof x.contract_number);
+    std::snprintf(x.contract_number, sizeof x.contract_number, "%s", std::string(rtrim(next)).c_str());
+    show_contract_fields(x);
 }

@@ -21,3 +21,9 @@ int opdet_contract_check_service(order_entry_context& context, line_entry_work& 
 // saved (0: done).
 void opdet_contract_accepted_service(order_entry_context& context, line_entry_work& work);
 int opdet_main_components_service(order_entry_context& context, line_entry_work& work);
+// F2 on a contract field of the details form: on the temporary system of
+// a system line the system browses, on any other contract field the
+// coverage of the customer's contracts.
+void opdet_contract_browse_service(order_entry_context& context, line_entry_work& work, int field);
+// F6: the next contract number of the company's series into the line.
+void opdet_contract_next_number_service(order_entry_context& context, line_entry_work& work);

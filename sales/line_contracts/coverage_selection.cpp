@@ -29,6 +29,26 @@ constexpr int WALK_SLOT = 4;
 
 std::string last_table;
 
+// The work table of the browse running now: a fatal end while the clerk
+// browses (or while it is filled) must not leave it in WORKDD.
+std::string open_table;
+int open_handle = -1;
+
+void drop_open_table() {
+    if (open_table.empty()) return;
+    if (open_handle >= 0) dbi_close(open_handle, 0);
+    dbi_drop(open_table.c_str(), 0, 0);
+    open_handle = -1;
+    open_table.clear();
+}
+
+void drop_on_finish() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    onfinish(0, drop_open_table);
+}
+
 std::string text_of(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 template <size_t N>
 std::string text_of(const char (&field)[N]) {
@@ -93,12 +113,16 @@ int opdet_coverage_browse(const char* customer, line_entry_work& work, bool grou
     char path[512];
     std::snprintf(path, sizeof path, "%ssb%ld.t", dir.c_str(), uniqueno());
     last_table = path;
+    drop_on_finish();
+    open_table = path;
     if (dbi_create(path, 0, ROW, 0, 1, {{0, KEY}}) < 0) {
+        open_table.clear();
         fpopmsg("work_table_failed", path);
         return 0;
     }
     collector c;
     c.handle = dbi_open(path, 1, 0, 1);
+    open_handle = c.handle;
     if (c.handle >= 0) {
         if (all_contracts) {
             char key[RECORD_KEY_MAX + 1] = {};
@@ -136,8 +160,7 @@ int opdet_coverage_browse(const char* customer, line_entry_work& work, bool grou
     }
     if (c.failed) fpopmsg("work_table_failed", path);
     // The work table goes whatever happened.
-    if (c.handle >= 0) dbi_close(c.handle, 0);
-    dbi_drop(path, 0, 0);
+    drop_open_table();
     if (chosen) {
         put(x.contract_number, text_of(row, 15));
         put(x.coverage_group, text_of(row + 15, 10));
@@ -145,6 +168,16 @@ int opdet_coverage_browse(const char* customer, line_entry_work& work, bool grou
         put(x.serial_number, text_of(row + 35, 20));
     }
     return chosen;
+}
+
+void opdet_coverage_choose(line_entry_work& work, const char* customer) {
+    if (!opdet_usage_type_check(work, false)) return;
+    const bool covered_product = work.line_x.contracted[0] == 'C';
+    const char* kind = opdet_contract_current().usage_kind;
+    const auto any_of = [kind](const char* letters) { return std::strpbrk(kind, letters) != nullptr; };
+    const bool group_rows = !(covered_product && !any_of("SEO"));
+    const bool model_rows = covered_product && any_of("BCO");
+    opdet_coverage_browse(customer, work, group_rows, model_rows, 0, true);
 }
 
 int opdet_component_fields_check(const char* contract, const char* system, const char* component, int* field) {

@@ -92,3 +92,29 @@ std::string opdet_coverage_last_table();
 // -1 valid (or all three blank); 0 with field the one to go back to (1
 // contract, 2 system, 3 component) after its pop-up.
 int opdet_component_fields_check(const char* contract, const char* system, const char* component, int* field);
+
+// The coverage over all contracts of the customer (F2 on the contract
+// fields): the usage type check first, then every candidate browsed.
+void opdet_coverage_choose(line_entry_work& work, const char* customer);
+
+// The contract, system and component an asset belongs to, as the
+// component entry and its browses share them.
+struct opdet_component_buffer {
+    char contract[16];
+    char system[11];
+    char component[11];
+};
+// The component entry of a credit-note line: contract, system and
+// component of the asset credited, F2 the asset browses, F1 clears them
+// from the line and leaves, F9 checks and keeps them. Choosing the
+// component replaced (the first of a system) asks for the one that takes
+// over ("new_comp_required" until one is chosen). True after F9.
+bool opdet_component_entry(line_entry_work& work, const char* replaced);
+// The components of system that may take over from its first one (not
+// terminated, not 00001): F9 puts the chosen one into new_component (11
+// bytes).
+void opdet_new_component_browse(const char* system, char* new_component);
+// The asset/component rows by asset, model and serial, contract, system
+// or component, limited to the typed contract (and system where the
+// table knows it); F9 copies the row's contract, system and component.
+void opdet_asset_browse_menu(opdet_component_buffer& buffer);

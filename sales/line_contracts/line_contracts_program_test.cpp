@@ -91,4 +91,63 @@ TEST(LineContractsAtTheLineScreen, AnEquipmentLineAsksForItsMainFlagAndSystem) {
     EXPECT_FALSE(has(r.transcript, "POPUP no_main_component")) << r.transcript;
 }
 
+// On the details form F6 takes the next contract number of the company's
+// series and F2 on the contract number browses the coverage of all the
+// customer's contracts (here two, K1 and K2): the row chosen is what the
+// line keeps. The system number of an equipment line has no browse.
+TEST(LineContractsAtTheLineScreen, F6TakesTheNextContractNumberAndF2ChoosesTheCoverage) {
+    opord_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.set_key("NL_INSTAL", "NO");
+    co.set_key("RB_INSTAL", "YES");
+    co.set_key("RBLASTCONT", "000007");
+    co.set_key("RBFORMCONT", "######");
+    co.add_customer({"C001", "SMITH"});
+    co.add_warehouse("W1");
+    co.add_priced_product("W1", "COPIER", 100);
+    {
+        char key[24];
+        std::snprintf(key, sizeof key, "W1%-20.20s", "COPIER");
+        stock_row r{};
+        stock_x x{};
+        const int h = FileOpen(STOCK_FILE, 1);
+        ASSERT_TRUE(FileReadx(STOCK_FILE, 1, h, 'D', 1, key, 1, &r, &x, 0, sizeof r, sizeof x));
+        field_set(x.model_number, "M1");
+        FXMarkColumns(STOCK_FILE, -1);
+        ASSERT_TRUE(FileRewritex(STOCK_FILE, 1, h, &r, &x, key, sizeof r, sizeof x));
+    }
+    std::string model = raw(85, "M1        ");
+    model[72] = 'E';
+    put_raw("rb/rbmod.m", model);
+    for (const char* k : {"K1", "K2"}) {
+        std::string contract = raw(433, std::string(k) + std::string(13, ' '));
+        contract[285] = 'A';
+        put_raw("rb/rbconth.m", contract);
+        put_raw("rb/rbcontu.m", raw(33, std::string(k) + std::string(13, ' ') + "C001    "));
+        const std::string group = std::string(k) + std::string(13, ' ') + (k[1] == '1' ? "G1" : "G2") + "        ";
+        put_raw("rb/rbcontc.m", raw(71, group));
+        put_raw("rb/rbcovgp.m", raw(108, group));
+    }
+    std::string script = "F6\nTAB\nTAB\nTAB\nTAB\n=C001\nF9\nF9\nF9\n";
+    script += "=W1\nTAB\n=COPIER\nF9\n=3\nF9\n";  // the product and its quantity
+    script += "ENTER\nF6\n";                      // "file_row_key_blank", then F6
+    script += "F2\nDOWN\nF9\n";                    // K2 / G2 from the coverage browse
+    script += "TAB\nF2\nENTER\n";                  // no system browse for an E line
+    script += "F9\nENTER\n=Y\nF9\n";               // "blank_main": the main flag
+    script += "ENTER\n=T1\nF9\n";                  // "blank_system": the system
+    script += "F9\nF9\nF9\n";                      // prices and nominal codes
+    script += "F1\nF9\nF1\n";                      // leave the lines, accept, end
+    const opord_run_result r = co.run("", script);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "contract_number = \"000008\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "BROWSE")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP cannot_browse_system")) << r.transcript;
+    opdet_row line{};
+    opdet_x x{};
+    ASSERT_TRUE(opdet_read(FileOpen(OPDET_FILE, 1), "000043", 1, 0, line, x)) << r.transcript;
+    EXPECT_EQ(trimmed(x.contract_number, sizeof x.contract_number), "K2");
+    EXPECT_EQ(trimmed(x.coverage_group, sizeof x.coverage_group), "G2");
+    EXPECT_EQ(trimmed(x.temp_system_number, sizeof x.temp_system_number), "T1");
+}
+
 }  // namespace

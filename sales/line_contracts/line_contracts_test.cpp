@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "extensions/sales.h"
 #include "extensions/stock.h"
 #include "platform/base/globals.h"
+#include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
@@ -297,6 +299,153 @@ TEST(LineContracts, TheComponentOfACreditedAsset) {
         if (c.popup) EXPECT_TRUE(has(r.transcript, c.popup)) << c.contract << c.system << r.transcript;
         else EXPECT_FALSE(has(r.transcript, "POPUP")) << r.transcript;
     }
+}
+
+// System S00001 of contract K1, covered for customer CUST: components
+// 00001 and 00002 live, 00003 terminated; the asset register knows asset
+// A1 as component 00002 of the system.
+void installed_system() {
+    contracts();
+    for (const char* t : {"rb/rbincom.m", "rb/rbcoveq.m", "fa/famastc.m"}) clear_table(t);
+    put_raw("rb/rbcoveq.m", raw(241, "K1             CUST    G1        S00001              "));
+    for (const auto& [component, status] :
+         {std::pair{"00001", 'A'}, std::pair{"00002", 'A'}, std::pair{"00003", 'T'}}) {
+        std::string row = raw(415, std::string("S00001    ") + component + "     ");
+        std::memcpy(row.data() + 112, "PRESS", 5);
+        row[133] = status;
+        put_raw("rb/rbincom.m", row);
+    }
+    std::string asset = raw(98, "A1");
+    std::memcpy(asset.data() + 58, "S00001", 6);
+    std::memcpy(asset.data() + 70, "00002", 5);
+    std::memcpy(asset.data() + 82, "K1", 2);
+    put_raw("fa/famastc.m", asset);
+}
+
+// The component entry of a credited asset as the clerk answers it: what
+// it refuses, what it keeps on the line, and the component that must take
+// over when the first one of the system is credited.
+TEST(LineContracts, TheComponentEntryOfACreditedAsset) {
+    installed_system();
+    const std::string fields = "=K1\nTAB\n=S00001\nTAB\n";
+    struct entry_case {
+        const char* what;
+        std::string keys;
+        bool accepted;
+        const char* component;
+        const char* new_component;
+        std::vector<const char*> popups;
+    };
+    const entry_case cases[] = {
+        {"only the contract", "=K1\nF9\nENTER\nF1\n", false, "", "", {"POPUP all_contract_fields"}},
+        {"a live component", fields + "=00002\nF9\n", true, "00002", "", {}},
+        {"a terminated one, then a live one", fields + "=00003\nF9\nENTER\n=00002\nF9\n", true, "00002", "",
+         {"POPUP terminated_component"}},
+        {"the first, no successor chosen", fields + "=00001\nF9\nF1\nENTER\nF1\n", false, "", "",
+         {"POPUP new_comp_required"}},
+        {"the first, 00002 takes over", fields + "=00001\nF9\nF9\n", true, "00001", "00002", {}},
+        {"from the asset browse by contract", "=K1\nF2\nDOWN\nDOWN\nF9\nF9\nF9\n", true, "00002", "", {}},
+    };
+    for (const entry_case& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                setapp("op", "order_entry", 1);
+                contract_pass p;
+                field_set(p.work.line_x.cn_contract_number, "OLD");
+                EXPECT_EQ(opdet_component_entry(p.work, "00001     "), c.accepted) << c.what;
+                const opdet_x& x = p.work.line_x;
+                EXPECT_EQ(std::string(rtrim(field_text(x.cn_component_number))), c.component) << c.what;
+                EXPECT_EQ(std::string(rtrim(field_text(x.cn_new_main_comp))), c.new_component) << c.what;
+                EXPECT_EQ(std::string(rtrim(field_text(x.cn_contract_number))), c.accepted ? "K1" : "") << c.what;
+                EXPECT_EQ(std::string(rtrim(field_text(x.cn_system_number))), c.accepted ? "S00001" : "")
+                    << c.what;
+            },
+            c.keys);
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        for (const char* popup : c.popups) EXPECT_TRUE(has(r.transcript, popup)) << c.what << r.transcript;
+        if (c.popups.empty()) {
+            EXPECT_FALSE(has(r.transcript, "POPUP")) << c.what << r.transcript;
+        }
+    }
+}
+
+// The successor browse lists only the live components of the system other
+// than its first.
+TEST(LineContracts, OnlyLiveLaterComponentsMayTakeOver) {
+    installed_system();
+    const child_result r = in_child(
+        [&] {
+            setapp("op", "order_entry", 1);
+            char chosen[11] = {};
+            opdet_new_component_browse("S00001", chosen);
+            EXPECT_STREQ(chosen, "00002");
+        },
+        "F9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "S00001    00002")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "S00001    00001")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "S00001    00003")) << r.transcript;
+}
+
+// F2 on the contract fields: the coverage of all the customer's contracts
+// is browsed even when there is one row, and the row chosen sets the
+// line's contract and group.
+TEST(LineContracts, CoverageChosenOverAllTheCustomersContracts) {
+    contracts();
+    std::string k3 = raw(433, "K3             ");
+    k3[285] = 'A';
+    put_raw("rb/rbconth.m", k3);
+    put_raw("rb/rbcontu.m", raw(33, "K3             CUST    "));
+    put_raw("rb/rbcontc.m", raw(71, "K3             G3        "));
+    put_raw("rb/rbcovgp.m", raw(108, "K3             G3        "));
+    const child_result r = in_child(
+        [&] {
+            setapp("op", "order_entry", 1);
+            contract_pass p;
+            p.set('E', "", "", "T1", 'Y');
+            opdet_coverage_choose(p.work, "CUST");
+            EXPECT_EQ(std::string(rtrim(field_text(p.work.line_x.contract_number))), "K3");
+            EXPECT_EQ(std::string(rtrim(field_text(p.work.line_x.coverage_group))), "G3");
+            EXPECT_EQ(dbi_exists(opdet_coverage_last_table().c_str()), 0);
+        },
+        "DOWN\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "BROWSE")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "K1")) << r.transcript;
+}
+
+// A fatal end while the clerk browses the coverage (here the script runs
+// out) leaves no work table behind.
+TEST(LineContracts, TheCoverageWorkTableGoesOnAFatalEnd) {
+    contracts();
+    const std::string seen = (temp_company()->root() / "coverage-table-after-fatal").string();
+    std::filesystem::remove(seen);
+    static std::string seen_path;
+    seen_path = seen;
+    const child_result r = in_child(
+        [&] {
+            setapp("op", "order_entry", 1);
+            // Registered before the browse's own handler, so it runs after it.
+            onfinish(0, [] {
+                const std::string table = opdet_coverage_last_table();
+                if (FILE* f = std::fopen(seen_path.c_str(), "w")) {
+                    std::fprintf(f, "%s %d", table.c_str(), dbi_exists(table.c_str()));
+                    std::fclose(f);
+                }
+            });
+            contract_pass p;
+            p.set('E', "K1", "", "T1", 'Y');
+            opdet_coverage_browse("CUST", p.work, true, false, 0, false);
+            ADD_FAILURE() << "the browse came back without a key";
+        },
+        "");
+    EXPECT_NE(r.status, 0) << r.transcript;
+    std::ifstream in(seen);
+    std::string table;
+    int exists = -1;
+    in >> table >> exists;
+    EXPECT_FALSE(table.empty()) << r.transcript;
+    EXPECT_EQ(exists, 0) << table;
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "sales/line_checks/line_checks.h"
+#include "sales/line_contracts/line_contracts.h"
 #include "sales/line_entry/line_step.h"
 #include "sales/line_price/line_price.h"
 #include "sales/line_price/price_support.h"
@@ -290,6 +291,11 @@ void show_legend(details_state& s) {
     in.unit_details_fields = s.f.all_quantity > s.f.quantity ? 2 : 1;
     in.transport_status = planning_state(s.context);
     in.ec_trade = ec_offered();
+    // F6 and the contract browses of F2 belong to lines that are, or may
+    // become, contract lines of an order.
+    const char flag = s.work.line_x.contracted[0];
+    in.contract_allowed = contracts_offered() && s.order_entry &&
+                          (flag == 'E' || flag == 'C' || flag == 'S' || opdet_contract_current().entry_switch);
     oi_line_fkey_legend(in);
 }
 

@@ -38,6 +38,7 @@
 #include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 #include "sales/line_checks/line_checks.h"
+#include "sales/line_contracts/line_contracts.h"
 #include "sales/line_details/line_details.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
@@ -703,6 +704,13 @@ int opdet_details_page2(order_entry_context& context, line_entry_work& work, pro
         }
 
         const bool accept = key == KEY_F9 || key == 7 || key == KEY_F14;
+        // An asset credited on a credit note says which contract component
+        // it was before the price is taken.
+        if ((key == KEY_F9 || key == 7) && line_run().fixed_assets && (context.mode & OPMODE_CREDIT) &&
+            product.kind > 0 && (product.kind & LINE_KIND_PRODUCT) && !opdet_component_entry(work, "00001     ")) {
+            close_vat_details(context, work);
+            continue;
+        }
         if (accept) f.net_price = (key == 7 || (using_da0588() && syskey_yes("PR_INSTAL", "00"))) ? 0 : -1;
         line_values_again(context, work, product);
         close_vat_details(context, work);

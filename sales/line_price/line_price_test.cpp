@@ -292,6 +292,40 @@ TEST_F(LinePrice, StockCreditNoteRefusesHigherPrice) {
     set_projects({});
 }
 
+// With fixed assets a product line of a credit note names the contract
+// component of the asset it credits before its price is taken: F1 there
+// keeps the clerk on the price, F9 (here with nothing named) lets it go;
+// without fixed assets it is never asked.
+TEST_F(LinePrice, ACreditedAssetNamesItsComponentBeforeThePriceIsTaken) {
+    const struct {
+        int fixed_assets;
+        const char* keys;
+        int entries;
+    } cases[] = {
+        {-1, "F9\nF1\nF9\nF9\n", 2},
+        {0, "F9\n", 0},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                setapp("op", "order_entry", 1);
+                price_pass p(OPMODE_DIRECT | OPMODE_CREDIT);
+                p.prices(20, 20, 0, 2);
+                p.work.display_off = 0;
+                p.product.kind = LINE_KIND_PRODUCT;
+                line_run().fixed_assets = c.fixed_assets;
+                EXPECT_EQ(opdet_details_page2(p.context, p.work, p.product), STEP_NEXT);
+            },
+            c.keys);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        int entries = 0;
+        for (size_t at = r.transcript.find("READ component_entry.contract_number"); at != std::string::npos;
+             at = r.transcript.find("READ component_entry.contract_number", at + 1))
+            ++entries;
+        EXPECT_EQ(entries, c.entries) << r.transcript;
+    }
+}
+
 // With surcharges, a percentage kind takes its percent of the net price,
 // any other kind the figure itself; the assessable value adds it.
 TEST_F(LinePrice, SurchargeByKindOfExciseCode) {
