@@ -317,7 +317,7 @@ TEST_P(PoLineDetailsRows, ANewLineOutsideItsContractLinesDatesIsRefused) {
     terms.line_start_date = 1;
     terms.line_end_date = static_cast<int32_t>(datchk("15/01/24"));
     common_test::put_row("po/poschddc.m", terms);
-    const poord_result r = run(OPEN + "=01\nENTER\n=P1\nF9\n=5\nF9\nENTER\nF1\n" + LEAVE, "outside");
+    const poord_result r = run(OPEN + "=01\nENTER\n=P1\nF9\nF1\n=5\nF9\nENTER\nF1\n" + LEAVE, "outside");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     const size_t refused = r.transcript.find("POPUP invalid_con_date (\"K1\", \"0001\"");
     ASSERT_NE(refused, std::string::npos) << r.transcript;

@@ -15,6 +15,7 @@
 #include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/test_programs.h"
 #include "purchasing/order_entry/po_entry_test_support.h"
 #include "tables/common_browses.h"
@@ -257,11 +258,17 @@ TEST(ContractHeader, ADeliveryAddressIsTypedOnItsOwnScreen) {
     const entry_run r = run_entry(co, script, "delivery", "", "C");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "READ delivery.delivery_name")) << r.transcript;
-    contract_header h{};
-    contract_header_terms t{};
-    ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
-    EXPECT_EQ(std::string(rtrim(field_text(t.del_addr_name))), "Site office") << r.transcript;
-    EXPECT_EQ(std::string(rtrim(field_text(t.del_addr_line_0))), "1 Quay Road") << r.transcript;
+    // Read from the address's own table: what this test process knows of
+    // the company's projects may be older than the program's.
+    poschad2_row row{};
+    const int h = dbi_open("po/poschad2.m", 0, 0, 0);
+    ASSERT_GE(h, 0);
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", "K1");
+    ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row), 0) << r.transcript;
+    dbi_close(h, 0);
+    EXPECT_EQ(std::string(rtrim(field_text(row.del_addr_name))), "Site office") << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(row.del_addr_line_0))), "1 Quay Road") << r.transcript;
 }
 
 // At a terminal of 80 by 24: a product schedule actioned from its header in
