@@ -314,8 +314,8 @@ TEST(DespatchEquipment, ABuildKilledMidwayLeavesWholeSystemsAndTheNextBuildMakes
     EXPECT_LT(after_kill, static_cast<size_t>(UNITS)) << "the kill came after the build";
     // The despatch itself was stored before the build began; the build
     // runs again for the order.
-    const opdet_row line = despatch_test::line_of("E4", 1);
-    ASSERT_EQ(line.despatched_qty, UNITS);
+    const double despatched = despatch_test::line_of("E4", 1).despatched_qty;
+    ASSERT_EQ(despatched, UNITS);
     opdent_state& r = opdent_current();
     r.s = opdent_settings{};
     r.s.mode = opdent_mode::unattended;
@@ -394,7 +394,8 @@ TEST(DespatchEquipment, ComponentRecordsOfADespatchFileNumberTheComponents) {
     for (const std::string& c : components()) made.push_back(text(c, 0, 10) + "/" + text(c, 10, 10));
     EXPECT_EQ(made, (std::vector<std::string>{"S00011/C0003", "S00011/C0009"}))
         << co.stderr_text("file") << read_file(co.dir() / co.code() / "work" / "opdent.tmp");
-    EXPECT_EQ(despatch_test::line_of("E6", 1).despatched_qty, 2);
+    const double despatched = despatch_test::line_of("E6", 1).despatched_qty;
+    EXPECT_EQ(despatched, 2);
 }
 
 // A despatched contract-usage line writes one usage row with the next
