@@ -6,6 +6,7 @@
 // second.
 #include <benchmark/benchmark.h>
 
+#include "bench/order_bench_support.h"
 #include "bench/ratio_bench_main.h"
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,17 +36,6 @@ std::string self_path;
 int companies = 0;
 std::string root;
 
-void put_key(int sysdir, const char* name, const char* value) {
-    sysdir_rec r{};
-    field_set(r.key, name);
-    field_set(r.value, value);
-    char key[16];
-    std::snprintf(key, sizeof key, "%s", name);
-    if (dbi_read(sysdir, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0)
-        dbi_rewrt(sysdir, &r, sizeof r, 0);
-    else
-        dbi_write(sysdir, &r, sizeof r, 0);
-}
 
 // A company of its own with the suppliers, their products and one
 // recommendation a product, made in one transaction.
@@ -55,13 +45,12 @@ std::string make_company(int per_supplier) {
         std::fprintf(stderr, "%s\n", dbi_errmsg());
         std::abort();
     }
-    const dbi_handle sysdir(dbi_open("sysdir.m", 1, 0, 1));
     const dbi_handle stock(dbi_open("st/stock.m", 1, 0, 1));
     const dbi_handle suppliers(dbi_open("pl/plsupp.m", 1, 0, 1));
     const dbi_handle recommendations(dbi_open("mr/mrmrpr.m", 1, 0, 1));
     dbi_beginx();
-    for (const char* k : {"PO_INSTAL", "PL_INSTAL", "ST_INSTAL", "MR_INSTAL"}) put_key(sysdir.get(), k, "YES");
-    put_key(sysdir.get(), "POLASTORD", "000000");
+    for (const char* k : {"PO_INSTAL", "PL_INSTAL", "ST_INSTAL", "MR_INSTAL"}) bench_key_set(k, "YES");
+    bench_key_set("POLASTORD", "000000");
     const long due = today() + 20;
     for (int s = 1; s <= SUPPLIERS; ++s) {
         char supplier[16], order[16];

@@ -5,6 +5,7 @@
 // printed; the target is at most 2.2, 1,000 lines within a second.
 #include <benchmark/benchmark.h>
 
+#include "bench/order_bench_support.h"
 #include "bench/ratio_bench_main.h"
 #include <unistd.h>
 
@@ -40,20 +41,6 @@ namespace {
 
 int companies = 0;
 
-void put_key(int sysdir, const char* name, const char* value) {
-    sysdir_rec row{};
-    char key[sizeof row.key + 1];
-    std::snprintf(key, sizeof key, "%s", name);
-    const bool found = dbi_read(sysdir, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
-    field_set(row.key, name);
-    std::snprintf(row.value, sizeof row.value, "%-31s", value);
-    if (found) {
-        dbi_rewrt(sysdir, &row, sizeof row, 0);
-        dbi_unlock(sysdir, 0);
-    } else {
-        dbi_write(sysdir, &row, sizeof row, 0);
-    }
-}
 
 // A company of its own holding requisition R1 with n stock lines over 100
 // products, each line coded to one account.
@@ -63,13 +50,12 @@ void make_company(int n) {
         std::fprintf(stderr, "%s\n", dbi_errmsg());
         std::abort();
     }
-    const int sysdir = FileOpen(0, 1);
     const int lines = FileOpen(POREQD_FILE, 1);
     const int stock = FileOpen(8, 1);
     const int codes = FileOpen(PONL_FILE, 1);
     dbi_beginx();
-    put_key(sysdir, "POLASTORD", "000041");
-    put_key(sysdir, "ST_INSTAL", "YES");
+    bench_key_set("POLASTORD", "000041");
+    bench_key_set("ST_INSTAL", "YES");
     for (int s = 0; s < 100; ++s) {
         stock_row row{};
         char key[40];

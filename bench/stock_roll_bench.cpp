@@ -6,6 +6,7 @@
 // target is at most 2.2 (the load grows with the entries, not faster).
 #include <benchmark/benchmark.h>
 
+#include "bench/order_bench_support.h"
 #include "bench/ratio_bench_main.h"
 
 #include <cstdio>
@@ -31,17 +32,6 @@ namespace {
 
 int companies = 0;
 
-void put_key(int sysdir, const char* name, const char* value) {
-    sysdir_rec r{};
-    field_set(r.key, name);
-    field_set(r.value, value);
-    char key[16];
-    std::snprintf(key, sizeof key, "%s", name);
-    if (dbi_read(sysdir, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0)
-        dbi_rewrt(sysdir, &r, sizeof r, 0);
-    else
-        dbi_write(sysdir, &r, sizeof r, 0);
-}
 
 // A company of its own whose product LAMP has n entries: a third each
 // sales lines, purchase lines and forecast periods, spread over the days.
@@ -52,14 +42,13 @@ stock_row make_company(int n) {
         std::abort();
     }
     const long today = ::today();
-    const dbi_handle sysdir(dbi_open("sysdir.m", 1, 0, 1));
     const dbi_handle stock(dbi_open("st/stock.m", 1, 0, 1));
     const dbi_handle soh(dbi_open("op/ophead.m", 1, 0, 1)), sod(dbi_open("op/opdet.m", 1, 0, 1));
     const dbi_handle poh(dbi_open("po/pohead.m", 1, 0, 1)), pod(dbi_open("po/podet.m", 1, 0, 1));
     const dbi_handle grh(dbi_open("mr/mrgrph.m", 1, 0, 1)), grd(dbi_open("mr/mrgrpd.m", 1, 0, 1));
     dbi_beginx();
-    for (const char* k : {"ST_INSTAL", "OP_INSTAL", "PO_INSTAL", "MR_INSTAL", "MRGRPUSEUP"}) put_key(sysdir.get(), k, "YES");
-    put_key(sysdir.get(), "MRGRPFENCE", "0 9999");
+    for (const char* k : {"ST_INSTAL", "OP_INSTAL", "PO_INSTAL", "MR_INSTAL", "MRGRPUSEUP"}) bench_key_set(k, "YES");
+    bench_key_set("MRGRPFENCE", "0 9999");
     stock_row s{};
     stock_record_clear(s);
     stock_row_key_set(s, "01", "LAMP");

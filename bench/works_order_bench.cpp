@@ -5,6 +5,7 @@
 // the order of 1,000 components within a second.
 #include <benchmark/benchmark.h>
 
+#include "bench/order_bench_support.h"
 #include "bench/ratio_bench_main.h"
 #include <unistd.h>
 
@@ -34,17 +35,6 @@ namespace {
 
 int companies = 0;
 
-void put_key(int sysdir, const char* name, const char* value) {
-    sysdir_rec r{};
-    field_set(r.key, name);
-    field_set(r.value, value);
-    char key[16];
-    std::snprintf(key, sizeof key, "%s", name);
-    if (dbi_read(sysdir, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0)
-        dbi_rewrt(sysdir, &r, sizeof r, 0);
-    else
-        dbi_write(sysdir, &r, sizeof r, 0);
-}
 
 stock_row item(const char* product) {
     stock_row s{};
@@ -65,17 +55,16 @@ void make_company(int n) {
         std::fprintf(stderr, "%s\n", dbi_errmsg());
         std::abort();
     }
-    const dbi_handle sysdir(dbi_open("sysdir.m", 1, 0, 1));
     const dbi_handle stock(dbi_open("st/stock.m", 1, 0, 1));
     const dbi_handle headers(dbi_open("bm/bmassh.m", 1, 0, 1));
     const dbi_handle lines(dbi_open("bm/bmassd.m", 1, 0, 1));
     dbi_beginx();
-    put_key(sysdir.get(), "ST_INSTAL", "YES");
-    put_key(sysdir.get(), "BM_INSTAL", "YES");
-    put_key(sysdir.get(), "BMLEVELS", "5");
-    put_key(sysdir.get(), "BMLASTWNO", "000000");
-    put_key(sysdir.get(), "STQTYDEC", "0");
-    put_key(sysdir.get(), "STCOSTTYPE", "STANDARD");
+    bench_key_set("ST_INSTAL", "YES");
+    bench_key_set("BM_INSTAL", "YES");
+    bench_key_set("BMLEVELS", "5");
+    bench_key_set("BMLASTWNO", "000000");
+    bench_key_set("STQTYDEC", "0");
+    bench_key_set("STCOSTTYPE", "STANDARD");
     stock_row assy = item("ASSY");
     dbi_write(stock.get(), &assy, sizeof assy, 0);
     bmassh_row h{};
