@@ -542,8 +542,10 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         line.quantity = q;
         poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
         // A line tied to a project's bill of materials orders no more than
-        // the bill leaves open beside what the line already holds.
-        if (using_da0552()) {
+        // the bill leaves open beside what the line already holds. A new
+        // line has no link yet (an inserted one only borrows the number of
+        // the line it goes in before).
+        if (using_da0552() && !is_new) {
             char bom_key[PB_ORDER_KEY + 1];
             std::snprintf(bom_key, sizeof bom_key, "%.14s", key_of(line).c_str());
             double open = 0;
@@ -583,7 +585,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         header.total_cost = before;
         return 0;
     }
-    if (using_da0552() && !amounts_equal(line.stock_quantity, stock_quantity_before)) {
+    if (using_da0552() && !is_new && !amounts_equal(line.stock_quantity, stock_quantity_before)) {
         char bom_key[PB_ORDER_KEY + 1];
         std::snprintf(bom_key, sizeof bom_key, "%.14s", key);
         double change = line.stock_quantity - stock_quantity_before;
