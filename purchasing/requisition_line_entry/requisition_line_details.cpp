@@ -465,6 +465,8 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         legal && (type == 'S' ? poreq_service_lp_check(product.c_str(), &x, 0) : poreq_stock_lp_check(stock_key, 0));
     if (taxes_shown) {
         openform("legal_paper");
+        if (!text(header_ext.icms_tax_code, 3).empty() && !text(header_ext.ipi_tax_code, 3).empty())
+            poreq_line_lp_taxes(header_ext, x, line, currency_decimals, discount);
         poreq_lp_taxes_show(x, currency_decimals, line);
         useform("product_entry");
     }
