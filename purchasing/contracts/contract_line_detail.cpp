@@ -79,15 +79,16 @@ bool item_groups(const contract_line& line, std::string (&groups)[6]) {
     if (line.line_type[0] == 'P') {
         stock_row stock{};
         stock_x x{};
-        if (po_stock_record_read(std::string(field_text(line.warehouse)).c_str(), product.c_str(), &stock, &x) < 0)
-            return false;
+        po_stock_record_read(std::string(field_text(line.warehouse)).c_str(), product.c_str(), &stock, &x);
+        if (errcode < 0) return false;
         const char* codes[6] = {stock.pgroup_a, stock.pgroup_b, stock.pgroup_c, x.stanald, x.stanale, x.stanalf};
         for (int k = 0; k < 6; ++k) groups[k] = std::string(rtrim(field_text(codes[k], 11)));
         return true;
     }
     poserv_row service{};
     poserv_x x{};
-    if (po_service_record_read(product.c_str(), &service, &x) < 0) return false;
+    po_service_record_read(product.c_str(), &service, &x);
+    if (errcode < 0) return false;
     // A service carries only the groups D to F.
     groups[3] = std::string(rtrim(field_text(x.pgroupd)));
     groups[4] = std::string(rtrim(field_text(x.pgroupe)));
