@@ -406,6 +406,9 @@ int stock_supersession_check(contract_line& line, long end_date) {
 
 bool contract_line_edit(const contract_line_detail_call& call, contract_line& line, contract_line_terms& terms) {
     const char* form = call.contracts ? "contract_line_entry" : "product_entry";
+    // The detail takes the list's place; the list comes back when it is
+    // shown or read again.
+    if (!call.back.empty()) hideform(call.back);
     if (openform(form) != 0) {
         useform(call.back);
         return false;
