@@ -702,7 +702,7 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
                 copy(v.coding.account, text(posting));
             }
         }
-        if (text(v.unit) != text(field_text(line.unit_code)) || (new_item && !text(v.unit).empty())) {
+        if (text(v.unit) != text(field_text(line.unit_code))) {
             if (!unit_valid(l, text(v.unit))) {
                 fpopmsg("missing_unit", text(v.unit));
                 cursor = "unit_code";

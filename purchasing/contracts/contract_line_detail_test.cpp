@@ -96,6 +96,15 @@ void put_group(const char* code, const char* description) {
     return l;
 }
 
+// Line n of K1 as stored, all zero when there is no such line.
+contract_line row_of(int number) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", contract_line_key("K1", nullptr, number).c_str());
+    contract_line row{};
+    if (ARead(FileOpen(POSCHEDD_FILE, 3), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return contract_line{};
+    return row;
+}
+
 class ContractLineDetail : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -202,6 +211,35 @@ TEST_F(ContractLineDetail, AnOrderedScheduleLineIsNotAmended) {
     EXPECT_DOUBLE_EQ(l.quantity, 4);
 }
 
+
+// A new line's item typed again on its detail builds the line afresh for
+// it; a unit typed that is not on file is refused and nothing is written.
+TEST_F(ContractLineDetail, TheItemAndUnitTypedOnTheDetailAreChecked) {
+    put_stock("P2", "", "");
+    put_line("K1", {1, 'P', "P1", 10, 2});
+    struct {
+        const char* name;
+        const char* script;
+        const char* shown;
+        const char* product;  // of line 2, "" when none was written
+    } cases[] = {
+        {"another product for a new line", "F6\n=01\nTAB\n=P1\nF9\nTAB\n=P2\nF9\nTAB\nTAB\nTAB\nTAB\n=5\nTAB\nTAB\n=3\nF9\nF1\n",
+         "description = \"Item P2\"", "P2"},
+        {"a product not on file", "F6\n=01\nTAB\n=P1\nF9\nTAB\n=P8\nF9\nENTER\nF1\nF1\n", "POPUP product_invalid (\"01P8\")",
+         ""},
+        {"a unit not on file", "F9\n=BOX\nF9\nENTER\nF1\nF1\n", "POPUP missing_unit (\"BOX\")", ""},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        put_line("K1", {1, 'P', "P1", 10, 2});
+        const child_result r = run_lines(c.script);
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        EXPECT_TRUE(has(r.transcript, c.shown)) << c.name << "\n" << r.transcript;
+        EXPECT_EQ(std::string(rtrim(field_text(row_of(2).product))), c.product) << c.name << r.transcript;
+        EXPECT_EQ(std::string(rtrim(field_text(row_of(1).unit_code))), "") << c.name;
+    }
+}
 
 // With the project ledger a line takes a project and expense code: one
 // that takes postings today replaces the typed account with the project's
