@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/purchasing/contracts/contract_test_rows.h"
+#include "common/stock/stock_record/stock_record.h"
 #include "platform/screen/appctx.h"
 
 namespace {
@@ -17,6 +18,16 @@ using namespace contract_test;
 TempCompanyEnvironment* const company = temp_company();
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The stock record of a product in warehouse 01 that the display reads.
+void put_stock(const char* product, const char* alpha = "", const char* group_a = "") {
+    stock_row s{};
+    stock_record_clear(s);
+    stock_row_key_set(s, "01", product);
+    field_set(s.alpha_code, alpha);
+    field_set(s.pgroup_a, group_a);
+    put_row("st/stock.m", s);
+}
 
 class ContractLineBrowse : public ::testing::Test {
 protected:
@@ -94,21 +105,81 @@ TEST_F(ContractLineBrowse, UnderPOCONCURSTheLineUsedUpSoonestComesFirst) {
 }
 
 TEST(ContractDisplay, TheRangesAreCheckedEndAgainstStart) {
+    using sel_t = contract_display_selection;
     struct {
         const char* name;
-        contract_display_selection sel;
+        void (*set)(sel_t&);
         const char* field;
     } cases[] = {
-        {"all open", {}, ""},
-        {"dates backwards", {false, "", "", "", "", "", "", 200, 100}, "date_start"},
-        {"no end date", {false, "", "", "", "", "", "", 200, 0}, ""},
-        {"products backwards", {false, "", "", "P9", "P1", "", "", 0, 0}, "product_end"},
-        {"suppliers backwards", {false, "", "", "", "", "S9", "S1", 0, 0}, "supplier_end"},
+        {"all open", [](sel_t&) {}, ""},
+        {"dates backwards", [](sel_t& s) { s.date_start = 200, s.date_end = 100; }, "date_start"},
+        {"no end date", [](sel_t& s) { s.date_start = 200; }, ""},
+        {"products backwards", [](sel_t& s) { s.product_start = "P9", s.product_end = "P1"; }, "product_end"},
+        {"suppliers backwards", [](sel_t& s) { s.supplier_start = "S9", s.supplier_end = "S1"; }, "supplier_end"},
+        {"alpha backwards", [](sel_t& s) { s.alpha_start = "ZZ", s.alpha_end = "AA"; }, "alpha_end"},
+        {"alpha start only", [](sel_t& s) { s.alpha_start = "ZZ"; }, ""},
+        {"group C backwards", [](sel_t& s) { s.group_start[2] = "G2", s.group_end[2] = "G1"; }, "prod_grp_c_end"},
+        {"group F backwards", [](sel_t& s) { s.group_start[5] = "G2", s.group_end[5] = "G1"; }, "prod_grp_f_end"},
+        {"group A start only", [](sel_t& s) { s.group_start[0] = "G2"; }, ""},
+        // The first failure in the screen's order is the one shown.
+        {"alpha and group backwards",
+         [](sel_t& s) { s.alpha_start = "B", s.alpha_end = "A", s.group_start[0] = "2", s.group_end[0] = "1"; },
+         "alpha_end"},
     };
     for (const auto& c : cases) {
+        sel_t sel;
+        c.set(sel);
         std::string field = "?";
-        EXPECT_EQ(contract_display_check(c.sel, field), *c.field ? "invalid_range" : "") << c.name;
+        EXPECT_EQ(contract_display_check(sel, field), *c.field ? "invalid_range" : "") << c.name;
         EXPECT_EQ(field, c.field) << c.name;
+    }
+}
+
+// The item's own ranges: a product needs its stock record, its alpha code
+// and groups A to F within range; a service its service record and groups
+// A to C, whatever the alpha range says.
+TEST(ContractDisplay, TheItemsAlphaCodeAndProductGroupsAreInTheirRanges) {
+    using sel_t = contract_display_selection;
+    using item_t = contract_display_item;
+    struct {
+        const char* name;
+        bool service;
+        void (*set)(sel_t&);
+        void (*item)(item_t&);
+        bool shown;
+    } cases[] = {
+        {"no ranges", false, [](sel_t&) {}, [](item_t&) {}, true},
+        {"no stock record", false, [](sel_t&) {}, [](item_t& i) { i.found = false; }, false},
+        {"alpha within", false, [](sel_t& s) { s.alpha_start = "B", s.alpha_end = "C"; }, [](item_t& i) { i.alpha = "BX"; }, true},
+        {"alpha below", false, [](sel_t& s) { s.alpha_start = "B", s.alpha_end = "C"; }, [](item_t& i) { i.alpha = "AX"; }, false},
+        {"alpha above", false, [](sel_t& s) { s.alpha_start = "B", s.alpha_end = "C"; }, [](item_t& i) { i.alpha = "CX"; }, false},
+        {"alpha open end", false, [](sel_t& s) { s.alpha_start = "B"; }, [](item_t& i) { i.alpha = "ZZ"; }, true},
+        {"group B within", false, [](sel_t& s) { s.group_start[1] = s.group_end[1] = "G1"; }, [](item_t& i) { i.groups[1] = "G1"; }, true},
+        {"group B outside", false, [](sel_t& s) { s.group_start[1] = s.group_end[1] = "G1"; }, [](item_t& i) { i.groups[1] = "G2"; }, false},
+        {"group E outside", false, [](sel_t& s) { s.group_end[4] = "G1"; }, [](item_t& i) { i.groups[4] = "G2"; }, false},
+        {"service, no record", true, [](sel_t&) {}, [](item_t& i) { i.found = false; }, false},
+        {"service, alpha ignored", true, [](sel_t& s) { s.alpha_start = "B", s.alpha_end = "C"; }, [](item_t&) {}, true},
+        {"service, group C outside", true, [](sel_t& s) { s.group_start[2] = "G5"; }, [](item_t& i) { i.groups[2] = "G1"; }, false},
+        {"service, group D not its own", true, [](sel_t& s) { s.group_start[3] = "G5"; }, [](item_t&) {}, true},
+    };
+    for (const auto& c : cases) {
+        contract_header h{};
+        h.kind = 'A';
+        contract_header_terms ht{};
+        contract_line l{};
+        field_set(l.warehouse, c.service ? "  " : "01");
+        field_set(l.product, "P1");
+        contract_line_terms t{};
+        t.line_start_date = 100;
+        t.line_end_date = 200;
+        sel_t sel;
+        sel.services = c.service;
+        sel.date_start = 150;
+        c.set(sel);
+        item_t item;
+        item.found = true;
+        c.item(item);
+        EXPECT_EQ(contract_display_shows(sel, h, ht, l, t, item), c.shown) << c.name;
     }
 }
 
@@ -125,6 +196,8 @@ TEST_F(ContractLineBrowse, TheDisplayShowsTheLinesOfTheSelection) {
         field_set(h.supplier_code, supplier);
         contract_header_rewrite(3, h, t);
     }
+    clear_table("st/stock.m");
+    put_stock("P1");
     put_line("Q1", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200});
     put_line("Q1", {2, 'S', "SV1", 10, 2, 0, 0, 'N', 100, 200});
     put_line("Q2", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200});
