@@ -9,6 +9,9 @@
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/screen/appctx.h"
+#include "records/access/record_access.h"
+#include "tables/common_browses.h"
+#include "tables/stock_groups.h"
 
 namespace {
 
@@ -217,3 +220,190 @@ TEST_F(ContractLineBrowse, TheDisplayShowsTheLinesOfTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+class ContractDisplayQuotes : public ContractLineBrowse {
+protected:
+    void SetUp() override {
+        ContractLineBrowse::SetUp();
+        clear_contracts();
+        clear_table("st/stock.m");
+        put_header("Q1", 0, 0);
+        int n = 0;
+        for (const char* product : {"O'A", "O'B1", "O'B2", "OB3"}) {
+            put_stock(product);
+            put_line("Q1", {++n, 'P', product, 10, 2, 0, 0, 'N', 100, 200});
+        }
+    }
+};
+
+// The products of the index rows that the back end's narrowing keeps.
+std::string narrowed(const contract_display_selection& sel) {
+    const int h = FileOpen(POSCHDDM_FILE, 3);
+    EXPECT_EQ(DBFilter(h, contract_display_condition(sel).c_str()), 0)
+        << contract_display_condition(sel) << ": " << dbi_errmsg();
+    std::string products;
+    contract_line_index row{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    for (int mode = DBI_FIRST; ARead(h, mode, key, 1, 0, &row, sizeof row) >= 0; mode = DBI_NEXT)
+        products += std::string(rtrim(std::string_view(row.item_key + 2, 20))) + ";";
+    dbi_clrfltr(h);
+    return products;
+}
+
+}  // namespace
+
+// A bound holding a quote selects exactly the rows it names, on either
+// back end: on the SQL one the narrowing itself keeps them and no more.
+TEST_F(ContractDisplayQuotes, ABoundWithAQuoteSelectsExactlyItsRows) {
+    using sel_t = contract_display_selection;
+    struct {
+        const char* name;
+        void (*set)(sel_t&);
+        const char* products;
+        bool quote;  // a bound holds one
+    } cases[] = {
+        {"within O'B", [](sel_t& s) { s.product_start = "O'B", s.product_end = "O'B9"; }, "O'B1;O'B2;", true},
+        {"from O'", [](sel_t& s) { s.product_start = "O'"; }, "O'A;O'B1;O'B2;OB3;", true},
+        {"to O'A", [](sel_t& s) { s.product_end = "O'A"; }, "O'A;", true},
+        {"a quote that would close the text", [](sel_t& s) { s.product_start = "' or ''='"; }, "O'A;O'B1;O'B2;OB3;",
+         true},
+        {"warehouses to 0'", [](sel_t& s) { s.wh_end = "0'"; }, "", true},
+        {"services", [](sel_t& s) { s.services = true; }, "", false},
+        {"O to OZ", [](sel_t& s) { s.product_start = "O", s.product_end = "OZ"; }, "O'A;O'B1;O'B2;OB3;", false},
+    };
+    const bool sql = DBIsTablefd(FileOpen(POSCHDDM_FILE, 3)) != 0;
+    EXPECT_EQ(sql, std::getenv("VESTRA_BACKEND") && std::string(std::getenv("VESTRA_BACKEND")) == "pg");
+    for (const auto& c : cases) {
+        sel_t sel;
+        c.set(sel);
+        if (c.quote) {
+            EXPECT_TRUE(has(contract_display_condition(sel), "''")) << c.name << ": the quote is doubled";
+        }
+        if (sql) {
+            EXPECT_EQ(narrowed(sel), c.products) << c.name;
+        }
+    }
+    // What the clerk sees of the first case.
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "contract_display", 10);
+            contract_display();
+        },
+        "TAB\nTAB\n=O'B\nTAB\n=O'B9\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "01O'B1")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "01O'B2")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "01O'A")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "01OB3")) << r.transcript;
+}
+
+// Key 2 on a field of the selection browses what the field holds and
+// fills it with the choice; the display then runs on what was chosen.
+TEST_F(ContractLineBrowse, KeyTwoBrowsesForTheFieldUnderTheCursor) {
+    clear_contracts();
+    for (const char* t : {"st/stock.m", "st/stkwh.m", "st/stkpg.m", "pl/plsupp.m", "po/poserv.m"}) clear_table(t);
+    put_header("Q1", 0, 0);
+    put_stock("P1", "ALPHA1", "G1");
+    put_stock("P2", "ALPHA2", "G2");
+    put_line("Q1", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 200});
+    put_line("Q1", {2, 'P', "P2", 10, 2, 0, 0, 'N', 100, 200});
+    for (const char* wh : {"01", "02"}) {
+        stkwh_row w{};
+        field_set(w.warehouse, wh);
+        field_set(w.description, std::string("Warehouse ") + wh);
+        put_row("st/stkwh.m", w);
+    }
+    for (const char* g : {"G1", "G2"}) {
+        stkpg_row p{};
+        field_set(p.code, g);
+        field_set(p.description, std::string("Group ") + g);
+        put_row("st/stkpg.m", p);
+    }
+    plsupp_row s{};
+    field_set(s.supplier, "SUP1");
+    field_set(s.alpha, "SUPA");
+    field_set(s.name, "Supplier one");
+    put_row("pl/plsupp.m", s);
+    poserv_row v{};
+    field_set(v.service, "SV1");
+    field_set(v.description, "Service one");
+    put_row("po/poserv.m", v);
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "contract_display", 10);
+            contract_display();
+        },
+        // Warehouse from: the second warehouse. Product to: the service
+        // list, then the product list from the product on. Supplier from,
+        // alpha from, group A from the second group; the dates have none.
+        "F2\nDOWN\nF9\n"
+        "TAB\nTAB\nTAB\nF2\nDOWN\nF9\nF9\n"
+        "F2\nENTER\nF9\n"
+        "TAB\nF2\nF9\n"
+        "TAB\nTAB\nF2\nF9\n"
+        "TAB\nTAB\nF2\nENTER\n"
+        "TAB\nTAB\nF2\nDOWN\nF9\n"
+        "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    for (const char* read : {"READ user_input.wh_start = \"02\"", "READ user_input.product_end = \"SV1\"",
+                             "wh_end = \"01\"", "READ user_input.product_end = \"P1\"",
+                             "READ user_input.supplier_start = \"SUP1\"", "READ user_input.alpha_start = \"ALPHA1\"",
+                             "READ user_input.prod_grp_a_start = \"G2\"", "POPUP no_browse"})
+        EXPECT_TRUE(has(r.transcript, read)) << read << "\n" << r.transcript;
+    // A service leaves the warehouse blank: its end is set again only by
+    // the product chosen after it.
+    EXPECT_TRUE(has(r.transcript, "wh_end = \"\"\n  product_start = \"\"\n  product_end = \"SV1\"")) << r.transcript;
+}
+
+// F5 of the order browse moves it to the line of the contract given by
+// its number; a line that is not offered gives the next one that is.
+TEST_F(ContractLineBrowse, FindingALineMovesTheBrowseToIt) {
+    struct {
+        const char* typed;
+        const char* chosen;
+    } cases[] = {{"3", "0003"}, {"0003", "0003"}, {"2", "0003"}};
+    for (const auto& c : cases) {
+        const std::string want = c.chosen;
+        const child_result r = in_child(
+            [want] {
+                setapp("po", "po_entry", 4);
+                contract_header h{};
+                contract_header_terms ht{};
+                contract_line l{};
+                contract_line_terms lt{};
+                char key[23];
+                std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+                ASSERT_TRUE(contract_line_browse(h, ht, l, lt, key, "K1", 150));
+                EXPECT_EQ(std::string(l.line_number, 4), want);
+            },
+            std::string("F5\n=") + c.typed + "\nF9\nF9\n");
+        EXPECT_EQ(r.status, 0) << c.typed << "\n" << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP contract_line_status")) << c.typed << "\n" << r.transcript;
+    }
+}
+
+// F5 of the display moves it to the product given.
+TEST_F(ContractLineBrowse, FindingAProductMovesTheDisplayToIt) {
+    clear_contracts();
+    clear_table("st/stock.m");
+    put_header("Q1", 0, 0);
+    int n = 0;
+    for (const char* product : {"P1", "P2", "P3"}) {
+        put_stock(product);
+        put_line("Q1", {++n, 'P', product, 10, 2, 0, 0, 'N', 100, 200});
+    }
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "contract_display", 10);
+            contract_display();
+        },
+        "F9\nF5\n=01P3\nF9\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t typed = r.transcript.find("TYPE \"01P3\"");
+    ASSERT_NE(typed, std::string::npos) << r.transcript;
+    const std::string after = r.transcript.substr(typed, r.transcript.find("KEY F1", typed) - typed);
+    EXPECT_TRUE(has(after, ">  Q1         0003")) << after;
+    EXPECT_FALSE(has(after, "0001")) << after;
+}
