@@ -407,3 +407,41 @@ TEST_F(ContractLineBrowse, FindingAProductMovesTheDisplayToIt) {
     EXPECT_TRUE(has(after, ">  Q1         0003")) << after;
     EXPECT_FALSE(has(after, "0001")) << after;
 }
+
+// Groups D to F are read, and their ranges checked, only where their
+// project is installed; a group range backwards goes back to its end.
+TEST_F(ContractLineBrowse, GroupsDToFAreReadWithTheirProject) {
+    struct {
+        std::initializer_list<const char*> projects;
+        bool read;
+        const char* rest;  // after the end of group C
+    } cases[] = {
+        // Tab on the last field reads it again.
+        {{"DA0534"}, false, "TAB\nF1\n"},
+        {{"DA0534", "DA0512"}, true, "TAB\n=G2\nTAB\n=G1\nF9\nENTER\nF1\n"},
+    };
+    for (const auto& c : cases) {
+        set_projects(c.projects);
+        see_projects();
+        std::string script;
+        for (int i = 1; i < 16; ++i) script += "TAB\n";  // to the end of group C
+        script += c.rest;
+        const child_result r = in_child(
+            [] {
+                setapp("pq", "contract_display", 10);
+                contract_display();
+            },
+            script);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "READ user_input.prod_grp_d_start"), c.read) << r.transcript;
+        if (c.read) {
+            // Group D from G2 to G1: refused, the cursor on its end.
+            EXPECT_TRUE(has(r.transcript, "POPUP invalid_range")) << r.transcript;
+            EXPECT_TRUE(has(r.transcript, "| The end of a range must not be before its start\nKEY ENTER\nREAD "
+                                          "user_input.prod_grp_d_end = \"G1\""))
+                << r.transcript;
+        }
+    }
+    set_projects({"DA0534"});
+    see_projects();
+}
