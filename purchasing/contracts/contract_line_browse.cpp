@@ -452,6 +452,19 @@ bool quoted(const std::string& bound, int width, std::string& out) {
     return true;
 }
 
+// Whether a row from start on passes the display's filter: a selection
+// that shows nothing says so instead of an empty browse.
+bool any_shown(int handle, const char* start) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%s", start);
+    contract_line_index row{};
+    int status = ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row);
+    if (status < 0) status = ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row);
+    for (; status >= 0; status = ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row))
+        if (display_filter(reinterpret_cast<const char*>(&row))) return true;
+    return false;
+}
+
 void display_browse(const contract_display_selection& sel) {
     shown_selection = sel;
     state = browse_state{};
@@ -487,7 +500,8 @@ void display_browse(const contract_display_selection& sel) {
     BrViewOnly();
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", sel.services ? "" : sel.wh_start.c_str(), sel.product_start.c_str());
-    browse(8, h, key, 37, 1, &row, sizeof row);
+    if (any_shown(h, key)) browse(8, h, key, 37, 1, &row, sizeof row);
+    else fpopmsg("nothing_to_show");
     if (filtered) dbi_clrfltr(h);
 }
 

@@ -291,8 +291,12 @@ TEST_F(ContractDisplayQuotes, ABoundWithAQuoteSelectsExactlyItsRows) {
             setapp("pq", "contract_display", 10);
             contract_display();
         },
-        "TAB\nTAB\n=O'B\nTAB\n=O'B9\nF9\nF1\nF1\n");
+        // Then warehouses from Z: nothing, said so without a browse.
+        "TAB\nTAB\n=O'B\nTAB\n=O'B9\nF9\nF1\n=Z\nF9\nENTER\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t none = r.transcript.find("POPUP nothing_to_show");
+    ASSERT_NE(none, std::string::npos) << r.transcript;
+    EXPECT_FALSE(has(r.transcript.substr(r.transcript.find("TYPE \"Z\"")), "BROWSE")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "01O'B1")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "01O'B2")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "01O'A")) << r.transcript;

@@ -28,6 +28,6 @@ end
 
 # The text that the browses of contract lines move to.
 form contract_search title="Search"
-  field  prompt            -S30  2 2
-  field  search_text       S22   2 34
+  field  prompt            -S30  18 2
+  field  search_text       S22   18 34
 end
