@@ -169,6 +169,7 @@ bool ask_search(const std::string& prompt, char (&text)[23]) {
     putfield("contract_search", "prompt", prompt);
     std::memset(text, 0, sizeof text);
     usefield(1, "search_text", 0, field_ref(text), "S22");
+    fkeys(fmsg("search_keys"));
     allowkey({1, 9});
     const int k = newget(1, 0);
     allowkey({});
