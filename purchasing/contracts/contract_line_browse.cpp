@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_orders.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/stock/stock_record/stock_record.h"
@@ -40,6 +41,7 @@ constexpr int POHEAD_FILE_NUMBER = 48;
 struct browse_state {
     std::string contract;  // "%-10.10s"
     std::string product_key;  // "%-22.22s"
+    const contract_line_index* row = nullptr;  // the browse's record buffer
     long day = 0;
     std::string held_key;  // the line of held_line
     contract_header header{};
@@ -204,6 +206,26 @@ int line_search() {
     return 0;
 }
 
+// F4 of the order browse: the contract of the line under the cursor in
+// the contract enquiry; the browse then goes on.
+int contract_enquiry() {
+    // Without a row on the page the buffer holds the last row read, one
+    // that the filter passed over: nothing to show.
+    if (!state.row || !row_filter(reinterpret_cast<const char*>(state.row))) return 0;
+    const std::string number(rtrim(std::string_view(state.row->contract_ref, 10)));
+    fnkey = gotkey = 9;
+    {
+        // The enquiry has the screen to itself.
+        screen_aside aside;
+        const app_context_scope app("pq", "schedule_browse", 10);
+        header(fmsg("enquiry_title"), "1.24");
+        posched_entry("E", "C", number.c_str(), "");
+    }
+    fnkey = gotkey = 4;
+    state.held_key.clear();
+    return 0;
+}
+
 // With POCONCURS the browse starts on the offered line that is used up
 // soonest: the day its ordered share of the period is reached (a line
 // without a maximum counts from before its start). The rows shown are the
@@ -282,6 +304,8 @@ bool contract_line_browse(contract_header& header, contract_header_terms& header
         });
         BrSelrec(row_filter);
         brrange(from, to);
+        state.row = &row;
+        brfunc(4, contract_enquiry);
         brfunc(5, line_search);
         brmsg(1, fmsg("contract_lines_prompt"));
         char key[RECORD_KEY_MAX + 1] = {};

@@ -18,8 +18,9 @@ bool contract_line_offered(const contract_header& header, const contract_header_
 // Browses the lines of product_key (warehouse 2 + product 20) on contract
 // (only that contract's lines) open at day; F9 on a line that is on hold
 // or complete says so ("contract_status", "contract_line_status") and the
-// browse goes on; F5 asks for a line number and shows the browse from
-// that line of the contract on. True with header, line and their terms
+// browse goes on; F4 shows the line's contract in the contract enquiry,
+// F5 asks for a line number and shows the browse from that line of the
+// contract on. True with header, line and their terms
 // of the choice; on F1 all four are cleared.
 bool contract_line_browse(contract_header& header, contract_header_terms& header_terms, contract_line& line,
                           contract_line_terms& terms, const char* product_key, const char* contract, long day);

@@ -449,3 +449,26 @@ TEST_F(ContractLineBrowse, GroupsDToFAreReadWithTheirProject) {
     set_projects({"DA0534"});
     see_projects();
 }
+
+// F4 shows the contract of the line under the cursor in the contract
+// enquiry; the browse goes on afterwards.
+TEST_F(ContractLineBrowse, KeyFourShowsTheContractAndTheBrowseGoesOn) {
+    const child_result r = in_child(
+        [] {
+            setapp("po", "po_entry", 4);
+            contract_header h{};
+            contract_header_terms ht{};
+            contract_line l{};
+            contract_line_terms lt{};
+            char key[23];
+            std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+            ASSERT_TRUE(contract_line_browse(h, ht, l, lt, key, "K1", 150));
+            EXPECT_EQ(std::string(l.line_number, 4), "0003");
+        },
+        "DOWN\nF4\nF1\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t enquiry = r.transcript.find("FORM contract_header");
+    ASSERT_NE(enquiry, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("schedule = \"K1\"", enquiry), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("BROWSE", enquiry), std::string::npos) << "the browse again\n" << r.transcript;
+}
