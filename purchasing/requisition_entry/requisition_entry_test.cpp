@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -17,10 +18,12 @@
 #include "tables/requisitions.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/screen_scripted.h"
+#include "platform/screen/test_programs.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
 #include "tables/consolidation_batches.h"
@@ -623,3 +626,37 @@ TEST_F(RequisitionEntry, TheSupplierPageOffersRatesUnderKeptRates) {
 }
 
 }  // namespace
+
+// At a real terminal the status menu and the next-user form stand alone:
+// nothing of the header they replace shows through them, and "Next user"
+// is asked once.
+TEST_F(RequisitionEntry, TheStatusChangeStandsAloneAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    put_user("clerk");
+    const auto dir = company->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(company->root(), "t1"), {VESTRAP_BIN, "poreq_header_entry", "0"}));
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.keys({"F6"});
+    ASSERT_TRUE(pane.wait_for("R101")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F4 Insert")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Choose the new status")) << pane.screen();
+    const std::string menu = pane.screen();
+    for (const char* beneath : {"Split", "Requested by", "Analysis", "Created", "Rate"})
+        EXPECT_EQ(menu.find(beneath), std::string::npos) << beneath << "\n" << menu;
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Comment")) << pane.screen();
+    const std::string next = pane.screen();
+    EXPECT_EQ(next.find("Next user"), next.rfind("Next user")) << next;
+    EXPECT_EQ(next.find("Requested by"), std::string::npos) << next;
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_TRUE(has_header("R101"));
+    std::filesystem::remove_all(dir);
+}
