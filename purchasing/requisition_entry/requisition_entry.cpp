@@ -538,7 +538,8 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                 bell();
                 continue;
             }
-            if (AConfirmErase(-1, 0, 0)) return 5;
+            // The confirmation names the requisition to be deleted.
+            if (confdel(-1, 0, text(header.requisition_number, POREQ_NUMBER_LEN))) return 5;
             continue;
         }
         if (key == 11 && budgets) {

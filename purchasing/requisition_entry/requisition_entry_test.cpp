@@ -439,6 +439,7 @@ TEST_F(RequisitionEntry, F5DeletesARequisitionWithItsLines) {
         },
         "=R1\nF9\nF5\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("CONFIRM confirm_delete (\"R1\")"), std::string::npos) << r.transcript;
     EXPECT_FALSE(has_header("R1")) << r.transcript;
     const dbi_handle t(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
     char k[16] = "R1        0001";
