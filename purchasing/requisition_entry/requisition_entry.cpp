@@ -1063,6 +1063,9 @@ int poreq_header_entry_program(program_params params) {
             options.recost = text(head.currency_code, 3) != currency_before || head.currency_rate != rate_before;
             poreq_lines_entry(head, options, table.get(), ext);
             context.amended = context.amended || options.amended;
+            // The lines mark an amended requisition on the number screen,
+            // which brings it back: it stays off under the status change.
+            hideform("number_entry");
             poreq_status_change("header", head, table.get(), context, ext, stopped);
         }
         dbi_unlock(table.get(), 0);

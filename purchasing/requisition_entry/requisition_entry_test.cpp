@@ -661,3 +661,47 @@ TEST_F(RequisitionEntry, TheStatusChangeStandsAloneAtATerminal) {
     EXPECT_TRUE(has_header("R101"));
     std::filesystem::remove_all(dir);
 }
+
+// The line list marks an existing requisition amended on the number
+// screen; that screen stays off while the status is chosen.
+TEST_F(RequisitionEntry, TheNumberScreenStaysOffUnderTheStatusMenuAfterAnAmendment) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    put_user("clerk");
+    put_header("R7", '0', "clerk");
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    for (const char* n : {"0001", "0002"}) {
+        poreqd_row l{};
+        std::snprintf(l.requisition_number, 11, "%-10.10s", "R7");
+        std::snprintf(l.line_number, sizeof l.line_number, "%s", n);
+        l.line_type[0] = 'C';
+        std::memcpy(l.warehouse, "dd", 2);
+        put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), l);
+    }
+    const auto dir = company->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(company->root(), "t1"), {VESTRAP_BIN, "poreq_header_entry", "0"}));
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.type("R7");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F5 Delete")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("0002")) << pane.screen();
+    pane.keys({"F5"});
+    ASSERT_TRUE(pane.wait_for("Delete line 0001?")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F4 Insert")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Choose the new status")) << pane.screen();
+    const std::string menu = pane.screen();
+    for (const char* beneath : {"Amended", "Limit", "User"})
+        EXPECT_EQ(menu.find(beneath), std::string::npos) << beneath << "\n" << menu;
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Comment")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    std::filesystem::remove_all(dir);
+}
