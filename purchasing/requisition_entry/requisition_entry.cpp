@@ -499,6 +499,9 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                 ext.del_addr_source[0] = ' ';
                 poreq_delivery_fill(header, ext);
             }
+            // Each page stands where the header stands: the header is off
+            // the screen while it is up and comes back when read again.
+            hideform(form);
             openform("delivery");
             poreq_delivery_show(header, ext);
             fkeys(fmsg("list_29"));
@@ -522,6 +525,7 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             continue;
         }
         if (key == 4) {
+            hideform(form);
             openform("history");
             poreq_history_show("history", header);
             fkeys(fmsg("list_9"));
@@ -562,6 +566,7 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             }
             // Where the supplier is entered, his details may be changed
             // for this requisition.
+            hideform(form);
             openform("supplier");
             poreq_supplier_show("supplier", header, ext);
             if (supplier_level) {
@@ -835,6 +840,7 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             else if (ext.consolidated[0] != 'c') ext.consolidated[0] = 'y';
         }
         // u. The Brazilian tax fields.
+        if (using_legal_paper_doc()) hideform(form);
         if (using_legal_paper_doc() && !poreq_legal_tax_entry(supplier_level ? 1 : 2, context, ext)) {
             useform(form);
             start = 1;

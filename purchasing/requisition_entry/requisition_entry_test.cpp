@@ -705,3 +705,40 @@ TEST_F(RequisitionEntry, TheNumberScreenStaysOffUnderTheStatusMenuAfterAnAmendme
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     std::filesystem::remove_all(dir);
 }
+
+// The history and the supplier page stand where the header stands: none
+// of the header's labels show under them at a terminal.
+TEST_F(RequisitionEntry, TheHeadersPagesStandAloneAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    put_user("clerk");
+    put_header("R8", '0', "clerk");
+    const auto dir = company->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(company->root(), "t1"), {VESTRAP_BIN, "poreq_header_entry", "0"}));
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.type("R8");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F5 Delete")) << pane.screen();
+    const struct {
+        const char* key;
+        const char* shown;  // a text of the page
+    } pages[] = {{"F4", "Stage"}, {"F8", "Reference"}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.key);
+        pane.keys({page.key});
+        ASSERT_TRUE(pane.wait_for(page.shown)) << pane.screen();
+        const std::string screen = pane.screen();
+        for (const char* beneath : {"Commit year", "Requested by", "Description only", "Memo"})
+            EXPECT_EQ(screen.find(beneath), std::string::npos) << beneath << "\n" << screen;
+        EXPECT_EQ(screen.find("Next user"), screen.rfind("Next user")) << screen;
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("Commit year")) << pane.screen();
+    }
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    std::filesystem::remove_all(dir);
+}
