@@ -302,10 +302,14 @@ int poreq_header_enquiry(const char* form, const poreq_row& header, poreq_contex
         allowkey({0});
         switch (key) {
             case 1: return 1;
+            // Each page stands where the header stands: the header is off
+            // the screen while it is up and shown again after it.
             case 4:
+                hideform(form);
                 poreq_history_show("history", header);
                 page_until_done("list_9");
                 closform("history");
+                poreq_header_show(form, header, ext, context);
                 break;
             case 5: {
                 completed_notice(header);
@@ -316,11 +320,14 @@ int poreq_header_enquiry(const char* form, const poreq_row& header, poreq_contex
                 return POREQ_ENQUIRY_DELETE;
             }
             case 7:
+                hideform(form);
                 poreq_delivery_show(header, ext);
                 page_until_done("list_9");
                 closform("delivery");
+                poreq_header_show(form, header, ext, context);
                 break;
             case 8: {
+                hideform(form);
                 poreq_supplier_show("supplier", header, ext);
                 const bool rates = using_da0659() && !text(header.currency_code).empty();
                 for (;;) {
@@ -337,6 +344,7 @@ int poreq_header_enquiry(const char* form, const poreq_row& header, poreq_contex
                     if (k == 1 || k == 9) break;
                 }
                 closform("supplier");
+                poreq_header_show(form, header, ext, context);
                 break;
             }
             case 9: {

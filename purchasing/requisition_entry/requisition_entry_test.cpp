@@ -742,3 +742,39 @@ TEST_F(RequisitionEntry, TheHeadersPagesStandAloneAtATerminal) {
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     std::filesystem::remove_all(dir);
 }
+
+// In enquiry too the history and the supplier page stand alone, and the
+// header stands again after each.
+TEST_F(RequisitionEntry, TheEnquirysPagesStandAloneAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    put_user("clerk");
+    put_header("R8", '1', "clerk");
+    const auto dir = company->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(company->root(), "t1"), {VESTRAP_BIN, "poreq_header_entry", "E"}));
+    ASSERT_TRUE(pane.wait_for("F2 Browse")) << pane.screen();
+    pane.type("R8");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Requested by")) << pane.screen();
+    const struct {
+        const char* key;
+        const char* shown;
+    } pages[] = {{"F4", "Stage"}, {"F8", "Reference"}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.key);
+        pane.keys({page.key});
+        ASSERT_TRUE(pane.wait_for(page.shown)) << pane.screen();
+        const std::string screen = pane.screen();
+        EXPECT_EQ(screen.find("Requested by"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Next user"), screen.rfind("Next user")) << screen;
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("Requested by")) << pane.screen();
+    }
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F2 Browse")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    std::filesystem::remove_all(dir);
+}
