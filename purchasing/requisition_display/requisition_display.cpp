@@ -216,8 +216,10 @@ void poreq_header_show(const char* form, const poreq_row& header, const poreq_x&
         const int decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
         double foreign = 0;
         if (conversion) {
-            const rate_record record = curr_last_rate();
-            foreign = curr_apply_rate_inverse(header.total_cost, &record, 0);
+            // The kept rates take the base currency into the requisition's,
+            // to the currency's decimals.
+            rate_record record = curr_last_rate();
+            foreign = curr_apply_rate(header.total_cost, &record, decimals);
         } else {
             foreign = poreq_foreign_total(context, header);
         }
