@@ -340,7 +340,9 @@ int poreq_header_enquiry(const char* form, const poreq_row& header, poreq_contex
                     allowkey({0});
                     if (k == 4 && header_rates(header, ext) == 0) {
                         rate_record record = curr_last_rate();
+                        hideform("supplier");
                         curr_rate_screen(&record, 0);
+                        poreq_supplier_show("supplier", header, ext);
                         continue;
                     }
                     if (k == 1 || k == 9) break;

@@ -602,6 +602,8 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                     }
                     poreq_rates_setup(header, ext);
                     rate_record record = curr_last_rate();
+                    // The rates stand where the supplier page stands.
+                    hideform("supplier");
                     if (curr_rate_screen(&record, supplier_level ? 1 : 0) == -1 && supplier_level) {
                         ext.exrate1 = record.rate;
                         std::memcpy(ext.exop1, record.op, sizeof ext.exop1);

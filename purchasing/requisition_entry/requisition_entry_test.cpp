@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "tables/requisitions.h"
@@ -24,6 +25,7 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/screen_scripted.h"
 #include "platform/screen/test_programs.h"
+#include "records/access/extension_engine.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
 #include "tables/consolidation_batches.h"
@@ -777,4 +779,62 @@ TEST_F(RequisitionEntry, TheEnquirysPagesStandAloneAtATerminal) {
     pane.keys({"F1"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     std::filesystem::remove_all(dir);
+}
+
+// The kept rates shown from the supplier page of the enquiry stand alone:
+// nothing of the supplier page shows under them.
+TEST_F(RequisitionEntry, TheKeptRatesStandAloneAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    put_user("clerk");
+    currency_test::write_classic("t1");
+    set_key("BASECURR", "GBP");
+    install_projects({"DA0659"});
+    clear_table(path_of(POREQ_FILE, "poreqe.m").c_str());
+    const child_result written = in_child([] {
+        poreq_row h{};
+        h.current_status = '1';
+        field_set(h.requisition_number, "R6");
+        field_set(h.requisitioner, "clerk");
+        field_set(h.pl_company, "t1");
+        field_set(h.supplier_code, "SUP1");
+        field_set(h.currency_code, "EUR");
+        h.currency_rate = 1;
+        h.create_date = 9000;
+        poreq_x x{};
+        x.exrate1 = 1.15;
+        field_set(x.exop1, "*");
+        const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+        FXMarkColumns(POREQ_FILE, -1);
+        FileWritex(POREQ_FILE, 1, t.get(), &h, &x, 0, sizeof h, sizeof x);
+        ASSERT_GE(errcode, 0);
+    });
+    ASSERT_EQ(written.status, 0) << written.transcript;
+    const auto dir = company->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(company->root(), "t1"), {VESTRAP_BIN, "poreq_header_entry", "E"}));
+    ASSERT_TRUE(pane.wait_for("F2 Browse")) << pane.screen();
+    pane.type("R6");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Requested by")) << pane.screen();
+    pane.keys({"F8"});
+    ASSERT_TRUE(pane.wait_for("F4 Rates")) << pane.screen();
+    pane.keys({"F4"});
+    ASSERT_TRUE(pane.wait_for("Target currency")) << pane.screen();
+    const std::string rates = pane.screen();
+    EXPECT_EQ(rates.find("Supplier"), std::string::npos) << rates;
+    EXPECT_EQ(rates.find("Rate 1.15"), std::string::npos) << rates;
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F4 Rates")) << pane.screen();
+    EXPECT_NE(pane.screen().find("Supplier"), std::string::npos) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Requested by")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F2 Browse")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    std::filesystem::remove_all(dir);
+    install_projects({});
+    set_key("BASECURR", nullptr);
 }
