@@ -43,6 +43,15 @@ namespace {
 
 std::string text(const char* field, size_t width) { return std::string(rtrim(field_text(field, width))); }
 
+// The form gives a type back without its trailing blank: "d" is the
+// plain comment "d ", kept padded as lines store it.
+void pad_type(char type[3]) {
+    if (type[0] && !type[1]) {
+        type[1] = ' ';
+        type[2] = '\0';
+    }
+}
+
 bool is_description_type(const char* type) {
     const std::string t(type, strnlen(type, 2));
     return t == "d " || t == "dd" || t == "dr" || t == "dx";
@@ -99,6 +108,7 @@ int comment_form(poreqd_row& line, const pocomm_row& standard, poreq_quick_row& 
         key = fnkey == 0 ? 9 : fnkey;
         allowkey({0});
         quick.split[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quick.split[0])));
+        pad_type(type);
         if (key == 9 && !is_description_type(type)) {
             fpopmsg("comment_type_invalid", std::string(type));
             continue;
@@ -127,6 +137,7 @@ int comment_edit(const char* form, poreqd_row& line, poreq_quick_row& quick, con
         key = fnkey == 0 ? 9 : fnkey;
         allowkey({0});
         quick.split[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quick.split[0])));
+        pad_type(type);
         if (key == 9 && !is_description_type(type)) {
             fpopmsg("comment_type_invalid", std::string(type));
             continue;

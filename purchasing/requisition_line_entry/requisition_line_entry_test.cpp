@@ -273,6 +273,29 @@ TEST_F(RequisitionLineEntry, InsertAndDeleteRenumberTheLines) {
         << deleted.transcript;
 }
 
+// The comment form takes each comment type as the clerk types it; a plain
+// comment comes back from the form as "d" and is saved as "d ".
+TEST_F(RequisitionLineEntry, TheCommentFormSavesEachCommentType) {
+    const struct {
+        const char* typed;
+        const char* saved;  // "" when refused
+    } cases[] = {{"d", "0001:C:d ::Gate 4"}, {"dd", "0001:C:dd::Gate 4"}, {"dx", "0001:C:dx::Gate 4"},
+                 {"zz", ""}};
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        put_line(1, 'C', "dd", "", "Old");
+        // The existing line opens the comment form; its type is retyped.
+        const std::string script = std::string("F9\n=") + c.typed + "\nTAB\n=Gate 4\nF9\n" +
+                                   (c.saved[0] ? "F1\n" : "ENTER\nF1\nF1\n");
+        const child_result r = in_child(entry, script);
+        EXPECT_EQ(r.status, 0) << c.typed << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP comment_type_invalid") != std::string::npos, !c.saved[0])
+            << c.typed << "\n" << r.transcript;
+        EXPECT_EQ(lines(), (std::vector<std::string>{c.saved[0] ? c.saved : "0001:C:dd::Old"}))
+            << c.typed << "\n" << r.transcript;
+    }
+}
+
 // Line 9999 is the last a requisition holds: an insert is refused.
 TEST_F(RequisitionLineEntry, NoLineGoesInAfterLine9999) {
     put_line(1, 'C', "dd", "", "First");
