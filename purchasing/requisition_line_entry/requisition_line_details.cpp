@@ -89,8 +89,16 @@ int save(int handle, char* key, poreqd_row& line, poreqd_x& x, int insert, poreq
     return saved;
 }
 
-int comment_form(poreqd_row& line, const pocomm_row& standard, poreq_quick_row& quick, char lines[6][41],
-                 const poreq_line_options& options) {
+// A detail form stands over the rows of the list's page number and total:
+// they go off the screen while it is up, and the list puts them back.
+void list_aside(const char* form) {
+    hideform(form);
+    hideform("summary_header");
+}
+
+int comment_form(const char* form, poreqd_row& line, const pocomm_row& standard, poreq_quick_row& quick,
+                 char lines[6][41], const poreq_line_options& options) {
+    list_aside(form);
     openform("standard_comment");
     putfield("standard_comment", "comment_code", text(standard.comment, 6));
     putfield("standard_comment", "description", text(standard.title, 31));
@@ -117,6 +125,7 @@ int comment_form(poreqd_row& line, const pocomm_row& standard, poreq_quick_row& 
     }
     std::memcpy(line.warehouse, type, 2);
     closform("standard_comment");
+    useform(form);
     return key;
 }
 
@@ -197,7 +206,7 @@ int poreq_comment_line(const char* form, int handle, poreq_row& header, char* ke
             const char* from[6] = {standard.line1, standard.line2, standard.line3,
                                    standard.line4, standard.line5, standard.line6};
             for (int i = 0; i < 6; ++i) std::snprintf(texts[i], sizeof texts[i], "%s", text(from[i], 40).c_str());
-            k = comment_form(line, standard, quick, texts, options);
+            k = comment_form(form, line, standard, quick, texts, options);
         } else {
             k = comment_edit(form, line, quick, options);
         }
@@ -379,6 +388,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             return 0;
     }
 
+    list_aside(form);
     openform("product_entry");
     char quantity[21];
     char cost[21];
