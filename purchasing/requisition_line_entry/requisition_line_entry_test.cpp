@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,11 @@
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/test_programs.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -32,6 +35,7 @@
 #include "tables/project_bom.h"
 #include "tables/project_posting.h"
 #include "tables/projects.h"
+#include "tables/purchase_users.h"
 #include "tables/purchasing_order_browses.h"
 #include "tables/requisition_headers.h"
 #include "tables/requisitions.h"
@@ -294,6 +298,47 @@ TEST_F(RequisitionLineEntry, TheCommentFormSavesEachCommentType) {
         EXPECT_EQ(lines(), (std::vector<std::string>{c.saved[0] ? c.saved : "0001:C:dd::Old"}))
             << c.typed << "\n" << r.transcript;
     }
+}
+
+// After an insert the cursor goes on to the row after the lines put in:
+// back on the line it stood on, which moved down.
+TEST_F(RequisitionLineEntry, AfterAnInsertTheCursorStaysOnItsLine) {
+    const struct {
+        const char* what;
+        const char* typed;  // after F4 on line 0002
+        const char* next;   // the row read next
+        size_t moved;       // where line 0002 went
+    } cases[] = {{"a comment", "=dd\nF9\nTAB\n=Inserted\nF9\n", "READ line_entry_1.warehouse[3]", 2},
+                 {"a standard comment of two lines", "=dd\nTAB\n=SC1\nF9\nF9\n", "READ line_entry_1.warehouse[4]",
+                  3}};
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        for (int n = 1; n <= 3; ++n) put_line(n, 'C', "dd", "", ("Note " + std::to_string(n)).c_str());
+        const child_result r = in_child(entry, std::string("F11\nF4\n") + c.typed + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        const size_t inserted = r.transcript.find("FORM insert_line_1");
+        ASSERT_NE(inserted, std::string::npos) << c.what << "\n" << r.transcript;
+        const size_t next = r.transcript.find("READ line_entry_1.warehouse[", inserted);
+        ASSERT_NE(next, std::string::npos) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.compare(next, std::strlen(c.next), c.next), 0) << c.what << "\n" << r.transcript;
+        const std::vector<std::string> now = lines();
+        ASSERT_EQ(now.size(), c.moved + 2) << c.what << "\n" << r.transcript;
+        char moved[32];
+        std::snprintf(moved, sizeof moved, "%04zu:C:dd::Note 2", c.moved + 1);
+        EXPECT_EQ(now[c.moved], moved) << c.what;
+    }
+}
+
+// At status 1 a saved line shows its split mark; the free row marks
+// nothing and its split field stands blank.
+TEST_F(RequisitionLineEntry, TheFreeRowShowsNoSplitMark) {
+    put_line(1, 'C', "dd", "", "Note 1");
+    const child_result r = in_child([] { entry_at('1'); }, "F6\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t free_row = r.transcript.find("READ line_entry_1.warehouse[2]");
+    ASSERT_NE(free_row, std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("split_requisition[2] = \"N\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("split_requisition[1] = \"N\""), std::string::npos) << r.transcript;
 }
 
 // Line 9999 is the last a requisition holds: an insert is refused.
@@ -747,6 +792,83 @@ TEST_F(RequisitionLineEntry, AQuantityAboveWhatTheBillOfMaterialsLeavesOpenIsRef
         EXPECT_DOUBLE_EQ(after, c.linked_after) << c.quantity;
     }
     install_projects({});
+}
+
+// The detail forms stand over the rows where the list shows its page
+// number and total: at a terminal none of these shows through them.
+TEST_F(RequisitionLineEntry, TheDetailFormsStandAloneAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    pouser_row u{};
+    std::snprintf(u.user_id, sizeof u.user_id, "%-8.8s", "clerk");
+    std::snprintf(u.users_name, sizeof u.users_name, "%s", "clerk");
+    u.status_0 = u.status_1 = u.status_3 = u.status_4 = 'Y';
+    u.authorise_limit = 1000;
+    put_row(path_of(26, "pouser.m").c_str(), u);
+    poreq_row h{};
+    h.current_status = '0';
+    std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", "R1");
+    std::memcpy(h.requisitioner, "clerk   ", 8);
+    field_set(h.pl_company, "t1");
+    h.currency_rate = 1;
+    clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+    put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+    put_line(1, 'P', "01", "LAMP", "Desk lamp", 5);
+    const auto dir = company->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(company->root(), "t1"), {VESTRAP_BIN, "poreq_header_entry", "0"}));
+    ASSERT_TRUE(pane.wait_for("Limit")) << pane.screen();
+    pane.type("R1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F5 Delete")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Page 1")) << pane.screen();
+    // The rows the detail forms take: from the standard comment's first to
+    // the line details' last.
+    const auto rows_of = [](const std::string& screen) {
+        std::string out;
+        size_t at = 0;
+        for (int row = 0; row <= 21 && at != std::string::npos; ++row) {
+            const size_t end = screen.find('\n', at);
+            if (row >= 13) out += screen.substr(at, end == std::string::npos ? end : end - at) + "\n";
+            at = end == std::string::npos ? end : end + 1;
+        }
+        return out;
+    };
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Long text")) << pane.screen();
+    const std::string details = rows_of(pane.screen());
+    for (const char* beneath : {"Page", " P ", "Total", "10.00"})
+        EXPECT_EQ(details.find(beneath), std::string::npos) << beneath << "\n" << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Page 1")) << pane.screen();
+    EXPECT_NE(pane.screen().find("Total"), std::string::npos) << pane.screen();
+    pane.keys({"F6"});
+    pane.type("dd");
+    pane.keys({"Tab"});
+    pane.type("SC1");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Delivery notes")) << pane.screen();
+    const std::string standard = rows_of(pane.screen());
+    for (const char* beneath : {"Page", "Total", "10.00"})
+        EXPECT_EQ(standard.find(beneath), std::string::npos) << beneath << "\n" << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("0003")) << pane.screen();
+    const std::string back = pane.screen();
+    EXPECT_NE(back.find("Page 1"), std::string::npos) << back;
+    EXPECT_NE(back.find("Total"), std::string::npos) << back;
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Choose the new status")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Comment")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Limit")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:P:01:LAMP:Desk lamp", "0002:C:dd::Second line",
+                                                 "0003:C:dd::Fifth line"}));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

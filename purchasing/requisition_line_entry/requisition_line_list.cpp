@@ -270,6 +270,9 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
         skipped = 0;
         poreq_quick_row quick;
         quick_from_line(quick, on_line ? &under : nullptr);
+        // The free row marks nothing yet: its split field stands blank,
+        // and blank is not marked.
+        if (!on_line) quick.split[0] = '\0';
         if (chosen_pending) {
             // The product chosen on key 2 stands in the row for the clerk to
             // enter.
@@ -334,9 +337,10 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
                 poreq_quick_row fresh;
                 int n = 0;
                 usefield(++n, "warehouse", 0, fresh.warehouse, "S2");
-                usefield(++n, options.free_text ? "long_description" : "product_code", 0,
-                         options.free_text ? fresh.long_description : fresh.product_code,
-                         options.free_text ? "S40" : "S20");
+                // Bound as buffers of their size: a bare pointer would bind
+                // the field for display only.
+                if (options.free_text) usefield(++n, "long_description", 0, fresh.long_description, "S40");
+                else usefield(++n, "product_code", 0, fresh.product_code, "S20");
                 fkeys(fmsg("list_129"));
                 allowkey({1, 2, 9, 0});
                 newget(1, 0);
@@ -356,8 +360,18 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
                     saved = poreq_product_line(p.form, lines.get(), header, fresh.warehouse[0] == ' ' ||
                                                                                  !fresh.warehouse[0] ? 'S' : 'P',
                                                at, fresh, on_line, options, &total, head_handle, header_ext);
-                if (saved) {
-                    direction = 3;
+                if (!saved) {
+                    page_show(lines.get(), p, currency_decimals);
+                    break;
+                }
+                if (!options.new_requisition && options.amended) putfield("number_entry", "amended", fmsg("amended"));
+                // As after entering a line: the cursor goes to the row after
+                // the lines put in, that is back to the line it was on.
+                fill_page(lines.get(), header, p, 3);
+                page_show(lines.get(), p, currency_decimals);
+                cursor += saved == 2 ? count : 1;
+                if (cursor >= p.rows) {
+                    direction = 1;
                     refill = true;
                 }
                 break;
@@ -374,6 +388,7 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
                         else
                             poreq_product_line(p.form, lines.get(), header, under.line_type[0], at, quick, 0,
                                                options, &total, head_handle, header_ext);
+                        page_show(lines.get(), p, currency_decimals);
                     }
                     break;
                 }
