@@ -17,6 +17,7 @@
 #include "records/access/record_access.h"
 #include "tables/common_browses.h"
 #include "tables/prices.h"
+#include "tables/purchasing_order_locations.h"
 #include "tables/receipt_helpers.h"
 #include "tables/stock.h"
 #include "tables/units.h"
@@ -318,6 +319,74 @@ TEST_F(ContractLineBuild, ALineEndingPastTheTwoDigitWindowKeepsItsCentury) {
     ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 3), contract_line_key("K1", nullptr, 1).c_str(), &l, &t));
     EXPECT_EQ(t.line_end_date, end) << datconv4(t.line_end_date) << "\n" << r.transcript;
     EXPECT_EQ(t.line_start_date, today() - 5);
+}
+
+// The coding a line starts its detail with: the default account, under
+// DA0361 with the nominal prefix of the header's location on a new line
+// only; a line of VAT type V whose VAT code has no account is marked.
+TEST_F(ContractLineBuild, TheNominalSetUpTakesTheLocationsPrefixOnANewLine) {
+    product("P1", "", 1);
+    poserv_row service{};
+    field_set(service.service, "FIT");
+    field_set(service.unit, "EA");
+    service.vat_ind = 'V';
+    put_row("po/poserv.m", service);
+    clear_table("po/polocs.m");
+    polocs_row location{};
+    field_set(location.location_code, "NORTH");
+    field_set(location.cost_centre, "77");
+    put_row("po/polocs.m", location);
+    set_key("PONLACC", "5000");
+    struct {
+        const char* name;
+        bool da0361;
+        bool existing;
+        char type;
+        const char* nl;
+        const char* account;
+        bool error;
+    } cases[] = {
+        {"a new line under DA0361", true, false, 'P', "N", "7700", false},
+        {"an existing line keeps its account", true, true, 'P', "N", "5000", false},
+        {"without DA0361", false, false, 'P', "N", "5000", false},
+        {"a VAT-type V service without a VAT account", false, false, 'S', "YES", "5000", true},
+    };
+    for (const auto& c : cases) {
+        if (c.da0361)
+            set_projects({"DA0534", "DA0361"});
+        else
+            set_projects({"DA0534"});
+        see_projects();
+        set_key("NL_INSTAL", c.nl);
+        const std::string out = (company->root() / "coding").string();
+        std::remove(out.c_str());
+        const child_result r = in_child(
+            [&] {
+                setapp("pq", "schedule_entry", 10);
+                contract_header h{};
+                contract_header_terms t{};
+                ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+                field_set(t.location, "NORTH");
+                contract_line line{};
+                std::memcpy(&line, contract_line_key("K1", nullptr, 1).data(), CONTRACT_LINE_KEY);
+                line.line_type[0] = c.type;
+                field_set(line.warehouse, c.type == 'P' ? "01" : "  ");
+                field_set(line.product, c.type == 'P' ? "P1" : "FIT");
+                contract_line_coding coding;
+                EXPECT_TRUE(contract_line_nominal_setup(h, t, line, c.existing, coding)) << c.name;
+                FILE* f = std::fopen(out.c_str(), "w");
+                std::fprintf(f, "%s|%d|%s", std::string(rtrim(coding.account)).c_str(), coding.error ? 1 : 0,
+                             coding.vat_type);
+                std::fclose(f);
+            },
+            "ENTER\n");
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        EXPECT_EQ(slurp(out), std::string(c.account) + "|" + (c.error ? "1" : "0") + "|" + (c.type == 'P' ? "G" : "V"))
+            << c.name << r.transcript;
+        EXPECT_EQ(has(r.transcript, "POPUP inv_vat_gl_code"), c.error) << c.name << r.transcript;
+    }
+    set_projects({"DA0534"});
+    see_projects();
 }
 
 }  // namespace
