@@ -234,6 +234,8 @@ TEST_F(ContractLineBuild, APriceOfSevenPerThousandComesBackAsTenAndIsStoredPerSt
         const bool found = ARead(FileOpen(POSCHEDD_FILE, 3), DBI_EQUAL, key, 1, 0, &l, sizeof l) >= 0;
         EXPECT_EQ(found, c.stored) << c.name << r.transcript;
         if (!found) continue;
+        // The list shows the saved line in its own unit again.
+        EXPECT_TRUE(has(r.transcript, "\"5.000\"")) << r.transcript;
         EXPECT_EQ(std::string(rtrim(field_text(l.unit_code))), "TH");
         EXPECT_EQ(l.unit_operator[0], '*');
         EXPECT_DOUBLE_EQ(l.unit_factor, 1000);
