@@ -308,6 +308,7 @@ bool contract_line_nominal_setup(const contract_header& header, const contract_h
     std::memcpy(category, line.nominal_category, 3);
     ponl_code_find(coding_key, category, analysis, "", coding.account, 'S', coding.project, coding.exprev);
     const bool many = text(coding.account) == text(fmsg("many"));
+    coding.apportioned = many;
     const std::string location(rtrim(field_text(header_terms.location)));
     if (!existing && !many && using_project("DA0361", 0) && !location.empty())
         std::snprintf(coding.account, sizeof coding.account, "%s",

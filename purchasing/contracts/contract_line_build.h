@@ -70,11 +70,14 @@ void contract_line_to_line_unit(contract_line& line);
 // price (unless -1) per stock unit at the cost decimals.
 void contract_line_to_stock_unit(contract_line& line);
 
-// The nominal coding a line's detail starts from.
+// The nominal coding of a line: what its detail starts from and what it
+// took. An apportioned line (its coding spread over several accounts,
+// shown as "many") never has its account replaced.
 struct contract_line_coding {
     char account[17] = {};   // the text of "many" when apportioned
     char project[21] = {};
     char exprev[21] = {};
+    bool apportioned = false;
     char vat_code[4] = {};   // from the VAT matrix
     char vat_type[2] = {};   // 'G' for products, a service's own
     char currency[4] = {};   // the supplier's

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "platform/screen/appctx.h"
@@ -69,9 +70,25 @@ void header_price_list(const char* list) {
     ASSERT_GE(contract_header_rewrite(3, h, t), 0);
 }
 
+// The system keys the tests set, given back as they were afterwards: the
+// company is shared with the other line tests.
+const char* const keys_set[] = {"NL_INSTAL",  "ST_INSTAL",  "POMULTUNIT", "STPRODCONV", "POCOSTTYPE",
+                                 "STCOSTTYPE", "POPRICING",  "STVALDEC",   "PONLACC"};
+
 class ContractLineBuild : public ::testing::Test {
 protected:
+    std::vector<std::string> kept;
+
+    void TearDown() override {
+        for (const char* t : {"st/stock.m", "st/stunitd.m", "st/stunitc.m", "po/posinf.m", "po/polist.m", "po/poserv.m",
+                              "po/polocs.m"})
+            clear_table(t);
+        for (size_t i = 0; i < kept.size(); ++i)
+            set_key(keys_set[i], kept[i] == "<missing>" ? nullptr : kept[i].c_str());
+    }
+
     void SetUp() override {
+        for (const char* k : keys_set) kept.push_back(key_value(k));
         set_projects({"DA0534"});
         see_projects();
         clear_contracts();
@@ -225,7 +242,9 @@ TEST_F(ContractLineBuild, APriceOfSevenPerThousandComesBackAsTenAndIsStoredPerSt
                 ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
                 contract_lines_entry("contract_lines", "contract_lines_2", h, false, false, "clerk", t);
             },
-            std::string("=01\nTAB\n=P1\nF9\nTAB\n=5\nTAB\nTAB\n=7\nF9\n") + c.answer + "F1\n");
+            // Past the warehouse, product and three analysis codes (the
+            // unit is only chosen with F3 under multiple units).
+            std::string("=01\nTAB\n=P1\nF9\nTAB\nTAB\nTAB\nTAB\nTAB\n=5\nTAB\nTAB\n=7\nF9\n") + c.answer + "F1\n");
         EXPECT_EQ(r.status, 0) << c.name << r.transcript;
         EXPECT_TRUE(has(r.transcript, "Per stock unit this price comes back as 10")) << c.name << "\n" << r.transcript;
         contract_line l{};

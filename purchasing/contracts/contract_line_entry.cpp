@@ -28,6 +28,7 @@
 #include "purchasing/contracts/contract_line_build.h"
 #include "purchasing/contracts/contract_line_checks.h"
 #include "purchasing/contracts/contract_line_copy.h"
+#include "purchasing/contracts/contract_line_detail.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -82,19 +83,6 @@ void each_line(const char* contract, F&& f) {
     }
 }
 
-std::string item_description(const contract_line& line) {
-    const std::string warehouse(field_text(line.warehouse));
-    const std::string product(rtrim(field_text(line.product)));
-    if (!trim(warehouse).empty()) {
-        stock_row stock{};
-        if (po_stock_read(warehouse.c_str(), product.c_str(), &stock) != 1) return "";
-        return std::string(rtrim(field_text(stock.description)));
-    }
-    poserv_row service{};
-    if (po_service_read(product.c_str(), &service) != 1) return "";
-    return std::string(rtrim(field_text(service.description)));
-}
-
 struct list_state {
     std::string form;
     std::string form2;
@@ -109,7 +97,6 @@ struct list_state {
     int rows = 0;
     std::string schedule_date = "000000";  // a blanket schedule's date line
     contract_line_page page;
-    contract_line_coding coding;  // the nominal coding the detail starts from
 };
 
 void row_clear(const list_state& s, int row) {
@@ -137,7 +124,7 @@ void row_show(const list_state& s, int row) {
         return;
     }
     putarray(s.shown, "product", row, std::string(rtrim(field_text(line.product))));
-    putarray(s.shown, "description", row, item_description(line));
+    putarray(s.shown, "description", row, contract_line_item_description(line));
     putarray(s.shown, "max_qty", row, number_text(line.max_qty, qd));
     putarray(s.shown, "unit_code", row, std::string(rtrim(field_text(line.unit_code))));
     putarray(s.shown, "price", row, text(contract_price_text(line)));
@@ -155,59 +142,6 @@ void row_show(const list_state& s, int row) {
 void page_show(const list_state& s) {
     for (int r = 1; r <= s.rows; ++r) row_show(s, r);
     putfield(s.shown, "page", std::to_string(s.page.page));
-}
-
-// ------------------------------------------------------------ the detail
-
-struct detail_values {
-    char unit[11] = {};
-    char max_qty[21] = {};
-    char max_action[21] = {};
-    char price[21] = {};
-    char discount[21] = {};
-    char start[9] = {};
-    char end[9] = {};
-    char suspended[2] = {};
-    char reason[11] = {};
-    char complete[2] = {};
-    char account[17] = {};
-    char call_off[31] = {};
-    char delivery[31] = {};
-    char inv_value[31] = {};
-    char inv_price[31] = {};
-    char inv_qty[31] = {};
-};
-
-// The texts that stand for each of a line's tolerances.
-contract_line_tolerances tolerances_of(const contract_line_terms& t) {
-    auto get = [](const auto& f) { return std::string(rtrim(field_text(f))); };
-    return {get(t.contract_call_off_to), get(t.delivery_qty_tol), get(t.invoice_value_tol), get(t.invoice_price_tol),
-            get(t.invoice_quantity_tol)};
-}
-
-void tolerances_to(const contract_line_tolerances& v, contract_line_terms& t) {
-    field_set(t.contract_call_off_to, v.call_off);
-    field_set(t.delivery_qty_tol, v.delivery_qty);
-    field_set(t.invoice_value_tol, v.invoice_value);
-    field_set(t.invoice_price_tol, v.invoice_price);
-    field_set(t.invoice_quantity_tol, v.invoice_quantity);
-}
-
-// The tolerance texts into the detail's typed fields.
-void tolerances_typed(detail_values& v, const contract_line_tolerances& t) {
-    std::snprintf(v.call_off, sizeof v.call_off, "%s", t.call_off.c_str());
-    std::snprintf(v.delivery, sizeof v.delivery, "%s", t.delivery_qty.c_str());
-    std::snprintf(v.inv_value, sizeof v.inv_value, "%s", t.invoice_value.c_str());
-    std::snprintf(v.inv_price, sizeof v.inv_price, "%s", t.invoice_price.c_str());
-    std::snprintf(v.inv_qty, sizeof v.inv_qty, "%s", t.invoice_quantity.c_str());
-}
-
-void tolerance_defaults_show(const char* form, const contract_line_tolerances& d) {
-    putfield(form, "call_off_tol_def", d.call_off);
-    putfield(form, "delivery_qty_tol_def", d.delivery_qty);
-    putfield(form, "invoice_val_tol_def", d.invoice_value);
-    putfield(form, "inv_price_tol_def", d.invoice_price);
-    putfield(form, "invoice_qty_tol_def", d.invoice_quantity);
 }
 
 // A new line built from what was typed on the row. false after the
@@ -254,9 +188,10 @@ bool contract_comment_entry(contract_line_terms& terms, bool read_only, const st
 }
 
 // Writes a line with its coding in one transaction and moves the running
-// total from the old value to the new. slot: empty for a new line.
+// total from the old value to the new. slot: empty for a new line; coding:
+// what the detail took, null to keep what the line has.
 bool line_save(list_state& s, const contract_line& in_line_unit, const contract_line_terms& terms,
-               const std::string& slot, double old_value, const char* typed_account = nullptr) {
+               const std::string& slot, double old_value, const contract_line_coding* coding = nullptr) {
     // The detail works in the line's unit; the table holds the stock unit,
     // and the running total loses what the row held.
     contract_line line = in_line_unit;
@@ -281,7 +216,11 @@ bool line_save(list_state& s, const contract_line& in_line_unit, const contract_
         char project[21] = {};
         char exprev[21] = {};
         const std::string found = ponl_code_find(coding_key, category, analysis, "", account, 'S', project, exprev);
-        if (typed_account) std::snprintf(account, sizeof account, "%s", typed_account);
+        if (coding) {
+            if (!coding->apportioned) std::snprintf(account, sizeof account, "%s", coding->account);
+            std::snprintf(project, sizeof project, "%s", coding->project);
+            std::snprintf(exprev, sizeof exprev, "%s", coding->exprev);
+        }
         if (trim(found) != trim(fmsg("many"))) {
             const double value = line.price < 0 ? 0 : line.price * line.max_qty;
             if (!ponl_enter_code(coding_key, account, value, analysis, "", contract_value_decimals(),
@@ -297,282 +236,6 @@ bool line_save(list_state& s, const contract_line& in_line_unit, const contract_
     contract_total_add(contract_line_value(line) - old_value);
     contract_lines_changed_set(true);
     return true;
-}
-
-// Follows the product's chain of superseding products while each is in
-// force by the line's end date and the clerk takes it (F9 on
-// "superceded"); a superseding product not on file ends the chain. The
-// number taken; the line then names the product last taken.
-int stock_supersession_check(contract_line& line, long end_date) {
-    int taken = 0;
-    std::string warehouse(field_text(line.warehouse));
-    std::string product(rtrim(field_text(line.product)));
-    stock_row stock{};
-    if (po_stock_read(warehouse.c_str(), product.c_str(), &stock) != 1) return 0;
-    // A chain that comes back on itself ends where it started.
-    for (int guard = 0; guard < 100; ++guard) {
-        const std::string next(stock_super_key(stock));
-        if (trim(next).empty()) break;
-        const std::string date(trim(field_text(stock.super_date)));
-        if (!date.empty()) {
-            const long day = datchk(date);
-            if (day <= 0 || (end_date > 0 && day > end_date)) break;
-        }
-        const std::string next_warehouse = next.substr(0, 2);
-        const std::string next_product(rtrim(next.size() > 2 ? next.substr(2) : ""));
-        stock_row next_row{};
-        if (po_stock_read(next_warehouse.c_str(), next_product.c_str(), &next_row) != 1) {
-            fpopmsg("missing_super", next_warehouse + next_product);
-            break;
-        }
-        const int key = poplist_keys({fmsg("superceded", warehouse + product, next_warehouse + next_product,
-                                           std::string(rtrim(field_text(next_row.description))))},
-                                     {1, 9});
-        if (key != 9) break;
-        warehouse = next_warehouse;
-        product = next_product;
-        stock = next_row;
-        ++taken;
-    }
-    if (taken) {
-        field_set(line.warehouse, warehouse);
-        field_set(line.product, product);
-    }
-    return taken;
-}
-
-// The detail of a product or service line on its form: true when saved.
-bool detail_entry(list_state& s, contract_line& line, contract_line_terms& terms, bool read_only, bool existing,
-                  const std::string& slot) {
-    const char* form = s.contracts ? "contract_line_entry" : "product_entry";
-    openform(form);
-    const contract_line before = line;
-    const contract_line_terms terms_before = terms;
-    const double old_value = existing ? contract_line_value(before) : 0;
-    const int qd = line.unit_qty_decimals[0] >= '0' && line.unit_qty_decimals[0] <= '9' ? line.unit_qty_decimals[0] - '0' : 0;
-    putfield(form, "line", std::to_string(contract_line_number(line)));
-    putfield(form, "warehouse", std::string(rtrim(field_text(line.warehouse))));
-    putfield(form, "product", std::string(rtrim(field_text(line.product))));
-    putfield(form, "description", item_description(line));
-    putfield(form, "quantity", number_text(line.quantity, qd));
-    putfield(form, "remaining", number_text(line.max_qty - line.quantity, qd));
-    detail_values v;
-    std::snprintf(v.unit, sizeof v.unit, "%s", std::string(rtrim(field_text(line.unit_code))).c_str());
-    std::snprintf(v.max_qty, sizeof v.max_qty, "%s", number_text(line.max_qty, qd).c_str());
-    std::snprintf(v.max_action, sizeof v.max_action, "%s", number_text(line.max_qty_action, qd).c_str());
-    std::snprintf(v.price, sizeof v.price, "%s", text(contract_price_text(line)).c_str());
-    std::snprintf(v.discount, sizeof v.discount, "%s", number_text(line.discount, contract_value_decimals()).c_str());
-    std::snprintf(v.start, sizeof v.start, "%s", datconv(terms.line_start_date).c_str());
-    std::snprintf(v.end, sizeof v.end, "%s", datconv(terms.line_end_date).c_str());
-    v.suspended[0] = terms.suspended[0] ? terms.suspended[0] : 'N';
-    std::snprintf(v.reason, sizeof v.reason, "%s", std::string(rtrim(field_text(terms.status_reason))).c_str());
-    v.complete[0] = terms.complete[0] ? terms.complete[0] : 'N';
-    contract_line_tolerances defaults;
-    if (s.contracts) {
-        tolerances_typed(v, tolerances_of(terms));
-        contract_line_terms d{};
-        contract_line_tol_defaults(line, d);
-        defaults = tolerances_of(d);
-        tolerance_defaults_show(form, defaults);
-    }
-    {
-        char coding_key[PONL_LINE_KEY + 1];
-        std::snprintf(coding_key, sizeof coding_key, "%-22.22s", contract_line_key_of(line).c_str());
-        char category[4] = {};
-        std::memcpy(category, line.nominal_category, 3);
-        char analysis[33];
-        std::memcpy(analysis, line.analysis_a, sizeof analysis);
-        char project[21] = {};
-        char exprev[21] = {};
-        std::snprintf(v.account, sizeof v.account, "%s",
-                      text(ponl_code_find(coding_key, category, analysis, "", nullptr, 'S', project, exprev)).c_str());
-    }
-    const bool apportioned = trim(v.account) == trim(fmsg("many"));
-    bool saved = false;
-    const bool complete_line = s.contracts && existing && terms.complete[0] == 'Y';
-    std::string cursor;
-    std::string supersession_offered;  // the item whose successors were offered
-    for (;;) {
-        int n = 0;
-        const bool ro = read_only;
-        // Read-only, the values are only shown: nothing reads them.
-        auto bind = [&](const char* name, const field_ref& ref, const char* format) {
-            ++n;
-            if (ro)
-                putfield(form, name, static_cast<const char*>(ref.ptr));
-            else
-                usefield(n, name, 0, ref, format);
-        };
-        int start = 1;
-        if (complete_line && !ro) {
-            bind("complete", field_ref(v.complete), "U1");
-        } else {
-            bind("unit_code", field_ref(v.unit), "S10");
-            bind("max_qty", field_ref(v.max_qty), "S20");
-            bind("max_qty_action", field_ref(v.max_action), "S20");
-            bind("price", field_ref(v.price), "S20");
-            bind("discount", field_ref(v.discount), "S20");
-            bind("nl_code", field_ref(v.account), apportioned ? "-S16" : "S16");
-            if (s.contracts) {
-                bind("line_start_date", field_ref(v.start), "S8");
-                bind("line_end_date", field_ref(v.end), "S8");
-                bind("suspended", field_ref(v.suspended), "U1");
-                bind("status_reason", field_ref(v.reason), "S10");
-                bind("complete", field_ref(v.complete), "U1");
-                // Once ordered against, the call-off tolerance stays.
-                if (line.quantity == 0) bind("call_off_tol", field_ref(v.call_off), "S30");
-                else putfield(form, "call_off_tol", v.call_off);
-                bind("delivery_qty_tol", field_ref(v.delivery), "S30");
-                bind("invoice_value_tol", field_ref(v.inv_value), "S30");
-                bind("invoice_price_tol", field_ref(v.inv_price), "S30");
-                bind("invoice_quantity_tol", field_ref(v.inv_qty), "S30");
-            }
-            // The fields in the order they were bound, to put the cursor
-            // back on one.
-            std::vector<const char*> order = {"unit_code", "max_qty", "max_qty_action", "price", "discount", "nl_code"};
-            if (s.contracts) {
-                for (const char* f : {"line_start_date", "line_end_date", "suspended", "status_reason", "complete"})
-                    order.push_back(f);
-                if (line.quantity == 0) order.push_back("call_off_tol");
-                for (const char* f : {"delivery_qty_tol", "invoice_value_tol", "invoice_price_tol", "invoice_quantity_tol"})
-                    order.push_back(f);
-            }
-            for (size_t i = 0; i < order.size(); ++i)
-                if (cursor == order[i]) start = static_cast<int>(i) + 1;
-        }
-        fkeys(fmsg(ro ? "detail_keys_view" : "detail_keys"));
-        allowkey({1, 9, 0});
-        const int k = ro ? getkey() : newget(start, 0);
-        if (k == 1 || ro) break;
-        if (k != 9 && k != 0) continue;
-        // Values as typed.
-        contract_line l = line;
-        contract_line_terms t = terms;
-        field_set(l.unit_code, text(v.unit));
-        l.max_qty = std::atof(v.max_qty);
-        l.max_qty_action = std::atof(v.max_action);
-        const bool price_typed = !text(v.price).empty();
-        l.price = price_typed ? std::atof(v.price) : -1;
-        l.discount = std::atof(v.discount);
-        if (s.contracts) {
-            const long sd = datchk(text(v.start));
-            const long ed = datchk(text(v.end));
-            if (sd < 0 || ed < 0) {
-                fpopmsg("invalid_date");
-                cursor = sd < 0 ? "line_start_date" : "line_end_date";
-                continue;
-            }
-            t.line_start_date = static_cast<int32_t>(sd);
-            t.line_end_date = static_cast<int32_t>(ed);
-            t.suspended[0] = v.suspended[0];
-            field_set(t.status_reason, text(v.reason));
-            t.complete[0] = v.complete[0];
-            // An empty tolerance takes its default, then each must parse.
-            contract_line_tolerances typed{text(v.call_off), text(v.delivery), text(v.inv_value), text(v.inv_price),
-                                           text(v.inv_qty)};
-            contract_line_fill_tolerances(typed, defaults);
-            if (using_project("DA0616", 0)) {
-                tol_record groups{};
-                tol_user_groups(groups);
-                contract_line_user_tolerances(typed, groups);
-            }
-            tolerances_typed(v, typed);
-            std::string bad;
-            const char* bad_field = contract_line_tolerance_syntax(typed, bad);
-            if (bad_field) {
-                fpopmsg("tolerance_syntax", bad);
-                cursor = bad_field;
-                continue;
-            }
-            tolerances_to(typed, t);
-        }
-        contract_line_check_context context;
-        context.contract_mode = s.contracts;
-        context.price_typed = price_typed;
-        context.header_max_value = s.header->max_value;
-        std::string field;
-        std::string refusal = contract_line_values_check(l, context, field);
-        if (!refusal.empty()) {
-            fpopmsg(refusal);
-            cursor = field;
-            continue;
-        }
-        // A new product line of a contract is offered the product that
-        // supersedes it; the clerk sees the line again with it.
-        const std::string item = text(field_text(line.warehouse)) + "|" + text(field_text(line.product));
-        const bool offer = s.contracts && !existing && l.line_type[0] == 'P' && item != supersession_offered;
-        if (offer) supersession_offered = item;
-        if (offer && stock_supersession_check(line, t.line_end_date)) {
-            // The product taken is not offered its own successors again.
-            supersession_offered = text(field_text(line.warehouse)) + "|" + text(field_text(line.product));
-            putfield(form, "warehouse", std::string(rtrim(field_text(line.warehouse))));
-            putfield(form, "product", std::string(rtrim(field_text(line.product))));
-            putfield(form, "description", item_description(line));
-            contract_line_terms d{};
-            contract_line_tol_defaults(line, d);
-            defaults = tolerances_of(d);
-            tolerances_typed(v, defaults);
-            tolerance_defaults_show(form, defaults);
-            char category[4] = {};
-            std::memcpy(category, line.nominal_category, 3);
-            char analysis[33];
-            std::memcpy(analysis, line.analysis_a, sizeof analysis);
-            v.account[0] = '\0';
-            if (ponl_nominal_installed()) ponl_default_account(v.account, category, analysis, "");
-            fpopmsg("supersede_warn", std::string(rtrim(field_text(line.warehouse))) +
-                                          std::string(rtrim(field_text(line.product))));
-            cursor.clear();
-            continue;
-        }
-        if (l.price > 0) {
-            const double back = contract_line_price_reunit(l, l.price);
-            if (back != l.price) {
-                allowkey({1, 9, 0});
-                const int answer = poplist({fmsg("stock_price_change", number_text(back, contract_price_decimals(l))),
-                                            fmsg("accept_price")});
-                if (answer != 9) {
-                    cursor = "price";
-                    continue;
-                }
-                l.price = back;
-                std::snprintf(v.price, sizeof v.price, "%s", text(contract_price_text(l)).c_str());
-            }
-        }
-        if (s.contracts) {
-            std::vector<std::string> warnings;
-            refusal = contract_line_terms_check(*s.header, t, terms_before, today(), field, warnings);
-            for (const std::string& w : warnings) fpopmsg(w);
-            if (refusal.empty()) refusal = contract_line_under_tolerance_check(l, t, field);
-            if (!refusal.empty()) {
-                fpopmsg(refusal);
-                cursor = field;
-                continue;
-            }
-            // Already ordered up to the call-off tolerance: the line is
-            // only kept open when the clerk says so.
-            if (t.complete[0] != 'Y' && contract_line_reaches_tolerance(l, t)) {
-                allowkey({1, 9, 0});
-                if (poplist({fmsg("setting_to_complete", contract_line_number(l)), fmsg("confirm_complete")}) != 9) {
-                    cursor = "complete";
-                    continue;
-                }
-                t.complete[0] = 'Y';
-                v.complete[0] = 'Y';
-            }
-        }
-        line = l;
-        terms = t;
-        if (s.amend) break;
-        saved = line_save(s, line, terms, slot, old_value, apportioned ? nullptr : v.account);
-        if (!saved) {
-            cursor = "nl_code";
-            continue;
-        }
-        break;
-    }
-    closform(form);
-    useform(s.shown);
-    return saved;
 }
 
 // F9 on a row: the line of the row (or a new one from the typed codes)
@@ -615,9 +278,35 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
         if (!contract_comment_entry(terms, read_only, s.shown) || s.amend) return false;
         return line_save(s, line, terms, slot, existing ? contract_line_value(line) : 0);
     }
-    if (!contract_line_nominal_setup(*s.header, *s.terms, line, existing, s.coding)) return false;
+    // The detail starts from the line's coding and works in its unit.
+    contract_line_coding coding;
+    if (!contract_line_nominal_setup(*s.header, *s.terms, line, existing, coding)) return false;
     contract_line_to_line_unit(line);
-    return detail_entry(s, line, terms, read_only, existing, slot);
+    contract_line_detail_call call;
+    call.header = s.header;
+    call.contracts = s.contracts;
+    call.read_only = read_only;
+    call.existing = existing;
+    call.amend = s.amend;
+    call.back = s.shown;
+    call.coding = &coding;
+    call.rebuild = [&s, number = contract_line_number(line)](const std::string& w, const std::string& p,
+                                                            contract_line& l, contract_line_terms& t) {
+        if (text(p).empty()) {
+            bell();
+            return false;
+        }
+        const char kind = trim(w).empty() ? 'S' : 'P';
+        if (!line_build(s, kind, w, p, number, l, t)) return false;
+        contract_line_to_line_unit(l);
+        return true;
+    };
+    const double old_value = existing ? contract_line_value(line) : 0;
+    call.save = [&s, &slot, old_value](const contract_line& l, const contract_line_terms& t,
+                                       const contract_line_coding& coding) {
+        return line_save(s, l, t, slot, old_value, &coding);
+    };
+    return contract_line_edit(call, line, terms);
 }
 
 int first_empty(const list_state& s) {

@@ -25,6 +25,10 @@ TempCompanyEnvironment* const company = temp_company();
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// From the first field of a new line's detail (its warehouse) to its
+// maximum quantity: product, unit and the three analysis codes lie between.
+const std::string to_max_qty = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\n";
+
 std::vector<std::string> numbers_of(const char* contract) {
     std::vector<std::string> out;
     const int h = FileOpen(POSCHEDD_FILE, 3);
@@ -169,6 +173,14 @@ TEST_F(ContractLineList, TheDetailChecksItsTolerancesAndConfirmsACompletedLine) 
         {"ordered up to the maximum, confirmed", "F11\nF9\nF9\nF9\nF1\n", "ordered up to its call-off tolerance", 2, 'Y'},
         {"ordered up to the maximum, kept open", "F11\nF9\nF9\nF1\nF1\nF1\n", "ordered up to its call-off tolerance", 2, 'N'},
     };
+    // The products are on file: the detail refuses a line whose product
+    // is not.
+    clear_table("st/stock.m");
+    for (const char* product : {"P1", "P2"}) {
+        stock_row stock{};
+        std::snprintf(reinterpret_cast<char*>(&stock), 23, "%s%s", "01", product);
+        put_row("st/stock.m", stock);
+    }
     for (const auto& c : cases) {
         clear_contracts();
         put_header("K1", 0, 0);
@@ -214,7 +226,7 @@ TEST_F(ContractLineList, ANewLineIsOfferedTheProductsThatSupersedeIt) {
     for (const auto& c : cases) {
         clear_contracts();
         put_header("K1", 0, 0);
-        const child_result r = run_list(std::string("=01\nTAB\n=P1\nF9\nTAB\n=10\nTAB\nTAB\n=5\nF9\n") + c.answers + "F1\n");
+        const child_result r = run_list(std::string("=01\nTAB\n=P1\nF9\n") + to_max_qty + "=10\nTAB\nTAB\n=5\nF9\n" + c.answers + "F1\n");
         EXPECT_EQ(r.status, 0) << c.name << r.transcript;
         EXPECT_TRUE(has(r.transcript, "Product 01P1 is superseded by 01P2")) << c.name << "\n" << r.transcript;
         EXPECT_EQ(has(r.transcript, "POPUP missing_super (\"01P3\")"), std::string(c.stored) == "P2") << r.transcript;
@@ -333,7 +345,7 @@ TEST_F(ContractLineList, TheLinesOfABlanketScheduleDateStandUnderThatDate) {
             ASSERT_GE(contract_header_read(3, "B1", 0, h, t), 0);
             EXPECT_EQ(contract_date_lines_entry("sched_lines", h, false, "123456", "clerk", t), 1);
         },
-        "=01\nTAB\n=P1\nF9\nTAB\n=5\nF9\nF1\n");
+        std::string("=01\nTAB\n=P1\nF9\n") + to_max_qty + "=5\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "POPUP open_failed")) << r.transcript;
     const int h = FileOpen(POSCHEDD_FILE, 3);

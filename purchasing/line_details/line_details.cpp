@@ -171,7 +171,7 @@ const char* pbom_quantity_check(const details& d) {
     char key[PB_ORDER_KEY + 1];
     std::snprintf(key, sizeof key, "%-10.10s%-4.4s", d.line.order_no, d.line.order_line_no);
     double open = 0;
-    if (!pbom_outstanding('P', key, &open)) return nullptr;
+    if (!pbom_order_outstanding('P', key, &open)) return nullptr;
     return d.line.orig_qty > open + d.first_ordered && !amounts_equal(d.line.orig_qty, open + d.first_ordered)
                ? "qty_greater_pbom"
                : nullptr;

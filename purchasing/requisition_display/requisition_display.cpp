@@ -216,8 +216,10 @@ void poreq_header_show(const char* form, const poreq_row& header, const poreq_x&
         const int decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
         double foreign = 0;
         if (conversion) {
-            const rate_record record = curr_last_rate();
-            foreign = curr_apply_rate_inverse(header.total_cost, &record, 0);
+            // The kept rates take the base currency into the requisition's,
+            // to the currency's decimals.
+            rate_record record = curr_last_rate();
+            foreign = curr_apply_rate(header.total_cost, &record, decimals);
         } else {
             foreign = poreq_foreign_total(context, header);
         }
@@ -302,10 +304,14 @@ int poreq_header_enquiry(const char* form, const poreq_row& header, poreq_contex
         allowkey({0});
         switch (key) {
             case 1: return 1;
+            // Each page stands where the header stands: the header is off
+            // the screen while it is up and shown again after it.
             case 4:
+                hideform(form);
                 poreq_history_show("history", header);
                 page_until_done("list_9");
                 closform("history");
+                poreq_header_show(form, header, ext, context);
                 break;
             case 5: {
                 completed_notice(header);
@@ -316,11 +322,14 @@ int poreq_header_enquiry(const char* form, const poreq_row& header, poreq_contex
                 return POREQ_ENQUIRY_DELETE;
             }
             case 7:
+                hideform(form);
                 poreq_delivery_show(header, ext);
                 page_until_done("list_9");
                 closform("delivery");
+                poreq_header_show(form, header, ext, context);
                 break;
             case 8: {
+                hideform(form);
                 poreq_supplier_show("supplier", header, ext);
                 const bool rates = using_da0659() && !text(header.currency_code).empty();
                 for (;;) {
@@ -331,12 +340,15 @@ int poreq_header_enquiry(const char* form, const poreq_row& header, poreq_contex
                     allowkey({0});
                     if (k == 4 && header_rates(header, ext) == 0) {
                         rate_record record = curr_last_rate();
+                        hideform("supplier");
                         curr_rate_screen(&record, 0);
+                        poreq_supplier_show("supplier", header, ext);
                         continue;
                     }
                     if (k == 1 || k == 9) break;
                 }
                 closform("supplier");
+                poreq_header_show(form, header, ext, context);
                 break;
             }
             case 9: {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
@@ -131,6 +132,36 @@ TEST_F(RequisitionDisplay, DeletionOnlyOfACompletedRequisitionWherePodelcompAllo
             EXPECT_TRUE(has(r.transcript, "Delete requisition R1?")) << r.transcript;
         }
     }
+}
+
+// Under kept rates the foreign total is the local total taken into the
+// requisition's currency by its kept rate, to the currency's decimals.
+TEST_F(RequisitionDisplay, UnderKeptRatesTheForeignTotalIsTheLocalOneAtTheKeptRate) {
+    currency_test::write_classic("t1");
+    set_key("BASECURR", "GBP");
+    install_projects({"DA0659"});
+    const struct {
+        double rate;
+        const char* op;
+        const char* shown;  // of a local total of 120.00
+    } cases[] = {{1.15, "*", "138.00"}, {1.6, "/", "75.00"}, {1.13, "*", "135.60"}};
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&] {
+                setapp("pq", "requisition_entry", 10);
+                poreq_context context;
+                poreq_x x{};
+                x.exrate1 = c.rate;
+                field_set(x.exop1, c.op);
+                poreq_header_show("header", header('2', "EUR"), x, context);
+            },
+            "");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, std::string("total_foreign_cost = \"") + c.shown))
+            << c.op << c.rate << "\n" << r.transcript;
+    }
+    install_projects({});
+    set_key("BASECURR", nullptr);
 }
 
 }  // namespace

@@ -499,6 +499,9 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                 ext.del_addr_source[0] = ' ';
                 poreq_delivery_fill(header, ext);
             }
+            // Each page stands where the header stands: the header is off
+            // the screen while it is up and comes back when read again.
+            hideform(form);
             openform("delivery");
             poreq_delivery_show(header, ext);
             fkeys(fmsg("list_29"));
@@ -522,6 +525,7 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             continue;
         }
         if (key == 4) {
+            hideform(form);
             openform("history");
             poreq_history_show("history", header);
             fkeys(fmsg("list_9"));
@@ -538,7 +542,8 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                 bell();
                 continue;
             }
-            if (AConfirmErase(-1, 0, 0)) return 5;
+            // The confirmation names the requisition to be deleted.
+            if (confdel(-1, 0, text(header.requisition_number, POREQ_NUMBER_LEN))) return 5;
             continue;
         }
         if (key == 11 && budgets) {
@@ -561,6 +566,7 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             }
             // Where the supplier is entered, his details may be changed
             // for this requisition.
+            hideform(form);
             openform("supplier");
             poreq_supplier_show("supplier", header, ext);
             if (supplier_level) {
@@ -596,6 +602,8 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                     }
                     poreq_rates_setup(header, ext);
                     rate_record record = curr_last_rate();
+                    // The rates stand where the supplier page stands.
+                    hideform("supplier");
                     if (curr_rate_screen(&record, supplier_level ? 1 : 0) == -1 && supplier_level) {
                         ext.exrate1 = record.rate;
                         std::memcpy(ext.exop1, record.op, sizeof ext.exop1);
@@ -834,6 +842,7 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
             else if (ext.consolidated[0] != 'c') ext.consolidated[0] = 'y';
         }
         // u. The Brazilian tax fields.
+        if (using_legal_paper_doc()) hideform(form);
         if (using_legal_paper_doc() && !poreq_legal_tax_entry(supplier_level ? 1 : 2, context, ext)) {
             useform(form);
             start = 1;
@@ -1062,6 +1071,9 @@ int poreq_header_entry_program(program_params params) {
             options.recost = text(head.currency_code, 3) != currency_before || head.currency_rate != rate_before;
             poreq_lines_entry(head, options, table.get(), ext);
             context.amended = context.amended || options.amended;
+            // The lines mark an amended requisition on the number screen,
+            // which brings it back: it stays off under the status change.
+            hideform("number_entry");
             poreq_status_change("header", head, table.get(), context, ext, stopped);
         }
         dbi_unlock(table.get(), 0);

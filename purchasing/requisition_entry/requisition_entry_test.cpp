@@ -9,18 +9,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "tables/requisitions.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing.h"
+#include "platform/base/build_paths.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/screen_scripted.h"
+#include "platform/screen/test_programs.h"
+#include "records/access/extension_engine.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/common_browses.h"
 #include "tables/consolidation_batches.h"
@@ -436,6 +441,7 @@ TEST_F(RequisitionEntry, F5DeletesARequisitionWithItsLines) {
         },
         "=R1\nF9\nF5\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("CONFIRM confirm_delete (\"R1\")"), std::string::npos) << r.transcript;
     EXPECT_FALSE(has_header("R1")) << r.transcript;
     const dbi_handle t(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 0, 0, 0));
     char k[16] = "R1        0001";
@@ -623,3 +629,212 @@ TEST_F(RequisitionEntry, TheSupplierPageOffersRatesUnderKeptRates) {
 }
 
 }  // namespace
+
+// At a real terminal the status menu and the next-user form stand alone:
+// nothing of the header they replace shows through them, and "Next user"
+// is asked once.
+TEST_F(RequisitionEntry, TheStatusChangeStandsAloneAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    put_user("clerk");
+    const auto dir = company->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(company->root(), "t1"), {VESTRAP_BIN, "poreq_header_entry", "0"}));
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.keys({"F6"});
+    ASSERT_TRUE(pane.wait_for("R101")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F4 Insert")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Choose the new status")) << pane.screen();
+    const std::string menu = pane.screen();
+    for (const char* beneath : {"Split", "Requested by", "Analysis", "Created", "Rate"})
+        EXPECT_EQ(menu.find(beneath), std::string::npos) << beneath << "\n" << menu;
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Comment")) << pane.screen();
+    const std::string next = pane.screen();
+    EXPECT_EQ(next.find("Next user"), next.rfind("Next user")) << next;
+    EXPECT_EQ(next.find("Requested by"), std::string::npos) << next;
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    EXPECT_TRUE(has_header("R101"));
+    std::filesystem::remove_all(dir);
+}
+
+// The line list marks an existing requisition amended on the number
+// screen; that screen stays off while the status is chosen.
+TEST_F(RequisitionEntry, TheNumberScreenStaysOffUnderTheStatusMenuAfterAnAmendment) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    put_user("clerk");
+    put_header("R7", '0', "clerk");
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    for (const char* n : {"0001", "0002"}) {
+        poreqd_row l{};
+        std::snprintf(l.requisition_number, 11, "%-10.10s", "R7");
+        std::snprintf(l.line_number, sizeof l.line_number, "%s", n);
+        l.line_type[0] = 'C';
+        std::memcpy(l.warehouse, "dd", 2);
+        put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), l);
+    }
+    const auto dir = company->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(company->root(), "t1"), {VESTRAP_BIN, "poreq_header_entry", "0"}));
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.type("R7");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F5 Delete")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("0002")) << pane.screen();
+    pane.keys({"F5"});
+    ASSERT_TRUE(pane.wait_for("Delete line 0001?")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F4 Insert")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("Choose the new status")) << pane.screen();
+    const std::string menu = pane.screen();
+    for (const char* beneath : {"Amended", "Limit", "User"})
+        EXPECT_EQ(menu.find(beneath), std::string::npos) << beneath << "\n" << menu;
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Comment")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    std::filesystem::remove_all(dir);
+}
+
+// The history and the supplier page stand where the header stands: none
+// of the header's labels show under them at a terminal.
+TEST_F(RequisitionEntry, TheHeadersPagesStandAloneAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    put_user("clerk");
+    put_header("R8", '0', "clerk");
+    const auto dir = company->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(company->root(), "t1"), {VESTRAP_BIN, "poreq_header_entry", "0"}));
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.type("R8");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F5 Delete")) << pane.screen();
+    const struct {
+        const char* key;
+        const char* shown;  // a text of the page
+    } pages[] = {{"F4", "Stage"}, {"F8", "Reference"}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.key);
+        pane.keys({page.key});
+        ASSERT_TRUE(pane.wait_for(page.shown)) << pane.screen();
+        const std::string screen = pane.screen();
+        for (const char* beneath : {"Commit year", "Requested by", "Description only", "Memo"})
+            EXPECT_EQ(screen.find(beneath), std::string::npos) << beneath << "\n" << screen;
+        EXPECT_EQ(screen.find("Next user"), screen.rfind("Next user")) << screen;
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("Commit year")) << pane.screen();
+    }
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F6 New number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    std::filesystem::remove_all(dir);
+}
+
+// In enquiry too the history and the supplier page stand alone, and the
+// header stands again after each.
+TEST_F(RequisitionEntry, TheEnquirysPagesStandAloneAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    put_user("clerk");
+    put_header("R8", '1', "clerk");
+    const auto dir = company->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(company->root(), "t1"), {VESTRAP_BIN, "poreq_header_entry", "E"}));
+    ASSERT_TRUE(pane.wait_for("F2 Browse")) << pane.screen();
+    pane.type("R8");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Requested by")) << pane.screen();
+    const struct {
+        const char* key;
+        const char* shown;
+    } pages[] = {{"F4", "Stage"}, {"F8", "Reference"}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.key);
+        pane.keys({page.key});
+        ASSERT_TRUE(pane.wait_for(page.shown)) << pane.screen();
+        const std::string screen = pane.screen();
+        EXPECT_EQ(screen.find("Requested by"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Next user"), screen.rfind("Next user")) << screen;
+        pane.keys({"F9"});
+        ASSERT_TRUE(pane.wait_for("Requested by")) << pane.screen();
+    }
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F2 Browse")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    std::filesystem::remove_all(dir);
+}
+
+// The kept rates shown from the supplier page of the enquiry stand alone:
+// nothing of the supplier page shows under them.
+TEST_F(RequisitionEntry, TheKeptRatesStandAloneAtATerminal) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    put_user("clerk");
+    currency_test::write_classic("t1");
+    set_key("BASECURR", "GBP");
+    install_projects({"DA0659"});
+    clear_table(path_of(POREQ_FILE, "poreqe.m").c_str());
+    const child_result written = in_child([] {
+        poreq_row h{};
+        h.current_status = '1';
+        field_set(h.requisition_number, "R6");
+        field_set(h.requisitioner, "clerk");
+        field_set(h.pl_company, "t1");
+        field_set(h.supplier_code, "SUP1");
+        field_set(h.currency_code, "EUR");
+        h.currency_rate = 1;
+        h.create_date = 9000;
+        poreq_x x{};
+        x.exrate1 = 1.15;
+        field_set(x.exop1, "*");
+        const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+        FXMarkColumns(POREQ_FILE, -1);
+        FileWritex(POREQ_FILE, 1, t.get(), &h, &x, 0, sizeof h, sizeof x);
+        ASSERT_GE(errcode, 0);
+    });
+    ASSERT_EQ(written.status, 0) << written.transcript;
+    const auto dir = company->root() / "pane";
+    std::filesystem::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(company->root(), "t1"), {VESTRAP_BIN, "poreq_header_entry", "E"}));
+    ASSERT_TRUE(pane.wait_for("F2 Browse")) << pane.screen();
+    pane.type("R6");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Requested by")) << pane.screen();
+    pane.keys({"F8"});
+    ASSERT_TRUE(pane.wait_for("F4 Rates")) << pane.screen();
+    pane.keys({"F4"});
+    ASSERT_TRUE(pane.wait_for("Target currency")) << pane.screen();
+    const std::string rates = pane.screen();
+    EXPECT_EQ(rates.find("Supplier"), std::string::npos) << rates;
+    EXPECT_EQ(rates.find("Rate 1.15"), std::string::npos) << rates;
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F4 Rates")) << pane.screen();
+    EXPECT_NE(pane.screen().find("Supplier"), std::string::npos) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Requested by")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F2 Browse")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    std::filesystem::remove_all(dir);
+    install_projects({});
+    set_key("BASECURR", nullptr);
+}

@@ -31,6 +31,7 @@
 #include "common/tax/brazil_taxes/requisition_tax_lines.h"
 #include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "records/catalogue/system_keys.h"
+#include "records/lists/project_bom_links.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "tables/common_browses.h"
 #include "tables/purchasing_order_browses.h"
@@ -249,10 +250,17 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     const bool is_new = !key[0] || insert;
     const std::string warehouse = type == 'S' ? "  " : std::string(quick.warehouse, strnlen(quick.warehouse, 2));
     const std::string product = text(quick.product_code, 20);
+    char stock_key[32];
+    std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", warehouse.c_str(), product.c_str());
+    const bool legal = using_legal_paper_doc() != 0;
     bool rebuild = is_new;
     bool recode = is_new;
+    // What the line held on file: the project bill of materials was told
+    // of that quantity.
+    double stock_quantity_before = 0;
     if (!is_new) {
         if (!poreq_line_read(handle, key, line, &x)) return 0;
+        stock_quantity_before = line.stock_quantity;
         const bool changed = line.line_type[0] != type || std::string(line.warehouse, 2) != warehouse ||
                              text(line.product_code, 20) != product;
         if (options.free_text || changed) {
@@ -325,6 +333,10 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         poreq_rates_setup(header, header_ext);
         poreq_line_recost(line, header.currency_rate, poreq_currency_decimals(header.pl_company, header.currency_code),
                           0);
+        if (legal) {
+            if (type == 'P') poreq_stock_lp_defaults(stock_key, x);
+            else poreq_service_lp_check(product.c_str(), &x, 0);
+        }
     }
     // A cost that the price-per units do not divide evenly changes the
     // value: the clerk says whether that will do.
@@ -349,6 +361,11 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             fpopmsg(type == 'S' ? "service_invalid" : "product_invalid", product);
             return 0;
         }
+        // Under legal papers the taxes of a line stand on the tax
+        // operations its product or service names.
+        if (found && legal &&
+            !(type == 'S' ? poreq_service_lp_check(product.c_str(), &x, 1) : poreq_stock_lp_check(stock_key, 1)))
+            return 0;
     }
 
     openform("product_entry");
@@ -368,7 +385,6 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     usefield(++n, "vat_code", 0, line.line_vat_code, "S3");
     // Under legal papers the line's use code goes with the requisition's
     // transit code.
-    const bool legal = using_legal_paper_doc() != 0;
     int use_field = 0;
     if (legal) {
         putfield("product_entry", "use_code_msg", fmsg("use_code_msg"));
@@ -406,6 +422,11 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             account_field = ++n;
             usefield(n, "nl_code", 0, account, "S16");
             if (syskey_yes("PR_INSTAL", "00")) {
+                // A service names the expense code its lines post to.
+                if (type == 'S' && !is_new && using_da0588()) {
+                    const std::string from_service = po_service_exprev_code(product.c_str());
+                    if (!from_service.empty()) std::snprintf(expense, sizeof expense, "%s", from_service.c_str());
+                }
                 project_field = ++n;
                 usefield(n, "pa_proj_code", 0, project, "S20");
                 expense_field = ++n;
@@ -438,6 +459,17 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         return 0;
     }
     fkeys(fmsg("list_129"));
+    // The line's taxes stand beside its details and price while they are
+    // entered, when its product or service names valid tax operations.
+    const bool taxes_shown =
+        legal && (type == 'S' ? poreq_service_lp_check(product.c_str(), &x, 0) : poreq_stock_lp_check(stock_key, 0));
+    if (taxes_shown) {
+        openform("legal_paper");
+        if (!text(header_ext.icms_tax_code, 3).empty() && !text(header_ext.ipi_tax_code, 3).empty())
+            poreq_line_lp_taxes(header_ext, x, line, currency_decimals, discount);
+        poreq_lp_taxes_show(x, currency_decimals, line);
+        useform("product_entry");
+    }
     int start = 1;
     int k = 9;
     const std::string cost_before = cost;
@@ -511,6 +543,23 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         }
         line.quantity = q;
         poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
+        // A line tied to a project's bill of materials orders no more than
+        // the bill leaves open beside what the line already holds. A new
+        // line has no link yet (an inserted one only borrows the number of
+        // the line it goes in before).
+        if (using_da0552() && !is_new) {
+            char bom_key[PB_ORDER_KEY + 1];
+            std::snprintf(bom_key, sizeof bom_key, "%.14s", key_of(line).c_str());
+            double open = 0;
+            const double stock_quantity = unit_qty_apply3(line.quantity, std::atoi(std::string(line.stqtydp, 1).c_str()),
+                                                          line.unit_factor, line.unit_conv);
+            if (pbom_order_outstanding('R', bom_key, &open) && stock_quantity > open + stock_quantity_before &&
+                !amounts_equal(stock_quantity, open + stock_quantity_before)) {
+                fpopmsg("qty_greater_pbom");
+                start = 4;
+                continue;
+            }
+        }
         if (cost != cost_before || discount[0]) {
             int field = 0;
             if (!poreq_price_check(line, discount, sizeof discount, cost, &field)) {
@@ -521,6 +570,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         break;
     }
     closform("product_entry");
+    if (taxes_shown) closform("legal_paper");
     useform(form);
     if (k != 9) return 0;
     poreq_rates_setup(header, header_ext);
@@ -536,6 +586,16 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     if (!save(handle, key, line, x, insert, options, head_handle, header, header_ext)) {
         header.total_cost = before;
         return 0;
+    }
+    if (using_da0552() && !is_new && !amounts_equal(line.stock_quantity, stock_quantity_before)) {
+        char bom_key[PB_ORDER_KEY + 1];
+        std::snprintf(bom_key, sizeof bom_key, "%.14s", key);
+        double change = line.stock_quantity - stock_quantity_before;
+        // A line without a link has nothing to tell; a link that could not
+        // be written is.
+        errcode = 0;
+        if (!pbom_order_apply('R', bom_key, &change, PBOM_LINK) && errcode < 0)
+            fpopmsg("pbom_update_failed", text(line.line_number, 4));
     }
     if (account_field && recode && !is_new) ponl_codes_delete(key, 'R', nullptr);
     if (account_field && !trim(account).empty())

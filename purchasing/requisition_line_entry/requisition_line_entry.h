@@ -10,6 +10,7 @@
 struct poreq_row;
 struct poreq_x;
 struct poreqd_row;
+struct poreqd_x;
 
 // What header entry hands to line entry, updated here.
 struct poreq_line_options {
@@ -73,3 +74,16 @@ bool poreq_project_choose(char* project);
 // The expense code browse for a line's expense code (21 bytes): true with
 // the chosen code in expense.
 bool poreq_service_check(char* expense);
+
+// Legal papers: -1 when both tax operation codes exist (the pop-up of each
+// missing one when show is set), else 0.
+int poreq_tax_ops_check(const char* code1, const char* code2, int show);
+// The same for the legal-paper row of a stock key (warehouse and product,
+// 22 characters); a product without a row fails ("no_stock_lp").
+int poreq_stock_lp_check(const char* stock_key, int show);
+// The same for a service's row ("no_service_lp" when it has none); a blank
+// use code of line_ext (when given) takes the service's default.
+int poreq_service_lp_check(const char* service, poreqd_x* line_ext, int show);
+// A new stock line's nomenclature of merchandise (blank without a row) and,
+// when blank, its use code from the product's legal-paper row.
+void poreq_stock_lp_defaults(const char* stock_key, poreqd_x& line_ext);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,6 +104,39 @@ std::string account_of(int n) {
     ponl_key('R', key(n).c_str(), 0, ck);
     const dbi_handle t(dbi_open(path_of(PONL_FILE, "ponlcode.m").c_str(), 0, 0, 0));
     return dbi_read(t.get(), DBI_EQUAL, ck, 1, 0, &c, sizeof c) >= 0 ? std::string(rtrim(field_text(c.account))) : "-";
+}
+
+// The tax operations I10 and P20 on file, and the legal-paper row of a
+// product (warehouse given) or a service (warehouse null) naming two of
+// them, with its default use code.
+void put_tax_papers(const char* warehouse, const char* item, const char* icms, const char* ipi, const char* use_code) {
+    clear_table(path_of(82, "cetaxop.m").c_str());
+    for (const char* code : {"I10", "P20"}) {
+        cetaxop_row op{};
+        field_set(op.tax_op_code, code);
+        field_set(op.description, "Tax operation");
+        put_row(path_of(82, "cetaxop.m").c_str(), op);
+    }
+    clear_table(path_of(88, "stockl.m").c_str());
+    clear_table(path_of(94, "poservl.m").c_str());
+    if (!icms) return;
+    if (warehouse) {
+        stockl_row row{};
+        std::memcpy(row.warehouse, warehouse, 2);
+        field_set(row.product, item);
+        field_set(row.nom_merch, "NCM 9405.10");
+        field_set(row.use_code, use_code);
+        field_set(row.icms_op, icms);
+        field_set(row.ipi_op, ipi);
+        put_row(path_of(88, "stockl.m").c_str(), row);
+    } else {
+        poservl_row row{};
+        field_set(row.service, item);
+        field_set(row.use_code, use_code);
+        field_set(row.icms_op, icms);
+        field_set(row.ipi_op, ipi);
+        put_row(path_of(94, "poservl.m").c_str(), row);
+    }
 }
 
 // Line entry of R1 at its status (not new) in the child, the header locked.
@@ -514,6 +548,7 @@ TEST_F(RequisitionLineEntry, AUseCodeMustMakeAnOperationCodeWithTheTransit) {
     field_set(op.use_code, "01");
     field_set(op.description, "Purchase for resale");
     put_row(path_of(83, "ceopcod.m").c_str(), op);
+    put_tax_papers("01", "LAMP", "I10", "P20", "");
     // description, long text, unit, quantity, then the use code after the
     // analysis codes and VAT code.
     const std::string to_use = "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\n";
@@ -547,6 +582,148 @@ TEST_F(RequisitionLineEntry, AShownLineShowsItsTaxesUnderLegalPapers) {
     EXPECT_NE(r.transcript.find("12.5", taxes), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("7.25", taxes), std::string::npos) << r.transcript;
     set_key("LEGALPAPER", nullptr);
+}
+
+// Under legal papers a stock or service line goes on only when both tax
+// operations of its legal-paper row are on file; a new line takes the
+// row's use code (and a product's nomenclature), which must then make an
+// operation code with the transit.
+TEST_F(RequisitionLineEntry, LegalPaperRowsWithAMissingTaxOperationRefuseTheLine) {
+    set_key("LEGALPAPER", "INVOICE");
+    clear_table(path_of(255, "poreqlp.m").c_str());
+    clear_table(path_of(83, "ceopcod.m").c_str());
+    poreqlp_row lp{};
+    std::snprintf(lp.base_key, sizeof lp.base_key, "%-10.10s", "R1");
+    field_set(lp.transit_code, "1");
+    put_row(path_of(255, "poreqlp.m").c_str(), lp);
+    ceopcod_row op{};
+    op.transit = '1';
+    field_set(op.use_code, "05");
+    field_set(op.description, "Purchase for use");
+    put_row(path_of(83, "ceopcod.m").c_str(), op);
+    poserv_row service{};
+    field_set(service.service, "SVC1");
+    field_set(service.description, "Freight");
+    put_row("po/poserv.m", service);
+    struct {
+        bool stock;        // else the service SVC1
+        const char* icms;  // null: no legal-paper row
+        const char* ipi;
+        const char* popup;  // refused with it; null: saved
+    } cases[] = {
+        {true, nullptr, nullptr, "POPUP no_stock_lp (\"01LAMP\")"},
+        {true, "I99", "P20", "POPUP invalid_tax_op_code (\"I99\")"},
+        {true, "I10", "P99", "POPUP invalid_tax_op_code (\"P99\")"},
+        {true, "I10", "P20", nullptr},
+        {false, nullptr, nullptr, "POPUP no_service_lp (\"SVC1\")"},
+        {false, "I10", "", "POPUP invalid_tax_op_code (\"\")"},
+        {false, "I10", "P20", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.stock ? "stock " : "service ") + (c.icms ? c.icms : "-") + "/" +
+                                 (c.ipi ? c.ipi : "-");
+        put_tax_papers(c.stock ? "01" : nullptr, c.stock ? "LAMP" : "SVC1", c.icms, c.ipi, "05");
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(257, "poreqdlp.m").c_str());
+        const std::string quick = c.stock ? "=01\nTAB\n=LAMP\nF9\n" : "TAB\n=SVC1\nF9\n";
+        const std::string script = quick + (c.popup ? "ENTER\nF1\n" : "TAB\nTAB\nTAB\n=3\nF9\nF1\n");
+        const child_result r = in_child(entry, script);
+        EXPECT_EQ(r.status, 0) << what << "\n" << r.transcript;
+        if (c.popup) {
+            EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << what << "\n" << r.transcript;
+            EXPECT_TRUE(lines().empty()) << what << "\n" << r.transcript;
+            continue;
+        }
+        EXPECT_NE(r.transcript.find("FORM legal_paper"), std::string::npos) << what << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP invalid_op_code_comb"), std::string::npos) << what << "\n"
+                                                                                     << r.transcript;
+        ASSERT_EQ(lines().size(), 1u) << what << "\n" << r.transcript;
+        poreqdlp_row saved{};
+        const dbi_handle t(dbi_open(path_of(257, "poreqdlp.m").c_str(), 0, 0, 0));
+        char k[16];
+        std::snprintf(k, sizeof k, "%s", key(1).c_str());
+        ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &saved, sizeof saved), 0) << what;
+        EXPECT_EQ(std::string(rtrim(field_text(saved.use_code))), "05") << what;
+        EXPECT_EQ(std::string(rtrim(field_text(saved.nom_of_merchandise))), c.stock ? "NCM 9405.10" : "") << what;
+    }
+    set_key("LEGALPAPER", nullptr);
+}
+
+// A service names the expense code that its lines post to under DA0588:
+// an existing service line takes it on its price screen.
+TEST_F(RequisitionLineEntry, AnExistingServiceLineTakesItsExpenseCodeFromTheService) {
+    set_key("NL_INSTAL", "YES");
+    put_project();
+    poserv_row service{};
+    field_set(service.service, "SVC1");
+    field_set(service.description, "Survey");
+    put_row("po/poserv.m", service);
+    poservp_row extension{};
+    field_set(extension.base_key, "SVC1");
+    field_set(extension.sv_exp_rev_code, "EXP-1");
+    put_row(path_of(585, "poservp.m").c_str(), extension);
+    put_line(1, 'S', "  ", "SVC1", "Survey", 5);
+    ponlcode_row c{};
+    ponl_key('R', key(1).c_str(), 0, c.coding_key);
+    field_set(c.account, "AB-123");
+    c.value = 10;
+    put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), c);
+    install_projects({"DA0588"});
+    // To the project field, P1 typed; the expense code comes by itself.
+    const child_result r =
+        in_child(entry, "F9\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=P1\nF9\nF1\n");
+    install_projects({});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    in_child([] {
+        EXPECT_EQ(std::string(rtrim(ponl_line_project(key(1).c_str(), 'R'))), "P1");
+        EXPECT_EQ(std::string(rtrim(ponl_line_expense(key(1).c_str(), 'R'))), "EXP-1");
+    });
+    set_key("PR_INSTAL", nullptr);
+}
+
+// Under DA0552 a line linked to a project's bill of materials may hold no
+// more than the bill leaves open beside what it held: 10 planned, 6
+// linked (2 of them this line's), so up to 6 in all.
+TEST_F(RequisitionLineEntry, AQuantityAboveWhatTheBillOfMaterialsLeavesOpenIsRefused) {
+    struct {
+        const char* quantity;
+        bool refused;
+        double linked_after;
+    } cases[] = {{"7", true, 6}, {"6", false, 10}, {"3", false, 7}};
+    install_projects({"DA0552"});
+    for (const auto& c : cases) {
+        clear_table("pb/pborder.m");
+        clear_table("pb/pbldet.m");
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        put_line(1, 'P', "01", "LAMP", "Lamp", 1);
+        pborder_row link{};
+        std::memcpy(link.detail_key, "DET1        ", 12);
+        std::memcpy(link.order_ref, "R1        ", 10);
+        link.link_type[0] = 'R';
+        std::memcpy(link.line_no, "   1", 4);
+        put_row("pb/pborder.m", link);
+        pbldet_row detail{};
+        std::memcpy(detail.detail_key, "DET1        ", 12);
+        const double planned = 10, linked = 6;
+        std::memcpy(reinterpret_cast<char*>(&detail) + 454, &planned, sizeof planned);
+        std::memcpy(reinterpret_cast<char*>(&detail) + 614, &linked, sizeof linked);
+        put_row("pb/pbldet.m", detail);
+        const std::string script =
+            std::string("F9\nTAB\nTAB\nTAB\n=") + c.quantity + "\nF9\n" + (c.refused ? "ENTER\nF1\nF1\n" : "F1\n");
+        const child_result r = in_child(entry, script);
+        EXPECT_EQ(r.status, 0) << c.quantity << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP qty_greater_pbom") != std::string::npos, c.refused) << c.quantity << "\n"
+                                                                                              << r.transcript;
+        EXPECT_DOUBLE_EQ(line_of(1).quantity, c.refused ? 2 : std::atof(c.quantity)) << c.quantity;
+        double after = 0;
+        const dbi_handle t(dbi_open("pb/pbldet.m", 0, 0, 0));
+        char k[16] = "DET1        ";
+        pbldet_row read{};
+        ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &read, sizeof read), 0);
+        std::memcpy(&after, reinterpret_cast<const char*>(&read) + 614, sizeof after);
+        EXPECT_DOUBLE_EQ(after, c.linked_after) << c.quantity;
+    }
+    install_projects({});
 }
 
 }  // namespace

@@ -192,7 +192,10 @@ void poreq_print_header(const poreq_row& h, int spool, int* pages, int currency_
                 char out[48];
                 std::snprintf(out, sizeof out, "%-20.9f", curr_effective_rate(&record));
                 rate_text = out;
-                foreign_text = fixed(record.target_decimals, curr_apply_rate_inverse(h.total_cost, &record, 0));
+                // The kept rates take the base currency into the
+                // requisition's, to the currency's decimals.
+                foreign_text =
+                    fixed(record.target_decimals, curr_apply_rate(h.total_cost, &record, record.target_decimals));
             }
             curr_set_last_rate(kept);
         } else {

@@ -10,10 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
+#include "extensions/purchasing.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/extension_engine.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/requisition_headers.h"
 #include "tables/requisitions.h"
@@ -132,6 +136,43 @@ TEST_F(RequisitionPrint, TheProgramPrintsATypedNumberAndRefusesABlankOne) {
     EXPECT_NE(r.transcript.find("POPUP requisition_blank"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP requisition_printed (\"R7\")"), std::string::npos) << r.transcript;
     EXPECT_EQ(count(newest_spool_text(), "Requisition R7"), 1) << newest_spool_text();
+}
+
+// Under kept rates the foreign total printed is the local total taken into
+// the requisition's currency by its kept rate.
+TEST_F(RequisitionPrint, UnderKeptRatesTheForeignTotalIsTheLocalOneAtTheKeptRate) {
+    currency_test::write_classic("t1");
+    set_key("BASECURR", "GBP");
+    install_projects({"DA0659"});
+    const struct {
+        double rate;
+        const char* op;
+        const char* printed;  // of a local total of 240.00
+    } cases[] = {{1.15, "*", "Foreign 276.00"}, {1.6, "/", "Foreign 150.00"}};
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQ_FILE, "poreqe.m").c_str());
+        const child_result r = in_child([&] {
+            poreq_row h{};
+            h.current_status = '3';
+            field_set(h.requisition_number, "R9");
+            field_set(h.currency_code, "EUR");
+            h.currency_rate = 1;
+            h.total_cost = 240;
+            poreq_x x{};
+            x.exrate1 = c.rate;
+            field_set(x.exop1, c.op);
+            const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+            FXMarkColumns(POREQ_FILE, -1);
+            FileWritex(POREQ_FILE, 1, t.get(), &h, &x, 0, sizeof h, sizeof x);
+            ASSERT_GE(errcode, 0);
+        });
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        const std::string text = printed("R9");
+        EXPECT_NE(text.find(c.printed), std::string::npos) << c.op << c.rate << "\n" << text;
+    }
+    install_projects({});
+    set_key("BASECURR", nullptr);
 }
 
 }  // namespace

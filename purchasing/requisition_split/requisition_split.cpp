@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/maintenance/mask_numbers.h"
 #include "extensions/purchasing.h"
 #include "platform/base/globals.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/extension_engine.h"
@@ -124,5 +126,7 @@ int poreq_split(poreq_row& header, const char (*keys)[POREQ_SPLIT_KEY_LEN], int 
     dbi_unlock(heads.get(), 0);
     if (tx.commit() < 0) return 0;
     std::snprintf(header.split_requisition, sizeof header.split_requisition, "%s", fresh.requisition_number);
+    // The old requisition's value is that of the lines it keeps.
+    header.total_cost = pellround(header.total_cost - total, po_settings_load()->local_decimals);
     return 1;
 }

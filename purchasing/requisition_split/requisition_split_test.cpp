@@ -138,6 +138,7 @@ TEST_F(RequisitionSplit, MarkedLinesMoveToANewRequisitionWithTheirColumnsAndCodi
         std::snprintf(keys[2], 15, "%s", key("R200", 2).c_str());
         EXPECT_EQ(poreq_split(h, keys, 3), 1);
         EXPECT_EQ(std::string(rtrim(field_text(h.split_requisition))), "R201");
+        EXPECT_DOUBLE_EQ(h.total_cost, 90) << "the old requisition is worth the lines it keeps";
     });
     EXPECT_EQ(r.status, 0) << r.transcript;
     bool found = false;
@@ -161,6 +162,7 @@ TEST_F(RequisitionSplit, AFailureHalfWayKeepsTheOldRequisitionWholeAndMakesNoNew
         std::snprintf(keys[1], 15, "%s", key("R300", 9).c_str());
         EXPECT_EQ(poreq_split(h, keys, 2), 0);
         EXPECT_EQ(std::string(rtrim(field_text(h.split_requisition))), "");
+        EXPECT_DOUBLE_EQ(h.total_cost, 150);
     }, "ENTER\nENTER\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     bool found = true;

@@ -292,6 +292,10 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
     const char current = header.current_status;
 
     poreq_header_show(form, header, ext, context);
+    // The status menu and the next-user form stand where the header stands:
+    // the header is off the screen while either is up, so that none of its
+    // labels show through them, and comes back when it is shown again.
+    hideform(form);
     char chosen = poreq_status_menu("status", context.level, current, limit_type);
     const long day = today();
 
@@ -422,7 +426,10 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
 
     poreq_header_show(form, header, ext, context);
     int key = 9;
-    if (header.current_status != '5') key = poreq_next_user_entry("next_user", header, context, ext, handle);
+    if (header.current_status != '5') {
+        hideform(form);
+        key = poreq_next_user_entry("next_user", header, context, ext, handle);
+    }
     if (!context.new_requisition && (context.amended || poreq_header_changed(header, ext)))
         header.amend_date = static_cast<int32_t>(day);
     const int written = rewrite_header(handle, header, ext);

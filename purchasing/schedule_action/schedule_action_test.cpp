@@ -1384,8 +1384,13 @@ TEST_F(ScheduleAction, AForeignLineIsCostedThroughTheRequisitionsRates) {
         poreq_rates_setup(state.header, x);
         const double local = pellround(poreq_local_of(200, 1), 2);
         EXPECT_NE(local, 200) << "a rate of 1.20 was kept";
-        EXPECT_NEAR(line.total_cost, local, 0.005);
-        EXPECT_NEAR(line.stock_unit_cost, local / 4, 0.005);
+        // The kept rate gives euros for a pound: 200 euros are 166.67 pounds,
+        // each of the 4 costed on its own at the cost decimals.
+        ASSERT_EQ(kept.op[0], '*');
+        EXPECT_NEAR(local, 200 / kept.rate, 0.005);
+        const double unit = poreq_local_of(50, 1);
+        EXPECT_NEAR(line.stock_unit_cost, unit, 0.005);
+        EXPECT_NEAR(line.total_cost, pellround(unit * 4, 2), 0.005);
     });
     install_projects({});
     for (const char* k : {"BASECURR", "PLYEAR", "PLCURRTYPE"}) set_key(k, nullptr);

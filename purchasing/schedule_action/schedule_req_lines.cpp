@@ -83,14 +83,17 @@ void rates_setup(const poreq_row& header, const poreq_x& ext) {
     const long day = std::max<long>(std::max<long>(header.create_date, header.buyer_date), 1);
     char date[16];
     std::snprintf(date, sizeof date, "%ld", day);
-    curr_convert_with_rates(base.c_str(), currency.empty() ? base.c_str() : currency.c_str(), ext.exrate1, ext.exop1,
+    curr_convert_with_rates(currency.empty() ? base.c_str() : currency.c_str(), base.c_str(), ext.exrate1, ext.exop1,
                             ext.exrate2, ext.exop2, date, text(field_text(header.pl_company)).c_str(), 0, 0);
 }
 
 // A stock cost of the line in the requisition's currency, at the cost
 // decimals.
 double cost_in_currency(double local, const poreq_row& header) {
-    if (using_da0659()) return curr_apply_rate_inverse(local, &curr_last_rate(), value_decimals());
+    if (using_da0659()) {
+        rate_record record = curr_last_rate();
+        return curr_apply_rate(local, &record, value_decimals());
+    }
     return local * header.currency_rate;
 }
 

@@ -183,7 +183,7 @@ int pbom_order_apply(char type, char* order_key, double* amount, int operation) 
     return result;
 }
 
-int pbom_outstanding(char type, const char* order_key, double* amount) {
+int pbom_order_outstanding(char type, const char* order_key, double* amount) {
     char key[32] = {};
     std::snprintf(key, sizeof key, "%.14s", order_key);
     return pbom_order_apply(type, key, amount, PBOM_OUTSTANDING);

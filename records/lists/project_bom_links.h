@@ -39,7 +39,7 @@ int pbom_order_apply(char type, char* order_key, double* amount, int operation);
 
 // The amount of the link's detail still open (planned - linked); -1 when
 // found, else 0.
-int pbom_outstanding(char type, const char* order_key, double* amount);
+int pbom_order_outstanding(char type, const char* order_key, double* amount);
 // Adds amount to the purchase total of the purchase order line's detail.
 int pbom_po_total_add(const char* order_key, double amount);
 // A purchase line (order key at 24, quantity at 106, price at 166): the

@@ -103,7 +103,7 @@ TEST_F(ProjectBomLinks, OperationsOnTheLinkedDetail) {
     double amount = 40;
     EXPECT_EQ(pbom_order_apply('P', key, &amount, PBOM_LINK), -1);
     double open = 0;
-    EXPECT_EQ(pbom_outstanding('P', "PO00000001   1", &open), -1);
+    EXPECT_EQ(pbom_order_outstanding('P', "PO00000001   1", &open), -1);
     EXPECT_EQ(open, 60);
     EXPECT_EQ(pbom_po_total_add("PO00000001   1", 12.5), -1);
     std::string line(400, '\0');

@@ -182,6 +182,46 @@ void posched_header_display(const char* form, const contract_header& h, const pl
     }
 }
 
+std::vector<print_pair> posched_header_fields(const contract_header& h, const contract_header_terms& t) {
+    std::vector<print_pair> f = {
+        {"schedule", text(field_text(h.schedule))},
+        {"supplier_code", text(field_text(h.supplier_code))},
+        {"supplier_ref", text(field_text(h.supplier_ref))},
+        {"pl_company", text(field_text(h.pl_company))},
+        {"nl_company", text(field_text(h.nl_company))},
+    };
+    if (using_da0238()) f.push_back({"delivery_addr_code", text(field_text(t.del_addr_code))});
+    f.push_back({"suspended", std::string(1, h.suspended ? h.suspended : 'N')});
+    if (pricing_by_list()) f.push_back({"price_list", text(field_text(h.price_list))});
+    f.push_back({"expiry_date", h.expiry_date ? datconv(h.expiry_date) : ""});
+    f.push_back({"description", text(field_text(h.description))});
+    const int vd = posched_value_decimals();
+    if (h.kind == 'A' || h.kind == 'C') {
+        f.push_back({"max_value", money(h.max_value, vd)});
+        f.push_back({"max_value_action", money(h.max_value_action, vd)});
+    }
+    if (using_da0361()) {
+        char use[2] = {};
+        pouser_location_use(text(field_text(h.buyer)).c_str(), use);
+        if (use[0] == 'A') f.push_back({"location_code", text(field_text(t.location))});
+    }
+    if (using_da0682()) f.push_back({"consolidate", text(field_text(t.consolidated))});
+    if (h.kind == 'A') {
+        f.push_back({"complete", std::string(1, t.complete[0] ? t.complete[0] : 'N')});
+        f.push_back({"print_status", std::string(1, t.print_status[0] ? t.print_status[0] : 'N')});
+        f.push_back({"payment_terms", text(field_text(t.payment_terms))});
+        f.push_back({"delivery_terms", text(field_text(t.delivery_terms))});
+        f.push_back({"suspended_reason", text(field_text(t.suspended_reason))});
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%10.*f", posched_rate_decimals(), t.contract_rate);
+        f.push_back({"contract_rate", std::string(trim(rate))});
+        for (int i = 0; i < 5; ++i)
+            f.push_back({"cross_references[" + std::to_string(i + 1) + "]",
+                         text(field_text(t.cross_references + 11 * i, 11))});
+    }
+    return f;
+}
+
 void posched_delivery_fill(const contract_header& header, contract_header_terms& terms) {
     (void)header;
     char source = terms.del_addr_source[0] ? terms.del_addr_source[0] : ' ';

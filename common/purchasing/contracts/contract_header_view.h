@@ -5,7 +5,10 @@
 // mode from which a product schedule is actioned.
 #pragma once
 
+#include <vector>
+
 #include "common/purchasing/contracts/contract_records.h"
+#include "platform/print/print.h"
 #include "tables/common_browses.h"
 
 // The supplier of the header in its purchase-ledger company; an all-zero
@@ -24,6 +27,15 @@ bool posched_supplier_stopped(const plsupp_row& supplier);
 // and, for contracts, his payment terms.
 void posched_header_display(const char* form, const contract_header& header, const plsupp_row& supplier,
                             const contract_header_terms& terms);
+
+// The header's own fields by name, in the order the header shows them, as
+// the printed contract carries them: number, supplier, reference,
+// companies, the delivery code (DA0238), suspension, the price list (list
+// pricing), expiry, description, value limits (contracts and product
+// schedules), the location (DA0361, for an owner who may amend it), the
+// consolidation (DA0682) and, for contracts, completion, print status,
+// terms, reason, rate and the cross references 1 to 5.
+std::vector<print_pair> posched_header_fields(const contract_header& header, const contract_header_terms& terms);
 
 // The delivery address of the terms' code: its source found (customer,
 // supplier or general address) and name and lines copied from its row;

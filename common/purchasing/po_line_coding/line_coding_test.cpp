@@ -27,6 +27,8 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/brazil_taxes.h"
+#include "tables/common_browses.h"
+#include "tables/extensions_purchasing.h"
 #include "tables/line_codes.h"
 #include "tables/nominal.h"
 #include "tables/nominal_validation.h"
@@ -1002,6 +1004,31 @@ TEST_F(LineCoding, AHeldRecordIsWaitedForThenWritten) {
     });
     int status = 0;
     waitpid(holder, &status, 0);
+}
+
+// A purchase service's own expense/revenue code: only under DA0588, and
+// blank for a service not on file or one that names none.
+TEST_F(LineCoding, AServiceGivesItsExpenseCodeUnderDa0588) {
+    clear_table("po/poserv.m");
+    clear_table("po/poservp.m");
+    for (const char* code : {"SVC1", "SVC2"}) {
+        poserv_row service{};
+        field_set(service.service, code);
+        put_row("po/poserv.m", service);
+    }
+    poservp_row extension{};
+    field_set(extension.base_key, "SVC1");
+    field_set(extension.sv_exp_rev_code, "EXP-1");
+    put_row("po/poservp.m", extension);
+    struct {
+        bool installed;
+        const char* service;
+        const char* code;
+    } cases[] = {{true, "SVC1", "EXP-1"}, {true, "SVC2", ""}, {true, "NONE", ""}, {false, "SVC1", ""}};
+    for (const auto& c : cases) {
+        set_projects(c.installed ? std::initializer_list<const char*>{"DA0588"} : std::initializer_list<const char*>{});
+        run([&c] { EXPECT_EQ(std::string(po_service_exprev_code(c.service)), c.code) << c.service << c.installed; });
+    }
 }
 
 }  // namespace

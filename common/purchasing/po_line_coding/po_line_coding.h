@@ -207,6 +207,11 @@ void ponl_code_browse(char* account);
 // the posting's account in account_out (17 bytes). Keeps gotkey.
 int ponl_project_check(const char* project, const char* exprev, char* account_out, void* check_context);
 
+// The project expense/revenue code that a purchase service gives its lines
+// (DA0588: the service's sv_exp_rev_code): blank when the switch is off or
+// the service is missing. The text stays valid until the next call.
+const char* po_service_exprev_code(const char* service);
+
 // The budget browse offered as "budget_totals" in the account browse menu:
 // 1 with a code chosen into account (17 bytes), else 0.
 using ponl_budget_browse_fn = int (*)(char* account);

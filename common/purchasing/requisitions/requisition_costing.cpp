@@ -15,6 +15,7 @@
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/stock/units/units.h"
 #include "extensions/purchasing.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
@@ -39,19 +40,21 @@ int cost_decimals() { return po_settings_load()->value_decimals; }
 int digit(const char* field) { return field[0] >= '0' && field[0] <= '9' ? field[0] - '0' : 0; }
 
 // Local from foreign and back, plainly at the rate or through the rate
-// record of the requisition's currency.
+// record of the requisition's currency. The record is kept as the
+// currency's rate gives it, from the base currency to the requisition's:
+// foreign to local is its inverse. Both round to the cost decimals.
 double to_local(double foreign, double rate) {
     if (using_da0659()) {
-        rate_record record = curr_last_rate();
-        return pellround(curr_apply_rate(foreign, &record, 0), cost_decimals());
+        const rate_record& record = curr_last_rate();
+        return pellround(curr_apply_rate_inverse(foreign, &record, cost_decimals()), cost_decimals());
     }
     return rate != 0 ? foreign / rate : foreign;
 }
 
 double to_foreign(double local, double rate) {
     if (using_da0659()) {
-        const rate_record& record = curr_last_rate();
-        return pellround(curr_apply_rate_inverse(local, &record, 0), cost_decimals());
+        rate_record record = curr_last_rate();
+        return pellround(curr_apply_rate(local, &record, cost_decimals()), cost_decimals());
     }
     return local * rate;
 }
@@ -176,11 +179,13 @@ void poreq_rates_setup(const poreq_row& header, const poreq_x& header_ext) {
     const std::string company(field_text(header.pl_company));
     const std::string currency(trim(field_text(header.currency_code)));
     const std::string base(trim(syskey_value("BASECURR")));
-    const long day = std::max<long>(std::max<long>(header.create_date, 0), 1);
-    char date[16];
-    std::snprintf(date, sizeof date, "%ld", day);
-    curr_convert_with_rates(base.c_str(), currency.empty() ? base.c_str() : currency.c_str(), header_ext.exrate1,
-                            header_ext.exop1, header_ext.exrate2, header_ext.exop2, date, company.c_str(), 0, 0);
+    // The rates of the later of the day it was made and the day it is
+    // required.
+    const long required = std::max<long>(datchk(std::string(field_text(header.required_date)).c_str()), 0);
+    const long day = std::max<long>(std::max<long>(std::max<long>(header.create_date, 0), required), 1);
+    curr_convert_with_rates(currency.empty() ? base.c_str() : currency.c_str(), base.c_str(), header_ext.exrate1,
+                            header_ext.exop1, header_ext.exrate2, header_ext.exop2, datconv(day).c_str(),
+                            company.c_str(), 0, 0);
 }
 
 double poreq_local_of(double foreign, double rate) { return to_local(foreign, rate); }

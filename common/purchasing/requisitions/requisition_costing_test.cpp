@@ -7,8 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_conversion.h"
+#include "common/ledgers/currencies/currency_test_support.h"
+#include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/screens/testing/common_test_support.h"
+#include "extensions/purchasing.h"
+#include "platform/base/dates.h"
 #include "platform/base/strings.h"
+#include "tables/requisition_headers.h"
 #include "tables/requisitions.h"
 #include "tables/stock.h"
 
@@ -156,6 +162,98 @@ TEST(RequisitionCosting, DiscountTexts) {
               }).status,
               0);
     set_key("STVALDEC", nullptr);
+}
+
+// Under kept rates the requisition keeps the rate of its currency against
+// the base currency as the rate record gives it (an amount in the base
+// currency, operator and rate, gives the amount in the requisition's):
+// costs go from local to foreign that way and back the other, rounded to
+// the cost decimals, not to whole units.
+class KeptRateCosting : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("VESTRA_TODAY", "20240315", 1);
+        currency_test::write_classic("t1");
+        for (const auto& [k, v] : {std::pair{"BASECURR", "GBP"}, {"PLYEAR", "24"}, {"PLCURRTYPE", "SP"},
+                                    {"PLPERIOD", "03"}, {"STVALDEC", "4"}, {"LOCALDEC", "2"}})
+            set_key(k, v);
+        install_projects({"DA0659"});
+    }
+    static void TearDownTestSuite() {
+        install_projects({});
+        for (const char* k : {"BASECURR", "PLYEAR", "PLCURRTYPE", "PLPERIOD", "STVALDEC", "LOCALDEC"})
+            set_key(k, nullptr);
+    }
+};
+
+poreq_row kept_rate_header(const char* currency) {
+    poreq_row h{};
+    field_set(h.currency_code, currency);
+    h.currency_rate = 1;
+    h.create_date = static_cast<int32_t>(datchk("15/03/24"));
+    return h;
+}
+
+poreq_x kept_rates(double rate, const char* op) {
+    poreq_x x{};
+    x.exrate1 = rate;
+    field_set(x.exop1, op);
+    return x;
+}
+
+TEST_F(KeptRateCosting, CostsConvertThroughTheKeptRateBothWays) {
+    const struct {
+        const char* currency;
+        double rate;
+        const char* op;
+        double local;     // unit_cost from local ...
+        double foreign;   // ... gives foreign_cost
+        double back;      // foreign_cost from foreign ...
+        double local_of;  // ... gives unit_cost
+    } cases[] = {
+        {"EUR", 1.15, "*", 20.1234, 23.1419, 23.1419, 20.1234},
+        {"EUR", 2, "*", 10.5, 21, 21, 10.5},  // the kept rate, not the table's
+        {"USD", 0.8, "/", 10, 12.5, 12.5, 10},
+        {"JPY", 0.0053, "/", 1, 188.6792, 1000, 5.3},
+        {"USD", 1.25, "*", 0.3333, 0.4166, 0.4166, 0.3333},
+    };
+    EXPECT_EQ(in_child([&] {
+                  for (const auto& c : cases) {
+                      SCOPED_TRACE(std::string(c.currency) + " " + c.op + std::to_string(c.rate));
+                      const poreq_row h = kept_rate_header(c.currency);
+                      poreq_rates_setup(h, kept_rates(c.rate, c.op));
+                      poreqd_row l = costed_line();
+                      l.unit_cost = l.net_unit_cost = c.local;
+                      l.net_st_unit_cost = c.local / 10;
+                      poreq_line_recost(l, h.currency_rate, 2, 1);
+                      EXPECT_NEAR(l.foreign_cost, c.foreign, 1e-9);
+                      EXPECT_NEAR(l.net_foreign_cost, c.foreign, 1e-9);
+                      poreqd_row f = costed_line();
+                      f.foreign_cost = f.net_foreign_cost = c.back;
+                      poreq_line_recost(f, h.currency_rate, 2, 0);
+                      EXPECT_NEAR(f.unit_cost, c.local_of, 1e-9);
+                      EXPECT_NEAR(f.net_unit_cost, c.local_of, 1e-9);
+                      EXPECT_NEAR(poreq_local_of(c.back, h.currency_rate), c.local_of, 1e-9);
+                  }
+              }).status,
+              0);
+}
+
+// The rate a requisition keeps is the one its supplier's currency has now:
+// a cost in local currency becomes that rate's amount in the currency.
+TEST_F(KeptRateCosting, TheRateKeptFromTheSupplierCurrencyCostsTheLine) {
+    EXPECT_EQ(in_child([] {
+                  rate_record rate{};
+                  ASSERT_EQ(currency_rate_for_company("", "EUR", &rate, nullptr), 1);
+                  ASSERT_GT(rate.rate, 1);
+                  const poreq_row h = kept_rate_header("EUR");
+                  poreq_rates_setup(h, kept_rates(rate.rate, rate.op));
+                  poreqd_row l = costed_line();
+                  l.unit_cost = 100;
+                  poreq_line_recost(l, h.currency_rate, 2, 1);
+                  EXPECT_NEAR(l.foreign_cost, 100 * rate.rate, 1e-9) << rate.op;
+              }).status,
+              0);
 }
 
 }  // namespace

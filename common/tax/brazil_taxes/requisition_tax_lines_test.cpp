@@ -158,7 +158,8 @@ TEST_F(RequisitionTaxLines, OneIpiLinePerVatCodeAndNoMoreAfterARerun) {
 
 // Where rates are kept (DA0659) a tax line is costed in local currency
 // through the requisition's own rates, as its other lines are, not at the
-// header's plain rate: 10.00 EUR at "/" 1.25 is 8.00 GBP, not 5.00.
+// header's plain rate. The kept rate takes pounds to euros ("/" 1.25: a
+// pound is 0.80 EUR), so 10.00 EUR are 12.50 GBP, not 5.00.
 TEST_F(RequisitionTaxLines, UnderKeptRatesTheLocalCostComesFromTheRequisitionsRates) {
     goods_line(1, "A", 10, 0);
     currency_test::write_classic("t1");
@@ -179,7 +180,7 @@ TEST_F(RequisitionTaxLines, UnderKeptRatesTheLocalCostComesFromTheRequisitionsRa
     const auto lines = tax_lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_DOUBLE_EQ(lines[0].cost, 10);
-    EXPECT_DOUBLE_EQ(lines[0].local_cost, 8);
+    EXPECT_DOUBLE_EQ(lines[0].local_cost, 12.5);
 }
 
 TEST_F(RequisitionTaxLines, AMissingServiceMakesNoLine) {

@@ -148,49 +148,88 @@ form sched_lines title="Schedule lines"
 end
 
 form contract_line_entry title="Contract line"
-  field  line             -S4   7 16 label="Line"
-  field  warehouse        -S2   7 40 label="Warehouse"
-  field  product          -S20  7 44
-  field  description      -S20  8 16 label="Description"
-  field  unit_code        S10   8 56 label="Unit"
-  field  max_qty          S20   9 16 label="Max quantity"
-  field  max_qty_action   S20   10 16 label="Action qty"
-  field  price            S20   11 16 label="Price"
-  field  discount         S20   12 16 label="Discount %"
-  field  nl_code          S16   12 56 label="Account"
-  field  quantity         -S20  9 56 label="Ordered"
-  field  remaining        -S20  10 56 label="Remaining"
+  field  line             -S4   5 16 label="Line"
+  field  warehouse        S2    5 40 label="Warehouse"
+  field  product          S20   5 44
+  field  currency_code    -S3   5 76 label="Currency"
+  field  description      -S20  6 16 label="Description"
+  field  stock_unit_code  -S10  6 56 label="Stock unit"
+  field  unit_code        S10   7 16 label="Unit"
+  field  analysis_a       S10   7 40 label="Analysis"
+  field  analysis_b       S10   7 51
+  field  analysis_c       S10   7 62
+  field  max_qty          S20   8 16 label="Max quantity"
+  field  quantity         -S20  8 56 label="Ordered"
+  field  max_qty_action   S20   9 16 label="Action qty"
+  field  remaining        -S20  9 56 label="Remaining"
+  field  price            S20   10 16 label="Price"
+  field  nl_code          S16   10 56 label="Account"
+  field  discount         S20   11 16 label="Discount %"
+  field  pr_proj_code     S20   12 16 label="Project" optional
+  field  pr_exprev_code   S20   12 56 label="Expense" optional
   field  line_start_date  S8    13 16 label="Starts"
   field  line_end_date    S8    13 40 label="Ends"
-  field  suspended        U1    14 16 label="Suspended"
+  field  suspended        U1    14 16 label="Suspended" init="N"
   field  status_reason    S10   14 40 label="Reason"
-  field  complete         U1    15 16 label="Complete"
-  text   15 48 "Defaults"
-  field  call_off_tol          S30   16 16 label="Call-off tol"
-  field  call_off_tol_def      -S30  16 48
-  field  delivery_qty_tol      S30   17 16 label="Delivery tol"
-  field  delivery_qty_tol_def  -S30  17 48
-  field  invoice_value_tol     S30   18 16 label="Inv value tol"
-  field  invoice_val_tol_def   -S30  18 48
-  field  invoice_price_tol     S30   19 16 label="Inv price tol"
-  field  inv_price_tol_def     -S30  19 48
-  field  invoice_quantity_tol  S30   20 16 label="Inv qty tol"
-  field  invoice_qty_tol_def   -S30  20 48
+  field  complete         U1    14 64 label="Complete"
+  field  prod_grp_a       -S10  15 16 label="Groups"
+  field  prod_grp_b       -S10  15 27
+  field  prod_grp_c       -S10  15 38
+  field  D_msg            -S1   16 14
+  field  prod_grp_d       -S10  16 16
+  field  E_msg            -S1   16 25
+  field  prod_grp_e       -S10  16 27
+  field  F_msg            -S1   16 36
+  field  prod_grp_f       -S10  16 38
+  text   16 48 "Defaults"
+  field  call_off_tol          S30   17 16 label="Call-off tol"
+  field  call_off_tol_def      -S30  17 48
+  field  delivery_qty_tol      S30   18 16 label="Delivery tol"
+  field  delivery_qty_tol_def  -S30  18 48
+  field  invoice_value_tol     S30   19 16 label="Inv value tol"
+  field  invoice_val_tol_def   -S30  19 48
+  field  invoice_price_tol     S30   20 16 label="Inv price tol"
+  field  inv_price_tol_def     -S30  20 48
+  field  invoice_quantity_tol  S30   21 16 label="Inv qty tol"
+  field  invoice_qty_tol_def   -S30  21 48
 end
 
 form product_entry title="Schedule line"
-  field  line             -S4   7 16 label="Line"
-  field  warehouse        -S2   8 16 label="Warehouse"
-  field  product          -S20  8 22
-  field  description      -S20  9 16 label="Description"
-  field  unit_code        S10   10 16 label="Unit"
-  field  max_qty          S20   11 16 label="Max quantity"
-  field  max_qty_action   S20   12 16 label="Action qty"
-  field  price            S20   13 16 label="Price"
-  field  discount         S20   14 16 label="Discount %"
-  field  nl_code          S16   14 56 label="Account"
-  field  quantity         -S20  11 56 label="Ordered"
-  field  remaining        -S20  12 56 label="Remaining"
+  field  line             -S4   5 16 label="Line"
+  field  warehouse        S2    6 16 label="Warehouse"
+  field  product          S20   6 20
+  field  currency_code    -S3   6 76 label="Currency"
+  field  description      -S20  7 16 label="Description"
+  field  stock_unit_code  -S10  7 56 label="Stock unit"
+  field  unit_code        S10   8 16 label="Unit"
+  field  analysis_a       S10   8 40 label="Analysis"
+  field  analysis_b       S10   8 51
+  field  analysis_c       S10   8 62
+  field  max_qty          S20   9 16 label="Max quantity"
+  field  quantity         -S20  9 56 label="Ordered"
+  field  max_qty_action   S20   10 16 label="Action qty"
+  field  remaining        -S20  10 56 label="Remaining"
+  field  price            S20   11 16 label="Price"
+  field  nl_code          S16   11 56 label="Account"
+  field  discount         S20   12 16 label="Discount %"
+  field  pr_proj_code     S20   13 16 label="Project" optional
+  field  pr_exprev_code   S20   13 56 label="Expense" optional
+  field  prod_grp_a       -S10  14 16 label="Groups"
+  field  prod_grp_b       -S10  14 27
+  field  prod_grp_c       -S10  14 38
+  field  D_msg            -S1   15 14
+  field  prod_grp_d       -S10  15 16
+  field  E_msg            -S1   15 25
+  field  prod_grp_e       -S10  15 27
+  field  F_msg            -S1   15 36
+  field  prod_grp_f       -S10  15 38
+end
+
+# The product groups of a line's item (F6 on the line detail).
+form product_groups title="Product groups"
+  text   8 20 "Group      Description"
+  field  product_group       -S10  9 20 array=6
+  field  product_group_desc  -S20  9 31 array=6
 end
 
 form comment_entry title="Comment"
