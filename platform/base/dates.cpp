@@ -154,7 +154,12 @@ std::string datconv(long day) {
     int y = 0, m = 0, d = 0;
     if (!dayparts(day, y, m, d)) return "";
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", d, m, y % 100);
+    // A year the two-digit window would read in another century keeps its
+    // four digits, in the same eight characters.
+    if (fixyear(y % 100) != y)
+        std::snprintf(buf, sizeof buf, "%02d%02d%04d", d, m, y);
+    else
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", d, m, y % 100);
     return buf;
 }
 

@@ -16,7 +16,9 @@
 long datchk(std::string_view text);
 // Day number of a date text: -1 when invalid or blank.
 long valdat(std::string_view text);
-// "DD/MM/YY" of a day number; "" for 0 or a number out of range.
+// "DD/MM/YY" of a day number; "" for 0 or a number out of range. A year
+// outside the two-digit window (before 1970, after 2069) is written
+// "DDMMYYYY", so that datchk reads every text back to its day.
 std::string datconv(long day);
 // "DD/MM/YYYY" of a day number; "" for 0 or a number out of range.
 std::string datconv4(long day);

@@ -47,6 +47,22 @@ TEST(Dates, DatconvRoundTripsAcrossYearsAndLeapDays) {
     EXPECT_EQ(datconv(-5), "");
 }
 
+TEST(Dates, DatconvKeepsTheCenturyOfYearsOutsideTheWindow) {
+    struct {
+        int year, month, day;
+        const char* text;
+    } cases[] = {
+        {1970, 1, 1, "01/01/70"},  {2069, 12, 31, "31/12/69"}, {2070, 1, 1, "01012070"},
+        {2075, 12, 31, "31122075"}, {1969, 12, 31, "31121969"}, {1850, 6, 5, "05061850"},
+    };
+    for (const auto& c : cases) {
+        const long day = daynum(c.year, c.month, c.day);
+        EXPECT_EQ(datconv(day), c.text) << c.year;
+        EXPECT_EQ(datchk(datconv(day)), day) << c.text;
+    }
+    for (long d = daynum(1800, 1, 1); d < daynum(2200, 1, 1); d += 97) EXPECT_EQ(datchk(datconv(d)), d) << datconv(d);
+}
+
 TEST(Dates, FixyearUsesOneWindow) {
     EXPECT_EQ(fixyear(0), 2000);
     EXPECT_EQ(fixyear(69), 2069);

@@ -30,12 +30,22 @@ std::string contract_line_values_check(const contract_line& line, const contract
 }
 
 double contract_line_price_reunit(const contract_line& line, double price) {
-    char op[2] = {line.unit_operator[0], '\0'};
-    if (op[0] != '*' && op[0] != '/') return price;
+    return contract_line_price_reunit(line, line, price);
+}
+
+double contract_line_price_reunit(const contract_line& from, const contract_line& to, double price) {
     // A price per line unit is the stock unit's price the other way round
     // from a quantity: per stock unit it is unapplied, per line unit applied.
-    const double per_stock = unit_qty_unapply(price, contract_cost_decimals(), line.unit_factor, op);
-    return unit_qty_apply(per_stock, contract_price_decimals(line), line.unit_factor, op);
+    // A unit without a usable conversion leaves its step out.
+    auto usable = [](const contract_line& l, char (&op)[2]) {
+        op[0] = l.unit_operator[0];
+        op[1] = '\0';
+        return (op[0] == '*' || op[0] == '/') && l.unit_factor != 0;
+    };
+    char op[2];
+    const double per_stock =
+        usable(from, op) ? unit_qty_unapply(price, contract_cost_decimals(), from.unit_factor, op) : price;
+    return usable(to, op) ? unit_qty_apply(per_stock, contract_price_decimals(to), to.unit_factor, op) : per_stock;
 }
 
 std::string contract_line_add_check(bool contract_complete, char line_type) {

@@ -26,6 +26,10 @@ std::string contract_line_values_check(const contract_line& line, const contract
 // unit at the cost decimals and back at the price decimals: where it
 // differs from the typed price the clerk is asked ("stock_price_change").
 double contract_line_price_reunit(const contract_line& line, double price);
+// A price typed in the unit of from carried into the unit of to (the unit
+// change of the detail): per stock unit with from's conversion at the cost
+// decimals, then into to's unit at to's price decimals.
+double contract_line_price_reunit(const contract_line& from, const contract_line& to, double price);
 // A new line on a complete contract may only be a comment:
 // "no_add_complete" otherwise.
 std::string contract_line_add_check(bool contract_complete, char line_type);

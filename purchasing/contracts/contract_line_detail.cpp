@@ -293,21 +293,12 @@ void detail_view(const char* form, const contract_line_detail_call& call, const 
 
 // The unit the clerk chose with F3 (or typed) against the item: the unit
 // check of the stock unit, or of the unit a service is bought in.
-bool unit_valid(const contract_line& line, const std::string& unit) {
-    if (unit.empty()) return true;
-    if (unit == item_stock_unit(line)) return true;
-    return unit_exists(1, unit.c_str()) != 0;
-}
-
-// A typed price carried from the line's old unit to its new one: back to
-// the stock unit with the old conversion at the cost decimals, then on to
-// the new unit with its conversion and price decimals.
-double price_carried(const contract_line& from, const contract_line& to, double price) {
-    char op_from[2] = {from.unit_operator[0], '\0'};
-    char op_to[2] = {to.unit_operator[0], '\0'};
-    if ((op_from[0] != '*' && op_from[0] != '/') || (op_to[0] != '*' && op_to[0] != '/')) return price;
-    const double per_stock = unit_qty_unapply(price, contract_cost_decimals(), from.unit_factor, op_from);
-    return unit_qty_apply(per_stock, contract_price_decimals(to), to.unit_factor, op_to);
+// The unit checked against the line's item, its conversion settled into
+// line; an empty unit is the item's own.
+bool unit_valid(contract_line& line, const std::string& unit) {
+    if (!unit.empty() && unit != item_stock_unit(line) && unit_exists(1, unit.c_str()) == 0) return false;
+    field_set(line.unit_code, unit);
+    return contract_line_unit_settle(line, false);
 }
 
 }  // namespace
@@ -418,7 +409,10 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
     contract_line_show(form, call, line);
     detail_values v;
     values_of(v, line, terms);
-    coding_of(v, line);
+    if (call.coding)
+        v.coding = *call.coding;
+    else
+        coding_of(v, line);
     contract_line_tolerances defaults = item_tolerances(line);
     // A new contract line starts as the form's "suspended" starts.
     bool first_read = !call.existing && call.contracts;
@@ -544,7 +538,7 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
                     // The new unit's conversion is settled by the builder's
                     // unit check; a price typed carries over with it.
                     if (!text(v.price).empty()) {
-                        to.price = price_carried(line, to, std::atof(v.price));
+                        to.price = contract_line_price_reunit(line, to, std::atof(v.price));
                         copy(v.price, text(contract_price_text(to)));
                     }
                     copy(v.unit, text(unit));

@@ -9,16 +9,7 @@
 #include <string>
 
 #include "common/purchasing/contracts/contract_records.h"
-
-// The account, project and expense codes of a line as the detail took
-// them; apportioned when the line's coding is spread over several
-// accounts ("many"), which the detail never replaces.
-struct contract_line_coding {
-    char account[17] = {};
-    char project[21] = {};
-    char exprev[21] = {};
-    bool apportioned = false;
-};
+#include "purchasing/contracts/contract_line_build.h"
 
 // What the detail needs of the list it was called from.
 struct contract_line_detail_call {
@@ -28,6 +19,9 @@ struct contract_line_detail_call {
     bool existing = false;   // the row held a line already
     bool amend = false;      // amend mode: nothing is written
     std::string back;        // the list form to return to
+    // The coding the line starts from (contract_line_nominal_setup); null:
+    // the line's own coding as it is on file.
+    const contract_line_coding* coding = nullptr;
     // A new line built again from the warehouse and product typed on the
     // detail, under its own number; false after the builder's refusal.
     std::function<bool(const std::string& warehouse, const std::string& product, contract_line& line,

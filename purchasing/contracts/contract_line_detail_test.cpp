@@ -157,7 +157,8 @@ void make_schedule() {
 }
 
 // F6 shows the six groups of the item: a code without a group row reads
-// "missing"; an item whose record is gone has no groups to show.
+// "missing". A line whose item is gone does not open its detail: its
+// coding cannot be set up.
 TEST_F(ContractLineDetail, KeySixShowsTheItemsProductGroups) {
     // Groups D to F are kept and shown with DA0512.
     set_projects({"DA0534", "DA0512"});
@@ -167,12 +168,12 @@ TEST_F(ContractLineDetail, KeySixShowsTheItemsProductGroups) {
     put_stock("P1", "GA", "GB");
     put_line("K1", {1, 'P', "P1", 10, 2});
     put_line("K1", {2, 'P', "P9", 10, 2});  // P9 is not on file
-    const child_result r = run_lines("F9\nF6\nENTER\nF1\nF11\nF9\nF6\nENTER\nF1\nF1\n");
+    const child_result r = run_lines("F9\nF6\nENTER\nF1\nF11\nF9\nENTER\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     for (const char* shown : {"product_group[1] = \"GA\"", "product_group_desc[1] = \"Group A one\"",
                               "product_group[2] = \"GB\"", "product_group_desc[2] = \"(missing)\"",
                               "product_group[4] = \"GD\"", "prod_grp_d = \"GD\"", "D_msg = \"D\"",
-                              "POPUP pg_error (\"P9\")"})
+                              "POPUP product_invalid (\"01P9\")"})
         EXPECT_TRUE(has(r.transcript, shown)) << shown << "\n" << r.transcript;
     EXPECT_FALSE(has(r.transcript, "product_group_desc[3] = \"(missing)\"")) << "a blank group has no description";
     set_projects({"DA0534"});

@@ -25,6 +25,7 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "purchasing/contracts/contract_line_build.h"
 #include "purchasing/contracts/contract_line_checks.h"
 #include "purchasing/contracts/contract_line_copy.h"
 #include "purchasing/contracts/contract_line_detail.h"
@@ -112,6 +113,8 @@ void row_show(const list_state& s, int row) {
     contract_line line{};
     contract_line_terms terms{};
     if (!read_line(s.handle, key, line, terms)) return;
+    const double value = contract_line_value(line);
+    contract_line_to_line_unit(line);
     const int qd = line.unit_qty_decimals[0] >= '0' && line.unit_qty_decimals[0] <= '9' ? line.unit_qty_decimals[0] - '0' : 0;
     putarray(s.shown, "line", row, std::to_string(contract_line_number(line)));
     putarray(s.shown, "warehouse", row, std::string(rtrim(field_text(line.warehouse))));
@@ -127,7 +130,7 @@ void row_show(const list_state& s, int row) {
     putarray(s.shown, "price", row, text(contract_price_text(line)));
     putarray(s.shown, "discount", row, number_text(line.discount, contract_value_decimals()));
     if (s.contracts) {
-        putarray(s.shown, "value", row, number_text(contract_line_value(line), contract_value_decimals()));
+        putarray(s.shown, "value", row, number_text(value, contract_value_decimals()));
         putarray(s.shown, "remaining", row, number_text(line.max_qty - line.quantity, qd));
         putarray(s.shown, "line_start_date", row, datconv(terms.line_start_date));
         putarray(s.shown, "line_end_date", row, datconv(terms.line_end_date));
@@ -145,42 +148,21 @@ void page_show(const list_state& s) {
 // refusal of an item that is not on file.
 bool line_build(const list_state& s, char type, const std::string& warehouse, const std::string& product, int number,
                 contract_line& line, contract_line_terms& terms) {
-    line = contract_line{};
-    contract_line_x_init(terms);
-    const std::string key = contract_line_key(s.header->schedule, s.schedule_date.c_str(), number);
-    std::memcpy(&line, key.data(), CONTRACT_LINE_KEY);
-    line.line_type[0] = type;
-    field_set(line.warehouse, type == 'S' ? "  " : warehouse);
-    field_set(line.product, product);
-    line.price = -1;
-    line.unit_factor = 1;
-    line.unit_operator[0] = '*';
-    line.unit_qty_decimals[0] = '0';
-    terms.suspended[0] = 'N';
-    if (type == 'C') return true;
-    stock_row stock{};
-    if (type == 'P') {
-        if (po_stock_read(warehouse.c_str(), product.c_str(), &stock) != 1) {
-            fpopmsg("product_invalid", warehouse + product);
-            return false;
-        }
-        const std::string unit(rtrim(field_text(stock.purchase_units)));
-        field_set(line.unit_code, unit.empty() ? std::string(rtrim(field_text(stock.unit_code))) : unit);
-    } else {
-        poserv_row service{};
-        if (po_service_read(product.c_str(), &service) != 1) {
-            fpopmsg("service_invalid", product);
-            return false;
-        }
-        field_set(line.unit_code, std::string(rtrim(field_text(service.unit))));
-        line.service_flag[0] = 'Y';
+    contract_line_place place;
+    place.header = s.header;
+    place.header_terms = s.terms;
+    place.schedule_date = s.schedule_date;
+    place.number = number;
+    place.contract_mode = s.contracts;
+    contract_line_entry_buffer entry;
+    entry.warehouse = warehouse;
+    entry.product = product;
+    if (type == 'C') {
+        contract_line_new_comment(place, entry, line, terms);
+        return true;
     }
-    if (s.contracts) {
-        terms.line_start_date = static_cast<int32_t>(today());
-        terms.line_end_date = s.header->expiry_date;
-        contract_line_tol_defaults(line, terms);
-    }
-    return true;
+    return type == 'P' ? contract_line_new_product(place, entry, line, terms)
+                       : contract_line_new_service(place, entry, line, terms);
 }
 
 // The comment text of a comment line ("comment_entry"): true when stored.
@@ -208,8 +190,17 @@ bool contract_comment_entry(contract_line_terms& terms, bool read_only, const st
 // Writes a line with its coding in one transaction and moves the running
 // total from the old value to the new. slot: empty for a new line; coding:
 // what the detail took, null to keep what the line has.
-bool line_save(list_state& s, const contract_line& line, const contract_line_terms& terms, const std::string& slot,
-               double old_value, const contract_line_coding* coding = nullptr) {
+bool line_save(list_state& s, const contract_line& in_line_unit, const contract_line_terms& terms,
+               const std::string& slot, double old_value, const contract_line_coding* coding = nullptr) {
+    // The detail works in the line's unit; the table holds the stock unit,
+    // and the running total loses what the row held.
+    contract_line line = in_line_unit;
+    contract_line_to_stock_unit(line);
+    if (!slot.empty()) {
+        contract_line stored{};
+        contract_line_terms stored_terms{};
+        if (read_line(s.handle, slot, stored, stored_terms)) old_value = contract_line_value(stored);
+    }
     dbi_transaction tx;
     if (tx.status() < 0) return false;
     char key[CONTRACT_LINE_KEY + 1] = {};
@@ -287,6 +278,10 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
         if (!contract_comment_entry(terms, read_only, s.shown) || s.amend) return false;
         return line_save(s, line, terms, slot, existing ? contract_line_value(line) : 0);
     }
+    // The detail starts from the line's coding and works in its unit.
+    contract_line_coding coding;
+    if (!contract_line_nominal_setup(*s.header, *s.terms, line, existing, coding)) return false;
+    contract_line_to_line_unit(line);
     contract_line_detail_call call;
     call.header = s.header;
     call.contracts = s.contracts;
@@ -294,6 +289,7 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
     call.existing = existing;
     call.amend = s.amend;
     call.back = s.shown;
+    call.coding = &coding;
     call.rebuild = [&s, number = contract_line_number(line)](const std::string& w, const std::string& p,
                                                             contract_line& l, contract_line_terms& t) {
         if (text(p).empty()) {
@@ -301,7 +297,9 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
             return false;
         }
         const char kind = trim(w).empty() ? 'S' : 'P';
-        return line_build(s, kind, w, p, number, l, t);
+        if (!line_build(s, kind, w, p, number, l, t)) return false;
+        contract_line_to_line_unit(l);
+        return true;
     };
     const double old_value = existing ? contract_line_value(line) : 0;
     call.save = [&s, &slot, old_value](const contract_line& l, const contract_line_terms& t,

@@ -153,6 +153,13 @@ TEST_F(ContractLineList, DeletingTheLastOpenLineCompletesTheContract) {
 }
 
 TEST_F(ContractLineList, TheDetailChecksItsTolerancesAndConfirmsACompletedLine) {
+    // The detail codes a line only for a product on file.
+    clear_table("st/stock.m");
+    for (const char* product : {"P1", "P2"}) {
+        stock_row row{};
+        std::snprintf(reinterpret_cast<char*>(&row), 23, "%s%s", "01", product);
+        put_row("st/stock.m", row);
+    }
     std::string tabs;
     for (int i = 0; i < 14; ++i) tabs += "TAB\n";
     struct {
