@@ -42,6 +42,7 @@ struct br_setup {
     std::array<br_key_fn, KEY_LAST_NUMBER + 1> keys{};
     std::string msg[2];
     bool view_only = false;
+    int fixed = -1;  // sideways: the columns that stay; -1 none
 };
 
 br_setup& pending() {
@@ -103,6 +104,7 @@ std::string cell(const br_column& c, const char* row) {
 
 struct br_row {
     std::string key, row, line;
+    std::vector<std::string> cells;  // of the used columns, in order
 };
 
 // One run of a browse: its own copy of the setup, so that a key routine
@@ -196,8 +198,9 @@ private:
         for (int c = 1; c <= columns_; ++c) {
             const br_column& col = s_.columns[static_cast<size_t>(c)];
             if (!col.used) continue;
+            r.cells.push_back(cell(col, rowbuf_));
             if (!r.line.empty()) r.line += ' ';
-            r.line += cell(col, rowbuf_);
+            r.line += r.cells.back();
         }
         return r;
     }
@@ -350,6 +353,16 @@ private:
             case KEY_END_KEY:
                 last_page();
                 return;
+            case KEY_RIGHT_KEY:
+                if (s_.fixed < 0 || shown_width(shift_) <= browse_line_width() ||
+                    s_.fixed + shift_ + 1 >= static_cast<int>(used_columns().size()))
+                    break;
+                ++shift_;
+                return;
+            case KEY_LEFT_KEY:
+                if (shift_ == 0) break;
+                --shift_;
+                return;
             case KEY_SPACE_KEY:
                 if (s_.select <= 0 || empty) break;
                 toggle(page_[static_cast<size_t>(cursor_)].key);
@@ -415,18 +428,48 @@ private:
         return false;
     }
 
+    // The used columns in their order.
+    std::vector<const br_column*> used_columns() const {
+        std::vector<const br_column*> out;
+        for (int c = 1; c <= columns_; ++c)
+            if (s_.columns[static_cast<size_t>(c)].used) out.push_back(&s_.columns[static_cast<size_t>(c)]);
+        return out;
+    }
+    // Whether the i-th used column is on the line when shift columns after
+    // the fixed ones are moved out of sight to the left.
+    bool on_line(int i, int shift) const { return i < s_.fixed || i >= std::max(s_.fixed, 0) + shift; }
+    int shown_width(int shift) const {
+        const std::vector<const br_column*> cols = used_columns();
+        int width = -1;
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (on_line(static_cast<int>(i), shift)) width += cols[i]->width + 1;
+        return std::max(width, 0);
+    }
+    // A row's line with the columns in sight; unshifted it is the whole
+    // row, which the terminal cuts at its edge as it always has.
+    std::string shown_line(const br_row& r) const {
+        if (shift_ == 0) return r.line;
+        std::string line;
+        for (size_t i = 0; i < r.cells.size(); ++i) {
+            if (!on_line(static_cast<int>(i), shift_)) continue;
+            if (!line.empty()) line += ' ';
+            line += r.cells[i];
+        }
+        return line;
+    }
+
     void draw() {
         overlay_view v;
         v.kind = overlay_view::browse;
         v.title = s_.title;
-        for (int c = 1; c <= columns_; ++c) {
-            const br_column& col = s_.columns[static_cast<size_t>(c)];
-            if (!col.used) continue;
+        const std::vector<const br_column*> cols = used_columns();
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (!on_line(static_cast<int>(i), shift_)) continue;
             if (!v.heading.empty()) v.heading += ' ';
-            v.heading += utf8_pad(col.title, static_cast<size_t>(col.width));
+            v.heading += utf8_pad(cols[i]->title, static_cast<size_t>(cols[i]->width));
         }
         for (const br_row& r : page_) {
-            v.lines.push_back(r.line);
+            v.lines.push_back(shown_line(r));
             v.marked.push_back(std::find(marks_.begin(), marks_.end(), r.key) != marks_.end());
         }
         v.cursor = page_.empty() ? -1 : cursor_;
@@ -449,6 +492,7 @@ private:
     int rows_ = 10;
     std::vector<br_row> page_;
     int cursor_ = 0;
+    int shift_ = 0;  // columns after the fixed ones moved out of sight
     std::vector<std::string> marks_;
 };
 
@@ -537,6 +581,8 @@ void BrReprompt(int line, std::string_view text) {
 }
 
 void BrViewOnly() { pending().view_only = true; }
+
+void BrHbrowse(int fixed) { pending().fixed = std::max(fixed, 0); }
 
 int browse_line_width() { return std::max(1, term().cols() - line_margin); }
 

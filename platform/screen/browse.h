@@ -81,6 +81,12 @@ void BrReprompt(int line, std::string_view text);
 // the bell, as any key the browse does not offer), and the usual prompt
 // line offers no choice.
 void BrViewOnly();
+// Rows may be wider than the browse line: Right moves the columns after
+// the first fixed ones one column to the left, out of sight, while a
+// column beyond the line's edge is left to bring in; Left brings one back.
+// The fixed columns stay in place, so that the clerk still sees which row
+// he is on.
+void BrHbrowse(int fixed);
 // The characters one browse line has on this terminal: the columns of a
 // row and the blanks between them fit in it.
 int browse_line_width();

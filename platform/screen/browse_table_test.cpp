@@ -75,6 +75,60 @@ TEST_F(TableBrowse, RowsOfOneKeyAreShownOnceAndF1LeavesTheBuffersAsTheyWere) {
     EXPECT_NE(r.transcript.find("POPUP ts_table_chosen (\"1\", \"\", \"\")"), std::string::npos) << r.transcript;
 }
 
+// Columns padded to their widths, one blank between, trailing blanks cut.
+std::string columns_line(std::initializer_list<std::pair<std::string, int>> cells) {
+    std::string line;
+    for (const auto& [text, width] : cells) {
+        if (!line.empty()) line += ' ';
+        line += text + std::string(static_cast<size_t>(width) - text.size(), ' ');
+    }
+    return std::string(rtrim(line));
+}
+
+// What follows the n-th line of the transcript that starts with what.
+std::string after_key(const std::string& transcript, const std::string& what, int n) {
+    size_t at = std::string::npos;
+    for (int i = 0; i < n; ++i) {
+        at = transcript.find("\n" + what + "\n", at == std::string::npos ? 0 : at + 1);
+        if (at == std::string::npos) return "";
+    }
+    return transcript.substr(at + what.size() + 2);
+}
+
+// Rows wider than the screen (85 characters of 76) scroll a column at a
+// time with the first column in place, until the rest fits; a browse that
+// does not ask for it rings the bell as before.
+TEST_F(TableBrowse, WideRowsScrollSidewaysOnlyWhenTheBrowseAsksForIt) {
+    const bundle_run r = home_.run({"vstr_tstable", "1", "0", "", "", "1"}, "RIGHT\nRIGHT\nRIGHT\nLEFT\nF9\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.err << r.transcript;
+    const std::string whole = columns_line({{"Key", 4}, {"Group", 5}, {"Name", 12}, {"Note", 40}, {"Last", 20}});
+    const struct {
+        int right;  // the page after that Right
+        std::string heading, row;
+    } pages[] = {
+        {1, columns_line({{"Key", 4}, {"Name", 12}, {"Note", 40}, {"Last", 20}}),
+         columns_line({{"K001", 4}, {"Name 1", 12}, {"Name 1", 40}, {"K001", 20}})},
+        {2, columns_line({{"Key", 4}, {"Note", 40}, {"Last", 20}}),
+         columns_line({{"K001", 4}, {"Name 1", 40}, {"K001", 20}})},
+    };
+    EXPECT_NE(r.transcript.find("     " + whole + "\n"), std::string::npos) << r.transcript;
+    for (const auto& p : pages) {
+        const std::string page = after_key(r.transcript, "KEY RIGHT", p.right);
+        EXPECT_EQ(page.find("BROWSE \"Table\"\n     " + p.heading + "\n  >  " + p.row + "\n"), 0u)
+            << p.right << "\n" << page;
+    }
+    EXPECT_EQ(after_key(r.transcript, "KEY RIGHT", 3).find("BELL\n"), 0u) << "the rest fits\n" << r.transcript;
+    const std::string back = after_key(r.transcript, "KEY LEFT", 1);
+    EXPECT_EQ(back.find("BROWSE \"Table\"\n     " + pages[0].heading + "\n"), 0u) << back;
+    EXPECT_NE(r.transcript.find("POPUP ts_table_chosen (\"9\", \"K001\", \"Name 1\")"), std::string::npos)
+        << "a scrolled browse still chooses\n" << r.transcript;
+
+    const bundle_run plain = home_.run({"vstr_tstable", "1"}, "RIGHT\nLEFT\nF1\nENTER\n");
+    EXPECT_EQ(plain.status, 0) << plain.err << plain.transcript;
+    EXPECT_EQ(after_key(plain.transcript, "KEY RIGHT", 1).find("BELL\n"), 0u) << plain.transcript;
+    EXPECT_EQ(after_key(plain.transcript, "KEY LEFT", 1).find("BELL\n"), 0u) << plain.transcript;
+}
+
 class AccessCodes : public ::testing::Test {
 protected:
     void SetUp() override {

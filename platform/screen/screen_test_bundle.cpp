@@ -244,7 +244,8 @@ int vstr_tsnotice(program_params) {
 }
 
 // A browse over a table of the company: parameters key number, nodupl
-// length, range from and to.
+// length, range from and to, and the columns that stay in place when the
+// rows, then wider than the screen, scroll sideways.
 int vstr_tstable(program_params p) {
     setapp("ts", "screen_test", 10);
     {
@@ -262,7 +263,14 @@ int vstr_tstable(program_params p) {
         BrFormat(3, "Name", BR_TEXT, 12, 0, row + 17);
         if (std::atoi(p[1]) > 0) BrNodupl(std::atoi(p[1]));
         if (*p[2]) brrange(p[2], p[3]);
-        const int k = browse(3, h.get(), key, index == 2 ? 5 : 10, index, row, sizeof row);
+        int columns = 3;
+        if (*p[4]) {
+            BrFormat(4, "Note", BR_TEXT, 40, 0, row + 17);
+            BrFormat(5, "Last", BR_TEXT, 20, 0, row);
+            BrHbrowse(std::atoi(p[4]));
+            columns = 5;
+        }
+        const int k = browse(columns, h.get(), key, index == 2 ? 5 : 10, index, row, sizeof row);
         fpopmsg("ts_table_chosen", k, std::string(rtrim(key)), std::string(field_text(row + 17, 23)));
     }
     finish(0);

@@ -10,6 +10,7 @@
 #include "common/purchasing/contracts/contract_orders.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -91,15 +92,62 @@ int row_filter(const char* raw) {
     return contract_line_offered(state.header, state.header_terms, state.line, state.terms, state.day) ? 1 : 0;
 }
 
+// A quantity of the line (kept in stock units) in the line's own unit,
+// rounded to its decimals. A line without a conversion is in its stock
+// unit already.
+double in_line_unit(const contract_line& l, double qty) {
+    const int decimals = qty_decimals(l);
+    const double rounded = pellround(qty, decimals, 0);
+    const char op[2] = {l.unit_operator[0], '\0'};
+    if (l.unit_factor == 0 || (op[0] != '*' && op[0] != '/' && op[0] != 'R')) return rounded;
+    return unit_qty_unapply(rounded, decimals, l.unit_factor, op);
+}
+
+// The line's quantity text in its unit; the dash when there is none.
+int quantity_text(char* out, size_t size, double qty, bool none) {
+    const contract_line& l = state.line;
+    if (none)
+        std::snprintf(out, size, "%s", fmsg("dash_msg").c_str());
+    else
+        std::snprintf(out, size, "%-20.*f", qty_decimals(l), in_line_unit(l, qty));
+    return 0;
+}
+
 int column_remaining(char* out, size_t size, const char* raw) {
     contract_line_index row{};
     std::memcpy(&row, raw, sizeof row);
     if (!hold_row(row)) return 0;
     const contract_line& l = state.line;
-    if (std::fabs(pellround(l.max_qty, 6, 0)) == 0)
-        std::snprintf(out, size, "%s", fmsg("dash_msg").c_str());
-    else
-        std::snprintf(out, size, "%.*f", qty_decimals(l), pellround(l.max_qty - l.quantity, qty_decimals(l), 0));
+    return quantity_text(out, size, l.max_qty - l.quantity, pellround(l.max_qty, 6, 0) == 0);
+}
+
+int column_max_qty(char* out, size_t size, const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    if (!hold_row(row)) return 0;
+    const double in_unit = in_line_unit(state.line, state.line.max_qty_action);
+    return quantity_text(out, size, state.line.max_qty_action, pellround(in_unit, 6, 0) == 0);
+}
+
+int column_unit(char* out, size_t size, const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    if (hold_row(row)) std::snprintf(out, size, "%s", std::string(rtrim(field_text(state.line.unit_code))).c_str());
+    return 0;
+}
+
+int column_reason(char* out, size_t size, const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    if (hold_row(row)) std::snprintf(out, size, "%s", std::string(rtrim(field_text(state.terms.status_reason))).c_str());
+    return 0;
+}
+
+int column_call_off(char* out, size_t size, const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    if (hold_row(row))
+        std::snprintf(out, size, "%s", std::string(rtrim(field_text(state.terms.contract_call_off_to))).c_str());
     return 0;
 }
 
@@ -113,16 +161,8 @@ int column_status(char* out, size_t size, const char* raw) {
     return 0;
 }
 
-int column_price(char* out, size_t size, const char* raw) {
-    contract_line_index row{};
-    std::memcpy(&row, raw, sizeof row);
-    if (!hold_row(row)) return 0;
-    std::snprintf(out, size, "%s", std::string(trim(contract_price_text(state.line))).c_str());
-    return 0;
-}
-
 int column_date(char* out, size_t size, long day) {
-    std::snprintf(out, size, "%s", datconv(day).c_str());
+    std::snprintf(out, size, "%s", datconv4(day).c_str());
     return 0;
 }
 int column_start(char* out, size_t size, const char* raw) {
@@ -136,6 +176,33 @@ int column_end(char* out, size_t size, const char* raw) {
     std::memcpy(&row, raw, sizeof row);
     if (!hold_row(row)) return 0;
     return column_date(out, size, state.terms.line_end_date);
+}
+
+// The columns that both browses show, from column first on: what remains
+// to be ordered, the unit, whether the line is on hold and why, its
+// period and the maximum that calls for action; the display also shows
+// the call-off tolerance. The number of the last column.
+int common_columns(int first, bool display) {
+    int c = first;
+    brformat(c, fmsg("contract_qty_rem"), BR_TEXT, 20, 0);
+    brfmtfld(c++, column_remaining);
+    brformat(c, fmsg("unit"), BR_TEXT, 10, 0);
+    brfmtfld(c++, column_unit);
+    brformat(c, fmsg("status"), BR_TEXT, 4, 0);
+    brfmtfld(c++, column_status);
+    brformat(c, fmsg("suspended_reason"), BR_TEXT, 10, 0);
+    brfmtfld(c++, column_reason);
+    brformat(c, fmsg("start_date"), BR_TEXT, 10, 0);
+    brfmtfld(c++, column_start);
+    brformat(c, fmsg("end_date"), BR_TEXT, 10, 0);
+    brfmtfld(c++, column_end);
+    brformat(c, fmsg("contract_max_qty"), BR_TEXT, 20, 0);
+    brfmtfld(c, column_max_qty);
+    if (display) {
+        brformat(++c, fmsg("call_off_tol"), BR_TEXT, 20, 0);
+        brfmtfld(c, column_call_off);
+    }
+    return c;
 }
 
 std::string order_contract(const char* order_no) {
@@ -284,30 +351,19 @@ bool contract_line_browse(contract_header& header, contract_header_terms& header
     for (;;) {
         contract_line_index row{};
         BrTitle(fmsg("contracts_available", std::string(rtrim(std::string_view(product_key, 22))), datconv(day)));
+        // Only the named contract's lines are offered: the line number
+        // alone tells them apart, and stays in sight when the clerk
+        // scrolls to the maximum.
         brformat(1, fmsg("line"), BR_TEXT, 4, offsetof(contract_line_index, line_number));
-        brformat(2, fmsg("contract_qty_rem"), BR_TEXT, 12, 0);
-        brfmtfld(2, column_remaining);
-        brformat(3, fmsg("unit"), BR_TEXT, 10, 0);
-        brformat(4, fmsg("price"), BR_TEXT, 12, 0);
-        brfmtfld(4, column_price);
-        brformat(5, fmsg("status"), BR_TEXT, 4, 0);
-        brfmtfld(5, column_status);
-        brformat(6, fmsg("start_date"), BR_TEXT, 8, 0);
-        brfmtfld(6, column_start);
-        brformat(7, fmsg("end_date"), BR_TEXT, 8, 0);
-        brfmtfld(7, column_end);
-        brfmtfld(3, [](char* out, size_t size, const char* raw) {
-            contract_line_index r{};
-            std::memcpy(&r, raw, sizeof r);
-            if (hold_row(r)) std::snprintf(out, size, "%s", std::string(rtrim(field_text(state.line.unit_code))).c_str());
-            return 0;
-        });
+        const int columns = common_columns(2, false);
+        BrHbrowse(1);
         BrSelrec(row_filter);
         brrange(from, to);
         state.row = &row;
         brfunc(4, contract_enquiry);
         brfunc(5, line_search);
         brmsg(1, fmsg("contract_lines_prompt"));
+        brmsg(2, fmsg("contract_lines_keys"));
         char key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(key, sizeof key, "%-22.22s%-10.10sP%-4.4s", product_key, state.contract.c_str(),
                       std::string(line.line_number, 4).c_str());
@@ -317,7 +373,7 @@ bool contract_line_browse(contract_header& header, contract_header_terms& header
             const std::string soonest = soonest_consumed(h, first);
             if (!soonest.empty()) std::snprintf(key, sizeof key, "%s", soonest.c_str());
         }
-        const int k = browse(7, h, key, 37, 1, &row, sizeof row);
+        const int k = browse(columns, h, key, 37, 1, &row, sizeof row);
         if (k != 9) break;
         read_pair(std::string(row.contract_ref, 10), std::string(row.line_number, 4), header, header_terms, line, terms);
         if (std::memcmp(line.warehouse, product_key, 2) != 0 ||
@@ -413,6 +469,7 @@ const contract_display_item& hold_item(const contract_line_index& row) {
             item.groups[0] = rtrim(field_text(service.pgroup_a));
             item.groups[1] = rtrim(field_text(service.pgroup_b));
             item.groups[2] = rtrim(field_text(service.pgroup_c));
+            item.description = rtrim(field_text(service.description));
         }
         return item;
     }
@@ -423,6 +480,7 @@ const contract_display_item& hold_item(const contract_line_index& row) {
     if (FileReadx(STOCK_FILE, 3, -1, 'D', 1, k, 0, &stock, &x, 0, sizeof stock, sizeof x) && errcode >= 0) {
         item.found = true;
         item.alpha = rtrim(field_text(stock.alpha_code));
+        item.description = rtrim(field_text(stock.description));
         const std::string_view groups[6] = {field_text(stock.pgroup_a), field_text(stock.pgroup_b),
                                             field_text(stock.pgroup_c), field_text(x.stanald),
                                             field_text(x.stanale), field_text(x.stanalf)};
@@ -446,6 +504,13 @@ int column_supplier(char* out, size_t size, const char* raw) {
     contract_line_index row{};
     std::memcpy(&row, raw, sizeof row);
     if (hold_row(row)) std::snprintf(out, size, "%s", std::string(rtrim(field_text(state.header.supplier_code))).c_str());
+    return 0;
+}
+
+int column_description(char* out, size_t size, const char* raw) {
+    contract_line_index row{};
+    std::memcpy(&row, raw, sizeof row);
+    std::snprintf(out, size, "%s", hold_item(row).description.c_str());
     return 0;
 }
 
@@ -506,26 +571,28 @@ void display_browse(const contract_display_selection& sel) {
     }
     contract_line_index row{};
     BrTitle(fmsg("contracts_available2"));
+    // The contract and line stay in sight while the clerk scrolls
+    // sideways through the rest.
     brformat(1, fmsg("contract"), BR_TEXT, 10, offsetof(contract_line_index, contract_ref));
     brformat(2, fmsg("line"), BR_TEXT, 4, offsetof(contract_line_index, line_number));
     brformat(3, fmsg("supplier"), BR_TEXT, 8, 0);
     brfmtfld(3, column_supplier);
-    brformat(4, fmsg(sel.services ? "service" : "product"), BR_TEXT, 22, offsetof(contract_line_index, item_key));
-    brformat(5, fmsg("contract_qty_rem"), BR_TEXT, 5, 0);
-    brfmtfld(5, column_remaining);
-    brformat(6, fmsg("status"), BR_TEXT, 4, 0);
-    brfmtfld(6, column_status);
-    brformat(7, fmsg("start_date"), BR_TEXT, 8, 0);
-    brfmtfld(7, column_start);
-    brformat(8, fmsg("end_date"), BR_TEXT, 8, 0);
-    brfmtfld(8, column_end);
+    int c = 4;
+    if (!sel.services) brformat(c++, fmsg("warehouse"), BR_TEXT, 2, offsetof(contract_line_index, item_key));
+    brformat(c++, fmsg(sel.services ? "service" : "product"), BR_TEXT, 20,
+             offsetof(contract_line_index, item_key) + 2);
+    brformat(c, fmsg("description"), BR_TEXT, 22, 0);
+    brfmtfld(c, column_description);
+    const int columns = common_columns(c + 1, true);
+    BrHbrowse(2);
     BrSelrec(display_filter);
     brfunc(5, display_search);
     brmsg(1, fmsg("display_browse_keys"));
+    brmsg(2, fmsg("display_scroll_keys"));
     BrViewOnly();
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%-2.2s%-20.20s", sel.services ? "" : sel.wh_start.c_str(), sel.product_start.c_str());
-    if (any_shown(h, key)) browse(8, h, key, 37, 1, &row, sizeof row);
+    if (any_shown(h, key)) browse(columns, h, key, 37, 1, &row, sizeof row);
     else fpopmsg("nothing_to_show");
     if (filtered) dbi_clrfltr(h);
 }

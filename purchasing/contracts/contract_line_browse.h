@@ -45,10 +45,11 @@ struct contract_display_selection {
     std::string group_start[6], group_end[6];  // A to F
 };
 // What the display reads of a row's item: whether its stock record (for a
-// product) or service record (for a service) was found, its alpha code
-// and its product groups A to F (a service has A to C).
+// product) or service record (for a service) was found, its description,
+// its alpha code and its product groups A to F (a service has A to C).
 struct contract_display_item {
     bool found = false;
+    std::string description;
     std::string alpha;
     std::string groups[6];
 };

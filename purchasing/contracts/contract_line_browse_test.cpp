@@ -297,10 +297,11 @@ TEST_F(ContractDisplayQuotes, ABoundWithAQuoteSelectsExactlyItsRows) {
     const size_t none = r.transcript.find("POPUP nothing_to_show");
     ASSERT_NE(none, std::string::npos) << r.transcript;
     EXPECT_FALSE(has(r.transcript.substr(r.transcript.find("TYPE \"Z\"")), "BROWSE")) << r.transcript;
-    EXPECT_TRUE(has(r.transcript, "01O'B1")) << r.transcript;
-    EXPECT_TRUE(has(r.transcript, "01O'B2")) << r.transcript;
-    EXPECT_FALSE(has(r.transcript, "01O'A")) << r.transcript;
-    EXPECT_FALSE(has(r.transcript, "01OB3")) << r.transcript;
+    // Warehouse and product stand in their own columns.
+    EXPECT_TRUE(has(r.transcript, "01 O'B1")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "01 O'B2")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "01 O'A")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "01 OB3")) << r.transcript;
 }
 
 // Key 2 on a field of the selection browses what the field holds and
@@ -472,3 +473,194 @@ TEST_F(ContractLineBrowse, KeyFourShowsTheContractAndTheBrowseGoesOn) {
     EXPECT_NE(r.transcript.find("schedule = \"K1\"", enquiry), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("BROWSE", enquiry), std::string::npos) << "the browse again\n" << r.transcript;
 }
+
+namespace {
+
+// A line in a unit of its own: quantities kept in stock units, shown in
+// the line's unit; on hold for a reason, with a call-off tolerance.
+struct unit_line_spec {
+    int number;
+    char type;
+    const char* product;
+    const char* unit;
+    double factor;
+    char op;
+    char decimals;
+    double max_qty;
+    double quantity;
+    double action;
+    char suspended;
+    const char* reason;
+    const char* call_off;
+};
+
+void put_unit_line(const char* contract, const unit_line_spec& s) {
+    contract_line l{};
+    contract_line_terms t{};
+    contract_line_x_init(t);
+    const std::string key = contract_line_key(contract, nullptr, s.number);
+    std::memcpy(&l, key.data(), CONTRACT_LINE_KEY);
+    l.line_type[0] = s.type;
+    field_set(l.warehouse, s.type == 'S' ? "  " : "01");
+    field_set(l.product, s.product);
+    field_set(l.unit_code, s.unit);
+    l.unit_factor = s.factor;
+    l.unit_operator[0] = s.op;
+    l.unit_qty_decimals[0] = s.decimals;
+    l.max_qty = s.max_qty;
+    l.quantity = s.quantity;
+    l.max_qty_action = s.action;
+    l.price = 2;
+    t.complete[0] = 'N';
+    t.suspended[0] = s.suspended;
+    field_set(t.status_reason, s.reason);
+    field_set(t.contract_call_off_to, s.call_off);
+    t.line_start_date = 100;
+    t.line_end_date = 200;
+    char slot[CONTRACT_LINE_KEY + 1] = {};
+    contract_mode_set(true);
+    contract_line_write(FileOpen(POSCHEDD_FILE, 1), slot, l, t);
+}
+
+// A browse line as the transcript shows it: each text padded to its
+// column's width, one blank between columns, trailing blanks cut.
+std::string browse_line(std::initializer_list<std::pair<std::string, int>> cells) {
+    std::string line;
+    for (const auto& [text, width] : cells) {
+        if (!line.empty()) line += ' ';
+        std::string padded = text;
+        padded.resize(static_cast<size_t>(width), ' ');
+        line += padded;
+    }
+    return std::string(rtrim(line));
+}
+
+// The transcript from the n-th occurrence of what on.
+std::string after(const std::string& transcript, const std::string& what, int n = 1) {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        at = transcript.find(what, i ? at + 1 : 0);
+        if (at == std::string::npos) return "";
+    }
+    return transcript.substr(at);
+}
+
+class ContractLineColumns : public ContractLineBrowse {
+protected:
+    void SetUp() override {
+        ContractLineBrowse::SetUp();
+        clear_contracts();
+        clear_table("st/stock.m");
+        clear_table("po/poserv.m");
+        put_header("K1", 0, 0);
+        stock_row stock{};
+        stock_record_clear(stock);
+        stock_row_key_set(stock, "01", "P1");
+        field_set(stock.description, "Blue shirt");
+        put_row("st/stock.m", stock);
+        poserv_row service{};
+        field_set(service.service, "SV1");
+        field_set(service.description, "Cleaning");
+        put_row("po/poserv.m", service);
+        // 120 in stock units with 24 ordered is 8 boxes of 12 left; the
+        // action at 60 is at 5 boxes.
+        put_unit_line("K1", {1, 'P', "P1", "BOX", 12, '*', '1', 120, 24, 60, 'Y', "STRIKE", "5%"});
+        // No maximum and no action: dashes; no conversion: stock units.
+        put_unit_line("K1", {2, 'P', "P1", "EA", 0, ' ', '0', 0, 0, 0, 'N', "", ""});
+        put_unit_line("K1", {3, 'S', "SV1", "HR", 0, ' ', '2', 40, 7.5, 30, 'N', "", "2 HR"});
+    }
+    const std::string from = datconv4(100), to = datconv4(200);
+};
+
+TEST_F(ContractLineColumns, TheOrderBrowseShowsWhatRemainsInTheLinesUnitAndScrollsToTheMaximum) {
+    const child_result r = in_child(
+        [] {
+            setapp("po", "po_entry", 4);
+            contract_header h{};
+            contract_header_terms ht{};
+            contract_line l{};
+            contract_line_terms lt{};
+            char key[23];
+            std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+            EXPECT_FALSE(contract_line_browse(h, ht, l, lt, key, "K1", 150));
+        },
+        // Left at the start, and Right once the rest fits, go nowhere.
+        "LEFT\nRIGHT\nRIGHT\nLEFT\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string first = after(r.transcript, "BROWSE ");
+    const std::string heading = browse_line({{"Line", 4}, {"Remaining", 20}, {"Unit", 10}, {"Stat", 4},
+                                             {"Why held", 10}, {"From", 10}, {"To", 10}, {"Action at", 20}});
+    EXPECT_TRUE(has(first, "     " + heading + "\n")) << first;
+    EXPECT_TRUE(has(first, "  >  " + browse_line({{"0001", 4}, {"8.0", 20}, {"BOX", 10}, {"HOLD", 4},
+                                                  {"STRIKE", 10}, {from, 10}, {to, 10}, {"5.0", 20}})))
+        << first;
+    EXPECT_TRUE(has(first, "     " + browse_line({{"0002", 4}, {"-", 20}, {"EA", 10}, {"-", 4}, {"", 10},
+                                                  {from, 10}, {to, 10}, {"-", 20}})))
+        << first;
+    EXPECT_TRUE(has(first, "KEYS \"PgUp/PgDn Page  Home/End First/Last  Left/Right More columns\"")) << first;
+    // Right: the line number stays, what remains goes out of sight; the
+    // second Right and the first Left ring the bell.
+    const std::string shifted = after(r.transcript, "KEY RIGHT");
+    EXPECT_TRUE(has(shifted, "     " + browse_line({{"Line", 4}, {"Unit", 10}, {"Stat", 4}, {"Why held", 10},
+                                                    {"From", 10}, {"To", 10}, {"Action at", 20}})))
+        << shifted;
+    EXPECT_TRUE(has(shifted, "  >  " + browse_line({{"0001", 4}, {"BOX", 10}, {"HOLD", 4}, {"STRIKE", 10},
+                                                    {from, 10}, {to, 10}, {"5.0", 20}})))
+        << shifted;
+    const std::string left_first = after(r.transcript, "KEY LEFT");
+    EXPECT_EQ(left_first.find("BELL"), left_first.find("\n") + 1) << left_first;
+    const std::string second = after(r.transcript, "KEY RIGHT", 2);
+    EXPECT_EQ(second.find("BELL"), second.find("\n") + 1) << second;
+    const std::string back = after(r.transcript, "KEY LEFT", 2);
+    EXPECT_TRUE(has(back.substr(0, back.find("KEY F1")), heading)) << back;
+}
+
+TEST_F(ContractLineColumns, TheDisplayShowsTheItemTheToleranceAndKeepsTheContractInSight) {
+    struct {
+        const char* name;
+        const char* kind;  // key of the selection screen
+        std::string heading, row, scrolled;
+    } cases[] = {
+        {"products", "F9",
+         browse_line({{"Contract", 10}, {"Line", 4}, {"Supplier", 8}, {"Wh", 2}, {"Product", 20},
+                      {"Description", 22}, {"Remaining", 20}, {"Unit", 10}, {"Stat", 4}, {"Why held", 10},
+                      {"From", 10}, {"To", 10}, {"Action at", 20}, {"Call-off tolerance", 20}}),
+         browse_line({{"K1", 10}, {"0001", 4}, {"SUP1", 8}, {"01", 2}, {"P1", 20}, {"Blue shirt", 22},
+                      {"8.0", 20}, {"BOX", 10}, {"HOLD", 4}, {"STRIKE", 10}, {datconv4(100), 10},
+                      {datconv4(200), 10}, {"5.0", 20}, {"5%", 20}}),
+         browse_line({{"K1", 10}, {"0001", 4}, {datconv4(200), 10}, {"5.0", 20}, {"5%", 20}})},
+        {"services", "F8",
+         browse_line({{"Contract", 10}, {"Line", 4}, {"Supplier", 8}, {"Service", 20}, {"Description", 22},
+                      {"Remaining", 20}, {"Unit", 10}, {"Stat", 4}, {"Why held", 10}, {"From", 10},
+                      {"To", 10}, {"Action at", 20}, {"Call-off tolerance", 20}}),
+         browse_line({{"K1", 10}, {"0003", 4}, {"SUP1", 8}, {"SV1", 20}, {"Cleaning", 22}, {"32.50", 20},
+                      {"HR", 10}, {"-", 4}, {"", 10}, {datconv4(100), 10}, {datconv4(200), 10}, {"30.00", 20},
+                      {"2 HR", 20}}),
+         browse_line({{"K1", 10}, {"0003", 4}, {datconv4(200), 10}, {"30.00", 20}, {"2 HR", 20}})},
+    };
+    for (const auto& c : cases) {
+        std::string keys = std::string(c.kind) + "\n";
+        for (int i = 0; i < 12; ++i) keys += "RIGHT\n";
+        const child_result r = in_child(
+            [] {
+                setapp("pq", "contract_display", 10);
+                contract_display();
+            },
+            keys + "F1\nF1\n");
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        const std::string first = after(r.transcript, "BROWSE ");
+        EXPECT_TRUE(has(first, "     " + c.heading + "\n")) << c.name << "\n" << first;
+        EXPECT_TRUE(has(first, "  >  " + c.row + "\n")) << c.name << "\n" << first;
+        // Scrolled as far as it goes, the contract and line still lead the
+        // row, and the tolerance ends it within the screen's 76 columns.
+        const std::string last = after(r.transcript, "KEY RIGHT", 12);
+        const size_t page = r.transcript.rfind("BROWSE ", r.transcript.size() - last.size());
+        ASSERT_NE(page, std::string::npos) << c.name;
+        const std::string shown = r.transcript.substr(page);
+        EXPECT_TRUE(has(shown, "  >  " + c.scrolled + "\n")) << c.name << "\n" << shown;
+        EXPECT_LE(c.scrolled.size(), 76u) << c.name;
+        EXPECT_TRUE(has(last, "BELL")) << c.name << "\n" << last;
+    }
+}
+
+}  // namespace
