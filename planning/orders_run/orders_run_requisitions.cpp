@@ -17,6 +17,7 @@
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
+#include "common/purchasing/requisitions/requisition_costing.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/maintenance/mask_numbers.h"
@@ -457,24 +458,19 @@ int mr_pq_add_line(poreq_row& head, poreqd_row& line, const std::string& stock_k
     const bool foreign = !text_of(field_text(head.currency_code)).empty();
     const double rate = head.currency_rate == 0 ? 1 : head.currency_rate;
     // Under two-leg rates the requisition keeps the rates it was raised
-    // at: the line converts with those, at its own date, not today's.
-    rate_record kept{};
+    // at, from the base currency into its own: the line converts with
+    // those, at its own date, not today's, as the requisition's costing
+    // does. Order-line pricing takes the record the other way round.
     const bool kept_rates = using_da0659();
     if (kept_rates) {
-        const std::string base = text_of(syskey_value("BASECURR"));
-        const std::string currency = foreign ? text_of(field_text(head.currency_code)) : base;
-        char day[16];
-        std::snprintf(day, sizeof day, "%ld", static_cast<long>(std::max<int32_t>(line.date_required, 1)));
-        curr_convert_with_rates(base.c_str(), currency.c_str(), ext.exrate1, ext.exop1, ext.exrate2, ext.exop2, day,
-                                text_of(field_text(head.pl_company)).c_str(), 0, 0);
-        kept = curr_last_rate();
-        po_line_set_requisition_rate(kept);
+        poreq_rates_setup_on(head, ext, line.date_required);
+        po_line_set_requisition_rate(curr_rate_inverse(curr_last_rate()));
     }
     double order_cost = price, base_cost = base_price;
     if ((s.flags & SCHED_DETAIL) && s.detail.price != -1) {
         order_cost = s.detail.price;
         if (!foreign) base_cost = s.detail.price;
-        else if (kept_rates) base_cost = pellround(curr_apply_rate(s.detail.price, &kept, 0), run.value_decimals);
+        else if (kept_rates) base_cost = pellround(poreq_local_of(s.detail.price, rate), run.value_decimals);
         else base_cost = pellround(s.detail.price / rate, run.value_decimals);
     }
     po_line_price(line, head, stock, run.value_decimals, u.purchase_dp, run.po_multi_unit, 0, u.unit, 'E', 'S', 0,

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/screens/testing/common_test_support.h"
@@ -94,8 +95,10 @@ mrmrpr_row recommendation(const char* product, const char* tag, const char* orde
     return m;
 }
 
-// A schedule of supplier SUPA with one line for the lamps.
-void schedule(const char* number, long expiry, double limit_per_order, double maximum, double used) {
+// A schedule of supplier SUPA with one line for the lamps (a price of -1:
+// none).
+void schedule(const char* number, long expiry, double limit_per_order, double maximum, double used,
+              double price = -1) {
     posched_row h{};
     field_set(h.schedule, number);
     h.kind = 'S';
@@ -115,7 +118,7 @@ void schedule(const char* number, long expiry, double limit_per_order, double ma
     d.max_qty_action = limit_per_order;
     d.max_qty = maximum;
     d.quantity = used;
-    d.price = -1;
+    d.price = price;
     put_row("po/poschedd.m", d);
 }
 
@@ -551,9 +554,9 @@ TEST_F(OrdersRunRequisitions, WhatANewRequisitionCarries) {
 }
 
 // Under two-leg rates a line joining a requisition in euros is costed at
-// the rates the requisition keeps, not at today's: kept at 2 (euros times
-// 2 give pounds) the line of 4.50 pounds costs 2.25 euros though the rate
-// table now says 1.16, at which a new requisition's line costs 3.88.
+// the rates the requisition keeps, not at today's: kept at 2 (pounds times
+// 2 give euros) the line of 4.50 pounds costs 9.00 euros though the rate
+// table now says 1.16, at which a new requisition's line costs 5.22.
 TEST_F(OrdersRunRequisitions, ALineTakesTheRatesTheRequisitionKeeps) {
     set_projects({"DA0659"});
     for (const char* t : {"ce/cencur.m", "ce/cencure.m", "ce/cerate.m"}) clear_table(t);
@@ -570,7 +573,7 @@ TEST_F(OrdersRunRequisitions, ALineTakesTheRatesTheRequisitionKeeps) {
     const struct {
         double kept;  // 0: a new requisition, at today's rate
         double foreign_cost;
-    } cases[] = {{2, 2.25}, {0, 3.88}};
+    } cases[] = {{2, 9}, {0, 5.22}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kept);
         for (const char* t : {"po/poreq.m", "po/poreqd.m", "mr/mrmrpr.m"}) clear_table(t);
@@ -604,6 +607,71 @@ TEST_F(OrdersRunRequisitions, ALineTakesTheRatesTheRequisitionKeeps) {
         EXPECT_NEAR(l.net_unit_cost, 4.5, 0.005);
     }
     for (const char* k : {"BASECURR", "PLCURRTYPE", "PLYEAR", "PLPERIOD"}) set_key(k, nullptr);
+    set_projects({});
+}
+
+// Under two-leg rates a schedule line's price is in the requisition's
+// currency: the line's local cost is that price through the inverse of
+// the kept rate (pounds times the rate give euros), its foreign cost the
+// local one through the rate, both to the cost decimals and not to whole
+// units, and the totals follow for the ten lamps.
+TEST_F(OrdersRunRequisitions, AScheduledPriceInTheSuppliersCurrencyIsCostedThroughTheKeptRate) {
+    set_projects({"DA0659"});
+    for (const char* t : {"ce/cencur.m", "ce/cencure.m", "ce/cerate.m"}) clear_table(t);
+    currency_test::write_classic("t1");
+    for (const auto& [k, v] : {std::pair{"BASECURR", "GBP"}, {"PLCURRTYPE", "YR"}, {"PLYEAR", "24"},
+                                {"PLPERIOD", "03"}, {"STVALDEC", "4"}, {"LOCALDEC", "2"}})
+        set_key(k, v);
+    plsupp_row sup{};
+    field_set(sup.supplier, "SUPA");
+    field_set(sup.name, "Euro supplier");
+    std::memcpy(reinterpret_cast<char*>(&sup) + 224, "EUR", 3);
+    put_row("pl/plsupp.m", sup);
+    const struct {
+        double kept;
+        const char* op;
+        double price;          // the schedule line's, in euros per lamp
+        double local;          // net_unit_cost
+        double foreign;        // net_foreign_cost
+        double total, ftotal;  // total_cost, total_fcost
+    } cases[] = {
+        {1.15, "*", 10, 8.6957, 10.0001, 86.96, 100},
+        {1.25, "*", 3.33, 2.664, 3.33, 26.64, 33.3},
+        {0.8, "/", 10, 8, 10, 80, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kept) + c.op);
+        for (const char* t :
+             {"po/poreq.m", "po/poreqe.m", "po/poreqd.m", "mr/mrmrpr.m", "po/posched.m", "po/poschedd.m"})
+            clear_table(t);
+        schedule("SCH1", 0, 0, 0, 0, c.price);
+        poreq_row h{};
+        poreq_x x{};
+        h.current_status = '1';
+        field_set(h.requisition_number, "000500");
+        field_set(h.supplier_code, "SUPA");
+        field_set(h.currency_code, "EUR");
+        field_set(h.pl_company, "t1");
+        h.create_date = static_cast<int32_t>(today());
+        h.currency_rate = 1;
+        x.exrate1 = c.kept;
+        field_set(x.exop1, c.op);
+        FXMarkColumns(70, -1);
+        ASSERT_TRUE(FileWritex(70, 1, -1, &h, &x, 0, sizeof h, sizeof x));
+        put_row("mr/mrmrpr.m", recommendation("LAMP", "000023", "000500", "SCH1"));
+        const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, batch_keys("1"));
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        poreqd_row l{};
+        ASSERT_TRUE(read_row("po/poreqd.m", "000500    0001", l)) << r.transcript << slurp(runlog_path());
+        EXPECT_NEAR(l.net_st_unit_cost, c.local, 1e-9);
+        EXPECT_NEAR(l.net_unit_cost, c.local, 1e-9);
+        EXPECT_NEAR(l.net_st_foreign_cost, c.price, 1e-9);
+        EXPECT_NEAR(l.net_foreign_cost, c.foreign, 1e-9);
+        EXPECT_NEAR(l.total_cost, c.total, 1e-9);
+        EXPECT_NEAR(l.total_fcost, c.ftotal, 1e-9);
+    }
+    for (const char* k : {"BASECURR", "PLCURRTYPE", "PLYEAR", "PLPERIOD", "STVALDEC", "LOCALDEC"})
+        set_key(k, nullptr);
     set_projects({});
 }
 

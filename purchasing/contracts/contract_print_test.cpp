@@ -212,6 +212,29 @@ TEST_F(ContractPrint, TechnicalPagesCarryOverPagesWithTheirTails) {
         EXPECT_EQ(tails[i], std::to_string(i + 1) + (i + 1 == tails.size() ? " tail2" : " tail1")) << spool;
 }
 
+TEST_F(ContractPrint, TechnicalPagesEndingAtTheFootLeaveNoEmptyPage) {
+    // One-line pages, one more on file than listed: for one of these
+    // counts the listed pages end exactly at the foot of the first page.
+    // Whatever the count, no page of the contract is left holding nothing
+    // but its head and tail.
+    for (int listed = 16; listed <= 24; ++listed) {
+        clear_table("st/sttech.m");
+        const std::string list = "1-" + std::to_string(listed);
+        set_key("POCONPAGE", list.c_str());
+        for (int p = 1; p <= listed + 1; ++p)
+            put_tech_page("01", "P1", p, ("Tech line " + std::to_string(p)).c_str());
+        put_line("K1", {1, 'P', "P1", 1, 2});
+        const std::string spool = printed();
+        EXPECT_EQ(count_of(spool, "Tech line " + std::to_string(listed) + "\n"), 1u) << list << "\n" << spool;
+        EXPECT_EQ(count_of(spool, "Tech line " + std::to_string(listed + 1)), 0u) << list << "\n" << spool;
+        for (size_t at = spool.find('\f'); at != std::string::npos; at = spool.find('\f', at + 1)) {
+            const size_t end = spool.find('\f', at + 1);
+            EXPECT_TRUE(has(spool.substr(at, end == std::string::npos ? end : end - at), "Tech line "))
+                << list << ": a page without its pages\n" << spool;
+        }
+    }
+}
+
 TEST_F(ContractPrint, TheHeaderCarriesItsFieldsTermsAndDeliveryAddress) {
     set_projects({"DA0534", "DA0238"});
     see_projects();

@@ -73,14 +73,19 @@ double curr_apply_rate(double amount, rate_record* record, int rule) {
     return pellround_exact(amount, steps, r.cross_rate > 0 ? 2 : 1, n, 0);
 }
 
+rate_record curr_rate_inverse(const rate_record& record) {
+    rate_record r = record;
+    std::memcpy(r.target, record.source, sizeof r.target);
+    std::memcpy(r.source, record.target, sizeof r.source);
+    r.target_decimals = record.source_decimals;
+    r.source_decimals = record.target_decimals;
+    curr_operator_copy(r.op, record.op, 1);
+    if (r.cross_rate != 0) curr_operator_copy(r.cross_op, record.cross_op, 1);
+    return r;
+}
+
 double curr_apply_rate_inverse(double amount, const rate_record* record, int rule) {
-    rate_record r = *record;
-    std::memcpy(r.target, record->source, sizeof r.target);
-    std::memcpy(r.source, record->target, sizeof r.source);
-    r.target_decimals = record->source_decimals;
-    r.source_decimals = record->target_decimals;
-    curr_operator_copy(r.op, record->op, 1);
-    if (r.cross_rate != 0) curr_operator_copy(r.cross_op, record->cross_op, 1);
+    rate_record r = curr_rate_inverse(*record);
     return curr_apply_rate(amount, &r, rule);
 }
 

@@ -77,6 +77,11 @@ void curr_set_last_rate(const rate_record& record);
 double curr_apply_rate(double amount, rate_record* record, int rule);
 // The amount converted from the record's target back into its source.
 double curr_apply_rate_inverse(double amount, const rate_record* record, int rule);
+// The record that converts the other way: target and source, their
+// decimals and the operators of both legs swapped, the rates kept. What
+// curr_apply_rate does with it is what curr_apply_rate_inverse does with
+// the record given.
+rate_record curr_rate_inverse(const rate_record& record);
 // Decimals under a rule, given the currency's decimals; -1: no rounding.
 int curr_decimals_rule_of(int rule, int decimals);
 // The single rate equivalent to both legs (9 decimals); the rate itself

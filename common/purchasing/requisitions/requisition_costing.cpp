@@ -176,16 +176,20 @@ void poreq_line_recost(poreqd_row& line, double rate, int currency_decimals, int
 
 void poreq_rates_setup(const poreq_row& header, const poreq_x& header_ext) {
     if (!using_da0659()) return;
-    const std::string company(field_text(header.pl_company));
-    const std::string currency(trim(field_text(header.currency_code)));
-    const std::string base(trim(syskey_value("BASECURR")));
     // The rates of the later of the day it was made and the day it is
     // required.
     const long required = std::max<long>(datchk(std::string(field_text(header.required_date)).c_str()), 0);
-    const long day = std::max<long>(std::max<long>(std::max<long>(header.create_date, 0), required), 1);
+    poreq_rates_setup_on(header, header_ext, std::max<long>(std::max<long>(header.create_date, 0), required));
+}
+
+void poreq_rates_setup_on(const poreq_row& header, const poreq_x& header_ext, long day) {
+    if (!using_da0659()) return;
+    const std::string company(field_text(header.pl_company));
+    const std::string currency(trim(field_text(header.currency_code)));
+    const std::string base(trim(syskey_value("BASECURR")));
     curr_convert_with_rates(currency.empty() ? base.c_str() : currency.c_str(), base.c_str(), header_ext.exrate1,
-                            header_ext.exop1, header_ext.exrate2, header_ext.exop2, datconv(day).c_str(),
-                            company.c_str(), 0, 0);
+                            header_ext.exop1, header_ext.exrate2, header_ext.exop2,
+                            datconv(std::max<long>(day, 1)).c_str(), company.c_str(), 0, 0);
 }
 
 double poreq_local_of(double foreign, double rate) { return to_local(foreign, rate); }

@@ -45,6 +45,9 @@ void poreq_line_recost(poreqd_row& line, double rate, int currency_decimals, int
 // kept rates, on the day it was made) that the costing converts through;
 // without it nothing.
 void poreq_rates_setup(const poreq_row& header, const poreq_x& header_ext);
+// The same on the day given (a day number; 1 when not above 0), for a line
+// costed at its own date.
+void poreq_rates_setup_on(const poreq_row& header, const poreq_x& header_ext, long day);
 
 // A foreign amount in local currency: through the rate record set up above
 // under DA0659, else divided by the rate.

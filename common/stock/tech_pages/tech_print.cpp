@@ -154,10 +154,28 @@ bool print_line(const char* part, const char* text) {
 
 enum page_result { PAGE_DONE, PAGE_FULL };
 
-// Prints the page of the product from state.resume. On a full printed page
-// state.page and state.resume say where to go on (page 0: nothing of this
-// page is left to print).
-page_result print_page(int h, const char* stock_key, int page, const char* part) {
+bool page_on_file(int h, const char* stock_key, int page) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%-22.22s%03d", stock_key, page);
+    return ARead(h, DBI_EQUAL, key, 1, 0, nullptr, 0) >= 0;
+}
+
+// Whether a page the product has is still to print from the list: the
+// rest of the range being expanded, then the items of list from pos.
+bool listed_page_follows(int h, const char* stock_key, const std::string& list, size_t pos) {
+    list_state st = state.list;
+    int page = 0;
+    while (next_page(list, pos, st, page) == ITEM_PAGE)
+        if (page_on_file(h, stock_key, page)) return true;
+    return false;
+}
+
+// Prints the page of the product from state.resume; list from pos is what
+// of the page list follows it. On a full printed page state.page and
+// state.resume say where to go on (page 0: nothing of this page is left
+// to print).
+page_result print_page(int h, const char* stock_key, int page, const char* part, const std::string& list,
+                       size_t pos) {
     char key[32];
     std::snprintf(key, sizeof key, "%-22.22s%03d", stock_key, page);
     char row[ROW] = {};
@@ -187,14 +205,10 @@ page_result print_page(int h, const char* stock_key, int page, const char* part)
         return PAGE_DONE;
     }
     // The blank line after the page did not fit: it starts the next printed
-    // page only when more pages of the product follow.
-    char next_row[ROW] = {};
-    char next_key[32];
-    std::snprintf(next_key, sizeof next_key, "%s", key);
-    const bool more = ARead(h, DBI_EQUAL, next_key, 1, 0, nullptr, 0) >= 0 &&
-                      ARead(h, DBI_NEXT, next_key, 1, 0, next_row, ROW) >= 0 &&
-                      std::memcmp(next_row, key, 22) == 0;
-    if (!more) {
+    // page only when another listed page of the product is printed there.
+    // A page of the product that the list leaves out would leave that
+    // printed page holding nothing but the blank line.
+    if (!listed_page_follows(h, stock_key, list, pos)) {
         state.page = 0;
         state.resume = 0;
         return PAGE_DONE;
@@ -236,7 +250,8 @@ int tech_print(const char* stock_key, const char* list, const char* part) {
     if (state.active) {
         work = state.rest;
         if (state.page != 0) {
-            if (table.h >= 0 && print_page(table.h, stock_key, state.page, part) == PAGE_FULL) return TECH_PRINT_MORE;
+            if (table.h >= 0 && print_page(table.h, stock_key, state.page, part, work, 0) == PAGE_FULL)
+                return TECH_PRINT_MORE;
             state.page = 0;
             state.resume = 0;
         }
@@ -256,7 +271,7 @@ int tech_print(const char* stock_key, const char* list, const char* part) {
             return TECH_PRINT_INVALID;
         }
         state.resume = 0;
-        if (table.h < 0 || print_page(table.h, stock_key, page, part) == PAGE_DONE) continue;
+        if (table.h < 0 || print_page(table.h, stock_key, page, part, work, pos) == PAGE_DONE) continue;
         state.rest = work.substr(pos);
         if (!rtrim(state.rest).empty() || state.page != 0 || state.list.in_range) {
             state.active = true;

@@ -189,6 +189,38 @@ TEST_F(TechPrint, APageThatDoesNotFitGoesOnFromTheLineThatDidNot) {
     EXPECT_EQ(p.lines, want);
 }
 
+// Pages that end exactly at the foot of a printed page: the blank line
+// after the last one does not fit. It starts the next printed page only
+// when a listed page the product has is printed there; a page on file
+// that the list leaves out, or a listed one the product lacks, never gives
+// a printed page holding only that blank line.
+TEST_F(TechPrint, PagesEndingAtTheFootStartANewPageOnlyForAListedPage) {
+    put_page("01WIDGET", 1, page_lines(1));
+    put_page("01WIDGET", 2, page_lines(2));
+    put_page("01WIDGET", 3, {"Page 3", "Page 3 foot"});
+    put_page("01WIDGET", 4, page_lines(4));
+    const std::vector<std::string> six{">Page 1", ">", ">Page 2", ">", ">Page 3", ">Page 3 foot"};
+    std::vector<std::string> with_four = six;
+    with_four.insert(with_four.end(), {"--", ">", ">Page 4", ">"});
+    const struct {
+        const char* list;
+        const char* results;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"1-3", "1", six},          // page 4 on file, not listed
+        {"1,2,3", "1", six},
+        {"1-3,7", "1", six},        // page 7 listed, not on file
+        {"1-2,3", "1", six},
+        {"1-3,4", "41", with_four},  // the blank line goes over with page 4
+        {"1-4", "41", with_four},
+    };
+    for (const auto& c : cases) {
+        const printed p = run("01WIDGET", c.list, "tech_short");
+        EXPECT_EQ(p.results, c.results) << c.list;
+        EXPECT_EQ(p.lines, c.lines) << c.list;
+    }
+}
+
 TEST_F(TechPrint, AContinuedPageThatFillsAgainWithNothingLeftIsKept) {
     // Page 1 alone, twelve lines on pages of five: it fills the first
     // printed page, then the second one again with no item left.
