@@ -277,6 +277,51 @@ TEST_F(RequisitionLineEntry, InsertAndDeleteRenumberTheLines) {
         << deleted.transcript;
 }
 
+// A deleted line takes its value off the running total and the header;
+// a delete the clerk declines leaves both as they were.
+TEST_F(RequisitionLineEntry, DeletingALineTakesItsValueOffTheTotal) {
+    const struct {
+        const char* answer;  // to "Delete line 0001?"
+        const char* shown;   // the total after it
+        size_t left;         // lines left
+    } cases[] = {{"F9", "28.00", 1}, {"F1", "48.00", 2}};
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        for (const int n : {1, 2}) {
+            poreqd_row r{};
+            std::snprintf(r.requisition_number, 11, "%-10.10s", "R1");
+            std::snprintf(r.line_number, sizeof r.line_number, "%04d", n);
+            r.line_type[0] = 'P';
+            std::memcpy(r.warehouse, "01", 2);
+            field_set(r.product_code, n == 1 ? "LAMP" : "BULB");
+            r.qtydp[0] = r.stqtydp[0] = '0';
+            r.unit_conv[0] = '*';
+            r.unit_factor = 1;
+            r.quantity = r.stock_quantity = 2;
+            r.foreign_cost = r.stock_unit_fcost = r.net_st_foreign_cost = r.net_foreign_cost = n == 1 ? 10 : 14;
+            r.unit_cost = r.stock_unit_cost = r.net_st_unit_cost = r.net_unit_cost = r.foreign_cost;
+            r.total_cost = r.total_fcost = 2 * r.foreign_cost;
+            put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), r);
+        }
+        poreq_row h{};
+        h.current_status = '0';
+        std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", "R1");
+        h.currency_rate = 1;
+        h.total_cost = 48;
+        put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+        const child_result r = in_child(entry, std::string("F5\n") + c.answer + "\nF1\n");
+        EXPECT_EQ(r.status, 0) << c.answer << "\n" << r.transcript;
+        const size_t last = r.transcript.rfind("FORM summary_header");
+        ASSERT_NE(last, std::string::npos) << r.transcript;
+        const size_t shown = r.transcript.find("total_cost = ", last);
+        ASSERT_NE(shown, std::string::npos) << r.transcript;
+        const std::string value(rtrim(r.transcript.substr(shown, r.transcript.find('\n', shown) - shown)));
+        EXPECT_NE(value.find(std::string(" ") + c.shown + "\""), std::string::npos) << c.answer << ": " << value;
+        EXPECT_EQ(lines().size(), c.left) << c.answer;
+    }
+}
+
 // The comment form takes each comment type as the clerk types it; a plain
 // comment comes back from the form as "d" and is saved as "d ".
 TEST_F(RequisitionLineEntry, TheCommentFormSavesEachCommentType) {

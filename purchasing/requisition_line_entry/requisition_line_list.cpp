@@ -439,26 +439,24 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
                     bell();
                     break;
                 }
-                if (!confirm(fmsg("confirm_line_delete", text(under.line_number, 4)))) {
-                    total += poreq_line_value(under);
-                    break;
-                }
+                // The quick entry gave the line's value back to the total:
+                // it goes off only with the line.
+                if (!confirm(fmsg("confirm_line_delete", text(under.line_number, 4)))) break;
                 // The line and the header's new value go together.
                 {
+                    const double before = header.total_cost;
                     dbi_transaction tx;
-                    if (!poreq_line_delete(lines.get(), p.keys[cursor].data())) {
-                        total += poreq_line_value(under);
-                        break;
-                    }
-                    header.total_cost = pellround(total, po_settings_load()->local_decimals);
+                    if (!poreq_line_delete(lines.get(), p.keys[cursor].data())) break;
+                    header.total_cost = pellround(total - poreq_line_value(under), po_settings_load()->local_decimals);
                     poreq_header_relock(head_handle, header, header_ext);
                     if (tx.commit() < 0) {
                         fpopmsg("write_failed", text(header.requisition_number, 10), DBI_ERROR);
-                        total += poreq_line_value(under);
+                        header.total_cost = before;
                         direction = 3;
                         refill = true;
                         break;
                     }
+                    total -= poreq_line_value(under);
                 }
                 if (!options.new_requisition) {
                     options.amended = 1;
