@@ -224,6 +224,9 @@ int poreq_browse_by_user(int handle, char* number, const char* user, const char*
         brrange(from, to);
     }
     const int columns = declare_columns(row, level, 1);
+    // The row is far wider than the screen: the number stays while the
+    // clerk scrolls to the supplier, the order and the comment.
+    BrHbrowse(1);
     BrSelrec(row_filter);
     const int ended = browse(columns, handle, key, 11, 2, &row, sizeof row);
     if (sql) DBFilter(handle, "");
@@ -381,6 +384,7 @@ int poreq_browse_by_project(const char* project, char* number, const char* user,
     BrFormat(c++, fmsg("buyer_id"), BR_TEXT, 8, 0, row.buyer);
     BrFormat(c++, fmsg("buyer_date"), BR_TEXT, 8, 0, row.buyer_date);
     BrFormat(c, fmsg("comment"), BR_TEXT, 60, 0, row.comment);
+    BrHbrowse(2);
     const int ended = browse(c, work.handle(), key, PROJECT_KEY_LEN, 1, &row, sizeof row);
     fnkey = gotkey = 0;
     if (ended == 9 && number) {
@@ -431,6 +435,7 @@ bool poreq_browse_by_number(char kind, char* number) {
     brfmtfld(3, status_column);
     BrFormat(4, fmsg("description"), BR_TEXT, 20, 0, row.description);
     BrFormat(5, fmsg("supplier_name"), BR_TEXT, 32, 0, row.supplier_name);
+    BrHbrowse(1);
     const int ended = browse(5, table.get(), key, 10, by_number ? 1 : 3, &row, sizeof row);
     if (ended != 9 || !number) return false;
     std::snprintf(number, POREQ_NUMBER_LEN + 1, "%s", by_number ? row.requisition_number : row.paper_number);

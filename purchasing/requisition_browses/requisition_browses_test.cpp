@@ -126,6 +126,46 @@ TEST(RequisitionBrowseByUser, ADepartmentWithAQuoteSelectsExactlyItsRows) {
     EXPECT_EQ(r.transcript.find("Row R3"), std::string::npos) << r.transcript;
 }
 
+// The rows are wider than the terminal: Right takes the column after the
+// number out of sight to bring the far ones in, the number stays.
+TEST(RequisitionBrowses, WideRowsScrollSidewaysWithTheNumberKept) {
+    clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+    put_user("ANN");
+    poreq_row h = req("R1", '0', "ANN", "");
+    std::snprintf(h.supplier_name, sizeof h.supplier_name, "%s", "Lamp Company Limited");
+    put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+    const struct {
+        const char* what;
+        void (*run)();
+        const char* second;  // the title of the column after the number
+    } cases[] = {
+        {"by user",
+         [] {
+             const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
+             char number[11] = "";
+             poreq_browse_by_user(t.get(), number, "ANN", "", '0', POREQ_BROWSE_PART, false);
+         },
+         "Status"},
+        {"by number",
+         [] {
+             char number[11] = "";
+             poreq_browse_by_number('R', number);
+         },
+         "Paper no"},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child(c.run, "RIGHT\nF1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        const size_t right = r.transcript.find("KEY RIGHT\n");
+        ASSERT_NE(right, std::string::npos) << c.what << "\n" << r.transcript;
+        const std::string after = r.transcript.substr(right + 10);
+        EXPECT_EQ(after.find("BROWSE \"\"\n     Number "), 0u) << c.what << "\n" << after;
+        const std::string heading = after.substr(0, after.find("\n  >"));
+        EXPECT_EQ(heading.find(c.second), std::string::npos) << c.what << "\n" << heading;
+        EXPECT_NE(after.find("  >  R1 "), std::string::npos) << c.what << "\n" << after;
+    }
+}
+
 // The browse by project lists one row for each coding row of a
 // requisition that passes the filter, and drops its work table; with no
 // requisition coding the list is empty and the table goes all the same.
