@@ -103,6 +103,12 @@ std::string terminal_pane::screen() const {
     return s;
 }
 
+std::string terminal_pane::screen_with_attributes() const {
+    std::string s;
+    tmux({"capture-pane", "-e", "-p", "-t", "t"}, &s);
+    return s;
+}
+
 bool terminal_pane::wait_for(const std::string& text) const {
     for (int i = 0; i < 200; ++i) {
         if (screen().find(text) != std::string::npos) return true;

@@ -44,6 +44,9 @@ public:
     bool start(const std::vector<std::string>& env, const std::vector<std::string>& args) const;
     // What the pane shows now.
     std::string screen() const;
+    // The same with the terminal's escape sequences of colour and
+    // attribute, for a test of how a text is marked (reverse, bold).
+    std::string screen_with_attributes() const;
     // Waits until the pane shows text; false after about 10 seconds (the
     // sanitizer builds under a parallel test run are slow).
     bool wait_for(const std::string& text) const;

@@ -651,6 +651,29 @@ TEST_F(RequisitionEntry, TheStatusChangeStandsAloneAtATerminal) {
     const std::string menu = pane.screen();
     for (const char* beneath : {"Split", "Requested by", "Analysis", "Created", "Rate"})
         EXPECT_EQ(menu.find(beneath), std::string::npos) << beneath << "\n" << menu;
+    // The bar stands on the status proposed (1), the current one (0) is
+    // marked otherwise: the clerk sees which of them F9 takes.
+    const std::string marked = pane.screen_with_attributes();
+    const auto marking = [&](const char* text) {
+        const size_t at = marked.find(text);
+        if (at == std::string::npos) return std::string("-");
+        const size_t line = marked.rfind('\n', at);
+        std::string before = marked.substr(line == std::string::npos ? 0 : line + 1,
+                                           at - (line == std::string::npos ? 0 : line + 1));
+        // The status digit itself stands between the sequences.
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (before[i] == '\x1b') {
+                i = before.find('m', i);
+                if (i == std::string::npos) break;
+            } else if (before[i] >= '0' && before[i] <= '5') {
+                before[i] = '#';
+                break;
+            }
+        }
+        return before;
+    };
+    EXPECT_NE(marking("   Raised"), marking("   With the buyer")) << marked;
+    EXPECT_NE(marking("   Raised"), marking("   With the manager")) << marked;
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("Comment")) << pane.screen();
     const std::string next = pane.screen();

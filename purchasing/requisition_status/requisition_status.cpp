@@ -128,7 +128,9 @@ char poreq_status_menu(const char* form, char level, char current, int limit_typ
         if (d == start_status) start = count;
     }
     newput();
-    chattr(std::string("status_") + current, 1);
+    // The menu's bar is shown reversed: the status the requisition stands
+    // at is marked bold, so that the clerk tells the two apart.
+    chattr(std::string("status_") + current, ATTR_BOLD);
     fkeys(fmsg("list_19"));
     allowkey({1, 9, 0});
     char chosen = current;
