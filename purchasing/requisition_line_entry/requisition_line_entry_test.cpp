@@ -193,6 +193,16 @@ TEST_F(RequisitionLineEntry, AStandardCommentSavesItsFilledLinesInOrder) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Second line", "0002:C:dd::Fifth line"})) << r.transcript;
 }
 
+// A code that names no standard comment opens the single comment form;
+// the line keeps the code as it was typed, beside the text.
+TEST_F(RequisitionLineEntry, ANewCommentLineKeepsACodeThatIsNoStandardComment) {
+    const child_result r = in_child(entry, "=d\nTAB\n=NOTACODE\nF9\nTAB\n=Ring first\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("FORM standard_comment"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("FORM comment_entry"), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:d :NOTACODE:Ring first"})) << r.transcript;
+}
+
 TEST_F(RequisitionLineEntry, AnExistingCommentLineIsNotExpandedAgain) {
     put_line(1, 'C', "dd", "SC1", "Kept text");
     const child_result r = in_child(entry, "F9\nF9\nF1\n");
