@@ -462,8 +462,9 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     const int currency_decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
     if (shown_only) {
         putfield("product_entry", "*", "");
-        fkeys(fmsg("list_19"));
-        allowkey({1, 9, 0});
+        // Nothing here is taken: the clerk only goes on.
+        fkeys(fmsg("press_label", fmsg("label_31")));
+        allowkey({1, 9, 31, 0});
         getkey();
         if (legal) {
             // The line's Brazilian taxes, as they were worked out.

@@ -569,7 +569,14 @@ TEST_F(RequisitionLineEntry, AShownRequisitionOpensTheLineChosenByItsNumber) {
     const size_t details = r.transcript.find("FORM product_entry");
     ASSERT_NE(details, std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("01 BULB", details), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("KEYS \"Press Enter\"", details), std::string::npos) << r.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dd::Note", "0002:P:01:LAMP:Lamp", "0003:P:01:BULB:Bulb"}));
+    // Enter, as the key line says, goes back to the bar.
+    const child_result entered = in_child([] { entry_at('2'); }, "DOWN\nF9\nENTER\nF1\n");
+    EXPECT_EQ(entered.status, 0) << entered.transcript;
+    const size_t shown = entered.transcript.find("FORM product_entry");
+    ASSERT_NE(shown, std::string::npos) << entered.transcript;
+    EXPECT_NE(entered.transcript.find("MENU at 2", shown), std::string::npos) << entered.transcript;
 
     // With no lines there is nothing to choose.
     clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
