@@ -395,15 +395,33 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     char discount[21] = "";
     std::snprintf(quantity, sizeof quantity, "%.*f", std::atoi(line.qtydp), line.quantity);
     std::snprintf(cost, sizeof cost, "%.*f", s->value_decimals, line.foreign_cost);
+    char weight[21];
+    std::snprintf(weight, sizeof weight, "%.*f", s->weight_decimals < 0 ? 0 : s->weight_decimals, line.weight);
+    char line_date[9] = "";
+    if (line.date_required > 0) std::snprintf(line_date, sizeof line_date, "%s", datconv(line.date_required).c_str());
+    const std::string line_date_before = line_date;
+    char invoice[2] = {line.inv_by_qty, '\0'};
+    char show_detail[2] = {line.show_detail[0] == ' ' ? '\0' : line.show_detail[0], '\0'};
     int n = 0;
     usefield(++n, "description", 0, line.description, "S20");
     usefield(++n, "long_description", 0, line.long_description, "S40");
-    usefield(++n, "unit_code", 0, line.unit_code, "S10");
-    usefield(++n, "quantity", 0, quantity, "S20");
+    const int unit_field = ++n;
+    usefield(n, "unit_code", 0, line.unit_code, "S10");
+    usefield(++n, "unit_group", 0, line.unit_group, "S1");
+    const int quantity_field = ++n;
+    usefield(n, "quantity", 0, quantity, "S20");
+    usefield(++n, "weight", 0, weight, "S20");
+    const int first_analysis = n + 1;
     usefield(++n, "analysis_a", 0, line.analysis1, "S10");
     usefield(++n, "analysis_b", 0, line.analysis2, "S10");
     usefield(++n, "analysis_c", 0, line.analysis3, "S10");
+    usefield(++n, "line_date", 0, line_date, "D8");
+    usefield(++n, "nl_category", 0, line.nl_category, "S3");
     usefield(++n, "vat_code", 0, line.line_vat_code, "S3");
+    if (type == 'S') {
+        putfield("product_entry", "inv_by_qty_prompt", fmsg("invoice_by_qty"));
+        usefield(++n, "invoice_by_qty", 0, invoice, "S1");
+    }
     // Under legal papers the line's use code goes with the requisition's
     // transit code.
     int use_field = 0;
@@ -411,13 +429,15 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         putfield("product_entry", "use_code_msg", fmsg("use_code_msg"));
         usefield(use_field = ++n, "use_code", 0, x.use_code, "S2");
     }
+    if (options.status == '1') usefield(++n, "split_requisition", 0, quick.split, "S1");
     const int details = n;
     // The analysis code that carries the department takes the department
     // codes' browse and check.
     const int dept = po_dept_mode();
     char* const analysis[3] = {line.analysis1, line.analysis2, line.analysis3};
-    const int dept_field = dept >= 0 && dept <= 2 ? 5 + dept : 0;
-    const int unit_field = 3;
+    const int dept_field = dept >= 0 && dept <= 2 ? first_analysis + dept : 0;
+    const int show_field = ++n;
+    usefield(n, "show_detail", 0, show_detail, "S1");
     usefield(++n, "foreign_cost", 0, cost, "S20");
     usefield(++n, "discount", 0, discount, "S20");
     // The line's account: its own coding, or the product's default when
@@ -541,7 +561,12 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         const double q = pellround(std::atof(quantity), std::atoi(line.qtydp));
         if (q <= 0 && !s->negative_reqs) {
             fpopmsg("invalid_qty");
-            start = 4;
+            start = quantity_field;
+            continue;
+        }
+        if (show_detail[0] && !std::strchr("NTV", show_detail[0])) {
+            fpopmsg("show_detail_bad", std::string(show_detail));
+            start = show_field;
             continue;
         }
         if (account_field && std::string(account) != account_before && !trim(account).empty() &&
@@ -578,18 +603,26 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             if (pbom_order_outstanding('R', bom_key, &open) && stock_quantity > open + stock_quantity_before &&
                 !amounts_equal(stock_quantity, open + stock_quantity_before)) {
                 fpopmsg("qty_greater_pbom");
-                start = 4;
+                start = quantity_field;
                 continue;
             }
         }
         if (cost != cost_before || discount[0]) {
             int field = 0;
             if (!poreq_price_check(line, discount, sizeof discount, cost, &field)) {
-                start = details + (field >= 3 ? 2 : 1);
+                start = show_field + (field >= 3 ? 2 : 1);
                 continue;
             }
         }
         break;
+    }
+    if (k == 9) {
+        line.weight = pellround(std::atof(weight), s->weight_decimals < 0 ? 0 : s->weight_decimals);
+        if (line_date != line_date_before) line.date_required = static_cast<int32_t>(trim(line_date).empty() ? 0 : datchk(line_date));
+        if (type == 'S') line.inv_by_qty = static_cast<char>(std::toupper(static_cast<unsigned char>(invoice[0] ? invoice[0] : 'N')));
+        line.show_detail[0] = show_detail[0];
+        line.show_detail[1] = '\0';
+        quick.split[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quick.split[0])));
     }
     closform("product_entry");
     if (taxes_shown) closform("legal_paper");

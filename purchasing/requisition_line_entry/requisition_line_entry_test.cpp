@@ -20,6 +20,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing.h"
 #include "platform/base/build_paths.h"
+#include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
@@ -219,7 +220,7 @@ TEST_F(RequisitionLineEntry, AStockLineWithoutQuantityIsRefusedUnlessNegativesAr
 
     // Quantity 3 at a typed cost of 2.50: the line and its value.
     const child_result typed =
-        in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nF9\nF1\n");
+        in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nF9\nF1\n");
     EXPECT_EQ(typed.status, 0) << typed.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:P:01:LAMP:"})) << typed.transcript;
     EXPECT_DOUBLE_EQ(line_of(1).quantity, 3);
@@ -231,6 +232,49 @@ TEST_F(RequisitionLineEntry, AStockLineWithoutQuantityIsRefusedUnlessNegativesAr
     EXPECT_EQ(allowed.status, 0) << allowed.transcript;
     EXPECT_EQ(allowed.transcript.find("POPUP invalid_qty"), std::string::npos) << allowed.transcript;
     EXPECT_EQ(lines().size(), 1u);
+}
+
+// The details take the line's unit group, weight, date, nominal category,
+// level of detail and, on a service line, its invoicing by quantity; a
+// level of detail other than blank, N, T or V is refused.
+TEST_F(RequisitionLineEntry, TheDetailsTakeTheLinesOtherFields) {
+    poserv_row service{};
+    field_set(service.service, "SVC1");
+    field_set(service.description, "Freight");
+    put_row("po/poserv.m", service);
+    const std::string tabs4 = "TAB\nTAB\nTAB\nTAB\n";
+    const struct {
+        const char* what;
+        std::string script;
+        bool saved;
+        char inv_by_qty;
+    } cases[] = {
+        {"stock line",
+         "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=B\nTAB\n=3\nTAB\n=2.5\n" + tabs4 +
+             "=01/03/27\nTAB\n=ABC\nTAB\nTAB\n=T\nF9\nF1\n",
+         true, 'Y'},
+        {"level of detail X", "=01\nTAB\n=LAMP\nF9\n" + tabs4 + "=3\n" + tabs4 + tabs4 + "=X\nF9\nENTER\nF1\nF1\n",
+         false, 0},
+        {"service line", "TAB\n=SVC1\nF9\n" + tabs4 + "=3\n" + tabs4 + tabs4 + "=y\nF9\nF1\n", true, 'Y'},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        const child_result r = in_child(entry, c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP show_detail_bad") != std::string::npos, !c.saved) << c.what << "\n"
+                                                                                          << r.transcript;
+        ASSERT_EQ(lines().size(), c.saved ? 1u : 0u) << c.what << "\n" << r.transcript;
+        if (!c.saved) continue;
+        const poreqd_row line = line_of(1);
+        EXPECT_DOUBLE_EQ(line.quantity, 3) << c.what;
+        EXPECT_EQ(line.inv_by_qty, c.inv_by_qty) << c.what;
+        if (std::string(c.what) != "stock line") continue;
+        EXPECT_EQ(line.unit_group[0], 'B');
+        EXPECT_DOUBLE_EQ(line.weight, 2.5);
+        EXPECT_EQ(line.date_required, datchk("01/03/27"));
+        EXPECT_EQ(std::string(rtrim(field_text(line.nl_category))), "ABC");
+        EXPECT_EQ(line.show_detail[0], 'T');
+    }
 }
 
 TEST_F(RequisitionLineEntry, ConfirmingNotToOverwriteKeepsTheOldCoding) {
@@ -485,7 +529,7 @@ void put_project() {
 
 // A new stock line of quantity 3 at 2.50 with the account, project and
 // expense code typed on the detail form.
-const char* const kCodedLine = "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nTAB\nTAB\n";
+const char* const kCodedLine = "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nTAB\nTAB\n";
 
 TEST_F(RequisitionLineEntry, AProjectCodeMustTakePostingsAndItsAccountReplacesTheTypedOne) {
     set_key("NL_INSTAL", "YES");
@@ -519,8 +563,8 @@ TEST_F(RequisitionLineEntry, KeyTwoOnTheDetailFormBrowsesByField) {
     };
     const browse_case cases[] = {
         {"", "POPUP no_browse"},                                            // description
-        {"TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n", "BROWSE \"Projects\""},  // project
-        {"TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n", "BROWSE \"Expense and revenue codes\""},  // expense code
+        {"TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n", "BROWSE \"Projects\""},  // project
+        {"TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n", "BROWSE \"Expense and revenue codes\""},  // expense code
     };
     for (const browse_case& c : cases) {
         const child_result r = in_child(entry, std::string("=01\nTAB\n=LAMP\nF9\n") + c.to_field + "F2\nESC\nF1\nF1\n");
@@ -551,7 +595,7 @@ TEST_F(RequisitionLineEntry, ALineCodedToManyAccountsIsRescaledToItsNewValue) {
         put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), c);
     }
     // Quantity 4 instead of 2: the value doubles.
-    const child_result r = in_child(entry, "F9\nTAB\nTAB\nTAB\n=4\nF9\nF1\nF1\n");
+    const child_result r = in_child(entry, "F9\nTAB\nTAB\nTAB\nTAB\n=4\nF9\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_DOUBLE_EQ(line_of(1).quantity, 4) << r.transcript;
     EXPECT_EQ(coding_of(1), (std::vector<std::string>{"AB-123:12.00", "CD-456:8.00"})) << r.transcript;
@@ -679,9 +723,9 @@ TEST_F(RequisitionLineEntry, AUseCodeMustMakeAnOperationCodeWithTheTransit) {
     field_set(op.description, "Purchase for resale");
     put_row(path_of(83, "ceopcod.m").c_str(), op);
     put_tax_papers("01", "LAMP", "I10", "P20", "");
-    // description, long text, unit, quantity, then the use code after the
-    // analysis codes and VAT code.
-    const std::string to_use = "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\n";
+    // description, long text, unit and its group, quantity, then the use
+    // code after the weight, analysis codes, date, category and VAT code.
+    const std::string to_use = "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n";
     const child_result refused = in_child(entry, to_use + "=02\nF9\nENTER\nF1\nF1\n");
     EXPECT_EQ(refused.status, 0) << refused.transcript;
     EXPECT_NE(refused.transcript.find("POPUP invalid_op_code_comb (\"1\", \"02\")"), std::string::npos)
@@ -756,7 +800,7 @@ TEST_F(RequisitionLineEntry, LegalPaperRowsWithAMissingTaxOperationRefuseTheLine
         clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
         clear_table(path_of(257, "poreqdlp.m").c_str());
         const std::string quick = c.stock ? "=01\nTAB\n=LAMP\nF9\n" : "TAB\n=SVC1\nF9\n";
-        const std::string script = quick + (c.popup ? "ENTER\nF1\n" : "TAB\nTAB\nTAB\n=3\nF9\nF1\n");
+        const std::string script = quick + (c.popup ? "ENTER\nF1\n" : "TAB\nTAB\nTAB\nTAB\n=3\nF9\nF1\n");
         const child_result r = in_child(entry, script);
         EXPECT_EQ(r.status, 0) << what << "\n" << r.transcript;
         if (c.popup) {
@@ -801,7 +845,7 @@ TEST_F(RequisitionLineEntry, AnExistingServiceLineTakesItsExpenseCodeFromTheServ
     install_projects({"DA0588"});
     // To the project field, P1 typed; the expense code comes by itself.
     const child_result r =
-        in_child(entry, "F9\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=P1\nF9\nF1\n");
+        in_child(entry, "F9\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=P1\nF9\nF1\n");
     install_projects({});
     EXPECT_EQ(r.status, 0) << r.transcript;
     in_child([] {
@@ -839,7 +883,7 @@ TEST_F(RequisitionLineEntry, AQuantityAboveWhatTheBillOfMaterialsLeavesOpenIsRef
         std::memcpy(reinterpret_cast<char*>(&detail) + 614, &linked, sizeof linked);
         put_row("pb/pbldet.m", detail);
         const std::string script =
-            std::string("F9\nTAB\nTAB\nTAB\n=") + c.quantity + "\nF9\n" + (c.refused ? "ENTER\nF1\nF1\n" : "F1\n");
+            std::string("F9\nTAB\nTAB\nTAB\nTAB\n=") + c.quantity + "\nF9\n" + (c.refused ? "ENTER\nF1\nF1\n" : "F1\n");
         const child_result r = in_child(entry, script);
         EXPECT_EQ(r.status, 0) << c.quantity << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP qty_greater_pbom") != std::string::npos, c.refused) << c.quantity << "\n"

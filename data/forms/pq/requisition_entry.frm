@@ -285,21 +285,29 @@ form standard_comment title="Standard comment"
 end
 
 form product_entry title="Line details"
-  field  line_number      -S4   14 15 label="Line"
-  field  product_code     -S23  14 25
-  field  description      S20   15 15 label="Description"
-  field  long_description S40   16 15 label="Long text"
-  field  unit_code        S10   17 15 label="Unit"
-  field  quantity         S20   17 40 label="Quantity"
-  field  analysis_a       S10   18 15 label="Analysis"
-  field  analysis_b       S10   18 27
-  field  analysis_c       S10   18 39
-  field  vat_code         S3    18 62 label="VAT"
+  field  line_number      -S4   11 15 label="Line"
+  field  product_code     -S23  11 25
+  field  description      S20   12 15 label="Description"
+  field  long_description S40   13 15 label="Long text"
+  field  unit_code        S10   14 15 label="Unit"
+  field  unit_group       S1    14 36 label="Group"
+  field  quantity         S20   14 50 label="Quantity"
+  field  weight           S20   15 15 label="Weight"
+  field  line_date        D8    15 50 label="Required"
+  field  analysis_a       S10   16 15 label="Analysis"
+  field  analysis_b       S10   16 27
+  field  analysis_c       S10   16 39
+  field  vat_code         S3    16 62 label="VAT"
+  field  nl_category      S3    17 15 label="Category"
+  field  inv_by_qty_prompt -S12 17 24 optional
+  field  invoice_by_qty   S1    17 37 optional
+  field  split_requisition S1   17 62 optional label="Split"
+  field  show_detail      S1    18 15 label="Show detail"
+  field  use_code_msg     -S10  18 40 optional
+  field  use_code         S2    18 52 optional
   field  foreign_cost     S20   19 15 label="Cost"
   field  discount         S20   19 50 label="Discount"
   field  nl_code          S16   20 15 optional label="Account"
-  field  use_code_msg     -S10  20 40 optional
-  field  use_code         S2    20 52 optional
   field  pa_proj_code     S20   21 15 optional label="Project"
   field  pa_exprev_code   S20   21 50 optional label="Expense"
 end
