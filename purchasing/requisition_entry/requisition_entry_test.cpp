@@ -674,6 +674,14 @@ TEST_F(RequisitionEntry, TheStatusChangeStandsAloneAtATerminal) {
     };
     EXPECT_NE(marking("   Raised"), marking("   With the buyer")) << marked;
     EXPECT_NE(marking("   Raised"), marking("   With the manager")) << marked;
+    // The statuses the level may not give stand dimmed beside the others.
+    const auto dimmed = [&](const char* text) {
+        const size_t at = marked.find(text);
+        return at != std::string::npos && at >= 4 && marked.compare(at - 4, 4, "\x1b[2m") == 0;
+    };
+    for (const auto& [text, dim] : {std::pair{"Raised", false}, std::pair{"With the buyer", false},
+                                    std::pair{"With the manager", true}, std::pair{"Authorised", true}})
+        EXPECT_EQ(dimmed(text), dim) << text << "\n" << marked;
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("Comment")) << pane.screen();
     const std::string next = pane.screen();

@@ -120,7 +120,10 @@ char poreq_status_menu(const char* form, char level, char current, int limit_typ
         putfield(form, field + "_text", poreq_status_text(d));
         std::snprintf(entries[i], sizeof entries[i], "%c", d);
         if (offered.find(d) == std::string::npos) {
+            // Shown for the order of the statuses, not to be chosen.
             putfield(form, field, poreq_status_char(d));
+            chattr(field, ATTR_DIM);
+            chattr(field + "_text", ATTR_DIM);
             continue;
         }
         ++count;
