@@ -393,6 +393,59 @@ TEST_F(RequisitionEntry, TheProgramRaisesARequisitionEndToEnd) {
     EXPECT_EQ(std::string(rtrim(field_text(line.long_description))), "Deliver to the back door");
 }
 
+// The program at the manager's level and in enquiry, on a requisition at
+// status 2: the manager changes the commitment year only and sees the
+// lines; the enquiry shows the header and the lines and changes nothing.
+TEST_F(RequisitionEntry, TheProgramRunsAtTheManagersLevelAndInEnquiry) {
+    const struct {
+        const char* level;
+        const char* script;
+        char commit_year;    // stored after the run
+        const char* read;    // a field read on the way
+        const char* unread;  // one never read
+    } cases[] = {
+        {"2", "=R1\nF9\n=N\nF9\nF1\nF1\nTAB\n=CLERK\nF9\nF1\n", 'N', "READ header_entry.commit_year",
+         "READ header_entry.supplier_code"},
+        {"E", "=R1\nF9\nF9\nF1\nF1\n", '\0', "MENU", "READ header_entry"},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        put_supplier("SUP1");
+        poreq_row head{};
+        head.current_status = '2';
+        std::memcpy(head.requisitioner, "CLERK   ", 8);
+        std::snprintf(head.requisition_number, sizeof head.requisition_number, "%-10.10s", "R1");
+        field_set(head.pl_company, "t1");
+        field_set(head.supplier_code, "SUP1");
+        head.currency_rate = 1;
+        put_row(path_of(POREQ_FILE, "poreq.m").c_str(), head);
+        poreqd_row line{};
+        std::memcpy(line.requisition_number, "R1        ", 10);
+        std::memcpy(line.line_number, "0001", 4);
+        line.line_type[0] = 'C';
+        std::memcpy(line.warehouse, "d ", 2);
+        field_set(line.long_description, "Deliver to the back door");
+        put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), line);
+        const std::string level = c.level;
+        const child_result r = in_child(
+            [&] {
+                const char* values[] = {level.c_str()};
+                poreq_header_entry_program(program_params{1, values});
+            },
+            c.script);
+        EXPECT_EQ(r.status, 0) << c.level << "\n" << r.transcript;
+        EXPECT_NE(r.transcript.find(c.read), std::string::npos) << c.level << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find(c.unread), std::string::npos) << c.level << "\n" << r.transcript;
+        poreq_row h{};
+        const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
+        char k[16] = "R1        ";
+        ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &h, sizeof h), 0) << c.level;
+        EXPECT_EQ(h.current_status, '2') << c.level;
+        EXPECT_EQ(h.commit_year[0] == ' ' ? '\0' : h.commit_year[0], c.commit_year) << c.level;
+    }
+}
+
 // A level that is not one of the activity levels ends the program with a
 // non-zero status before it opens anything.
 TEST_F(RequisitionEntry, TheProgramRefusesAnUnknownLevel) {
