@@ -379,10 +379,15 @@ TEST_F(ContractLineBuild, ASuccessorTakenOnTheDetailBringsItsOwnDefaults) {
         EXPECT_EQ(r.status, 0) << c.name << r.transcript;
         EXPECT_TRUE(has(r.transcript, "Product 01P1 is superseded by 01P2")) << c.name << "\n" << r.transcript;
         EXPECT_TRUE(has(r.transcript, "POPUP supersede_warn")) << c.name << "\n" << r.transcript;
-        // The detail shows the successor in its own unit before it is taken.
+        // The warning stands over the line as it now is: the successor in
+        // its own unit.
         const size_t warned = r.transcript.find("POPUP supersede_warn");
-        EXPECT_NE(r.transcript.find(c.shown, warned), std::string::npos) << c.name << "\n" << r.transcript;
-        EXPECT_NE(r.transcript.find("\"BOX\"", warned), std::string::npos) << c.name << "\n" << r.transcript;
+        const size_t shown = r.transcript.rfind("FORM contract_line_entry", warned);
+        ASSERT_NE(shown, std::string::npos) << r.transcript;
+        const std::string screen = r.transcript.substr(shown, warned - shown);
+        EXPECT_TRUE(has(screen, "unit_code = \"BOX\"")) << c.name << "\n" << screen;
+        EXPECT_TRUE(has(screen, "max_qty = \"2\"")) << c.name << "\n" << screen;
+        EXPECT_TRUE(has(screen, std::string("price = ") + c.shown)) << c.name << "\n" << screen;
         contract_line l{};
         contract_line_terms t{};
         ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 3), contract_line_key("K1", nullptr, 1).c_str(), &l, &t))

@@ -683,6 +683,9 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
             std::memcpy(analysis, line.analysis_a, sizeof analysis);
             v.coding.account[0] = '\0';
             if (ponl_nominal_installed()) ponl_default_account(v.coding.account, category, analysis, "");
+            // The warning stands over the line as it now is.
+            putfield(form, "unit_code", v.unit, "max_qty", v.max_qty, "max_qty_action", v.max_action, "price", v.price,
+                     "nl_code", v.coding.account);
             fpopmsg("supersede_warn", std::string(rtrim(field_text(line.warehouse))) +
                                           std::string(rtrim(field_text(line.product))));
             cursor = "product";
