@@ -106,11 +106,9 @@ int column_remaining(char* out, size_t size, const char* raw) {
     contract_line_index row{};
     std::memcpy(&row, raw, sizeof row);
     if (!hold_row(row)) return 0;
-    // What remains as the line list and the print show it: the maximum
-    // less the ordered quantity, each in the line's unit.
-    contract_line shown = state.line;
-    contract_line_to_line_unit(shown);
-    return quantity_text(out, size, shown.max_qty - shown.quantity, pellround(state.line.max_qty, 6, 0) == 0);
+    const contract_line& l = state.line;
+    return quantity_text(out, size, contract_line_qty_in_unit(l, l.max_qty - l.quantity),
+                         pellround(l.max_qty, 6, 0) == 0);
 }
 
 int column_max_qty(char* out, size_t size, const char* raw) {

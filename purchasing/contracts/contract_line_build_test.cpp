@@ -288,6 +288,8 @@ TEST_F(ContractLineBuild, QuantitiesAndPricesBetweenTheLineUnitAndTheStockUnit) 
         l.unit_qty_decimals[0] = c.decimals;
         l.max_qty = c.stored_qty;
         l.price = c.stored_price;
+        // One quantity alone, as the browses show it, comes out the same.
+        EXPECT_DOUBLE_EQ(contract_line_qty_in_unit(l, c.stored_qty), c.shown_qty) << c.name;
         contract_line_to_line_unit(l);
         EXPECT_DOUBLE_EQ(l.max_qty, c.shown_qty) << c.name;
         EXPECT_DOUBLE_EQ(l.price, c.shown_price) << c.name;
