@@ -45,7 +45,7 @@ bool field_ok(const field_binding& b, std::string& text) {
         args = {std::to_string(b.value.size - 1)};
     }
     if (fault.empty()) return true;
-    fpopmsg_list(fault, args);
+    fpopmsg_refusal(fault, args);
     return false;
 }
 

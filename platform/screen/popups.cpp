@@ -33,15 +33,23 @@ int ask(std::string_view what, std::string_view key, std::string_view text, std:
     return k == KEY_F9 ? -1 : 0;
 }
 
-}  // namespace
-
-int fpopmsg_list(std::string_view key, const std::vector<std::string>& args) {
+int message_popup(std::string_view key, const std::vector<std::string>& args, const std::vector<int>& keys) {
     overlay_view v;
     v.what = "POPUP";
     v.key = std::string(key);
     v.args = args;
     add_lines(v.lines, fmsg_list(key, args));
-    return popup_wait(v, {});
+    return popup_wait(v, keys);
+}
+
+}  // namespace
+
+int fpopmsg_list(std::string_view key, const std::vector<std::string>& args) { return message_popup(key, args, {}); }
+
+int fpopmsg_refusal(std::string_view key, const std::vector<std::string>& args) {
+    std::vector<int> keys;
+    for (int k = KEY_F1; k <= KEY_LAST_NUMBER; ++k) keys.push_back(k);
+    return message_popup(key, args, keys);
 }
 
 int poplist(const std::vector<std::string>& lines) {

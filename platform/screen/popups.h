@@ -24,6 +24,13 @@ int fpopmsg(std::string_view key, const A&... args) {
     return fpopmsg_list(key, std::vector<std::string>{msg_arg(args)...});
 }
 
+// As fpopmsg_list, for the refusal of a text typed into a field: answered
+// only with a key of the runtime (Enter, a function or moving key, the
+// space bar). A character the clerk typed on for the next field rings the
+// bell and is dropped, so that it neither answers the refusal nor starts
+// the refused field's text afresh with the characters after it.
+int fpopmsg_refusal(std::string_view key, const std::vector<std::string>& args);
+
 // Shows the lines (a line may itself hold several, split at '\n') and
 // waits for one of the allowed keys (allowkey; any key when none is set).
 // Returns the key, also in gotkey.

@@ -207,6 +207,42 @@ TEST_F(RealTerminal, AOneCharacterFieldShowsWhatItHolds) {
     ASSERT_TRUE(wait_for_file(status_file()));
 }
 
+// A clerk who types on past a text refused as too long does not answer the
+// refusal with his next character: it rings the bell, the refusal stands
+// until a key answers it, and the refused text comes back as it was.
+TEST_F(RealTerminal, ACharacterTypedOnARefusalDoesNotAnswerIt) {
+    start("vstr_tsorder");
+    ASSERT_TRUE(pane_->wait_for("Order number")) << pane_->screen();
+    pane_->type("A100");
+    pane_->keys({"Enter"});
+    pane_->type("c007");
+    pane_->keys({"Enter"});
+    pane_->type("1/3/24");
+    pane_->keys({"Enter"});
+    pane_->type("12.5");
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("12.50")) << pane_->screen();
+    pane_->type("YN");
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(pane_->wait_for("At most 1 characters")) << pane_->screen();
+    pane_->type("N");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(pane_->screen().find("At most 1 characters"), std::string::npos) << pane_->screen();
+    pane_->keys({"Enter"});
+    for (int tries = 0; tries < 50 && pane_->screen().find("At most") != std::string::npos; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pane_->screen().find("At most"), std::string::npos) << pane_->screen();
+    // The refused text is there to be put right.
+    pane_->type("N");
+    pane_->keys({"Escape"});
+    pane_->type("9");
+    ASSERT_TRUE(pane_->wait_for("Save order A100?")) << pane_->screen();
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("confirmed N")) << pane_->screen();
+    pane_->keys({"Enter"});
+    ASSERT_TRUE(wait_for_file(status_file()));
+}
+
 TEST_F(RealTerminal, AFatalEndGivesTheTerminalBack) {
     start("vstr_tsfatal");
     ASSERT_TRUE(pane_->wait_for("About to fail")) << pane_->screen();

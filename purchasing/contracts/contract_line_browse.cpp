@@ -10,7 +10,6 @@
 #include "common/purchasing/contracts/contract_orders.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/stock/stock_record/stock_record.h"
-#include "common/stock/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -26,6 +25,7 @@
 #include "platform/screen/tmain.h"
 #include "platform/base/process.h"
 #include "common/screens/startup/programs.h"
+#include "purchasing/contracts/contract_line_build.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -92,24 +92,13 @@ int row_filter(const char* raw) {
     return contract_line_offered(state.header, state.header_terms, state.line, state.terms, state.day) ? 1 : 0;
 }
 
-// A quantity of the line (kept in stock units) in the line's own unit,
-// rounded to its decimals. A line without a conversion is in its stock
-// unit already.
-double in_line_unit(const contract_line& l, double qty) {
-    const int decimals = qty_decimals(l);
-    const double rounded = pellround(qty, decimals, 0);
-    const char op[2] = {l.unit_operator[0], '\0'};
-    if (l.unit_factor == 0 || (op[0] != '*' && op[0] != '/' && op[0] != 'R')) return rounded;
-    return unit_qty_unapply(rounded, decimals, l.unit_factor, op);
-}
-
-// The line's quantity text in its unit; the dash when there is none.
-int quantity_text(char* out, size_t size, double qty, bool none) {
-    const contract_line& l = state.line;
+// A quantity of the line, already in its unit, as text; the dash when
+// there is none.
+int quantity_text(char* out, size_t size, double in_unit, bool none) {
     if (none)
         std::snprintf(out, size, "%s", fmsg("dash_msg").c_str());
     else
-        std::snprintf(out, size, "%-20.*f", qty_decimals(l), in_line_unit(l, qty));
+        std::snprintf(out, size, "%-20.*f", qty_decimals(state.line), in_unit);
     return 0;
 }
 
@@ -118,15 +107,16 @@ int column_remaining(char* out, size_t size, const char* raw) {
     std::memcpy(&row, raw, sizeof row);
     if (!hold_row(row)) return 0;
     const contract_line& l = state.line;
-    return quantity_text(out, size, l.max_qty - l.quantity, pellround(l.max_qty, 6, 0) == 0);
+    return quantity_text(out, size, contract_line_qty_in_unit(l, l.max_qty - l.quantity),
+                         pellround(l.max_qty, 6, 0) == 0);
 }
 
 int column_max_qty(char* out, size_t size, const char* raw) {
     contract_line_index row{};
     std::memcpy(&row, raw, sizeof row);
     if (!hold_row(row)) return 0;
-    const double in_unit = in_line_unit(state.line, state.line.max_qty_action);
-    return quantity_text(out, size, state.line.max_qty_action, pellround(in_unit, 6, 0) == 0);
+    const double in_unit = contract_line_qty_in_unit(state.line, state.line.max_qty_action);
+    return quantity_text(out, size, in_unit, pellround(in_unit, 6, 0) == 0);
 }
 
 int column_unit(char* out, size_t size, const char* raw) {

@@ -8,6 +8,9 @@
 
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "platform/base/process.h"
+#include "platform/db/company.h"
+#include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "tables/common_browses.h"
@@ -661,6 +664,36 @@ TEST_F(ContractLineColumns, TheDisplayShowsTheItemTheToleranceAndKeepsTheContrac
         EXPECT_LE(c.scrolled.size(), 76u) << c.name;
         EXPECT_TRUE(has(last, "BELL")) << c.name << "\n" << last;
     }
+}
+
+// Under POCONCURS the browse keeps nothing behind it, whether a line is
+// chosen or the clerk leaves with F1.
+TEST_F(ContractLineBrowse, UnderPOCONCURSNoWorkTableOutlivesTheBrowse) {
+    set_key("POCONCURS", "YES");
+    for (const char* script : {"F1\n", "DOWN\nF9\n"}) {
+        const child_result r = in_child(
+            [] {
+                setapp("po", "po_entry", 4);
+                contract_mode_set(true);
+                contract_header h{};
+                contract_header_terms ht{};
+                contract_line l{};
+                contract_line_terms lt{};
+                char key[23];
+                std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+                const long before = uniqueno();
+                contract_line_browse(h, ht, l, lt, key, "K1", 150);
+                for (long n = before + 1; n <= before + 3; ++n) {
+                    char name[24], path[512] = {};
+                    std::snprintf(name, sizeof name, "matx%05ld.t", n % 100000);
+                    buildpath(path, "WORKDD", name);
+                    EXPECT_EQ(dbi_drop(path, 0, 0), MISSING) << path << " was left behind";
+                }
+            },
+            script);
+        EXPECT_EQ(r.status, 0) << script << r.transcript;
+    }
+    set_key("POCONCURS", nullptr);
 }
 
 }  // namespace

@@ -238,16 +238,23 @@ bool contract_line_unit_settle(contract_line& line, bool show) {
     return true;
 }
 
-void contract_line_to_line_unit(contract_line& line) {
+double contract_line_qty_in_unit(const contract_line& line, double qty) {
     char op[2];
     const char* conversion = conversion_of(line, op);
-    if (!conversion) return;
-    const int qd = digit_of(line.unit_qty_decimals);
-    line.max_qty = unit_qty_unapply(line.max_qty, qd, line.unit_factor, conversion);
-    line.max_qty_action = unit_qty_unapply(line.max_qty_action, qd, line.unit_factor, conversion);
-    line.quantity = unit_qty_unapply(line.quantity, qd, line.unit_factor, conversion);
-    if (line.price != -1) line.price = unit_qty_apply(line.price, contract_cost_decimals(), line.unit_factor, conversion);
+    if (!conversion) return qty;
+    return unit_qty_unapply(qty, digit_of(line.unit_qty_decimals), line.unit_factor, conversion);
 }
+
+void contract_line_to_line_unit(contract_line& line, int price_decimals) {
+    char op[2];
+    if (!conversion_of(line, op)) return;
+    line.max_qty = contract_line_qty_in_unit(line, line.max_qty);
+    line.max_qty_action = contract_line_qty_in_unit(line, line.max_qty_action);
+    line.quantity = contract_line_qty_in_unit(line, line.quantity);
+    if (line.price != -1) line.price = unit_qty_apply(line.price, price_decimals, line.unit_factor, op);
+}
+
+void contract_line_to_line_unit(contract_line& line) { contract_line_to_line_unit(line, contract_cost_decimals()); }
 
 void contract_line_to_stock_unit(contract_line& line) {
     char op[2];

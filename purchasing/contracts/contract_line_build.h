@@ -65,7 +65,16 @@ bool contract_line_unit_settle(contract_line& line, bool show);
 // The stored line in its own unit: quantities by the inverse conversion at
 // the unit's decimals, the price by the forward conversion at the cost
 // decimals. A line without a conversion (factor 0 or 1 '*') is unchanged.
+// Every screen and print that shows a line's quantities or price goes
+// through these, so that they all show the same figures.
 void contract_line_to_line_unit(contract_line& line);
+// The same with the price rounded to price_decimals (the contract print
+// prices at the value decimals).
+void contract_line_to_line_unit(contract_line& line, int price_decimals);
+// One stored quantity of the line (in the stock unit) in the line's unit,
+// rounded to the unit's decimals; as it is for a line without a
+// conversion.
+double contract_line_qty_in_unit(const contract_line& line, double qty);
 // Back to the stored form: quantities to the stock unit at 9 decimals, the
 // price (unless -1) per stock unit at the cost decimals.
 void contract_line_to_stock_unit(contract_line& line);

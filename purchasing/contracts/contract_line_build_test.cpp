@@ -247,6 +247,8 @@ TEST_F(ContractLineBuild, APriceOfSevenPerThousandComesBackAsTenAndIsStoredPerSt
             std::string("=01\nTAB\n=P1\nF9\nTAB\nTAB\nTAB\nTAB\nTAB\n=5\nTAB\nTAB\n=7\nF9\n") + c.answer + "F1\n");
         EXPECT_EQ(r.status, 0) << c.name << r.transcript;
         EXPECT_TRUE(has(r.transcript, "Per stock unit this price comes back as 10")) << c.name << "\n" << r.transcript;
+        // The key line names the price that F9 takes.
+        EXPECT_TRUE(has(r.transcript, "F1 Change the price  F9 Take 10")) << c.name << "\n" << r.transcript;
         contract_line l{};
         char key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(key, sizeof key, "%s", contract_line_key("K1", nullptr, 1).c_str());
@@ -286,6 +288,8 @@ TEST_F(ContractLineBuild, QuantitiesAndPricesBetweenTheLineUnitAndTheStockUnit) 
         l.unit_qty_decimals[0] = c.decimals;
         l.max_qty = c.stored_qty;
         l.price = c.stored_price;
+        // One quantity alone, as the browses show it, comes out the same.
+        EXPECT_DOUBLE_EQ(contract_line_qty_in_unit(l, c.stored_qty), c.shown_qty) << c.name;
         contract_line_to_line_unit(l);
         EXPECT_DOUBLE_EQ(l.max_qty, c.shown_qty) << c.name;
         EXPECT_DOUBLE_EQ(l.price, c.shown_price) << c.name;
@@ -314,6 +318,89 @@ TEST_F(ContractLineBuild, APriceCarriedToAnotherUnit) {
     EXPECT_DOUBLE_EQ(contract_line_price_reunit(box, each, 30), 2.5);
     EXPECT_DOUBLE_EQ(contract_line_price_reunit(box, thousand, 7), 580);  // 0.58 each
     EXPECT_DOUBLE_EQ(contract_line_price_reunit(thousand, thousand, 7), 10);
+}
+
+// A new line's product that gives way to its successor on the detail: the
+// line takes the successor's unit and category as a line typed for it
+// would, keeps what was typed per stock unit, and looks a price up only
+// when it has none.
+TEST_F(ContractLineBuild, ASuccessorTakenOnTheDetailBringsItsOwnDefaults) {
+    product("P1", "", 3.5);
+    product("P2", "BOX", 2);
+    {
+        stock_row row{};
+        std::snprintf(reinterpret_cast<char*>(&row), 23, "%s%s", "01", "P1");
+        field_set(row.description, "Item P1");
+        field_set(row.unit_code, "EA");
+        field_set(row.number_of_dp, "0");
+        row.standard_cost = 3.5;
+        field_set(row.purch_cat, "C1");
+        field_set(row.sales_cat, "C1");
+        std::memcpy(row.super_ware, "01", 2);
+        field_set(row.super_prod, "P2");
+        put_row("st/stock.m", row);
+        stock_row next{};
+        std::snprintf(reinterpret_cast<char*>(&next), 23, "%s%s", "01", "P2");
+        field_set(next.description, "Item P2");
+        field_set(next.unit_code, "EA");
+        field_set(next.purchase_units, "BOX");
+        field_set(next.number_of_dp, "0");
+        next.standard_cost = 2;
+        field_set(next.purch_cat, "C2");
+        field_set(next.sales_cat, "C2");
+        put_row("st/stock.m", next);
+    }
+    struct {
+        const char* name;
+        const char* price;  // typed over the looked-up price; null: left
+        const char* shown;  // the price the detail shows for the successor
+        double stored_price;
+    } cases[] = {
+        {"the old product's price kept", nullptr, "\"42.0\"", 3.5},
+        {"a typed price kept per stock unit", "4", "\"48.0\"", 4},
+        {"no price: the successor's cost", "", "\"24.0\"", 2},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        std::string script = "=01\nTAB\n=P1\nF9\nTAB\nTAB\nTAB\nTAB\nTAB\n=24\n";
+        if (c.price) script += std::string("TAB\nTAB\n=") + c.price + "\n";
+        // F9 meets the successor: take it, read the warning, accept.
+        script += "F9\nF9\nENTER\nF9\nF1\n";
+        const child_result r = in_child(
+            [] {
+                setapp("pq", "schedule_entry", 10);
+                contract_mode_set(true);
+                contract_decimals_set(2, 2);
+                contract_header h{};
+                contract_header_terms t{};
+                ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+                contract_lines_entry("contract_lines", "contract_lines_2", h, false, false, "clerk", t);
+            },
+            script);
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "Product 01P1 is superseded by 01P2")) << c.name << "\n" << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "POPUP supersede_warn")) << c.name << "\n" << r.transcript;
+        // The warning stands over the line as it now is: the successor in
+        // its own unit.
+        const size_t warned = r.transcript.find("POPUP supersede_warn");
+        const size_t shown = r.transcript.rfind("FORM contract_line_entry", warned);
+        ASSERT_NE(shown, std::string::npos) << r.transcript;
+        const std::string screen = r.transcript.substr(shown, warned - shown);
+        EXPECT_TRUE(has(screen, "unit_code = \"BOX\"")) << c.name << "\n" << screen;
+        EXPECT_TRUE(has(screen, "max_qty = \"2\"")) << c.name << "\n" << screen;
+        EXPECT_TRUE(has(screen, std::string("price = ") + c.shown)) << c.name << "\n" << screen;
+        contract_line l{};
+        contract_line_terms t{};
+        ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 3), contract_line_key("K1", nullptr, 1).c_str(), &l, &t))
+            << c.name << r.transcript;
+        EXPECT_EQ(std::string(rtrim(field_text(l.product))), "P2") << c.name;
+        EXPECT_EQ(std::string(rtrim(field_text(l.unit_code))), "BOX") << c.name;
+        EXPECT_DOUBLE_EQ(l.unit_factor, 12) << c.name;
+        EXPECT_EQ(std::string(rtrim(field_text(l.nominal_category))), "C2") << c.name;
+        EXPECT_DOUBLE_EQ(l.max_qty, 24) << c.name;  // two boxes
+        EXPECT_DOUBLE_EQ(l.price, c.stored_price) << c.name;
+    }
 }
 
 // A line ending after 2069 shows a year the two-digit window would read a

@@ -83,7 +83,9 @@ bool write_copy(int handle, const contract_line& source, const std::string& from
     dbi_transaction tx;
     if (tx.status() < 0) return false;
     const std::string to_key = contract_line_key_of(copy);
-    if (!code_copy(source, from_key, to_key, coding_value)) {
+    // A comment line carries no coding, as when it is saved on its own:
+    // asking an account of it would stop the copy at the first comment.
+    if (source.line_type[0] != 'C' && !code_copy(source, from_key, to_key, coding_value)) {
         fpopmsg("copy_error_nl", trimmed(std::string_view(from_key).substr(0, 10)));
         return false;
     }

@@ -14,6 +14,7 @@
 #include "platform/screen/appctx.h"
 #include "purchasing/order_browses/line_item_browse.h"
 #include "records/access/record_access.h"
+#include "tables/nominal.h"
 #include "tables/purchasing_order_browses.h"
 
 namespace {
@@ -357,6 +358,105 @@ TEST_F(ContractLineCopies, TheDialogRefusesBadPeriodsAndAsksAboutOverlaps) {
     EXPECT_EQ(all[1].end, 127);
     EXPECT_EQ(all[2].start, 114);
     EXPECT_EQ(all[2].end, 134);
+}
+
+// Each bad period typed in the dialog is refused and nothing is copied; a
+// first copy that would start before the line ends asks first, and the
+// clerk may go back to the period.
+TEST_F(ContractLineCopies, TheDialogRefusesEachBadPeriodAndWarnsOfAnOverlap) {
+    put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'N', 100, 120});
+    struct {
+        const char* period;
+        const char* shown;
+    } cases[] = {
+        {"1M", "POPUP invalid_rep_period (\"1M\")"},
+        {"0D", "POPUP invalid_rep_period (\"0D\")"},
+        {"D", "POPUP invalid_rep_period (\"D\")"},
+        {"5X", "POPUP invalid_rep_period (\"5X\")"},
+        {"7D", "The first copy starts before this line ends"},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [] {
+                setapp("pq", "schedule_entry", 10);
+                contract_mode_set(true);
+                ponl_setup("", 1.0);
+                contract_line_copy(contract_line_key("K1", nullptr, 1).c_str(), header_of("K1"));
+                ponl_close();
+            },
+            // A refusal's pop-up, or the overlap's question, answered; then
+            // the dialog is left.
+            std::string("=") + c.period + "\nTAB\n=2\nF9\n" + (c.period[0] == '7' ? "F1\n" : "ENTER\n") + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.period << "\n" << r.transcript;
+        EXPECT_TRUE(has_text(r.transcript, c.shown)) << c.period << "\n" << r.transcript;
+        EXPECT_EQ(lines_of("K1").size(), 1u) << c.period << "\n" << r.transcript;
+    }
+}
+
+// Expanding a comment on a line with lines after it writes its texts to
+// the free numbers before them: the following lines, their index rows and
+// the running total stay as they were.
+TEST_F(ContractLineCopies, ExpandingBeforeFreeNumbersFillsThemAndKeepsTheFollowingLines) {
+    put_standard_comment("STD1", {"one", "", "two", "", ""});
+    put_line("K1", {1, 'C', "OLD", 0, 0});
+    put_line("K1", {4, 'P', "P4", 4, 5});
+    contract_total_set(20);
+    const child_result r = in_child([] {
+        contract_line_terms t;
+        const contract_line l = comment_line(1, "STD1", t);
+        EXPECT_TRUE(contract_comment_expand(true, true, header_of("K1"), l, t));
+        EXPECT_DOUBLE_EQ(contract_total(), 20);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::vector<stored_line> all = lines_of("K1");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].number, "0001");
+    EXPECT_EQ(all[0].text, "one");
+    EXPECT_EQ(all[1].number, "0002");
+    EXPECT_EQ(all[1].text, "two");
+    EXPECT_EQ(all[2].number, "0004");
+    EXPECT_EQ(all[2].product, "P4");
+    contract_line_index row{};
+    char key[RECORD_KEY_MAX + 1];
+    std::snprintf(key, sizeof key, "%-10.10sP0004", "K1");
+    EXPECT_GE(ARead(FileOpen(POSCHDDM_FILE, 3), DBI_EQUAL, key, 2, 0, &row, sizeof row), 0);
+}
+
+// With the nominal ledger a copied line needs an account: a comment line
+// has no coding and is copied as it is; a line without its account stops
+// the copy there with "copy_error_nl", the lines before it copied, none
+// after, and no line is left without its coding.
+TEST_F(ContractLineCopies, WithTheNominalLedgerCommentsCopyUncodedAndAnUncodedLineStopsTheCopy) {
+    set_key("NL_INSTAL", "YES");
+    set_key("NLCODESTR", "2-3");
+    clear_table("nl/nlmast.m");
+    nlmast_row posting{};
+    field_set(posting.nominal_code, "AB-123");
+    posting.code_type[0] = 'P';
+    put_row("nl/nlmast.m", posting);
+    put_line("K1", {1, 'P', "P1", 10, 2, 0, 4});
+    put_line("K1", {2, 'C', "NOTE", 0, 0});
+    put_line("K1", {3, 'P', "P3", 1, 1});
+    put_line("K1", {4, 'P', "P4", 1, 1});
+    put_header("K2", 0, 0);
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "schedule_entry", 10);
+            for (int n : {1, 4})
+                ASSERT_EQ(ponl_code_add('S', contract_line_key("K1", nullptr, n).c_str(), "", "AB-123", 99, 0, 2), -1);
+            EXPECT_FALSE(contract_lines_copy_all("K1", header_of("K2")));
+        },
+        "ENTER\nENTER\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has_text(r.transcript, "POPUP copy_error_nl (\"K1")) << r.transcript;
+    const std::vector<stored_line> copy = lines_of("K2");
+    ASSERT_EQ(copy.size(), 2u) << r.transcript;
+    EXPECT_EQ(copy[0].product, "P1");
+    EXPECT_EQ(copy[1].text, "comment NOTE");
+    EXPECT_EQ(std::string(rtrim(ponl_line_account(contract_line_key("K2", nullptr, 1).c_str(), 'S'))), "AB-123");
+    EXPECT_DOUBLE_EQ(ponl_codes_value(contract_line_key("K2", nullptr, 3).c_str()), 0) << "nothing coded for line 3";
+    set_key("NL_INSTAL", "N");
+    set_key("NLCODESTR", nullptr);
 }
 
 }  // namespace

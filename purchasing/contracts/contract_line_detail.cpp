@@ -301,6 +301,33 @@ bool unit_valid(contract_line& line, const std::string& unit) {
     return contract_line_unit_settle(line, false);
 }
 
+// A new line whose product gave way to its successor takes the
+// successor's defaults as a line typed for it would: its unit (the row
+// named none), conversion and category, the supplier's unit and prices
+// while the line has no price. The quantities and price typed are kept per
+// stock unit and shown in the successor's unit. line: in its unit, naming
+// the successor; typed: the values typed, in the unit line was settled in.
+// false after "product_invalid" (line names its old product again).
+bool successor_defaults(const contract_line_detail_call& call, contract_line& line, const contract_line& typed) {
+    contract_line next = typed;
+    std::memcpy(next.warehouse, line.warehouse, sizeof next.warehouse);
+    std::memcpy(next.product, line.product, sizeof next.product);
+    std::memcpy(next.unit_code, line.unit_code, sizeof next.unit_code);
+    contract_line_to_stock_unit(next);
+    contract_line_place place;
+    place.header = call.header;
+    place.header_terms = call.header_terms;
+    place.contract_mode = call.contracts;
+    if (!contract_line_product_defaults(place, next, false)) {
+        std::memcpy(line.warehouse, typed.warehouse, sizeof line.warehouse);
+        std::memcpy(line.product, typed.product, sizeof line.product);
+        return false;
+    }
+    contract_line_to_line_unit(next);
+    line = next;
+    return true;
+}
+
 }  // namespace
 
 std::string contract_line_item_description(const contract_line& line) {
@@ -637,8 +664,16 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
         if (offer && stock_supersession_check(line, t.line_end_date)) {
             // The product taken is not offered its own successors again.
             supersession_offered = text(field_text(line.warehouse)) + "|" + text(field_text(line.product));
+            if (!successor_defaults(call, line, l)) {
+                cursor = "product";
+                continue;
+            }
             copy(v.warehouse, std::string(rtrim(field_text(line.warehouse))));
             copy(v.product, std::string(rtrim(field_text(line.product))));
+            copy(v.unit, std::string(rtrim(field_text(line.unit_code))));
+            copy(v.max_qty, number_text(line.max_qty, quantity_decimals(line)));
+            copy(v.max_action, number_text(line.max_qty_action, quantity_decimals(line)));
+            copy(v.price, text(contract_price_text(line)));
             contract_line_show(form, call, line);
             defaults = item_tolerances(line);
             tolerances_typed(v, defaults);
@@ -648,6 +683,9 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
             std::memcpy(analysis, line.analysis_a, sizeof analysis);
             v.coding.account[0] = '\0';
             if (ponl_nominal_installed()) ponl_default_account(v.coding.account, category, analysis, "");
+            // The warning stands over the line as it now is.
+            putfield(form, "unit_code", v.unit, "max_qty", v.max_qty, "max_qty_action", v.max_action, "price", v.price,
+                     "nl_code", v.coding.account);
             fpopmsg("supersede_warn", std::string(rtrim(field_text(line.warehouse))) +
                                           std::string(rtrim(field_text(line.product))));
             cursor = "product";

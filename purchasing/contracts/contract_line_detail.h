@@ -14,6 +14,8 @@
 // What the detail needs of the list it was called from.
 struct contract_line_detail_call {
     const contract_header* header = nullptr;
+    // The header's terms: the rate a successor's cost is converted with.
+    const contract_header_terms* header_terms = nullptr;
     bool contracts = false;  // a contract ('A'), not a schedule
     bool read_only = false;
     bool existing = false;   // the row held a line already
@@ -57,5 +59,6 @@ std::string contract_line_item_description(const contract_line& line);
 // Follows the product's chain of superseding products while each is in
 // force by the line's end date and the clerk takes it (F9 on
 // "superceded"); a superseding product not on file ends the chain. The
-// number taken; the line then names the product last taken.
+// number taken; the line then names the product last taken (its unit,
+// prices and category are still those of the product it replaced).
 int stock_supersession_check(contract_line& line, long end_date);

@@ -313,4 +313,44 @@ TEST_F(ContractLineDetail, TheProjectCodesOfALineAreChecked) {
         set_key(k, nullptr);
 }
 
+// The quantities, price and discount typed on the detail of a line: a
+// refusal keeps the clerk on the detail and the line as it was; what is
+// accepted is stored.
+TEST_F(ContractLineDetail, TheQuantitiesPriceAndDiscountTypedAreCheckedOnAccepting) {
+    struct {
+        const char* name;
+        bool schedule;
+        int tabs;           // from unit_code to the first field typed
+        const char* typed;  // from there
+        const char* refused;  // the pop-up, or null
+        double max_qty, price, discount;  // stored after
+    } cases[] = {
+        {"maximum 100 under an action of 120", false, TO_MAX_QTY, "=100\nTAB\n=120\n", "POPUP invalid_max_qty", 10, 2, 0},
+        {"maximum 100 without an action", false, TO_MAX_QTY, "=100\nTAB\n=0\n", nullptr, 100, 2, 0},
+        {"a discount of 100.0", false, TO_MAX_QTY + 3, "=100.0\n", nullptr, 10, 2, 100},
+        {"a discount of 100.01", false, TO_MAX_QTY + 3, "=100.01\n", "POPUP invalid_discount", 10, 2, 0},
+        {"a contract line at price 0", false, TO_MAX_QTY + 2, "=0\n", "POPUP invalid_price", 10, 2, 0},
+        {"a schedule line at price 0", true, TO_MAX_QTY + 2, "=0\n", nullptr, 10, 0, 0},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        if (c.schedule) make_schedule();
+        put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'N', today() - 5, today() + 100});
+        const std::string script =
+            "F9\n" + tabs(c.tabs) + c.typed + "F9\n" + (c.refused ? "ENTER\nF1\nF1\n" : "F1\n");
+        const child_result r = run_lines(script, {false, c.schedule});
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.transcript;
+        if (c.refused) {
+            EXPECT_TRUE(has(r.transcript, c.refused)) << c.name << "\n" << r.transcript;
+        } else {
+            EXPECT_FALSE(has(r.transcript, "POPUP invalid_")) << c.name << "\n" << r.transcript;
+        }
+        const contract_line l = stored_line(1);
+        EXPECT_DOUBLE_EQ(l.max_qty, c.max_qty) << c.name;
+        EXPECT_DOUBLE_EQ(l.price, c.price) << c.name;
+        EXPECT_DOUBLE_EQ(l.discount, c.discount) << c.name;
+    }
+}
+
 }  // namespace

@@ -284,6 +284,7 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
     contract_line_to_line_unit(line);
     contract_line_detail_call call;
     call.header = s.header;
+    call.header_terms = s.terms;
     call.contracts = s.contracts;
     call.read_only = read_only;
     call.existing = existing;

@@ -10,6 +10,7 @@
 
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
+#include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
@@ -354,6 +355,48 @@ TEST_F(ContractLineList, TheLinesOfABlanketScheduleDateStandUnderThatDate) {
     ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 0, &line, sizeof line), 0) << r.transcript;
     EXPECT_EQ(std::string(rtrim(field_text(line.product))), "P1");
     EXPECT_DOUBLE_EQ(line.max_qty, 5);
+}
+
+// A delete that cannot renumber every line after it (a later line held by
+// another clerk) changes nothing: the lines, their index rows and their
+// coding stay where they were.
+TEST_F(ContractLineList, ADeleteThatFailsHalfWayLeavesTheLinesAsTheyWere) {
+    for (int i = 1; i <= 3; ++i) put_line("K1", {i, 'P', ("P" + std::to_string(i)).c_str(), 10, 2});
+    const child_result coded = in_child([] {
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_EQ(ponl_code_add('S', contract_line_key("K1", nullptr, n).c_str(), "",
+                                    ("ACC" + std::to_string(n)).c_str(), 20, 0, 2),
+                      -1);
+    });
+    ASSERT_EQ(coded.status, 0) << coded.transcript;
+    const auto state = [] {
+        std::vector<std::string> out;
+        const int h = FileOpen(POSCHEDD_FILE, 3);
+        const int index = FileOpen(POSCHDDM_FILE, 3);
+        for (int n = 1; n <= 4; ++n) {
+            char key[RECORD_KEY_MAX + 1] = {};
+            std::snprintf(key, sizeof key, "%s", contract_line_key("K1", nullptr, n).c_str());
+            contract_line l{};
+            if (ARead(h, DBI_EQUAL, key, 1, 0, &l, sizeof l) < 0) break;
+            char by_line[RECORD_KEY_MAX + 1];
+            std::snprintf(by_line, sizeof by_line, "%-10.10sP%04d", "K1", n);
+            contract_line_index row{};
+            const bool indexed = ARead(index, DBI_EQUAL, by_line, 2, 0, &row, sizeof row) >= 0;
+            out.push_back(std::string(l.line_number, 4) + ":" + std::string(rtrim(field_text(l.product))) + ":" +
+                          std::string(rtrim(ponl_line_account(key, 'S'))) + (indexed ? ":indexed" : ":-"));
+        }
+        return out;
+    };
+    const std::vector<std::string> before = state();
+    ASSERT_EQ(before.size(), 3u);
+    std::string transcript;
+    with_row_locked(path_of(POSCHEDD_FILE, "poschedd.m").c_str(), contract_line_key("K1", nullptr, 3).c_str(), [&] {
+        const child_result r = run_list("F5\nF9\nENTER\nENTER\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        transcript = r.transcript;
+    });
+    EXPECT_TRUE(has(transcript, "POPUP delete_failed")) << transcript;
+    EXPECT_EQ(state(), before) << transcript;
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/stock/tech_pages/tech_print.h"
 #include "common/stock/units/unit_records.h"
-#include "common/stock/units/units.h"
 #include "extensions/purchasing.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
@@ -26,6 +25,7 @@
 #include "platform/print/print.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "purchasing/contracts/contract_line_build.h"
 #include "purchasing/contracts/contract_line_entry.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -138,23 +138,6 @@ void item_fields(const contract_line& line, std::vector<print_pair>& f) {
     for (int i = 0; i < 6; ++i) f.push_back({names[i], groups[i]});
     f.push_back({"description", description});
     f.push_back({"long_description", long_description});
-}
-
-// The line as printed: quantities back in the line's unit and the price per
-// line unit. A line without a conversion is in its stock unit already.
-contract_line in_line_unit(const contract_line& stored) {
-    contract_line l = stored;
-    if (stored.unit_factor == 0 || (stored.unit_operator[0] != '*' && stored.unit_operator[0] != '/' &&
-                                    stored.unit_operator[0] != 'R'))
-        return l;
-    const char op[2] = {stored.unit_operator[0], '\0'};
-    const int qd = qty_decimals(stored);
-    l.max_qty = unit_qty_unapply(stored.max_qty, qd, stored.unit_factor, op);
-    l.max_qty_action = unit_qty_unapply(stored.max_qty_action, qd, stored.unit_factor, op);
-    l.quantity = unit_qty_unapply(stored.quantity, qd, stored.unit_factor, op);
-    if (stored.price != -1)
-        l.price = unit_qty_apply3(stored.price, po_settings_load()->value_decimals, stored.unit_factor, op);
-    return l;
 }
 
 }  // namespace
@@ -298,7 +281,10 @@ contract_print_page contract_print(const contract_header& header, const contract
                 if (!unit_record_read(r.page.total_unit.c_str(), unit, nullptr, nullptr, nullptr, nullptr))
                     fpopmsg("no_first_unit", r.page.total_unit);
             }
-            const contract_line shown = comment ? line : in_line_unit(line);
+            // Printed in the line's unit, the price per line unit at the
+            // value decimals; the total adds the stored values.
+            contract_line shown = line;
+            if (!comment) contract_line_to_line_unit(shown, po_settings_load()->value_decimals);
             if (contract_line_print(header, shown, lt) == -1 && printerr == -1) {
                 next_page(r);
                 contract_line_print(header, shown, lt);

@@ -4,9 +4,11 @@
 // keeps of a contract that orders were raised against.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/purchasing/contracts/contract_records.h"
@@ -269,6 +271,59 @@ TEST(ContractHeader, ADeliveryAddressIsTypedOnItsOwnScreen) {
     dbi_close(h, 0);
     EXPECT_EQ(std::string(rtrim(field_text(row.del_addr_name))), "Site office") << r.transcript;
     EXPECT_EQ(std::string(rtrim(field_text(row.del_addr_line_0))), "1 Quay Road") << r.transcript;
+}
+
+// At a terminal of 80 by 24, as a clerk types on: a description too long
+// for its field is refused, and the ceiling typed straight after it
+// neither answers the refusal nor takes the description's place; the
+// clerk shortens the description and the contract is stored with it.
+TEST(ContractHeader, ACeilingTypedOnPastATooLongDescriptionDoesNotReplaceIt) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    poord_company co;
+    co.install({"DA0534"});
+    clerk(co, 5000);
+    supplier("SUP1", "ALPHA1", ' ');
+    co.set_key("POLASTCON", "C00000");
+    co.set_key("POCONFMT", "C#####");
+    const terminal_pane pane(tmux, co.dir());
+    ASSERT_TRUE(pane.start(co.environment(), {VESTRAP_BIN, "posched_entry", "", "C"}));
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F6"});
+    ASSERT_TRUE(pane.wait_for("Max value")) << pane.screen();
+    pane.type("SUP1");
+    // Past the reference, the companies and the suspension to the expiry.
+    pane.keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+    pane.type("31/12/30");
+    pane.keys({"Tab"});
+    pane.type("Desk lamps for the new offices");
+    pane.keys({"Tab"});
+    pane.type("1000");
+    ASSERT_TRUE(pane.wait_for("At most 20 characters")) << pane.screen();
+    pane.keys({"Tab"});
+    for (int tries = 0; tries < 100 && has(pane.screen(), "At most"); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string back = pane.screen();
+    EXPECT_FALSE(has(back, "At most")) << back;
+    EXPECT_FALSE(has(back, "Description 000")) << back;
+    EXPECT_TRUE(has(back, "new offices")) << back;  // the refused text, its end in view
+    pane.keys({"C-u"});
+    pane.type("Desk lamps");
+    pane.keys({"Tab"});
+    pane.type("1000");
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F8 Toggle")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F10 Print")) << pane.screen();
+    pane.keys({"F1"});
+    ASSERT_TRUE(pane.wait_for("F6 Next number")) << pane.screen();
+    pane.keys({"F1"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    contract_header h{};
+    contract_header_terms t{};
+    ASSERT_GE(contract_header_read(3, "C00001", 0, h, t), 0);
+    EXPECT_EQ(std::string(rtrim(field_text(h.description))), "Desk lamps");
+    EXPECT_DOUBLE_EQ(h.max_value, 1000);
 }
 
 // At a terminal of 80 by 24: a product schedule actioned from its header in

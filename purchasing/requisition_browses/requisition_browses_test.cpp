@@ -287,4 +287,70 @@ TEST(RequisitionBrowseByUser, ShowsTheRowsOfItsFilterFromItsStart) {
     set_projects({});
 }
 
+// In enquiry under PQENQUVAL YES the browse shows only the user's own
+// requisitions; without it every one.
+TEST(RequisitionBrowseByUser, AnEnquiryUnderPQENQUVALShowsOnlyTheUsersOwn) {
+    clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+    for (const char* id : {"ANN", "BOB"}) put_user(id);
+    for (const auto& [number, who] : {std::pair{"R1", "ANN"}, std::pair{"R2", "BOB"}, std::pair{"R3", "ANN"}}) {
+        poreq_row h = req(number, '3', who, "");
+        std::snprintf(h.description, sizeof h.description, "Row %s", number);
+        put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+    }
+    struct {
+        const char* setting;
+        std::vector<const char*> shown;
+        std::vector<const char*> hidden;
+    } cases[] = {{"YES", {"R1", "R3"}, {"R2"}}, {nullptr, {"R1", "R2", "R3"}, {}}};
+    for (const auto& c : cases) {
+        set_key("PQENQUVAL", c.setting);
+        const child_result r = in_child(
+            [] {
+                const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
+                char number[11] = "";
+                EXPECT_EQ(poreq_browse_by_user(t.get(), number, "ANN", "", 'E', POREQ_BROWSE_FULL, false), 0);
+            },
+            "F1\n");
+        const std::string setting = c.setting ? c.setting : "unset";
+        EXPECT_EQ(r.status, 0) << setting << "\n" << r.transcript;
+        for (const char* n : c.shown)
+            EXPECT_NE(r.transcript.find(std::string("Row ") + n), std::string::npos) << setting << " " << n << "\n"
+                                                                                     << r.transcript;
+        for (const char* n : c.hidden)
+            EXPECT_EQ(r.transcript.find(std::string("Row ") + n), std::string::npos) << setting << " " << n << "\n"
+                                                                                     << r.transcript;
+    }
+    set_key("PQENQUVAL", nullptr);
+}
+
+// Coding rows of other kinds of line (here a schedule's, under the same
+// number) are not a requisition's: the project browse stays empty and its
+// work table is dropped.
+TEST(RequisitionBrowseByProject, CodingOfOtherLinesGivesAnEmptyListAndNoTableLeft) {
+    clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+    clear_table("po/ponlext.m");
+    put_user("ANN");
+    poreq_row h = req("R1", '0', "ANN", "");
+    std::snprintf(h.description, sizeof h.description, "Row R1");
+    put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+    ponlext_row e{};
+    ponl_key('S', "R1        0001", 0, e.coding_key);
+    field_set(e.project_code, "PROJ-S");
+    put_row("po/ponlext.m", e);
+    const child_result r = in_child(
+        [] {
+            const long before = uniqueno();
+            char number[11] = "";
+            EXPECT_EQ(poreq_browse_by_project("", number, "ANN", "", '0', POREQ_BROWSE_PART, false), 0);
+            char name[24], path[512] = {};
+            std::snprintf(name, sizeof name, "pq%05ld.t", (before + 1) % 100000);
+            buildpath(path, "WORKDD", name);
+            EXPECT_EQ(dbi_drop(path, 0, 0), MISSING) << path << " was left behind";
+        },
+        "F1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("PROJ-S"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("Row R1"), std::string::npos) << r.transcript;
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
@@ -921,4 +922,36 @@ TEST_F(RequisitionEntry, TheKeptRatesStandAloneAtATerminal) {
     std::filesystem::remove_all(dir);
     install_projects({});
     set_key("BASECURR", nullptr);
+}
+
+// Below the buyer (levels 0 and 1) the supplier's side and the buyer date
+// are entered; at level 2 only the commitment year and the memos are, the
+// supplier standing on the form as text.
+TEST_F(RequisitionEntry, TheSupplierAndDateFieldsAreEnteredBelowTheBuyerOnly) {
+    put_header("R1", '2');
+    make_purchase_company();
+    struct {
+        char level;
+        int tabs;  // to the last field, from which F1 leaves
+        std::vector<const char*> read;
+        std::vector<const char*> not_read;
+    } cases[] = {
+        {'0', 23, {"supplier_code", "buyer_date", "commit_year", "memo[1]", "description_only"}, {}},
+        {'1', 22, {"supplier_code", "buyer_date", "commit_year", "memo[2]"}, {"description_only"}},
+        {'2', 2, {"commit_year", "memo[1]", "memo[2]"}, {"supplier_code", "buyer_date", "paper_number"}},
+    };
+    for (const auto& c : cases) {
+        std::string script;
+        for (int i = 0; i < c.tabs; ++i) script += "TAB\n";
+        script += "F1\n";
+        const char level = c.level;
+        const child_result r = in_child([level] { EXPECT_EQ(header_entry(level, 0, nullptr), 1); }, script);
+        EXPECT_EQ(r.status, 0) << c.level << "\n" << r.transcript;
+        for (const char* field : c.read)
+            EXPECT_NE(r.transcript.find(std::string("READ header_entry.") + field), std::string::npos)
+                << c.level << " " << field << "\n" << r.transcript;
+        for (const char* field : c.not_read)
+            EXPECT_EQ(r.transcript.find(std::string("READ header_entry.") + field), std::string::npos)
+                << c.level << " " << field << "\n" << r.transcript;
+    }
 }

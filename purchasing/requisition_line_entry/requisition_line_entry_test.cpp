@@ -978,3 +978,53 @@ TEST_F(RequisitionLineEntry, TheDetailFormsStandAloneAtATerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+poreq_row stored_header(const char* number, bool* found = nullptr) {
+    poreq_row h{};
+    const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 0, 0, 0));
+    char k[16];
+    std::snprintf(k, sizeof k, "%-10.10s", number);
+    const bool there = dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &h, sizeof h) >= 0;
+    if (found) *found = there;
+    return h;
+}
+
+}  // namespace
+
+// The code of a standard comment typed again over a comment line already
+// on file opens that line's comment, not the standard comment.
+TEST_F(RequisitionLineEntry, RetypingAStandardCommentsCodeOnAnExistingLineDoesNotExpandIt) {
+    put_line(1, 'C', "dd", "", "Kept text");
+    const child_result r = in_child(entry, "TAB\n=SC1\nF9\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(r.transcript.find("FORM standard_comment"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("Second line"), std::string::npos) << r.transcript;
+    const std::vector<std::string> now = lines();
+    ASSERT_EQ(now.size(), 1u) << r.transcript;
+    EXPECT_EQ(now[0].substr(0, 9), "0001:C:dd") << r.transcript;
+}
+
+// The split is kept on both headers: the old one names the new in its
+// split field and is worth the lines it kept, the new one the lines it
+// took; the clerk is told while it runs and when it is done.
+TEST_F(RequisitionLineEntry, TheSplitIsStoredOnBothHeaders) {
+    set_key("POLASTREQ", "R200");
+    set_key("POREQFMT", "R###");
+    for (int n = 1; n <= 5; ++n) put_line(n, 'P', "01", "LAMP", ("Lamp " + std::to_string(n)).c_str(), n);
+    const child_result r = in_child([] { entry_at('1'); },
+                                    "F11\nTAB\nTAB\n=Y\nF9\nF9\nF11\nTAB\nTAB\n=y\nF9\nF9\nF1\nENTER\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("Splitting requisition R1"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP requisition_created (\"R201\")"), std::string::npos) << r.transcript;
+    const poreq_row old = stored_header("R1");
+    EXPECT_EQ(std::string(rtrim(field_text(old.split_requisition))), "R201");
+    // Each line is 2 at its foreign cost n.
+    EXPECT_DOUBLE_EQ(old.total_cost, 2 + 6 + 10);
+    bool found = false;
+    const poreq_row fresh = stored_header("R201", &found);
+    ASSERT_TRUE(found) << r.transcript;
+    EXPECT_DOUBLE_EQ(fresh.total_cost, 4 + 8);
+    EXPECT_EQ(std::string(rtrim(field_text(fresh.split_requisition))), "");
+}

@@ -350,14 +350,21 @@ TEST_P(LetterGeneration, ARunStoppedMidwayLeavesNoLetterOfTheInvoice) {
         for (;;) pause();
     }
     db_company_open(name.c_str());
-    for (int i = 0; i < 100; ++i) {
+    // A loaded machine may take seconds to open the company in the holder;
+    // without its lock the run would not stop and the test would prove
+    // nothing.
+    bool held = false;
+    for (int i = 0; i < 600 && !held; ++i) {
         const dbi_handle sysdir(dbi_open("sysdir.m", 0, 0, 0));
         char key[64] = {};
         std::snprintf(key, sizeof key, "%s", "CMLETTPOST");
-        if (dbi_read(sysdir.get(), DBI_EQUAL, key, 1, 1, nullptr, 0) == LOCKED) break;
-        dbi_unlock(sysdir.get(), 0);
-        usleep(50000);
+        held = dbi_read(sysdir.get(), DBI_EQUAL, key, 1, 1, nullptr, 0) == LOCKED;
+        if (!held) {
+            dbi_unlock(sysdir.get(), 0);
+            usleep(50000);
+        }
     }
+    EXPECT_TRUE(held) << "the holder never took CMLETTPOST";
     dbi_shutdown();
     std::fflush(nullptr);
     const pid_t pid = fork();

@@ -110,41 +110,41 @@ form copy_contract_line title="Copy a contract line"
 end
 
 form contract_lines title="Contract lines"
-  field  page          -S4   5 70 label="Page"
-  text   6 1  "Line Wh Product              Description         Max qty      Price  Disc"
-  field  line          -S4   7 1   array=10
-  field  warehouse     S2    7 6   array=10
-  field  product       S20   7 9   array=10
-  field  description   -S18  7 30  array=10
-  field  max_qty       -S10  7 49  array=10
-  field  price         -S10  7 60  array=10
-  field  discount      -S6   7 71  array=10
+  field  page          -S4   6 70 label="Page"
+  text   7 1  "Line Wh Product              Description         Max qty      Price  Disc"
+  field  line          -S4   8 1   array=10
+  field  warehouse     S2    8 6   array=10
+  field  product       S20   8 9   array=10
+  field  description   -S18  8 30  array=10
+  field  max_qty       -S10  8 49  array=10
+  field  price         -S10  8 60  array=10
+  field  discount      -S6   8 71  array=10
 end
 
 form contract_lines_2 title="Contract lines and terms"
-  field  page             -S4   5 70 label="Page"
-  text   6 1  "Line Wh Product              Unit   Start    End      C S  Remaining"
-  field  line             -S4   7 1   array=10
-  field  warehouse        S2    7 6   array=10
-  field  product          S20   7 9   array=10
-  field  unit_code        -S6   7 30  array=10
-  field  line_start_date  -S8   7 37  array=10
-  field  line_end_date    -S8   7 46  array=10
-  field  complete         -S1   7 55  array=10
-  field  suspended        -S1   7 57  array=10
-  field  remaining        -S10  7 60  array=10
+  field  page             -S4   6 70 label="Page"
+  text   7 1  "Line Wh Product              Unit   Start    End      C S  Remaining"
+  field  line             -S4   8 1   array=10
+  field  warehouse        S2    8 6   array=10
+  field  product          S20   8 9   array=10
+  field  unit_code        -S6   8 30  array=10
+  field  line_start_date  -S8   8 37  array=10
+  field  line_end_date    -S8   8 46  array=10
+  field  complete         -S1   8 55  array=10
+  field  suspended        -S1   8 57  array=10
+  field  remaining        -S10  8 60  array=10
 end
 
 form sched_lines title="Schedule lines"
-  field  page          -S4   5 70 label="Page"
-  text   6 1  "Line Wh Product              Description         Max qty      Price  Disc"
-  field  line          -S4   7 1   array=10
-  field  warehouse     S2    7 6   array=10
-  field  product       S20   7 9   array=10
-  field  description   -S18  7 30  array=10
-  field  max_qty       -S10  7 49  array=10
-  field  price         -S10  7 60  array=10
-  field  discount      -S6   7 71  array=10
+  field  page          -S4   6 70 label="Page"
+  text   7 1  "Line Wh Product              Description         Max qty      Price  Disc"
+  field  line          -S4   8 1   array=10
+  field  warehouse     S2    8 6   array=10
+  field  product       S20   8 9   array=10
+  field  description   -S18  8 30  array=10
+  field  max_qty       -S10  8 49  array=10
+  field  price         -S10  8 60  array=10
+  field  discount      -S6   8 71  array=10
 end
 
 form contract_line_entry title="Contract line"
