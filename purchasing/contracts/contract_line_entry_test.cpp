@@ -357,3 +357,48 @@ TEST_F(ContractLineList, TheLinesOfABlanketScheduleDateStandUnderThatDate) {
 }
 
 }  // namespace
+
+// The list as the clerk last saw it: the last FORM block of the list form.
+std::string last_list_form(const std::string& transcript) {
+    const size_t at = transcript.rfind("FORM contract_lines ");
+    if (at == std::string::npos) return "";
+    const size_t end = transcript.find("\nKEYS", at);
+    return transcript.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST_F(ContractLineList, ARowLeftEmptyShowsNothingOfTheLineShownThereBefore) {
+    struct {
+        const char* name;
+        int lines;
+        const char* script;
+        std::vector<int> empty_rows;
+    } cases[] = {
+        {"the row freed by a deletion", 3, "F5\nF9\nF1\n", {3}},
+        {"the empty page after a full one", 10, "F6\nF1\n", {1, 2, 3, 10}},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        for (int i = 1; i <= c.lines; ++i) put_line("K1", {i, 'P', ("P" + std::to_string(i)).c_str(), 10, 2});
+        const child_result r = run_list(c.script);
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        const std::string shown = last_list_form(r.transcript);
+        ASSERT_FALSE(shown.empty()) << c.name << r.transcript;
+        for (int row : c.empty_rows)
+            for (const char* field : {"line", "product", "max_qty", "price"}) {
+                const std::string element = std::string(field) + "[" + std::to_string(row) + "] = \"";
+                const size_t at = shown.find(element);
+                if (at == std::string::npos) continue;
+                EXPECT_EQ(shown.substr(at + element.size(), 1), "\"") << c.name << ": " << element << "\n" << shown;
+            }
+    }
+}
+
+TEST_F(ContractLineList, TheDeletionAsksAboutTheLineNotTheContract) {
+    for (int i = 1; i <= 2; ++i) put_line("K1", {i, 'P', ("P" + std::to_string(i)).c_str(), 10, 2});
+    const child_result r = run_list("F11\nF5\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Delete line 2?")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "with all its lines")) << r.transcript;
+    EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P", "0002P"})) << "F1 keeps the line";
+}
