@@ -13,7 +13,9 @@
 #include "extensions/purchasing_stock.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
+#include "purchasing/order_browses/line_item_browse.h"
 #include "tables/purchase_users.h"
+#include "tables/purchasing_order_browses.h"
 #include "tables/stock.h"
 
 namespace {
@@ -401,4 +403,40 @@ TEST_F(ContractLineList, TheDeletionAsksAboutTheLineNotTheContract) {
     EXPECT_TRUE(has(r.transcript, "Delete line 2?")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "with all its lines")) << r.transcript;
     EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P", "0002P"})) << "F1 keeps the line";
+}
+
+// The comments of a contract's own words, from the browse of a new row:
+// a standard comment chosen there becomes its standard texts even where
+// the supplier and buyer keep a comment of the same code.
+TEST_F(ContractLineList, AStandardCommentChosenFromTheBrowseOfANewRow) {
+    clear_table(path_of(24, "pocomm.m").c_str());
+    clear_table(path_of(559, "pousc.m").c_str());
+    pocomm_row c{};
+    std::memset(&c, ' ', sizeof c);
+    std::snprintf(c.comment, sizeof c.comment, "%-6.6s", "STD1");
+    std::memcpy(reinterpret_cast<char*>(&c) + 40, "standard words", 14);
+    put_row(path_of(24, "pocomm.m").c_str(), c);
+    pousc_row u{};
+    std::memset(&u, ' ', sizeof u);
+    char key[24];
+    supp_comm_key(key, "SUP1", "", "STD1");
+    std::memcpy(u.comm_key, key, 22);
+    u.comm_key[22] = '\0';
+    std::memcpy(reinterpret_cast<char*>(&u) + 54, "own words", 9);
+    put_row(path_of(559, "pousc.m").c_str(), u);
+    put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'Y'});
+    // A complete contract: the browse offers the comments alone, the
+    // standard ones first.
+    const child_result r = run_list("F6\nF2\nENTER\nENTER\nF9\nF1\n", {false, false, 'Y'});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "product_browse")) << r.transcript;
+    EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P", "0002C"})) << r.transcript;
+    contract_line l{};
+    contract_line_terms t{};
+    contract_line_x_init(t);
+    FXMarkColumns(POSCHEDD_FILE, POSCHDDC_FILE);
+    char k[CONTRACT_LINE_KEY + 1] = {};
+    std::snprintf(k, sizeof k, "%s", contract_line_key("K1", nullptr, 2).c_str());
+    FileReadx(POSCHEDD_FILE, 0, FileOpen(POSCHEDD_FILE, 3), 'D', 1, k, 0, &l, &t, 0, sizeof l, sizeof t);
+    EXPECT_EQ(std::string(rtrim(field_text(t.description))), "standard words") << r.transcript;
 }
