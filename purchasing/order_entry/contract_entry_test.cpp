@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/purchasing/contracts/contract_orders.h"
 #include "common/purchasing/contracts/contract_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/build_paths.h"
@@ -19,7 +20,9 @@
 #include "purchasing/order_entry/po_entry_test_support.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "tables/extensions_purchasing.h"
+#include "tables/common_browses.h"
 #include "tables/extensions_purchasing_stock.h"
+#include "tables/nominal.h"
 
 namespace {
 
@@ -186,6 +189,87 @@ TEST(ContractEntry, OrderEntryAttachesAContractWithItsComments) {
     ASSERT_EQ(lines.size(), 1u) << r.transcript;
     EXPECT_EQ(lines[0].line_type[0], 'C');
     EXPECT_EQ(std::string(rtrim(field_text(lines[0].long_description))), "Deliver to gate 4");
+}
+
+// A new line of a contract order is ordered against the contract line the
+// clerk chooses among those open at its required date: it takes that
+// line's unit and price, and the line holds what was ordered.
+TEST(ContractEntry, ANewOrderLineTakesTheContractLineTheClerkChose) {
+    poord_company co;
+    co.install({"DA0534"});
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.set_key("NLCODESTR", "4");
+    {
+        // The account the lines are coded to.
+        const int n = dbi_open("nl/nlmast.m", 1, 0, 1);
+        ASSERT_GE(n, 0);
+        nlmast_row m{};
+        field_set(m.nominal_code, "4000");
+        m.direct_posting = 'Y';
+        ASSERT_GE(dbi_write(n, &m, sizeof m, 0), 0);
+        dbi_close(n, 0);
+    }
+    poserv_row service{};
+    field_set(service.service, "CARR");
+    field_set(service.description, "Carriage");
+    field_set(service.unit, "EACH");
+    common_test::put_row("po/poserv.m", service);
+    contract_test::put_header("K1", 0, 0);
+    {
+        contract_header h{};
+        contract_header_terms t{};
+        contract_header_read(3, "K1", 0, h, t);
+        field_set(h.supplier_code, "S001");
+        contract_header_rewrite(3, h, t);
+        poschdc_row terms{};
+        std::snprintf(terms.base_key, sizeof terms.base_key, "%-10.10s", "K1");
+        terms.complete = 'N';
+        terms.print_status = 'N';
+        common_test::put_row("po/poschdc.m", terms);
+    }
+    struct {
+        const char* name;
+        const char* choice;  // keys in the contract line browse
+        const char* line;
+        double price;
+        const char* unit;
+    } cases[] = {
+        {"the first line offered", "F9\n", "0001", 25, "EACH"},
+        {"the second line offered", "DOWN\nF9\n", "0002", 30, "BOX"},
+    };
+    int order = 124;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        common_test::clear_table("po/poschedd.m");
+        common_test::clear_table("po/poschddc.m");
+        common_test::clear_table("po/poschddm.m");
+        common_test::clear_table("po/poconpo.m");
+        contract_test::put_line("K1", {1, 'S', "CARR", 0, 25, 0, 0, 'N', 0, 0, 'N', "", "EACH"});
+        contract_test::put_line("K1", {2, 'S', "CARR", 0, 30, 0, 0, 'N', 0, 0, 'N', "", "BOX"});
+        const std::string script = "F6\nTAB\nTAB\n=S001\nF9\nF6\n=K1\nF9\nF9\nF9\n"
+                                   "TAB\n=CARR\nF9\n" + std::string(c.choice) + "=3\nF9\nF9\nENTER\nTAB\n=4000\nF9\nF1\nF9\nF1\n";
+        const poord_result r = co.run(script, "", std::string("chosen") + c.line);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "BROWSE \"Contract lines of")) << r.transcript;
+        char number[8];
+        std::snprintf(number, sizeof number, "%06d", order++);
+        const std::vector<podet_row> lines = co.lines(number);
+        ASSERT_EQ(lines.size(), 1u) << r.transcript;
+        EXPECT_DOUBLE_EQ(lines[0].foreign_exp_cost, c.price);
+        EXPECT_EQ(std::string(rtrim(field_text(lines[0].unit_code))), c.unit);
+        contract_po_link link{};
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s%-4.4s", number, std::string(lines[0].order_line_no, 4).c_str());
+        ASSERT_TRUE(contract_link_of_order_line(key, link)) << r.transcript;
+        EXPECT_EQ(std::string(link.contract_line, 4), c.line);
+        contract_line l{};
+        contract_line_terms t{};
+        FXMarkColumns(POSCHEDD_FILE, POSCHDDC_FILE);
+        char k[CONTRACT_LINE_KEY + 1] = {};
+        std::snprintf(k, sizeof k, "%s", contract_line_key("K1", nullptr, std::atoi(c.line)).c_str());
+        FileReadx(POSCHEDD_FILE, 3, -1, 'D', 1, k, 0, &l, &t, 0, sizeof l, sizeof t);
+        EXPECT_DOUBLE_EQ(l.quantity, 3) << "the chosen line holds what was ordered";
+    }
 }
 
 }  // namespace
