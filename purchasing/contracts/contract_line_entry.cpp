@@ -717,6 +717,9 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
     }
     if (!enquiry) ponl_close();
     closform(s.shown);
+    // The list's keys go with it: what follows (the print offer, the
+    // header) sets its own.
+    fkeys("");
     if (!enquiry && s.contracts && terms.complete[0] != 'Y' && contract_lines_changed() &&
         contract_all_lines_complete(header.schedule)) {
         fpopmsg("contract_complete", text(field_text(header.schedule)));

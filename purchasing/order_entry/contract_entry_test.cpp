@@ -18,6 +18,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/test_programs.h"
 #include "purchasing/order_entry/po_entry_test_support.h"
+#include "records/access/record_access.h"
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "tables/extensions_purchasing.h"
 #include "tables/common_browses.h"
@@ -189,6 +190,61 @@ TEST(ContractEntry, OrderEntryAttachesAContractWithItsComments) {
     ASSERT_EQ(lines.size(), 1u) << r.transcript;
     EXPECT_EQ(lines[0].line_type[0], 'C');
     EXPECT_EQ(std::string(rtrim(field_text(lines[0].long_description))), "Deliver to gate 4");
+}
+
+// A buyer sets up a whole contract at the program: its header, a product
+// line through the detail, a comment, the product line copied over two
+// months, and the printed contract.
+TEST(ContractEntry, AWholeContractTypedAndPrinted) {
+    poord_company co;
+    co.install({"DA0534"});
+    co.add_buyer("clerk", 0);
+    pouserx2_row x{};
+    std::snprintf(x.base_key, sizeof x.base_key, "%-8.8s", "clerk");
+    x.allow_contract = 'Y';
+    x.contract_limit = 5000;
+    common_test::put_row("po/pouserx2.m", x);
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.set_key("ST_INSTAL", "YES");
+    co.set_key("NL_INSTAL", "N");
+    co.set_key("POLASTCON", "C00000");
+    co.set_key("POCONFMT", "C#####");
+    co.add_stock("01", "P1", "");
+    const std::string to_max_qty = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\n";
+    const std::string script =
+        // The header.
+        "F6\n=S001\nTAB\n=REF\nTAB\nTAB\nTAB\nTAB\n=31/12/25\nTAB\n=Test contract\nTAB\n=1000\nTAB\n=800\nF9\n"
+        // A product line through its detail, then a comment.
+        "=01\nENTER\n=P1\nENTER\n" + to_max_qty + "=100\nTAB\n=20\nTAB\n=7\nF9\n"
+        "=d\nENTER\nENTER\n=Call before delivery\nF9\n"
+        // Line 1 copied over two months (it runs to the expiry: the copy
+        // overlaps it, and is made all the same).
+        "F3\nF4\n=M\nTAB\n=2\nF9\nF9\n"
+        // Leave the lines, print, leave the program.
+        "F1\nF10\nF1\n";
+    const entry_run r = run_entry(co, script, "whole");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPLIST") && has(r.transcript, "overlap")) << r.transcript;
+    std::vector<std::string> lines;
+    const int h = FileOpen(POSCHEDD_FILE, 3);
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", "C00001");
+    contract_line row{};
+    for (int s = ARead(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) == MISSING ? ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row) : 0;
+         s >= 0 && std::memcmp(row.contract, "C00001", 6) == 0; s = ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
+        lines.push_back(std::string(row.line_number, 4) + row.line_type[0] + std::string(rtrim(field_text(row.product))));
+    EXPECT_EQ(lines, (std::vector<std::string>{"0001PP1", "0002C", "0003PP1", "0004PP1"})) << r.transcript;
+    contract_header hd{};
+    contract_header_terms t{};
+    ASSERT_GE(contract_header_read(3, "C00001", 0, hd, t), 0) << r.transcript;
+    EXPECT_EQ(t.print_status[0], 'Y');
+    std::string spool;
+    for (const auto& e : fs::directory_iterator(db_company_dir("pe") + "spool"))
+        if (e.path().extension() == ".txt") spool += read_file(e.path());
+    EXPECT_TRUE(has(spool, "PURCHASE CONTRACT C00001")) << spool;
+    EXPECT_TRUE(has(spool, "Call before delivery")) << spool;
+    EXPECT_TRUE(has(spool, "Total value 2100.00")) << spool;
+    EXPECT_TRUE(has(spool, "End of contract C00001")) << spool;
 }
 
 // A new line of a contract order is ordered against the contract line the
