@@ -427,9 +427,10 @@ int contract_po_line(bool existing, const pohead_row& head, podet_row& line, po_
                   std::string(field_text(line.product)).c_str());
     // A choice the clerk made among several lines of the item is the line
     // the order line is checked and booked against, not a guess.
-    contract_item_line_choose(contract.c_str(), line, "");
+    const std::string order(head.order_no, 10);
+    contract_item_line_choose(contract.c_str(), order.c_str(), line, "");
     if (!contract_line_browse(h, ht, l, lt, product_key, contract.c_str(), day)) return 0;
-    contract_item_line_choose(contract.c_str(), line, std::string(l.line_number, 4).c_str());
+    contract_item_line_choose(contract.c_str(), order.c_str(), line, std::string(l.line_number, 4).c_str());
     field_set(line.date_required, datconv(day));
     terms_fill(l, lt, terms);
     return 1;

@@ -192,6 +192,37 @@ TEST(ContractEntry, OrderEntryAttachesAContractWithItsComments) {
     EXPECT_EQ(std::string(rtrim(field_text(lines[0].long_description))), "Deliver to gate 4");
 }
 
+// The terms row of a contract line, written (or rewritten) as such: this
+// process's record layer may hold the extension tables of an earlier
+// company of the test program.
+void put_line_terms(const char* contract, int number, char complete, int32_t start, int32_t end) {
+    const int h = dbi_open("po/poschddc.m", 1, 0, 1);
+    ASSERT_GE(h, 0);
+    char key[CONTRACT_LINE_KEY + 1] = {};
+    std::snprintf(key, sizeof key, "%s", contract_line_key(contract, nullptr, number).c_str());
+    poschddc_row row{};
+    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 1, &row, sizeof row) >= 0;
+    std::memcpy(row.base_key, key, CONTRACT_LINE_KEY);
+    row.complete = complete;
+    row.suspended = 'N';
+    row.line_start_date = start;
+    row.line_end_date = end;
+    EXPECT_GE(found ? dbi_rewrt(h, &row, sizeof row, 0) : dbi_write(h, &row, sizeof row, 0), 0);
+    dbi_close(h, 0);
+}
+
+// The print mark of a contract's terms row, read as such.
+char printed_mark(const char* contract) {
+    const int h = dbi_open("po/poschdc.m", 0, 0, 0);
+    if (h < 0) return '?';
+    char key[16];
+    std::snprintf(key, sizeof key, "%-10.10s", contract);
+    poschdc_row row{};
+    const bool found = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    dbi_close(h, 0);
+    return found ? row.print_status : '?';
+}
+
 // A buyer sets up a whole contract at the program: its header, a product
 // line through the detail, a comment, the product line copied over two
 // months, and the printed contract.
@@ -234,10 +265,7 @@ TEST(ContractEntry, AWholeContractTypedAndPrinted) {
          s >= 0 && std::memcmp(row.contract, "C00001", 6) == 0; s = ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
         lines.push_back(std::string(row.line_number, 4) + row.line_type[0] + std::string(rtrim(field_text(row.product))));
     EXPECT_EQ(lines, (std::vector<std::string>{"0001PP1", "0002C", "0003PP1", "0004PP1"})) << r.transcript;
-    contract_header hd{};
-    contract_header_terms t{};
-    ASSERT_GE(contract_header_read(3, "C00001", 0, hd, t), 0) << r.transcript;
-    EXPECT_EQ(t.print_status[0], 'Y');
+    EXPECT_EQ(printed_mark("C00001"), 'Y') << r.transcript;
     std::string spool;
     for (const auto& e : fs::directory_iterator(db_company_dir("pe") + "spool"))
         if (e.path().extension() == ".txt") spool += read_file(e.path());
@@ -302,6 +330,7 @@ TEST(ContractEntry, ANewOrderLineTakesTheContractLineTheClerkChose) {
         common_test::clear_table("po/poconpo.m");
         contract_test::put_line("K1", {1, 'S', "CARR", 0, 25, 0, 0, 'N', 0, 0, 'N', "", "EACH"});
         contract_test::put_line("K1", {2, 'S', "CARR", 0, 30, 0, 0, 'N', 0, 0, 'N', "", "BOX"});
+        for (int n : {1, 2}) put_line_terms("K1", n, 'N', 0, 99999);
         const std::string script = "F6\nTAB\nTAB\n=S001\nF9\nF6\n=K1\nF9\nF9\nF9\n"
                                    "TAB\n=CARR\nF9\n" + std::string(c.choice) + "=3\nF9\nF9\nENTER\nTAB\n=4000\nF9\nF1\nF9\nF1\n";
         const poord_result r = co.run(script, "", std::string("chosen") + c.line);
@@ -313,17 +342,27 @@ TEST(ContractEntry, ANewOrderLineTakesTheContractLineTheClerkChose) {
         ASSERT_EQ(lines.size(), 1u) << r.transcript;
         EXPECT_DOUBLE_EQ(lines[0].foreign_exp_cost, c.price);
         EXPECT_EQ(std::string(rtrim(field_text(lines[0].unit_code))), c.unit);
-        contract_po_link link{};
-        char key[16];
-        std::snprintf(key, sizeof key, "%-10.10s%-4.4s", number, std::string(lines[0].order_line_no, 4).c_str());
-        ASSERT_TRUE(contract_link_of_order_line(key, link)) << r.transcript;
-        EXPECT_EQ(std::string(link.contract_line, 4), c.line);
+        // The link and the contract line, read as rows.
+        std::string linked;
+        {
+            const int h = dbi_open("po/poconpo.m", 0, 0, 0);
+            ASSERT_GE(h, 0);
+            contract_po_link link{};
+            for (int st = dbi_read(h, DBI_FIRST, nullptr, 1, 0, &link, sizeof link); st >= 0;
+                 st = dbi_read(h, DBI_NEXT, nullptr, 1, 0, &link, sizeof link))
+                if (std::string(link.order_number, 6) == number) linked = std::string(link.contract_line, 4);
+            dbi_close(h, 0);
+        }
+        EXPECT_EQ(linked, c.line) << r.transcript;
         contract_line l{};
-        contract_line_terms t{};
-        FXMarkColumns(POSCHEDD_FILE, POSCHDDC_FILE);
-        char k[CONTRACT_LINE_KEY + 1] = {};
-        std::snprintf(k, sizeof k, "%s", contract_line_key("K1", nullptr, std::atoi(c.line)).c_str());
-        FileReadx(POSCHEDD_FILE, 3, -1, 'D', 1, k, 0, &l, &t, 0, sizeof l, sizeof t);
+        {
+            const int h = dbi_open("po/poschedd.m", 0, 0, 0);
+            ASSERT_GE(h, 0);
+            char k[CONTRACT_LINE_KEY + 1] = {};
+            std::snprintf(k, sizeof k, "%s", contract_line_key("K1", nullptr, std::atoi(c.line)).c_str());
+            EXPECT_GE(dbi_read(h, DBI_EQUAL, k, 1, 0, &l, sizeof l), 0);
+            dbi_close(h, 0);
+        }
         EXPECT_DOUBLE_EQ(l.quantity, 3) << "the chosen line holds what was ordered";
     }
 }
