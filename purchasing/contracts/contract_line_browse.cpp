@@ -8,6 +8,7 @@
 
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_orders.h"
+#include "common/purchasing/contracts/contract_quantity_checks.h"
 #include "common/screens/browses/common_browses.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"
@@ -414,7 +415,12 @@ int contract_po_line(bool existing, const pohead_row& head, podet_row& line, po_
     char product_key[23];
     std::snprintf(product_key, sizeof product_key, "%-2.2s%-20.20s", std::string(field_text(line.warehouse)).c_str(),
                   std::string(field_text(line.product)).c_str());
+    // A choice the clerk made among several lines of the item is the line
+    // the order line is checked and booked against, not a guess.
+    const std::string order(head.order_no, 10);
+    contract_item_line_choose(contract.c_str(), order.c_str(), line, "");
     if (!contract_line_browse(h, ht, l, lt, product_key, contract.c_str(), day)) return 0;
+    contract_item_line_choose(contract.c_str(), order.c_str(), line, std::string(l.line_number, 4).c_str());
     field_set(line.date_required, datconv(day));
     terms_fill(l, lt, terms);
     return 1;

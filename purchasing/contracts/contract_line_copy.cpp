@@ -229,6 +229,9 @@ bool contract_line_copy(const char* slot_key, const contract_header& header) {
         fpopmsg("read_error", std::string(slot_key, CONTRACT_LINE_KEY));
         return false;
     }
+    // The dialog stands alone: the list's columns would show through it.
+    const std::string back = _useform;
+    if (!back.empty()) hideform(back);
     openform("copy_contract_line");
     putfield("copy_contract_line", "warehouse", std::string(field_text(line.warehouse)));
     putfield("copy_contract_line", "product_code", std::string(rtrim(field_text(line.product))));

@@ -29,6 +29,8 @@
 #include "purchasing/contracts/contract_line_checks.h"
 #include "purchasing/contracts/contract_line_copy.h"
 #include "purchasing/contracts/contract_line_detail.h"
+#include "purchasing/order_browses/line_item_browse.h"
+#include "purchasing/requisition_line_browses/requisition_line_browses.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -40,6 +42,20 @@
 #include "tables/stock.h"
 
 namespace {
+
+// Narrows the item browse of new rows to comments while it lives; every
+// switch is on again afterwards.
+struct browse_switches_scope {
+    explicit browse_switches_scope(bool comments_only) {
+        if (!comments_only) return;
+        powh_allow_products(0);
+        powh_allow_services(0);
+        powh_ask_warehouse(0);
+    }
+    ~browse_switches_scope() { powh_browse_reset(); }
+    browse_switches_scope(const browse_switches_scope&) = delete;
+    browse_switches_scope& operator=(const browse_switches_scope&) = delete;
+};
 
 // The list's own handle of poschedd.m; the copies and comments use theirs.
 constexpr int LIST_SLOT = 0;
@@ -99,11 +115,13 @@ struct list_state {
     contract_line_page page;
 };
 
+// Every column the list form has, bound or not: a row left empty by a
+// deletion or an empty next page must not keep the line shown there before.
 void row_clear(const list_state& s, int row) {
     for (const char* f : {"line", "warehouse", "product", "description", "max_qty", "unit_code", "price",
                           "discount", "value", "remaining", "comment_text", "line_start_date", "line_end_date",
                           "complete", "suspended"})
-        if (getfieldno(f, row) > 0) putarray(s.shown, f, row, "");
+        if (FieldExistence("", s.shown, f) == 2) putarray(s.shown, f, row, "");
 }
 
 void row_show(const list_state& s, int row) {
@@ -120,7 +138,8 @@ void row_show(const list_state& s, int row) {
     putarray(s.shown, "warehouse", row, std::string(rtrim(field_text(line.warehouse))));
     if (s.contracts && line.line_type[0] == 'C') {
         putarray(s.shown, "comment_text", row, std::string(rtrim(field_text(terms.description))));
-        if (getfieldno("comment_text", row) <= 0) putarray(s.shown, "description", row, std::string(rtrim(field_text(terms.description))));
+        if (FieldExistence("", s.shown, "comment_text") != 2)
+            putarray(s.shown, "description", row, std::string(rtrim(field_text(terms.description))));
         return;
     }
     putarray(s.shown, "product", row, std::string(rtrim(field_text(line.product))));
@@ -167,6 +186,7 @@ bool line_build(const list_state& s, char type, const std::string& warehouse, co
 
 // The comment text of a comment line ("comment_entry"): true when stored.
 bool contract_comment_entry(contract_line_terms& terms, bool read_only, const std::string& back) {
+    if (!back.empty()) hideform(back);
     openform("comment_entry");
     char comment[41] = {};
     std::snprintf(comment, sizeof comment, "%s", std::string(rtrim(field_text(terms.description))).c_str());
@@ -240,7 +260,8 @@ bool line_save(list_state& s, const contract_line& in_line_unit, const contract_
 
 // F9 on a row: the line of the row (or a new one from the typed codes)
 // through its detail. True when a line was written.
-bool line_detail(list_state& s, int row, const std::string& warehouse, const std::string& product) {
+bool line_detail(list_state& s, int row, const std::string& warehouse, const std::string& product,
+                 bool from_standard) {
     const std::string slot = s.page.keys[static_cast<size_t>(row - 1)];
     const bool existing = !slot.empty();
     char type = 'P';
@@ -273,7 +294,7 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
     if (type == 'C') {
         if (!existing && !text(product).empty()) {
             if (read_only || s.amend) return false;
-            return contract_comment_expand(false, false, *s.header, line, terms);
+            return contract_comment_expand(false, from_standard, *s.header, line, terms);
         }
         if (!contract_comment_entry(terms, read_only, s.shown) || s.amend) return false;
         return line_save(s, line, terms, slot, existing ? contract_line_value(line) : 0);
@@ -308,6 +329,32 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
         return line_save(s, l, t, slot, old_value, &coding);
     };
     return contract_line_edit(call, line, terms);
+}
+
+// What the browse of a new row gave: a standard comment chosen there is
+// expanded from the standard comments alone.
+struct row_choice {
+    bool standard = false;
+    std::string code;
+};
+
+// F2 on a new row: on contracts the order-line item browse (products and
+// services, standard and supplier comments; a chosen comment makes the row
+// a comment row), on schedules the requisition item browse.
+row_choice row_browse(const list_state& s, char (&warehouse)[3], char (&product)[21]) {
+    row_choice out;
+    if (!s.contracts) {
+        poreq_product_browse(warehouse, product);
+        return out;
+    }
+    const int outcome = powh_product_browse(warehouse, product, std::string(field_text(s.header->supplier_code)).c_str(),
+                                            std::string(field_text(s.header->buyer)).c_str());
+    if (outcome == POWH_STD_COMMENT || outcome == POWH_SUPP_COMMENT) {
+        if (!contract_comment_marker(warehouse)) std::snprintf(warehouse, sizeof warehouse, "d");
+        out.standard = outcome == POWH_STD_COMMENT;
+        out.code = text(product);
+    }
+    return out;
 }
 
 int first_empty(const list_state& s) {
@@ -483,6 +530,8 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
     if (s.contracts) posched_user_load(user);
     contract_total_set(contract_lines_total(header.schedule));
     contract_lines_changed_set(false);
+    // A complete contract takes only comments: its browse offers nothing else.
+    const browse_switches_scope browse_switches(s.contracts && s.complete);
     contract_page_load load = PAGE_FIRST;
     int row = 1;
     bool refresh = true;
@@ -509,6 +558,7 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
         }
         load = PAGE_RELOAD;
         const std::string key = s.page.keys[static_cast<size_t>(row - 1)];
+        row_choice chosen_comment;
         std::string keys = fmsg("lines_keys");
         // F5 is taken in enquiry too, to say why nothing is deleted.
         std::vector<int> allowed = {1, 3, 5, 6, 7, 9, 11, 12};
@@ -524,7 +574,12 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
             keys += "  " + fmsg("lines_keys_copy");
             allowed.push_back(4);
         }
-        fkeys(keys);
+        std::string keys2 = fmsg("lines_keys_rows");
+        if (!enquiry && !has_line) {
+            keys2 += "  " + fmsg("lines_keys_browse");
+            allowed.push_back(2);
+        }
+        fkeys(keys, keys2);
         allowed.push_back(0);
         char warehouse[3] = {};
         char product[21] = {};
@@ -548,6 +603,15 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
             usefield(2, "product", row, field_ref(product), "S20");
             allowkey(allowed.data());
             k = newget(1, 0);
+            // A new row may be filled from the browses; the clerk comes
+            // back to its fields with what he chose, or as they were.
+            while (k == 2 && !has_line) {
+                chosen_comment = row_browse(s, warehouse, product);
+                useform(s.shown);
+                fkeys(keys, keys2);
+                allowkey(allowed.data());
+                k = newget(fieldnum > 0 ? fieldnum : 1, 0);
+            }
         }
         if (k == 1) break;
         switch (k) {
@@ -571,7 +635,8 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
                 fpopmsg("cannot_delete_mode");
             } else if (has_line && current.quantity != 0) {
                 fpopmsg("cannot_delete_act");
-            } else if (has_line && AConfirmErase(s.handle, 0, 0) != 0) {
+            } else if (has_line &&
+                       confirm(fmsg("confirm_line_delete", std::to_string(contract_line_number(current)))) != 0) {
                 if (!contract_line_delete(key.c_str())) fpopmsg("delete_failed", key);
                 contract_lines_changed_set(true);
                 refresh = true;
@@ -619,7 +684,9 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
                 row = row < s.rows ? row + 1 : 1;
                 break;
             }
-            if (line_detail(s, row, warehouse, product)) {
+            const bool from_standard = chosen_comment.standard && chosen_comment.code == text(product) &&
+                                       contract_comment_marker(warehouse);
+            if (line_detail(s, row, warehouse, product, from_standard)) {
                 if (row < s.rows) {
                     ++row;
                     refresh = true;
@@ -651,6 +718,9 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
     }
     if (!enquiry) ponl_close();
     closform(s.shown);
+    // The list's keys go with it: what follows (the print offer, the
+    // header) sets its own.
+    fkeys("");
     if (!enquiry && s.contracts && terms.complete[0] != 'Y' && contract_lines_changed() &&
         contract_all_lines_complete(header.schedule)) {
         fpopmsg("contract_complete", text(field_text(header.schedule)));

@@ -14,7 +14,9 @@
 #include "extensions/purchasing_stock.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
+#include "purchasing/order_browses/line_item_browse.h"
 #include "tables/purchase_users.h"
+#include "tables/purchasing_order_browses.h"
 #include "tables/stock.h"
 
 namespace {
@@ -400,3 +402,84 @@ TEST_F(ContractLineList, ADeleteThatFailsHalfWayLeavesTheLinesAsTheyWere) {
 }
 
 }  // namespace
+
+// The list as the clerk last saw it: the last FORM block of the list form.
+std::string last_list_form(const std::string& transcript) {
+    const size_t at = transcript.rfind("FORM contract_lines ");
+    if (at == std::string::npos) return "";
+    const size_t end = transcript.find("\nKEYS", at);
+    return transcript.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST_F(ContractLineList, ARowLeftEmptyShowsNothingOfTheLineShownThereBefore) {
+    struct {
+        const char* name;
+        int lines;
+        const char* script;
+        std::vector<int> empty_rows;
+    } cases[] = {
+        {"the row freed by a deletion", 3, "F5\nF9\nF1\n", {3}},
+        {"the empty page after a full one", 10, "F6\nF1\n", {1, 2, 3, 10}},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        for (int i = 1; i <= c.lines; ++i) put_line("K1", {i, 'P', ("P" + std::to_string(i)).c_str(), 10, 2});
+        const child_result r = run_list(c.script);
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        const std::string shown = last_list_form(r.transcript);
+        ASSERT_FALSE(shown.empty()) << c.name << r.transcript;
+        for (int row : c.empty_rows)
+            for (const char* field : {"line", "product", "max_qty", "price"}) {
+                const std::string element = std::string(field) + "[" + std::to_string(row) + "] = \"";
+                const size_t at = shown.find(element);
+                if (at == std::string::npos) continue;
+                EXPECT_EQ(shown.substr(at + element.size(), 1), "\"") << c.name << ": " << element << "\n" << shown;
+            }
+    }
+}
+
+TEST_F(ContractLineList, TheDeletionAsksAboutTheLineNotTheContract) {
+    for (int i = 1; i <= 2; ++i) put_line("K1", {i, 'P', ("P" + std::to_string(i)).c_str(), 10, 2});
+    const child_result r = run_list("F11\nF5\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Delete line 2?")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "with all its lines")) << r.transcript;
+    EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P", "0002P"})) << "F1 keeps the line";
+}
+
+// The comments of a contract's own words, from the browse of a new row:
+// a standard comment chosen there becomes its standard texts even where
+// the supplier and buyer keep a comment of the same code.
+TEST_F(ContractLineList, AStandardCommentChosenFromTheBrowseOfANewRow) {
+    clear_table(path_of(24, "pocomm.m").c_str());
+    clear_table(path_of(559, "pousc.m").c_str());
+    pocomm_row c{};
+    std::memset(&c, ' ', sizeof c);
+    std::snprintf(c.comment, sizeof c.comment, "%-6.6s", "STD1");
+    std::memcpy(reinterpret_cast<char*>(&c) + 40, "standard words", 14);
+    put_row(path_of(24, "pocomm.m").c_str(), c);
+    pousc_row u{};
+    std::memset(&u, ' ', sizeof u);
+    char key[24];
+    supp_comm_key(key, "SUP1", "", "STD1");
+    std::memcpy(u.comm_key, key, 22);
+    u.comm_key[22] = '\0';
+    std::memcpy(reinterpret_cast<char*>(&u) + 54, "own words", 9);
+    put_row(path_of(559, "pousc.m").c_str(), u);
+    put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'Y'});
+    // A complete contract: the browse offers the comments alone, the
+    // standard ones first.
+    const child_result r = run_list("F6\nF2\nENTER\nENTER\nF9\nF1\n", {false, false, 'Y'});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "product_browse")) << r.transcript;
+    EXPECT_EQ(numbers_of("K1"), (std::vector<std::string>{"0001P", "0002C"})) << r.transcript;
+    contract_line l{};
+    contract_line_terms t{};
+    contract_line_x_init(t);
+    FXMarkColumns(POSCHEDD_FILE, POSCHDDC_FILE);
+    char k[CONTRACT_LINE_KEY + 1] = {};
+    std::snprintf(k, sizeof k, "%s", contract_line_key("K1", nullptr, 2).c_str());
+    FileReadx(POSCHEDD_FILE, 0, FileOpen(POSCHEDD_FILE, 3), 'D', 1, k, 0, &l, &t, 0, sizeof l, sizeof t);
+    EXPECT_EQ(std::string(rtrim(field_text(t.description))), "standard words") << r.transcript;
+}

@@ -179,3 +179,10 @@ int poord_price_lookup(podet_row& line, const pohead_row& head, const po_line_se
 int poord_line_costs(podet_row& line, podet_x* ext, const pohead_row& head, const stock_row& stock,
                      const po_line_settings& s, const po_contract_terms* contract, po_supplier_info* info_out,
                      const rate_record* rate = nullptr);
+
+// A service line ordered against a contract line: the line's unit (when it
+// names one), its price per stock unit as the line's cost, its discount
+// and tolerances, and the contract's uplift. Nothing without a contract
+// line (contract.present false).
+void poord_line_contract_service(podet_row& line, podet_x* ext, const pohead_row& head,
+                                 const po_contract_terms& contract, const rate_record* rate = nullptr);

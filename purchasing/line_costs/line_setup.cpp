@@ -184,6 +184,32 @@ int poord_price_lookup(podet_row& line, const pohead_row& head, const po_line_se
     return 1;
 }
 
+namespace {
+
+// The contract line's discount and tolerances on the order line, and the
+// contract's uplift on its costs: the same for products and services.
+void contract_terms_apply(podet_row& line, podet_x* ext, const po_contract_terms& contract) {
+    field_set(line.value_disc_flag, "");
+    field_set(line.discount_code, "");
+    line.discount_tran_u = -contract.discount;
+    if (ext) {
+        field_set(ext->delivery_qty_tol, rtrim(contract.tolerance[0]));
+        field_set(ext->invoice_price_tol, rtrim(contract.tolerance[1]));
+        field_set(ext->invoice_qty_tol, rtrim(contract.tolerance[2]));
+        field_set(ext->invoice_value_tol, rtrim(contract.tolerance[3]));
+    }
+    if (contract.percent != 0) {
+        const double uplift = 1 + contract.percent / 100;
+        line.local_expect_cost *= uplift;
+        line.foreign_exp_cost *= uplift;
+        line.tran_exp_cost *= uplift;
+        line.tran_exp_fcost *= uplift;
+        line.cost_price_u = line.tran_exp_fcost;
+    }
+}
+
+}  // namespace
+
 int poord_line_costs(podet_row& line, podet_x* ext, const pohead_row& head, const stock_row& stock,
                      const po_line_settings& s, const po_contract_terms* contract, po_supplier_info* info_out,
                      const rate_record* rate_rec) {
@@ -250,27 +276,20 @@ int poord_line_costs(podet_row& line, podet_x* ext, const pohead_row& head, cons
     if (syskey_yes("POVATWARN", "00") && !trim(vat).empty()) vat_code_check(vat, nullptr, VAT_CHECK_POPUP, 1, "", nullptr);
     field_set(line.goods_vat_ind, "G");
     poord_pricing_unit_costs(line);
-    if (contract_line) {
-        field_set(line.value_disc_flag, "");
-        field_set(line.discount_code, "");
-        line.discount_tran_u = -contract->discount;
-        if (ext) {
-            field_set(ext->delivery_qty_tol, rtrim(contract->tolerance[0]));
-            field_set(ext->invoice_price_tol, rtrim(contract->tolerance[1]));
-            field_set(ext->invoice_qty_tol, rtrim(contract->tolerance[2]));
-            field_set(ext->invoice_value_tol, rtrim(contract->tolerance[3]));
-        }
-    }
-    if (contract_line && contract->percent != 0) {
-        const double uplift = 1 + contract->percent / 100;
-        line.local_expect_cost *= uplift;
-        line.foreign_exp_cost *= uplift;
-        line.tran_exp_cost *= uplift;
-        line.tran_exp_fcost *= uplift;
-        line.cost_price_u = line.tran_exp_fcost;
-    }
+    if (contract_line) contract_terms_apply(line, ext, *contract);
     line.list_cost_stock_u = line.foreign_exp_cost;
     line.list_cost_tran_u = line.tran_exp_fcost;
     line.list_cost_price_u = line.tran_exp_fcost;
     return 1;
+}
+
+void poord_line_contract_service(podet_row& line, podet_x* ext, const pohead_row& head,
+                                 const po_contract_terms& contract, const rate_record* rate) {
+    if (!contract.present) return;
+    if (!trim(contract.unit).empty()) field_set(line.unit_code, rtrim(contract.unit));
+    poord_cost_entered(line, head, contract.price, rate);
+    contract_terms_apply(line, ext, contract);
+    line.list_cost_stock_u = line.foreign_exp_cost;
+    line.list_cost_tran_u = line.tran_exp_fcost;
+    line.list_cost_price_u = line.tran_exp_fcost;
 }

@@ -271,6 +271,10 @@ bool service_setup(poord_run& r, poline_edit& e, bool changed) {
     if (!changed) return true;
     field_set(e.line.unit_code, text_of(service.unit, 12));
     field_set(e.line.description, text_of(service.description, 22));
+    if (terms.present) {
+        rate_record rate{};
+        poord_line_contract_service(e.line, &e.ext, r.o.header, terms, poord_order_rate(r.o.x, r.o.header, rate));
+    }
     return true;
 }
 

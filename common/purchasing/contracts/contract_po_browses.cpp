@@ -313,7 +313,7 @@ void contract_line_po_browse(const contract_line& line, const char* line_number,
         brfmtfld(c, col_date);
         BrFormat(++c, fmsg("quantity_received"), BR_TEXT, 10, 0, row.contract);
         brfmtfld(c, col_received);
-        BrFormat(++c, fmsg("quantity_outstand"), BR_TEXT, 10, 0, row.contract);
+        BrFormat(++c, fmsg("quantity_outstand"), BR_TEXT, 11, 0, row.contract);
         brfmtfld(c, col_outstanding);
         BrFormat(++c, fmsg("status"), BR_TEXT, 2, 0, row.contract);
         brfmtfld(c, col_status);

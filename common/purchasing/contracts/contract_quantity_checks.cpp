@@ -59,11 +59,44 @@ int contract_qty_checks(const contract_header& header, const contract_line& line
     return n;
 }
 
-std::string contract_item_line(const char* contract, const podet_row& line) {
+namespace {
+
+// The contract line the clerk chose for the new order line of an item:
+// the order, the item prefix of contract_item_line and the line's number.
+struct chosen_item_line {
+    std::string order;
+    std::string prefix;
+    std::string number;
+};
+chosen_item_line chosen;
+
+std::string item_prefix(const char* contract, const podet_row& line) {
     const char type = line.line_type[0] == 'S' ? 'S' : 'P';
     char prefix[40];
     std::snprintf(prefix, sizeof prefix, "%-2.2s%-20.20s%-10.10s%c", std::string(field_text(line.warehouse)).c_str(),
                   std::string(field_text(line.product)).c_str(), contract_number_key(contract).c_str(), type);
+    return prefix;
+}
+
+}  // namespace
+
+void contract_item_line_choose(const char* contract, const char* order_no, const podet_row& line, const char* number) {
+    chosen = chosen_item_line{};
+    if (!contract || !order_no || !number || !*number) return;
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", order_no);
+    chosen.order = order;
+    chosen.prefix = item_prefix(contract, line);
+    chosen.number = std::string(number).substr(0, 4);
+}
+
+std::string contract_item_line(const char* contract, const podet_row& line) {
+    const std::string wanted = item_prefix(contract, line);
+    if (!chosen.number.empty() && chosen.prefix == wanted &&
+        chosen.order == std::string(line.order_no, 10))
+        return chosen.number;
+    char prefix[40];
+    std::snprintf(prefix, sizeof prefix, "%s", wanted.c_str());
     const int h = FileOpen(POSCHDDM_FILE, 3);
     if (h < 0) return "";
     const errcode_kept keep;

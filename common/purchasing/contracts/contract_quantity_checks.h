@@ -31,8 +31,14 @@ int contract_qty_checks(const contract_header& header, const contract_line& line
 
 // The one line of the contract for the order line's item (its warehouse
 // and product, or its service) valid at the line's required date: its
-// number (4 characters), "" when there is none or more than one.
+// number (4 characters), "" when there is none or more than one. The line
+// the clerk chose for a new line of that item on the same order comes
+// first.
 std::string contract_item_line(const char* contract, const podet_row& line);
+// Remembers number (4 characters) as the contract line chosen for a new
+// line of line's item on order order_no (a new line may not carry its
+// order yet) until the next choice; an empty or null number forgets it.
+void contract_item_line_choose(const char* contract, const char* order_no, const podet_row& line, const char* number);
 // The contract line an order line is booked against: the one its link names
 // when it has one; otherwise the one line of the contract for the order
 // line's item valid at its required date. true with the line's number (4

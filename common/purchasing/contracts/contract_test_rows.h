@@ -56,6 +56,7 @@ struct line_spec {
     long end = 0;
     char suspended = 'N';
     const char* call_off = "";  // call-off tolerance text
+    const char* unit = "";      // the line's unit
 };
 
 inline void put_line(const char* contract, const line_spec& s) {
@@ -67,6 +68,7 @@ inline void put_line(const char* contract, const line_spec& s) {
     l.line_type[0] = s.type;
     field_set(l.warehouse, s.type == 'S' ? "  " : "01");
     field_set(l.product, s.product);
+    field_set(l.unit_code, s.unit);
     l.max_qty = s.max_qty;
     l.price = s.price;
     l.discount = s.discount;

@@ -105,7 +105,8 @@ form copy_contract_line title="Copy a contract line"
   field  warehouse           -S2   5 16 label="Warehouse"
   field  product_code        -S20  6 16 label="Product"
   field  description         -S20  7 16
-  field  repeat_period_size  S3    9 16 label="Period M/nnD/nnW"
+  field  repeat_period_size  S3    9 16 label="Period"
+  text   9 21 "M, nnD (days) or nnW (weeks)"
   field  number_of_periods   N3    10 16 label="Periods"
 end
 
