@@ -455,6 +455,24 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             }
         }
     }
+    // The rest of the line's details: its date, category, unit group and
+    // weight, how a service is invoiced, the level of detail printed, and
+    // at the buyer's status the split mark.
+    int line_date = line.date_required;
+    usefield(++n, "line_date", 0, &line_date, "D8");
+    usefield(++n, "nl_category", 0, line.nl_category, "S3");
+    usefield(++n, "unit_group", 0, line.unit_group, "S1");
+    char weight[21];
+    std::snprintf(weight, sizeof weight, "%.*f", s->weight_decimals, line.weight);
+    usefield(++n, "weight", 0, weight, "S20");
+    char by_qty[2] = {line.inv_by_qty == ' ' ? '\0' : line.inv_by_qty, '\0'};
+    if (type == 'S') {
+        putfield("product_entry", "inv_by_qty_prompt", fmsg("invoice_by_qty"));
+        usefield(++n, "invoice_by_qty", 0, by_qty, "S1");
+    }
+    const int show_detail_field = ++n;
+    usefield(n, "show_detail", 0, line.show_detail, "S1");
+    if (options.status == '1') usefield(++n, "split_requisition", 0, quick.split, "S1");
     const double value_before = line.total_fcost;
     const std::string account_before = account;
     putfield("product_entry", "line_number", text(line.line_number, 4));
@@ -537,6 +555,13 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             start = dept_field;
             continue;
         }
+        // The level of detail the order prints for the line.
+        line.show_detail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line.show_detail[0])));
+        if (!std::strchr(" NTV", line.show_detail[0] ? line.show_detail[0] : ' ')) {
+            fpopmsg("show_detail_bad", std::string(line.show_detail, strnlen(line.show_detail, 1)));
+            start = show_detail_field;
+            continue;
+        }
         const double q = pellround(std::atof(quantity), std::atoi(line.qtydp));
         if (q <= 0 && !s->negative_reqs) {
             fpopmsg("invalid_qty");
@@ -563,6 +588,9 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             }
         }
         line.quantity = q;
+        line.date_required = line_date;
+        line.weight = pellround(std::atof(weight), s->weight_decimals);
+        if (type == 'S') line.inv_by_qty = std::toupper(static_cast<unsigned char>(by_qty[0])) == 'Y' ? 'Y' : 'N';
         poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
         // A line tied to a project's bill of materials orders no more than
         // the bill leaves open beside what the line already holds. A new

@@ -20,6 +20,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing.h"
 #include "platform/base/build_paths.h"
+#include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
@@ -921,4 +922,53 @@ TEST_F(RequisitionLineEntry, TheSplitIsStoredOnBothHeaders) {
     ASSERT_TRUE(found) << r.transcript;
     EXPECT_DOUBLE_EQ(fresh.total_cost, 4 + 8);
     EXPECT_EQ(std::string(rtrim(field_text(fresh.split_requisition))), "");
+}
+
+// The details after the line's price and coding: its date, category, unit
+// group and weight, a service's invoicing by quantity, and the level of
+// detail, which must be blank, N, T or V.
+TEST_F(RequisitionLineEntry, TheLineDetailsAfterThePriceAreStored) {
+    const std::string eight_tabs = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n";
+    struct {
+        const char* what;
+        bool service;
+        const char* typed;  // from the line date on
+        const char* popup;  // shown before the line was taken, or null
+        const char* date;
+        const char* category;
+        const char* unit_group;
+        double weight;
+        char by_qty;
+        char show_detail;
+    } cases[] = {
+        {"stock, all given", false, "=31/12/26\nTAB\n=ABC\nTAB\n=K\nTAB\n=2.5\nTAB\n=t\nF9\n", nullptr, "31/12/26",
+         "ABC", "K", 2.5, 'Y', 'T'},
+        {"stock, bad level of detail", false, "TAB\nTAB\nTAB\nTAB\n=X\nF9\nENTER\n=v\nF9\n", "POPUP show_detail_bad",
+         "", "", "", 0, 'Y', 'V'},
+        {"service by quantity", true, "TAB\nTAB\nTAB\nTAB\n=y\nTAB\n=n\nF9\n", nullptr, "", "", "", 0, 'Y', 'N'},
+        {"service not by quantity", true, "TAB\nTAB\nTAB\nTAB\n=x\nF9\n", nullptr, "", "", "", 0, 'N', '\0'},
+    };
+    poserv_row service{};
+    field_set(service.service, "SVC1");
+    field_set(service.description, "Cleaning");
+    put_row("po/poserv.m", service);
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        const std::string quick = c.service ? "TAB\n=SVC1\nF9\n" : "=01\nTAB\n=LAMP\nF9\n";
+        // Quantity 3, then past the analysis codes, VAT code, cost and
+        // discount to the line date.
+        const std::string script = quick + "TAB\nTAB\nTAB\n=3\n" + eight_tabs + c.typed + "F1\n";
+        const child_result r = in_child(entry, script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP invalid_qty"), std::string::npos) << c.what << "\n" << r.transcript;
+        if (c.popup) EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.what << "\n" << r.transcript;
+        ASSERT_EQ(lines().size(), 1u) << c.what << "\n" << r.transcript;
+        const poreqd_row line = line_of(1);
+        EXPECT_EQ(datconv(line.date_required), c.date) << c.what;
+        EXPECT_EQ(std::string(rtrim(field_text(line.nl_category))), c.category) << c.what;
+        EXPECT_EQ(std::string(rtrim(field_text(line.unit_group))), c.unit_group) << c.what;
+        EXPECT_DOUBLE_EQ(line.weight, c.weight) << c.what;
+        if (c.service) EXPECT_EQ(line.inv_by_qty, c.by_qty) << c.what;
+        EXPECT_EQ(line.show_detail[0], c.show_detail) << c.what;
+    }
 }

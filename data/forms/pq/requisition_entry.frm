@@ -302,6 +302,14 @@ form product_entry title="Line details"
   field  use_code         S2    20 52 optional
   field  pa_proj_code     S20   21 15 optional label="Project"
   field  pa_exprev_code   S20   21 50 optional label="Expense"
+  field  line_date        D8    15 45 label="Date"
+  field  weight           S12   15 66 label="Weight"
+  field  nl_category      S3    16 66 label="Category"
+  field  unit_group       S1    17 27
+  field  inv_by_qty_prompt -S9  17 62 optional
+  field  invoice_by_qty   S1    17 72 optional
+  field  show_detail      S1    20 66 label="Detail"
+  field  split_requisition S1   21 78 optional label="Split"
 end
 
 # The Brazilian taxes of a requisition line.
