@@ -972,3 +972,50 @@ TEST_F(RequisitionLineEntry, TheLineDetailsAfterThePriceAreStored) {
         EXPECT_EQ(line.show_detail[0], c.show_detail) << c.what;
     }
 }
+
+// The keys of the list name the layout F8 goes to; lines typed as text
+// have one layout only, and shown only nothing behind them to open.
+TEST_F(RequisitionLineEntry, TheListOffersTheKeysOfItsLayoutAndMode) {
+    put_line(1, 'C', "dd", "", "Note");
+    struct {
+        const char* what;
+        bool free_text;
+        char status;
+        const char* stock;  // ST_INSTAL
+        const char* script;
+        std::vector<const char*> shown;      // texts that must be in the transcript
+        std::vector<const char*> not_shown;  // and must not
+    } cases[] = {
+        {"editable, product layout", false, '0', "YES", "F8\nF1\n",
+         {"F8 Descriptions", "F8 Products", "FORM line_entry_2", "F4 Insert  F5 Delete"}, {}},
+        {"editable, no stock", false, '0', "NO", "F8\nF1\n", {"F8 Descriptions", "F8 Services"}, {}},
+        {"text lines", true, '0', "YES", "F8\nF1\n",
+         {"\"F3 First  F6 Next  F7 Previous  F11/F12 Down/Up\" \"F1 End  F2 Browse"}, {"F8 ", "FORM line_entry_1"}},
+        {"shown only", false, '3', "YES", "F1\n", {"F8 Descriptions  F11/F12 Down/Up\" \"F1 Leave  F9 Choose\""}, {"F4 Insert"}},
+        {"text lines shown only", true, '3', "YES", "ENTER\nF1\n",
+         {"\"F3 First  F6 Next  F7 Previous  F11/F12 Down/Up\" \"F1 End\""}, {"FORM comment_entry", "F8 "}},
+    };
+    for (const auto& c : cases) {
+        set_key("ST_INSTAL", c.stock);
+        const bool free_text = c.free_text;
+        const char status = c.status;
+        const child_result r = in_child(
+            [free_text, status] {
+                setapp("pq", "requisition_entry", 10);
+                const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+                poreq_row header{};
+                poreq_x ext{};
+                char k[16] = "R1        ";
+                FXMarkColumns(POREQ_FILE, -1);
+                FileReadx(POREQ_FILE, 1, heads.get(), 'D', 1, k, 1, &header, &ext, 0, sizeof header, sizeof ext);
+                poreq_line_options options;
+                options.free_text = free_text;
+                options.status = status;
+                poreq_lines_entry(header, options, heads.get(), ext);
+            },
+            c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        for (const char* t : c.shown) EXPECT_NE(r.transcript.find(t), std::string::npos) << c.what << ": " << t << "\n" << r.transcript;
+        for (const char* t : c.not_shown) EXPECT_EQ(r.transcript.find(t), std::string::npos) << c.what << ": " << t << "\n" << r.transcript;
+    }
+}
