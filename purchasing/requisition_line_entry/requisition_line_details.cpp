@@ -511,7 +511,13 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     }
     int start = 1;
     int k = 9;
-    const std::string cost_before = cost;
+    std::string cost_before = cost;
+    // What the price was found for: a line whose quantity, date or unit
+    // changes is priced again under price lists.
+    double priced_quantity = line.quantity;
+    int priced_date = line.date_required;
+    std::string priced_unit = text(line.unit_code, 10);
+    const int cost_field = details + 1;
     // Lines typed as text in the list are whole as they stand: no details.
     for (bool details_wanted = !options.free_text; details_wanted;) {
         allowkey({1, 2, 9, 0});
@@ -607,6 +613,36 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                 fpopmsg("qty_greater_pbom");
                 start = 4;
                 continue;
+            }
+        }
+        if (s->pricing == 'P' && cost == cost_before &&
+            (!amounts_equal(q, priced_quantity) || line_date != priced_date ||
+             text(line.unit_code, 10) != priced_unit)) {
+            priced_quantity = q;
+            priced_date = line_date;
+            priced_unit = text(line.unit_code, 10);
+            line.date_required = line_date;
+            bool found = true;
+            if (type == 'S') {
+                std::memcpy(stock.warehouse, "  ", 2);
+                field_set(stock.product, product);
+                found = po_service_read(product.c_str(), nullptr) != 0;
+            } else if (!rebuild) {
+                char ext[400] = {};
+                found = po_stock_record_read(warehouse.c_str(), product.c_str(), &stock, ext) != 0;
+            }
+            if (found) {
+                poreq_rates_setup(header, header_ext);
+                poreq_line_recost(line, header.currency_rate, currency_decimals, 0);
+                if (po_line_price(line, header, stock, s->value_decimals, line.qtydp, s->multi_unit == 'Y', 1,
+                                  text(line.unit_code, 10).c_str(), s->po_cost_type, s->st_cost_type, 0, 0,
+                                  line.long_description, 0, 1, 'Q', 0, 0, 0)) {
+                    // The clerk sees the new price before the line is taken.
+                    std::snprintf(cost, sizeof cost, "%.*f", s->value_decimals, line.foreign_cost);
+                    cost_before = cost;
+                    start = cost_field;
+                    continue;
+                }
             }
         }
         if (cost != cost_before || discount[0]) {

@@ -33,6 +33,7 @@
 #include "tables/extensions_purchasing.h"
 #include "tables/nominal.h"
 #include "tables/po_line_coding.h"
+#include "tables/prices.h"
 #include "tables/project_bom.h"
 #include "tables/project_posting.h"
 #include "tables/projects.h"
@@ -1018,4 +1019,60 @@ TEST_F(RequisitionLineEntry, TheListOffersTheKeysOfItsLayoutAndMode) {
         for (const char* t : c.shown) EXPECT_NE(r.transcript.find(t), std::string::npos) << c.what << ": " << t << "\n" << r.transcript;
         for (const char* t : c.not_shown) EXPECT_EQ(r.transcript.find(t), std::string::npos) << c.what << ": " << t << "\n" << r.transcript;
     }
+}
+
+// Under price lists a line whose quantity or date changes on its detail
+// screen is priced again, and the clerk sees the new cost before taking
+// it; a line left as it was keeps its cost, and so does a cost typed.
+TEST_F(RequisitionLineEntry, AChangedQuantityIsPricedAgainFromThePriceList) {
+    set_key("POPRICING", "P");
+    clear_table("po/polist.m");
+    clear_table("po/podscnt.m");
+    clear_table("pl/plsupp.m");
+    polist_row list{};
+    field_pad(list.supplier, sizeof list.supplier, "");
+    field_pad(list.list_code, sizeof list.list_code, "L2");
+    field_pad(list.product, sizeof list.product, "LAMP");
+    field_pad(list.sequence, sizeof list.sequence, "");
+    list.price = 7;
+    put_row("po/polist.m", list);
+    plsupp_row supplier{};
+    field_set(supplier.supplier, "SUPA");
+    field_set(supplier.name, "Supplier A");
+    field_set(supplier.price_list, "L2");
+    put_row("pl/plsupp.m", supplier);
+    struct {
+        const char* what;
+        const char* script;  // from the line's detail screen
+        bool repriced;       // the screen shown again with the new price
+        double net;          // the line's net cost of one
+        double value;
+    } cases[] = {
+        {"quantity changed", "TAB\nTAB\nTAB\n=5\nF9\nF9\n", true, 7, 35},
+        {"date changed", "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=01/06/27\nF9\nF9\n", true, 7, 14},
+        {"nothing changed", "F9\n", false, 1, 2},
+        {"cost typed", "TAB\nTAB\nTAB\n=5\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.00\nF9\n", false, 2, 10},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        poreq_row h{};
+        h.current_status = '0';
+        std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", "R1");
+        field_set(h.supplier_code, "SUPA");
+        h.currency_rate = 1;
+        put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+        put_line(1, 'P', "01", "LAMP", "", 1);
+        const child_result r = in_child(entry, std::string("F9\n") + c.script + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        // Priced again, F9 leaves the screen standing with the new price.
+        const size_t opened = r.transcript.find("FORM product_entry");
+        const bool stayed = opened != std::string::npos &&
+                            r.transcript.find("KEY F9\nFORM product_entry", opened) != std::string::npos;
+        EXPECT_EQ(stayed, c.repriced) << c.what << "\n" << r.transcript;
+        const poreqd_row line = line_of(1);
+        EXPECT_DOUBLE_EQ(line.net_foreign_cost, c.net) << c.what << "\n" << r.transcript;
+        EXPECT_DOUBLE_EQ(line.total_cost, c.value) << c.what << "\n" << r.transcript;
+    }
+    set_key("POPRICING", nullptr);
 }
