@@ -306,7 +306,7 @@ form product_entry title="Line details"
   field  weight           S12   15 66 label="Weight"
   field  nl_category      S3    16 66 label="Category"
   field  unit_group       S1    17 27
-  field  inv_by_qty_prompt -S9  17 62 optional
+  field  inv_by_qty_prompt -S10 17 61 optional
   field  invoice_by_qty   S1    17 72 optional
   field  show_detail      S1    20 66 label="Detail"
   field  split_requisition S1   21 78 optional label="Split"
