@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/vat/vat.h"
 #include "common/orders/prices/price_lines.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/stock/units/units.h"
@@ -264,6 +265,13 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         fpopmsg("st_not_installed");
         return 0;
     }
+    // Stock is bought for this company or for the stock ledger's.
+    const std::string company = text(header.pl_company, 8);
+    if (type == 'P' && !options.enquiry && !company.empty() && company != text(_wdname, sizeof _wdname) &&
+        company != trim(std::string(syskey_get("POSTLEDGER", "00")))) {
+        fpopmsg("stock_company_bad", company);
+        return 0;
+    }
     poreqd_row line{};
     poreqd_x x{};
     stock_row stock{};
@@ -317,7 +325,18 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             char ext[128] = {};
             if (po_service_record_read(product.c_str(), &service, ext)) {
                 field_set(line.description, text(service.description, 20));
-                if (text(line.unit_code, 10).empty()) field_set(line.unit_code, text(service.unit, 10));
+                if (!options.free_text || text(line.long_description, 40).empty())
+                    field_set(line.long_description, text(service.long_description, 40));
+                if (!options.free_text || text(line.unit_code, 10).empty())
+                    field_set(line.unit_code, text(service.unit, 10));
+                field_set(line.nl_category, text(service.nl_category, 3));
+                field_set(line.discount_code, text(service.discount_code, 9));
+                line.goods_vat_ind[0] = service.vat_ind == ' ' ? '\0' : service.vat_ind;
+                line.show_detail[0] = service.show_detail == ' ' ? '\0' : service.show_detail;
+                line.inv_by_qty = service.inv_by_qty == 'Y' ? 'Y' : 'N';
+                char vat[4] = "";
+                vat_matrix_lookup(vat, text(header.vat_type, 10).c_str(), text(service.vat_class, 10).c_str(), "");
+                field_set(line.line_vat_code, vat);
             }
             std::memcpy(stock.warehouse, "  ", 2);
             field_set(stock.product, product);
@@ -328,10 +347,21 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                 if (text(line.long_description, 40).empty()) field_set(line.long_description, text(stock.long_description, 40));
                 if (text(line.unit_code, 10).empty()) field_set(line.unit_code, text(stock.unit_code, 10));
                 if (stock.serial_numbered[0] == 'S') line.serial_number = 'Y';
+                // PONLCAT says which of the product's two categories its
+                // purchases post under.
+                field_set(line.nl_category, text(s->nl_category == 'Y' ? stock.sales_cat : stock.purch_cat, 3));
+                field_set(line.discount_code, text(stock.discount_code, 9));
+                line.weight = stock.weight;
+                line.goods_vat_ind[0] = 'G';
             }
         }
         poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
         line.quantity = pellround(std::atof(quick.quantity), std::atoi(line.qtydp));
+        // The product's weight is of its stock unit; the line's of the unit
+        // it is bought in.
+        if (type == 'P')
+            line.weight = unit_qty_apply3(line.weight, s->weight_decimals, line.unit_factor == 0 ? 1 : line.unit_factor,
+                                          line.unit_conv);
         po_line_price(line, header, stock, s->value_decimals, line.qtydp, s->multi_unit == 'Y', s->pricing == 'P',
                       text(line.unit_code, 10).c_str(), s->po_cost_type, s->st_cost_type, 0, options.free_text,
                       line.long_description, 0, 1, 'Q', 0, 0, 0);

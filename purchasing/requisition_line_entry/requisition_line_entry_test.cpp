@@ -42,6 +42,7 @@
 #include "tables/requisition_headers.h"
 #include "tables/requisitions.h"
 #include "tables/stock.h"
+#include "tables/vat.h"
 
 namespace {
 
@@ -1075,4 +1076,88 @@ TEST_F(RequisitionLineEntry, AChangedQuantityIsPricedAgainFromThePriceList) {
         EXPECT_DOUBLE_EQ(line.total_cost, c.value) << c.what << "\n" << r.transcript;
     }
     set_key("POPRICING", nullptr);
+}
+
+// A new line takes its defaults from the service or product: category,
+// discount code, level of detail, invoicing and VAT code of a service (the
+// VAT code from the matrix of the requisition's VAT type), and of a
+// product the category PONLCAT chooses and its weight. Stock is bought
+// for this company or the stock ledger's only.
+TEST_F(RequisitionLineEntry, ANewLineTakesItsDefaultsFromTheServiceOrProduct) {
+    poserv_row service{};
+    field_set(service.service, "SVC1");
+    field_set(service.description, "Cleaning");
+    field_set(service.long_description, "Office cleaning");
+    field_set(service.unit, "HOUR");
+    field_set(service.nl_category, "SRV");
+    field_set(service.discount_code, "DSC1");
+    field_set(service.vat_class, "LABOUR");
+    service.show_detail = 'T';
+    service.inv_by_qty = 'Y';
+    service.vat_ind = 'V';
+    put_row("po/poserv.m", service);
+    clear_table("ce/cevatmat.m");
+    cevatmat_row matrix{};
+    field_pad(matrix.item_class, sizeof matrix.item_class, "LABOUR");
+    field_pad(matrix.party_class, sizeof matrix.party_class, "HOME");
+    field_set(matrix.vat_code, "S");
+    put_row("ce/cevatmat.m", matrix);
+    char s[sizeof(stock_row)] = {};
+    stock_row& lamp = *reinterpret_cast<stock_row*>(s);
+    std::memcpy(lamp.warehouse, "01", 2);
+    field_set(lamp.product, "LAMP");
+    field_set(lamp.sales_cat, "FST");
+    field_set(lamp.purch_cat, "SND");
+    field_set(lamp.discount_code, "DSC2");
+    lamp.weight = 1.25;
+    put_row("st/stock.m", lamp);
+    struct {
+        const char* what;
+        const char* quick;      // the list row
+        const char* ponlcat;    // PONLCAT
+        const char* company;    // the requisition's PL company
+        const char* category;   // the line's, or null: no line
+        const char* discount_code;
+        const char* vat_code;
+        char show_detail;
+        char by_qty;
+        double weight;
+    } cases[] = {
+        {"service", "TAB\n=SVC1\nF9\n", nullptr, "", "SRV", "DSC1", "S", 'T', 'Y', 0},
+        {"product, second category", "=01\nTAB\n=LAMP\nF9\n", "NO", "", "SND", "DSC2", "", '\0', 'Y', 1.25},
+        {"product, first category", "=01\nTAB\n=LAMP\nF9\n", "YES", "", "FST", "DSC2", "", '\0', 'Y', 1.25},
+        {"product for another company", "=01\nTAB\n=LAMP\nF9\n", nullptr, "OTHER", nullptr, "", "", '\0', 'Y', 0},
+        {"service for another company", "TAB\n=SVC1\nF9\n", nullptr, "OTHER", "SRV", "DSC1", "S", 'T', 'Y', 0},
+    };
+    for (const auto& c : cases) {
+        set_key("PONLCAT", c.ponlcat);
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        poreq_row h{};
+        h.current_status = '0';
+        std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", "R1");
+        field_set(h.vat_type, "HOME");
+        field_set(h.pl_company, c.company);
+        h.currency_rate = 1;
+        put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+        // Quantity 3, and the line taken as it came.
+        const std::string script = std::string(c.quick) + (c.category ? "TAB\nTAB\nTAB\n=3\nF9\n" : "ENTER\n") + "F1\n";
+        const child_result r = in_child(entry, script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        if (!c.category) {
+            EXPECT_NE(r.transcript.find("POPUP stock_company_bad (\"OTHER\")"), std::string::npos) << c.what << "\n"
+                                                                                               << r.transcript;
+            EXPECT_TRUE(lines().empty()) << c.what << "\n" << r.transcript;
+            continue;
+        }
+        ASSERT_EQ(lines().size(), 1u) << c.what << "\n" << r.transcript;
+        const poreqd_row line = line_of(1);
+        EXPECT_EQ(std::string(rtrim(field_text(line.nl_category))), c.category) << c.what;
+        EXPECT_EQ(std::string(rtrim(field_text(line.discount_code))), c.discount_code) << c.what;
+        EXPECT_EQ(std::string(rtrim(field_text(line.line_vat_code))), c.vat_code) << c.what;
+        EXPECT_EQ(line.show_detail[0], c.show_detail) << c.what;
+        EXPECT_EQ(line.inv_by_qty, c.by_qty) << c.what;
+        EXPECT_DOUBLE_EQ(line.weight, c.weight) << c.what;
+    }
+    set_key("PONLCAT", nullptr);
 }
