@@ -417,6 +417,20 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             !(type == 'S' ? poreq_service_lp_check(product.c_str(), &x, 1) : poreq_stock_lp_check(stock_key, 1)))
             return 0;
     }
+    // The VAT of a line whose VAT is its own goes to its VAT code's
+    // account: one the ledger refuses is told before the clerk codes the
+    // line by hand.
+    if (!shown_only && s->nl_installed == 'Y' && line.goods_vat_ind[0] == 'V') {
+        char vat_account[17] = {};
+        const std::string vat = text(line.line_vat_code, 3);
+        vat_nl_code(vat.c_str(), vat_account, 0);
+        char analysis[40];
+        std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
+                      line.analysis3);
+        if (trim(vat_account).empty() ||
+            ponl_check_account(vat_account, analysis, text(header.nl_company, 16).c_str(), 0, "") != -1)
+            fpopmsg("inv_vat_gl_code", vat, std::string(trim(vat_account)));
+    }
 
     list_aside(form);
     openform("product_entry");

@@ -1161,3 +1161,36 @@ TEST_F(RequisitionLineEntry, ANewLineTakesItsDefaultsFromTheServiceOrProduct) {
     }
     set_key("PONLCAT", nullptr);
 }
+
+// Under the nominal ledger a line whose VAT is its own ("V") needs its VAT
+// code's account: without one the clerk is told before coding the line.
+TEST_F(RequisitionLineEntry, AnOwnVatLineWithoutAVatAccountIsTold) {
+    set_key("NL_INSTAL", "YES");
+    clear_table("ce/cevat.m");
+    clear_table("ce/cevatmat.m");
+    cevatmat_row matrix{};
+    field_pad(matrix.item_class, sizeof matrix.item_class, "LABOUR");
+    field_pad(matrix.party_class, sizeof matrix.party_class, "");
+    field_set(matrix.vat_code, "S");
+    put_row("ce/cevatmat.m", matrix);
+    struct {
+        const char* what;
+        char vat_ind;
+        bool told;
+    } cases[] = {{"own VAT", 'V', true}, {"goods", 'G', false}};
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        poserv_row service{};
+        field_set(service.service, "SVC1");
+        field_set(service.description, "Cleaning");
+        field_set(service.vat_class, "LABOUR");
+        service.vat_ind = c.vat_ind;
+        put_row("po/poserv.m", service);
+        const std::string script = std::string("TAB\n=SVC1\nF9\n") + (c.told ? "ENTER\n" : "") + "TAB\nTAB\nTAB\n=3\nF9\nF1\n";
+        const child_result r = in_child(entry, script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP inv_vat_gl_code (\"S\", \"\")") != std::string::npos, c.told)
+            << c.what << "\n" << r.transcript;
+        EXPECT_EQ(lines().size(), 1u) << c.what << "\n" << r.transcript;
+    }
+}
