@@ -200,7 +200,14 @@ int poreq_comment_line(const char* form, int handle, poreq_row& header, char* ke
     char texts[6][41] = {};
     if (!options.free_text) {
         if (shown_only) {
+            // The comment as it stands, until the clerk has read it.
+            list_aside(form);
+            openform("comment_entry");
+            putfield("comment_entry", "comment_type", std::string(line.warehouse, strnlen(line.warehouse, 2)));
+            putfield("comment_entry", "comment", text(line.long_description, 40));
             fpopmsg("press_label", fmsg("label_31"));
+            closform("comment_entry");
+            useform(form);
             return 0;
         }
         if (has_standard) {

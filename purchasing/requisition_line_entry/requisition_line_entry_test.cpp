@@ -1194,3 +1194,17 @@ TEST_F(RequisitionLineEntry, AnOwnVatLineWithoutAVatAccountIsTold) {
         EXPECT_EQ(lines().size(), 1u) << c.what << "\n" << r.transcript;
     }
 }
+
+// Shown only, a comment line chosen stands on its form while the clerk
+// reads it, and nothing is written.
+TEST_F(RequisitionLineEntry, AShownCommentLineIsShownOnItsForm) {
+    put_line(1, 'C', "dr", "", "Deliver to the back door");
+    const child_result r = in_child([] { entry_at('2'); }, "F9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t form = r.transcript.find("FORM comment_entry");
+    ASSERT_NE(form, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("comment = \"Deliver to the back door\"", form), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("comment_type = \"dr\"", form), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP press_label", form), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dr::Deliver to the back door"}));
+}
