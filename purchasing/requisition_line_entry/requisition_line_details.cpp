@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/ledger_analysis/ledger_analysis.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/orders/prices/price_lines.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
@@ -467,7 +468,8 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     // codes' browse and check.
     const int dept = po_dept_mode();
     char* const analysis[3] = {line.analysis1, line.analysis2, line.analysis3};
-    const int dept_field = dept >= 0 && dept <= 2 ? 5 + dept : 0;
+    const int analysis_first = 5;
+    const int dept_field = dept >= 0 && dept <= 2 ? analysis_first + dept : 0;
     const int unit_field = 3;
     usefield(++n, "foreign_cost", 0, cost, "S20");
     usefield(++n, "discount", 0, discount, "S20");
@@ -578,7 +580,17 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         if (k == 1) break;
         if (k == 2) {
             const int f = fieldnum;
-            if (f == unit_field && s->multi_unit == 'Y') {
+            int looked = 0;
+            if (using_pl_abc_analysis() && f >= analysis_first && f < analysis_first + 3) {
+                int fields[ANALYSIS_FIELDS] = {analysis_first, analysis_first + 1, analysis_first + 2, -1, -1, -1};
+                char abc[ANALYSIS_FIELDS][ANALYSIS_CODE] = {};
+                for (int i = 0; i < 3; ++i) std::snprintf(abc[i], sizeof abc[i], "%s", text(analysis[i], 10).c_str());
+                if (analysis_field_lookup(fields, abc, f, &looked))
+                    for (int i = 0; i < 3; ++i) field_set(analysis[i], 11, abc[i]);
+            }
+            if (looked) {
+                // The code chosen stands in its field.
+            } else if (f == unit_field && s->multi_unit == 'Y') {
                 if (poreq_unit_browse(line.unit_code)) poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
             } else if (dept_field && f == dept_field) {
                 char code[11];
@@ -605,6 +617,16 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                 fpopmsg("invalid_op_code_comb", std::string(header_ext.transit_code, strnlen(header_ext.transit_code, 1)),
                         text(x.use_code, 2));
                 start = use_field;
+                continue;
+            }
+        }
+        if (using_pl_abc_analysis()) {
+            int fields[ANALYSIS_FIELDS] = {analysis_first, analysis_first + 1, analysis_first + 2, -1, -1, -1};
+            char abc[ANALYSIS_FIELDS][ANALYSIS_CODE] = {};
+            for (int i = 0; i < 3; ++i) std::snprintf(abc[i], sizeof abc[i], "%s", text(analysis[i], 10).c_str());
+            int bad = analysis_first;
+            if (!analysis_codes_valid(fields, abc, &bad)) {
+                start = bad;
                 continue;
             }
         }

@@ -31,6 +31,7 @@
 #include "tables/brazil_taxes.h"
 #include "tables/common_browses.h"
 #include "tables/extensions_purchasing.h"
+#include "tables/narrative.h"
 #include "tables/nominal.h"
 #include "tables/po_line_coding.h"
 #include "tables/prices.h"
@@ -1207,4 +1208,28 @@ TEST_F(RequisitionLineEntry, AShownCommentLineIsShownOnItsForm) {
     EXPECT_NE(r.transcript.find("comment_type = \"dr\"", form), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP press_label", form), std::string::npos) << r.transcript;
     EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dr::Deliver to the back door"}));
+}
+
+// With ABC analysis the analysis codes of a line must be codes of their
+// types: a code that is not is refused and the clerk types it again.
+TEST_F(RequisitionLineEntry, AbcAnalysisCodesOfALineMustBeOfTheirTypes) {
+    set_key("PLABCANAL", "YES");
+    clear_table("ce/cenatype.m");
+    clear_table("ce/cenacode.m");
+    cenatype_row type{};
+    field_set(type.type, "052");
+    field_set(type.validate, " ");
+    put_row("ce/cenatype.m", type);
+    cenacode_row code{};
+    std::memcpy(code.type, "052", 3);
+    field_pad(code.code, sizeof code.code, "X1");
+    field_set(code.description, "Region one");
+    put_row("ce/cenacode.m", code);
+    const child_result r =
+        in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nTAB\n=ZZ\nF9\nENTER\n=X1\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP miss_nacode"), std::string::npos) << r.transcript;
+    ASSERT_EQ(lines().size(), 1u) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(line_of(1).analysis1))), "X1") << r.transcript;
+    set_key("PLABCANAL", nullptr);
 }
