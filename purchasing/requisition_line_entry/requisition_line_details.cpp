@@ -570,6 +570,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     double priced_quantity = line.quantity;
     int priced_date = line.date_required;
     std::string priced_unit = text(line.unit_code, 10);
+    const std::string unit_at_start = text(line.unit_code, 10);
     const int cost_field = details + 1;
     // Lines typed as text in the list are whole as they stand: no details.
     for (bool details_wanted = !options.free_text; details_wanted;) {
@@ -671,6 +672,15 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         line.weight = pellround(std::atof(weight), s->weight_decimals);
         if (type == 'S') line.inv_by_qty = std::toupper(static_cast<unsigned char>(by_qty[0])) == 'Y' ? 'Y' : 'N';
         poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
+        // A line bought in another unit costs what that unit holds of the
+        // stock unit: the cost shown is of the old unit and goes with it.
+        if (text(line.unit_code, 10) != unit_at_start && cost == cost_before) {
+            const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
+            line.foreign_cost = unit_qty_apply3(line.stock_unit_fcost, s->value_decimals, factor, line.unit_conv);
+            line.net_foreign_cost = unit_qty_apply3(line.net_st_foreign_cost, s->value_decimals, factor, line.unit_conv);
+            std::snprintf(cost, sizeof cost, "%.*f", s->value_decimals, line.foreign_cost);
+            cost_before = cost;
+        }
         // A line tied to a project's bill of materials orders no more than
         // the bill leaves open beside what the line already holds. A new
         // line has no link yet (an inserted one only borrows the number of

@@ -43,6 +43,7 @@
 #include "tables/requisition_headers.h"
 #include "tables/requisitions.h"
 #include "tables/stock.h"
+#include "tables/units.h"
 #include "tables/vat.h"
 
 namespace {
@@ -1232,4 +1233,57 @@ TEST_F(RequisitionLineEntry, AbcAnalysisCodesOfALineMustBeOfTheirTypes) {
     ASSERT_EQ(lines().size(), 1u) << r.transcript;
     EXPECT_EQ(std::string(rtrim(field_text(line_of(1).analysis1))), "X1") << r.transcript;
     set_key("PLABCANAL", nullptr);
+}
+
+// Bought in another unit, a line costs what that unit holds of the stock
+// unit; a cost typed with the new unit stands as typed.
+TEST_F(RequisitionLineEntry, AnotherUnitCostsWhatItHoldsOfTheStockUnit) {
+    set_key("POMULTUNIT", "MULTIPLE");
+    set_key("STPRODCONV", "NO");
+    for (const char* t : {"st/stunitd.m", "st/stunitc.m"}) clear_table(t);
+    for (const char* code : {"EA", "BOX"}) {
+        stunitd_row u{};
+        field_set(u.unit_code, code);
+        field_set(u.description, code);
+        field_set(u.no_of_decs, "0");
+        put_row("st/stunitd.m", u);
+    }
+    stunitc_row conv{};
+    field_pad(conv.from_unit, sizeof conv.from_unit, "BOX");
+    field_pad(conv.to_unit, sizeof conv.to_unit, "EA");
+    conv.method = ' ';
+    conv.conv_factor = 12;
+    conv.conv_method[0] = '*';
+    put_row("st/stunitc.m", conv);
+    stock_row lamp{};
+    std::snprintf(reinterpret_cast<char*>(&lamp), 23, "%s%s", "01", "LAMP");
+    field_set(lamp.unit_code, "EA");
+    field_set(lamp.number_of_dp, "0");
+    put_row("st/stock.m", lamp);
+    struct {
+        const char* what;
+        const char* script;  // from the line's detail screen
+        double cost;         // the line's cost of one unit
+        double value;
+    } cases[] = {
+        {"unit changed", "TAB\nTAB\n=BOX\nF9\n", 24, 48},
+        {"unit and cost changed", "TAB\nTAB\n=BOX\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=20.00\nF9\n", 20, 40},
+        {"unit kept", "F9\n", 2, 4},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        put_line(1, 'P', "01", "LAMP", "", 2);
+        poreqd_row l = line_of(1);
+        field_set(l.unit_code, "EA");
+        put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), l);
+        const child_result r = in_child(entry, std::string("F9\n") + c.script + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        const poreqd_row line = line_of(1);
+        EXPECT_DOUBLE_EQ(line.foreign_cost, c.cost) << c.what << "\n" << r.transcript;
+        // The value follows the cost of a stock unit, kept to the cost
+        // decimals: 20.00 a box of 12 is 1.67 each.
+        EXPECT_NEAR(line.total_cost, c.value, 0.1) << c.what << "\n" << r.transcript;
+    }
+    set_key("POMULTUNIT", nullptr);
+    set_key("STPRODCONV", nullptr);
 }
