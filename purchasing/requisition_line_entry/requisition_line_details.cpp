@@ -450,7 +450,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     int n = 0;
     usefield(++n, "description", 0, line.description, "S20");
     usefield(++n, "long_description", 0, line.long_description, "S40");
-    usefield(++n, "unit_code", 0, line.unit_code, "S10");
+    usefield(++n, "unit_code", 0, line.unit_code, s->multi_unit == 'Y' ? "S6" : "S10");
     usefield(++n, "quantity", 0, quantity, "S20");
     usefield(++n, "analysis_a", 0, line.analysis1, "S10");
     usefield(++n, "analysis_b", 0, line.analysis2, "S10");
