@@ -548,7 +548,26 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         allowkey({0});
         closform("product_entry");
         useform(form);
-        return 0;
+        // The budget holder may recode a line he may not otherwise change;
+        // others see a coding of many accounts.
+        const bool recoding = !options.enquiry && options.status == '3';
+        int saved = 0;
+        if (s->nl_installed == 'Y' && (recoding || many || using_da0361_da0370())) {
+            ponl_screen_call call{};
+            call.letter = 'R';
+            std::snprintf(call.line_key, sizeof call.line_key, "%s", key_of(line).c_str());
+            std::snprintf(call.product, sizeof call.product, "%s", product.c_str());
+            std::snprintf(call.category, sizeof call.category, "%.3s", line.nl_category);
+            call.line_value = line.total_fcost;
+            call.decimals = s->value_decimals;
+            std::snprintf(call.vat_code, sizeof call.vat_code, "%.3s", line.line_vat_code);
+            call.line_type = type;
+            call.view = recoding ? 0 : 1;
+            if (ponl_line_screen(&call) && recoding)
+                saved = save(handle, key, line, x, 0, options, head_handle, header, header_ext);
+            useform(form);
+        }
+        return saved;
     }
     fkeys(fmsg("list_129"));
     // The line's taxes stand beside its details and price while they are

@@ -1287,3 +1287,27 @@ TEST_F(RequisitionLineEntry, AnotherUnitCostsWhatItHoldsOfTheStockUnit) {
     set_key("POMULTUNIT", nullptr);
     set_key("STPRODCONV", nullptr);
 }
+
+// A requisition with the budget holder (status 3) is shown, but its line's
+// coding may be changed there; at other statuses a line coded to one
+// account has no coding screen.
+TEST_F(RequisitionLineEntry, TheBudgetHolderMayRecodeAShownLine) {
+    set_key("NL_INSTAL", "YES");
+    put_line(1, 'P', "01", "LAMP", "", 5);
+    ponlcode_row c{};
+    ponl_key('R', key(1).c_str(), 0, c.coding_key);
+    field_set(c.account, "OLDACC");
+    put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), c);
+    struct {
+        char status;
+        bool coding_screen;
+    } cases[] = {{'3', true}, {'2', false}};
+    for (const auto& k : cases) {
+        const char status = k.status;
+        const child_result r = in_child([status] { entry_at(status); }, "F9\nF9\nF1\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << status << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("(po/line_nl_code)") != std::string::npos, k.coding_screen) << status << "\n"
+                                                                                            << r.transcript;
+        EXPECT_EQ(account_of(1), "OLDACC") << status;
+    }
+}
