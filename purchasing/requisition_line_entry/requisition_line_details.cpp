@@ -490,6 +490,11 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             std::snprintf(expense, sizeof expense, "%s", ponl_line_expense(line_key.c_str(), 'R'));
         } else {
             ponl_code_find(line_key.c_str(), line.nl_category, "", "", account, 'R', nullptr, nullptr);
+            // A location buys under its own nominal prefix.
+            if (using_da0361() && (is_new || options.product_blank) && !text(header_ext.location, 10).empty() &&
+                trim(account) != trim(fmsg("many")))
+                std::snprintf(account, sizeof account, "%s",
+                              std::string(rtrim(po_location_nl_prefix(account, header_ext.location))).c_str());
         }
         many = trim(account) == trim(fmsg("many"));
         if (!many) {

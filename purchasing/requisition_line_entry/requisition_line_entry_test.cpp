@@ -40,6 +40,7 @@
 #include "tables/projects.h"
 #include "tables/purchase_users.h"
 #include "tables/purchasing_order_browses.h"
+#include "tables/purchasing_order_locations.h"
 #include "tables/requisition_headers.h"
 #include "tables/requisitions.h"
 #include "tables/stock.h"
@@ -1310,4 +1311,38 @@ TEST_F(RequisitionLineEntry, TheBudgetHolderMayRecodeAShownLine) {
                                                                                             << r.transcript;
         EXPECT_EQ(account_of(1), "OLDACC") << status;
     }
+}
+
+// Under locations a new line's default account takes the nominal prefix of
+// the requisition's location over its start.
+TEST_F(RequisitionLineEntry, ANewLinesAccountTakesTheLocationsPrefix) {
+    set_key("NL_INSTAL", "YES");
+    set_key("PONLACC", "5000");
+    install_projects({"DA0361"});
+    clear_table("po/polocs.m");
+    clear_table(path_of(451, "poreqx1.m").c_str());
+    polocs_row place{};
+    field_set(place.location_code, "LOC1");
+    field_set(place.cost_centre, "77");
+    put_row("po/polocs.m", place);
+    struct {
+        const char* location;
+        const char* account;
+    } cases[] = {{"LOC1", "7700"}, {"", "5000"}};
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        poreqx1_row x{};
+        field_set(x.base_key, "R1        ");
+        field_set(x.location, c.location);
+        put_row(path_of(451, "poreqx1.m").c_str(), x);
+        // On leaving, the recosting tells that the plain test accounts fit
+        // no code structure.
+        const child_result r = in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nF9\nF1\nENTER\n");
+        EXPECT_EQ(r.status, 0) << c.location << "\n" << r.transcript;
+        ASSERT_EQ(lines().size(), 1u) << c.location << "\n" << r.transcript;
+        EXPECT_EQ(account_of(1), c.account) << c.location << "\n" << r.transcript;
+    }
+    install_projects({});
+    set_key("PONLACC", nullptr);
 }
