@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/ledger_analysis/ledger_analysis.h"
+#include "common/ledgers/vat/vat.h"
 #include "common/orders/prices/price_lines.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/stock/units/units.h"
@@ -199,7 +201,14 @@ int poreq_comment_line(const char* form, int handle, poreq_row& header, char* ke
     char texts[6][41] = {};
     if (!options.free_text) {
         if (shown_only) {
+            // The comment as it stands, until the clerk has read it.
+            list_aside(form);
+            openform("comment_entry");
+            putfield("comment_entry", "comment_type", std::string(line.warehouse, strnlen(line.warehouse, 2)));
+            putfield("comment_entry", "comment", text(line.long_description, 40));
             fpopmsg("press_label", fmsg("label_31"));
+            closform("comment_entry");
+            useform(form);
             return 0;
         }
         if (has_standard) {
@@ -264,6 +273,13 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         fpopmsg("st_not_installed");
         return 0;
     }
+    // Stock is bought for this company or for the stock ledger's.
+    const std::string company = text(header.pl_company, 8);
+    if (type == 'P' && !options.enquiry && !company.empty() && company != text(_wdname, sizeof _wdname) &&
+        company != trim(std::string(syskey_get("POSTLEDGER", "00")))) {
+        fpopmsg("stock_company_bad", company);
+        return 0;
+    }
     poreqd_row line{};
     poreqd_x x{};
     stock_row stock{};
@@ -317,7 +333,18 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             char ext[128] = {};
             if (po_service_record_read(product.c_str(), &service, ext)) {
                 field_set(line.description, text(service.description, 20));
-                if (text(line.unit_code, 10).empty()) field_set(line.unit_code, text(service.unit, 10));
+                if (!options.free_text || text(line.long_description, 40).empty())
+                    field_set(line.long_description, text(service.long_description, 40));
+                if (!options.free_text || text(line.unit_code, 10).empty())
+                    field_set(line.unit_code, text(service.unit, 10));
+                field_set(line.nl_category, text(service.nl_category, 3));
+                field_set(line.discount_code, text(service.discount_code, 9));
+                line.goods_vat_ind[0] = service.vat_ind == ' ' ? '\0' : service.vat_ind;
+                line.show_detail[0] = service.show_detail == ' ' ? '\0' : service.show_detail;
+                line.inv_by_qty = service.inv_by_qty == 'Y' ? 'Y' : 'N';
+                char vat[4] = "";
+                vat_matrix_lookup(vat, text(header.vat_type, 10).c_str(), text(service.vat_class, 10).c_str(), "");
+                field_set(line.line_vat_code, vat);
             }
             std::memcpy(stock.warehouse, "  ", 2);
             field_set(stock.product, product);
@@ -328,10 +355,21 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                 if (text(line.long_description, 40).empty()) field_set(line.long_description, text(stock.long_description, 40));
                 if (text(line.unit_code, 10).empty()) field_set(line.unit_code, text(stock.unit_code, 10));
                 if (stock.serial_numbered[0] == 'S') line.serial_number = 'Y';
+                // PONLCAT says which of the product's two categories its
+                // purchases post under.
+                field_set(line.nl_category, text(s->nl_category == 'Y' ? stock.sales_cat : stock.purch_cat, 3));
+                field_set(line.discount_code, text(stock.discount_code, 9));
+                line.weight = stock.weight;
+                line.goods_vat_ind[0] = 'G';
             }
         }
         poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
         line.quantity = pellround(std::atof(quick.quantity), std::atoi(line.qtydp));
+        // The product's weight is of its stock unit; the line's of the unit
+        // it is bought in.
+        if (type == 'P')
+            line.weight = unit_qty_apply3(line.weight, s->weight_decimals, line.unit_factor == 0 ? 1 : line.unit_factor,
+                                          line.unit_conv);
         po_line_price(line, header, stock, s->value_decimals, line.qtydp, s->multi_unit == 'Y', s->pricing == 'P',
                       text(line.unit_code, 10).c_str(), s->po_cost_type, s->st_cost_type, 0, options.free_text,
                       line.long_description, 0, 1, 'Q', 0, 0, 0);
@@ -387,6 +425,20 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             !(type == 'S' ? poreq_service_lp_check(product.c_str(), &x, 1) : poreq_stock_lp_check(stock_key, 1)))
             return 0;
     }
+    // The VAT of a line whose VAT is its own goes to its VAT code's
+    // account: one the ledger refuses is told before the clerk codes the
+    // line by hand.
+    if (!shown_only && s->nl_installed == 'Y' && line.goods_vat_ind[0] == 'V') {
+        char vat_account[17] = {};
+        const std::string vat = text(line.line_vat_code, 3);
+        vat_nl_code(vat.c_str(), vat_account, 0);
+        char analysis[40];
+        std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
+                      line.analysis3);
+        if (trim(vat_account).empty() ||
+            ponl_check_account(vat_account, analysis, text(header.nl_company, 16).c_str(), 0, "") != -1)
+            fpopmsg("inv_vat_gl_code", vat, std::string(trim(vat_account)));
+    }
 
     list_aside(form);
     openform("product_entry");
@@ -406,7 +458,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     usefield(++n, "description", 0, line.description, "S20");
     usefield(++n, "long_description", 0, line.long_description, "S40");
     const int unit_field = ++n;
-    usefield(n, "unit_code", 0, line.unit_code, "S10");
+    usefield(n, "unit_code", 0, line.unit_code, s->multi_unit == 'Y' ? "S6" : "S10");
     usefield(++n, "unit_group", 0, line.unit_group, "S1");
     const int quantity_field = ++n;
     usefield(n, "quantity", 0, quantity, "S20");
@@ -457,6 +509,11 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             std::snprintf(expense, sizeof expense, "%s", ponl_line_expense(line_key.c_str(), 'R'));
         } else {
             ponl_code_find(line_key.c_str(), line.nl_category, "", "", account, 'R', nullptr, nullptr);
+            // A location buys under its own nominal prefix.
+            if (using_da0361() && (is_new || options.product_blank) && !text(header_ext.location, 10).empty() &&
+                trim(account) != trim(fmsg("many")))
+                std::snprintf(account, sizeof account, "%s",
+                              std::string(rtrim(po_location_nl_prefix(account, header_ext.location))).c_str());
         }
         many = trim(account) == trim(fmsg("many"));
         if (!many) {
@@ -498,7 +555,26 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         allowkey({0});
         closform("product_entry");
         useform(form);
-        return 0;
+        // The budget holder may recode a line he may not otherwise change;
+        // others see a coding of many accounts.
+        const bool recoding = !options.enquiry && options.status == '3';
+        int saved = 0;
+        if (s->nl_installed == 'Y' && (recoding || many || using_da0361_da0370())) {
+            ponl_screen_call call{};
+            call.letter = 'R';
+            std::snprintf(call.line_key, sizeof call.line_key, "%s", key_of(line).c_str());
+            std::snprintf(call.product, sizeof call.product, "%s", product.c_str());
+            std::snprintf(call.category, sizeof call.category, "%.3s", line.nl_category);
+            call.line_value = line.total_fcost;
+            call.decimals = s->value_decimals;
+            std::snprintf(call.vat_code, sizeof call.vat_code, "%.3s", line.line_vat_code);
+            call.line_type = type;
+            call.view = recoding ? 0 : 1;
+            if (ponl_line_screen(&call) && recoding)
+                saved = save(handle, key, line, x, 0, options, head_handle, header, header_ext);
+            useform(form);
+        }
+        return saved;
     }
     fkeys(fmsg("list_129"));
     // The line's taxes stand beside its details and price while they are
@@ -514,7 +590,14 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     }
     int start = 1;
     int k = 9;
-    const std::string cost_before = cost;
+    std::string cost_before = cost;
+    // What the price was found for: a line whose quantity, date or unit
+    // changes is priced again under price lists.
+    double priced_quantity = line.quantity;
+    int priced_date = line.date_required;
+    std::string priced_unit = text(line.unit_code, 10);
+    const std::string unit_at_start = text(line.unit_code, 10);
+    const int cost_field = show_field + 1;
     // Lines typed as text in the list are whole as they stand: no details.
     for (bool details_wanted = !options.free_text; details_wanted;) {
         allowkey({1, 2, 9, 0});
@@ -524,7 +607,17 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         if (k == 1) break;
         if (k == 2) {
             const int f = fieldnum;
-            if (f == unit_field && s->multi_unit == 'Y') {
+            int looked = 0;
+            if (using_pl_abc_analysis() && f >= first_analysis && f < first_analysis + 3) {
+                int fields[ANALYSIS_FIELDS] = {first_analysis, first_analysis + 1, first_analysis + 2, -1, -1, -1};
+                char abc[ANALYSIS_FIELDS][ANALYSIS_CODE] = {};
+                for (int i = 0; i < 3; ++i) std::snprintf(abc[i], sizeof abc[i], "%s", text(analysis[i], 10).c_str());
+                if (analysis_field_lookup(fields, abc, f, &looked))
+                    for (int i = 0; i < 3; ++i) field_set(analysis[i], 11, abc[i]);
+            }
+            if (looked) {
+                // The code chosen stands in its field.
+            } else if (f == unit_field && s->multi_unit == 'Y') {
                 if (poreq_unit_browse(line.unit_code)) poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
             } else if (dept_field && f == dept_field) {
                 char code[11];
@@ -554,6 +647,16 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                 continue;
             }
         }
+        if (using_pl_abc_analysis()) {
+            int fields[ANALYSIS_FIELDS] = {first_analysis, first_analysis + 1, first_analysis + 2, -1, -1, -1};
+            char abc[ANALYSIS_FIELDS][ANALYSIS_CODE] = {};
+            for (int i = 0; i < 3; ++i) std::snprintf(abc[i], sizeof abc[i], "%s", text(analysis[i], 10).c_str());
+            int bad = first_analysis;
+            if (!analysis_codes_valid(fields, abc, &bad)) {
+                start = bad;
+                continue;
+            }
+        }
         if (dept_field && !narr_code_check("009", analysis[dept], 1, 1)) {
             start = dept_field;
             continue;
@@ -564,6 +667,8 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             start = quantity_field;
             continue;
         }
+        // The level of detail the order prints for the line.
+        show_detail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(show_detail[0])));
         if (show_detail[0] && !std::strchr("NTV", show_detail[0])) {
             fpopmsg("show_detail_bad", std::string(show_detail));
             start = show_field;
@@ -589,7 +694,19 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             }
         }
         line.quantity = q;
+        const int date_typed =
+            line_date == line_date_before ? line.date_required
+                                          : static_cast<int32_t>(trim(line_date).empty() ? 0 : datchk(line_date));
         poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);
+        // A line bought in another unit costs what that unit holds of the
+        // stock unit: the cost shown is of the old unit and goes with it.
+        if (text(line.unit_code, 10) != unit_at_start && cost == cost_before) {
+            const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
+            line.foreign_cost = unit_qty_apply3(line.stock_unit_fcost, s->value_decimals, factor, line.unit_conv);
+            line.net_foreign_cost = unit_qty_apply3(line.net_st_foreign_cost, s->value_decimals, factor, line.unit_conv);
+            std::snprintf(cost, sizeof cost, "%.*f", s->value_decimals, line.foreign_cost);
+            cost_before = cost;
+        }
         // A line tied to a project's bill of materials orders no more than
         // the bill leaves open beside what the line already holds. A new
         // line has no link yet (an inserted one only borrows the number of
@@ -605,6 +722,36 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                 fpopmsg("qty_greater_pbom");
                 start = quantity_field;
                 continue;
+            }
+        }
+        if (s->pricing == 'P' && cost == cost_before &&
+            (!amounts_equal(q, priced_quantity) || date_typed != priced_date ||
+             text(line.unit_code, 10) != priced_unit)) {
+            priced_quantity = q;
+            priced_date = date_typed;
+            priced_unit = text(line.unit_code, 10);
+            line.date_required = date_typed;
+            bool found = true;
+            if (type == 'S') {
+                std::memcpy(stock.warehouse, "  ", 2);
+                field_set(stock.product, product);
+                found = po_service_read(product.c_str(), nullptr) != 0;
+            } else if (!rebuild) {
+                char ext[400] = {};
+                found = po_stock_record_read(warehouse.c_str(), product.c_str(), &stock, ext) != 0;
+            }
+            if (found) {
+                poreq_rates_setup(header, header_ext);
+                poreq_line_recost(line, header.currency_rate, currency_decimals, 0);
+                if (po_line_price(line, header, stock, s->value_decimals, line.qtydp, s->multi_unit == 'Y', 1,
+                                  text(line.unit_code, 10).c_str(), s->po_cost_type, s->st_cost_type, 0, 0,
+                                  line.long_description, 0, 1, 'Q', 0, 0, 0)) {
+                    // The clerk sees the new price before the line is taken.
+                    std::snprintf(cost, sizeof cost, "%.*f", s->value_decimals, line.foreign_cost);
+                    cost_before = cost;
+                    start = cost_field;
+                    continue;
+                }
             }
         }
         if (cost != cost_before || discount[0]) {

@@ -31,16 +31,21 @@
 #include "tables/brazil_taxes.h"
 #include "tables/common_browses.h"
 #include "tables/extensions_purchasing.h"
+#include "tables/narrative.h"
 #include "tables/nominal.h"
 #include "tables/po_line_coding.h"
+#include "tables/prices.h"
 #include "tables/project_bom.h"
 #include "tables/project_posting.h"
 #include "tables/projects.h"
 #include "tables/purchase_users.h"
 #include "tables/purchasing_order_browses.h"
+#include "tables/purchasing_order_locations.h"
 #include "tables/requisition_headers.h"
 #include "tables/requisitions.h"
 #include "tables/stock.h"
+#include "tables/units.h"
+#include "tables/vat.h"
 
 namespace {
 
@@ -1027,4 +1032,422 @@ TEST_F(RequisitionLineEntry, TheSplitIsStoredOnBothHeaders) {
     ASSERT_TRUE(found) << r.transcript;
     EXPECT_DOUBLE_EQ(fresh.total_cost, 4 + 8);
     EXPECT_EQ(std::string(rtrim(field_text(fresh.split_requisition))), "");
+}
+
+// The details after the line's price and coding: its date, category, unit
+// group and weight, a service's invoicing by quantity, and the level of
+// detail, which must be blank, N, T or V.
+TEST_F(RequisitionLineEntry, TheLineDetailsAfterThePriceAreStored) {
+    const std::string eight_tabs = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n";
+    struct {
+        const char* what;
+        bool service;
+        const char* typed;  // from the line date on
+        const char* popup;  // shown before the line was taken, or null
+        const char* date;
+        const char* category;
+        const char* unit_group;
+        double weight;
+        char by_qty;
+        char show_detail;
+    } cases[] = {
+        {"stock, all given", false, "=31/12/26\nTAB\n=ABC\nTAB\n=K\nTAB\n=2.5\nTAB\n=t\nF9\n", nullptr, "31/12/26",
+         "ABC", "K", 2.5, 'Y', 'T'},
+        {"stock, bad level of detail", false, "TAB\nTAB\nTAB\nTAB\n=X\nF9\nENTER\n=v\nF9\n", "POPUP show_detail_bad",
+         "", "", "", 0, 'Y', 'V'},
+        {"service by quantity", true, "TAB\nTAB\nTAB\nTAB\n=y\nTAB\n=n\nF9\n", nullptr, "", "", "", 0, 'Y', 'N'},
+        {"service not by quantity", true, "TAB\nTAB\nTAB\nTAB\n=x\nF9\n", nullptr, "", "", "", 0, 'N', '\0'},
+    };
+    poserv_row service{};
+    field_set(service.service, "SVC1");
+    field_set(service.description, "Cleaning");
+    put_row("po/poserv.m", service);
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        const std::string quick = c.service ? "TAB\n=SVC1\nF9\n" : "=01\nTAB\n=LAMP\nF9\n";
+        // Quantity 3, then past the analysis codes, VAT code, cost and
+        // discount to the line date.
+        const std::string script = quick + "TAB\nTAB\nTAB\n=3\n" + eight_tabs + c.typed + "F1\n";
+        const child_result r = in_child(entry, script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP invalid_qty"), std::string::npos) << c.what << "\n" << r.transcript;
+        if (c.popup) EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.what << "\n" << r.transcript;
+        ASSERT_EQ(lines().size(), 1u) << c.what << "\n" << r.transcript;
+        const poreqd_row line = line_of(1);
+        EXPECT_EQ(datconv(line.date_required), c.date) << c.what;
+        EXPECT_EQ(std::string(rtrim(field_text(line.nl_category))), c.category) << c.what;
+        EXPECT_EQ(std::string(rtrim(field_text(line.unit_group))), c.unit_group) << c.what;
+        EXPECT_DOUBLE_EQ(line.weight, c.weight) << c.what;
+        if (c.service) EXPECT_EQ(line.inv_by_qty, c.by_qty) << c.what;
+        EXPECT_EQ(line.show_detail[0], c.show_detail) << c.what;
+    }
+}
+
+// The keys of the list name the layout F8 goes to; lines typed as text
+// have one layout only, and shown only nothing behind them to open.
+TEST_F(RequisitionLineEntry, TheListOffersTheKeysOfItsLayoutAndMode) {
+    put_line(1, 'C', "dd", "", "Note");
+    struct {
+        const char* what;
+        bool free_text;
+        char status;
+        const char* stock;  // ST_INSTAL
+        const char* script;
+        std::vector<const char*> shown;      // texts that must be in the transcript
+        std::vector<const char*> not_shown;  // and must not
+    } cases[] = {
+        {"editable, product layout", false, '0', "YES", "F8\nF1\n",
+         {"F8 Descriptions", "F8 Products", "FORM line_entry_2", "F4 Insert  F5 Delete"}, {}},
+        {"editable, no stock", false, '0', "NO", "F8\nF1\n", {"F8 Descriptions", "F8 Services"}, {}},
+        {"text lines", true, '0', "YES", "F8\nF1\n",
+         {"\"F3 First  F6 Next  F7 Previous  F11/F12 Down/Up\" \"F1 End  F2 Browse"}, {"F8 ", "FORM line_entry_1"}},
+        {"shown only", false, '3', "YES", "F1\n", {"F8 Descriptions  F11/F12 Down/Up\" \"F1 Leave  F9 Choose\""}, {"F4 Insert"}},
+        {"text lines shown only", true, '3', "YES", "ENTER\nF1\n",
+         {"\"F3 First  F6 Next  F7 Previous  F11/F12 Down/Up\" \"F1 End\""}, {"FORM comment_entry", "F8 "}},
+    };
+    for (const auto& c : cases) {
+        set_key("ST_INSTAL", c.stock);
+        const bool free_text = c.free_text;
+        const char status = c.status;
+        const child_result r = in_child(
+            [free_text, status] {
+                setapp("pq", "requisition_entry", 10);
+                const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+                poreq_row header{};
+                poreq_x ext{};
+                char k[16] = "R1        ";
+                FXMarkColumns(POREQ_FILE, -1);
+                FileReadx(POREQ_FILE, 1, heads.get(), 'D', 1, k, 1, &header, &ext, 0, sizeof header, sizeof ext);
+                poreq_line_options options;
+                options.free_text = free_text;
+                options.status = status;
+                poreq_lines_entry(header, options, heads.get(), ext);
+            },
+            c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        for (const char* t : c.shown) EXPECT_NE(r.transcript.find(t), std::string::npos) << c.what << ": " << t << "\n" << r.transcript;
+        for (const char* t : c.not_shown) EXPECT_EQ(r.transcript.find(t), std::string::npos) << c.what << ": " << t << "\n" << r.transcript;
+    }
+}
+
+// Under price lists a line whose quantity or date changes on its detail
+// screen is priced again, and the clerk sees the new cost before taking
+// it; a line left as it was keeps its cost, and so does a cost typed.
+TEST_F(RequisitionLineEntry, AChangedQuantityIsPricedAgainFromThePriceList) {
+    set_key("POPRICING", "P");
+    clear_table("po/polist.m");
+    clear_table("po/podscnt.m");
+    clear_table("pl/plsupp.m");
+    polist_row list{};
+    field_pad(list.supplier, sizeof list.supplier, "");
+    field_pad(list.list_code, sizeof list.list_code, "L2");
+    field_pad(list.product, sizeof list.product, "LAMP");
+    field_pad(list.sequence, sizeof list.sequence, "");
+    list.price = 7;
+    put_row("po/polist.m", list);
+    plsupp_row supplier{};
+    field_set(supplier.supplier, "SUPA");
+    field_set(supplier.name, "Supplier A");
+    field_set(supplier.price_list, "L2");
+    put_row("pl/plsupp.m", supplier);
+    struct {
+        const char* what;
+        const char* script;  // from the line's detail screen
+        bool repriced;       // the screen shown again with the new price
+        double net;          // the line's net cost of one
+        double value;
+    } cases[] = {
+        {"quantity changed", "TAB\nTAB\nTAB\n=5\nF9\nF9\n", true, 7, 35},
+        {"date changed", "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=01/06/27\nF9\nF9\n", true, 7, 14},
+        {"nothing changed", "F9\n", false, 1, 2},
+        {"cost typed", "TAB\nTAB\nTAB\n=5\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.00\nF9\n", false, 2, 10},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        poreq_row h{};
+        h.current_status = '0';
+        std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", "R1");
+        field_set(h.supplier_code, "SUPA");
+        h.currency_rate = 1;
+        put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+        put_line(1, 'P', "01", "LAMP", "", 1);
+        const child_result r = in_child(entry, std::string("F9\n") + c.script + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        // Priced again, F9 leaves the screen standing with the new price.
+        const size_t opened = r.transcript.find("FORM product_entry");
+        const bool stayed = opened != std::string::npos &&
+                            r.transcript.find("KEY F9\nFORM product_entry", opened) != std::string::npos;
+        EXPECT_EQ(stayed, c.repriced) << c.what << "\n" << r.transcript;
+        const poreqd_row line = line_of(1);
+        EXPECT_DOUBLE_EQ(line.net_foreign_cost, c.net) << c.what << "\n" << r.transcript;
+        EXPECT_DOUBLE_EQ(line.total_cost, c.value) << c.what << "\n" << r.transcript;
+    }
+    set_key("POPRICING", nullptr);
+}
+
+// A new line takes its defaults from the service or product: category,
+// discount code, level of detail, invoicing and VAT code of a service (the
+// VAT code from the matrix of the requisition's VAT type), and of a
+// product the category PONLCAT chooses and its weight. Stock is bought
+// for this company or the stock ledger's only.
+TEST_F(RequisitionLineEntry, ANewLineTakesItsDefaultsFromTheServiceOrProduct) {
+    poserv_row service{};
+    field_set(service.service, "SVC1");
+    field_set(service.description, "Cleaning");
+    field_set(service.long_description, "Office cleaning");
+    field_set(service.unit, "HOUR");
+    field_set(service.nl_category, "SRV");
+    field_set(service.discount_code, "DSC1");
+    field_set(service.vat_class, "LABOUR");
+    service.show_detail = 'T';
+    service.inv_by_qty = 'Y';
+    service.vat_ind = 'V';
+    put_row("po/poserv.m", service);
+    clear_table("ce/cevatmat.m");
+    cevatmat_row matrix{};
+    field_pad(matrix.item_class, sizeof matrix.item_class, "LABOUR");
+    field_pad(matrix.party_class, sizeof matrix.party_class, "HOME");
+    field_set(matrix.vat_code, "S");
+    put_row("ce/cevatmat.m", matrix);
+    char s[sizeof(stock_row)] = {};
+    stock_row& lamp = *reinterpret_cast<stock_row*>(s);
+    std::memcpy(lamp.warehouse, "01", 2);
+    field_set(lamp.product, "LAMP");
+    field_set(lamp.sales_cat, "FST");
+    field_set(lamp.purch_cat, "SND");
+    field_set(lamp.discount_code, "DSC2");
+    lamp.weight = 1.25;
+    put_row("st/stock.m", lamp);
+    struct {
+        const char* what;
+        const char* quick;      // the list row
+        const char* ponlcat;    // PONLCAT
+        const char* company;    // the requisition's PL company
+        const char* category;   // the line's, or null: no line
+        const char* discount_code;
+        const char* vat_code;
+        char show_detail;
+        char by_qty;
+        double weight;
+    } cases[] = {
+        {"service", "TAB\n=SVC1\nF9\n", nullptr, "", "SRV", "DSC1", "S", 'T', 'Y', 0},
+        {"product, second category", "=01\nTAB\n=LAMP\nF9\n", "NO", "", "SND", "DSC2", "", '\0', 'Y', 1.25},
+        {"product, first category", "=01\nTAB\n=LAMP\nF9\n", "YES", "", "FST", "DSC2", "", '\0', 'Y', 1.25},
+        {"product for another company", "=01\nTAB\n=LAMP\nF9\n", nullptr, "OTHER", nullptr, "", "", '\0', 'Y', 0},
+        {"service for another company", "TAB\n=SVC1\nF9\n", nullptr, "OTHER", "SRV", "DSC1", "S", 'T', 'Y', 0},
+    };
+    for (const auto& c : cases) {
+        set_key("PONLCAT", c.ponlcat);
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
+        poreq_row h{};
+        h.current_status = '0';
+        std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", "R1");
+        field_set(h.vat_type, "HOME");
+        field_set(h.pl_company, c.company);
+        h.currency_rate = 1;
+        put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
+        // Quantity 3, and the line taken as it came.
+        const std::string script = std::string(c.quick) + (c.category ? "TAB\nTAB\nTAB\n=3\nF9\n" : "ENTER\n") + "F1\n";
+        const child_result r = in_child(entry, script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        if (!c.category) {
+            EXPECT_NE(r.transcript.find("POPUP stock_company_bad (\"OTHER\")"), std::string::npos) << c.what << "\n"
+                                                                                               << r.transcript;
+            EXPECT_TRUE(lines().empty()) << c.what << "\n" << r.transcript;
+            continue;
+        }
+        ASSERT_EQ(lines().size(), 1u) << c.what << "\n" << r.transcript;
+        const poreqd_row line = line_of(1);
+        EXPECT_EQ(std::string(rtrim(field_text(line.nl_category))), c.category) << c.what;
+        EXPECT_EQ(std::string(rtrim(field_text(line.discount_code))), c.discount_code) << c.what;
+        EXPECT_EQ(std::string(rtrim(field_text(line.line_vat_code))), c.vat_code) << c.what;
+        EXPECT_EQ(line.show_detail[0], c.show_detail) << c.what;
+        EXPECT_EQ(line.inv_by_qty, c.by_qty) << c.what;
+        EXPECT_DOUBLE_EQ(line.weight, c.weight) << c.what;
+    }
+    set_key("PONLCAT", nullptr);
+}
+
+// Under the nominal ledger a line whose VAT is its own ("V") needs its VAT
+// code's account: without one the clerk is told before coding the line.
+TEST_F(RequisitionLineEntry, AnOwnVatLineWithoutAVatAccountIsTold) {
+    set_key("NL_INSTAL", "YES");
+    clear_table("ce/cevat.m");
+    clear_table("ce/cevatmat.m");
+    cevatmat_row matrix{};
+    field_pad(matrix.item_class, sizeof matrix.item_class, "LABOUR");
+    field_pad(matrix.party_class, sizeof matrix.party_class, "");
+    field_set(matrix.vat_code, "S");
+    put_row("ce/cevatmat.m", matrix);
+    struct {
+        const char* what;
+        char vat_ind;
+        bool told;
+    } cases[] = {{"own VAT", 'V', true}, {"goods", 'G', false}};
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        poserv_row service{};
+        field_set(service.service, "SVC1");
+        field_set(service.description, "Cleaning");
+        field_set(service.vat_class, "LABOUR");
+        service.vat_ind = c.vat_ind;
+        put_row("po/poserv.m", service);
+        const std::string script = std::string("TAB\n=SVC1\nF9\n") + (c.told ? "ENTER\n" : "") + "TAB\nTAB\nTAB\n=3\nF9\nF1\n";
+        const child_result r = in_child(entry, script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP inv_vat_gl_code (\"S\", \"\")") != std::string::npos, c.told)
+            << c.what << "\n" << r.transcript;
+        EXPECT_EQ(lines().size(), 1u) << c.what << "\n" << r.transcript;
+    }
+}
+
+// Shown only, a comment line chosen stands on its form while the clerk
+// reads it, and nothing is written.
+TEST_F(RequisitionLineEntry, AShownCommentLineIsShownOnItsForm) {
+    put_line(1, 'C', "dr", "", "Deliver to the back door");
+    const child_result r = in_child([] { entry_at('2'); }, "F9\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t form = r.transcript.find("FORM comment_entry");
+    ASSERT_NE(form, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("comment = \"Deliver to the back door\"", form), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("comment_type = \"dr\"", form), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP press_label", form), std::string::npos) << r.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dr::Deliver to the back door"}));
+}
+
+// With ABC analysis the analysis codes of a line must be codes of their
+// types: a code that is not is refused and the clerk types it again.
+TEST_F(RequisitionLineEntry, AbcAnalysisCodesOfALineMustBeOfTheirTypes) {
+    set_key("PLABCANAL", "YES");
+    clear_table("ce/cenatype.m");
+    clear_table("ce/cenacode.m");
+    cenatype_row type{};
+    field_set(type.type, "052");
+    field_set(type.validate, " ");
+    put_row("ce/cenatype.m", type);
+    cenacode_row code{};
+    std::memcpy(code.type, "052", 3);
+    field_pad(code.code, sizeof code.code, "X1");
+    field_set(code.description, "Region one");
+    put_row("ce/cenacode.m", code);
+    const child_result r =
+        in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nTAB\n=ZZ\nF9\nENTER\n=X1\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP miss_nacode"), std::string::npos) << r.transcript;
+    ASSERT_EQ(lines().size(), 1u) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(line_of(1).analysis1))), "X1") << r.transcript;
+    set_key("PLABCANAL", nullptr);
+}
+
+// Bought in another unit, a line costs what that unit holds of the stock
+// unit; a cost typed with the new unit stands as typed.
+TEST_F(RequisitionLineEntry, AnotherUnitCostsWhatItHoldsOfTheStockUnit) {
+    set_key("POMULTUNIT", "MULTIPLE");
+    set_key("STPRODCONV", "NO");
+    for (const char* t : {"st/stunitd.m", "st/stunitc.m"}) clear_table(t);
+    for (const char* code : {"EA", "BOX"}) {
+        stunitd_row u{};
+        field_set(u.unit_code, code);
+        field_set(u.description, code);
+        field_set(u.no_of_decs, "0");
+        put_row("st/stunitd.m", u);
+    }
+    stunitc_row conv{};
+    field_pad(conv.from_unit, sizeof conv.from_unit, "BOX");
+    field_pad(conv.to_unit, sizeof conv.to_unit, "EA");
+    conv.method = ' ';
+    conv.conv_factor = 12;
+    conv.conv_method[0] = '*';
+    put_row("st/stunitc.m", conv);
+    stock_row lamp{};
+    std::snprintf(reinterpret_cast<char*>(&lamp), 23, "%s%s", "01", "LAMP");
+    field_set(lamp.unit_code, "EA");
+    field_set(lamp.number_of_dp, "0");
+    put_row("st/stock.m", lamp);
+    struct {
+        const char* what;
+        const char* script;  // from the line's detail screen
+        double cost;         // the line's cost of one unit
+        double value;
+    } cases[] = {
+        {"unit changed", "TAB\nTAB\n=BOX\nF9\n", 24, 48},
+        {"unit and cost changed", "TAB\nTAB\n=BOX\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=20.00\nF9\n", 20, 40},
+        {"unit kept", "F9\n", 2, 4},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        put_line(1, 'P', "01", "LAMP", "", 2);
+        poreqd_row l = line_of(1);
+        field_set(l.unit_code, "EA");
+        put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), l);
+        const child_result r = in_child(entry, std::string("F9\n") + c.script + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        const poreqd_row line = line_of(1);
+        EXPECT_DOUBLE_EQ(line.foreign_cost, c.cost) << c.what << "\n" << r.transcript;
+        // The value follows the cost of a stock unit, kept to the cost
+        // decimals: 20.00 a box of 12 is 1.67 each.
+        EXPECT_NEAR(line.total_cost, c.value, 0.1) << c.what << "\n" << r.transcript;
+    }
+    set_key("POMULTUNIT", nullptr);
+    set_key("STPRODCONV", nullptr);
+}
+
+// A requisition with the budget holder (status 3) is shown, but its line's
+// coding may be changed there; at other statuses a line coded to one
+// account has no coding screen.
+TEST_F(RequisitionLineEntry, TheBudgetHolderMayRecodeAShownLine) {
+    set_key("NL_INSTAL", "YES");
+    put_line(1, 'P', "01", "LAMP", "", 5);
+    ponlcode_row c{};
+    ponl_key('R', key(1).c_str(), 0, c.coding_key);
+    field_set(c.account, "OLDACC");
+    put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), c);
+    struct {
+        char status;
+        bool coding_screen;
+    } cases[] = {{'3', true}, {'2', false}};
+    for (const auto& k : cases) {
+        const char status = k.status;
+        const child_result r = in_child([status] { entry_at(status); }, "F9\nF9\nF1\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << status << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("(po/line_nl_code)") != std::string::npos, k.coding_screen) << status << "\n"
+                                                                                            << r.transcript;
+        EXPECT_EQ(account_of(1), "OLDACC") << status;
+    }
+}
+
+// Under locations a new line's default account takes the nominal prefix of
+// the requisition's location over its start.
+TEST_F(RequisitionLineEntry, ANewLinesAccountTakesTheLocationsPrefix) {
+    set_key("NL_INSTAL", "YES");
+    set_key("PONLACC", "5000");
+    install_projects({"DA0361"});
+    clear_table("po/polocs.m");
+    clear_table(path_of(451, "poreqx1.m").c_str());
+    polocs_row place{};
+    field_set(place.location_code, "LOC1");
+    field_set(place.cost_centre, "77");
+    put_row("po/polocs.m", place);
+    struct {
+        const char* location;
+        const char* account;
+    } cases[] = {{"LOC1", "7700"}, {"", "5000"}};
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        poreqx1_row x{};
+        field_set(x.base_key, "R1        ");
+        field_set(x.location, c.location);
+        put_row(path_of(451, "poreqx1.m").c_str(), x);
+        // On leaving, the recosting tells that the plain test accounts fit
+        // no code structure.
+        const child_result r = in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nF9\nF1\nENTER\n");
+        EXPECT_EQ(r.status, 0) << c.location << "\n" << r.transcript;
+        ASSERT_EQ(lines().size(), 1u) << c.location << "\n" << r.transcript;
+        EXPECT_EQ(account_of(1), c.account) << c.location << "\n" << r.transcript;
+    }
+    install_projects({});
+    set_key("PONLACC", nullptr);
 }

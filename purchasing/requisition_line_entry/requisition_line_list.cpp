@@ -246,9 +246,25 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
             refill = false;
         }
         if (cursor >= p.rows) cursor = p.rows - 1;
-        fkeys(fmsg(shown_only ? "list_3678c12" : "list_3678c12"), fmsg(shown_only ? "list_19" : "list_12459"));
-        if (shown_only) allowkey({1, 3, 6, 7, 8, 9, 11, 12, 0});
-        else allowkey({1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 0});
+        // Lines typed as text have one layout, and shown only nothing
+        // behind them to open; F8 names the layout it goes to.
+        const char* paging = options.free_text                    ? "list_36712"
+                             : std::strcmp(p.form, "line_entry_1") == 0 ? "list_3678a12"
+                             : po_settings_load()->st_installed == 'Y'  ? "list_3678b12"
+                                                                        : "list_3678c12";
+        if (shown_only && options.free_text) {
+            fkeys(fmsg(paging), fmsg("list_1"));
+            allowkey({1, 3, 6, 7, 11, 12, 0});
+        } else if (shown_only) {
+            fkeys(fmsg(paging), fmsg("list_19"));
+            allowkey({1, 3, 6, 7, 8, 9, 11, 12, 0});
+        } else if (options.free_text) {
+            fkeys(fmsg(paging), fmsg("list_12459"));
+            allowkey({1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 0});
+        } else {
+            fkeys(fmsg(paging), fmsg("list_12459"));
+            allowkey({1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 0});
+        }
         const bool on_line = cursor < p.count;
         poreqd_row under{};
         poreqd_x under_x{};
@@ -303,6 +319,7 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
         }
         allowkey({0});
         if (key == 0) key = 9;
+        if (key == 9 && shown_only && options.free_text) continue;
         going_up = key == 12;
         if (key == 1) {
             if (!options.enquiry) {
