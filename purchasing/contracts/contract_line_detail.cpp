@@ -379,7 +379,7 @@ int stock_supersession_check(contract_line& line, long end_date) {
             fpopmsg("missing_super", next_warehouse + next_product);
             break;
         }
-        const int key = poplist_keys({fmsg("superceded", warehouse + product, next_warehouse + next_product,
+        const int key = poplist_keys({fmsg("superseded", warehouse + product, next_warehouse + next_product,
                                            std::string(rtrim(field_text(next_row.description))))},
                                      {1, 9});
         if (key != 9) break;
@@ -455,12 +455,19 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
             bind("analysis_a", field_ref(v.analysis[0]), "S10");
             bind("analysis_b", field_ref(v.analysis[1]), "S10");
             bind("analysis_c", field_ref(v.analysis[2]), "S10");
-            bind("max_qty", field_ref(v.max_qty), "S20");
-            if (!(call.contracts && ordered)) bind("max_qty_action", field_ref(v.max_action), "S20");
+            // Numbers are taken only as numbers of the decimals the line
+            // keeps: a quantity, price or discount typed with a letter or
+            // too many places is refused on the field, not read as far as
+            // it parses.
+            const std::string qty_format = "N20." + std::to_string(quantity_decimals(line));
+            const std::string price_format = "N20." + std::to_string(contract_price_decimals(line));
+            const std::string discount_format = "N20." + std::to_string(contract_value_decimals());
+            bind("max_qty", field_ref(v.max_qty), qty_format.c_str());
+            if (!(call.contracts && ordered)) bind("max_qty_action", field_ref(v.max_action), qty_format.c_str());
             else putfield(form, "max_qty_action", v.max_action);
             if (!ordered) {
-                bind("price", field_ref(v.price), "S20");
-                bind("discount", field_ref(v.discount), "S20");
+                bind("price", field_ref(v.price), price_format.c_str());
+                bind("discount", field_ref(v.discount), discount_format.c_str());
                 bind("nl_code", field_ref(v.coding.account), v.coding.apportioned ? "-S16" : "S16");
             } else {
                 putfield(form, "price", v.price, "discount", v.discount, "nl_code", v.coding.account);

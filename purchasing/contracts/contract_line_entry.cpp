@@ -9,6 +9,7 @@
 
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/purchasing/tolerances/tolerances.h"
@@ -29,6 +30,8 @@
 #include "purchasing/contracts/contract_line_checks.h"
 #include "purchasing/contracts/contract_line_copy.h"
 #include "purchasing/contracts/contract_line_detail.h"
+#include "purchasing/order_browses/line_item_browse.h"
+#include "purchasing/requisition_line_browses/requisition_line_browses.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -93,6 +96,7 @@ struct list_state {
     bool amend = false;
     bool contracts = false;
     bool complete = false;  // the contract is complete: only comments go on
+    bool stock = true;      // stock control installed: rows name a warehouse
     int handle = -1;
     int rows = 0;
     std::string schedule_date = "000000";  // a blanket schedule's date line
@@ -248,6 +252,21 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
         type = 'S';
     else if (s.contracts && contract_comment_marker(warehouse))
         type = 'C';
+    const bool read_only = s.enquiry || (s.complete && type != 'C');
+    if (type == 'P') {
+        const po_settings* settings = po_settings_load();
+        if (settings->st_installed != 'Y') {
+            fpopmsg("st_not_installed");
+            return false;
+        }
+        // Stock is bought for this company or for the one whose ledger
+        // takes purchases.
+        const std::string company = text(field_text(s.header->pl_company));
+        if (!read_only && !company.empty() && company != text(_wdname) && company != text(settings->post_ledger)) {
+            fpopmsg("stock_company_bad", company);
+            return false;
+        }
+    }
     contract_line line{};
     contract_line_terms terms{};
     if (existing) {
@@ -269,7 +288,6 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
         if (number == 0) return false;
         if (!line_build(s, type, warehouse, product, number, line, terms)) return false;
     }
-    const bool read_only = s.enquiry || (s.complete && type != 'C');
     if (type == 'C') {
         if (!existing && !text(product).empty()) {
             if (read_only || s.amend) return false;
@@ -307,6 +325,26 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
         return line_save(s, l, t, slot, old_value, &coding);
     };
     return contract_line_edit(call, line, terms);
+}
+
+// F2 on a new row: a contract's rows browse the supplier's items and
+// comments, a schedule's the stock and services. A comment chosen becomes
+// a standard comment line of the contract.
+void row_browse(const list_state& s, char (&warehouse)[3], char (&product)[21]) {
+    char w[3] = {};
+    char p[21] = {};
+    std::snprintf(w, sizeof w, "%s", warehouse);
+    std::snprintf(p, sizeof p, "%s", product);
+    if (s.contracts) {
+        const int outcome = powh_product_browse(w, p, std::string(rtrim(field_text(s.header->supplier_code))).c_str(),
+                                                std::string(rtrim(field_text(s.header->buyer))).c_str());
+        if (outcome == POWH_NONE || outcome == POWH_LEFT) return;
+        if (outcome == POWH_STD_COMMENT || outcome == POWH_SUPP_COMMENT) std::snprintf(w, sizeof w, "d");
+    } else if (poreq_product_browse(w, p) != 1) {
+        return;
+    }
+    std::snprintf(warehouse, sizeof warehouse, "%s", std::string(rtrim(w)).c_str());
+    std::snprintf(product, sizeof product, "%s", std::string(rtrim(p)).c_str());
 }
 
 int first_empty(const list_state& s) {
@@ -478,6 +516,13 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
         return 0;
     }
     s.page.keys.assign(static_cast<size_t>(s.rows), "");
+    s.stock = po_settings_load()->st_installed == 'Y';
+    // Only comments go on a complete contract.
+    if (s.complete) {
+        powh_allow_products(0);
+        powh_allow_services(0);
+        powh_ask_warehouse(0);
+    }
     if (!enquiry) ponl_setup(std::string(field_text(header.pl_company)).c_str(), 1.0);
     if (s.contracts) posched_user_load(user);
     contract_total_set(contract_lines_total(header.schedule));
@@ -511,7 +556,10 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
         std::string keys = fmsg("lines_keys");
         // F5 is taken in enquiry too, to say why nothing is deleted.
         std::vector<int> allowed = {1, 3, 5, 6, 7, 9, 11, 12};
-        if (!enquiry) keys += "  " + fmsg("lines_keys_entry");
+        if (!enquiry) {
+            keys += "  " + fmsg("lines_keys_entry");
+            allowed.push_back(2);
+        }
         if (s.contracts) {
             keys += "  " + fmsg("lines_keys_toggle");
             allowed.push_back(8);
@@ -543,10 +591,21 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
             allowkey(allowed.data());
             k = newget(1, 0);
         } else {
-            usefield(1, "warehouse", row, field_ref(warehouse), "S2");
-            usefield(2, "product", row, field_ref(product), "S20");
+            // Without stock control a row names a service; a comment
+            // line only ever changes its marker.
+            const bool comment = has_line && s.contracts && current.line_type[0] == 'C';
+            int n = 0;
+            if (s.stock || comment) usefield(++n, "warehouse", row, field_ref(warehouse), "S2");
+            if (!s.stock || !comment) usefield(++n, "product", row, field_ref(product), "S20");
             allowkey(allowed.data());
             k = newget(1, 0);
+            while (k == 2) {
+                if (!has_line) row_browse(s, warehouse, product);
+                else bell();
+                useform(s.shown);
+                allowkey(allowed.data());
+                k = newget(1, 0);
+            }
         }
         if (k == 1) break;
         switch (k) {
@@ -650,6 +709,7 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
     }
     if (!enquiry) ponl_close();
     closform(s.shown);
+    powh_browse_reset();
     if (!enquiry && s.contracts && terms.complete[0] != 'Y' && contract_lines_changed() &&
         contract_all_lines_complete(header.schedule)) {
         fpopmsg("contract_complete", text(field_text(header.schedule)));
