@@ -494,7 +494,10 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
         int start = 1;
         for (size_t i = 0; i < order.size(); ++i)
             if (cursor == order[i]) start = static_cast<int>(i) + 1;
-        const bool browse_key = call.contracts || (ponl_nominal_installed() && !v.coding.apportioned);
+        // A schedule line's account is browsed only where it may be typed:
+        // not apportioned, not a VAT-account line, not in error.
+        const bool browse_key = call.contracts || (ponl_nominal_installed() && !v.coding.apportioned &&
+                                                   v.coding.vat_type[0] != 'V' && !v.coding.error);
         const bool product_line = line.line_type[0] == 'P';
         std::vector<int> keys = {1, 9};
         if (browse_key) keys.push_back(2);
@@ -668,7 +671,9 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
                 continue;
             }
         }
-        if (!refusal.empty()) {
+        // A refused price stops here; the discount is checked against the
+        // price the clerk accepts.
+        if (!refusal.empty() && field == "price") {
             fpopmsg(refusal);
             cursor = field;
             continue;
@@ -686,6 +691,12 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
                 l.price = back;
                 copy(v.price, text(contract_price_text(l)));
             }
+        }
+        // Again on the price taken: one that came back as 0 is refused too.
+        if (const std::string after = contract_line_values_check(l, context, field); !after.empty()) {
+            fpopmsg(after);
+            cursor = field;
+            continue;
         }
         // A project or expense code must take postings today; the
         // project's own account replaces the one typed.

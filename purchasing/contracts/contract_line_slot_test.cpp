@@ -21,6 +21,7 @@
 #include "records/services/using.h"
 #include "tables/purchasing_order_browses.h"
 #include "tables/stock.h"
+#include "tables/units.h"
 
 namespace {
 
@@ -246,6 +247,55 @@ TEST_F(ContractLineRow, TheDetailTakesNumbersOnlyInTheirDecimals) {
         EXPECT_DOUBLE_EQ(l.price, 2) << c.name;
         EXPECT_DOUBLE_EQ(l.discount, 0) << c.name;
     }
+}
+
+// A price per thousand that comes back otherwise per stock unit is asked
+// about before the discount is checked, and the discount is checked
+// against the price taken.
+TEST_F(ContractLineRow, TheAdjustedPriceIsAskedBeforeTheDiscount) {
+    const char* keys[] = {"POMULTUNIT", "STPRODCONV", "POCOSTTYPE", "STCOSTTYPE", "POPRICING", "STVALDEC"};
+    std::vector<std::string> kept;
+    for (const char* k : keys) kept.push_back(key_value(k));
+    for (const char* t : {"st/stunitd.m", "st/stunitc.m"}) clear_table(t);
+    set_key("POMULTUNIT", "MULTIPLE");
+    set_key("STPRODCONV", "NO");
+    set_key("STVALDEC", "2");
+    for (const auto& [code, decimals] : {std::pair{"EACH", "0"}, {"TH", "3"}}) {
+        stunitd_row u{};
+        field_set(u.unit_code, code);
+        field_set(u.description, code);
+        field_set(u.no_of_decs, decimals);
+        put_row("st/stunitd.m", u);
+    }
+    stunitc_row c{};
+    field_pad(c.from_unit, sizeof c.from_unit, "TH");
+    field_pad(c.to_unit, sizeof c.to_unit, "EACH");
+    c.method = ' ';
+    c.conv_factor = 1000;
+    c.conv_method[0] = '*';
+    put_row("st/stunitc.m", c);
+    stock_row row{};
+    std::snprintf(reinterpret_cast<char*>(&row), 23, "%s%s", "01", "P2");
+    field_set(row.description, "Item P2");
+    field_set(row.unit_code, "EACH");
+    field_set(row.purchase_units, "TH");
+    field_set(row.number_of_dp, "0");
+    put_row("st/stock.m", row);
+
+    // Past the warehouse, product and three analysis codes: maximum 5,
+    // price 7, discount 101; F9 takes the price of 10 that comes back.
+    const child_result r =
+        run_lines("=01\nTAB\n=P2\nF9\n" + tabs(5) + "=5\nTAB\nTAB\n=7\nTAB\n=101\nF9\nF9\nENTER\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t asked = r.transcript.find("Per stock unit this price comes back as 10");
+    const size_t refused = r.transcript.find("POPUP invalid_discount");
+    ASSERT_NE(asked, std::string::npos) << r.transcript;
+    ASSERT_NE(refused, std::string::npos) << r.transcript;
+    EXPECT_LT(asked, refused) << r.transcript;
+    EXPECT_EQ(lines_of_k1(), std::vector<std::string>{}) << r.transcript;
+
+    for (const char* t : {"st/stunitd.m", "st/stunitc.m"}) clear_table(t);
+    for (size_t i = 0; i < kept.size(); ++i) set_key(keys[i], kept[i] == "<missing>" ? nullptr : kept[i].c_str());
 }
 
 }  // namespace
