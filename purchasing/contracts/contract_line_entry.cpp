@@ -553,22 +553,23 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
         }
         load = PAGE_RELOAD;
         const std::string key = s.page.keys[static_cast<size_t>(row - 1)];
+        // Every key of the row on one line of 80 columns.
         std::string keys = fmsg("lines_keys");
         // F5 is taken in enquiry too, to say why nothing is deleted.
         std::vector<int> allowed = {1, 3, 5, 6, 7, 9, 11, 12};
         if (!enquiry) {
-            keys += "  " + fmsg("lines_keys_entry");
+            keys += " " + fmsg("lines_keys_entry");
             allowed.push_back(2);
         }
         if (s.contracts) {
-            keys += "  " + fmsg("lines_keys_toggle");
+            keys += " " + fmsg("lines_keys_toggle");
             allowed.push_back(8);
         }
         contract_line current{};
         contract_line_terms current_terms{};
         const bool has_line = !key.empty() && read_line(s.handle, key, current, current_terms);
         if (!enquiry && s.contracts && !s.complete && has_line && current.line_type[0] != 'C') {
-            keys += "  " + fmsg("lines_keys_copy");
+            keys += " " + fmsg("lines_keys_copy");
             allowed.push_back(4);
         }
         fkeys(keys);
