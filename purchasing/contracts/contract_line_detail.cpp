@@ -722,35 +722,57 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
             }
         }
         if (call.contracts) {
-            // An empty tolerance takes its default, then each must parse.
+            // An empty tolerance takes its default; the dates are checked
+            // against the terms as the clerk left them, before the buyer's
+            // own tolerance groups replace his texts and each must parse.
             contract_line_tolerances typed{text(v.call_off), text(v.delivery), text(v.inv_value), text(v.inv_price),
                                            text(v.inv_qty)};
             contract_line_fill_tolerances(typed, defaults);
+            tolerances_typed(v, typed);
+            tolerances_to(typed, t);
+            std::vector<std::string> warnings;
+            const std::string terms_refusal =
+                contract_line_terms_check(*call.header, t, terms_before, today(), field, warnings);
+            for (const std::string& w : warnings) fpopmsg(w);
+            if (!terms_refusal.empty() && (field == "line_start_date" || field == "line_end_date")) {
+                fpopmsg(terms_refusal);
+                cursor = field;
+                continue;
+            }
+            const std::string flag_field = field;
             if (using_project("DA0616", 0)) {
                 tol_record groups{};
                 tol_user_groups(groups);
                 contract_line_user_tolerances(typed, groups);
+                tolerances_typed(v, typed);
+                tolerances_to(typed, t);
             }
-            tolerances_typed(v, typed);
             std::string bad;
             if (const char* bad_field = contract_line_tolerance_syntax(typed, bad)) {
                 fpopmsg("tolerance_syntax", bad);
                 cursor = bad_field;
                 continue;
             }
-            tolerances_to(typed, t);
-            std::vector<std::string> warnings;
-            std::string terms_refusal = contract_line_terms_check(*call.header, t, terms_before, today(), field, warnings);
-            for (const std::string& w : warnings) fpopmsg(w);
-            if (terms_refusal.empty()) terms_refusal = contract_line_under_tolerance_check(l, t, field);
-            if (!terms_refusal.empty()) {
+            if (terms_refusal == "invalid_complete") {
                 fpopmsg(terms_refusal);
+                cursor = flag_field;
+                continue;
+            }
+            if (const std::string under = contract_line_under_tolerance_check(l, t, field); !under.empty()) {
+                fpopmsg(under);
                 cursor = field;
                 continue;
             }
+            // A line that is not held has no reason to be held for.
+            if (t.suspended[0] != 'Y') std::memset(t.status_reason, 0, sizeof t.status_reason);
             // The reason a line is held for is a narrative code.
             if (!narr_code_check(REASON_TYPE, std::string(rtrim(field_text(t.status_reason))).c_str(), 1, 1)) {
                 cursor = "status_reason";
+                continue;
+            }
+            if (!terms_refusal.empty()) {
+                fpopmsg(terms_refusal);
+                cursor = flag_field;
                 continue;
             }
             // Already ordered up to the call-off tolerance: the line is

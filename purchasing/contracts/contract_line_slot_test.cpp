@@ -298,4 +298,39 @@ TEST_F(ContractLineRow, TheAdjustedPriceIsAskedBeforeTheDiscount) {
     for (size_t i = 0; i < kept.size(); ++i) set_key(keys[i], kept[i] == "<missing>" ? nullptr : kept[i].c_str());
 }
 
+// The terms of an existing contract line are checked dates first, then
+// the tolerances' syntax, then the flags: the first fault found is the
+// one shown.
+TEST_F(ContractLineRow, TheTermsAreCheckedDatesFirstThenTolerancesThenFlags) {
+    // From unit_code: analysis a to c, max_qty, max_qty_action, price,
+    // discount, nl_code, the two dates, then the call-off tolerance; the
+    // other four tolerances, suspended and reason lie before complete.
+    constexpr int TO_CALL_OFF = 11;
+    constexpr int CALL_OFF_TO_COMPLETE = 7;
+    struct {
+        const char* name;
+        long start;         // 0: none
+        const char* call_off;
+        const char* complete;
+        const char* shown;
+        const char* not_shown;
+    } cases[] = {
+        {"no start date and a bad tolerance", 0, "abc", "N", "POPUP invalid_start_date", "tolerance_syntax"},
+        {"a bad tolerance", -5, "abc", "N", "tolerance_syntax", "POPUP invalid_start_date"},
+        {"a bad tolerance and a bad complete flag", -5, "abc", "X", "tolerance_syntax", "POPUP invalid_complete"},
+        {"a bad complete flag", -5, "", "X", "POPUP invalid_complete", "tolerance_syntax"},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'N', c.start ? today() + c.start : 0, today() + 100});
+        const std::string script = "F9\n" + tabs(TO_CALL_OFF) + "=" + c.call_off + "\n" + tabs(CALL_OFF_TO_COMPLETE) +
+                                   "=" + c.complete + "\nF9\nENTER\nF1\nF1\n";
+        const child_result r = run_lines(script);
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.transcript;
+        EXPECT_TRUE(has(r.transcript, c.shown)) << c.name << "\n" << r.transcript;
+        EXPECT_FALSE(has(r.transcript, c.not_shown)) << c.name << "\n" << r.transcript;
+    }
+}
+
 }  // namespace
