@@ -553,7 +553,12 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
                     }
                     copy(v.unit, text(unit));
                     line = to;
-                    putfield(form, "quantity", number_text(line.quantity, quantity_decimals(line)));
+                    // The quantities are typed in the new unit's decimals:
+                    // what stands in them must pass as such.
+                    const int qd = quantity_decimals(line);
+                    copy(v.max_qty, number_text(std::atof(v.max_qty), qd));
+                    copy(v.max_action, number_text(std::atof(v.max_action), qd));
+                    putfield(form, "quantity", number_text(line.quantity, qd));
                 }
             }
             useform(form);

@@ -249,39 +249,55 @@ TEST_F(ContractLineRow, TheDetailTakesNumbersOnlyInTheirDecimals) {
     }
 }
 
+// Multiple units: the product P2 is bought per thousand (TH, three
+// decimals) or by the box of 12 (BOX, none) and stocked each (EACH,
+// none); the keys and units are given back afterwards.
+class ContractLineUnits : public ContractLineRow {
+protected:
+    const char* keys[6] = {"POMULTUNIT", "STPRODCONV", "POCOSTTYPE", "STCOSTTYPE", "POPRICING", "STVALDEC"};
+    std::vector<std::string> kept;
+    void SetUp() override {
+        ContractLineRow::SetUp();
+        for (const char* k : keys) kept.push_back(key_value(k));
+        for (const char* t : {"st/stunitd.m", "st/stunitc.m"}) clear_table(t);
+        set_key("POMULTUNIT", "MULTIPLE");
+        set_key("STPRODCONV", "NO");
+        set_key("STVALDEC", "2");
+        for (const auto& [code, decimals] : {std::pair{"EACH", "0"}, {"TH", "3"}, {"BOX", "0"}}) {
+            stunitd_row u{};
+            field_set(u.unit_code, code);
+            field_set(u.description, code);
+            field_set(u.no_of_decs, decimals);
+            put_row("st/stunitd.m", u);
+        }
+        for (const auto& [from, factor] : {std::pair{"TH", 1000.0}, {"BOX", 12.0}}) {
+            stunitc_row c{};
+            field_pad(c.from_unit, sizeof c.from_unit, from);
+            field_pad(c.to_unit, sizeof c.to_unit, "EACH");
+            c.method = ' ';
+            c.conv_factor = factor;
+            c.conv_method[0] = '*';
+            put_row("st/stunitc.m", c);
+        }
+        stock_row row{};
+        std::snprintf(reinterpret_cast<char*>(&row), 23, "%s%s", "01", "P2");
+        field_set(row.description, "Item P2");
+        field_set(row.unit_code, "EACH");
+        field_set(row.purchase_units, "TH");
+        field_set(row.number_of_dp, "0");
+        put_row("st/stock.m", row);
+    }
+    void TearDown() override {
+        for (const char* t : {"st/stunitd.m", "st/stunitc.m"}) clear_table(t);
+        for (size_t i = 0; i < kept.size(); ++i) set_key(keys[i], kept[i] == "<missing>" ? nullptr : kept[i].c_str());
+        ContractLineRow::TearDown();
+    }
+};
+
 // A price per thousand that comes back otherwise per stock unit is asked
 // about before the discount is checked, and the discount is checked
 // against the price taken.
-TEST_F(ContractLineRow, TheAdjustedPriceIsAskedBeforeTheDiscount) {
-    const char* keys[] = {"POMULTUNIT", "STPRODCONV", "POCOSTTYPE", "STCOSTTYPE", "POPRICING", "STVALDEC"};
-    std::vector<std::string> kept;
-    for (const char* k : keys) kept.push_back(key_value(k));
-    for (const char* t : {"st/stunitd.m", "st/stunitc.m"}) clear_table(t);
-    set_key("POMULTUNIT", "MULTIPLE");
-    set_key("STPRODCONV", "NO");
-    set_key("STVALDEC", "2");
-    for (const auto& [code, decimals] : {std::pair{"EACH", "0"}, {"TH", "3"}}) {
-        stunitd_row u{};
-        field_set(u.unit_code, code);
-        field_set(u.description, code);
-        field_set(u.no_of_decs, decimals);
-        put_row("st/stunitd.m", u);
-    }
-    stunitc_row c{};
-    field_pad(c.from_unit, sizeof c.from_unit, "TH");
-    field_pad(c.to_unit, sizeof c.to_unit, "EACH");
-    c.method = ' ';
-    c.conv_factor = 1000;
-    c.conv_method[0] = '*';
-    put_row("st/stunitc.m", c);
-    stock_row row{};
-    std::snprintf(reinterpret_cast<char*>(&row), 23, "%s%s", "01", "P2");
-    field_set(row.description, "Item P2");
-    field_set(row.unit_code, "EACH");
-    field_set(row.purchase_units, "TH");
-    field_set(row.number_of_dp, "0");
-    put_row("st/stock.m", row);
-
+TEST_F(ContractLineUnits, TheAdjustedPriceIsAskedBeforeTheDiscount) {
     // Past the warehouse, product and three analysis codes: maximum 5,
     // price 7, discount 101; F9 takes the price of 10 that comes back.
     const child_result r =
@@ -294,8 +310,6 @@ TEST_F(ContractLineRow, TheAdjustedPriceIsAskedBeforeTheDiscount) {
     EXPECT_LT(asked, refused) << r.transcript;
     EXPECT_EQ(lines_of_k1(), std::vector<std::string>{}) << r.transcript;
 
-    for (const char* t : {"st/stunitd.m", "st/stunitc.m"}) clear_table(t);
-    for (size_t i = 0; i < kept.size(); ++i) set_key(keys[i], kept[i] == "<missing>" ? nullptr : kept[i].c_str());
 }
 
 // The terms of an existing contract line are checked dates first, then
@@ -331,6 +345,20 @@ TEST_F(ContractLineRow, TheTermsAreCheckedDatesFirstThenTolerancesThenFlags) {
         EXPECT_TRUE(has(r.transcript, c.shown)) << c.name << "\n" << r.transcript;
         EXPECT_FALSE(has(r.transcript, c.not_shown)) << c.name << "\n" << r.transcript;
     }
+}
+
+// F3 on a new line bought per thousand: the quantities take the decimals
+// of the unit chosen, so passing them is not refused.
+TEST_F(ContractLineUnits, TheQuantitiesTakeTheDecimalsOfTheUnitChosen) {
+    // F3 from the first analysis code (the unit is only chosen) and the
+    // first unit on file (BOX); on through the analysis codes and both
+    // quantities to the discount.
+    const child_result r = run_lines("=01\nTAB\n=P2\nF9\nTAB\nTAB\nF3\nHOME\nF9\n" + tabs(6) + "F1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ contract_line_entry.max_qty = \"0\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ contract_line_entry.max_qty_action = \"0\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "READ contract_line_entry.price")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "too_many_decimals")) << r.transcript;
 }
 
 }  // namespace
