@@ -406,7 +406,7 @@ int stock_supersession_check(contract_line& line, long end_date) {
             fpopmsg("missing_super", next_warehouse + next_product);
             break;
         }
-        const int key = poplist_keys({fmsg("superceded", warehouse + product, next_warehouse + next_product,
+        const int key = poplist_keys({fmsg("superseded", warehouse + product, next_warehouse + next_product,
                                            std::string(rtrim(field_text(next_row.description))))},
                                      {1, 9});
         if (key != 9) break;
@@ -482,12 +482,19 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
             bind("analysis_a", field_ref(v.analysis[0]), "S10");
             bind("analysis_b", field_ref(v.analysis[1]), "S10");
             bind("analysis_c", field_ref(v.analysis[2]), "S10");
-            bind("max_qty", field_ref(v.max_qty), "S20");
-            if (!(call.contracts && ordered)) bind("max_qty_action", field_ref(v.max_action), "S20");
+            // Numbers are taken only as numbers of the decimals the line
+            // keeps: a quantity, price or discount typed with a letter or
+            // too many places is refused on the field, not read as far as
+            // it parses.
+            const std::string qty_format = "N20." + std::to_string(quantity_decimals(line));
+            const std::string price_format = "N20." + std::to_string(contract_price_decimals(line));
+            const std::string discount_format = "N20." + std::to_string(contract_value_decimals());
+            bind("max_qty", field_ref(v.max_qty), qty_format.c_str());
+            if (!(call.contracts && ordered)) bind("max_qty_action", field_ref(v.max_action), qty_format.c_str());
             else putfield(form, "max_qty_action", v.max_action);
             if (!ordered) {
-                bind("price", field_ref(v.price), "S20");
-                bind("discount", field_ref(v.discount), "S20");
+                bind("price", field_ref(v.price), price_format.c_str());
+                bind("discount", field_ref(v.discount), discount_format.c_str());
                 bind("nl_code", field_ref(v.coding.account), v.coding.apportioned ? "-S16" : "S16");
             } else {
                 putfield(form, "price", v.price, "discount", v.discount, "nl_code", v.coding.account);
@@ -514,7 +521,10 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
         int start = 1;
         for (size_t i = 0; i < order.size(); ++i)
             if (cursor == order[i]) start = static_cast<int>(i) + 1;
-        const bool browse_key = call.contracts || (ponl_nominal_installed() && !v.coding.apportioned);
+        // A schedule line's account is browsed only where it may be typed:
+        // not apportioned, not a VAT-account line, not in error.
+        const bool browse_key = call.contracts || (ponl_nominal_installed() && !v.coding.apportioned &&
+                                                   v.coding.vat_type[0] != 'V' && !v.coding.error);
         const bool product_line = line.line_type[0] == 'P';
         std::vector<int> keys = {1, 9};
         if (browse_key) keys.push_back(2);
@@ -570,7 +580,12 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
                     }
                     copy(v.unit, text(unit));
                     line = to;
-                    putfield(form, "quantity", number_text(line.quantity, quantity_decimals(line)));
+                    // The quantities are typed in the new unit's decimals:
+                    // what stands in them must pass as such.
+                    const int qd = quantity_decimals(line);
+                    copy(v.max_qty, number_text(std::atof(v.max_qty), qd));
+                    copy(v.max_action, number_text(std::atof(v.max_action), qd));
+                    putfield(form, "quantity", number_text(line.quantity, qd));
                 }
             }
             useform(form);
@@ -699,7 +714,9 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
                 continue;
             }
         }
-        if (!refusal.empty()) {
+        // A refused price stops here; the discount is checked against the
+        // price the clerk accepts.
+        if (!refusal.empty() && field == "price") {
             fpopmsg(refusal);
             cursor = field;
             continue;
@@ -717,6 +734,12 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
                 l.price = back;
                 copy(v.price, text(contract_price_text(l)));
             }
+        }
+        // Again on the price taken: one that came back as 0 is refused too.
+        if (const std::string after = contract_line_values_check(l, context, field); !after.empty()) {
+            fpopmsg(after);
+            cursor = field;
+            continue;
         }
         // A project or expense code must take postings today; the
         // project's own account replaces the one typed.
@@ -742,35 +765,57 @@ bool contract_line_edit(const contract_line_detail_call& call, contract_line& li
             }
         }
         if (call.contracts) {
-            // An empty tolerance takes its default, then each must parse.
+            // An empty tolerance takes its default; the dates are checked
+            // against the terms as the clerk left them, before the buyer's
+            // own tolerance groups replace his texts and each must parse.
             contract_line_tolerances typed{text(v.call_off), text(v.delivery), text(v.inv_value), text(v.inv_price),
                                            text(v.inv_qty)};
             contract_line_fill_tolerances(typed, defaults);
+            tolerances_typed(v, typed);
+            tolerances_to(typed, t);
+            std::vector<std::string> warnings;
+            const std::string terms_refusal =
+                contract_line_terms_check(*call.header, t, terms_before, today(), field, warnings);
+            for (const std::string& w : warnings) fpopmsg(w);
+            if (!terms_refusal.empty() && (field == "line_start_date" || field == "line_end_date")) {
+                fpopmsg(terms_refusal);
+                cursor = field;
+                continue;
+            }
+            const std::string flag_field = field;
             if (using_project("DA0616", 0)) {
                 tol_record groups{};
                 tol_user_groups(groups);
                 contract_line_user_tolerances(typed, groups);
+                tolerances_typed(v, typed);
+                tolerances_to(typed, t);
             }
-            tolerances_typed(v, typed);
             std::string bad;
             if (const char* bad_field = contract_line_tolerance_syntax(typed, bad)) {
                 fpopmsg("tolerance_syntax", bad);
                 cursor = bad_field;
                 continue;
             }
-            tolerances_to(typed, t);
-            std::vector<std::string> warnings;
-            std::string terms_refusal = contract_line_terms_check(*call.header, t, terms_before, today(), field, warnings);
-            for (const std::string& w : warnings) fpopmsg(w);
-            if (terms_refusal.empty()) terms_refusal = contract_line_under_tolerance_check(l, t, field);
-            if (!terms_refusal.empty()) {
+            if (terms_refusal == "invalid_complete") {
                 fpopmsg(terms_refusal);
+                cursor = flag_field;
+                continue;
+            }
+            if (const std::string under = contract_line_under_tolerance_check(l, t, field); !under.empty()) {
+                fpopmsg(under);
                 cursor = field;
                 continue;
             }
+            // A line that is not held has no reason to be held for.
+            if (t.suspended[0] != 'Y') std::memset(t.status_reason, 0, sizeof t.status_reason);
             // The reason a line is held for is a narrative code.
             if (!narr_code_check(REASON_TYPE, std::string(rtrim(field_text(t.status_reason))).c_str(), 1, 1)) {
                 cursor = "status_reason";
+                continue;
+            }
+            if (!terms_refusal.empty()) {
+                fpopmsg(terms_refusal);
+                cursor = flag_field;
                 continue;
             }
             // Already ordered up to the call-off tolerance: the line is

@@ -58,7 +58,6 @@ std::string contract_line_item_description(const contract_line& line);
 
 // Follows the product's chain of superseding products while each is in
 // force by the line's end date and the clerk takes it (F9 on
-// "superceded"); a superseding product not on file ends the chain. The
-// number taken; the line then names the product last taken (its unit,
-// prices and category are still those of the product it replaced).
+// "superseded"); a superseding product not on file ends the chain. The
+// number taken; the line then names the product last taken.
 int stock_supersession_check(contract_line& line, long end_date);

@@ -9,6 +9,7 @@
 
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
+#include "common/purchasing/purchase_settings/purchase_settings.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/purchasing/tolerances/tolerances.h"
@@ -109,6 +110,7 @@ struct list_state {
     bool amend = false;
     bool contracts = false;
     bool complete = false;  // the contract is complete: only comments go on
+    bool stock = true;      // stock control installed: rows name a warehouse
     int handle = -1;
     int rows = 0;
     std::string schedule_date = "000000";  // a blanket schedule's date line
@@ -269,6 +271,21 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
         type = 'S';
     else if (s.contracts && contract_comment_marker(warehouse))
         type = 'C';
+    const bool read_only = s.enquiry || (s.complete && type != 'C');
+    if (type == 'P') {
+        const po_settings* settings = po_settings_load();
+        if (settings->st_installed != 'Y') {
+            fpopmsg("st_not_installed");
+            return false;
+        }
+        // Stock is bought for this company or for the one whose ledger
+        // takes purchases.
+        const std::string company = text(field_text(s.header->pl_company));
+        if (!read_only && !company.empty() && company != text(_wdname) && company != text(settings->post_ledger)) {
+            fpopmsg("stock_company_bad", company);
+            return false;
+        }
+    }
     contract_line line{};
     contract_line_terms terms{};
     if (existing) {
@@ -290,7 +307,6 @@ bool line_detail(list_state& s, int row, const std::string& warehouse, const std
         if (number == 0) return false;
         if (!line_build(s, type, warehouse, product, number, line, terms)) return false;
     }
-    const bool read_only = s.enquiry || (s.complete && type != 'C');
     if (type == 'C') {
         if (!existing && !text(product).empty()) {
             if (read_only || s.amend) return false;
@@ -526,6 +542,13 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
         return 0;
     }
     s.page.keys.assign(static_cast<size_t>(s.rows), "");
+    s.stock = po_settings_load()->st_installed == 'Y';
+    // Only comments go on a complete contract.
+    if (s.complete) {
+        powh_allow_products(0);
+        powh_allow_services(0);
+        powh_ask_warehouse(0);
+    }
     if (!enquiry) ponl_setup(std::string(field_text(header.pl_company)).c_str(), 1.0);
     if (s.contracts) posched_user_load(user);
     contract_total_set(contract_lines_total(header.schedule));
@@ -559,19 +582,23 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
         load = PAGE_RELOAD;
         const std::string key = s.page.keys[static_cast<size_t>(row - 1)];
         row_choice chosen_comment;
+        // Every key of the row on one line of 80 columns.
         std::string keys = fmsg("lines_keys");
         // F5 is taken in enquiry too, to say why nothing is deleted.
         std::vector<int> allowed = {1, 3, 5, 6, 7, 9, 11, 12};
-        if (!enquiry) keys += "  " + fmsg("lines_keys_entry");
+        if (!enquiry) {
+            keys += " " + fmsg("lines_keys_entry");
+            allowed.push_back(2);
+        }
         if (s.contracts) {
-            keys += "  " + fmsg("lines_keys_toggle");
+            keys += " " + fmsg("lines_keys_toggle");
             allowed.push_back(8);
         }
         contract_line current{};
         contract_line_terms current_terms{};
         const bool has_line = !key.empty() && read_line(s.handle, key, current, current_terms);
         if (!enquiry && s.contracts && !s.complete && has_line && current.line_type[0] != 'C') {
-            keys += "  " + fmsg("lines_keys_copy");
+            keys += " " + fmsg("lines_keys_copy");
             allowed.push_back(4);
         }
         std::string keys2 = fmsg("lines_keys_rows");
@@ -599,14 +626,20 @@ int lines_entry(const char* form, const char* form2, contract_header& header, bo
             allowkey(allowed.data());
             k = newget(1, 0);
         } else {
-            usefield(1, "warehouse", row, field_ref(warehouse), "S2");
-            usefield(2, "product", row, field_ref(product), "S20");
+            // Without stock control a row names a service; a comment
+            // line only ever changes its marker.
+            const bool comment = has_line && s.contracts && current.line_type[0] == 'C';
+            int n = 0;
+            if (s.stock || comment) usefield(++n, "warehouse", row, field_ref(warehouse), "S2");
+            if (!s.stock || !comment) usefield(++n, "product", row, field_ref(product), "S20");
             allowkey(allowed.data());
             k = newget(1, 0);
             // A new row may be filled from the browses; the clerk comes
-            // back to its fields with what he chose, or as they were.
-            while (k == 2 && !has_line) {
-                chosen_comment = row_browse(s, warehouse, product);
+            // back to its fields with what he chose, or as they were. A
+            // row that holds a line has nothing to browse.
+            while (k == 2) {
+                if (has_line) bell();
+                else chosen_comment = row_browse(s, warehouse, product);
                 useform(s.shown);
                 fkeys(keys, keys2);
                 allowkey(allowed.data());

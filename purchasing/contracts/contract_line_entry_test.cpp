@@ -187,7 +187,8 @@ TEST_F(ContractLineList, TheDetailChecksItsTolerancesAndConfirmsACompletedLine) 
     for (const auto& c : cases) {
         clear_contracts();
         put_header("K1", 0, 0);
-        put_line("K1", {1, 'P', "P1", 10, 2});
+        // Line 1 has its dates: they are checked before the tolerances.
+        put_line("K1", {1, 'P', "P1", 10, 2, 0, 0, 'N', today() - 5, today() + 100});
         put_line("K1", {2, 'P', "P2", 100, 2, 0, 100, 'N', today() - 5, today() + 100});
         std::string script = c.script;
         if (c.line == 1) script += tabs + "=+1 +2\nF9\nENTER\nF1\nF1\n";

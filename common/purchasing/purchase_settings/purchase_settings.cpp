@@ -113,6 +113,8 @@ const po_settings* po_settings_load() {
     return &record;
 }
 
+void po_settings_forget() { loaded = false; }
+
 int po_requisitions_on() {
     if (requisitions == 0) requisitions = is_yes("POREQS") ? 'Y' : 'N';
     return requisitions == 'Y' ? 1 : 0;

@@ -47,6 +47,9 @@ struct po_settings {
 // "STPRODCONV_incomp". errcode: that of the last read of the first load,
 // else as it was.
 const po_settings* po_settings_load();
+// The next po_settings_load reads the keys again (a run whose company's
+// keys were changed under it).
+void po_settings_forget();
 
 // 1 when the system key POREQS is "YES", else 0; asked once per process.
 // errcode: as the key read left it on the first call.
