@@ -93,6 +93,8 @@ TEST(ContractEntry, NumbersHeaderChecksAbandonedNumbersAndStepping) {
     EXPECT_TRUE(has(r.transcript, "FORM contract_lines (pq/schedule_entry)")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP end_file")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "schedule = \"C00002\"")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "schedule = \"C00001\"")) << "the number F6 took stands above its header\n"
+                                                             << r.transcript;
 
     contract_header h{};
     contract_header_terms t{};

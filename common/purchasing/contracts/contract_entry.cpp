@@ -458,6 +458,8 @@ int key_entry(entry_state& s, int handle, contract_header& header, contract_head
             const bool taken = next_number(s.contracts, next, handle);
             if (!taken) continue;
             std::snprintf(number, sizeof number, "%s", text(next).c_str());
+            // The number taken stands above the header while it is entered.
+            put(s.key_form, "schedule", number);
         } else if (k != 9 && k != 0) {
             continue;
         }
