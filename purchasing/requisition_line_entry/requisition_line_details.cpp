@@ -767,8 +767,8 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         line.weight = pellround(std::atof(weight), s->weight_decimals < 0 ? 0 : s->weight_decimals);
         if (line_date != line_date_before)
             line.date_required = static_cast<int32_t>(trim(line_date).empty() ? 0 : datchk(line_date));
-        const unsigned char by_quantity = static_cast<unsigned char>(invoice[0] ? invoice[0] : 'N');
-        if (type == 'S') line.inv_by_qty = static_cast<char>(std::toupper(by_quantity));
+        // The flag is Y or N wherever it is read: anything but a Y is by value.
+        if (type == 'S') line.inv_by_qty = std::toupper(static_cast<unsigned char>(invoice[0])) == 'Y' ? 'Y' : 'N';
         line.show_detail[0] = show_detail[0];
         line.show_detail[1] = '\0';
         quick.split[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quick.split[0])));

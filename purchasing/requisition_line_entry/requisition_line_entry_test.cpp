@@ -1034,16 +1034,17 @@ TEST_F(RequisitionLineEntry, TheSplitIsStoredOnBothHeaders) {
     EXPECT_EQ(std::string(rtrim(field_text(fresh.split_requisition))), "");
 }
 
-// The details after the line's price and coding: its date, category, unit
-// group and weight, a service's invoicing by quantity, and the level of
-// detail, which must be blank, N, T or V.
+// The line's further details: its unit group, weight, date and category,
+// a service's invoicing by quantity (Y, else N), and the level of detail,
+// which must be blank, N, T or V.
 TEST_F(RequisitionLineEntry, TheLineDetailsAfterThePriceAreStored) {
-    const std::string eight_tabs = "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n";
+    const std::string tab = "TAB\n";
     struct {
         const char* what;
         bool service;
-        const char* typed;  // from the line date on
-        const char* popup;  // shown before the line was taken, or null
+        std::string unit_group_typed;  // on the unit group, before the quantity
+        std::string typed;             // from the weight on
+        const char* popup;             // shown before the line was taken, or null
         const char* date;
         const char* category;
         const char* unit_group;
@@ -1051,12 +1052,16 @@ TEST_F(RequisitionLineEntry, TheLineDetailsAfterThePriceAreStored) {
         char by_qty;
         char show_detail;
     } cases[] = {
-        {"stock, all given", false, "=31/12/26\nTAB\n=ABC\nTAB\n=K\nTAB\n=2.5\nTAB\n=t\nF9\n", nullptr, "31/12/26",
-         "ABC", "K", 2.5, 'Y', 'T'},
-        {"stock, bad level of detail", false, "TAB\nTAB\nTAB\nTAB\n=X\nF9\nENTER\n=v\nF9\n", "POPUP show_detail_bad",
-         "", "", "", 0, 'Y', 'V'},
-        {"service by quantity", true, "TAB\nTAB\nTAB\nTAB\n=y\nTAB\n=n\nF9\n", nullptr, "", "", "", 0, 'Y', 'N'},
-        {"service not by quantity", true, "TAB\nTAB\nTAB\nTAB\n=x\nF9\n", nullptr, "", "", "", 0, 'N', '\0'},
+        // Past the analysis codes to the date, then past the VAT code to
+        // the level of detail.
+        {"stock, all given", false, "=K\n", "=2.5\n" + tab + tab + tab + tab + "=31/12/26\n" + tab + "=ABC\n" + tab + tab + "=t\nF9\n",
+         nullptr, "31/12/26", "ABC", "K", 2.5, 'Y', 'T'},
+        {"stock, bad level of detail", false, "", tab + tab + tab + tab + tab + tab + tab + "=X\nF9\nENTER\n=v\nF9\n",
+         "POPUP show_detail_bad", "", "", "", 0, 'Y', 'V'},
+        {"service by quantity", true, "", tab + tab + tab + tab + tab + tab + tab + "=y\n" + tab + "=n\nF9\n", nullptr, "",
+         "", "", 0, 'Y', 'N'},
+        {"service not by quantity", true, "", tab + tab + tab + tab + tab + tab + tab + "=x\nF9\n", nullptr, "", "", "", 0,
+         'N', '\0'},
     };
     poserv_row service{};
     field_set(service.service, "SVC1");
@@ -1065,20 +1070,24 @@ TEST_F(RequisitionLineEntry, TheLineDetailsAfterThePriceAreStored) {
     for (const auto& c : cases) {
         clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
         const std::string quick = c.service ? "TAB\n=SVC1\nF9\n" : "=01\nTAB\n=LAMP\nF9\n";
-        // Quantity 3, then past the analysis codes, VAT code, cost and
-        // discount to the line date.
-        const std::string script = quick + "TAB\nTAB\nTAB\n=3\n" + eight_tabs + c.typed + "F1\n";
+        // To the unit group, then quantity 3 and on to the weight.
+        const std::string script =
+            quick + tab + tab + tab + c.unit_group_typed + tab + "=3\n" + tab + c.typed + "F1\n";
         const child_result r = in_child(entry, script);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP invalid_qty"), std::string::npos) << c.what << "\n" << r.transcript;
-        if (c.popup) EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.what << "\n" << r.transcript;
+        if (c.popup) {
+            EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.what << "\n" << r.transcript;
+        }
         ASSERT_EQ(lines().size(), 1u) << c.what << "\n" << r.transcript;
         const poreqd_row line = line_of(1);
         EXPECT_EQ(datconv(line.date_required), c.date) << c.what;
         EXPECT_EQ(std::string(rtrim(field_text(line.nl_category))), c.category) << c.what;
         EXPECT_EQ(std::string(rtrim(field_text(line.unit_group))), c.unit_group) << c.what;
         EXPECT_DOUBLE_EQ(line.weight, c.weight) << c.what;
-        if (c.service) EXPECT_EQ(line.inv_by_qty, c.by_qty) << c.what;
+        if (c.service) {
+            EXPECT_EQ(line.inv_by_qty, c.by_qty) << c.what;
+        }
         EXPECT_EQ(line.show_detail[0], c.show_detail) << c.what;
     }
 }
@@ -1157,10 +1166,10 @@ TEST_F(RequisitionLineEntry, AChangedQuantityIsPricedAgainFromThePriceList) {
         double net;          // the line's net cost of one
         double value;
     } cases[] = {
-        {"quantity changed", "TAB\nTAB\nTAB\n=5\nF9\nF9\n", true, 7, 35},
-        {"date changed", "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=01/06/27\nF9\nF9\n", true, 7, 14},
+        {"quantity changed", "TAB\nTAB\nTAB\nTAB\n=5\nF9\nF9\n", true, 7, 35},
+        {"date changed", "TAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=01/06/27\nF9\nF9\n", true, 7, 14},
         {"nothing changed", "F9\n", false, 1, 2},
-        {"cost typed", "TAB\nTAB\nTAB\n=5\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.00\nF9\n", false, 2, 10},
+        {"cost typed", "TAB\nTAB\nTAB\nTAB\n=5\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.00\nF9\n", false, 2, 10},
     };
     for (const auto& c : cases) {
         clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
@@ -1249,7 +1258,7 @@ TEST_F(RequisitionLineEntry, ANewLineTakesItsDefaultsFromTheServiceOrProduct) {
         h.currency_rate = 1;
         put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
         // Quantity 3, and the line taken as it came.
-        const std::string script = std::string(c.quick) + (c.category ? "TAB\nTAB\nTAB\n=3\nF9\n" : "ENTER\n") + "F1\n";
+        const std::string script = std::string(c.quick) + (c.category ? "TAB\nTAB\nTAB\nTAB\n=3\nF9\n" : "ENTER\n") + "F1\n";
         const child_result r = in_child(entry, script);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         if (!c.category) {
@@ -1294,7 +1303,7 @@ TEST_F(RequisitionLineEntry, AnOwnVatLineWithoutAVatAccountIsTold) {
         field_set(service.vat_class, "LABOUR");
         service.vat_ind = c.vat_ind;
         put_row("po/poserv.m", service);
-        const std::string script = std::string("TAB\n=SVC1\nF9\n") + (c.told ? "ENTER\n" : "") + "TAB\nTAB\nTAB\n=3\nF9\nF1\n";
+        const std::string script = std::string("TAB\n=SVC1\nF9\n") + (c.told ? "ENTER\n" : "") + "TAB\nTAB\nTAB\nTAB\n=3\nF9\nF1\n";
         const child_result r = in_child(entry, script);
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP inv_vat_gl_code (\"S\", \"\")") != std::string::npos, c.told)
@@ -1333,7 +1342,7 @@ TEST_F(RequisitionLineEntry, AbcAnalysisCodesOfALineMustBeOfTheirTypes) {
     field_set(code.description, "Region one");
     put_row("ce/cenacode.m", code);
     const child_result r =
-        in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nTAB\n=ZZ\nF9\nENTER\n=X1\nF9\nF1\n");
+        in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\n=ZZ\nF9\nENTER\n=X1\nF9\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP miss_nacode"), std::string::npos) << r.transcript;
     ASSERT_EQ(lines().size(), 1u) << r.transcript;
@@ -1373,7 +1382,7 @@ TEST_F(RequisitionLineEntry, AnotherUnitCostsWhatItHoldsOfTheStockUnit) {
         double value;
     } cases[] = {
         {"unit changed", "TAB\nTAB\n=BOX\nF9\n", 24, 48},
-        {"unit and cost changed", "TAB\nTAB\n=BOX\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=20.00\nF9\n", 20, 40},
+        {"unit and cost changed", "TAB\nTAB\n=BOX\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=20.00\nF9\n", 20, 40},
         {"unit kept", "F9\n", 2, 4},
     };
     for (const auto& c : cases) {
@@ -1443,7 +1452,7 @@ TEST_F(RequisitionLineEntry, ANewLinesAccountTakesTheLocationsPrefix) {
         put_row(path_of(451, "poreqx1.m").c_str(), x);
         // On leaving, the recosting tells that the plain test accounts fit
         // no code structure.
-        const child_result r = in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\n=3\nF9\nF1\nENTER\n");
+        const child_result r = in_child(entry, "=01\nTAB\n=LAMP\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nF9\nF1\nENTER\n");
         EXPECT_EQ(r.status, 0) << c.location << "\n" << r.transcript;
         ASSERT_EQ(lines().size(), 1u) << c.location << "\n" << r.transcript;
         EXPECT_EQ(account_of(1), c.account) << c.location << "\n" << r.transcript;
