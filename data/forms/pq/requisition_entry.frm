@@ -293,14 +293,14 @@ form product_entry title="Line details"
   field  unit_group       S1    14 36 label="Group"
   field  quantity         S20   14 50 label="Quantity"
   field  weight           S20   15 15 label="Weight"
-  field  line_date        D8    15 50 label="Required"
   field  analysis_a       S10   16 15 label="Analysis"
   field  analysis_b       S10   16 27
   field  analysis_c       S10   16 39
-  field  vat_code         S3    16 62 label="VAT"
+  field  line_date        D8    16 62 label="Required"
   field  nl_category      S3    17 15 label="Category"
-  field  inv_by_qty_prompt -S12 17 24 optional
-  field  invoice_by_qty   S1    17 37 optional
+  field  vat_code         S3    17 28 label="VAT"
+  field  inv_by_qty_prompt -S12 17 33 optional
+  field  invoice_by_qty   S1    17 46 optional
   field  split_requisition S1   17 62 optional label="Split"
   field  show_detail      S1    18 15 label="Show detail"
   field  use_code_msg     -S10  18 40 optional
