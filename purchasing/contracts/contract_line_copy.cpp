@@ -17,6 +17,7 @@
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
+#include "purchasing/contracts/contract_line_detail.h"
 #include "purchasing/order_browses/line_item_browse.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -112,20 +113,6 @@ int last_number(int handle, const std::string& from_key) {
         last = contract_line_number(row);
     }
     return last;
-}
-
-// The stock item's description (warehouse not blank) or the service's.
-std::string item_description(const contract_line& line) {
-    const std::string warehouse(field_text(line.warehouse));
-    const std::string product(rtrim(field_text(line.product)));
-    if (!trim(warehouse).empty()) {
-        stock_row stock{};
-        if (po_stock_read(warehouse.c_str(), product.c_str(), &stock) != 1) return "";
-        return std::string(rtrim(field_text(stock.description)));
-    }
-    poserv_row service{};
-    if (po_service_read(product.c_str(), &service) != 1) return "";
-    return std::string(rtrim(field_text(service.description)));
 }
 
 }  // namespace
@@ -235,7 +222,7 @@ bool contract_line_copy(const char* slot_key, const contract_header& header) {
     openform("copy_contract_line");
     putfield("copy_contract_line", "warehouse", std::string(field_text(line.warehouse)));
     putfield("copy_contract_line", "product_code", std::string(rtrim(field_text(line.product))));
-    putfield("copy_contract_line", "description", item_description(line));
+    putfield("copy_contract_line", "description", contract_line_item_description(line));
     char period_text[4] = {};
     long count = 0;
     int start = 1;
