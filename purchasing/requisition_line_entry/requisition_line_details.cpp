@@ -118,6 +118,9 @@ int comment_form(const char* form, poreqd_row& line, const pocomm_row& standard,
         key = fnkey == 0 ? 9 : fnkey;
         allowkey({0});
         quick.split[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quick.split[0])));
+        // A type left blank is the one the site set on the form, else "d ".
+        if (trim(type).empty() && (getinitval("comment_type", type) < 0 || trim(type).empty()))
+            std::snprintf(type, sizeof type, "%s", "d ");
         pad_type(type);
         if (key == 9 && !is_description_type(type)) {
             fpopmsg("comment_type_invalid", std::string(type));

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,9 +24,11 @@
 #include "extensions/purchasing.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/dates.h"
+#include "platform/base/env.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
+#include "platform/screen/form_defs.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -1460,3 +1465,168 @@ TEST_F(RequisitionLineEntry, ANewLinesAccountTakesTheLocationsPrefix) {
     install_projects({});
     set_key("PONLACC", nullptr);
 }
+
+// The row display of the list: a stock line while stock is not installed
+// is told, and each line shows the account it is coded to, or "many".
+TEST_F(RequisitionLineEntry, TheListRowShowsTheLinesAccountAndAStockLineWithoutStock) {
+    const struct {
+        const char* what;
+        char type;
+        const char* stock;  // ST_INSTAL
+        int codings;
+        bool told;
+        const char* account;
+    } cases[] = {
+        {"stock line, stock installed, one account", 'P', "YES", 1, false, "ACC1"},
+        {"stock line, stock not installed", 'P', "NO", 1, true, "ACC1"},
+        {"service line, stock not installed", 'S', "NO", 0, false, ""},
+        {"stock line coded to two accounts", 'P', "YES", 2, false, "many"},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        set_key("ST_INSTAL", c.stock);
+        put_line(1, c.type, c.type == 'P' ? "01" : "  ", c.type == 'P' ? "LAMP" : "SVC1", "", 5);
+        for (int i = 0; i < c.codings; ++i) {
+            ponlcode_row coding{};
+            ponl_key('R', key(1).c_str(), i, coding.coding_key);
+            field_set(coding.account, i == 0 ? "ACC1" : "ACC2");
+            put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), coding);
+        }
+        const child_result r = in_child([] { entry_at('2'); }, c.told ? "ENTER\nF1\n" : "F1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP product_on_req") != std::string::npos, c.told) << c.what << "\n"
+                                                                                           << r.transcript;
+        if (c.told) EXPECT_NE(r.transcript.find("LAMP is a stock line"), std::string::npos) << r.transcript;
+        // A blank field is not written out.
+        const std::string shown = *c.account ? "nl_code[1] = \"" + std::string(c.account) + "\"" : "nl_code[1]";
+        EXPECT_EQ(r.transcript.find(shown) != std::string::npos, *c.account != '\0') << c.what << "\n"
+                                                                                     << r.transcript;
+    }
+}
+
+namespace {
+
+// A copy of the shipped data under a home of its own, with the
+// requisition forms changed as a site changes them.
+std::string site_home(const std::vector<std::pair<std::string, std::string>>& edits) {
+    static int made = 0;
+    const auto home = std::filesystem::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") /
+                      ("vestra-site-" + std::to_string(getpid()) + "-" + std::to_string(++made));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    std::filesystem::copy(vestra_home() + "/data", home / "data", std::filesystem::copy_options::recursive);
+    const auto form = home / "data/forms/pq/requisition_entry.frm";
+    std::string s;
+    {
+        std::ifstream in(form);
+        std::stringstream all;
+        all << in.rdbuf();
+        s = all.str();
+    }
+    for (const auto& [from, to] : edits) {
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) s.replace(at, from.size(), to);
+    }
+    std::ofstream(form) << s;
+    return home.string();
+}
+
+void entry_at_home(const std::string& home, char status) {
+    setenv("VESTRA_HOME", home.c_str(), 1);
+    form_defs_reload();
+    entry_at(status);
+}
+
+}  // namespace
+
+// A layout with room for them shows a line's serial tracking and, with
+// the VAT message project, its VAT code (a blank one is the default
+// code) and whether prices carry it.
+TEST_F(RequisitionLineEntry, ALayoutWithRoomShowsSerialTrackingAndTheVatMessage) {
+    const std::string home =
+        site_home({{"  field  quantity         -S12  3 31  array=10\n  field  unit_code        -S6   3 44  array=10\n"
+                    "  field  total_cost       -S12  3 51  array=10\n",
+                    "  field  vat_code_msg     -S18  3 31  array=10\n  field  serial_number    -S13  3 50  array=10\n"}});
+    set_key("POVATCODE", "S");
+    const struct {
+        const char* what;
+        char serial;
+        bool vat_project;
+        std::vector<std::string> shown;
+        std::vector<std::string> not_shown;  // blank fields are not written out
+    } cases[] = {
+        {"serial tracked, VAT message", 'Y', true,
+         {"serial_number[1] = \"Serial numbered\"", "vat_code_msg[1] = \"VAT S exclusive\""}, {}},
+        {"not tracked, no VAT message", 'N', false, {}, {"serial_number[1]", "vat_code_msg[1]"}},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        install_projects(c.vat_project ? std::initializer_list<const char*>{"DA0940"}
+                                       : std::initializer_list<const char*>{});
+        poreqd_row r{};
+        std::snprintf(r.requisition_number, 11, "%-10.10s", "R1");
+        std::snprintf(r.line_number, sizeof r.line_number, "%04d", 1);
+        r.line_type[0] = 'P';
+        std::memcpy(r.warehouse, "01", 2);
+        field_set(r.product_code, "LAMP");
+        r.qtydp[0] = r.stqtydp[0] = '0';
+        r.quantity = r.stock_quantity = 1;
+        r.serial_number = c.serial;
+        put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), r);
+        const child_result run = in_child([&home] { entry_at_home(home, '2'); }, "F1\n");
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.transcript;
+        for (const std::string& t : c.shown)
+            EXPECT_NE(run.transcript.find(t), std::string::npos) << c.what << ": " << t << "\n" << run.transcript;
+        for (const std::string& t : c.not_shown)
+            EXPECT_EQ(run.transcript.find(t), std::string::npos) << c.what << ": " << t << "\n" << run.transcript;
+    }
+    install_projects({});
+    std::filesystem::remove_all(home);
+}
+
+// The quick row of text lines takes numbers only, with the decimals of
+// the line's quantity and of costs; a blank quantity stays blank.
+TEST_F(RequisitionLineEntry, TheTextRowTakesNumbersForQuantityAndCost) {
+    const struct {
+        const char* what;
+        const char* script;
+        const char* popup;
+    } cases[] = {
+        {"letters for a quantity", "TAB\n=Paper\nTAB\n=two\nTAB\nENTER\nF1\nF1\n", "invalid_number"},
+        {"three decimals for a cost", "TAB\n=Paper\nTAB\n=2\nTAB\nTAB\n=1.125\nTAB\nENTER\nF1\nF1\n",
+         "too_many_decimals"},
+    };
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [] {
+                setapp("pq", "requisition_entry", 10);
+                const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+                poreq_row header{};
+                poreq_x ext{};
+                char k[16] = "R1        ";
+                FXMarkColumns(POREQ_FILE, -1);
+                FileReadx(POREQ_FILE, 1, heads.get(), 'D', 1, k, 1, &header, &ext, 0, sizeof header, sizeof ext);
+                poreq_line_options options;
+                options.free_text = 1;
+                poreq_lines_entry(header, options, heads.get(), ext);
+            },
+            c.script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.what << "\n" << r.transcript;
+        EXPECT_TRUE(lines().empty()) << c.what;
+    }
+}
+
+// A comment type left blank on the standard comment takes the one the
+// site's form gives the field.
+TEST_F(RequisitionLineEntry, AStandardCommentsBlankTypeTakesTheFormsInitialType) {
+    const std::string home = site_home({{"  field  comment_type     S2    14 15 label=\"Type\"",
+                                         "  field  comment_type     S2    14 15 label=\"Type\" init=\"dr\""}});
+    const child_result r = in_child([&home] { entry_at_home(home, '0'); }, "=dd\nTAB\n=SC1\nF9\n=\nF9\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_EQ(lines(), (std::vector<std::string>{"0001:C:dr::Second line", "0002:C:dr::Fifth line"})) << r.transcript;
+    std::filesystem::remove_all(home);
+}
+

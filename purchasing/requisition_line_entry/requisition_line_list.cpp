@@ -68,10 +68,13 @@ struct line_page {
     const char* form = "line_entry_1";
 };
 
-void row_show(const char* form, int row, const poreqd_row* line, int currency_decimals) {
-    static const char* const fields[] = {"line_number", "warehouse", "product_code", "long_description",
-                                         "quantity",    "unit_code", "total_cost",   "split_requisition",
-                                         "foreign_cost", "price_per"};
+void row_show(const char* form, int row, const poreqd_row* line, const poreqd_x* x, int currency_decimals) {
+    static const char* const fields[] = {"line_number",  "warehouse",      "product_code",    "long_description",
+                                         "quantity",     "unit_code",      "total_cost",      "split_requisition",
+                                         "foreign_cost", "price_per",      "nl_code",         "serial_number",
+                                         "vat_code",     "vat_inc",        "vat_code_msg",    "product_group_a",
+                                         "product_group_b", "product_group_c", "product_group_d", "product_group_e",
+                                         "product_group_f"};
     if (!line) {
         for (const char* f : fields) putarray(form, f, row, "");
         return;
@@ -85,13 +88,14 @@ void row_show(const char* form, int row, const poreqd_row* line, int currency_de
     std::snprintf(key, sizeof key, "%.10s%.4s", line->requisition_number, line->line_number);
     putarray(form, "split_requisition", row, poreq_split_find(key) ? "Y" : "N");
     if (line->line_type[0] == 'C') {
-        putarray(form, "quantity", row, "");
-        putarray(form, "unit_code", row, "");
-        putarray(form, "total_cost", row, "");
-        putarray(form, "foreign_cost", row, "");
-        putarray(form, "price_per", row, "");
+        for (const char* f : {"quantity", "unit_code", "total_cost", "foreign_cost", "price_per", "nl_code",
+                              "serial_number", "vat_code", "vat_inc", "vat_code_msg"})
+            putarray(form, f, row, "");
         return;
     }
+    // A stock line left over from when stock was installed cannot be
+    // bought as it stands: the clerk is told which product it is.
+    if (line->line_type[0] == 'P' && s->st_installed != 'Y') fpopmsg("product_on_req", text(line->product_code, 20));
     putarray(form, "quantity", row, number_text(line->quantity, std::atoi(line->qtydp)));
     putarray(form, "unit_code", row, text(line->unit_code, 10));
     putarray(form, "total_cost", row, number_text(poreq_line_value(*line), s->local_decimals));
@@ -99,6 +103,25 @@ void row_show(const char* form, int row, const poreqd_row* line, int currency_de
              number_text(pellround(line->foreign_cost * poreq_price_per(line->price_per), s->value_decimals),
                          s->value_decimals));
     putarray(form, "price_per", row, text(line->price_per, 8));
+    // One account, or "many" when the line is coded to several.
+    putarray(form, "nl_code", row, std::string(rtrim(ponl_line_account(key, 'R'))));
+    putarray(form, "serial_number", row, line->serial_number == 'Y' ? fmsg("serial_number") : std::string());
+    std::string vat = text(line->line_vat_code, 3);
+    if (vat.empty()) vat = std::string(syskey_value("POVATCODE")).substr(0, 3);
+    putarray(form, "vat_code", row, vat);
+    if (x) {
+        putarray(form, "vat_inc", row, text(x->vat_inc, 1));
+        if (using_da0940())
+            putarray(form, "vat_code_msg", row,
+                     fmsg("vat_code_msg", vat, fmsg(x->vat_inc[0] == 'Y' ? "vat_inclusive" : "vat_exclusive")));
+        if (using_da0512()) {
+            const char* const groups[] = {x->product_group_a, x->product_group_b, x->product_group_c,
+                                          x->product_group_d, x->product_group_e, x->product_group_f};
+            const char* const names[] = {"product_group_a", "product_group_b", "product_group_c",
+                                         "product_group_d", "product_group_e", "product_group_f"};
+            for (int i = 0; i < 6; ++i) putarray(form, names[i], row, text(groups[i], 10));
+        }
+    }
     (void)currency_decimals;
 }
 
@@ -108,8 +131,10 @@ void page_show(int handle, line_page& p, int currency_decimals) {
     for (int i = 0; i < p.rows; ++i) {
         poreqd_row line{};
         poreqd_x x{};
-        if (i < p.count && poreq_line_read(handle, p.keys[i].data(), line, &x)) row_show(p.form, i + 1, &line, currency_decimals);
-        else row_show(p.form, i + 1, nullptr, currency_decimals);
+        if (i < p.count && poreq_line_read(handle, p.keys[i].data(), line, &x))
+            row_show(p.form, i + 1, &line, &x, currency_decimals);
+        else
+            row_show(p.form, i + 1, nullptr, nullptr, currency_decimals);
     }
 }
 
@@ -120,16 +145,24 @@ int fill_page(int handle, const poreq_row& header, line_page& p, int direction) 
 }
 
 // The quick fields of one array row: the function key that ended them.
-int quick_entry(const char* form, int row, poreq_quick_row& quick, const poreq_line_options& options) {
+int quick_entry(const char* form, int row, poreq_quick_row& quick, const poreq_line_options& options,
+                const poreqd_row* line) {
     useform(form);
     int n = 0;
     usefield(++n, "warehouse", row, quick.warehouse, "S2");
     const po_settings* s = po_settings_load();
     if (options.free_text) {
+        // The quantity takes the decimals of the line in hand, a new line
+        // those of the company's stock quantities.
+        const int qty_decimals = line && line->qtydp[0] ? std::atoi(line->qtydp) : s->qty_decimals;
+        char qty_format[16];
+        std::snprintf(qty_format, sizeof qty_format, "N20.%d", qty_decimals);
+        char cost_format[16];
+        std::snprintf(cost_format, sizeof cost_format, "N20.%d", s->value_decimals);
         usefield(++n, "long_description", row, quick.long_description, "S40");
-        usefield(++n, "quantity", row, quick.quantity, "S20");
+        usefield(++n, "quantity", row, quick.quantity, qty_format);
         usefield(++n, "unit_code", row, quick.unit_code, s->multi_unit == 'Y' ? "S6" : "S10");
-        usefield(++n, "foreign_cost", row, quick.foreign_cost, "S20");
+        usefield(++n, "foreign_cost", row, quick.foreign_cost, cost_format);
         if (s->period_code == 'Y') {
             putfield(form, "price_per_header", fmsg("price_per_header"));
             usefield(++n, "price_per", row, quick.price_per, "S8");
@@ -314,7 +347,7 @@ void poreq_lines_entry(poreq_row& header, poreq_line_options& options, int head_
             }
         } else {
             if (on_line) total -= poreq_line_value(under);
-            key = quick_entry(p.form, cursor + 1, quick, options);
+            key = quick_entry(p.form, cursor + 1, quick, options, on_line ? &under : nullptr);
             if (on_line && key != 9 && key != 0) total += poreq_line_value(under);
         }
         allowkey({0});

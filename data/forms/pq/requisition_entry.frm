@@ -217,14 +217,15 @@ end
 # The lines of a requisition, ten to a page: product codes, or with the
 # long description (and price-per codes).
 form line_entry_1 title="Requisition lines"
-  text   2 2  "Line Wh Product              Quantity     Unit   Value        Split"
+  text   2 2  "Line Wh Product              Quantity     Unit   Value       Sp Account"
   field  line_number      -S4   3 2   array=10
   field  warehouse        S2    3 7   array=10
   field  product_code     S20   3 10  array=10
   field  quantity         -S12  3 31  array=10
   field  unit_code        -S6   3 44  array=10
   field  total_cost       -S12  3 51  array=10
-  field  split_requisition S1   3 66  array=10
+  field  split_requisition S1   3 64  array=10
+  field  nl_code          -S14  3 66  array=10
   field  page_number      -S20  14 2
 end
 
