@@ -402,6 +402,33 @@ TEST_F(ContractLineList, ADeleteThatFailsHalfWayLeavesTheLinesAsTheyWere) {
     EXPECT_EQ(state(), before) << transcript;
 }
 
+// A comment line stands on either list form with its words, where a
+// product line has its columns.
+TEST_F(ContractLineList, ACommentLineShowsItsWordsOnEitherListForm) {
+    struct {
+        const char* name;
+        const char* form;   // the list form the clerk sees last
+        const char* after;  // keys after the comment is written
+    } cases[] = {
+        {"the first list form", "FORM contract_lines ", "F1\n"},
+        {"the second list form", "FORM contract_lines_2 ", "F8\nF1\n"},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        put_line("K1", {1, 'P', "P1", 10, 2});
+        const child_result r = run_list(std::string("F6\n=d\nF9\n=Call before delivery\nF9\n") + c.after);
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        const size_t at = r.transcript.rfind(c.form);
+        ASSERT_NE(at, std::string::npos) << c.name << r.transcript;
+        const size_t end = r.transcript.find("\nKEYS", at);
+        const std::string shown = r.transcript.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        EXPECT_TRUE(has(shown, "comment_text[2] = \"Call before delivery\"")) << c.name << "\n" << shown;
+        EXPECT_TRUE(has(shown, "product[1] = \"P1\"")) << c.name << "\n" << shown;
+        EXPECT_FALSE(has(shown, "comment_text[1]")) << c.name << "\n" << shown;
+    }
+}
+
 }  // namespace
 
 // The list as the clerk last saw it: the last FORM block of the list form.

@@ -110,6 +110,8 @@ form copy_contract_line title="Copy a contract line"
   field  number_of_periods   N3    10 16 label="Periods"
 end
 
+# On the line lists a comment line's words stand over the item's columns,
+# which it has none of.
 form contract_lines title="Contract lines"
   field  page          -S4   6 70 label="Page"
   text   7 1  "Line Wh Product              Description         Max qty      Price  Disc"
@@ -120,6 +122,7 @@ form contract_lines title="Contract lines"
   field  max_qty       -S10  8 49  array=10
   field  price         -S10  8 60  array=10
   field  discount      -S6   8 71  array=10
+  field  comment_text  -S40  8 30  array=10
 end
 
 form contract_lines_2 title="Contract lines and terms"
@@ -134,6 +137,7 @@ form contract_lines_2 title="Contract lines and terms"
   field  complete         -S1   8 55  array=10
   field  suspended        -S1   8 57  array=10
   field  remaining        -S10  8 60  array=10
+  field  comment_text     -S40  8 30  array=10
 end
 
 form sched_lines title="Schedule lines"
