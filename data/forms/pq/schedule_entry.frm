@@ -166,7 +166,8 @@ form contract_line_entry title="Contract line"
   field  max_qty          S20   8 16 label="Max quantity"
   field  quantity         -S20  8 56 label="Ordered"
   field  max_qty_action   S20   9 16 label="Action qty"
-  field  remaining        -S20  9 56 label="Remaining"
+  field  remaining_msg    -S9   9 46
+  field  remaining        -S20  9 56
   field  price            S20   10 16 label="Price"
   field  nl_code          S16   10 56 label="Account"
   field  discount         S20   11 16 label="Discount %"
@@ -213,7 +214,8 @@ form product_entry title="Schedule line"
   field  max_qty          S20   9 16 label="Max quantity"
   field  quantity         -S20  9 56 label="Ordered"
   field  max_qty_action   S20   10 16 label="Action qty"
-  field  remaining        -S20  10 56 label="Remaining"
+  field  remaining_msg    -S9   10 46
+  field  remaining        -S20  10 56
   field  price            S20   11 16 label="Price"
   field  nl_code          S16   11 56 label="Account"
   field  discount         S20   12 16 label="Discount %"
