@@ -12,6 +12,7 @@
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "extensions/purchasing_stock.h"
+#include "platform/base/dates.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "purchasing/order_browses/line_item_browse.h"
@@ -427,6 +428,29 @@ TEST_F(ContractLineList, ACommentLineShowsItsWordsOnEitherListForm) {
         EXPECT_TRUE(has(shown, "product[1] = \"P1\"")) << c.name << "\n" << shown;
         EXPECT_FALSE(has(shown, "comment_text[1]")) << c.name << "\n" << shown;
     }
+}
+
+// The second list form gives each line its unit, dates, flags, what is
+// left to order and its value; a comment line has none of them.
+TEST_F(ContractLineList, TheSecondListShowsEachLinesTermsAndValue) {
+    const long start = today() - 5;
+    const long end = today() + 30;
+    put_line("K1", {1, 'P', "P1", 10, 2.5, 10, 4, 'N', start, end, 'Y', "", "EA"});
+    put_line("K1", {2, 'C', "", 0, 0});
+    const child_result r = run_list("F8\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t at = r.transcript.rfind("FORM contract_lines_2 ");
+    ASSERT_NE(at, std::string::npos) << r.transcript;
+    const size_t stop = r.transcript.find("\nKEYS", at);
+    const std::string shown = r.transcript.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+    for (const std::string& field :
+         {std::string("unit_code[1] = \"EA\""), "line_start_date[1] = \"" + datconv(start) + "\"",
+          "line_end_date[1] = \"" + datconv(end) + "\"", std::string("complete[1] = \"N\""),
+          std::string("suspended[1] = \"Y\""), std::string("remaining[1] = \"6\""),
+          std::string("value[1] = \"22.50\"")})
+        EXPECT_TRUE(has(shown, field)) << field << "\n" << shown;
+    for (const char* field : {"unit_code[2]", "value[2]", "remaining[2]", "line_start_date[2]"})
+        EXPECT_FALSE(has(shown, field)) << field << "\n" << shown;
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ end
 
 form contract_lines_2 title="Contract lines and terms"
   field  page             -S4   6 70 label="Page"
-  text   7 1  "Line Wh Product              Unit   Start    End      C S  Remaining"
+  text   7 1  "Line Wh Product              Unit   Start    End      C S  Remaining  Value"
   field  line             -S4   8 1   array=10
   field  warehouse        S2    8 6   array=10
   field  product          S20   8 9   array=10
@@ -137,6 +137,7 @@ form contract_lines_2 title="Contract lines and terms"
   field  complete         -S1   8 55  array=10
   field  suspended        -S1   8 57  array=10
   field  remaining        -S10  8 60  array=10
+  field  value            -S10  8 71  array=10
   field  comment_text     -S40  8 30  array=10
 end
 
