@@ -453,6 +453,25 @@ TEST_F(ContractLineList, TheSecondListShowsEachLinesTermsAndValue) {
         EXPECT_FALSE(has(shown, field)) << field << "\n" << shown;
 }
 
+// F2 browses only on a new row: its label stands there once, and not on a
+// row that holds a line.
+TEST_F(ContractLineList, TheBrowseKeyIsLabelledOnceOnANewRowOnly) {
+    put_line("K1", {1, 'P', "P1", 10, 2});
+    const child_result r = run_list("F6\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    std::vector<std::string> key_lines;
+    for (size_t at = r.transcript.find("KEYS "); at != std::string::npos; at = r.transcript.find("KEYS ", at + 1))
+        key_lines.push_back(r.transcript.substr(at, r.transcript.find('\n', at) - at));
+    ASSERT_GE(key_lines.size(), 2u) << r.transcript;
+    EXPECT_EQ(count(key_lines[0], "F2 Browse"), 0) << key_lines[0];
+    EXPECT_EQ(count(key_lines[1], "F2 Browse"), 1) << key_lines[1];
+}
+
 }  // namespace
 
 // The list as the clerk last saw it: the last FORM block of the list form.
