@@ -403,6 +403,59 @@ TEST_F(ContractLineBuild, ASuccessorTakenOnTheDetailBringsItsOwnDefaults) {
     }
 }
 
+// A successor kept in a unit of other decimals than the product it
+// replaces: the quantities and the price stand in the successor's
+// decimals, so accepting the line as shown is not refused on its fields.
+TEST_F(ContractLineBuild, ASuccessorInAUnitOfOtherDecimalsShowsItsQuantitiesSo) {
+    unit("KG", "3");
+    {
+        stock_row row{};
+        std::snprintf(reinterpret_cast<char*>(&row), 23, "%s%s", "01", "P1");
+        field_set(row.description, "Item P1");
+        field_set(row.unit_code, "EA");
+        field_set(row.number_of_dp, "0");
+        row.standard_cost = 3.5;
+        std::memcpy(row.super_ware, "01", 2);
+        field_set(row.super_prod, "P3");
+        put_row("st/stock.m", row);
+        stock_row next{};
+        std::snprintf(reinterpret_cast<char*>(&next), 23, "%s%s", "01", "P3");
+        field_set(next.description, "Item P3");
+        field_set(next.unit_code, "KG");
+        field_set(next.number_of_dp, "3");
+        next.standard_cost = 2;
+        put_row("st/stock.m", next);
+    }
+    // F9 meets the successor: take it, read the warning, accept as shown.
+    const std::string script = "=01\nTAB\n=P1\nF9\nTAB\nTAB\nTAB\nTAB\nTAB\n=24\nF9\nF9\nENTER\nF9\nF1\n";
+    const child_result r = in_child(
+        [] {
+            setapp("pq", "schedule_entry", 10);
+            contract_mode_set(true);
+            contract_decimals_set(2, 2);
+            contract_header h{};
+            contract_header_terms t{};
+            ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+            contract_lines_entry("contract_lines", "contract_lines_2", h, false, false, "clerk", t);
+        },
+        script);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t warned = r.transcript.find("POPUP supersede_warn");
+    ASSERT_NE(warned, std::string::npos) << r.transcript;
+    const size_t shown = r.transcript.rfind("FORM contract_line_entry", warned);
+    ASSERT_NE(shown, std::string::npos) << r.transcript;
+    const std::string screen = r.transcript.substr(shown, warned - shown);
+    EXPECT_TRUE(has(screen, "unit_code = \"KG\"")) << screen;
+    EXPECT_TRUE(has(screen, "max_qty = \"24.000\"")) << screen;
+    EXPECT_TRUE(has(screen, "quantity = \"0.000\"")) << screen;
+    contract_line l{};
+    contract_line_terms t{};
+    ASSERT_TRUE(contract_line_read(FileOpen(POSCHEDD_FILE, 3), contract_line_key("K1", nullptr, 1).c_str(), &l, &t))
+        << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(l.product))), "P3");
+    EXPECT_DOUBLE_EQ(l.max_qty, 24);
+}
+
 // A line ending after 2069 shows a year the two-digit window would read a
 // century early; accepting the detail unchanged keeps its dates.
 TEST_F(ContractLineBuild, ALineEndingPastTheTwoDigitWindowKeepsItsCentury) {

@@ -350,7 +350,11 @@ void contract_line_show(const char* form, const contract_line_detail_call& call,
     putfield(form, "product", std::string(rtrim(field_text(line.product))));
     putfield(form, "description", contract_line_item_description(line));
     putfield(form, "quantity", number_text(line.quantity, qd));
-    putfield(form, "remaining", number_text(line.max_qty - line.quantity, qd));
+    // What is left to order is told only where the line is looked at: while
+    // it is changed the maximum it is worked out from is still open.
+    const bool remaining = call.contracts && call.read_only;
+    putfield(form, "remaining", remaining ? number_text(line.max_qty - line.quantity, qd) : std::string());
+    putfield(form, "remaining_msg", remaining ? fmsg("remaining_msg") : std::string());
     putfield(form, "stock_unit_code", item_stock_unit(line));
     std::string groups[6];
     item_groups(line, groups);

@@ -198,6 +198,38 @@ TEST_F(ContractLineDetail, AReadOnlyDetailOffersPagesAndOrders) {
     EXPECT_FALSE(has(schedule.transcript, "F6 Orders")) << schedule.transcript;
 }
 
+// What is left to order on a contract line stands on its detail, with its
+// label, only where the line is looked at, not while it is changed; a
+// schedule line keeps no such count.
+TEST_F(ContractLineDetail, TheRemainingQuantityStandsOnADetailLookedAt) {
+    struct {
+        const char* name;
+        run_how how;
+        const char* script;
+        const char* form;
+        bool shown;
+    } cases[] = {
+        {"a contract line in enquiry", {true, false}, "F9\nF1\nF1\n", "FORM contract_line_entry ", true},
+        {"a contract line changed", {false, false}, "F9\nF1\nF1\n", "FORM contract_line_entry ", false},
+        {"a schedule line in enquiry", {true, true}, "F9\nENTER\nF1\n", "FORM product_entry ", false},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        if (c.how.schedule) make_schedule();
+        put_line("K1", {1, 'P', "P1", 10, 2, 0, 4});
+        const child_result r = run_lines(c.script, c.how);
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        const size_t at = r.transcript.rfind(c.form);
+        ASSERT_NE(at, std::string::npos) << c.name << r.transcript;
+        const size_t end = r.transcript.find("\nKEYS", at);
+        const std::string detail = r.transcript.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        EXPECT_EQ(has(detail, "remaining = \"6\""), c.shown) << c.name << "\n" << detail;
+        EXPECT_EQ(has(detail, "remaining_msg = \"Remaining\""), c.shown) << c.name << "\n" << detail;
+        EXPECT_TRUE(has(detail, "quantity = \"4\"")) << c.name << "\n" << detail;
+    }
+}
+
 // A schedule line that has been ordered against is only shown, and stays
 // as it was.
 TEST_F(ContractLineDetail, AnOrderedScheduleLineIsNotAmended) {

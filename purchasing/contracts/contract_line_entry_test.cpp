@@ -12,6 +12,7 @@
 #include "common/purchasing/contracts/contract_test_rows.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "extensions/purchasing_stock.h"
+#include "platform/base/dates.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
 #include "purchasing/order_browses/line_item_browse.h"
@@ -400,6 +401,75 @@ TEST_F(ContractLineList, ADeleteThatFailsHalfWayLeavesTheLinesAsTheyWere) {
     });
     EXPECT_TRUE(has(transcript, "POPUP delete_failed")) << transcript;
     EXPECT_EQ(state(), before) << transcript;
+}
+
+// A comment line stands on either list form with its words, where a
+// product line has its columns.
+TEST_F(ContractLineList, ACommentLineShowsItsWordsOnEitherListForm) {
+    struct {
+        const char* name;
+        const char* form;   // the list form the clerk sees last
+        const char* after;  // keys after the comment is written
+    } cases[] = {
+        {"the first list form", "FORM contract_lines ", "F1\n"},
+        {"the second list form", "FORM contract_lines_2 ", "F8\nF1\n"},
+    };
+    for (const auto& c : cases) {
+        clear_contracts();
+        put_header("K1", 0, 0);
+        put_line("K1", {1, 'P', "P1", 10, 2});
+        const child_result r = run_list(std::string("F6\n=d\nF9\n=Call before delivery\nF9\n") + c.after);
+        EXPECT_EQ(r.status, 0) << c.name << r.transcript;
+        const size_t at = r.transcript.rfind(c.form);
+        ASSERT_NE(at, std::string::npos) << c.name << r.transcript;
+        const size_t end = r.transcript.find("\nKEYS", at);
+        const std::string shown = r.transcript.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        EXPECT_TRUE(has(shown, "comment_text[2] = \"Call before delivery\"")) << c.name << "\n" << shown;
+        EXPECT_TRUE(has(shown, "product[1] = \"P1\"")) << c.name << "\n" << shown;
+        EXPECT_FALSE(has(shown, "comment_text[1]")) << c.name << "\n" << shown;
+    }
+}
+
+// The second list form gives each line its unit, dates, flags, what is
+// left to order and its value; a comment line has none of them.
+TEST_F(ContractLineList, TheSecondListShowsEachLinesTermsAndValue) {
+    const long start = today() - 5;
+    const long end = today() + 30;
+    put_line("K1", {1, 'P', "P1", 10, 2.5, 10, 4, 'N', start, end, 'Y', "", "EA"});
+    put_line("K1", {2, 'C', "", 0, 0});
+    const child_result r = run_list("F8\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t at = r.transcript.rfind("FORM contract_lines_2 ");
+    ASSERT_NE(at, std::string::npos) << r.transcript;
+    const size_t stop = r.transcript.find("\nKEYS", at);
+    const std::string shown = r.transcript.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+    for (const std::string& field :
+         {std::string("unit_code[1] = \"EA\""), "line_start_date[1] = \"" + datconv(start) + "\"",
+          "line_end_date[1] = \"" + datconv(end) + "\"", std::string("complete[1] = \"N\""),
+          std::string("suspended[1] = \"Y\""), std::string("remaining[1] = \"6\""),
+          std::string("value[1] = \"22.50\"")})
+        EXPECT_TRUE(has(shown, field)) << field << "\n" << shown;
+    for (const char* field : {"unit_code[2]", "value[2]", "remaining[2]", "line_start_date[2]"})
+        EXPECT_FALSE(has(shown, field)) << field << "\n" << shown;
+}
+
+// F2 browses only on a new row: its label stands there once, and not on a
+// row that holds a line.
+TEST_F(ContractLineList, TheBrowseKeyIsLabelledOnceOnANewRowOnly) {
+    put_line("K1", {1, 'P', "P1", 10, 2});
+    const child_result r = run_list("F6\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    std::vector<std::string> key_lines;
+    for (size_t at = r.transcript.find("KEYS "); at != std::string::npos; at = r.transcript.find("KEYS ", at + 1))
+        key_lines.push_back(r.transcript.substr(at, r.transcript.find('\n', at) - at));
+    ASSERT_GE(key_lines.size(), 2u) << r.transcript;
+    EXPECT_EQ(count(key_lines[0], "F2 Browse"), 0) << key_lines[0];
+    EXPECT_EQ(count(key_lines[1], "F2 Browse"), 1) << key_lines[1];
 }
 
 }  // namespace

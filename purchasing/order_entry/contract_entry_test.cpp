@@ -24,6 +24,7 @@
 #include "tables/common_browses.h"
 #include "tables/extensions_purchasing_stock.h"
 #include "tables/nominal.h"
+#include "tables/purchase_users.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct entry_run {
 };
 
 entry_run run_entry(const poord_company& co, const std::string& script, const std::string& name,
-                    const char* kind = "C") {
+                    const char* kind = "C", const char* mode = "") {
     const fs::path script_path = co.dir() / (name + "script.txt");
     const fs::path transcript = co.dir() / (name + "transcript.txt");
     fs::remove(transcript);
@@ -44,7 +45,7 @@ entry_run run_entry(const poord_company& co, const std::string& script, const st
     env.push_back("VESTRA_SCRIPT=" + script_path.string());
     env.push_back("VESTRA_TRANSCRIPT=" + transcript.string());
     entry_run r;
-    r.status = run_program({VESTRAP_BIN, "posched_entry", "", kind}, env, co.dir() / (name + "stderr.txt"));
+    r.status = run_program({VESTRAP_BIN, "posched_entry", mode, kind}, env, co.dir() / (name + "stderr.txt"));
     r.transcript = read_file(transcript);
     return r;
 }
@@ -147,6 +148,38 @@ TEST(ContractEntry, AnotherUsersIdNeedsHisPassword) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP activity_bad (\"bob\")")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "READ contract_main.user_id")) << r.transcript;
+}
+
+// The enquiry reads no acting user: once a contract is found the number
+// screen names the buyer whose contract it is, not the clerk looking.
+TEST(ContractEntry, AnEnquiryNamesTheContractsOwner) {
+    poord_company co;
+    co.install({"DA0534"});
+    contract_buyer(co, "clerk");
+    contract_buyer(co, "bob");
+    {
+        pouser_row user{};
+        field_set(user.user_id, "bob");
+        field_set(user.users_name, "Bob Owner");
+        common_test::put_row("po/pouser.m", user);
+    }
+    co.add_supplier("SUP1", "ACME", "1 Mill Lane");
+    contract_test::put_header("K1", 0, 0);
+    contract_header h{};
+    contract_header_terms t{};
+    ASSERT_GE(contract_header_read(3, "K1", 0, h, t), 0);
+    field_set(h.buyer, "bob");
+    ASSERT_GE(contract_header_rewrite(3, h, t), 0);
+    const entry_run r = run_entry(co, "=K1\nF9\nF1\nF1\n", "enquiry", "C", "E");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "READ contract_main.user_id")) << r.transcript;
+    const size_t found = r.transcript.find("FORM contract_header");
+    ASSERT_NE(found, std::string::npos) << r.transcript;
+    const size_t number = r.transcript.rfind("FORM contract_main", found);
+    ASSERT_NE(number, std::string::npos) << r.transcript;
+    const std::string shown = r.transcript.substr(number, found - number);
+    EXPECT_TRUE(has(shown, "user_id = \"bob\"")) << shown;
+    EXPECT_TRUE(has(shown, "user_name = \"Bob Owner")) << shown;
 }
 
 // Order entry attaches a contract of the supplier on the header's F6: the

@@ -528,6 +528,12 @@ int key_entry(entry_state& s, int handle, contract_header& header, contract_head
             continue;
         }
         s.existing = true;
+        // An enquiry reads no user: the line names whose contract it is.
+        if (s.enquiry) {
+            const std::string owner(rtrim(field_text(header.buyer)));
+            put(s.key_form, "user_id", owner);
+            put(s.key_form, "user_name", poreq_user_name(owner.c_str()));
+        }
         put(s.key_form, "last_activity",
             terms.last_activity_date ? datconv(terms.last_activity_date) : std::string());
         put(s.key_form, "print_status", std::string(1, terms.print_status[0] ? terms.print_status[0] : ' '));

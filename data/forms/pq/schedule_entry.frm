@@ -110,6 +110,8 @@ form copy_contract_line title="Copy a contract line"
   field  number_of_periods   N3    10 16 label="Periods"
 end
 
+# On the line lists a comment line's words stand over the item's columns,
+# which it has none of.
 form contract_lines title="Contract lines"
   field  page          -S4   6 70 label="Page"
   text   7 1  "Line Wh Product              Description         Max qty      Price  Disc"
@@ -120,11 +122,12 @@ form contract_lines title="Contract lines"
   field  max_qty       -S10  8 49  array=10
   field  price         -S10  8 60  array=10
   field  discount      -S6   8 71  array=10
+  field  comment_text  -S40  8 30  array=10
 end
 
 form contract_lines_2 title="Contract lines and terms"
   field  page             -S4   6 70 label="Page"
-  text   7 1  "Line Wh Product              Unit   Start    End      C S  Remaining"
+  text   7 1  "Line Wh Product              Unit   Start    End      C S  Remaining  Value"
   field  line             -S4   8 1   array=10
   field  warehouse        S2    8 6   array=10
   field  product          S20   8 9   array=10
@@ -134,6 +137,8 @@ form contract_lines_2 title="Contract lines and terms"
   field  complete         -S1   8 55  array=10
   field  suspended        -S1   8 57  array=10
   field  remaining        -S10  8 60  array=10
+  field  value            -S10  8 71  array=10
+  field  comment_text     -S40  8 30  array=10
 end
 
 form sched_lines title="Schedule lines"
@@ -162,7 +167,8 @@ form contract_line_entry title="Contract line"
   field  max_qty          S20   8 16 label="Max quantity"
   field  quantity         -S20  8 56 label="Ordered"
   field  max_qty_action   S20   9 16 label="Action qty"
-  field  remaining        -S20  9 56 label="Remaining"
+  field  remaining_msg    -S9   9 46
+  field  remaining        -S20  9 56
   field  price            S20   10 16 label="Price"
   field  nl_code          S16   10 56 label="Account"
   field  discount         S20   11 16 label="Discount %"
@@ -209,7 +215,8 @@ form product_entry title="Schedule line"
   field  max_qty          S20   9 16 label="Max quantity"
   field  quantity         -S20  9 56 label="Ordered"
   field  max_qty_action   S20   10 16 label="Action qty"
-  field  remaining        -S20  10 56 label="Remaining"
+  field  remaining_msg    -S9   10 46
+  field  remaining        -S20  10 56
   field  price            S20   11 16 label="Price"
   field  nl_code          S16   11 56 label="Account"
   field  discount         S20   12 16 label="Discount %"
