@@ -1497,7 +1497,9 @@ TEST_F(RequisitionLineEntry, TheListRowShowsTheLinesAccountAndAStockLineWithoutS
         EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP product_on_req") != std::string::npos, c.told) << c.what << "\n"
                                                                                            << r.transcript;
-        if (c.told) EXPECT_NE(r.transcript.find("LAMP is a stock line"), std::string::npos) << r.transcript;
+        if (c.told) {
+            EXPECT_NE(r.transcript.find("LAMP is a stock line"), std::string::npos) << r.transcript;
+        }
         // A blank field is not written out.
         const std::string shown = *c.account ? "nl_code[1] = \"" + std::string(c.account) + "\"" : "nl_code[1]";
         EXPECT_EQ(r.transcript.find(shown) != std::string::npos, *c.account != '\0') << c.what << "\n"
