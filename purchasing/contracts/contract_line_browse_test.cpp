@@ -366,13 +366,16 @@ TEST_F(ContractLineBrowse, KeyTwoBrowsesForTheFieldUnderTheCursor) {
 }
 
 // F5 of the order browse moves it to the line of the contract given by
-// its number; a line that is not offered gives the next one that is.
+// its number; a line that is not offered gives the next one that is. Under
+// POCONCURS the same holds in the work table of the offered lines.
 TEST_F(ContractLineBrowse, FindingALineMovesTheBrowseToIt) {
     struct {
         const char* typed;
         const char* chosen;
     } cases[] = {{"3", "0003"}, {"0003", "0003"}, {"2", "0003"}};
+    for (const char* setting : {static_cast<const char*>(nullptr), "YES"})
     for (const auto& c : cases) {
+        set_key("POCONCURS", setting);
         const std::string want = c.chosen;
         const child_result r = in_child(
             [want] {
@@ -390,6 +393,7 @@ TEST_F(ContractLineBrowse, FindingALineMovesTheBrowseToIt) {
         EXPECT_EQ(r.status, 0) << c.typed << "\n" << r.transcript;
         EXPECT_FALSE(has(r.transcript, "POPUP contract_line_status")) << c.typed << "\n" << r.transcript;
     }
+    set_key("POCONCURS", nullptr);
 }
 
 // F5 of the display moves it to the product given.
