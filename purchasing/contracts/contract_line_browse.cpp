@@ -396,8 +396,10 @@ bool contract_line_browse(contract_header& header, contract_header_terms& header
     int shown = h;
     char soonest[RECORD_KEY_MAX + 1] = {};
     if (syskey_yes("POCONCURS", "00")) {
-        std::snprintf(soonest, sizeof soonest, "%-22.22s%-10.10sP", product_key, state.contract.c_str());
-        const int made = fill_work_table(h, soonest, soonest, sizeof soonest);
+        char first[RECORD_KEY_MAX + 1];
+        std::snprintf(first, sizeof first, "%-22.22s%-10.10sP", product_key, state.contract.c_str());
+        std::snprintf(soonest, sizeof soonest, "%s", first);
+        const int made = fill_work_table(h, first, soonest, sizeof soonest);
         if (made >= 0) {
             shown = made;
         } else {
