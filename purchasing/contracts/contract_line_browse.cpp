@@ -16,6 +16,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/browse.h"
@@ -284,33 +285,85 @@ int contract_enquiry() {
     return 0;
 }
 
-// With POCONCURS the browse starts on the offered line that is used up
-// soonest: the day its ordered share of the period is reached (a line
-// without a maximum counts from before its start). The rows shown are the
-// index rows of the product in key order either way, so they are read
-// from the index itself; no work table is needed for them.
-std::string soonest_consumed(int handle, const char* from) {
+// With POCONCURS several buyers order against the same lines at once:
+// the lines offered are copied into a work table of this browse when it
+// opens, so that what the others order meanwhile does not move the rows
+// under the clerk. A fatal end while it is open must not leave the table
+// in WORKDD, hence the finish handler.
+struct line_work_table {
+    std::string path;
+    int handle = -1;
+};
+line_work_table work;
+
+void drop_work_table() {
+    if (work.path.empty()) return;
+    if (work.handle >= 0) dbi_close(work.handle, 0);
+    dbi_drop(work.path.c_str(), 0, 0);
+    work = line_work_table{};
+}
+
+// Every way out of the browse drops its work table.
+struct work_table_scope {
+    work_table_scope() {
+        static bool registered = false;
+        if (!registered) onfinish(0, drop_work_table);
+        registered = true;
+    }
+    ~work_table_scope() { drop_work_table(); }
+    work_table_scope(const work_table_scope&) = delete;
+    work_table_scope& operator=(const work_table_scope&) = delete;
+};
+
+// The day a line is used up at the pace it is ordered: its ordered share
+// of the period; a line without a maximum counts from as far before its
+// start as its period is long.
+double consumption_day(const contract_line& l, const contract_line_terms& t) {
+    const double span = static_cast<double>(t.line_end_date) - t.line_start_date;
+    return pellround(l.max_qty, 6, 0) != 0 ? t.line_start_date + span * l.quantity / l.max_qty
+                                           : 2.0 * t.line_start_date - t.line_end_date;
+}
+
+// Makes the work table and fills it with the index rows of the product
+// from the key from on that the filter passes; start gets the key of the
+// row used up soonest (the first of equals), or keeps the product, the
+// named contract and "P" when there is none. The handle of the table, or a
+// negative status when it cannot be made or filled (none is left behind).
+int fill_work_table(int index, const char* from, char* start, size_t start_size) {
+    char name[24];
+    std::snprintf(name, sizeof name, "matx%5.5d.t", static_cast<int>(uniqueno() % 100000));
+    const std::string path = buildpath("WORKDD", name);
+    if (path.empty()) return DBI_ERROR;
+    int status = dbi_create(path.c_str(), 0, sizeof(contract_line_index), 0, 0, {{0, 37}, {23, 15}});
+    if (status < 0) return status;
+    work.path = path;
+    work.handle = dbi_open(path.c_str(), 1, 0, 1);
+    if (work.handle < 0) {
+        status = work.handle;
+        drop_work_table();
+        return status;
+    }
     char key[RECORD_KEY_MAX + 1] = {};
     std::snprintf(key, sizeof key, "%s", from);
     contract_line_index row{};
-    int status = ARead(handle, DBI_EQUAL, key, 1, 0, &row, sizeof row);
-    if (status == MISSING) status = ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row);
+    status = ARead(index, DBI_EQUAL, key, 1, 0, &row, sizeof row);
+    if (status == MISSING) status = ARead(index, DBI_NEXT, key, 1, 0, &row, sizeof row);
     double best = 999999999;
-    std::string start;
-    for (; status >= 0; status = ARead(handle, DBI_NEXT, key, 1, 0, &row, sizeof row)) {
+    for (; status >= 0; status = ARead(index, DBI_NEXT, key, 1, 0, &row, sizeof row)) {
         if (std::memcmp(&row, from, 22) != 0) break;
         if (!row_filter(reinterpret_cast<const char*>(&row))) continue;
-        const contract_line& l = state.line;
-        const contract_line_terms& t = state.terms;
-        const double span = static_cast<double>(t.line_end_date) - t.line_start_date;
-        const double day = pellround(l.max_qty, 6, 0) != 0 ? t.line_start_date + span * l.quantity / l.max_qty
-                                                           : 2.0 * t.line_start_date - t.line_end_date;
+        const int written = AWrite(work.handle, &row, sizeof row, 0);
+        if (written < 0) {
+            drop_work_table();
+            return written;
+        }
+        const double day = consumption_day(state.line, state.terms);
         if (day < best) {
             best = day;
-            start.assign(reinterpret_cast<const char*>(&row), 37);
+            std::snprintf(start, start_size, "%.37s", reinterpret_cast<const char*>(&row));
         }
     }
-    return start;
+    return work.handle;
 }
 
 }  // namespace
@@ -339,6 +392,22 @@ bool contract_line_browse(contract_header& header, contract_header_terms& header
     char to[40];
     std::snprintf(from, sizeof from, "%-22.22s", product_key);
     std::snprintf(to, sizeof to, "%-22.22s%s", product_key, std::string(15, HighChar()).c_str());
+    const work_table_scope work_scope;
+    int shown = h;
+    char soonest[RECORD_KEY_MAX + 1] = {};
+    if (syskey_yes("POCONCURS", "00")) {
+        char first[RECORD_KEY_MAX + 1];
+        std::snprintf(first, sizeof first, "%-22.22s%-10.10sP", product_key, state.contract.c_str());
+        std::snprintf(soonest, sizeof soonest, "%s", first);
+        const int made = fill_work_table(h, first, soonest, sizeof soonest);
+        if (made >= 0) {
+            shown = made;
+        } else {
+            // The lines can still be ordered against, as they stand.
+            fpopmsg("work_table_failed", std::to_string(made));
+            soonest[0] = '\0';
+        }
+    }
     for (;;) {
         contract_line_index row{};
         BrTitle(fmsg("contracts_available", std::string(rtrim(std::string_view(product_key, 22))), datconv(day)));
@@ -348,7 +417,9 @@ bool contract_line_browse(contract_header& header, contract_header_terms& header
         brformat(1, fmsg("line"), BR_TEXT, 4, offsetof(contract_line_index, line_number));
         const int columns = common_columns(2, false);
         BrHbrowse(1);
-        BrSelrec(row_filter);
+        // The work table holds only rows the filter passed when it was
+        // filled; they stay as they were then.
+        if (shown == h) BrSelrec(row_filter);
         brrange(from, to);
         state.row = &row;
         brfunc(4, contract_enquiry);
@@ -358,13 +429,8 @@ bool contract_line_browse(contract_header& header, contract_header_terms& header
         char key[RECORD_KEY_MAX + 1] = {};
         std::snprintf(key, sizeof key, "%-22.22s%-10.10sP%-4.4s", product_key, state.contract.c_str(),
                       std::string(line.line_number, 4).c_str());
-        if (syskey_yes("POCONCURS", "00")) {
-            char first[RECORD_KEY_MAX + 1];
-            std::snprintf(first, sizeof first, "%-22.22s%-10.10sP", product_key, state.contract.c_str());
-            const std::string soonest = soonest_consumed(h, first);
-            if (!soonest.empty()) std::snprintf(key, sizeof key, "%s", soonest.c_str());
-        }
-        const int k = browse(columns, h, key, 37, 1, &row, sizeof row);
+        if (shown != h) std::snprintf(key, sizeof key, "%s", soonest);
+        const int k = browse(columns, shown, key, 37, 1, &row, sizeof row);
         if (k != 9) break;
         read_pair(std::string(row.contract_ref, 10), std::string(row.line_number, 4), header, header_terms, line, terms);
         if (std::memcmp(line.warehouse, product_key, 2) != 0 ||

@@ -366,13 +366,16 @@ TEST_F(ContractLineBrowse, KeyTwoBrowsesForTheFieldUnderTheCursor) {
 }
 
 // F5 of the order browse moves it to the line of the contract given by
-// its number; a line that is not offered gives the next one that is.
+// its number; a line that is not offered gives the next one that is. Under
+// POCONCURS the same holds in the work table of the offered lines.
 TEST_F(ContractLineBrowse, FindingALineMovesTheBrowseToIt) {
     struct {
         const char* typed;
         const char* chosen;
     } cases[] = {{"3", "0003"}, {"0003", "0003"}, {"2", "0003"}};
+    for (const char* setting : {static_cast<const char*>(nullptr), "YES"})
     for (const auto& c : cases) {
+        set_key("POCONCURS", setting);
         const std::string want = c.chosen;
         const child_result r = in_child(
             [want] {
@@ -390,6 +393,7 @@ TEST_F(ContractLineBrowse, FindingALineMovesTheBrowseToIt) {
         EXPECT_EQ(r.status, 0) << c.typed << "\n" << r.transcript;
         EXPECT_FALSE(has(r.transcript, "POPUP contract_line_status")) << c.typed << "\n" << r.transcript;
     }
+    set_key("POCONCURS", nullptr);
 }
 
 // F5 of the display moves it to the product given.
@@ -666,13 +670,22 @@ TEST_F(ContractLineColumns, TheDisplayShowsTheItemTheToleranceAndKeepsTheContrac
     }
 }
 
-// Under POCONCURS the browse keeps nothing behind it, whether a line is
-// chosen or the clerk leaves with F1.
+// Under POCONCURS the browse takes the next unique number for its work
+// table and keeps nothing behind it, whether a line is chosen or the clerk
+// leaves with F1. A table already under that name is not the browse's: it
+// says so, offers the lines as they stand and leaves that table alone.
 TEST_F(ContractLineBrowse, UnderPOCONCURSNoWorkTableOutlivesTheBrowse) {
     set_key("POCONCURS", "YES");
-    for (const char* script : {"F1\n", "DOWN\nF9\n"}) {
+    struct {
+        const char* script;
+        bool taken;  // a table is there under the next name already
+        const char* chosen;
+    } cases[] = {{"F1\n", false, nullptr},
+                 {"DOWN\nF9\n", false, "0003"},
+                 {"ENTER\nDOWN\nF9\n", true, "0003"}};
+    for (const auto& c : cases) {
         const child_result r = in_child(
-            [] {
+            [&c] {
                 setapp("po", "po_entry", 4);
                 contract_mode_set(true);
                 contract_header h{};
@@ -682,16 +695,20 @@ TEST_F(ContractLineBrowse, UnderPOCONCURSNoWorkTableOutlivesTheBrowse) {
                 char key[23];
                 std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
                 const long before = uniqueno();
-                contract_line_browse(h, ht, l, lt, key, "K1", 150);
-                for (long n = before + 1; n <= before + 3; ++n) {
-                    char name[24], path[512] = {};
-                    std::snprintf(name, sizeof name, "matx%05ld.t", n % 100000);
-                    buildpath(path, "WORKDD", name);
-                    EXPECT_EQ(dbi_drop(path, 0, 0), MISSING) << path << " was left behind";
-                }
+                char name[24], path[512] = {};
+                std::snprintf(name, sizeof name, "matx%05ld.t", (before + 1) % 100000);
+                buildpath(path, "WORKDD", name);
+                if (c.taken) ASSERT_EQ(dbi_create(path, 0, 38, 0, 0, {{0, 37}}), 0) << path;
+                const bool chose = contract_line_browse(h, ht, l, lt, key, "K1", 150);
+                EXPECT_EQ(chose, c.chosen != nullptr);
+                if (c.chosen) EXPECT_EQ(std::string(l.line_number, 4), c.chosen);
+                EXPECT_EQ(uniqueno(), before + 2) << "one number for the work table";
+                EXPECT_EQ(dbi_exists(path), c.taken ? 1 : 0) << path;
+                if (c.taken) dbi_drop(path, 0, 0);
             },
-            script);
-        EXPECT_EQ(r.status, 0) << script << r.transcript;
+            c.script);
+        EXPECT_EQ(r.status, 0) << c.script << r.transcript;
+        EXPECT_EQ(has(r.transcript, "cannot be made"), c.taken) << c.script << r.transcript;
     }
     set_key("POCONCURS", nullptr);
 }
