@@ -698,10 +698,14 @@ TEST_F(ContractLineBrowse, UnderPOCONCURSNoWorkTableOutlivesTheBrowse) {
                 char name[24], path[512] = {};
                 std::snprintf(name, sizeof name, "matx%05ld.t", (before + 1) % 100000);
                 buildpath(path, "WORKDD", name);
-                if (c.taken) ASSERT_EQ(dbi_create(path, 0, 38, 0, 0, {{0, 37}}), 0) << path;
+                if (c.taken) {
+                    ASSERT_EQ(dbi_create(path, 0, 38, 0, 0, {{0, 37}}), 0) << path;
+                }
                 const bool chose = contract_line_browse(h, ht, l, lt, key, "K1", 150);
                 EXPECT_EQ(chose, c.chosen != nullptr);
-                if (c.chosen) EXPECT_EQ(std::string(l.line_number, 4), c.chosen);
+                if (c.chosen) {
+                    EXPECT_EQ(std::string(l.line_number, 4), c.chosen);
+                }
                 EXPECT_EQ(uniqueno(), before + 2) << "one number for the work table";
                 EXPECT_EQ(dbi_exists(path), c.taken ? 1 : 0) << path;
                 if (c.taken) dbi_drop(path, 0, 0);
