@@ -428,6 +428,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     // The VAT of a line whose VAT is its own goes to its VAT code's
     // account: one the ledger refuses is told before the clerk codes the
     // line by hand.
+    bool vat_error = false;
     if (!shown_only && s->nl_installed == 'Y' && line.goods_vat_ind[0] == 'V') {
         char vat_account[17] = {};
         const std::string vat = text(line.line_vat_code, 3);
@@ -436,8 +437,10 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
                       line.analysis3);
         if (trim(vat_account).empty() ||
-            ponl_check_account(vat_account, analysis, text(header.nl_company, 16).c_str(), 0, "") != -1)
+            ponl_check_account(vat_account, analysis, text(header.nl_company, 16).c_str(), 0, "") != -1) {
             fpopmsg("inv_vat_gl_code", vat, std::string(trim(vat_account)));
+            vat_error = true;
+        }
     }
 
     list_aside(form);
@@ -501,7 +504,8 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     int project_field = 0;
     int expense_field = 0;
     bool many = false;
-    if (s->nl_installed == 'Y') {
+    const bool coded = s->nl_installed == 'Y';
+    if (coded) {
         const std::string line_key = key_of(line);
         if (!recode) {
             std::snprintf(account, sizeof account, "%s", ponl_line_account(line_key.c_str(), 'R'));
@@ -516,7 +520,9 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                               std::string(rtrim(po_location_nl_prefix(account, header_ext.location))).c_str());
         }
         many = trim(account) == trim(fmsg("many"));
-        if (!many) {
+        // A line whose VAT is its own posts to its VAT code's account: the
+        // clerk codes it by hand only when that account would not do.
+        if (!many && (line.goods_vat_ind[0] != 'V' || vat_error)) {
             account_field = ++n;
             usefield(n, "nl_code", 0, account, "S16");
             if (syskey_yes("PR_INSTAL", "00")) {
@@ -801,8 +807,9 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         if (!pbom_order_apply('R', bom_key, &change, PBOM_LINK) && errcode < 0)
             fpopmsg("pbom_update_failed", text(line.line_number, 4));
     }
-    if (account_field && recode && !is_new) ponl_codes_delete(key, 'R', nullptr);
-    if (account_field && !trim(account).empty())
+    // The coding is entered whether or not the clerk saw the account.
+    if (coded && !many && recode && !is_new) ponl_codes_delete(key, 'R', nullptr);
+    if (coded && !many && !trim(account).empty())
         ponl_enter_code(key, account, line.total_fcost, "", "", s->value_decimals, 1, 'R', 0, project, expense,
                         line.line_vat_code);
     // A line coded to many accounts keeps their shares of its new value,

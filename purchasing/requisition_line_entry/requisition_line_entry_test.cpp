@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_test_support.h"
+#include "common/ledgers/vat/vat.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
@@ -1459,4 +1460,81 @@ TEST_F(RequisitionLineEntry, ANewLinesAccountTakesTheLocationsPrefix) {
     }
     install_projects({});
     set_key("PONLACC", nullptr);
+}
+
+// A VAT code "S" at 20 % of which half is not recoverable, posting to the
+// account given (blank: none).
+void put_vat_code(const char* account) {
+    clear_table("ce/cevat.m");
+    cevat_row row{};
+    cevat_ext x{};
+    field_set(row.vat_code, "S");
+    field_set(row.nominal_account, account);
+    row.rate = 20;
+    x.non_recov_rate = 50;
+    field_set(x.podebit, "NRV-DEBIT");
+    field_set(x.pocredit, "NRV-CREDIT");
+    FXMarkColumns(3, -1);
+    ASSERT_TRUE(FileWritex(3, 1, -1, &row, &x, 0, sizeof row, sizeof x));
+}
+
+// The service SVC1 of the VAT indicator given, its VAT code "S" from the
+// matrix.
+void put_service(char vat_ind) {
+    clear_table("ce/cevatmat.m");
+    cevatmat_row matrix{};
+    field_pad(matrix.item_class, sizeof matrix.item_class, "LABOUR");
+    field_pad(matrix.party_class, sizeof matrix.party_class, "");
+    field_set(matrix.vat_code, "S");
+    put_row("ce/cevatmat.m", matrix);
+    poserv_row service{};
+    field_set(service.service, "SVC1");
+    field_set(service.description, "Cleaning");
+    field_set(service.vat_class, "LABOUR");
+    service.vat_ind = vat_ind;
+    put_row("po/poserv.m", service);
+}
+
+// An own-VAT line posts to its VAT code's account: the clerk is offered
+// the line's account only when that account will not do, and the line is
+// coded to its default account either way.
+TEST_F(RequisitionLineEntry, AnOwnVatLineOffersItsAccountOnlyAfterAVatAccountError) {
+    set_key("NL_INSTAL", "YES");
+    set_key("NLCODESTR", "2-3");
+    set_key("PONLACC", "AB-123");
+    for (const char* code : {"AB-123", "CD-456"}) {
+        nlmast_row posting{};
+        field_set(posting.nominal_code, code);
+        posting.code_type[0] = 'P';
+        put_row("nl/nlmast.m", posting);
+    }
+    struct {
+        const char* what;
+        char vat_ind;
+        const char* vat_account;
+        bool told;     // "inv_vat_gl_code"
+        bool offered;  // the account stands on the detail form
+    } cases[] = {
+        {"own VAT, its account good", 'V', "CD-456", false, false},
+        {"own VAT, no VAT account", 'V', "", true, true},
+        {"goods", 'G', "CD-456", false, true},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        put_vat_code(c.vat_account);
+        put_service(c.vat_ind);
+        const std::string script =
+            std::string("TAB\n=SVC1\nF9\n") + (c.told ? "ENTER\n" : "") + "TAB\nTAB\nTAB\nTAB\n=3\nF9\nF1\n";
+        const child_result r = in_child(entry, script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP inv_vat_gl_code") != std::string::npos, c.told) << c.what << "\n"
+                                                                                          << r.transcript;
+        EXPECT_EQ(r.transcript.find("  nl_code = \"AB-123\"") != std::string::npos, c.offered) << c.what << "\n"
+                                                                                             << r.transcript;
+        ASSERT_EQ(lines().size(), 1u) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(account_of(1), "AB-123") << c.what << "\n" << r.transcript;
+    }
+    set_key("PONLACC", nullptr);
+    set_key("NLCODESTR", nullptr);
 }
