@@ -730,6 +730,25 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                 continue;
             }
         }
+        // Without price lists a changed quantity, date or unit keeps the
+        // line's discount: its net cost is worked out from it again.
+        const bool price_affected = !amounts_equal(q, priced_quantity) || date_typed != priced_date ||
+                                    text(line.unit_code, 10) != priced_unit;
+        if (s->pricing != 'P' && price_affected &&
+            (type == 'S' ? po_service_read(product.c_str(), nullptr)
+                         : po_stock_read(warehouse.c_str(), product.c_str(), nullptr))) {
+            const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
+            line.net_foreign_cost = poreq_special_net(line.foreign_cost, line.net_st_foreign_cost, line.discount,
+                                                      line.discount_type, factor, line.unit_conv);
+            // A special price is set per stock unit; any other discount
+            // carries over to the stock unit's net cost.
+            if (line.discount_type[0] != 'S')
+                line.net_st_foreign_cost =
+                    unit_qty_unapply3(line.net_foreign_cost, s->value_decimals, factor, line.unit_conv);
+            priced_quantity = q;
+            priced_date = date_typed;
+            priced_unit = text(line.unit_code, 10);
+        }
         if (s->pricing == 'P' && cost == cost_before &&
             (!amounts_equal(q, priced_quantity) || date_typed != priced_date ||
              text(line.unit_code, 10) != priced_unit)) {

@@ -1538,3 +1538,42 @@ TEST_F(RequisitionLineEntry, AnOwnVatLineOffersItsAccountOnlyAfterAVatAccountErr
     set_key("PONLACC", nullptr);
     set_key("NLCODESTR", nullptr);
 }
+
+// Without price lists a line whose quantity changes keeps its discount:
+// its net cost is worked out from it again (a special price from the net
+// cost of a stock unit); a line left as it was keeps its net cost.
+TEST_F(RequisitionLineEntry, WithoutPriceListsAChangedQuantityKeepsTheLinesDiscount) {
+    set_key("POPRICING", nullptr);
+    struct {
+        const char* what;
+        const char* type;  // discount type
+        double discount;
+        double net_stock;  // the stored net cost of a stock unit
+        const char* script;
+        double net;        // the line's net cost of one afterwards
+        double value;
+    } cases[] = {
+        {"percentage", "%", 10, 80, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 72, 360},
+        {"value off", "V", 5, 80, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 75, 375},
+        {"special price", "S", 0, 70, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 70, 350},
+        {"free of charge", "0", 0, 80, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 0, 0},
+        {"nothing changed", "%", 10, 80, "F9\n", 80, 160},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        // As stored, the net cost has not yet felt the discount.
+        put_line(1, 'P', "01", "LAMP", "", 80);
+        {
+            poreqd_row r = line_of(1);
+            r.discount_type[0] = c.type[0];
+            r.discount = c.discount;
+            r.net_st_foreign_cost = c.net_stock;
+            put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), r);
+        }
+        const child_result r = in_child(entry, std::string("F9\n") + c.script + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        const poreqd_row line = line_of(1);
+        EXPECT_DOUBLE_EQ(line.net_foreign_cost, c.net) << c.what << "\n" << r.transcript;
+        EXPECT_DOUBLE_EQ(line.total_cost, c.value) << c.what << "\n" << r.transcript;
+    }
+}
