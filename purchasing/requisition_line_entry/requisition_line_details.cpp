@@ -91,6 +91,18 @@ int save(int handle, char* key, poreqd_row& line, poreqd_x& x, int insert, poreq
     return saved;
 }
 
+// Under split VAT the stored line (at key) carries the VAT its value bears
+// that cannot be claimed back, with its VAT code's rate and accounts.
+void store_vat(const poreqd_row& line, const char* key, int cost_decimals) {
+    if (!using_da0361_da0370()) return;
+    poreqd_row stored = line;
+    std::memcpy(stored.requisition_number, key, 10);
+    std::snprintf(stored.line_number, sizeof stored.line_number, "%.4s", key + 10);
+    char vat[4];
+    std::snprintf(vat, sizeof vat, "%.3s", line.line_vat_code);
+    poreq_line_vat_accounts(stored, pellround(ponl_vat_amount(vat, line.total_fcost, nullptr), cost_decimals));
+}
+
 // A detail form stands over the rows of the list's page number and total:
 // they go off the screen while it is up, and the list puts them back.
 void list_aside(const char* form) {
@@ -578,6 +590,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             call.view = recoding ? 0 : 1;
             if (ponl_line_screen(&call) && recoding)
                 saved = save(handle, key, line, x, 0, options, head_handle, header, header_ext);
+            if (saved) store_vat(line, key, s->value_decimals);
             useform(form);
         }
         return saved;
@@ -848,6 +861,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         ponl_line_screen(&call);
         useform(form);
     }
+    store_vat(line, key, s->value_decimals);
     if (total) *total += poreq_line_value(line);
     return 1;
 }

@@ -29,6 +29,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
 #include "tables/brazil_taxes.h"
 #include "tables/common_browses.h"
 #include "tables/extensions_purchasing.h"
@@ -1465,9 +1466,12 @@ TEST_F(RequisitionLineEntry, ANewLinesAccountTakesTheLocationsPrefix) {
 // A VAT code "S" at 20 % of which half is not recoverable, posting to the
 // account given (blank: none).
 void put_vat_code(const char* account) {
-    clear_table("ce/cevat.m");
     cevat_row row{};
     cevat_ext x{};
+    // The code goes with its extension rows, as one written before does.
+    char key[8] = "S  ";
+    FXMarkColumns(3, -1);
+    if (FileRead(3, 1, 'D', 1, key, 1, nullptr, 0)) FileErasex(3, 1, -1, key, 1);
     field_set(row.vat_code, "S");
     field_set(row.nominal_account, account);
     row.rate = 20;
@@ -1576,4 +1580,100 @@ TEST_F(RequisitionLineEntry, WithoutPriceListsAChangedQuantityKeepsTheLinesDisco
         EXPECT_DOUBLE_EQ(line.net_foreign_cost, c.net) << c.what << "\n" << r.transcript;
         EXPECT_DOUBLE_EQ(line.total_cost, c.value) << c.what << "\n" << r.transcript;
     }
+}
+
+// Under split VAT a saved line carries the VAT of its value that cannot be
+// claimed back, with its VAT code's rate and accounts; without it the
+// line carries none.
+TEST_F(RequisitionLineEntry, UnderSplitVatASavedLineCarriesItsNonRecoverableVat) {
+    put_service('G');
+    struct {
+        const char* what;
+        std::initializer_list<const char*> installed;
+        double non_recoverable;
+        double rate;
+        const char* debit;
+    } cases[] = {
+        {"split VAT", {"DA0361", "DA0370"}, 0.75, 20, "NRV-DEBIT"},
+        {"locations only", {"DA0361"}, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        install_projects(c.installed);
+        // The code's columns that split VAT adds are written with it.
+        using_forget_kept();
+        put_vat_code("VAT-IN");
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(472, "poreqdx1.m").c_str());
+        // Three hours at 2.50: 7.50, of which VAT 1.50 and half of that lost.
+        // The switches asked before they were installed are asked again.
+        const child_result r = in_child(
+            [] {
+                using_forget_kept();
+                entry();
+            },
+            "TAB\n=SVC1\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nF9\nF1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        ASSERT_EQ(lines().size(), 1u) << c.what << "\n" << r.transcript;
+        poreqd_row line{};
+        poreqd_x x{};
+        char k[16];
+        std::snprintf(k, sizeof k, "%s", key(1).c_str());
+        using_forget_kept();
+        FXMarkColumns(POREQD_FILE, -1);
+        ASSERT_TRUE(FileReadx(POREQD_FILE, 1, -1, 'D', 1, k, 0, &line, &x, 0, sizeof line, sizeof x)) << c.what;
+        EXPECT_DOUBLE_EQ(line.total_fcost, 7.5) << c.what << "\n" << r.transcript;
+        EXPECT_DOUBLE_EQ(x.non_recov_value, c.non_recoverable) << c.what << "\n" << r.transcript;
+        EXPECT_DOUBLE_EQ(x.vat_percent, c.rate) << c.what;
+        EXPECT_EQ(std::string(rtrim(field_text(x.debit_account))), c.debit) << c.what;
+    }
+    install_projects({});
+}
+
+// Under split VAT a line carries the VAT of its value that cannot be
+// claimed back as soon as its detail screens save it, before the list is
+// left (and recosts every line).
+TEST_F(RequisitionLineEntry, UnderSplitVatALineIsSavedWithItsNonRecoverableVat) {
+    install_projects({"DA0361", "DA0370"});
+    using_forget_kept();
+    put_vat_code("VAT-IN");
+    put_service('G');
+    clear_table(path_of(472, "poreqdx1.m").c_str());
+    // Three hours at 2.50: 7.50, of which VAT 1.50 and half of that lost.
+    const child_result r = in_child(
+        [] {
+            using_forget_kept();
+            setapp("pq", "requisition_entry", 10);
+            const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+            const dbi_handle lines(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 1, 0, 0));
+            poreq_row header{};
+            poreq_x ext{};
+            char k[16] = "R1        ";
+            FXMarkColumns(POREQ_FILE, -1);
+            FileReadx(POREQ_FILE, 1, heads.get(), 'D', 1, k, 1, &header, &ext, 0, sizeof header, sizeof ext);
+            ASSERT_GE(errcode, 0);
+            openform("line_entry_1");
+            poreq_line_options options;
+            poreq_quick_row quick;
+            std::snprintf(quick.warehouse, sizeof quick.warehouse, "  ");
+            std::snprintf(quick.product_code, sizeof quick.product_code, "SVC1");
+            char at[16] = "";
+            double total = 0;
+            EXPECT_EQ(poreq_product_line("line_entry_1", lines.get(), header, 'S', at, quick, 0, options, &total,
+                                         heads.get(), ext),
+                      1);
+        },
+        "TAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    poreqd_row line{};
+    poreqd_x x{};
+    char k[16];
+    std::snprintf(k, sizeof k, "%s", key(1).c_str());
+    using_forget_kept();
+    FXMarkColumns(POREQD_FILE, -1);
+    ASSERT_TRUE(FileReadx(POREQD_FILE, 1, -1, 'D', 1, k, 0, &line, &x, 0, sizeof line, sizeof x)) << r.transcript;
+    EXPECT_DOUBLE_EQ(line.total_fcost, 7.5) << r.transcript;
+    EXPECT_DOUBLE_EQ(x.non_recov_value, 0.75) << r.transcript;
+    EXPECT_DOUBLE_EQ(x.vat_percent, 20) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(x.credit_account))), "NRV-CREDIT") << r.transcript;
+    install_projects({});
 }
