@@ -747,7 +747,10 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         // line's discount: its net cost is worked out from it again.
         const bool price_affected = !amounts_equal(q, priced_quantity) || date_typed != priced_date ||
                                     text(line.unit_code, 10) != priced_unit;
-        if (s->pricing != 'P' && price_affected &&
+        // A discount typed on the price screen is held without a type: the
+        // net cost it gave stands.
+        const bool typed_discount = line.discount_type[0] && std::strchr("V%S0", line.discount_type[0]);
+        if (s->pricing != 'P' && price_affected && typed_discount &&
             (type == 'S' ? po_service_read(product.c_str(), nullptr)
                          : po_stock_read(warehouse.c_str(), product.c_str(), nullptr))) {
             const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;

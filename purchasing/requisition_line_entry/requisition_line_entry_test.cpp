@@ -1552,16 +1552,18 @@ TEST_F(RequisitionLineEntry, WithoutPriceListsAChangedQuantityKeepsTheLinesDisco
         const char* what;
         const char* type;  // discount type
         double discount;
-        double net_stock;  // the stored net cost of a stock unit
+        double stored_net;  // the stored net cost of one
+        double net_stock;   // the stored net cost of a stock unit
         const char* script;
         double net;        // the line's net cost of one afterwards
         double value;
     } cases[] = {
-        {"percentage", "%", 10, 80, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 72, 360},
-        {"value off", "V", 5, 80, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 75, 375},
-        {"special price", "S", 0, 70, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 70, 350},
-        {"free of charge", "0", 0, 80, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 0, 0},
-        {"nothing changed", "%", 10, 80, "F9\n", 80, 160},
+        {"percentage", "%", 10, 80, 80, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 72, 360},
+        {"value off", "V", 5, 80, 80, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 75, 375},
+        {"special price", "S", 0, 80, 70, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 70, 350},
+        {"free of charge", "0", 0, 80, 80, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 0, 0},
+        {"nothing changed", "%", 10, 80, 80, "F9\n", 80, 160},
+        {"discount typed on the price screen", "", -10, 72, 72, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 72, 360},
     };
     for (const auto& c : cases) {
         clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
@@ -1571,6 +1573,7 @@ TEST_F(RequisitionLineEntry, WithoutPriceListsAChangedQuantityKeepsTheLinesDisco
             poreqd_row r = line_of(1);
             r.discount_type[0] = c.type[0];
             r.discount = c.discount;
+            r.net_foreign_cost = c.stored_net;
             r.net_st_foreign_cost = c.net_stock;
             put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), r);
         }
