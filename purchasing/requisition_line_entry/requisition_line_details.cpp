@@ -91,6 +91,18 @@ int save(int handle, char* key, poreqd_row& line, poreqd_x& x, int insert, poreq
     return saved;
 }
 
+// Under split VAT the stored line (at key) carries the VAT its value bears
+// that cannot be claimed back, with its VAT code's rate and accounts.
+void store_vat(const poreqd_row& line, const char* key, int cost_decimals) {
+    if (!using_da0361_da0370()) return;
+    poreqd_row stored = line;
+    std::memcpy(stored.requisition_number, key, 10);
+    std::snprintf(stored.line_number, sizeof stored.line_number, "%.4s", key + 10);
+    char vat[4];
+    std::snprintf(vat, sizeof vat, "%.3s", line.line_vat_code);
+    poreq_line_vat_accounts(stored, pellround(ponl_vat_amount(vat, line.total_fcost, nullptr), cost_decimals));
+}
+
 // A detail form stands over the rows of the list's page number and total:
 // they go off the screen while it is up, and the list puts them back.
 void list_aside(const char* form) {
@@ -431,6 +443,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     // The VAT of a line whose VAT is its own goes to its VAT code's
     // account: one the ledger refuses is told before the clerk codes the
     // line by hand.
+    bool vat_error = false;
     if (!shown_only && s->nl_installed == 'Y' && line.goods_vat_ind[0] == 'V') {
         char vat_account[17] = {};
         const std::string vat = text(line.line_vat_code, 3);
@@ -439,8 +452,10 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         std::snprintf(analysis, sizeof analysis, "%-10.10s%-10.10s%-10.10s", line.analysis1, line.analysis2,
                       line.analysis3);
         if (trim(vat_account).empty() ||
-            ponl_check_account(vat_account, analysis, text(header.nl_company, 16).c_str(), 0, "") != -1)
+            ponl_check_account(vat_account, analysis, text(header.nl_company, 16).c_str(), 0, "") != -1) {
             fpopmsg("inv_vat_gl_code", vat, std::string(trim(vat_account)));
+            vat_error = true;
+        }
     }
 
     list_aside(form);
@@ -504,7 +519,8 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     int project_field = 0;
     int expense_field = 0;
     bool many = false;
-    if (s->nl_installed == 'Y') {
+    const bool coded = s->nl_installed == 'Y';
+    if (coded) {
         const std::string line_key = key_of(line);
         if (!recode) {
             std::snprintf(account, sizeof account, "%s", ponl_line_account(line_key.c_str(), 'R'));
@@ -519,7 +535,9 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                               std::string(rtrim(po_location_nl_prefix(account, header_ext.location))).c_str());
         }
         many = trim(account) == trim(fmsg("many"));
-        if (!many) {
+        // A line whose VAT is its own posts to its VAT code's account: the
+        // clerk codes it by hand only when that account would not do.
+        if (!many && (line.goods_vat_ind[0] != 'V' || vat_error)) {
             account_field = ++n;
             usefield(n, "nl_code", 0, account, "S16");
             if (syskey_yes("PR_INSTAL", "00")) {
@@ -575,6 +593,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
             call.view = recoding ? 0 : 1;
             if (ponl_line_screen(&call) && recoding)
                 saved = save(handle, key, line, x, 0, options, head_handle, header, header_ext);
+            if (saved) store_vat(line, key, s->value_decimals);
             useform(form);
         }
         return saved;
@@ -727,6 +746,28 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                 continue;
             }
         }
+        // Without price lists a changed quantity, date or unit keeps the
+        // line's discount: its net cost is worked out from it again.
+        const bool price_affected = !amounts_equal(q, priced_quantity) || date_typed != priced_date ||
+                                    text(line.unit_code, 10) != priced_unit;
+        // A discount typed on the price screen is held without a type: the
+        // net cost it gave stands.
+        const bool typed_discount = line.discount_type[0] && std::strchr("V%S0", line.discount_type[0]);
+        if (s->pricing != 'P' && price_affected && typed_discount &&
+            (type == 'S' ? po_service_read(product.c_str(), nullptr)
+                         : po_stock_read(warehouse.c_str(), product.c_str(), nullptr))) {
+            const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
+            line.net_foreign_cost = poreq_special_net(line.foreign_cost, line.net_st_foreign_cost, line.discount,
+                                                      line.discount_type, factor, line.unit_conv);
+            // A special price is set per stock unit; any other discount
+            // carries over to the stock unit's net cost.
+            if (line.discount_type[0] != 'S')
+                line.net_st_foreign_cost =
+                    unit_qty_unapply3(line.net_foreign_cost, s->value_decimals, factor, line.unit_conv);
+            priced_quantity = q;
+            priced_date = date_typed;
+            priced_unit = text(line.unit_code, 10);
+        }
         if (s->pricing == 'P' && cost == cost_before &&
             (!amounts_equal(q, priced_quantity) || date_typed != priced_date ||
              text(line.unit_code, 10) != priced_unit)) {
@@ -804,8 +845,9 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         if (!pbom_order_apply('R', bom_key, &change, PBOM_LINK) && errcode < 0)
             fpopmsg("pbom_update_failed", text(line.line_number, 4));
     }
-    if (account_field && recode && !is_new) ponl_codes_delete(key, 'R', nullptr);
-    if (account_field && !trim(account).empty())
+    // The coding is entered whether or not the clerk saw the account.
+    if (coded && !many && recode && !is_new) ponl_codes_delete(key, 'R', nullptr);
+    if (coded && !many && !trim(account).empty())
         ponl_enter_code(key, account, line.total_fcost, "", "", s->value_decimals, 1, 'R', 0, project, expense,
                         line.line_vat_code);
     // A line coded to many accounts keeps their shares of its new value,
@@ -825,6 +867,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         ponl_line_screen(&call);
         useform(form);
     }
+    store_vat(line, key, s->value_decimals);
     if (total) *total += poreq_line_value(line);
     return 1;
 }

@@ -2,6 +2,7 @@
 // scripted screen: comment lines and standard comments, the quantity and
 // coding rules of a stock line, the cursor keys of the list, and the
 // recosting on leaving.
+#include "common/ledgers/vat/vat.h"
 #include "purchasing/requisition_line_entry/requisition_line_entry.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/services/using.h"
 #include "tables/brazil_taxes.h"
 #include "tables/common_browses.h"
 #include "tables/extensions_purchasing.h"
@@ -1632,3 +1634,220 @@ TEST_F(RequisitionLineEntry, AStandardCommentsBlankTypeTakesTheFormsInitialType)
     std::filesystem::remove_all(home);
 }
 
+// A VAT code "S" at 20 % of which half is not recoverable, posting to the
+// account given (blank: none).
+void put_vat_code(const char* account) {
+    cevat_row row{};
+    cevat_ext x{};
+    // The code goes with its extension rows, as one written before does.
+    char key[8] = "S  ";
+    FXMarkColumns(3, -1);
+    if (FileRead(3, 1, 'D', 1, key, 1, nullptr, 0)) FileErasex(3, 1, -1, key, 1);
+    field_set(row.vat_code, "S");
+    field_set(row.nominal_account, account);
+    row.rate = 20;
+    x.non_recov_rate = 50;
+    field_set(x.podebit, "NRV-DEBIT");
+    field_set(x.pocredit, "NRV-CREDIT");
+    FXMarkColumns(3, -1);
+    ASSERT_TRUE(FileWritex(3, 1, -1, &row, &x, 0, sizeof row, sizeof x));
+}
+
+// The service SVC1 of the VAT indicator given, its VAT code "S" from the
+// matrix.
+void put_service(char vat_ind) {
+    clear_table("ce/cevatmat.m");
+    cevatmat_row matrix{};
+    field_pad(matrix.item_class, sizeof matrix.item_class, "LABOUR");
+    field_pad(matrix.party_class, sizeof matrix.party_class, "");
+    field_set(matrix.vat_code, "S");
+    put_row("ce/cevatmat.m", matrix);
+    poserv_row service{};
+    field_set(service.service, "SVC1");
+    field_set(service.description, "Cleaning");
+    field_set(service.vat_class, "LABOUR");
+    service.vat_ind = vat_ind;
+    put_row("po/poserv.m", service);
+}
+
+// An own-VAT line posts to its VAT code's account: the clerk is offered
+// the line's account only when that account will not do, and the line is
+// coded to its default account either way.
+TEST_F(RequisitionLineEntry, AnOwnVatLineOffersItsAccountOnlyAfterAVatAccountError) {
+    set_key("NL_INSTAL", "YES");
+    set_key("NLCODESTR", "2-3");
+    set_key("PONLACC", "AB-123");
+    for (const char* code : {"AB-123", "CD-456"}) {
+        nlmast_row posting{};
+        field_set(posting.nominal_code, code);
+        posting.code_type[0] = 'P';
+        put_row("nl/nlmast.m", posting);
+    }
+    struct {
+        const char* what;
+        char vat_ind;
+        const char* vat_account;
+        bool told;     // "inv_vat_gl_code"
+        bool offered;  // the account stands on the detail form
+    } cases[] = {
+        {"own VAT, its account good", 'V', "CD-456", false, false},
+        {"own VAT, no VAT account", 'V', "", true, true},
+        {"goods", 'G', "CD-456", false, true},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(PONL_FILE, "ponlcode.m").c_str());
+        put_vat_code(c.vat_account);
+        put_service(c.vat_ind);
+        const std::string script =
+            std::string("TAB\n=SVC1\nF9\n") + (c.told ? "ENTER\n" : "") + "TAB\nTAB\nTAB\nTAB\n=3\nF9\nF1\n";
+        const child_result r = in_child(entry, script);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("POPUP inv_vat_gl_code") != std::string::npos, c.told) << c.what << "\n"
+                                                                                          << r.transcript;
+        EXPECT_EQ(r.transcript.find("  nl_code = \"AB-123\"") != std::string::npos, c.offered) << c.what << "\n"
+                                                                                             << r.transcript;
+        ASSERT_EQ(lines().size(), 1u) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(account_of(1), "AB-123") << c.what << "\n" << r.transcript;
+    }
+    set_key("PONLACC", nullptr);
+    set_key("NLCODESTR", nullptr);
+}
+
+// Without price lists a line whose quantity changes keeps its discount:
+// its net cost is worked out from it again (a special price from the net
+// cost of a stock unit); a line left as it was keeps its net cost.
+TEST_F(RequisitionLineEntry, WithoutPriceListsAChangedQuantityKeepsTheLinesDiscount) {
+    set_key("POPRICING", nullptr);
+    struct {
+        const char* what;
+        const char* type;  // discount type
+        double discount;
+        double stored_net;  // the stored net cost of one
+        double net_stock;   // the stored net cost of a stock unit
+        const char* script;
+        double net;        // the line's net cost of one afterwards
+        double value;
+    } cases[] = {
+        {"percentage", "%", 10, 80, 80, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 72, 360},
+        {"value off", "V", 5, 80, 80, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 75, 375},
+        {"special price", "S", 0, 80, 70, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 70, 350},
+        {"free of charge", "0", 0, 80, 80, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 0, 0},
+        {"nothing changed", "%", 10, 80, 80, "F9\n", 80, 160},
+        {"discount typed on the price screen", "", -10, 72, 72, "TAB\nTAB\nTAB\nTAB\n=5\nF9\n", 72, 360},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        // As stored, the net cost has not yet felt the discount.
+        put_line(1, 'P', "01", "LAMP", "", 80);
+        {
+            poreqd_row r = line_of(1);
+            r.discount_type[0] = c.type[0];
+            r.discount = c.discount;
+            r.net_foreign_cost = c.stored_net;
+            r.net_st_foreign_cost = c.net_stock;
+            put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), r);
+        }
+        const child_result r = in_child(entry, std::string("F9\n") + c.script + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        const poreqd_row line = line_of(1);
+        EXPECT_DOUBLE_EQ(line.net_foreign_cost, c.net) << c.what << "\n" << r.transcript;
+        EXPECT_DOUBLE_EQ(line.total_cost, c.value) << c.what << "\n" << r.transcript;
+    }
+}
+
+// Under split VAT a saved line carries the VAT of its value that cannot be
+// claimed back, with its VAT code's rate and accounts; without it the
+// line carries none.
+TEST_F(RequisitionLineEntry, UnderSplitVatASavedLineCarriesItsNonRecoverableVat) {
+    put_service('G');
+    struct {
+        const char* what;
+        std::initializer_list<const char*> installed;
+        double non_recoverable;
+        double rate;
+        const char* debit;
+    } cases[] = {
+        {"split VAT", {"DA0361", "DA0370"}, 0.75, 20, "NRV-DEBIT"},
+        {"locations only", {"DA0361"}, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        install_projects(c.installed);
+        // The code's columns that split VAT adds are written with it.
+        using_forget_kept();
+        put_vat_code("VAT-IN");
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        clear_table(path_of(472, "poreqdx1.m").c_str());
+        // Three hours at 2.50: 7.50, of which VAT 1.50 and half of that lost.
+        // The switches asked before they were installed are asked again.
+        const child_result r = in_child(
+            [] {
+                using_forget_kept();
+                entry();
+            },
+            "TAB\n=SVC1\nF9\nTAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nF9\nF1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        ASSERT_EQ(lines().size(), 1u) << c.what << "\n" << r.transcript;
+        poreqd_row line{};
+        poreqd_x x{};
+        char k[16];
+        std::snprintf(k, sizeof k, "%s", key(1).c_str());
+        using_forget_kept();
+        FXMarkColumns(POREQD_FILE, -1);
+        ASSERT_TRUE(FileReadx(POREQD_FILE, 1, -1, 'D', 1, k, 0, &line, &x, 0, sizeof line, sizeof x)) << c.what;
+        EXPECT_DOUBLE_EQ(line.total_fcost, 7.5) << c.what << "\n" << r.transcript;
+        EXPECT_DOUBLE_EQ(x.non_recov_value, c.non_recoverable) << c.what << "\n" << r.transcript;
+        EXPECT_DOUBLE_EQ(x.vat_percent, c.rate) << c.what;
+        EXPECT_EQ(std::string(rtrim(field_text(x.debit_account))), c.debit) << c.what;
+    }
+    install_projects({});
+}
+
+// Under split VAT a line carries the VAT of its value that cannot be
+// claimed back as soon as its detail screens save it, before the list is
+// left (and recosts every line).
+TEST_F(RequisitionLineEntry, UnderSplitVatALineIsSavedWithItsNonRecoverableVat) {
+    install_projects({"DA0361", "DA0370"});
+    using_forget_kept();
+    put_vat_code("VAT-IN");
+    put_service('G');
+    clear_table(path_of(472, "poreqdx1.m").c_str());
+    // Three hours at 2.50: 7.50, of which VAT 1.50 and half of that lost.
+    const child_result r = in_child(
+        [] {
+            using_forget_kept();
+            setapp("pq", "requisition_entry", 10);
+            const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+            const dbi_handle lines(dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 1, 0, 0));
+            poreq_row header{};
+            poreq_x ext{};
+            char k[16] = "R1        ";
+            FXMarkColumns(POREQ_FILE, -1);
+            FileReadx(POREQ_FILE, 1, heads.get(), 'D', 1, k, 1, &header, &ext, 0, sizeof header, sizeof ext);
+            ASSERT_GE(errcode, 0);
+            openform("line_entry_1");
+            poreq_line_options options;
+            poreq_quick_row quick;
+            std::snprintf(quick.warehouse, sizeof quick.warehouse, "  ");
+            std::snprintf(quick.product_code, sizeof quick.product_code, "SVC1");
+            char at[16] = "";
+            double total = 0;
+            EXPECT_EQ(poreq_product_line("line_entry_1", lines.get(), header, 'S', at, quick, 0, options, &total,
+                                         heads.get(), ext),
+                      1);
+        },
+        "TAB\nTAB\nTAB\nTAB\n=3\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\nTAB\n=2.50\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    poreqd_row line{};
+    poreqd_x x{};
+    char k[16];
+    std::snprintf(k, sizeof k, "%s", key(1).c_str());
+    using_forget_kept();
+    FXMarkColumns(POREQD_FILE, -1);
+    ASSERT_TRUE(FileReadx(POREQD_FILE, 1, -1, 'D', 1, k, 0, &line, &x, 0, sizeof line, sizeof x)) << r.transcript;
+    EXPECT_DOUBLE_EQ(line.total_fcost, 7.5) << r.transcript;
+    EXPECT_DOUBLE_EQ(x.non_recov_value, 0.75) << r.transcript;
+    EXPECT_DOUBLE_EQ(x.vat_percent, 20) << r.transcript;
+    EXPECT_EQ(std::string(rtrim(field_text(x.credit_account))), "NRV-CREDIT") << r.transcript;
+    install_projects({});
+}

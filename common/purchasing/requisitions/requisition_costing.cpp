@@ -79,7 +79,9 @@ double poreq_discount_apply(double amount, double discount, const char* type) {
 
 double poreq_special_net(double cost, double net_stock_cost, double discount, const char* type, double factor,
                          const char* op) {
-    if (type && type[0] == 'S') return unit_qty_unapply3(net_stock_cost, cost_decimals(), factor, op);
+    // A purchase unit holds factor stock units: it costs factor times as
+    // much.
+    if (type && type[0] == 'S') return unit_qty_apply3(net_stock_cost, cost_decimals(), factor, op);
     return poreq_discount_apply(cost, discount, type);
 }
 

@@ -36,6 +36,9 @@ TEST(RequisitionCosting, Discounts) {
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(poreq_discount_apply(c.amount, c.discount, c.type), c.net) << c.type << " " << c.discount;
     EXPECT_DOUBLE_EQ(poreq_special_net(80, 70, 5, "V", 1, "*"), 75);
+    // A special price is per stock unit: a box of 12 at 5.00 a piece.
+    EXPECT_DOUBLE_EQ(poreq_special_net(80, 5, 0, "S", 12, "*"), 60);
+    EXPECT_DOUBLE_EQ(poreq_special_net(80, 5, 0, "S", 4, "/"), 1.25);
 }
 
 TEST(RequisitionCosting, PricePerCodesScaleOnlyWhenInUse) {
