@@ -376,6 +376,9 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                 field_set(line.discount_code, text(stock.discount_code, 9));
                 line.weight = stock.weight;
                 line.goods_vat_ind[0] = 'G';
+                char vat[4] = "";
+                vat_matrix_lookup(vat, text(header.vat_type, 10).c_str(), text(stock.vat_type, 10).c_str(), "");
+                field_set(line.line_vat_code, vat);
             }
         }
         poreq_line_units(text(line.unit_code, 10).c_str(), &line, 0);

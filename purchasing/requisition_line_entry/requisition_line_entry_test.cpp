@@ -1205,7 +1205,8 @@ TEST_F(RequisitionLineEntry, AChangedQuantityIsPricedAgainFromThePriceList) {
 // A new line takes its defaults from the service or product: category,
 // discount code, level of detail, invoicing and VAT code of a service (the
 // VAT code from the matrix of the requisition's VAT type), and of a
-// product the category PONLCAT chooses and its weight. Stock is bought
+// product the category PONLCAT chooses, its weight and its VAT code from
+// the same matrix. Stock is bought
 // for this company or the stock ledger's only.
 TEST_F(RequisitionLineEntry, ANewLineTakesItsDefaultsFromTheServiceOrProduct) {
     poserv_row service{};
@@ -1226,10 +1227,16 @@ TEST_F(RequisitionLineEntry, ANewLineTakesItsDefaultsFromTheServiceOrProduct) {
     field_pad(matrix.party_class, sizeof matrix.party_class, "HOME");
     field_set(matrix.vat_code, "S");
     put_row("ce/cevatmat.m", matrix);
+    cevatmat_row goods{};
+    field_pad(goods.item_class, sizeof goods.item_class, "GOODS");
+    field_pad(goods.party_class, sizeof goods.party_class, "HOME");
+    field_set(goods.vat_code, "Z");
+    put_row("ce/cevatmat.m", goods);
     char s[sizeof(stock_row)] = {};
     stock_row& lamp = *reinterpret_cast<stock_row*>(s);
     std::memcpy(lamp.warehouse, "01", 2);
     field_set(lamp.product, "LAMP");
+    field_set(lamp.vat_type, "GOODS");
     field_set(lamp.sales_cat, "FST");
     field_set(lamp.purch_cat, "SND");
     field_set(lamp.discount_code, "DSC2");
@@ -1248,8 +1255,8 @@ TEST_F(RequisitionLineEntry, ANewLineTakesItsDefaultsFromTheServiceOrProduct) {
         double weight;
     } cases[] = {
         {"service", "TAB\n=SVC1\nF9\n", nullptr, "", "SRV", "DSC1", "S", 'T', 'Y', 0},
-        {"product, second category", "=01\nTAB\n=LAMP\nF9\n", "NO", "", "SND", "DSC2", "", '\0', 'Y', 1.25},
-        {"product, first category", "=01\nTAB\n=LAMP\nF9\n", "YES", "", "FST", "DSC2", "", '\0', 'Y', 1.25},
+        {"product, second category", "=01\nTAB\n=LAMP\nF9\n", "NO", "", "SND", "DSC2", "Z", '\0', 'Y', 1.25},
+        {"product, first category", "=01\nTAB\n=LAMP\nF9\n", "YES", "", "FST", "DSC2", "Z", '\0', 'Y', 1.25},
         {"product for another company", "=01\nTAB\n=LAMP\nF9\n", nullptr, "OTHER", nullptr, "", "", '\0', 'Y', 0},
         {"service for another company", "TAB\n=SVC1\nF9\n", nullptr, "OTHER", "SRV", "DSC1", "S", 'T', 'Y', 0},
     };
