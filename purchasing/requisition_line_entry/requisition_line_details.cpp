@@ -262,20 +262,29 @@ int poreq_comment_line(const char* form, int handle, poreq_row& header, char* ke
     return save(handle, key, line, x, insert, options, head_handle, header, header_ext);
 }
 
-int poreq_price_check(poreqd_row& line, char* discount_text, size_t discount_size, const char* cost_text,
-                      int* field) {
+int poreq_price_check(poreqd_row& line, char saved_type, char* discount_text, size_t discount_size,
+                      const char* cost_text, int* field) {
     if (std::atof(discount_text) == 0) discount_text[0] = '\0';
     const po_settings* s = po_settings_load();
     if (!price_validate_req_line(&line, discount_text, discount_size, cost_text, s->multi_unit == 'Y',
                                  s->value_decimals, field)) {
         if (field) *field = 3;
+        line.discount_type[0] = saved_type;
         return 0;
     }
+    // The check works on the discount as taken off the price; the line
+    // keeps it as given.
+    line.discount = -line.discount;
     // The check prices the purchase unit; the line's value follows its
     // costs per stock unit.
     const double factor = line.unit_factor == 0 ? 1 : line.unit_factor;
     line.stock_unit_fcost = unit_qty_unapply3(line.foreign_cost, s->value_decimals, factor, line.unit_conv);
     line.net_st_foreign_cost = unit_qty_unapply3(line.net_foreign_cost, s->value_decimals, factor, line.unit_conv);
+    // The clerk sees the discount as the line now carries it.
+    char stock_text[21];
+    char purchase_text[21];
+    poreq_discount_text(stock_text, purchase_text, line, 0);
+    std::snprintf(discount_text, discount_size, "%s", std::string(rtrim(purchase_text)).c_str());
     return 1;
 }
 
@@ -465,7 +474,16 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     openform("product_entry");
     char quantity[21];
     char cost[21];
+    // The line's own discount stands in its field; a line not yet saved
+    // at no cost has only found no price, it is not given away.
     char discount[21] = "";
+    char discount_stock[21];
+    poreq_discount_text(discount_stock, discount, line, is_new ? 1 : 0);
+    std::snprintf(discount, sizeof discount, "%s", std::string(rtrim(discount)).c_str());
+    std::string discount_before = discount;
+    const char discount_type_before = line.discount_type[0];
+    char taxed_discount[21];
+    std::snprintf(taxed_discount, sizeof taxed_discount, "%s", discount);
     std::snprintf(quantity, sizeof quantity, "%.*f", std::atoi(line.qtydp), line.quantity);
     std::snprintf(cost, sizeof cost, "%.*f", s->value_decimals, line.foreign_cost);
     char weight[21];
@@ -796,14 +814,19 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                     // The clerk sees the new price before the line is taken.
                     std::snprintf(cost, sizeof cost, "%.*f", s->value_decimals, line.foreign_cost);
                     cost_before = cost;
+                    poreq_discount_text(discount_stock, discount, line, 1);
+                    std::snprintf(discount, sizeof discount, "%s", std::string(rtrim(discount)).c_str());
+                    discount_before = discount;
                     start = cost_field;
                     continue;
                 }
             }
         }
-        if (cost != cost_before || discount[0]) {
+        if (cost != cost_before || discount != discount_before) {
             int field = 0;
-            if (!poreq_price_check(line, discount, sizeof discount, cost, &field)) {
+            // The line's taxes take the discount as the clerk gave it.
+            std::snprintf(taxed_discount, sizeof taxed_discount, "%s", discount);
+            if (!poreq_price_check(line, discount_type_before, discount, sizeof discount, cost, &field)) {
                 start = show_field + (field >= 3 ? 2 : 1);
                 continue;
             }
@@ -830,7 +853,7 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
     // cannot be found); the requisition's tax lines are made from them
     // when line entry ends. The header's tax form names the operations.
     if (legal && !text(header_ext.icms_tax_code, 3).empty() && !text(header_ext.ipi_tax_code, 3).empty())
-        poreq_line_lp_taxes(header_ext, x, line, currency_decimals, discount);
+        poreq_line_lp_taxes(header_ext, x, line, currency_decimals, taxed_discount);
     // The header is rewritten with the line: it carries the new total.
     const double before = header.total_cost;
     if (total) header.total_cost = pellround(*total + poreq_line_value(line), s->local_decimals);

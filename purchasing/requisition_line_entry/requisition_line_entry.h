@@ -64,9 +64,11 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
                        poreq_quick_row& quick, int insert, poreq_line_options& options, double* total,
                        int head_handle, poreq_x& header_ext);
 // A changed foreign cost or discount through the common requisition price
-// check: 1 accepted, 0 refused (*field the field to enter again).
-int poreq_price_check(poreqd_row& line, char* discount_text, size_t discount_size, const char* cost_text,
-                      int* field);
+// check: 1 accepted (discount_text then shows the line's discount), 0
+// refused (*field the field to enter again, the discount type back to
+// saved_type).
+int poreq_price_check(poreqd_row& line, char saved_type, char* discount_text, size_t discount_size,
+                      const char* cost_text, int* field);
 
 // The project browse for a line's project code (21 bytes): true with the
 // chosen code in project.

@@ -1763,6 +1763,56 @@ TEST_F(RequisitionLineEntry, WithoutPriceListsAChangedQuantityKeepsTheLinesDisco
     }
 }
 
+// An existing line opens with the discount it carries in the discount
+// field; one typed there is kept as given (a percentage off is positive on
+// the line, as the net cost it leaves shows) and the line then shows it
+// again; a refused one leaves the line as it was.
+TEST_F(RequisitionLineEntry, TheDiscountFieldShowsTheLinesDiscount) {
+    set_key("POPRICING", nullptr);
+    std::string to_discount;
+    for (int i = 0; i < 14; ++i) to_discount += "TAB\n";
+    struct {
+        const char* what;
+        const char* type;  // discount type on file
+        double discount;
+        double net;        // net cost of one on file
+        std::string typed; // after opening the line
+        const char* shown; // the discount field, last shown
+        double discount_after;
+        double net_after;
+    } cases[] = {
+        {"percentage", "%", 12.5, 70, "F1\n", "12.5%", 12.5, 70},
+        {"value off", "V", 0, 75, "F1\n", "5.00", 0, 75},
+        {"special price", "S", 0, 60, "F1\n", "Special price", 0, 60},
+        {"free of charge", "0", 0, 0, "F1\n", "Free of charge", 0, 0},
+        {"no discount", "", 0, 80, "F1\n", "", 0, 80},
+        // Saved, then opened again from the row above.
+        {"percentage typed", "%", 5, 76, to_discount + "=10%\nF9\nF12\nF9\nF1\n", "10%", 10, 72},
+        {"percentage refused", "%", 5, 76, to_discount + "=10 pct\nF9\nENTER\nF1\n", "10 PCT", 5, 76},
+    };
+    for (const auto& c : cases) {
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        put_line(1, 'P', "01", "LAMP", "", 80);
+        {
+            poreqd_row r = line_of(1);
+            r.discount_type[0] = c.type[0];
+            r.discount = c.discount;
+            r.net_foreign_cost = c.net;
+            r.net_st_foreign_cost = c.net;
+            put_row(path_of(POREQD_FILE, "poreqd.m").c_str(), r);
+        }
+        const child_result r = in_child(entry, "F9\n" + c.typed + "F1\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.transcript;
+        const std::string field = *c.shown ? "discount = \"" + std::string(c.shown) + "\"" : "discount = \"\"";
+        const size_t shown = r.transcript.rfind("  discount");
+        ASSERT_NE(shown, std::string::npos) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.compare(shown + 2, field.size(), field), 0) << c.what << "\n" << r.transcript;
+        const poreqd_row line = line_of(1);
+        EXPECT_DOUBLE_EQ(line.discount, c.discount_after) << c.what << "\n" << r.transcript;
+        EXPECT_DOUBLE_EQ(line.net_foreign_cost, c.net_after) << c.what << "\n" << r.transcript;
+    }
+}
+
 // Under split VAT a saved line carries the VAT of its value that cannot be
 // claimed back, with its VAT code's rate and accounts; without it the
 // line carries none.
