@@ -160,7 +160,11 @@ int analysis_file(char letter, int operation, int mode) {
 }
 
 char* analysis_key(char* key, const char* first, const char* second, int line) {
-    std::snprintf(key, ANALYSIS_KEY + 1, "%-10.10s%-10.10s%4d", first ? first : "", second ? second : "", line);
+    // A line number wider than its four places is cut to the key's width.
+    char full[ANALYSIS_KEY + 16];
+    std::snprintf(full, sizeof full, "%-10.10s%-10.10s%4d", first ? first : "", second ? second : "", line);
+    std::memcpy(key, full, ANALYSIS_KEY);
+    key[ANALYSIS_KEY] = '\0';
     return key;
 }
 

@@ -136,7 +136,7 @@ stock_settings& st_settings() {
 std::string st_table_path(const char* name) {
     char path[256];
     const char* dir = st_settings().st_dir;
-    std::snprintf(path, sizeof path, "%s", *dir ? dir : syskey_get("STFILESDD", "01"));
+    std::snprintf(path, sizeof path, "%.255s", *dir ? dir : syskey_get("STFILESDD", "01"));
     s_rspace(path);
     PathEndSlash(path);
     return std::string(path) + name;

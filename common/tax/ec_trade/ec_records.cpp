@@ -122,8 +122,8 @@ const ec_settings& ec_settings_current() {
     return settings;
 }
 
-void ec_our_state(char* out) { std::snprintf(out, 4, "%s", ec_settings_current().our_state); }
-void ec_non_ec_state(char* out) { std::snprintf(out, 4, "%s", ec_settings_current().non_ec_state); }
+void ec_our_state(char* out) { std::snprintf(out, 4, "%.3s", ec_settings_current().our_state); }
+void ec_non_ec_state(char* out) { std::snprintf(out, 4, "%.3s", ec_settings_current().non_ec_state); }
 
 bool ec_trade_in_use() {
     static const bool in_use = [] {
