@@ -240,9 +240,9 @@ TEST_P(OrderEnquiry, LineRowsShowPricesWithoutVatAndBundleLinesWithoutVat) {
     EXPECT_SHOWS(r, "vat[2] = \"0.00\"");
     // The VAT rate stands beside the description; none on a bundle line
     // or a back-ordered one.
-    EXPECT_SHOWS(r, "vat_rate[1] = \" 20.000\"");
-    EXPECT_SHOWS(r, "vat_rate[2] = \"  0.000\"");
-    EXPECT_SHOWS(r, "vat_rate[3] = \"  0.000\"");
+    EXPECT_SHOWS(r, "vat_rate[1] = \" 20.00\"");
+    EXPECT_SHOWS(r, "vat_rate[2] = \"  0.00\"");
+    EXPECT_SHOWS(r, "vat_rate[3] = \"  0.00\"");
     EXPECT_SHOWS(r, "vat[3] = \"0.00\"");
 }
 
@@ -1167,9 +1167,13 @@ TEST_P(OrderEnquiry, OriginalOrdersAndSectionsComeThroughTheLaterServices) {
     common_test::set_projects({}, company());
     EXPECT_EQ(r.status, 0) << r.transcript;
     const std::string spool = newest_spool(company());
-    EXPECT_EQ(column(printed_line(spool, "P1"), 120), "ORIG1") << spool;
-    EXPECT_EQ(column(printed_line(spool, "P1"), 131), "4.00") << spool;
-    EXPECT_EQ(column(printed_line(spool, "P2"), 120), "") << spool;
+    // The original order stands under the line it gave, on a line of its
+    // own; a line without one prints none.
+    const size_t p1 = spool.find("01 P1 "), p2 = spool.find("01 P2 ");
+    ASSERT_TRUE(p1 != std::string::npos && p2 != std::string::npos) << spool;
+    EXPECT_TRUE(std::regex_search(spool.substr(p1, p2 - p1), std::regex("\n +From order ORIG1 +quantity 4\\.00\n")))
+        << spool;
+    EXPECT_EQ(spool.find("From order", p2), std::string::npos) << spool;
 }
 
 // ---------------------------------------------------------------- the instant invoice
