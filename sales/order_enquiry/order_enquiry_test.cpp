@@ -738,6 +738,8 @@ TEST_P(OrderEnquiry, AFamilySummaryHasOneRowAnOrder) {
     EXPECT_SHOWS(r, "\"Quotation\"");
     EXPECT_SHOWS(r, "\"Consolidated\"");
     EXPECT_SHOWS(r, "pages = \"Page 1 of 1\"");
+    // The family's own stock record heads the summary.
+    EXPECT_SHOWS(r, "description = \"Dress\"");
 }
 
 TEST_P(OrderEnquiry, TheFamilyGridOfAnOrderShowsItsQuantitiesAndWritesNoLine) {
@@ -1515,6 +1517,59 @@ TEST(OrderEnquiryTerminal, AClerkFindsACustomersOrdersAndLeaves) {
     ASSERT_TRUE(pane.wait_for("Find orders by:")) << pane.screen();
     pane.keys({"F1"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    db_company_open("t1");
+}
+
+// At a terminal of 80 by 24 the order page shows a product of twenty
+// characters whole and apart from its description, the customer named as
+// the ledger holds him; a family's summary is headed by the family's own
+// description, with nothing of the search left at its foot.
+TEST(OrderEnquiryTerminal, ThePageAndTheFamilySummaryShowWhatTheyHold) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    company_setup();
+    common_test::clear_table("op/opprdsiz.m");
+    common_test::clear_table("op/opprdcol.m");
+    add_customer("C1", "First customer");
+    dress_family();
+    put_order(order("W20", "C1", '1'));
+    put_line(line("W20", 1, "PRODUCTCODE20CHARSXY", 2));
+    put_line(line("W20", 2, "DRESS1001RED", 1));
+    const auto dir = temp_company()->root();
+    std::filesystem::create_directories(dir / "page");
+    std::filesystem::create_directories(dir / "family");
+    dbi_shutdown();
+    {
+        terminal_pane pane(tmux, dir / "page");
+        ASSERT_TRUE(pane.start(program_environment(dir, "t1"), {VESTRAD_BIN, "vstr_openq", "W20"}));
+        ASSERT_TRUE(pane.wait_for("PRODUCTCODE20CHARSXY")) << pane.screen();
+        const std::string shown = pane.screen();
+        EXPECT_NE(shown.find(" PRODUCTCODE20CHARSXY Desc P"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Name First customer"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Delivery of W20"), std::string::npos) << "the address is not the name\n" << shown;
+        pane.keys({"F1"});
+        EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    }
+    {
+        terminal_pane pane(tmux, dir / "family");
+        ASSERT_TRUE(pane.start(program_environment(dir, "t1"), {VESTRAD_BIN, "vstr_openq", ""}));
+        ASSERT_TRUE(pane.wait_for("Find orders by:")) << pane.screen();
+        pane.keys({"Down", "Down", "Down", "Down", "F9"});
+        ASSERT_TRUE(pane.wait_for("F7 Summary")) << pane.screen();
+        pane.type("DRESS1");
+        pane.keys({"F7"});
+        ASSERT_TRUE(pane.wait_for("Page 1 of 1")) << pane.screen();
+        const std::string shown = pane.screen();
+        EXPECT_NE(shown.find(" Dress "), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("not on file"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Searching"), std::string::npos) << shown;
+        pane.keys({"F1"});
+        ASSERT_TRUE(pane.wait_for("F7 Summary")) << pane.screen();
+        pane.keys({"F1"});
+        ASSERT_TRUE(pane.wait_for("Find orders by:")) << pane.screen();
+        pane.keys({"F1"});
+        EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    }
     db_company_open("t1");
 }
 
