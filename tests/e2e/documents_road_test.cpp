@@ -2,10 +2,12 @@
 // day: clerks at scripted terminals take orders, print the quotation,
 // acknowledgements, picking lists, despatch notes with their address
 // labels, ship notes and their reprint, despatch, invoice, raise a credit
-// note and print an order from the enquiry. Every page of every job the
-// day spools then fits a page of 80 columns and belongs to a document of
-// a kind the day prints; each document numbers its pages from 1 and
-// carries the seller's name and address as the company's lines give them.
+// note, order wool and receive it with its goods received note, and print
+// an order from the enquiry. Every page of every job the day spools then
+// fits a page of 80 columns and belongs to a document of a kind the day
+// prints; each document numbers its pages from 1 and each the customer
+// reads carries the seller's name and address as the company's lines
+// give them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +63,8 @@ const std::vector<document_kind>& kinds() {
         add("order print", "^Sales order \\d", "^Sales order (\\S+)", seller::none);
         add("order summary", "^Orders of customer", "^Orders of customer (\\S+)", seller::none);
         add("run totals", "^(Quotation|Acknowledgement|Invoice) run totals", "^$", seller::none);
+        add("purchase order", "PURCHASE ORDER \\d", "PURCHASE ORDER (\\S+)", seller::none);
+        add("goods received note", "^Goods received note ", "^Goods received note (\\S+)", seller::none);
         return k;
     }();
     return all;
@@ -325,6 +329,16 @@ TEST_P(DocumentsRoad, EveryDocumentOfTheDayFitsItsPageCountsItsPagesAndNamesTheS
           "F6\nTAB\nTAB\n=C001\nF9\nF9\n=01\nTAB\n=WIDGET\nF9\n=2\nF9\n=1.20\nF9\nF9\nF9\nF1\nF9\nF1\n");
     clerk(VESTRAD_BIN, "vstr_opinv", {""}, "F9\nF9\n");
     expect_invariants("the invoices and the credit note");
+    // Wool comes in from the mill against an order of the day: the
+    // receipt prints its goods received note.
+    const std::string order = clerk(VESTRAP_BIN, "vstr_poord", {""},
+                                    "F6\nTAB\nTAB\n=S002\nF9\nF9\nF9\n=01\nENTER\n=JUMPERWOOL01\nF9\n=10\nENTER\n=10\n"
+                                    "ENTER\n=10\nF9\nF1\nF10\nF9\nF1\n");
+    const std::string raised = transcript_value(order, "order_no");
+    ASSERT_NE(raised, "") << order;
+    clerk(VESTRAP_BIN, "vstr_porecp", {},
+          "F6\nF9\nTAB\n=S002\nTAB\nTAB\nTAB\nTAB\nTAB\n=" + raised + "\nF4\nENTER\nF1\nF1\n");
+    expect_invariants("the goods received");
     // The enquiry prints Jones's order and his orders' summary.
     clerk(VESTRAD_BIN, "vstr_openq", {""}, "F9\n=000002\nF9\nF10\nF1\nF1\nF1\n");
     clerk(VESTRAD_BIN, "vstr_openq", {""}, "DOWN\nDOWN\nF9\n=C002\nF7\nF10\nF1\nF1\nF1\n");
@@ -350,7 +364,8 @@ TEST_P(DocumentsRoad, EveryDocumentOfTheDayFitsItsPageCountsItsPagesAndNamesTheS
         size_t count;
     } expected[] = {{"quotation", 1},       {"acknowledgement", 8}, {"picking list", 2},  {"despatch note", 4},
                     {"despatch summary", 1}, {"ship note", 2},       {"invoice", 4},       {"address labels", 1},
-                    {"order print", 1},      {"order summary", 1}};
+                    {"order print", 1},      {"order summary", 1},   {"purchase order", 1},
+                    {"goods received note", 1}};
     for (const auto& e : expected) EXPECT_EQ(of_kind(all, e.kind).size(), e.count) << e.kind;
 
     // Smith's long order takes two pages, counted as its own.
