@@ -74,10 +74,13 @@ protected:
         return {pid, name};
     }
     // Kills it as a closed terminal would.
-    static void kill_hard(int pid) {
+    void kill_hard(int pid) const {
         kill(pid, SIGKILL);
         int st = 0;
         waitpid(pid, &st, 0);
+        // The database server lets go of a killed session's locks a moment
+        // after its process has gone.
+        if (GetParam() == "pg") std::this_thread::sleep_for(milliseconds(1500));
     }
 
     void expect_invariants(const std::string& after) {
