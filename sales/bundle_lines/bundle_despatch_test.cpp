@@ -120,20 +120,24 @@ int despatch_all(const char* order, char mode = OPDENT_MODE_UNATTENDED, const st
     return std::atoi(slurp(out).c_str());
 }
 
+// The company a despatch starts from: no orders, no stock, stock issued
+// from a FIFO queue, whole quantities.
+void despatch_company() {
+    for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "st/stkhst.m", "op/ophead.m", "op/opdet.m",
+                          "op/opmem.m"})
+        clear_table(t);
+    set_key("ST_INSTAL", "YES");
+    set_key("STLIFOFIFO", "FIFO");
+    set_key("STQTYDEC", "0");
+    set_key("STVALDEC", "2");
+    set_key("LOCALDEC", "2");
+    for (const char* k : {"OPBACKORD", "OPAMENDCST", "OPWTCOST", "OPALLCONF", "OPCOSBRK", "OPMULTUNIT"})
+        set_key(k, nullptr);
+}
+
 class BundleDespatch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "st/stkhst.m", "op/ophead.m", "op/opdet.m",
-                              "op/opmem.m"})
-            clear_table(t);
-        set_key("ST_INSTAL", "YES");
-        set_key("STLIFOFIFO", "FIFO");
-        set_key("STQTYDEC", "0");
-        set_key("STVALDEC", "2");
-        set_key("LOCALDEC", "2");
-        for (const char* k : {"OPBACKORD", "OPAMENDCST", "OPWTCOST", "OPALLCONF", "OPCOSBRK", "OPMULTUNIT"})
-            set_key(k, nullptr);
-    }
+    void SetUp() override { despatch_company(); }
 };
 
 // A bundle of 3 (2 A and 1 B each): both components leave through the
@@ -302,16 +306,7 @@ protected:
     void SetUp() override {
         BackendCompanyTest::SetUp();
         if (IsSkipped()) return;
-        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "st/stkhst.m", "op/ophead.m", "op/opdet.m",
-                              "op/opmem.m"})
-            clear_table(t);
-        set_key("ST_INSTAL", "YES");
-        set_key("STLIFOFIFO", "FIFO");
-        set_key("STQTYDEC", "0");
-        set_key("STVALDEC", "2");
-        set_key("LOCALDEC", "2");
-        for (const char* k : {"OPBACKORD", "OPAMENDCST", "OPWTCOST", "OPALLCONF", "OPCOSBRK", "OPMULTUNIT"})
-            set_key(k, nullptr);
+        despatch_company();
     }
 };
 

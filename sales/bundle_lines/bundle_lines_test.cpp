@@ -562,8 +562,8 @@ TEST_P(BundleLines, ComponentsAllocateFromTheQueueAndARefusalGivesItBack) {
 // ---------------------------------------------------------------- line entry's steps
 
 // Each component goes through line entry's steps as a new row would: it
-// takes its product's VAT code, the order's works-order flag and a price,
-// and a component the checks refuse (a product without a VAT code)
+// takes its product's VAT code, the order's works-order flag and is
+// priced (a set's components then keep no price, see below), and a component the checks refuse (a product without a VAT code)
 // refuses the bundle with nothing written and nothing allocated.
 TEST_P(BundleLines, ComponentsPassLineEntrysStepsOrRefuseTheBundle) {
     run(
@@ -658,7 +658,8 @@ TEST_P(BundleLines, TheReviewAndTheShortfallShowTheirFigures) {
     for (const char* expected : {"Product", "Unit", "Free stock", "Required"})
         EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
     std::istringstream rows(page);
-    for (std::string row; std::getline(rows, row);) EXPECT_LE(row.size(), 80u) << row;
+    // A row on the screen within 80 columns, the transcript's indent aside.
+    for (std::string row; std::getline(rows, row);) EXPECT_LE(row.size(), 2u + 80) << row;
     EXPECT_TRUE(std::regex_search(page, std::regex("W1A +Component A +EA +3 +4\n"))) << page;
     EXPECT_TRUE(std::regex_search(page, std::regex("W1B +Component B +EA +100 +2\n"))) << page;
     EXPECT_NE(transcript.find("Bundles ordered: 2, bundles that can be supplied now: 1 "), std::string::npos)

@@ -140,7 +140,7 @@ bool bundle_components_browse(bundle_node*& head, const char* order_number) {
         // Every column within a line of 80, the figures whole: on a credit
         // note the description gives way to the cost.
         BrFormat(1, fmsg("bundle_product"), BR_TEXT, 22, 0, row.code);
-        BrFormat(2, fmsg("bundle_description"), BR_TEXT, credit_note ? 12 : 20, 0, row.description);
+        BrFormat(2, fmsg("bundle_description"), BR_TEXT, credit_note ? 11 : 20, 0, row.description);
         BrFormat(3, fmsg("bundle_unit"), BR_TEXT, 6, 0, row.unit);
         BrFormat(4, fmsg("alternative"), BR_TEXT, 1, 0, row.alternative_mark);
         BrFormat(5, fmsg("bundle_free_stock"), BR_TEXT, BUNDLE_FIGURE_WIDTH, 0, row.free_text);
