@@ -83,6 +83,8 @@ void put_header(const char* number, char status = '0', const char* requisitioner
     std::memcpy(h.requisitioner, who, 8);
     std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", number);
     field_set(h.pl_company, "t1");
+    // The requisitioner says when he wants the goods.
+    field_set(h.required_date, "20/01/24");
     h.currency_rate = 1;
     put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
 }
@@ -405,7 +407,9 @@ TEST_F(RequisitionEntry, TheProgramRunsAtTheManagersLevelAndInEnquiry) {
         const char* read;    // a field read on the way
         const char* unread;  // one never read
     } cases[] = {
-        {"2", "=R1\nF9\n=N\nF9\nF1\nF1\nTAB\n=CLERK\nF9\nF1\n", 'N', "READ header_entry.commit_year",
+        // F1 on the status menu leaves the requisition where it stands,
+        // without the next user's screen.
+        {"2", "=R1\nF9\n=N\nF9\nF1\nF1\nF1\n", 'N', "READ header_entry.commit_year",
          "READ header_entry.supplier_code"},
         {"E", "=R1\nF9\nF9\nF1\nF1\n", '\0', "MENU", "READ header_entry"},
     };

@@ -929,6 +929,7 @@ TEST_F(RequisitionLineEntry, TheDetailFormsStandAloneAtATerminal) {
     std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", "R1");
     std::memcpy(h.requisitioner, "clerk   ", 8);
     field_set(h.pl_company, "t1");
+    field_set(h.required_date, "20/01/24");
     h.currency_rate = 1;
     clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
     put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
