@@ -27,6 +27,22 @@ protected:
         if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
         pane_ = std::make_unique<terminal_pane>(tmux, co_.dir());
     }
+    // The program started, a new receipt taken by F6 for supplier S001
+    // and order 000125, its lines on the screen.
+    void receive_order_125() {
+        ASSERT_TRUE(pane_->start(co_.environment(), {VESTRAP_BIN, "vstr_porecp"}));
+        ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+        pane_->keys({"F6"});
+        ASSERT_TRUE(pane_->wait_for("00042")) << pane_->screen();
+        pane_->keys({"F9"});
+        ASSERT_TRUE(pane_->wait_for("F4 Receive all")) << pane_->screen();
+        pane_->keys({"Tab"});
+        pane_->type("S001");
+        pane_->keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
+        pane_->type("000125");
+        pane_->keys({"F9"});
+        ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+    }
     grn_company co_;
     std::unique_ptr<terminal_pane> pane_;
 };
@@ -37,18 +53,8 @@ TEST_F(GoodsReceiptTerminal, AClerkReceivesALineWhileAnotherFindsTheOrderInUse) 
     // Line by line, so that the second clerk's receipt can be written meanwhile.
     co_.install({"DA0651", "DA0526"});
     co_.printed_order("000125", {{10, 0}});
-    ASSERT_TRUE(pane_->start(co_.environment(), {VESTRAP_BIN, "vstr_porecp"}));
-    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
-    pane_->keys({"F6"});
-    ASSERT_TRUE(pane_->wait_for("00042")) << pane_->screen();
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F4 Receive all")) << pane_->screen();
-    pane_->keys({"Tab"});
-    pane_->type("S001");
-    pane_->keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
-    pane_->type("000125");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+    receive_order_125();
+    if (HasFatalFailure()) return;
 
     // The first clerk is on the order's line: a second one is refused it.
     const poord_result other = co_.receipt(header_script("000125") + "F1\nF1\nF1\n", "other");
@@ -136,18 +142,8 @@ TEST_F(GoodsReceiptTerminal, AClerkSplitsAReceiptOverTwoDeliveryLocations) {
     co_.printed_order("000125", {{10, 0}});
     co_.stock("P1", 0, 10);
     two_delivery_locations();
-    ASSERT_TRUE(pane_->start(co_.environment(), {VESTRAP_BIN, "vstr_porecp"}));
-    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
-    pane_->keys({"F6"});
-    ASSERT_TRUE(pane_->wait_for("00042")) << pane_->screen();
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F4 Receive all")) << pane_->screen();
-    pane_->keys({"Tab"});
-    pane_->type("S001");
-    pane_->keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
-    pane_->type("000125");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+    receive_order_125();
+    if (HasFatalFailure()) return;
     pane_->type("4");
     pane_->keys({"F9"});
     // The split: both places on one page, with what each has outstanding.
@@ -196,18 +192,8 @@ TEST_F(GoodsReceiptTerminal, ALinesTextsAndStatusStandInTheirColumns) {
         field_set(line.long_description, "Hexagon bolt M10 x 40, zinc plated, box");
         ASSERT_GE(ARewrite(h, &line, sizeof line, 0), 0);
     }
-    ASSERT_TRUE(pane_->start(co_.environment(), {VESTRAP_BIN, "vstr_porecp"}));
-    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
-    pane_->keys({"F6"});
-    ASSERT_TRUE(pane_->wait_for("00042")) << pane_->screen();
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F4 Receive all")) << pane_->screen();
-    pane_->keys({"Tab"});
-    pane_->type("S001");
-    pane_->keys({"Tab", "Tab", "Tab", "Tab", "Tab"});
-    pane_->type("000125");
-    pane_->keys({"F9"});
-    ASSERT_TRUE(pane_->wait_for("F4 Back orders")) << pane_->screen();
+    receive_order_125();
+    if (HasFatalFailure()) return;
     // Line 1 as it stands: its long text and its first-ordered 10 apart.
     const auto row_with = [](const std::string& screen, const std::string& part) {
         const size_t at = screen.find(part);

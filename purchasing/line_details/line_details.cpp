@@ -536,6 +536,23 @@ details details_start(poord_run& r, podet_row& line, podet_x& ext, const stock_r
     return d;
 }
 
+// The nominal coding of the order's company set up for the line, its
+// coding on file kept aside for a cancel.
+void coding_open(const details& d) {
+    ponl_setup(std::string(rtrim(field_text(d.r.o.header.pl_company))).c_str(),
+               d.r.o.header.exchange_rate == 0 ? 1 : d.r.o.header.exchange_rate);
+    ponl_codes_save_list(d.coding_key, 'O');
+}
+
+// The coding released and the details form closed with its keys.
+void details_close(const details& d) {
+    ponl_codes_list_free();
+    ponl_close();
+    allowkey({0});
+    fkeys("");
+    closform(d.r.s.details_form);
+}
+
 }  // namespace
 
 void poord_set_mrp_text_entry(po_mrp_text_fn fn) {
@@ -564,9 +581,7 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
     d.ordered_before = new_line ? 0 : line.qty_ordered;
     d.lp = using_legal_paper_doc() ? lp : nullptr;
     const podetl_row saved_lp = d.lp ? *d.lp : podetl_row{};
-    ponl_setup(std::string(rtrim(field_text(r.o.header.pl_company))).c_str(),
-               r.o.header.exchange_rate == 0 ? 1 : r.o.header.exchange_rate);
-    ponl_codes_save_list(d.coding_key, 'O');
+    coding_open(d);
     if (!new_line) product_change_coding(d);
     find_account(d);
     openform(r.s.details_form);
@@ -594,11 +609,7 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
         if (d.lp) *d.lp = saved_lp;
         ponl_codes_restore_list(d.coding_key, 'O');
     }
-    ponl_codes_list_free();
-    ponl_close();
-    allowkey({0});
-    fkeys("");
-    closform(r.s.details_form);
+    details_close(d);
     return result;
 }
 
@@ -608,9 +619,7 @@ int poord_line_price_account(poord_run& r, podet_row& line, podet_x& ext, const 
     details d = details_start(r, line, ext, stock, true);
     const podet_row saved_line = line;
     d.first_ordered = line.orig_qty;
-    ponl_setup(std::string(rtrim(field_text(r.o.header.pl_company))).c_str(),
-               r.o.header.exchange_rate == 0 ? 1 : r.o.header.exchange_rate);
-    ponl_codes_save_list(d.coding_key, 'O');
+    coding_open(d);
     find_account(d);
     // A line of the grid without an account of its own is offered the one
     // the clerk gave the grid's line before it.
@@ -632,10 +641,6 @@ int poord_line_price_account(poord_run& r, podet_row& line, podet_x& ext, const 
         line = saved_line;
         ponl_codes_restore_list(d.coding_key, 'O');
     }
-    ponl_codes_list_free();
-    ponl_close();
-    allowkey({0});
-    fkeys("");
-    closform(r.s.details_form);
+    details_close(d);
     return result;
 }

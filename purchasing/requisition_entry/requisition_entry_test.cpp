@@ -273,14 +273,16 @@ int header_entry(char level, int new_requisition, poreq_row* out, int* stopped_o
 // runtime writes dates. A new requisition starts wanted by today.
 TEST_F(RequisitionEntry, TheDateRequiredIsAskedUntilItIsADate) {
     put_header("R1");
-    {
+    // R1 as one raised without a date required.
+    const auto undated = [] {
         const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
         char k[16] = "R1        ";
         poreq_row h{};
         ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 1, &h, sizeof h), 0);
         std::memset(h.required_date, 0, sizeof h.required_date);
         ASSERT_GE(dbi_rewrt(t.get(), &h, sizeof h, 0), 0);
-    }
+    };
+    undated();
     const std::string out = (company->root() / "required").string();
     const child_result r = in_child(
         [&] {
@@ -306,14 +308,7 @@ TEST_F(RequisitionEntry, TheDateRequiredIsAskedUntilItIsADate) {
     EXPECT_STREQ(result, "9 15/02/24");
 
     // A new one: today's date stands in the field and is taken.
-    {
-        const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
-        char k[16] = "R1        ";
-        poreq_row h{};
-        ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 1, &h, sizeof h), 0);
-        std::memset(h.required_date, 0, sizeof h.required_date);
-        ASSERT_GE(dbi_rewrt(t.get(), &h, sizeof h, 0), 0);
-    }
+    undated();
     const child_result fresh = in_child(
         [&] {
             poreq_row h{};
