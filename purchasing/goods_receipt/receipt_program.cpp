@@ -926,8 +926,8 @@ bool orders_loop(porecp_run& r, int first_key) {
 
 // The header fields of a new receipt: with debit notes (DA0615) also the
 // supplier's return number and the debit due date of its returns, with
-// landed costs the shipment reference. The key that ended the read.
-// The header's fields, read from field start (2 the supplier).
+// landed costs the shipment reference, read from field start (2: the
+// supplier). The key that ended the read.
 int header_fields(porecp_run& r, int start) {
     if (useform(FORM) != 0) return -1;
     screen_forms_select();
