@@ -310,8 +310,11 @@ TEST_P(DocumentsRoad, EveryDocumentOfTheDayFitsItsPageCountsItsPagesAndNamesTheS
     // acknowledged, the picking lists (the lamps' with their despatch
     // note), the despatch notes of the orders still awaiting them with
     // Smith's labels and the run's summary.
-    clerk(VESTRAD_BIN, "vstr_opquote", {""}, "F9\nF9\n");
-    clerk(VESTRAD_BIN, "vstr_opack", {""}, "F9\nF9\n");
+    // Each run ends saying what it did, once.
+    const std::string quotations = clerk(VESTRAD_BIN, "vstr_opquote", {""}, "F9\nF9\n");
+    EXPECT_NE(quotations.find("Quotations printed: 1"), std::string::npos) << quotations;
+    const std::string acknowledgements = clerk(VESTRAD_BIN, "vstr_opack", {""}, "F9\nF9\n");
+    EXPECT_EQ(count_of(acknowledgements, "acknowledgements printed 8,"), 1) << acknowledgements;
     clerk(VESTRAD_BIN, "vstr_oppickle", {}, picking_list("000002", false));
     clerk(VESTRAD_BIN, "vstr_oppickle", {}, picking_list("000901", true));
     clerk(VESTRAD_BIN, "vstr_opdesp", {""}, "F9\n");
@@ -333,7 +336,7 @@ TEST_P(DocumentsRoad, EveryDocumentOfTheDayFitsItsPageCountsItsPagesAndNamesTheS
     // receipt prints its goods received note.
     const std::string order = clerk(VESTRAP_BIN, "vstr_poord", {""},
                                     "F6\nTAB\nTAB\n=S002\nF9\nF9\nF9\n=01\nENTER\n=JUMPERWOOL01\nF9\n=10\nENTER\n=10\n"
-                                    "ENTER\n=10\nF9\nF1\nF10\nF9\nF1\n");
+                                    "ENTER\n=10\nF9\nTAB\n=5000\nF9\nF9\nF9\nF1\nF10\nF9\nF1\n");
     const std::string raised = transcript_value(order, "order_no");
     ASSERT_NE(raised, "") << order;
     clerk(VESTRAP_BIN, "vstr_porecp", {},
