@@ -1014,6 +1014,30 @@ TEST(PoOrderDelete, OrderBoughtForASalesLineNoLongerNamedByIt) {
     EXPECT_EQ(std::string(rtrim(po)), "");
 }
 
+// A code that is no product of the warehouse (or no service) stays on its
+// row as typed, the cursor on it, to be put right rather than typed again.
+TEST(PoLineList, ARefusedCodeStaysOnItsRowToBePutRight) {
+    const struct {
+        const char* what;
+        const char* typed;  // the row as first typed
+        const char* read;   // the read after the refusal
+    } cases[] = {
+        {"product", "=01\nENTER\n=NOPE\nF9\n", "READ order_lines.product_code[1] = \"NOPE\""},
+        {"service", "ENTER\n=NOSERV\nF9\n", "READ order_lines.product_code[1] = \"NOSERV\""},
+    };
+    for (const auto& c : cases) {
+        line_company co;
+        const poord_result r = co.lines_run(std::string(c.typed) + "ENTER\n=P1\nBTAB\n=01\nF9\n", c.what);
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        const size_t refused = r.transcript.find("POPUP prod_inval");
+        ASSERT_NE(refused, std::string::npos) << c.what << "\n" << r.transcript;
+        EXPECT_NE(r.transcript.find(c.read, refused), std::string::npos) << c.what << "\n" << r.transcript;
+        const std::vector<podet_row> lines = co.lines("000125");
+        ASSERT_EQ(lines.size(), 1u) << c.what << "\n" << r.transcript;
+        EXPECT_EQ(row_text(lines[0].product), "P1") << c.what;
+    }
+}
+
 TEST(PoLineList, F2BrowsesTheItemsAndTheChoiceIsEnteredOnTheRow) {
     line_company co;
     // On the product: the choice of browse (products first), the first
