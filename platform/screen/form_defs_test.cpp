@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -213,6 +214,31 @@ TEST(InstalledForms, EachFitsATerminalOf80By24) {
         }
     }
     EXPECT_GT(forms, 0);
+}
+
+// A label stands left of its field, a blank between where there is room
+// (the screen starts it at column 1 at the earliest). A field too far left
+// for its label would have the label drawn over it.
+TEST(InstalledForms, EachLabelHasItsPlaceLeftOfItsField) {
+    const std::filesystem::path root = data_path("forms");
+    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no forms installed yet";
+    int labels = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (e.path().extension() != ".frm") continue;
+        std::vector<form_def> defs;
+        ASSERT_EQ(form_file_check(e.path().string(), &defs), "");
+        for (const form_def& d : defs)
+            for (const form_field_def& f : d.fields) {
+                if (f.label.empty()) continue;
+                ++labels;
+                const int length = static_cast<int>(f.label.size());
+                const int last = std::max(1, f.col - length - 1) + length - 1;
+                EXPECT_LT(last, f.col) << e.path().parent_path().filename().string() << "/" << e.path().stem().string()
+                                    << " " << d.name << ": the label \"" << f.label << "\" of " << f.name
+                                    << " at column " << f.col;
+            }
+    }
+    EXPECT_GT(labels, 0);
 }
 
 }  // namespace

@@ -175,12 +175,18 @@ TEST(GoodsIn, LineChecks) {
         const char* popup;
     } cases[] = {
         {"too many decimals", "1.234", "1", "POPUP decimals_invalid"},
+        {"letters", "ab", "1", "POPUP qty_not_number"},
+        {"letters in the cost", "1", "1x", "POPUP cost_not_number"},
+        {"too many decimals in the cost", "1", "1.234", "POPUP decimals_invalid"},
         {"below zero", "-1", "1", "POPUP zero_qty"},
         {"value line without weighted average", "0", "V250", "POPUP zero_qty"},
     };
     for (const probe& c : cases) {
         const stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", c.qty, c.cost) + "F9\nF9\nF1\nF1\n");
         EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.name << "\n" << r.transcript;
+        // The refusal stands over the line screen's keys, not those the
+        // successor search leaves.
+        EXPECT_EQ(r.transcript.find("F6 Successor"), std::string::npos) << c.name << "\n" << r.transcript;
     }
     // Cost and labour together.
     stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", "1", "10") + "TAB\n=2\nF9\nF9\nF1\nF1\n");
@@ -205,6 +211,16 @@ TEST(GoodsIn, LineChecks) {
     EXPECT_RAN(r);
     EXPECT_NE(r.transcript.find("the maximum stock level"), std::string::npos) << r.transcript;
     EXPECT_EQ(layers_of("P6"), 1) << r.transcript;
+}
+
+// A date that is no date is named at the header and stays to be put right.
+TEST(GoodsIn, AnInvalidHeaderDateIsNamedAndKept) {
+    grn_company co;
+    const stkcr_run r = co.grn("F6\n=31/02/24\nF9\nENTER\nF1\nF1\n");
+    EXPECT_RAN(r);
+    const size_t told = r.transcript.find("POPUP invalid_date (\"31/02/24\")");
+    ASSERT_NE(told, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ main1.date = \"31/02/24\"", told), std::string::npos) << r.transcript;
 }
 
 TEST(GoodsIn, PostingAGoodsReceipt) {
