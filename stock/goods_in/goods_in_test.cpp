@@ -1123,4 +1123,27 @@ TEST_P(GoodsInWorksOrders, OnlyTheOrdersProductOfAnOpenOrderMovesIt) {
     EXPECT_DOUBLE_EQ(co.stock("01", "MADE")->units, 3);
 }
 
+// Another user holds the component's stock record: the receipt says so and
+// waits for it at each answer; a clerk who gives up (here the program
+// ends) leaves nothing of the receipt, neither the made goods nor the
+// order's update.
+TEST_P(GoodsInWorksOrders, AHeldComponentIsWaitedForAndAnEndInBetweenKeepsNothing) {
+    works_order_company co(pg(), "5");
+    co.with_row_locked("st/stock.m", "01C1", [&] {
+        const stkcr_run held = co.receive("MADE", "2", "ENTER\nENTER\n");
+        EXPECT_NE(held.status, 0);
+        EXPECT_NE(held.transcript.find("POPUP stock_locked (\"01C1"), std::string::npos) << held.transcript;
+    });
+    EXPECT_EQ(co.order().status[0], 'A');
+    EXPECT_DOUBLE_EQ(co.order().quantity_finished, 0);
+    EXPECT_DOUBLE_EQ(co.stock("01", "MADE")->units, 0);
+    EXPECT_DOUBLE_EQ(co.stock("01", "MADE")->on_order_qty, 3);
+    EXPECT_DOUBLE_EQ(co.stock("01", "C1")->units, 5);
+    EXPECT_DOUBLE_EQ(co.component_line().amount_176, 0);
+    // Given again with the record free, the receipt goes through.
+    EXPECT_RAN(co.receive("MADE", "2"));
+    EXPECT_DOUBLE_EQ(co.order().quantity_finished, 2);
+    EXPECT_DOUBLE_EQ(co.stock("01", "C1")->units, 3);
+}
+
 STKCR_BACKEND_TESTS(GoodsInWorksOrders);

@@ -278,6 +278,16 @@ bool st_grn_post(grn_run& r) {
     char reference[7];
     std::snprintf(reference, sizeof reference, "%-6.6s", r.trans_key);
     int pages = 0;
+    // A line whose transaction was rolled back in the per-line mode stays
+    // to be posted: marked, and logged.
+    auto rolled_back = [&](int i) {
+        dbi_unlock(r.audit, 0);
+        all_posted = false;
+        rolled_back_any = true;
+        putarray(r.form, "unposted", i + 1, "*");
+        flushscr();
+        st_grn_rollback_log(i + 1, r.page);
+    };
     for (int n = 1;; ++n) {
         char key[RECORD_KEY_MAX + 1] = {};
         page_key(key, r.trans_key, n);
@@ -362,12 +372,7 @@ bool st_grn_post(grn_run& r) {
                 const double received = receipt(r.type, module, r.stock, stock, stock_qty, args);
                 if (r.per_line && args.error_flag) {
                     // The receipt has aborted the line's transaction.
-                    dbi_unlock(r.audit, 0);
-                    all_posted = false;
-                    rolled_back_any = true;
-                    putarray(r.form, "unposted", i + 1, "*");
-                    flushscr();
-                    st_grn_rollback_log(i + 1, r.page);
+                    rolled_back(i);
                     continue;
                 }
                 r.page.quantity[i] = unit_qty_unapply(received, unit_decimals(r.page, i, decimals), r.page.factor[i],
@@ -394,17 +399,13 @@ bool st_grn_post(grn_run& r) {
                 if (!works_order_receipt(r, i, received, reference, movement.c_str(), comment.c_str())) {
                     if (!r.per_line) {
                         // The entry's transaction is gone with the works order's
-                        // update: nothing of the transaction is kept.
-                        r.in_transaction = false;
+                        // update (the prompt ends it): nothing of it is kept.
                         fpopmsg("posting_abandoned", text(r.trans_key, 6));
                         return false;
                     }
-                    dbi_unlock(r.audit, 0);
-                    all_posted = false;
-                    rolled_back_any = true;
-                    putarray(r.form, "unposted", i + 1, "*");
-                    flushscr();
-                    st_grn_rollback_log(i + 1, r.page);
+                    // The line's own transaction, aborted with the update, ends.
+                    dbi_abortx();
+                    rolled_back(i);
                     continue;
                 }
                 if (r.per_line) dbi_unlock(r.stock, 0);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,34 +29,52 @@ namespace {
 // A step that does not end within this hangs.
 constexpr std::chrono::seconds hang_bound{90};
 
-struct stock_now {
-    double units = 0, allocated = 0, on_order = 0;
+// What the works order and the stock records of the road hold now.
+struct road_state {
+    char status = '?';                               // of works order 000001
+    double finished = 0, lamps_issued = 0, lamps_held = 0;  // its header and lamp line
+    double desksets = 0, desksets_on_order = 0, lamps = 0, lamps_allocated = 0;
+    bool operator==(const road_state&) const = default;
 };
-stock_now stock_of(const char* product) {
-    for (const stock_row& s : clerk_rows<stock_row>("st/stock.m"))
-        if (clerk_text(s.warehouse, sizeof s.warehouse) == "01" && clerk_text(s.product, sizeof s.product) == product)
-            return {s.units, s.allocated_qty, s.on_order_qty};
-    return {};
+
+std::ostream& operator<<(std::ostream& out, const road_state& s) {
+    return out << "order " << s.status << " finished " << s.finished << ", lamps issued " << s.lamps_issued
+               << " held " << s.lamps_held << "; desk sets " << s.desksets << " (" << s.desksets_on_order
+               << " on order), lamps " << s.lamps << " (" << s.lamps_allocated << " allocated)";
 }
 
-struct works_order_now {
-    char status = '?';
-    double finished = 0, lamps_issued = 0, lamps_allocated = 0;
-};
-works_order_now works_order(const char* number) {
-    works_order_now w;
+road_state state_now() {
+    road_state s;
     for (const bmwoh_row& h : clerk_rows<bmwoh_row>("bm/bmwoh.m"))
-        if (clerk_text(h.order_number, sizeof h.order_number) == number) {
-            w.status = h.status[0];
-            w.finished = h.quantity_finished;
+        if (clerk_text(h.order_number, sizeof h.order_number) == "000001") {
+            s.status = h.status[0];
+            s.finished = h.quantity_finished;
         }
     for (const bmwod_row& l : clerk_rows<bmwod_row>("bm/bmwod.m"))
-        if (clerk_text(l.line_key, 10) == number && clerk_text(l.component + 2, 20) == "LAMP") {
-            w.lamps_issued = l.amount_176;
-            w.lamps_allocated = l.allocated_quantity;
+        if (clerk_text(l.line_key, 10) == "000001" && clerk_text(l.component + 2, 20) == "LAMP") {
+            s.lamps_issued = l.amount_176;
+            s.lamps_held = l.allocated_quantity;
         }
-    return w;
+    for (const stock_row& r : clerk_rows<stock_row>("st/stock.m")) {
+        if (clerk_text(r.warehouse, sizeof r.warehouse) != "01") continue;
+        const std::string product = clerk_text(r.product, sizeof r.product);
+        if (product == "DESKSET") {
+            s.desksets = r.units;
+            s.desksets_on_order = r.on_order_qty;
+        } else if (product == "LAMP") {
+            s.lamps = r.units;
+            s.lamps_allocated = r.allocated_qty;
+        }
+    }
+    return s;
 }
+
+// The road's states: the order raised (three desk sets on order, their
+// lamps allocated beside the sales orders' eight), two made (two lamps
+// gone into them, one still held for the last), all three made.
+const road_state raised{'A', 0, 0, 3, 0, 3, 15, 11};
+const road_state two_made{'I', 2, 2, 1, 2, 1, 13, 9};
+const road_state completed{'C', 3, 3, 0, 3, 0, 12, 8};
 
 // The demo company with five more lamps bought in (a layer of its own)
 // and works order 000001 of three desk sets raised from an MRP
@@ -117,26 +136,11 @@ TEST(ProductionReceiptRoad, AWorksOrderMadeInTwoReceiptsLeavesStockOrderAndRollI
         SCOPED_TRACE(backend);
         works_road road;
         ASSERT_EQ(road.make(backend), "");
-        // The order as raised: desk sets on order, the lamps allocated.
-        works_order_now w = works_order("000001");
-        ASSERT_EQ(w.status, 'A');
-        EXPECT_DOUBLE_EQ(stock_of("DESKSET").on_order, 3);
-        EXPECT_DOUBLE_EQ(stock_of("LAMP").units, 15);
-        EXPECT_DOUBLE_EQ(stock_of("LAMP").allocated, 11);
+        EXPECT_EQ(state_now(), raised);
         EXPECT_EQ(invariants(), "");
 
-        // Two desk sets made: in progress, one still on order, two lamps
-        // gone into them and no more allocated to the order.
         ASSERT_TRUE(road.run(VESTRAS_BIN, "vstr_stkgrn", {"P"}, works_road::receipt("2"), "p1"));
-        w = works_order("000001");
-        EXPECT_EQ(w.status, 'I');
-        EXPECT_DOUBLE_EQ(w.finished, 2);
-        EXPECT_DOUBLE_EQ(w.lamps_issued, 2);
-        EXPECT_DOUBLE_EQ(w.lamps_allocated, 1);
-        EXPECT_DOUBLE_EQ(stock_of("DESKSET").units, 2);
-        EXPECT_DOUBLE_EQ(stock_of("DESKSET").on_order, 1);
-        EXPECT_DOUBLE_EQ(stock_of("LAMP").units, 13);
-        EXPECT_DOUBLE_EQ(stock_of("LAMP").allocated, 9);
+        EXPECT_EQ(state_now(), two_made);
         EXPECT_EQ(invariants(), "");
         // The roll of the desk sets: the two on hand and the one still to
         // come from the order, not three more.
@@ -146,24 +150,15 @@ TEST(ProductionReceiptRoad, AWorksOrderMadeInTwoReceiptsLeavesStockOrderAndRollI
         EXPECT_NE(roll.find("order[2] = \"000001        \""), std::string::npos) << roll;
         EXPECT_NE(roll.find("prod_qty[2] = \"1.00\""), std::string::npos) << roll;
 
-        // The last one: completed, nothing on order, nothing allocated.
         ASSERT_TRUE(road.run(VESTRAS_BIN, "vstr_stkgrn", {"P"}, works_road::receipt("1"), "p2"));
-        w = works_order("000001");
-        EXPECT_EQ(w.status, 'C');
-        EXPECT_DOUBLE_EQ(w.finished, 3);
-        EXPECT_DOUBLE_EQ(w.lamps_issued, 3);
-        EXPECT_DOUBLE_EQ(w.lamps_allocated, 0);
-        EXPECT_DOUBLE_EQ(stock_of("DESKSET").units, 3);
-        EXPECT_DOUBLE_EQ(stock_of("DESKSET").on_order, 0);
-        EXPECT_DOUBLE_EQ(stock_of("LAMP").units, 12);
-        EXPECT_DOUBLE_EQ(stock_of("LAMP").allocated, 8);
+        EXPECT_EQ(state_now(), completed);
         EXPECT_EQ(invariants(), "");
         // A completed order takes no more receipts.
         ASSERT_TRUE(road.run(VESTRAS_BIN, "vstr_stkgrn", {"P"}, "F6\nTAB\n=01\nTAB\n=000001\nF9\nENTER\nF1\nF1\n",
                              "p3"));
         EXPECT_NE(road.company().transcript("p3").find("POPUP wo_completed"), std::string::npos)
             << road.company().transcript("p3");
-        EXPECT_DOUBLE_EQ(stock_of("DESKSET").units, 3);
+        EXPECT_EQ(state_now(), completed);
     }
 }
 
@@ -186,25 +181,16 @@ TEST(ProductionReceiptRoad, AReceiptKilledAtAnyCommitPointMovesTheOrderOnceWhenG
             ended = status != -1;
             if (!ended) {
                 // Killed: the receipt is all there or not at all.
-                const works_order_now w = works_order("000001");
-                const bool done = w.finished == 3;
-                EXPECT_TRUE(w.finished == 2 || done) << w.finished;
-                EXPECT_DOUBLE_EQ(stock_of("DESKSET").units, done ? 3 : 2);
-                EXPECT_DOUBLE_EQ(stock_of("LAMP").units, done ? 12 : 13);
+                const road_state killed = state_now();
+                EXPECT_TRUE(killed == two_made || killed == completed) << killed;
                 EXPECT_EQ(invariants(), "");
-                if (!done) {
+                if (killed == two_made) {
                     ASSERT_TRUE(road.run(VESTRAS_BIN, "vstr_stkgrn", {"P"}, works_road::receipt("1"), "again"));
                 }
             } else {
                 EXPECT_EQ(status, 0) << road.company().transcript("kill");
             }
-            const works_order_now w = works_order("000001");
-            EXPECT_EQ(w.status, 'C');
-            EXPECT_DOUBLE_EQ(w.finished, 3);
-            EXPECT_DOUBLE_EQ(stock_of("DESKSET").units, 3);
-            EXPECT_DOUBLE_EQ(stock_of("DESKSET").on_order, 0);
-            EXPECT_DOUBLE_EQ(stock_of("LAMP").units, 12);
-            EXPECT_DOUBLE_EQ(stock_of("LAMP").allocated, 8);
+            EXPECT_EQ(state_now(), completed);
             EXPECT_EQ(invariants(), "");
             if (ended) break;
         }

@@ -161,6 +161,9 @@ int wo_production_receipt(int stock_handle, const wo_receipt_move& move) {
     receipt_run r;
     r.stock = stock_handle;
     r.move = &move;
+    // Joined to the caller's transaction: every way out that fails aborts
+    // it, one that changes nothing ends this level as it came.
+    dbi_transaction transaction;
     dbi_handle headers;
     dbi_handle lines;
     const std::string heads_path = buildpath("BMFILESDD", "bmwoh.m");
@@ -168,7 +171,6 @@ int wo_production_receipt(int stock_handle, const wo_receipt_move& move) {
     if (AOpen(heads_path.c_str(), nullptr, 0, headers.out(), 1, 0) < 0 || !headers.ok() ||
         AOpen(lines_path.c_str(), nullptr, 0, lines.out(), 1, 0) < 0 || !lines.ok()) {
         fpopmsg("wo_open_failed", errcode);
-        dbi_abortx();
         return WO_RECEIPT_FAILED;
     }
     char number[11];
@@ -183,6 +185,7 @@ int wo_production_receipt(int stock_handle, const wo_receipt_move& move) {
         "wo_locked", std::string(rtrim(number)));
     if (read < 0) {
         fpopmsg("wo_gone", rtrim(number));
+        transaction.commit();
         return WO_RECEIPT_NO_ORDER;
     }
     char item[23];
@@ -191,9 +194,9 @@ int wo_production_receipt(int stock_handle, const wo_receipt_move& move) {
     std::snprintf(received, sizeof received, "%-22.22s", move.stock_key);
     if (std::strcmp(item, received) != 0 || move.quantity <= 0) {
         dbi_unlock(headers.get(), 0);
+        transaction.commit();
         return WO_RECEIPT_OTHER_ITEM;
     }
-    dbi_transaction transaction;
     const int dp = digit_or(order.quantity_decimals[0], st_settings().qty_dp);
     const double before = order.quantity_finished;
     const double finished = pellround(before + move.quantity, dp);
