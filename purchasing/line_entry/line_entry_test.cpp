@@ -1025,16 +1025,20 @@ TEST(PoLineList, ARefusedCodeStaysOnItsRowToBePutRight) {
         {"product", "=01\nENTER\n=NOPE\nF9\n", "READ order_lines.product_code[1] = \"NOPE\""},
         {"service", "ENTER\n=NOSERV\nF9\n", "READ order_lines.product_code[1] = \"NOSERV\""},
     };
-    for (const auto& c : cases) {
-        line_company co;
-        const poord_result r = co.lines_run(std::string(c.typed) + "ENTER\n=P1\nBTAB\n=01\nF9\n", c.what);
-        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
-        const size_t refused = r.transcript.find("POPUP prod_inval");
-        ASSERT_NE(refused, std::string::npos) << c.what << "\n" << r.transcript;
-        EXPECT_NE(r.transcript.find(c.read, refused), std::string::npos) << c.what << "\n" << r.transcript;
-        const std::vector<podet_row> lines = co.lines("000125");
-        ASSERT_EQ(lines.size(), 1u) << c.what << "\n" << r.transcript;
-        EXPECT_EQ(row_text(lines[0].product), "P1") << c.what;
+    for (const std::string& backend : poord_backends()) {
+        SCOPED_TRACE(backend);
+        const poord_backend_scope on(backend);
+        for (const auto& c : cases) {
+            line_company co;
+            const poord_result r = co.lines_run(std::string(c.typed) + "ENTER\n=P1\nBTAB\n=01\nF9\n", c.what);
+            ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+            const size_t refused = r.transcript.find("POPUP prod_inval");
+            ASSERT_NE(refused, std::string::npos) << c.what << "\n" << r.transcript;
+            EXPECT_NE(r.transcript.find(c.read, refused), std::string::npos) << c.what << "\n" << r.transcript;
+            const std::vector<podet_row> lines = co.lines("000125");
+            ASSERT_EQ(lines.size(), 1u) << c.what << "\n" << r.transcript;
+            EXPECT_EQ(row_text(lines[0].product), "P1") << c.what;
+        }
     }
 }
 

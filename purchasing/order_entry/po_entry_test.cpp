@@ -345,23 +345,27 @@ TEST(PoEntryHeader, SupplierOfAnOrderWithGoodsReceivedCannotChange) {
 // and firm-planned flags start at N, so that the header is accepted as
 // the clerk fills it.
 TEST(PoEntryHeader, ABlankSupplierIsAskedForAndPlanningFlagsStartAtN) {
-    poord_company co;
-    co.add_supplier("S001", "ACME", "1 Mill Lane");
-    poord_result r = co.run("F6\nF9\nENTER\nF1\nF1\n", "", "blank");
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_TRUE(has(r.transcript, "POPUP supplier_blank")) << r.transcript;
-    EXPECT_FALSE(has(r.transcript, "POPUP no_supp")) << r.transcript;
-    co.set_key("MR_INSTAL", "YES");
-    r = co.run(new_order("S001"), "", "planning");
-    EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_TRUE(has(r.transcript, "mrp_flag = \"N\"")) << r.transcript;
-    EXPECT_FALSE(has(r.transcript, "POPUP invalid_mrp_flag")) << r.transcript;
-    EXPECT_FALSE(has(r.transcript, "POPUP firm_planned_invalid")) << r.transcript;
-    // The refused first order used 000124 up.
-    const auto h = co.order("000125");
-    ASSERT_TRUE(h.has_value()) << r.transcript;
-    EXPECT_EQ(h->mrp_flag[0], 'N');
-    EXPECT_EQ(h->mrp_firm_planned[0], 'N');
+    for (const std::string& backend : poord_backends()) {
+        SCOPED_TRACE(backend);
+        const poord_backend_scope on(backend);
+        poord_company co;
+        co.add_supplier("S001", "ACME", "1 Mill Lane");
+        poord_result r = co.run("F6\nF9\nENTER\nF1\nF1\n", "", "blank");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "POPUP supplier_blank")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP no_supp")) << r.transcript;
+        co.set_key("MR_INSTAL", "YES");
+        r = co.run(new_order("S001"), "", "planning");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "mrp_flag = \"N\"")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP invalid_mrp_flag")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP firm_planned_invalid")) << r.transcript;
+        // The refused first order used 000124 up.
+        const auto h = co.order("000125");
+        ASSERT_TRUE(h.has_value()) << r.transcript;
+        EXPECT_EQ(h->mrp_flag[0], 'N');
+        EXPECT_EQ(h->mrp_firm_planned[0], 'N');
+    }
 }
 
 TEST(PoEntryHeader, SupplierCurrencyGivesTheRateAndNoCurrencyTheBase) {

@@ -64,6 +64,22 @@ private:
     std::filesystem::path dir_;
 };
 
+// The back ends a test of stored rows runs on: "sqlite", and "pg" where
+// VESTRA_PG names a server that answers.
+std::vector<std::string> poord_backends();
+// While it lives, the companies made and the programs run take the back
+// end (VESTRA_BACKEND); the setting before stands again at its end.
+class poord_backend_scope {
+public:
+    explicit poord_backend_scope(const std::string& backend);
+    ~poord_backend_scope();
+    poord_backend_scope(const poord_backend_scope&) = delete;
+    poord_backend_scope& operator=(const poord_backend_scope&) = delete;
+
+private:
+    std::optional<std::string> before_;
+};
+
 std::string row_text(const char* field, size_t width);
 template <size_t N>
 std::string row_text(const char (&field)[N]) {

@@ -1146,4 +1146,17 @@ TEST_P(GoodsInWorksOrders, AHeldComponentIsWaitedForAndAnEndInBetweenKeepsNothin
     EXPECT_DOUBLE_EQ(co.stock("01", "C1")->units, 3);
 }
 
+// In the per-line commit mode a line moves its order within its own
+// transaction.
+TEST_P(GoodsInWorksOrders, PerLineALineMovesItsOrderWithinItsOwnCommit) {
+    works_order_company co(pg(), "5");
+    co.set_projects({"DA0651"});
+    EXPECT_RAN(co.receive("MADE", "2"));
+    EXPECT_EQ(co.order().status[0], 'I');
+    EXPECT_DOUBLE_EQ(co.order().quantity_finished, 2);
+    EXPECT_DOUBLE_EQ(co.stock("01", "MADE")->on_order_qty, 1);
+    EXPECT_DOUBLE_EQ(co.stock("01", "C1")->units, 3);
+    EXPECT_DOUBLE_EQ(co.component_line().amount_176, 2);
+}
+
 STKCR_BACKEND_TESTS(GoodsInWorksOrders);

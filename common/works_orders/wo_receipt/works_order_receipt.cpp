@@ -80,7 +80,7 @@ bool product_on_order(receipt_run& r, double outstanding_taken) {
     if (outstanding_taken <= 0) return true;
     stock_row stock{};
     if (!stock_read_locked(r, r.move->stock_key, stock)) {
-        fpopmsg("component_gone", rtrim(r.move->stock_key));
+        fpopmsg("product_gone", rtrim(r.move->stock_key));
         return true;
     }
     const double old = stock.on_order_qty;
