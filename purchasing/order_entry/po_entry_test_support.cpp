@@ -237,23 +237,6 @@ std::vector<podet_row> poord_company::lines(const char* number) const {
 
 std::vector<std::string> poord_company::environment() const { return program_environment(dir_, "pe"); }
 
-std::vector<std::string> poord_backends() {
-    std::vector<std::string> backends{"sqlite"};
-    std::string why;
-    if (std::getenv("VESTRA_PG") && pg_server_reachable(why)) backends.push_back("pg");
-    return backends;
-}
-
-poord_backend_scope::poord_backend_scope(const std::string& backend) {
-    if (const char* v = std::getenv("VESTRA_BACKEND")) before_ = v;
-    setenv("VESTRA_BACKEND", backend.c_str(), 1);
-}
-
-poord_backend_scope::~poord_backend_scope() {
-    if (before_) setenv("VESTRA_BACKEND", before_->c_str(), 1);
-    else unsetenv("VESTRA_BACKEND");
-}
-
 poord_result poord_company::run(const std::string& script, const std::string& mode, const std::string& name,
                                 bool doubles, const std::vector<std::string>& extra) const {
     const fs::path script_path = dir_ / (name + "script.txt");

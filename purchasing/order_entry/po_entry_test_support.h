@@ -2,7 +2,9 @@
 // root with suppliers, buyers, currencies, orders and lines, runs of
 // "vestrap vstr_poord" under the script, and the rows read back.
 #pragma once
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,20 +66,23 @@ private:
     std::filesystem::path dir_;
 };
 
-// The back ends a test of stored rows runs on: "sqlite", and "pg" where
-// VESTRA_PG names a server that answers.
-std::vector<std::string> poord_backends();
-// While it lives, the companies made and the programs run take the back
-// end (VESTRA_BACKEND); the setting before stands again at its end.
-class poord_backend_scope {
-public:
-    explicit poord_backend_scope(const std::string& backend);
-    ~poord_backend_scope();
-    poord_backend_scope(const poord_backend_scope&) = delete;
-    poord_backend_scope& operator=(const poord_backend_scope&) = delete;
-
-private:
-    std::optional<std::string> before_;
+// A company of Company's kind made on backend ("native" or "pg"), and the
+// environment its programs need to find it there.
+template <class Company>
+struct company_on_backend {
+    explicit company_on_backend(const std::string& backend) {
+        const char* before = std::getenv("VESTRA_BACKEND");
+        const std::string saved = before ? before : "";
+        if (backend == "pg") setenv("VESTRA_BACKEND", "pg", 1);
+        co = std::make_unique<Company>();
+        if (saved.empty())
+            unsetenv("VESTRA_BACKEND");
+        else
+            setenv("VESTRA_BACKEND", saved.c_str(), 1);
+        if (backend == "pg") env.push_back("VESTRA_BACKEND=pg");
+    }
+    std::unique_ptr<Company> co;
+    std::vector<std::string> env;
 };
 
 std::string row_text(const char* field, size_t width);
