@@ -66,6 +66,15 @@ std::string cpe_item_text(const cbbatch_row& row, int offset, int width);
 void cpe_item_put(cbbatch_row& row, int offset, int width, const std::string& text);
 // The sum of the item's distribution lines.
 double cpe_item_lines_total(const cbbatch_row& row);
+// The ledger type of the batch's items in the vote ledger: "CP" payments,
+// "CR" receipts.
+const char* cpe_vote_type(const cpe_run& run);
+// True when the vote ledger posts the items' own vote entries: it is
+// installed (VL_INSTAL "YES"), the batch's bank has its vote-ledger key
+// (VLBANK + bank) and VLDETAIL is not "ENHANCED" (which posts the
+// distribution lines instead). Each item is then analysed on the vote
+// entry before it is saved.
+bool cpe_vote_entries(const cpe_run& run);
 // Posts the batch after its checks: cheques, the nominal, cash-book, vote,
 // project and VAT register postings and the clear-down, all but the
 // cheques in one transaction. True when the batch was posted.
