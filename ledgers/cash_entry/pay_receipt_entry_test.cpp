@@ -144,6 +144,17 @@ std::vector<Row> rows_of(const char* path) {
     return rows;
 }
 
+// The vote ledger's own keys (vl/sysdir.m) of its period 04 of 2009.
+void vote_ledger_keys() {
+    const std::pair<const char*, const char*> vl[] = {
+        {"NLFILESDD", "vl"},    {"NLCODESTR", "4"},     {"NLCCSTR", nullptr},   {"NLACSTR", nullptr},
+        {"NLPERIOD", "04"},     {"NLYEAR", "09"},       {"NLBASECURR", "GBP"},  {"BASECURR", "GBP"},
+        {"NLCURRTYPE", "01"},   {"NLROUNDACC", "9999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},
+        {"NLMULTI", nullptr},   {"LASTPERIOD", "12"},   {"NLLASTJRN", "000000012 "},
+    };
+    for (const auto& [k, v] : vl) vote_test::set_vl_key(k, v);
+}
+
 cbbataud_row batch_audit(const char* batch) {
     cbbataud_row r{};
     for (const cbbataud_row& b : rows_of<cbbataud_row>("cb/cbbataud.m"))
@@ -563,13 +574,8 @@ TEST_F(PayReceiptEntry, PaymentBatchReachesTheVoteLedger) {
         {"VLCOMPANY", nullptr}, {"VLVATCONTS", "9999"}, {"JCVOTE", nullptr}, {"NLGROUPNO", "0000000001"},
     };
     for (const auto& [k, v] : keys) set_key(k, v);
-    const std::pair<const char*, const char*> vl[] = {
-        {"NLFILESDD", "vl"},    {"NLCODESTR", "4"},     {"NLCCSTR", nullptr},   {"NLACSTR", nullptr},
-        {"NLPERIOD", "04"},     {"NLYEAR", "09"},       {"NLBASECURR", "GBP"},  {"BASECURR", "GBP"},
-        {"NLCURRTYPE", "01"},   {"NLROUNDACC", "9999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},
-        {"NLMULTI", nullptr},   {"LASTPERIOD", "12"},   {"NLLASTJRN", "000000012 "}, {"VLVATCONTS", "9999"},
-    };
-    for (const auto& [k, v] : vl) vote_test::set_vl_key(k, v);
+    vote_ledger_keys();
+    vote_test::set_vl_key("VLVATCONTS", "9999");
     for (const char* c : {"2000", "2100", "4000", "9000", "9999"}) vote_test::vl_code(c);
     const std::string script = new_batch("B004") + item("REF1", "Acme Stationers", "117.50", two_lines) +
                                item("REF2", "Town Charity", "50.00", one_line) + "F10\nF9\nENTER\nF9\nENTER\nF1\n";
@@ -652,13 +658,8 @@ TEST_F(PayReceiptEntry, AnItemIsSavedWithItsVoteEntryAndPostsIt) {
         {"PLCURRTYPE", "01"}, {"NLGROUPNO", "0000000001"}, {"NLLASTJRN", "000000012 "},
     };
     for (const auto& [k, v] : keys) set_key(k, v);
-    const std::pair<const char*, const char*> vl[] = {
-        {"NLFILESDD", "vl"},    {"NLCODESTR", "4"},     {"NLCCSTR", nullptr},   {"NLACSTR", nullptr},
-        {"NLPERIOD", "04"},     {"NLYEAR", "09"},       {"NLBASECURR", "GBP"},  {"BASECURR", "GBP"},
-        {"NLCURRTYPE", "01"},   {"NLROUNDACC", "9999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},
-        {"NLMULTI", nullptr},   {"LASTPERIOD", "12"},   {"STVALDEC", "2"},      {"NLLASTJRN", "000000012 "},
-    };
-    for (const auto& [k, v] : vl) vote_test::set_vl_key(k, v);
+    vote_ledger_keys();
+    vote_test::set_vl_key("STVALDEC", "2");
     for (const char* c : {"2000", "9000", "9999"}) vote_test::vl_code(c);
     vote_test::vote_code("V1", {{"2000", 100}});
     // Its batch is refused before a cheque is printed.

@@ -84,6 +84,23 @@ struct app_kept {
     ~app_kept() { setapp(module, app, 10); }
 };
 
+// Reads page 1 of the transaction with lock and its extension, popup
+// pacing the clerk's retries while another user holds it; the status.
+int page1_read_locked(trf_run& r, const char* trans_key, const char* popup, goods_in_page& page, stkaud_x& x) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    st_page_key(key, trans_key, 1);
+    row_lock_policy policy;
+    policy.popup = popup;
+    policy.popup_text = key;
+    return wait_for_row_lock(
+        [&] {
+            char k[RECORD_KEY_MAX + 1] = {};
+            st_page_key(k, trans_key, 1);
+            return st_audit_write(ST_AUDIT_READ_X, r.audit, k, 1, reinterpret_cast<char*>(&page), &x);
+        },
+        policy);
+}
+
 void set_line(char* out, const char* from, int width) {
     std::snprintf(out, 33, "%s", text(from, static_cast<size_t>(width)).c_str());
 }
@@ -953,16 +970,7 @@ int st_shipnote_print_run(trf_run& r, goods_in_page& page1, const char* page_def
     st_page_key(key, trans, 1);
     goods_in_page stored{};
     stkaud_x sx{};
-    row_lock_policy policy;
-    policy.popup = "stock_rec_locked";
-    policy.popup_text = key;
-    const int status = wait_for_row_lock(
-        [&] {
-            char k[RECORD_KEY_MAX + 1] = {};
-            st_page_key(k, trans, 1);
-            return st_audit_write(ST_AUDIT_READ_X, r.audit, k, 1, reinterpret_cast<char*>(&stored), &sx);
-        },
-        policy);
+    const int status = page1_read_locked(r, trans, "stock_rec_locked", stored, sx);
     if (status >= 0) {
         trf_tail(stored).shipnote[0] = 'P';
         std::snprintf(trf_tail(stored).ship_number, sizeof trf_tail(stored).ship_number, "%s", t.ship_number);
@@ -1001,16 +1009,7 @@ bool st_ship_number_take(trf_run& r, const char* trans_key, char* number) {
     st_page_key(key, trans_key, 1);
     goods_in_page page{};
     stkaud_x x{};
-    row_lock_policy policy;
-    policy.popup = "record_locked";
-    policy.popup_text = key;
-    const int status = wait_for_row_lock(
-        [&] {
-            char k[RECORD_KEY_MAX + 1] = {};
-            st_page_key(k, trans_key, 1);
-            return st_audit_write(ST_AUDIT_READ_X, r.audit, k, 1, reinterpret_cast<char*>(&page), &x);
-        },
-        policy);
+    const int status = page1_read_locked(r, trans_key, "record_locked", page, x);
     if (status < 0) {
         fpopmsg("page_read_failed", key, status);
         return false;
