@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -435,16 +436,13 @@ bool store_item(cbbatch_row& row, const char* vat_register, bool fresh) {
     return true;
 }
 
-// The key of an item's vote entry: the item's own key.
-std::string vote_key(const cbbatch_row& row) { return std::string(row.batch_key, sizeof row.batch_key); }
-
 // The item's vote entry, where the vote ledger posts the items' own
 // entries: the pop-up over the item's amount, then the check that the
 // entry is there and makes the amount. False (the item is not saved)
 // after the check's refusal.
 bool vote_entry(const cpe_run& run, const cbbatch_row& row) {
     if (!cpe_vote_entries(run)) return true;
-    const std::string key = vote_key(row);
+    const std::string key = cpe_vote_key(row);
     const std::string bank = text_of(run.batch.bank, sizeof run.batch.bank);
     vl_document d;
     field_set(d.reference, sizeof d.reference, text_of(row.batch_key + 8, 10).c_str());
@@ -518,6 +516,10 @@ void item_entry(cpe_run& run, const char* typed_reference, bool fresh) {
         }
     }
     if (openform("item") < 0) return;
+    // The vote entries made while the item is entered: each is under the
+    // payee it was made for, and only the one the item keeps may stay.
+    const std::string kept_vote = fresh ? "" : cpe_vote_key(row);
+    std::set<std::string> votes;
     char reference[11] = {}, account[9] = {}, names[6][31] = {}, date[9] = {}, currency[4] = {};
     double amount = row.amount;
     field_set(reference, sizeof reference, fresh ? typed_reference : text_of(row.batch_key + 8, 10).c_str());
@@ -619,6 +621,7 @@ void item_entry(cpe_run& run, const char* typed_reference, bool fresh) {
             start = 10;
             continue;
         }
+        if (cpe_vote_entries(run)) votes.insert(cpe_vote_key(row));
         if (!vote_entry(run, row)) {
             start = 10;
             continue;
@@ -633,9 +636,14 @@ void item_entry(cpe_run& run, const char* typed_reference, bool fresh) {
         char key[40] = {};
         std::memcpy(key, row.batch_key, sizeof row.batch_key);
         if (prcb_read(&project, 1, SLOT, 'D', 1, key) && !prcb_erase(SLOT)) fpopmsg("item_not_written", reference, errcode);
-        // So does its vote entry.
-        vl_delete_document(cpe_vote_type(run), vote_key(row).c_str(), text_of(run.batch.bank, sizeof run.batch.bank).c_str());
     }
+    // An entry of a payee the item does not keep would be posted with the
+    // batch all the same.
+    const std::string stands = done ? cpe_vote_key(row) : kept_vote;
+    if (!kept_vote.empty() && cpe_vote_entries(run)) votes.insert(kept_vote);
+    for (const std::string& key : votes)
+        if (key != stands)
+            vl_delete_document(cpe_vote_type(run), key.c_str(), text_of(run.batch.bank, sizeof run.batch.bank).c_str());
     closform("item");
 }
 
@@ -662,7 +670,7 @@ void delete_item(cpe_run& run, const char* reference) {
             return;
         }
         // The item's vote entry goes with it.
-        vl_delete_document(cpe_vote_type(run), vote_key(it.row).c_str(),
+        vl_delete_document(cpe_vote_type(run), cpe_vote_key(it.row).c_str(),
                            text_of(run.batch.bank, sizeof run.batch.bank).c_str());
         if (erase.commit() < 0) {
             fpopmsg(errcode == LOCKED ? "record_locked" : "item_not_written", reference, errcode);
@@ -862,6 +870,14 @@ bool batch_screen(cpe_run& run) {
 }  // namespace
 
 const char* cpe_vote_type(const cpe_run& run) { return run.kind == 'P' ? "CP" : "CR"; }
+
+std::string cpe_vote_key(const cbbatch_row& row) {
+    // The vote ledger names the payee or payer of a cash-book document by
+    // characters 15-22 of its key: the batch and the reference's first six
+    // come before the account, the rest of the reference after it.
+    return std::string(row.batch_key, 14) + cpe_item_text(row, ITEM_ACCOUNT, 8).append(8, ' ').substr(0, 8) +
+           std::string(row.batch_key + 14, 4);
+}
 
 bool cpe_vote_entries(const cpe_run& run) {
     if (syskey_yes("VL_INSTAL", "00") == 0) return false;

@@ -69,6 +69,10 @@ double cpe_item_lines_total(const cbbatch_row& row);
 // The ledger type of the batch's items in the vote ledger: "CP" payments,
 // "CR" receipts.
 const char* cpe_vote_type(const cpe_run& run);
+// The key of an item's vote entry: its batch, its reference and its payee's
+// or payer's account, the account at characters 15-22 where the vote
+// ledger's messages name it.
+std::string cpe_vote_key(const cbbatch_row& row);
 // True when the vote ledger posts the items' own vote entries: it is
 // installed (VL_INSTAL "YES"), the batch's bank has its vote-ledger key
 // (VLBANK + bank) and VLDETAIL is not "ENHANCED" (which posts the

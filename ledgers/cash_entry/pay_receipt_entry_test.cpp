@@ -664,7 +664,7 @@ TEST_F(PayReceiptEntry, AnItemIsSavedWithItsVoteEntryAndPostsIt) {
     vote_test::vote_code("V1", {{"2000", 100}});
     // Its batch is refused before a cheque is printed.
     const run_result refused = run("P", "=B014\nF9\nF9\nF10\nENTER\nENTER\nF1\nF1\n");
-    EXPECT_NE(refused.transcript.find("POPUP no_vote_entry"), std::string::npos) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("POPUP no_vote_entry (\"Payee No ACC1"), std::string::npos) << refused.transcript;
     EXPECT_NE(refused.transcript.find("POPUP vote_entry_missing (\"REF9\")"), std::string::npos) << refused.transcript;
     EXPECT_EQ(refused.transcript.find("starting_cheq_no"), std::string::npos) << refused.transcript;
     EXPECT_EQ(key_value("CBLASTPAY"), "000100");
@@ -688,6 +688,21 @@ TEST_F(PayReceiptEntry, AnItemIsSavedWithItsVoteEntryAndPostsIt) {
     ASSERT_EQ(entries.size(), 1u) << k.transcript;
     EXPECT_DOUBLE_EQ(entries[0].control_total, 50.00);
     EXPECT_EQ(std::string(rtrim(field_text(entries[0].vb_key, 12))), "CPB013    RE");
+    // The payee's account at characters 15-22 of the item's key.
+    const auto payee = [](const vlbatch_row& e) {
+        std::string k(field_text(e.vb_key, sizeof e.vb_key));
+        k.resize(24, ' ');
+        return k.substr(16);
+    };
+    EXPECT_EQ(payee(entries[0]), "ACC1    ");
+
+    // The item paid to no account instead: its entry is made again under
+    // it, and the entry of ACC1 goes, so that the batch posts one.
+    const run_result changed = run("P", "=B013\nF9\nF9\nF4\n=REF1\nF9\n=\nF9\nF9\nF9\nF1\nF1\n");
+    EXPECT_EQ(changed.status, 0) << changed.transcript << changed.err;
+    entries = rows_of<vlbatch_row>("nl/vlbatch.m");
+    ASSERT_EQ(entries.size(), 1u) << changed.transcript;
+    EXPECT_EQ(payee(entries[0]), "        ") << changed.transcript;
 
     const run_result posted = run("P", "=B013\nF9\nF9\nF10\nF9\nENTER\nF9\nENTER\nENTER\nF1\nF1\n", {"VOTE=Y"});
     EXPECT_EQ(posted.status, 0) << posted.transcript << posted.err;

@@ -710,8 +710,7 @@ bool batch_postable(const cpe_run& run, const std::vector<cpe_item>& items, cbba
     if (!cpe_vote_entries(run)) return true;
     const std::string bank_code = text_of(run.batch.bank, 2);
     for (const cpe_item& it : items) {
-        const std::string key(it.row.batch_key, sizeof it.row.batch_key);
-        if (vl_vote_check(cpe_vote_type(run), bank_code.c_str(), key.c_str(), it.row.amount) == 0) {
+        if (vl_vote_check(cpe_vote_type(run), bank_code.c_str(), cpe_vote_key(it.row).c_str(), it.row.amount) == 0) {
             fpopmsg("vote_entry_missing", reference_of(it.row));
             return false;
         }
