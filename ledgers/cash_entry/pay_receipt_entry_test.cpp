@@ -695,6 +695,8 @@ TEST_F(PayReceiptEntry, AnItemIsSavedWithItsVoteEntryAndPostsIt) {
         return k.substr(16);
     };
     EXPECT_EQ(payee(entries[0]), "ACC1    ");
+    // The entry's account (and first analysis code) is the payee's.
+    EXPECT_EQ(std::string(rtrim(field_text(entries[0].account, sizeof entries[0].account))), "ACC1");
 
     // The item paid to no account instead: its entry is made again under
     // it, and the entry of ACC1 goes, so that the batch posts one.
