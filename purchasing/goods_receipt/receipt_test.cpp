@@ -357,10 +357,11 @@ TEST(GoodsReceipt, ContractsAndCommitmentsOfReceivedLinesGoToTheirUnits) {
         std::string rows;
         std::string log;  // what the doubles were asked
     };
-    // Two lines of ten: the first closed at six, the second closed short.
+    // Two lines of ten, both closed short: the first at six, the second
+    // with none.
     const std::vector<later_case> cases = {
         {"closed", row("6", "n") + row("", "n"),
-         "contract 000125       1 6\ncommitment 000125       1 10>6\n"
+         "contract 000125       1 6\ncommitment 000125       1 10>6 short\n"
          "contract 000125       2 0\ncommitment 000125       2 10>0 short\n"},
         {"open", row("6") + row("2"), "commitment 000125       1 10>10\ncommitment 000125       2 10>10\n"},
     };
