@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bundles/hook_routines.h"
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/shipping/ship_totals.h"
 #include "common/screens/testing/common_test_support.h"
@@ -42,6 +43,9 @@ namespace {
 //            key); its default answers honestly (a refusal, "not available",
 //            a run-log line, or nothing where the company does without)
 //   seam     the default is the real service; tests put their own in place
+//   local    a service kept for one use (a browse, a scope, a transaction,
+//            a print, a program's own end), set by its caller each time:
+//            not noted
 //   value    not a hook: a routine that sets a value or an object's field
 struct hook_row {
     const char* hook;
@@ -51,34 +55,52 @@ struct hook_row {
 };
 
 const hook_row hook_list[] = {
+    {"arc_path_set_check", "", "value",
+     "whether an archive path is sound, not a hook"},
     {"arc_set_check", "", "value",
      "whether an archive set name of the audit archive is sound, not a hook"},
     {"arc_set_choose", "", "value",
      "the choice of an audit archive set of a table, not a hook"},
     {"arc_set_entry", "", "value",
      "the entry of an audit archive set, not a hook"},
-    {"ascii_set_allocate", "", "program",
-     "DA0414 serial and batch lines of a despatch file: vstr_opdent registers the allocation from the file at its start"},
-    {"ascii_set_equipment_kind", "vestrad vestrap", "bundle",
-     "contract billing equipment of a despatch file: the contracted flag of the line's extension ('S' system, 'E' equipment)"},
     {"archive_set_choose", "", "value",
      "the choice of an archive set of orders, not a hook"},
     {"archive_set_dir", "", "value",
      "the archive settings of a module, not a hook"},
     {"archive_set_exists", "", "value",
      "whether an archive set's tables are there, not a hook"},
+    {"ascii_set_allocate", "", "program",
+     "DA0414 serial and batch lines of a despatch file: vstr_opdent registers the allocation from the file at its start"},
+    {"ascii_set_equipment_kind", "vestrad vestrap", "bundle",
+     "contract billing equipment of a despatch file: the contracted flag of the line's extension ('S' system, 'E' equipment)"},
+    {"au_related_rows_register", "", "seam",
+     "the joins screen of a row in the audit enquiry: au_related_rows by default"},
     {"b2b_set_ec_po_header", "vestrad vestrap vestras", "bundle",
      "EC trade row of a back-to-back purchase order, written with its defaults"},
     {"b2b_set_link_writer", "vestrad vestrap vestras", "bundle",
      "back-to-back link marked at goods receipt"},
     {"bin_set_status", "", "value",
      "a bin's status after a movement, not a hook"},
+    {"brfunc", "", "local",
+     "the key routine of one browse, set by its caller for that browse"},
+    {"BrSelrec", "", "local",
+     "the selection routine of one browse, set by its caller for that browse"},
     {"bundle_set_original_link", "vestrad", "bundle",
      "DA0282 original-order links of a bundle's components on a back order: the original-order records' link write"},
+    {"CGSetHierarchyFunctions", "", "seam",
+     "the hierarchy functions of the charge expressions: the charge engine's own by default"},
+    {"CGSetTokenResolver", "", "seam",
+     "the token resolver of the charge expressions: the charge engine's own by default"},
+    {"cm_letter_set_trans", "", "value",
+     "the transaction of a letter, not a hook"},
     {"contract_set_order_browse", "vestrap", "bundle",
      "the purchase-order browse of a contract's cross references"},
     {"curr_set_last_rate", "", "value",
      "the last rate record, not a hook"},
+    {"dbi_after_commit", "", "local",
+     "work to do once the current transaction is kept, forgotten with it"},
+    {"dir_browse", "", "local",
+     "the selection routine of one directory browse, for that browse"},
     {"dl_set_charge_print", "vestrad", "bundle",
      "charge lines on despatch and ship notes (DA0514 with DA0864): the order's discount charges in the sections' charge fields"},
     {"dl_set_services", "vestrad vestrap vestras", "bundle",
@@ -103,18 +125,32 @@ const hook_row hook_list[] = {
      "DA0555 project rights at receipt: the reserve bit of the user's project authority"},
     {"fifo_set_resv_services", "vestrad vestrap vestras", "bundle",
      "project reservations taken through the issue's routines"},
+    {"form_runtime_register", "", "seam",
+     "the handlers of the screen and print runtimes, put in place by each runtime's own unit"},
+    {"fx_register_key", "", "seam",
+     "the key functions of the extension rules, registered by their units"},
+    {"fx_register_move", "", "seam",
+     "the move functions of the extension rules, registered by their units"},
+    {"fx_register_row_key", "", "seam",
+     "the row-key functions of the extension rules, registered by their units"},
     {"fx_set_term_answer", "vestrad vestrap vestras", "static",
      "the extension rules' switch answers, in place before main"},
     {"grn_set_future_stock", "vestrad vestrap vestras", "bundle",
      "planning stock roll on goods in: the roll of the installed planning version"},
     {"grn_set_works_order_browse", "vestras", "bundle",
      "the works order browse of goods in's production receipts"},
-    {"hier_set_table", "", "value",
+    {"hier_set_table", "", "local",
      "the table and callbacks of one hierarchy walk, set by its caller"},
+    {"ie_journal_set_period", "", "value",
+     "the period of an import journal, not a hook"},
     {"invlock_set_logging", "", "value",
      "a setting (vestrap turns the lock's run-log lines off)"},
     {"invp1_set_ec_ops", "vestrad vestrap vestras", "bundle",
      "EC states and VAT numbers on invoices"},
+    {"invp_document_set_services", "vestrad", "bundle",
+     "the document services of invoice headers: original orders, letters and EC fields of the invoice"},
+    {"invp_ec_register", "vestrad vestrap vestras", "bundle",
+     "EC sales of invoices in the invoice distribution"},
     {"invp_set_letter_ops", "vestrad", "bundle",
      "bills-of-exchange terms on invoices (CM_INSTAL): the order's letter terms and the customer's bank"},
     {"invsel_set_sort_key", "", "value",
@@ -135,6 +171,8 @@ const hook_row hook_list[] = {
      "the selection routine of one list browse, set by its caller"},
     {"ll_set_show", "", "seam",
      "where a list misuse shows under TEST_LINKEDLIST: the pop-up by default"},
+    {"lot_ctx_set_stock", "", "value",
+     "the stock record of a lot context, not a hook"},
     {"movement_set_bookings_writer", "vestrad vestrap vestras", "bundle",
      "the WIP bookings of a works operation's movement, written as stock-to-project transactions"},
     {"movement_set_project_line_writer", "vestrad vestrap vestras", "bundle",
@@ -145,6 +183,18 @@ const hook_row hook_list[] = {
      "the project check and account of a works-order movement, in the project period"},
     {"movement_set_ws_mapping", "vestrad vestrap vestras", "bundle",
      "the WIP bookings of a works operation's machine and labour time, by expense and nominal codes"},
+    {"mr_lock_set_holder", "", "value",
+     "the holder of a planning lock, not a hook"},
+    {"mr_roll_set_later_loaders", "vestrad vestrap vestras", "bundle",
+     "the forecast and MRP loaders of the stock roll"},
+    {"mr_roll_set_orders_run", "vestrad vestrap vestras", "bundle",
+     "the orders run of a recommendation from the stock roll enquiry"},
+    {"mr_roll_set_row_date", "", "value",
+     "the date of a stock roll row, not a hook"},
+    {"mr_stock_roll_set_rolls", "vestrad vestrap vestras", "bundle",
+     "the full and simple stock rolls of the installed planning version"},
+    {"msg_handler", "", "local",
+     "the message route of one program: the pop-up by default"},
     {"msg_set_application", "", "value",
      "the current message section, not a hook"},
     {"msg_set_language", "", "value",
@@ -155,8 +205,12 @@ const hook_row hook_list[] = {
      "audit image of generated nominal codes in the nominal master audit (nlmst_audit_print)"},
     {"nl_set_vote_company", "vestrad vestrap vestras", "bundle",
      "vote-ledger company of posting mode \"V\": the vote ledger's own system table in VLFILESDD"},
-    {"nljrn_set_authoriser_fill", "", "switched",
-     "DA0594 journal authoriser: fields blank, the journal waits for one (issue 120)"},
+    {"nl_valid_ctx_set_text", "", "value",
+     "a text of the nominal validation context, not a hook"},
+    {"nljrn_set_authoriser_fill", "vestrad vestrap vestras", "bundle",
+     "DA0594 journal authoriser: the user's default authoriser filled in"},
+    {"oi_line_key_set_qty", "", "value",
+     "the quantity of a saved line key, not a hook"},
     {"oi_set_bundle_release", "vestrad vestrap vestras", "bundle",
      "bundle lines at the release of forward orders: allocated for whole bundles"},
     {"oi_set_erase_step", "", "program",
@@ -171,20 +225,24 @@ const hook_row hook_list[] = {
      "the balances of the credit check on the F14 order display"},
     {"oi_set_sections_screen", "vestrad", "bundle",
      "DA0277 order sections screen of a comment line: the section's descriptions and dates"},
+    {"onclose_handler_register", "", "local",
+     "a program's own close handler, set by the program that needs it"},
+    {"onfinish", "", "local",
+     "a program's own end handler, set by the program that needs it"},
+    {"oo_set_despatch_group_lookup", "vestrad", "bundle",
+     "DA0282 despatch groups of an original line's order lines: the group, its status and the despatch order's picking list"},
     {"op_set_ec_line_stats", "vestrad vestrap vestras", "bundle",
      "EC trade statistics of order lines copied or built for back orders and copies"},
     {"op_set_page_total", "", "value",
      "the page total of a line screen, not a hook"},
-    {"oo_set_despatch_group_lookup", "vestrad", "bundle",
-     "DA0282 despatch groups of an original line's order lines: the group, its status and the despatch order's picking list"},
     {"opack_set_origin_services", "vestrad", "bundle",
      "DA0282 original-order reads of acknowledgements: a derived order passed over, an original order printed by its original lines combined"},
     {"opback_set_charge_calculation", "vestrad", "bundle",
      "DA0514 back-order discounts recalculated by the charge calculation at the order level"},
     {"opdent_set_asset_templates", "vestrad vestrap", "bundle",
      "DA0476 asset templates of a dropped remainder: those beyond the despatched quantity erased with their links"},
-    {"opdent_set_bulk", "", "switched",
-     "bulk despatch mode \"B\": \"bulk_not_built\", status 1 (issue 87)"},
+    {"opdent_set_bulk", "vestrad", "bundle",
+     "bulk despatch mode \"B\": a list of orders or a transport load confirmed"},
     {"opdent_set_bundle_despatch", "vestrad vestrap", "bundle",
      "a bundle despatched with its components in one transaction"},
     {"opdent_set_derived", "vestrad vestrap", "bundle",
@@ -231,6 +289,8 @@ const hook_row hook_list[] = {
     {"opdet_set_template_services", "vestrad", "bundle",
      "DA0476 asset templates of a line settled at F9: default template, automatic creation, reduction to the quantity; "
      "the clerk's entry of a template: \"fa_entry_unavailable\" until the register's transaction entry is in place"},
+    {"opdprint_grid_set_member_table", "", "value",
+     "the member table of a size grid print, not a hook"},
     {"opdprint_set_cg_ops", "vestrad vestrap", "bundle",
      "DA0514 discount charges of an order on its ship notes: the repository's \"DISC\" entries whose charge code is flagged for ship notes"},
     {"opdprint_set_grids", "", "value",
@@ -241,8 +301,10 @@ const hook_row hook_list[] = {
      "serial ranges on despatch and ship notes"},
     {"opdprint_set_transport_details", "vestrad", "bundle",
      "transport details of orders and lines on despatch and ship notes"},
+    {"opdprint_sizecol_build", "", "local",
+     "the quantity of one size grid's lines, for that print"},
     {"opdsc_set_line_discountable", "", "seam",
-     "which lines share an order's discounts: every line that is not a comment line until the discount schemes of orders set the rule"},
+     "which lines share an order's discounts: by default a free-of-charge line takes no share, product lines outside bundles, services and bundle lines do"},
     {"openq_set_archive_services", "", "seam",
      "archive sets of the order enquiry (\"ARCHIVE\"): the company's archive sets by default (OPARCHIVE, OPARCHDD, "
      "OPARCHSET); tests put their own sets in place"},
@@ -272,10 +334,16 @@ const hook_row hook_list[] = {
      "DA0277 section texts on picking lists"},
     {"opquote_set_services", "vestrad", "bundle",
      "section fields on quotations and acknowledgements (DA0277); DA0514 charge lines from the repository; EC fields (issue 93) stay empty"},
+    {"order_browse_set_mode", "", "value",
+     "the mode of an order browse, not a hook"},
+    {"pbom_chain_set_parent", "", "value",
+     "the parent of a project bill-of-materials chain, not a hook"},
     {"pbom_set_ext_hooks", "", "switched",
      "four further services of a host program over the project bill of materials: unregistered they answer 0"},
     {"pbom_set_hooks", "", "switched",
      "DA0556 project bill-of-materials value changes and project reassignments: unregistered they are skipped"},
+    {"po_line_set_requisition_rate", "", "value",
+     "the rate of a requisition's purchase line, not a hook"},
     {"po_set_ec_line_set", "vestrad vestrap vestras", "bundle",
      "EC rows of purchase order lines"},
     {"poline_set_details", "vestrap", "static",
@@ -328,28 +396,38 @@ const hook_row hook_list[] = {
      "stock roll on F8 at goods receipt: the roll of the installed planning version"},
     {"poreq_set_po_flag", "vestrap", "bundle",
      "a requisition's lines deleted past its commitment point unmark its purchase order"},
+    {"posched_set_date_lines_entry", "vestrap", "bundle",
+     "the schedule lines of one blanket date on the date-line screen"},
     {"posched_set_header_browses", "vestrap", "bundle",
      "the location browse of the contract and schedule header, which lives with purchase order locations"},
-    {"posched_set_date_lines_entry", "", "switched",
-     "the schedule lines of one blanket date on the date-line screen: unregistered the date header is shown and the clerk told \"lines_not_in_use\" (contracts and schedules II)"},
-    {"posched_set_line_services", "", "switched",
-     "contract and schedule lines, their copy and print offer, date lines and schedule actions of posched_entry: unregistered the header is kept alone and the clerk told \"lines_not_in_use\" (contracts and schedules II, blanket schedule date lines)"},
+    {"posched_set_line_services", "vestrap", "bundle",
+     "contract and schedule lines of posched_entry, their copy and print offer, the date lines and schedule action of blanket schedules"},
     {"pr_set_code_parent", "", "seam",
      "the parent of a project expense code: the project code settings' by default"},
     {"pr_set_fields_join", "", "seam",
      "the join of an integration code's fields: each field its character by default"},
     {"prcost_set_pbom_post", "vestrad vestrap vestras", "bundle",
      "DA0552 stock-to-project transactions: the project bill-of-materials posting link of the works order"},
+    {"py_payrolls_browse", "", "local",
+     "the filter of one payroll browse, for that browse"},
     {"rb_set_attach_system", "vestrad", "bundle",
      "F4 of the system search browse enters a new system (\"enter_system_number\") and hands its number back; unregistered F4 is not offered"},
     {"rl_set_code_checks", "vestrad vestrap vestras", "bundle",
      "resource-ledger code use checks: the timesheets, integration details, resources, types and rate rows"},
+    {"rule_line_set_field", "", "value",
+     "a field of a rule line, not a hook"},
     {"section_set_services", "vestrad", "bundle",
      "DA0277 order sections of the allocation enquiry: the sections of the line's order, F5's move and F13's sections screen"},
+    {"set_field_left", "", "local",
+     "the field-left routine of the reads of one scope, given back at its end"},
+    {"set_runlog_sink", "", "seam",
+     "where run-log lines go: the day's run log by default; tests put their own"},
     {"ship_set_line_selected", "", "seam",
      "the lines a run selected: the order memos by default"},
     {"ship_set_pages_valid", "vestrad vestrap vestras", "bundle",
      "technical pages printed with despatch and ship notes: the page definition of the print settings"},
+    {"sl_item_set_rates", "", "value",
+     "the rates of a ledger item, not a hook"},
     {"sl_set_advance_journal", "vestrad vestrap vestras", "bundle",
      "DA0688 advance receipts allocated by the invoice posting: their cross references to the invoice"},
     {"sl_set_ec_sale_test", "vestrad vestrap vestras", "bundle",
@@ -372,6 +450,10 @@ const hook_row hook_list[] = {
      "DA0460 sales-tax document numbers of a posted invoice from CELASTSTAX"},
     {"spall_set_allocated", "", "value",
      "the allocated quantities of a stock record, not a hook"},
+    {"st_grn_set_receipt", "", "seam",
+     "the receipt of a goods-in line: fifo_receipt by default; tests put their own"},
+    {"st_resv_set_project_authority", "vestrad vestrap vestras", "bundle",
+     "DA0555 project authority of the reservation browses: the user's project rights"},
     {"st_set_ec_services", "vestrad vestrap vestras", "bundle",
      "EC row of a stock item and its F13 screen"},
     {"st_set_models", "vestras", "bundle",
@@ -390,6 +472,10 @@ const hook_row hook_list[] = {
      "a system key set to YES or NO, not a hook"},
     {"tax_set_saved_line_state", "vestrad vestrap vestras", "bundle",
      "line entry's keeper of the last tax texts"},
+    {"tplan_detail_set_quantity", "", "value",
+     "the quantity of a transport detail, not a hook"},
+    {"tplan_export_set_col", "", "value",
+     "a column of the transport export, not a hook"},
     {"tplan_set_works_link", "", "switched",
      "the works order supplying a line of a transport demand record: none, the record says \"Y\" (works orders)"},
     {"tran_set_number_given", "", "seam",
@@ -402,8 +488,8 @@ const hook_row hook_list[] = {
      "the costs of an update-list entry, not a hook"},
     {"vatreg_set_allocations", "", "switched",
      "purchase cash allocations of the VAT register: the spread is not offered"},
-    {"wc_set_units", "", "value",
-     "a test routine of warehouse copy, not a hook"},
+    {"wo_browse_set_legend", "", "value",
+     "the legend of a works order browse, not a hook"},
     {"ws_set_handle", "", "value",
      "a handle of the works table set, not a hook"},
     {"ws_set_path", "", "value",
@@ -427,33 +513,65 @@ bool names_bundle(const hook_row& row, const std::string& bundle) {
     return false;
 }
 
-// The registration routines the headers of the code declare.
-std::set<std::string> declared_hooks() {
-    const std::filesystem::path home = env_text("VESTRA_HOME");
-    const std::regex setter(R"(\b([a-z0-9]+_set_[a-z0-9_]+)\()");
-    std::set<std::string> names;
-    for (const char* floor : {"platform", "records", "common", "sales", "stock", "purchasing", "ledgers", "planning", "contracts"}) {
-        std::error_code ec;
-        if (!std::filesystem::exists(home / floor, ec)) continue;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(home / floor, ec)) {
-            if (e.path().extension() != ".h") continue;
-            std::ifstream in(e.path());
-            std::stringstream text;
-            text << in.rdbuf();
-            const std::string s = text.str();
-            for (std::sregex_iterator m(s.begin(), s.end(), setter), end; m != end; ++m) names.insert((*m)[1]);
-        }
-    }
-    return names;
+const std::vector<std::string> code_floors = {"platform", "records", "common",    "sales",   "stock",
+                                               "purchasing", "ledgers", "planning", "contracts", "audit"};
+
+const std::vector<hook_source>& code_sources() {
+    static const std::vector<hook_source> sources = hook_sources(env_text("VESTRA_HOME"), code_floors);
+    return sources;
+}
+
+const hook_row* row_of(const std::string& name) {
+    for (const hook_row& row : hook_list)
+        if (name == row.hook) return &row;
+    return nullptr;
+}
+
+// The account finds a routine by what it does with a service, not by its
+// name: kept at file scope, in a static of its own or a list of its unit,
+// whatever the name; not when it only calls the service, hands it on or
+// keeps it in the caller's object.
+TEST(HookRoutines, ARoutineIsFoundByKeepingAService) {
+    const hook_source unit{"x/unit.cpp", R"(
+namespace {
+using step_fn = int (*)(int);
+step_fn slot = nullptr;
+std::vector<std::function<void()>> later;
+struct browse { step_fn pick; };
+}  // namespace
+void mr_stock_roll_set_rolls(step_fn fn) { hook_note("mr_stock_roll_set_rolls", fn != nullptr); slot = fn; }
+void st_grn_set_receipt(step_fn fn) {
+    static step_fn mine = nullptr;
+    mine = fn;
+}
+void queue_later(std::function<void()> work) { later.push_back(work); }
+int run_once(step_fn fn) { return fn(1); }
+void hand_on(step_fn fn) { mr_stock_roll_set_rolls(fn); }
+void browse_pick(browse& b, step_fn fn) { b.pick = fn; }
+// void commented_set_out(step_fn fn) { slot = fn; }
+const char* text = "void quoted_set_out(step_fn fn) { slot = fn; }";
+)"};
+    const std::vector<hook_routine> found = hook_routines_find({unit});
+    std::vector<std::string> names;
+    for (const hook_routine& r : found) names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"mr_stock_roll_set_rolls", "st_grn_set_receipt", "queue_later"}));
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_TRUE(found[0].notes);
+    EXPECT_EQ(found[0].noted, "mr_stock_roll_set_rolls");
+    EXPECT_FALSE(found[1].notes);
+    EXPECT_TRUE(found[2].appends);
 }
 
 // A routine added to the code without its row here, or a row whose routine
-// went, fails: the list stays the account of every hook.
+// went, fails: the list stays the account of every hook. The routines are
+// those that keep a service, whatever their names, and the setters the
+// headers declare.
 TEST(BundleHooks, TheListHoldsEveryRegistrationRoutineOfTheCode) {
-    const std::set<std::string> declared = declared_hooks();
-    ASSERT_FALSE(declared.empty()) << "VESTRA_HOME: " << env_text("VESTRA_HOME");
+    ASSERT_FALSE(code_sources().empty()) << "VESTRA_HOME: " << env_text("VESTRA_HOME");
+    std::set<std::string> declared = hook_setters_declared(code_sources());
+    for (const hook_routine& r : hook_routines_find(code_sources())) declared.insert(r.name);
     std::set<std::string> listed;
-    const std::set<std::string> kinds = {"bundle", "static", "program", "switched", "seam", "value"};
+    const std::set<std::string> kinds = {"bundle", "static", "program", "switched", "seam", "local", "value"};
     for (const hook_row& row : hook_list) {
         EXPECT_TRUE(listed.insert(row.hook).second) << row.hook << " is listed twice";
         EXPECT_EQ(kinds.count(row.kind), 1u) << row.hook << ": " << row.kind;
@@ -462,6 +580,26 @@ TEST(BundleHooks, TheListHoldsEveryRegistrationRoutineOfTheCode) {
     }
     for (const std::string& name : declared) EXPECT_EQ(listed.count(name), 1u) << name << " has no row";
     for (const std::string& name : listed) EXPECT_EQ(declared.count(name), 1u) << name << " is not in the code";
+}
+
+// Every routine that keeps a service notes itself in the registry under its
+// own name, so that a bundle's start can be checked; and none of them is
+// listed as a mere value.
+TEST(BundleHooks, EveryRoutineThatKeepsAServiceNotesItself) {
+    const std::vector<hook_routine> found = hook_routines_find(code_sources());
+    ASSERT_FALSE(found.empty());
+    for (const hook_routine& r : found) {
+        const hook_row* row = row_of(r.name);
+        if (!row || std::strcmp(row->kind, "local") != 0) {
+            EXPECT_TRUE(r.notes) << r.name << " (" << r.file << ") keeps " << r.kept << " without hook_note";
+        }
+        if (r.notes && !r.noted.empty()) {
+            EXPECT_EQ(r.noted.substr(0, r.noted.find(':')), r.name) << r.file << " notes another name";
+        }
+        if (row) {
+            EXPECT_STRNE(row->kind, "value") << r.name << " keeps a service: it is a hook";
+        }
+    }
 }
 
 // Each bundle's start registers every hook its programs need without a

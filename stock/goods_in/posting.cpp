@@ -15,6 +15,7 @@
 #include "common/stock/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -170,7 +171,7 @@ void post_value_line(grn_run& r, int i, stock_row& stock, stock_x& sx, const cha
 
 }  // namespace
 
-void st_grn_set_receipt(grn_receipt_fn fn) { receipt = fn ? fn : fifo_in; }
+void st_grn_set_receipt(grn_receipt_fn fn) { hook_note("st_grn_set_receipt", static_cast<bool>(fn)); receipt = fn ? fn : fifo_in; }
 
 void st_grn_posted_qty_swap(int direction, goods_in_page& page, stkaud_x& x) {
     double posted[GRN_LINES];

@@ -136,7 +136,7 @@ void page_erased(const char* page_key, void* data) {
 
 }  // namespace
 
-void trf_set_issue(trf_issue_fn fn) { issue = fn ? fn : fifo_issue; }
+void trf_set_issue(trf_issue_fn fn) { hook_note("trf_set_issue", static_cast<bool>(fn)); issue = fn ? fn : fifo_issue; }
 
 void trf_set_ec_services(ec_transfer_stats_fn stats, ec_record_delete_fn erase) {
     hook_note("trf_set_ec_services", stats != nullptr);

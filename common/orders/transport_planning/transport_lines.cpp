@@ -11,6 +11,7 @@
 #include "common/works/clock_times/clock_times.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -511,7 +512,7 @@ void tplan_details_screen(const char* customer, char* status, const char* plan_k
 
 // ---------------------------------------------------------------- demand records
 
-void tplan_set_works_link(const tplan_works_link* link) { works_link = link; }
+void tplan_set_works_link(const tplan_works_link* link) { hook_note("tplan_set_works_link", static_cast<bool>(link)); works_link = link; }
 
 bool tplan_demand_applies(const ophead_row& header, const opdet_row& line) {
     const char order_flag = upper(header.back_to_back[0]);
