@@ -476,8 +476,6 @@ const hook_row hook_list[] = {
      "the quantity of a transport detail, not a hook"},
     {"tplan_export_set_col", "", "value",
      "a column of the transport export, not a hook"},
-    {"tplan_set_works_link", "", "switched",
-     "the works order supplying a line of a transport demand record: none, the record says \"Y\" (works orders)"},
     {"tran_set_number_given", "", "seam",
      "the numbers GetTranNo gives out: nobody told by default"},
     {"trf_set_ec_services", "", "seam",
