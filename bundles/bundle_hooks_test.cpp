@@ -18,13 +18,20 @@
 #include <vector>
 
 #include "bundles/hook_routines.h"
+#include "common/orders/order_records/order_records.h"
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/shipping/ship_totals.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "common/stock/direct_entry_stock/direct_entry_stock.h"
 #include "platform/base/env.h"
 #include "platform/base/hooks.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/cost_helpers.h"
 #include "tables/extensions_stock.h"
 #include "tables/line_codes.h"
 #include "tables/sales_orders.h"
@@ -215,8 +222,8 @@ const hook_row hook_list[] = {
      "bundle lines at the release of forward orders: allocated for whole bundles"},
     {"oi_set_erase_step", "", "program",
      "line entry's row and header steps of a delete, registered when line entry starts; the bundle step (erasing a bundle with its components) is registered with them; the original-order check and after-step (DA0282), the transport step and the asset templates step (DA0476) are registered by vestrad; the discount-scheme rows step (DA0514 with DA0864) by vestrad; the switched steps (lots 87, EC 93) refuse the delete while in force without their step"},
-    {"oi_set_free_of_charge_step", "", "switched",
-     "DA0514 free-of-charge step of a line issued nothing: the line keeps 0 (issue 106)"},
+    {"oi_set_free_of_charge_step", "vestrad", "bundle",
+     "DA0514 free-of-charge line issued nothing at direct entry: its quantity-only entry"},
     {"oi_set_next_section", "vestrad", "bundle",
      "DA0277 next section of a comment line's F6: the order's last section stepped by OPSECFMT, OPSECFIRST for the first"},
     {"oi_set_project_reserved_qty", "vestrad vestrap vestras", "bundle",
@@ -679,6 +686,66 @@ TEST(BundleHooks, AProjectLineCountsItsProjectsReservedStockAsFree) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     install_projects({});
     set_key("PR_INSTAL", nullptr);
+}
+
+// Under DA0514 a free-of-charge line whose direct-entry issue comes to
+// nothing goes to its quantity-only entry; a paying line issued nothing
+// does not, and without vestrad's services nothing is shown.
+TEST(BundleHooks, AFreeLineIssuedNothingGoesToItsQuantityEntry) {
+    for (const char* t : {"st/stock.m", "st/stque.m", "op/opdet.m", "op/opmem.m", "op/opdeth.m"}) clear_table(t);
+    set_key("STLIFOFIFO", "FIFO");
+    set_key("STINSPECT", "NONE");
+    set_key("STBATINFO", "NO");
+    install_projects({"DA0514"});
+    stock_row empty = stock_test::widget_record(stock_test::item("FREEI").c_str(), 'N', "0");
+    empty.units = 0;
+    put_row("st/stock.m", empty);
+    // Line 1 of DI1 is the free line of line 9.
+    opdeth_row link{};
+    field_set(link.link_key, "DI1          1");
+    field_set(link.line_key, "DI1          90001");
+    put_row("op/opdeth.m", link);
+    struct {
+        const char* what;
+        int line;
+        bool registered;
+        bool asked;
+    } cases[] = {{"a free line", 1, true, true}, {"a paying line", 2, true, false}, {"unregistered", 1, false, false}};
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&c] {
+                if (c.registered) vestrad_hooks();
+                stock_test::start(2);
+                order_line_test::order_line_blocks pass("DI1", 0x1 | 0x4);
+                field_set(pass.header.date_despatched, "01/03/26");
+                pass.decimals.qty_dp = 0;
+                pass.decimals.unit_qty_dp = 0;
+                pass.decimals.value_dp = 2;
+                pass.handles.stock = FileOpen(STOCK_FILE, 2);
+                pass.handles.line = FileOpen(OPDET_FILE, 2);
+                pass.context.stock_update = -1;
+                pass.product.kind = 2;
+                opdet_row line{};
+                opdet_x x{};
+                opdet_new_line(line, x, "DI1", c.line, "EA");
+                field_set(line.line_type, "P");
+                field_set(line.warehouse, "01");
+                field_set(line.product, "FREEI");
+                field_set(line.unit, "EA");
+                line.despatched_qty = line.sell_despatched_qty = 3;
+                pass.work.last_line = 0;
+                pass.work.line = line;
+                dbi_beginx();
+                oi_direct_entry_movement(pass.context, pass.work, pass.product);
+                dbi_commitx();
+            },
+            c.asked ? "F9\n" : "");
+        // The entry reads its key; where none is read the run ends with the
+        // script's key unused.
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        EXPECT_EQ(r.transcript.find("KEY F9") != std::string::npos, c.asked) << c.what << r.transcript;
+    }
+    install_projects({});
 }
 
 // The print settings of a despatch-note or ship-note run take the technical
