@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/shipping/ship_totals.h"
+#include "common/screens/labels/labels.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
@@ -29,11 +31,14 @@
 #include "platform/base/hooks.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
+#include "platform/print/print.h"
+#include "platform/print/spool.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/cost_helpers.h"
 #include "tables/extensions_stock.h"
 #include "tables/line_codes.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_reservations.h"
@@ -47,8 +52,11 @@ namespace {
 //   program  needed on the default path: the program entry named puts it
 //            in place when it starts
 //   switched a feature behind a switch (a project, an *_INSTAL or system
-//            key); its default answers honestly (a refusal, "not available",
-//            a run-log line, or nothing where the company does without)
+//            key) that no bundle serves; its answer says what the default
+//            does: "refuses <message key>" (the clerk told in words),
+//            "part <value>" (the value its Part names for the case), or
+//            "unreached <routine>" (no program calls the routine that
+//            would use it)
 //   seam     the default is the real service; tests put their own in place
 //   local    a service kept for one use (a browse, a scope, a transaction,
 //            a print, a program's own end), set by its caller each time:
@@ -59,6 +67,7 @@ struct hook_row {
     const char* bundles;  // blank-separated
     const char* kind;
     const char* what;
+    const char* answer = "";  // switched rows: what the default does
 };
 
 const hook_row hook_list[] = {
@@ -112,8 +121,8 @@ const hook_row hook_list[] = {
      "charge lines on despatch and ship notes (DA0514 with DA0864): the order's discount charges in the sections' charge fields"},
     {"dl_set_services", "vestrad vestrap vestras", "bundle",
      "one registration filled by its parts: the EC fields of the order (every bundle) and the order-line lots DA0740 (vestrad) on the notes and the enquiry's print; order and line texts DA0720 print nothing of theirs"},
-    {"dord_set_asset_rows_delete", "", "switched",
-     "DA0476 fixed-asset rows of a deleted direct document's line: order entry's erase of its opdettp.m and fatemp.m rows (issue 107)"},
+    {"dord_set_asset_rows_delete", "", "seam",
+     "DA0476 fixed-asset rows of a deleted direct document's line: order entry's erase of its opdettp.m and fatemp.m rows by default"},
     {"dord_set_charge_services", "vestrad", "bundle",
      "DA0514 charge schemes of a direct document's customer and the discount recalculation after its lines"},
     {"ean_set_check_digit", "", "value",
@@ -162,10 +171,10 @@ const hook_row hook_list[] = {
      "bills-of-exchange terms on invoices (CM_INSTAL): the order's letter terms and the customer's bank"},
     {"invsel_set_sort_key", "", "value",
      "a sort key of an invoice selection, not a hook"},
-    {"label_set_line_fields", "", "switched",
-     "extra print-line fields of a company's own label forms (the forms shipped use none): left out"},
-    {"label_set_ship_fields", "", "switched",
-     "extra shipping fields of a company's own label forms (the forms shipped use none): left out"},
+    {"label_set_line_fields", "vestrad", "bundle",
+     "the line fields of product labels printed with the notes (op_put_line_fields)"},
+    {"label_set_ship_fields", "vestrad", "bundle",
+     "the shipping fields of product labels printed with the notes (op_put_ship_fields)"},
     {"lb_set_action", "", "value",
      "a key action of a list browse, not a hook"},
     {"lb_set_form", "", "value",
@@ -346,9 +355,11 @@ const hook_row hook_list[] = {
     {"pbom_chain_set_parent", "", "value",
      "the parent of a project bill-of-materials chain, not a hook"},
     {"pbom_set_ext_hooks", "", "switched",
-     "four further services of a host program over the project bill of materials: unregistered they answer 0"},
+     "four further services of a host program over the project bill of materials",
+     "part unregistered the further hooks answer 0"},
     {"pbom_set_hooks", "", "switched",
-     "DA0556 project bill-of-materials value changes and project reassignments: unregistered they are skipped"},
+     "DA0556 project bill-of-materials value changes and project reassignments heard by a host program",
+     "part unregistered the hooks are skipped"},
     {"po_line_set_requisition_rate", "", "value",
      "the rate of a requisition's purchase line, not a hook"},
     {"po_set_ec_line_set", "vestrad vestrap vestras", "bundle",
@@ -492,7 +503,8 @@ const hook_row hook_list[] = {
     {"updlist_set_costs", "", "value",
      "the costs of an update-list entry, not a hook"},
     {"vatreg_set_allocations", "", "switched",
-     "purchase cash allocations of the VAT register: the spread is not offered"},
+     "purchase cash allocations over which the VAT register spreads a payment",
+     "unreached vatreg_apportion_payment"},
     {"wo_browse_set_legend", "", "value",
      "the legend of a works order browse, not a hook"},
     {"ws_set_handle", "", "value",
@@ -603,6 +615,55 @@ TEST(BundleHooks, EveryRoutineThatKeepsAServiceNotesItself) {
         }
         if (row) {
             EXPECT_STRNE(row->kind, "value") << r.name << " keeps a service: it is a hook";
+        }
+    }
+}
+
+// True when a message file of data/messages holds key.
+bool message_key_exists(const std::string& key) {
+    const std::filesystem::path dir = std::filesystem::path(env_text("VESTRA_HOME")) / "data" / "messages";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        std::ifstream in(e.path());
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() &&
+                std::isspace(static_cast<unsigned char>(line[key.size()])))
+                return true;
+    }
+    return false;
+}
+
+// True when nothing of the code calls routine: its name followed by a
+// bracket stands only in its declaration and its definition.
+bool unreached(const std::string& routine) {
+    const std::regex call("\\b" + routine + "\\s*\\(");
+    size_t uses = 0;
+    for (const hook_source& s : code_sources()) {
+        const std::string code = hook_code_only(s.text);
+        uses += std::distance(std::sregex_iterator(code.begin(), code.end(), call), std::sregex_iterator());
+    }
+    return uses == 2;
+}
+
+// A hook that no bundle serves keeps a default that says what it does: a
+// refusal in the clerk's words, the value its Part names, or a routine no
+// program reaches. A new hook whose default silently skips work fails.
+TEST(BundleHooks, AHookNoBundleServesRefusesOrAnswersWhatItsPartNames) {
+    for (const hook_row& row : hook_list) {
+        if (std::strcmp(row.kind, "switched") != 0) {
+            EXPECT_STREQ(row.answer, "") << row.hook << ": only a switched row has an answer";
+            continue;
+        }
+        const std::string answer = row.answer;
+        const std::string how = answer.substr(0, answer.find(' '));
+        const std::string rest = answer.find(' ') == std::string::npos ? "" : answer.substr(answer.find(' ') + 1);
+        if (how == "refuses") {
+            EXPECT_TRUE(message_key_exists(rest)) << row.hook << ": no message " << rest;
+        } else if (how == "unreached") {
+            EXPECT_TRUE(unreached(rest)) << row.hook << ": " << rest << " is called";
+        } else {
+            EXPECT_EQ(how, "part") << row.hook << ": its default says nothing (" << answer << ")";
+            EXPECT_FALSE(rest.empty()) << row.hook;
         }
     }
 }
@@ -746,6 +807,44 @@ TEST(BundleHooks, AFreeLineIssuedNothingGoesToItsQuantityEntry) {
         EXPECT_EQ(r.transcript.find("KEY F9") != std::string::npos, c.asked) << c.what << r.transcript;
     }
     install_projects({});
+}
+
+// A product label printed with the notes carries the line's fields and
+// the order's shipping fields once vestrad's services are in place: the
+// line's warehouse and package, the customer's telephone.
+TEST(BundleHooks, ALabelCarriesTheLineAndShippingFields) {
+    clear_table("sl/slcust.m");
+    slcust_row customer{};
+    field_set(customer.customer, "CUST1");
+    std::memcpy(reinterpret_cast<char*>(&customer) + 190, "0123 456", 8);
+    put_row("sl/slcust.m", customer);
+    const std::string file = (company->root() / "label_spooled").string();
+    for (const bool registered : {false, true}) {
+        const child_result r = in_child([&] {
+            if (registered) vestrad_hooks();
+            int spool = 0, job = 0;
+            ASSERT_GT(spoolopn(9, "Despatch notes", &spool, &job), 0);
+            ophead_row h{};
+            field_set(h.order_number, "ORD778");
+            field_set(h.customer, "CUST1");
+            opdet_row line{};
+            std::memcpy(line.warehouse, "01", 2);
+            field_set(line.product, "WIDGET");
+            field_set(line.package_code, "BOX");
+            const stock_row stock = stock_test::widget_record(stock_test::item("WIDGET").c_str(), 'N');
+            EXPECT_EQ(label_print_note(&stock, nullptr, &h, &line, nullptr, nullptr, nullptr, 4, 0, "", "1", "EA",
+                                       spool, 0, 1),
+                      1);
+            spoolcl(spool);
+            spool_info info;
+            ASSERT_TRUE(spool_find(spool_dir(), job, info));
+            std::ofstream(file) << slurp(spool_dir() + "/" + info.file);
+        });
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        const std::string spooled = slurp(file);
+        for (const char* field : {"Warehouse 01", "Package BOX", "Tel 0123 456"})
+            EXPECT_EQ(spooled.find(field) != std::string::npos, registered) << field << "\n" << spooled;
+    }
 }
 
 // The print settings of a despatch-note or ship-note run take the technical
