@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/hooks.h"
 #include "platform/base/env.h"
 
 namespace {
@@ -84,7 +85,7 @@ void aborterr(std::string_view text) {
 
 void er_fatal(std::string_view text) { aborterr(text); }
 
-void set_runlog_sink(runlog_sink s) { sink = s; }
+void set_runlog_sink(runlog_sink s) { hook_note("set_runlog_sink", static_cast<bool>(s)); sink = s; }
 
 void runlog_write(std::string_view line) {
     if (sink)
