@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -94,8 +96,14 @@ TEST_F(RequisitionPrint, APageBreakPrintsTheHeaderAgainBeforeTheLineThatDidNotFi
     EXPECT_EQ(count(text, "Continued"), 1) << text;
     const size_t second_header = text.find("Requisition R1", text.find("Requisition R1") + 1);
     ASSERT_NE(second_header, std::string::npos);
-    // Every line is printed once, the one that did not fit after the header.
-    for (int n = 1; n <= 30; ++n) EXPECT_EQ(count(text, "Line " + std::to_string(n) + "\n"), 1) << n;
+    // Every line is printed once, the one that did not fit after the header:
+    // a comment line its text, an item its description and, under it, its
+    // long description.
+    for (int n = 1; n <= 30; ++n) {
+        const std::regex word("\\bLine " + std::to_string(n) + "\\b");
+        const auto found = std::distance(std::sregex_iterator(text.begin(), text.end(), word), std::sregex_iterator());
+        EXPECT_EQ(found, n % 10 == 0 ? 1 : 2) << n << "\n" << text;
+    }
     const size_t first_after = text.find("Line ", second_header);
     const size_t before = text.rfind("Line ", second_header);
     ASSERT_NE(first_after, std::string::npos);
@@ -110,17 +118,21 @@ TEST_F(RequisitionPrint, TheFiguresOfALineStandUnderTheirColumns) {
     put_header("R1");
     put_line("R1", 1, 'P', "Chair");
     const std::string text = printed("R1");
-    std::string heading, line;
+    // Headings and lines take two lines each: the item and its quantity,
+    // then its long description and costs.
+    std::string heading, heading_2, line, line_2;
     std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) {
-        if (l.rfind("Type ", 0) == 0) heading = l;
+    for (std::string l, previous; std::getline(in, l); previous = l) {
+        if (previous.rfind("T Wh ", 0) == 0) heading_2 = l;
+        if (previous.rfind("P ", 0) == 0) line_2 = l;
+        if (l.rfind("T Wh ", 0) == 0) heading = l;
         if (l.rfind("P ", 0) == 0) line = l;
     }
     ASSERT_FALSE(heading.empty()) << text;
     ASSERT_FALSE(line.empty()) << text;
     const auto end_of = [](const std::string& l, const std::string& part) { return l.find(part) + part.size(); };
-    EXPECT_EQ(line.find(" 2 ") + 2, end_of(heading, "Quantity")) << text;
-    EXPECT_EQ(end_of(line, " 20.00"), end_of(heading, "Total")) << text;
+    EXPECT_EQ(end_of(line, " 2"), end_of(heading, "Quantity")) << text;
+    EXPECT_EQ(end_of(line_2, " 20.00"), end_of(heading_2, "Total")) << text;
     EXPECT_EQ(line.find("Chair"), heading.find("Description")) << text;
 }
 

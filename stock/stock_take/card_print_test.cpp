@@ -48,6 +48,18 @@ int lines_with(const std::string& spool, const std::string& text) {
     return n;
 }
 
+// The lines of the spool that start with text.
+int lines_starting(const std::string& spool, const std::string& text) {
+    int n = 0;
+    for (size_t at = 0; at < spool.size();) {
+        if (spool.compare(at, text.size(), text) == 0) ++n;
+        const size_t end = spool.find('\n', at);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return n;
+}
+
 // The print screen: first card, last card, order, first print, print.
 std::string print_script(const char* first, const char* last, const char* order, const char* first_print) {
     return std::string("=") + first + "\nTAB\n=" + last + "\nTAB\n=" + order + "\nTAB\n=" + first_print + "\nF9\n";
@@ -149,8 +161,8 @@ TEST_P(CardPrint, QueueModeFreezesLayersAndConsolidatesByProductOrBin) {
     EXPECT_DOUBLE_EQ(lines[0].labour, 1.75);
     EXPECT_DOUBLE_EQ(lines[0].material, 2.75);
     EXPECT_EQ(std::string(rtrim(field_text(lines[0].batch))), "Combined");
-    // Only the frozen line prints.
-    EXPECT_EQ(lines_with(newest_spool(co), "P1 "), 1) << newest_spool(co);
+    // Only the frozen line prints (its item line starts with the product).
+    EXPECT_EQ(lines_starting(newest_spool(co), "P1 "), 1) << newest_spool(co);
 
     // By bin: one line per bin, a reprint makes them afresh.
     co.add_layer("P1", {.sequence = "000003", .quantity = 1, .unit_cost = 3, .bin = "X1"});

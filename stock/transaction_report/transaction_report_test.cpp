@@ -254,12 +254,17 @@ TEST(TransactionReport, TheSourceOfADespatchIsItsCustomer) {
         const char* reference;
         const char* source;
     };
+    // A despatch whose order is gone has no source: no line of it.
     const source_case cases[] = {{"Transaction 000900", "Source C001         Lamp Shop Ltd\n"},
-                                 {"Transaction 000901", "Source\n"}};
+                                 {"Transaction 000901", ""}};
     for (const source_case& c : cases) {
         const size_t at = spool.find(c.reference);
         ASSERT_NE(at, std::string::npos) << c.reference << "\n" << spool;
         const size_t source = spool.find("Source", at);
+        if (!*c.source) {
+            EXPECT_LT(spool.find("Product", at), source) << c.reference << "\n" << spool;
+            continue;
+        }
         ASSERT_NE(source, std::string::npos) << spool;
         const size_t end = spool.find('\n', source);
         std::string shown = spool.substr(source, end + 1 - source);
