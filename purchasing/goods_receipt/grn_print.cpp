@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 #include <string>
 
@@ -70,9 +71,13 @@ struct grn_line {
     int dp = 0;
 };
 
+// The order lines that earlier records of the note were found to be.
+std::set<std::string> lines_taken;
+
 // The narrow receipt table keeps the order but not its line: the line is
-// the order's line of the record's warehouse and product, the one of the
-// same date required and unit where the product stands on several.
+// the order's line of the record's warehouse and product; where the
+// product stands on several, the one of the same date required and unit
+// that no earlier record of the note took.
 bool narrow_line_of(const porecp2_row& record, int line_handle, podet_row& found) {
     char key[24];
     std::snprintf(key, sizeof key, "%-10.10s", record.po_line_key);
@@ -90,12 +95,14 @@ bool narrow_line_of(const porecp2_row& record, int line_handle, podet_row& found
                                text_of(record.date_required, sizeof record.date_required);
         const bool same_unit =
             text_of(line.unit_code, sizeof line.unit_code) == text_of(record.unit_code, sizeof record.unit_code);
-        const int score = (same_date ? 2 : 0) + (same_unit ? 1 : 0);
+        const bool free = lines_taken.count(std::string(line.order_no, 14)) == 0;
+        const int score = (free ? 4 : 0) + (same_date ? 2 : 0) + (same_unit ? 1 : 0);
         if (score > best) {
             best = score;
             found = line;
         }
     }
+    if (best >= 0) lines_taken.insert(std::string(found.order_no, 14));
     return best >= 0;
 }
 
@@ -160,6 +167,7 @@ int porecp_print_grn(const char* transaction, int receipt_handle, const char* he
     const int spool = spoolopn(2, getprog());
     if (spool < 0) return spool;
     useprint("print_grn");
+    lines_taken.clear();
     const int qty_dp = syskey_int("STQTYDEC", "00");
     const int value_dp = syskey_int("STVALDEC", "00");
     const int local_dp = syskey_int("LOCALDEC", "00");
@@ -253,6 +261,7 @@ int porecp_print_grn_locations(const char* transaction, int receipt_handle, cons
     const int spool = spoolopn(2, getprog());
     if (spool < 0) return spool;
     useprint("print_req_con_grn");
+    lines_taken.clear();
     const int value_dp = syskey_int("STVALDEC", "00");
     const int local_dp = syskey_int("LOCALDEC", "00");
     const int cost_dp = cost_decimals ? local_dp : value_dp;

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -882,6 +884,37 @@ TEST(GoodsReceipt, TheNoteListsTheLinesAndAReservationAloneIsAnError) {
     EXPECT_TRUE(has(note, "Receipt Q00044")) << note;
     EXPECT_TRUE(has(note, "has no lines received")) << note;
     EXPECT_EQ(co.narrow_rows().size(), 2u);
+}
+
+// The note as the warehouse reads it from the narrow receipt table, which
+// keeps the order but not its line: each line names its order line and
+// the quantity ordered (two lines of one product each their own), every
+// line within 80 columns, the company the goods came to at its head.
+TEST(GoodsReceipt, TheNoteNamesEachOrderLineWithinItsPage) {
+    grn_company co;
+    co.set_key("POPRINTGRN", "ALWAYS");
+    co.set_key("COMPADDR1", "Vestra Receiving Ltd");
+    co.set_key("COMPADDR2", "Dock Road");
+    co.printed_order("000125", {{10, 0}, {6, 0}});
+    const poord_result r = co.receipt(header_script("000125") + row("3") + row("2") + END, "lines");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_FALSE(co.narrow_rows().empty());
+    const std::string note = spool_text(co.dir());
+    std::istringstream lines(note);
+    std::vector<std::string> items, figures;
+    for (std::string line, previous; std::getline(lines, line); previous = line) {
+        EXPECT_LE(line.size(), 80u) << line << "\n" << note;
+        if (previous.rfind("000125 ", 0) == 0) figures.push_back(line);
+        if (line.rfind("000125 ", 0) == 0) items.push_back(line);
+    }
+    ASSERT_EQ(items.size(), 2u) << note;
+    EXPECT_TRUE(std::regex_search(items[0], std::regex("^000125 +1 01 P1 "))) << note;
+    EXPECT_TRUE(std::regex_search(items[1], std::regex("^000125 +2 01 P1 "))) << note;
+    // Ordered, then received.
+    EXPECT_TRUE(std::regex_search(figures[0], std::regex("^ +10 +3 "))) << note;
+    EXPECT_TRUE(std::regex_search(figures[1], std::regex("^ +6 +2 "))) << note;
+    EXPECT_TRUE(std::regex_search(note, std::regex("^Vestra Receiving Ltd\nDock Road\n"))) << note;
+    EXPECT_FALSE(has(note, "Delivery note")) << "no label without its field\n" << note;
 }
 
 // ---------------------------------------------------------------- back to back
