@@ -136,6 +136,38 @@ TEST_F(RequisitionPrint, TheFiguresOfALineStandUnderTheirColumns) {
     EXPECT_EQ(line.find("Chair"), heading.find("Description")) << text;
 }
 
+// The requisition as the buyer reads it: every line within 80 columns,
+// the company at its head, the fields the requisition has with their
+// labels and none of those it leaves empty.
+TEST_F(RequisitionPrint, TheRequisitionFitsItsPageUnderTheCompany) {
+    set_key("COMPADDR1", "Vestra Requisitions Ltd");
+    set_key("COMPADDR2", "2 Mill Lane");
+    put_header("R1");
+    {
+        poreq_row h{};
+        const int t = dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1);
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", "R1");
+        ASSERT_GE(dbi_read(t, DBI_EQUAL, key, 1, 1, &h, sizeof h), 0);
+        field_set(h.supplier_name, "First Supplier of Office Furniture");
+        field_set(h.address_1, "14 Long Industrial Estate Road");
+        field_set(h.buyer_id, "BUYER01");
+        ASSERT_GE(dbi_rewrt(t, &h, sizeof h, 0), 0);
+        dbi_close(t, 0);
+    }
+    put_line("R1", 1, 'P', "A chair of twenty c");
+    const std::string text = printed("R1");
+    set_key("COMPADDR1", nullptr);
+    set_key("COMPADDR2", nullptr);
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) EXPECT_LE(l.size(), 80u) << l << "\n" << text;
+    EXPECT_EQ(text.rfind("Vestra Requisitions Ltd\n2 Mill Lane\n", 0), 0u) << text;
+    EXPECT_NE(text.find("Buyer BUYER01"), std::string::npos) << text;
+    EXPECT_NE(text.find("14 Long Industrial Estate Road"), std::string::npos) << text;
+    for (const char* empty : {"Manager", "Budget holder", "Final authoriser", "Committed", "Amended", "Alpha"})
+        EXPECT_EQ(text.find(empty), std::string::npos) << empty << "\n" << text;
+}
+
 TEST_F(RequisitionPrint, AMissingRequisitionPrintsNothing) {
     const std::string before = newest_spool_text();
     EXPECT_EQ(printed("NONE"), before);
