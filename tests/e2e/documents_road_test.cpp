@@ -9,7 +9,8 @@
 // fits the 80 columns of the page and it names the company it is from.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,12 +21,9 @@
 #include <vector>
 
 #include "platform/base/build_paths.h"
-#include "platform/base/process.h"
-#include "platform/db/company.h"
-#include "platform/db/dbi.h"
-#include "platform/db/pg_store.h"
 #include "platform/print/spool.h"
 #include "platform/screen/test_programs.h"
+#include "tests/e2e/clerks.h"
 #include "tests/e2e/invariants.h"
 
 namespace {
@@ -36,87 +34,46 @@ namespace fs = std::filesystem;
 const char* const COMPANY[] = {"Vestra Demo Fashions Ltd", "12 Weaver Street", "Halifax", "West Yorkshire",
                                "HX1 2AB", "United Kingdom"};
 
-struct clerk_run {
-    int status = -1;
-    std::string transcript;
-    std::string err;
-};
-
-#define EXPECT_RAN(r) EXPECT_EQ((r).status, 0) << (r).transcript << (r).err
-
+// The day runs on each back end: the embedded store always, the SQL back
+// end where VESTRA_PG names a server that answers.
 class DocumentsRoad : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         if (GetParam() == "pg") {
-            std::string why;
-            if (!std::getenv("VESTRA_PG") || !pg_server_reachable(why))
+            const std::vector<std::string> backends = clerk_backends();
+            if (std::find(backends.begin(), backends.end(), "pg") == backends.end())
                 GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
         }
-        root_ = temp_folder_make("vestra-documents");
-        ASSERT_FALSE(root_.empty());
-        setenv("VESTRA_ROOT", root_.c_str(), 1);
-        setenv("VESTRA_COMPANY", "demo", 1);
-        setenv("VESTRA_BACKEND", GetParam().c_str(), 1);
-        env_ = program_environment(root_, "demo");
-        if (const char* path = std::getenv("PATH")) env_.push_back(std::string("PATH=") + path);
-        const char* home = std::getenv("VESTRA_HOME");
-        const fs::path source = home ? home : build_source_dir();
-        const fs::path build = fs::path(VESTRA_COMPANY_BIN).parent_path().parent_path();
-        const int made = run_program({"/bin/bash", (source / "tools" / "demo-company").string(), build.string(), "demo"},
-                                     env_, root_ / "demo.err");
-        ASSERT_EQ(made, 0) << read_file(root_ / "demo.err");
+        ASSERT_EQ(co_.make(GetParam()), "");
         for (int i = 0; i < 6; ++i) key("COMPADDR" + std::to_string(i + 1), COMPANY[i]);
-        ASSERT_EQ(db_company_open("demo"), 0) << dbi_errmsg();
-        company_invariants_printed_before();
-    }
-
-    void TearDown() override {
-        dbi_shutdown();
-        if (root_.empty()) return;
-        pg_stores_drop_under(root_.string());
-        temp_folder_remove(root_.string());
     }
 
     // A row through the company tool.
-    void put(const std::vector<std::string>& row) {
+    void put(const std::vector<std::string>& row) const {
         std::vector<std::string> args{VESTRA_COMPANY_BIN, "put", "demo"};
         args.insert(args.end(), row.begin(), row.end());
-        const fs::path err = root_ / "put.err";
-        ASSERT_EQ(run_program(args, env_, err), 0) << read_file(err);
+        const fs::path err = co_.root() / "put.err";
+        ASSERT_EQ(run_program(args, program_environment(co_.root(), "demo"), err), 0) << read_file(err);
     }
-    // A system key of the company, changed when it is there, else added.
-    void key(const std::string& name, const std::string& value) {
-        const fs::path err = root_ / "key.err";
-        if (run_program({VESTRA_COMPANY_BIN, "set-key", "demo", name, value}, env_, err) == 0) return;
-        put({"sysdir.m", "key_name=" + name, "key_value=" + value});
-    }
-
-    // The user the programs run as (the demo makes him its purchase user).
-    std::string clerk_user() const {
-        for (const std::string& e : env_)
-            if (e.rfind("VESTRA_USER=", 0) == 0) return e.substr(12, 8);
-        return "";
+    // A system key of the company, changed where it is there, else added.
+    void key(const std::string& name, const std::string& value) const {
+        if (co_.set_key(name, value)) return;
+        ASSERT_TRUE(co_.add_key(name, value, name)) << name;
     }
 
-    clerk_run clerk(const char* bundle, const char* program, const std::vector<std::string>& parameters,
-                    const std::string& keys) {
-        const std::string name = std::to_string(++runs_);
-        const fs::path script = root_ / (name + ".script");
-        const fs::path transcript = root_ / (name + ".transcript");
-        std::ofstream(script) << keys;
-        std::vector<std::string> args{bundle, "--script", script.string(), "--transcript", transcript.string(), program};
-        args.insert(args.end(), parameters.begin(), parameters.end());
-        clerk_run r;
-        r.status = run_program(args, env_, root_ / (name + ".err"));
-        r.transcript = read_file(transcript);
-        r.err = read_file(root_ / (name + ".err"));
-        return r;
+    // Runs program as a clerk; its exit status and transcript.
+    std::pair<int, std::string> clerk(const char* bundle, const char* program, const std::vector<std::string>& parameters,
+                                      const std::string& keys) {
+        const std::string name = "run" + std::to_string(++runs_);
+        const int pid = co_.start(bundle, program, parameters, keys, name);
+        const int status = clerk_company::wait(pid, std::chrono::seconds(120));
+        return {status, co_.transcript(name) + co_.errors(name)};
     }
 
     // The spool's closed jobs of each program, their texts in order.
     std::map<std::string, std::vector<std::string>> documents() const {
         std::map<std::string, std::vector<std::string>> texts;
-        const fs::path spool = root_ / "demo" / "spool";
+        const fs::path spool = co_.root() / "demo" / "spool";
         for (const spool_info& job : spool_list(spool.string())) {
             EXPECT_EQ(job.state, "closed") << job.file;
             texts[job.program].push_back(read_file(spool / job.file));
@@ -124,8 +81,7 @@ protected:
         return texts;
     }
 
-    fs::path root_;
-    std::vector<std::string> env_;
+    clerk_company co_;
     int runs_ = 0;
 };
 
@@ -147,8 +103,9 @@ TEST_P(DocumentsRoad, EveryDocumentFitsItsPageAndNamesTheCompany) {
     put({"po/poreqd.m", "requisition_number=R100", "line_number=0001", "line_type=P", "warehouse=01",
          "product_code=LAMP", "description=Desk lamp", "long_description=Desk lamp, brushed steel", "unit_code=EACH",
          "quantity=10", "stock_quantity=10", "unit_cost=15", "total_cost=150"});
-    std::ofstream(root_ / "demo" / "projects", std::ios::app) << "DA0534\n";
-    put({"po/pouserx2.m", "base_key=" + clerk_user(), "allow_contract=Y", "contract_limit=5000"});
+    std::ofstream(co_.root() / "demo" / "projects", std::ios::app) << "DA0534\n";
+    // The clerk the programs run as (the demo's purchase user).
+    put({"po/pouserx2.m", "base_key=clerk", "allow_contract=Y", "contract_limit=5000"});
     key("POLASTCON", "C00000");
     key("POCONFMT", "C#####");
 
@@ -194,8 +151,8 @@ TEST_P(DocumentsRoad, EveryDocumentFitsItsPageAndNamesTheCompany) {
     };
     for (const step& s : steps) {
         if (s.before) s.before();
-        const clerk_run r = clerk(s.bundle, s.program, s.parameters, s.keys);
-        EXPECT_RAN(r) << s.what;
+        const auto [status, transcript] = clerk(s.bundle, s.program, s.parameters, s.keys);
+        EXPECT_EQ(status, 0) << s.what << "\n" << transcript;
     }
     const std::vector<std::string> faults = company_invariants_check();
     EXPECT_TRUE(faults.empty()) << company_invariants_text(faults);
