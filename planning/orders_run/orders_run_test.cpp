@@ -446,7 +446,8 @@ TEST_F(OrdersRun, TheOrdersRaisedPrintShowsEachOrdersActionAndEntryDate) {
         if (previous.find("000042") != std::string::npos) purchase = line;
     }
     EXPECT_TRUE(std::regex_search(works, std::regex(" NEW$"))) << text;
-    EXPECT_NE(purchase.find(datconv(today())), std::string::npos) << "the date the order was entered\n" << text;
+    // Under the order's line: its description, then its dates.
+    EXPECT_TRUE(std::regex_search(purchase, std::regex("^  LAMP +" + datconv(today()) + " "))) << text;
     EXPECT_TRUE(std::regex_search(purchase, std::regex(" NEW$"))) << text;
     set_key("BM_INSTAL", nullptr);
 }
