@@ -35,32 +35,32 @@ std::string quantity(double q, const char* decimals, size_t width) {
     return std::string(rtrim(out));
 }
 
-// The date a purchase order was entered, from its header ("" when the
-// header is not on file): the date its lines were raised on.
-std::string order_entered(const podet_row& line) {
+// The header of a line's order or requisition (its number "%-10.10s"),
+// read from table of the purchase directory; false when it is not on
+// file.
+template <class Row>
+bool purchase_header(const char* table, const char* number, size_t width, Row& head) {
     char path[256] = {};
-    buildpath(path, "POFILESDD", "pohead.m");
+    buildpath(path, "POFILESDD", table);
     const errcode_kept kept;
     const dbi_handle h(dbi_open(path, 0, 0, 0));
     char key[16];
-    std::snprintf(key, sizeof key, "%-10.10s", std::string(field_text(line.order_no, sizeof line.order_no)).c_str());
+    std::snprintf(key, sizeof key, "%-10.10s", std::string(field_text(number, width)).c_str());
+    return h.ok() && dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &head, sizeof head) >= 0;
+}
+
+// The date a purchase order was entered ("" when its header is not on
+// file): the date its lines were raised on.
+std::string order_entered(const podet_row& line) {
     pohead_row head{};
-    if (!h.ok() || dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &head, sizeof head) < 0) return "";
+    if (!purchase_header("pohead.m", line.order_no, sizeof line.order_no, head)) return "";
     return text(head.order_date, sizeof head.order_date);
 }
 
-// The date a requisition was entered, from its header ("" when the header
-// is not on file).
+// The date a requisition was entered ("" when its header is not on file).
 std::string requisition_entered(const poreqd_row& line) {
-    char path[256] = {};
-    buildpath(path, "POFILESDD", "poreq.m");
-    const errcode_kept kept;
-    const dbi_handle h(dbi_open(path, 0, 0, 0));
-    char key[16];
-    std::snprintf(key, sizeof key, "%-10.10s",
-                  std::string(field_text(line.requisition_number, sizeof line.requisition_number)).c_str());
     poreq_row head{};
-    if (!h.ok() || dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &head, sizeof head) < 0) return "";
+    if (!purchase_header("poreq.m", line.requisition_number, sizeof line.requisition_number, head)) return "";
     return head.create_date > 0 ? datconv(head.create_date) : std::string();
 }
 
