@@ -330,7 +330,9 @@ TEST_F(ContractPrint, ALineShowsItsItemTermsAndCodingInItsOwnUnit) {
         EXPECT_TRUE(has(spool, s)) << s << "\n" << spool;
     // In boxes: 10 at 20 a box, action at 5, 7 still to order; the value
     // and total are the stored ones.
-    EXPECT_TRUE(std::regex_search(spool, std::regex("   1 01 P1 +Linen roll +BOX +10 +20\\.0+ .* 200\\.00")))
+    // The item, unit, quantity and price on the line's first row; its
+    // discount, dates and value under them.
+    EXPECT_TRUE(std::regex_search(spool, std::regex("   1 01 P1 +Linen roll +BOX +10 +20\\.0+\n +0\\.00 .* 200\\.00")))
         << spool;
     EXPECT_TRUE(std::regex_search(spool, std::regex("Action at +5 Remaining +7\n"))) << spool;
     EXPECT_TRUE(has(spool, "Total value 200.00")) << spool;
