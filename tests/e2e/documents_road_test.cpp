@@ -3,10 +3,10 @@
 // them: the purchase order and its listing, the goods received note, the
 // requisition, the contract, the transfer's shipping note, the stock-take
 // card, the stock transaction report, the cash book's cheque and the MRP
-// run's orders raised. The company is made as ./setup demo makes it and
-// given its seller's name and address; each document is printed by a
-// scripted clerk at the program, and every line of every one of them
-// fits the 80 columns of the page and it names the company it is from.
+// run's orders raised. The company is made as ./setup demo makes it, with
+// its own name and address; each document is printed by a scripted clerk
+// at the program, and every line of every one of them fits the 80
+// columns of the page and it names the company it is from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The company's seller, as its documents name it.
+// The demo company, as its documents name it.
 const char* const COMPANY[] = {"Vestra Demo Fashions Ltd", "12 Weaver Street", "Halifax", "West Yorkshire",
                                "HX1 2AB", "United Kingdom"};
 
@@ -45,7 +45,6 @@ protected:
                 GTEST_SKIP() << "no PostgreSQL server: set VESTRA_PG, or run the tests with ./setup test";
         }
         ASSERT_EQ(co_.make(GetParam()), "");
-        for (int i = 0; i < 6; ++i) key("COMPADDR" + std::to_string(i + 1), COMPANY[i]);
     }
 
     // A row through the company tool.
