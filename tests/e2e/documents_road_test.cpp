@@ -126,8 +126,11 @@ TEST_P(DocumentsRoad, EveryDocumentFitsItsPageAndNamesTheCompany) {
         std::function<void()> before = nullptr;
     };
     const step steps[] = {
+        // Each line of the grid asked its price and account (5000, offered
+        // to the next).
         {"the purchase order, released and printed", VESTRAP_BIN, "vstr_poord", {""},
-         "F6\nTAB\nTAB\n=S002\nF9\nF9\nF9\n=01\nENTER\n=JUMPERWOOL01\nF9\n=10\nENTER\n=10\nENTER\n=10\nF9\nF1\nF10\nF9\nF1\n"},
+         "F6\nTAB\nTAB\n=S002\nF9\nF9\nF9\n=01\nENTER\n=JUMPERWOOL01\nF9\n=10\nENTER\n=10\nENTER\n=10\nF9\n"
+         "TAB\n=5000\nF9\nF9\nF9\nF1\nF10\nF9\nF1\n"},
         {"the order's listing", VESTRAP_BIN, "vstr_poord", {""}, "=000001\nF9\nF10\nF9\nF1\nF1\nF1\n"},
         {"the goods received note", VESTRAP_BIN, "vstr_porecp", {},
          "F6\nF9\nTAB\n=S002\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=4\nF9\n=10\nF9\nF1\nF1\nF1\n"},
