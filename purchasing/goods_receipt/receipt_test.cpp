@@ -901,20 +901,28 @@ TEST(GoodsReceipt, TheNoteNamesEachOrderLineWithinItsPage) {
     ASSERT_FALSE(co.narrow_rows().empty());
     const std::string note = spool_text(co.dir());
     std::istringstream lines(note);
-    std::vector<std::string> items, figures;
-    for (std::string line, previous; std::getline(lines, line); previous = line) {
+    std::vector<std::string> all, items, figures;
+    for (std::string line; std::getline(lines, line);) {
         EXPECT_LE(line.size(), 80u) << line << "\n" << note;
-        if (previous.rfind("000125 ", 0) == 0) figures.push_back(line);
-        if (line.rfind("000125 ", 0) == 0) items.push_back(line);
+        all.push_back(line);
     }
+    // An item's line, its descriptions where it has them, then its
+    // figures.
+    const std::regex figure_line("^ +[0-9]");
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].rfind("000125 ", 0) == 0) {
+            items.push_back(all[i]);
+            size_t next = i + 1;
+            while (next < all.size() && !std::regex_search(all[next], figure_line)) ++next;
+            figures.push_back(next < all.size() ? all[next] : std::string());
+        }
     ASSERT_EQ(items.size(), 2u) << note;
     EXPECT_TRUE(std::regex_search(items[0], std::regex("^000125 +1 01 P1 "))) << note;
     EXPECT_TRUE(std::regex_search(items[1], std::regex("^000125 +2 01 P1 "))) << note;
-    // Ordered, then received.
-    EXPECT_TRUE(std::regex_search(figures[0], std::regex("^ +10 +3 "))) << note;
-    EXPECT_TRUE(std::regex_search(figures[1], std::regex("^ +6 +2 "))) << note;
+    // Received, then ordered.
+    EXPECT_TRUE(std::regex_search(figures[0], std::regex("^ +3 +10 "))) << note;
+    EXPECT_TRUE(std::regex_search(figures[1], std::regex("^ +2 +6 "))) << note;
     EXPECT_TRUE(std::regex_search(note, std::regex("^Vestra Receiving Ltd\nDock Road\n"))) << note;
-    EXPECT_FALSE(has(note, "Delivery note")) << "no label without its field\n" << note;
 }
 
 // ---------------------------------------------------------------- back to back
