@@ -175,7 +175,17 @@ long seqno() {
 std::string ch_getuser() {
     std::string u = env_text("VESTRA_USER");
     if (u.empty()) {
-        if (passwd* pw = getpwuid(geteuid())) u = pw->pw_name;
+        // The password file is read once per user id: a run asks for every
+        // row it stamps.
+        static uid_t known = static_cast<uid_t>(-1);
+        static std::string known_name;
+        const uid_t id = geteuid();
+        if (id != known) {
+            passwd* pw = getpwuid(id);
+            known_name = pw ? pw->pw_name : "";
+            known = id;
+        }
+        u = known_name;
     }
     if (u.empty()) u = env_text("USER");
     if (u.size() > 8) u.resize(8);
