@@ -274,6 +274,43 @@ TEST_F(TransportLines, BannedTypesMayNeitherBeTheVehicleTypeNorRepeat) {
     }
 }
 
+// A code of five letters fills the field: typed or chosen from the list of
+// vehicle types it is known, and a banned type is kept as it is.
+TEST_F(TransportLines, AVehicleTypeOfFiveLettersIsKnownTypedOrChosen) {
+    vehicle("RIGID", "Rigid lorry");
+    struct entry_case {
+        const char* what;
+        const char* keys;
+        bool described;  // the choice puts its description beside it
+    };
+    // The fifth field is the first banned type; the list of codes starts
+    // at LORY, RIGID comes next.
+    const entry_case cases[] = {{"typed", "TAB\nTAB\nTAB\nTAB\n=RIGID\nF9\n", false},
+                                {"chosen with F2", "TAB\nTAB\nTAB\nTAB\nF2\nDOWN\nF9\nF9\n", true}};
+    for (const entry_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opordtp_row row{};
+        std::memcpy(row.trans_key, "ORD1         1", 14);
+        row.priority = 3;
+        field_set(row.vehicle_type, "VAN");
+        put_row("op/opordtp.m", row);
+        const auto r = in_child(
+            [] {
+                EXPECT_EQ(tplan_line_entry("C001", "ORD1         1"), -1);
+                opordtp_row stored{};
+                ASSERT_TRUE(requirements_of("ORD1         1", stored));
+                EXPECT_EQ(text(stored.vehicle_bans, 6), "RIGID");
+            },
+            c.keys);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP invalid_vehicle_type")) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "banned_v_type_desc[1] = \"Rigid lorry"), c.described) << r.transcript;
+    }
+    char description[32];
+    EXPECT_EQ(tplan_vehicle_desc("RIGID", description), -1);
+    EXPECT_EQ(std::string(rtrim(description)), "Rigid lorry");
+}
+
 // ---------------------------------------------------------------- details screen
 
 TEST_F(TransportLines, APlannedStatusMayOnlyBecomeReplan) {
