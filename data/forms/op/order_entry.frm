@@ -262,8 +262,8 @@ form details title="Line details"
   field  product             -S20  1 28 label="Product"
   field  description         S20   1 58
   field  long_desc           S40   2 14 label="Description"
-  field  quantity            N20.  3 12 label="Quantity"
-  field  despatch_quantity   N20.  3 46 label="Despatched"
+  field  quantity            N20.  3 12 label="Quantity" optional
+  field  despatch_quantity   N20.  3 46 label="Despatched" optional
   field  reqd_qty_prompt     -S11  3 34
   field  all_qty_prompt      -S14  4 2
   field  all_quantity        N20.  4 16
@@ -331,7 +331,7 @@ form details title="Line details"
   field  icms_b_code         -S4   18 17
   field  no_in_package_msg   -S14  18 30
   field  no_in_package       N15   18 44
-  field  excise_code         S3    18 67 label="Excise"
+  field  excise_code         S3    18 67 label="Excise" optional
   field  use_code            S10   18 71
   field  surcharge_perc_pr   -S10  19 2
   field  surcharge_perc      -S8   19 12
@@ -377,8 +377,8 @@ form details_2 title="Line details (added at pick confirmation)"
   field  product             -S20  1 28 label="Product"
   field  description         S20   1 58
   field  long_desc           S40   2 14 label="Description"
-  field  quantity            N20.  3 12 label="Quantity"
-  field  despatch_quantity   N20.  3 46 label="Despatched"
+  field  quantity            N20.  3 12 label="Quantity" optional
+  field  despatch_quantity   N20.  3 46 label="Despatched" optional
   field  reqd_qty_prompt     -S11  3 34
   field  all_qty_prompt      -S14  4 2
   field  all_quantity        N20.  4 16
@@ -446,7 +446,7 @@ form details_2 title="Line details (added at pick confirmation)"
   field  icms_b_code         -S4   18 17
   field  no_in_package_msg   -S14  18 30
   field  no_in_package       N15   18 44
-  field  excise_code         S3    18 67 label="Excise"
+  field  excise_code         S3    18 67 label="Excise" optional
   field  use_code            S10   18 71
   field  surcharge_perc_pr   -S10  19 2
   field  surcharge_perc      -S8   19 12
