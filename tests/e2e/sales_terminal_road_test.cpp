@@ -1,8 +1,10 @@
 // The sales side off its main road, run as clerks on the demonstration
 // company: a credit note for the lamp of an order invoiced that day, its
-// codes matched against the invoiced lines as the company keeps them; and
-// an order planned for transport with a banned vehicle type of five
-// letters, built into a batch and exported, the file read back.
+// codes matched against the invoiced lines as the company keeps them; an
+// order planned for transport with a banned vehicle type of five letters,
+// built into a batch and exported, the file read back; an order typed
+// with the slips a new clerk makes, despatched and invoiced into a batch
+// typed as the clerk thinks of it; and a batch of cash posted twice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,9 @@
 #include <vector>
 
 #include "platform/base/build_paths.h"
+#include "platform/print/spool.h"
+#include "platform/screen/test_programs.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/transport_planning.h"
 #include "tests/e2e/clerks.h"
@@ -65,6 +70,19 @@ protected:
         for (const ophead_row& h : clerk_rows<ophead_row>("op/ophead.m"))
             if (clerk_text(h.order_number, sizeof h.order_number) == order) return h.status[0];
         return '?';
+    }
+
+    // The spool jobs that program wrote, with runs of blanks squeezed to
+    // one, so that a document reads as its words.
+    std::string squeezed_spool(const char* program) const {
+        const fs::path spool = co_.root() / "demo" / "spool";
+        std::string out;
+        for (const spool_info& job : spool_list(spool.string())) {
+            if (job.program != program) continue;
+            for (char ch : read_file(spool / job.file))
+                if (ch != ' ' || (!out.empty() && out.back() != ' ')) out += ch;
+        }
+        return out;
     }
 
     clerk_company co_;
@@ -184,6 +202,85 @@ TEST_P(SalesTerminalRoad, AnOrderPlannedForTransportIsExportedAndReadBack) {
     for (const auto& e : expected) EXPECT_EQ(value(e.column), e.expected) << e.column << "\n" << lines[1];
     EXPECT_EQ(value("CLOSED").substr(0, 1), "P") << lines[1];
     expect_invariants("the transport export");
+}
+
+// A new clerk's order for Jones: a required date years back (kept when
+// asked), the customer forgotten at first, a widget quantity of three
+// decimals, then four widgets at 10% off and a delivery whose cost is
+// typed "-0" (the cost is its price). Each slip is refused saying why,
+// the row shows the whole net price, and the line keeps the cost as the
+// rule reads it. Despatched and invoiced into batch "SI7", typed after a
+// refused "C002": the field shows 0007 and the invoice's discount line
+// gives the percentage and what it took off the line.
+TEST_P(SalesTerminalRoad, ASlippedOrderIsRefusedSayingWhyThenInvoicedWithItsDiscount) {
+    const std::string entered = run("vstr_opord", {""},
+                                    "F6\nTAB\n=01/01/20\nF9\n"     // required years back
+                                    "F9\n"                           // kept when asked
+                                    "ENTER\n=C002\nF9\nF9\nF9\n"  // no customer: Jones
+                                    "=01\nTAB\n=WIDGET\nF9\n=1.234\nF9\nENTER\n"  // three decimals
+                                    "=4\nF9\nTAB\n=10%\nF9\nF9\n"                  // four at 10% off
+                                    "TAB\n=DELIVERY\nF9\nDOWN\nDOWN\n=-0\nF9\n=1\nF9\nF9\nF9\n"
+                                    "F1\nF9\nF1\n");
+    EXPECT_TRUE(has(entered, "POPLIST\n  | The required date 01/01/20 lies in the past\n")) << entered;
+    EXPECT_TRUE(has(entered, "POPUP customer_required")) << entered;
+    EXPECT_FALSE(has(entered, "POPUP cust_not_on_file")) << entered;
+    EXPECT_TRUE(has(entered, "POPUP quantity_invalid (\"1.234\", \"it takes at most 2 decimals\")")) << entered;
+    EXPECT_TRUE(has(entered, "price[1] = \"2.25\"")) << entered;
+
+    std::string number;
+    for (const ophead_row& h : orders_of("C002")) {
+        const std::string n = clerk_text(h.order_number, sizeof h.order_number);
+        if (n.rfind("0009", 0) != 0) number = n;  // not one of the demo's own
+    }
+    ASSERT_FALSE(number.empty()) << entered;
+    const std::vector<opdet_row> lines = lines_of(number);
+    ASSERT_EQ(lines.size(), 2u) << entered;
+    EXPECT_EQ(clerk_text(lines[0].product, sizeof lines[0].product), "WIDGET");
+    EXPECT_DOUBLE_EQ(+(lines[0].ordered_qty), 4.0);
+    EXPECT_DOUBLE_EQ(+(lines[0].net_price), 2.25);
+    EXPECT_EQ(clerk_text(lines[1].product, sizeof lines[1].product), "DELIVERY");
+    EXPECT_DOUBLE_EQ(+(lines[1].unit_cost), 12.50);
+    for (const ophead_row& h : clerk_rows<ophead_row>("op/ophead.m")) {
+        if (clerk_text(h.order_number, sizeof h.order_number) == number) {
+            EXPECT_EQ(clerk_text(h.date_required, sizeof h.date_required), "01/01/20");
+        }
+    }
+    expect_invariants("the order");
+
+    run("vstr_opdesp", {""}, "F9\n");
+    run("vstr_opdent", {""}, "=" + number + "\nF9\nF6\nF9\nF1\nF1\n");
+    ASSERT_EQ(status_of(number), '7');
+    const std::string invoiced = run("vstr_opinv", {""}, "=C002\nF9\nENTER\n=SI7\nF9\nF9\n");
+    EXPECT_TRUE(has(invoiced, "POPUP invalid_batch (\"C002\")")) << invoiced;
+    EXPECT_TRUE(has(invoiced, "batch = \"0007\"")) << invoiced;
+    EXPECT_EQ(status_of(number), '8') << invoiced;
+    const std::string invoices = squeezed_spool("vstr_opinv");
+    EXPECT_TRUE(has(invoices, "WIDGET Widget, blue 4.00 2.25 9.00 1\n")) << invoices;
+    EXPECT_TRUE(has(invoices, "Discount 10.00 % 1.00\n")) << invoices;
+    expect_invariants("the invoice run");
+}
+
+// Smith's cash batch SC0001 posted: its totals in pounds and pence with
+// the item counted; asked for again, the batch is said to be posted and
+// is not offered, and nothing more reaches the ledgers.
+TEST_P(SalesTerminalRoad, ACashBatchIsPostedOnceAndSaidToBePostedAfter) {
+    const std::string posted = run("cash_entry", {}, "=SC0001\nENTER\nF9\nENTER\n=SC0001\nENTER\nENTER\nF1\n");
+    EXPECT_TRUE(has(posted, "total_cash = \"              150.00\"")) << posted;
+    EXPECT_TRUE(has(posted, "no_of_records = \"         1\"")) << posted;
+    EXPECT_FALSE(has(posted, "150.00000")) << posted;
+    EXPECT_TRUE(has(posted, "POPUP batch_already_posted (\"SC0001\")")) << posted;
+    size_t offers = 0;
+    for (size_t at = posted.find("F9 Post the batch"); at != std::string::npos;
+         at = posted.find("F9 Post the batch", at + 1))
+        ++offers;
+    EXPECT_EQ(offers, 1u) << posted;
+    int cash_items = 0;
+    for (const slitem_row& item : clerk_rows<slitem_row>("sl/slitem.m"))
+        if (clerk_text(item.account, sizeof item.account) == "C001" &&
+            clerk_text(item.item_type, sizeof item.item_type) == "CSH")
+            ++cash_items;
+    EXPECT_EQ(cash_items, 1);
+    expect_invariants("the cash posting");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SalesTerminalRoad, ::testing::Values("sqlite", "pg"),
