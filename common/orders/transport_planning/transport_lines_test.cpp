@@ -140,11 +140,16 @@ bool details_of(const std::string& key, optrnsd_row& r) {
     return dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &r, sizeof r) >= 0;
 }
 
-void requirements(const std::string& key, const char* vehicle_type) {
+// The transport requirements of key: its vehicle type, priority and the
+// first two banned types.
+void requirements(const std::string& key, const char* vehicle_type, int priority = 4, const char* ban1 = "",
+                  const char* ban2 = "") {
     opordtp_row r{};
     std::memcpy(r.trans_key, key.data(), key.size());
-    r.priority = 4;
+    r.priority = priority;
     field_set(r.vehicle_type, vehicle_type);
+    std::snprintf(r.vehicle_bans, 6, "%s", ban1);
+    std::snprintf(r.vehicle_bans + 6, 6, "%s", ban2);
     put_row("op/opordtp.m", r);
 }
 
@@ -258,13 +263,7 @@ TEST_F(TransportLines, BannedTypesMayNeitherBeTheVehicleTypeNorRepeat) {
                               {"BIKE", "", "invalid_vehicle_type"}};
     for (const ban_case& c : cases) {
         SCOPED_TRACE(c.popup);
-        opordtp_row row{};
-        std::memcpy(row.trans_key, "ORD1         1", 14);
-        row.priority = 3;
-        field_set(row.vehicle_type, "VAN");
-        std::snprintf(row.vehicle_bans, 6, "%s", c.first);
-        std::snprintf(row.vehicle_bans + 6, 6, "%s", c.second);
-        put_row("op/opordtp.m", row);
+        requirements("ORD1         1", "VAN", 3, c.first, c.second);
         const auto r = in_child([] { EXPECT_EQ(tplan_line_entry("C001", "ORD1         1"), 0); },
                                 // An unknown banned type is named once as the screen opens.
                                 std::string(std::string(c.popup) == "invalid_vehicle_type" ? "ENTER\n" : "") +
@@ -289,11 +288,7 @@ TEST_F(TransportLines, AVehicleTypeOfFiveLettersIsKnownTypedOrChosen) {
                                 {"chosen with F2", "TAB\nTAB\nTAB\nTAB\nF2\nDOWN\nF9\nF9\n", true}};
     for (const entry_case& c : cases) {
         SCOPED_TRACE(c.what);
-        opordtp_row row{};
-        std::memcpy(row.trans_key, "ORD1         1", 14);
-        row.priority = 3;
-        field_set(row.vehicle_type, "VAN");
-        put_row("op/opordtp.m", row);
+        requirements("ORD1         1", "VAN", 3);
         const auto r = in_child(
             [] {
                 EXPECT_EQ(tplan_line_entry("C001", "ORD1         1"), -1);
