@@ -18,6 +18,9 @@
 //   sleep MS         pause                              -> 0
 //   relock MS        after MS, unlock and lock the row again at once -> status
 //   lockpid          the server's process of the lock session (PostgreSQL)
+//   hold PATH [x]    hold a table apart from handles (x: exclusively) -> status
+//   unhold PATH [x]  give one such hold back            -> status
+//   closeall         close every handle of the process  -> status
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +33,7 @@
 #include "platform/base/env.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/holds.h"
 #include "platform/db/pg_conn.h"
 
 int main() {
@@ -94,6 +98,12 @@ int main() {
             answer = std::to_string(dbi_read(h, DBI_EQUAL, key, 1, 1, row, 40));
         } else if (cmd == "lockpid") {
             answer = std::to_string(PQbackendPID(pg_lock_session(env_text("VESTRA_PG"))->get()));
+        } else if (cmd == "hold" || cmd == "unhold") {
+            const int exclusive = b == "x" ? 1 : 0;
+            answer = std::to_string(cmd == "hold" ? dbi_hold(a.c_str(), exclusive) : dbi_unhold(a.c_str(), exclusive));
+        } else if (cmd == "closeall") {
+            answer = std::to_string(dbi_close(-1, 0));
+            h = -1;
         } else if (cmd == "close") {
             // The table of "open" stays open across commands until this one.
             answer = std::to_string(dbi_close(h, 0));

@@ -3,7 +3,9 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ struct store_entry {
     // Counts this process's changes to the store (writes, drops, commits,
     // rollbacks): rows read ahead before a change are not served after it.
     uint64_t changes = 0;
+    // The holds of dbi_hold by table and kind (exclusive or not), counted:
+    // the table locks they stand on go with the store or the process.
+    std::map<std::pair<int64_t, bool>, int> holds;
 };
 
 // Where a table path lies: its store and its name within the store.

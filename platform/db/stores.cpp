@@ -94,7 +94,10 @@ bool plain_company_name(std::string_view name) {
 
 namespace {
 void forget_locks_in_child() {
-    for (auto& [dir, se] : stores) se->locks.forget();
+    for (auto& [dir, se] : stores) {
+        se->locks.forget();
+        se->holds.clear();
+    }
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/base/process.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi_internal.h"
+#include "platform/db/holds.h"
 #include "platform/db/runtime.h"
 
 namespace {
@@ -83,6 +84,40 @@ int dbi_exists(const char* path) {
     if (st < 0) return st;
     if (ref.se->store->table(ref.name, &st)) return errcode = 1;
     return errcode = st == MISSING ? 0 : st;
+}
+
+namespace {
+
+// The store and catalogue number of an existing table: 0 or its status.
+int held_table(const char* path, table_ref& ref, int64_t& id) {
+    int st = resolve_table(path, false, ref);
+    if (st < 0) return errcode = st;
+    const store_table* t = ref.se->store->table(ref.name, &st);
+    if (!t) return errcode = st;
+    id = t->id;
+    return errcode = 0;
+}
+
+}  // namespace
+
+int dbi_hold(const char* path, int exclusive) {
+    table_ref ref;
+    int64_t id = 0;
+    if (const int st = held_table(path, ref, id); st < 0) return st;
+    if (!ref.se->locks.table_acquire(id, exclusive != 0)) return errcode = FLOCKED;
+    ++ref.se->holds[{id, exclusive != 0}];
+    return errcode = 0;
+}
+
+int dbi_unhold(const char* path, int exclusive) {
+    table_ref ref;
+    int64_t id = 0;
+    if (const int st = held_table(path, ref, id); st < 0) return st;
+    const auto it = ref.se->holds.find({id, exclusive != 0});
+    if (it == ref.se->holds.end()) return errcode = 0;
+    if (--it->second == 0) ref.se->holds.erase(it);
+    ref.se->locks.table_release(id, exclusive != 0);
+    return errcode = 0;
 }
 
 int wk_create(char* path, size_t pathsize, int reclen, int keylen) {

@@ -5,6 +5,7 @@
 #include "platform/db/company.h"
 #include "platform/db/db_test_fixture.h"
 #include "platform/db/dbi.h"
+#include "platform/db/holds.h"
 
 namespace {
 
@@ -69,6 +70,78 @@ TEST_P(Work, DroppingATableAnotherProcessHasOpenIsRefused) {
     ASSERT_EQ(other.ask("open busy.t"), "0");
     EXPECT_EQ(dbi_drop("busy.t", 0, 1), FLOCKED);
     EXPECT_EQ(dbi_drop("busy.t", -1, 1), 0);  // emptying is allowed
+}
+
+// A hold keeps the table from other processes in the way an open would,
+// outlives the closing of every handle, and goes with its process however
+// that ends; a process never conflicts with its own holds.
+TEST_P(Work, AHoldOutlivesEveryCloseAndDiesWithItsProcess) {
+    make_table("held.t");
+    struct {
+        const char* hold;  // the other process's hold
+        int shared_open, exclusive_open, shared_hold, exclusive_hold;
+    } cases[] = {
+        {"hold held.t", 0, FLOCKED, 0, FLOCKED},
+        {"hold held.t x", FLOCKED, FLOCKED, FLOCKED, FLOCKED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hold);
+        helper_process other;
+        ASSERT_EQ(other.ask(c.hold), "0");
+        ASSERT_EQ(other.ask("open held.t"), "0");
+        ASSERT_EQ(other.ask("closeall"), "0");
+        const auto opened = [](int mode) {
+            const int h = dbi_open("held.t", mode, 0, 1);
+            if (h >= 0) dbi_close(h, 0);
+            return h < 0 ? h : 0;
+        };
+        EXPECT_EQ(opened(1), c.shared_open);
+        EXPECT_EQ(opened(DBI_EXCLUSIVE), c.exclusive_open);
+        EXPECT_EQ(dbi_hold("held.t", 0), c.shared_hold);
+        if (c.shared_hold == 0) {
+            EXPECT_EQ(dbi_unhold("held.t", 0), 0);
+        }
+        EXPECT_EQ(dbi_hold("held.t", 1), c.exclusive_hold);
+        other.kill_hard();
+        // Gone with its process (the server lets go of a killed session's
+        // locks a moment after): this one may hold it alone now.
+        ASSERT_TRUE(soon([] { return dbi_hold("held.t", 1) == 0; }));
+        EXPECT_EQ(opened(1), 0) << "an own hold keeps nothing out of this process";
+        {
+            helper_process third;
+            EXPECT_EQ(third.ask("hold held.t"), std::to_string(FLOCKED));
+        }
+        EXPECT_EQ(dbi_close(-1, 0), 0);
+        {
+            helper_process third;
+            EXPECT_EQ(third.ask("open held.t"), std::to_string(FLOCKED)) << "closing every handle keeps the hold";
+        }
+        EXPECT_EQ(dbi_unhold("held.t", 1), 0);
+        EXPECT_EQ(dbi_unhold("held.t", 1), 0) << "a hold not held gives back nothing";
+        helper_process third;
+        EXPECT_EQ(third.ask("hold held.t x"), "0");
+    }
+    EXPECT_EQ(dbi_hold("nosuch.t", 0), MISSING);
+}
+
+// A process's shared hold becomes exclusive while nobody else holds the
+// table, and back again.
+TEST_P(Work, AnOwnSharedHoldTurnsExclusive) {
+    make_table("turn.t");
+    ASSERT_EQ(dbi_hold("turn.t", 0), 0);
+    ASSERT_EQ(dbi_hold("turn.t", 1), 0);
+    {
+        helper_process other;
+        EXPECT_EQ(other.ask("hold turn.t"), std::to_string(FLOCKED));
+    }
+    ASSERT_EQ(dbi_unhold("turn.t", 1), 0);
+    {
+        helper_process other;
+        EXPECT_EQ(other.ask("hold turn.t"), "0");
+        EXPECT_EQ(other.ask("hold turn.t x"), std::to_string(FLOCKED));
+        EXPECT_EQ(dbi_hold("turn.t", 1), FLOCKED) << "another's share keeps an own share from growing";
+    }
+    EXPECT_EQ(dbi_unhold("turn.t", 0), 0);
 }
 
 TEST_P(Work, WorkTablesLieInTheWorkDirectory) {

@@ -506,8 +506,9 @@ TEST(PoWholeOrder, ProductServiceCommentAndFamilyLinesEnteredListedAndDeletedThr
         // a comment
         "=d\nF9\n=Handle with care\nF9\n"
         // the family through its grid: 3 of size SB colour CA (second
-        // cell), 5 of size SA colour CB (third cell)
-        "=01\nENTER\n=FAM\nF9\nENTER\n=3\nENTER\n=5\nF9\n"
+        // cell), 5 of size SA colour CB (third cell); each line is asked
+        // its price and account, the second offered the first's
+        "=01\nENTER\n=FAM\nF9\nENTER\n=3\nENTER\n=5\nF9\nENTER\n=4000\nF9\nF9\n"
         // leave the lines, release, leave the program
         "F1\nF9\nF1\n",
         "", "whole");

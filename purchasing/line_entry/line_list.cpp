@@ -1,6 +1,7 @@
 // The line list of an order: its count and totals, the page shown, and the
 // walk down its rows where the clerk keys warehouse and product and the
 // kind of line follows from them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,11 +97,13 @@ void totals_show(const poord_run& r) {
     putfield(r.s.lines_form, "local_value", std::string(trim(text)));
 }
 
+// The page the cursor is on, of the order's pages: a page begun for a new
+// line after a full one counts among them.
 void page_number_show(const poord_run& r, int page) {
     char text[8];
     std::snprintf(text, sizeof text, "%2d", page);
     putfield("order_number", "page_no", text);
-    std::snprintf(text, sizeof text, "%2d", r.o.pages);
+    std::snprintf(text, sizeof text, "%2d", std::max(r.o.pages, page));
     putfield("order_number", "page_of", text);
 }
 

@@ -234,6 +234,9 @@ int pomatrix_run(const pohead_row& head, const vestra_code_config& config, int l
         return -1;
     }
     int written = 0;
+    // In order entry each line's price and account are asked over the
+    // line list, with the grid off the screen.
+    if (!view && s.total > 0 && run) hideform("matrix");
     if (!view && s.total > 0) written = pomatrix_create_lines(s, head, line_handle, run);
     pomatrix_end(s);
     return written;

@@ -407,11 +407,9 @@ void dd_key_fields_put(const char* form, char slots[8][21], const db_key* key, i
 void dd_date_text(char* out, long day) {
     out[0] = '\0';
     if (day <= 0) return;
+    // The runtime's own text: "DD/MM/YY" inside the two-digit window, eight
+    // digits with the century outside it, each read back to the same day.
     copy_out(out, 9, datconv(day));
-    if (std::strlen(out) == 8) {
-        out[2] = '/';
-        out[5] = '/';
-    }
 }
 
 int dd_value_text(const db_column* column, char* out, size_t size, const void* value, int decimals) {

@@ -111,7 +111,9 @@ void dd_key_fields_put(const char* form, char slots[8][21], const db_key* key, i
 // 200 characters), whole and decimal numbers, dates, times. -1, or 0 for a
 // type it does not show (out untouched).
 int dd_value_text(const db_column* column, char* out, size_t size, const void* value, int decimals);
-// "DD/MM/YY" of a day number into out (9 bytes); "" for 0 or below.
+// The date text of a day number into out (9 bytes): "DD/MM/YY" inside the
+// two-digit window, "DDMMYYYY" outside it, so that datchk reads it back to
+// the same day; "" for 0 or below.
 void dd_date_text(char* out, long day);
 // -1 when text is a valid value for the column; else 0 and the pop of the
 // fault. For whole numbers errcode holds the number check's status.

@@ -168,6 +168,31 @@ TEST(DictionaryValues, ValueTextOfAColumn) {
     EXPECT_STREQ(date, "31/12/99");
 }
 
+// Every day of four centuries goes to its text and back to itself: outside
+// the two-digit window the text carries the century.
+TEST(DictionaryValues, EveryDateTextReadsBackToItsDay) {
+    const long first = daynum(1800, 1, 1);
+    const long last = daynum(2199, 12, 31);
+    long wrong = 0;
+    long first_wrong = 0;
+    for (long day = first; day <= last; ++day) {
+        char text[9];
+        dd_date_text(text, day);
+        if (datchk(text) != day && wrong++ == 0) first_wrong = day;
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << datconv4(first_wrong);
+    struct {
+        int y, m, d;
+        const char* text;
+    } cases[] = {{2069, 12, 31, "31/12/69"}, {2070, 1, 1, "01012070"}, {1970, 1, 1, "01/01/70"},
+                 {1965, 3, 15, "15031965"}, {1899, 1, 1, "01011899"}};
+    for (const auto& c : cases) {
+        char text[9];
+        dd_date_text(text, daynum(c.y, c.m, c.d));
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
 TEST(DictionaryValues, ValueChecksWithoutPopUps) {
     const db_column text = column(1, 0, 5);           // four characters and the NUL
     const db_column full = column(1, 0, 5, false);    // five characters

@@ -807,6 +807,13 @@ void print_line(opack_run& run, const opdet_row& l, const opdet_x& lx, const cha
     run.run_total += line_value;
     line_texts t;
     make_line_texts(run, l, t);
+    // A component of a set priced on its bundle line shows what goes with
+    // the set, not a price of its own (nor "Free of charge").
+    if (l.bundle_link[0] == 'B') {
+        for (std::string* price : {&t.list_price, &t.price, &t.st_list_price, &t.st_price, &t.pr_list_price,
+                                   &t.pr_price, &t.pr_discount, &t.discount})
+            price->clear();
+    }
     run.totals.quantity += t.quantity.empty() ? 0 : std::atof(t.quantity.c_str());
     const bool no_value = l.line_type[0] == 'b' || l.bundle_link[0] == 'B';
     const std::string value = no_value ? std::string() : trimmed_number(run.value_format, l.net_value);

@@ -674,6 +674,31 @@ TEST_F(AcknowledgementRun, LineRulesGridAndValueDiscount) {
     EXPECT_TRUE(std::regex_search(spool, std::regex("Acknowledgements printed +1 +value +72.50"))) << spool;
 }
 
+// A set priced on its bundle line prints at its price and value; its
+// components show their quantities and units, no price of their own and
+// not "Free of charge"; the order's value is the set's.
+TEST_F(AcknowledgementRun, ASetPrintsItsPriceOnItsBundleLineAlone) {
+    add_order("K1");
+    add_line(goods("K1", 1, "DESKSET", 2, 30, 30, "EA", 'B'));
+    for (const auto& [n, product] : {std::pair{2, "LAMP"}, std::pair{3, "DELIVERY"}}) {
+        opdet_row component = goods("K1", n, product, 2, 0, 0, "EACH", n == 2 ? 'P' : 'S');
+        field_set(component.bundle_link, "B   1");
+        add_line(component);
+    }
+    const run_result r = run_opack(RUN_ALL);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = the_spool();
+    EXPECT_TRUE(std::regex_search(product_lines(spool, "DESKSET").at(0), std::regex(" 2.00 EA +30.00 +60.00$")))
+        << spool;
+    for (const char* product : {"LAMP", "DELIVERY"}) {
+        const auto lines = product_lines(spool, product);
+        ASSERT_EQ(lines.size(), 1u) << product << "\n" << spool;
+        EXPECT_TRUE(std::regex_search(lines[0], std::regex(" 2.00 EACH$"))) << lines[0];
+    }
+    EXPECT_EQ(spool.find("Free of charge"), std::string::npos) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Order value +60.00"))) << spool;
+}
+
 // An order too long for a page ends each full page with its page total
 // line and goes on under a "continued" header; every line prints once.
 TEST_F(AcknowledgementRun, LongOrderPrintsPageTotalsAndContinuedHeaders) {

@@ -569,6 +569,28 @@ TEST(DespatchDirectCall, ResultsOfTheModesTheDespatchRunsUse) {
 namespace {
 
 // At a clerk's terminal: the real vestrad in a tmux pane.
+// The order's value on the header is what its totals count: a set priced
+// on its bundle line counts once, though its components (entered before
+// they were kept without prices) carry prices of their own.
+TEST(DespatchOrderChoice, TheHeaderShowsTheValueOfASetOnce) {
+    despatch_company co;
+    co.add_order("S1", '6');
+    co.add_line("S1", {1, 2, 2, 0, ' ', 30, 'B'});
+    co.add_line("S1", {2, 2, 2, 0, ' ', 24, 'P'});
+    co.add_line("S1", {3, 2, 2, 0, ' ', 12.5, 'S'});
+    for (int n : {2, 3}) {
+        opdet_row l{};
+        opdet_x x{};
+        const int h = FileOpen(OPDET_FILE, 1);
+        ASSERT_TRUE(opdet_read(h, "S1", n, 1, l, x));
+        field_set(l.bundle_link, "B   1");
+        ASSERT_TRUE(opdet_rewrite(h, l, x));
+    }
+    const run_result r = co.run({""}, "=S1\nF9\nF1\nF1\n", "set");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "  value = \"               60.00\"")) << r.transcript;
+}
+
 TEST(DespatchTerminal, AClerkConfirmsAnOrderAndDropsTheRest) {
     const std::string tmux = terminal_pane::find_tmux();
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";

@@ -488,6 +488,27 @@ void dord_set_asset_rows_delete(dord_asset_rows_fn fn) {
     asset_rows = fn;
 }
 
+bool dord_delete_empty(dord_run& r) {
+    const std::string number(rtrim(std::string(r.d.number, 10)));
+    char key[OPHEAD_KEY_SIZE];
+    std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
+    deletion d(r, number, key, false, false);
+    dbi_transaction txn;
+    stop stopped = txn.status() < 0 ? stop{"delete_failed", d.number, txn.status()} : delete_all(d);
+    if (!stopped.message && txn.commit() < 0) stopped = {"delete_failed", d.number, errcode < 0 ? errcode : DBI_ERROR};
+    dbi_unlock(r.header, 0);
+    if (stopped.message) {
+        txn.abort();
+        const app_context_scope texts("op", "invoice_delete", 10);
+        fpopmsg(stopped.message, d.number, stopped.argument, std::to_string(stopped.status));
+        return false;
+    }
+    r.d.value_before = 0;
+    log_deletion(d.number);
+    fpopmsg("doc_no_lines", d.number);
+    return true;
+}
+
 bool dord_delete(dord_run& r) {
     const std::string number(rtrim(std::string(r.d.number, 10)));
     char key[OPHEAD_KEY_SIZE];

@@ -163,6 +163,12 @@ dord_next dord_end_menu(dord_run& r);
 // pop-up, nothing changed. A stock row that cannot be read ends the
 // program ("stock_error"), the transaction given up.
 bool dord_delete(dord_run& r);
+// A document left without lines by line entry is not kept: its header is
+// erased with what hangs on it, whatever OPMARKDEL says, its links undone
+// and what the customer's balance holds of it taken off, in one
+// transaction, and the clerk told "doc_no_lines". False after the pop-up
+// of a failure: the document stays as it was (held, out of the run).
+bool dord_delete_empty(dord_run& r);
 // The credit check of the document's customer shown on "main"; stop_active
 // lets the limit and overdue items stop it. -1 when stopped, else 0.
 int dord_credit_check(dord_run& r, bool stop_active);

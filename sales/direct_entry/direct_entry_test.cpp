@@ -40,6 +40,9 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 
 class DirectEntry : public opord_backend_test {};
 
+// A comment line on the line screen: a document without lines is not kept.
+const std::string NOTE = "=d\nF9\n=Note\nF9\n";
+
 // A company for the program: the customer, the credit-reclaim series, the
 // run log in "elog".
 void prepare(opord_company& co) {
@@ -274,7 +277,7 @@ TEST_P(DirectEntry, HeaderScreens) {
         const char* shows;
         bool written;  // the header of INV0100 is on file afterwards
     } cases[] = {
-        {"a new invoice is written", "", invoice("INV0100", "C001") + "F1\nF9\nF1\n",
+        {"a new invoice is written", "", invoice("INV0100", "C001") + NOTE + "F1\nF9\nF1\n",
          "FORM line_details (op/order_entry)", true},
         {"a customer not on file", "", invoice("INV0100", "C999") + "ENTER\nF1\nF1\n",
          "POPUP cust_not_on_file (\"C999\")", false},
@@ -285,9 +288,10 @@ TEST_P(DirectEntry, HeaderScreens) {
         {"a stopped customer under OPCRLIMI NO", "OPCRLIMI=NO", invoice("INV0100", "C003") + "ENTER\nF1\nF1\n",
          "POPUP credit_stopped_cust (\"C003\")", false},
         {"a stopped customer is told and goes on", "",
-         "=INV0100\nF9\nTAB\nTAB\n=C003\nF9\nENTER\nF9\nF1\nENTER\nF9\nF1\n", "POPUP cr_limit_exceeded (\"C003\")", true},
-        {"a customer not credit checked", "", invoice("INV0100", "C004") + "F1\nF9\nF1\n",
-         "cr_limit_prompt = \"Not credit checked\"", true},
+         "=INV0100\nF9\nTAB\nTAB\n=C003\nF9\nENTER\nF9\n" + NOTE + "F1\nENTER\nF9\nF1\n",
+         "POPUP cr_limit_exceeded (\"C003\")", true},
+        {"a customer not credit checked", "", invoice("INV0100", "C004") + NOTE + "F1\nF9\nF1\n",
+         "cr_limit_message = \"Not credit checked\"", true},
         {"a price list is mandatory under OPFOLIO", "OPFOLIO=YES", invoice("INV0100", "C001") + "ENTER\nF1\nF1\nF1\n",
          "POPUP mandatory_list", false},
         {"a bad consolidation flag", "OPCONINV=YES", invoice("INV0100", "C001", "TAB\nTAB\nTAB\nTAB\n=X\n") + "ENTER\nF1\nF1\nF1\n",
@@ -340,7 +344,8 @@ TEST_P(DirectEntry, EndMenu) {
     co.add_customer({"K1001", "KAY"});
     co.add_customer({"C005", "MULTI"});
     co.change_customer("C005", [](slcust_row& c) { std::snprintf(c.statement_account, sizeof c.statement_account, "K1001"); });
-    const std::string header = "TAB\nTAB\n=C005\nF9\nF9\nF1\n";  // customer, details, no lines
+    // The customer, the details, a comment line.
+    const std::string header = "TAB\nTAB\n=C005\nF9\nF9\n" + OPORD_NOTE_LINE + "F1\n";
     const struct {
         const char* what;
         const char* kind;
@@ -419,6 +424,7 @@ TEST_P(DirectEntry, EffectiveDateWithholdsThePrint) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         co.add_order(c.number, '7', "C001");
+        co.add_line(c.number, 1, 2, 2, 20);
         co.change_order(c.number, [&](ophead_row& h, ophead_x&) {
             // The effective date's place in the header.
             char* at = reinterpret_cast<char*>(&h) + 976;
@@ -453,10 +459,11 @@ TEST_P(DirectEntry, CreditCheckOfANewInvoice) {
     co.add_customer({"L3", "ORDERS", "", 1000, 1000});
     co.add_customer({"L4", "STOPPED", "", -1});
     co.add_customer({"L5", "FREE", "", -2});
-    // An open item: outstanding at 80, dated item_days and due due_days
-    // before today.
+    // An open item: outstanding in the base currency (72) and in its own
+    // (80, the same unless given), dated item_days and due due_days before
+    // today.
     auto add_item = [](const char* account, const char* reference, double outstanding, long item_days,
-                       long due_days) {
+                       long due_days, double own = -1) {
         slitem_row r{};
         field_pad(r.account, sizeof r.account, account);
         field_pad(r.reference, sizeof r.reference, reference);
@@ -464,9 +471,9 @@ TEST_P(DirectEntry, CreditCheckOfANewInvoice) {
         field_set(r.status, "O");
         field_set(r.item_date, datconv(today() - item_days));
         field_set(r.due_date, datconv(today() - due_days));
-        r.currency_amount = outstanding;
+        r.currency_amount = own < 0 ? outstanding : own;
         r.outstanding = outstanding;
-        r.outstanding_currency = outstanding;
+        r.outstanding_currency = own < 0 ? outstanding : own;
         const int h = FileOpen(76, 1);
         ASSERT_GE(h, 0);
         dbi_transaction txn;
@@ -476,6 +483,9 @@ TEST_P(DirectEntry, CreditCheckOfANewInvoice) {
     add_item("L1", "I1", 0.40, 120, 120);
     add_item("L2", "I2", 100, 60, 10);
     add_item("L3", "I3", 200, 0, 0);
+    // An item whose outstanding stands in the base currency only.
+    co.add_customer({"L6", "BASE", "", 1000, 1000});
+    add_item("L6", "I6", 200, 0, 0, 0);
     const struct {
         const char* what;
         const char* customer;
@@ -487,6 +497,7 @@ TEST_P(DirectEntry, CreditCheckOfANewInvoice) {
         {"aged by due date it is not", "L2", {{"SLCRCHECK", "D"}}, false},
         {"outstanding orders count with OPOUTORD", "L3", {{"OPOUTORD", "YES"}}, true},
         {"and not without", "L3", {{"OPOUTORD", "NO"}}, false},
+        {"an item counts at its outstanding in the base currency", "L6", {{"OPOUTORD", "YES"}}, true},
         {"a limit of -1 stops every new invoice", "L4", {}, true},
         {"a limit of -2 is not checked", "L5", {}, false},
     };
@@ -500,8 +511,12 @@ TEST_P(DirectEntry, CreditCheckOfANewInvoice) {
         EXPECT_EQ(has(r.transcript, "POPUP credit_stopped_cust"), c.stopped) << r.transcript;
         EXPECT_EQ(has(r.transcript, "FORM header_details"), !c.stopped) << r.transcript;
         EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        if (std::string(c.customer) == "L6") {
+            EXPECT_TRUE(has(r.transcript, "sl_balance = \"              200.00\"")) << r.transcript;
+        }
         if (std::string(c.customer) == "L5") {
-            EXPECT_TRUE(has(r.transcript, "cr_limit_prompt = \"Not credit checked\"")) << r.transcript;
+            EXPECT_TRUE(has(r.transcript, "cr_limit_message = \"Not credit checked\"")) << r.transcript;
+            EXPECT_TRUE(has(r.transcript, "cr_limit_prompt = \"\"")) << r.transcript;
         }
         EXPECT_FALSE(co.order("INV0300").has_value());
         for (const auto& [k, v] : c.keys) co.set_key(k, "");

@@ -74,8 +74,11 @@ void new_defaults(dord_run& r) {
     set_text(h.hold, " ");
 }
 
-// What the header takes over from its customer.
-void take_from_customer(ophead_row& h, const slcust_row& c) {
+// What the header takes over from its customer; an invoice also its payer,
+// its shipping codes and whether a ship note goes with it (a customer
+// whose ship notes are held, 'H', has them printed: a direct invoice is
+// despatched as it is raised).
+void take_from_customer(ophead_row& h, const slcust_row& c, bool invoice) {
     std::snprintf(h.cust_alpha, sizeof h.cust_alpha, "%.8s", c.alpha);
     char* lines[] = {h.address1, h.address2, h.address3, h.address4};
     const char* from[] = {c.address1, c.address2, c.address3, c.address4};
@@ -99,6 +102,17 @@ void take_from_customer(ophead_row& h, const slcust_row& c) {
     upper1(h.comment_only, c.comment_only);
     upper1(h.produce_invs, c.produce_invs);
     upper1(h.direct_debit, c.direct_debit);
+    if (!invoice) return;
+    set_text(h.payer_reference, text_of(c.payer_reference).c_str());
+    set_text(h.payer_response, text_of(c.payer_response).c_str());
+    set_text(h.delivery_reason, text_of(c.delivery_reason).c_str());
+    set_text(h.shipper1, text_of(c.shipper1).c_str());
+    set_text(h.shipper2, text_of(c.shipper2).c_str());
+    set_text(h.shipper3, text_of(c.shipper3).c_str());
+    const char ship = static_cast<char>(std::toupper(static_cast<unsigned char>(c.ship_note_flag[0])));
+    // A customer without a setting leaves the document's own.
+    if (ship == 'H') set_text(h.ship_note_flag, "Y");
+    else if (ship != ' ' && ship != '\0') upper1(h.ship_note_flag, c.ship_note_flag);
 }
 
 // Today's rate of the customer's currency against the base currency, with
@@ -184,16 +198,15 @@ void dord_set_charge_services(const dord_charge_services* services) {
 
 int dord_credit_check(dord_run& r, bool stop_active) {
     dord_document& d = r.d;
-    char limit[32] = "", open[32] = "", balance[32] = "";
     int stop = 0;
     double open_items = 0;
     long last_date = 0;
     // The ledger items are aged by their item date with SLCRCHECK 'I',
     // else by their due date.
     const char* dated_by = r.s.slcrcheck[0] == 'I' ? "I" : "D";
-    oi_credit_check(r.customer, &d.header, &d.customer, d.value_before, &stop, &open_items, stop_active ? -1 : 0,
-                    r.item, nullptr, &last_date, r.s.overdue_day, limit, open, balance, "%20.2f",
-                    r.s.outstanding ? 1 : 0, d.header.net_total, nullptr, dated_by, r.s.stat_order ? 1 : 0, "");
+    oi_credit_check_direct(r.customer, &d.header, &d.customer, d.value_before, &stop, &open_items,
+                           stop_active ? -1 : 0, r.item, &last_date, r.s.overdue_day, "%20.2f", r.s.outstanding ? 1 : 0,
+                           d.header.net_total, dated_by, r.s.stat_order ? 1 : 0, "");
     return stop;
 }
 
@@ -334,7 +347,7 @@ dord_next dord_header_form(dord_run& r) {
         // A linked credit note keeps what it copied from the invoice.
         const bool take_over = !linked && (!d.existed || changed);
         if (take_over) {
-            take_from_customer(h, d.customer);
+            take_from_customer(h, d.customer, !credit(r.s.mode));
             if (!d.existed) settlement_defaults(h, d.customer);
         }
         // Under legal papers the customer's tax operations must be on file
@@ -733,6 +746,10 @@ bool dord_header_write(dord_run& r) {
     FXMarkColumns(OPHEAD_FILE, -1);
     // The legal-paper header is keyed by the document's number.
     if (using_legal_paper_doc()) std::snprintf(d.legal.order_no, sizeof d.legal.order_no, "%-10.10s", d.number);
+    // From here until the clerk confirms it on the end menu the document
+    // is held: a session that ends on the way (a kill, a closed terminal)
+    // leaves it out of the invoice run, as a suspended one.
+    set_text(h.hold, "H");
     if (d.existed) {
         char key[OPHEAD_KEY_SIZE];
         std::snprintf(key, sizeof key, "%-10.10s", d.number);

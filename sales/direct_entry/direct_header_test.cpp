@@ -30,6 +30,7 @@
 #include "records/services/using.h"
 #include "sales/direct_entry/direct_entry_internal.h"
 #include "sales/order_entry/order_entry_test_support.h"
+#include "tables/common_browses.h"
 #include "tables/project_authority.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_legal_paper.h"
@@ -67,6 +68,9 @@ std::string document(const std::string& number, const std::string& customer, con
     return "=" + number + "\nF9\nTAB\nTAB\n=" + customer + "\nF9\n" + details_keys + "F9\n";
 }
 
+// A comment line on the line screen: a document without lines is not kept.
+const std::string NOTE = "=d\nF9\n=Note\nF9\n";
+
 // Tabs to the n-th field of a form (the first is where the cursor starts).
 std::string to_field(int n) {
     std::string keys;
@@ -74,13 +78,20 @@ std::string to_field(int n) {
     return keys;
 }
 
-// Erases the document's header, so that the next case starts without it.
+// Erases the document's header and lines, so that the next case starts
+// without it.
 void erase_header(const char* number) {
     dbi_transaction txn;
     const int h = FileOpen(OPHEAD_FILE, 1);
     char key[OPHEAD_KEY_SIZE];
     std::snprintf(key, sizeof key, "%-10.10s", number);
     if (dbi_read(h, DBI_EQUAL, key, 1, 1, nullptr, 0) >= 0) dbi_erase(h, 0);
+    const int lines = FileOpen(OPDET_FILE, 1);
+    for (int line = 1; line < 10; ++line) {
+        char line_key[32];
+        std::snprintf(line_key, sizeof line_key, "%-10.10s%4d", number, line);
+        if (dbi_read(lines, DBI_EQUAL, line_key, 1, 1, nullptr, 0) >= 0) dbi_erase(lines, 0);
+    }
     txn.commit();
 }
 
@@ -121,23 +132,23 @@ TEST_P(DirectHeader, ChecksOfTheHeader) {
         {"a price list in another currency", "I", {}, "", document("INV0100", "C001", to_field(5) + "=EUR\n") + "ENTER\nF1\nF1\nF1\n",
          "POPUP different_currency (\"EUR\")", false},
         {"a price list in the document's currency", "I", {}, "",
-         document("INV0100", "C003", to_field(5) + "=EUR\n") + "ENTER\nF1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
+         document("INV0100", "C003", to_field(5) + "=EUR\n") + "ENTER\n" + NOTE + "F1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
         {"a price list in the base currency on a local document", "I", {}, "",
-         document("INV0100", "C001", to_field(5) + "=GBP\n") + "F1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
+         document("INV0100", "C001", to_field(5) + "=GBP\n") + NOTE + "F1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
         {"a price list of no currency is in the base currency", "I", {}, "",
-         document("INV0100", "C001", to_field(5) + "=ANY\n") + "F1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
+         document("INV0100", "C001", to_field(5) + "=ANY\n") + NOTE + "F1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
         {"a price list not on file", "I", {}, "", document("INV0100", "C001", to_field(5) + "=XYZ\n") + "ENTER\nF1\nF1\nF1\n",
          "POPUP list_not_on_file (\"XYZ\")", false},
         {"OPFOLIO NO lets the price list be blank", "I", {{"OPFOLIO", "NO"}}, "",
-         document("INV0100", "C001") + "F1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
+         document("INV0100", "C001") + NOTE + "F1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
         {"a customer awaiting authorisation", "I", {}, "DA0555\n", document("INV0100", "C002") + "ENTER\nF1\nF1\n",
          "POPUP not_auth_cust (\"C002\")", false},
-        {"an authorised customer", "I", {}, "DA0555\n", document("INV0100", "C001") + "F1\nF1\nF1\n",
+        {"an authorised customer", "I", {}, "DA0555\n", document("INV0100", "C001") + NOTE + "F1\nF1\nF1\n",
          "FORM line_details (op/order_entry)", true},
-        {"without authorisation the row is not asked", "I", {}, "", document("INV0100", "C002") + "F1\nF1\nF1\n",
+        {"without authorisation the row is not asked", "I", {}, "", document("INV0100", "C002") + NOTE + "F1\nF1\nF1\n",
          "FORM line_details (op/order_entry)", true},
         {"OPAMENDCUS NO still lets a new document take its customer", "I", {{"OPAMENDCUS", "NO"}}, "",
-         document("INV0100", "C001") + "F1\nF1\nF1\n", "READ main.customer_number", true},
+         document("INV0100", "C001") + NOTE + "F1\nF1\nF1\n", "READ main.customer_number", true},
         {"comment only must be N or Y", "I", {}, "", document("INV0100", "C001", to_field(6) + "=X\n") + "ENTER\nF1\nF1\nF1\n",
          "POPUP inval_comonly (\"X\")", false},
         {"a credit note produces credit notes N or Y", "C", {}, "",
@@ -183,7 +194,7 @@ TEST_P(DirectHeader, CreditLimitInTheDocumentCurrency) {
     } cases[] = {{"INV0131", "C003", 500}, {"INV0132", "C004", 1250}, {"INV0133", "C005", -2}, {"INV0134", "C006", 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.customer);
-        const opord_run_result r = co.run("I", document(c.number, c.customer) + "F1\nF1\nF1\n");
+        const opord_run_result r = co.run("I", document(c.number, c.customer) + NOTE + "F1\nF1\nF1\n");
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         const auto h = co.order(c.number);
         ASSERT_TRUE(h.has_value()) << r.transcript;
@@ -212,7 +223,7 @@ TEST_P(DirectHeader, CreditLimitByTheCurrencyPair) {
     } cases[] = {{"INV0135", "C003", 1130}, {"INV0136", "C005", -2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.customer);
-        const opord_run_result r = co.run("I", document(c.number, c.customer) + "F1\nF1\nF1\n");
+        const opord_run_result r = co.run("I", document(c.number, c.customer) + NOTE + "F1\nF1\nF1\n");
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         const auto h = co.order(c.number);
         ASSERT_TRUE(h.has_value()) << r.transcript;
@@ -229,7 +240,7 @@ TEST_P(DirectHeader, ChangedCustomerGivesBackTheValue) {
     co.add_customer({"C001", "SMITH", "", -2, 100});
     co.add_customer({"C002", "JONES", "", -2, 0});
     co.add_order("INV0060", '7', "C001", "N", "15/01/24", 100);
-    const opord_run_result r = co.run("I", "=INV0060\nF9\nTAB\nTAB\n=C002\nF9\nF9\nF1\nF1\nF1\n");
+    const opord_run_result r = co.run("I", "=INV0060\nF9\nTAB\nTAB\n=C002\nF9\nF9\n" + NOTE + "F1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     const auto h = co.order("INV0060");
     ASSERT_TRUE(h.has_value());
@@ -261,7 +272,7 @@ TEST_P(DirectHeader, SettlementTerms) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
-        const opord_run_result r = co.run("I", document(c.number, c.customer, c.details_keys) + "F1\nF1\nF1\n");
+        const opord_run_result r = co.run("I", document(c.number, c.customer, c.details_keys) + NOTE + "F1\nF1\nF1\n");
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         const auto h = co.order(c.number);
         ASSERT_TRUE(h.has_value()) << r.transcript;
@@ -289,7 +300,7 @@ TEST_P(DirectHeader, ForeignCreditNoteRate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const std::string typed = *c.typed ? to_field(5) + "=" + c.typed + "\n" : "";
-        const opord_run_result r = co.run("C", document(c.number, "C003", typed) + "F1\nF10\nENTER\nF1\nF1\n", true);
+        const opord_run_result r = co.run("C", document(c.number, "C003", typed) + OPORD_NOTE_LINE + "F1\nF10\nENTER\nF1\nF1\n", true);
         EXPECT_EQ(r.status, 0) << r.transcript << r.err;
         if (*c.typed) {
             EXPECT_TRUE(has(r.transcript, "READ header_details.ex_rate_value")) << r.transcript;
@@ -297,7 +308,7 @@ TEST_P(DirectHeader, ForeignCreditNoteRate) {
         EXPECT_TRUE(has(r.ec_log, std::string("number=CN") + c.number + " " + c.handed)) << r.ec_log;
     }
     // A credit note in the local currency has no rate field.
-    const opord_run_result r = co.run("C", document("304", "C001") + "F1\nF1\nF1\n");
+    const opord_run_result r = co.run("C", document("304", "C001") + NOTE + "F1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_FALSE(has(r.transcript, "READ header_details.ex_rate_value")) << r.transcript;
 }
@@ -310,7 +321,7 @@ TEST_P(DirectHeader, EcTradeDetails) {
     opord_company co;
     prepare(co);
     co.set_key("SL_INSTAL", "YES");
-    opord_run_result r = co.run("I", document("INV0110", "C001", "F14\n") + "F1\nF1\nF1\n", true);
+    opord_run_result r = co.run("I", document("INV0110", "C001", "F14\n") + OPORD_NOTE_LINE + "F1\nF1\nF1\n", true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(co.order("INV0110").has_value()) << r.transcript;
     EXPECT_EQ(r.ec_log,
@@ -325,7 +336,7 @@ TEST_P(DirectHeader, EcTradeDetails) {
     EXPECT_TRUE(has(r.ec_log, "delete order=INV0111 kind=8\n")) << r.ec_log;
     EXPECT_EQ(r.ec_log.rfind("delete"), r.ec_log.rfind('\n', r.ec_log.size() - 2) + 1) << r.ec_log;
     // The program as built, with its own EC trade screen.
-    r = co.run("I", document("INV0112", "C001", "F14\nF1\n") + "F1\nF1\nF1\n");
+    r = co.run("I", document("INV0112", "C001", "F14\nF1\n") + NOTE + "F1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_TRUE(has(r.transcript, "FORM ec_transaction_head (sy/ec_trade)")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "POPUP ec_trade_not_available")) << r.transcript;
@@ -359,7 +370,7 @@ TEST_P(DirectHeader, ChargeSchemesOfTheCustomer) {
     // The program as built narrows the schemes to the customer's without a
     // word and, after the lines, offers the document's discounts: F9
     // stores them and the document goes on.
-    const opord_run_result run = co.run("I", document("INV0120", "C001") + "F1\nF9\nF1\nF1\n");
+    const opord_run_result run = co.run("I", document("INV0120", "C001") + NOTE + "F1\nF9\nF1\nF1\n");
     EXPECT_EQ(run.status, 0) << run.transcript << run.err;
     EXPECT_FALSE(has(run.transcript, "UNUSED")) << run.transcript;
     EXPECT_FALSE(has(run.transcript, "POPUP charge_filter_not_available")) << run.transcript;
@@ -498,10 +509,10 @@ TEST_P(DirectHeader, DespatchHeldCustomer) {
         bool written;
     } cases[] = {
         {"held, F1 back to the customer", header + "C004\nF9\nF1\nF1\nF1\n", "Customer C004 is held for despatch", false},
-        {"held, F9 goes on", header + "C004\nF9\nF9\nF9\nF1\nF1\nF1\n", "Customer C004 is held for despatch", true},
+        {"held, F9 goes on", header + "C004\nF9\nF9\nF9\n" + NOTE + "F1\nF1\nF1\n", "Customer C004 is held for despatch", true},
         {"its invoice customer held", header + "C005\nF9\nF1\nF1\nF1\n",
          "Invoice customer C006 of customer C005 is held for despatch", false},
-        {"a customer not held", header + "C001\nF9\nF9\nF1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
+        {"a customer not held", header + "C001\nF9\nF9\n" + NOTE + "F1\nF1\nF1\n", "FORM line_details (op/order_entry)", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -563,7 +574,7 @@ TEST_P(DirectHeader, LegalPaperSteps) {
         {"a state not on file", document("INV0150", "C001", "TAB\n=RJ\n") + "ENTER\nF1\nF1\nF1\n",
          "POPUP state_not_found (\"RJ\")", false},
         // After the lines: the ship tail and the legal-paper details.
-        {"delivered in SP", document("INV0150", "C001", "TAB\n=SP\n") + "F1\nF9\nF1\nF1\nF1\n",
+        {"delivered in SP", document("INV0150", "C001", "TAB\n=SP\n") + NOTE + "F1\nF9\nF1\nF1\nF1\n",
          "READ header_details.icms_on_ipi = \"N\"", true},
     };
     for (const auto& c : cases) {
@@ -627,7 +638,7 @@ TEST_P(DirectHeader, OrderTypeAndChannelWithFixedAssets) {
     EXPECT_TRUE(has(r.transcript, "POPUP invalid_ordertype (\"BAD\")")) << r.transcript;
     EXPECT_FALSE(co.order("INV0160").has_value()) << r.transcript;
 
-    r = co.run("I", document("INV0160", "C001", to_field(23) + "=CH1\n") + "F1\nF1\nF1\n");
+    r = co.run("I", document("INV0160", "C001", to_field(23) + "=CH1\n") + NOTE + "F1\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
     ASSERT_TRUE(co.order("INV0160").has_value()) << r.transcript;
@@ -647,6 +658,54 @@ TEST_P(DirectHeader, OrderTypeAndChannelWithFixedAssets) {
         EXPECT_TRUE(channel_shown(c.kept));
     }
     install_projects(co, "");
+}
+
+// A new invoice takes its customer's ship-note setting (held ship notes,
+// 'H', are printed: 'Y'), payer and shipping codes; a credit note none of
+// them, and a customer without a setting leaves the document's own.
+TEST_P(DirectHeader, ANewInvoiceTakesShipNotePayerAndShippingFromItsCustomer) {
+    opord_company co;
+    prepare(co);
+    co.set_key("PL_INSTAL", "YES");
+    plsupp_row shipper{};
+    std::snprintf(shipper.supplier, sizeof shipper.supplier, "SH1");
+    std::snprintf(shipper.name, sizeof shipper.name, "Carriers Ltd");
+    put_row(19, shipper);
+    const struct {
+        const char* what;
+        const char* kind;
+        const char* typed;
+        const char* number;
+        const char* setting;  // the customer's ship-note setting
+        char flag;            // the document's
+        bool codes;           // payer and shipping codes taken
+    } cases[] = {
+        {"held ship notes are printed", "I", "INV0300", "INV0300", "H", 'Y', true},
+        {"a ship note", "I", "INV0301", "INV0301", "Y", 'Y', true},
+        {"no ship note", "I", "INV0302", "INV0302", "N", 'N', true},
+        {"no setting", "I", "INV0303", "INV0303", "", 'N', true},
+        {"a credit note takes none", "C", "304", "CN304", "H", 'N', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        co.change_customer("C001", [&](slcust_row& row) {
+            std::snprintf(row.ship_note_flag, sizeof row.ship_note_flag, "%s", c.setting);
+            std::snprintf(row.payer_reference, sizeof row.payer_reference, "PAY1");
+            std::snprintf(row.payer_response, sizeof row.payer_response, "RESP1");
+            std::snprintf(row.delivery_reason, sizeof row.delivery_reason, "DR1");
+            std::snprintf(row.shipper1, sizeof row.shipper1, "SH1");
+        });
+        const opord_run_result r = co.run(c.kind, document(c.typed, "C001") + NOTE + "F1\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+        const auto h = co.order(c.number);
+        ASSERT_TRUE(h.has_value()) << r.transcript;
+        EXPECT_EQ(h->ship_note_flag[0], c.flag);
+        EXPECT_EQ(row_text(h->payer_reference), c.codes ? "PAY1" : "");
+        EXPECT_EQ(row_text(h->payer_response), c.codes ? "RESP1" : "");
+        EXPECT_EQ(row_text(h->delivery_reason), c.codes ? "DR1" : "");
+        EXPECT_EQ(row_text(h->shipper1), c.codes ? "SH1" : "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DirectHeader, ::testing::Values("sqlite", "pg"),

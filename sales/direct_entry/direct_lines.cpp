@@ -334,6 +334,16 @@ dord_next dord_lines(dord_run& r) {
         std::snprintf(text, sizeof text, "after  ProcessDetailLines: %s", number.c_str());
         dord_log(text);
     }
+    // A document without lines has nothing to invoice: it is not kept, as
+    // an order without lines is not.
+    {
+        opdet_row first{};
+        opdet_x first_x{};
+        if (!opdet_next(r.line, number.c_str(), 0, first, first_x) && (errcode == ENDFILE || errcode == MISSING)) {
+            dord_delete_empty(r);
+            return dord_next::restart;
+        }
+    }
 
     // The steps after the lines are one pass: their header rewrite, its
     // legal-paper row and its audit commit together, and the header stays

@@ -4,6 +4,7 @@
 // leaves, and the ship note printed from the end menu.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -339,6 +340,78 @@ TEST_P(DirectLines, ShipTailAfterTheLines) {
         EXPECT_EQ(static_cast<int>(h->total_packages), c.packages);
         EXPECT_NEAR(static_cast<double>(h->shipping_weight), c.weight, 1e-9);
     }
+}
+
+// A session that ends before its clerk confirmed the document (killed as
+// a closed terminal would end it) leaves it held, out of the invoice run,
+// with its value on the customer's outstanding orders as a suspended one
+// has it; a clerk confirms it later with F9. An invoice confirmed before
+// and taken up again is held again until it is confirmed anew.
+TEST_P(DirectLines, AKilledSessionLeavesItsDocumentHeld) {
+    const std::string header = "=INV0100\nF9\nTAB\nTAB\n=C001\nF9\nF9\n";
+    const struct {
+        const char* what;
+        bool confirmed_before;  // the invoice was raised and confirmed first
+        std::string keys;       // until the clerk stops pressing keys
+        const char* waiting;    // what the screen stands on when it is killed
+        double value, balance;
+    } cases[] = {
+        {"killed at the end menu", false, header + DRESS_LINE + "F1\n", "F9 Confirm", 120, 120},
+        {"killed on the lines", false, header + DRESS_LINE, "READ line", 0, 0},
+        {"taken up again and killed at the end menu", true, "=INV0100\nF9\nF9\nF9\nF7\n" + DRESS_LINE + "F1\n",
+         "F9 Confirm", 240, 240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        opord_company co;
+        prepare(co);
+        if (c.confirmed_before) {
+            const opord_run_result r = co.run("I", header + DRESS_LINE + "F1\nF9\nF1\n");
+            ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+            ASSERT_EQ(co.order("INV0100")->hold[0], ' ');
+        }
+        const int pid = co.start("I", c.keys + "WAIT never\n", false, "killed");
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(co.shows("killed", "WAIT \"never\"")) << co.finished(pid, "killed").transcript;
+        kill(pid, SIGKILL);
+        const opord_run_result killed = co.finished(pid, "killed");
+        EXPECT_TRUE(has(killed.transcript, c.waiting)) << killed.transcript;
+        auto h = co.order("INV0100");
+        ASSERT_TRUE(h.has_value());
+        EXPECT_EQ(h->status[0], '7');
+        EXPECT_EQ(h->hold[0], 'H') << "the invoice run leaves it alone";
+        EXPECT_NEAR(static_cast<double>(h->net_total), c.value, 1e-9);
+        EXPECT_NEAR(balance_of(co, "C001"), c.balance, 1e-9) << "the balance holds what the header holds";
+
+        // The clerk confirms it: the customer screen, the details, the
+        // lines left as they are, F9 on the end menu.
+        const opord_run_result confirmed = co.run("I", "=INV0100\nF9\nF9\nF9\nF1\nF9\nF1\n");
+        EXPECT_EQ(confirmed.status, 0) << confirmed.transcript << confirmed.err;
+        EXPECT_FALSE(has(confirmed.transcript, "POPUP inv_key_locked")) << "the dead session's share was taken over";
+        h = co.order("INV0100");
+        ASSERT_TRUE(h.has_value());
+        EXPECT_EQ(h->hold[0], ' ');
+        EXPECT_NEAR(balance_of(co, "C001"), static_cast<double>(h->net_total), 1e-9);
+        EXPECT_EQ(co.key("OPINVLOCK").find_first_not_of(' '), std::string::npos) << co.key("OPINVLOCK");
+    }
+}
+
+// A document left without lines is not kept, new or taken up again with
+// its lines deleted: nothing of it stays and the customer's outstanding
+// orders hold nothing of it.
+TEST_P(DirectLines, ADocumentWithoutLinesIsNotKept) {
+    opord_company co;
+    prepare(co);
+    co.set_key("OPINSTINV", "YES");
+    co.set_key("OPIBATCH", "SIAB");
+    const opord_run_result r = co.run("I", "=INV0100\nF9\nTAB\nTAB\n=C001\nF9\nF9\nF1\nENTER\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "POPUP doc_no_lines (\"INV0100\")")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "F9 Confirm")) << "no end menu for it" << r.transcript;
+    EXPECT_FALSE(co.order("INV0100").has_value());
+    EXPECT_NEAR(balance_of(co, "C001"), 0, 1e-9);
+    EXPECT_EQ(co.key("OPINVLOCK").find_first_not_of(' '), std::string::npos) << co.key("OPINVLOCK");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DirectLines, ::testing::Values("sqlite", "pg"),

@@ -66,7 +66,7 @@ protected:
 
     // The context of a run on the 18/12/26 document date whose rates are
     // those of period 03 of the year 24, for the order of customer.
-    void header_of(invoice_run_context& ctx, const char* customer_code) {
+    int header_of(invoice_run_context& ctx, const char* customer_code) {
         ctx.doc_decimals = ctx.local_decimals = 2;
         field_set(ctx.invoice_date, "18/12/26");
         field_set(ctx.effective_date, "18/12/26");
@@ -81,13 +81,13 @@ protected:
         std::snprintf(ctx.order_header.order_number, sizeof ctx.order_header.order_number, "%-10.10s", "OP1");
         field_set(ctx.order_header.customer, customer_code);
         AOpen("sl/slcust.m", nullptr, 0, &ctx.slcust_handle, 0, 0);
-        invp_doc_header(ctx);
+        return invp_doc_header(ctx);
     }
 };
 
 // The document takes the rate record from its currency into the base
 // currency; the plain rate the other units read is the record's single
-// rate. Without a rate the document goes out in the base currency.
+// rate. Without a rate the document is not made at all (never at par).
 TEST_F(InvoiceCurrency, TheDocumentTakesItsRateRecord) {
     const struct {
         const char* customer;
@@ -95,17 +95,19 @@ TEST_F(InvoiceCurrency, TheDocumentTakesItsRateRecord) {
         double rate, cross;
         const char* op;
         double factor;
+        int answer;  // of the header
     } cases[] = {
-        {"CUSD", "USD", 1.25, 0, "/", 1.25},
-        {"CCHF", "CHF", 0.95, 1.20, "/", 1.14},
-        {"CSEK", "", 0, 0, "", 1},
-        {"CGBP", "", 0, 0, "", 1},
+        {"CUSD", "USD", 1.25, 0, "/", 1.25, 0},
+        {"CCHF", "CHF", 0.95, 1.20, "/", 1.14, 0},
+        {"CSEK", "SEK", 0, 0, "", 1, INVP_NO_RATE},
+        {"CGBP", "", 0, 0, "", 1, 0},
     };
     for (const auto& c : cases) {
         const child_result run = in_child([&] {
             invoice_run_context ctx;
-            header_of(ctx, c.customer);
+            EXPECT_EQ(header_of(ctx, c.customer), c.answer);
             EXPECT_STREQ(ctx.doc_currency, c.currency);
+            if (c.answer != 0) return;
             EXPECT_DOUBLE_EQ(ctx.doc_rate_record.rate, c.rate);
             EXPECT_DOUBLE_EQ(ctx.doc_rate_record.cross_rate, c.cross);
             EXPECT_NEAR(ctx.doc_rate_factor, c.factor, 1e-9);

@@ -103,7 +103,11 @@ void invp_invoice_document_install(invoice_units& units);
 // Prepares the numbered document of ctx.order_header: document and
 // settlement dates, VAT register, cleared totals and slots, billed
 // customer, invoice and statement addresses, document currency, decimals,
-// rate and rate factor. Always 0.
+// rate and rate factor. 0, or INVP_NO_RATE when the document's currency
+// has no rate for its rate date (after "rate_missing": a pop-up where a
+// clerk is there, else the run log); doc_currency then still names it.
+// Such a document is never invoiced at par: the caller leaves it.
+constexpr int INVP_NO_RATE = 2;
 int invp_doc_header(invoice_run_context& ctx);
 // The due date of the document at the start of its body (the header's, the
 // document date for a credit note, else by the credit category). Always 0.

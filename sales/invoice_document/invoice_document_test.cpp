@@ -611,16 +611,17 @@ void currencies() {
     set_key("SLYEAR", "24");
     set_key("SLCURRTYPE", "YR");
     set_key("SLPERIOD", "03");
-    for (const char* key : {"     GBP  ", "     USD  ", "        YR", "GBP24USDYR"}) {
+    // The dollar against the pound: two dollars to the pound.
+    for (const char* key : {"     GBP  ", "     USD  ", "        YR", "USD24GBPYR"}) {
         cencur_row r{};
         std::memcpy(&r, key, 10);
-        field_set(r.operator_, std::string(key) == "GBP24USDYR" ? "/" : "*");
+        field_set(r.operator_, std::string(key) == "USD24GBPYR" ? "/" : "*");
         field_set(r.frequency, "Y");
         r.decimals = 2;
         put_row("ce/cencur.m", r);
     }
     cerate_row rate{};
-    std::memcpy(&rate, "GBP24USDYR          ", 20);
+    std::memcpy(&rate, "USD24GBPYR          ", 20);
     rate.rate = 2;
     put_row("ce/cerate.m", rate);
 }
@@ -776,19 +777,21 @@ TEST_F(InvoiceHeader, CreditNoteRateReplacesTheDocumentRate) {
     EXPECT_DOUBLE_EQ(ctx.doc_rate_factor, 2.5);
 }
 
-TEST_F(InvoiceHeader, MissingRateGivesABaseCurrencyDocument) {
+// A document whose currency has no rate is never made at par: the header
+// answers INVP_NO_RATE with the currency kept, after "rate_missing" (the
+// year, the currency, the rate type) as a pop-up, or in the run log of a
+// run without a user.
+TEST_F(InvoiceHeader, MissingRateLeavesTheDocument) {
     customer("CCHF", "CHF");
     const child_result run = in_child([this] {
         invoice_run_context c = ctx;
         AOpen("sl/slcust.m", nullptr, 0, &c.slcust_handle, 0, 0);
         field_set(c.order_header.customer, "CCHF");
-        invp_doc_header(c);
-        EXPECT_STREQ(c.doc_currency, "");
-        EXPECT_DOUBLE_EQ(c.doc_rate_factor, 1);
-        EXPECT_EQ(c.doc_decimals, 2);
+        EXPECT_EQ(invp_doc_header(c), INVP_NO_RATE);
+        EXPECT_STREQ(c.doc_currency, "CHF");
     }, "ENTER\n");
     EXPECT_EQ(run.status, 0) << run.transcript;
-    EXPECT_NE(run.transcript.find("POPUP rate_missing (\"03\", \"CHF\", \"YR\")"), std::string::npos)
+    EXPECT_NE(run.transcript.find("POPUP rate_missing (\"24\", \"CHF\", \"YR\")"), std::string::npos)
         << run.transcript;
 
     // A run without a user: no pop-up, the run log says it.
@@ -800,10 +803,9 @@ TEST_F(InvoiceHeader, MissingRateGivesABaseCurrencyDocument) {
         invoice_run_context c = ctx;
         AOpen("sl/slcust.m", nullptr, 0, &c.slcust_handle, 0, 0);
         field_set(c.order_header.customer, "CCHF");
-        invp_doc_header(c);
-        EXPECT_STREQ(c.doc_currency, "");
+        EXPECT_EQ(invp_doc_header(c), INVP_NO_RATE);
         ASSERT_EQ(logged.size(), 1u);
-        EXPECT_EQ(logged[0], fmsg("rate_missing", "03", "CHF", "YR"));
+        EXPECT_EQ(logged[0], fmsg("rate_missing", "24", "CHF", "YR"));
     });
     EXPECT_EQ(unattended.status, 0) << unattended.transcript;
     EXPECT_EQ(unattended.transcript.find("POP"), std::string::npos) << unattended.transcript;

@@ -273,17 +273,15 @@ void alternative_print_list(invoice_run_context& ctx) {
 
 // The document's rate through the rate records, from the document currency
 // into the base currency at the rate date. No rate: the service's message
-// (a pop-up in instant mode, else a run-log line) and a document in the
-// base currency. The plain rate, its operator and factor are the record's
-// single rate, for the units that convert by the factor.
-void rate_by_record(invoice_run_context& ctx, const std::string& base, const std::string& currency,
+// (a pop-up in instant mode, else a run-log line) and false. The plain rate,
+// its operator and factor are the record's single rate, for the units that
+// convert by the factor.
+bool rate_by_record(invoice_run_context& ctx, const std::string& base, const std::string& currency,
                     const std::string& type, const std::string& date) {
     const int popup = ctx.instant_mode ? 1 : 0;
     if (curr_convert_by_type(base.c_str(), currency.c_str(), type.c_str(), ctx.rate_year, ctx.rate_period,
-                             date.c_str(), "", popup, popup ? 0 : 1) != 0) {
-        ctx.doc_currency[0] = '\0';
-        return;
-    }
+                             date.c_str(), "", popup, popup ? 0 : 1) != 0)
+        return false;
     ctx.doc_rate_record = curr_last_rate();
     ctx.doc_decimals = curr_decimals(currency.c_str());
     const double rate = curr_effective_rate(&ctx.doc_rate_record);
@@ -291,9 +289,12 @@ void rate_by_record(invoice_run_context& ctx, const std::string& base, const std
     ctx.doc_rate = rate;
     // Document units per base unit.
     ctx.doc_rate_factor = rate > 0 ? (ctx.doc_rate_operator == '/' ? rate : 1 / rate) : 0;
+    return true;
 }
 
-void currency_and_rate(invoice_run_context& ctx) {
+// The document's currency and its rate at the rate date; false when the
+// currency has no rate then (after its message).
+bool currency_and_rate(invoice_run_context& ctx) {
     ctx.doc_decimals = ctx.local_decimals;
     ctx.doc_rate = 1;
     ctx.doc_rate_operator = '*';
@@ -303,7 +304,7 @@ void currency_and_rate(invoice_run_context& ctx) {
     const std::string base = text_of(syskey_value("BASECURR"));
     if (text_of(field_text(ctx.doc_currency)) == base) ctx.doc_currency[0] = '\0';
     const std::string currency = text_of(field_text(ctx.doc_currency));
-    if (currency.empty()) return;
+    if (currency.empty()) return true;
 
     std::string date = datconv(today());
     if (!ctx.instant_mode) {
@@ -322,21 +323,18 @@ void currency_and_rate(invoice_run_context& ctx) {
         field_set(ctx.rate_year, field_text(ctx.sl_year).substr(0, 2));
     }
     const std::string type = text_of(field_text(ctx.sl_curr_type));
-    if (using_da0659()) {
-        rate_by_record(ctx, base, currency, type, date);
-        return;
-    }
+    if (using_da0659()) return rate_by_record(ctx, base, currency, type, date);
+    // The rate of the document's currency against the base currency, as
+    // the rates are kept and as the order side looks them up.
     const int found =
-        currency_period_rate(base.c_str(), ctx.rate_year, currency.c_str(), type.c_str(), ctx.rate_period, date.c_str(), "");
+        currency_period_rate(currency.c_str(), ctx.rate_year, base.c_str(), type.c_str(), ctx.rate_period, date.c_str(), "");
     if (found == -1 || found == -3) {
-        // The document goes out in the base currency. A run without a user
-        // has nobody to show it to: its run log says it.
+        // A run without a user has nobody to show it to: its run log says it.
         if (user_present())
-            fpopmsg("rate_missing", ctx.rate_period, currency, type);
+            fpopmsg("rate_missing", ctx.rate_year, currency, type);
         else
-            runlog_write(fmsg("rate_missing", ctx.rate_period, currency, type));
-        ctx.doc_currency[0] = '\0';
-        return;
+            runlog_write(fmsg("rate_missing", ctx.rate_year, currency, type));
+        return false;
     }
     ctx.doc_decimals = curr_decimals(currency.c_str());
     double rate = curr_rate_now.rate;
@@ -349,6 +347,7 @@ void currency_and_rate(invoice_run_context& ctx) {
     double factor = ctx.doc_rate_operator == '/' ? rate : 1 / rate;
     if (!ctx.exch_round_off) factor = pellround(factor, 6);
     ctx.doc_rate_factor = factor;
+    return true;
 }
 
 // The order's legal-paper header and, from it, the document's contra
@@ -420,7 +419,7 @@ int invp_doc_header(invoice_run_context& ctx) {
     clear_document(ctx);
     addresses(ctx);
     alternative_print_list(ctx);
-    currency_and_rate(ctx);
+    if (!currency_and_rate(ctx)) return INVP_NO_RATE;
     legal_papers(ctx);
     return 0;
 }

@@ -531,9 +531,11 @@ qty_texts line_qty_texts(const invoice_run_context& ctx) {
     return q;
 }
 
-// The block of the line by its kind.
+// The block of the line by its kind: a discount scheme's kit ('b') shows
+// its components' totals on a bundle head; a set priced on its own line
+// ('B') prints as any priced line, its net price, value and VAT code.
 const char* line_block(const opdet_row& l) {
-    if (l.line_type[0] == 'B' || l.line_type[0] == 'b') return "line_details_bh";
+    if (l.line_type[0] == 'b') return "line_details_bh";
     if (l.bundle_link[0] == 'B') return "line_details_bd";
     return "line_details";
 }

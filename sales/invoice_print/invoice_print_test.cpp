@@ -846,6 +846,25 @@ TEST_F(InvoicePrint, BundleHeaderTotalsFromItsComponents) {
     dbi_close(handle, 0);
 }
 
+// A set priced on its own bundle line ('B') prints as any priced line: its
+// quantity, net price, net value and VAT code; its component under it with
+// its quantity alone.
+TEST_F(InvoicePrint, ASetPricedOnItsBundleLinePrintsAsAPricedLine) {
+    opdet_row set = order_line("OP7", 1, 'B', 30, 2, "S");
+    opdet_row lamp = order_line("OP7", 2, 'P', 0, 2, "S");
+    for (opdet_row* l : {&set, &lamp}) l->sell_despatched_qty = l->sell_ordered_qty = 2;
+    field_set(lamp.bundle_link, "B   1");
+    document({set, lamp});
+    invp_spools_close(ctx);
+    std::string squeezed;
+    const std::string raw = spool_of("Invoices");
+    for (char ch : raw)
+        if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
+    EXPECT_NE(squeezed.find("\nPROD1 Line 2.00 30.00 60.00 S\n"), std::string::npos) << raw;
+    EXPECT_NE(squeezed.find("\n PROD2 Line 2.00\n"), std::string::npos) << raw;
+    EXPECT_EQ(raw.find("****"), std::string::npos) << raw;
+}
+
 TEST_F(InvoicePrint, LetterTotalChangesOnlyTheLetterTotal) {
     const int handle = dbi_open("op/opdet.m", 1, 0, 1);
     ASSERT_GE(handle, 0);

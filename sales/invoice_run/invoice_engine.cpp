@@ -218,6 +218,8 @@ void read_options(invoice_run_context& ctx) {
     ctx.common_dir = key_text("CEFILESDD");
     field_set(ctx.sl_period, key_text("SLPERIOD").substr(0, 2));
     field_set(ctx.sl_year, key_text("SLYEAR").substr(0, 2));
+    // The rate type a foreign document's rate is looked up in.
+    field_set(ctx.sl_curr_type, key_text("SLCURRTYPE").substr(0, 2));
     field_set(ctx.default_vat_code, key_text("OPVATCODE").substr(0, 3));
     field_set(ctx.company_language, key_text("COMPLANG").substr(0, 4));
     ctx.cust_language = key_is("OPCUSTLANG", "YES") ? -1 : 0;
@@ -820,8 +822,11 @@ order_end invoice_order(invoice_run_context& ctx, const char* order) {
         return order_end::next;
     }
     const bool reprint = ctx.reprinting != 0;
-    if (invp_doc_begin(ctx) != 0) {
-        abort_order(ctx, fmsg("document_not_numbered", order));
+    if (const int begun = invp_doc_begin(ctx); begun != 0) {
+        // A foreign document without its rate waits for one: it is never
+        // invoiced at par.
+        abort_order(ctx, begun == INVP_NO_RATE ? fmsg("document_no_rate", order, field_text(ctx.doc_currency))
+                                               : fmsg("document_not_numbered", order));
         return ctx.instant_mode ? order_end::leave : order_end::next;
     }
     if (!blank(ctx.company_language))

@@ -429,6 +429,31 @@ opdet_row comment(const char* order, int number, const char* warehouse, const ch
 // again; a "*" unit blanks quantities, prices and discount but counts; a
 // price of 0 prints "free of charge"; text lines of "dd" and "dx" are not
 // printed.
+// A set quoted at the price of its bundle line: the set prints its price
+// and value, its components their quantities and units alone (no price,
+// value or "Free of charge").
+TEST_F(QuotationRun, ASetIsQuotedAtThePriceOfItsBundleLine) {
+    add_header("Q2", 'Q');
+    add_line(goods("Q2", 1, "DESKSET", 2, 30, 30, "EA", 'B'));
+    for (const auto& [n, product] : {std::pair{2, "LAMP"}, std::pair{3, "DELIVERY"}}) {
+        opdet_row component = goods("Q2", n, product, 2, 0, 0, "EACH", n == 2 ? 'P' : 'S');
+        field_set(component.bundle_link, "B   1");
+        add_line(component);
+    }
+    const run_result r = run_opquote(RUN_ALL);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = the_spool();
+    EXPECT_TRUE(std::regex_search(product_lines(spool, "DESKSET").at(0), std::regex(" 2.00 EA +30.00 +60.00$")))
+        << spool;
+    for (const char* product : {"LAMP", "DELIVERY"}) {
+        const auto lines = product_lines(spool, product);
+        ASSERT_EQ(lines.size(), 1u) << product << "\n" << spool;
+        EXPECT_TRUE(std::regex_search(lines[0], std::regex(" 2.00 EACH$"))) << lines[0];
+        EXPECT_TRUE(std::regex_search(spool, std::regex(std::string("\n +Item ") + product + "\n"))) << spool;
+    }
+    EXPECT_EQ(spool.find("Free of charge"), std::string::npos) << spool;
+}
+
 TEST_F(QuotationRun, SummaryRowsGridsAndLineRules) {
     for (const char* wh : {"W1", "W2"}) put_row("st/stock.m", stock(wh, "SHIRT1", "Shirt"));
     put_row("op/opprdcol.m", code("RED", "0001", "Red"));

@@ -186,17 +186,16 @@ long period_add(long date, int count, const char* unit) {
         case 4: break;
         default: return 0;
     }
-    const std::string text = datconv(date);  // DD/MM/YY
-    if (text.size() < 8) return 0;
-    int day = std::atoi(text.substr(0, 2).c_str());
-    int month = std::atoi(text.substr(3, 2).c_str());
-    int year = std::atoi(text.substr(6, 2).c_str());
+    // In whole years, so that a date outside the two-digit window keeps its
+    // century.
+    int year = 0, month = 0, day = 0;
+    if (!dayparts(date, year, month, day)) return 0;
     if (unit_index(unit) == 3) {
         const long months = static_cast<long>(year) * 12 + (month - 1) + count;
-        year = floor_mod(floor_div(months, 12), 100);
+        year = static_cast<int>(floor_div(months, 12));
         month = floor_mod(months, 12) + 1;
     } else {
-        year = floor_mod(static_cast<long>(year) + count, 100);
+        year += count;
     }
     return date_from_dmy(day, month, year);
 }
@@ -281,11 +280,11 @@ long time_of_day_secs(const char* text) {
 }
 
 long date_from_dmy(int day, int month, int year) {
+    if (day < 1 || day > 31) return 0;
+    const int full = year < 100 ? fixyear(year) : year;
     for (int d = day;; --d) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d/%02d/%02d", d, month, year);
-        const long n = datchk(text);
+        const long n = daynum(full, month, d);
         if (n > 0) return n;
-        if (d <= 28 || d > 31) return 0;
+        if (d <= 28) return 0;
     }
 }

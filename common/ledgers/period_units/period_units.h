@@ -62,6 +62,6 @@ int period_end_check(const char* period_field, const char* end_field, long start
 long time_of_day_secs(const char* text);
 
 // The day number of day/month/year (a two-digit year in the window of the
-// runtime); a day 29-31 that does not exist in the month moves back to the
+// runtime, or a whole year); a day 29-31 that does not exist in the month moves back to the
 // last day, not below 28. 0 when no valid date results.
 long date_from_dmy(int day, int month, int year);

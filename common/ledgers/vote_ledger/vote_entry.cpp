@@ -106,15 +106,13 @@ long period_start(int sysdir, int n) {
     return datchk(date);
 }
 
-// The year digits of a date replaced by those of another ("DD/MM/YY").
+// The year of a date replaced by that of another; negative where the day
+// does not exist in that year (29 February).
 long with_year_of(long day, long other) {
     if (day <= 0 || other <= 0) return 0;
-    std::string d = datconv(day);
-    const std::string o = datconv(other);
-    if (d.size() < 8 || o.size() < 8) return 0;
-    d[6] = o[6];
-    d[7] = o[7];
-    return datchk(d);
+    int y = 0, m = 0, d = 0, other_year = 0, om = 0, od = 0;
+    if (!dayparts(day, y, m, d) || !dayparts(other, other_year, om, od)) return 0;
+    return daynum(other_year, m, d);
 }
 
 void binding() {

@@ -13,6 +13,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
+#include "platform/db/holds.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -93,51 +94,52 @@ void new_row(sysdir_rec* row, char mode) {
     std::snprintf(row->descr, sizeof row->descr, "%-50.50s", fmsg("oplock_msg").c_str());
 }
 
-// The run's presence: while a run holds the lock it also holds a work
-// table of its own exclusively, and that hold dies with its process however
-// it ends. A stamp of a run whose table can be had is the stamp of a run
-// that was killed: it is taken over rather than left for the clerk to clear
-// by hand. Every open and close of the table happens while the lock row is
-// read with lock, so a look at it never meets a run taking it.
-int presence = -1;
-
+// The holders' presence: every program that holds the lock also holds the
+// work table "opinvlock.t" through the database runtime, exclusively for a
+// run and shared for an entry. That hold is a record lock of the store,
+// given back by no close of tables, and dies with its process however it
+// ends. So a stamp whose holders are all gone is known at once: when the
+// table can be had exclusively, nobody holds the lock whatever its row
+// says, be it the stamp of a killed run, the count of killed entries or a
+// count an older version left. Every hold is taken and given back while
+// the lock row is read with lock, so a look never meets a holder half in.
 std::string presence_path() {
     char path[512] = {};
-    buildpath(path, "WORKDD", "opinvrun.t");
+    buildpath(path, "WORKDD", "opinvlock.t");
     return path;
 }
 
-// Takes the presence table: true when this process has it.
-bool presence_take() {
-    if (presence >= 0) return true;
+// Takes a hold of the presence table for mode ('E' exclusive, else
+// shared), making the table when it is missing: 0, FLOCKED while another
+// program holds it in a way that conflicts, or another failure (the lock
+// then goes without its presence, as it did before the table).
+int presence_take(char mode) {
     const std::string path = presence_path();
-    if (path.empty()) return false;
+    if (path.empty()) return DBI_ERROR;
     const errcode_kept kept;
-    int handle = dbi_open(path.c_str(), DBI_EXCLUSIVE, 0, 1);
-    if (handle < 0 && handle != FLOCKED) {
+    const int exclusive = mode == 'E' ? 1 : 0;
+    int status = dbi_hold(path.c_str(), exclusive);
+    if (status == MISSING) {
         dbi_create(path.c_str(), 0, 16, 0, 0, {{0, 16}});
-        handle = dbi_open(path.c_str(), DBI_EXCLUSIVE, 0, 1);
+        status = dbi_hold(path.c_str(), exclusive);
     }
-    if (handle < 0) return false;
-    presence = handle;
-    return true;
+    return status;
 }
 
-// The presence table is held from its taking across calls until here.
-void presence_give_back() {
-    if (presence < 0) return;
+void presence_give_back(char mode) {
+    const std::string path = presence_path();
+    if (path.empty()) return;
     const errcode_kept kept;
-    dbi_close(presence, 0);
-    presence = -1;
+    dbi_unhold(path.c_str(), mode == 'E' ? 1 : 0);
 }
 
-// Whether the run the row names is gone: its presence table can be had.
-// A run asking keeps the table as its own; an entry gives it back.
-bool run_gone(const sysdir_rec* row, char asking) {
-    if (std::strncmp(row->value, INVLOCK_EXCLUSIVE, 9) != 0) return false;
-    if (!presence_take()) return false;
-    if (asking != 'E') presence_give_back();
-    return true;
+// Whether a program other than this one holds the lock: its presence
+// keeps the table from being had exclusively. Where that cannot be told
+// the answer is yes, so that no living holder is ever taken over.
+bool others_hold() {
+    if (presence_take('E') != 0) return true;
+    presence_give_back('E');
+    return false;
 }
 
 // The release at the program's end. A transaction still open then keeps
@@ -195,32 +197,53 @@ int invlock_set(int handle, sysdir_rec* row, const char* mode) {
     if (m != 'E' && m != 'L') return -1;
     int state = INVLOCK_REFUSED;
     bool written = false;
+    bool present = false;
     for (int tries = 0; tries < CREATE_TRIES && !written; ++tries) {
         const int status = read_locked(handle, row, "OPINVLOCK LOCKED01");
         if (status == LOCKED) return -1;
+        if (status >= 0 && !blank_value(row) && !others_hold()) {
+            // Whoever stamped it is gone.
+            log_row("Taken over", row);
+            set_value(row, "");
+        }
+        if (status >= 0) {
+            state = invlock_check(row, mode, handle);
+            if (state == INVLOCK_REFUSED) break;
+        }
+        // The presence is there before the stamp is seen.
+        const int presence = presence_take(m);
+        if (presence == FLOCKED) {
+            // Another program is making the row this moment: it is read
+            // again. Else a program holds the lock that the row does not
+            // name (the row was changed by hand): nobody may join it.
+            if (status < 0 && tries + 1 < CREATE_TRIES) continue;
+            state = INVLOCK_REFUSED;
+            dbi_unlock(handle, 0);
+            char label[64];
+            std::snprintf(label, sizeof label, "%-15s", fmsg("invoicing").c_str());
+            fpopmsg(m == 'E' ? "inv_key_locked1" : "inv_key_locked", label, "", "");
+            break;
+        }
+        present = presence == 0;
         if (status < 0) {
             // No row yet: made with the caller's stamp. Another program
             // making it at the same moment wins; its row is read again.
             new_row(row, m);
             state = INVLOCK_FREE;
             const int w = AWrite(handle, row, ROW, 0);
-            if (w == DUPLICATE) continue;
+            if (w == DUPLICATE) {
+                presence_give_back(m);
+                present = false;
+                continue;
+            }
             written = w >= 0;
             break;
         }
-        if (run_gone(row, m)) {
-            log_row("Taken over", row);
-            set_value(row, "");
-        }
-        state = invlock_check(row, mode, handle);
-        if (state == INVLOCK_REFUSED) break;
         invlock_stamp(row, mode);
         written = ARewrite(handle, row, ROW, 0) >= 0;
         break;
     }
-    // The run shows it is there for as long as it holds the lock.
-    if (m == 'E' && state != INVLOCK_REFUSED && written) presence_take();
-    if (m == 'E' && !written) presence_give_back();
+    if (present && !written) presence_give_back(m);
     const int status = errcode;
     dbi_unlock(handle, 0);
     if (state == INVLOCK_REFUSED || !written) {
@@ -257,11 +280,13 @@ void invlock_release() {
     if (!begins(&row, INVLOCK_SHARE)) {
         set_value(&row, "");
     } else {
+        // The count of entries killed meanwhile is in it too: the last
+        // entry still there blanks it.
         const int count = share_count(&row) - 1;
-        set_value(&row, count > 0 ? share_value(count) : "");
+        set_value(&row, count > 0 && (held != 'L' || others_hold()) ? share_value(count) : "");
     }
     const bool written = ARewrite(handle, &row, ROW, 0) >= 0;
-    if (written && held == 'E') presence_give_back();
+    if (written) presence_give_back(held);
     dbi_unlock(handle, 0);
     sysdir.reset();
     if (!written) {

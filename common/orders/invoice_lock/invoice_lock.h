@@ -6,11 +6,14 @@
 //
 // Every change is read with lock, tested, stamped, rewritten and unlocked,
 // so two programs never change the count at once. A program gives back its
-// hold once, by the direct call or at its end (normal or fatal). A run
-// killed without its finish handlers leaves its stamp, but the next program
-// that asks finds the run gone and takes the lock over ("Taken over" in the
-// run log); the count of an entry killed so stays until maintenance of the
-// system keys clears it.
+// hold once, by the direct call or at its end (normal or fatal). Each
+// holder is also present through a hold of the database runtime that dies
+// with its process: a run or an entry killed without its finish handlers
+// leaves its stamp or its count, but the next program that asks finds
+// every holder of it gone and takes the lock over ("Taken over" in the run
+// log), and the last entry still there blanks a count that killed entries
+// left too high. A count left by a version without presence is taken over
+// the same way.
 #pragma once
 
 struct sysdir_rec;
@@ -39,8 +42,8 @@ constexpr int INVLOCK_REFUSED = 2;
 int invlock_set(int handle, sysdir_rec* row, const char* mode);
 
 // Gives back this program's hold, once: a share is counted down (the last
-// one blanks the value, as does a count of 0 or less), an exclusive hold
-// is blanked. Nothing when this program holds nothing. Writes "Release"
+// entry still there blanks the value, as does a count of 0 or less), an
+// exclusive hold is blanked. Nothing when this program holds nothing. Writes "Release"
 // (or "Release FAILED" when sysdir.m cannot be opened, the row then left
 // as it is) to the edition's run log; errcode as it was.
 void invlock_release();

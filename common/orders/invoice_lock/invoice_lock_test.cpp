@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/orders/invoice_lock/pauses.h"
 #include "common/screens/testing/common_test_support.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -103,6 +105,9 @@ public:
             }
             db_company_open("t1");
             const char answer = take(mode) == 0 ? 'y' : 'n';
+            // The run and invoice entry close every table of theirs while
+            // they hold the lock: their presence must outlive that.
+            dbi_close(-1, 0);
             if (write(up[1], &answer, 1) != 1) _exit(3);
             char order = 0;
             if (read(down[0], &order, 1) != 1) _exit(3);
@@ -143,6 +148,10 @@ public:
         if (write(to_, &how, 1) != 1) return;
         int status = 0;
         waitpid(pid_, &status, 0);
+        // The database server lets go of a killed session's locks a moment
+        // after its process has gone; the next step must not see it still
+        // there.
+        if (how == 'k' && env_text("VESTRA_BACKEND") == "pg") usleep(1500 * 1000);
     }
 
 private:
@@ -312,6 +321,77 @@ TEST_F(InvoiceLock, TheStampOfAKilledRunIsTakenOver) {
     EXPECT_NE(r.transcript.find("POPUP inv_key_locked1"), std::string::npos) << r.transcript;
     alive.end('r');
     EXPECT_EQ(stored().value, "");
+}
+
+// Entries killed outright leave their count, but they are gone: a run
+// takes the lock over; while one entry of the count is still there the run
+// is refused, and that entry's leaving blanks the count the dead ones
+// left. A count nobody holds (as a version without presence left it) is
+// taken over the same way.
+TEST_F(InvoiceLock, TheCountOfKilledEntriesIsTakenOver) {
+    struct {
+        const char* what;
+        int killed;         // entries killed outright
+        bool alive;         // an entry still there besides them
+        const char* stale;  // a value put by hand instead of entries, or null
+    } cases[] = {
+        {"one killed entry", 1, false, nullptr},
+        {"two killed entries", 2, false, nullptr},
+        {"a count nobody holds", 0, false, "LOCK            2"},
+        {"a killed entry beside a living one", 1, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove_row();
+        if (c.stale) put_value(c.stale);
+        for (int i = 0; i < c.killed; ++i) {
+            holder h("LOCK");
+            ASSERT_TRUE(h.took());
+            h.end('k');
+        }
+        std::optional<holder> living;
+        if (c.alive) {
+            living.emplace("LOCK");
+            ASSERT_TRUE(living->took());
+        }
+        const std::string left = stored().value;
+        ASSERT_EQ(left.rfind("LOCK", 0), 0u) << left;
+        if (c.alive) {
+            const child_result refused = in_child([] { EXPECT_EQ(take("EXCLUSIVE"), -1); }, "ENTER\n");
+            EXPECT_EQ(refused.status, 0) << refused.transcript;
+            EXPECT_NE(refused.transcript.find("POPUP inv_key_locked (\"Invoice entry  \")"), std::string::npos)
+                << refused.transcript;
+            EXPECT_EQ(stored().value, left) << "a living entry keeps its count";
+            living->end('r');
+            EXPECT_EQ(stored().value, "") << "the last entry there blanks what the dead left";
+        }
+        const child_result run = in_child([] {
+            EXPECT_EQ(take("EXCLUSIVE"), 0);
+            EXPECT_EQ(stored().value.rfind("EXCLUSIVE", 0), 0u);
+        }, "ENTER\n");
+        EXPECT_EQ(run.status, 0) << run.transcript;
+        EXPECT_EQ(run.transcript.find("POPUP"), std::string::npos) << run.transcript;
+        EXPECT_EQ(stored().value, "");
+    }
+}
+
+// An entry beside the count of killed ones counts on from it, and a share
+// taken over starts at one.
+TEST_F(InvoiceLock, AnEntryAfterKilledOnesStartsAtOne) {
+    {
+        holder dead("LOCK");
+        ASSERT_TRUE(dead.took());
+        dead.end('k');
+    }
+    holder first("LOCK");
+    ASSERT_TRUE(first.took());
+    EXPECT_EQ(stored().value, share(1));
+    holder second("LOCK");
+    ASSERT_TRUE(second.took());
+    EXPECT_EQ(stored().value, share(2));
+    first.end('k');
+    second.end('n');
+    EXPECT_EQ(stored().value, "") << "the last one there leaves it free though a count of one was left";
 }
 
 TEST_F(InvoiceLock, ADamagedCountIsBlankedOnRelease) {

@@ -30,7 +30,9 @@ namespace {
 
 constexpr int CUSTOMER_FILE = 18;
 constexpr int CUSTOMER_COP_EXTENSION = 265;
-constexpr int ITEM_GROSS = 72;
+// The open item's outstanding amount in the base currency, and in its
+// own currency.
+constexpr int ITEM_OUTSTANDING_BASE = 72;
 constexpr int ITEM_OUTSTANDING = 80;
 constexpr int ITEM_DISCOUNT = 88;
 constexpr int TEXT_SIZE = 21;
@@ -101,21 +103,34 @@ int reread_customer(int handle, const ophead_row* header, slcust_row* customer_b
 
 }  // namespace
 
-int oi_credit_check(int customer_handle, const ophead_row* header, slcust_row* customer_buffer, double previous_value,
-                    int* stop_out, double* open_items_out, int check_switch, int item_handle, char* item_key_buffer,
-                    long* date_out, long overdue_day, char* limit_text, char* open_text, char* balance_text,
-                    const char* number_format, int add_balance, double order_value, slitem_row* item_buffer,
-                    const char* document_type, int use_bill_to, const char* customer_code) {
+namespace {
+
+// Where the two credit checks differ. Order entry counts each open item at
+// its outstanding amount in the item's currency (offset 80), less its share
+// of the settlement discount with OPSLCRED, and shows "no_credit_check" as
+// the limit's prompt. Direct invoice entry counts it at its outstanding
+// amount in the base currency (offset 72), as the sales ledger's own check
+// does, ages it by the amount at 80, and shows the text in a field of its
+// own.
+struct credit_rule {
+    bool direct = false;
+};
+
+int credit_check(const credit_rule& rule, int customer_handle, const ophead_row* header, slcust_row* customer_buffer,
+                 double previous_value, int* stop_out, double* open_items_out, int check_switch, int item_handle,
+                 char* item_key_buffer, long* date_out, long overdue_day, char* limit_text, char* open_text,
+                 char* balance_text, const char* number_format, int add_balance, double order_value,
+                 slitem_row* item_buffer, const char* document_type, int use_bill_to, const char* customer_code) {
     const std::string customer(field_text(header->customer, 8));
-    char rule = ' ';
+    char cop_rule = ' ';
     double balance = 0;
-    if (read_customer(customer_handle, customer, customer_buffer, &rule)) balance = customer_buffer->balance;
+    if (read_customer(customer_handle, customer, customer_buffer, &cop_rule)) balance = customer_buffer->balance;
     else std::memset(customer_buffer, 0, sizeof *customer_buffer);
     const std::string bill_to(field_text(header->statement_account, 8));
     if (use_bill_to && !is_blank(bill_to)) {
         slcust_row other{};
         if (read_customer(customer_handle, bill_to, &other, nullptr)) balance = other.balance;
-        if (!read_customer(customer_handle, customer, customer_buffer, &rule))
+        if (!read_customer(customer_handle, customer, customer_buffer, &cop_rule))
             std::memset(customer_buffer, 0, sizeof *customer_buffer);
     }
     const std::string code(rtrim(field_text(customer_code ? customer_code : "", 8)));
@@ -127,7 +142,7 @@ int oi_credit_check(int customer_handle, const ophead_row* header, slcust_row* c
     if (check_switch == -1 && limit == -1.0) stop = -1;
     if (limit != -2.0) {
         const bool compensation = using_da0417() != 0;
-        const bool by_gross = std::string(rtrim(syskey_get("OPSLCRED", "00"))) == "YES";
+        const bool by_gross = !rule.direct && std::string(rtrim(syskey_get("OPSLCRED", "00"))) == "YES";
         const bool invoice_dates = document_type && document_type[0] == 'I';
         char own_key[RECORD_KEY_MAX + 1];
         char* key = item_key_buffer ? item_key_buffer : own_key;
@@ -144,19 +159,24 @@ int oi_credit_check(int customer_handle, const ophead_row* header, slcust_row* c
             const bool cop = type == "COP";
             const double outstanding = row_double(item, ITEM_OUTSTANDING);
             if (compensation && cop &&
-                (rule == 'n' || (rule == 'c' && item->currency_amount > 0) || (rule == 'd' && outstanding < 0)))
+                (cop_rule == 'n' || (cop_rule == 'c' && item->currency_amount > 0) ||
+                 (cop_rule == 'd' && outstanding < 0)))
                 continue;
             double amount;
-            if (compensation && cop && (rule == 'y' || rule == 'c') && item->currency_amount < 0) {
-                amount = -item->currency_amount;
+            double aged;
+            if (compensation && cop && (cop_rule == 'y' || cop_rule == 'c') && item->currency_amount < 0) {
+                amount = aged = -item->currency_amount;
+            } else if (rule.direct) {
+                amount = compensation ? outstanding : row_double(item, ITEM_OUTSTANDING_BASE);
+                aged = outstanding;
             } else {
                 double deduction = 0;
-                const double gross = row_double(item, ITEM_GROSS);
+                const double gross = row_double(item, ITEM_OUTSTANDING_BASE);
                 if (by_gross && gross > 0) deduction = outstanding / gross * row_double(item, ITEM_DISCOUNT);
-                amount = outstanding - deduction;
+                amount = aged = outstanding - deduction;
             }
             open += amount;
-            if (static_cast<long long>(amount) == 0) continue;
+            if (static_cast<long long>(aged) == 0) continue;
             if (!(type == "INV" || (compensation && cop))) continue;
             const long day = datchk(field_text(invoice_dates ? item->item_date : item->due_date));
             if (date_out) *date_out = day;
@@ -167,7 +187,8 @@ int oi_credit_check(int customer_handle, const ophead_row* header, slcust_row* c
     }
 
     if (limit == -2.0) {
-        putfield("main", "cr_limit_prompt", fmsg("no_credit_check"));
+        if (rule.direct) putfield("main", "cr_limit_message", fmsg("no_credit_check"), "cr_limit_prompt", "");
+        else putfield("main", "cr_limit_prompt", fmsg("no_credit_check"));
         for (const char* f : {"credit_limit", "sl_bal_prompt", "sl_balance", "outstanding_prompt", "outstanding_balance"})
             putfield("main", f, "");
         oi_saved_totals(nullptr, nullptr, 0);
@@ -175,6 +196,7 @@ int oi_credit_check(int customer_handle, const ophead_row* header, slcust_row* c
         put_text(limit_text, format_plain_number(number_format, limit));
         put_text(open_text, format_plain_number(number_format, open));
         put_text(balance_text, format_plain_number(number_format, balance));
+        if (rule.direct) putfield("main", "cr_limit_message", "");
         putfield("main", "cr_limit_prompt", fmsg("credit_limit"));
         putfield("main", "credit_limit", format_plain_number(number_format, limit));
         putfield("main", "sl_bal_prompt", fmsg("sl_balance"));
@@ -192,6 +214,32 @@ int oi_credit_check(int customer_handle, const ophead_row* header, slcust_row* c
     if (stop_out) *stop_out = stop;
     if (open_items_out) *open_items_out = open;
     return 0;
+}
+
+}  // namespace
+
+int oi_credit_check(int customer_handle, const ophead_row* header, slcust_row* customer_buffer, double previous_value,
+                    int* stop_out, double* open_items_out, int check_switch, int item_handle, char* item_key_buffer,
+                    long* date_out, long overdue_day, char* limit_text, char* open_text, char* balance_text,
+                    const char* number_format, int add_balance, double order_value, slitem_row* item_buffer,
+                    const char* document_type, int use_bill_to, const char* customer_code) {
+    return credit_check(credit_rule{}, customer_handle, header, customer_buffer, previous_value, stop_out,
+                        open_items_out, check_switch, item_handle, item_key_buffer, date_out, overdue_day, limit_text,
+                        open_text, balance_text, number_format, add_balance, order_value, item_buffer, document_type,
+                        use_bill_to, customer_code);
+}
+
+int oi_credit_check_direct(int customer_handle, const ophead_row* header, slcust_row* customer_buffer,
+                           double previous_value, int* stop_out, double* open_items_out, int check_switch,
+                           int item_handle, long* date_out, long overdue_day, const char* number_format,
+                           int add_balance, double order_value, const char* document_type, int use_bill_to,
+                           const char* customer_code) {
+    char limit[32] = "", open[32] = "", balance[32] = "";
+    credit_rule rule;
+    rule.direct = true;
+    return credit_check(rule, customer_handle, header, customer_buffer, previous_value, stop_out, open_items_out,
+                        check_switch, item_handle, nullptr, date_out, overdue_day, limit, open, balance, number_format,
+                        add_balance, order_value, nullptr, document_type, use_bill_to, customer_code);
 }
 
 int oi_customer_balance_update(int customer_handle, slcust_row* customer_buffer, const ophead_row* header,

@@ -27,6 +27,17 @@ int oi_credit_check(int customer_handle, const ophead_row* header, slcust_row* c
                     const char* number_format, int add_balance, double order_value, slitem_row* item_buffer,
                     const char* document_type, int use_bill_to, const char* customer_code);
 
+// The credit check of a direct invoice: as oi_credit_check, but each open
+// item counts at its outstanding amount in the base currency (offset 72)
+// and is aged by its outstanding amount at offset 80 (OPSLCRED takes no
+// part); a limit of -2.0 shows "no_credit_check" in the field
+// "cr_limit_message" of "main" with the six figure fields blank.
+int oi_credit_check_direct(int customer_handle, const ophead_row* header, slcust_row* customer_buffer,
+                           double previous_value, int* stop_out, double* open_items_out, int check_switch,
+                           int item_handle, long* date_out, long overdue_day, const char* number_format,
+                           int add_balance, double order_value, const char* document_type, int use_bill_to,
+                           const char* customer_code);
+
 // Adds the order's value to the balance of its account (the statement
 // account with use_bill_to when the header names one, else the customer):
 // the whole new_value on the first pass (*first_switch set, then cleared),

@@ -15,6 +15,7 @@ form main title="Document header"
   field  cust_alpha          S8    5 40  label="Alpha"
   field  address             -S32  7 2  array=5
   field  cr_limit_prompt     -S20  13 2
+  field  cr_limit_message    -S20  16 2
   field  credit_limit        -S20  13 24
   field  sl_bal_prompt       -S20  14 2
   field  sl_balance          -S20  14 24

@@ -26,7 +26,7 @@ form receipt_details title="Goods receipt"
   field  in_progress      -S20 5 40
   field  page_no          -S2  5 70  label="Page"
   field  page_of          -S2  5 77  label="of"
-  text   6 1  "Line Wh Product              Unit   Outstanding  Quantity   Cost      M Returned"
+  text   6 1  "Line Wh Product              Unit   Outstanding  Quantity   Cost      M Return S"
   field  line_no          -S4  7 1   array=6 step=2
   field  warehouse        -S2  7 6   array=6 step=2
   field  product          -S20 7 9   array=6 step=2
