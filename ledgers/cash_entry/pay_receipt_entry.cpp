@@ -367,7 +367,10 @@ bool distribution(const cpe_run& run, cbbatch_row& row) {
             } else if (std::fabs(amount[i]) < 0.5 * std::pow(10.0, -run.decimals)) {
                 fpopmsg("invalid_amount", i + 1);
                 fault = first + 1;
-            } else if (rtrim(vat[i]).empty() || !cb_vat_code_exists(vat[i])) {
+            } else if (rtrim(vat[i]).empty()) {
+                fpopmsg("vat_blank", i + 1);
+                fault = first + 2;
+            } else if (!cb_vat_code_exists(vat[i])) {
                 fpopmsg("invalid_vat", vat[i]);
                 fault = first + 2;
             } else if (gorv[i][0] != 'G' && gorv[i][0] != 'V') {

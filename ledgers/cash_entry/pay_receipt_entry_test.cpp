@@ -326,6 +326,24 @@ TEST_F(PayReceiptEntry, AnItemsAccountIsOneOfTheLedgers) {
     EXPECT_NE(r.transcript.find("name_line[1] = \"Supplier One\""), std::string::npos) << r.transcript;
 }
 
+// A distribution line without a VAT code is asked for its code; a code
+// that is not on file is named.
+TEST_F(PayReceiptEntry, ALinesVatCodeIsAskedForOrNamed) {
+    const struct {
+        const char* batch;
+        const char* vat;
+        const char* popup;
+    } cases[] = {{"B021", "", "POPUP vat_blank (\"1\")"}, {"B022", "Q", "POPUP invalid_vat (\"Q\")"}};
+    for (const auto& c : cases) {
+        const run_result r =
+            run("P", new_batch(c.batch) + item("REF1", "Acme", "50.00", {{"4000", "50.00", c.vat, "G", "Gift"}}) +
+                         "ENTER\nF1\nF1\nF1\nF1\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("VAT code \"\" is not on file"), std::string::npos) << r.transcript;
+    }
+}
+
 // A yearly rate of the dollar against the pound for 2009, rate type 01:
 // a dollar is worth rate pounds.
 void dollar_rate(double rate) {

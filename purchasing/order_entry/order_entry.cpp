@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/orders/back_to_back/b2b_links.h"
@@ -437,6 +438,18 @@ poord_next poord_number_screen(poord_run& r) {
             getinitval("pl_company", init);
             field_set(o.header.pl_company, init);
             if (rtrim(field_text(o.header.pl_company)).empty()) field_set(o.header.pl_company, _wdname);
+            // With planning a new order is outside MRP and not firm planned
+            // until the clerk says otherwise (the form's initial values).
+            if (r.s.mrp_installed) {
+                for (const auto& [field, flag] : {std::pair{"mrp_flag", o.header.mrp_flag},
+                                                  std::pair{"mrp_firm_planned", o.header.mrp_firm_planned}}) {
+                    init[0] = '\0';
+                    getinitval(field, init);
+                    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(init[0])));
+                    flag[0] = c == 'Y' ? 'Y' : 'N';
+                    flag[1] = '\0';
+                }
+            }
             poord_value_formats(r);
             return poord_next::header;
         }

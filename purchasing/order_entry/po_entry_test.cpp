@@ -394,6 +394,34 @@ TEST(PoEntryHeader, SupplierOfAnOrderWithGoodsReceivedCannotChange) {
     EXPECT_EQ(row_text(co.order("000701")->order_alpha), "ALPHA");
 }
 
+// A blank supplier is asked for as such; with planning a new order's MRP
+// and firm-planned flags start at N, so that the header is accepted as
+// the clerk fills it.
+TEST(PoEntryHeader, ABlankSupplierIsAskedForAndPlanningFlagsStartAtN) {
+    for (const std::string backend : {"native", "pg"}) {
+        if (backend == "pg" && !std::getenv("VESTRA_PG")) continue;
+        SCOPED_TRACE(backend);
+        const company_on_backend<poord_company> made(backend);
+        poord_company& co = *made.co;
+        co.add_supplier("S001", "ACME", "1 Mill Lane");
+        poord_result r = co.run("F6\nF9\nENTER\nF1\nF1\n", "", "blank", false, made.env);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "POPUP supplier_blank")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP no_supp")) << r.transcript;
+        co.set_key("MR_INSTAL", "YES");
+        r = co.run(new_order("S001"), "", "planning", false, made.env);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "mrp_flag = \"N\"")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP invalid_mrp_flag")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP firm_planned_invalid")) << r.transcript;
+        // The refused first order used 000124 up.
+        const auto h = co.order("000125");
+        ASSERT_TRUE(h.has_value()) << r.transcript;
+        EXPECT_EQ(h->mrp_flag[0], 'N');
+        EXPECT_EQ(h->mrp_firm_planned[0], 'N');
+    }
+}
+
 TEST(PoEntryHeader, SupplierCurrencyGivesTheRateAndNoCurrencyTheBase) {
     poord_company co;
     co.add_supplier("S001", "ACME", "1 Mill Lane");

@@ -447,6 +447,8 @@ TEST_F(RequisitionEntry, TheProgramRaisesARequisitionEndToEnd) {
     char k[16] = "R101      0001";
     ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &line, sizeof line), 0) << r.transcript;
     EXPECT_EQ(std::string(rtrim(field_text(line.long_description))), "Deliver to the back door");
+    // The comment line shows its text on the line page, not only its "dd".
+    EXPECT_NE(r.transcript.find("comm_desc[1] = \"Deliver to the back door\""), std::string::npos) << r.transcript;
 }
 
 // The program at the manager's level and in enquiry, on a requisition at
@@ -501,6 +503,27 @@ TEST_F(RequisitionEntry, TheProgramRunsAtTheManagersLevelAndInEnquiry) {
         ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &h, sizeof h), 0) << c.level;
         EXPECT_EQ(h.current_status, '2') << c.level;
         EXPECT_EQ(h.commit_year[0] == ' ' ? '\0' : h.commit_year[0], c.commit_year) << c.level;
+    }
+}
+
+// Product conversions need multiple purchase units: with STPRODCONV YES
+// and POMULTUNIT not MULTIPLE the clerk is told so by a pop-up before the
+// number is asked, and the program ends as a normal end does.
+TEST_F(RequisitionEntry, ProductConversionsWithoutPurchaseUnitsEndTheProgramWithItsPopUp) {
+    for (const char* units : {"", "BUY"}) {
+        set_key("STPRODCONV", "YES");
+        set_key("POMULTUNIT", *units ? units : nullptr);
+        const child_result r = in_child(
+            [] {
+                const char* values[] = {"0"};
+                poreq_header_entry_program(program_params{1, values});
+            },
+            "ENTER\n");
+        set_key("STPRODCONV", nullptr);
+        set_key("POMULTUNIT", nullptr);
+        EXPECT_EQ(r.status, 0) << units << "\n" << r.transcript;
+        EXPECT_NE(r.transcript.find("POPUP STPRODCONV_incomp"), std::string::npos) << units << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("READ number_entry"), std::string::npos) << units << "\n" << r.transcript;
     }
 }
 

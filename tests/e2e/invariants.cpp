@@ -25,6 +25,7 @@
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
 #include "tables/stock_reservations.h"
+#include "tables/works_orders.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ bool each_row(const char* path, Each each) {
 struct held_stock {
     double allocated = 0;
     double back_ordered = 0;
+    double works_orders = 0;  // allocated to the lines of open works orders
 };
 
 // An order holds stock from its entry until its despatch is confirmed:
@@ -81,6 +83,18 @@ std::map<std::string, held_stock> held_by_open_lines() {
         held_stock& h = held[text(l.warehouse, sizeof l.warehouse) + text(l.product, sizeof l.product)];
         h.allocated += l.allocated_qty;
         if (l.line_state[0] == 'B') h.back_ordered += l.ordered_qty - l.allocated_qty;
+    });
+    // A works order holds its components' allocations until it is
+    // completed (a trial kit allocates nothing).
+    std::map<std::string, bool> open_works;
+    each_row<bmwoh_row>("bm/bmwoh.m", [&](const bmwoh_row& h) {
+        open_works[text(h.order_number, sizeof h.order_number)] = h.status[0] != 'C' && h.trial_kit[0] != 'Y';
+    });
+    each_row<bmwod_row>("bm/bmwod.m", [&](const bmwod_row& l) {
+        if (l.line_type[0] != 'P') return;
+        const auto order = open_works.find(text(l.line_key, 10));
+        if (order == open_works.end() || !order->second) return;
+        held[text(l.component, 2) + text(l.component + 2, 20)].works_orders += l.allocated_quantity;
     });
     return held;
 }
@@ -107,14 +121,21 @@ void check_stock(std::vector<std::string>& faults) {
             if (queued && differ(s.units, layered))
                 faults.push_back("stock " + key + ": quantity " + number(s.units) + ", its queue layers " +
                                  number(layered));
-            if (!negative_ok && s.allocated_qty > s.units + TOLERANCE)
-                faults.push_back("stock " + key + ": allocated " + number(s.allocated_qty) + " beyond its quantity " +
-                                 number(s.units));
             const auto lines = held.find(key);
             const held_stock by_lines = lines == held.end() ? held_stock{} : lines->second;
-            if (differ(s.allocated_qty, by_lines.allocated))
+            // Works orders allocate what they will need, in stock or not;
+            // the orders' allocations come from the layers on hand.
+            const double works_in_allocated = spall_enabled() ? 0 : by_lines.works_orders;
+            if (!negative_ok && s.allocated_qty - works_in_allocated > s.units + TOLERANCE)
+                faults.push_back("stock " + key + ": allocated " + number(s.allocated_qty) + " beyond its quantity " +
+                                 number(s.units));
+            if (differ(s.allocated_qty, by_lines.allocated + works_in_allocated))
                 faults.push_back("stock " + key + ": allocated " + number(s.allocated_qty) + ", its open lines " +
-                                 number(by_lines.allocated));
+                                 number(by_lines.allocated + works_in_allocated));
+            if (spall_enabled() && differ(spall_blank_zero(&s.worder_allocations), by_lines.works_orders))
+                faults.push_back("stock " + key + ": allocated to works orders " +
+                                 number(spall_blank_zero(&s.worder_allocations)) + ", their open lines " +
+                                 number(by_lines.works_orders));
             if (differ(s.back_order_qty, by_lines.back_ordered))
                 faults.push_back("stock " + key + ": on back order " + number(s.back_order_qty) +
                                  ", its open lines " + number(by_lines.back_ordered));

@@ -47,7 +47,7 @@ form return_details title="Return details"
   field  return_code      U10  2 16  label="Reason"
   field  comment          -S30 2 28
   field  return_text      S60  3 16  label="Text" array=2
-  field  original_grn     S6   5 16  label="Original receipt"
+  field  original_grn     S6   5 19  label="Original receipt"
 end
 
 form back_to_back title="Back-to-back order"
