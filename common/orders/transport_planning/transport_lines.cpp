@@ -191,8 +191,10 @@ int tplan_vehicle_desc(const char* code, char* description) {
         std::snprintf(description, 31, "%-30.30s", "");
         return -1;
     }
+    // The whole code as the field holds it (five characters): cut to four,
+    // RIGID would be looked up as RIGI and refused as unknown.
     char key[8];
-    std::snprintf(key, sizeof key, "%-4.4s", c.c_str());
+    std::snprintf(key, sizeof key, "%-5.5s", c.c_str());
     char row[80] = {};
     if (!narr_code_read(VEHICLE_TYPE, key, row)) {
         errcode = -2;

@@ -144,11 +144,16 @@ bool details_of(const std::string& key, optrnsd_row& r) {
     return dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &r, sizeof r) >= 0;
 }
 
-void requirements(const std::string& key, const char* vehicle_type) {
+// The transport requirements of key: its vehicle type, priority and the
+// first two banned types.
+void requirements(const std::string& key, const char* vehicle_type, int priority = 4, const char* ban1 = "",
+                  const char* ban2 = "") {
     opordtp_row r{};
     std::memcpy(r.trans_key, key.data(), key.size());
-    r.priority = 4;
+    r.priority = priority;
     field_set(r.vehicle_type, vehicle_type);
+    std::snprintf(r.vehicle_bans, 6, "%s", ban1);
+    std::snprintf(r.vehicle_bans + 6, 6, "%s", ban2);
     put_row("op/opordtp.m", r);
 }
 
@@ -270,13 +275,7 @@ TEST_F(TransportLines, BannedTypesMayNeitherBeTheVehicleTypeNorRepeat) {
                               {"BIKE", "", "invalid_vehicle_type"}};
     for (const ban_case& c : cases) {
         SCOPED_TRACE(c.popup);
-        opordtp_row row{};
-        std::memcpy(row.trans_key, "ORD1         1", 14);
-        row.priority = 3;
-        field_set(row.vehicle_type, "VAN");
-        std::snprintf(row.vehicle_bans, 6, "%s", c.first);
-        std::snprintf(row.vehicle_bans + 6, 6, "%s", c.second);
-        put_row("op/opordtp.m", row);
+        requirements("ORD1         1", "VAN", 3, c.first, c.second);
         const auto r = in_child([] { EXPECT_EQ(tplan_line_entry("C001", "ORD1         1"), 0); },
                                 // An unknown banned type is named once as the screen opens.
                                 std::string(std::string(c.popup) == "invalid_vehicle_type" ? "ENTER\n" : "") +
@@ -284,6 +283,39 @@ TEST_F(TransportLines, BannedTypesMayNeitherBeTheVehicleTypeNorRepeat) {
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_TRUE(has(r.transcript, std::string("POPUP ") + c.popup)) << r.transcript;
     }
+}
+
+// A code of five letters fills the field: typed or chosen from the list of
+// vehicle types it is known, and a banned type is kept as it is.
+TEST_F(TransportLines, AVehicleTypeOfFiveLettersIsKnownTypedOrChosen) {
+    vehicle("RIGID", "Rigid lorry");
+    struct entry_case {
+        const char* what;
+        const char* keys;
+        bool described;  // the choice puts its description beside it
+    };
+    // The fifth field is the first banned type; the list of codes starts
+    // at LORY, RIGID comes next.
+    const entry_case cases[] = {{"typed", "TAB\nTAB\nTAB\nTAB\n=RIGID\nF9\n", false},
+                                {"chosen with F2", "TAB\nTAB\nTAB\nTAB\nF2\nDOWN\nF9\nF9\n", true}};
+    for (const entry_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        requirements("ORD1         1", "VAN", 3);
+        const auto r = in_child(
+            [] {
+                EXPECT_EQ(tplan_line_entry("C001", "ORD1         1"), -1);
+                opordtp_row stored{};
+                ASSERT_TRUE(requirements_of("ORD1         1", stored));
+                EXPECT_EQ(text(stored.vehicle_bans, 6), "RIGID");
+            },
+            c.keys);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP invalid_vehicle_type")) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "banned_v_type_desc[1] = \"Rigid lorry"), c.described) << r.transcript;
+    }
+    char description[32];
+    EXPECT_EQ(tplan_vehicle_desc("RIGID", description), -1);
+    EXPECT_EQ(std::string(rtrim(description)), "Rigid lorry");
 }
 
 // ---------------------------------------------------------------- details screen
