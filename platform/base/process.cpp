@@ -22,6 +22,16 @@ std::vector<void (*)()>& handlers() {
     return h;
 }
 bool finishing = false;
+// What the system makes (company folders, stores, locks, spool and work
+// files) is for its owner and group alone, whatever umask the clerk has:
+// a clerk of another group never reads a store, and one whose umask opens
+// files to the world never leaves them open. The group is the one the
+// administrator gives the companies' folder (with its set-group bit, new
+// folders and files take it over).
+[[maybe_unused]] const bool company_mask_set = [] {
+    umask(S_IRWXO);
+    return true;
+}();
 runlog_sink sink = nullptr;
 std::string program_name;
 
