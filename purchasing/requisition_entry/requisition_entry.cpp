@@ -154,7 +154,6 @@ int poreq_number_screen(const char* form, poreq_row& header, int handle, poreq_c
             return 1;
         }
         poreq_user_show(form, "user", typed_user);
-        poreq_user_limit_show(form, typed_user);
         if (id8(who.c_str()) != checked_user) {
             if (!may_act_as(who)) {
                 fpopmsg("activity_bad", who, poreq_status_char(context.level));
@@ -164,6 +163,8 @@ int poreq_number_screen(const char* form, poreq_row& header, int handle, poreq_c
             }
             checked_user = id8(who.c_str());
         }
+        // A user's limit is shown only once the clerk may act as him.
+        poreq_user_limit_show(form, checked_user.c_str());
         if (!pouser_status_allowed(checked_user.c_str(), context.level)) {
             fpopmsg("activity_bad", who, poreq_status_char(context.level));
             continue;

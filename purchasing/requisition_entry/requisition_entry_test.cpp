@@ -45,12 +45,12 @@ TempCompanyEnvironment* const company = temp_company();
 
 std::string path_of(int file, const char* name) { return std::string(FilePrefix(file)) + name; }
 
-void put_user(const char* id) {
+void put_user(const char* id, double limit = 1000) {
     pouser_row u{};
     std::snprintf(u.user_id, sizeof u.user_id, "%-8.8s", id);
     std::snprintf(u.users_name, sizeof u.users_name, "%s", id);
     u.status_0 = u.status_1 = u.status_3 = u.status_4 = 'Y';
-    u.authorise_limit = 1000;
+    u.authorise_limit = limit;
     put_row(path_of(26, "pouser.m").c_str(), u);
 }
 
@@ -187,6 +187,8 @@ TEST_F(RequisitionEntry, AnotherUsersIdNeedsHisPassword) {
     nluact_row blank{};
     std::snprintf(blank.user, sizeof blank.user, "%-8.8s", "BLANKY");
     put_row(path_of(574, "nluact.m").c_str(), blank);
+    // BOSS's limit is shown only to a clerk who may act as him.
+    put_user("BOSS", 999999);
     struct {
         const char* script;
         int key;
@@ -212,6 +214,7 @@ TEST_F(RequisitionEntry, AnotherUsersIdNeedsHisPassword) {
         EXPECT_EQ(r.status, 0) << c.script << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP activity_bad") != std::string::npos, c.refused) << r.transcript;
         EXPECT_EQ(r.transcript.find("secret"), std::string::npos) << "a password is never shown";
+        if (c.refused) { EXPECT_EQ(r.transcript.find("999999"), std::string::npos) << c.script << r.transcript; }
     }
     // BOSS's password stored in the old form passes and is stored anew.
     char old_form[PWCRYP_LENGTH + 1];
