@@ -497,9 +497,11 @@ bool clerk_path(std::string_view typed, std::initializer_list<const char*> dirke
     const std::string given(trim(typed));
     bool inside = false;
     std::string full;
-    if (!company_dir.empty() && given.find('\0') == std::string::npos && !has_parent_step(given)) {
+    if (!company_dir.empty() && given.find('\0') == std::string::npos) {
         full = path_normalise(given, company_dir);
-        inside = inside_folder(full, company_dir);
+        // A ".." step leads out of the company however it ends; the folder
+        // an administrator's key names may be named so (the key's own text).
+        inside = !has_parent_step(given) && inside_folder(full, company_dir);
         for (const char* key : dirkeys) {
             if (inside || !key) break;
             int missing = 1;

@@ -133,8 +133,9 @@ std::string db_resolve_path(std::string_view path);
 // taken from there), or inside the folder that one of the system keys
 // dirkeys names (an administrator's setting, evaluated against the
 // company's folder as buildpath does). A path with a ".." step is refused
-// however it ends, and so is any other, and every path when no company is
-// open: false (the caller tells the clerk, with the message "path_outside"
+// however it ends unless it leads inside such a key's folder (whose own
+// text may hold one), and so is any other, and every path when no company
+// is open: false (the caller tells the clerk, with the message "path_outside"
 // and the path as typed). True with the absolute path in out ("" typed
 // gives the company's folder).
 bool clerk_path(std::string_view typed, std::initializer_list<const char*> dirkeys, std::string& out);
