@@ -9,7 +9,8 @@
 // ("post_crash") before the batch is posted again from the start. Cheques
 // are printed and numbered before, each number stored with its item at
 // once, so that a cheque printed keeps its number whatever becomes of the
-// posting.
+// posting; what the ledgers would refuse the batch for is asked before
+// the first cheque.
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -30,7 +31,10 @@
 #include "common/ledgers/nominal_posting/nominal_posting.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/ledgers/vat_analysis/vat_register_list.h"
+#include "common/ledgers/ledger_services/vote_settings.h"
 #include "common/ledgers/vote_ledger/ledger_vote_posting.h"
+#include "common/ledgers/vote_ledger/vote_documents.h"
+#include "common/ledgers/vote_ledger/vote_entry.h"
 #include "common/projects/project_ledger/project_ledger.h"
 #include "extensions/ledgers.h"
 #include "table_modules/project.h"
@@ -665,6 +669,55 @@ bool rows_in_base(posting& p) {
     return true;
 }
 
+// The vote ledger's part of the posting: with VLDETAIL "ENHANCED" the
+// batch's distribution lines (in base), otherwise the items' own vote
+// entries.
+bool post_votes(posting& p, const std::string& batch) {
+    if (!cpe_vote_entries(p.run)) {
+        if (!rows_in_base(p)) return false;
+        if (vl_post_ledger(cpe_vote_type(p.run), batch.c_str(), text_of(p.run.batch.period, 2).c_str()) != 0) {
+            p.fault = "vl_posting_failed";
+            return false;
+        }
+        return true;
+    }
+    char reference[12];
+    std::snprintf(reference, sizeof reference, "%-8.8s", batch.c_str());
+    // A vote file that fails aborts the transaction, which then commits
+    // nothing of the batch.
+    vl_post_document(cpe_vote_type(p.run), reference, text_of(p.run.batch.bank, 2).c_str());
+    return true;
+}
+
+// What can refuse the batch on its way through the ledgers, asked before
+// a cheque is printed or a number taken: the bank in the cash book, the
+// series the posting numbers from, and with the vote ledger the bank's
+// vote-ledger account and, where the items' entries are posted, a whole
+// vote entry for each item. False after the pop-up that says why.
+bool batch_postable(const cpe_run& run, const std::vector<cpe_item>& items, cbbank_row& bank) {
+    if (!cbbank_by_code(text_of(run.batch.bank, 2).c_str(), &bank)) return false;
+    for (const char* key : {"CBNEXTPOST", run.kind == 'R' ? "CBLASTREC" : nullptr})
+        if (key && !syskey_exists(key)) {
+            fpopmsg("syskey_unavailable", key);
+            return false;
+        }
+    if (!yes("VL_INSTAL")) return true;
+    char code[3] = {};
+    if (!cb_bank_of_account(run.bank_account.c_str(), code) || !vl_bank_code(code)) {
+        fpopmsg("vote_bank_missing", text_of(run.batch.bank, 2));
+        return false;
+    }
+    if (!cpe_vote_entries(run)) return true;
+    const std::string bank_code = text_of(run.batch.bank, 2);
+    for (const cpe_item& it : items) {
+        if (vl_vote_check(cpe_vote_type(run), bank_code.c_str(), cpe_vote_key(it.row).c_str(), it.row.amount) == 0) {
+            fpopmsg("vote_entry_missing", reference_of(it.row));
+            return false;
+        }
+    }
+    return true;
+}
+
 // Erases the items of the batch with their extension and project rows.
 bool clear_down(posting& p) {
     for (const cpe_item& it : p.items) {
@@ -740,6 +793,8 @@ bool cpe_post_batch(cpe_run& run) {
         }
     if (cb_batch_vat_closed(batch.c_str(), -1) == -1) return false;
     if (!item_rates(run, items)) return false;
+    cbbank_row bank{};
+    if (!batch_postable(run, items, bank)) return false;
     // chqcount: the payments whose cheques are still to be printed.
     int cheques = 0;
     if (run.kind == 'P')
@@ -749,8 +804,6 @@ bool cpe_post_batch(cpe_run& run) {
     if (!posting_prompt(run, cheques, &first)) return false;
     if (cheques > 0 && !print_cheques(run, items, first)) return false;
 
-    cbbank_row bank{};
-    if (!cbbank_by_code(text_of(run.batch.bank, 2).c_str(), &bank)) return false;
     char number[8] = {};
     if (!seqkey_next_value("CBNEXTPOST", number, 5)) {
         fpopmsg("syskey_unavailable", "CBNEXTPOST");
@@ -774,12 +827,7 @@ bool cpe_post_batch(cpe_run& run) {
         dbi_transaction all;
         posted = post_nominal(p) && post_cash_book(p);
         const app_context_scope app("cb", "pay_receipt_entry", 10);
-        if (posted && yes("VL_INSTAL")) posted = rows_in_base(p);
-        if (posted && yes("VL_INSTAL") && vl_post_ledger(run.kind == 'P' ? "CP" : "CR", batch.c_str(),
-                                                         text_of(run.batch.period, 2).c_str()) != 0) {
-            p.fault = "vl_posting_failed";
-            posted = false;
-        }
+        if (posted && yes("VL_INSTAL")) posted = post_votes(p, batch);
         if (posted && yes("PR_INSTAL")) posted = post_projects(p);
         if (posted) posted = post_vat_registers(p);
         if (posted && run.kind == 'R')

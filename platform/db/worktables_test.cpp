@@ -103,8 +103,9 @@ TEST_P(Work, AHoldOutlivesEveryCloseAndDiesWithItsProcess) {
         }
         EXPECT_EQ(dbi_hold("held.t", 1), c.exclusive_hold);
         other.kill_hard();
-        // Gone with its process: this one may hold it alone now.
-        ASSERT_EQ(dbi_hold("held.t", 1), 0);
+        // Gone with its process (the server lets go of a killed session's
+        // locks a moment after): this one may hold it alone now.
+        ASSERT_TRUE(soon([] { return dbi_hold("held.t", 1) == 0; }));
         EXPECT_EQ(opened(1), 0) << "an own hold keeps nothing out of this process";
         {
             helper_process third;

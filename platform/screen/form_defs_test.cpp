@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/base/env.h"
 #include "platform/screen/screen_state.h"
@@ -192,27 +194,54 @@ TEST(InstalledForms, AllParse) {
     EXPECT_GT(files, 0);
 }
 
-// A clerk's terminal is 80 by 24: a form that needs more cannot be used
-// there at all (the screen says it is too small and takes only F1).
-TEST(InstalledForms, EachFitsATerminalOf80By24) {
+// Calls each(form, where) for every form of the installed form files, where
+// being "module/application name"; the number of forms seen.
+int each_installed_form(const std::function<void(const form_def&, const std::string&)>& each) {
     const std::filesystem::path root = data_path("forms");
-    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no forms installed yet";
     int forms = 0;
+    if (!std::filesystem::exists(root)) return forms;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
         if (e.path().extension() != ".frm") continue;
         std::vector<form_def> defs;
-        ASSERT_EQ(form_file_check(e.path().string(), &defs), "");
+        EXPECT_EQ(form_file_check(e.path().string(), &defs), "");
         for (const form_def& d : defs) {
             ++forms;
-            int lines = 0, cols = 0;
-            form_needed_size(d, lines, cols);
-            EXPECT_LE(cols, 80) << e.path().parent_path().filename().string() << "/" << e.path().stem().string() << " "
-                                << d.name;
-            EXPECT_LE(lines, 24) << e.path().parent_path().filename().string() << "/" << e.path().stem().string()
-                                 << " " << d.name;
+            each(d, e.path().parent_path().filename().string() + "/" + e.path().stem().string() + " " + d.name);
         }
     }
+    return forms;
+}
+
+// A clerk's terminal is 80 by 24: a form that needs more cannot be used
+// there at all (the screen says it is too small and takes only F1).
+TEST(InstalledForms, EachFitsATerminalOf80By24) {
+    if (!std::filesystem::exists(data_path("forms"))) GTEST_SKIP() << "no forms installed yet";
+    const int forms = each_installed_form([](const form_def& d, const std::string& where) {
+        int lines = 0, cols = 0;
+        form_needed_size(d, lines, cols);
+        EXPECT_LE(cols, 80) << where;
+        EXPECT_LE(lines, 24) << where;
+    });
     EXPECT_GT(forms, 0);
+}
+
+// A label stands left of its field, a blank between where there is room
+// (the screen starts it at column 1 at the earliest). A field too far left
+// for its label would have the label drawn over it.
+TEST(InstalledForms, EachLabelHasItsPlaceLeftOfItsField) {
+    if (!std::filesystem::exists(data_path("forms"))) GTEST_SKIP() << "no forms installed yet";
+    int labels = 0;
+    each_installed_form([&](const form_def& d, const std::string& where) {
+        for (const form_field_def& f : d.fields) {
+            if (f.label.empty()) continue;
+            ++labels;
+            const int length = static_cast<int>(f.label.size());
+            const int last = std::max(1, f.col - length - 1) + length - 1;
+            EXPECT_LT(last, f.col) << where << ": the label \"" << f.label << "\" of " << f.name << " at column "
+                                   << f.col;
+        }
+    });
+    EXPECT_GT(labels, 0);
 }
 
 }  // namespace

@@ -112,10 +112,11 @@ struct porecp_order {
     double follow_ratio = 0;
     char follow_more = 'n';
     int goto_index = 0;                 // the line asked for by F11
-    // The alpha walk of a blank order number.
+    // The alpha walk of a blank order number: the supplier's alpha code
+    // and the orders already offered on this walk.
     bool walking = false;
     char walk_alpha[12] = "";
-    char walk_last[12] = "";
+    std::vector<std::string> walk_offered;
 };
 
 // Table handles.

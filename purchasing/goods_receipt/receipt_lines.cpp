@@ -111,6 +111,10 @@ bool line_read(porecp_run& r, const std::string& key_text, int lock, podet_row& 
     return ARead(r.t.line, DBI_EQUAL, key, 1, lock, &line, sizeof line) >= 0;
 }
 
+// The widths of the description fields of a row of receipt_details.
+constexpr size_t DESCRIPTION_SHOWN = 20;
+constexpr size_t LONG_DESCRIPTION_SHOWN = 30;
+
 void row_clear(int row) {
     for (const char* f : {"line_no", "warehouse", "product", "description", "long_desc", "comm_desc", "unit",
                           "more_to_come", "back_order", "quantity_os", "orig_order_qty", "quantity", "cost",
@@ -130,8 +134,9 @@ void row_show(porecp_run& r, int row, const podet_row& line) {
     }
     const int tdp = digit_or(line.trans_unit_dp, r.s.qty_dp);
     putarray(form, "unit", row, text_of(line.unit_code, 12));
-    putarray(form, "description", row, text_of(line.description, 22));
-    putarray(form, "long_desc", row, text_of(line.long_description, 42));
+    // The texts stop at their fields, short of the quantity beside them.
+    putarray(form, "description", row, text_of(line.description, 22).substr(0, DESCRIPTION_SHOWN));
+    putarray(form, "long_desc", row, text_of(line.long_description, 42).substr(0, LONG_DESCRIPTION_SHOWN));
     putarray(form, "quantity_os", row, number(tdp, std::max(0.0, line.tran_order_qty - line.tran_recd_qty)));
     putarray(form, "orig_order_qty", row, number(tdp, line.tran_orig_orderq));
     if (line.status[0] != ' ' && line.status[0] != '\0') {
@@ -341,7 +346,9 @@ bool line_update(porecp_run& r, porecp_entry& e, bool contract_moves = true) {
         porecp_inspection_reset(r, e);
     }
     r.rc.last_return = e.ret_entered;
-    if (!porecp_commitments(r, e.before, l, e.delta == 0 && e.entered == 0 && e.more == 'n'))
+    // Closed short: more-to-come 'n' below what was ordered, whether some
+    // of it arrived with this receipt or none did.
+    if (!porecp_commitments(r, e.before, l, e.more == 'n' && l.qty_ordered < e.before.qty_ordered))
         porecp_error_end(r, "commitment_not_posted", std::string(l.order_no, 14));
     // The nominal coding of the line follows its value when the receipt
     // changed what was ordered (or what it costs).

@@ -527,58 +527,44 @@ bool order_acceptable(porecp_run& r) {
     }
 }
 
-// The next printed order of the supplier in alpha order after the walk's
-// last. False at the end ("no_orders" / "no_more_orders").
+// The next printed order of the supplier in alpha order that this walk
+// has not offered yet. Each step reads the orders of the alpha code from
+// the first, so that one read by number or rewritten meanwhile is neither
+// offered twice nor passed over. False at the end ("no_orders" /
+// "no_more_orders").
 bool walk_next(porecp_run& r) {
-    pohead_row row{};
-    char key[24];
-    const bool first = r.o.walk_last[0] == '\0';
-    if (first) {
-        std::snprintf(key, sizeof key, "%-8.8s", r.o.walk_alpha);
-        ARead(r.t.head, DBI_EQUAL, key, 2, 0, nullptr, 0);
-    } else {
-        char number[16];
-        std::snprintf(number, sizeof number, "%-10.10s", r.o.walk_last);
-        // Position on the last order shown, then step past it by key 2.
-        ARead(r.t.head, DBI_EQUAL, number, 1, 0, &row, sizeof row);
-        std::snprintf(key, sizeof key, "%-8.8s", row.order_alpha);
-        ARead(r.t.head, DBI_EQUAL, key, 2, 0, nullptr, 0);
-        bool passed = false;
-        while (ARead(r.t.head, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0) {
-            if (std::strncmp(row.order_no, r.o.walk_last, 10) == 0) {
-                passed = true;
-                break;
-            }
-            if (text_of(row.order_alpha, 10) != r.o.walk_alpha) break;
-        }
-        if (!passed) {
-            fpopmsg("no_more_orders");
-            return false;
-        }
-    }
     for (;;) {
-        if (ARead(r.t.head, DBI_NEXT, key, 2, 0, &row, sizeof row) < 0 ||
-            text_of(row.order_alpha, 10) != r.o.walk_alpha) {
-            fpopmsg(first && r.o.walk_last[0] == '\0' ? "no_orders" : "no_more_orders");
+        pohead_row row{};
+        char key[24];
+        std::snprintf(key, sizeof key, "%-8.8s", r.o.walk_alpha);
+        // The first order of the alpha code, when one has it exactly, is
+        // the one the read lands on.
+        int status = ARead(r.t.head, DBI_EQUAL, key, 2, 0, &row, sizeof row);
+        if (status == MISSING) status = ARead(r.t.head, DBI_NEXT, key, 2, 0, &row, sizeof row);
+        std::string number;
+        for (; status >= 0 && text_of(row.order_alpha, 10) == r.o.walk_alpha;
+             status = ARead(r.t.head, DBI_NEXT, key, 2, 0, &row, sizeof row)) {
+            if (text_of(row.supplier_no, 10) != r.rc.supplier || row.status[0] != 'P') continue;
+            const std::string candidate = text_of(row.order_no, 10);
+            if (std::find(r.o.walk_offered.begin(), r.o.walk_offered.end(), candidate) != r.o.walk_offered.end())
+                continue;
+            number = candidate;
+            break;
+        }
+        if (number.empty()) {
+            fpopmsg(r.o.walk_offered.empty() ? "no_orders" : "no_more_orders");
             return false;
         }
-        std::snprintf(r.o.walk_last, sizeof r.o.walk_last, "%.10s", row.order_no);
-        if (text_of(row.supplier_no, 10) != r.rc.supplier || row.status[0] != 'P') continue;
+        r.o.walk_offered.push_back(number);
         // The order taken is read again by number with lock; one in use by
         // another clerk may be passed for the next (F9).
-        char number[16];
-        std::snprintf(number, sizeof number, "%-10.10s", r.o.walk_last);
-        const int status = ARead(r.t.head, DBI_EQUAL, number, 1, 1, &r.o.header, sizeof r.o.header);
+        char by_number[16];
+        std::snprintf(by_number, sizeof by_number, "%-10.10s", number.c_str());
+        status = ARead(r.t.head, DBI_EQUAL, by_number, 1, 1, &r.o.header, sizeof r.o.header);
         if (status >= 0) return true;
         if (status != LOCKED ||
-            poplist_keys({fmsg("order_locked", rtrim(number)), fmsg("list_19next")}, {1, 9}) != 9)
+            poplist_keys({fmsg("order_locked", number), fmsg("list_19next")}, {1, 9}) != 9)
             return false;
-        // The key-2 position is taken up again after the read by number.
-        std::snprintf(key, sizeof key, "%-8.8s", row.order_alpha);
-        ARead(r.t.head, DBI_EQUAL, key, 2, 0, nullptr, 0);
-        while (ARead(r.t.head, DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0 &&
-               std::strncmp(row.order_no, r.o.walk_last, 10) != 0) {
-        }
     }
 }
 
@@ -590,7 +576,7 @@ bool order_choose(porecp_run& r) {
     if (!r.rc.order_no[0]) {
         if (!r.o.walking) {
             r.o.walking = true;
-            r.o.walk_last[0] = '\0';
+            r.o.walk_offered.clear();
             char key[16];
             std::snprintf(key, sizeof key, "%-8.8s", r.rc.supplier);
             plsupp_row supplier{};
@@ -940,8 +926,9 @@ bool orders_loop(porecp_run& r, int first_key) {
 
 // The header fields of a new receipt: with debit notes (DA0615) also the
 // supplier's return number and the debit due date of its returns, with
-// landed costs the shipment reference. The key that ended the read.
-int header_fields(porecp_run& r) {
+// landed costs the shipment reference, read from field start (2: the
+// supplier). The key that ended the read.
+int header_fields(porecp_run& r, int start) {
     if (useform(FORM) != 0) return -1;
     screen_forms_select();
     int n = 0;
@@ -957,7 +944,7 @@ int header_fields(porecp_run& r) {
         usefield(++n, "deb_due_date", 0, field_ref(r.rc.deb_due_date));
     }
     if (r.s.landed_costs) usefield(++n, "ship_ref", 0, field_ref(r.rc.ship_ref));
-    return newget(1, 0);
+    return newget(start, 0);
 }
 
 // The receipt header: number, fields and the order of the header. False
@@ -1042,6 +1029,7 @@ bool receipt_header(porecp_run& r) {
     gettime();
     std::snprintf(r.rc.time, sizeof r.rc.time, "%s", systime);
     if (r.s.da0526) putfield(FORM, "receipt_time_msg", fmsg("receipt_time"));
+    int start = 1;
     for (;;) {
         fkeys(fmsg("fkeys_2"));
         allowkey({1, 2, 4, 9, 0});
@@ -1053,7 +1041,8 @@ bool receipt_header(porecp_run& r) {
             k = getfield(FORM, 0, {{"po_number", "", field_ref(r.rc.order_no)}});
         } else {
             if (r.s.landed_costs) putfield(FORM, "ship_ref_prompt", fmsg("ship_ref_prompt"));
-            k = header_fields(r);
+            k = header_fields(r, start);
+            start = 1;
         }
         allowkey({});
         if (k == 1) {
@@ -1091,8 +1080,13 @@ bool receipt_header(porecp_run& r) {
             fpopmsg("company_invalid", r.rc.company);
             continue;
         }
-        if (!supplier_read(r)) continue;
-        if (!r.rc.order_no[0] && !r.rc.supplier[0]) continue;
+        if (!supplier_read(r)) {
+            // The clerk is told, and put back on the supplier.
+            if (r.rc.supplier[0]) fpopmsg("supplier_missing", r.rc.supplier);
+            else fpopmsg("order_or_supplier");
+            start = 2;
+            continue;
+        }
         if (r.s.deferred) {
             porech_unlock(r.t.lock);
             while (dbi_intrans()) dbi_commitx();

@@ -357,10 +357,11 @@ TEST(GoodsReceipt, ContractsAndCommitmentsOfReceivedLinesGoToTheirUnits) {
         std::string rows;
         std::string log;  // what the doubles were asked
     };
-    // Two lines of ten: the first closed at six, the second closed short.
+    // Two lines of ten, both closed short: the first at six, the second
+    // with none.
     const std::vector<later_case> cases = {
         {"closed", row("6", "n") + row("", "n"),
-         "contract 000125       1 6\ncommitment 000125       1 10>6\n"
+         "contract 000125       1 6\ncommitment 000125       1 10>6 short\n"
          "contract 000125       2 0\ncommitment 000125       2 10>0 short\n"},
         {"open", row("6") + row("2"), "commitment 000125       1 10>10\ncommitment 000125       2 10>10\n"},
     };
@@ -1181,6 +1182,41 @@ TEST(GoodsReceipt, OrdersAreCheckedAndABlankNumberWalksTheSupplier) {
     EXPECT_TRUE(has(r.transcript, "POPUP completed")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP wrong_supplier")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "POPUP no_more_orders")) << r.transcript;
+}
+
+// A supplier not on file is said and the cursor stands on the supplier
+// again. The walk of a blank number then offers every printed order of
+// the supplier with lines to receive, each once, in alpha order (one
+// complete is passed over), and ends.
+void walk_on(const std::string& backend) {
+    const company_on_backend<grn_company> made(backend);
+    grn_company& co = *made.co;
+    co.printed_order("000133", {{10, 0}});
+    co.printed_order("000134", {{4, 0}});
+    co.add_order("000135", "S001", 'C');
+    const poord_result r = co.receipt(
+        "F6\nF9\nENTER\n=S999\nF9\nENTER\n=S001\nF9\nF1\nF9\nF1\nF9\nENTER\nF1\nF1\n", "walk", made.env);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string& t = r.transcript;
+    const size_t missing = t.find("POPUP supplier_missing (\"S999\")");
+    ASSERT_NE(missing, std::string::npos) << t;
+    EXPECT_NE(t.find("READ receipt_details.supplier_no", missing), std::string::npos) << t;
+    const size_t first = t.find("po_number = \"000133\"");
+    const size_t second = t.find("po_number = \"000134\"");
+    const size_t end = t.find("POPUP no_more_orders");
+    ASSERT_NE(first, std::string::npos) << t;
+    ASSERT_NE(second, std::string::npos) << t;
+    ASSERT_NE(end, std::string::npos) << t;
+    EXPECT_LT(first, second) << t;
+    EXPECT_LT(second, end) << t;
+    EXPECT_EQ(t.find("po_number = \"000133\"", second), std::string::npos) << "offered twice\n" << t;
+    EXPECT_EQ(t.find("po_number = \"000135\""), std::string::npos) << "a complete order\n" << t;
+    EXPECT_FALSE(has(t, "UNUSED")) << t;
+}
+
+TEST(GoodsReceipt, TheWalkReachesEveryOrderOnceAndAnUnknownSupplierIsSaid) {
+    walk_on("native");
+    if (std::getenv("VESTRA_PG")) walk_on("pg");
 }
 
 TEST(GoodsReceipt, ReceiveAllBooksEveryOutstandingLine) {

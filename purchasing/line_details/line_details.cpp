@@ -1,5 +1,6 @@
 // The line details form of purchase order entry in its three phases: the
 // line fields, the price and the nominal account.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -411,10 +412,14 @@ phase_end account_phase(details& d) {
     char account[17];
     std::snprintf(account, sizeof account, "%s", d.account);
     const bool nominal = d.r.s.nl_installed;
+    // A refused price or account is read again from its own field.
+    int start = 1;
     for (;;) {
         int n = 0;
         if (d.line.line_type[0] != 'B') usefield(++n, "price", 0, price, "S20");
+        const int price_field = n > 0 ? 1 : 0;
         if (!many) usefield(++n, "ponlacc", 0, account, "S16");
+        const int account_field = many ? 0 : n;
         if (nominal) {
             allowkey({1, 2, 7, 8, 9, 0});
             fkeys(fmsg(d.r.s.jc_post ? "list_12789a" : "list_12789b"));
@@ -422,7 +427,8 @@ phase_end account_phase(details& d) {
             allowkey({1, 7, 8, 9, 0});
             fkeys(fmsg(d.r.s.jc_post ? "list_1789a" : "list_1789b"));
         }
-        newget(1, 0);
+        newget(std::clamp(start, 1, std::max(n, 1)), 0);
+        start = fieldnum > 0 ? fieldnum : 1;
         if (fnkey == 1) {
             d.line = before;
             show_prices(d);
@@ -439,6 +445,7 @@ phase_end account_phase(details& d) {
             double p = 0;
             if (!cost_text(price, d.cost_dp, &p)) {
                 fpopmsg("price_invalid", std::string(trim(price)));
+                start = price_field;
                 continue;
             }
             rate_record rate{};
@@ -454,7 +461,10 @@ phase_end account_phase(details& d) {
         if (!many) {
             const int ok = ponl_enter_code(d.coding_key, account, value, d.line.tran_code_1, d.first_segment.c_str(),
                                            d.r.o.value_dp, 0, 'O', 0, d.project, d.exprev, vat);
-            if (!ok) continue;
+            if (!ok) {
+                start = account_field;
+                continue;
+            }
         }
         if (key == 7) {
             ponl_screen_call call{};
@@ -494,17 +504,10 @@ void product_change_coding(const details& d) {
     if (erase) ponl_codes_delete(d.coding_key, 'O', nullptr);
 }
 
-}  // namespace
-
-void poord_set_mrp_text_entry(po_mrp_text_fn fn) {
-    hook_note("poord_set_mrp_text_entry", fn != nullptr);
-    mrp_text_entry = fn;
-}
-po_mrp_text_fn poord_mrp_text_entry_in_use() { return mrp_text_entry; }
-
-int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line,
-                       podetl_row* lp, char* update_ack) {
-    const errcode_kept keep;
+// The details of a line as they start: its kind, decimals and the key of
+// its nominal coding (a new line without a key is given the key its save
+// will give it).
+details details_start(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line) {
     details d{r, line, ext, stock, new_line, line.line_type[0] == 'P' || line.line_type[0] == 'B',
               line.line_type[0] == 'S', false, false, 0, 0, 2, "", 0, nullptr, "", "", "", ""};
     // A line of an order under a contract is a contract line.
@@ -529,13 +532,45 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
         std::memcpy(line.order_line_no, key + sizeof line.order_no, sizeof line.order_line_no);
     }
     std::snprintf(d.coding_key, sizeof d.coding_key, "%-10.10s%-4.4s%8s", line.order_no, line.order_line_no, "");
+    d.first_segment = std::string(rtrim(field_text(r.o.header.nl_company)));
+    return d;
+}
+
+// The nominal coding of the order's company set up for the line, its
+// coding on file kept aside for a cancel.
+void coding_open(const details& d) {
+    ponl_setup(std::string(rtrim(field_text(d.r.o.header.pl_company))).c_str(),
+               d.r.o.header.exchange_rate == 0 ? 1 : d.r.o.header.exchange_rate);
+    ponl_codes_save_list(d.coding_key, 'O');
+}
+
+// The coding released and the details form closed with its keys.
+void details_close(const details& d) {
+    ponl_codes_list_free();
+    ponl_close();
+    allowkey({0});
+    fkeys("");
+    closform(d.r.s.details_form);
+}
+
+}  // namespace
+
+void poord_set_mrp_text_entry(po_mrp_text_fn fn) {
+    hook_note("poord_set_mrp_text_entry", fn != nullptr);
+    mrp_text_entry = fn;
+}
+po_mrp_text_fn poord_mrp_text_entry_in_use() { return mrp_text_entry; }
+
+int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line,
+                       podetl_row* lp, char* update_ack) {
+    const errcode_kept keep;
+    details d = details_start(r, line, ext, stock, new_line);
     if (update_ack && !new_line && r.s.back_to_back) {
         char link_key[16];
         std::snprintf(link_key, sizeof link_key, "%-10.10s%-4.4s", line.order_no, line.order_line_no);
         d.linked = b2b_link_find(link_key, 2) != 0;
         d.update_ack = update_ack;
     }
-    d.first_segment = std::string(rtrim(field_text(r.o.header.nl_company)));
     if (new_line) {
         line.qty_ordered = 0;
         line.tran_order_qty = 0;
@@ -546,9 +581,7 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
     d.ordered_before = new_line ? 0 : line.qty_ordered;
     d.lp = using_legal_paper_doc() ? lp : nullptr;
     const podetl_row saved_lp = d.lp ? *d.lp : podetl_row{};
-    ponl_setup(std::string(rtrim(field_text(r.o.header.pl_company))).c_str(),
-               r.o.header.exchange_rate == 0 ? 1 : r.o.header.exchange_rate);
-    ponl_codes_save_list(d.coding_key, 'O');
+    coding_open(d);
     if (!new_line) product_change_coding(d);
     find_account(d);
     openform(r.s.details_form);
@@ -576,10 +609,38 @@ int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_
         if (d.lp) *d.lp = saved_lp;
         ponl_codes_restore_list(d.coding_key, 'O');
     }
-    ponl_codes_list_free();
-    ponl_close();
-    allowkey({0});
-    fkeys("");
-    closform(r.s.details_form);
+    details_close(d);
+    return result;
+}
+
+int poord_line_price_account(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock,
+                             char* offered_account) {
+    const errcode_kept keep;
+    details d = details_start(r, line, ext, stock, true);
+    const podet_row saved_line = line;
+    d.first_ordered = line.orig_qty;
+    coding_open(d);
+    find_account(d);
+    // A line of the grid without an account of its own is offered the one
+    // the clerk gave the grid's line before it.
+    if (offered_account && rtrim(d.account).empty())
+        std::snprintf(d.account, sizeof d.account, "%.16s", offered_account);
+    openform(r.s.details_form);
+    const char* f = r.s.details_form;
+    putfield(f, "quantity", encnum(line.tran_order_qty, d.tran_dp));
+    putfield(f, "description", rtrim(field_text(line.description)));
+    putfield(f, "long_desc", rtrim(field_text(line.long_description)));
+    putfield(f, "required_date", rtrim(field_text(line.date_required)));
+    show_heading(d);
+    // The quantity is the cell's: what the line still asks is its price and
+    // its account, as a line keyed on the list is asked them.
+    int result = account_phase(d) == phase_end::accepted ? 1 : 0;
+    if (result) {
+        if (offered_account) std::snprintf(offered_account, 17, "%.16s", d.account);
+    } else {
+        line = saved_line;
+        ponl_codes_restore_list(d.coding_key, 'O');
+    }
+    details_close(d);
     return result;
 }

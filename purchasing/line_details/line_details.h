@@ -98,6 +98,17 @@ po_detail_keys poord_set_fkeys(const poord_run& r, const podet_row& line, const 
 int poord_line_details(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock, bool new_line,
                        podetl_row* lp = nullptr, char* update_ack = nullptr);
 
+// The price and the nominal account of a new product line whose quantity
+// is given (a line of the size and colour grid), on the details form as a
+// keyed line's third phase asks them: the price found for the line, the
+// account its category gives (with offered_account, may be null, the
+// account given to the line before when the line finds none; on
+// acceptance it becomes this line's). 1 when accepted, the line's coding
+// entered under its key; 0 when the clerk left with F1 (the line and its
+// coding as they were). errcode: kept from the caller.
+int poord_line_price_account(poord_run& r, podet_row& line, podet_x& ext, const stock_row* stock,
+                             char* offered_account);
+
 // The details of a row accepted on the line list, as line entry calls them
 // (registered with poline_set_details by the program's start): a product
 // line's stock row is read with lock (unless deferred update lists are in

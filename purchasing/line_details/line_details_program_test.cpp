@@ -190,6 +190,24 @@ TEST_P(PoLineDetailsRows, ANegativeListPriceIsRefused) {
     EXPECT_DOUBLE_EQ(lines[0].discount, 0);
 }
 
+// An account refused as not on file is typed again in the account field:
+// the price stays the price, the account the one typed next.
+TEST_P(PoLineDetailsRows, ARefusedAccountIsTypedAgainInItsOwnField) {
+    const poord_result r =
+        run(OPEN + "=01\nENTER\n=P1\nF9\n=6\nF9\n=5\nF9\nENTER\n=ZZZZ\nF9\nENTER\n=4000\nF9\n" + LEAVE, "refused");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const size_t refused = r.transcript.find("POPUP post_code_missing (\"ZZZZ\")");
+    ASSERT_NE(refused, std::string::npos) << r.transcript;
+    const size_t next_read = r.transcript.find("READ ", refused);
+    ASSERT_NE(next_read, std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.substr(next_read, 25), "READ line_details.ponlacc") << r.transcript.substr(refused);
+    const std::vector<podet_row> lines = co->lines("000125");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_DOUBLE_EQ(lines[0].tran_exp_fcost, 5);
+    const std::string own = "O" + std::string("000125    ") + "   1" + std::string(8, ' ') + "000000";
+    EXPECT_EQ(codings(), (std::vector<std::pair<std::string, std::string>>{{own, "4000"}})) << r.transcript;
+}
+
 // A line bought for a sales order: 'y' in update_ack passes its ship date
 // to its link and marks the sales order's acknowledgement to go again.
 TEST_P(PoLineDetailsRows, UpdateAckPassesTheShipDateToTheLinkedSalesOrder) {

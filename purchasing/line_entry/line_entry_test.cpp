@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -506,8 +507,9 @@ TEST(PoWholeOrder, ProductServiceCommentAndFamilyLinesEnteredListedAndDeletedThr
         // a comment
         "=d\nF9\n=Handle with care\nF9\n"
         // the family through its grid: 3 of size SB colour CA (second
-        // cell), 5 of size SA colour CB (third cell)
-        "=01\nENTER\n=FAM\nF9\nENTER\n=3\nENTER\n=5\nF9\n"
+        // cell), 5 of size SA colour CB (third cell); each line is asked
+        // its price and account, the second offered the first's
+        "=01\nENTER\n=FAM\nF9\nENTER\n=3\nENTER\n=5\nF9\nENTER\n=4000\nF9\nF9\n"
         // leave the lines, release, leave the program
         "F1\nF9\nF1\n",
         "", "whole");
@@ -1012,6 +1014,36 @@ TEST(PoOrderDelete, OrderBoughtForASalesLineNoLongerNamedByIt) {
     const char* po = xref_read_other(dir.c_str(), 1, "SO1           1");
     ASSERT_NE(po, nullptr);
     EXPECT_EQ(std::string(rtrim(po)), "");
+}
+
+// A code that is no product of the warehouse (or no service) stays on its
+// row as typed, the cursor on it, to be put right rather than typed again.
+TEST(PoLineList, ARefusedCodeStaysOnItsRowToBePutRight) {
+    const struct {
+        const char* what;
+        const char* typed;  // the row as first typed
+        const char* read;   // the read after the refusal
+    } cases[] = {
+        {"product", "=01\nENTER\n=NOPE\nF9\n", "READ order_lines.product_code[1] = \"NOPE\""},
+        {"service", "ENTER\n=NOSERV\nF9\n", "READ order_lines.product_code[1] = \"NOSERV\""},
+    };
+    for (const std::string backend : {"native", "pg"}) {
+        if (backend == "pg" && !std::getenv("VESTRA_PG")) continue;
+        SCOPED_TRACE(backend);
+        for (const auto& c : cases) {
+            const company_on_backend<line_company> made(backend);
+            line_company& co = *made.co;
+            const poord_result r =
+                co.lines_run(std::string(c.typed) + "ENTER\n=P1\nBTAB\n=01\nF9\n", c.what, made.env);
+            ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+            const size_t refused = r.transcript.find("POPUP prod_inval");
+            ASSERT_NE(refused, std::string::npos) << c.what << "\n" << r.transcript;
+            EXPECT_NE(r.transcript.find(c.read, refused), std::string::npos) << c.what << "\n" << r.transcript;
+            const std::vector<podet_row> lines = co.lines("000125");
+            ASSERT_EQ(lines.size(), 1u) << c.what << "\n" << r.transcript;
+            EXPECT_EQ(row_text(lines[0].product), "P1") << c.what;
+        }
+    }
 }
 
 TEST(PoLineList, F2BrowsesTheItemsAndTheChoiceIsEnteredOnTheRow) {

@@ -1,6 +1,7 @@
 // The line list of an order: its count and totals, the page shown, and the
 // walk down its rows where the clerk keys warehouse and product and the
 // kind of line follows from them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,11 +97,13 @@ void totals_show(const poord_run& r) {
     putfield(r.s.lines_form, "local_value", std::string(trim(text)));
 }
 
+// The page the cursor is on, of the order's pages: a page begun for a new
+// line after a full one counts among them.
 void page_number_show(const poord_run& r, int page) {
     char text[8];
     std::snprintf(text, sizeof text, "%2d", page);
     putfield("order_number", "page_no", text);
-    std::snprintf(text, sizeof text, "%2d", r.o.pages);
+    std::snprintf(text, sizeof text, "%2d", std::max(r.o.pages, page));
     putfield("order_number", "page_of", text);
 }
 
@@ -227,14 +230,15 @@ bool contract_line(poord_run& r, poline_edit& e, char kind, po_contract_terms& t
 }
 
 // The product of a product line read and the line set up from it. False
-// after "prod_inval".
-bool product_setup(poord_run& r, poline_edit& e, bool changed) {
+// after a refusal; unknown is set when it was "prod_inval".
+bool product_setup(poord_run& r, poline_edit& e, bool changed, bool& unknown) {
     char key[STOCK_KEY_LENGTH + 1];
     stock_key(key, text_of(e.line.warehouse, 4), text_of(e.line.product, 22));
     stock_row stock{};
     const int status = dbi_read(r.t.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock);
     if (status == MISSING) {
         fpopmsg("prod_inval", text_of(e.line.product, 22));
+        unknown = true;
         return false;
     }
     if (status < 0) poord_fatal(r, "syserr_st", status);
@@ -255,14 +259,15 @@ bool product_setup(poord_run& r, poline_edit& e, bool changed) {
 }
 
 // The service of a service line read and the line set up from it. False
-// after "prod_inval".
-bool service_setup(poord_run& r, poline_edit& e, bool changed) {
+// after a refusal; unknown is set when it was "prod_inval".
+bool service_setup(poord_run& r, poline_edit& e, bool changed, bool& unknown) {
     const int h = FileOpen(POSERV_FILE, 2);
     poserv_row service{};
     char key[24];
     std::snprintf(key, sizeof key, "%-20.20s", text_of(e.line.product, 22).c_str());
     if (h < 0 || dbi_read(h, DBI_EQUAL, key, 1, 0, &service, sizeof service) < 0) {
         fpopmsg("prod_inval", text_of(e.line.product, 22));
+        unknown = true;
         return false;
     }
     po_contract_terms terms;
@@ -531,9 +536,18 @@ int poord_line_entry(poord_run& r) {
     w.show();
     static vestra_code_config edition{};
     static bool edition_loaded = false;
-    // What a browse chose for the row, entered on it next.
+    // What a browse chose for the row, or a code not on file as the clerk
+    // typed it, entered on the row next (the latter with the cursor on the
+    // code, so that it is corrected rather than typed again).
     bool browsed = false;
+    int browsed_start = 1;
     char browsed_wh[3] = {}, browsed_code[21] = {};
+    auto keep_typed = [&](const std::string& wh, const std::string& code) {
+        std::snprintf(browsed_wh, sizeof browsed_wh, "%s", wh.c_str());
+        std::snprintf(browsed_code, sizeof browsed_code, "%s", code.c_str());
+        browsed = true;
+        browsed_start = 2;
+    };
     for (;;) {
         const int at = w.index();
         poline_edit e;
@@ -563,7 +577,9 @@ int poord_line_entry(poord_run& r) {
         if (browsed) {
             std::snprintf(warehouse, sizeof warehouse, "%s", browsed_wh);
             std::snprintf(product, sizeof product, "%s", browsed_code);
+            start = browsed_start;
             browsed = false;
+            browsed_start = 1;
         } else if (!e.existing && poline_contract_order(r) &&
                    poord_contract_product(text_of(r.o.x.contract_no, sizeof r.o.x.contract_no).c_str(), e.line)) {
             // The one product of the order's contract is offered at once.
@@ -717,8 +733,10 @@ int poord_line_entry(poord_run& r) {
                 }
             }
             e.line.line_type[0] = type;
-            if (!product_setup(r, e, changed)) {
-                row_show(r, w.row, e.existing ? &e.old : nullptr);
+            bool unknown = false;
+            if (!product_setup(r, e, changed, unknown)) {
+                if (unknown) keep_typed(wh, code);
+                else row_show(r, w.row, e.existing ? &e.old : nullptr);
                 continue;
             }
             // F4 on a product row offers its alternatives before anything else.
@@ -729,8 +747,10 @@ int poord_line_entry(poord_run& r) {
                 continue;
             }
             e.line.line_type[0] = 'S';
-            if (!service_setup(r, e, changed)) {
-                row_show(r, w.row, e.existing ? &e.old : nullptr);
+            bool unknown = false;
+            if (!service_setup(r, e, changed, unknown)) {
+                if (unknown) keep_typed(wh, code);
+                else row_show(r, w.row, e.existing ? &e.old : nullptr);
                 continue;
             }
         }

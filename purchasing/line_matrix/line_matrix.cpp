@@ -167,6 +167,23 @@ int pomatrix_load_order_qty(pomatrix_state& s, const pohead_row& head) {
     return duplicates;
 }
 
+namespace {
+
+// Opens the grid's form, which lies with purchase order entry's forms,
+// from either program that shows it (the enquiry's own forms lack it). The
+// caller's application stands again after, and its forms stay as they
+// are: one it took off the screen stays off.
+void matrix_form_open() {
+    const std::string app(field_text(c_appid, sizeof c_appid));
+    const int n = app_number();
+    setapp("po", "po_entry", 1);
+    openform("matrix");
+    const size_t slash = app.find('/');
+    setapp(app.substr(0, slash), slash == std::string::npos ? "" : app.substr(slash + 1), n);
+}
+
+}  // namespace
+
 int pomatrix_begin(pomatrix_state& s, const vestra_code_config& config, const char* warehouse, const char* family,
                    bool view) {
     std::snprintf(s.warehouse, sizeof s.warehouse, "%-2.2s", warehouse ? warehouse : "");
@@ -191,7 +208,7 @@ int pomatrix_begin(pomatrix_state& s, const vestra_code_config& config, const ch
         }
         std::snprintf(s.family, sizeof s.family, "%.*s", config.family_length, own.alpha_code);
     }
-    openform("matrix");
+    matrix_form_open();
     if (work_tables_create(s) < 0) {
         const int failed = errcode;
         pomatrix_popup("matrix_no_work", {std::to_string(failed)});
@@ -234,6 +251,9 @@ int pomatrix_run(const pohead_row& head, const vestra_code_config& config, int l
         return -1;
     }
     int written = 0;
+    // In order entry each line's price and account are asked over the
+    // line list, with the grid off the screen.
+    if (!view && s.total > 0 && run) hideform("matrix");
     if (!view && s.total > 0) written = pomatrix_create_lines(s, head, line_handle, run);
     pomatrix_end(s);
     return written;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ledgers/currencies/currency_records.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/po_variance/po_variance.h"
 #include "common/stock/units/units.h"
@@ -17,10 +18,12 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
 #include "purchasing/line_costs/line_costs.h"
+#include "purchasing/line_details/line_details.h"
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/line_matrix/line_matrix.h"
 #include "purchasing/line_matrix/line_matrix_internal.h"
 #include "purchasing/order_entry/po_entry_internal.h"
+#include "purchasing/order_locations/side_records.h"
 #include "purchasing/order_locations/location_rows.h"
 #include "records/access/record_access.h"
 #include "records/access/waiting_read.h"
@@ -70,9 +73,12 @@ int stock_read_locked(int stock_handle, const char* stock_key, stock_row& row) {
 }
 
 // The line's price, costs, descriptions, VAT code and coding from the
-// product, the supplier's product information and the price lists. 1
-// filled; 0 when the price lookup refused the line.
-int line_fill(podet_row& line, const pohead_row& head, const stock_row& stock, int matrix_decimals) {
+// product, the supplier's product information and the price lists; with
+// the order's rate record (rate, may be null) the costs convert through
+// it, as a keyed line's do. 1 filled; 0 when the price lookup refused the
+// line.
+int line_fill(podet_row& line, const pohead_row& head, const stock_row& stock, int matrix_decimals,
+              const rate_record* rate) {
     static const po_line_settings settings = poord_line_settings();
     // The product's stock unit is the line's unit and its pricing unit.
     char unit[7] = {};
@@ -95,7 +101,7 @@ int line_fill(podet_row& line, const pohead_row& head, const stock_row& stock, i
     field_set(line.stock_unit_dp, text);
     field_set(line.trans_unit_dp, text);
     po_supplier_info info{};
-    if (!poord_line_costs(line, nullptr, head, stock, settings, nullptr, &info)) return 0;
+    if (!poord_line_costs(line, nullptr, head, stock, settings, nullptr, &info, rate)) return 0;
     field_set(line.line_type, "P");
     line.weight = stock.weight;
     return 1;
@@ -140,6 +146,12 @@ int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_ha
     const int stock_decimals = pomatrix_default_decimals();
     const int order_decimals = poord_cost_decimals(head);
     int written = 0;
+    // In order entry the order's rate record prices the lines as it prices
+    // a keyed line, and the account the clerk gives one line is offered to
+    // the next.
+    rate_record rate_kept{};
+    const rate_record* rate = run ? poord_order_rate(run->o.x, head, rate_kept) : nullptr;
+    char offered_account[17] = "";
     pomatrix_cell_row cell{};
     char key[RECORD_KEY_MAX + 1] = {};
     int status = ARead(s.cell_handle, DBI_FIRST, key, 1, 0, &cell, sizeof cell);
@@ -169,7 +181,7 @@ int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_ha
         const int own = stock.number_of_dp[0] >= '0' && stock.number_of_dp[0] <= '9' ? stock.number_of_dp[0] - '0'
                                                                                      : stock_decimals;
         line.qty_ordered = line.orig_qty = unit_qty_apply(cell.quantity, own, 1, "*");
-        if (!line_fill(line, head, stock, s.decimals)) continue;
+        if (!line_fill(line, head, stock, s.decimals, rate)) continue;
         const int next = run ? poline_next_number(line_handle, head.order_no) : line_number + 1;
         if (next == 0 || next > 9999) {
             pomatrix_popup("matrix_no_lines");
@@ -180,7 +192,14 @@ int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_ha
         std::snprintf(line_key, sizeof line_key, "%-10.10s%4d", head.order_no, line_number);
         std::memcpy(line.order_no, line_key, 10);
         std::memcpy(line.order_line_no, line_key + 10, 4);
-        line_coding(line, head, order_decimals);
+        podet_x ext{};
+        if (run) {
+            // Each line is asked its price and account as a keyed line is;
+            // one the clerk leaves with F1 is not ordered.
+            if (!poord_line_price_account(*run, line, ext, &stock, offered_account)) continue;
+        } else {
+            line_coding(line, head, order_decimals);
+        }
         if (using_any_da0403_da0533_da0534()) {
             const double compare = unit_qty_apply3(stock.standard_cost, order_decimals, line.unit_factor,
                                                    line.unit_operand);
@@ -191,6 +210,7 @@ int pomatrix_create_lines(pomatrix_state& s, const pohead_row& head, int line_ha
             // header held again; a refusal was shown by the save.
             poline_edit e;
             e.line = line;
+            e.ext = ext;
             if (!poline_save(*run, e)) break;
             if (!dbi_intrans()) dbi_beginx();
             ++written;

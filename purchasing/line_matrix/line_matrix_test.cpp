@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/screens/edition/edition_config.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
@@ -25,6 +26,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/edition.h"
+#include "tables/nominal.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
 
@@ -565,6 +567,14 @@ struct matrix_company : poord_company {
         add_stock("01", "FAM", "");
         for (int c = 0; c < 2; ++c)
             for (int s = 0; s < 2; ++s) add_stock("01", ("FAM" + size(s) + colour(c)).c_str(), "");
+        // The account the grid's lines are coded to.
+        set_key("NLCODESTR", "4");
+        const int n = dbi_open("nl/nlmast.m", 1, 0, 1);
+        nlmast_row account{};
+        field_set(account.nominal_code, "4000");
+        account.direct_posting = 'Y';
+        EXPECT_GE(dbi_write(n, &account, sizeof account, 0), 0);
+        dbi_close(n, 0);
     }
     double on_order(const std::string& product) const {
         char path[128] = {};
@@ -583,11 +593,13 @@ struct matrix_company : poord_company {
 
 // A family code typed on the line list opens the grid; cells 2 (colour 1,
 // size 2) and 3 (colour 2, size 1) become lines 8 and 9 through the
-// order's line save, each product's on-order raised.
+// order's line save, each product's on-order raised, each asked its price
+// and account first as a keyed line is.
 TEST(LineMatrixEntry, FamilyCodeOnTheLineListBecomesLines) {
     matrix_company co;
     const poord_result r = co.run(
-        "=000125\nF9\nF9\nF9\nF9\nF7\n=01\nENTER\n=FAM\nF9\nENTER\n=3\nENTER\n=5\nF9\nF1\nF9\nF1\n", "", "matrix", true);
+        "=000125\nF9\nF9\nF9\nF9\nF7\n=01\nENTER\n=FAM\nF9\nENTER\n=3\nENTER\n=5\nF9\nENTER\n=4000\nF9\nF9\nF1\nF9\nF1\n", "",
+        "matrix", true);
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_NE(r.transcript.find("FORM matrix"), std::string::npos) << r.transcript;
     const std::vector<podet_row> lines = co.lines("000125");
@@ -602,6 +614,15 @@ TEST(LineMatrixEntry, FamilyCodeOnTheLineListBecomesLines) {
     EXPECT_DOUBLE_EQ(co.on_order("FAMSBCA"), 3);
     EXPECT_DOUBLE_EQ(co.on_order("FAMSACB"), 5);
     EXPECT_DOUBLE_EQ(co.on_order("FAMSACA"), 0);
+    // Both lines are coded: the account typed for the first, offered to
+    // the second.
+    for (const char* line : {"   8", "   9"}) {
+        char key[RECORD_KEY_MAX + 1];
+        std::snprintf(key, sizeof key, "O%-10.10s%4.4s%8s000000", "000125", line, "");
+        ponlcode_row coding{};
+        ASSERT_TRUE(FileRead(PONL_FILE, 1, 'D', 1, key, 0, &coding, 0)) << line << r.transcript;
+        EXPECT_EQ(row_text(coding.account), "4000") << line;
+    }
 }
 
 // The same at a clerk's 80 by 24 terminal: once the grid is accepted the
@@ -636,7 +657,17 @@ TEST(LineMatrixEntry, TheLineListIsBackOnTheScreenAfterTheGrid) {
     pane.keys({"Enter"});
     pane.type("5");
     pane.keys({"F9"});
+    // Each line of the grid is asked its price and account, the second
+    // offered the account of the first.
+    ASSERT_TRUE(pane.wait_for("FAMSBCA")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("F9 Accept")) << pane.screen();
+    pane.keys({"Enter"});
+    pane.type("4000");
+    pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("FAMSACB")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for("F9 Accept")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F1 Leave lines")) << pane.screen();
     const std::string list = pane.screen();
     EXPECT_NE(list.find("FAMSBCA"), std::string::npos) << list;
     EXPECT_NE(list.find("OTHER"), std::string::npos) << list;

@@ -25,6 +25,8 @@
 #include "tables/po_line_coding.h"
 #include "extensions/purchasing_stock.h"
 #include "records/services/narrative_codes.h"
+#include "platform/screen/form_defs.h"
+#include "tables/edition.h"
 
 namespace {
 
@@ -400,6 +402,77 @@ TEST_P(PoEnquiry, TheProductListCountsWhatIsStillOnOrder) {
     // F9 past the last product: the end.
     const child_result end = run_body("F9\nENTER\n", [] { popenq_enquiry("", "p", "POPEN", "", ""); });
     EXPECT_SHOWS(end, "POPUP end_of_file");
+}
+
+// A line the size by colour grid wrote carries an empty status, and is as
+// open as one with a blank: the product's on-order quantity and value are
+// what its rows show outstanding.
+TEST_P(PoEnquiry, TheProductListsTotalsAgreeWithItsRows) {
+    put_order(order("P30"));
+    put_line(line("P30", 1, "PGRID", 5, 2, 10));
+    put_line(line("P30", 2, "PGRID", 3, 0, 10, '\0'));
+    const child_result r = run_body("F1\n", [] { popenq_enquiry("", "p", "PGRID", "", ""); });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_SHOWS(r, "quantity_on_order = \"6.00\"");
+    EXPECT_SHOWS(r, "value = \"60.00\"");
+    EXPECT_SHOWS(r, "qty_ordered[2] = \"3.00\"");
+}
+
+// F8 on the order screen shows a family of the order as its grid, the
+// order's quantities in their cells, nothing of the order showing through;
+// the order screen stands again after it.
+TEST_P(PoEnquiry, F8ShowsAFamilyOfTheOrderAsItsGrid) {
+    for (int n = 1; n <= 2; ++n) {
+        char code[8], sequence[8], name[16];
+        opprdsiz_row row{};
+        std::snprintf(code, sizeof code, "S%02d", n);
+        std::snprintf(sequence, sizeof sequence, "%04d", n);
+        std::snprintf(name, sizeof name, "Size %d", n);
+        field_set(row.code, code);
+        field_set(row.sequence, sequence);
+        field_set(row.description, name);
+        common_test::put_row("op/opprdsiz.m", row);
+        std::snprintf(code, sizeof code, "C%02d", n);
+        std::snprintf(name, sizeof name, "Colour %d", n);
+        field_set(row.code, code);
+        field_set(row.description, name);
+        common_test::put_row("op/opprdcol.m", row);
+    }
+    add_stock("01", "FAM001");
+    for (const char* product : {"FAM001S01C01", "FAM001S02C01", "FAM001S01C02"}) add_stock("01", product);
+    put_order(order("M10"));
+    put_line(line("M10", 1, "FAM001S01C01", 3));
+    put_line(line("M10", 2, "FAM001S02C01", 5));
+    const child_result r = run_clean("F8\nF9\nF9\nF1\n", {"", "M10"});
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t grid = r.transcript.find("FORM matrix");
+    ASSERT_NE(grid, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("quantities[1] = \"      3.00\"", grid), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("quantities[11] = \"      5.00\"", grid), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ matrix.quantities", grid), std::string::npos) << r.transcript;
+    // Back on the order screen, its keys again.
+    EXPECT_NE(r.transcript.find("KEYS \"F9 Next order", grid), std::string::npos) << r.transcript;
+}
+
+// A line's long description has its place: the value stands beside it,
+// not over it.
+TEST(PoEnquiryForms, TheLineRowsGiveEachColumnItsOwnPlace) {
+    const form_def* form = form_find("po", "po_enquiry", "main");
+    ASSERT_NE(form, nullptr);
+    auto field = [&](const char* name) {
+        const int i = form->find(name);
+        EXPECT_GE(i, 0) << name;
+        return i >= 0 ? form->fields[static_cast<size_t>(i)] : form_field_def{};
+    };
+    const form_field_def desc = field("long_desc");
+    const form_field_def value = field("line_value");
+    EXPECT_GE(desc.width, 40);  // the whole long description of a line
+    EXPECT_EQ(desc.row, value.row);
+    EXPECT_LT(desc.col + desc.width, value.col);
+    EXPECT_LE(value.col + value.width - 1, 80);
+    const form_field_def ship = field("ssd");
+    EXPECT_LT(value.col + value.width, ship.col);
+    EXPECT_LE(ship.col + ship.width - 1, 80);
 }
 
 TEST_P(PoEnquiry, TheAlphaListPagesByTwelve) {

@@ -213,7 +213,12 @@ void family_matrix(poenq_state& s) {
     if (sizecol_order_family_browse(&s.config, order_of(s).c_str(), chosen, "po") != -1) return;
     const std::string warehouse(chosen, 2);
     const std::string family(rtrim(chosen + 2));
+    // The grid takes the screen: nothing of the order shows through it.
+    hideform("main");
     pomatrix_enter(s.header, s.config, s.lines.get(), warehouse.c_str(), family.c_str());
+    openform("main");
+    useform("main");
+    newput();
 }
 
 }  // namespace

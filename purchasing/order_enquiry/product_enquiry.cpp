@@ -77,7 +77,10 @@ bool load_product(product_run& r, podet_row& line, char* key) {
     pohead_row h{};
     for (;;) {
         r.lines.push_back(line);
-        if (line.status[0] == ' ' && line.qty_ordered > line.qty_received) {
+        // An open line's status is blank: a space, or empty as the size
+        // by colour grid writes it.
+        const bool open = line.status[0] == ' ' || line.status[0] == '\0';
+        if (open && line.qty_ordered > line.qty_received) {
             const std::string o = poenq_text(line.order_no);
             if (o != order) {
                 order = o;
@@ -189,6 +192,7 @@ void print_product(product_run& r) {
     }
     endprint("print_form");
     spoolcl(job);
+    fkeys("");
 }
 
 // The page of the product and its keys: false when the clerk left with F1.
@@ -211,6 +215,9 @@ bool product_page(product_run& r) {
     putfield("main", "page_of", text);
     putfield("main", "po_type_msg", r.order_types ? fmsg("po_type_msg", "", "") : "");
     show_page(r, 1);
+    // The keys stand in the form's own field: "searching" leaves the key
+    // line once the lines are found.
+    fkeys("");
     putfield("main", "f_keys", fmsg("fkeys_1"));
     int next = 2;
     for (int loops = 0; loops < 1000; ++loops) {

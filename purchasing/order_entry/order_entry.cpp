@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/orders/back_to_back/b2b_links.h"
@@ -245,12 +246,16 @@ void poord_order_totals(int line_handle, const char* order_number, int value_dec
                         double* order_total, double* local_total) {
     *order_total = 0;
     *local_total = 0;
+    // The reads write each row's key into their key buffer: the order's
+    // number is kept apart for telling its lines from the next order's.
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", order_number);
     char key[24];
-    std::snprintf(key, sizeof key, "%-10.10s", order_number);
+    std::snprintf(key, sizeof key, "%s", order);
     podet_row line{};
     dbi_read(line_handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
     while (dbi_read(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0) {
-        if (std::strncmp(line.order_no, key, 10) != 0) break;
+        if (std::strncmp(line.order_no, order, 10) != 0) break;
         const char type = line.line_type[0];
         if (type == 'C' || type == 'D') continue;
         const double qty = line.status[0] == 'C' ? line.tran_recd_qty : line.tran_order_qty;
@@ -261,16 +266,18 @@ void poord_order_totals(int line_handle, const char* order_number, int value_dec
 
 void poord_count_lines(poord_run& r) {
     poord_order& o = r.o;
+    char order[16];
+    std::snprintf(order, sizeof order, "%-10.10s", o.header.order_no);
     char key[24];
-    std::snprintf(key, sizeof key, "%-10.10s", o.header.order_no);
+    std::snprintf(key, sizeof key, "%s", order);
     podet_row line{};
     o.lines = 0;
     dbi_read(r.t.line, DBI_EQUAL, key, 1, 0, nullptr, 0);
     while (dbi_read(r.t.line, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
-           std::strncmp(line.order_no, key, 10) == 0)
+           std::strncmp(line.order_no, order, 10) == 0)
         ++o.lines;
     o.pages = o.lines > 0 ? (o.lines - 1) / 8 + 1 : 1;
-    poord_order_totals(r.t.line, key, o.value_dp, r.s.local_dp, &o.order_total, &o.local_total);
+    poord_order_totals(r.t.line, order, o.value_dp, r.s.local_dp, &o.order_total, &o.local_total);
     char text[40];
     std::snprintf(text, sizeof text, "%2d", 1);
     putfield("order_number", "page_no", text);
@@ -346,6 +353,8 @@ poord_next poord_number_screen(poord_run& r) {
     blkscn();
     header(fmsg("title"), "Z9/6.314.1.22");
     openform("order_number");
+    // The page count belongs to the order shown: none yet.
+    putfield("order_number", "page_no", "", "page_of", "");
     const bool requisitions_only = r.s.da0269 && r.s.commit_mode != 0 && !r.s.no_req_allowed;
     for (;;) {
         useform("order_number");
@@ -429,6 +438,18 @@ poord_next poord_number_screen(poord_run& r) {
             getinitval("pl_company", init);
             field_set(o.header.pl_company, init);
             if (rtrim(field_text(o.header.pl_company)).empty()) field_set(o.header.pl_company, _wdname);
+            // With planning a new order is outside MRP and not firm planned
+            // until the clerk says otherwise (the form's initial values).
+            if (r.s.mrp_installed) {
+                for (const auto& [field, flag] : {std::pair{"mrp_flag", o.header.mrp_flag},
+                                                  std::pair{"mrp_firm_planned", o.header.mrp_firm_planned}}) {
+                    init[0] = '\0';
+                    getinitval(field, init);
+                    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(init[0])));
+                    flag[0] = c == 'Y' ? 'Y' : 'N';
+                    flag[1] = '\0';
+                }
+            }
             poord_value_formats(r);
             return poord_next::header;
         }

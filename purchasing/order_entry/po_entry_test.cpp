@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,57 @@ TEST(PoEntryFinish, MaximumOrderValueHoldsAnOrderAboveIt) {
     EXPECT_EQ(co.order("000403")->hold[0], 'H');
 }
 
+namespace {
+
+// The header's pages and total of order 000124 as the clerk opens it.
+void header_counts_on(const std::string& backend) {
+    const company_on_backend<poord_company> made(backend);
+    poord_company& co = *made.co;
+    const std::vector<std::string>& env = made.env;
+    co.add_supplier("S001", "ACME", "1 Mill Lane");
+    co.set_key("POMAXVAL", "100000");
+    co.add_order("000124", "S001");
+    for (int n = 1; n <= 8; ++n) co.add_line("000124", n, 10, 5);
+    co.add_order("000125", "S001");
+    for (int n = 1; n <= 9; ++n) co.add_line("000125", n, 1, 0.05);
+    // F6 on the first line skips the page: the cursor stands on the new
+    // line of page 2.
+    const poord_result r = co.run("=000124\nF9\nF9\nF9\nF9\nF6\nF1\nF9\nF1\n", "", "pages", false, env);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string& t = r.transcript;
+    const size_t lines = t.find("READ order_lines.warehouse");
+    ASSERT_NE(lines, std::string::npos) << t;
+    const std::string opened = t.substr(0, lines);
+    EXPECT_TRUE(has(opened, "page_of = \" 1\"")) << opened;
+    EXPECT_FALSE(has(opened, "page_of = \" 3\"")) << opened;
+    EXPECT_TRUE(has(opened, "total_value = \"400.00\"")) << opened;
+    EXPECT_FALSE(has(t, "total_value = \"0.45\"")) << t;
+    const size_t second = t.find("page_no = \" 2\"", lines);
+    ASSERT_NE(second, std::string::npos) << t;
+    const size_t shown = t.find("page_of = ", second);
+    ASSERT_NE(shown, std::string::npos) << t;
+    EXPECT_EQ(t.substr(shown, 14), "page_of = \" 2\"") << t.substr(second, 200);
+    // The number screen the clerk is back on holds no page count.
+    const size_t back = t.rfind("READ order_number.order_no");
+    const size_t form = t.rfind("FORM order_number", back);
+    ASSERT_NE(form, std::string::npos) << t;
+    const std::string number_screen = t.substr(form, back - form);
+    EXPECT_TRUE(has(number_screen, "page_no = \"\"")) << number_screen;
+    EXPECT_TRUE(has(number_screen, "page_of = \"\"")) << number_screen;
+    EXPECT_EQ(co.order("000124")->hold[0], ' ') << "released at the finish";
+}
+
+}  // namespace
+
+// The header's pages and total are the order's own: an order of eight
+// lines worth 400.00 is one page of 400.00 whatever the order after it
+// holds; the empty page begun after its eighth line counts as its second;
+// back on the number screen no page count stands.
+TEST(PoEntry, TheHeaderCountsAndTotalsTheOrdersOwnLines) {
+    header_counts_on("native");
+    if (std::getenv("VESTRA_PG")) header_counts_on("pg");
+}
+
 TEST(PoEntryFinish, BuyerAuthorityDecidesTheKeysOffered) {
     poord_company co;
     co.add_supplier("S001", "ACME", "1 Mill Lane");
@@ -339,6 +392,34 @@ TEST(PoEntryHeader, SupplierOfAnOrderWithGoodsReceivedCannotChange) {
     EXPECT_TRUE(has(r.transcript, "supplier_no = \"S001\"")) << r.transcript;
     EXPECT_EQ(row_text(co.order("000701")->supplier_no), "S001");
     EXPECT_EQ(row_text(co.order("000701")->order_alpha), "ALPHA");
+}
+
+// A blank supplier is asked for as such; with planning a new order's MRP
+// and firm-planned flags start at N, so that the header is accepted as
+// the clerk fills it.
+TEST(PoEntryHeader, ABlankSupplierIsAskedForAndPlanningFlagsStartAtN) {
+    for (const std::string backend : {"native", "pg"}) {
+        if (backend == "pg" && !std::getenv("VESTRA_PG")) continue;
+        SCOPED_TRACE(backend);
+        const company_on_backend<poord_company> made(backend);
+        poord_company& co = *made.co;
+        co.add_supplier("S001", "ACME", "1 Mill Lane");
+        poord_result r = co.run("F6\nF9\nENTER\nF1\nF1\n", "", "blank", false, made.env);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "POPUP supplier_blank")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP no_supp")) << r.transcript;
+        co.set_key("MR_INSTAL", "YES");
+        r = co.run(new_order("S001"), "", "planning", false, made.env);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "mrp_flag = \"N\"")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP invalid_mrp_flag")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP firm_planned_invalid")) << r.transcript;
+        // The refused first order used 000124 up.
+        const auto h = co.order("000125");
+        ASSERT_TRUE(h.has_value()) << r.transcript;
+        EXPECT_EQ(h->mrp_flag[0], 'N');
+        EXPECT_EQ(h->mrp_firm_planned[0], 'N');
+    }
 }
 
 TEST(PoEntryHeader, SupplierCurrencyGivesTheRateAndNoCurrencyTheBase) {

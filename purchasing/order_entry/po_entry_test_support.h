@@ -2,7 +2,9 @@
 // root with suppliers, buyers, currencies, orders and lines, runs of
 // "vestrap vstr_poord" under the script, and the rows read back.
 #pragma once
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +64,25 @@ public:
 
 private:
     std::filesystem::path dir_;
+};
+
+// A company of Company's kind made on backend ("native" or "pg"), and the
+// environment its programs need to find it there.
+template <class Company>
+struct company_on_backend {
+    explicit company_on_backend(const std::string& backend) {
+        const char* before = std::getenv("VESTRA_BACKEND");
+        const std::string saved = before ? before : "";
+        if (backend == "pg") setenv("VESTRA_BACKEND", "pg", 1);
+        co = std::make_unique<Company>();
+        if (saved.empty())
+            unsetenv("VESTRA_BACKEND");
+        else
+            setenv("VESTRA_BACKEND", saved.c_str(), 1);
+        if (backend == "pg") env.push_back("VESTRA_BACKEND=pg");
+    }
+    std::unique_ptr<Company> co;
+    std::vector<std::string> env;
 };
 
 std::string row_text(const char* field, size_t width);

@@ -197,7 +197,11 @@ int main_checks(poord_run& r, const std::vector<const char*>& fields, const std:
             switches.commitment_company_change_refused &&
             switches.commitment_company_change_refused(h, company.c_str()))
             return field_number(fields, "pl_company");
-        if (supplier.empty() || !supplier_for_company(company.c_str(), supplier.c_str(), row.data())) {
+        if (supplier.empty()) {
+            fpopmsg("supplier_blank");
+            return 3;
+        }
+        if (!supplier_for_company(company.c_str(), supplier.c_str(), row.data())) {
             fpopmsg("no_supp", supplier);
             return 3;
         }

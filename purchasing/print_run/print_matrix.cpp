@@ -208,14 +208,18 @@ bool poprint_matrix_build(poprint_run& run) {
     return true;
 }
 
-bool poprint_matrix_next(poprint_run& run, bool first, podet_row& line) {
+bool poprint_matrix_row_of(const poprint_run& run, const podet_row& line, podet_row& row_line) {
     const poprint_matrix& m = run.matrix;
     if (m.rows < 0) return false;
     matrix_row row{};
     char key[64] = {};
-    if (dbi_read(m.rows, first ? DBI_FIRST : DBI_NEXT, key, 1, 0, &row, sizeof row) < 0) return false;
-    line = row.line;
-    return true;
+    for (int status = dbi_read(m.rows, DBI_FIRST, key, 1, 0, &row, sizeof row); status >= 0;
+         status = dbi_read(m.rows, DBI_NEXT, key, 1, 0, &row, sizeof row))
+        if (std::memcmp(row.line.order_no, line.order_no, 14) == 0) {
+            row_line = row.line;
+            return true;
+        }
+    return false;
 }
 
 bool poprint_line_in_matrix(const poprint_run& run, const podet_row& line) {

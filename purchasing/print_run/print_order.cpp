@@ -691,11 +691,9 @@ bool poprint_print_order(poprint_run& run) {
         endprint("print_form_2");
         return false;
     }
-    // Phase 1: the matrix rows, each as its first line with the sums.
+    // The order's lines in line order; a matrix row stands where its first
+    // line stands, with the sums of its lines, which are not printed again.
     podet_row line{};
-    for (bool first = true; poprint_matrix_next(run, first, line); first = false)
-        product_line(run, line, podet_x{}, section_kind(line), true);
-    // Phase 2: the order's other lines.
     char key[24];
     std::snprintf(key, sizeof key, "%-10.10s", run.header.order_no);
     dbi_read(run.lines, DBI_EQUAL, key, 1, 0, nullptr, 0);
@@ -709,7 +707,12 @@ bool poprint_print_order(poprint_run& run) {
             return false;
         }
         std::snprintf(key, sizeof key, "%-14.14s", line.order_no);
-        if (poprint_line_in_matrix(run, line)) continue;
+        if (poprint_line_in_matrix(run, line)) {
+            podet_row row_line{};
+            if (poprint_matrix_row_of(run, line, row_line))
+                product_line(run, row_line, podet_x{}, section_kind(row_line), true);
+            continue;
+        }
         char legal[160] = {};
         if (run.s.legal_paper) {
             char lkey[24];

@@ -240,8 +240,9 @@ int range_screen(poprint_run& run) {
 int poprint_params(poprint_run& run, int mode) {
     openform("main");
     if (mode == 2) putfield("main", "dummy", "");
+    // The keys stand in the form's own line, and only there.
     putfield("main", "fkey_line", fmsg("f1_f2_f9"));
-    fkeys(fmsg("f1_f2_f9"));
+    fkeys("");
     field_set(run.amended, "N");
     if (mode == 0) {
         char initial[8] = {};

@@ -107,8 +107,9 @@ bool poprint_matrix_build(poprint_run& run);
 bool poprint_line_in_matrix(const poprint_run& run, const podet_row& line);
 void poprint_matrix_sizes(poprint_run& run, const podet_row& row_line);
 void poprint_matrix_drop(poprint_run& run);
-// The next matrix row's line copy (first: from the start); false at the end.
-bool poprint_matrix_next(poprint_run& run, bool first, podet_row& line);
+// True when line is the first line of a matrix row: row_line is then the
+// row's line copy with the summed quantities.
+bool poprint_matrix_row_of(const poprint_run& run, const podet_row& line, podet_row& row_line);
 
 // The EDI output (print_edi.cpp).
 void poprint_edi_open(poprint_run& run);

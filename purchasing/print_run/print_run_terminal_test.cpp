@@ -22,6 +22,12 @@ TEST(PoPrintTerminal, AClerkRunsThePrintOverTheWaitingOrders) {
     ASSERT_TRUE(pane.start(co.environment(), {VESTRAP_BIN, "vstr_poprint", ""}));
     ASSERT_TRUE(pane.wait_for("F1 Exit  F2 Browse  F9 Accept")) << pane.screen();
     EXPECT_NE(pane.screen().find("Technical pages"), std::string::npos) << pane.screen();
+    // The keys stand once, in the form's own line.
+    {
+        const std::string shown = pane.screen();
+        const std::string keys = "F1 Exit  F2 Browse  F9 Accept";
+        EXPECT_EQ(shown.find(keys), shown.rfind(keys)) << shown;
+    }
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("Supplier from")) << pane.screen();
     pane.keys({"F9"});

@@ -576,6 +576,7 @@ TEST_F(PoPrintMatrix, LinesOfAFamilyPrintAsOneRowWithTheirSizes) {
     put_line(line("000251", 2, 'P', "SHRTSMRD", 1, 10));
     put_line(line("000251", 3, 'P', "SHRTMDRD", 2, 10));
     put_line(line("000251", 4, 'P', "SHRTXLRD", 4, 10));
+    put_line(line("000251", 5, 'P', "ENDPIECE", 1, 3));
     ASSERT_EQ(run(RUN_ALL).status, 0);
     const std::string out = spool();
     const auto row = lines_with(out, " SHRT ");
@@ -583,8 +584,10 @@ TEST_F(PoPrintMatrix, LinesOfAFamilyPrintAsOneRowWithTheirSizes) {
     EXPECT_TRUE(has(row[0], "7.00")) << row[0];
     EXPECT_TRUE(has(row[0], "70.00")) << row[0];
     EXPECT_FALSE(has(out, "SHRTSMRD")) << out;
-    // The matrix row prints before the order's other lines.
-    EXPECT_LT(out.find(" SHRT "), out.find("PLAIN")) << out;
+    // The order prints in line order: the matrix row stands where its
+    // first line stands, between the lines before and after it.
+    EXPECT_LT(out.find("PLAIN"), out.find(" SHRT ")) << out;
+    EXPECT_LT(out.find(" SHRT "), out.find("ENDPIECE")) << out;
     const auto sizes = lines_with(out, "Small");
     ASSERT_EQ(sizes.size(), 1u) << out;
     EXPECT_TRUE(has(sizes[0], "**********")) << sizes[0];

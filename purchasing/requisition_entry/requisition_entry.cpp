@@ -383,9 +383,15 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
         at.type = ++n;
         usefield(n, "req_type", 0, type_code, "S10");
     }
+    int date_field = 0;
     if (supplier_level) {
-        if (required_as_text) usefield(++n, "required_date", 0, header.required_date, "S8");
-        else usefield(++n, "buyer_date", 0, buyer_date, "D8");
+        // A new requisition is wanted by today unless the clerk says when,
+        // as a new order is.
+        if (context.new_requisition && required_as_text && text(header.required_date, 8).empty())
+            std::snprintf(header.required_date, sizeof header.required_date, "%-8.8s", datconv(today()).c_str());
+        date_field = ++n;
+        if (required_as_text) usefield(n, "required_date", 0, header.required_date, "S8");
+        else usefield(n, "buyer_date", 0, buyer_date, "D8");
     }
     // Whether the planning run counts the requisition, and as firm.
     const bool mrp = syskey_yes("MR_INSTAL", "00") != 0;
@@ -659,12 +665,27 @@ int poreq_header_entry(const char* form, poreq_row& header, poreq_context& conte
                 continue;
             }
         }
-        // b. The required date as the runtime writes dates.
+        // b. The required date as the runtime writes dates. Where the clerk
+        // gives it, the requisition cannot go without one: its order would
+        // have no date, and the stock roll and order entry no use of it.
         if (required_as_text) {
             const long day = datchk(text(header.required_date, 8));
             if (day > 0) std::snprintf(header.required_date, sizeof header.required_date, "%-8.8s", datconv(day).c_str());
             else if (text(header.required_date, 8).empty() || day == 0)
                 std::snprintf(header.required_date, sizeof header.required_date, "%-8.8s", "");
+            if (supplier_level && day <= 0) {
+                const std::string typed = text(header.required_date, 8);
+                if (typed.empty()) fpopmsg("required_date_blank");
+                else fpopmsg("required_date_invalid", typed);
+                start = date_field;
+                continue;
+            }
+        } else if (supplier_level && datchk(buyer_date) <= 0 && datchk(text(header.required_date, 8)) <= 0) {
+            // The buyer's date may stay blank only where the requisitioner
+            // asked for one: the order then takes that.
+            fpopmsg("required_date_blank");
+            start = date_field;
+            continue;
         }
         // c. The purchase-ledger company.
         if (!company_is_purchase(header.pl_company)) {
@@ -1070,6 +1091,7 @@ int poreq_header_entry_program(program_params params) {
             options.new_requisition = context.new_requisition;
             options.free_text = context.description_only;
             options.status = head.current_status;
+            options.level = context.level;
             options.amended = context.amended;
             // A new currency or rate costs the lines again from their local
             // costs.

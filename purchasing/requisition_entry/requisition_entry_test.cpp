@@ -21,6 +21,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing.h"
 #include "platform/base/build_paths.h"
+#include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
@@ -83,6 +84,8 @@ void put_header(const char* number, char status = '0', const char* requisitioner
     std::memcpy(h.requisitioner, who, 8);
     std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", number);
     field_set(h.pl_company, "t1");
+    // The requisitioner says when he wants the goods.
+    field_set(h.required_date, "20/01/24");
     h.currency_rate = 1;
     put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
 }
@@ -287,6 +290,58 @@ int header_entry(char level, int new_requisition, poreq_row* out, int* stopped_o
     return key;
 }
 
+// The requisitioner must say when he wants the goods: a blank or an
+// impossible date is refused with the cursor on it, a date is kept as the
+// runtime writes dates. A new requisition starts wanted by today.
+TEST_F(RequisitionEntry, TheDateRequiredIsAskedUntilItIsADate) {
+    put_header("R1");
+    // R1 as one raised without a date required.
+    const auto undated = [] {
+        const dbi_handle t(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
+        char k[16] = "R1        ";
+        poreq_row h{};
+        ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 1, &h, sizeof h), 0);
+        std::memset(h.required_date, 0, sizeof h.required_date);
+        ASSERT_GE(dbi_rewrt(t.get(), &h, sizeof h, 0), 0);
+    };
+    undated();
+    const std::string out = (company->root() / "required").string();
+    const child_result r = in_child(
+        [&] {
+            poreq_row h{};
+            const int key = header_entry('0', 0, &h);
+            FILE* f = std::fopen(out.c_str(), "w");
+            std::fprintf(f, "%d %s", key, std::string(rtrim(field_text(h.required_date, 8))).c_str());
+            std::fclose(f);
+        },
+        "F9\nENTER\n=31/02/24\nF9\nENTER\n=15/02/24\nF9\n");
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const size_t blank = r.transcript.find("POPUP required_date_blank");
+    ASSERT_NE(blank, std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("READ ", blank), r.transcript.find("READ header_entry.required_date", blank))
+        << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP required_date_invalid (\"31/02/24\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+    FILE* f = std::fopen(out.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char result[64] = {};
+    ASSERT_NE(std::fgets(result, sizeof result, f), nullptr);
+    std::fclose(f);
+    EXPECT_STREQ(result, "9 15/02/24");
+
+    // A new one: today's date stands in the field and is taken.
+    undated();
+    const child_result fresh = in_child(
+        [&] {
+            poreq_row h{};
+            EXPECT_EQ(header_entry('0', 1, &h), 9);
+            EXPECT_EQ(std::string(rtrim(field_text(h.required_date, 8))), datconv(today()));
+        },
+        "F9\n");
+    ASSERT_EQ(fresh.status, 0) << fresh.transcript;
+    EXPECT_EQ(fresh.transcript.find("POPUP required_date"), std::string::npos) << fresh.transcript;
+}
+
 TEST_F(RequisitionEntry, TheFieldsOfferedFollowTheLevel) {
     put_header("R1", '2');
     const child_result low = in_child([] { header_entry('0', 0, nullptr); }, "F1\n");
@@ -414,6 +469,8 @@ TEST_F(RequisitionEntry, TheProgramRaisesARequisitionEndToEnd) {
     char k[16] = "R101      0001";
     ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &line, sizeof line), 0) << r.transcript;
     EXPECT_EQ(std::string(rtrim(field_text(line.long_description))), "Deliver to the back door");
+    // The comment line shows its text on the line page, not only its "dd".
+    EXPECT_NE(r.transcript.find("comm_desc[1] = \"Deliver to the back door\""), std::string::npos) << r.transcript;
 }
 
 // The program at the manager's level and in enquiry, on a requisition at
@@ -427,7 +484,9 @@ TEST_F(RequisitionEntry, TheProgramRunsAtTheManagersLevelAndInEnquiry) {
         const char* read;    // a field read on the way
         const char* unread;  // one never read
     } cases[] = {
-        {"2", "=R1\nF9\n=N\nF9\nF1\nF1\nTAB\n=CLERK\nF9\nF1\n", 'N', "READ header_entry.commit_year",
+        // F1 on the status menu leaves the requisition where it stands,
+        // without the next user's screen.
+        {"2", "=R1\nF9\n=N\nF9\nF1\nF1\nF1\n", 'N', "READ header_entry.commit_year",
          "READ header_entry.supplier_code"},
         {"E", "=R1\nF9\nF9\nF1\nF1\n", '\0', "MENU", "READ header_entry"},
     };
@@ -466,6 +525,27 @@ TEST_F(RequisitionEntry, TheProgramRunsAtTheManagersLevelAndInEnquiry) {
         ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &h, sizeof h), 0) << c.level;
         EXPECT_EQ(h.current_status, '2') << c.level;
         EXPECT_EQ(h.commit_year[0] == ' ' ? '\0' : h.commit_year[0], c.commit_year) << c.level;
+    }
+}
+
+// Product conversions need multiple purchase units: with STPRODCONV YES
+// and POMULTUNIT not MULTIPLE the clerk is told so by a pop-up before the
+// number is asked, and the program ends as a normal end does.
+TEST_F(RequisitionEntry, ProductConversionsWithoutPurchaseUnitsEndTheProgramWithItsPopUp) {
+    for (const char* units : {"", "BUY"}) {
+        set_key("STPRODCONV", "YES");
+        set_key("POMULTUNIT", *units ? units : nullptr);
+        const child_result r = in_child(
+            [] {
+                const char* values[] = {"0"};
+                poreq_header_entry_program(program_params{1, values});
+            },
+            "ENTER\n");
+        set_key("STPRODCONV", nullptr);
+        set_key("POMULTUNIT", nullptr);
+        EXPECT_EQ(r.status, 0) << units << "\n" << r.transcript;
+        EXPECT_NE(r.transcript.find("POPUP STPRODCONV_incomp"), std::string::npos) << units << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("READ number_entry"), std::string::npos) << units << "\n" << r.transcript;
     }
 }
 

@@ -597,9 +597,10 @@ int poreq_product_line(const char* form, int handle, poreq_row& header, char typ
         allowkey({0});
         closform("product_entry");
         useform(form);
-        // The budget holder may recode a line he may not otherwise change;
-        // others see a coding of many accounts.
-        const bool recoding = !options.enquiry && options.status == '3';
+        // The budget holder, at his own level, may recode a line he may not
+        // otherwise change; anyone else only sees the coding of a line
+        // coded to many accounts.
+        const bool recoding = !options.enquiry && options.status == '3' && options.level == '3';
         int saved = 0;
         if (s->nl_installed == 'Y' && (recoding || many || using_da0361_da0370())) {
             ponl_screen_call call{};

@@ -18,6 +18,7 @@ struct poreq_line_options {
     int free_text = 0;        // lines as warehouse, description, quantity, unit and price
     int enquiry = 0;          // view only
     char status = '0';        // the requisition's status
+    char level = '0';         // the activity level the clerk works at
     int amended = 0;          // a line was saved, deleted or split
     int coding_saved = 0;     // the coding of the line in hand is saved aside
     int product_blank = 0;    // the quick entry left the product code blank

@@ -157,7 +157,7 @@ void put_tax_papers(const char* warehouse, const char* item, const char* icms, c
 }
 
 // Line entry of R1 at its status (not new) in the child, the header locked.
-void entry_at(char status) {
+void entry_at(char status, char level = '0') {
     setapp("pq", "requisition_entry", 10);
     const dbi_handle heads(dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1));
     poreq_row header{};
@@ -168,6 +168,7 @@ void entry_at(char status) {
     ASSERT_GE(errcode, 0);
     poreq_line_options options;
     options.status = status;
+    options.level = level;
     poreq_lines_entry(header, options, heads.get(), ext);
 }
 
@@ -928,6 +929,7 @@ TEST_F(RequisitionLineEntry, TheDetailFormsStandAloneAtATerminal) {
     std::snprintf(h.requisition_number, sizeof h.requisition_number, "%-10.10s", "R1");
     std::memcpy(h.requisitioner, "clerk   ", 8);
     field_set(h.pl_company, "t1");
+    field_set(h.required_date, "20/01/24");
     h.currency_rate = 1;
     clear_table(path_of(POREQ_FILE, "poreq.m").c_str());
     put_row(path_of(POREQ_FILE, "poreq.m").c_str(), h);
@@ -1418,8 +1420,9 @@ TEST_F(RequisitionLineEntry, AnotherUnitCostsWhatItHoldsOfTheStockUnit) {
 }
 
 // A requisition with the budget holder (status 3) is shown, but its line's
-// coding may be changed there; at other statuses a line coded to one
-// account has no coding screen.
+// coding may be changed there by the budget holder at his own level; the
+// requisitioner looking at it at status 3, and anyone at another status,
+// has no coding screen for a line coded to one account.
 TEST_F(RequisitionLineEntry, TheBudgetHolderMayRecodeAShownLine) {
     set_key("NL_INSTAL", "YES");
     put_line(1, 'P', "01", "LAMP", "", 5);
@@ -1429,15 +1432,17 @@ TEST_F(RequisitionLineEntry, TheBudgetHolderMayRecodeAShownLine) {
     put_row(path_of(PONL_FILE, "ponlcode.m").c_str(), c);
     struct {
         char status;
+        char level;
         bool coding_screen;
-    } cases[] = {{'3', true}, {'2', false}};
+    } cases[] = {{'3', '3', true}, {'3', '0', false}, {'2', '2', false}};
     for (const auto& k : cases) {
         const char status = k.status;
-        const child_result r = in_child([status] { entry_at(status); }, "F9\nF9\nF1\nF1\nF1\n");
-        EXPECT_EQ(r.status, 0) << status << "\n" << r.transcript;
-        EXPECT_EQ(r.transcript.find("(po/line_nl_code)") != std::string::npos, k.coding_screen) << status << "\n"
-                                                                                            << r.transcript;
-        EXPECT_EQ(account_of(1), "OLDACC") << status;
+        const char level = k.level;
+        const child_result r = in_child([status, level] { entry_at(status, level); }, "F9\nF9\nF1\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << status << level << "\n" << r.transcript;
+        EXPECT_EQ(r.transcript.find("(po/line_nl_code)") != std::string::npos, k.coding_screen)
+            << status << level << "\n" << r.transcript;
+        EXPECT_EQ(account_of(1), "OLDACC") << status << level;
     }
 }
 

@@ -74,7 +74,7 @@ void row_show(const char* form, int row, const poreqd_row* line, const poreqd_x*
                                          "foreign_cost", "price_per",      "nl_code",         "serial_number",
                                          "vat_code",     "vat_inc",        "vat_code_msg",    "product_group_a",
                                          "product_group_b", "product_group_c", "product_group_d", "product_group_e",
-                                         "product_group_f"};
+                                         "product_group_f", "comm_desc"};
     if (!line) {
         for (const char* f : fields) putarray(form, f, row, "");
         return;
@@ -87,6 +87,9 @@ void row_show(const char* form, int row, const poreqd_row* line, const poreqd_x*
     char key[16];
     std::snprintf(key, sizeof key, "%.10s%.4s", line->requisition_number, line->line_number);
     putarray(form, "split_requisition", row, poreq_split_find(key) ? "Y" : "N");
+    // A comment line shows its text (on the pages without a description
+    // column, in the place of the product and its figures).
+    putarray(form, "comm_desc", row, line->line_type[0] == 'C' ? text(line->long_description, 40) : "");
     if (line->line_type[0] == 'C') {
         for (const char* f : {"quantity", "unit_code", "total_cost", "foreign_cost", "price_per", "nl_code",
                               "serial_number", "vat_code", "vat_inc", "vat_code_msg"})

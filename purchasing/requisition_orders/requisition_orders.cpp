@@ -1,5 +1,6 @@
 #include "purchasing/requisition_orders/requisition_orders.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,15 @@ std::string date_text(long day) { return day > 0 ? datconv(day) : std::string();
 
 bool is_yes(const char* key) { return std::string(trim(syskey_value(key))) == "YES"; }
 
+// The date the order is wanted by: the buyer's date, else the date the
+// requisitioner asked for (0 when neither is a date). An order without a
+// date is left out of the stock roll and cannot be amended.
+long poreq_order_date(const poreq_row& req) {
+    if (req.buyer_date > 0) return req.buyer_date;
+    const long asked = datchk(std::string(trim(field_text(req.required_date))));
+    return asked > 0 ? asked : 0;
+}
+
 void tell(const char* message, const std::string& what = "", int status = 0) {
     fpopmsg(message, trim(what), status);
 }
@@ -181,11 +191,14 @@ int poreq_po_header_create(int head_handle, const char* number, const poreq_row&
     put(o.address_4, req.address_3, 33);
     put(o.address_5, req.address_4, 33);
     put(o.order_date, date_text(today()).c_str(), 9);
-    put(o.required_date, date_text(req.buyer_date).c_str(), 9);
+    put(o.required_date, date_text(poreq_order_date(req)).c_str(), 9);
     blanks(o.status_date, 9);
     put(o.reference, req.supplier_ref, 21);
     put(o.currency_code, req.currency_code, 3);
-    o.status[0] = is_yes("POPRINTPO") ? ' ' : 'P';
+    // POPRINTPO reads as order entry and the planning run read it: only
+    // "NO" makes an order printed at birth; without the key it waits for
+    // the print run, so that it reaches the supplier.
+    o.status[0] = std::string(trim(syskey_value("POPRINTPO"))) == "NO" ? 'P' : ' ';
     o.hold[0] = ' ';
     o.exchange_rate = req.currency_rate;
     blanks(o.reserved_270, 10);
@@ -294,13 +307,18 @@ int poreq_po_line_create(int podetc_handle, int podet_handle, const char* number
                          const stock_x& sx, int currency_decimals, int consolidation) {
 
     const po_settings& s = *po_settings_load();
-    char order_key[16];
-    std::snprintf(order_key, sizeof order_key, "%-10.10s~~~~", number);
+    // The line before the order's highest key is its last line, unless it
+    // is another order's; the read writes that row's key into its buffer,
+    // so the order's own number is kept apart.
+    char order[PO_NUMBER_LEN + 1];
+    std::snprintf(order, sizeof order, "%-10.10s", number);
+    char order_key[24];
+    std::snprintf(order_key, sizeof order_key, "%s~~~~", order);
     podet_row probe{};
     int n = 1;
     dbi_read(podet_handle, DBI_EQUAL, order_key, 1, 0, &probe, sizeof probe);
     if (dbi_read(podet_handle, DBI_PREVIOUS, order_key, 1, 0, &probe, sizeof probe) >= 0 &&
-        std::strncmp(probe.order_no, order_key, 10) == 0)
+        std::strncmp(probe.order_no, order, 10) == 0)
         n = std::atoi(std::string(field_text(probe.order_line_no, 4)).c_str()) + 1;
     if (first_line && using_da0269() && *first_line < 0) *first_line = n;
 
@@ -370,6 +388,9 @@ int poreq_po_line_create(int podetc_handle, int podet_handle, const char* number
     l.pricing_unit_fact = 1.0;
     l.list_cost_stock_u = r.stock_unit_fcost;
     l.list_cost_price_u = unit_qty_apply3(r.stock_unit_fcost, price_decimals, r.unit_factor, r.unit_conv);
+    // The list cost per ordered unit, as order entry keeps it: the print
+    // takes the line's gross value and its discount from it.
+    l.list_cost_tran_u = l.list_cost_price_u;
 
     if (using_da0361_da0370()) {
         put(lx.vat_account, rx.vat_account, 16);
@@ -576,6 +597,7 @@ const char* poreq_po_create(const poreq_row& req, int commit_mode, int* first_li
         return give_up();
     }
     const int decimals = order_decimals(o);
+    const long order_day = std::max(0L, datchk(std::string(trim(field_text(o.required_date)))));
     if (deferred) updlist_create();
 
     const std::string req_no(field_text(req.requisition_number, POREQ_NUMBER_LEN));
@@ -614,6 +636,8 @@ const char* poreq_po_create(const poreq_row& req, int commit_mode, int* first_li
             }
         }
         if (std::string(field_text(r.warehouse, 2)) == "dr") continue;
+        // A line without a date of its own is due when the order is.
+        if (r.date_required <= 0) r.date_required = static_cast<int32_t>(order_day);
         if (!poreq_po_line_create(commits.ok() ? commits.get() : 0, details.get(), order, r, commit_mode, first_line, rx,
                                   st, sx, decimals, consolidation)) {
             tell("order_write_failed", order, errcode);

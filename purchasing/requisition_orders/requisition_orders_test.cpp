@@ -16,6 +16,7 @@
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/purchasing.h"
+#include "platform/base/dates.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
@@ -103,18 +104,22 @@ struct order_line {
     char type;
     std::string product;
     double quantity;
+    double list_cost = 0;  // per ordered unit
+    std::string due;       // the date required
 };
 
 std::vector<order_line> order_lines(const char* order) {
     std::vector<order_line> out;
     const int h = dbi_open("po/podet.m", 0, 0, 0);
-    char k[16];
-    std::snprintf(k, sizeof k, "%-10.10s", order);
+    char number[16];
+    std::snprintf(number, sizeof number, "%-10.10s", order);
+    char k[24];
+    std::snprintf(k, sizeof k, "%s", number);
     podet_row l{};
     dbi_read(h, DBI_EQUAL, k, 1, 0, &l, sizeof l);
-    while (dbi_read(h, DBI_NEXT, k, 1, 0, &l, sizeof l) >= 0 && std::strncmp(l.order_no, k, 10) == 0)
+    while (dbi_read(h, DBI_NEXT, k, 1, 0, &l, sizeof l) >= 0 && std::strncmp(l.order_no, number, 10) == 0)
         out.push_back({std::string(l.order_no, 14), l.line_type[0], std::string(field_text(l.product)),
-                       l.tran_order_qty});
+                       l.tran_order_qty, l.list_cost_tran_u, std::string(field_text(l.date_required))});
     dbi_close(h, 0);
     return out;
 }
@@ -129,13 +134,15 @@ bool read_order(const char* number, pohead_row& o) {
 }
 
 std::string raise(const char* req_no, const char* order = "", const char* script = "", const char* pl_company = "",
-                  int* stock_failed = nullptr) {
+                  int* stock_failed = nullptr, const char* required = "", long buyer_date = 0) {
     const std::string out = (temp_company()->root() / "raised").string();
     std::remove(out.c_str());
     const child_result r = in_child(
         [&] {
             poreq_row h = requisition(req_no, order);
             field_set(h.pl_company, pl_company);
+            field_set(h.required_date, required);
+            h.buyer_date = static_cast<int32_t>(buyer_date);
             poreq_x x{};
             int failed = 0;
             const char* n = poreq_po_create(h, 0, nullptr, x, 0, &failed);
@@ -165,6 +172,7 @@ protected:
 };
 
 TEST_F(RequisitionOrders, ARequisitionBecomesAPrintedOrderWithItsLinesStockAndCoding) {
+    set_key("POPRINTPO", "NO");
     put_req_line("R1", 1, 'P', "01", "WIDGET", 4);
     put_req_line("R1", 2, 'C', "dd", "", 0);
     put_req_line("R1", 3, 'C', "dr", "", 0);
@@ -210,6 +218,74 @@ TEST_F(RequisitionOrders, ARequisitionThatNamesAnOrderAddsAfterItsLastLine) {
     pohead_row o{};
     ASSERT_TRUE(read_order("000042", o));
     EXPECT_EQ(std::string(field_text(o.req_number)), "R1        ") << "the first requisition stays named";
+}
+
+// POPRINTPO means what it means to order entry: only "NO" makes the order
+// printed at birth; without the key it waits for the print run, so that
+// the supplier gets it.
+TEST_F(RequisitionOrders, OnlyPoprintpoNoMakesTheOrderPrinted) {
+    const struct {
+        const char* value;
+        char status;
+    } cases[] = {{nullptr, ' '}, {"YES", ' '}, {"NO", 'P'}, {"", ' '}};
+    int n = 42;
+    for (const auto& c : cases) {
+        set_key("POPRINTPO", c.value);
+        clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+        put_req_line("R1", 1, 'P', "01", "WIDGET", 1);
+        char number[16];
+        std::snprintf(number, sizeof number, "%06d", n++);
+        EXPECT_EQ(raise("R1"), std::string(number) + "    ") << (c.value ? c.value : "missing");
+        pohead_row o{};
+        ASSERT_TRUE(read_order(number, o));
+        EXPECT_EQ(o.status[0], c.status) << (c.value ? c.value : "missing");
+    }
+}
+
+// A second requisition's order is numbered from line 1 although the
+// order before it has lines; each line carries its list cost per ordered
+// unit (the gross value and discount of the print) and a due date: its
+// own, else the order's, which is the buyer's date or, without one, the
+// date the requisitioner asked for.
+TEST_F(RequisitionOrders, ANewOrdersLinesStartAtOneWithTheirListCostAndDueDate) {
+    put_req_line("R1", 1, 'P', "01", "WIDGET", 1);
+    put_req_line("R1", 2, 'P', "01", "GADGET", 1);
+    put_req_line("R1", 3, 'P', "01", "SPROCKET", 1);
+    EXPECT_EQ(raise("R1"), "000042    ");
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    put_req_line("R2", 1, 'P', "01", "LAMP", 16);
+    put_req_line("R2", 2, 'P', "01", "SHADE", 2);
+    {
+        // The lamps list at 12.50 a unit and are due on a day of their own.
+        const int h = dbi_open(path_of(POREQD_FILE, "poreqd.m").c_str(), 1, 0, 1);
+        char k[16] = "R2        0001";
+        poreqd_row r{};
+        ASSERT_GE(dbi_read(h, DBI_EQUAL, k, 1, 1, &r, sizeof r), 0);
+        r.stock_unit_fcost = 12.5;
+        r.date_required = static_cast<int32_t>(datchk("20/02/24"));
+        ASSERT_GE(dbi_rewrt(h, &r, sizeof r, 0), 0);
+        dbi_close(h, 0);
+    }
+    EXPECT_EQ(raise("R2", "", "", "", nullptr, "15/03/24"), "000043    ");
+    const auto lines = order_lines("000043");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].key, "000043       1");
+    EXPECT_EQ(lines[1].key, "000043       2");
+    EXPECT_DOUBLE_EQ(lines[0].list_cost, 12.5);
+    EXPECT_EQ(lines[0].due, "20/02/24");
+    EXPECT_EQ(lines[1].due, "15/03/24") << "the order's date, the one asked for";
+    pohead_row o{};
+    ASSERT_TRUE(read_order("000043", o));
+    EXPECT_EQ(std::string(field_text(o.required_date)), "15/03/24");
+    EXPECT_EQ(order_lines("000042").size(), 3u);
+
+    // The buyer's date, where he gave one, is the order's.
+    clear_table(path_of(POREQD_FILE, "poreqd.m").c_str());
+    put_req_line("R3", 1, 'P', "01", "LAMP", 1);
+    EXPECT_EQ(raise("R3", "", "", "", nullptr, "15/03/24", datchk("01/03/24")), "000044    ");
+    ASSERT_TRUE(read_order("000044", o));
+    EXPECT_EQ(std::string(field_text(o.required_date)), "01/03/24");
+    EXPECT_EQ(order_lines("000044").at(0).due, "01/03/24");
 }
 
 TEST_F(RequisitionOrders, PrintToComeAndADeletedOrder) {
@@ -275,7 +351,7 @@ TEST_F(RequisitionOrders, APurchaseLedgerCompanyNumbersFromItsOwnCounter) {
     EXPECT_EQ(raise("R1", "", "ENTER\nENTER\n", "AB"), "AB000042  ");
     pohead_row o{};
     ASSERT_TRUE(read_order("AB000042", o));
-    EXPECT_EQ(o.status[0], 'P');
+    EXPECT_EQ(o.status[0], ' ') << "without POPRINTPO it waits for the print run";
     EXPECT_EQ(order_lines("AB000042").size(), 1u);
     EXPECT_EQ(key_value("POLASTORD"), "000500");
 }

@@ -307,13 +307,13 @@ void poreq_print_trailer(int page, int spool, int final_trailer) {
     printfld_list("trailer", f);
 }
 
-void poreq_print(const char* requisition) {
+int poreq_print(const char* requisition) {
     const app_context_scope app("pq", "requisition_print", 10);
     const std::string po_dir = trimmed(std::string(syskey_get("POFILESDD", "00")));
     const std::string dir = po_dir.empty() || po_dir.back() == '/' ? po_dir : po_dir + "/";
     const dbi_handle heads(dbi_open((dir + "poreq.m").c_str(), 0, 0, 0));
     const dbi_handle lines(dbi_open((dir + "poreqd.m").c_str(), 0, 0, 0));
-    if (!heads.ok() || !lines.ok()) return;
+    if (!heads.ok() || !lines.ok()) return 0;
     char key[POREQ_NUMBER_LEN + 1];
     std::snprintf(key, sizeof key, "%-10.10s", requisition ? requisition : "");
     poreq_row header{};
@@ -322,9 +322,9 @@ void poreq_print(const char* requisition) {
     FXMarkColumns(POREQ_FILE, POREQX_FILE);
     if (using_da0585()) FXMarkColumns(POREQ_FILE, POREQC_FILE);
     FileReadx(POREQ_FILE, 1, heads.get(), 'D', 1, key, 0, &header, &ext, 0, sizeof header, sizeof ext);
-    if (errcode < 0) return;
+    if (errcode < 0) return 0;
     int spool = -1;
-    if (spoolopn(4, fmsg("print_title", trimmed(std::string(key))), &spool) < 0) return;
+    if (spoolopn(4, fmsg("print_title", trimmed(std::string(key))), &spool) < 0) return -1;
     const int decimals = poreq_currency_decimals(header.pl_company, header.currency_code);
     int pages = 0;
     poreq_print_header(header, spool, &pages, decimals, ext);
@@ -346,6 +346,7 @@ void poreq_print(const char* requisition) {
     poreq_print_trailer(pages, spool, 1);
     print_clear_fields();
     spoolcl(spool);
+    return 1;
 }
 
 int poreq_print_program(program_params params) {
@@ -371,8 +372,12 @@ int poreq_print_program(program_params params) {
             fpopmsg("requisition_blank");
             continue;
         }
-        poreq_print(number);
-        fpopmsg("requisition_printed", trimmed(std::string(number)));
-        number[0] = '\0';
+        const int printed = poreq_print(number);
+        if (printed > 0) {
+            fpopmsg("requisition_printed", trimmed(std::string(number)));
+            number[0] = '\0';
+        } else if (printed == 0) {
+            fpopmsg("requisition_missing", trimmed(std::string(number)));
+        }
     }
 }

@@ -129,13 +129,20 @@ TEST_F(RequisitionPrint, AMissingRequisitionPrintsNothing) {
     EXPECT_EQ(printed("NONE"), before);
 }
 
-TEST_F(RequisitionPrint, TheProgramPrintsATypedNumberAndRefusesABlankOne) {
+// A number not on file is said, and nothing goes to the spool for it.
+TEST_F(RequisitionPrint, TheProgramPrintsATypedNumberAndRefusesABlankOrMissingOne) {
     put_header("R7");
-    const child_result r = in_child([] { poreq_print_program({}); }, "F9\nENTER\n=R7\nF9\nENTER\nF1\n");
+    const std::string before = newest_spool_text();
+    const child_result r =
+        in_child([] { poreq_print_program({}); }, "F9\nENTER\n=R999\nF9\nENTER\n=R7\nF9\nENTER\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP requisition_blank"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP requisition_missing (\"R999\")"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("requisition_printed (\"R999\")"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP requisition_printed (\"R7\")"), std::string::npos) << r.transcript;
     EXPECT_EQ(count(newest_spool_text(), "Requisition R7"), 1) << newest_spool_text();
+    EXPECT_EQ(count(newest_spool_text(), "R999"), 0) << newest_spool_text();
+    EXPECT_NE(newest_spool_text(), before);
 }
 
 // Under kept rates the foreign total printed is the local total taken into

@@ -105,7 +105,8 @@ const char* poreq_status_offered(char level, int limit_type) {
     return offered;
 }
 
-char poreq_status_menu(const char* form, char level, char current, int limit_type) {
+char poreq_status_menu(const char* form, char level, char current, int limit_type, bool* left) {
+    if (left) *left = false;
     openform(form);
     useform(form);
     if (limit_type == 2 || limit_type == 3) fpopmsg("no_progression");
@@ -139,7 +140,10 @@ char poreq_status_menu(const char* form, char level, char current, int limit_typ
     char chosen = current;
     for (;;) {
         const int key = menu(count, start, 0);
-        if (key == 1) break;
+        if (key == 1) {
+            if (left) *left = true;
+            break;
+        }
         if (key == 9 && fieldnum >= 1 && fieldnum <= count) {
             int n = 0;
             for (char d : offered)
@@ -290,8 +294,9 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
     double value = 0;
     char buyer[9] = {};
     int coded = 1;
+    char uncoded[5] = "";
     int lines = poreq_lines_check(header.requisition_number, &value, buyer, &coded,
-                                  using_da0199() ? header.supplier_code : nullptr);
+                                  using_da0199() ? header.supplier_code : nullptr, uncoded);
     const int limit_type = poreq_limit_type(header, acting.c_str(), restricted);
     if (context.level == '0' && context.amended) header.current_status = '0';
     const char current = header.current_status;
@@ -301,7 +306,10 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
     // the header is off the screen while either is up, so that none of its
     // labels show through them, and comes back when it is shown again.
     hideform(form);
-    char chosen = poreq_status_menu("status", context.level, current, limit_type);
+    // F1 on the menu leaves the requisition where it stands: its status
+    // and its next user as they were, and no next-user screen.
+    bool left_menu = false;
+    char chosen = poreq_status_menu("status", context.level, current, limit_type, &left_menu);
     const long day = today();
 
     if (chosen > '1' && lines != POREQ_LINES_VALID) {
@@ -315,7 +323,7 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
         }
     }
     if (syskey_yes("NL_INSTAL", "00") && chosen > '3' && !coded) {
-        refuse(fmsg("nl_invalid", number));
+        refuse(fmsg("nl_invalid", number, trimmed(uncoded)));
         chosen = current;
     }
     bool manager_next = false;
@@ -385,11 +393,15 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
             return give_up(&tx);
         }
     } else {
+        // The clerk is told on the key line, without a key to press: the
+        // order is written at once.
         allowkey({0});
-        fpopmsg("creating_order", number);
+        fkeys(fmsg("creating_order", number));
+        flushscr();
         int first_line = -1;
         int stock_failed = 0;
         const char* order = poreq_po_create(header, mode, history ? &first_line : nullptr, ext, 0, &stock_failed);
+        fkeys("");
         if (order && *order) {
             std::snprintf(header.purchase_order, sizeof header.purchase_order, "%-10.10s", order);
             if (history) {
@@ -425,13 +437,13 @@ int poreq_status_change(const char* form, poreq_row& header, int handle, poreq_c
     } else if (chosen < current) {
         set_id(header.next_id, poreq_approver_of(header, chosen));
         header.current_status = chosen;
-    } else if (!manager_next) {
+    } else if (!manager_next && !left_menu) {
         set_id(header.next_id, acting);
     }
 
     poreq_header_show(form, header, ext, context);
     int key = 9;
-    if (header.current_status != '5') {
+    if (header.current_status != '5' && !left_menu) {
         hideform(form);
         key = poreq_next_user_entry("next_user", header, context, ext, handle);
     }

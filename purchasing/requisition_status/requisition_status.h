@@ -18,8 +18,8 @@ struct poreq_context;
 const char* poreq_status_offered(char level, int limit_type);
 
 // The status menu on the form: the chosen status after F9, the current
-// status after F1.
-char poreq_status_menu(const char* form, char level, char current, int limit_type);
+// status after F1 (*left, may be null, then true).
+char poreq_status_menu(const char* form, char level, char current, int limit_type, bool* left = nullptr);
 
 // The limit type of the requisition for the acting user: 1 when its value
 // is within his limit, else 0 (always 0 for a requisition referred to its

@@ -247,13 +247,14 @@ TEST_F(RequisitionStatus, UncodedLinesMayNotPassStatusThree) {
     put_service_line(1, 50);
     const child_result refused = change("CHIEF", '3', "F9\nENTER\nF9\n");
     EXPECT_EQ(refused.status, 0) << refused.transcript;
-    EXPECT_TRUE(has(refused.transcript, "without a nominal account")) << refused.transcript;
+    // The refusal names the line to code.
+    EXPECT_TRUE(has(refused.transcript, "Line 0001 of requisition R1 has no nominal account")) << refused.transcript;
     EXPECT_EQ(stored().current_status, '3');
 
     put_header('2', 50);
     const child_result accepted = change("CHIEF", '2', "F9\nF9\n");
     EXPECT_EQ(accepted.status, 0) << accepted.transcript;
-    EXPECT_FALSE(has(accepted.transcript, "without a nominal account")) << accepted.transcript;
+    EXPECT_FALSE(has(accepted.transcript, "has no nominal account")) << accepted.transcript;
     EXPECT_EQ(stored().current_status, '3');
 }
 
@@ -262,9 +263,14 @@ TEST_F(RequisitionStatus, TheFinalAuthorisationRaisesTheOrder) {
     put_service_line(1, 50);
     put_code("R1        0001", 'R', "5000");
     int answer = -1;
-    const child_result r = change("FINAL", '4', "F9\nENTER\nENTER\n", 0, &answer);
+    // The order is written without a key to press: the key line says what
+    // is going on, and only the order's number waits for the clerk.
+    const child_result r = change("FINAL", '4', "F9\nENTER\n", 0, &answer);
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(has(r.transcript, "KEYS \"Creating the purchase order of requisition R1\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP creating_order")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "order_created (\"000042\")")) << r.transcript;
     const poreq_row h = stored();
     EXPECT_EQ(h.current_status, '5');
@@ -290,9 +296,9 @@ TEST_F(RequisitionStatus, AnOrderThatCannotBeRaisedKeepsNothingOfTheChange) {
     ponl_key('O', "000042       1", 0, held);
     int answer = -1;
     with_row_locked(path_of(PONL_FILE, "ponlcode.m").c_str(), held, [&] {
-        const child_result r = change("FINAL", '4', "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n", 0, &answer);
+        const child_result r = change("FINAL", '4', "F9\nENTER\nENTER\nENTER\nENTER\nENTER\n", 0, &answer);
         EXPECT_EQ(r.status, 0) << r.transcript;
-        EXPECT_TRUE(has(r.transcript, "POPUP creating_order")) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "Creating the purchase order of requisition R1")) << r.transcript;
         EXPECT_FALSE(has(r.transcript, "order_created")) << r.transcript;
     });
     EXPECT_EQ(answer, 0);

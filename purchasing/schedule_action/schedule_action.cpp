@@ -361,6 +361,14 @@ int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stoc
     const bool skip = text(syskey_get("POSKIPAUTH", "00")) == "YES";
     const std::string requisitioner = id8(header.requisitioner);
     const std::string number = number_of(header);
+    // The requisition's value is the sum of the lines just raised: the
+    // header carries it, and the requisitioner's limit is held against it.
+    double value = 0;
+    char buyer[9] = {};
+    int coded = 1;
+    const int lines = poreq_lines_check(header.requisition_number, &value, buyer, &coded,
+                                        using_da0199() ? header.supplier_code : "");
+    header.total_cost = value;
     const int limit = skip ? 1 : po_value_limit_check(requisitioner.c_str(), header.total_cost);
     const bool history = using_da0269() != 0;
     const int mode = history ? ponlcom_mode() : 0;
@@ -378,11 +386,6 @@ int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stoc
 
     char status = po_jump_auth_check(header.current_status, limit);
     header.current_status = status ? status : '0';
-    double value = 0;
-    char buyer[9] = {};
-    int coded = 1;
-    const int lines = poreq_lines_check(header.requisition_number, &value, buyer, &coded,
-                                        using_da0199() ? header.supplier_code : "");
     int first_line = -1;
     if (lines == POREQ_LINES_INVALID) {
         header.current_status = po_jump_auth_load() != 0 ? '0' : '1';
@@ -410,10 +413,14 @@ int poreq_status_progress(int handle, poreq_row& header, poreq_x& ext, int* stoc
                            ((history ? mode < 4 : !ponlcom_status_crosses('3', '5')) || !budgets || budget_ok)) {
                     set_id(header.final_id, user_id8());
                     header.final_ok = static_cast<int32_t>(today());
+                    // Said on the key line: the order is written at once,
+                    // without a key to press.
                     allowkey({0});
-                    fpopmsg("creating_order", number);
+                    fkeys(fmsg("creating_order", number));
+                    flushscr();
                     const char* order =
                         poreq_po_create(header, mode, history ? &first_line : nullptr, ext, 0, stock_failed);
+                    fkeys("");
                     if (!order || !*order) return 0;
                     std::snprintf(header.purchase_order, sizeof header.purchase_order, "%-10.10s", order);
                 } else if (!skip && at_five) {

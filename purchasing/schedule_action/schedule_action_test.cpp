@@ -636,9 +636,12 @@ TEST_F(ScheduleAction, ACallOffThatReachesFiveRaisesItsOrder) {
     set_key("POSKIPAUTH", "YES");
     set_key("POJUMPAUTH", "5");
     set_key("POCOMMST", "FINAL");
-    const child_result r = action((std::string(ALL_LINES_4) + "ENTER\nF9\n").c_str());
+    const child_result r = action((std::string(ALL_LINES_4) + "F9\n").c_str());
     EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_TRUE(has(r.transcript, "POPUP creating_order")) << r.transcript;
+    // The order is written without a key to press: the key line says so.
+    EXPECT_TRUE(has(r.transcript, "KEYS \"Creating the purchase order of requisition 000101\"")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "POPUP creating_order")) << r.transcript;
+    EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "Requisition 000101 created")) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "Purchase order 000042 created")) << r.transcript;
     const stored_state s = stored("000101", "000042");
@@ -650,6 +653,7 @@ TEST_F(ScheduleAction, ACallOffThatReachesFiveRaisesItsOrder) {
     EXPECT_EQ(s.lines, 1);
     EXPECT_TRUE(s.order);
     EXPECT_DOUBLE_EQ(s.schedule_value, 200);
+    EXPECT_DOUBLE_EQ(s.header.total_cost, 200) << "the requisition's total is its line's value";
     EXPECT_DOUBLE_EQ(s.line_actioned, 4);
 }
 
@@ -697,9 +701,9 @@ TEST_F(ScheduleAction, AnOrderThatCannotBeRaisedKeepsNothingOfTheCallOff) {
     ponl_key('O', "000042       1", 0, held);
     with_row_locked(path_of(PONL_FILE, "ponlcode.m").c_str(), held, [&] {
         const child_result r =
-            action((std::string(ALL_LINES_4) + "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n").c_str());
+            action((std::string(ALL_LINES_4) + "F9\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n").c_str());
         EXPECT_EQ(r.status, 0) << r.transcript;
-        EXPECT_TRUE(has(r.transcript, "POPUP creating_order")) << r.transcript;
+        EXPECT_TRUE(has(r.transcript, "Creating the purchase order of requisition 000101")) << r.transcript;
         EXPECT_FALSE(has(r.transcript, "order_created")) << r.transcript;
     });
     const stored_state s = stored("000101", "000042");

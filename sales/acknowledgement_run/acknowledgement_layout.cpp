@@ -711,7 +711,9 @@ fields line_fields(opack_run& run, const opdet_row& l, const line_texts& t, cons
     add("st_list_price_alt", alt_amount(t.st_list_price));
     add("st_price", t.st_price);
     add("st_price_alt", alt_amount(t.st_price));
-    add("st_units", l.unit[0] == '*' ? std::string() : t.st_units);
+    // The unit stands beside the quantity in stock units: without one it
+    // would be a line of its own saying nothing.
+    add("st_units", l.unit[0] == '*' || t.st_quantity.empty() ? std::string() : t.st_units);
     if (run.distribution) distribution_units(run, l, f);
     // The product's description in the order language.
     char language[11] = {};
@@ -807,6 +809,13 @@ void print_line(opack_run& run, const opdet_row& l, const opdet_x& lx, const cha
     run.run_total += line_value;
     line_texts t;
     make_line_texts(run, l, t);
+    // A component of a set priced on its bundle line shows what goes with
+    // the set, not a price of its own (nor "Free of charge").
+    if (l.bundle_link[0] == 'B') {
+        for (std::string* price : {&t.list_price, &t.price, &t.st_list_price, &t.st_price, &t.pr_list_price,
+                                   &t.pr_price, &t.pr_discount, &t.discount})
+            price->clear();
+    }
     run.totals.quantity += t.quantity.empty() ? 0 : std::atof(t.quantity.c_str());
     const bool no_value = l.line_type[0] == 'b' || l.bundle_link[0] == 'B';
     const std::string value = no_value ? std::string() : trimmed_number(run.value_format, l.net_value);
@@ -940,6 +949,8 @@ double opack_selling_quantity(double quantity, double factor, int decimals) {
 
 void opack_print_order(opack_run& run) {
     const ophead_row& h = run.header;
+    // The customer reads the pages of his own acknowledgement.
+    run.page = 0;
     run.first_page = true;
     run.page_break_pending = false;
     run.totals = opack_totals{};

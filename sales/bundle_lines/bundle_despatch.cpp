@@ -124,13 +124,26 @@ double component_cost(const opdent_line_run& run, const component_cost_source& s
     return std::isfinite(converted) ? converted : 0;
 }
 
+// True unless the component's share of the bundles comes to nothing in
+// its stock unit while the line holds or asks for a quantity.
+bool despatches_what_it_holds(const opdet_row& line) {
+    if (line.line_type[0] == 'C' || bundle_qty_nonzero(line.despatched_qty)) return true;
+    return !bundle_qty_nonzero(line.sell_despatched_qty) && !bundle_qty_nonzero(line.allocated_qty);
+}
+
+// A refusal, on screen or in the run log.
+template <class... A>
+void tell(bool popups, const char* key, const A&... args) {
+    if (popups)
+        fpopmsg(key, args...);
+    else
+        printlog(fmsg(key, args...));
+}
+
 int failed(dbi_transaction& tx, const char* key, bool popups) {
     const int status = errcode;
     tx.abort();
-    if (popups)
-        fpopmsg("line_write_failed", status, key);
-    else
-        printlog(fmsg("line_write_failed", status, key));
+    tell(popups, "line_write_failed", status, key);
     errcode = status;
     return -1;
 }
@@ -166,6 +179,14 @@ int bundle_despatch(opdent_line_run& run, opdet_row& bundle, opdet_x& bundle_x, 
         const double share = pellround(bundles * ratio, run.qty_dp);
         line.sell_despatched_qty = share;
         line.despatched_qty = bundle_line_stock_qty(line, share);
+        if (!despatches_what_it_holds(line)) {
+            // Confirming it would mark the component despatched with
+            // nothing issued and its allocation left behind.
+            tx.abort();
+            tell(popups, "bundle_nothing_despatched", rtrim(field_text(bundle.product)),
+                 rtrim(field_text(line.product)));
+            return 0;
+        }
         if (line.line_type[0] == 'P' && run.stock_installed) {
             // The component is issued in full or the bundle stays.
             double left = line.despatched_qty;

@@ -14,7 +14,9 @@ struct opdet_x;
 // wholly despatched, else 'P'; the bundle's unit cost is the sum of its
 // components' per bundle unit. A component the queue cannot issue in full
 // shows "must_fully_despatch" on screen (F1 gives the bundle up, another
-// key tries the rest again) and refuses the bundle at once without one.
+// key tries the rest again) and refuses the bundle at once without one;
+// a component whose share comes to nothing in its stock unit while it
+// holds a quantity refuses the bundle too ("bundle_nothing_despatched").
 // All of it commits together or not at all. The number of lines
 // despatched (the bundle and its components); 0 when the bundle is left
 // as it was; -1 when a write failed (reported).

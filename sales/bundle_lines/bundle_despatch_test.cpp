@@ -18,6 +18,7 @@
 #include "platform/db/company.h"
 #include "platform/screen/appctx.h"
 #include "records/access/record_access.h"
+#include "records/testing/backend_company.h"
 #include "sales/despatch/despatch_lines.h"
 #include "sales/despatch/despatch_test_support.h"
 #include "tables/common_browses.h"
@@ -99,7 +100,8 @@ struct order_run {
 
 std::string last_transcript;
 
-int despatch_all(const char* order, char mode = OPDENT_MODE_UNATTENDED, const std::string& script = "") {
+int despatch_all(const char* order, char mode = OPDENT_MODE_UNATTENDED, const std::string& script = "",
+                 const char* company = "t1") {
     const std::string out = (temp_company()->root() / "despatch-out").string();
     std::remove(out.c_str());
     const auto r = in_child(
@@ -112,26 +114,30 @@ int despatch_all(const char* order, char mode = OPDENT_MODE_UNATTENDED, const st
             std::fprintf(f, "%d", n);
             std::fclose(f);
         },
-        script);
+        script, company);
     EXPECT_EQ(r.status, 0) << r.transcript;
     last_transcript = r.transcript;
     return std::atoi(slurp(out).c_str());
 }
 
+// The company a despatch starts from: no orders, no stock, stock issued
+// from a FIFO queue, whole quantities.
+void despatch_company() {
+    for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "st/stkhst.m", "op/ophead.m", "op/opdet.m",
+                          "op/opmem.m"})
+        clear_table(t);
+    set_key("ST_INSTAL", "YES");
+    set_key("STLIFOFIFO", "FIFO");
+    set_key("STQTYDEC", "0");
+    set_key("STVALDEC", "2");
+    set_key("LOCALDEC", "2");
+    for (const char* k : {"OPBACKORD", "OPAMENDCST", "OPWTCOST", "OPALLCONF", "OPCOSBRK", "OPMULTUNIT"})
+        set_key(k, nullptr);
+}
+
 class BundleDespatch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "st/stkhst.m", "op/ophead.m", "op/opdet.m",
-                              "op/opmem.m"})
-            clear_table(t);
-        set_key("ST_INSTAL", "YES");
-        set_key("STLIFOFIFO", "FIFO");
-        set_key("STQTYDEC", "0");
-        set_key("STVALDEC", "2");
-        set_key("LOCALDEC", "2");
-        for (const char* k : {"OPBACKORD", "OPAMENDCST", "OPWTCOST", "OPALLCONF", "OPCOSBRK", "OPMULTUNIT"})
-            set_key(k, nullptr);
-    }
+    void SetUp() override { despatch_company(); }
 };
 
 // A bundle of 3 (2 A and 1 B each): both components leave through the
@@ -286,5 +292,75 @@ TEST_F(BundleDespatch, AKilledDespatchLeavesEachBundleWholeOrUntouched) {
     }
     EXPECT_GT(partial, 0) << "no run was killed in the middle of the order";
 }
+
+// Bundle rows written outside line entry, as the demonstration company
+// writes its order 000903: no unit operator on the lines (entry writes
+// '*'). The despatch takes what the lines hold (two sets: two lamps out of
+// the queue, its allocation gone, each line 'D' with 2 despatched); a
+// component whose share comes to nothing in its stock unit (a unit of a
+// thousandth, two decimals short) refuses the bundle and leaves every row
+// as it was, never a line 'D' with nothing despatched. On both back ends,
+// with and without a clerk.
+class BundleRowsWithoutEntry : public BackendCompanyTest {
+protected:
+    void SetUp() override {
+        BackendCompanyTest::SetUp();
+        if (IsSkipped()) return;
+        despatch_company();
+    }
+};
+
+void without_operator(const char* order, int number, double factor) {
+    opdet_row l = line_of(order, number);
+    l.unit_operator[0] = '\0';
+    l.unit_factor = factor;
+    put_row("op/opdet.m", l);
+}
+
+TEST_P(BundleRowsWithoutEntry, DespatchWhatTheyHoldOrRefuse) {
+    struct row_case {
+        const char* name;
+        char mode;
+        const char* script;
+        double lamp_factor;  // the lamp line's unit factor
+        bool despatched;
+    };
+    const row_case cases[] = {
+        {"without a clerk", OPDENT_MODE_UNATTENDED, "", 1, true},
+        {"at the terminal", OPDENT_MODE_INTERACTIVE, "F9\nF9\nENTER\n", 1, true},
+        {"a share of nothing, without a clerk", OPDENT_MODE_UNATTENDED, "", 0.001, false},
+        {"a share of nothing, at the terminal", OPDENT_MODE_INTERACTIVE, "ENTER\n", 0.001, false},
+    };
+    for (const row_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "op/ophead.m", "op/opdet.m"}) clear_table(t);
+        product("LAMP", 10, 2);
+        layer("LAMP", 1, 10, 12.0);
+        despatch_test::allocation("LAMP", "000001", despatch_test::line_key("S1", 2), 2);
+        put_header("S1");
+        put_line("S1", 1, 'B', "DESKSET", 2, "");
+        put_line("S1", 2, 'P', "LAMP", 2, "B   1");
+        put_line("S1", 3, 'S', "DELIVERY", 2, "B   1");
+        for (int n : {1, 2, 3}) without_operator("S1", n, n == 2 ? c.lamp_factor : 1);
+        const int lines = despatch_all("S1", c.mode, c.script, company());
+        EXPECT_EQ(lines, c.despatched ? 3 : 0) << last_transcript;
+        for (int n : {1, 2, 3}) {
+            const opdet_row l = line_of("S1", n);
+            EXPECT_EQ(l.line_state[0], c.despatched ? 'D' : ' ') << n;
+            EXPECT_DOUBLE_EQ(l.despatched_qty, c.despatched ? 2 : 0) << n;
+        }
+        const stock_row lamp = stock_of("LAMP");
+        EXPECT_DOUBLE_EQ(lamp.units, c.despatched ? 8 : 10);
+        EXPECT_DOUBLE_EQ(lamp.allocated_qty, c.despatched ? 0 : 2);
+        EXPECT_EQ(despatch_test::line_allocations(despatch_test::line_key("S1", 2)).empty(), c.despatched);
+        if (c.mode == OPDENT_MODE_INTERACTIVE && !c.despatched) {
+            EXPECT_NE(last_transcript.find("POPUP bundle_nothing_despatched (\"DESKSET\", \"LAMP\")"),
+                      std::string::npos)
+                << last_transcript;
+        }
+    }
+}
+
+BACKEND_TESTS(BundleRowsWithoutEntry);
 
 }  // namespace

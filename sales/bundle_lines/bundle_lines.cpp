@@ -205,6 +205,18 @@ bool component_templates(order_entry_context& context, line_entry_work& copy, pr
     return templates->settle(context, copy, product, code) != 0 || code == 'V';
 }
 
+// A set sold at one price is priced on its bundle line alone: the lines of
+// its components carry no price, value or tax of their own, so that no
+// screen, document or total that adds lines up counts the set twice. (The
+// components of a discount scheme's bundle, 'b', keep theirs: they are its
+// value.)
+void unpriced(opdet_row& line) {
+    line.list_price = line.net_price = line.discount = line.net_value = line.margin_percent = 0;
+    line.vat_amount = line.second_vat_amount = 0;
+    line.sell_list_price = line.sell_net_price = line.sell_discount = 0;
+    line.price_list_price = line.price_net_price = line.price_discount = 0;
+}
+
 // Builds the component line of node in the copy of the work area.
 bool component_line(const bundle_node& node, order_entry_context& context, line_entry_work& copy,
                     product_work& product, const opdet_row& bundle, const opdet_x& bundle_x, int number,
@@ -248,6 +260,7 @@ bool component_line(const bundle_node& node, order_entry_context& context, line_
         bundle_qty_nonzero(copy.line.sell_ordered_qty - copy.line.sell_allocated_qty))
         copy.line.line_state[0] = 'B';
     if (!remaining_steps(node.type, context, copy, product)) return false;
+    if (bundle.line_type[0] == 'B') unpriced(copy.line);
     return node.type != 'P' || component_templates(context, copy, product);
 }
 
@@ -700,6 +713,10 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
     const bool pick_lines = order_mode && bundle_back_pick_lines();
     const double pick_change = pick_lines ? work.line_x.dttrpick - work.image.transfer_pick_qty : 0;
     const int handle = line_handle(context);
+    // The release run works without a clerk at each bundle: it neither
+    // asks about a shortfall nor shows its progress in a pop-up, and its
+    // allocation has moved the back orders of the stock records already.
+    const bool stock_run = (mode & BUNDLE_MODE_STOCK_RUN) != 0;
     // A bundle moved to another section is processed without a change of
     // quantity, so that its components follow it.
     const bool moved = section_moved(context, work);
@@ -716,7 +733,7 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
         bundle_node* list = nullptr;
         for (const component& c : components) node_from_line(list, c.line, change, c.ratio);
         const int allocated = bundle_allocate_components(mode, context.back_orders != 0, list, bundle, old_processed,
-                                                         false, true, &back_pick, &work.line_x);
+                                                         false, !stock_run, &back_pick, &work.line_x);
         if (allocated != -1) {
             bundle_release_allocations(list);
             bundle_list_free(list);
@@ -727,7 +744,7 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
         bundle_list_free(list);
         change = processed() - old_processed;
     }
-    fpopmsg("processing_bundle");
+    if (!stock_run) fpopmsg("processing_bundle");
     bundle.unit_cost = 0;
     for (component& c : components) {
         if (c.line.line_type[0] == 'C') continue;
@@ -743,9 +760,11 @@ int bundle_process(order_entry_context& context, line_entry_work& work, product_
             c.line.line_state[0] = bundle_qty_nonzero(c.line.sell_ordered_qty - c.line.sell_allocated_qty) ? 'B' : ' ';
             const double held_before = before.line_state[0] == 'B' ? outstanding(before) : 0;
             const double held_after = c.line.line_state[0] == 'B' ? outstanding(c.line) : 0;
-            // An increase was put on the stock records by the allocation.
+            // An increase was put on the stock records by the allocation,
+            // in a stock run with what it took off their back orders.
             const double allocated_change = allocate ? 0 : c.line.allocated_qty - before.allocated_qty;
-            if (!stock_change(c.line, held_after - held_before, allocated_change)) return 0;
+            const double back_order_change = allocate && stock_run ? 0 : held_after - held_before;
+            if (!stock_change(c.line, back_order_change, allocated_change)) return 0;
             component_queue_change(context, c.line, c.line.allocated_qty - before.allocated_qty);
         }
         if (!rewrite_held(handle, c.line, c.x)) return 0;

@@ -69,5 +69,7 @@ int bundle_erase(order_entry_context& context, line_entry_work& work, product_wo
 // where the stock queue is kept their queue allocations follow theirs;
 // under order sections (DA0277) a bundle given another section than its
 // original-order record holds takes its components into it, though no
-// quantity changed. 1 done (or nothing to do), 0 refused.
+// quantity changed. In the release run (BUNDLE_MODE_STOCK_RUN) the
+// shortfall is taken without a question and nothing is shown: the run
+// tells its own progress. 1 done (or nothing to do), 0 refused.
 int bundle_process(order_entry_context& context, line_entry_work& work, product_work& product);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -560,8 +562,8 @@ TEST_P(BundleLines, ComponentsAllocateFromTheQueueAndARefusalGivesItBack) {
 // ---------------------------------------------------------------- line entry's steps
 
 // Each component goes through line entry's steps as a new row would: it
-// takes its product's VAT code, the order's works-order flag and a price,
-// and a component the checks refuse (a product without a VAT code)
+// takes its product's VAT code, the order's works-order flag and is
+// priced (a set's components then keep no price, see below), and a component the checks refuse (a product without a VAT code)
 // refuses the bundle with nothing written and nothing allocated.
 TEST_P(BundleLines, ComponentsPassLineEntrysStepsOrRefuseTheBundle) {
     run(
@@ -600,6 +602,69 @@ TEST_P(BundleLines, ComponentsPassLineEntrysStepsOrRefuseTheBundle) {
     EXPECT_EQ(lines_text(), "");
     EXPECT_EQ(bt::get_stock("A").allocated_qty, 0);
     EXPECT_EQ(bt::get_stock("B").allocated_qty, 0);
+}
+
+// A set is sold at the price of its bundle line: its components, which
+// line entry's steps price as any new row (A 24.00 and B 12.50 from their
+// stock records), keep no price, value or tax of their own, so that
+// nothing that adds up the order's lines counts the set twice; their VAT
+// code stays.
+TEST_P(BundleLines, ASetIsPricedOnItsBundleLineAlone) {
+    for (const auto& [product, price] : {std::pair{"A", 24.0}, std::pair{"B", 12.5}}) {
+        stock_row s = bt::get_stock(product);
+        s.price = price;
+        put_row(bt::STOCK, s);
+    }
+    const std::string transcript = run(
+        [] {
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.enter(bundle_line(2), 4);
+            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nENTER\nENTER\n", company());
+    opdet_row set{};
+    ASSERT_TRUE(stored_line(5, set)) << transcript;
+    EXPECT_DOUBLE_EQ(static_cast<double>(set.net_price), 20);
+    EXPECT_DOUBLE_EQ(static_cast<double>(set.net_value), 40);
+    for (int n : {6, 7}) {
+        opdet_row row{};
+        ASSERT_TRUE(stored_line(n, row)) << n;
+        for (const double amount : {static_cast<double>(row.list_price), static_cast<double>(row.net_price),
+                                    static_cast<double>(row.sell_net_price), static_cast<double>(row.net_value),
+                                    static_cast<double>(row.vat_amount)})
+            EXPECT_DOUBLE_EQ(amount, 0) << n;
+        EXPECT_EQ(field_text(row.vat_code), "1") << n;
+    }
+}
+
+// The review shows what each component needs and has: its unit, the free
+// stock and the quantity the bundles require, each whole and every line
+// within 80 columns; the shortfall question names both numbers.
+TEST_P(BundleLines, TheReviewAndTheShortfallShowTheirFigures) {
+    bt::put_stock("A", 3, 0, ' ', 5);
+    const std::string transcript = run(
+        [] {
+            opdet_set_save_services(&bundles);
+            bundle_pass pass;
+            pass.context.back_orders = -1;
+            pass.enter(bundle_line(2), 4);
+            ASSERT_TRUE(opdet_write_line(pass.context, pass.work, pass.product));
+        },
+        "F9\nF9\nENTER\nENTER\n", company());
+    const size_t browse = transcript.find("BROWSE");
+    ASSERT_NE(browse, std::string::npos) << transcript;
+    const std::string page = transcript.substr(browse, transcript.find("KEY", browse) - browse);
+    for (const char* expected : {"Product", "Unit", "Free stock", "Required"})
+        EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
+    std::istringstream rows(page);
+    // A row on the screen within 80 columns, the transcript's indent aside.
+    for (std::string row; std::getline(rows, row);) EXPECT_LE(row.size(), 2u + 80) << row;
+    EXPECT_TRUE(std::regex_search(page, std::regex("W1A +Component A +EA +3 +4\n"))) << page;
+    EXPECT_TRUE(std::regex_search(page, std::regex("W1B +Component B +EA +100 +2\n"))) << page;
+    EXPECT_NE(transcript.find("Bundles ordered: 2, bundles that can be supplied now: 1 "), std::string::npos)
+        << transcript;
+    EXPECT_EQ(transcript.find("%2"), std::string::npos) << transcript;
 }
 
 // Where the order keeps original-order records every component gets its

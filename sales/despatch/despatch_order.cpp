@@ -223,9 +223,11 @@ void opdent_count_lines(opdent_state& r, bool show) {
     while (opdet_next(r.t.line, o.number, after, line, x)) {
         after = opdet_line_number(line);
         ++o.lines;
+        // The order's value as its totals count it: a set priced on its
+        // bundle line counts once, whatever its components carry.
         if (line.line_type[0] != 'C') {
-            o.net_value += line.net_value;
-            o.gross_value += line.net_value + line.vat_amount;
+            o.net_value += value_unless_b_line(&line, line.net_value);
+            o.gross_value += value_unless_b_line(&line, line.net_value + line.vat_amount);
         }
         if (line.line_type[0] == 'C' || !opdent_text(line.bundle_link).empty()) continue;
         ++o.counted;

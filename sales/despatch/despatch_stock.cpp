@@ -184,18 +184,20 @@ bool ask_batch_choice(opdent_line_run& run, const opdet_row& line, double qty, c
     if (run.whole_order) {
         if (run.batch_asked) return run.batch_auto;
         allowkey({8, 9, 0});
-        const int k = poplist({fmsg("confirm_line", text_of(line.line_key).substr(0, 10))});
+        const int k = poplist({fmsg("confirm_line", rtrim(text_of(line.line_key).substr(0, 10)))});
         allowkey({0});
         run.batch_asked = true;
         run.batch_auto = k != 8;
         return run.batch_auto;
     }
     allowkey({8, 9, 0});
+    // The stock key without the blanks that pad its product.
+    const std::string shown(rtrim(key));
     int k;
     if (qty > line.allocated_qty)
-        k = poplist({fmsg("over_despatched", key), fmsg("auto_manual_despatch")});
+        k = poplist({fmsg("over_despatched", shown), fmsg("auto_manual_despatch")});
     else
-        k = poplist({fmsg("confirm_line", key)});
+        k = poplist({fmsg("confirm_line", shown)});
     allowkey({0});
     return k != 8;
 }

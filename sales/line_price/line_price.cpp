@@ -246,6 +246,8 @@ int lookup_line(order_entry_context& context, line_entry_work& work, product_wor
                            context.price_list_pricing, price_date(*context.header), work.unit_text, alt_list,
                            context.decimal_point, bundle_qty, &product.stock, 0, 0, excise);
     state.state.amending = amending ? 1 : 0;
+    if (context.decimals) field_set(state.state.document_currency, field_text(context.decimals->currency));
+    state.state.from_base_currency = lp_order_currency_converter(context, value_dp);
     const int result = price_lookup_sales_line(state);
     if (result != PRICE_NO_UNITS && using_legal_paper_india()) std::memcpy(work.line_x.excise_included, excise, 2);
     return result;

@@ -538,3 +538,49 @@ TEST_F(LinePrice, ChangedUnitOfANewLine) {
 }
 
 }  // namespace
+
+// A price list names its currency on its header row, blank for the base
+// currency. A line of an order in euros priced from a list kept in pounds
+// is stated in euros at the order's rate, never charged the pound figure
+// as euros; a list of the order's own currency gives its price as it is.
+TEST_F(LinePrice, AListInTheBaseCurrencyIsConvertedForAForeignOrder) {
+    set_key("BASECURR", "GBP");
+    const struct {
+        const char* list_currency;  // of list L1's header row; nullptr: no header row
+        const char* order_currency;
+        double list, net;
+    } cases[] = {
+        {nullptr, "EUR", 25, 25},    // 20.00 pounds at 1.25 euros the pound
+        {"GBP", "EUR", 25, 25},
+        {"EUR", "EUR", 20, 20},      // the euro list's own price
+        {nullptr, "", 20, 20},       // an order in pounds
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(in_child([&] {
+                      if (c.list_currency) {
+                          oplist_row header = list_price("", 0);
+                          field_pad(header.product, sizeof header.product, "");
+                          std::memcpy(reinterpret_cast<char*>(&header) + 34, c.list_currency, 3);
+                          put_row("op/oplist.m", header);
+                      }
+                      price_pass p(ORDER_MODE);
+                      decimals_block decimals{};
+                      decimals.value_dp = decimals.currency_dp = 2;
+                      field_set(decimals.currency, c.order_currency);
+                      order_currency rate{};
+                      field_set(rate.code, c.order_currency);
+                      field_set(rate.op, "/");
+                      rate.rate = 1.25;
+                      p.context.decimals = &decimals;
+                      p.context.currency = &rate;
+                      p.prices(0, 0, 0, 1);
+                      p.work.line.ordered_qty = 0;
+                      EXPECT_EQ(opdet_price_step(p.context, p.work, p.product), STEP_NEXT);
+                      EXPECT_DOUBLE_EQ(double(p.work.line.price_list_price), c.list);
+                      EXPECT_DOUBLE_EQ(double(p.work.line.price_net_price), c.net);
+                      EXPECT_DOUBLE_EQ(double(p.work.line.list_price), c.list);
+                  }).status,
+                  0)
+            << (c.list_currency ? c.list_currency : "no header") << " on " << c.order_currency;
+    }
+}

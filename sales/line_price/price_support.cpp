@@ -3,17 +3,23 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "common/ledgers/currencies/currency_conversion.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "extensions/common_currency.h"
+#include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "records/access/extension_engine.h"
+#include "records/catalogue/system_keys.h"
+#include "records/services/using.h"
 #include "tables/excise.h"
 #include "tables/sales_orders.h"
 
@@ -120,4 +126,49 @@ void lp_qty_basis(order_entry_context& context, line_entry_work& work, int (*typ
 
 double lp_assessable_unit(const line_entry_work& work) {
     return work.line_x.assessable_value != 0 ? work.line_x.assessable_value : work.line.net_price;
+}
+
+bool opdet_order_rate(const order_entry_context& context, rate_record* record, int popup) {
+    const auto text = [](std::string_view s) { return std::string(rtrim(s)); };
+    *record = rate_record{};
+    std::string currency;
+    if (context.formats) currency = text(field_text(context.formats->currency));
+    else if (context.decimals) currency = text(field_text(context.decimals->currency));
+    else if (context.currency) currency = text(field_text(context.currency->code));
+    if (currency.empty()) return false;
+    auto setting = [&](const char* own, size_t width, const char* key) {
+        if (context.formats) return text(field_text(own, width));
+        const char* value = syskey_value(key);
+        return text(value ? value : "");
+    };
+    const order_decimal_formats* f = context.formats;
+    const std::string base = setting(f ? f->base_currency : nullptr, f ? sizeof f->base_currency : 0, "BASECURR");
+    const std::string type = setting(f ? f->currency_type : nullptr, f ? sizeof f->currency_type : 0, "SLCURRTYPE");
+    const std::string year = setting(f ? f->year : nullptr, f ? sizeof f->year : 0, "SLYEAR");
+    const std::string period = setting(f ? f->period : nullptr, f ? sizeof f->period : 0, "SLPERIOD");
+    // The shared record is the order's for the rest of line entry (the
+    // base-currency values of the line screen read it): given back as found.
+    const rate_record kept = curr_last_rate();
+    const int failed = curr_convert_by_type(base.c_str(), currency.c_str(), type.c_str(), year.c_str(),
+                                            period.c_str(), datconv(today()).c_str(), "", popup, popup ? 0 : 1);
+    *record = curr_last_rate();
+    curr_set_last_rate(kept);
+    return failed == 0;
+}
+
+std::function<double(double)> lp_order_currency_converter(order_entry_context& context, int value_dp) {
+    if (!context.decimals || trim(field_text(context.decimals->currency)).empty()) return {};
+    if (using_da0659()) {
+        // From the base currency into the order currency: the reverse of
+        // the order's rate record, at the currency's decimals with
+        // OPCURECDEC, else the value decimals.
+        rate_record rate{};
+        opdet_order_rate(context, &rate, 1);
+        return [rate](double v) mutable { return curr_apply_rate_inverse(v, &rate, -3); };
+    }
+    const int dp = value_dp;
+    double rate = context.currency ? context.currency->rate : 1;
+    if (rate == 0) rate = 1;
+    const bool multiply = context.currency && context.currency->op[0] == '/';
+    return [=](double v) { return pellround(multiply ? v * rate : v / rate, dp); };
 }

@@ -3,12 +3,14 @@
 // line, the name of the details form of the pass, and the price texts of
 // the line.
 #pragma once
+#include <functional>
 
 struct order_entry_context;
 struct line_entry_work;
 struct product_work;
 struct order_decimal_formats;
 struct oi_line_work;
+struct rate_record;
 
 // The number formats of the order: the context's, or (when the caller
 // built none) the order's own, made once per order.
@@ -50,3 +52,20 @@ void lp_qty_basis(order_entry_context& context, line_entry_work& work, int (*typ
 // is reckoned from: the assessable value a surcharge gave the line, else
 // its price per stock unit.
 double lp_assessable_unit(const line_entry_work& work);
+
+// Under conversion through rate records: the order's rate record set up
+// from the order currency into the base currency, for the sales ledger's
+// currency type, year and period of the order's number formats (the system
+// keys without them) and today, so that curr_apply_rate gives base amounts
+// and curr_apply_rate_inverse order-currency amounts. The shared last rate
+// record is left as it was found. false for an order in the local currency
+// and when no rate is found (the currency service's pop-up with popup set,
+// else its run-log line); record then holds what the service left, which
+// converts nothing.
+bool opdet_order_rate(const order_entry_context& context, rate_record* record, int popup);
+
+// How an amount of the base currency is stated in the order's currency,
+// rounded to value_dp (through the reverse of the order's rate record
+// under conversion through rate records, at the currency's decimals);
+// empty for an order in the local currency.
+std::function<double(double)> lp_order_currency_converter(order_entry_context& context, int value_dp);

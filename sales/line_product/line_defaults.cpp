@@ -147,52 +147,10 @@ void lprod_second_vat_code(opdet_row& line) {
     field_set(line.second_vat_code, second);
 }
 
-bool opdet_order_rate(const order_entry_context& context, rate_record* record, int popup) {
-    *record = rate_record{};
-    std::string currency;
-    if (context.formats) currency = text(field_text(context.formats->currency));
-    else if (context.decimals) currency = text(field_text(context.decimals->currency));
-    else if (context.currency) currency = text(field_text(context.currency->code));
-    if (currency.empty()) return false;
-    auto setting = [&](const char* own, size_t width, const char* key) {
-        if (context.formats) return text(field_text(own, width));
-        const char* value = syskey_value(key);
-        return text(value ? value : "");
-    };
-    const order_decimal_formats* f = context.formats;
-    const std::string base = setting(f ? f->base_currency : nullptr, f ? sizeof f->base_currency : 0, "BASECURR");
-    const std::string type = setting(f ? f->currency_type : nullptr, f ? sizeof f->currency_type : 0, "SLCURRTYPE");
-    const std::string year = setting(f ? f->year : nullptr, f ? sizeof f->year : 0, "SLYEAR");
-    const std::string period = setting(f ? f->period : nullptr, f ? sizeof f->period : 0, "SLPERIOD");
-    // The shared record is the order's for the rest of line entry (the
-    // base-currency values of the line screen read it): given back as found.
-    const rate_record kept = curr_last_rate();
-    const int failed = curr_convert_by_type(base.c_str(), currency.c_str(), type.c_str(), year.c_str(),
-                                            period.c_str(), datconv(today()).c_str(), "", popup, popup ? 0 : 1);
-    *record = curr_last_rate();
-    curr_set_last_rate(kept);
-    return failed == 0;
-}
-
 void lprod_to_order_currency(order_entry_context& context, opdet_row& line) {
-    if (!context.decimals || blank(field_text(context.decimals->currency))) return;
-    if (using_da0659()) {
-        // From the base currency into the order currency: the reverse of
-        // the order's rate record, at the currency's decimals with
-        // OPCURECDEC, else the value decimals.
-        rate_record rate{};
-        opdet_order_rate(context, &rate, 1);
-        line.list_price = curr_apply_rate_inverse(line.list_price, &rate, -3);
-        line.net_price = curr_apply_rate_inverse(line.net_price, &rate, -3);
-        if (line.unit_cost != 0) line.unit_cost = curr_apply_rate_inverse(line.unit_cost, &rate, -3);
-        return;
-    }
     order_decimal_formats local{};
-    const int dp = oi_value_decimals(lprod_formats(context, local));
-    double rate = context.currency ? context.currency->rate : 1;
-    if (rate == 0) rate = 1;
-    const bool multiply = context.currency && context.currency->op[0] == '/';
-    auto convert = [&](double v) { return pellround(multiply ? v * rate : v / rate, dp); };
+    const auto convert = lp_order_currency_converter(context, oi_value_decimals(lprod_formats(context, local)));
+    if (!convert) return;
     line.list_price = convert(line.list_price);
     line.net_price = convert(line.net_price);
     if (line.unit_cost != 0) line.unit_cost = convert(line.unit_cost);

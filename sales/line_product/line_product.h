@@ -114,15 +114,5 @@ void opdet_clear_line_values(opdet_row& line);
 // Step 0 of comment lines: resets the current line. Always STEP_NEXT.
 int opdet_comment_first_step(order_entry_context& context, line_entry_work& work, product_work& product);
 
-// ---------------------------------------------------------------- the order's rate record
+// The order's rate record: opdet_order_rate (sales/line_price/price_support.h).
 
-// Under conversion through rate records: the order's rate record set up
-// from the order currency into the base currency, for the sales ledger's
-// currency type, year and period of the order's number formats (the system
-// keys without them) and today, so that curr_apply_rate gives base amounts
-// and curr_apply_rate_inverse order-currency amounts. The shared last rate
-// record is left as it was found. false for an order in the local currency
-// and when no rate is found (the currency service's pop-up with popup set,
-// else its run-log line); record then holds what the service left, which
-// converts nothing.
-bool opdet_order_rate(const order_entry_context& context, rate_record* record, int popup);

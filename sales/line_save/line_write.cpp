@@ -31,6 +31,7 @@
 #include "records/services/using.h"
 #include "sales/line_entry/line_entry.h"
 #include "sales/line_entry/line_step.h"
+#include "sales/line_price/price_support.h"
 #include "sales/line_product/line_product.h"
 #include "sales/line_save/line_save.h"
 #include "sales/line_save/line_save_internal.h"

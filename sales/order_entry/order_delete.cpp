@@ -46,6 +46,7 @@
 #include "platform/screen/screen.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
+#include "records/access/waiting_read.h"
 #include "records/audit/column_audit.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
@@ -247,6 +248,39 @@ void erase_line(deletion& d, const opdet_row& line) {
     if (IsProjectInstalled(418)) aus_line_tax(key.c_str(), AUS_DELETE, 0);
 }
 
+// A back order ("1234/1") that goes is no longer promised on the order it
+// was split from: the comment "Back order 1234/1 to follow" that its split
+// left after that order's lines goes with it, so that no acknowledgement
+// or despatch note of the original promises it again.
+void withdraw_follow_comment(deletion& d) {
+    const size_t slash = d.number.rfind('/');
+    if (slash == std::string::npos || slash == 0) return;
+    const std::string original = d.number.substr(0, slash);
+    char reference[24];
+    std::snprintf(reference, sizeof reference, "%-10.10s%-10.10s", "Back order", d.number.c_str());
+    const std::string promise(rtrim(reference));
+    std::vector<opdet_row> comments;
+    opdet_row line{};
+    opdet_x x{};
+    for (int after = 0; opdet_next(d.r.h.line, original.c_str(), after, line, x); after = opdet_line_number(line))
+        if (line.line_type[0] == 'C' && rtrim(field_text(line.description)) == promise) comments.push_back(line);
+    for (const opdet_row& comment : comments) {
+        // A clerk at the original may hold the comment a moment: this clerk
+        // paces the tries.
+        const int number = opdet_line_number(comment);
+        opdet_row held{};
+        opdet_x held_x{};
+        row_lock_policy policy;
+        policy.popup = "promise_locked";
+        policy.popup_text = original.c_str();
+        const int status = wait_for_row_lock(
+            [&] { return opdet_read(d.r.h.line, original.c_str(), number, 1, held, held_x) ? 0 : errcode; }, policy);
+        if (status == MISSING) continue;
+        if (status < 0) write_failed(status);
+        erase_line(d, comment);
+    }
+}
+
 // One line of the order: its stock reversed, then erased (unless the order
 // is only marked deleted), its asset rows and texts removed.
 void delete_line(deletion& d, opdet_row& line, const opdet_x& x) {
@@ -360,6 +394,7 @@ void delete_order(deletion& d) {
     if (sales_order(r)) {
         const int status = oi_pick_records_cancel(d.number.c_str(), r.s.order_dir);
         if (status < 0 && status != MISSING) write_failed(status);
+        withdraw_follow_comment(d);
     }
     delete_header(d);
     if (r.s.stock_installed) dbi_unlock(r.h.stock, 0);

@@ -635,3 +635,66 @@ TEST(OrderDeletion, KilledDeletionLeavesOrderAndStockAsBefore) {
     EXPECT_TRUE(co.lines("K1").empty());
     EXPECT_EQ(stock_of("SHIRT"), (figures{0, 0, 0}));
 }
+
+// ---------------------------------------------------------------- back orders
+
+namespace {
+
+class OrderDeletionOfBackOrders : public opord_backend_test {};
+
+// The comment "Back order <back> to follow" that the split of a back order
+// leaves after the original's last line, as the back-order run writes it.
+void put_follow_comment(const char* order, int line, const char* back) {
+    opdet_row row{};
+    opdet_x x{};
+    ASSERT_EQ(opdet_new_line(row, x, order, line, nullptr), 0);
+    row.line_type[0] = 'C';
+    field_set(row.warehouse, "di");
+    field_set(row.long_description, std::string("Back order ") + back + " to follow");
+    char reference[24];
+    std::snprintf(reference, sizeof reference, "%-10.10s%-10.10s", "Back order", back);
+    field_set(row.description, reference);
+    ASSERT_TRUE(opdet_write(FileOpen(OPDET_FILE, 1), row, x)) << errcode;
+}
+
+std::vector<int> line_numbers(const opord_company& co, const char* order) {
+    std::vector<int> numbers;
+    for (const opdet_row& l : co.lines(order)) numbers.push_back(opdet_line_number(l));
+    return numbers;
+}
+
+}  // namespace
+
+// A back order that goes is no longer promised on the order it was split
+// from: the comment "Back order B1/1 to follow" leaves B1 with it, whether
+// the back order is erased or marked deleted; B1's goods and the comment
+// of its later back order B1/2 stay.
+TEST_P(OrderDeletionOfBackOrders, TheOriginalNoLongerPromisesIt) {
+    for (const char* mark_deleted : {"NO", "YES"}) {
+        SCOPED_TRACE(mark_deleted);
+        deletion_company co;
+        co.set_key("OPMARKDEL", mark_deleted);
+        co.allocated_order("B1", '5');
+        put_follow_comment("B1", 3, "B1/1");
+        put_follow_comment("B1", 4, "B1/2");
+        for (const char* back : {"B1/1", "B1/2"}) {
+            co.add_order(back, '4', "C001", "N", "15/01/24", 0);
+            put_line(back, 1, "SHIRT", 1, 0, 0, 'B');
+        }
+        const opord_run_result r = co.run("", delete_keys("B1/1") + "F1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_TRUE(has(r.transcript, "CONFIRM confirm_delete")) << r.transcript;
+        EXPECT_EQ(line_numbers(co, "B1"), (std::vector<int>{1, 2, 4}));
+        for (const opdet_row& l : co.lines("B1"))
+            EXPECT_FALSE(has(std::string(field_text(l.long_description)), "B1/1")) << opdet_line_number(l);
+        EXPECT_EQ(line_numbers(co, "B1/2"), (std::vector<int>{1}));
+        const auto deleted = co.order("B1/1");
+        EXPECT_EQ(deleted.has_value(), mark_deleted[0] == 'Y');
+        if (deleted) {
+            EXPECT_EQ(deleted->status[0], '9');
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OrderDeletionOfBackOrders, ::testing::Values("sqlite", "pg"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

@@ -313,7 +313,7 @@ TEST_F(OrderRelease, EachStoppedOrderMovesToTheStatusThatNowApplies) {
     EXPECT_TRUE(has(spool, "Orders changed           4")) << spool;
     EXPECT_TRUE(has(spool, "Orders released          2")) << spool;
     EXPECT_TRUE(has(spool, "Orders held              3")) << spool;
-    EXPECT_TRUE(has(r.transcript, "Run completed: orders read          8")) << r.transcript;
+    EXPECT_TRUE(has(r.transcript, "Run completed: orders read 8 changed 4 released 2 held 3\"")) << r.transcript;
     EXPECT_EQ(work_files(), 0);
 }
 
@@ -401,16 +401,23 @@ TEST_F(OrderRelease, LinesAreAllocatedFromFreeStockOrStayBackOrders) {
     }
 }
 
+// The run releases a bundle without a clerk at it: no shortfall question
+// and no pop-up of its progress (the clerk answered "Show locked records"
+// y, so that the run would stop at any), and the component's back-order
+// quantity follows its line, once.
 TEST_F(OrderRelease, ABackOrderedBundleIsReleasedThroughItsComponents) {
     struct bundle_case {
         double units;  // of the component
         char status, bundle_state;
-        double allocated;
+        double allocated;    // of the component, its line and its stock record alike
+        double back_orders;  // of the component's stock record afterwards
     };
-    // Two bundles of two A each: four A release both; with none the
-    // shortfall is not taken and the bundle stays a back order.
-    const bundle_case cases[] = {{4, '5', ' ', 4}, {0, '4', 'B', 0}};
+    // Two bundles of two A each (A's four on back order): four A release
+    // both; two release one, the other staying a back order; with none
+    // the bundle stays a back order whole.
+    const bundle_case cases[] = {{4, '5', ' ', 4, 0}, {2, '4', 'B', 2, 2}, {0, '4', 'B', 0, 4}};
     for (const bundle_case& c : cases) {
+        SCOPED_TRACE(c.units);
         prepare();
         add_customer("OPEN", -2);
         add_stock("KIT", 0);
@@ -428,10 +435,57 @@ TEST_F(OrderRelease, ABackOrderedBundleIsReleasedThroughItsComponents) {
         }
         const run_result r = run_release(answers("", "y", "n"));
         EXPECT_EQ(r.status, 0) << r.transcript;
-        EXPECT_EQ(status_of("K1"), c.status) << c.units << r.transcript;
-        EXPECT_EQ(line_of("K1", 1).line_state[0], c.bundle_state) << c.units;
+        EXPECT_FALSE(has(r.transcript, "POPUP processing_bundle")) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP short_fall")) << r.transcript;
+        EXPECT_EQ(status_of("K1"), c.status) << r.transcript;
+        EXPECT_EQ(line_of("K1", 1).line_state[0], c.bundle_state);
+        EXPECT_DOUBLE_EQ(static_cast<double>(line_of("K1", 1).allocated_qty), c.allocated / 2);
         EXPECT_DOUBLE_EQ(static_cast<double>(line_of("K1", 2).allocated_qty), c.allocated);
-        EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("A").allocated_qty), c.allocated);
+        EXPECT_EQ(line_of("K1", 2).line_state[0], c.bundle_state);
+        const stock_row a = stock_of("A");
+        EXPECT_DOUBLE_EQ(static_cast<double>(a.allocated_qty), c.allocated);
+        EXPECT_DOUBLE_EQ(static_cast<double>(a.back_order_qty), c.back_orders);
+    }
+}
+
+// Without a credit check ("Check credit" blank or n) the run lifts no
+// credit stop: an order stopped for credit stays stopped, its back-order
+// lines released all the same (a '3' whose line stock now covers becomes
+// '2'); only a check clears a stop, and a check keeps a customer on stop
+// ('STOP', -1) stopped. A back order ('4') is not credit stopped: without
+// a check it goes on to awaiting despatch.
+TEST_F(OrderRelease, WithoutACreditCheckACreditStopStands) {
+    struct credit_case {
+        const char* answer;
+        char open_stopped, open_with_back, stop_stopped, stop_back_order;
+    };
+    const credit_case cases[] = {
+        {"", '2', '2', '2', '5'},
+        {"n", '2', '2', '2', '5'},
+        {"y", '5', '5', '2', '2'},
+    };
+    for (const credit_case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        prepare();
+        add_customer("OPEN", -2);
+        add_customer("STOP", -1);
+        add_stock("FREE", 100, 3, 1);
+        add_order("O2", '2', "OPEN");
+        add_line("O2", 1, 'P', "FREE", 2, 2, ' ');
+        add_order("O3", '3', "OPEN");
+        add_line("O3", 1, 'P', "FREE", 1, 0, 'B');
+        add_order("S2", '2', "STOP");
+        add_line("S2", 1, 'P', "FREE", 1, 1, ' ');
+        add_order("S4", '4', "STOP");
+        add_line("S4", 1, 'S', "", 1, 0, 'B');
+        const run_result r = run_release(answers("", "n", c.answer));
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(status_of("O2"), c.open_stopped);
+        EXPECT_EQ(status_of("O3"), c.open_with_back);
+        EXPECT_EQ(line_of("O3", 1).line_state[0], ' ');
+        EXPECT_EQ(status_of("S2"), c.stop_stopped);
+        EXPECT_EQ(status_of("S4"), c.stop_back_order);
+        EXPECT_DOUBLE_EQ(static_cast<double>(stock_of("FREE").allocated_qty), 4);
     }
 }
 
@@ -479,7 +533,8 @@ TEST_F(OrderRelease, AMissingStockRowEndsTheRunAndLeavesTheOrderAsItWas) {
 TEST_F(OrderRelease, TypedOrdersAreCheckedBeforeTheRun) {
     add_customer("OPEN", -2);
     add_stock("P1", 10);
-    add_order("T1", '2', "OPEN");
+    // A back order: a credit stop would need a credit check to clear.
+    add_order("T1", '4', "OPEN");
     add_line("T1", 1, 'P', "P1", 1, 1, ' ');
     add_order("T6", '6', "OPEN");
     ophead_row held = order_of("T6");
@@ -511,7 +566,7 @@ TEST_F(OrderRelease, AClerkWaitsForAHeldOrderByAnsweringItsPopUp) {
     fs::remove(dir / "go");
     // The first pop-up answered, the clerk waits at the second until the
     // other user has let the order go.
-    std::ofstream(dir / "wait-script") << answers("", "y", "n").substr(0, answers("", "y", "n").find("ENTER")) +
+    std::ofstream(dir / "wait-script") << answers("", "y", "y").substr(0, answers("", "y", "y").find("ENTER")) +
                                               "ENTER\nWAIT go\nENTER\nENTER\nENTER\n";
     fs::remove(dir / "let-go");
     // The other user: holds W1 until the file let-go is there.
@@ -550,7 +605,7 @@ TEST_F(OrderRelease, TransportRangesAreCheckedAndBlankOnesPassEveryOrder) {
     install_projects({"DA0746", "DA0820"});
     add_customer("OPEN", -2);
     add_stock("P1", 10);
-    add_order("TP1", '2', "OPEN");
+    add_order("TP1", '4', "OPEN");
     add_line("TP1", 1, 'P', "P1", 1, 1, ' ');
     // Batch from B to A: refused; both blank again: every order passes.
     const std::string script =
@@ -640,15 +695,22 @@ TEST_F(OrderRelease, RunsAtATerminal) {
     pane.keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
     pane.type("n");
     pane.keys({"F9"});
-    // The company of the tests has no column audit: its notice once.
+    // The company of the tests has no column audit: its notice once. The
+    // run then stays on its screen with what it did until the clerk has
+    // read it.
     bool answered = false;
-    for (int tries = 0; tries < 400 && !fs::exists(dir / "status"); ++tries) {
+    for (int tries = 0; tries < 400 && !has(pane.screen(), "Run completed"); ++tries) {
         if (!answered && has(pane.screen(), "column audit")) {
             pane.keys({"Enter"});
             answered = true;
         }
         usleep(25 * 1000);
     }
+    const std::string end = pane.screen();
+    EXPECT_TRUE(has(end, "Run completed: orders read 1 changed 1 released 1 held 0\n")) << end;
+    EXPECT_TRUE(has(end, "F9 Continue")) << end;
+    EXPECT_FALSE(fs::exists(dir / "status")) << end;
+    pane.keys({"F9"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     EXPECT_EQ(status_of("TT1"), '5');
     EXPECT_TRUE(has(newest_spool_text(), "Order TT1            Awaiting despatch")) << newest_spool_text();
@@ -799,7 +861,8 @@ protected:
 
 TEST_P(ReleaseSelection, RangesSelectExactlyTheirOrders) {
     // A bound with a quote: only that order.
-    run_result r = run_release(answers("", "n", "n", "Q'1", "Q'1"), company());
+    // Credit is checked: the credit-stopped orders of OPEN (never stopped) go.
+    run_result r = run_release(answers("", "n", "y", "Q'1", "Q'1"), company());
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(status_of("Q'1"), '5');
     EXPECT_EQ(status_of("Q'2"), '4');
@@ -808,7 +871,7 @@ TEST_P(ReleaseSelection, RangesSelectExactlyTheirOrders) {
     // Status 2 alone, blank order bounds: first to last. The indexed
     // selection counts the orders outside the status range as read, the
     // SQL selection only those it takes.
-    r = run_release(answers("2", "n", "n"), company());
+    r = run_release(answers("2", "n", "y"), company());
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_EQ(status_of("Q1"), '5');
     EXPECT_EQ(status_of("Q'2"), '4');

@@ -27,6 +27,7 @@
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
+#include "platform/screen/forms.h"
 #include "platform/screen/popups.h"
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
@@ -120,10 +121,16 @@ bool release_bundle(release_run& run, ophead_row& header, opdet_row& line, relea
     work.line.sell_allocated_qty = line.sell_ordered_qty;
     work.line.allocated_qty = line.ordered_qty;
     product_work product{};
-    // A bundle the processing does not release (its shortfall not taken)
-    // stays a back order as it was; a failed write has aborted the order's
-    // transaction, which its commit then reports.
-    if (bundle_process(context, work, product) != 1) {
+    // The run's status line tells the clerk what it is doing; nothing waits
+    // for him.
+    putfield("main", "progress_message", fmsg("processing_bundle"));
+    flushscr();
+    const int processed = bundle_process(context, work, product);
+    putfield("main", "progress_message", "");
+    // A bundle the processing does not release stays a back order as it
+    // was; a failed write has aborted the order's transaction, which its
+    // commit then reports.
+    if (processed != 1) {
         ++r.back_order_lines;
         dbi_unlock(run.stock, 0);
         return true;

@@ -346,7 +346,9 @@ double statement_limit(release_run& run, const ophead_row& h) {
 }
 
 bool credit_stopped(release_run& run, const ophead_row& h, double value, double& limit) {
-    if (!credit_check_asked(run, h.status[0])) return false;
+    // Without a check the run lifts no credit stop: an order stopped for
+    // credit stays stopped until a check clears it.
+    if (!credit_check_asked(run, h.status[0])) return h.status[0] == '2' || h.status[0] == '3';
     bool stop = false;
     if (limit >= 0) {
         if (run.s.credit_general || run.s.letters) {
@@ -523,10 +525,12 @@ void order_loop(release_run& run) {
 void run_end(release_run& run) {
     dbi_unlock(run.header, 0);
     putfield(MAIN, "order_message", "");
-    const std::string held = fmsg("orders_held", count_text(run.number_held));
-    const std::string released = fmsg("orders_released", count_text(run.number_released));
-    const std::string changed = fmsg("orders_changed", count_text(run.number_changed));
-    const std::string read = fmsg("orders_read", count_text(run.number_read));
+    // The counts without their print padding: the whole line fits the
+    // screen's 76 columns.
+    const std::string held = fmsg("orders_held", run.number_held);
+    const std::string released = fmsg("orders_released", run.number_released);
+    const std::string changed = fmsg("orders_changed", run.number_changed);
+    const std::string read = fmsg("orders_read", run.number_read);
     putfield(MAIN, "msg_1", fmsg("run_completed", read + " " + changed + " " + released + " " + held));
     flushscr();
     gettime();
@@ -539,6 +543,8 @@ void run_end(release_run& run) {
     if (spool > 0) spoolcl(spool);
     spool = -1;
     remove_work_file();
+    // The clerk reads what the run did before the screen goes.
+    run_end_read(fmsg("f9_continue"));
 }
 
 }  // namespace

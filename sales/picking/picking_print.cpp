@@ -70,6 +70,7 @@ int digit(const char* field) { return field[0] >= '0' && field[0] <= '9' ? field
 // The print fields of one list, bound once per spool job.
 struct print_fields {
     char pick_list_no[7] = "", reprint[81] = "";
+    char company_name[32] = "";  // COMPADDR1 with OPPRINT YES
     char name_prompt[41] = "", cust2_prompt[41] = "", code_prompt[41] = "", cust1_prompt[41] = "";
     char meth_prompt[41] = "", del_prompt[41] = "";
     char bin_location[11] = "", seqno[5] = "", sales_order[11] = "", so_detail[5] = "";
@@ -130,6 +131,7 @@ void bind_fields(print_job& j) {
 #define BIND(name, member) bind(name, f.member, sizeof f.member)
     BIND("pick_list_no", pick_list_no);
     BIND("reprint", reprint);
+    BIND("company_name", company_name);
     BIND("name_prompt", name_prompt);
     BIND("cust2_prompt", cust2_prompt);
     BIND("code_prompt", code_prompt);
@@ -822,6 +824,8 @@ int oppick_print_list(oppick_run& r) {
     print_fields& f = j.f;
     put(f.pick_list_no, r.list_no);
     put(f.reprint, r.action == 'r' ? fmsg("op_plreprint") : "");
+    // The warehouse's list names the company it picks for.
+    put(f.company_name, syskey_yes("OPPRINT", "") ? std::string(rtrim(syskey_get("COMPADDR1", ""))) : std::string());
     put(f.name_prompt, fmsg("name_prompt"));
     put(f.cust2_prompt, fmsg("cust_prompt"));
     put(f.code_prompt, fmsg("code_prompt"));

@@ -333,6 +333,18 @@ void make_line_texts(opquote_run& run, opdet_row& l, const opdet_x& lx, line_tex
     t.discount = discount;
 }
 
+// A component of a set priced on its bundle line shows what goes with the
+// set: its prices, discount, values and tax print blank (not "0.00" and
+// "Free of charge"), the set's line carrying them.
+void unpriced_component(fields& f) {
+    for (print_pair& p : f) {
+        const std::string& name = p.name;
+        if (name == "discount" || name.find("price") != std::string::npos || name.find("value") != std::string::npos ||
+            name.rfind("vat_", 0) == 0 || name.rfind("supvat_", 0) == 0)
+            p.value.clear();
+    }
+}
+
 // The line fields of the lines form, in the order they are bound.
 fields line_fields(opquote_run& run, const opdet_row& l, const opdet_x& lx, const line_texts& t, double nett_value) {
     const ophead_row& h = run.header;
@@ -599,6 +611,7 @@ void print_line(opquote_run& run, opdet_row& l, opdet_x& lx, opdetl_row& legal_l
     make_line_texts(run, l, lx, t);
     const double nett_value = pellround(l.net_price * l.ordered_qty, run.round_dp);
     fields f = line_fields(run, l, lx, t, nett_value);
+    if (l.bundle_link[0] == 'B') unpriced_component(f);
     if (run.distribution) distribution_units(run, l, f);
     print_line_block(run, l, f);
     if (using_da0720()) {
@@ -775,6 +788,8 @@ void opquote_discount_text(const opdet_row& l, int local_dp, char* out) {
 
 void opquote_print(opquote_run& run) {
     ophead_row& h = run.header;
+    // The customer reads the pages of his own quotation.
+    run.page = 0;
     run.first_page = true;
     run.page_break_pending = false;
     run.totals = opquote_totals{};

@@ -43,6 +43,7 @@
 #include "stock/stock_pages/stock_pages.h"
 #include "tables/common_browses.h"
 #include "tables/goods_in.h"
+#include "tables/works_orders.h"
 
 namespace {
 
@@ -303,7 +304,9 @@ bool next_trans_number(grn_run& r) {
 // The name of the header's source: the supplier (goods received, with the
 // purchase ledger), the customer (returns, with the sales ledger) or the
 // works order (production, with works orders). True when found or when
-// the mode has no table to look in; the name is then in name (33).
+// the mode has no table to look in; the name is then in name (33). A
+// completed works order takes no more receipts: false after
+// "wo_completed".
 bool source_lookup(const grn_run& r, const char* source, char* name) {
     int file = -1;
     int name_at = 20;
@@ -321,7 +324,14 @@ bool source_lookup(const grn_run& r, const char* source, char* name) {
         std::snprintf(key, sizeof key, "%-8.8s", source);
     std::vector<char> row(2048, '\0');
     const errcode_kept kept;
-    if (!FileRead(file, 0, 'D', 1, key, 0, row.data(), 0)) return false;
+    if (!FileRead(file, 0, 'D', 1, key, 0, row.data(), 0)) {
+        fpopmsg("no_details", text(source, 10));
+        return false;
+    }
+    if (file == WORKS_ORDER_FILE && reinterpret_cast<const bmwoh_row*>(row.data())->status[0] == 'C') {
+        fpopmsg("wo_completed", text(source, 10));
+        return false;
+    }
     std::snprintf(name, 33, "%.32s", row.data() + name_at);
     return true;
 }
@@ -421,10 +431,10 @@ bool header_entry(grn_run& r) {
             continue;
         }
         if (!text(source, 10).empty() && !source_lookup(r, source, source_name)) {
-            fpopmsg("no_details", text(source, 10));
             start = 3;
             continue;
         }
+        putfield(form, "source_name", text(source_name, 32));
         if (key == 8) {
             start = 1;
             continue;
@@ -1072,7 +1082,9 @@ int vstr_stkgrn(program_params params) {
         r.page_exists = false;
         r.all_seen = true;
         show_lines(r, false);
+        // The prompt shows nothing of the transaction before.
         putfield(form, "warehouse", "", "warehouse_name", "", "default_lotno", "");
+        putfield(form, "source", "", "source_name", "", "comment", "");
         useform(form);
         keys_allow_only({1, 2, 6, 9});
         keys_apply();

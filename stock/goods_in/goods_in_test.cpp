@@ -32,6 +32,7 @@
 #include "tables/edition.h"
 #include "tables/goods_in.h"
 #include "tables/stock_audit.h"
+#include "tables/stock_history.h"
 #include "tables/stock_product_suppliers.h"
 #include "tables/stock_queue.h"
 #include "tables/units.h"
@@ -49,7 +50,7 @@ std::string text_of(const char* field, size_t width) { return std::string(rtrim(
 // A company with the stock settings of goods in and the lamps of the
 // tests: P1 with nothing on hand, P2 with 50 on hand at 2.00.
 struct grn_company : stkcr_company {
-    grn_company() {
+    explicit grn_company(bool postgres = false) : stkcr_company(postgres) {
         set_key("STLASTGRN", "00041");
         set_key("STLASTRET", "00000");
         set_key("STLASTPRD", "00000");
@@ -174,12 +175,18 @@ TEST(GoodsIn, LineChecks) {
         const char* popup;
     } cases[] = {
         {"too many decimals", "1.234", "1", "POPUP decimals_invalid"},
+        {"letters", "ab", "1", "POPUP qty_not_number"},
+        {"letters in the cost", "1", "1x", "POPUP cost_not_number"},
+        {"too many decimals in the cost", "1", "1.234", "POPUP decimals_invalid"},
         {"below zero", "-1", "1", "POPUP zero_qty"},
         {"value line without weighted average", "0", "V250", "POPUP zero_qty"},
     };
     for (const probe& c : cases) {
         const stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", c.qty, c.cost) + "F9\nF9\nF1\nF1\n");
         EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << c.name << "\n" << r.transcript;
+        // The refusal stands over the line screen's keys, not those the
+        // successor search leaves.
+        EXPECT_EQ(r.transcript.find("F6 Successor"), std::string::npos) << c.name << "\n" << r.transcript;
     }
     // Cost and labour together.
     stkcr_run r = co.grn("F6\n" + header("S001") + line("P1", "1", "10") + "TAB\n=2\nF9\nF9\nF1\nF1\n");
@@ -204,6 +211,16 @@ TEST(GoodsIn, LineChecks) {
     EXPECT_RAN(r);
     EXPECT_NE(r.transcript.find("the maximum stock level"), std::string::npos) << r.transcript;
     EXPECT_EQ(layers_of("P6"), 1) << r.transcript;
+}
+
+// A date that is no date is named at the header and stays to be put right.
+TEST(GoodsIn, AnInvalidHeaderDateIsNamedAndKept) {
+    grn_company co;
+    const stkcr_run r = co.grn("F6\n=31/02/24\nF9\nENTER\nF1\nF1\n");
+    EXPECT_RAN(r);
+    const size_t told = r.transcript.find("POPUP invalid_date (\"31/02/24\")");
+    ASSERT_NE(told, std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("READ main1.date = \"31/02/24\"", told), std::string::npos) << r.transcript;
 }
 
 TEST(GoodsIn, PostingAGoodsReceipt) {
@@ -966,3 +983,180 @@ TEST(GoodsIn, F2OnAProductionReceiptsSourceIsTheWorksOrderBrowse) {
     EXPECT_NE(r.transcript.find("READ main1.source = \"WO00017\""), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("Frame assembly"), std::string::npos) << r.transcript;
 }
+
+// ---------------------------------------------------------------- works orders
+
+// A company where works order WO1 makes three of MADE in warehouse 01
+// from one C1 each and a service: the order as its creation leaves it
+// (MADE three on order, C1 three allocated to it, its line allocated) and
+// c1_in of C1 received through goods in.
+struct works_order_company : grn_company {
+    works_order_company(bool postgres, const char* c1_in, double made_on_order = 3) : grn_company(postgres) {
+        set_key("BM_INSTAL", "YES");
+        set_key("STLASTPRD", "00000");
+        add_stock("01", "MADE", [made_on_order](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            field_set(r.description, "Made product");
+            r.on_order_qty = made_on_order;
+        });
+        add_stock("01", "C1", [](stock_row& r, stock_x&) {
+            field_set(r.unit_code, "EACH");
+            r.allocated_qty = 3;
+        });
+        bmwoh_row order{};
+        field_set(order.order_number, "WO1");
+        std::memcpy(order.warehouse, "01", 2);
+        field_set(order.product, "MADE");
+        field_set(order.description, "Made product");
+        field_set(order.status, "A");
+        field_set(order.trial_kit, "N");
+        field_set(order.quantity_decimals, "0");
+        order.quantity_required = 3;
+        put_row(buildpath("BMFILESDD", "bmwoh.m").c_str(), &order, sizeof order);
+        const struct {
+            const char* key;
+            const char* type;
+            const char* component;
+            double allocated;
+        } lines[] = {{"WO1       0010", "P", "01C1", 3}, {"WO1       0020", "S", "  FITTING", 0}};
+        for (const auto& l : lines) {
+            bmwod_row line{};
+            field_set(line.line_key, l.key);
+            field_set(line.line_type, l.type);
+            field_set(line.component, l.component);
+            field_set(line.quantity_decimals, "0");
+            line.quantity_required = 3;
+            line.quantity_per = 1;
+            line.allocated_quantity = l.allocated;
+            put_row(buildpath("BMFILESDD", "bmwod.m").c_str(), &line, sizeof line);
+        }
+        if (*c1_in) {
+            EXPECT_RAN(grn("F6\n" + header("S001") + line("C1", c1_in, "2") + "F9\nF9\nF1\n"));
+        }
+    }
+    // A production receipt of product against WO1, posted.
+    stkcr_run receive(const char* product, const char* qty, const std::string& answers = "") const {
+        return grn("F6\n" + header("WO1") + line(product, qty, "5") + "F9\nF9\n" + answers + "F1\n", "P");
+    }
+    bmwoh_row order() const {
+        const auto rows = rows_of<bmwoh_row>(buildpath("BMFILESDD", "bmwoh.m").c_str());
+        return rows.empty() ? bmwoh_row{} : rows[0];
+    }
+    bmwod_row component_line() const {
+        const auto rows = rows_of<bmwod_row>(buildpath("BMFILESDD", "bmwod.m").c_str());
+        return rows.empty() ? bmwod_row{} : rows[0];
+    }
+};
+
+class GoodsInWorksOrders : public stkcr_backend_test {};
+
+// A production receipt of a works order's product: the order counts it
+// finished (in progress, completed at its quantity required), the product
+// comes off order by what the order had outstanding, the component is
+// issued for what the made quantity used and, once the order is
+// completed, the allocation it was never issued is given back. The stock
+// roll then counts neither the made products nor their components twice.
+TEST_P(GoodsInWorksOrders, AProductionReceiptFinishesItsOrderAndIssuesItsComponents) {
+    const struct {
+        const char* what;
+        std::vector<const char*> receipts;  // of MADE, one transaction each
+        const char* c1_in;                  // C1 received before
+        double made_on_order;               // before (another order's beside WO1's 3)
+        char status;
+        double finished, on_order, issued, c1_units, c1_allocated, line_allocated;
+    } cases[] = {
+        {"two of three", {"2"}, "5", 3, 'I', 2, 1, 2, 3, 1, 1},
+        {"all three in two receipts", {"2", "1"}, "5", 3, 'C', 3, 0, 3, 2, 0, 0},
+        {"four of three, another order on order too", {"4"}, "5", 5, 'C', 4, 2, 3, 2, 0, 0},
+        {"only one component in stock", {"3"}, "1", 3, 'C', 3, 0, 1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        works_order_company co(pg(), c.c1_in, c.made_on_order);
+        std::string shown;
+        for (const char* q : c.receipts) {
+            // A short component shows the issue's shortfall (answered F9).
+            const bool short_c1 = std::string(c.c1_in) == "1";
+            const stkcr_run r = co.receive("MADE", q, short_c1 ? "F9\n" : "");
+            EXPECT_RAN(r);
+            shown += r.transcript;
+        }
+        const bmwoh_row order = co.order();
+        EXPECT_EQ(order.status[0], c.status) << c.what << shown;
+        EXPECT_DOUBLE_EQ(order.quantity_finished, c.finished) << c.what;
+        const stock_row made = co.stock("01", "MADE").value_or(stock_row{});
+        EXPECT_DOUBLE_EQ(made.units, c.finished) << c.what;
+        EXPECT_DOUBLE_EQ(made.on_order_qty, c.on_order) << c.what;
+        const bmwod_row line = co.component_line();
+        EXPECT_DOUBLE_EQ(line.amount_176, c.issued) << c.what << " (issued)";
+        EXPECT_DOUBLE_EQ(line.allocated_quantity, c.line_allocated) << c.what;
+        const stock_row c1 = co.stock("01", "C1").value_or(stock_row{});
+        EXPECT_DOUBLE_EQ(c1.units, c.c1_units) << c.what;
+        EXPECT_DOUBLE_EQ(c1.allocated_qty, c.c1_allocated) << c.what;
+        // The issue left its trace in the works orders' memo and the queue.
+        double layered = 0;
+        for (const stque_row& q : rows_of<stque_row>("st/stque.m"))
+            if (std::strncmp(q.stock_key, "01C1 ", 5) == 0) layered += q.quantity;
+        EXPECT_DOUBLE_EQ(layered, c.c1_units) << c.what;
+        EXPECT_FALSE(rows_of<bmmem_row>(buildpath("BMFILESDD", "bmmem.m").c_str()).empty()) << c.what;
+        if (std::string(c.c1_in) == "1") {
+            EXPECT_NE(shown.find("POPLIST\n  | Not enough stock of 01C1"), std::string::npos) << shown;
+        }
+    }
+}
+
+// What is not the order's product is a production receipt of its own; a
+// completed order takes no more; one that is gone lets the receipt stand.
+TEST_P(GoodsInWorksOrders, OnlyTheOrdersProductOfAnOpenOrderMovesIt) {
+    works_order_company co(pg(), "5");
+    EXPECT_RAN(co.receive("C1", "1"));
+    EXPECT_EQ(co.order().status[0], 'A');
+    EXPECT_DOUBLE_EQ(co.order().quantity_finished, 0);
+    EXPECT_DOUBLE_EQ(co.stock("01", "C1")->units, 6);
+    EXPECT_DOUBLE_EQ(co.stock("01", "MADE")->on_order_qty, 3);
+    const stkcr_run made = co.receive("MADE", "3");
+    EXPECT_RAN(made);
+    ASSERT_EQ(co.order().status[0], 'C') << made.transcript;
+    // At the header: "wo_completed", the cursor back on the source.
+    const stkcr_run refused = co.grn("F6\n" + header("WO1") + "ENTER\nF1\nF1\n", "P");
+    EXPECT_RAN(refused);
+    EXPECT_NE(refused.transcript.find("POPUP wo_completed (\"WO1\")"), std::string::npos) << refused.transcript;
+    EXPECT_DOUBLE_EQ(co.stock("01", "MADE")->units, 3);
+}
+
+// Another user holds the component's stock record: the receipt says so and
+// waits for it at each answer; a clerk who gives up (here the program
+// ends) leaves nothing of the receipt, neither the made goods nor the
+// order's update.
+TEST_P(GoodsInWorksOrders, AHeldComponentIsWaitedForAndAnEndInBetweenKeepsNothing) {
+    works_order_company co(pg(), "5");
+    co.with_row_locked("st/stock.m", "01C1", [&] {
+        const stkcr_run held = co.receive("MADE", "2", "ENTER\nENTER\n");
+        EXPECT_NE(held.status, 0);
+        EXPECT_NE(held.transcript.find("POPUP stock_locked (\"01C1"), std::string::npos) << held.transcript;
+    });
+    EXPECT_EQ(co.order().status[0], 'A');
+    EXPECT_DOUBLE_EQ(co.order().quantity_finished, 0);
+    EXPECT_DOUBLE_EQ(co.stock("01", "MADE")->units, 0);
+    EXPECT_DOUBLE_EQ(co.stock("01", "MADE")->on_order_qty, 3);
+    EXPECT_DOUBLE_EQ(co.stock("01", "C1")->units, 5);
+    EXPECT_DOUBLE_EQ(co.component_line().amount_176, 0);
+    // Given again with the record free, the receipt goes through.
+    EXPECT_RAN(co.receive("MADE", "2"));
+    EXPECT_DOUBLE_EQ(co.order().quantity_finished, 2);
+    EXPECT_DOUBLE_EQ(co.stock("01", "C1")->units, 3);
+}
+
+// In the per-line commit mode a line moves its order within its own
+// transaction.
+TEST_P(GoodsInWorksOrders, PerLineALineMovesItsOrderWithinItsOwnCommit) {
+    works_order_company co(pg(), "5");
+    co.set_projects({"DA0651"});
+    EXPECT_RAN(co.receive("MADE", "2"));
+    EXPECT_EQ(co.order().status[0], 'I');
+    EXPECT_DOUBLE_EQ(co.order().quantity_finished, 2);
+    EXPECT_DOUBLE_EQ(co.stock("01", "MADE")->on_order_qty, 1);
+    EXPECT_DOUBLE_EQ(co.stock("01", "C1")->units, 3);
+    EXPECT_DOUBLE_EQ(co.component_line().amount_176, 2);
+}
+
+STKCR_BACKEND_TESTS(GoodsInWorksOrders);

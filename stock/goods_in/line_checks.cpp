@@ -33,14 +33,16 @@ int digit(char c, int fallback) { return c >= '0' && c <= '9' ? c - '0' : fallba
 void put_number(char* out, const char* format, double v) { std::snprintf(out, 21, format, v); }
 
 // A cost text read at the value decimals, a leading 'V' skipped on a value
-// line. False when the text is not a number at those decimals.
-bool cost_of(const char* text_in, int dp, bool value_line, double* out) {
+// line. 0 when it is a number at those decimals, else the refusal's
+// message key: not a number, or too many decimals.
+const char* cost_of(const char* text_in, int dp, bool value_line, double* out) {
     std::string t(rtrim(text_in));
     while (!t.empty() && t.front() == ' ') t.erase(0, 1);
     if (value_line && !t.empty() && (t[0] == 'V' || t[0] == 'v')) t.erase(0, 1);
     *out = 0;
-    if (t.empty()) return true;
-    return numchk(t, dp, out) == 0;
+    if (t.empty()) return nullptr;
+    const int status = numchk(t, dp, out);
+    return status == 0 ? nullptr : status == -2 ? "decimals_invalid" : "cost_not_number";
 }
 
 bool blank(const char* t) { return text(t, 20).empty(); }
@@ -71,8 +73,10 @@ bool st_qty_check(goods_in_page& page, const stock_row& stock, const char* qty_t
     while (!t.empty() && t.front() == ' ') t.erase(0, 1);
     char line_text[12];
     std::snprintf(line_text, sizeof line_text, "%d", line + 1);
-    if (!t.empty() && numchk(t, dp, &q) != 0) {
-        fpopmsg("decimals_invalid", line_text);
+    const int number = t.empty() ? 0 : numchk(t, dp, &q);
+    if (number != 0) {
+        // Letters are not a quantity; a number has only too many decimals.
+        fpopmsg(number == -2 ? "decimals_invalid" : "qty_not_number", line_text);
         return false;
     }
     page.quantity[line] = q;
@@ -165,7 +169,11 @@ int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
         {
             char successor[23];
             std::snprintf(successor, sizeof successor, "%s", key);
-            if (supersession_find(successor, r.stock) == 9) {
+            const int superseded = supersession_find(successor, r.stock);
+            // The search leaves its own key line; the pop-ups that follow
+            // stand over the line screen's.
+            fkeys(fmsg("list_12489"), fmsg(r.mr ? "list_67" : "list_6"));
+            if (superseded == 9) {
                 if (std::strncmp(successor, p.warehouse, 2) != 0) {
                     fpopmsg("warehouse_error", line_text);
                     return base + 1;
@@ -256,8 +264,8 @@ int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
             return cost_at(0);
         }
         if (!blank(r.cost_text[i])) {
-            if (!cost_of(r.cost_text[i], r.value_dp, value_line, &p.unit_cost[i])) {
-                fpopmsg("decimals_invalid", line_text);
+            if (const char* refused = cost_of(r.cost_text[i], r.value_dp, value_line, &p.unit_cost[i])) {
+                fpopmsg(refused, line_text);
                 return cost_at(0);
             }
             if (p.unit_cost[i] < 0 && !value_line) {
@@ -276,8 +284,8 @@ int st_grn_validate_page(grn_run& r, bool page_new, bool* had_product) {
                          {r.material_text[i], &material, "negative_mat", 3},
                          {r.sub_text[i], &p.unit_sub[i], "negative_sub", 4}};
             for (const part& pt : parts) {
-                if (!cost_of(pt.text, r.value_dp, value_line, pt.value)) {
-                    fpopmsg("decimals_invalid", line_text);
+                if (const char* refused = cost_of(pt.text, r.value_dp, value_line, pt.value)) {
+                    fpopmsg(refused, line_text);
                     return cost_at(pt.field);
                 }
                 if (*pt.value < 0 && !value_line) {

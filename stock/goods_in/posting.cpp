@@ -13,6 +13,7 @@
 #include "common/stock/stock_receipt/stock_receipt.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/units/units.h"
+#include "common/works_orders/wo_receipt/works_order_receipt.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -168,6 +169,30 @@ void post_value_line(grn_run& r, int i, stock_row& stock, stock_x& sx, const cha
     FileRewritex(STOCK_FILE, -1, r.stock, &stock, &sx, nullptr, sizeof stock, sizeof sx);
 }
 
+// A production receipt against a works order (works orders installed, the
+// header naming the order): the order, the product's quantity on order and
+// the order's components follow the quantity received. False when that
+// failed and the line's transaction (the entry's, outside the per-line
+// mode) was aborted.
+bool works_order_receipt(grn_run& r, int i, double received, const char* reference, const char* movement,
+                         const char* comment) {
+    if (r.type != 'P' || !r.bm || text(r.page.source, 10).empty() || received <= 0) return true;
+    char stock_key[23];
+    std::snprintf(stock_key, sizeof stock_key, "%-2.2s%-20.20s", r.page.warehouse, r.page.product[i]);
+    char order[11];
+    std::snprintf(order, sizeof order, "%-10.10s", r.page.source);
+    wo_receipt_move move;
+    move.order = order;
+    move.stock_key = stock_key;
+    move.quantity = received;
+    move.date = r.page.date;
+    move.reference = reference;
+    move.move_code = movement;
+    move.description = comment;
+    move.move_time = r.x.txntime;
+    return wo_production_receipt(r.stock, move) != WO_RECEIPT_FAILED;
+}
+
 }  // namespace
 
 void st_grn_set_receipt(grn_receipt_fn fn) { receipt = fn ? fn : fifo_in; }
@@ -253,6 +278,16 @@ bool st_grn_post(grn_run& r) {
     char reference[7];
     std::snprintf(reference, sizeof reference, "%-6.6s", r.trans_key);
     int pages = 0;
+    // A line whose transaction was rolled back in the per-line mode stays
+    // to be posted: marked, and logged.
+    auto rolled_back = [&](int i) {
+        dbi_unlock(r.audit, 0);
+        all_posted = false;
+        rolled_back_any = true;
+        putarray(r.form, "unposted", i + 1, "*");
+        flushscr();
+        st_grn_rollback_log(i + 1, r.page);
+    };
     for (int n = 1;; ++n) {
         char key[RECORD_KEY_MAX + 1] = {};
         page_key(key, r.trans_key, n);
@@ -337,12 +372,7 @@ bool st_grn_post(grn_run& r) {
                 const double received = receipt(r.type, module, r.stock, stock, stock_qty, args);
                 if (r.per_line && args.error_flag) {
                     // The receipt has aborted the line's transaction.
-                    dbi_unlock(r.audit, 0);
-                    all_posted = false;
-                    rolled_back_any = true;
-                    putarray(r.form, "unposted", i + 1, "*");
-                    flushscr();
-                    st_grn_rollback_log(i + 1, r.page);
+                    rolled_back(i);
                     continue;
                 }
                 r.page.quantity[i] = unit_qty_unapply(received, unit_decimals(r.page, i, decimals), r.page.factor[i],
@@ -366,6 +396,18 @@ bool st_grn_post(grn_run& r) {
                 }
                 FXMarkColumns(STOCK_FILE, STKVAX_FILE);
                 FileRewritex(STOCK_FILE, -1, r.stock, &stock, &sx, nullptr, sizeof stock, sizeof sx);
+                if (!works_order_receipt(r, i, received, reference, movement.c_str(), comment.c_str())) {
+                    if (!r.per_line) {
+                        // The entry's transaction is gone with the works order's
+                        // update (the prompt ends it): nothing of it is kept.
+                        fpopmsg("posting_abandoned", text(r.trans_key, 6));
+                        return false;
+                    }
+                    // The line's own transaction, aborted with the update, ends.
+                    dbi_abortx();
+                    rolled_back(i);
+                    continue;
+                }
                 if (r.per_line) dbi_unlock(r.stock, 0);
                 if (r.type == 'G' && r.prodxref && !text(r.page.source, 10).empty())
                     xref_update(r, r.page.product[i], text(r.page.source, 8).c_str(), r.page.date);

@@ -3,6 +3,7 @@
 // through one place each.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "stock/stock_maint/stock_maint.h"
 
@@ -23,6 +24,20 @@ int stkcr_ec_read(const char* stock_key, char* row);
 void stkcr_page_list(stkcr_state& st);
 // Clears the description fields of page one.
 void stkcr_clear_description(stkcr_state& st);
+// While a screen of its own stands over a page of the record (the EC
+// details, the technical pages, the foreign descriptions), the page is off
+// the screen, so that nothing of it shows between that screen's items; at
+// the guard's end the page stands again, current.
+class stkcr_page_aside {
+public:
+    explicit stkcr_page_aside(const char* form);
+    ~stkcr_page_aside();
+    stkcr_page_aside(const stkcr_page_aside&) = delete;
+    stkcr_page_aside& operator=(const stkcr_page_aside&) = delete;
+
+private:
+    std::string form_;
+};
 // The next automatic product number into product (size bytes): true when
 // one was given.
 bool stkcr_next_product_number(char* product, size_t size);

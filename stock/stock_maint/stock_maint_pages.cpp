@@ -55,18 +55,21 @@ const char* page_form_of(const stkcr_state& st, int page) {
     }
 }
 
-// Shows the prompt texts on the two key lines, as many on the first as
-// its 80 columns take.
+// Shows the prompt texts on the two key lines of 80 columns, in their
+// order: each on the first line while it takes it, else on the second, so
+// that a long text does not push the short ones after it off the screen.
 void show_prompts(const std::vector<std::string>& texts) {
     std::string lines[2];
-    int line = 0;
     const std::string separator = fmsg("separator") + " ";
+    auto fits = [&](const std::string& line, const std::string& t) {
+        return (line.empty() ? 0 : line.size() + separator.size()) + t.size() <= 80;
+    };
     for (const std::string& key : texts) {
         const std::string t = fmsg(key);
         if (t.empty()) continue;
-        if (line == 0 && !lines[0].empty() && lines[0].size() + separator.size() + t.size() > 80) line = 1;
-        if (!lines[line].empty()) lines[line] += separator;
-        lines[line] += t;
+        std::string& line = fits(lines[0], t) ? lines[0] : lines[1];
+        if (!line.empty()) line += separator;
+        line += t;
     }
     fkeys(lines[0], lines[1]);
 }
@@ -100,7 +103,17 @@ void stkcr_header(const stkcr_state& st) {
 }
 
 void stkcr_clear_description(stkcr_state& st) {
-    putfield(stkcr_main_form(st), "description", "", "long_description", "", "unit_desc", "");
+    // Nothing of the record before stays on the page: its fields, texts
+    // and prompts go blank (the key fields show what is bound to them).
+    clearsub(stkcr_main_form(st), "description");
+}
+
+stkcr_page_aside::stkcr_page_aside(const char* form) : form_(form && *form ? form : "") {
+    if (!form_.empty()) hideform(form_);
+}
+
+stkcr_page_aside::~stkcr_page_aside() {
+    if (!form_.empty()) useform(form_);
 }
 
 bool stkcr_browse_key(stkcr_state& st) {
@@ -417,14 +430,17 @@ double ec_weight(const stkcr_state& st) {
 
 void ec_screen(stkcr_state& st, int mode) {
     const st_ec_services* ec = stkcr_ec();
-    if (ec && ec->item_screen)
-        ec->item_screen(st.rec, ec_weight(st), mode);
-    else
+    if (!ec || !ec->item_screen) {
         fpopmsg("ec_not_available");
+        return;
+    }
+    const stkcr_page_aside aside(st.page_form);
+    ec->item_screen(st.rec, ec_weight(st), mode);
 }
 
 void foreign_descriptions(stkcr_state& st, int mode) {
     char language[16] = {};
+    const stkcr_page_aside aside(st.page_form);
     st_foreign_desc(key_warehouse(st).c_str(), key_product(st).c_str(), language, nullptr, nullptr, mode,
                     st.archive ? 1 : 0);
 }
@@ -558,7 +574,10 @@ void page_one(stkcr_state& st) {
 namespace {
 
 void technical_pages(stkcr_state& st) {
-    stkcr_techdesc_hook()(st.key, st.enquiry ? 0 : 1, 1, st.tech_pages, st.archive ? 1 : 0);
+    {
+        const stkcr_page_aside aside(st.page_form);
+        stkcr_techdesc_hook()(st.key, st.enquiry ? 0 : 1, 1, st.tech_pages, st.archive ? 1 : 0);
+    }
     setapp("st", "st_stock_maint", 10);
     fnkey = st.last_page <= 5 ? 6 : using_da0618() ? 6 : 7;
 }

@@ -117,12 +117,17 @@ TEST(StockRecordPages, QuantitiesShowTheProductsDecimals) {
         r.on_order_qty = 5;
     });
     co.add_stock("01", "PART", [](stock_row& r, stock_x&) { r.on_order_qty = 5; });
+    // What the record's page showed before F1 took the clerk back to a
+    // blank key prompt.
+    auto on_page = [](const std::string& transcript) {
+        return shown(transcript.substr(0, transcript.find("KEY F1")), "on_order");
+    };
     stkcr_run r = co.run({"ALL"}, open_record("01", "WHOLE") + "F1\nF1\n");
     EXPECT_RAN(r);
-    EXPECT_EQ(shown(r.transcript, "on_order"), "5");
+    EXPECT_EQ(on_page(r.transcript), "5") << r.transcript;
     r = co.run({"ALL"}, open_record("01", "PART") + "F1\nF1\n");
     EXPECT_RAN(r);
-    EXPECT_EQ(shown(r.transcript, "on_order"), "5.000");
+    EXPECT_EQ(on_page(r.transcript), "5.000") << r.transcript;
 }
 
 TEST(StockRecordPages, TheDefaultStockTakeToleranceShowsBlank) {

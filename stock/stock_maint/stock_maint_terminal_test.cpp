@@ -166,4 +166,53 @@ TEST_F(StockRecordTerminal, ASaveWhoseRecordCannotBeWrittenKeepsNothingAndSaysSo
     EXPECT_EQ(co_.system_log().find("New record"), std::string::npos) << co_.system_log();
 }
 
+// At 80 by 24 each screen of the record shows its own texts only: the key
+// lines of page one reach F14 and F12; the EC details (F13) and the
+// technical pages show nothing of page one; after F9 the key prompt shows
+// nothing of the record it left.
+TEST_F(StockRecordTerminal, EachScreenOfARecordShowsOnlyItsOwnTexts) {
+    co_.add_stock("01", "WIDGET", [](stock_row& r, stock_x&) {
+        field_set(r.description, "Blue widget");
+        field_set(r.long_description, "Blue widget, brushed steel");
+    });
+    ASSERT_TRUE(pane_->start(co_, "ALL"));
+    ASSERT_TRUE(pane_->wait_for("Stock record maintenance")) << pane_->screen();
+    open("01", "WIDGET");
+    std::string shown = pane_->screen();
+    EXPECT_NE(shown.find("Blue widget"), std::string::npos) << shown;
+    for (const char* key : {"F14 Languages", "F12 Skip checks", "F13 EC", "F1 Abandon"})
+        EXPECT_NE(shown.find(key), std::string::npos) << key << "\n" << shown;
+
+    pane_->keys({"S-F1"});
+    ASSERT_TRUE(pane_->wait_for("Commodity code")) << pane_->screen();
+    shown = pane_->screen();
+    EXPECT_EQ(shown.find("Blue widget"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Description"), std::string::npos) << shown;
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F14 Languages")) << pane_->screen();
+
+    // The pages after page one, up to the technical pages.
+    bool technical = false;
+    for (int i = 0; i < 10 && !technical; ++i) {
+        pane_->keys({"F6"});
+        for (int tick = 0; tick < 20 && !technical; ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            technical = pane_->screen().find("Go to the page") != std::string::npos;
+        }
+    }
+    ASSERT_TRUE(technical) << pane_->screen();
+    shown = pane_->screen();
+    EXPECT_EQ(shown.find("Blue widget"), std::string::npos) << shown;
+    pane_->keys({"F1"});
+    ASSERT_TRUE(pane_->wait_for("F5 Delete")) << pane_->screen();
+
+    pane_->keys({"F3"});
+    pane_->keys({"F9"});
+    ASSERT_TRUE(pane_->wait_for("F6 Next number")) << pane_->screen();
+    shown = pane_->screen();
+    EXPECT_EQ(shown.find("Blue widget"), std::string::npos) << shown;
+    pane_->keys({"F1"});
+    EXPECT_EQ(pane_->status(), "exit=0\n") << pane_->screen();
+}
+
 }  // namespace

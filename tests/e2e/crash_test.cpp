@@ -104,7 +104,8 @@ const std::string order_keys =
 std::string despatch_keys(const std::string& order) { return "=" + order + "\nF9\nF6\nF9\nF1\nF1\n"; }
 const std::string invoice_keys = "F9\nF9\n";
 const std::string purchase_keys =
-    "F6\nTAB\nTAB\n=S002\nF9\nF9\nF9\n=01\nENTER\n=JUMPERWOOL01\nF9\n=10\nENTER\n=10\nENTER\n=10\nF9\nF1\nF10\nF9\nF1\n";
+    "F6\nTAB\nTAB\n=S002\nF9\nF9\nF9\n=01\nENTER\n=JUMPERWOOL01\nF9\n=10\nENTER\n=10\nENTER\n=10\nF9\n"
+    "TAB\n=5000\nF9\nF9\nF9\nF1\nF10\nF9\nF1\n";
 std::string receipt_keys(const std::string& po) {
     return "F6\nF9\nTAB\n=S002\nTAB\nTAB\nTAB\nTAB\nTAB\n=" + po + "\nF4\nENTER\nF1\nF1\n";
 }

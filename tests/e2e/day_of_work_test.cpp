@@ -273,10 +273,11 @@ TEST_P(DayOfWork, TheDemoCompanyIsASmallBusiness) {
 TEST_P(DayOfWork, PurchaseRoad) {
     const char* navy[] = {"JUMPERWOOL010008NAVY", "JUMPERWOOL010010NAVY", "JUMPERWOOL010012NAVY"};
     // Supplier S002, then the family on the first line: ten of sizes 8, 10
-    // and 12 in navy; F10 releases and prints the order.
+    // and 12 in navy, each line asked its price and account (5000, offered
+    // to the next); F10 releases and prints the order.
     const clerk_run order = clerk(VESTRAP_BIN, "vstr_poord", "",
                                   "F6\nTAB\nTAB\n=S002\nF9\nF9\nF9\n=01\nENTER\n=JUMPERWOOL01\nF9\n"
-                                  "=10\nENTER\n=10\nENTER\n=10\nF9\nF1\nF10\nF9\nF1\n");
+                                  "=10\nENTER\n=10\nENTER\n=10\nF9\nTAB\n=5000\nF9\nF9\nF9\nF1\nF10\nF9\nF1\n");
     EXPECT_RAN(order);
     EXPECT_NE(order.transcript.find("FORM matrix"), std::string::npos) << order.transcript;
     const std::vector<std::string> printed = documents("vstr_poord");
@@ -399,7 +400,7 @@ void DayOfWork::take_orders() {
 TEST_P(DayOfWork, TheStockTransactionReportHoldsEveryMovementOfTheDay) {
     const clerk_run order = clerk(VESTRAP_BIN, "vstr_poord", "",
                                   "F6\nTAB\nTAB\n=S002\nF9\nF9\nF9\n=01\nENTER\n=JUMPERWOOL01\nF9\n"
-                                  "=10\nENTER\n=10\nF9\nF1\nF10\nF9\nF1\n");
+                                  "=10\nENTER\n=10\nF9\nTAB\n=5000\nF9\nF9\nF1\nF10\nF9\nF1\n");
     EXPECT_RAN(order);
     const clerk_run receipt = clerk(VESTRAP_BIN, "vstr_porecp", nullptr,
                                     "F6\nF9\nTAB\n=S002\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=4\nF9\n=10\nF9\nF1\nF1\nF1\n");

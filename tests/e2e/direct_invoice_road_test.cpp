@@ -74,10 +74,13 @@ protected:
         return {pid, name};
     }
     // Kills it as a closed terminal would.
-    static void kill_hard(int pid) {
+    void kill_hard(int pid) const {
         kill(pid, SIGKILL);
         int st = 0;
         waitpid(pid, &st, 0);
+        // The database server lets go of a killed session's locks a moment
+        // after its process has gone.
+        if (GetParam() == "pg") std::this_thread::sleep_for(milliseconds(1500));
     }
 
     void expect_invariants(const std::string& after) {
@@ -126,8 +129,10 @@ TEST_P(DirectInvoiceRoad, KilledEntrySessionsLeaveNoLockAndNoInvoice) {
 }
 
 // Dupont's invoice in euros goes through the run and its posting in its
-// currency at the day's rate (1.15 pounds a euro): the ledger item and the
-// nominal lines carry the euros and their pounds. Under a rate type that
+// currency at the day's rate (1.15 pounds a euro): the widgets of the
+// pound list are priced in euros (2.50 / 1.15 = 2.17), and the ledger item
+// and the nominal lines carry the euros and their pounds, which come back
+// to the list's 7.50 within the cents of the conversion. Under a rate type that
 // has no rate it is left for a later run with its error counted, never
 // posted at par.
 TEST_P(DirectInvoiceRoad, AForeignInvoiceIsPostedInItsCurrency) {
@@ -152,12 +157,13 @@ TEST_P(DirectInvoiceRoad, AForeignInvoiceIsPostedInItsCurrency) {
     ASSERT_EQ(items.size(), 1u) << t;
     const slitem_row& item = items[0];
     EXPECT_EQ(clerk_text(item.currency, sizeof item.currency), "EUR");
-    EXPECT_NEAR(item.currency_amount, 9.00, 0.005);
-    EXPECT_NEAR(item.base_amount, 9.00 * 1.15, 0.01);
+    EXPECT_NEAR(item.currency_amount, 3 * 2.17 * 1.20, 0.005);
+    EXPECT_NEAR(item.base_amount, 3 * 2.17 * 1.20 * 1.15, 0.01);
     double goods = 0;
     for (const nltran_row& n : clerk_rows<nltran_row>("nl/nltran.m"))
         if (clerk_text(n.account_code, 4) == "4000") goods += n.base_amount;
-    EXPECT_NEAR(goods, -7.50 * 1.15, 0.01) << "the goods in pounds";
+    EXPECT_NEAR(goods, -3 * 2.17 * 1.15, 0.01) << "the goods in pounds";
+    EXPECT_NEAR(goods, -7.50, 0.02) << "the pound list's price, through the euros";
     expect_invariants("a foreign invoice posted");
 }
 

@@ -24,6 +24,8 @@
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
+#include "tables/stock_reservations.h"
+#include "tables/works_orders.h"
 
 namespace {
 
@@ -60,6 +62,7 @@ bool each_row(const char* path, Each each) {
 struct held_stock {
     double allocated = 0;
     double back_ordered = 0;
+    double works_orders = 0;  // allocated to the lines of open works orders
 };
 
 // An order holds stock from its entry until its despatch is confirmed:
@@ -80,6 +83,18 @@ std::map<std::string, held_stock> held_by_open_lines() {
         held_stock& h = held[text(l.warehouse, sizeof l.warehouse) + text(l.product, sizeof l.product)];
         h.allocated += l.allocated_qty;
         if (l.line_state[0] == 'B') h.back_ordered += l.ordered_qty - l.allocated_qty;
+    });
+    // A works order holds its components' allocations until it is
+    // completed (a trial kit allocates nothing).
+    std::map<std::string, bool> open_works;
+    each_row<bmwoh_row>("bm/bmwoh.m", [&](const bmwoh_row& h) {
+        open_works[text(h.order_number, sizeof h.order_number)] = h.status[0] != 'C' && h.trial_kit[0] != 'Y';
+    });
+    each_row<bmwod_row>("bm/bmwod.m", [&](const bmwod_row& l) {
+        if (l.line_type[0] != 'P') return;
+        const auto order = open_works.find(text(l.line_key, 10));
+        if (order == open_works.end() || !order->second) return;
+        held[text(l.component, 2) + text(l.component + 2, 20)].works_orders += l.allocated_quantity;
     });
     return held;
 }
@@ -106,14 +121,21 @@ void check_stock(std::vector<std::string>& faults) {
             if (queued && differ(s.units, layered))
                 faults.push_back("stock " + key + ": quantity " + number(s.units) + ", its queue layers " +
                                  number(layered));
-            if (!negative_ok && s.allocated_qty > s.units + TOLERANCE)
-                faults.push_back("stock " + key + ": allocated " + number(s.allocated_qty) + " beyond its quantity " +
-                                 number(s.units));
             const auto lines = held.find(key);
             const held_stock by_lines = lines == held.end() ? held_stock{} : lines->second;
-            if (differ(s.allocated_qty, by_lines.allocated))
+            // Works orders allocate what they will need, in stock or not;
+            // the orders' allocations come from the layers on hand.
+            const double works_in_allocated = spall_enabled() ? 0 : by_lines.works_orders;
+            if (!negative_ok && s.allocated_qty - works_in_allocated > s.units + TOLERANCE)
+                faults.push_back("stock " + key + ": allocated " + number(s.allocated_qty) + " beyond its quantity " +
+                                 number(s.units));
+            if (differ(s.allocated_qty, by_lines.allocated + works_in_allocated))
                 faults.push_back("stock " + key + ": allocated " + number(s.allocated_qty) + ", its open lines " +
-                                 number(by_lines.allocated));
+                                 number(by_lines.allocated + works_in_allocated));
+            if (spall_enabled() && differ(spall_blank_zero(&s.worder_allocations), by_lines.works_orders))
+                faults.push_back("stock " + key + ": allocated to works orders " +
+                                 number(spall_blank_zero(&s.worder_allocations)) + ", their open lines " +
+                                 number(by_lines.works_orders));
             if (differ(s.back_order_qty, by_lines.back_ordered))
                 faults.push_back("stock " + key + ": on back order " + number(s.back_order_qty) +
                                  ", its open lines " + number(by_lines.back_ordered));
@@ -123,6 +145,83 @@ void check_stock(std::vector<std::string>& faults) {
         faults.push_back("the stock records cannot be opened");
     for (const auto& [key, qty] : layers)
         if (!records.count(key)) faults.push_back("queue layers of " + key + " (" + number(qty) + ") without a stock record");
+}
+
+// What the open lines of the orders hold in the stock queue: a sales
+// line's allocation rows ("S" and its line key) hold no more than it has
+// allocated and not yet despatched, and no row holds stock for a line
+// that is gone, despatched or of an order that no longer holds stock.
+void check_queue_allocations(std::vector<std::string>& faults) {
+    const std::string queue(trim(syskey_value("STLIFOFIFO")));
+    if (queue != "FIFO" && queue != "LIFO") return;
+    std::map<std::string, char> status;
+    each_row<ophead_row>("op/ophead.m", [&](const ophead_row& h) {
+        status[text(h.order_number, sizeof h.order_number)] = h.status[0];
+    });
+    std::map<std::string, double> open;  // line key: what it may hold in the queue
+    each_row<opdet_row>("op/opdet.m", [&](const opdet_row& l) {
+        if (l.line_type[0] != 'P') return;
+        const auto order = status.find(text(l.line_key, 10));
+        if (order == status.end() || !holds_stock(order->second)) return;
+        open[std::string(l.line_key, 14)] = l.allocated_qty - l.despatched_qty;
+    });
+    std::map<std::string, double> held;
+    each_row<stalloc_row>("st/stalloc.m", [&](const stalloc_row& a) {
+        if (a.order_ref[0] == 'S') held[std::string(a.order_ref + 1, 14)] += a.alloc_qty;
+    });
+    for (const auto& [line, qty] : held) {
+        if (!(qty > TOLERANCE)) continue;
+        const std::string where = "order " + std::string(rtrim(line.substr(0, 10))) + " line " +
+                                  std::string(trim(line.substr(10)));
+        const auto found = open.find(line);
+        if (found == open.end())
+            faults.push_back(where + ": " + number(qty) + " held in the stock queue for no open line");
+        else if (qty > found->second + TOLERANCE)
+            faults.push_back(where + ": " + number(qty) + " held in the stock queue, " + number(found->second) +
+                             " allocated and not despatched");
+    }
+}
+
+// A despatched product line ('D', or 'P' in part) has despatched something,
+// and a bundle goes with its components: each component line (linked to
+// its bundle line, "B" and the bundle's line number) has allocated and
+// despatched its share of the bundle's (its ordered quantity for one
+// bundle).
+void check_despatched_lines(std::vector<std::string>& faults) {
+    std::map<std::string, opdet_row> bundles;  // "order line": the bundle line
+    std::vector<opdet_row> components;
+    each_row<opdet_row>("op/opdet.m", [&](const opdet_row& l) {
+        const std::string order = text(l.line_key, 10);
+        const std::string n(trim(field_text(l.line_key + 10, 4)));
+        const char state = l.line_state[0];
+        if (l.line_type[0] == 'P' && (state == 'D' || state == 'P') && l.ordered_qty > 0 &&
+            !(l.despatched_qty > TOLERANCE))
+            faults.push_back("order " + order + " line " + n + ": marked despatched (" + std::string(1, state) +
+                             ") with nothing despatched");
+        if (l.line_type[0] == 'B') bundles[order + " " + n] = l;
+        if (l.bundle_link[0] == 'B' && l.line_type[0] != 'C') components.push_back(l);
+    });
+    for (const opdet_row& c : components) {
+        const std::string order = text(c.line_key, 10);
+        const std::string n(trim(field_text(c.line_key + 10, 4)));
+        const auto bundle = bundles.find(order + " " + std::string(trim(field_text(c.bundle_link + 1, 4))));
+        if (bundle == bundles.end()) {
+            faults.push_back("order " + order + " line " + n + ": a component without its bundle line");
+            continue;
+        }
+        const opdet_row& b = bundle->second;
+        if (b.sell_ordered_qty == 0) continue;
+        const double per_bundle = c.sell_ordered_qty / b.sell_ordered_qty;
+        const struct {
+            const char* what;
+            double component, bundle;
+        } shares[] = {{"allocated", c.sell_allocated_qty, b.sell_allocated_qty},
+                      {"despatched", c.sell_despatched_qty, b.sell_despatched_qty}};
+        for (const auto& share : shares)
+            if (differ(share.component, share.bundle * per_bundle))
+                faults.push_back("order " + order + " line " + n + ": " + share.what + " " + number(share.component) +
+                                 ", its bundle's share " + number(share.bundle * per_bundle));
+    }
 }
 
 struct order_lines {
@@ -398,7 +497,9 @@ std::vector<std::string> company_invariants_check() {
     const int kept = errcode;
     std::vector<std::string> faults;
     check_stock(faults);
+    check_queue_allocations(faults);
     check_orders(faults);
+    check_despatched_lines(faults);
     check_back_orders(faults);
     check_nominal(faults);
     check_sales_ledger(faults);

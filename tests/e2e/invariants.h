@@ -13,8 +13,15 @@
 //   negative stock;
 // - its allocated and back-order quantities are the sums over the open
 //   product lines that hold them (lines of orders from '2' to '6': their
-//   allocations, and what their back-order lines wait for beyond them),
-//   and nothing is on back order below zero;
+//   allocations, and what their back-order lines wait for beyond them;
+//   and the allocations of the lines of works orders not completed, which
+//   BMSPALLOCS YES holds apart), and nothing is on back order below zero;
+// - where stock is issued from the queue, a sales line's queue allocations
+//   hold no more than it has allocated and not despatched, and none holds
+//   stock for a line that is gone or no longer open;
+// - a product line marked despatched ('D' or 'P') has despatched
+//   something, and the components of a bundle have allocated and
+//   despatched their shares of their bundle line's quantities;
 // - the line of an order and its line on the order's back order add up to
 //   what the line ordered before the split (what went, for a despatched
 //   line);

@@ -19,6 +19,7 @@
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_queue.h"
+#include "tables/stock_reservations.h"
 
 namespace {
 
@@ -113,6 +114,40 @@ void line(const char* order, int n, double ordered, double allocated, double des
     put_row("op/opdet.m", l);
 }
 
+// What the order line holds of the lamps' first layer in the stock queue.
+void queue_allocation(const char* order, int n, double qty) {
+    stalloc_row a{};
+    char ref[20];
+    std::snprintf(ref, sizeof ref, "S%-10.10s%4d", order, n);
+    field_set(a.queue_key, "01LAMP                000001");
+    field_set(a.order_ref, ref);
+    a.alloc_qty = qty;
+    put_row("st/stalloc.m", a);
+}
+
+// Order K1 of one set (its bundle line despatched) with a lamp component
+// that despatched despatched of it.
+void set_order(double despatched) {
+    header("K1", '7', 30);
+    opdet_row b{};
+    field_set(b.line_key, "K1           1");
+    b.line_type[0] = 'B';
+    field_set(b.product, "KIT");
+    b.line_state[0] = 'D';
+    b.ordered_qty = b.sell_ordered_qty = b.despatched_qty = b.sell_despatched_qty = 1;
+    b.net_value = 30;
+    put_row("op/opdet.m", b);
+    opdet_row c = b;
+    field_set(c.line_key, "K1           2");
+    c.line_type[0] = 'P';
+    field_pad(c.warehouse, sizeof c.warehouse, "01");
+    field_set(c.product, "LAMP");
+    field_set(c.bundle_link, "B   1");
+    c.despatched_qty = c.sell_despatched_qty = despatched;
+    c.net_value = 0;
+    put_row("op/opdet.m", c);
+}
+
 void posting(const char* batch, const char* sequence, double amount) {
     nltran_row t{};
     field_set(t.batch_reference, batch);
@@ -145,8 +180,8 @@ void invoiced(const char* due, char posted = 'Y') {
 // printed and posted, a posted batch, and an order of five lamps split:
 // two allocated stay, three wait on its back order.
 void sound_company() {
-    for (const char* t : {"st/stock.m", "st/stque.m", "op/ophead.m", "op/opdet.m", "nl/nltran.m", "sl/slinv.m",
-                          "sl/slitem.m", "sl/slbataud.m"})
+    for (const char* t : {"st/stock.m", "st/stque.m", "st/stalloc.m", "op/ophead.m", "op/opdet.m", "nl/nltran.m",
+                          "sl/slinv.m", "sl/slitem.m", "sl/slbataud.m"})
         clear_table(t);
     clear_spool();
     set_key("OPSLPOST", "YES");
@@ -244,6 +279,14 @@ TEST(CompanyInvariants, ASoundCompanyPassesAndEachBreakIsNamed) {
          "order A1 marked as printed (picking list 000007) without its document in a closed job"},
         {"a ship note marked and never printed", [] { header("A1", '5', 60, "", "", "", 'P'); },
          "order A1 marked as printed (ship note) without its document in a closed job"},
+        {"a despatched line's queue allocation kept", [] { queue_allocation("A2", 1, 2); },
+         "order A2 line 1: 2.0000 held in the stock queue for no open line"},
+        {"a line holding more of the queue than it allocated", [] { queue_allocation("A1", 1, 7); },
+         "order A1 line 1: 7.0000 held in the stock queue, 6.0000 allocated and not despatched"},
+        {"a line marked despatched with nothing despatched", [] { line("A4", 2, 1, 0, 0, 0, 'D'); },
+         "order A4 line 2: marked despatched (D) with nothing despatched"},
+        {"a set despatched without its component", [] { set_order(0); },
+         "order K1 line 2: despatched 0.0000, its bundle's share 1.0000"},
     };
     for (const auto& c : cases) {
         sound_company();
@@ -253,10 +296,16 @@ TEST(CompanyInvariants, ASoundCompanyPassesAndEachBreakIsNamed) {
     }
 }
 
-// What a sound company may also hold: an invoice that waits, in a batch
+// What a sound company may also hold: a line's allocation in the stock
+// queue, a set despatched with its component; an invoice that waits, in a batch
 // registered for completion, for the ledger's own posting; documents
 // printed whole; and marks older than the spool, taken as they are.
 TEST(CompanyInvariants, WaitingInvoicesAndPrintedDocumentsHoldTogether) {
+    sound_company();
+    queue_allocation("A1", 1, 6);
+    set_order(1);
+    EXPECT_EQ(company_invariants_text(company_invariants_check()), "");
+
     sound_company();
     set_key("OPSLPOST", "NO");
     invoiced("14/02/24", 'N');

@@ -78,7 +78,11 @@ double bundle_line_stock_qty(const opdet_row& line, double selling_qty) {
     const char d = line.stock_qty_decs[0];
     const int decimals = (d >= '0' && d <= '9') ? d - '0' : qty_decimals_default();
     const double factor = line.unit_factor != 0 ? line.unit_factor : 1.0;
-    return unit_qty_apply(selling_qty, decimals, factor, line.unit_operator);
+    // A line written without an operator (rows made outside line entry)
+    // multiplies, as the nodes built from lines do: a blank one would
+    // make every quantity 0.
+    const char* op = line.unit_operator[0] == '/' ? "/" : "*";
+    return unit_qty_apply(selling_qty, decimals, factor, op);
 }
 
 bool bundle_shortfall(double& n, double q, double b, bundle_node* head, bool back_orders, bool full, int mode) {

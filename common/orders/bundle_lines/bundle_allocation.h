@@ -60,7 +60,8 @@ bool bundle_back_pick_lines();
 bool bundle_release_allocations(bundle_node* head);
 
 // The stock-unit form of a selling-unit quantity of the line (its factor,
-// operator and stock quantity decimals).
+// operator and stock quantity decimals; a factor of 0 counts as 1, an
+// operator other than '/' as '*').
 double bundle_line_stock_qty(const opdet_row& line, double selling_qty);
 
 // The release run's hold on a bundle (OPRELLOCK tries): every product

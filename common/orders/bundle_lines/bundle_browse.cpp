@@ -97,8 +97,8 @@ int choose_alternative() {
         return 0;
     }
     alt_rows = &rows;
-    BrFormat(1, fmsg("product"), BR_TEXT, 22, 0, alt_row.comp_warehouse);
-    BrFormat(2, fmsg("description"), BR_TEXT, 41, 0, alt_row.description);
+    BrFormat(1, fmsg("bundle_product"), BR_TEXT, 22, 0, alt_row.comp_warehouse);
+    BrFormat(2, fmsg("bundle_description"), BR_TEXT, 41, 0, alt_row.description);
     char key[KEY_LENGTH + 1] = {};
     if (browse_records(2, read_alternative, nullptr, key, KEY_LENGTH, &alt_row, sizeof alt_row) != 9) return 0;
     bundle_alternative_apply(*state.head, node, alt_row);
@@ -123,7 +123,7 @@ int change_cost() {
         if (!typed.empty() && end && *end == '\0' && decimals <= state.cost_decimals) {
             node->cost = value;
             node->cost_selling = value;
-            std::snprintf(node->cost_text, sizeof node->cost_text, "%20.*f", state.cost_decimals, value);
+            std::snprintf(node->cost_text, sizeof node->cost_text, "%*.*f", BUNDLE_FIGURE_WIDTH, state.cost_decimals, value);
             return 0;
         }
         fpopmsg("bundle_cost_invalid", state.cost_decimals);
@@ -137,13 +137,15 @@ bool bundle_components_browse(bundle_node*& head, const char* order_number) {
     state.head = &head;
     const bool credit_note = order_number && std::strncmp(order_number, "CN", 2) == 0;
     for (;;) {
-        BrFormat(1, fmsg("product"), BR_TEXT, 22, 0, row.code);
-        BrFormat(2, fmsg("description"), BR_TEXT, 41, 0, row.description);
-        BrFormat(3, fmsg("unit"), BR_TEXT, 10, 0, row.unit);
+        // Every column within a line of 80, the figures whole: on a credit
+        // note the description gives way to the cost.
+        BrFormat(1, fmsg("bundle_product"), BR_TEXT, 22, 0, row.code);
+        BrFormat(2, fmsg("bundle_description"), BR_TEXT, credit_note ? 11 : 20, 0, row.description);
+        BrFormat(3, fmsg("bundle_unit"), BR_TEXT, 6, 0, row.unit);
         BrFormat(4, fmsg("alternative"), BR_TEXT, 1, 0, row.alternative_mark);
-        BrFormat(5, fmsg("free_stock_br"), BR_TEXT, 21, 0, row.free_text);
-        BrFormat(6, fmsg("req_stock"), BR_TEXT, 21, 0, row.required_text);
-        if (credit_note) BrFormat(7, fmsg("cost"), BR_TEXT, 21, 0, row.cost_text);
+        BrFormat(5, fmsg("bundle_free_stock"), BR_TEXT, BUNDLE_FIGURE_WIDTH, 0, row.free_text);
+        BrFormat(6, fmsg("req_stock"), BR_TEXT, BUNDLE_FIGURE_WIDTH, 0, row.required_text);
+        if (credit_note) BrFormat(7, fmsg("bundle_cost"), BR_TEXT, BUNDLE_FIGURE_WIDTH, 0, row.cost_text);
         brmsg(1, fmsg(credit_note ? "bundle_browse_cn" : "bundle_browse"));
         brfunc(4, [] {
             choose_alternative();

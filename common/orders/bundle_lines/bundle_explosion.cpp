@@ -105,14 +105,15 @@ bool node_fill(bundle_node& node, const bmassd_row& row, const stock_row* stock,
         node.free_qty = stock_free_qty(*stock, nullptr, node.decimals);
         field_set(node.stock_unit, rtrim(field_text(stock->unit_code)));
         node.cost = pellround(cost_by_cost_type(stock, costing.elements, ' '), costing.decimals);
-        std::snprintf(node.cost_text, sizeof node.cost_text, "%20.*f", costing.decimals, node.cost);
-        std::snprintf(node.free_text, sizeof node.free_text, "%20.*f", node.decimals, node.free_qty);
+        std::snprintf(node.cost_text, sizeof node.cost_text, "%*.*f", BUNDLE_FIGURE_WIDTH, costing.decimals, node.cost);
+        std::snprintf(node.free_text, sizeof node.free_text, "%*.*f", BUNDLE_FIGURE_WIDTH, node.decimals, node.free_qty);
     } else {
         node.decimals = qty_decimals_default();
         node.required = pellround(quantity * per, node.decimals);
         field_set(node.stock_unit, rtrim(field_text(service->unit)));
     }
-    std::snprintf(node.required_text, sizeof node.required_text, "%20.*f", node.decimals, node.required);
+    std::snprintf(node.required_text, sizeof node.required_text, "%*.*f", BUNDLE_FIGURE_WIDTH, node.decimals,
+                  node.required);
     node.per_unit = quantity != 0 ? node.required / quantity : 0;
     if (bundle_has_alternatives(node.structure_key)) field_set(node.alternative_mark, "A");
     return true;

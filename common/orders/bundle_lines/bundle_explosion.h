@@ -18,8 +18,8 @@ struct bundle_node {
     char alternative_mark[2] = {};// "A" when the component has alternatives
     char type = ' ';              // 'P' product, 'S' service, 'C' comment
     char structure_key[34] = {};  // the key of the structure row used
-    char free_text[22] = {};
-    char required_text[22] = {};
+    char free_text[22] = {};      // the figures as the review shows them,
+    char required_text[22] = {};  // right-aligned in BUNDLE_FIGURE_WIDTH
     char op[2] = {'*', 0};        // unit conversion into the stock unit
     double factor = 1.0;
     int decimals = 0;             // the component's quantity decimals
@@ -35,6 +35,10 @@ struct bundle_node {
     bundle_node* next = nullptr;
     bundle_node* previous = nullptr;
 };
+
+// The width of the review's figures (free stock, required, cost): the
+// review's columns fit a line of 80 with them.
+constexpr int BUNDLE_FIGURE_WIDTH = 10;
 
 // Results of bundle_explode_level below 0.
 constexpr int BUNDLE_ITEM_NOT_ON_FILE = -1;
@@ -81,9 +85,10 @@ int bundle_list_count(const bundle_node* head);
 bool bundle_has_alternatives(std::string_view structure_key);
 
 // The review browse "bundle_browse" of the list for the order number:
-// columns "product", "description", "unit", "alternative", "free_stock_br",
-// "req_stock", and "cost" on a credit note (an order number beginning with
-// "CN"), where F8 "change_cost" changes a product component's cost; F4
+// columns "bundle_product", "bundle_description", "bundle_unit",
+// "alternative", "bundle_free_stock", "req_stock", and "bundle_cost" on a
+// credit note (an order number beginning with "CN"), all within a line of
+// 80, where F8 "change_cost" changes a product component's cost; F4
 // "choose_alts" shows a component's alternatives ("no_alternatives" when
 // it has none). True when the clerk accepted the list with F9, false for
 // F1.

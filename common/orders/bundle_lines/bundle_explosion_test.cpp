@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+
 #include <string>
 
 #include "common/orders/bundle_lines/bundle_test_support.h"
@@ -122,7 +125,9 @@ TEST_F(BundleExplosion, FailuresAndEmptyStructures) {
     EXPECT_EQ(empty.nodes, "");
 }
 
-// The review browse: no cost column and no F8 off credit notes.
+// The review browse: no cost column and no F8 off credit notes; on both
+// its rows keep within 80 columns with the free stock, the quantity
+// required and (on a credit note) the cost whole.
 TEST_F(BundleExplosion, TheReviewBrowseShowsCostsOnCreditNotesOnly) {
     put_stock("K", 0, 0, 'B');
     put_stock("A", 10, 0, ' ', 5);
@@ -142,6 +147,12 @@ TEST_F(BundleExplosion, TheReviewBrowseShowsCostsOnCreditNotesOnly) {
         const std::string page = run.transcript.substr(browse, run.transcript.find('\n', run.transcript.find('\n', browse) + 1) - browse);
         EXPECT_EQ(page.find(" cost") != std::string::npos || page.find(" Cost") != std::string::npos, credit) << page;
         EXPECT_EQ(run.transcript.find("FORM credit_notes") != std::string::npos, credit) << run.transcript;
+        const std::string rows = run.transcript.substr(browse, run.transcript.find("KEYS", browse) - browse);
+        std::istringstream lines(rows);
+        // A row on the screen within 80 columns, the transcript's indent aside.
+        for (std::string row; std::getline(lines, row);) EXPECT_LE(row.size(), 2u + 80) << row;
+        EXPECT_TRUE(std::regex_search(rows, std::regex(credit ? "W1A .* 10 +2 +5\\.00\n" : "W1A .* 10 +2\n")))
+            << rows;
     }
 }
 

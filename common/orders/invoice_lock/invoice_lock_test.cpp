@@ -13,6 +13,7 @@
 
 #include "common/orders/invoice_lock/pauses.h"
 #include "common/screens/testing/common_test_support.h"
+#include "platform/base/env.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
@@ -147,6 +148,10 @@ public:
         if (write(to_, &how, 1) != 1) return;
         int status = 0;
         waitpid(pid_, &status, 0);
+        // The database server lets go of a killed session's locks a moment
+        // after its process has gone; the next step must not see it still
+        // there.
+        if (how == 'k' && env_text("VESTRA_BACKEND") == "pg") usleep(1500 * 1000);
     }
 
 private:

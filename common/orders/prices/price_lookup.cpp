@@ -45,12 +45,14 @@ struct found_price {
     bool found = false;
     char row[PRICE_ROW_LENGTH] = {};
     char excise[2] = {};
+    char list[4] = {};  // the list the row belongs to
 };
 
-bool take(found_price& into, int found, const char* row, const char* excise) {
+bool take(found_price& into, int found, const char* row, const char* excise, const char* list) {
     if (!found) return false;
     into.found = true;
     std::memcpy(into.row, row, PRICE_ROW_LENGTH);
+    field_set(into.list, field_text(list, 3));
     std::memcpy(into.excise, excise, sizeof into.excise);
     return true;
 }
@@ -60,10 +62,29 @@ bool take(found_price& into, int found, const char* row, const char* excise) {
 void search(const price_state& s, const char* list, const char* account, found_price& into) {
     char row[PRICE_ROW_LENGTH];
     char excise[2] = {};
-    take(into, price_list_read(s.is_purchase, list, s.product, account, row, s.list_handle, excise), row, excise);
+    take(into, price_list_read(s.is_purchase, list, s.product, account, row, s.list_handle, excise), row, excise,
+         list);
     std::memset(excise, 0, sizeof excise);
     take(into, price_list_dated(s.is_purchase, list, s.product, account, row, s.list_handle, s.price_date, excise), row,
-         excise);
+         excise, list);
+}
+
+// The price of a found row in the document's currency. A list names its
+// currency on its header row (blank: the base currency, as the general
+// list without a header); a price of a base-currency list on a document in
+// another currency is converted, never taken as a price of that currency.
+// A list of a third currency is refused at the document's header.
+double row_price(const price_state& s, const found_price& f) {
+    const double price = price_row_view(f.row, s.is_purchase).price();
+    if (!s.from_base_currency || _scomp(s.document_currency, "") == 0) return price;
+    std::string list_currency;
+    char header[PRICE_ROW_LENGTH];
+    if (price_list_read(s.is_purchase, f.list, "", "", header, s.list_handle, nullptr))
+        list_currency = std::string(price_row_view(header, s.is_purchase).currency());
+    const std::string base(rtrim(syskey_get("BASECURR", "00")));
+    if (list_currency.empty()) list_currency = base;
+    const std::string document(rtrim(field_text(s.document_currency, 3)));
+    return list_currency == base && document != base ? s.from_base_currency(price) : price;
 }
 
 // Takes a found row's unit, VAT code and excise column into the state.
@@ -248,7 +269,7 @@ int price_lookup(price_state& s) {
         if (f.found) {
             result = PRICE_FROM_LIST;
             from_row = true;
-            work_price = *s.list_price = price_row_view(f.row, s.is_purchase).price();
+            work_price = *s.list_price = row_price(s, f);
             take_row_fields(s, f);
         }
         if (s.convert_units) {
@@ -315,7 +336,7 @@ int price_lookup(price_state& s) {
                 work_price = saved_net;
             } else {
                 from_row = true;
-                work_price = price_row_view(f.row, s.is_purchase).price();
+                work_price = row_price(s, f);
                 if (s.price_flag) *s.price_flag = ' ';
                 take_row_fields(s, f);
             }

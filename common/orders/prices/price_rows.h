@@ -12,6 +12,9 @@ constexpr int PRICE_ROW_LENGTH = 120;
 constexpr int PRICE_KEY_LENGTH = 33;
 constexpr int DISCOUNT_ROW_LENGTH = 165;
 constexpr int DISCOUNT_BREAKS = 7;
+// The currency of a list, on its header row (blank product); blank for
+// the base currency.
+constexpr int PRICE_LIST_CURRENCY = 34;
 
 static_assert(sizeof(oplist_row) == PRICE_ROW_LENGTH && sizeof(polist_row) == PRICE_ROW_LENGTH);
 static_assert(offsetof(oplist_row, price) == offsetof(polist_row, price) &&
@@ -38,6 +41,7 @@ public:
     std::string_view sequence() const {
         return std::string_view(row_ + (purchase_ ? offsetof(polist_row, sequence) : offsetof(oplist_row, sequence)), 2);
     }
+    std::string_view currency() const { return rtrim(field_text(row_ + PRICE_LIST_CURRENCY, 3)); }
     // The customer of a sales row.
     std::string_view customer() const { return std::string_view(row_ + offsetof(oplist_row, customer), 8); }
 

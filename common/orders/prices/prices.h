@@ -9,6 +9,7 @@
 // Discounts read from the discount rows are negative (a 10 % discount is
 // -10) and added to the list price.
 #pragma once
+#include <functional>
 
 struct stock_row;
 
@@ -71,6 +72,11 @@ struct price_state {
     int amending = 0;             // 1 when an existing line is re-priced
     char* excise_code = nullptr;  // 2 bytes, or null
     int price_kept = 0;           // the original quantity was chosen: the line keeps its price
+    // A document in another currency than the base: its currency, and how
+    // a price of a list kept in the base currency is stated in it. Unset,
+    // every list price is taken as the row holds it.
+    char document_currency[4] = {};
+    std::function<double(double)> from_base_currency;
 };
 
 // Looks up the line's list price, discount and net price and writes them

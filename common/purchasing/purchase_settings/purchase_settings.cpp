@@ -10,7 +10,9 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/screen/popups.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/close_all.h"
 #include "records/services/using.h"
 
 namespace {
@@ -91,7 +93,13 @@ void fill() {
 
     r.st_installed = yes_no("ST_INSTAL");
     r.multi_unit = multi_unit_setting(r.st_installed) == 1 ? 'Y' : 'N';
-    if (r.multi_unit == 'N' && syskey_yes("STPRODCONV", "00")) aborterr(fmsg("STPRODCONV_incomp"));
+    if (r.multi_unit == 'N' && syskey_yes("STPRODCONV", "00")) {
+        // A setting the site must change, not a fault of the run: the clerk
+        // is told why and the program ends as a normal end does.
+        fpopmsg("STPRODCONV_incomp");
+        close_all_tables();
+        finish(0);
+    }
 
     r.nl_installed = yes_no("NL_INSTAL");
     r.period_code = yes_no("POPERCODE");

@@ -35,21 +35,28 @@ void runlog_to_file(std::string_view line) { std::ofstream(runlog_path(), std::i
 struct load_result {
     int status = -1;
     std::string runlog;
+    std::string transcript;
 };
 
-// Loads the record in a fresh process with the keys set, and checks it.
-load_result load_with(const key_values& keys, const std::function<void(const po_settings&)>& check) {
+// Loads the record in a fresh process with the keys set, and checks it;
+// script answers what the load shows.
+load_result load_with(const key_values& keys, const std::function<void(const po_settings&)>& check,
+                      const std::string& script = "") {
     for (const char* k : touched) set_key(k, nullptr);
     for (const auto& [name, value] : keys) set_key(name, value);
     runlog_path() = (company->root() / "po-runlog").string();
     std::remove(runlog_path().c_str());
     load_result r;
-    r.status = in_child([&] {
-                   set_runlog_sink(runlog_to_file);
-                   const po_settings* s = po_settings_load();
-                   ASSERT_NE(s, nullptr);
-                   check(*s);
-               }).status;
+    const child_result child = in_child(
+        [&] {
+            set_runlog_sink(runlog_to_file);
+            const po_settings* s = po_settings_load();
+            ASSERT_NE(s, nullptr);
+            check(*s);
+        },
+        script);
+    r.status = child.status;
+    r.transcript = child.transcript;
     r.runlog = slurp(runlog_path());
     return r;
 }
@@ -131,12 +138,14 @@ TEST(PurchaseSettings, NumbersDirectoriesAndProjectFields) {
     EXPECT_EQ(r.status, 0) << r.runlog;
 }
 
+// The pop-up says why, and the program ends as a normal end does.
 TEST(PurchaseSettings, SingleUnitWithProductConversionEndsTheProgram) {
     for (const key_values& keys : {key_values{{"STPRODCONV", "YES"}},
                                    key_values{{"POMULTUNIT", "BUY"}, {"ST_INSTAL", "YES"}, {"STPRODCONV", "YES"}}}) {
-        const load_result r = load_with(keys, [](const po_settings&) { ADD_FAILURE() << "the load went on"; });
-        EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.runlog.find(fmsg("STPRODCONV_incomp")), std::string::npos) << r.runlog;
+        const load_result r =
+            load_with(keys, [](const po_settings&) { ADD_FAILURE() << "the load went on"; }, "ENTER\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_NE(r.transcript.find("POPUP STPRODCONV_incomp"), std::string::npos) << r.transcript;
     }
 }
 

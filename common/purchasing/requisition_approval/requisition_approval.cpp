@@ -139,8 +139,10 @@ int poreq_user_may_act(char level, const char* user, const poreq_row& header) {
     }
 }
 
-int poreq_lines_check(const char* requisition, double* value, char* buyer, int* all_coded, const char* supplier) {
+int poreq_lines_check(const char* requisition, double* value, char* buyer, int* all_coded, const char* supplier,
+                      char* uncoded_line) {
     int result = POREQ_LINES_VALID;
+    if (uncoded_line) uncoded_line[0] = '\0';
     double total = 0;
     std::string common;
     bool mixed = false;
@@ -191,7 +193,10 @@ int poreq_lines_check(const char* requisition, double* value, char* buyer, int* 
             if (type != 'C') {
                 char line_key[16];
                 std::snprintf(line_key, sizeof line_key, "%-10.10s%-4.4s", key, line.line_number);
-                if (rtrim(std::string(ponl_line_account(line_key, 'R'))).empty()) coded = 0;
+                if (rtrim(std::string(ponl_line_account(line_key, 'R'))).empty()) {
+                    if (coded && uncoded_line) std::snprintf(uncoded_line, 5, "%-4.4s", line.line_number);
+                    coded = 0;
+                }
             }
         }
         dbi_close(handle, 0);

@@ -37,8 +37,11 @@ int poreq_user_may_act(char level, const char* user, const poreq_row& header);
 // given, is not approved for it); a later line's result replaces an
 // earlier one. *value receives the sum of the lines' costs (LOCALDEC),
 // buyer (9 bytes) the buyer common to every line (blank when two differ),
-// *all_coded 0 when a line other than a comment has no nominal account.
-int poreq_lines_check(const char* requisition, double* value, char* buyer, int* all_coded, const char* supplier);
+// *all_coded 0 when a line other than a comment has no nominal account;
+// uncoded_line (5 bytes, may be null) the number of the first such line,
+// "" when every line is coded.
+int poreq_lines_check(const char* requisition, double* value, char* buyer, int* all_coded, const char* supplier,
+                      char* uncoded_line = nullptr);
 
 // The user's manager (8 characters, blank for a missing user). Static
 // buffer.

@@ -75,9 +75,19 @@ bool valid_indicator(const char* ind) { return blank(ind) || std::strchr("YNES",
 
 // A number typed as text: false when it is not a number (or, with
 // at_least_zero, below 0).
-bool number_of(const char* text, int decimals, double* out, bool at_least_zero) {
-    if (numchk(text, decimals, out) != 0) return false;
-    return !at_least_zero || *out >= 0;
+// Reads text as a number within decimals (and not below 0 when asked):
+// true when it is one; otherwise the pop-up, decimals_key (with the
+// decimals) for a number that only has too many decimals, else refused.
+bool number_of(const char* text, int decimals, double* out, bool at_least_zero, const char* refused,
+               const char* decimals_key) {
+    const int status = numchk(text, decimals, out);
+    if (status == -2) {
+        fpopmsg(decimals_key, decimals);
+        return false;
+    }
+    if (status == 0 && (!at_least_zero || *out >= 0)) return true;
+    fpopmsg(refused);
+    return false;
 }
 
 // The write of a screen: a failure shows the status and keeps the screen.
@@ -152,13 +162,11 @@ int ec_item_screen(const char* item_key, int item_kind, double line_weight, int 
             if (fnkey == KEY_F1) break;
             if (fnkey != KEY_F9) continue;
             double w = row.weight, s = 0;
-            if (!weight_fixed && !number_of(weight, wdec, &w, true)) {
-                fpopmsg("invalid_weight");
+            if (!weight_fixed && !number_of(weight, wdec, &w, true, "invalid_weight", "weight_decimals")) {
                 start = f_weight;
                 continue;
             }
-            if (!number_of(supp, sdec, &s, true)) {
-                fpopmsg("invalid_scalor");
+            if (!number_of(supp, sdec, &s, true, "invalid_scalor", "supp_units_decimals")) {
                 start = f_supp;
                 continue;
             }
@@ -713,18 +721,15 @@ int ec_line_screen(opdete_row& row, bool exists, int kind, int mode, const char*
             }
             if (fnkey != KEY_F9) continue;
             double value = 0, weight = 0, supp = 0;
-            if (!number_of(t.value, value_decimals, &value, false)) {
-                fpopmsg("invalid_proc_val");
+            if (!number_of(t.value, value_decimals, &value, false, "invalid_proc_val", "proc_val_decimals")) {
                 start = f_value;
                 continue;
             }
-            if (!number_of(t.weight, wdec, &weight, false)) {
-                fpopmsg("invalid_weight");
+            if (!number_of(t.weight, wdec, &weight, false, "invalid_weight", "weight_decimals")) {
                 start = f_weight;
                 continue;
             }
-            if (!number_of(t.supp, sdec, &supp, false)) {
-                fpopmsg("invalid_supp_units");
+            if (!number_of(t.supp, sdec, &supp, false, "invalid_supp_units", "supp_units_decimals")) {
                 start = f_supp;
                 continue;
             }

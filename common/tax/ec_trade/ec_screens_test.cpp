@@ -104,6 +104,42 @@ TEST_F(EcScreens, TheStatisticsIndicatorOfAnItem) {
     EXPECT_EQ(count_lines(run.transcript, "POPUP invalid_stats_ind"), 1) << run.transcript;
 }
 
+// A weight with more decimals than STECKGDEC gives is refused for its
+// decimals; one that is no number, or below 0, as no weight.
+TEST_F(EcScreens, AWeightIsRefusedForItsDecimalsOrAsNoWeight) {
+    const struct {
+        const char* weight;
+        const char* decimals;
+        const char* refusal;  // "" when taken
+    } cases[] = {
+        {"1.2", "0", "POPUP weight_decimals (\"0\")"},
+        {"1.25", "1", "POPUP weight_decimals (\"1\")"},
+        {"1.2x", "1", "POPUP invalid_weight"},
+        {"-1", "1", "POPUP invalid_weight"},
+        {"1.2", "1", ""},
+    };
+    for (const auto& c : cases) {
+        set_key("c1", "STECKGDEC", c.decimals);
+        const bool refused = *c.refusal != 0;
+        const child_run run = in_child(
+            [] {
+                open_company("c1");
+                note("r", ec_item_screen("SERV1", EC_SO_SERVICE, 0, 0));
+            },
+            std::string("TAB\nTAB\nTAB\n=") + c.weight + "\nF9\n" + (refused ? "ENTER\nF1\n" : ""));
+        if (refused) {
+            EXPECT_EQ(count_lines(run.transcript, c.refusal), 1) << c.weight << "\n" << run.transcript;
+            // The cursor is back on the weight.
+            EXPECT_NE(run.transcript.find(std::string("READ ec_trade_item.EC_weight = \"") + c.weight),
+                      std::string::npos)
+                << run.transcript;
+        } else {
+            EXPECT_EQ(child_value(run.out, "r"), "-1") << c.weight << "\n" << run.transcript;
+            EXPECT_EQ(run.transcript.find("POPUP"), std::string::npos) << run.transcript;
+        }
+    }
+}
+
 TEST_F(EcScreens, TheOwnStateOfAPurchaseOrder) {
     const child_run run = in_child(
         [] {

@@ -243,7 +243,7 @@ end
 
 form comments_1 title="Comment"
   field  comment            S40   15 12  label="Comment"
-  field  attach_comment_to  L1    16 12  label="Attach to (n next, p previous line)" init=" "
+  field  attach_comment_to  L1    16 38  label="Attach to (n next, p previous line)" init=" "
 end
 
 form goto_line title="Go to line"

@@ -28,8 +28,8 @@ end
 
 form location_address title="Delivery address"
   field  address              -S40 1 2   array=5
-  field  postcode             -S10 6 2   label="Postcode"
-  field  cost_centre          -S16 7 2   label="Cost centre"
+  field  postcode             -S10 6 14  label="Postcode"
+  field  cost_centre          -S16 7 14  label="Cost centre"
 end
 
 form main title="Requisitions and orders by location"

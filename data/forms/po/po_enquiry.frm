@@ -56,12 +56,9 @@ form main title="Purchase order enquiry"
   field  qty_received    -S10  13 67 array=4 step=2
   field  status          -S1   13 79 array=4 step=2
   field  unit            -S6   14 5  array=4 step=2
-  field  long_desc       -S20  14 12 array=4 step=2
-  field  line_value      -S12  14 33 array=4 step=2
-  field  ssd             -S8   14 46 array=4 step=2
-  field  tran_code_1     -S8   14 55 array=4 step=2
-  field  tran_code_2     -S8   14 64 array=4 step=2
-  field  tran_code_3     -S7   14 73 array=4 step=2
+  field  long_desc       -S40  14 12 array=4 step=2
+  field  line_value      -S12  14 53 array=4 step=2
+  field  ssd             -S8   14 66 array=4 step=2
 end
 
 form detail title="Purchase order line"

@@ -118,7 +118,7 @@ end
 
 # Line entry (purchasing/line_entry): the free text of a comment line.
 form comments title="Comment"
-  field  comment        S40   12 5   label="Comment"
+  field  comment        S40   12 13  label="Comment"
 end
 
 # Line details (purchasing/line_details): the line fields, the price and

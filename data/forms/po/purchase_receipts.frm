@@ -26,7 +26,7 @@ form receipt_details title="Goods receipt"
   field  in_progress      -S20 5 40
   field  page_no          -S2  5 70  label="Page"
   field  page_of          -S2  5 77  label="of"
-  text   6 1  "Line Wh Product              Unit   Outstanding  Quantity   Cost      M Returned"
+  text   6 1  "Line Wh Product              Unit   Outstanding  Quantity   Cost      M Return S"
   field  line_no          -S4  7 1   array=6 step=2
   field  warehouse        -S2  7 6   array=6 step=2
   field  product          -S20 7 9   array=6 step=2
@@ -47,7 +47,7 @@ form return_details title="Return details"
   field  return_code      U10  2 16  label="Reason"
   field  comment          -S30 2 28
   field  return_text      S60  3 16  label="Text" array=2
-  field  original_grn     S6   5 16  label="Original receipt"
+  field  original_grn     S6   5 19  label="Original receipt"
 end
 
 form back_to_back title="Back-to-back order"

@@ -226,6 +226,8 @@ form line_entry_1 title="Requisition lines"
   field  total_cost       -S12  3 51  array=10
   field  split_requisition S1   3 64  array=10
   field  nl_code          -S14  3 66  array=10
+  # a comment line's text, where a product line has its product and figures
+  field  comm_desc        -S40  3 10  array=10
   field  page_number      -S20  14 2
 end
 
