@@ -526,6 +526,54 @@ std::string db_resolve_path(std::string_view path) {
     return path_normalise(path, base);
 }
 
+namespace {
+
+// True when path (absolute, normalised) is folder or lies inside it.
+bool inside_folder(const std::string& path, std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty()) return false;
+    if (path == folder) return true;
+    if (folder == "/") return true;
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+bool has_parent_step(std::string_view path) {
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string_view::npos) j = path.size();
+        if (path.substr(i, j - i) == "..") return true;
+        i = j + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool clerk_path(std::string_view typed, std::initializer_list<const char*> dirkeys, std::string& out) {
+    out.clear();
+    if (company_dir.empty() && env_set("VESTRA_COMPANY")) db_init();
+    const std::string given(trim(typed));
+    bool inside = false;
+    std::string full;
+    if (!company_dir.empty() && given.find('\0') == std::string::npos) {
+        full = path_normalise(given, company_dir);
+        // A ".." step leads out of the company however it ends; the folder
+        // an administrator's key names may be named so (the key's own text).
+        inside = !has_parent_step(given) && inside_folder(full, company_dir);
+        for (const char* key : dirkeys) {
+            if (inside || !key) break;
+            int missing = 1;
+            const std::string value = syskey(key, SYSKEY_TRIM, nullptr, &missing);
+            if (missing || value.empty()) continue;
+            inside = inside_folder(full, path_normalise(value, company_dir));
+        }
+    }
+    if (!inside) return false;
+    out = full;
+    return true;
+}
+
 // ---------------------------------------------------------------- periods
 
 int getper(int handle, const char* mod, char* period, char* start, char* end, long* startday, long* endday) {

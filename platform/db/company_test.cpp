@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -200,6 +201,21 @@ TEST_P(Company, AMissingStoreIsNamedInTheMessage) {
     dbi_shutdown();
     EXPECT_EQ(dbi_open("sysdir.m", 0, 0, 0), DBI_ERROR);
     EXPECT_NE(std::string(dbi_errmsg()).find(root + "/co1/vestra.db"), std::string::npos) << dbi_errmsg();
+}
+
+// Opening or reading a table in a folder without a store (outside the
+// companies, or a company not made) makes no store there.
+TEST_P(Company, ATableOpenedWhereNoStoreIsMakesNone) {
+    const std::string outside = root + "-outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((root + "/co9").c_str(), 0700), 0);
+    for (const std::string& dir : {outside, root + "/co9", root + "/co1/../co9"}) {
+        const std::string path = dir + "/stock.m";
+        EXPECT_LT(dbi_open(path.c_str(), 0, 0, 0), 0) << path;
+        EXPECT_NE(dbi_exists(path.c_str()), 1) << path;
+        EXPECT_TRUE(std::filesystem::is_empty(dir)) << dir;  // no store, no lock files
+    }
+    std::filesystem::remove_all(outside);
 }
 
 TEST_P(Company, ADamagedStoreIsNamedInTheMessage) {

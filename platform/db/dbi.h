@@ -36,6 +36,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 // Any fault that is not one of the table statuses of globals.h.
 constexpr int DBI_ERROR = -1;
@@ -441,6 +443,12 @@ int DBFreeResults(int statement);
 // all), each ' doubled, into out (outsize bytes, always NUL-terminated).
 // DBI_ERROR when it does not fit (out then holds "").
 int DBStringToSQL(char* out, size_t outsize, const char* in, int len);
+// The SQL text of a LIKE pattern that matches text as it stands: each '%',
+// '_' and '\' of text stands for itself (escaped with '\'), a '%' goes
+// before it where lead is set and after it where trail is, the whole is
+// quoted as DBStringToSQL quotes and followed by " ESCAPE '\'". Used as
+// "column LIKE " + DBLikeToSQL(...). "" when text holds a NUL.
+std::string DBLikeToSQL(std::string_view text, bool lead, bool trail);
 
 // ---------------------------------------------------------------- lifetime
 

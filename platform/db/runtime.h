@@ -42,9 +42,10 @@ struct table_ref {
 // Relative paths are taken from the current company directory (opening the
 // company of VESTRA_COMPANY first when none is open). A path inside
 // $VESTRA_ROOT/<company>/ lies in that company's store (its work/ directory
-// in the work store), inside $VESTRA_ROOT/master/ in the master store: those
-// stores must exist unless create_store. Any other path lies in a store of
-// its own directory, made when missing. 0 or a negative status.
+// in the work store), inside $VESTRA_ROOT/master/ in the master store. Any
+// other path lies in a store of its own directory. The store must exist
+// unless create_store: a path that leads to a folder without one answers
+// db_store_missing and makes nothing there. 0 or a negative status.
 int resolve_table(const char* path, bool create_store, table_ref& out);
 // Opens (create: making) the store of a directory.
 store_entry* store_at(const std::string& dir, bool create, int* status);

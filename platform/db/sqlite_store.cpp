@@ -634,9 +634,13 @@ std::unique_ptr<db_store> sqlite_store_open(const std::string& file, bool create
         *status = dbi_fail_logged(fmsg("db_store_empty", file));
         return nullptr;
     }
+    const bool made = create && stat(file.c_str(), &sb) != 0;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    // The library makes a store readable to the group only; the clerks of
+    // the company's group write it (its journals take its mode).
+    if (rc == SQLITE_OK && made) chmod(file.c_str(), 0660);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
         *status = rc == SQLITE_CANTOPEN ? dbi_fail_logged(fmsg("db_store_missing", file))

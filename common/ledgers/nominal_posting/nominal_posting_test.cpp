@@ -442,6 +442,30 @@ TEST_F(NominalPosting, AMissingFileIsRefusedWithoutAWorkTable) {
         EXPECT_NE(e.path().filename().string().rfind("nle", 0), 0u) << e.path();
 }
 
+// A posting file named outside the company's folders (and its work
+// folder) is neither posted nor removed, however the name leads there.
+TEST_F(NominalPosting, AFileOutsideTheCompanyIsNeitherPostedNorRemoved) {
+    const nl_posting_header h = header();
+    const std::string inside = write_file("nlpost09.t", &h, {line("1000-100", 100), line("2000-100", -100)});
+    const std::filesystem::path root = company->root();
+    std::filesystem::create_directories(root / "t2" / "work");
+    const std::filesystem::path outside[] = {root / "nlpost09.t", root / "t2" / "work" / "nlpost09.t"};
+    for (const std::filesystem::path& f : outside) std::filesystem::copy_file(inside, f);
+    const ledger_image before = ledger();
+    const std::string names[] = {outside[0].string(), "../nlpost09.t", "../t2/work/nlpost09.t",
+                                 "work/../../t2/work/nlpost09.t"};
+    for (const std::string& name : names) {
+        const post_result r = post(name, "ENTER\n");
+        EXPECT_EQ(r.result, -1) << name;
+        EXPECT_NE(r.transcript.find("POPUP path_outside"), std::string::npos) << name << r.transcript;
+        EXPECT_TRUE(before == ledger()) << name << ": the ledger was changed";
+        for (const std::filesystem::path& f : outside) EXPECT_TRUE(std::filesystem::exists(f)) << name << " " << f;
+    }
+    // The file of the company's own work folder is posted and goes.
+    EXPECT_EQ(post(inside).result, 0);
+    EXPECT_FALSE(std::filesystem::exists(inside));
+}
+
 // ---------------------------------------------------------------- balance and rounding
 
 TEST_F(NominalPosting, BatchTotalsWithinTheToleranceAreRoundedAndLargerOnesRefused) {
