@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "purchasing/goods_receipt/receipt_test_support.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/testing/read_back.h"
 #include "tables/extensions_purchasing_stock.h"
 #include "tables/purchasing_order_locations.h"
 #include "tables/receipt_helpers.h"
@@ -39,10 +41,10 @@ void line_change(int n, const std::function<void(podet_row&)>& change) {
 }
 
 // Changes the stock record of P1 as change says.
-void stock_change(const std::function<void(stock_row&)>& change) {
+void stock_change(const std::function<void(stock_row&)>& change, const char* product = "P1") {
     const int h = FileOpen(8, 1);
     char key[24];
-    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", "P1");
+    std::snprintf(key, sizeof key, "%-2.2s%-20.20s", "01", product);
     stock_row stock{};
     ASSERT_GE(ARead(h, DBI_EQUAL, key, 1, 1, &stock, sizeof stock), 0);
     change(stock);
@@ -362,6 +364,100 @@ TEST(GoodsReceiptLineKeys, TheNoteByLocationGivesEachLocationItsPage) {
     for (size_t at = 0; (at = note.find("Goods received note Q00042", at)) != std::string::npos; ++at) ++headers;
     EXPECT_EQ(headers, 2u) << note;
     EXPECT_FALSE(has(note, "Total")) << note;
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of a text.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find_first_of("\n\f", at);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// Both notes on a page of 80 columns, their fields at their longest: each
+// field prints whole, apart from its neighbours, under its heading.
+TEST(GoodsReceiptLineKeys, BothNotesFitEightyColumnsWithEveryFieldWhole) {
+    const char* product = "PRODUCT-TWENTY-CHARS";
+    const char* supplier = "Alpha Engineering Supplies Co Ltd";  // as long as a name is
+    for (const bool by_location : {false, true}) {
+        SCOPED_TRACE(by_location ? "by location" : "plain");
+        grn_company co;
+        // Wide receipt records, which name the order line the note
+        // describes; with them the note goes by location where
+        // DA0361 is installed.
+        co.install(by_location ? std::vector<std::string>{"DA0361", "DA0526"} : std::vector<std::string>{"DA0526"});
+        co.set_key("POPRINTGRN", "ALWAYS");
+        co.add_supplier("S001", "ALPHA", supplier);
+        co.stock(product, 0, 10);
+        stock_change([](stock_row& s) { field_set(s.standard_bin, "RACK-70001"); }, product);
+        co.printed_order("000125", {{10, 0}}, product);
+        line_change(1, [](podet_row& l) {
+            field_set(l.description, "Twenty-one char descr");
+            field_set(l.long_description, "Forty-one characters of long description.");
+        });
+        if (by_location) {
+            polocrec_row row{};
+            std::memcpy(&row, "Q00042DEPOT-LONG0000010001", 26);
+            field_set(row.order_no, "000125");
+            field_set(row.order_line, "   1");
+            field_set(row.doc_no, "REQ0000001");
+            field_set(row.doc_line, "   1");
+            row.qty = 4;
+            common_test::put_row("po/polocrec.m", row);
+            polocs_row place{};
+            field_set(place.location_code, "DEPOT-LONG");
+            field_set(place.location_desc, std::string(30, 'D') + std::string(30, 'E'));
+            for (char* line : {place.address_1, place.address_2, place.address_3, place.address_4, place.address_5})
+                field_set(line, 41, std::string(39, 'A') + "Z");
+            field_set(place.postcode, "PC12 345XY");
+            common_test::put_row("po/polocs.m", place);
+            polocros_row ordered{};
+            std::memcpy(&ordered, "RREQ0000001   1", 15);
+            field_set(ordered.location, "DEPOT-LONG");
+            ordered.ordered_qty = 6;
+            common_test::put_row("po/polocros.m", ordered);
+        }
+        const poord_result r = co.receipt(header_script("000125") + row("4") + END, by_location ? "at80loc" : "at80");
+        ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+        const std::string note = spool_of(co.dir());
+        ASSERT_TRUE(has(note, "Goods received note Q00042")) << note;
+        for (const std::string& line : lines_of(note)) EXPECT_LE(line.size(), 80u) << line << "\n" << note;
+        EXPECT_TRUE(std::regex_search(note, std::regex(std::string("Supplier S001 +") + supplier + "\n")))
+            << note;
+        // The line's three lines, under the headings' three.
+        const std::string where = by_location ? "Order      Line Wh Product              Bin        Required   Unit   "
+                                                "Requisition\n"
+                                              : "Order      Line Wh Product              Bin        Required   Unit\n";
+        const std::string quantities = by_location
+                                           ? "   Received  To deliver     Ordered        Cost   Base cost  M     Returned"
+                                           : "   Received     Ordered        Cost   Base cost  M     Returned";
+        const size_t headings = note.find(where + "     Description\n" + quantities + "\n");
+        ASSERT_NE(headings, std::string::npos) << note;
+        const std::vector<std::string> detail = lines_of(note.substr(headings));
+        ASSERT_GE(detail.size(), 6u) << note;
+        EXPECT_EQ(detail[3], std::string("000125        1 01 PRODUCT-TWENTY-CHARS RACK-70001 20/01/24") +
+                                 (by_location ? "          REQ0000001" : ""))
+            << note;
+        EXPECT_EQ(detail[4], "     Twenty-one char descr Forty-one characters of long description.") << note;
+        EXPECT_TRUE(std::regex_match(detail[5], std::regex(by_location ? "          4           6          10 .*"
+                                                                       : "          4          10 .*")))
+            << note;
+        if (by_location) {
+            EXPECT_TRUE(has(note, "Deliver to DEPOT-LONG              Postcode PC12 345XY\n")) << note;
+            EXPECT_TRUE(has(note, "\n           " + std::string(30, 'D') + std::string(30, 'E') + "\n")) << note;
+            EXPECT_EQ(read_back::count_of(note, std::string(39, 'A') + "Z\n"), 5) << note;
+        } else {
+            EXPECT_TRUE(std::regex_search(note, std::regex("\nTotal +20\\.00 +Base total +20\\.00\n"))) << note;
+        }
+    }
 }
 
 }  // namespace

@@ -207,6 +207,13 @@ int syskey_localdec() {
     return std::atoi(cached(k));
 }
 
+int syskey_weight_decimals() {
+    if (!syskey_exists("STWEIGHTDP")) return 5;
+    const std::string value(trim(syskey_value("STWEIGHTDP")));
+    if (value.size() != 1 || value[0] < '0' || value[0] > '9') return 5;
+    return value[0] - '0';
+}
+
 const char* syskey_basecurr() {
     static cached_key k{"BASECURR"};
     cached(k);

@@ -52,6 +52,9 @@ int syskey_plseqsupp_yes();
 int syskey_nlmultcurr_yes();
 int syskey_slbforward_yes();
 int syskey_localdec();
+// The decimals weights print with: STWEIGHTDP (0 to 9), five where the
+// company has no such key or it holds no such number. Read afresh.
+int syskey_weight_decimals();
 const char* syskey_nlbasecurr();
 const char* syskey_basecurr();
 const char* syskey_nlyear();

@@ -8,6 +8,7 @@
 
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
+#include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 
@@ -127,4 +128,12 @@ void run_end_read(std::string_view keys) {
     getkey();
     allowkey({0});
     fkeys("");
+}
+
+void run_end_report(std::string_view form, std::string_view field, std::string_view said,
+                    std::initializer_list<std::string_view> cleared, std::string_view keys) {
+    for (std::string_view counting : cleared) putfield(form, counting, "");
+    putfield(form, field, said);
+    flushscr();
+    run_end_read(keys);
 }

@@ -17,6 +17,12 @@ const char* char_text(char c);
 // before anyone saw it. A scripted run has nobody to read it and goes
 // straight on (its transcript holds the screen).
 void run_end_read(std::string_view keys);
+// The end of a run at its screen: said, what the run did, stands once in
+// field of form, the fields that counted while it ran (cleared) are
+// emptied so that the counts are not shown twice, and the screen is held
+// as run_end_read holds it.
+void run_end_report(std::string_view form, std::string_view field, std::string_view said,
+                    std::initializer_list<std::string_view> cleared, std::string_view keys);
 // n right-aligned in width characters (at most 20).
 const char* int_format(int n, int width);
 // x in width characters with decimals (at most 20 characters).

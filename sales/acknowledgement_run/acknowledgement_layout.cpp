@@ -711,7 +711,9 @@ fields line_fields(opack_run& run, const opdet_row& l, const line_texts& t, cons
     add("st_list_price_alt", alt_amount(t.st_list_price));
     add("st_price", t.st_price);
     add("st_price_alt", alt_amount(t.st_price));
-    add("st_units", l.unit[0] == '*' ? std::string() : t.st_units);
+    // The unit stands beside the quantity in stock units: without one it
+    // would be a line of its own saying nothing.
+    add("st_units", l.unit[0] == '*' || t.st_quantity.empty() ? std::string() : t.st_units);
     if (run.distribution) distribution_units(run, l, f);
     // The product's description in the order language.
     char language[11] = {};
@@ -947,6 +949,8 @@ double opack_selling_quantity(double quantity, double factor, int decimals) {
 
 void opack_print_order(opack_run& run) {
     const ophead_row& h = run.header;
+    // The customer reads the pages of his own acknowledgement.
+    run.page = 0;
     run.first_page = true;
     run.page_break_pending = false;
     run.totals = opack_totals{};

@@ -520,7 +520,9 @@ void log_header() {
     sysclose();
 }
 
-void run_tail(const opack_run& run, int spool) {
+// The end of the run on its spool and in the run log; the text of what
+// the run did, for its screen.
+std::string run_tail(const opack_run& run, int spool) {
     char total[32];
     std::snprintf(total, sizeof total, run.value_format, run.run_total);
     const std::string total_text(trim(total));
@@ -531,10 +533,6 @@ void run_tail(const opack_run& run, int spool) {
                  "run_total_alt", std::string(trim(op_doc_list(total_text.c_str(), OP_DOC_TOTAL, -3))));
     }
     endprint("print_form_2");
-    putfield("main", "msg_4",
-             fmsg("run_completed", fmsg("total_read", run.read), fmsg("total_spooled", run.spooled),
-                  fmsg("total_value", total_text)));
-    flushscr();
     gettime();
     sysopen();
     useprint("sys_form");
@@ -542,6 +540,8 @@ void run_tail(const opack_run& run, int spool) {
              total_text);
     endprint("sys_form");
     sysclose();
+    return fmsg("run_completed", fmsg("total_read", run.read), fmsg("total_spooled", run.spooled),
+                fmsg("total_value", total_text));
 }
 
 }  // namespace
@@ -649,12 +649,13 @@ int vstr_opack(program_params) {
     if (transaction.status() < 0) fatal("begin_failed", transaction.status());
     int export_spool = 0;
     for (const std::string& order : orders) run_order(run, s, order, spool, &export_spool);
-    run_tail(run, spool);
+    const std::string done = run_tail(run, spool);
     if (export_spool > 0) spoolcl(export_spool);
     spoolcl(spool);
     close_unit_hooks();
     if (transaction.commit() < 0) fatal("commit_failed");
-    // The run is kept; the clerk reads its summary before the screen goes.
-    run_end_read(fmsg("f9_continue"));
+    // The run is kept; the clerk reads its summary, in place of the
+    // running counts, before the screen goes.
+    run_end_report("main", "msg_4", done, {"read_msg"}, fmsg("f9_continue"));
     leave(run, 0);
 }

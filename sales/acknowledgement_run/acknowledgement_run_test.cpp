@@ -701,20 +701,47 @@ TEST_F(AcknowledgementRun, ASetPrintsItsPriceOnItsBundleLineAlone) {
 
 // An order too long for a page ends each full page with its page total
 // line and goes on under a "continued" header; every line prints once.
+// The pages count within each acknowledgement: the order after it starts
+// at page 1 again.
 TEST_F(AcknowledgementRun, LongOrderPrintsPageTotalsAndContinuedHeaders) {
     add_order("LONG");
     for (int i = 1; i <= 40; ++i) add_line(goods("LONG", i, ("L" + std::to_string(100 + i)).c_str(), 1, 1, 1));
+    add_order("SHORT");
+    add_line(goods("SHORT", 1, "S100", 1, 1, 1));
     const run_result r = run_opack(RUN_ALL);
     ASSERT_EQ(r.status, 0) << r.transcript << r.err;
     const std::string spool = the_spool();
-    EXPECT_EQ(count_of(spool, "ORDER ACKNOWLEDGEMENT"), 2) << spool;
+    EXPECT_EQ(count_of(spool, "ORDER ACKNOWLEDGEMENT"), 3) << spool;
     EXPECT_EQ(count_of(spool, "Continued"), 1) << spool;
     EXPECT_EQ(count_of(spool, "REF-LONG"), 1) << spool;
     EXPECT_TRUE(std::regex_search(spool, std::regex("Page +1 printed"))) << spool;
     EXPECT_TRUE(std::regex_search(spool, std::regex("Page +2 printed"))) << spool;
     EXPECT_LT(spool.find("Page    1 printed"), spool.find("Continued"));
+    const size_t short_order = spool.find("REF-SHORT");
+    ASSERT_NE(short_order, std::string::npos) << spool;
+    EXPECT_TRUE(std::regex_search(spool.substr(short_order), std::regex("\nPage +1 printed"))) << spool;
+    EXPECT_FALSE(std::regex_search(spool, std::regex("Page +3 printed"))) << spool;
     for (int i = 1; i <= 40; ++i) EXPECT_EQ(product_lines(spool, "L" + std::to_string(100 + i)).size(), 1u) << i;
     EXPECT_TRUE(std::regex_search(spool, std::regex("Order value +40.00"))) << spool;
+}
+
+// The order's territory, class and region each stand beside their label
+// and apart from the next one, within 80 columns; a line whose quantity
+// needs no conversion prints no line of stock units under it.
+TEST_F(AcknowledgementRun, TerritoryClassAndRegionStandApart) {
+    ophead_row h = order_header("TCR");
+    field_set(h.territory, "NORTH");
+    field_set(h.industry_class, "SHOPSX");
+    field_set(h.grid_code, "GRID01");
+    add_header(h);
+    add_line(goods("TCR", 1, "NUT", 1, 5, 5));
+    const run_result r = run_opack(RUN_ALL);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::vector<std::string> lines = lines_with(the_spool(), "Territory");
+    ASSERT_EQ(lines.size(), 1u) << the_spool();
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("Territory NORTH +Class SHOPSX +Region GRID01"))) << lines[0];
+    EXPECT_LE(lines[0].size(), 80u) << lines[0];
+    EXPECT_EQ(the_spool().find("In stock units"), std::string::npos) << the_spool();
 }
 
 // In the selling-unit mode 10 of a product whose selling unit holds 3
@@ -956,6 +983,9 @@ TEST_F(AcknowledgementRun, AtAClerksTerminal) {
     ASSERT_TRUE(pane.wait_for("F9 Continue")) << pane.screen();
     EXPECT_NE(pane.screen().find("orders read 1, acknowledgements printed 1, total value 10.00"), std::string::npos)
         << pane.screen();
+    // What the run did stands once: the counts of the running run are gone.
+    EXPECT_EQ(count_of(pane.screen(), "printed"), 1) << pane.screen();
+    EXPECT_EQ(pane.screen().find("Orders read:"), std::string::npos) << pane.screen();
     pane.keys({"F9"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     EXPECT_EQ(ack_of("T1"), 'A');

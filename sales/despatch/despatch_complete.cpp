@@ -548,6 +548,8 @@ void opdent_ship_note(opdent_state& r) {
         ship_print_settings settings{};
         std::snprintf(settings.ship_department, sizeof settings.ship_department, "%s",
                       opdent_text(h.shipping_department).c_str());
+        // The order's note printed before: this one is its copy.
+        settings.reprint = flag == 'P' ? 1 : 0;
         {
             app_context_scope printing("op", "op_pick_list", 10);
             spool_tickover("printing_shipnote");

@@ -23,6 +23,7 @@
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/pg_store.h"
+#include "platform/print/spool.h"
 #include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
@@ -429,7 +430,8 @@ TEST(DespatchWholeOrder, ModeNIssuesTheAllocatedStockAndCompletesTheOrder) {
 namespace {
 
 // The clerk's F6 despatches the whole order; the order asks for a ship
-// note, which F10 prints through the despatch print engine.
+// note, which F10 prints through the despatch print engine; F10 again
+// prints it once more, marked as printed again.
 TEST(DespatchWholeOrder, F6DespatchesTheOrderAndF10PrintsItsShipNote) {
     despatch_company co;
     co.set_key("ST_INSTAL", "YES");
@@ -438,9 +440,11 @@ TEST(DespatchWholeOrder, F6DespatchesTheOrderAndF10PrintsItsShipNote) {
     co.set_key("LASTSHFM", "");
     co.add_order("S2", '6', 0, ' ', 'Y');
     co.add_line("S2", {1, 10, 10, 0, ' '});
-    // F10, the engine's print settings accepted with F9, then F1 leaves
-    // the reprint offer and F1 the program.
-    const run_result r = co.run({""}, "=S2\nF9\nF6\nF10\nF9\nF1\nF1\n");
+    // F10, the engine's print settings accepted with F9, F10 and F9 again
+    // for the reprint, then F1 leaves the reprint offer and F1 the program.
+    std::error_code ec;
+    std::filesystem::remove_all(co.dir() / "dc" / "spool", ec);
+    const run_result r = co.run({""}, "=S2\nF9\nF6\nF10\nF9\nF10\nF9\nF1\nF1\n");
     EXPECT_EQ(r.status, 0) << r.transcript << r.err;
     EXPECT_EQ(co.lines("S2")[0].line_state[0], 'D');
     const ophead_row h = *co.order("S2");
@@ -451,6 +455,14 @@ TEST(DespatchWholeOrder, F6DespatchesTheOrderAndF10PrintsItsShipNote) {
     EXPECT_EQ(std::atol(co.key("LASTSHNO").c_str()), 101) << r.transcript;
     EXPECT_TRUE(has(r.transcript, "KEYS \"F10 Reprint the ship note, F1 End\"")) << r.transcript;
     EXPECT_FALSE(has(r.transcript, "UNUSED")) << r.transcript;
+    std::vector<std::string> notes;
+    for (const spool_info& job : spool_list((co.dir() / "dc" / "spool").string())) {
+        const std::string text = read_file(co.dir() / "dc" / "spool" / job.file);
+        if (has(text, "SHIP NOTE")) notes.push_back(text);
+    }
+    ASSERT_EQ(notes.size(), 2u) << r.transcript;
+    EXPECT_FALSE(has(notes[0], "REPRINT")) << notes[0];
+    EXPECT_TRUE(has(notes[1], "SHIP NOTE REPRINT")) << notes[1];
 }
 
 // Where lots are kept (DA0740) the whole order leaves on F6 only when it

@@ -10,6 +10,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "common/stock/ean_codes/ean_codes.h"
+#include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
@@ -112,7 +113,7 @@ void bind_address(dl_note* note, const std::string& prefix, const std::string* l
 // Binds the header fields of the order (before every section).
 void set_header_fields(dl_note* note) {
     const ophead_row* h = note->header;
-    bind(note, "reprint", note->run_mode % 10 == 5 ? fmsg("op_dnreprint") : "");
+    bind(note, "reprint", note->reprint || note->run_mode % 10 == 5 ? fmsg("op_dnreprint") : "");
     const std::string language = text(h->language);
     bind(note, "language_code", language);
     bind(note, "language_desc", narr_code_desc("001", language.c_str()));
@@ -142,6 +143,9 @@ void set_header_fields(dl_note* note) {
     bind(note, "customer_name", ophead_customer_name(*h));
     bind(note, "date_required", text(h->date_required));
     bind(note, "date_despatch", text(h->date_despatched));
+    // The day the goods go: the order's despatch date once it has one,
+    // else the day its note is printed (a note goes with the goods).
+    bind(note, "despatched_on", text(h->date_despatched).empty() ? datconv(today()) : text(h->date_despatched));
     bind(note, "date_due", text(h->due_date));
     for (int i = 0; i < 6; ++i) bind(note, "company_name_" + std::to_string(i + 1), note->company[i]);
     char day[16], clock[16];
@@ -244,8 +248,8 @@ void set_tail_fields(dl_note* note) {
     bind(note, "order_list_value", fixed(base_value(note, t.list_value), v));
     bind(note, "order_actual_value", fixed(base_value(note, t.actual_value), v));
     bind(note, "d_order_actual_value", fixed(base_value(note, t.actual_value + discount), v));
-    bind(note, "order_weight", fixed(t.weight, 5));
-    bind(note, "recalc_weight", fixed(t.recalc_weight, 5));
+    bind(note, "order_weight", fixed(t.weight, note->weight_decimals));
+    bind(note, "recalc_weight", fixed(t.recalc_weight, note->weight_decimals));
     bind(note, "recalc_packages", std::to_string(t.recalc_packages));
     bind(note, "for_actual_value", fixed(t.actual_value, v));
     bind(note, "for_list_value", fixed(t.list_value, v));
@@ -468,8 +472,8 @@ void dl_line_fields(dl_note* note, const opdet_row* line, const dl_quantity_out&
     const double quantity = q.empty ? 0 : q.quantity;
     const double unit_weight = line->unit_weight;
     if (stock) {
-        f.push_back({"unit_weight", fixed(unit_weight, 5)});
-        f.push_back({"line_weight", fixed(unit_weight * quantity, 5)});
+        f.push_back({"unit_weight", fixed(unit_weight, note->weight_decimals)});
+        f.push_back({"line_weight", fixed(unit_weight * quantity, note->weight_decimals)});
     }
     const std::string_view key = field_text(line->line_key);
     std::string number(rtrim(key.substr(std::min<size_t>(10, key.size()))));

@@ -85,8 +85,10 @@ struct dl_note {
     // per call
     int doc_type = DL_DESPATCH_NOTE;
     int run_mode = 1;
+    bool reprint = false;  // notes printed again, marked as such (run mode 5 is)
     int run_page = 0;  // all pages of the call
     int qty_decimals = 2;
+    int weight_decimals = 5;   // STWEIGHTDP (five where the company gives none)
     int value_decimals = 2;
     int multi_unit = 0;        // OPMULTUNIT: -1 selling, 1 order units, 0 none
     bool queue_issue = false;  // STLIFOFIFO "LIFO"/"FIFO"

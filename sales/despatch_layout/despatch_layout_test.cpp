@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/dates.h"
 #include "platform/print/print.h"
 #include "sales/document_print/document_print_test_support.h"
 #include "tables/sales_ledger.h"
@@ -133,8 +134,11 @@ TEST(DespatchLayout, OnePageOrderHasOneHeadAndOneTail) {
 
 // A note of texts as long as their fields hold keeps within 80 columns
 // and prints each text whole, the customer named above the delivery
-// address; a stock line's bin, batch and serial number stand under it,
-// each with its label, and a line without them prints no label.
+// address and the six company lines above the order; it gives the day the
+// goods go (the day it prints, before the order has a despatch date) and
+// their weight at the company's decimals of weights. A stock line's bin,
+// batch and serial number stand under it, each with its label, and a line
+// without them prints no label.
 TEST(DespatchLayout, EveryLineFitsTheFormAndNoTextIsCut) {
     for (int doc_type : {DL_SHIP_NOTE, DL_DESPATCH_NOTE}) {
         const child_result run = in_child([doc_type] {
@@ -153,6 +157,11 @@ TEST(DespatchLayout, EveryLineFitsTheFormAndNoTextIsCut) {
             note.doc_type = doc_type;
             note.run_mode = 2;
             note.company[0] = "The Company of Sizes and Colour";
+            const char* const company[5] = {"Unit 99, The Longest Mill Yard", "Canal Street North Industrial",
+                                            "Huddersfield, West Yorkshire", "HD1 1AA United Kingdom of GB",
+                                            "VAT GB 123 4567 89 registered"};
+            for (int i = 0; i < 5; ++i) note.company[i + 1] = company[i];
+            note.weight_decimals = 3;
             ASSERT_EQ(dl_order_start(&note, &h, "0000000042"), 0);
             ASSERT_EQ(dl_print_head(&note), 0);
             opdet_row l = stock_line("ORDER00001", 9999, 'P', "JUMPERWOOL010022GREY", 1234, 0, 999.99);
@@ -181,6 +190,11 @@ TEST(DespatchLayout, EveryLineFitsTheFormAndNoTextIsCut) {
                   "1233987.66", "Bin BIN-000001", "Batch BATCH00001",
                   "Serial number SERIAL-0000000000001"})
                 EXPECT_NE(text.find(whole), std::string::npos) << doc_type << ": " << whole << "\n" << text;
+            for (const std::string& line : note.company)
+                EXPECT_NE(text.find(line), std::string::npos) << doc_type << ": " << line << "\n" << text;
+            EXPECT_LT(text.find("VAT GB 123 4567 89 registered"), text.find("Deliver to")) << text;
+            EXPECT_NE(squeezed(text).find("Despatched " + datconv(today())), std::string::npos) << text;
+            EXPECT_NE(squeezed(text).find("Weight 617.000 "), std::string::npos) << text;
             // the customer's name heads the delivery address
             EXPECT_LT(text.find("Northern Garment"), text.find("Goods inwards")) << text;
             EXPECT_EQ(count(text, "Bin"), 1) << "no label without its value\n" << text;

@@ -70,6 +70,7 @@ void dl_engine_begin(int doc_type, int run_mode) {
     current.run_mode = run_mode;
     current.forms_attached = true;
     current.qty_decimals = key_number("STQTYDEC", 2);
+    current.weight_decimals = syskey_weight_decimals();
     current.value_decimals = key_number("STVALDEC", 2);
     const std::string multi = key("OPMULTUNIT");
     current.multi_unit = multi == "SELL" ? -1 : (multi == "MULTIPLE" || multi == "YES") ? 1 : 0;

@@ -70,13 +70,21 @@ void address_fields(const opdesp_run& run, const ophead_row& h, const char* cons
     f.push_back({names[3], text(h.address5)});
 }
 
+// The day the goods go with the note: the order's despatch date where it
+// has one, else the day the note is printed.
+std::string despatch_date(const ophead_row& h) {
+    const std::string set = text(h.date_despatched);
+    return set.empty() ? datconv(today()) : set;
+}
+
 // "header_1" to "header_4": the order fields, the company lines, the
 // customer's name and the address on the first page, the text "header_4"
 // on later ones.
 void common_page_head(const opdesp_run& run, const ophead_row& h, const ophead_x& x) {
     fields f = {{"order_number", text(h.order_number)},   {"customer_order", text(h.customer_order)},
                 {"customer_number", text(h.customer)},    {"date_required", text(h.date_required)},
-                {"date_promised", text(h.date_promised)}, {"date_received", text(h.date_received)}};
+                {"date_promised", text(h.date_promised)}, {"date_received", text(h.date_received)},
+                {"date_despatched", despatch_date(h)}};
     for (int i = 0; i < 6; ++i)
         f.push_back({"company_name_" + std::to_string(i + 1), std::string(rtrim(run.company[i]))});
     printfld_list("header_1", f);
@@ -228,21 +236,22 @@ void print_line(opdesp_run& run, const ophead_row& h, const ophead_x& x, const o
         return;
     }
     const double quantity = l.allocated_qty;
-    double weight = 0, volume = 0;
+    const double weight = l.unit_weight * quantity;
+    double volume = 0;
     if (run.da0349) {
         stock_row stock{};
         char key[RECORD_KEY_MAX] = {};
         std::snprintf(key, sizeof key, "%-2.2s%-20.20s", std::string(field_text(l.warehouse)).c_str(),
                       std::string(field_text(l.product)).c_str());
-        weight = l.unit_weight * quantity;
         // A line whose stock record is missing has no volume.
         if (run.stock >= 0 && ARead(run.stock, DBI_EQUAL, key, 1, 0, &stock, sizeof stock) >= 0)
             volume = stock.length_ * stock.width * stock.height * quantity;
-        run.note_weight += weight;
         run.note_volume += volume;
         run.summary_volume += volume;
     }
-    run.summary_weight += l.unit_weight * quantity;
+    // The carrier reads the weight of every note.
+    run.note_weight += weight;
+    run.summary_weight += weight;
 
     fields f = {{"warehouse", text(l.warehouse)},
                 {"product", text(l.product)},
@@ -267,7 +276,7 @@ void print_line(opdesp_run& run, const ophead_row& h, const ophead_x& x, const o
         f.push_back({"analysis_code_" + std::to_string(i + 1), code});
     }
     if (run.da0349) {
-        f.push_back({"weight", format_double("%20.5f", weight)});
+        f.push_back({"weight", format_double(run.weight_format, weight)});
         f.push_back({"volume", format_double("%20.5f", volume)});
     }
     print_turning(run, "detail_line", f, next_head);
@@ -306,6 +315,8 @@ void print_lines_by_history(opdesp_run& run, const ophead_row& h, const ophead_x
 void opdesp_print_note(opdesp_run& run, const ophead_row& header, const ophead_x& x) {
     run.header = header;
     run.header_x = x;
+    // Each note is a document of its own: its pages count from 1.
+    run.page = 0;
     run.first_page = true;
     char order[OPHEAD_KEY_SIZE] = {};
     std::snprintf(order, sizeof order, "%-10.10s", header.order_number);
@@ -324,11 +335,11 @@ void opdesp_print_note(opdesp_run& run, const ophead_row& header, const ophead_x
         }
     }
     scrollcr("detail_line");
-    fields f = {{"page", page_text(run.page)}};
+    fields f = {{"page", page_text(run.page)},
+                {"total_wt_label", fmsg("total_weight_label")},
+                {"total_wt", format_double(run.weight_format, run.note_weight)}};
     if (run.da0349) {
-        f.push_back({"total_wt_label", fmsg("total_weight_label")});
         f.push_back({"total_vol_label", fmsg("volume_label")});
-        f.push_back({"total_wt", format_double("%20.5f", run.note_weight)});
         f.push_back({"total_vol", format_double("%20.5f", run.note_volume)});
     }
     printfld_list("tail", f);
@@ -350,6 +361,9 @@ void opdesp_print_labels(const opdesp_run& run, const ophead_row& header, const 
         for (int position = first; position <= last && printed < wanted; ++position, ++printed) {
             for (int i = 0; i < 6; ++i)
                 usefield_text(++number, "company_name_" + std::to_string(i + 1), position, rtrim(run.company[i]));
+            // The delivery address holds no name: the label names the
+            // customer as the sales ledger holds him.
+            usefield_text(++number, "customer_name", position, ophead_customer_name(header));
             usefield_text(++number, "destination_1", position, text(header.address1));
             for (const print_pair& p : address) usefield_text(++number, p.name, position, p.value);
             if (run.da0820) usefield_text(++number, "postcode", position, text(x.postcode));
@@ -360,6 +374,7 @@ void opdesp_print_labels(const opdesp_run& run, const ophead_row& header, const 
 }
 
 void opdesp_print_summary(opdesp_run& run) {
+    run.page = 0;
     run.first_page = true;
     summary_page_head(run);
     opdntot_row row{};
@@ -379,7 +394,7 @@ void opdesp_print_summary(opdesp_run& run) {
         print_turning(run, "detail_line", f, [&] { summary_page_head(run); });
     }
     scrollcr("detail_line");
-    fields f = {{"weight", format_double("%20.5f", run.summary_weight)}};
+    fields f = {{"weight", format_double(run.weight_format, run.summary_weight)}};
     if (run.da0349) {
         f.push_back({"summ_total_vol_label", fmsg("volume_label")});
         f.push_back({"summ_total_vol", format_double("%20.5f", run.summary_volume)});

@@ -122,6 +122,7 @@ void start_run(program& p) {
     t_rdsys(sysdir.get(), "STQTYDEC", decimals, 0, 1);
     int qty_dp = std::atoi(decimals);
     if (qty_dp < 0 || qty_dp > 9) qty_dp = 0;
+    std::snprintf(run.weight_format, sizeof run.weight_format, "%%.%df", syskey_weight_decimals());
     p.print_company = yes(sysdir.get(), "OPPRINT");
     if (p.print_company) {
         for (int i = 0; i < 6; ++i) {

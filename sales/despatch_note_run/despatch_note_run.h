@@ -43,6 +43,7 @@ struct opdesp_run {
     char services = 'n';         // 'y': lines of every type but "C" enter the summary
     char company[6][32] = {};    // the company lines of notes and labels
     char qty_format[16] = "%20.2f";  // the default quantity format
+    char weight_format[16] = "%.5f"; // weights, at STWEIGHTDP's decimals
     bool da0263 = false;         // address formatted for the customer's country
     bool da0349 = false;         // weights and volumes
     bool da0431 = false;         // analysis codes and their descriptions
@@ -58,7 +59,7 @@ struct opdesp_run {
     int country_ind = 0;         // of the order's customer (DA0263)
 
     // Counters of the run.
-    int page = 0;                // pages printed, notes and summary together
+    int page = 0;                // pages of the note or summary being printed
     int spooled = 0;             // notes printed (batch mode)
     double summary_weight = 0;
     double summary_volume = 0;

@@ -190,6 +190,7 @@ protected:
         set_key("OPPRINT", "YES");
         set_key("COMPADDR1", "Vestra Testing Ltd");
         set_key("STQTYDEC", "2");
+        set_key("STWEIGHTDP", "3");
         add_customer("C1");
         add_customer("C9", true);
     }
@@ -354,8 +355,60 @@ TEST_F(DespatchNoteRun, NoteLinesPagesAndWhatEntersTheSummary) {
     ASSERT_EQ(lines_with(summary, "Three decimals").size(), 1u) << summary;
     EXPECT_NE(lines_with(summary, "Three decimals")[0].find(" 1.500 "), std::string::npos) << summary;
     EXPECT_EQ(lines_with(summary, "Filler").size(), 20u);
-    // The summary's page number runs on from the note's two pages.
-    EXPECT_NE(lines_with(summary, "Page")[0].find("3"), std::string::npos) << summary;
+    // The summary is a page of its own, numbered as such.
+    EXPECT_EQ(lines_with(summary, "Page").at(0), "Page 1") << summary;
+}
+
+// Each note is a document of its own: its pages count from 1 whatever the
+// run printed before it, as do the summary's. A note gives the day its
+// goods go (the order's despatch date, else the day it prints) and their
+// weight at the company's decimals of weights; the summary weighs the run.
+TEST_F(DespatchNoteRun, EachNoteCountsItsPagesAndGivesItsDateAndWeight) {
+    add_header("W1", '5');
+    add_line("W1", 1, "LAMP", 2, "Desk lamp");
+    add_line("W1", 2, "BULB", 3, "Spare bulb");
+    add_header("W2", '5');
+    add_line("W2", 1, "LAMP", 1, "Desk lamp");
+    {
+        const int lh = open_table("op/opdet.m");
+        opdet_row l{};
+        char key[RECORD_KEY_MAX] = {};
+        for (int mode = DBI_FIRST; ARead(lh, mode, key, 1, 1, &l, sizeof l) >= 0; mode = DBI_NEXT) {
+            l.unit_weight = std::string(field_text(l.product)) == "LAMP" ? 1.25 : 0.1;
+            ASSERT_GE(ARewrite(lh, &l, sizeof l, 1), 0);
+        }
+        dbi_close(lh, 0);
+        const int hh = open_table("op/ophead.m");
+        ophead_row h{};
+        std::snprintf(key, sizeof key, "%-10.10s", "W2");
+        ASSERT_GE(ARead(hh, DBI_EQUAL, key, 1, 1, &h, sizeof h), 0);
+        std::snprintf(h.date_despatched, sizeof h.date_despatched, "16/01/24");
+        ASSERT_GE(ARewrite(hh, &h, sizeof h, 1), 0);
+        dbi_close(hh, 0);
+    }
+    const run_result r = run_opdesp("", BATCH_BY_RANGES);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = read_file(spool_jobs().at(0));
+    const size_t second = spool.find("Order      W2");
+    const size_t summary = spool.find("DESPATCH SUMMARY");
+    ASSERT_TRUE(second != std::string::npos && summary != std::string::npos && second < summary) << spool;
+    const struct {
+        std::string text;
+        const char* date;
+        const char* weight;
+    } notes[] = {{spool.substr(0, second), "15/01/24", "2.800"},
+                 {spool.substr(second, summary - second), "16/01/24", "1.250"}};
+    for (const auto& n : notes) {
+        EXPECT_TRUE(std::regex_search(n.text, std::regex(std::string("Despatched ") + n.date))) << n.text;
+        EXPECT_TRUE(std::regex_search(n.text, std::regex(std::string("\nTotal weight +") + n.weight + "\n")))
+            << n.text;
+        EXPECT_EQ(lines_with(n.text, "Page"), std::vector<std::string>{"Page 1"}) << n.text;
+    }
+    const std::string tail = spool.substr(summary);
+    EXPECT_TRUE(std::regex_search(tail, std::regex("\nTotal weight +4\\.050\n"))) << tail;
+    EXPECT_EQ(lines_with(tail, "Page").at(0), "Page 1") << tail;
+    std::istringstream in(spool);
+    for (std::string l; std::getline(in, l);) EXPECT_LE(l.size(), 80u) << l;
 }
 
 // With services "y" every line but text lines enters the summary.
@@ -369,8 +422,8 @@ TEST_F(DespatchNoteRun, ServicesYesCountsServiceLines) {
     EXPECT_EQ(lines_with(summary, "Fitting service").size(), 1u) << summary;
 }
 
-// Address labels: a count of 5 on a sheet of 4 positions prints a full
-// sheet and a sheet of one label, on a spool of their own; an order with
+// Address labels: a count of 5 on sheets of 2 positions prints two full
+// sheets and a sheet of one label, on a spool of their own; an order with
 // a blank count opens no label spool.
 TEST_F(DespatchNoteRun, LabelsFillSheetsAndABlankCountOpensNoSpool) {
     set_key("OPLABELS", "YES");
@@ -391,10 +444,16 @@ TEST_F(DespatchNoteRun, LabelsFillSheetsAndABlankCountOpensNoSpool) {
     ASSERT_EQ(jobs.size(), 2u);
     const std::string labels = read_file(jobs[1]);
     const auto streets = lines_with(labels, "1 Quay Street");
-    ASSERT_EQ(streets.size(), 2u) << labels;  // one line per sheet
-    EXPECT_EQ(count_of(streets[0], "1 Quay Street"), 4) << labels;
-    EXPECT_EQ(count_of(streets[1], "1 Quay Street"), 1) << labels;
+    ASSERT_EQ(streets.size(), 3u) << labels;  // one line per sheet of two across
+    EXPECT_EQ(count_of(streets[0], "1 Quay Street"), 2) << labels;
+    EXPECT_EQ(count_of(streets[2], "1 Quay Street"), 1) << labels;
     EXPECT_EQ(count_of(labels, "Vestra Testing Ltd"), 5) << labels;
+    // The label names its customer above the delivery address, and a
+    // sheet fits a page of 80 columns.
+    EXPECT_EQ(count_of(labels, "Customer C1"), 5) << labels;
+    EXPECT_LT(labels.find("Customer C1"), labels.find("1 Quay Street")) << labels;
+    std::istringstream in(labels);
+    for (std::string l; std::getline(in, l);) EXPECT_LE(l.size(), 80u) << l;
 }
 
 // Instant mode: an order already at '6' prints again and stays '6'; an
@@ -598,9 +657,9 @@ TEST_F(DespatchNoteRunProjects, WeightsVolumesCustomerOrderAndNoSummary) {
     const std::string note_b = spool.substr(0, spool.find("Order A widget"));
     // Line 1: weight 0.5 x 2, volume 2 x 3 x 4 x 2; the loose part has no
     // stock record and so no volume.
-    EXPECT_TRUE(std::regex_search(note_b, std::regex("Short X1 .* 1\\.00000 +48\\.00000"))) << note_b;
-    EXPECT_TRUE(std::regex_search(note_b, std::regex("Short NOSTOCK .* 0\\.00000 +0\\.00000"))) << note_b;
-    EXPECT_TRUE(std::regex_search(note_b, std::regex("Total weight +1\\.00000 volume +48\\.00000"))) << note_b;
+    EXPECT_TRUE(std::regex_search(note_b, std::regex("Short X1 .* 1\\.000 +48\\.00000"))) << note_b;
+    EXPECT_TRUE(std::regex_search(note_b, std::regex("Short NOSTOCK .* 0\\.000 +0\\.00000"))) << note_b;
+    EXPECT_TRUE(std::regex_search(note_b, std::regex("Total weight +1\\.000 +volume +48\\.00000"))) << note_b;
 }
 
 // Several companies share the order tables: the prefix must be given,

@@ -946,6 +946,7 @@ void address_labels(call_state& s, const ophead_row& h) {
     const int spool = label_spool(s, SHIP_SPOOL_ADDRESS);
     if (spool <= 0) return;
     note_label_address address;
+    address.name = ophead_customer_name(h);
     const char* lines[5] = {h.address1, h.address2, h.address3, h.address4, h.address5};
     for (int i = 0; i < 5; ++i) address.line[i] = trimmed(lines[i], sizeof h.address1);
     address.with_postcode = using_da0820() != 0;
@@ -1317,7 +1318,9 @@ int opdprint_note(const char* pick_list_no, int* pick_handle, int head_handle, i
     s.company = settings->company[0];
     s.note.doc_type = doc_type == OPDPRINT_SHIP_NOTE ? DL_SHIP_NOTE : DL_DESPATCH_NOTE;
     s.note.run_mode = run_mode;
+    s.note.reprint = settings->reprint != 0;
     s.note.qty_decimals = syskey_int("STQTYDEC", "");
+    s.note.weight_decimals = syskey_weight_decimals();
     s.note.value_decimals = syskey_int("STVALDEC", "");
     s.note.multi_unit = s.conversion;
     const std::string lifo = trimmed(syskey_get("STLIFOFIFO", ""), 8);

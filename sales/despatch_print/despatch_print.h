@@ -40,6 +40,7 @@ struct ship_print_settings {
     double next_ship_form;  // -1 when ship forms are not numbered
     int documents_printed;  // set by the engine
     int address_labels;     // non-zero prints address labels
+    int reprint;            // non-zero marks every note a copy printed again
     // Main note, address labels, consignment labels, product labels.
     ship_print_spool spools[4];
 };

@@ -855,13 +855,18 @@ TEST_F(NoteDetails, ValuesAtTheRateOfTheCustomersCurrency) {
 }
 
 // The order's number of labels: three address labels two across on two
-// sheets with the company lines, the delivery address and (DA0820) the
-// postcode of the header's extension row; three numbered consignment
+// sheets with the company lines, the customer's name above the delivery
+// address and (DA0820) the postcode of the header's extension row; three
+// numbered consignment
 // labels; the product labels of the stock line; each kind on a label
 // spool of its own, opened once and kept in the settings.
 TEST_F(NoteDetails, AddressConsignmentAndProductLabels) {
     set_key("OPPRINT", "YES");
     set_key("COMPADDR1", "Harbour Supplies Ltd");
+    slcust_row customer{};
+    field_set(customer.customer, "C1");
+    field_set(customer.name, "Quayside Traders");
+    put_row("sl/slcust.m", customer);
     install_projects({"DA0820"});
     clear_table("op/ophdrpc.m");
     add_order("L1", "C1", '6');
@@ -914,6 +919,8 @@ TEST_F(NoteDetails, AddressConsignmentAndProductLabels) {
     // address labels: a full sheet of two and a sheet of one
     const std::string& address = texts[3];
     EXPECT_EQ(count_of(address, "Harbour Supplies Ltd"), 3u) << address;
+    EXPECT_EQ(count_of(address, "Quayside Traders"), 3u) << address;
+    EXPECT_LT(address.find("Quayside Traders"), address.find("1 Quay Street")) << address;
     EXPECT_EQ(count_of(address, "1 Quay Street"), 3u) << address;
     EXPECT_EQ(count_of(address, "PC1 9ZZ"), 3u) << address;
     EXPECT_EQ(lines_with(address, "1 Quay Street").size(), 2u) << address;

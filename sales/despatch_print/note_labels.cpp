@@ -19,6 +19,7 @@ int note_address_labels(const std::string company[6], const note_label_address& 
             // a plain field and element 1 are the same place
             for (int i = 0; i < 6; ++i)
                 usefield_text(++field, "company_name_" + std::to_string(i + 1), position, company[i]);
+            usefield_text(++field, "customer_name", position, address.name);
             for (int i = 0; i < 5; ++i)
                 usefield_text(++field, "destination_" + std::to_string(i + 1), position, address.line[i]);
             if (address.with_postcode) usefield_text(++field, "postcode", position, address.postcode);

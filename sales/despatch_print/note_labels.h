@@ -10,6 +10,7 @@ struct dl_note;
 
 // The delivery address an address label carries.
 struct note_label_address {
+    std::string name;  // the customer, as the sales ledger names him
     std::string line[5];
     std::string postcode;  // bound only when with_postcode is set
     bool with_postcode = false;
@@ -17,8 +18,9 @@ struct note_label_address {
 
 // Prints count address labels on "label_print": as many across a sheet as
 // the "destination_1" array field has elements (1 when it is no array);
-// each label binds "company_name_1" to "company_name_6", "destination_1"
-// to "destination_5" and "postcode" at its position, the fields of a label
+// each label binds "company_name_1" to "company_name_6", "customer_name"
+// (the delivery address holds no name), "destination_1" to
+// "destination_5" and "postcode" at its position, the fields of a label
 // numbered on from those of the one before; a sheet prints as section
 // "labelprint" when full and when the count is reached. The number of
 // labels put on sheets that printed; 0 for a count of 0 or less.

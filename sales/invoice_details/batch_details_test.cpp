@@ -106,10 +106,11 @@ TEST_F(BatchDetails, InvoiceSerialsInColumnsOfTheForm) {
         return s;
     };
     // Two full blocks of ten and one of three, each with the line's batch
-    // fields first.
+    // fields first, three serials a line within 80 columns.
     const std::vector<std::string> expected = {
-        "01 SER1 1.00", serials(1, 5),   serials(6, 10),   "01 SER1 1.00", serials(11, 15),
-        serials(16, 20), "01 SER1 1.00", serials(21, 23), "-- end --"};
+        "01 SER1 1.00",  serials(1, 3),   serials(4, 6),   serials(7, 9),   serials(10, 10),
+        "01 SER1 1.00",  serials(11, 13), serials(14, 16), serials(17, 19), serials(20, 20),
+        "01 SER1 1.00",  serials(21, 23), "-- end --"};
     EXPECT_EQ(lines, expected);
 }
 

@@ -366,9 +366,10 @@ std::string invp_vat_code_desc(const char* code) {
 namespace {
 
 // The settlement levels 2 to 4 of the phase that has them: an invoice
-// shows a level's amount and its two texts when the level gives an amount;
-// a credit note carries the credit-note pair of every level, with or
-// without an amount.
+// shows a level's amount and its two texts when the level gives an
+// amount, and so does a credit note with its own pair (a level without an
+// amount allowed nothing, and its text would tell the customer of a
+// discount of nothing).
 void level_texts(const invoice_run_context& ctx, invp_print_state& p) {
     const double percents[3] = {ctx.order_header.settle_percent1, ctx.order_header.settle_percent2,
                                 ctx.order_header.settle_percent3};
@@ -378,19 +379,18 @@ void level_texts(const invoice_run_context& ctx, invp_print_state& p) {
         const std::string date(field_text(ctx.settle_level_dates[i]));
         char* first = p.settmsg[2 * level];
         char* second = p.settmsg[2 * level + 1];
+        if (amount.empty()) continue;
         if (ctx.is_credit_note) {
             field_set(p.cnsettmsg[2 * level], 79, fmsg("cnsett_discount1", amount).substr(0, 78));
             field_set(p.cnsettmsg[2 * level + 1], 79, fmsg("cnsett_discount2").substr(0, 78));
-            if (!amount.empty()) field_set(p.settamt[level], amount);
-        } else if (!amount.empty()) {
+            field_set(p.settamt[level], amount);
+        } else {
             field_set(p.settamt[level], amount);
             field_set(first, 79, fmsg("sett_discount1", amount).substr(0, 78));
             field_set(second, 79, fmsg("sett_discount2", date).substr(0, 78));
         }
-        if (!amount.empty()) {
-            std::snprintf(p.settpc[level], sizeof p.settpc[level], "%.2f", percents[i]);
-            field_set(p.setdate[level], date);
-        }
+        std::snprintf(p.settpc[level], sizeof p.settpc[level], "%.2f", percents[i]);
+        field_set(p.setdate[level], date);
     }
 }
 
@@ -879,9 +879,7 @@ int invp_line_print(invoice_run_context& ctx) {
             amount_alt(b, "discamt", bundle.discount, d, -3);
         else
             blank_alt(b, "discamt");
-        char weight[32];
-        std::snprintf(weight, sizeof weight, "%.5f", bundle.weight);
-        b.text("weight", weight);
+        b.amount("weight", bundle.weight, syskey_weight_decimals());
     } else {
         price_fields(ctx, b, hidden_net);
         if (!hidden_net) amount_alt(b, "value_nett", gross_sale ? ctx.line_gross : ctx.line_net, d, -1);
@@ -891,10 +889,10 @@ int invp_line_print(invoice_run_context& ctx) {
         std::snprintf(rate, sizeof rate, "%.2f", ctx.line_vat_rate);
         b.text("vatpc", rate);
         b.text("disc_percent", ctx.line_discount_text);
-        b.amount("weight", l.unit_weight * l.despatched_qty, 3);
+        b.amount("weight", l.unit_weight * l.despatched_qty, syskey_weight_decimals());
     }
     invp_currency_fields(ctx, b);
-    b.amount("unit_weight", l.unit_weight, 3);
+    b.amount("unit_weight", l.unit_weight, syskey_weight_decimals());
     b.text("vatcod", field_text(l.vat_code).substr(0, 3));
     b.text("vatcod_desc", invp_vat_code_desc(l.vat_code));
     b.text("product_group_a", field_text(l.product_group1));
@@ -1095,9 +1093,7 @@ int invp_tail_print(invoice_run_context& ctx) {
         b.text("tot_surcharge_pr", fmsg("tot_surcharge_pr"));
         b.amount("totsur", ctx.doc_surcharge_total, d);
     }
-    char weight[32];
-    std::snprintf(weight, sizeof weight, "%.5f", p.doc_weight);
-    b.text("totwt", weight);
+    b.amount("totwt", p.doc_weight, syskey_weight_decimals());
     // The VAT codes by number: four, ten with the ten-code tail (whose
     // local values stay at four); then the sales and withholding taxes.
     if (!vat_table && !gross_sale) {

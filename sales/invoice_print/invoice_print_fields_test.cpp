@@ -290,8 +290,9 @@ TEST_F(InvoicePrintFields, AmountsInTheAlternativePrintCurrency) {
 
 // Where the phase keeps further settlement levels, an invoice's tail shows
 // each level that gives an amount with its percentage, date and texts, and
-// nothing of one that does not; a credit note carries the credit-note texts
-// of every level.
+// nothing of one that does not; so does a credit note with its own texts
+// (none "Settlement discount of  was allowed" for a level that allowed
+// nothing).
 TEST_F(InvoicePrintFields, FurtherSettlementLevelsInTheTail) {
     struct level_case {
         bool credit;
@@ -303,9 +304,9 @@ TEST_F(InvoicePrintFields, FurtherSettlementLevelsInTheTail) {
           "Settlement discount of 2.00 may be deducted", "if paid by 15/01/27", " 2.00 1.00 15/01/27\n"},
          {"if paid by 08/01/27", "was allowed"}},
         {true,
-         {"Settlement discount of 4.00 was allowed", "Settlement discount of was allowed",
-          "Settlement discount of 2.00 was allowed", " 4.00 2.00 01/01/27 "},
-         {"may be deducted", "08/01/27"}},
+         {"Settlement discount of 4.00 was allowed", "Settlement discount of 2.00 was allowed",
+          " 4.00 2.00 01/01/27 "},
+         {"may be deducted", "08/01/27", "Settlement discount of was allowed"}},
     };
     for (const level_case& c : cases) {
         // A credit note is an order numbered CN...

@@ -617,6 +617,7 @@ TEST_F(InvoicePrint, CommercialUnitsOfTheLinesAndTheDocument) {
 // line in full says what went to the back order.
 TEST_F(InvoicePrint, TailFieldsAndTheFullBackOrderComment) {
     set_key("OPSPLITVAL", "YES");
+    set_key("STWEIGHTDP", "3");
     field_set(ctx.order_header.address1, "Harbour Street 4");
     field_set(ctx.order_header.territory, "NORTH");
     opdet_row heavy = order_line("OP7", 1, 'P', 10, 3, "S");
@@ -638,9 +639,10 @@ TEST_F(InvoicePrint, TailFieldsAndTheFullBackOrderComment) {
     for (char ch : raw)
         if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
     EXPECT_NE(squeezed.find("01 PUMP Pump fully back-ordered: 4"), std::string::npos) << squeezed;
-    // 3 x 1.5; the component is weighed through its bundle. The total is
-    // 50.00 x 1.175 = 58.75, its VAT 8.75.
-    EXPECT_NE(squeezed.find("Weight 4.50000 Total 58.75\n"), std::string::npos) << raw;
+    // 3 x 1.5 at the company's decimals of weights; the component is
+    // weighed through its bundle. The total is 50.00 x 1.175 = 58.75, its
+    // VAT 8.75.
+    EXPECT_NE(squeezed.find("Weight 4.500 Total 58.75\n"), std::string::npos) << raw;
     EXPECT_NE(squeezed.find("\n58 75\n"), std::string::npos) << "the total's whole and fractional parts\n" << raw;
     set_key("OPSPLITVAL", nullptr);
 }

@@ -284,7 +284,7 @@ bool batch_has_invoices(const char* batch) {
 
 }  // namespace
 
-void opinv_set_engine(opinv_engine_fn fn) { engine = fn ? fn : opinv_print_post; }
+void opinv_set_engine(opinv_engine_fn fn) { hook_note("opinv_set_engine", static_cast<bool>(fn)); engine = fn ? fn : opinv_print_post; }
 
 int opinv_call_engine(const char* batch, const char* document_date, const char* mode, const char* selection,
                       double credit_note_rate, int ophead_handle, const char* run_option,

@@ -195,7 +195,11 @@ void fill_header(openq_state& s, const char* form) {
     put(form, "order_no", openq_text(h.order_number));
     put(form, "order_alpha", openq_text(h.cust_alpha));
     put(form, "customer_no", openq_text(h.customer));
-    put(form, "customer_name", openq_text(h.address1));
+    // The delivery address holds no name: the customer is named as the
+    // sales ledger holds him (a customer gone from it by the address's
+    // first line).
+    const std::string name = ophead_customer_name(h);
+    put(form, "customer_name", name.empty() ? openq_text(h.address1) : name);
     put(form, "invoice_ref", openq_text(h.invoice_account));
     put(form, "system_ref", openq_text(h.statement_account));
     put(form, "group_ref", openq_text(h.group_reference));
@@ -404,7 +408,7 @@ void fill_row(openq_state& s, pages_state& p, int r, const opdet_row& l) {
     // Right-aligned in its column: the description before it is not cut
     // on the screen, and the blank in front keeps the two apart.
     char rate[24];
-    std::snprintf(rate, sizeof rate, "%7.3f", vatless ? 0 : l.vat_rate);
+    std::snprintf(rate, sizeof rate, "%6.2f", vatless ? 0 : l.vat_rate);
     a("vat_rate", rate);
     a("supp_vat_code", openq_text(l.second_vat_code));
     a("supp_vat_rate", openq_num("%.3f", l.second_vat_rate));

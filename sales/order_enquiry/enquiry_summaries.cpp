@@ -374,10 +374,14 @@ void product_heading(openq_state& s, summary& sm, const std::string& product) {
         edition_path(path, sizeof path, s.config.st_directory, "stock.m");
         openq_handle stock;
         if (stock.open(path)) {
-            // Any warehouse's record of the product describes it.
+            // Any warehouse's record of the product describes it: the key
+            // names no warehouse, so the first row at or after it is read.
             char key[32] = {};
             std::snprintf(key, sizeof key, "%-20.20s", product.c_str());
-            found = ARead(stock.get(), DBI_EQUAL, key, 2, 0, &row, sizeof row) >= 0;
+            const std::string wanted(key);
+            found = ARead(stock.get(), DBI_EQUAL, key, 2, 0, &row, sizeof row) >= 0 ||
+                    (ARead(stock.get(), DBI_NEXT, key, 2, 0, &row, sizeof row) >= 0 &&
+                     std::string(field_text(row.product, sizeof row.product)).append(20, ' ').substr(0, 20) == wanted);
         }
     }
     putfield(f, "description", found ? openq_text(row.description) : fmsg("product_not_on_file"));
@@ -569,6 +573,9 @@ bool run_summary(openq_state& s, summary& sm) {
         return false;
     }
     openform(sm.form);
+    // The search is over: its "Searching ..." leaves the foot, where the
+    // summary's own keys stand.
+    fkeys("");
     sm.rows = openq_array_rows("order_number", 10);
     heading(s, sm);
     int page = 1;

@@ -240,9 +240,9 @@ TEST_P(OrderEnquiry, LineRowsShowPricesWithoutVatAndBundleLinesWithoutVat) {
     EXPECT_SHOWS(r, "vat[2] = \"0.00\"");
     // The VAT rate stands beside the description; none on a bundle line
     // or a back-ordered one.
-    EXPECT_SHOWS(r, "vat_rate[1] = \" 20.000\"");
-    EXPECT_SHOWS(r, "vat_rate[2] = \"  0.000\"");
-    EXPECT_SHOWS(r, "vat_rate[3] = \"  0.000\"");
+    EXPECT_SHOWS(r, "vat_rate[1] = \" 20.00\"");
+    EXPECT_SHOWS(r, "vat_rate[2] = \"  0.00\"");
+    EXPECT_SHOWS(r, "vat_rate[3] = \"  0.00\"");
     EXPECT_SHOWS(r, "vat[3] = \"0.00\"");
 }
 
@@ -738,6 +738,8 @@ TEST_P(OrderEnquiry, AFamilySummaryHasOneRowAnOrder) {
     EXPECT_SHOWS(r, "\"Quotation\"");
     EXPECT_SHOWS(r, "\"Consolidated\"");
     EXPECT_SHOWS(r, "pages = \"Page 1 of 1\"");
+    // The family's own stock record heads the summary.
+    EXPECT_SHOWS(r, "description = \"Dress\"");
 }
 
 TEST_P(OrderEnquiry, TheFamilyGridOfAnOrderShowsItsQuantitiesAndWritesNoLine) {
@@ -1167,9 +1169,13 @@ TEST_P(OrderEnquiry, OriginalOrdersAndSectionsComeThroughTheLaterServices) {
     common_test::set_projects({}, company());
     EXPECT_EQ(r.status, 0) << r.transcript;
     const std::string spool = newest_spool(company());
-    EXPECT_EQ(column(printed_line(spool, "P1"), 120), "ORIG1") << spool;
-    EXPECT_EQ(column(printed_line(spool, "P1"), 131), "4.00") << spool;
-    EXPECT_EQ(column(printed_line(spool, "P2"), 120), "") << spool;
+    // The original order stands under the line it gave, on a line of its
+    // own; a line without one prints none.
+    const size_t p1 = spool.find("01 P1 "), p2 = spool.find("01 P2 ");
+    ASSERT_TRUE(p1 != std::string::npos && p2 != std::string::npos) << spool;
+    EXPECT_TRUE(std::regex_search(spool.substr(p1, p2 - p1), std::regex("\n +From order ORIG1 +quantity 4\\.00\n")))
+        << spool;
+    EXPECT_EQ(spool.find("From order", p2), std::string::npos) << spool;
 }
 
 // ---------------------------------------------------------------- the instant invoice
@@ -1511,6 +1517,59 @@ TEST(OrderEnquiryTerminal, AClerkFindsACustomersOrdersAndLeaves) {
     ASSERT_TRUE(pane.wait_for("Find orders by:")) << pane.screen();
     pane.keys({"F1"});
     EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    db_company_open("t1");
+}
+
+// At a terminal of 80 by 24 the order page shows a product of twenty
+// characters whole and apart from its description, the customer named as
+// the ledger holds him; a family's summary is headed by the family's own
+// description, with nothing of the search left at its foot.
+TEST(OrderEnquiryTerminal, ThePageAndTheFamilySummaryShowWhatTheyHold) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    company_setup();
+    common_test::clear_table("op/opprdsiz.m");
+    common_test::clear_table("op/opprdcol.m");
+    add_customer("C1", "First customer");
+    dress_family();
+    put_order(order("W20", "C1", '1'));
+    put_line(line("W20", 1, "PRODUCTCODE20CHARSXY", 2));
+    put_line(line("W20", 2, "DRESS1001RED", 1));
+    const auto dir = temp_company()->root();
+    std::filesystem::create_directories(dir / "page");
+    std::filesystem::create_directories(dir / "family");
+    dbi_shutdown();
+    {
+        terminal_pane pane(tmux, dir / "page");
+        ASSERT_TRUE(pane.start(program_environment(dir, "t1"), {VESTRAD_BIN, "vstr_openq", "W20"}));
+        ASSERT_TRUE(pane.wait_for("PRODUCTCODE20CHARSXY")) << pane.screen();
+        const std::string shown = pane.screen();
+        EXPECT_NE(shown.find(" PRODUCTCODE20CHARSXY Desc P"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Name First customer"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Delivery of W20"), std::string::npos) << "the address is not the name\n" << shown;
+        pane.keys({"F1"});
+        EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    }
+    {
+        terminal_pane pane(tmux, dir / "family");
+        ASSERT_TRUE(pane.start(program_environment(dir, "t1"), {VESTRAD_BIN, "vstr_openq", ""}));
+        ASSERT_TRUE(pane.wait_for("Find orders by:")) << pane.screen();
+        pane.keys({"Down", "Down", "Down", "Down", "F9"});
+        ASSERT_TRUE(pane.wait_for("F7 Summary")) << pane.screen();
+        pane.type("DRESS1");
+        pane.keys({"F7"});
+        ASSERT_TRUE(pane.wait_for("Page 1 of 1")) << pane.screen();
+        const std::string shown = pane.screen();
+        EXPECT_NE(shown.find(" Dress "), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("not on file"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Searching"), std::string::npos) << shown;
+        pane.keys({"F1"});
+        ASSERT_TRUE(pane.wait_for("F7 Summary")) << pane.screen();
+        pane.keys({"F1"});
+        ASSERT_TRUE(pane.wait_for("Find orders by:")) << pane.screen();
+        pane.keys({"F1"});
+        EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
+    }
     db_company_open("t1");
 }
 

@@ -70,6 +70,7 @@ int digit(const char* field) { return field[0] >= '0' && field[0] <= '9' ? field
 // The print fields of one list, bound once per spool job.
 struct print_fields {
     char pick_list_no[7] = "", reprint[81] = "";
+    char company_name[32] = "";  // COMPADDR1 with OPPRINT YES
     char name_prompt[41] = "", cust2_prompt[41] = "", code_prompt[41] = "", cust1_prompt[41] = "";
     char meth_prompt[41] = "", del_prompt[41] = "";
     char bin_location[11] = "", seqno[5] = "", sales_order[11] = "", so_detail[5] = "";
@@ -120,6 +121,13 @@ struct print_job {
     stock_row stock{};
     bool stock_found = false;
     int bin_handle = -1;
+    // The header of the order printed last and its customer's name: an
+    // order's rows come one after the other, and printing writes no header.
+    std::string header_key;
+    ophead_row header{};
+    bool header_found = false;
+    bool customer_known = false;
+    std::string customer_name;
 };
 
 // Binds the fields of the list to the spool job's forms.
@@ -130,6 +138,7 @@ void bind_fields(print_job& j) {
 #define BIND(name, member) bind(name, f.member, sizeof f.member)
     BIND("pick_list_no", pick_list_no);
     BIND("reprint", reprint);
+    BIND("company_name", company_name);
     BIND("name_prompt", name_prompt);
     BIND("cust2_prompt", cust2_prompt);
     BIND("code_prompt", code_prompt);
@@ -257,10 +266,26 @@ void close_group(print_job& j) {
 }
 
 // Reads the order header of the row's order (no lock).
-bool read_header(const print_job& j, const oppick_row& row, ophead_row& header) {
+bool read_header(print_job& j, const oppick_row& row, ophead_row& header) {
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", std::string(field_text(row.line_ref, 10)).c_str());
-    return ARead(j.r->h.header, DBI_EQUAL, key, 1, 0, &header, sizeof header) >= 0;
+    if (key != j.header_key) {
+        j.header = ophead_row{};
+        j.header_found = ARead(j.r->h.header, DBI_EQUAL, key, 1, 0, &j.header, sizeof j.header) >= 0;
+        j.header_key = key;
+        j.customer_known = false;
+    }
+    header = j.header;
+    return j.header_found;
+}
+
+// The name of the customer of the header read last by read_header.
+const std::string& header_customer_name(print_job& j) {
+    if (!j.customer_known) {
+        j.customer_name = ophead_customer_name(j.header);
+        j.customer_known = true;
+    }
+    return j.customer_name;
 }
 
 // The stock record of the row's warehouse and product; rows without a
@@ -522,7 +547,7 @@ void print_row(print_job& j, oppick_row& row, char* sort_row, int sort_handle) {
         put(f.cust_code, have_header ? text(header.customer, sizeof header.customer) : "");
         // The delivery address carries no name: the customer is named as
         // the sales ledger holds him.
-        put(f.cust_name, have_header ? ophead_customer_name(header) : "");
+        put(f.cust_name, have_header ? header_customer_name(j) : "");
         put(f.del_method, have_header ? text(header.delivery_method, sizeof header.delivery_method) : "");
         if (!j.batches) {
             printout(row_section("detail_line", row.bundle_marker));
@@ -822,6 +847,8 @@ int oppick_print_list(oppick_run& r) {
     print_fields& f = j.f;
     put(f.pick_list_no, r.list_no);
     put(f.reprint, r.action == 'r' ? fmsg("op_plreprint") : "");
+    // The warehouse's list names the company it picks for.
+    put(f.company_name, syskey_yes("OPPRINT", "") ? std::string(rtrim(syskey_get("COMPADDR1", ""))) : std::string());
     put(f.name_prompt, fmsg("name_prompt"));
     put(f.cust2_prompt, fmsg("cust_prompt"));
     put(f.code_prompt, fmsg("code_prompt"));

@@ -748,11 +748,14 @@ TEST_F(PickingUpkeep, HeadCaptionsStandOverTheCustomerColumns) {
     }
 }
 
-// Every kind of list keeps within the page's 80 columns and names the
-// customer of each order: the detail list, the list with batches (a row
-// with a back-order quantity and a serial number), the summary, and the
-// list by order under each order's header.
+// Every kind of list keeps within the page's 80 columns, names the
+// company it picks for under its title and the customer of each order:
+// the detail list, the list with batches (a row with a back-order
+// quantity and a serial number), the summary, and the list by order under
+// each order's header.
 TEST_F(PickingUpkeep, EveryListKeepsWithinTheEightyColumnPage) {
+    set_key("OPPRINT", "YES");
+    set_key("COMPADDR1", "The Picking Company of Leeds Lt");
     put_customer("CUSTA", "Alder Garden Supplies");
     put_order("A1", "000001", "CUSTA");
     put_line("A1", 1, 'P', "PRODUCT-CODE-20CHARS", 1);
@@ -773,6 +776,7 @@ TEST_F(PickingUpkeep, EveryListKeepsWithinTheEightyColumnPage) {
         std::istringstream in(text);
         for (std::string l; std::getline(in, l);) EXPECT_LE(l.size(), 80u) << what << ": " << l;
         EXPECT_NE(text.find("123456.50"), std::string::npos) << what << "\n" << text;
+        EXPECT_EQ(line_after(text, "PICKING LIST"), "The Picking Company of Leeds Lt") << what << "\n" << text;
         if (c.kind == 'd') {
             EXPECT_NE(text.find("Alder Garden Supplies"), std::string::npos) << what << "\n" << text;
             EXPECT_NE(text.find("PRODUCT-CODE-20CHARS"), std::string::npos) << what << "\n" << text;
@@ -781,4 +785,6 @@ TEST_F(PickingUpkeep, EveryListKeepsWithinTheEightyColumnPage) {
             }
         }
     }
+    set_key("OPPRINT", nullptr);
+    set_key("COMPADDR1", nullptr);
 }

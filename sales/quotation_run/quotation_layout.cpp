@@ -788,6 +788,8 @@ void opquote_discount_text(const opdet_row& l, int local_dp, char* out) {
 
 void opquote_print(opquote_run& run) {
     ophead_row& h = run.header;
+    // The customer reads the pages of his own quotation.
+    run.page = 0;
     run.first_page = true;
     run.page_break_pending = false;
     run.totals = opquote_totals{};

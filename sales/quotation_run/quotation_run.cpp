@@ -38,6 +38,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/lists/linked_list.h"
+#include "records/screen_helpers/screen_helpers.h"
 #include "records/services/using.h"
 
 namespace {
@@ -523,5 +524,8 @@ int vstr_opquote(program_params) {
     if (read_failure != 0) fpopmsg("read_error", read_failure);
     if (transaction.commit() < 0) aborterr(fmsg("commit_failed"));
     if (run.charge_classes) CGListFree(run.charge_classes);
+    // The run is kept; the clerk reads what it printed before the screen
+    // goes.
+    run_end_read(fmsg("f9_continue"));
     leave(0);
 }

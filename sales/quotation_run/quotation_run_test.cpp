@@ -571,8 +571,8 @@ TEST_F(QuotationRun, EachQuotationFitsItsPageWithoutStrayLabels) {
 
 // A quotation longer than a page: the page ends with its foot, the next
 // page starts with the header showing the "continued" text in place of
-// the reference and addresses, every line prints once in full, and the
-// page count runs on into the next quotation.
+// the reference and addresses, every line prints once in full; the next
+// quotation is a document of its own and counts its pages from 1.
 TEST_F(QuotationRun, LongQuotationContinuesOnTheNextPage) {
     add_header("Q1", 'Q');
     for (int i = 1; i <= 30; ++i) add_line(goods("Q1", i, ("L" + std::to_string(100 + i)).c_str(), 1, 1, 1));
@@ -588,7 +588,11 @@ TEST_F(QuotationRun, LongQuotationContinuesOnTheNextPage) {
     EXPECT_EQ(count_of(spool, "continued on the next page"), 1) << spool;
     for (int i = 1; i <= 30; ++i) EXPECT_EQ(count_of(spool, "Item L" + std::to_string(100 + i) + " "), 1) << i;
     EXPECT_LT(spool.find("continued on the next page"), spool.find("Continued"));
-    EXPECT_TRUE(std::regex_search(spool, std::regex("Page +3 printed"))) << "the page count runs on: " << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Page +2 printed"))) << spool;
+    EXPECT_FALSE(std::regex_search(spool, std::regex("Page +3 printed"))) << "the pages of Q1 only: " << spool;
+    const size_t second = spool.find("Item SECOND");
+    ASSERT_NE(second, std::string::npos) << spool;
+    EXPECT_TRUE(std::regex_search(spool.substr(second), std::regex("\nPage +1 printed"))) << spool;
 }
 
 // The totals stand at the foot of the quotation's last page: a quotation
@@ -849,6 +853,28 @@ TEST_F(QuotationRun, CompanyLanguagePrintsEveryQuotation) {
     EXPECT_NE(product_lines(the_spool(), "FREEBIE").at(0).find("Gratuit"), std::string::npos) << the_spool();
     EXPECT_NE(r.transcript.find("Quotations printed: 1"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("Devis imprimes"), std::string::npos) << r.transcript;
+}
+
+// At a clerk's terminal of 80 by 24 the run's end stays on the screen,
+// with what it printed, until the clerk has read it.
+TEST_F(QuotationRun, TheRunsEndStaysUntilTheClerkHasReadIt) {
+    const std::string tmux = terminal_pane::find_tmux();
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    add_header("Q1", 'Q');
+    add_line(goods("Q1", 1, "NUT", 2, 5, 5));
+    const fs::path dir = env->root() / "pane";
+    fs::create_directories(dir);
+    terminal_pane pane(tmux, dir);
+    ASSERT_TRUE(pane.start(program_environment(env->root(), "t1"), {VESTRAD_BIN, "vstr_opquote", ""}));
+    ASSERT_TRUE(pane.wait_for("Quotation kind")) << pane.screen();
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("F9 Continue")) << pane.screen();
+    const std::string shown = pane.screen();
+    EXPECT_NE(shown.find("Quotations printed: 1"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Total nett value              10.00"), std::string::npos) << shown;
+    EXPECT_EQ(pane.status(), "") << "the program waits for the clerk";
+    pane.keys({"F9"});
+    EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
 }
 
 }  // namespace

@@ -307,6 +307,8 @@ int opshippr_print_run(const opshippr_ranges& ranges, ship_print_settings* setti
     open_label_spool(settings, SHIP_SPOOL_CONSIGNMENT, yes(settings->consignment_labels), "consignment labels");
     open_label_spool(settings, SHIP_SPOOL_PRODUCT, yes(settings->product_labels), "product labels");
     settings->documents_printed = 0;
+    // A note printed again is the customer's copy: the engine marks it.
+    settings->reprint = option == 'R' ? 1 : 0;
 
     const bool by_load = sorting_by_load(ranges);
     char transport_ranges[33] = {};

@@ -184,7 +184,7 @@ TEST(ShipNoteProgram, AnOptionOtherThanPOrRIsAFatalEnd) {
 
 // A print run takes the wanted notes of the department inside the order
 // range; a reprint with the same ranges takes the same orders again and
-// keeps their ship numbers.
+// keeps their ship numbers, each note marked as printed again.
 TEST(ShipNoteProgram, PrintRunThenReprintWithTheSameRanges) {
     fresh_company();
     add_order({"A1", '7'});
@@ -206,6 +206,7 @@ TEST(ShipNoteProgram, PrintRunThenReprintWithTheSameRanges) {
         EXPECT_TRUE(has(spool, "SV-" + std::string(o) + "-1")) << o << spool;
         EXPECT_EQ(read_order(o).ship_note_flag[0], 'P') << o;
     }
+    EXPECT_FALSE(has(spool, "REPRINT")) << "the first print is the original\n" << spool;
     EXPECT_STREQ(read_order("A1").reserved_628, "0000000042");
     EXPECT_STREQ(read_order("A2").reserved_628, "0000000043");
     EXPECT_STREQ(read_order("A8").reserved_628, "0000000044");
@@ -224,6 +225,10 @@ TEST(ShipNoteProgram, PrintRunThenReprintWithTheSameRanges) {
         EXPECT_TRUE(has(spool, "SV-" + std::string(o) + "-1")) << o << spool;
         EXPECT_EQ(forms_of(o).size(), 2u) << o;
     }
+    int marked = 0;
+    for (size_t at = spool.find("SHIP NOTE REPRINT"); at != std::string::npos; at = spool.find("SHIP NOTE REPRINT", at + 1))
+        ++marked;
+    EXPECT_EQ(marked, 3) << "every note printed again says so\n" << spool;
     for (const char* o : {"A3", "A4", "A5", "A6", "B1"}) EXPECT_FALSE(has(spool, "SV-" + std::string(o) + "-1")) << o;
     EXPECT_STREQ(read_order("A1").reserved_628, "0000000042");
     EXPECT_EQ(key_value("LASTSHNO01"), "0000000044");

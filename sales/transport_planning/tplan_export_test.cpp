@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,19 @@ TEST_F(TplanExportProgram, ChosenOrdersAreAddedToTheBatch) {
     ASSERT_TRUE(FileRead(OPTRNSD_FILE, 1, 'D', 1, k, 0, &added, 0));
     EXPECT_EQ(std::string(added.batch_number, 8), "00000042");
     EXPECT_DOUBLE_EQ(tplan_detail_quantity(added, 0), 6);
+}
+
+// F2 on the batch number browses the batches chosen by status: every
+// column's title stands whole over its column.
+TEST_F(TplanExportProgram, TheBatchBrowseHeadsEachColumnWhole) {
+    const run_result r = run("F2\nENTER\nF1\nF1\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const size_t browse = r.transcript.find("BROWSE \"Transport-plan batches\"\n");
+    ASSERT_NE(browse, std::string::npos) << r.transcript;
+    const size_t from = r.transcript.find('\n', browse) + 1;
+    const std::string heading = r.transcript.substr(from, r.transcript.find('\n', from) - from);
+    EXPECT_TRUE(std::regex_search(heading, std::regex("Batch +Status +Description +Plan date$"))) << heading;
+    EXPECT_TRUE(has(r.transcript, "00000042")) << r.transcript;
 }
 
 }  // namespace

@@ -27,6 +27,10 @@
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/transport_planning.h"
+#include "extensions/projects_works.h"
+#include "platform/base/dates.h"
+#include "records/access/extension_engine.h"
+#include "tables/works_orders.h"
 
 namespace {
 
@@ -192,14 +196,22 @@ std::vector<opdmsup_row> demands() {
 }
 
 // The works-order look-up of a demand record: ORD3 line 1 is supplied.
-bool works_find(const char*, const char* line_key, const char*, tplan_works_order* out) {
-    if (std::string(line_key) != "ORD3         1") return false;
-    std::snprintf(out->reference, sizeof out->reference, "WO-77");
-    out->quantity = 12;
-    out->date = 9000;
-    return true;
+// A works order header for a sales order line, written with its extension
+// columns as works order creation writes it.
+void works_order(const char* number, const char* customer, const char* sales_line, double quantity) {
+    bmwoh_row h{};
+    field_set(h.order_number, number);
+    std::memcpy(h.warehouse, "W1", 2);  // the stock key: warehouse and product
+    field_set(h.product, "SHIRT");
+    field_set(h.customer, customer);
+    field_set(h.date_required, "20/03/26");
+    field_set(h.units, "EACH");
+    h.quantity_required = quantity;
+    bmwoh_x x{};
+    field_set(x.sales_order_line, sales_line);
+    FXMarkColumns(837, -1);
+    ASSERT_GE(FileWritex(837, 0, -1, &h, &x, 0, sizeof h, sizeof x), 0) << number;
 }
-const tplan_works_link works{works_find};
 
 class TransportLines : public ::testing::Test {
 protected:
@@ -209,7 +221,7 @@ protected:
     }
     void SetUp() override {
         for (const char* t : {"op/optrnsd.m", "op/opordtp.m", "op/tpexpb.m", "op/opldhd.m", "op/opdmsup.m",
-                              "op/ophead.m", "op/opdet.m", "op/ophdtp.m", "op/opdttp.m"})
+                              "op/ophead.m", "op/opdet.m", "op/ophdtp.m", "op/opdttp.m", "bm/bmwoh.m", "bm/bmwohso.m"})
             clear_table(t);
         set_key("OPTPLTYP01", "WEIGHT");
         set_key("OPTPLTYP02", "VOLUME");
@@ -329,7 +341,10 @@ TEST_F(TransportLines, ANewDateReplansEveryPlannedLineAndEachBatchOnce) {
     batch("00000002", '2');
     const auto r = in_child(
         [] {
-            tplan_set_works_link(&works);
+            // Only the first matches the line's product, line and customer.
+            works_order("WO-70", "C999", "ORD3         1", 40);
+            works_order("WO-71", "C001", "ORD3         9", 30);
+            works_order("WO-77", "C001", "ORD3         1", 12);
             ophead_row old{};
             ophead_x old_x{};
             ASSERT_TRUE(ophead_read(-1, "ORD3", 0, old, old_x));
@@ -358,8 +373,10 @@ TEST_F(TransportLines, ANewDateReplansEveryPlannedLineAndEachBatchOnce) {
         const bool supplied = text(row.line_key, 31) == "ORD3         1";
         EXPECT_EQ(text(row.no_works_order, 2), supplied ? "N" : "Y");
         if (supplied) {
-            EXPECT_EQ(text(row.works_order, 32), "WO-77");
+            EXPECT_EQ(text(row.works_order, 32).substr(0, 5), "WO-77");
             EXPECT_EQ(static_cast<int>(row.wo_quantity), 12);
+            EXPECT_EQ(static_cast<long>(row.wo_date), datchk("20/03/26"));
+            EXPECT_EQ(text(row.wo_reference, 14), "EACH");
         }
     }
 }

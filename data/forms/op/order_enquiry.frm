@@ -47,13 +47,13 @@ form detail_enquiry_reqd title="Order - quantities required"
   field  total_surcharge      -S10 8 43 optional
   field  tot_assessable_promp -S16 8 54 optional
   field  total_assessable_val -S10 8 71 optional
-  text   9 1  "Ln   Wh Product            Descr.   VAT%  Quantity     Price    VAT      Value"
+  text   9 1  "Ln   Wh Product              Descr. VAT%  Quantity     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
-  field  product         -S18 10 9  array=8
-  field  description     -S6  10 28 array=8
-  field  vat_rate        -S7  10 35 array=8
-  field  comment         -S40 10 28 array=8
+  field  product         -S20 10 9  array=8
+  field  description     -S6  10 30 array=8
+  field  vat_rate        -S6  10 36 array=8
+  field  comment         -S40 10 30 array=8
   field  quantity        -S9  10 43 array=8
   field  price           -S9  10 53 array=8
   field  vat             -S7  10 63 array=8
@@ -90,13 +90,13 @@ form detail_enquiry_alloc title="Order - quantities allocated"
   field  total_surcharge      -S10 8 43 optional
   field  tot_assessable_promp -S16 8 54 optional
   field  total_assessable_val -S10 8 71 optional
-  text   9 1  "Ln   Wh Product            Descr.   VAT% Allocated     Price    VAT      Value"
+  text   9 1  "Ln   Wh Product              Descr. VAT% Allocated     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
-  field  product         -S18 10 9  array=8
-  field  description     -S6  10 28 array=8
-  field  vat_rate        -S7  10 35 array=8
-  field  comment         -S40 10 28 array=8
+  field  product         -S20 10 9  array=8
+  field  description     -S6  10 30 array=8
+  field  vat_rate        -S6  10 36 array=8
+  field  comment         -S40 10 30 array=8
   field  quantity        -S9  10 43 array=8
   field  price           -S9  10 53 array=8
   field  vat             -S7  10 63 array=8
@@ -133,13 +133,13 @@ form detail_enquiry_desp title="Order - quantities despatched"
   field  total_surcharge      -S10 8 43 optional
   field  tot_assessable_promp -S16 8 54 optional
   field  total_assessable_val -S10 8 71 optional
-  text   9 1  "Ln   Wh Product            Descr.   VAT%     Desp.     Price    VAT      Value"
+  text   9 1  "Ln   Wh Product              Descr. VAT%     Desp.     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
-  field  product         -S18 10 9  array=8
-  field  description     -S6  10 28 array=8
-  field  vat_rate        -S7  10 35 array=8
-  field  comment         -S40 10 28 array=8
+  field  product         -S20 10 9  array=8
+  field  description     -S6  10 30 array=8
+  field  vat_rate        -S6  10 36 array=8
+  field  comment         -S40 10 30 array=8
   field  quantity        -S9  10 43 array=8
   field  price           -S9  10 53 array=8
   field  vat             -S7  10 63 array=8
@@ -150,10 +150,10 @@ end
 form toggle_line_details title="Line details"
   field  heading              -S40 9 1
   field  warehouse            -S2  10 6  array=8
-  field  product              -S18 10 9  array=8
-  field  description2         -S40 10 28 array=8
-  field  analysis_code        -S10 10 28 array=8
-  field  analysis_description -S30 10 40 array=8
+  field  product              -S20 10 9  array=8
+  field  description2         -S40 10 30 array=8
+  field  analysis_code        -S10 10 30 array=8
+  field  analysis_description -S30 10 41 array=8
   field  tpresent             -S1  10 72 array=8
   field  attach_comment_to    -S6  10 74 array=8
 end
@@ -287,12 +287,12 @@ form det_enquiry_reqd_pr title="Order - quantities required"
   field  total_surcharge      -S10 8 43 optional
   field  tot_assessable_promp -S16 8 54 optional
   field  total_assessable_val -S10 8 71 optional
-  text   9 1  "Ln   Wh Product            Project        Quantity     Price    VAT      Value"
+  text   9 1  "Ln   Wh Product              Project      Quantity     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
-  field  product         -S18 10 9  array=8
-  field  proj_code       -S14 10 28 array=8
-  field  comment         -S40 10 28 array=8
+  field  product         -S20 10 9  array=8
+  field  proj_code       -S12 10 30 array=8
+  field  comment         -S40 10 30 array=8
   field  quantity        -S9  10 43 array=8
   field  price           -S9  10 53 array=8
   field  vat             -S7  10 63 array=8
@@ -329,12 +329,12 @@ form det_enquiry_alloc_pr title="Order - quantities allocated"
   field  total_surcharge      -S10 8 43 optional
   field  tot_assessable_promp -S16 8 54 optional
   field  total_assessable_val -S10 8 71 optional
-  text   9 1  "Ln   Wh Product            Project       Allocated     Price    VAT      Value"
+  text   9 1  "Ln   Wh Product              Project     Allocated     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
-  field  product         -S18 10 9  array=8
-  field  proj_code       -S14 10 28 array=8
-  field  comment         -S40 10 28 array=8
+  field  product         -S20 10 9  array=8
+  field  proj_code       -S12 10 30 array=8
+  field  comment         -S40 10 30 array=8
   field  quantity        -S9  10 43 array=8
   field  price           -S9  10 53 array=8
   field  vat             -S7  10 63 array=8
@@ -371,12 +371,12 @@ form det_enquiry_desp_pr title="Order - quantities despatched"
   field  total_surcharge      -S10 8 43 optional
   field  tot_assessable_promp -S16 8 54 optional
   field  total_assessable_val -S10 8 71 optional
-  text   9 1  "Ln   Wh Product            Project      Despatched     Price    VAT      Value"
+  text   9 1  "Ln   Wh Product              Project    Despatched     Price    VAT      Value"
   field  lineno          -S4  10 1  array=8
   field  warehouse       -S2  10 6  array=8
-  field  product         -S18 10 9  array=8
-  field  proj_code       -S14 10 28 array=8
-  field  comment         -S40 10 28 array=8
+  field  product         -S20 10 9  array=8
+  field  proj_code       -S12 10 30 array=8
+  field  comment         -S40 10 30 array=8
   field  quantity        -S9  10 43 array=8
   field  price           -S9  10 53 array=8
   field  vat             -S7  10 63 array=8
