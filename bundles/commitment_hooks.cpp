@@ -64,6 +64,13 @@ int receipt_commitments(const pohead_row& header, const char* receipt, const pod
                         const podet_row& after, const podetc_row* link, int closed_short, const cevat_row* vat,
                         const cevat_ext* vat_x) {
     if (using_da0269() == 0 || ponlcom_mode() == PONLCOM_NONE) return 0;
+    // A line of an order entered before commitments were kept was never
+    // committed: it is received all the same, and the run log says that
+    // its receipt released nothing.
+    if (!ponlcom_line_committed(header, after)) {
+        runlog_write(fmsg("commitment_none", std::string(after.order_no, 14)));
+        return 0;
+    }
     const bool moved = after.tran_recd_qty != before.tran_recd_qty || after.status[0] != before.status[0];
     const int decimals = nl_base_decimals(1);
     if (moved) {
@@ -73,9 +80,12 @@ int receipt_commitments(const pohead_row& header, const char* receipt, const pod
                                  : ponlcom_receipt_release(receipt, header, after, link, before, decimals, vat, vat_x);
         if (!released) return -1;
     }
-    // A line closed short leaves nothing to invoice: its gross commitment
-    // is written off.
-    if (closed_short && ponlcom_gross_kept() && !ponlcom_order_close_gross(receipt, header, after, link)) return -1;
+    // A line closed short (at what arrived) has nothing more to come: its
+    // gross commitment is written off unless goods received are still to
+    // be invoiced against it.
+    const bool to_invoice = after.tran_recd_qty > 0 && after.tran_inv_qty > 0 && after.tran_recd_qty > after.tran_inv_qty;
+    if (closed_short && !to_invoice && ponlcom_gross_kept() && !ponlcom_order_close_gross(receipt, header, after, link))
+        return -1;
     return 0;
 }
 

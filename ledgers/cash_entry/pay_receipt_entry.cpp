@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/ledgers/nominal_validation/nl_master_layout.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
+#include "common/ledgers/vote_ledger/vote_check.h"
+#include "common/ledgers/vote_ledger/vote_entry.h"
 #include "common/ledgers/vat_register/register_closing.h"
 #include "common/ledgers/vat_register/vat_registers.h"
 #include "common/screens/browses/common_browses.h"
@@ -436,6 +439,25 @@ bool store_item(cbbatch_row& row, const char* vat_register, bool fresh) {
     return true;
 }
 
+// The item's vote entry, where the vote ledger posts the items' own
+// entries: the pop-up over the item's amount, then the check that the
+// entry is there and makes the amount. False (the item is not saved)
+// after the check's refusal.
+bool vote_entry(const cpe_run& run, const cbbatch_row& row) {
+    if (!cpe_vote_entries(run)) return true;
+    const std::string key = cpe_vote_key(row);
+    const std::string bank = text_of(run.batch.bank, sizeof run.batch.bank);
+    vl_document d;
+    field_set(d.reference, sizeof d.reference, text_of(row.batch_key + 8, 10).c_str());
+    field_set(d.name, sizeof d.name, text_of(row.payee1, sizeof row.payee1).c_str());
+    field_set(d.date, sizeof d.date, text_of(row.batch_date, sizeof row.batch_date).c_str());
+    field_set(d.analysis[0], sizeof d.analysis[0], cpe_item_text(row, ITEM_ACCOUNT, 9).c_str());
+    vl_entry_document(d);
+    vl_vote_entry(cpe_vote_type(run), key.c_str(), "", bank.c_str(), row.amount);
+    useform("item");
+    return vl_vote_check(cpe_vote_type(run), bank.c_str(), key.c_str(), row.amount) != 0;
+}
+
 // The payer of a receipt is a customer of the sales ledger, the payee of
 // a payment a supplier of the purchase ledger.
 std::string account_table(char kind) {
@@ -497,6 +519,10 @@ void item_entry(cpe_run& run, const char* typed_reference, bool fresh) {
         }
     }
     if (openform("item") < 0) return;
+    // The vote entries made while the item is entered: each is under the
+    // payee it was made for, and only the one the item keeps may stay.
+    const std::string kept_vote = fresh ? "" : cpe_vote_key(row);
+    std::set<std::string> votes;
     char reference[11] = {}, account[9] = {}, names[6][31] = {}, date[9] = {}, currency[4] = {};
     double amount = row.amount;
     field_set(reference, sizeof reference, fresh ? typed_reference : text_of(row.batch_key + 8, 10).c_str());
@@ -598,6 +624,11 @@ void item_entry(cpe_run& run, const char* typed_reference, bool fresh) {
             start = 10;
             continue;
         }
+        if (cpe_vote_entries(run)) votes.insert(cpe_vote_key(row));
+        if (!vote_entry(run, row)) {
+            start = 10;
+            continue;
+        }
         if (store_item(row, vat_register, fresh)) done = true;
         else if (fresh) break;
     }
@@ -609,6 +640,13 @@ void item_entry(cpe_run& run, const char* typed_reference, bool fresh) {
         std::memcpy(key, row.batch_key, sizeof row.batch_key);
         if (prcb_read(&project, 1, SLOT, 'D', 1, key) && !prcb_erase(SLOT)) fpopmsg("item_not_written", reference, errcode);
     }
+    // An entry of a payee the item does not keep would be posted with the
+    // batch all the same.
+    const std::string stands = done ? cpe_vote_key(row) : kept_vote;
+    if (!kept_vote.empty() && cpe_vote_entries(run)) votes.insert(kept_vote);
+    for (const std::string& key : votes)
+        if (key != stands)
+            vl_delete_document(cpe_vote_type(run), key.c_str(), text_of(run.batch.bank, sizeof run.batch.bank).c_str());
     closform("item");
 }
 
@@ -629,8 +667,15 @@ void delete_item(cpe_run& run, const char* reference) {
         std::memcpy(key, it.row.batch_key, sizeof it.row.batch_key);
         cbbatch_row row{};
         dbi_transaction erase;
-        if (!cbbatch_read(&row, 1, SLOT, 'D', 1, key) || !FileErasex(BATCH_FILE, SLOT, -1, key, -1) ||
-            erase.commit() < 0) {
+        if (!cbbatch_read(&row, 1, SLOT, 'D', 1, key) || !FileErasex(BATCH_FILE, SLOT, -1, key, -1)) {
+            fpopmsg(errcode == LOCKED ? "record_locked" : "item_not_written", reference, errcode);
+            cbbatch_unlock(SLOT);
+            return;
+        }
+        // The item's vote entry goes with it.
+        vl_delete_document(cpe_vote_type(run), cpe_vote_key(it.row).c_str(),
+                           text_of(run.batch.bank, sizeof run.batch.bank).c_str());
+        if (erase.commit() < 0) {
             fpopmsg(errcode == LOCKED ? "record_locked" : "item_not_written", reference, errcode);
             cbbatch_unlock(SLOT);
         }
@@ -826,6 +871,23 @@ bool batch_screen(cpe_run& run) {
 }
 
 }  // namespace
+
+const char* cpe_vote_type(const cpe_run& run) { return run.kind == 'P' ? "CP" : "CR"; }
+
+std::string cpe_vote_key(const cbbatch_row& row) {
+    // The vote ledger names the payee or payer of a cash-book document by
+    // characters 15-22 of its key: the batch and the reference's first six
+    // come before the account, the rest of the reference after it.
+    return std::string(row.batch_key, 14) + cpe_item_text(row, ITEM_ACCOUNT, 8).append(8, ' ').substr(0, 8) +
+           std::string(row.batch_key + 14, 4);
+}
+
+bool cpe_vote_entries(const cpe_run& run) {
+    if (syskey_yes("VL_INSTAL", "00") == 0) return false;
+    if (std::string(rtrim(syskey_get("VLDETAIL", "00"))) == "ENHANCED") return false;
+    const std::string key = "VLBANK" + text_of(run.batch.bank, sizeof run.batch.bank);
+    return syskey_exists(key.c_str()) != 0;
+}
 
 std::vector<cpe_item> cpe_items(const char* batch) {
     std::vector<cpe_item> items;

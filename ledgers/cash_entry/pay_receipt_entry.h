@@ -66,6 +66,19 @@ std::string cpe_item_text(const cbbatch_row& row, int offset, int width);
 void cpe_item_put(cbbatch_row& row, int offset, int width, const std::string& text);
 // The sum of the item's distribution lines.
 double cpe_item_lines_total(const cbbatch_row& row);
+// The ledger type of the batch's items in the vote ledger: "CP" payments,
+// "CR" receipts.
+const char* cpe_vote_type(const cpe_run& run);
+// The key of an item's vote entry: its batch, its reference and its payee's
+// or payer's account, the account at characters 15-22 where the vote
+// ledger's messages name it.
+std::string cpe_vote_key(const cbbatch_row& row);
+// True when the vote ledger posts the items' own vote entries: it is
+// installed (VL_INSTAL "YES"), the batch's bank has its vote-ledger key
+// (VLBANK + bank) and VLDETAIL is not "ENHANCED" (which posts the
+// distribution lines instead). Each item is then analysed on the vote
+// entry before it is saved.
+bool cpe_vote_entries(const cpe_run& run);
 // Posts the batch after its checks: cheques, the nominal, cash-book, vote,
 // project and VAT register postings and the clear-down, all but the
 // cheques in one transaction. True when the batch was posted.

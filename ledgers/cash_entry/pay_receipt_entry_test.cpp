@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,17 @@ std::vector<Row> rows_of(const char* path) {
     return rows;
 }
 
+// The vote ledger's own keys (vl/sysdir.m) of its period 04 of 2009.
+void vote_ledger_keys() {
+    const std::pair<const char*, const char*> vl[] = {
+        {"NLFILESDD", "vl"},    {"NLCODESTR", "4"},     {"NLCCSTR", nullptr},   {"NLACSTR", nullptr},
+        {"NLPERIOD", "04"},     {"NLYEAR", "09"},       {"NLBASECURR", "GBP"},  {"BASECURR", "GBP"},
+        {"NLCURRTYPE", "01"},   {"NLROUNDACC", "9999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},
+        {"NLMULTI", nullptr},   {"LASTPERIOD", "12"},   {"NLLASTJRN", "000000012 "},
+    };
+    for (const auto& [k, v] : vl) vote_test::set_vl_key(k, v);
+}
+
 cbbataud_row batch_audit(const char* batch) {
     cbbataud_row r{};
     for (const cbbataud_row& b : rows_of<cbbataud_row>("cb/cbbataud.m"))
@@ -167,6 +179,7 @@ protected:
             {"NLSEQGROUP", "0000000500"}, {"NLMULTI", nullptr}, {"NLPOSTZERO", nullptr}, {"NLAUTO", nullptr},
             {"CBBANK01", "BANK1"},  {"CBLASTPAY", "000100"}, {"CBLASTREC", "000000"}, {"CBNEXTPOST", "00000"},
             {"CBNLPOST", "YES"},    {"NL_INSTAL", "YES"},   {"VL_INSTAL", "NO"},      {"PR_INSTAL", "NO"},
+            {"VLDETAIL", nullptr},  {"VLBANK01", nullptr},
             {"CBCURRTYPE", ""},     {"CHEQLANG", "NO"},     {"CHEQUEFILL", ""},       {"CBREMPRINT", "NO"},
             {"CBPRINTBAT", "NO"},   {"CBCHEQREM", "NO"},    {"CBSPLITCHQ", "NO"},    {"CBLASTVPP", "000000"}, {"CBLASTVPR", "000000"},
         };
@@ -290,6 +303,39 @@ TEST_F(PayReceiptEntry, PaymentBatchPostsEverywhere) {
     // Its number is used.
     const run_result again = run("P", "=B001\nF9\nENTER\nF1\n");
     EXPECT_NE(again.transcript.find("POPUP batch_number_used (\"B001\")"), std::string::npos) << again.transcript;
+}
+
+// The cheque of a payment within 80 columns: its amount in words once,
+// on its lines, with the words run together on a security line only for
+// stationery that has one (CHEQLAYOUT YES), and the company paying named
+// under it.
+TEST_F(PayReceiptEntry, TheChequeCarriesItsAmountInWordsOnceWithinItsForm) {
+    set_key("COMPADDR1", "Vestra Paying Ltd");
+    const struct {
+        const char* layout;
+        const char* batch;
+        const char* reference;
+        bool security_line;
+    } cases[] = {{nullptr, "B010", "REF10", false}, {"YES", "B011", "REF11", true}};
+    for (const auto& c : cases) {
+        set_key("CHEQLAYOUT", c.layout);
+        const run_result r =
+            run("P", new_batch(c.batch) + item(c.reference, "Acme Stationers", "120.00", {{"4000", "120.00", "Z", "G", "Paper"}}) +
+                         "F10\nF9\nENTER\nF9\nENTER\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        const std::string cheque = newest_spool_text();
+        EXPECT_NE(cheque.find("ONE HUNDREDS TWO TENS ZERO UNITS 00 PENCE"), std::string::npos) << cheque;
+        EXPECT_EQ(cheque.find("ONEHUNDREDSTWOTENSZEROUNITS00PENCE") != std::string::npos, c.security_line)
+            << (c.layout ? c.layout : "no CHEQLAYOUT") << "\n" << cheque;
+        EXPECT_NE(cheque.find("For Vestra Paying Ltd"), std::string::npos) << cheque;
+        std::istringstream lines(cheque);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find('=') != std::string::npos) continue;  // the job's own lines
+            EXPECT_LE(line.size(), 80u) << line << "\n" << cheque;
+        }
+    }
+    set_key("CHEQLAYOUT", nullptr);
+    set_key("COMPADDR1", nullptr);
 }
 
 TEST_F(PayReceiptEntry, ReceiptBatchPostsAndPaymentBatchIsRefused) {
@@ -569,24 +615,19 @@ TEST_F(PayReceiptEntry, ClosedVatRegisterRefusesThePosting) {
     install_projects({});
 }
 
-// With the vote ledger installed the batch is posted a second time there:
-// its lines by VAT code and the bank's line, under the reference "CB" and
-// the batch.
+// With the vote ledger installed and its enhanced posting (VLDETAIL
+// ENHANCED) the batch is posted a second time there: its lines by VAT code
+// and the bank's line, under the reference "CB" and the batch.
 TEST_F(PayReceiptEntry, PaymentBatchReachesTheVoteLedger) {
     for (const char* t : {"vl/nlmast.m", "vl/nlcode.m", "vl/nltran.m", "vl/nlprAt", "vl/nljrn.m", "nl/vlbatch.m"})
         clear_table(t);
     const std::pair<const char*, const char*> keys[] = {
-        {"VL_INSTAL", "YES"}, {"VLBANK01", "9000"}, {"VLSPBANK01", "9000"}, {"VLVATMETH", "22"},
+        {"VL_INSTAL", "YES"}, {"VLDETAIL", "ENHANCED"}, {"VLBANK01", "9000"}, {"VLSPBANK01", "9000"}, {"VLVATMETH", "22"},
         {"VLCOMPANY", nullptr}, {"VLVATCONTS", "9999"}, {"JCVOTE", nullptr}, {"NLGROUPNO", "0000000001"},
     };
     for (const auto& [k, v] : keys) set_key(k, v);
-    const std::pair<const char*, const char*> vl[] = {
-        {"NLFILESDD", "vl"},    {"NLCODESTR", "4"},     {"NLCCSTR", nullptr},   {"NLACSTR", nullptr},
-        {"NLPERIOD", "04"},     {"NLYEAR", "09"},       {"NLBASECURR", "GBP"},  {"BASECURR", "GBP"},
-        {"NLCURRTYPE", "01"},   {"NLROUNDACC", "9999"}, {"NLROUNDTOL", "0.01"}, {"LOCALDEC", "2"},
-        {"NLMULTI", nullptr},   {"LASTPERIOD", "12"},   {"NLLASTJRN", "000000012 "}, {"VLVATCONTS", "9999"},
-    };
-    for (const auto& [k, v] : vl) vote_test::set_vl_key(k, v);
+    vote_ledger_keys();
+    vote_test::set_vl_key("VLVATCONTS", "9999");
     for (const char* c : {"2000", "2100", "4000", "9000", "9999"}) vote_test::vl_code(c);
     const std::string script = new_batch("B004") + item("REF1", "Acme Stationers", "117.50", two_lines) +
                                item("REF2", "Town Charity", "50.00", one_line) + "F10\nF9\nENTER\nF9\nENTER\nF1\n";
@@ -614,6 +655,122 @@ TEST_F(PayReceiptEntry, PaymentBatchReachesTheVoteLedger) {
         if (v.amount > 0) after += v.amount;
     EXPECT_NEAR(after - debits, 94.00, 1e-6) << run_log();
     set_key("CBCURRTYPE", "");
+    set_key("VL_INSTAL", "NO");
+}
+
+// What the ledgers would refuse the batch for is asked before its cheques:
+// a bank without a vote-ledger account, or a posting series that is not
+// there, prints no cheque and takes no number, and the batch stays to be
+// posted.
+TEST_F(PayReceiptEntry, ABatchTheLedgersWouldRefusePrintsNoChequeAndTakesNoNumber) {
+    struct refusal {
+        const char* batch;
+        std::vector<std::pair<const char*, const char*>> keys;  // set for the run, then put back
+        const char* popup;
+    } refusals[] = {
+        {"B011", {{"VL_INSTAL", "YES"}}, "POPUP vote_bank_missing (\"01\")"},
+        {"B012", {{"CBNEXTPOST", nullptr}}, "POPUP syskey_unavailable (\"CBNEXTPOST\")"},
+    };
+    for (const refusal& c : refusals) {
+        SCOPED_TRACE(c.batch);
+        for (const auto& [k, v] : c.keys) set_key(k, v);
+        const std::string before = newest_spool_text();
+        const run_result r =
+            run("P", new_batch(c.batch) + item("REF1", "Acme Stationers", "117.50", two_lines) + "F10\nENTER\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_NE(r.transcript.find(c.popup), std::string::npos) << r.transcript;
+        EXPECT_EQ(r.transcript.find("starting_cheq_no"), std::string::npos) << r.transcript;
+        EXPECT_EQ(key_value("CBLASTPAY"), "000100");
+        EXPECT_EQ(newest_spool_text(), before);
+        const std::vector<cbbatch_row> items = rows_of<cbbatch_row>("cb/cbbatch.m");
+        ASSERT_EQ(items.size(), 1u);
+        // No cheque number stands with the item (its field at 837).
+        EXPECT_EQ(std::string(rtrim(field_text(reinterpret_cast<const char*>(&items[0]) + 837, 11))), "");
+        EXPECT_EQ(batch_audit(c.batch).state, ' ');
+        EXPECT_TRUE(transactions().empty());
+        set_key("VL_INSTAL", "NO");
+        set_key("CBNEXTPOST", "00000");
+        clear_table("cb/cbbatch.m");
+    }
+    EXPECT_EQ(key_value("CBNEXTPOST"), "00000");
+}
+
+// Where the vote ledger posts the items' own vote entries (no VLDETAIL
+// ENHANCED), an item is analysed on its vote entry before it is saved: one
+// left without its entry is not saved; one with it posts its entry into
+// the vote ledger with the batch, and the entry goes with a deleted item.
+TEST_F(PayReceiptEntry, AnItemIsSavedWithItsVoteEntryAndPostsIt) {
+    for (const char* t : {"vl/nlmast.m", "vl/nlcode.m", "vl/nltran.m", "vl/nlprAt", "vl/nljrn.m", "nl/vlbatch.m"})
+        clear_table(t);
+    // An item saved before the vote ledger was in use has no vote entry.
+    const run_result early = run("P", new_batch("B014") + item("REF9", "Acme Stationers", "50.00", one_line) + "F1\nF1\n");
+    EXPECT_EQ(early.status, 0) << early.transcript << early.err;
+    const std::pair<const char*, const char*> keys[] = {
+        {"VL_INSTAL", "YES"}, {"VLBANK01", "9000"}, {"VLDEFAULT", "V1"}, {"VLCOMPANY", nullptr},
+        {"PLCURRTYPE", "01"}, {"NLGROUPNO", "0000000001"}, {"NLLASTJRN", "000000012 "},
+    };
+    for (const auto& [k, v] : keys) set_key(k, v);
+    vote_ledger_keys();
+    vote_test::set_vl_key("STVALDEC", "2");
+    for (const char* c : {"2000", "9000", "9999"}) vote_test::vl_code(c);
+    vote_test::vote_code("V1", {{"2000", 100}});
+    // Its batch is refused before a cheque is printed.
+    const run_result refused = run("P", "=B014\nF9\nF9\nF10\nENTER\nENTER\nF1\nF1\n");
+    EXPECT_NE(refused.transcript.find("POPUP no_vote_entry (\"Payee No ACC1"), std::string::npos) << refused.transcript;
+    EXPECT_NE(refused.transcript.find("POPUP vote_entry_missing (\"REF9\")"), std::string::npos) << refused.transcript;
+    EXPECT_EQ(refused.transcript.find("starting_cheq_no"), std::string::npos) << refused.transcript;
+    EXPECT_EQ(key_value("CBLASTPAY"), "000100");
+    clear_table("cb/cbbatch.m");
+    // The vote entry starts at VLDEFAULT over the item's amount: F1 leaves
+    // it empty, F9 takes it.
+    const std::string left = new_batch("B013") + item("REF1", "Acme Stationers", "50.00", one_line) + "F1\nENTER\nF1\nF1\nF1\n";
+    const run_result l = run("P", left);
+    EXPECT_EQ(l.status, 0) << l.transcript << l.err;
+    EXPECT_NE(l.transcript.find("POPUP no_vote_entry"), std::string::npos) << l.transcript;
+    EXPECT_TRUE(rows_of<cbbatch_row>("cb/cbbatch.m").empty()) << l.transcript;
+    EXPECT_TRUE(rows_of<vlbatch_row>("nl/vlbatch.m").empty());
+
+    const std::string kept = "=B013\nF9\nF9\n" + item("REF1", "Acme Stationers", "50.00", one_line) + "F9\n" +
+                             item("REF2", "Town Charity", "20.00", {{"4000", "20.00", "Z", "G", "Gift"}}) + "F9\n" +
+                             "F5\n=REF2\nF9\nF9\nF1\nF1\n";
+    const run_result k = run("P", kept);
+    EXPECT_EQ(k.status, 0) << k.transcript << k.err;
+    EXPECT_EQ(rows_of<cbbatch_row>("cb/cbbatch.m").size(), 1u) << k.transcript;
+    std::vector<vlbatch_row> entries = rows_of<vlbatch_row>("nl/vlbatch.m");
+    ASSERT_EQ(entries.size(), 1u) << k.transcript;
+    EXPECT_DOUBLE_EQ(entries[0].control_total, 50.00);
+    EXPECT_EQ(std::string(rtrim(field_text(entries[0].vb_key, 12))), "CPB013    RE");
+    // The payee's account at characters 15-22 of the item's key.
+    const auto payee = [](const vlbatch_row& e) {
+        std::string k(field_text(e.vb_key, sizeof e.vb_key));
+        k.resize(24, ' ');
+        return k.substr(16);
+    };
+    EXPECT_EQ(payee(entries[0]), "ACC1    ");
+    // The entry's account (and first analysis code) is the payee's.
+    EXPECT_EQ(std::string(rtrim(field_text(entries[0].account, sizeof entries[0].account))), "ACC1");
+
+    // The item paid to no account instead: its entry is made again under
+    // it, and the entry of ACC1 goes, so that the batch posts one.
+    const run_result changed = run("P", "=B013\nF9\nF9\nF4\n=REF1\nF9\n=\nF9\nF9\nF9\nF1\nF1\n");
+    EXPECT_EQ(changed.status, 0) << changed.transcript << changed.err;
+    entries = rows_of<vlbatch_row>("nl/vlbatch.m");
+    ASSERT_EQ(entries.size(), 1u) << changed.transcript;
+    EXPECT_EQ(payee(entries[0]), "        ") << changed.transcript;
+
+    const run_result posted = run("P", "=B013\nF9\nF9\nF10\nF9\nENTER\nF9\nENTER\nENTER\nF1\nF1\n", {"VOTE=Y"});
+    EXPECT_EQ(posted.status, 0) << posted.transcript << posted.err;
+    EXPECT_NE(posted.transcript.find("POPUP batch_posted (\"B013\""), std::string::npos) << run_log() << posted.transcript;
+    entries = rows_of<vlbatch_row>("nl/vlbatch.m");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].status[0], 'Y');
+    double sum = 0, bank = 0;
+    for (const nltran_row& v : rows_of<nltran_row>("vl/nltran.m")) {
+        sum += v.amount;
+        if (vote_test::code_of(v) == "9000") bank += v.amount;
+    }
+    EXPECT_NEAR(sum, 0.0, 1e-6) << run_log();
+    EXPECT_NEAR(bank, -50.00, 1e-6) << run_log();
     set_key("VL_INSTAL", "NO");
 }
 

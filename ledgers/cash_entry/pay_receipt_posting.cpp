@@ -9,7 +9,8 @@
 // ("post_crash") before the batch is posted again from the start. Cheques
 // are printed and numbered before, each number stored with its item at
 // once, so that a cheque printed keeps its number whatever becomes of the
-// posting.
+// posting; what the ledgers would refuse the batch for is asked before
+// the first cheque.
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -30,7 +31,10 @@
 #include "common/ledgers/nominal_posting/nominal_posting.h"
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/ledgers/vat_analysis/vat_register_list.h"
+#include "common/ledgers/ledger_services/vote_settings.h"
 #include "common/ledgers/vote_ledger/ledger_vote_posting.h"
+#include "common/ledgers/vote_ledger/vote_documents.h"
+#include "common/ledgers/vote_ledger/vote_entry.h"
 #include "common/projects/project_ledger/project_ledger.h"
 #include "extensions/ledgers.h"
 #include "table_modules/project.h"
@@ -55,6 +59,7 @@
 #include "records/catalogue/effective_dates.h"
 #include "records/catalogue/sequence_keys.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/company_address.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 
@@ -255,7 +260,14 @@ void print_cheque(const cpe_run& run, const char* form, const cbbatch_row& row, 
     char figures[64];
     field_set(figures, sizeof figures, amount.c_str());
     fields.push_back({"cheque_amount_s", cheque_payee_text(figures, "cheque_amount_s")});
-    fields.push_back({"security_line", cheque_words_line(words.empty() ? "" : words[0].c_str(), amount.c_str(), "security_line")});
+    // The security line of the words run together belongs to stationery
+    // with a band for it (CHEQLAYOUT YES); a plain cheque carries the
+    // amount in words once, on its lines.
+    fields.push_back({"security_line", using_cheque_layout_yes() ? cheque_words_line(words.empty() ? "" : words[0].c_str(),
+                                                                                     amount.c_str(), "security_line")
+                                                                 : std::string()});
+    // The drawer: the company paying.
+    fields.push_back({"company[1]", company_address_lines()[0]});
     for (size_t i = 0; i < 10; ++i) {
         char text[128];
         field_set(text, sizeof text, i < words.size() ? words[i].c_str() : "");
@@ -665,6 +677,55 @@ bool rows_in_base(posting& p) {
     return true;
 }
 
+// The vote ledger's part of the posting: with VLDETAIL "ENHANCED" the
+// batch's distribution lines (in base), otherwise the items' own vote
+// entries.
+bool post_votes(posting& p, const std::string& batch) {
+    if (!cpe_vote_entries(p.run)) {
+        if (!rows_in_base(p)) return false;
+        if (vl_post_ledger(cpe_vote_type(p.run), batch.c_str(), text_of(p.run.batch.period, 2).c_str()) != 0) {
+            p.fault = "vl_posting_failed";
+            return false;
+        }
+        return true;
+    }
+    char reference[12];
+    std::snprintf(reference, sizeof reference, "%-8.8s", batch.c_str());
+    // A vote file that fails aborts the transaction, which then commits
+    // nothing of the batch.
+    vl_post_document(cpe_vote_type(p.run), reference, text_of(p.run.batch.bank, 2).c_str());
+    return true;
+}
+
+// What can refuse the batch on its way through the ledgers, asked before
+// a cheque is printed or a number taken: the bank in the cash book, the
+// series the posting numbers from, and with the vote ledger the bank's
+// vote-ledger account and, where the items' entries are posted, a whole
+// vote entry for each item. False after the pop-up that says why.
+bool batch_postable(const cpe_run& run, const std::vector<cpe_item>& items, cbbank_row& bank) {
+    if (!cbbank_by_code(text_of(run.batch.bank, 2).c_str(), &bank)) return false;
+    for (const char* key : {"CBNEXTPOST", run.kind == 'R' ? "CBLASTREC" : nullptr})
+        if (key && !syskey_exists(key)) {
+            fpopmsg("syskey_unavailable", key);
+            return false;
+        }
+    if (!yes("VL_INSTAL")) return true;
+    char code[3] = {};
+    if (!cb_bank_of_account(run.bank_account.c_str(), code) || !vl_bank_code(code)) {
+        fpopmsg("vote_bank_missing", text_of(run.batch.bank, 2));
+        return false;
+    }
+    if (!cpe_vote_entries(run)) return true;
+    const std::string bank_code = text_of(run.batch.bank, 2);
+    for (const cpe_item& it : items) {
+        if (vl_vote_check(cpe_vote_type(run), bank_code.c_str(), cpe_vote_key(it.row).c_str(), it.row.amount) == 0) {
+            fpopmsg("vote_entry_missing", reference_of(it.row));
+            return false;
+        }
+    }
+    return true;
+}
+
 // Erases the items of the batch with their extension and project rows.
 bool clear_down(posting& p) {
     for (const cpe_item& it : p.items) {
@@ -692,9 +753,13 @@ void print_after(const cpe_run& run, const std::vector<cpe_item>& items) {
         spoolopn(4, fmsg("remittance_print", text_of(run.batch.batch, 8)));
         for (const cpe_item& it : items) {
             useprint("remittance_form");
-            printfld("remittance_header", "chq_name", text_of(it.row.payee1, 32), "name2", text_of(it.row.payee2, 32),
-                     "name3", text_of(it.row.payee3, 32), "cheque_no", cpe_item_text(it.row, ITEM_CHEQUE, 11), "chq_date",
-                     text_of(it.row.batch_date, 8));
+            std::vector<print_pair> head = company_address_fields("company");
+            head.insert(head.end(), {{"chq_name", text_of(it.row.payee1, 32)},
+                                     {"name2", text_of(it.row.payee2, 32)},
+                                     {"name3", text_of(it.row.payee3, 32)},
+                                     {"cheque_no", cpe_item_text(it.row, ITEM_CHEQUE, 11)},
+                                     {"chq_date", text_of(it.row.batch_date, 8)}});
+            printfld_list("remittance_header", head);
             for (int i = 0; i < BATCH_LINES; ++i) {
                 const cb_dist_line l = cb_dist_line_get(it.row, i);
                 if (*l.nlcode && l.gorv != 'V')
@@ -740,6 +805,8 @@ bool cpe_post_batch(cpe_run& run) {
         }
     if (cb_batch_vat_closed(batch.c_str(), -1) == -1) return false;
     if (!item_rates(run, items)) return false;
+    cbbank_row bank{};
+    if (!batch_postable(run, items, bank)) return false;
     // chqcount: the payments whose cheques are still to be printed.
     int cheques = 0;
     if (run.kind == 'P')
@@ -749,8 +816,6 @@ bool cpe_post_batch(cpe_run& run) {
     if (!posting_prompt(run, cheques, &first)) return false;
     if (cheques > 0 && !print_cheques(run, items, first)) return false;
 
-    cbbank_row bank{};
-    if (!cbbank_by_code(text_of(run.batch.bank, 2).c_str(), &bank)) return false;
     char number[8] = {};
     if (!seqkey_next_value("CBNEXTPOST", number, 5)) {
         fpopmsg("syskey_unavailable", "CBNEXTPOST");
@@ -774,12 +839,7 @@ bool cpe_post_batch(cpe_run& run) {
         dbi_transaction all;
         posted = post_nominal(p) && post_cash_book(p);
         const app_context_scope app("cb", "pay_receipt_entry", 10);
-        if (posted && yes("VL_INSTAL")) posted = rows_in_base(p);
-        if (posted && yes("VL_INSTAL") && vl_post_ledger(run.kind == 'P' ? "CP" : "CR", batch.c_str(),
-                                                         text_of(run.batch.period, 2).c_str()) != 0) {
-            p.fault = "vl_posting_failed";
-            posted = false;
-        }
+        if (posted && yes("VL_INSTAL")) posted = post_votes(p, batch);
         if (posted && yes("PR_INSTAL")) posted = post_projects(p);
         if (posted) posted = post_vat_registers(p);
         if (posted && run.kind == 'R')

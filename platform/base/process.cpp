@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/hooks.h"
 #include "platform/base/env.h"
 
 namespace {
@@ -84,7 +85,7 @@ void aborterr(std::string_view text) {
 
 void er_fatal(std::string_view text) { aborterr(text); }
 
-void set_runlog_sink(runlog_sink s) { sink = s; }
+void set_runlog_sink(runlog_sink s) { hook_note("set_runlog_sink", static_cast<bool>(s)); sink = s; }
 
 void runlog_write(std::string_view line) {
     if (sink)
@@ -174,7 +175,17 @@ long seqno() {
 std::string ch_getuser() {
     std::string u = env_text("VESTRA_USER");
     if (u.empty()) {
-        if (passwd* pw = getpwuid(geteuid())) u = pw->pw_name;
+        // The password file is read once per user id: a run asks for every
+        // row it stamps.
+        static uid_t known = static_cast<uid_t>(-1);
+        static std::string known_name;
+        const uid_t id = geteuid();
+        if (id != known) {
+            passwd* pw = getpwuid(id);
+            known_name = pw ? pw->pw_name : "";
+            known = id;
+        }
+        u = known_name;
     }
     if (u.empty()) u = env_text("USER");
     if (u.size() > 8) u.resize(8);

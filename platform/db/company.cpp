@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
@@ -292,18 +293,76 @@ int db_company_create_on(const char* name, const char* title, db_backend backend
 
 // ---------------------------------------------------------------- system keys
 
+namespace {
+
+// A system key as read last through the company's own sysdir.m handle.
+struct key_read {
+    char value[sizeof sysdir_rec::value] = {};  // untrimmed, NUL-terminated
+    int status = 0;
+    table_mark mark;
+    std::chrono::steady_clock::time_point at;
+};
+
+// How long a key read is served again while another process could have
+// changed it: its commits are seen at the latest this much later, as by
+// the scans of the runtime. A key read inside a transaction beside which
+// no other process can commit is served until that transaction ends. In
+// either case only until this process writes sysdir.m or takes a
+// transaction back.
+constexpr auto key_window = std::chrono::milliseconds(20);
+
+// The keys read last: a clerk's step reads the same switches for every
+// line.
+std::unordered_map<std::string, key_read> key_reads;
+
+bool key_read_current(const key_read& r, const table_mark& now, std::chrono::steady_clock::time_point at) {
+    if (r.mark.table != now.table || r.mark.writes != now.writes || r.mark.undone != now.undone) return false;
+    if (r.mark.serial != 0) return r.mark.serial == now.serial;
+    return at - r.at < key_window;
+}
+
+}  // namespace
+
 int t_rdsys(int handle, const char* name, char* value, int, int trim_value) {
     if (value) value[0] = '\0';
     int h = handle;
     if (h < 0) {
-        if (sysdir_handle < 0 && copen("sysdir.m", 1, &sysdir_handle) < 0) return errcode;
+        if (sysdir_handle < 0) {
+            // A handle opened anew may be of another company or store.
+            key_reads.clear();
+            if (copen("sysdir.m", 1, &sysdir_handle) < 0) return errcode;
+        }
         h = sysdir_handle;
     }
     char key[16];
     std::snprintf(key, sizeof key, "%s", name ? name : "");
+    // Only reads through the company's own handle are kept: a caller's
+    // handle is left positioned on the row, as a read leaves it.
+    table_mark mark;
+    const auto now = std::chrono::steady_clock::now();
+    if (handle < 0) {
+        mark = dbi_table_mark(h);
+        if (auto it = key_reads.find(key); it != key_reads.end() && key_read_current(it->second, mark, now)) {
+            if (it->second.status < 0) return errcode = it->second.status;
+            if (value) {
+                std::memcpy(value, it->second.value, sizeof it->second.value);
+                if (trim_value) s_rspace(value);
+            }
+            return errcode = it->second.status;
+        }
+    }
     sysdir_rec row{};
     const int st = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row);
+    const bool keep = handle < 0 && mark.table != 0 && (st >= 0 || st == MISSING);
+    key_read* kept = keep ? &key_reads[key] : nullptr;
+    if (kept) {
+        kept->status = st;
+        kept->mark = mark;
+        kept->at = now;
+        kept->value[0] = '\0';
+    }
     if (st < 0) return st;
+    if (kept) std::snprintf(kept->value, sizeof kept->value, "%s", std::string(field_text(row.value)).c_str());
     if (value) {
         std::snprintf(value, sizeof row.value, "%s", std::string(field_text(row.value)).c_str());
         if (trim_value) s_rspace(value);

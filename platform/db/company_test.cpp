@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "platform/base/globals.h"
+#include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/db_test_fixture.h"
 #include "platform/db/dbi.h"
@@ -43,6 +45,52 @@ TEST_P(Company, SystemKeysOfTheNewCompany) {
     EXPECT_STREQ(value, "FIFO");
     EXPECT_EQ(t_rdsys(h, "NOPE", value, 0, 1), MISSING);
     EXPECT_STREQ(value, "");
+}
+
+// Sets the system key name to value through a handle of its own.
+void key_set(const char* name, const char* value) {
+    const dbi_handle h(dbi_open("sysdir.m", 1, 0, 1));
+    sysdir_rec r{};
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    ASSERT_EQ(dbi_read(h.get(), DBI_EQUAL, key, 1, 1, &r, sizeof r), 0);
+    field_set(r.value, value);
+    ASSERT_EQ(dbi_rewrt(h.get(), &r, sizeof r, 0), 0);
+}
+
+std::string currency() { return syskey("BASECURR", SYSKEY_TRIM, nullptr, nullptr); }
+
+// The keys a process has read are served again without a read, but never
+// after a change: its own (in or outside a transaction, and a transaction
+// taken back) at once, another process's once that has committed.
+TEST_P(Company, SystemKeysAreSeenAsTheyChange) {
+    EXPECT_EQ(currency(), "GBP");
+    key_set("BASECURR", "USD");
+    EXPECT_EQ(currency(), "USD");
+    make_table("op/keys.t");
+    ASSERT_EQ(dbi_beginx(), 0);
+    ASSERT_EQ(put("op/keys.t", "A", "x"), 0);  // the store is this process's now
+    EXPECT_EQ(currency(), "USD");
+    key_set("BASECURR", "EUR");
+    EXPECT_EQ(currency(), "EUR");
+    ASSERT_EQ(dbi_abortx(), 0);
+    EXPECT_EQ(currency(), "USD");
+    ASSERT_EQ(dbi_beginx(), 0);
+    ASSERT_EQ(put("op/keys.t", "B", "x"), 0);
+    EXPECT_EQ(currency(), "USD");
+    key_set("BASECURR", "JPY");
+    ASSERT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(currency(), "JPY");
+    helper_process other;
+    ASSERT_EQ(other.ask("key BASECURR CHF"), "0");
+    EXPECT_TRUE(soon([] { return currency() == "CHF"; }));
+    int missing = 0;
+    EXPECT_STREQ(syskey("NO_SUCH_KEY", 0, nullptr, &missing), "");
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(errcode, MISSING);
+    EXPECT_STREQ(syskey("NO_SUCH_KEY", 0, nullptr, &missing), "");
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(errcode, MISSING);
 }
 
 TEST_P(Company, CreationRefusesAnExistingCompanyAndBadNames) {

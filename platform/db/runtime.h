@@ -23,6 +23,9 @@ struct store_entry {
     // Counts this process's changes to the store (writes, drops, commits,
     // rollbacks): rows read ahead before a change are not served after it.
     uint64_t changes = 0;
+    // Counts the transactions of this process on the store that ended
+    // without their changes (rolled back, or their commit failed).
+    uint64_t undone = 0;
     // The holds of dbi_hold by table and kind (exclusive or not), counted:
     // the table locks they stand on go with the store or the process.
     std::map<std::pair<int64_t, bool>, int> holds;
@@ -156,6 +159,7 @@ struct dbi_handle_rec {
     int ahead_keyno = 0;
     bool ahead_forward = true;
     uint64_t ahead_changes = 0;
+    uint64_t ahead_serial = 0;  // the store's sole_writer_serial as they were read
     std::chrono::steady_clock::time_point ahead_at;
     int ahead_size = 0;
 
@@ -166,6 +170,22 @@ struct dbi_handle_rec {
     std::string scan_key;
     std::string keys[8];
 };
+
+// Where the rows of a handle's table stand for this process. While two
+// marks of one table have the same writes and undone, this process has
+// neither changed the table's rows between them nor taken changes back;
+// while they also have the same serial, not 0, no other process has
+// changed them (it cannot commit to the store), so that what was read at
+// the first is still what a read would find.
+struct table_mark {
+    uint64_t serial = 0;  // db_store::sole_writer_serial; 0: no such promise
+    int64_t table = 0;    // catalogue number; 0 for a bad handle
+    uint64_t writes = 0;  // store_table::own_writes
+    uint64_t undone = 0;  // store_entry::undone
+};
+table_mark dbi_table_mark(int handle);
+// Counts a change of this process to the rows of the handle's table.
+void table_written(dbi_handle_rec* h);
 
 // The open handle h, or null (DBI_ERROR recorded).
 dbi_handle_rec* handle_get(int h);

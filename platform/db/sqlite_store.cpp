@@ -26,6 +26,7 @@
 namespace {
 
 int busy_ms = 30000;
+uint64_t last_serial = 0;  // of the write transactions of every store
 
 // Prepared statements of one table, made on first use.
 enum stmt_kind {
@@ -100,6 +101,7 @@ public:
     int commit() override;
     int rollback() override;
     bool writing() const override { return writing_; }
+    uint64_t sole_writer_serial() const override { return writing_ ? serial_ : 0; }
     std::string meta(const std::string& key) override;
     int set_meta(const std::string& key, const std::string& value) override;
 
@@ -133,6 +135,7 @@ private:
 
     sqlite3* db_;
     bool writing_ = false;
+    uint64_t serial_ = 0;
     bool has_turn_ = false;
     bool gave_up_ = false;  // the last wait for a writer was given up
     std::chrono::steady_clock::time_point busy_since_;
@@ -566,6 +569,7 @@ int sqlite_store::begin() {
         return errcode = st;
     }
     writing_ = true;
+    serial_ = ++last_serial;
     return errcode = 0;
 }
 

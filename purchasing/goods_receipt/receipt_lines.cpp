@@ -346,7 +346,9 @@ bool line_update(porecp_run& r, porecp_entry& e, bool contract_moves = true) {
         porecp_inspection_reset(r, e);
     }
     r.rc.last_return = e.ret_entered;
-    if (!porecp_commitments(r, e.before, l, e.delta == 0 && e.entered == 0 && e.more == 'n'))
+    // Closed short: more-to-come 'n' below what was ordered, whether some
+    // of it arrived with this receipt or none did.
+    if (!porecp_commitments(r, e.before, l, e.more == 'n' && l.qty_ordered < e.before.qty_ordered))
         porecp_error_end(r, "commitment_not_posted", std::string(l.order_no, 14));
     // The nominal coding of the line follows its value when the receipt
     // changed what was ordered (or what it costs).

@@ -134,9 +134,32 @@ void page_erased(const char* page_key, void* data) {
     }
 }
 
+// Commits what was posted, with the shipping note's number of a
+// warehouse transfer (numbered: a line of it was posted) taken in the same
+// commit: a note printed afterwards carries a number that is on the books
+// with the movements it documents, and a terminal closed at the note's
+// offer leaves the transfer posted. Line by line the lines are committed
+// already and the number takes a commit of its own. False after the
+// pop-up when the number or the commit failed: nothing of the whole
+// transaction is kept then.
+bool posting_commit(trf_run& r, bool numbered) {
+    if (!r.in_transaction) dbi_beginx();
+    r.in_transaction = false;
+    char number[11] = {};
+    if (r.mode == 'T' && numbered && !st_ship_number_take(r, r.trans_key, number)) {
+        dbi_abortx();
+        return false;
+    }
+    if (dbi_commitx() < 0) {
+        fpopmsg("commit_failed", errcode);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-void trf_set_issue(trf_issue_fn fn) { issue = fn ? fn : fifo_issue; }
+void trf_set_issue(trf_issue_fn fn) { hook_note("trf_set_issue", static_cast<bool>(fn)); issue = fn ? fn : fifo_issue; }
 
 void trf_set_ec_services(ec_transfer_stats_fn stats, ec_record_delete_fn erase) {
     hook_note("trf_set_ec_services", stats != nullptr);
@@ -353,6 +376,10 @@ bool trf_post(trf_run& r) {
     }
     dbi_unlock(r.stock, 0);
     if (r.per_line && any_posted) update_ec_key(r);
+    if (!posting_commit(r, !r.per_line || any_posted)) return false;
+    // The number is no longer in work: what stands is the posted
+    // transaction, whatever becomes of the note.
+    trf_lock_release(r);
     if (r.mode == 'T')
         while (st_ship_print_offer(r, r.trans_key) == -1) {
         }

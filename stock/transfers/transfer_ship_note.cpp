@@ -84,6 +84,23 @@ struct app_kept {
     ~app_kept() { setapp(module, app, 10); }
 };
 
+// Reads page 1 of the transaction with lock and its extension, popup
+// pacing the clerk's retries while another user holds it; the status.
+int page1_read_locked(trf_run& r, const char* trans_key, const char* popup, goods_in_page& page, stkaud_x& x) {
+    char key[RECORD_KEY_MAX + 1] = {};
+    st_page_key(key, trans_key, 1);
+    row_lock_policy policy;
+    policy.popup = popup;
+    policy.popup_text = key;
+    return wait_for_row_lock(
+        [&] {
+            char k[RECORD_KEY_MAX + 1] = {};
+            st_page_key(k, trans_key, 1);
+            return st_audit_write(ST_AUDIT_READ_X, r.audit, k, 1, reinterpret_cast<char*>(&page), &x);
+        },
+        policy);
+}
+
 void set_line(char* out, const char* from, int width) {
     std::snprintf(out, 33, "%s", text(from, static_cast<size_t>(width)).c_str());
 }
@@ -913,9 +930,17 @@ int st_shipnote_print_run(trf_run& r, goods_in_page& page1, const char* page_def
     char dept[3];
     std::snprintf(dept, sizeof dept, "%.2s", department);
     transfer_tail& t = trf_tail(page1);
+    char trans[7];
+    std::snprintf(trans, sizeof trans, "%.6s", page1.key);
     if (text(t.ship_number, 10).empty()) {
+        // A transfer posted before its department had a number key: the
+        // number is on the books before a note carries it, so that no
+        // second note can be given it.
         char number[11] = {};
-        if (!opdprint_ship_number(number, dept)) return -1;
+        dbi_transaction numbering;
+        const bool taken = st_ship_number_take(r, trans, number);
+        setapp("st", SHIP_APP, 0);
+        if (!taken || !*number || numbering.commit() < 0) return -1;
         std::snprintf(t.ship_number, sizeof t.ship_number, "%s", number);
     }
     // The catalogue's handles know the memo's keys; a slot of their own
@@ -927,8 +952,6 @@ int st_shipnote_print_run(trf_run& r, goods_in_page& page1, const char* page_def
     p.run_page = page_counter ? *page_counter : 0;
     header_fields(p, page1);
     header_out(p);
-    char trans[7];
-    std::snprintf(trans, sizeof trans, "%.6s", page1.key);
     for (int n = 1; n < 10000; ++n) {
         char key[RECORD_KEY_MAX + 1] = {};
         st_page_key(key, trans, n);
@@ -939,27 +962,23 @@ int st_shipnote_print_run(trf_run& r, goods_in_page& page1, const char* page_def
     }
     tail_out(p, true);
     if (page_counter) *page_counter = p.run_page;
-    // The note is printed: page 1 says so and carries its number.
+    // The note is printed: page 1 says so, and the history keeps the
+    // print, both in one commit.
+    dbi_transaction recorded;
+    bool kept = true;
     char key[RECORD_KEY_MAX + 1] = {};
     st_page_key(key, trans, 1);
     goods_in_page stored{};
     stkaud_x sx{};
-    row_lock_policy policy;
-    policy.popup = "stock_rec_locked";
-    policy.popup_text = key;
-    const int status = wait_for_row_lock(
-        [&] {
-            char k[RECORD_KEY_MAX + 1] = {};
-            st_page_key(k, trans, 1);
-            return st_audit_write(ST_AUDIT_READ_X, r.audit, k, 1, reinterpret_cast<char*>(&stored), &sx);
-        },
-        policy);
+    const int status = page1_read_locked(r, trans, "stock_rec_locked", stored, sx);
     if (status >= 0) {
         trf_tail(stored).shipnote[0] = 'P';
         std::snprintf(trf_tail(stored).ship_number, sizeof trf_tail(stored).ship_number, "%s", t.ship_number);
         st_page_key(key, trans, 1);
-        if (st_audit_write(ST_AUDIT_REWRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&stored), &sx) < 0)
+        if (st_audit_write(ST_AUDIT_REWRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&stored), &sx) < 0) {
             fpopmsg("page_write_failed", key, errcode);
+            kept = false;
+        }
         dbi_unlock(r.audit, 0);
     }
     ship_history_entry entry;
@@ -975,6 +994,55 @@ int st_shipnote_print_run(trf_run& r, goods_in_page& page1, const char* page_def
     const long day = datchk(page1.date);
     entry.despatch_date = static_cast<int32_t>(day > 0 ? day : 0);
     double next = form_number;
-    opdprint_ship_history(entry, dept, &next, p.note_page);
+    if (kept && opdprint_ship_history(entry, dept, &next, p.note_page) == -1 && recorded.commit() >= 0) return -1;
+    const int failed = errcode;
+    recorded.abort();
+    fpopmsg("note_not_recorded", t.ship_number, failed);
     return -1;
+}
+
+bool st_ship_number_take(trf_run& r, const char* trans_key, char* number) {
+    const app_kept kept;
+    setapp("st", SHIP_APP, 0);
+    number[0] = '\0';
+    char key[RECORD_KEY_MAX + 1] = {};
+    st_page_key(key, trans_key, 1);
+    goods_in_page page{};
+    stkaud_x x{};
+    const int status = page1_read_locked(r, trans_key, "record_locked", page, x);
+    if (status < 0) {
+        fpopmsg("page_read_failed", key, status);
+        return false;
+    }
+    transfer_tail& t = trf_tail(page);
+    const char ind = t.shipnote[0];
+    const std::string dept = text(t.shipdept, 2);
+    int missing = 0;
+    if (ind == 'Y' || ind == 'P') {
+        if (!text(t.ship_number, 10).empty()) {
+            std::snprintf(number, 11, "%s", text(t.ship_number, 10).c_str());
+        } else {
+            syskey(("LASTSHNO" + dept).c_str(), SYSKEY_TRIM, nullptr, &missing);
+        }
+    }
+    if ((ind != 'Y' && ind != 'P') || *number || missing) {
+        dbi_unlock(r.audit, 0);
+        return true;
+    }
+    char taken[11] = {};
+    if (!opdprint_ship_number(taken, dept.c_str())) {
+        dbi_unlock(r.audit, 0);
+        return false;
+    }
+    std::snprintf(t.ship_number, sizeof t.ship_number, "%s", taken);
+    st_page_key(key, trans_key, 1);
+    const bool written = st_audit_write(ST_AUDIT_REWRITE_X, r.audit, key, 0, reinterpret_cast<char*>(&page), &x) >= 0;
+    const int saved = errcode;
+    dbi_unlock(r.audit, 0);
+    if (!written) {
+        fpopmsg("page_write_failed", key, saved);
+        return false;
+    }
+    std::snprintf(number, 11, "%s", taken);
+    return true;
 }

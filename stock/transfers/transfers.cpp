@@ -1174,6 +1174,8 @@ void open_tables(trf_run& r) {
 
 trf_run& trf() { return run_state; }
 
+void trf_lock_release(trf_run& r) { lock_release(r); }
+
 bool trf_settings_read(trf_run& r, char mode, bool uplift) {
     r = trf_run{};
     r.mode = mode;

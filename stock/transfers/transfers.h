@@ -108,8 +108,13 @@ bool trf_settings_read(trf_run& r, char mode, bool uplift);
 // ---- posting
 
 // Posts every page of the transaction r.trans_key (or, in the per-line
-// commit mode, its lines still 'U'). True when every line was posted.
+// commit mode, its lines still 'U') and commits it with its shipping
+// note's number before the note is offered: what the note prints and what
+// a terminal closed at the offer leaves are on the books. True when every
+// line was posted and committed.
 bool trf_post(trf_run& r);
+// Lets go of the number held in stlock.m for the transaction entered.
+void trf_lock_release(trf_run& r);
 // The issue of a line: fifo_issue, or a double in tests.
 using trf_issue_fn = double (*)(char movement, char* mode, int stock_handle, stock_row& stock, double qty,
                                 const char* date, const char* account, const char* reference, const char* move_code,
@@ -168,6 +173,14 @@ void st_ship_texts_erase(const char* trans_key);
 void st_ship_line_text_erase(const char* page_key, int line);
 // After posting: offers the note of the transaction; -1 when printed.
 int st_ship_print_offer(trf_run& r, const char* trans_key);
+// Numbers the shipping note of a posted transfer in the caller's
+// transaction: page 1 of trans_key, when it wants a note ('Y' or 'P') and
+// has no number yet, takes the next number of its department (LASTSHNO +
+// department) and is rewritten with it. number (11 bytes) gets the page's
+// number, "" when the page wants no note or the department has no
+// number key (the offer says so). False after the pop-up when the page
+// could not be read or written or the number not taken.
+bool st_ship_number_take(trf_run& r, const char* trans_key, char* number);
 // Page definition and form number: 0 abandoned, 1 accepted.
 int st_ship_pagedef_prompt(char* page_def, double* form_number);
 // Prints the note of page 1 (opened spool, print forms, the run).

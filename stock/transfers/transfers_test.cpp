@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -512,6 +514,24 @@ TEST(StockTransfers, TheClientsAddressComesFromWhereItIsFound) {
     EXPECT_EQ(text_of(trf_tail(ps[0]).delmeth, 10), "");
 }
 
+// The shipping note as the warehouse reads it: every line within 80
+// columns, the company at its head, each issued layer with its quantity
+// and value and under them its batch, and no labels of the deliveries,
+// shippers and methods a warehouse transfer does not have.
+TEST(StockTransfers, TheShippingNoteFitsItsPageUnderTheCompany) {
+    trf_company co;
+    co.set_key("COMPADDR1", "Vestra Transfers Ltd");
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02", "To the north") + line("P1", "8") + "F9\nF9\nF10\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    const std::string spool = co.newest_spool();
+    std::istringstream lines(spool);
+    for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), 80u) << l << "\n" << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("^Vestra Transfers Ltd +Shipping note 0000000001"))) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("\nP1 .* 6\\.00 .* 12\\.00\n"))) << spool;
+    for (const char* label : {"Client", "Deliver to", "Method", "Reason", "Shipper", "Ship site"})
+        EXPECT_FALSE(has(spool, label)) << label << "\n" << spool;
+}
+
 TEST(StockTransfers, WithoutAQueueEachLinePrintsOnceAtItsPostedValue) {
     trf_company co;
     co.set_key("STLIFOFIFO", "");
@@ -917,3 +937,46 @@ TEST(StockTransfers, TwoClerksAtOnceGetTheirOwnNumbersAndLayers) {
     EXPECT_EQ(+co.stock("02", "P1")->units, 3);
     EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
 }
+
+// A transfer is on the books once it is posted, before its note is
+// offered, and the note's number with it: a terminal closed at the offer,
+// or after the note was printed, leaves the movement, the page and the
+// number as one, and the next note has a number of its own.
+void posted_before_its_note(bool postgres) {
+    struct stop {
+        const char* what;
+        const char* keys;  // after the post; the script then ends the run
+        char state;        // the page's note state left
+        size_t history;    // prints recorded
+    } stops[] = {
+        {"closed at the offer", "", 'Y', 0},
+        {"closed after the note", "F10\nF9\n", 'P', 1},
+    };
+    for (const stop& s : stops) {
+        SCOPED_TRACE(s.what);
+        trf_company co(postgres);
+        const stkcr_run r = co.trf("F6\n" + header_t("01", "02") + line("P1", "8") + "F9\nF9\n" + s.keys);
+        EXPECT_NE(r.status, 0) << r.transcript;
+        EXPECT_EQ(+co.stock("01", "P1")->units, 0) << r.transcript << r.err;
+        EXPECT_EQ(+co.stock("02", "P1")->units, 8);
+        EXPECT_EQ(layers_in("02", "P1"), (std::vector<std::string>{"6 @ 2.00", "2 @ 3.00"}));
+        std::vector<goods_in_page> ps = pages();
+        ASSERT_EQ(ps.size(), 1u);
+        EXPECT_EQ(text_of(trf_tail(ps[0]).ship_number, 10), "0000000001");
+        EXPECT_EQ(trf_tail(ps[0]).shipnote[0], s.state);
+        EXPECT_EQ(key_value("LASTSHNO01"), "0000000001");
+        EXPECT_EQ(rows_of<stshist_row>("st/stshist.m").size(), s.history);
+        EXPECT_TRUE(rows_of<stlock_row>("st/stlock.m").empty());
+        // The next transfer's note takes the next number.
+        const stkcr_run next = co.trf("F6\n" + header_t("02", "01") + line("P1", "3") + "F9\nF9\nF10\nF9\nF1\nF1\n");
+        EXPECT_RAN(next);
+        ps = pages();
+        ASSERT_EQ(ps.size(), 2u) << next.transcript;
+        EXPECT_EQ(text_of(trf_tail(ps[1]).ship_number, 10), "0000000002");
+        EXPECT_TRUE(has(co.newest_spool(), "0000000002")) << co.newest_spool();
+        EXPECT_EQ(key_value("LASTSHNO01"), "0000000002");
+    }
+}
+
+TEST(StockTransfers, APostedTransferIsOnTheBooksBeforeItsNote) { posted_before_its_note(false); }
+TEST_P(StockTransfersBackends, APostedTransferIsOnTheBooksBeforeItsNote) { posted_before_its_note(pg()); }

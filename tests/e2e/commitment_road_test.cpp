@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -233,24 +234,24 @@ TEST(CommitmentRoad, AReceiptTakesWhatArrivedOffTheCommitment) {
     EXPECT_EQ(clerk_text(gross[2].transtype, 2), "X");
     EXPECT_EQ(clerk_text(gross[2].grninvno, 11), receipt);
 
-    // With the line's commitment gone the receipt cannot release it: it
-    // ends, keeping nothing of itself.
+    // With the line's commitment gone there is nothing to release: the
+    // goods are received all the same and the run log says so.
     {
         const int h = dbi_open("nl/nlcohis.m", 1, 0, 1);
         ASSERT_GE(h, 0);
         while (dbi_read(h, DBI_FIRST, nullptr, 1, 1, nullptr, 0) >= 0) ASSERT_GE(dbi_erase(h, 0), 0);
         dbi_close(h, 0);
     }
-    const int pid = co.start(VESTRAP_BIN, "vstr_porecp", {},
-                             "F6\nF9\nTAB\n=S001\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=2\nF9\nENTER\nENTER\n",
-                             "refused");
-    EXPECT_NE(clerk_company::wait(pid, std::chrono::seconds(60)), 0) << co.transcript("refused");
-    t = co.transcript("refused");
-    EXPECT_NE(t.find("POPUP commitment_not_posted"), std::string::npos) << t;
+    t = run("vstr_porecp", {}, "F6\nF9\nTAB\n=S001\nTAB\nTAB\nTAB\nTAB\nTAB\n=000001\nF9\n=2\nF9\nF1\nF1\nF1\n",
+            "uncommitted");
+    EXPECT_EQ(t.find("POPUP commitment_not_posted"), std::string::npos) << t;
     const std::vector<podet_row> order_lines = clerk_rows<podet_row>("po/podet.m");
     ASSERT_EQ(order_lines.size(), 2u);
-    EXPECT_DOUBLE_EQ(order_lines[0].qty_received, 4.0);
+    EXPECT_DOUBLE_EQ(order_lines[0].qty_received, 6.0);
     EXPECT_TRUE(clerk_rows<nlcohis_row>("nl/nlcohis.m").empty());
+    std::ifstream log(co.root() / "demo" / "log" / "system.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("Order line 000001       1 carries no commitment"), std::string::npos) << logged;
 }
 
 // An order of a consolidated requisition is committed per delivery

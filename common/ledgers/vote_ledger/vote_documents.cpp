@@ -99,7 +99,10 @@ bool vl_post_open(document_post& d) {
 void vl_post_collect(document_post& d) {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%2.2s%-10.10s", d.type.c_str(), d.reference.c_str());
-    const std::string wanted(rtrim(prefix));
+    std::string wanted(rtrim(prefix));
+    // A cash-book batch counts with the blanks of its eight characters:
+    // batch B1 does not take the rows of batch B10.
+    if (d.type[0] == 'C' && wanted.size() < 10) wanted.resize(10, ' ');
     char key[VL_KEY_LENGTH + 8] = {};
     std::snprintf(key, sizeof key, "%s", wanted.c_str());
     vlbatch_row row{};

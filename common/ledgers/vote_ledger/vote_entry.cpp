@@ -247,7 +247,9 @@ void vl_batch_fill_purchase() {
 }
 
 void vl_batch_fill_cashbook() {
-    field_set(state.row.account, state.key.size() > 18 ? state.key.substr(18, 8) : "");
+    // The payee or payer: characters 15-22, where a refused check names
+    // them too.
+    field_set(state.row.account, state.key.size() > 14 ? state.key.substr(14, 8) : "");
 }
 
 int vl_batch_create() {

@@ -225,6 +225,19 @@ TEST_P(VotePosting, AReferenceWithAQuotePostsExactlyItsOwnRows) {
     EXPECT_DOUBLE_EQ(vl_balance("1000").current_balance, -12);
 }
 
+// A cash-book batch is its eight characters with their blanks: posting
+// batch B1 leaves batch B10's rows for B10.
+TEST_P(VotePosting, ACashBookBatchPostsOnlyItsOwnItems) {
+    const std::string b1 = "B1      REF1      CURRENT      1";
+    const std::string b10 = "B10     REF1      CURRENT      1";
+    batch_row("CP", b1, "GBP", "05", {{0, "V1", 12}});
+    batch_row("CP", b10, "GBP", "05", {{0, "V1", 13}});
+    EXPECT_EQ(run([&] { EXPECT_EQ(vl_post_document("CP", "B1", "01"), 1); }).status, 0);
+    EXPECT_EQ(read_batch("CP", b1).status[0], 'Y');
+    EXPECT_EQ(read_batch("CP", b10).status[0], 'N');
+    EXPECT_DOUBLE_EQ(vl_balance("1000").current_balance, 12);
+}
+
 TEST_P(VotePosting, LastYearPostsToNlprAtAndTheLastYearBalancesOnly) {
     vl_code("8000", 'B');
     vote_code("VB", {{"8000", 100}});

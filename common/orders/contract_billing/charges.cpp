@@ -548,13 +548,9 @@ void RBEnterChargeKey(rb_maint_context* context) {
         usefield(1, "charge_number", 0, field_ref(context->charge, sizeof context->charge), "U10");
         const int key = newget(1, 0);
         allowkey({0});
-        if (key == 1) {
-            if (RBCountCharges('N', context->coverage_contract, context->coverage_group) == 0 && !context->stop) {
-                fpopmsg("must_enter_charge");
-                continue;
-            }
-            break;
-        }
+        // F1 abandons: a group still without a charge is not kept by its
+        // entry, which is told so.
+        if (key == 1) break;
         if (blank(context->charge)) {
             fpopmsg("charge_no_blank");
             continue;

@@ -54,7 +54,8 @@ enum rb_charge_field : int {
 
 // Asks for a charge number of the context's group and runs its screen:
 // gotkey 4 after a charge was entered (the caller asks again), 1 when
-// abandoned. A group without charges cannot be left ("must_enter_charge").
+// abandoned. F1 leaves a group without charges too: the group's entry
+// does not keep a new group that has none.
 void RBEnterChargeKey(rb_maint_context* context);
 // The screen of the context's charge: form names an open form for an
 // existing charge; "" opens "enter_charge" (or "enter_charge_full" for a

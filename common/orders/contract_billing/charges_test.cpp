@@ -267,21 +267,29 @@ TEST_F(Charges, AChangedChargePeriodMustDivideTheAllowancePeriods) {
     EXPECT_EQ(two.field, "-1") << two.transcript;
 }
 
-// A group without charges cannot be left from the key screen; a typed
-// number opens the full screen of a new charge.
-TEST_F(Charges, LeavingAGroupWithoutChargesIsRefused) {
-    const child_run run = in_child(
-        [] {
-            open_company("c1");
-            rb_maint_context c = group_context("");
-            RBEnterChargeKey(&c);
-            note("key", gotkey);
-        },
-        "F1\nENTER\n=C1\nF9\nF1\n");
-    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
-    EXPECT_NE(run.transcript.find("POPUP must_enter_charge"), std::string::npos) << run.transcript;
-    EXPECT_EQ(child_value(run.out, "key"), "4");
-    EXPECT_NE(run.transcript.find("enter_charge_full"), std::string::npos) << run.transcript;
+// F1 on the key screen leaves it, a group without charges as well (its
+// entry does not keep such a group); a typed number opens the full screen
+// of a new charge.
+TEST_F(Charges, TheKeyScreenIsLeftWithF1OrOpensANewCharge) {
+    struct probe {
+        const char* keys;
+        const char* gotkey;
+        bool charge_screen;
+    } probes[] = {{"F1\n", "1", false}, {"=C1\nF9\nF1\n", "4", true}};
+    for (const probe& p : probes) {
+        SCOPED_TRACE(p.keys);
+        const child_run run = in_child(
+            [] {
+                open_company("c1");
+                rb_maint_context c = group_context("");
+                RBEnterChargeKey(&c);
+                note("key", gotkey);
+            },
+            p.keys);
+        ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+        EXPECT_EQ(child_value(run.out, "key"), p.gotkey) << run.transcript;
+        EXPECT_EQ(run.transcript.find("enter_charge_full") != std::string::npos, p.charge_screen) << run.transcript;
+    }
 }
 
 // The charge number of a new group is asked on its own: the group's form,

@@ -132,6 +132,27 @@ bool another_group_code(rb_maint_context* c) {
     return taken;
 }
 
+// A group made by this entry and left without a charge: nothing of it is
+// kept, neither the group nor the contract's link to it. True when it is
+// gone.
+bool drop_new_group(rb_maint_context* c, bool in_contract) {
+    const std::string link = RBKey15_10(c->contract, c->coverage_group);
+    dbi_transaction transaction;
+    bool ok = !in_contract || RBEraseExact(RB_CONTRACT_COVERAGE, link.c_str(), "rbcontc.m", 1) >= 0;
+    if (ok) ok = RBDeleteCoverageGroup(RB_CONTRACT_COVERAGE, c->coverage_contract, c->coverage_group);
+    if (!ok || transaction.commit() < 0) {
+        transaction.abort();
+        return false;
+    }
+    if (in_contract) {
+        char stored[RECORD_KEY_MAX + 1];
+        std::snprintf(stored, sizeof stored, "%s", link.c_str());
+        RBCCKeyStore(stored, 'S', 0, nullptr);
+    }
+    fpopmsg("group_not_kept", std::string(rtrim(c->coverage_group)));
+    return true;
+}
+
 }  // namespace
 
 int RBValidateCoverageGroup(int is_new, rb_maint_context* c, const char* row, const char* indicator,
@@ -425,6 +446,11 @@ void RBEnterCoverageGroup(const char* form, rb_maint_context* c) {
         fpopmsg("no_charges");
     } else if (key == 9 && !abandoned && !c->stop) {
         RBCoverageGroupActions(c, charges_form);
+        // A group needs a charge: one made here and left without any (F1 on
+        // its first charge, as when no price category is on file to price
+        // one) is abandoned whole.
+        if (is_new && !c->stop && RBCountCharges('N', c->coverage_contract, c->coverage_group) == 0)
+            drop_new_group(c, in_contract);
     }
     putfield(shown, "description", "");
     if (own_form) closform(shown);

@@ -223,6 +223,12 @@ double ponlcom_vat_code_grossup(const cevat_row* vat, const cevat_ext* vat_x);
 int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const podet_row& after,
                             const podetc_row* link, const podet_row& before, int decimals,
                             const cevat_row* vat = nullptr, const cevat_ext* vat_x = nullptr);
+// 1 when the order line carries a commitment: the first commitment row of
+// one of its coding rows stands in the current-terms table (the gross-terms
+// table when only gross terms are kept). 0 for a line never committed, as
+// one of an order entered before commitments were kept: its receipts and
+// its closing have nothing to release. Nothing is locked or shown.
+int ponlcom_line_committed(const pohead_row& header, const podet_row& line);
 // Offsets in a purchase invoice line row of what an invoice release reads.
 constexpr int PIL_INVOICE_NO = 8;
 constexpr int PIL_COMPLETES = 104;   // 'y': the invoice closes the order line

@@ -405,6 +405,27 @@ int ponlcom_receipt_release(const char* receipt, const pohead_row& header, const
     return release_current(a);
 }
 
+int ponlcom_line_committed(const pohead_row& header, const podet_row& line) {
+    const errcode_kept kept;
+    const std::vector<char> h = prefixed('O', header);
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "O%-14.14s", line.order_no);
+    const std::vector<ponlcode_row> codes = ponlcom_line_codes(prefix);
+    ponlcom_tables tables;
+    tables.open(h.data());
+    const int table = tables.current_kept ? tables.current : tables.gross_kept ? tables.gross : -1;
+    int committed = 0;
+    for (size_t c = 0; table >= 0 && !committed && c < codes.size(); ++c) {
+        char key[64];
+        std::snprintf(key, sizeof key, "%-16.16s2%-14.14s%6d%6d", text(codes[c].account, 16).c_str(), line.order_no,
+                      std::atoi(text(codes[c].coding_key + 23, 6).c_str()), 1);
+        nlcohis_row row{};
+        committed = dbi_read(table, DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0 ? 1 : 0;
+    }
+    tables.close();
+    return committed;
+}
+
 int ponlcom_invoice_release(const char* reference, const char* invoice_line, const pohead_row& header,
                             const podet_row& line, const podetc_row* link, int decimals,
                             const char* invoice_document, const char* vat_extension) {

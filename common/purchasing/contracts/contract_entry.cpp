@@ -21,6 +21,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/screens/maintenance/mask_numbers.h"
 #include "platform/base/dates.h"
+#include "platform/base/hooks.h"
 #include "platform/db/company.h"
 #include "records/catalogue/company_paths.h"
 #include "records/services/narrative_codes.h"
@@ -100,7 +101,7 @@ bool acting_user_allowed(const char* typed) {
 
 }  // namespace
 
-void posched_set_line_services(const posched_line_services& s) { services = s; }
+void posched_set_line_services(const posched_line_services& s) { hook_note("posched_set_line_services", s.lines_entry != nullptr); services = s; }
 posched_line_services posched_line_services_now() { return services; }
 
 bool posched_schedule_action(const char* user, contract_header& header, contract_header_terms& terms,
