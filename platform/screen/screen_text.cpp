@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/base/utf8.h"
-#include "platform/screen/terminal.h"
+#include "platform/screen/screen_layout.h"
 
 namespace {
 
@@ -63,6 +63,38 @@ void put_keys(text_grid& g, const std::string (&keys)[2], int lines) {
 
 }  // namespace
 
+screen_box screen_form_cover(const view_form& form, int lines, int cols) {
+    int top = lines, bottom = -1, left = cols, right = 0;
+    for (const view_item& it : form.items) {
+        if (it.row >= lines - 2) continue;
+        top = std::min(top, it.row);
+        bottom = std::max(bottom, it.row);
+        left = std::min(left, it.col - 1);
+        right = std::max(right, it.col - 1 + std::max(it.width, chars_of(it.text)));
+    }
+    right = std::min(right, cols);
+    screen_box b;
+    if (bottom < top) return b;
+    b.top = top;
+    b.left = left;
+    b.height = bottom - top + 1;
+    b.width = std::max(0, right - left);
+    return b;
+}
+
+screen_box screen_popup_box(const overlay_view& popup, int lines, int cols) {
+    int w = 0;
+    for (const std::string& l : popup.lines) w = std::max(w, chars_of(l));
+    const bool entry = popup.what == "PASSWORD";
+    if (entry) w = std::max(w, 40);
+    screen_box b;
+    b.width = std::min(w + 4, cols);
+    b.height = std::min(static_cast<int>(popup.lines.size()) + 2 + (entry ? 1 : 0), lines);
+    b.top = std::max(0, (lines - b.height) / 2);
+    b.left = std::max(0, (cols - b.width) / 2);
+    return b;
+}
+
 std::vector<std::string> screen_text(const screen_view& view, const overlay_view* over, int lines, int cols) {
     text_grid g(lines, cols);
     if (!view.title.empty() || !view.right.empty()) {
@@ -73,16 +105,8 @@ std::vector<std::string> screen_text(const screen_view& view, const overlay_view
     for (const view_form& f : view.forms) {
         // A form opened over another covers the box its items span.
         if (!first) {
-            int top = lines, bottom = -1, left = cols, right = 0;
-            for (const view_item& it : f.items) {
-                if (it.row >= lines - 2) continue;
-                top = std::min(top, it.row);
-                bottom = std::max(bottom, it.row);
-                left = std::min(left, it.col - 1);
-                right = std::max(right, it.col - 1 + std::max(it.width, chars_of(it.text)));
-            }
-            right = std::min(right, cols);
-            for (int y = top; y <= bottom; ++y) g.put(y, left, "", right - left);
+            const screen_box b = screen_form_cover(f, lines, cols);
+            for (int y = b.top; y < b.top + b.height; ++y) g.put(y, b.left, "", b.width);
         }
         first = false;
         for (const view_item& it : f.items) {
@@ -112,14 +136,8 @@ std::vector<std::string> screen_text(const screen_view& view, const overlay_view
     }
     put_keys(g, view.keys, lines);
     if (over) {
-        int w = 0;
-        for (const std::string& l : over->lines) w = std::max(w, chars_of(l));
-        const bool entry = over->what == "PASSWORD";
-        if (entry) w = std::max(w, 40);
-        const int width = std::min(w + 4, cols);
-        const int height = std::min(static_cast<int>(over->lines.size()) + 2 + (entry ? 1 : 0), lines);
-        const int top = std::max(0, (lines - height) / 2);
-        const int left = std::max(0, (cols - width) / 2);
+        const screen_box b = screen_popup_box(*over, lines, cols);
+        const int width = b.width, height = b.height, top = b.top, left = b.left;
         for (int y = 0; y < height; ++y) {
             const bool edge = y == 0 || y == height - 1;
             g.put(top + y, left, edge ? "+" + std::string(static_cast<size_t>(std::max(0, width - 2)), '-') + "+"

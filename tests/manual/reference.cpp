@@ -47,6 +47,18 @@ std::vector<fs::path> sources_of(const fs::path& source) {
     return out;
 }
 
+// The names that group of pattern catches in the code, each with the units
+// (folders below the source) whose code names it.
+std::map<std::string, std::set<std::string>> names_read(const fs::path& source, const std::regex& pattern, int group) {
+    std::map<std::string, std::set<std::string>> out;
+    for (const fs::path& p : sources_of(source)) {
+        const std::string text = slurp(p);
+        const std::string unit = fs::relative(p.parent_path(), source).string();
+        for (std::sregex_iterator m(text.begin(), text.end(), pattern), e; m != e; ++m) out[(*m)[group]].insert(unit);
+    }
+    return out;
+}
+
 std::string join(const std::set<std::string>& items) {
     std::string out;
     for (const std::string& i : items) out += (out.empty() ? "" : ", ") + ("`" + i + "`");
@@ -62,13 +74,8 @@ std::string cell(std::string s) {
 }  // namespace
 
 std::string reference_system_keys(const fs::path& source) {
-    std::map<std::string, std::set<std::string>> readers;
-    const std::regex read(R"re(\bsyskey_(get|yes|value)\("([A-Z][A-Z0-9_]*)")re");
-    for (const fs::path& p : sources_of(source)) {
-        const std::string text = slurp(p);
-        const std::string unit = fs::relative(p.parent_path(), source).string();
-        for (std::sregex_iterator m(text.begin(), text.end(), read), e; m != e; ++m) readers[(*m)[2]].insert(unit);
-    }
+    std::map<std::string, std::set<std::string>> readers =
+        names_read(source, std::regex(R"re(\bsyskey_(get|yes|value)\("([A-Z][A-Z0-9_]*)")re"), 2);
     // What the demo company sets, with its description.
     std::map<std::string, std::pair<std::string, std::string>> demo;
     const std::string script = slurp(source / "tools" / "demo-company");
@@ -120,13 +127,8 @@ std::string reference_project_switches(const fs::path& source) {
     const std::string def = slurp(source / "data" / "switches" / "projects.def");
     const std::regex line(R"re(PROJECT_SWITCH\((\d+), (\w+)\))re");
     for (std::sregex_iterator m(def.begin(), def.end(), line), e; m != e; ++m) kind["DA" + (*m)[1].str()] = (*m)[2];
-    std::map<std::string, std::set<std::string>> readers;
-    const std::regex ask(R"re(\busing_project\("(DA\d+)")re");
-    for (const fs::path& p : sources_of(source)) {
-        const std::string text = slurp(p);
-        const std::string unit = fs::relative(p.parent_path(), source).string();
-        for (std::sregex_iterator m(text.begin(), text.end(), ask), e; m != e; ++m) readers[(*m)[1]].insert(unit);
-    }
+    std::map<std::string, std::set<std::string>> readers =
+        names_read(source, std::regex(R"re(\busing_project\("(DA\d+)")re"), 1);
     for (const auto& k : kind) readers[k.first];
     std::string out =
         "# Project switches\n\n"
