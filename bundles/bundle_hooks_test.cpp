@@ -22,7 +22,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/shipping/ship_totals.h"
-#include "common/screens/labels/labels.h"
+#include "common/stock/labels/labels.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"

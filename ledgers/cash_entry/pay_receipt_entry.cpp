@@ -23,7 +23,7 @@
 #include "common/ledgers/vote_ledger/vote_entry.h"
 #include "common/ledgers/vat_register/register_closing.h"
 #include "common/ledgers/vat_register/vat_registers.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "extensions/ledgers.h"
 #include "table_modules/project.h"
 #include "tables/letters.h"

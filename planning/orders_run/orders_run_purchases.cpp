@@ -15,7 +15,7 @@
 #include "common/purchasing/contracts/contract_records.h"
 #include "common/purchasing/po_lines/po_lines.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
-#include "common/screens/transaction_defaults/transaction_defaults.h"
+#include "common/purchasing/transaction_defaults/transaction_defaults.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/units/units.h"
 #include "common/stock/stock_traces/stock_traces.h"

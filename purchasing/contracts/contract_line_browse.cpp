@@ -9,7 +9,7 @@
 #include "common/purchasing/contracts/contract_entry.h"
 #include "common/purchasing/contracts/contract_orders.h"
 #include "common/purchasing/contracts/contract_quantity_checks.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

@@ -12,7 +12,7 @@
 #include "common/ledgers/currencies/rate_screen.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/ledgers/vat/vat.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

@@ -11,7 +11,7 @@
 #include "common/orders/order_xref/order_xref.h"
 #include "common/purchasing/po_variance/po_variance.h"
 #include "common/purchasing/receipt_helpers/receipt_helpers.h"
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_issue/stock_issue.h"
 #include "common/stock/stock_posting/landed_costs.h"

@@ -10,7 +10,7 @@
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/po_numbers/po_numbers.h"
 #include "common/purchasing/po_variance/po_variance.h"
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/ec_trade/ec_party.h"

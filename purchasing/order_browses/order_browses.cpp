@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/projects/project_codes/project_code_levels.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "extensions/purchasing_stock.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

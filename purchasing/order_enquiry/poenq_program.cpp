@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/orders/archive_sets/archive_sets.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/edition/edition_config.h"
 #include "common/screens/edition/edition_paths.h"
 #include "common/screens/startup/programs.h"

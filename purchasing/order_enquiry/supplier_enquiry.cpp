@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currencies.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -9,7 +9,7 @@
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/startup/programs.h"
 #include "common/stock/tech_pages/tech_print.h"
 #include "platform/base/dates.h"

@@ -21,7 +21,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
 #include "common/ledgers/journals/user_activity.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/maintenance/mask_numbers.h"
 #include "common/stock/pallets_lots/lots.h"
 #include "common/tax/brazil_taxes/legal_paper.h"

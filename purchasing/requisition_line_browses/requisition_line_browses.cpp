@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/stock/units/unit_records.h"
 #include "common/stock/units/units.h"
 #include "platform/base/messages.h"

@@ -16,7 +16,7 @@
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/purchasing/requisitions/requisition_lines.h"
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 #include "common/stock/units/units.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/ec_trade/ec_records.h"

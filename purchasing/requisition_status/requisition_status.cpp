@@ -15,7 +15,7 @@
 #include "common/purchasing/requisition_checks/requisition_checks.h"
 #include "common/purchasing/requisitions/requisition_costing.h"
 #include "common/purchasing/requisitions/requisition_headers.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/tax/brazil_taxes/requisition_tax_lines.h"
 #include "extensions/purchasing.h"
 #include "platform/base/dates.h"

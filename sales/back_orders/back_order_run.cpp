@@ -23,7 +23,7 @@
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/sales_orders/sales_orders.h"
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/cost_helpers/cost_sources.h"
 #include "common/stock/allocation/allocation.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_traces/stock_traces.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currencies.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/stock/units/units.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/numbers.h"

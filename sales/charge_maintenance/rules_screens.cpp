@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/stock/units/units.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"

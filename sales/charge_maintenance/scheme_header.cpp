@@ -10,7 +10,7 @@
 
 #include "common/ledgers/nominal_codes/code_structure.h"
 #include "common/ledgers/nominal_validation/code_checks.h"
-#include "common/screens/code_browses/code_browses.h"
+#include "common/ledgers/code_browses/code_browses.h"
 #include "common/screens/startup/programs.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

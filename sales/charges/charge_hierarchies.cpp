@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/ledgers/batches/run_logs.h"
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/cost_helpers/cost_sources.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"

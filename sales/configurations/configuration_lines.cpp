@@ -29,7 +29,7 @@
 #include "records/catalogue/system_keys.h"
 #include "sales/configurations/configuration_maint.h"
 #include "sales/configurations/configuration_work.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "tables/common_browses.h"
 #include "tables/legal_paper_screens.h"
 #include "tables/stock.h"

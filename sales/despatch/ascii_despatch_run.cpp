@@ -14,7 +14,7 @@
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/sales_orders/sales_orders.h"
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/cost_helpers/cost_sources.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/units/units.h"
 #include "common/tax/brazil_taxes/legal_paper.h"

@@ -18,7 +18,7 @@
 #include "common/orders/prices/discount_display.h"
 #include "common/orders/prices/price_rows.h"
 #include "common/orders/prices/prices.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/transaction_codes/transaction_codes.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"

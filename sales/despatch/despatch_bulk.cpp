@@ -16,7 +16,7 @@
 #include "common/orders/order_browses/order_browses.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
-#include "common/screens/labels/labels.h"
+#include "common/stock/labels/labels.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/env.h"

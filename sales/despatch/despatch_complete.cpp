@@ -13,7 +13,7 @@
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/shipping/ship_details.h"
 #include "common/orders/shipping/ship_totals.h"
-#include "common/screens/labels/labels.h"
+#include "common/stock/labels/labels.h"
 #include "common/stock/allocation/allocation.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/stock_traces/stock_traces.h"

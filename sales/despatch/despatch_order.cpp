@@ -13,7 +13,7 @@
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_browses/order_browses.h"
 #include "common/orders/order_lots/order_lots.h"
-#include "common/screens/labels/labels.h"
+#include "common/stock/labels/labels.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

@@ -17,7 +17,7 @@
 #include "common/orders/shipping/ship_details.h"
 #include "common/orders/shipping/ship_totals.h"
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
-#include "common/screens/labels/labels.h"
+#include "common/stock/labels/labels.h"
 #include "common/stock/tech_pages/tech_print.h"
 #include "common/stock/units/units.h"
 #include "common/tax/brazil_taxes/legal_paper.h"

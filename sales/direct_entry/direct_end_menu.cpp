@@ -10,7 +10,7 @@
 #include "common/orders/last_prices/last_prices.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_status/order_status.h"
-#include "common/screens/labels/labels.h"
+#include "common/stock/labels/labels.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

@@ -12,7 +12,7 @@
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/orders/line_values/line_values.h"
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/cost_helpers/cost_sources.h"
 #include "common/tax/excise/excise.h"
 #include "extensions/common_currency.h"
 #include "extensions/stock.h"

@@ -14,7 +14,7 @@
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/prices/discount_display.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/unit_entry/unit_entry.h"
 #include "common/stock/units/units.h"

@@ -14,7 +14,7 @@
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/cost_helpers/cost_sources.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/units/units.h"
 #include "common/tax/australian_tax/australian_tax.h"

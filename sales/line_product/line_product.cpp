@@ -16,7 +16,7 @@
 #include "common/orders/original_orders/original_orders.h"
 #include "common/orders/prices/price_entry.h"
 #include "common/orders/sales_orders/sales_orders.h"
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/cost_helpers/cost_sources.h"
 #include "common/screens/edition/edition_config.h"
 #include "common/stock/stock_access/stock_access.h"
 #include "common/stock/stock_record/stock_record.h"

@@ -13,7 +13,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/price_browses/price_browses.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/edition/edition_config.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

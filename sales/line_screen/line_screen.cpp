@@ -15,7 +15,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/sales_orders/sales_orders.h"
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/cost_helpers/cost_sources.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"

@@ -9,7 +9,7 @@
 #include "common/ledgers/currencies/currencies.h"
 #include "common/orders/order_browses/order_browses.h"
 #include "common/orders/order_records/order_records.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/edition/edition_paths.h"
 #include "common/screens/startup/programs.h"
 #include "platform/base/globals.h"

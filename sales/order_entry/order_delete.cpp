@@ -29,7 +29,7 @@
 #include "common/orders/transport_planning/transport_lines.h"
 #include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/extended_texts/extended_texts.h"
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/tax/australian_tax/australian_tax.h"

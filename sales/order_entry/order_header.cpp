@@ -17,7 +17,7 @@
 #include "common/orders/order_xref/order_xref.h"
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/projects/project_authority/project_authority.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/screens/transaction_types/trans_ini.h"
 #include "platform/base/dates.h"

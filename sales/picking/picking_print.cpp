@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/orders/order_records/order_records.h"
-#include "common/screens/labels/labels.h"
+#include "common/stock/labels/labels.h"
 #include "common/stock/units/units.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/dates.h"

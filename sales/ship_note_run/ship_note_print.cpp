@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/orders/order_records/order_records.h"
-#include "common/screens/labels/labels.h"
+#include "common/stock/labels/labels.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

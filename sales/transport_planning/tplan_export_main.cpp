@@ -11,7 +11,7 @@
 #include "common/orders/transport_planning/transport_batches.h"
 #include "common/orders/transport_planning/transport_export.h"
 #include "common/orders/transport_planning/transport_weights.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/startup/programs.h"
 #include "sales/transport_planning/tplan_export.h"
 #include "extensions/sales.h"

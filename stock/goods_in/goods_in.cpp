@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/edition/edition_config.h"
 #include "common/screens/startup/programs.h"
 #include "common/stock/alternatives/alternatives.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/foreign_descriptions/foreign_descriptions.h"
 #include "common/stock/units/units.h"
 #include "platform/base/globals.h"

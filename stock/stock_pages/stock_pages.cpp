@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/stock/alternatives/alternatives.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_audit/stock_audit.h"

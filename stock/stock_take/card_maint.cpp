@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/startup/programs.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/works/clock_times/clock_times.h"

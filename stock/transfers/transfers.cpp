@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/orders/shipping/ship_details.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/startup/programs.h"
 #include "common/stock/alternatives/alternatives.h"
 #include "common/stock/stock_allocations/stock_allocations.h"

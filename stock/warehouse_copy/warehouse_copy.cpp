@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/screens/startup/programs.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/ledgers/cash_book/cash_book_tables.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "extensions/ledgers.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/ledgers/nominal_validation/nl_context.h"
@@ -18,7 +18,7 @@
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/projects/project_ledger/project_ledger_rows.h"
 #include "common/projects/project_posting/project_posting.h"
-#include "common/screens/code_browses/code_browses.h"
+#include "common/ledgers/code_browses/code_browses.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

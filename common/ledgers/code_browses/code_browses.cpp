@@ -1,4 +1,4 @@
-#include "common/screens/code_browses/code_browses.h"
+#include "common/ledgers/code_browses/code_browses.h"
 
 #include <cstdio>
 #include <cstring>

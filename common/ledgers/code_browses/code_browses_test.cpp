@@ -2,7 +2,7 @@
 // browse's order that lasts for the run, expense and revenue codes by
 // type, general addresses with their title, and posting codes in a given
 // code structure.
-#include "common/screens/code_browses/code_browses.h"
+#include "common/ledgers/code_browses/code_browses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/screens/cost_helpers/code_split.h"
+#include "common/ledgers/nominal_codes/code_split.h"
 
 #include <cctype>
 #include <cstring>

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstddef>
 
-#include "common/screens/cost_helpers/code_split.h"  // op_split_code: the same for patterns
+#include "common/ledgers/nominal_codes/code_split.h"  // op_split_code: the same for patterns
 
 // Checks code against the segment lengths (up to five; a length of 0 or
 // less ends them). Trailing blanks are ignored; the code may have at most

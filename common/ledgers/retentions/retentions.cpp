@@ -18,7 +18,7 @@
 #include "platform/screen/keys.h"
 #include "platform/screen/popups.h"
 #include "common/ledgers/nominal_codes/code_structure.h"
-#include "common/screens/code_browses/code_browses.h"
+#include "common/ledgers/code_browses/code_browses.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/sequence_keys.h"

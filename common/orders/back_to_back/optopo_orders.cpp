@@ -13,7 +13,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_xref/order_xref.h"
 #include "common/purchasing/po_lines/po_lines.h"
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_traces/stock_traces.h"
 #include "common/tax/ec_trade/ec_party.h"

@@ -1,4 +1,4 @@
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 
 #include <array>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The common pick lists on a temporary company under the script driver:
 // what they show, filter and hand back.
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 
 #include <cstring>
 #include <string>

@@ -7,7 +7,7 @@
 #include "common/ledgers/currencies/currencies.h"
 #include "common/orders/last_prices/last_prices.h"
 #include "common/orders/order_browses/order_browses.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/stock/stock_settings/stock_settings.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -7,7 +7,7 @@
 
 #include "common/orders/customer_products/customer_products.h"
 #include "common/orders/order_input/order_input_services.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/stock/stock_access/stock_access.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

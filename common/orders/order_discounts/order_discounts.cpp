@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/screens/charge_repository/charge_repository.h"
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/cost_helpers/cost_sources.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/strings.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/orders/order_input/order_input_services.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"

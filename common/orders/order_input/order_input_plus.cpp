@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

@@ -21,7 +21,7 @@
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 #include "common/stock/allocation_enquiry/allocation_enquiry.h"
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_record/stock_record.h"

@@ -6,7 +6,7 @@
 
 #include "common/orders/order_input/order_input_services.h"
 #include "common/orders/order_values/order_values.h"
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/cost_helpers/cost_sources.h"
 #include "common/stock/free_quantity/free_quantity.h"
 #include "common/stock/stock_access/stock_access.h"
 #include "common/stock/stock_allocations/stock_allocations.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/orders/shipping/ship_details.h"
-#include "common/screens/browses/common_browses.h"
-#include "common/screens/code_browses/code_browses.h"
+#include "common/orders/browses/common_browses.h"
+#include "common/ledgers/code_browses/code_browses.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/screen.h"

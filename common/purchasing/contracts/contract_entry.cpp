@@ -13,7 +13,7 @@
 #include "common/orders/prices/price_entry.h"
 #include "common/orders/price_browses/price_browses.h"
 #include "common/purchasing/purchase_enquiry/user_location_use.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/purchasing/contracts/contract_orders.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"

@@ -17,7 +17,7 @@
 #include "common/purchasing/po_coding_vat/po_coding_vat.h"
 #include "common/purchasing/po_line_coding/line_coding_internal.h"
 #include "common/purchasing/po_line_coding/po_line_coding.h"
-#include "common/screens/code_browses/code_browses.h"
+#include "common/ledgers/code_browses/code_browses.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"

@@ -15,7 +15,7 @@
 #include "common/purchasing/po_numbers/po_numbers.h"
 #include "common/purchasing/po_variance/po_variance.h"
 #include "common/purchasing/purchase_settings/purchase_settings.h"
-#include "common/screens/transaction_defaults/transaction_defaults.h"
+#include "common/purchasing/transaction_defaults/transaction_defaults.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/units/units.h"
 #include "common/tax/ec_trade/ec_party.h"

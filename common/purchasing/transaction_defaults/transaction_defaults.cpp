@@ -1,4 +1,4 @@
-#include "common/screens/transaction_defaults/transaction_defaults.h"
+#include "common/purchasing/transaction_defaults/transaction_defaults.h"
 
 #include <cstring>
 

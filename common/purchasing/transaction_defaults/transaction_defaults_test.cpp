@@ -1,7 +1,7 @@
 // Transaction code defaults of purchase orders on a temporary company: the
 // setting of each code picks where the header's and the lines' codes come
 // from; and the key builders of the project postings.
-#include "common/screens/transaction_defaults/transaction_defaults.h"
+#include "common/purchasing/transaction_defaults/transaction_defaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/cost_helpers/cost_sources.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "common/stock/stock_settings/stock_settings.h"
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/cost_helpers/cost_sources.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_test_support.h"
-#include "common/screens/cost_helpers/code_split.h"
+#include "common/ledgers/nominal_codes/code_split.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/orders/forward_orders/forward_orders.h"
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

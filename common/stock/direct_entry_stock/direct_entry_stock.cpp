@@ -14,7 +14,7 @@
 #include "common/orders/order_stock/order_stock.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/sales_orders/sales_orders.h"
-#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/stock/cost_helpers/cost_sources.h"
 #include "common/stock/demand_log/demand_log.h"
 #include "common/stock/stock_history/stock_history.h"
 #include "common/stock/stock_issue/stock_issue.h"

@@ -1,5 +1,5 @@
 // Product labels of despatch and ship notes, and the spool tick-over form.
-#include "common/screens/labels/labels.h"
+#include "common/stock/labels/labels.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "common/screens/labels/labels.h"
+#include "common/stock/labels/labels.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/projects/project_costs/project_costs.h"
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 #include "common/stock/allocation/allocation_locks.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_history/stock_history.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 #include "common/stock/receipt_details/receipt_details.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_receipt/receipt_internal.h"

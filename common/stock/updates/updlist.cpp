@@ -1,6 +1,6 @@
 // The deferred update list: the list itself and the operations that add to
 // its entries.
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 
 #include <cstdio>
 #include <cstring>

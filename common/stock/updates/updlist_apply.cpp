@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 #include "common/stock/stock_access/stock_access.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "platform/base/dates.h"

@@ -1,4 +1,4 @@
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 
 #include <gtest/gtest.h>
 

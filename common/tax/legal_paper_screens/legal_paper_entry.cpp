@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/orders/shipping/ship_details.h"
-#include "common/screens/browses/common_browses.h"
+#include "common/orders/browses/common_browses.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/tax/legal_paper_screens/legal_paper_details.h"
 #include "platform/base/globals.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/screens/browses/common_browses.h"
-#include "common/screens/code_browses/code_browses.h"
+#include "common/orders/browses/common_browses.h"
+#include "common/ledgers/code_browses/code_browses.h"
 #include "extensions/common_currency.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"

@@ -9,7 +9,7 @@
 
 #include "common/projects/works_projects/works_order_projects.h"
 #include "common/screens/description_pages/description_pages.h"
-#include "common/screens/updates/updlist.h"
+#include "common/stock/updates/updlist.h"
 #include "common/stock/stock_allocations/stock_allocations.h"
 #include "common/stock/stock_traces/stock_traces.h"
 #include "common/works/works_calendar/works_calendar.h"
