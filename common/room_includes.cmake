@@ -1,0 +1,26 @@
+# Run before a room's library links (cmake -P): every source and header of
+# the room's unit FOLDERS, its tests aside, may include of common/ only the
+# rooms ALLOWED (its own and those below it). Each include of another room
+# is named, and the build stops.
+cmake_minimum_required(VERSION 3.24)
+set(upward 0)
+foreach(folder ${FOLDERS})
+  file(GLOB files ${folder}/*.cpp ${folder}/*.h)
+  foreach(f ${files})
+    get_filename_component(name ${f} NAME)
+    if(name MATCHES "test")
+      continue()
+    endif()
+    file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"common/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[^\"]*\"common/([^/\"]+)/.*$" "\\1" room "${line}")
+      if(NOT room IN_LIST ALLOWED)
+        message("${f}: ${line}: the room ${ROOM}/ includes common/${room}/, which is not below it")
+        math(EXPR upward "${upward} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(upward GREATER 0)
+  message(FATAL_ERROR "${upward} include(s) of rooms above ${ROOM}/")
+endif()
