@@ -29,7 +29,7 @@
 #include "bench/ledger_bench_support.h"
 #include "bench/order_bench_support.h"
 #include "bench/order_write_support.h"
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "common/orders/order_stock/order_stock.h"

@@ -8,7 +8,7 @@
 #include "bundles/original_order_hooks.h"
 #include "bundles/planning_hooks.h"
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/orders/contract_billing/browses.h"
 #include "common/orders/contract_billing/covered_equipment.h"
 #include "common/orders/contract_billing/main_component.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/orders/back_to_back/optopo_orders.h"
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/purchasing/po_lines/po_lines.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/cash_book/cash_book_tables.h"
-#include "common/ledgers/cash_book/cash_distribution.h"
-#include "common/ledgers/cash_book/cheque_numbers.h"
+#include "common/postings/cash_book/cash_book_tables.h"
+#include "common/postings/cash_book/cash_distribution.h"
+#include "common/postings/cash_book/cheque_numbers.h"
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/intercompany/intercompany.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"

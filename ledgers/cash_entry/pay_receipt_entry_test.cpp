@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/cash_book/cash_book_test_support.h"
+#include "common/postings/cash_book/cash_book_test_support.h"
 #include "common/ledgers/vote_ledger/vote_test_support.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/strings.h"

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "common/ledgers/batches/run_logs.h"
-#include "common/ledgers/cash_book/batch_posting.h"
-#include "common/ledgers/cash_book/cash_book_tables.h"
-#include "common/ledgers/cash_book/cash_distribution.h"
-#include "common/ledgers/cash_book/cheque_numbers.h"
-#include "common/ledgers/cash_book/cheque_texts.h"
+#include "common/postings/cash_book/batch_posting.h"
+#include "common/postings/cash_book/cash_book_tables.h"
+#include "common/postings/cash_book/cash_distribution.h"
+#include "common/postings/cash_book/cheque_numbers.h"
+#include "common/postings/cash_book/cheque_texts.h"
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/ledgers/nominal_posting/nominal_posting.h"

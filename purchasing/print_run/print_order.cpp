@@ -10,7 +10,7 @@
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/orders/prices/price_entry.h"
 #include "common/purchasing/purchase_enquiry/purchase_enquiry.h"
 #include "common/stock/tech_pages/tech_print.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/payment_terms/payment_tables.h"
-#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payterms.h"
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"

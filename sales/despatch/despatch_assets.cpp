@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/orders/order_memos/order_memos.h"
 #include "common/orders/order_records/order_records.h"
 #include "extensions/projects_works.h"

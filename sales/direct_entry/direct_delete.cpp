@@ -16,7 +16,7 @@
 
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/orders/forward_orders/line_stock_reads.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_discounts/order_discounts.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/ledgers/vat_register/register_closing.h"
 #include "common/orders/last_prices/last_prices.h"
 #include "common/orders/order_input/customer_balance.h"

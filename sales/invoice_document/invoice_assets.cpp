@@ -4,7 +4,7 @@
 // lines go to the run log. The callers decide when a line makes its assets.
 #include <cstdio>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "platform/base/messages.h"
 #include "platform/db/dbi.h"
 #include "platform/print/current_spool.h"

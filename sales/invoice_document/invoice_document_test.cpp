@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/tax/excise/excise.h"

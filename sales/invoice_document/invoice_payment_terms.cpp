@@ -7,11 +7,11 @@
 #include <string>
 
 #include "common/ledgers/letter_due_dates/letter_due_dates.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
-#include "common/ledgers/sales_invoice_posting/invoice_services.h"
+#include "common/orders/payment_terms/payment_tables.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_services.h"
 #include "common/orders/order_payments/order_payments.h"
-#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/payment_terms/payterms.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -11,8 +11,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "common/ledgers/payment_terms/payment_tables.h"
-#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payterms.h"
 #include "common/orders/order_payments/order_payments.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/sales.h"

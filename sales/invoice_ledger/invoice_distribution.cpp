@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/ledgers/rounding_rules/rounding_rules.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

@@ -9,7 +9,7 @@
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/common_currency.h"

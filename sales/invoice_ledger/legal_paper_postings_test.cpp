@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "records/services/using.h"

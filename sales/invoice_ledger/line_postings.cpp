@@ -9,7 +9,7 @@
 #include "common/ledgers/nominal_validation/nl_context.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
 #include "common/ledgers/rounding_rules/rounding_rules.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/stock/cost_helpers/cost_sources.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/ledgers/batches/run_logs.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/orders/line_values/line_values.h"
 #include "common/orders/order_records/order_records.h"

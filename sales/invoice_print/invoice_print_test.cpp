@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/common_currency.h"

@@ -16,9 +16,9 @@
 #include <sstream>
 #include <string>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
-#include "common/ledgers/fixed_assets/invoice_assets.h"
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/invoice_assets.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 #include "extensions/projects_works.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

@@ -15,7 +15,7 @@
 
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/ledgers/nominal_validation/nominal_validation.h"
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/orders/line_values/line_values.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"
 #include "platform/print/runlog.h"

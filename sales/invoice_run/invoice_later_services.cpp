@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/orders/original_orders/original_orders.h"
 #include "sales/auto_credit_notes/auto_credit_notes.h"
 #include "sales/invoice_consolidation/invoice_consolidation.h"

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "common/ledgers/letter_due_dates/letter_due_dates.h"
-#include "common/ledgers/letter_generation/letter_generation.h"
-#include "common/ledgers/letter_printing/letter_printing.h"
+#include "common/postings/letter_generation/letter_generation.h"
+#include "common/postings/letter_printing/letter_printing.h"
 #include "sales/invoice_document/invoice_document.h"
 #include "common/ledgers/letters/letters.h"
 #include "extensions/sales.h"
 #include "platform/base/strings.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "records/services/using.h"
 #include "tables/payment_terms.h"
 #include "sales/invoice_run/invoice_run_context.h"

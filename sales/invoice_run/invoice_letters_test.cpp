@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/letter_generation/letter_charges.h"
-#include "common/ledgers/letter_generation/letter_generation.h"
+#include "common/postings/letter_generation/letter_charges.h"
+#include "common/postings/letter_generation/letter_generation.h"
 #include "common/ledgers/letter_statuses/letter_statuses.h"
 #include "common/ledgers/letters/letter_test_support.h"
 #include "common/ledgers/letters/letters.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "extensions/ledgers.h"
 #include "extensions/sales.h"
 #include "platform/base/strings.h"

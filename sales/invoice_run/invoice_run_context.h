@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_records.h"
-#include "common/ledgers/letter_generation/letter_generation.h"
+#include "common/postings/letter_generation/letter_generation.h"
 #include "common/tax/excise/excise.h"
 #include "extensions/sales.h"
 #include "sales/invoice_run/invoice_batches.h"

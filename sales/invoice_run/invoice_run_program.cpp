@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/sales_invoice_posting/invoice_services.h"
+#include "common/postings/sales_invoice_posting/invoice_services.h"
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/orders/order_input/order_input_services.h"
 #include "common/orders/order_records/order_records.h"

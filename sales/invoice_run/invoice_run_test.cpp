@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "extensions/projects_works.h"
 #include "platform/base/globals.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/orders/shipping/ship_totals.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

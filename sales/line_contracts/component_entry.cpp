@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/orders/contract_billing/records.h"
 #include "common/orders/contract_billing/row_fields.h"
 #include "common/orders/order_stock/line_work.h"

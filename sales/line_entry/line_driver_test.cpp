@@ -26,7 +26,7 @@
 #include "sales/line_screen/line_screen.h"
 #include "sales/line_templates/line_templates.h"
 #include "sales/testing/line_entry_test_support.h"
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "extensions/projects_works.h"
 #include "extensions/sales.h"
 #include "tables/cost_helpers.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
-#include "common/ledgers/fixed_assets/transaction_entry.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/transaction_entry.h"
 #include "common/orders/contract_billing/records.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
-#include "common/ledgers/fixed_assets/transaction_entry.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/transaction_entry.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/screens/testing/common_test_support.h"
 #include "common/screens/testing/order_line_test_support.h"

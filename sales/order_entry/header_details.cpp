@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/ledgers/settlement_terms/settlement_terms.h"
 #include "common/ledgers/vat_register/vat_registers.h"
 #include "common/orders/delivery_details/delivery_details.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/orders/bundle_lines/bundle_allocation.h"
 #include "common/orders/bundle_lines/bundle_back_orders.h"
 #include "common/orders/document_numbers/order_numbering.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/tax/australian_tax/australian_tax.h"
 #include "platform/base/build_paths.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/orders/back_to_back/b2b_links.h"
 #include "common/orders/forward_orders/forward_orders.h"
 #include "common/orders/forward_orders/line_stock_reads.h"

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 #include "platform/base/build_paths.h"
 #include "platform/db/company.h"
 #include "tables/order_picking.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/payment_terms/payment_tables.h"
-#include "common/ledgers/sales_invoice_posting/invoice_services.h"
+#include "common/orders/payment_terms/payment_tables.h"
+#include "common/postings/sales_invoice_posting/invoice_services.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -15,7 +15,7 @@
 #pragma once
 #include <string>
 
-#include "common/ledgers/payment_terms/payment_tables.h"  // cm_open_op
+#include "common/orders/payment_terms/payment_tables.h"  // cm_open_op
 
 struct cmletts_row;  // tables/letters.h: the 382-byte letter row
 struct cmletts_x;    // extensions/ledgers.h: the 53-byte extension struct

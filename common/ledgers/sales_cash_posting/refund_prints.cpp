@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/ledgers/batches/run_logs.h"
-#include "common/ledgers/cash_book/cheque_texts.h"
+#include "common/postings/cash_book/cheque_texts.h"
 #include "common/ledgers/sales_cash_posting/sales_cash_posting.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -15,7 +15,7 @@
 #include "common/ledgers/currencies/currency_test_support.h"
 #include "common/ledgers/letter_statuses/letter_statuses.h"
 #include "common/ledgers/letters/letter_test_support.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "extensions/common_currency.h"
 #include "extensions/sales.h"
 #include "platform/base/globals.h"

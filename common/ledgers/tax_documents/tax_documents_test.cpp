@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

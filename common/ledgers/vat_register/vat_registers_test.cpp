@@ -10,7 +10,7 @@
 #include <vector>
 #include <string>
 
-#include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
+#include "common/postings/sales_ledger_items/sales_ledger_items.h"
 #include "common/ledgers/vat_analysis/vat_register.h"
 #include "common/ledgers/vat_analysis/vat_register_list.h"
 #include "common/screens/testing/common_test_support.h"

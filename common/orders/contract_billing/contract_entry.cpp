@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currencies.h"
-#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/payment_terms/payterms.h"
 #include "common/ledgers/period_units/period_units.h"
 #include "common/orders/contract_billing/browses.h"
 #include "common/orders/contract_billing/charge_enquiry.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/payment_terms/payterms.h"
 #include "common/ledgers/period_units/period_units.h"
 #include "common/orders/contract_billing/allowed_price_cats.h"
 #include "common/orders/contract_billing/browses.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/ledgers/period_units/period_units.h"
 #include "common/orders/contract_billing/browses.h"
 #include "common/orders/contract_billing/charge_enquiry.h"

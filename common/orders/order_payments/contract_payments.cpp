@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/payment_terms/payment_tables.h"
-#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payterms.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_test_support.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
-#include "common/ledgers/payment_terms/payment_test_support.h"
-#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_test_support.h"
+#include "common/orders/payment_terms/payterms.h"
 #include "common/orders/order_payments/contract_payments.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/sales.h"

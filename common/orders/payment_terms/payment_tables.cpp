@@ -1,4 +1,4 @@
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 
 #include <cstdio>
 #include <cstring>

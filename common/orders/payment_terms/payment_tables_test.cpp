@@ -2,7 +2,7 @@
 // company: the iterators' wrap, the rewrite that compares base bytes only,
 // the terms chooser, the ledger check by position and the category taken
 // from the supplier.
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The rows of a document's terms: the dispatch to the table of its file
 // number, their replacement from the terms table, and the terms header.
-#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/payment_terms/payterms.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_conversion.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/orders/order_payments/contract_payments.h"
 #include "common/orders/order_payments/order_payments.h"
 #include "extensions/sales.h"

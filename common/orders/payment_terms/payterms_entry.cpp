@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/payment_terms/payment_tables.h"
-#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payterms.h"
 #include "common/orders/order_payments/contract_payments.h"
 #include "extensions/sales.h"
 #include "platform/base/form_fields.h"

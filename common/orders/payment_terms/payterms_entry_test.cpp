@@ -2,7 +2,7 @@
 // temporary company, with the sales-ledger methods and with the letters
 // module's categories: what F9 stores and where each refusal puts the
 // cursor.
-#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/payment_terms/payterms.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/payment_terms/payment_test_support.h"
+#include "common/orders/payment_terms/payment_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/sales.h"
 #include "tables/extensions_ledgers_cash.h"

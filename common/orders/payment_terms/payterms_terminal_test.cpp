@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/payment_terms/payment_test_support.h"
-#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/payment_terms/payment_test_support.h"
+#include "common/orders/payment_terms/payterms.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/sales.h"
 #include "platform/screen/test_programs.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/cash_book/batch_posting.h"
+#include "common/postings/cash_book/batch_posting.h"
 
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/cash_book/cash_book_tables.h"
-#include "common/ledgers/cash_book/cash_history.h"
+#include "common/postings/cash_book/cash_book_tables.h"
+#include "common/postings/cash_book/cash_history.h"
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

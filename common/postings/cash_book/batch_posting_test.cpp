@@ -1,4 +1,4 @@
-#include "common/ledgers/cash_book/batch_posting.h"
+#include "common/postings/cash_book/batch_posting.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/cash_book/cash_book_test_support.h"
+#include "common/postings/cash_book/cash_book_test_support.h"
 #include "records/testing/backend_company.h"
 #include "tables/common_browses.h"
 

@@ -1,4 +1,4 @@
-#include "common/ledgers/cash_book/cash_book_tables.h"
+#include "common/postings/cash_book/cash_book_tables.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/cash_book/cash_book_tables.h"
-#include "common/ledgers/cash_book/cash_book_test_support.h"
-#include "common/ledgers/cash_book/cash_history.h"
-#include "common/ledgers/cash_book/cheque_numbers.h"
-#include "common/ledgers/cash_book/cheque_texts.h"
-#include "common/ledgers/cash_book/purchase_cash.h"
+#include "common/postings/cash_book/cash_book_tables.h"
+#include "common/postings/cash_book/cash_book_test_support.h"
+#include "common/postings/cash_book/cash_history.h"
+#include "common/postings/cash_book/cheque_numbers.h"
+#include "common/postings/cash_book/cheque_texts.h"
+#include "common/postings/cash_book/purchase_cash.h"
 #include "common/ledgers/nominal_validation/code_audit_image.h"
 #include "extensions/ledgers_cash.h"
 #include "platform/base/globals.h"

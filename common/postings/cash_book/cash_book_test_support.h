@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/cash_book/cash_book_tables.h"
+#include "common/postings/cash_book/cash_book_tables.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"

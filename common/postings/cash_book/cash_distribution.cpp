@@ -1,11 +1,11 @@
-#include "common/ledgers/cash_book/cash_distribution.h"
+#include "common/postings/cash_book/cash_distribution.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/cash_book/cash_book_tables.h"
+#include "common/postings/cash_book/cash_book_tables.h"
 #include "common/orders/browses/common_browses.h"
 #include "extensions/ledgers.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"

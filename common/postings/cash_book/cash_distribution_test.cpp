@@ -1,4 +1,4 @@
-#include "common/ledgers/cash_book/cash_distribution.h"
+#include "common/postings/cash_book/cash_distribution.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "common/ledgers/cash_book/cash_book_test_support.h"
+#include "common/postings/cash_book/cash_book_test_support.h"
 #include "table_modules/project.h"
 #include "tables/nominal.h"
 #include "tables/project_posting.h"

@@ -1,11 +1,11 @@
-#include "common/ledgers/cash_book/cash_history.h"
+#include "common/postings/cash_book/cash_history.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/cash_book/cash_book_tables.h"
-#include "common/ledgers/cash_book/purchase_cash.h"
+#include "common/postings/cash_book/cash_book_tables.h"
+#include "common/postings/cash_book/purchase_cash.h"
 #include "extensions/ledgers.h"
 #include "extensions/ledgers_cash.h"
 #include "platform/base/dates.h"

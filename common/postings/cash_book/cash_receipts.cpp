@@ -1,11 +1,11 @@
-#include "common/ledgers/cash_book/cash_receipts.h"
+#include "common/postings/cash_book/cash_receipts.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "common/ledgers/cash_book/cash_book_tables.h"
+#include "common/postings/cash_book/cash_book_tables.h"
 #include "common/ledgers/currencies/currencies.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

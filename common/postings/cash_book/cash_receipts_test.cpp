@@ -1,4 +1,4 @@
-#include "common/ledgers/cash_book/cash_receipts.h"
+#include "common/postings/cash_book/cash_receipts.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/cash_book/cash_book_test_support.h"
+#include "common/postings/cash_book/cash_book_test_support.h"
 #include "tables/ledger_xrefs.h"
 #include "tables/sales_invoices.h"
 #include "tables/sales_ledger.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/cash_book/cheque_numbers.h"
+#include "common/postings/cash_book/cheque_numbers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/cash_book/cash_book_tables.h"
+#include "common/postings/cash_book/cash_book_tables.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

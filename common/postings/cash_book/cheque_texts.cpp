@@ -1,4 +1,4 @@
-#include "common/ledgers/cash_book/cheque_texts.h"
+#include "common/postings/cash_book/cheque_texts.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "common/ledgers/cash_book/purchase_cash.h"
+#include "common/postings/cash_book/purchase_cash.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,14 +1,14 @@
 // The asset browse menu of the template entry and its lists by contract
 // data.
-#include "common/ledgers/fixed_assets/asset_browse.h"
+#include "common/postings/fixed_assets/asset_browse.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/fixed_assets/fixed_asset_internal.h"
-#include "common/ledgers/fixed_assets/fixed_assets.h"
-#include "common/ledgers/fixed_assets/transaction_entry.h"
+#include "common/postings/fixed_assets/fixed_asset_internal.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/transaction_entry.h"
 #include "extensions/projects_works.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -1,14 +1,14 @@
 // The asset browse menu of the template entry on a temporary company with
 // project DA0476: the asset found by model and serial number or by the
 // system it is installed in, read with its contract columns.
-#include "common/ledgers/fixed_assets/asset_browse.h"
+#include "common/postings/fixed_assets/asset_browse.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/projects_works.h"
 #include "platform/base/strings.h"

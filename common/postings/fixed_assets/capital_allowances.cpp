@@ -1,6 +1,6 @@
 // The capital-allowance switch, the asset and category browses of its
 // enquiries and the totals and header lines of its reports.
-#include "common/ledgers/fixed_assets/capital_allowances.h"
+#include "common/postings/fixed_assets/capital_allowances.h"
 
 #include <cstdio>
 #include <cstdlib>

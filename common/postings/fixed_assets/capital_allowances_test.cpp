@@ -1,6 +1,6 @@
 // The capital-allowance switch, the asset codes of its browses by number
 // and the totals lines of its reports, on a temporary company.
-#include "common/ledgers/fixed_assets/capital_allowances.h"
+#include "common/postings/fixed_assets/capital_allowances.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and adjustments, the order check, the invoiced order line and the
 // template routines of invoice lines, on a temporary company with project
 // DA0476 and the register installed.
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/fixed_assets/invoice_templates.h"
+#include "common/postings/fixed_assets/invoice_templates.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/projects_works.h"
 #include "extensions/sales.h"

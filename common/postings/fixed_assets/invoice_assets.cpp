@@ -1,7 +1,7 @@
 // Fixed assets in sales and purchase invoice posting: the template checks
 // of the invoices of a posting, carrying out each invoice's templates and
 // the transfer postings of their values.
-#include "common/ledgers/fixed_assets/invoice_assets.h"
+#include "common/postings/fixed_assets/invoice_assets.h"
 
 #include <cctype>
 #include <cstdio>
@@ -10,12 +10,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/ledgers/fixed_assets/fixed_asset_internal.h"
-#include "common/ledgers/fixed_assets/fixed_assets.h"
-#include "common/ledgers/fixed_assets/invoice_templates.h"
+#include "common/postings/fixed_assets/fixed_asset_internal.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/invoice_templates.h"
 #include "common/ledgers/nominal_posting/nominal_posting.h"
 #include "common/ledgers/posting_file/posting_file.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "extensions/projects_works.h"
 #include "extensions/purchasing.h"
 #include "extensions/sales.h"

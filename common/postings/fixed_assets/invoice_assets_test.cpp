@@ -2,7 +2,7 @@
 // with the fixed-asset services registered as the bundles register them:
 // the check before the run, the assets of each posted invoice, the
 // transfer of their values, and a run killed half way.
-#include "common/ledgers/fixed_assets/invoice_assets.h"
+#include "common/postings/fixed_assets/invoice_assets.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/projects_works.h"
 #include "extensions/sales.h"

@@ -1,7 +1,7 @@
 // The asset templates of invoice line slots: category accounts and masks,
 // the line checks, deleting, saving, restoring and re-costing the templates
 // of an invoice.
-#include "common/ledgers/fixed_assets/invoice_templates.h"
+#include "common/postings/fixed_assets/invoice_templates.h"
 
 #include <cctype>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "common/ledgers/fixed_assets/fixed_asset_internal.h"
-#include "common/ledgers/fixed_assets/fixed_assets.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/fixed_assets/fixed_asset_internal.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "extensions/projects_works.h"
 #include "extensions/purchasing.h"
 #include "extensions/sales.h"

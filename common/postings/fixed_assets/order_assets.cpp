@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/fixed_assets/fixed_asset_internal.h"
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_asset_internal.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/orders/order_records/order_records.h"
 #include "extensions/projects_works.h"
 #include "extensions/sales.h"

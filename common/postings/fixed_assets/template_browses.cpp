@@ -1,15 +1,15 @@
 // The template browses of the asset register and the print of one
 // template.
-#include "common/ledgers/fixed_assets/template_browses.h"
+#include "common/postings/fixed_assets/template_browses.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
-#include "common/ledgers/fixed_assets/fixed_asset_internal.h"
-#include "common/ledgers/fixed_assets/transaction_entry.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_asset_internal.h"
+#include "common/postings/fixed_assets/transaction_entry.h"
 #include "extensions/projects_works.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -1,13 +1,13 @@
 // The template browses and the print of one template, on a temporary
 // company with project DA0476 and the register installed.
-#include "common/ledgers/fixed_assets/template_browses.h"
+#include "common/postings/fixed_assets/template_browses.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/projects_works.h"
 #include "platform/base/globals.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/fixed_assets/fixed_asset_internal.h"
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_asset_internal.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "extensions/projects_works.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -1,6 +1,6 @@
 // The fixed-asset transaction entry of one template of a document line:
 // its three pages, their checks, the look-ups and the save.
-#include "common/ledgers/fixed_assets/transaction_entry.h"
+#include "common/postings/fixed_assets/transaction_entry.h"
 
 #include <cctype>
 #include <cmath>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/fixed_assets/asset_browse.h"
-#include "common/ledgers/fixed_assets/fixed_asset_internal.h"
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/asset_browse.h"
+#include "common/postings/fixed_assets/fixed_asset_internal.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "extensions/projects_works.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

@@ -2,14 +2,14 @@
 // temporary company with project DA0476 and the register installed: the
 // asset number put right, the checks of the asset and disposal pages, the
 // warning that lets the save go through, and the templates written.
-#include "common/ledgers/fixed_assets/transaction_entry.h"
+#include "common/postings/fixed_assets/transaction_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/fixed_assets/fixed_assets.h"
+#include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/projects_works.h"
 #include "platform/base/globals.h"

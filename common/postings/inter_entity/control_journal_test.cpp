@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/inter_entity/ie_control_journal.h"
+#include "common/postings/inter_entity/ie_control_journal.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"
 #include "common/projects/journal_projects/journal_projects.h"

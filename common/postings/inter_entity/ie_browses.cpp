@@ -1,11 +1,11 @@
-#include "common/ledgers/inter_entity/ie_browses.h"
+#include "common/postings/inter_entity/ie_browses.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/inter_entity/ie_companies.h"
+#include "common/postings/inter_entity/ie_companies.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

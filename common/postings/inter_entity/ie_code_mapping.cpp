@@ -1,10 +1,10 @@
-#include "common/ledgers/inter_entity/ie_code_mapping.h"
+#include "common/postings/inter_entity/ie_code_mapping.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/inter_entity/ie_companies.h"
+#include "common/postings/inter_entity/ie_companies.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"

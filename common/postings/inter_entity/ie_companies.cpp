@@ -1,4 +1,4 @@
-#include "common/ledgers/inter_entity/ie_companies.h"
+#include "common/postings/inter_entity/ie_companies.h"
 
 #include <cctype>
 #include <cstdio>

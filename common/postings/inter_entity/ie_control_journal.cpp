@@ -1,4 +1,4 @@
-#include "common/ledgers/inter_entity/ie_control_journal.h"
+#include "common/postings/inter_entity/ie_control_journal.h"
 
 #include <cstdio>
 #include <cstdlib>

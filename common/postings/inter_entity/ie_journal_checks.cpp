@@ -1,4 +1,4 @@
-#include "common/ledgers/inter_entity/ie_journal_checks.h"
+#include "common/postings/inter_entity/ie_journal_checks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/inter_entity/ie_companies.h"
-#include "common/ledgers/inter_entity/ie_links.h"
+#include "common/postings/inter_entity/ie_companies.h"
+#include "common/postings/inter_entity/ie_links.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "common/screens/transaction_types/trans_ini.h"
 #include "extensions/ledgers.h"

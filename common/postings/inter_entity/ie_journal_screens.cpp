@@ -1,14 +1,14 @@
-#include "common/ledgers/inter_entity/ie_journal_screens.h"
+#include "common/postings/inter_entity/ie_journal_screens.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "common/ledgers/inter_entity/ie_browses.h"
-#include "common/ledgers/inter_entity/ie_companies.h"
-#include "common/ledgers/inter_entity/ie_journal_checks.h"
-#include "common/ledgers/inter_entity/ie_journal_transfer.h"
+#include "common/postings/inter_entity/ie_browses.h"
+#include "common/postings/inter_entity/ie_companies.h"
+#include "common/postings/inter_entity/ie_journal_checks.h"
+#include "common/postings/inter_entity/ie_journal_transfer.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/journals/user_activity.h"
 #include "common/ledgers/journals/user_activity_screens.h"

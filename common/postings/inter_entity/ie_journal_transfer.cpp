@@ -1,4 +1,4 @@
-#include "common/ledgers/inter_entity/ie_journal_transfer.h"
+#include "common/postings/inter_entity/ie_journal_transfer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/inter_entity/ie_companies.h"
+#include "common/postings/inter_entity/ie_companies.h"
 #include "common/ledgers/journals/user_activity.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/ledger_analysis/ledger_analysis.h"

@@ -1,10 +1,10 @@
-#include "common/ledgers/inter_entity/ie_links.h"
+#include "common/postings/inter_entity/ie_links.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/inter_entity/ie_companies.h"
+#include "common/postings/inter_entity/ie_companies.h"
 #include "common/screens/transaction_types/trans_ini.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "common/ledgers/inter_entity/ie_companies.h"
-#include "common/ledgers/inter_entity/ie_links.h"
+#include "common/postings/inter_entity/ie_companies.h"
+#include "common/postings/inter_entity/ie_links.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

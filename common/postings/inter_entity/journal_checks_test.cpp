@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "common/ledgers/inter_entity/ie_journal_checks.h"
+#include "common/postings/inter_entity/ie_journal_checks.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/inter_entity/ie_companies.h"
-#include "common/ledgers/inter_entity/ie_journal_transfer.h"
+#include "common/postings/inter_entity/ie_companies.h"
+#include "common/postings/inter_entity/ie_journal_transfer.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "common/projects/journal_projects/journal_projects.h"
 #include "common/ledgers/journals/user_activity.h"

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "common/ledgers/inter_entity/ie_code_mapping.h"
-#include "common/ledgers/inter_entity/ie_transfer.h"
+#include "common/postings/inter_entity/ie_code_mapping.h"
+#include "common/postings/inter_entity/ie_transfer.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/build_paths.h"
 #include "platform/base/globals.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/journals/journal_authorise.h"
+#include "common/postings/journal_authorise/journal_authorise.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +8,8 @@
 
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/ledgers/currencies/currency_rate.h"
-#include "common/ledgers/inter_entity/ie_companies.h"
-#include "common/ledgers/inter_entity/ie_control_journal.h"
+#include "common/postings/inter_entity/ie_companies.h"
+#include "common/postings/inter_entity/ie_control_journal.h"
 #include "common/ledgers/journals/journal_disputes.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/journals/user_activity.h"

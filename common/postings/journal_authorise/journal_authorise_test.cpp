@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/journals/journal_authorise.h"
+#include "common/postings/journal_authorise/journal_authorise.h"
 #include "common/ledgers/journals/journal_disputes.h"
 #include "common/ledgers/journals/journal_record.h"
 #include "common/ledgers/nominal_codes/nl_valid_context.h"

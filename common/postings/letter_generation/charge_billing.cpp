@@ -1,9 +1,9 @@
-#include "common/ledgers/letter_generation/charge_billing.h"
+#include "common/postings/letter_generation/charge_billing.h"
 
 #include <cstdio>
 #include <string>
 
-#include "common/ledgers/letter_generation/letter_charges.h"
+#include "common/postings/letter_generation/letter_charges.h"
 #include "common/ledgers/vat/vat.h"
 #include "common/orders/order_records/order_records.h"
 #include "extensions/sales.h"

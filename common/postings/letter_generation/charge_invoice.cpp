@@ -1,4 +1,4 @@
-#include "common/ledgers/letter_generation/charge_invoice.h"
+#include "common/postings/letter_generation/charge_invoice.h"
 
 #include <cctype>
 #include <cmath>
@@ -12,11 +12,11 @@
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
-#include "common/ledgers/letter_generation/letter_charges.h"
+#include "common/postings/letter_generation/letter_charges.h"
 #include "common/ledgers/letters/letters.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/orders/payment_terms/payment_tables.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/ledgers/vat_register/vat_registers.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"

@@ -2,7 +2,7 @@
 // the letters module installed, on both back ends: a charge invoice raised
 // in pages of ten lines, numbered from the order series and posted at once,
 // and the charges added to the lines of an unposted sales invoice.
-#include "common/ledgers/letter_generation/charge_invoice.h"
+#include "common/postings/letter_generation/charge_invoice.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/letter_generation/letter_charges.h"
+#include "common/postings/letter_generation/letter_charges.h"
 #include "common/ledgers/letters/letter_test_support.h"
 #include "common/ledgers/letters/letters.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/orders/payment_terms/payment_tables.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/letter_generation/letter_charges.h"
+#include "common/postings/letter_generation/letter_charges.h"
 
 #include <cctype>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/letter_generation/letter_generation.h"
+#include "common/postings/letter_generation/letter_generation.h"
 
 #include <cctype>
 #include <cmath>
@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_conversion.h"
-#include "common/ledgers/letter_generation/charge_billing.h"
-#include "common/ledgers/letter_generation/charge_invoice.h"
-#include "common/ledgers/letter_generation/letter_charges.h"
+#include "common/postings/letter_generation/charge_billing.h"
+#include "common/postings/letter_generation/charge_invoice.h"
+#include "common/postings/letter_generation/letter_charges.h"
 #include "common/ledgers/letter_nl_posting/letter_nl_posting.h"
-#include "common/ledgers/letter_posting/letter_posting.h"
+#include "common/postings/letter_posting/letter_posting.h"
 #include "common/ledgers/letters/letters.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "extensions/ledgers.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"

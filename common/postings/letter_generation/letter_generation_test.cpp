@@ -3,7 +3,7 @@
 // their orders, letter numbers from CMLASTLETT, the maximum and minimum
 // letter amounts, the print groups of the print work table, the bank
 // charges of letters and the runs that stop without leaving a letter.
-#include "common/ledgers/letter_generation/letter_generation.h"
+#include "common/postings/letter_generation/letter_generation.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_records.h"
-#include "common/ledgers/letter_generation/charge_billing.h"
-#include "common/ledgers/letter_generation/letter_charges.h"
+#include "common/postings/letter_generation/charge_billing.h"
+#include "common/postings/letter_generation/letter_charges.h"
 #include "common/ledgers/letter_statuses/letter_statuses.h"
 #include "common/ledgers/letters/letter_test_support.h"
 #include "common/ledgers/letters/letters.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
 #include "extensions/sales.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/letter_posting/letter_posting.h"
+#include "common/postings/letter_posting/letter_posting.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,11 +11,11 @@
 #include "common/ledgers/letter_due_dates/letter_due_dates.h"
 #include "common/ledgers/letter_statuses/letter_statuses.h"
 #include "common/ledgers/letters/letters.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
-#include "common/ledgers/payment_terms/payterms.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
-#include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
-#include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
+#include "common/orders/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payterms.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_ledger_items/sales_ledger_items.h"
+#include "common/postings/sales_ledger_items/transaction_xrefs.h"
 #include "extensions/ledgers.h"
 #include "extensions/ledgers_cash.h"
 #include "extensions/sales.h"

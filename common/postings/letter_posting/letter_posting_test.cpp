@@ -3,7 +3,7 @@
 // letters, letters posted as ledger items, the risk that a letter item
 // counts in the credit check, and invoices over the customer's letter
 // threshold through the real invoice posting.
-#include "common/ledgers/letter_posting/letter_posting.h"
+#include "common/postings/letter_posting/letter_posting.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@
 #include "common/ledgers/letter_statuses/letter_statuses.h"
 #include "common/ledgers/letters/letter_test_support.h"
 #include "common/ledgers/letters/letters.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
-#include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/postings/sales_ledger_items/sales_ledger_items.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/orders/credit_check/credit_check.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/screens/testing/common_test_support.h"

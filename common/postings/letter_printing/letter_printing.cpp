@@ -1,4 +1,4 @@
-#include "common/ledgers/letter_printing/letter_printing.h"
+#include "common/postings/letter_printing/letter_printing.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/letters/letters.h"
-#include "common/ledgers/payment_terms/payterms.h"
+#include "common/orders/payment_terms/payterms.h"
 #include "common/orders/order_payments/order_payments.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/tax/brazil_taxes/legal_paper.h"

@@ -2,7 +2,7 @@
 // installed, on both back ends: the letters of a run's print work table
 // printed one spool job per print group, on the layout of the group,
 // into the caller's spool when CMSEPLETT says so, and the work table gone.
-#include "common/ledgers/letter_printing/letter_printing.h"
+#include "common/postings/letter_printing/letter_printing.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/letter_generation/letter_charges.h"
-#include "common/ledgers/letter_generation/letter_generation.h"
+#include "common/postings/letter_generation/letter_charges.h"
+#include "common/postings/letter_generation/letter_generation.h"
 #include "common/ledgers/letter_statuses/letter_statuses.h"
 #include "common/ledgers/letters/letter_test_support.h"
 #include "common/ledgers/letters/letters.h"
-#include "common/ledgers/payment_terms/payment_tables.h"
+#include "common/orders/payment_terms/payment_tables.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
 #include "extensions/sales.h"

@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "common/ledgers/sales_invoice_posting/invoice_projects.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/postings/sales_invoice_posting/invoice_projects.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/projects/project_posting/project_posting.h"
 #include "platform/base/globals.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "common/ledgers/sales_invoice_posting/invoice_services.h"
+#include "common/postings/sales_invoice_posting/invoice_services.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_records.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 #include "platform/base/globals.h"
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 
 #include <cctype>
 #include <cmath>
@@ -22,9 +22,9 @@
 #include "common/ledgers/letter_statuses/letter_statuses.h"
 #include "common/ledgers/letters/letters.h"
 #include "common/ledgers/posting_file/posting_summary.h"
-#include "common/ledgers/sales_invoice_posting/invoice_projects.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
-#include "common/ledgers/sales_invoice_posting/invoice_services.h"
+#include "common/postings/sales_invoice_posting/invoice_projects.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_services.h"
 #include "common/ledgers/vat_analysis/vat_register.h"
 #include "common/ledgers/vat_analysis/vat_register_list.h"
 #include "common/ledgers/vat_register/vat_registers.h"

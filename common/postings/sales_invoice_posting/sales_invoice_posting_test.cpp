@@ -1,4 +1,4 @@
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,9 +16,9 @@
 #include <chrono>
 
 #include "common/ledgers/job_costing/job_costing_posting.h"
-#include "common/ledgers/sales_invoice_posting/invoice_rows.h"
-#include "common/ledgers/sales_invoice_posting/invoice_services.h"
-#include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
+#include "common/postings/sales_invoice_posting/invoice_rows.h"
+#include "common/postings/sales_invoice_posting/invoice_services.h"
+#include "common/postings/sales_ledger_items/transaction_xrefs.h"
 #include "common/ledgers/tax_documents/tax_documents.h"
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/screens/testing/common_test_support.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
+#include "common/postings/sales_ledger_items/sales_ledger_items.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
+#include "common/postings/sales_ledger_items/transaction_xrefs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/posting_file/posting_summary.h"
-#include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
+#include "common/postings/sales_ledger_items/sales_ledger_items.h"
 #include "common/orders/line_values/line_values.h"
 #include "extensions/ledgers_cash.h"
 #include "extensions/sales.h"

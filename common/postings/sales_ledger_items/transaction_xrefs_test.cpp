@@ -1,4 +1,4 @@
-#include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
+#include "common/postings/sales_ledger_items/transaction_xrefs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/ledgers/sales_ledger_items/sales_ledger_items.h"
+#include "common/postings/sales_ledger_items/sales_ledger_items.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers_cash.h"
 #include "extensions/sales.h"

@@ -4,16 +4,16 @@
 #include <cstring>
 #include <vector>
 
-#include "common/ledgers/fixed_assets/invoice_assets.h"
+#include "common/postings/fixed_assets/invoice_assets.h"
 #include "common/ledgers/job_costing/job_costing_posting.h"
 
 #include "common/ledgers/journals/journal_create.h"
 #include "common/ledgers/journals/user_activity.h"
-#include "common/ledgers/letter_posting/letter_posting.h"
+#include "common/postings/letter_posting/letter_posting.h"
 #include "common/ledgers/nominal_validation/code_audit_image.h"
 #include "common/ledgers/nominal_validation/code_generation.h"
-#include "common/ledgers/sales_invoice_posting/sales_invoice_posting.h"
-#include "common/ledgers/sales_ledger_items/transaction_xrefs.h"
+#include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
+#include "common/postings/sales_ledger_items/transaction_xrefs.h"
 #include "common/ledgers/tax_documents/tax_documents.h"
 #include "common/ledgers/vote_ledger/vote_posting.h"
 #include "common/orders/alt_currency/order_alt_currency.h"
