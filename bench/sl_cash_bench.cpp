@@ -19,7 +19,7 @@
 
 #include "bench/ledger_bench_support.h"
 #include "bench/order_bench_support.h"
-#include "common/ledgers/sales_cash_posting/sales_cash_posting.h"
+#include "common/postings/sales_cash_posting/sales_cash_posting.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"

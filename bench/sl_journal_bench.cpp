@@ -19,7 +19,7 @@
 
 #include "bench/ledger_bench_support.h"
 #include "bench/order_bench_support.h"
-#include "common/ledgers/sales_journal_posting/sales_journal_posting.h"
+#include "common/postings/sales_journal_posting/sales_journal_posting.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/ledgers/sales_cash_posting/sales_cash_posting.h"
+#include "common/postings/sales_cash_posting/sales_cash_posting.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"

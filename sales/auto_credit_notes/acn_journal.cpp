@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/sales_journal_posting/sales_journal_posting.h"
+#include "common/postings/sales_journal_posting/sales_journal_posting.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

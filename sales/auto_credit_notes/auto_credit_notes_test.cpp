@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/ledgers/sales_journal_posting/sales_journal_posting.h"
+#include "common/postings/sales_journal_posting/sales_journal_posting.h"
 #include "common/orders/order_records/order_records.h"
 #include "platform/base/dates.h"
 #include "platform/base/messages.h"

@@ -15,7 +15,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "common/orders/order_payments/order_payments.h"
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letters/letters.h"
 #include "records/catalogue/system_keys.h"
 #include "tables/sales_ledger.h"
 #include "platform/base/dates.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/ledgers/letter_due_dates/letter_due_dates.h"
+#include "common/postings/letter_due_dates/letter_due_dates.h"
 #include "common/orders/payment_terms/payment_tables.h"
 #include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/postings/sales_invoice_posting/invoice_services.h"

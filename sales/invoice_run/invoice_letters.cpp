@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "common/ledgers/letter_due_dates/letter_due_dates.h"
+#include "common/postings/letter_due_dates/letter_due_dates.h"
 #include "common/postings/letter_generation/letter_generation.h"
 #include "common/postings/letter_printing/letter_printing.h"
 #include "sales/invoice_document/invoice_document.h"
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letters/letters.h"
 #include "extensions/sales.h"
 #include "platform/base/strings.h"
 #include "common/orders/payment_terms/payment_tables.h"

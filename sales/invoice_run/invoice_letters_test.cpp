@@ -12,9 +12,9 @@
 
 #include "common/postings/letter_generation/letter_charges.h"
 #include "common/postings/letter_generation/letter_generation.h"
-#include "common/ledgers/letter_statuses/letter_statuses.h"
-#include "common/ledgers/letters/letter_test_support.h"
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letter_statuses/letter_statuses.h"
+#include "common/postings/letters/letter_test_support.h"
+#include "common/postings/letters/letters.h"
 #include "common/orders/payment_terms/payment_tables.h"
 #include "extensions/ledgers.h"
 #include "extensions/sales.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/letters/letter_test_support.h"
+#include "common/postings/letters/letter_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -1,6 +1,6 @@
 // Due dates of letters and invoices: the rules of payment and credit
 // categories, fixed payment days and the forbidden-date calendars.
-#include "common/ledgers/letter_due_dates/letter_due_dates.h"
+#include "common/postings/letter_due_dates/letter_due_dates.h"
 
 #include <cstddef>
 #include <cstdio>

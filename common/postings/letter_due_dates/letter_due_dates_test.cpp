@@ -2,7 +2,7 @@
 // payment and credit categories, the fixed payment days, the category that
 // a customer's invoice falls due by, and the forbidden-date calendars with
 // their chooser and check (on both back ends).
-#include "common/ledgers/letter_due_dates/letter_due_dates.h"
+#include "common/postings/letter_due_dates/letter_due_dates.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
 #include "common/postings/letter_generation/letter_charges.h"
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letters/letters.h"
 #include "common/orders/payment_terms/payment_tables.h"
 #include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/postings/sales_invoice_posting/sales_invoice_posting.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/postings/letter_generation/letter_charges.h"
-#include "common/ledgers/letters/letter_test_support.h"
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letters/letter_test_support.h"
+#include "common/postings/letters/letters.h"
 #include "common/orders/payment_terms/payment_tables.h"
 #include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/screens/testing/common_test_support.h"

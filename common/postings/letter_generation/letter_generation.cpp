@@ -14,7 +14,7 @@
 #include "common/postings/letter_generation/letter_charges.h"
 #include "common/ledgers/letter_nl_posting/letter_nl_posting.h"
 #include "common/postings/letter_posting/letter_posting.h"
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letters/letters.h"
 #include "common/orders/payment_terms/payment_tables.h"
 #include "extensions/ledgers.h"
 #include "extensions/sales.h"

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "common/ledgers/letter_due_dates/letter_due_dates.h"
+#include "common/postings/letter_due_dates/letter_due_dates.h"
 
 struct slcust_row;
 struct slcust_x;

@@ -11,7 +11,7 @@
 #include "common/postings/letter_generation/letter_generation.h"
 #include "common/postings/letter_posting/letter_posting.h"
 #include "common/postings/letter_printing/letter_printing.h"
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letters/letters.h"
 #include "common/orders/payment_terms/payment_tables.h"
 #include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/postings/sales_invoice_posting/invoice_services.h"

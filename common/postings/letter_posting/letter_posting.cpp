@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_conversion.h"
-#include "common/ledgers/letter_due_dates/letter_due_dates.h"
-#include "common/ledgers/letter_statuses/letter_statuses.h"
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letter_due_dates/letter_due_dates.h"
+#include "common/postings/letter_statuses/letter_statuses.h"
+#include "common/postings/letters/letters.h"
 #include "common/orders/payment_terms/payment_tables.h"
 #include "common/orders/payment_terms/payterms.h"
 #include "common/postings/sales_invoice_posting/invoice_rows.h"

@@ -18,9 +18,9 @@
 #include <tuple>
 #include <vector>
 
-#include "common/ledgers/letter_statuses/letter_statuses.h"
-#include "common/ledgers/letters/letter_test_support.h"
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letter_statuses/letter_statuses.h"
+#include "common/postings/letters/letter_test_support.h"
+#include "common/postings/letters/letters.h"
 #include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/postings/sales_ledger_items/sales_ledger_items.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currencies.h"
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letters/letters.h"
 #include "common/orders/payment_terms/payterms.h"
 #include "common/orders/order_payments/order_payments.h"
 #include "common/orders/order_records/order_records.h"

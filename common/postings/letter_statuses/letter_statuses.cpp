@@ -1,4 +1,4 @@
-#include "common/ledgers/letter_statuses/letter_statuses.h"
+#include "common/postings/letter_statuses/letter_statuses.h"
 
 #include <cstdio>
 #include <cstring>

@@ -13,7 +13,7 @@
 #pragma once
 #include <string>
 
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letters/letters.h"
 
 struct cmletts_row;
 struct cmletts_x;

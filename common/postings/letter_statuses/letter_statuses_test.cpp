@@ -3,7 +3,7 @@
 // (matrix rows, their defaults, contra and bank accounts, the suspense
 // switch), the letter of a ledger item's key, the audit rows, the
 // remittance batches and the letter browse.
-#include "common/ledgers/letter_statuses/letter_statuses.h"
+#include "common/postings/letter_statuses/letter_statuses.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/letters/letter_test_support.h"
+#include "common/postings/letters/letter_test_support.h"
 #include "extensions/ledgers.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letters/letters.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // follow the letter switch, the invoice letters are stepped through in
 // order even when a letter is rewritten between two steps, and the print
 // work table keeps its groups apart and writes only what changed.
-#include "common/ledgers/letters/letters.h"
+#include "common/postings/letters/letters.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/letters/letter_test_support.h"
+#include "common/postings/letters/letter_test_support.h"
 #include "extensions/ledgers.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

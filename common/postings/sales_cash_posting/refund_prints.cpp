@@ -1,4 +1,4 @@
-#include "common/ledgers/sales_cash_posting/refund_prints.h"
+#include "common/postings/sales_cash_posting/refund_prints.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "common/ledgers/batches/run_logs.h"
 #include "common/postings/cash_book/cheque_texts.h"
-#include "common/ledgers/sales_cash_posting/sales_cash_posting.h"
+#include "common/postings/sales_cash_posting/sales_cash_posting.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/sales_cash_posting/sales_cash_posting.h"
+#include "common/postings/sales_cash_posting/sales_cash_posting.h"
 
 #include <cctype>
 #include <cmath>
@@ -21,9 +21,9 @@
 #include "common/ledgers/posting_file/posting_file.h"
 #include "common/ledgers/posting_file/posting_file_set.h"
 #include "common/ledgers/posting_file/posting_summary.h"
-#include "common/ledgers/sales_cash_posting/refund_prints.h"
+#include "common/postings/sales_cash_posting/refund_prints.h"
 #include "common/postings/sales_invoice_posting/invoice_rows.h"
-#include "common/ledgers/tax_documents/tax_documents.h"
+#include "common/postings/tax_documents/tax_documents.h"
 #include "common/ledgers/vat_analysis/cash_vat.h"
 #include "common/ledgers/vat_register/vat_registers.h"
 #include "common/ledgers/vote_ledger/ledger_vote_posting.h"

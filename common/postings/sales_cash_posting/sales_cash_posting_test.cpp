@@ -1,4 +1,4 @@
-#include "common/ledgers/sales_cash_posting/sales_cash_posting.h"
+#include "common/postings/sales_cash_posting/sales_cash_posting.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

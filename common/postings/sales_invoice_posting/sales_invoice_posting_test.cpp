@@ -19,7 +19,7 @@
 #include "common/postings/sales_invoice_posting/invoice_rows.h"
 #include "common/postings/sales_invoice_posting/invoice_services.h"
 #include "common/postings/sales_ledger_items/transaction_xrefs.h"
-#include "common/ledgers/tax_documents/tax_documents.h"
+#include "common/postings/tax_documents/tax_documents.h"
 #include "common/projects/project_ledger/project_ledger.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/sales_journal_posting/sales_journal_posting.h"
+#include "common/postings/sales_journal_posting/sales_journal_posting.h"
 
 #include <cctype>
 #include <cmath>

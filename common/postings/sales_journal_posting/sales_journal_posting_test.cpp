@@ -1,4 +1,4 @@
-#include "common/ledgers/sales_journal_posting/sales_journal_posting.h"
+#include "common/postings/sales_journal_posting/sales_journal_posting.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/ledgers/letters/letter_test_support.h"
+#include "common/postings/letters/letter_test_support.h"
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/supplier_letters/supplier_letters.h"
+#include "common/postings/supplier_letters/supplier_letters.h"
 
 #include <cctype>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_conversion.h"
-#include "common/ledgers/letter_statuses/letter_statuses.h"
+#include "common/postings/letter_statuses/letter_statuses.h"
 #include "common/orders/payment_terms/payment_tables.h"
 #include "extensions/ledgers.h"
 #include "extensions/purchasing.h"

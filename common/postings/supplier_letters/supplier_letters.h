@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ledgers/letter_due_dates/letter_due_dates.h"
+#include "common/postings/letter_due_dates/letter_due_dates.h"
 
 // What the caller hands the generation.
 struct cm_pl_letter_run {

@@ -2,7 +2,7 @@
 // module installed, on both back ends: an item split by its letter terms
 // or the payment terms, the payment type's maximum, the letter numbers
 // from CMPLLETTNO and the purchase-ledger item each letter books.
-#include "common/ledgers/supplier_letters/supplier_letters.h"
+#include "common/postings/supplier_letters/supplier_letters.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currency_test_support.h"
-#include "common/ledgers/letter_statuses/letter_statuses.h"
-#include "common/ledgers/letters/letter_test_support.h"
+#include "common/postings/letter_statuses/letter_statuses.h"
+#include "common/postings/letters/letter_test_support.h"
 #include "common/orders/payment_terms/payment_tables.h"
 #include "common/screens/testing/common_test_support.h"
 #include "platform/base/dates.h"

@@ -1,4 +1,4 @@
-#include "common/ledgers/tax_documents/tax_documents.h"
+#include "common/postings/tax_documents/tax_documents.h"
 
 #include <cmath>
 #include <cstdio>

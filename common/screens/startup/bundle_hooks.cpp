@@ -14,7 +14,7 @@
 #include "common/ledgers/nominal_validation/code_generation.h"
 #include "common/postings/sales_invoice_posting/sales_invoice_posting.h"
 #include "common/postings/sales_ledger_items/transaction_xrefs.h"
-#include "common/ledgers/tax_documents/tax_documents.h"
+#include "common/postings/tax_documents/tax_documents.h"
 #include "common/ledgers/vote_ledger/vote_posting.h"
 #include "common/orders/alt_currency/order_alt_currency.h"
 #include "common/orders/back_to_back/b2b_links.h"
