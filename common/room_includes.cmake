@@ -1,7 +1,7 @@
-# Run before a room's library links (cmake -P): every source and header of
-# the room's unit FOLDERS, its tests aside, may include of common/ only the
-# rooms ALLOWED (its own and those below it). Each include of another room
-# is named, and the build stops.
+# Run before the link of a library of rooms (cmake -P): every source and
+# header of its unit FOLDERS, tests aside, may include of common/ only the
+# rooms ALLOWED (its own ROOM, a comma-separated list, and those below it).
+# Each include of another room is named, and the build stops.
 cmake_minimum_required(VERSION 3.24)
 set(upward 0)
 foreach(folder ${FOLDERS})
@@ -15,12 +15,12 @@ foreach(folder ${FOLDERS})
     foreach(line ${includes})
       string(REGEX REPLACE "^[^\"]*\"common/([^/\"]+)/.*$" "\\1" room "${line}")
       if(NOT room IN_LIST ALLOWED)
-        message("${f}: ${line}: the room ${ROOM}/ includes common/${room}/, which is not below it")
+        message("${f}: ${line}: common/${room}/ is not below ${ROOM}")
         math(EXPR upward "${upward} + 1")
       endif()
     endforeach()
   endforeach()
 endforeach()
 if(upward GREATER 0)
-  message(FATAL_ERROR "${upward} include(s) of rooms above ${ROOM}/")
+  message(FATAL_ERROR "${upward} include(s) of rooms not below ${ROOM}")
 endif()

@@ -148,6 +148,31 @@ std::string reference_project_switches(const fs::path& source) {
     return out;
 }
 
+// The libraries of common/'s rooms as its CMakeLists.txt makes them, from
+// the bottom: each library's name and its rooms.
+std::vector<std::pair<std::string, std::vector<std::string>>> room_libraries(const fs::path& source) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    std::istringstream in(slurp(source / "common" / "CMakeLists.txt"));
+    std::vector<std::string> words;
+    for (std::string l; std::getline(in, l);) {
+        if (const auto hash = l.find('#'); hash != std::string::npos) l.erase(hash);
+        for (char& c : l)
+            if (c == '(' || c == ')') c = ' ';
+        std::istringstream w(l);
+        for (std::string word; w >> word;) words.push_back(word);
+    }
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] != "vestra_room_library") continue;
+        std::pair<std::string, std::vector<std::string>> lib{words[i + 1], {}};
+        std::size_t j = i + 2;
+        while (j < words.size() && words[j] != "ROOMS") ++j;
+        for (++j; j < words.size() && words[j] != "BELOW" && words[j] != "LINKS" && words[j] != "vestra_room_library"; ++j)
+            lib.second.push_back(words[j]);
+        out.push_back(lib);
+    }
+    return out;
+}
+
 std::string reference_rooms(const fs::path& source) {
     std::string out =
         "# Rooms and units\n\n"
@@ -155,8 +180,19 @@ std::string reference_rooms(const fs::path& source) {
         "when it is stale. -->\n\n"
         "Every unit folder (a folder with its own `CMakeLists.txt`) by floor and room, in the floors' building order. A "
         "room is a folder of a floor whose units stand in folders of their own below it. How the floors link: "
-        "[where things live](architecture.md).\n\n"
-        "| floor | room | units |\n|---|---|---|\n";
+        "[where things live](architecture.md).\n\n";
+    // The libraries of common/'s rooms in their link order.
+    std::string order;
+    for (const auto& [lib, rooms] : room_libraries(source)) {
+        std::string named;
+        for (const std::string& r : rooms) named += (named.empty() ? "`" : ", `") + r + "/`";
+        order += "| `" + lib + "` | " + named + " |\n";
+    }
+    if (!order.empty())
+        out += "The rooms of `common/` are libraries, each linking only the floors below and the libraries before it "
+               "(`common/CMakeLists.txt`); from the bottom:\n\n| library | rooms |\n|---|---|\n" +
+               order + "\n";
+    out += "| floor | room | units |\n|---|---|---|\n";
     for (const char* f : floors) {
         std::error_code ec;
         if (!fs::is_directory(source / f, ec)) continue;
