@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/browses.h"
-#include "common/orders/contract_billing/contract_entry.h"
-#include "common/orders/contract_billing/customer_details.h"
-#include "common/orders/contract_billing/maint_locks.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/browses.h"
+#include "common/contracts/billing/contract_entry.h"
+#include "common/contracts/billing/customer_details.h"
+#include "common/contracts/billing/maint_locks.h"
+#include "common/contracts/billing/records.h"
 #include "common/screens/startup/programs.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

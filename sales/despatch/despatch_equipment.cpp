@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/installed_components.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/row_fields.h"
-#include "common/orders/contract_billing/usage_checks.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/installed_components.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/row_fields.h"
+#include "common/contracts/billing/usage_checks.h"
+#include "common/contracts/billing/validators.h"
 #include "common/orders/order_records/order_records.h"
 #include "extensions/sales.h"
 #include "platform/base/dates.h"

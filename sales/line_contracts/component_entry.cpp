@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/postings/fixed_assets/fixed_assets.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/row_fields.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/row_fields.h"
 #include "common/orders/order_stock/line_work.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"

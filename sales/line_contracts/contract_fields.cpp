@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/browses.h"
+#include "common/contracts/billing/browses.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "platform/base/form_fields.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/row_fields.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/row_fields.h"
 #include "common/orders/order_stock/line_work.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

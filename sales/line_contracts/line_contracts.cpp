@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/contract_entry.h"
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/maint_locks.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/row_fields.h"
-#include "common/orders/contract_billing/usage_checks.h"
+#include "common/contracts/billing/contract_entry.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/maint_locks.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/row_fields.h"
+#include "common/contracts/billing/usage_checks.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"
 #include "platform/base/globals.h"

@@ -12,7 +12,7 @@
 
 #include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/postings/fixed_assets/transaction_entry.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/records.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/order_stock/line_work.h"

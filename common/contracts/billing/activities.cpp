@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/activities.h"
+#include "common/contracts/billing/activities.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "common/orders/contract_billing/browses.h"
-#include "common/orders/contract_billing/edit_texts.h"
-#include "common/orders/contract_billing/form_helpers.h"
-#include "common/orders/contract_billing/maint_locks.h"
-#include "common/orders/contract_billing/record_init.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/usage_checks.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/browses.h"
+#include "common/contracts/billing/edit_texts.h"
+#include "common/contracts/billing/form_helpers.h"
+#include "common/contracts/billing/maint_locks.h"
+#include "common/contracts/billing/record_init.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/usage_checks.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -3,7 +3,7 @@
 // asks for an activity number, then shows and maintains the activity.
 #pragma once
 
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 // Asks for an activity number of the context's group and runs its screen;
 // gotkey 4 after an activity was entered (the caller asks again), else 1.

@@ -1,16 +1,16 @@
-#include "common/orders/contract_billing/allowed_price_cats.h"
+#include "common/contracts/billing/allowed_price_cats.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/browses.h"
-#include "common/orders/contract_billing/charge_enquiry.h"
-#include "common/orders/contract_billing/coverage_use.h"
-#include "common/orders/contract_billing/form_helpers.h"
-#include "common/orders/contract_billing/maint_locks.h"
-#include "common/orders/contract_billing/record_init.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/browses.h"
+#include "common/contracts/billing/charge_enquiry.h"
+#include "common/contracts/billing/coverage_use.h"
+#include "common/contracts/billing/form_helpers.h"
+#include "common/contracts/billing/maint_locks.h"
+#include "common/contracts/billing/record_init.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

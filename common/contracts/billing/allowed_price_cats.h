@@ -3,7 +3,7 @@
 // The categories are narrative codes of type "032".
 #pragma once
 
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 // Asks for a category and adds it to the context's group, or opens it for
 // amendment when it is on the list already.

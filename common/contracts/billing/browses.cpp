@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/browses.h"
+#include "common/contracts/billing/browses.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,9 +12,9 @@
 
 #include "common/ledgers/currencies/currencies.h"
 #include "common/ledgers/currencies/currency_records.h"
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

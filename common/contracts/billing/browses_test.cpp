@@ -1,16 +1,16 @@
 // The browses of the contract-billing fields on a temporary company with
 // contract billing installed, driven by scripted keys.
-#include "common/orders/contract_billing/browses.h"
+#include "common/contracts/billing/browses.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/globals.h"
 #include "records/access/contract_keys.h"
-#include "common/orders/contract_billing/contract_test_rows.h"
+#include "common/contracts/billing/contract_test_rows.h"
 #include "records/services/services_test_support.h"
 
 namespace {

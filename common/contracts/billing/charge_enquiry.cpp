@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/charge_enquiry.h"
+#include "common/contracts/billing/charge_enquiry.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/ledgers/currencies/currencies.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -4,8 +4,8 @@
 // it.
 #pragma once
 
-#include "common/orders/contract_billing/edit_texts.h"
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/edit_texts.h"
+#include "common/contracts/billing/maint_context.h"
 
 // Field numbers of the charge screens, in the order the clerk enters
 // them; the lockable block ends with RB_CH_DEBIT_OR_CREDIT.

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/charges.h"
-#include "common/orders/contract_billing/contract_test_rows.h"
-#include "common/orders/contract_billing/edit_texts.h"
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/price_categories.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/charges.h"
+#include "common/contracts/billing/contract_test_rows.h"
+#include "common/contracts/billing/edit_texts.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/price_categories.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"

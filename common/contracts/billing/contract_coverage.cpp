@@ -1,22 +1,22 @@
-#include "common/orders/contract_billing/contract_coverage.h"
+#include "common/contracts/billing/contract_coverage.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/charge_enquiry.h"
-#include "common/orders/contract_billing/coverage_group_browse.h"
-#include "common/orders/contract_billing/coverage_group_entry.h"
-#include "common/orders/contract_billing/edit_texts.h"
-#include "common/orders/contract_billing/form_helpers.h"
-#include "common/orders/contract_billing/maint_locks.h"
-#include "common/orders/contract_billing/record_init.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/row_erase.h"
-#include "common/orders/contract_billing/row_fields.h"
-#include "common/orders/contract_billing/usage_checks.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/charge_enquiry.h"
+#include "common/contracts/billing/coverage_group_browse.h"
+#include "common/contracts/billing/coverage_group_entry.h"
+#include "common/contracts/billing/edit_texts.h"
+#include "common/contracts/billing/form_helpers.h"
+#include "common/contracts/billing/maint_locks.h"
+#include "common/contracts/billing/record_init.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/row_erase.h"
+#include "common/contracts/billing/row_fields.h"
+#include "common/contracts/billing/usage_checks.h"
+#include "common/contracts/billing/validators.h"
 #include "common/orders/order_payments/contract_payments.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"

@@ -4,7 +4,7 @@
 // with the live sections of every user under it.
 #pragma once
 
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 // Field numbers of the link screen.
 enum rb_link_field : int {

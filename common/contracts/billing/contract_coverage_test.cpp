@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/contract_coverage.h"
-#include "common/orders/contract_billing/contract_test_rows.h"
-#include "common/orders/contract_billing/coverage_group_entry.h"
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/contract_coverage.h"
+#include "common/contracts/billing/contract_test_rows.h"
+#include "common/contracts/billing/coverage_group_entry.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/contract_dates.h"
+#include "common/contracts/billing/contract_dates.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/dates.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

@@ -5,8 +5,8 @@
 // sections and covered equipment.
 #pragma once
 
-#include "common/orders/contract_billing/edit_texts.h"
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/edit_texts.h"
+#include "common/contracts/billing/maint_context.h"
 
 // Runs contract entry for the context's contract (new or existing). A new
 // contract takes customer (when not blank; one not on file ends contract

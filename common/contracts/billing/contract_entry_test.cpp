@@ -10,11 +10,11 @@
 #include <string>
 
 #include "common/ledgers/currencies/currency_records.h"
-#include "common/orders/contract_billing/contract_entry.h"
-#include "common/orders/contract_billing/contract_header_fields.h"
-#include "common/orders/contract_billing/contract_test_rows.h"
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/contract_entry.h"
+#include "common/contracts/billing/contract_header_fields.h"
+#include "common/contracts/billing/contract_test_rows.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/print/runlog.h"

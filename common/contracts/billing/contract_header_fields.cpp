@@ -1,11 +1,11 @@
-#include "common/orders/contract_billing/contract_header_fields.h"
+#include "common/contracts/billing/contract_header_fields.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/customer_details.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/customer_details.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/strings.h"

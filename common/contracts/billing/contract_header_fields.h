@@ -2,7 +2,7 @@
 // it, and the header fields bound in the order the clerk enters them.
 #pragma once
 
-#include "common/orders/contract_billing/edit_texts.h"
+#include "common/contracts/billing/edit_texts.h"
 
 // Binds the header fields of row (a 433-byte contract row) and of its edit
 // texts to form (made current when given) in entry order and returns how

@@ -1,6 +1,6 @@
 // The header fields of a contract on a fixture form: which are entered,
 // which only shown, and what the clerk types lands in the row.
-#include "common/orders/contract_billing/contract_header_fields.h"
+#include "common/contracts/billing/contract_header_fields.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,22 +1,22 @@
-#include "common/orders/contract_billing/contract_trees.h"
+#include "common/contracts/billing/contract_trees.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/charge_enquiry.h"
-#include "common/orders/contract_billing/charges.h"
-#include "common/orders/contract_billing/contract_coverage.h"
-#include "common/orders/contract_billing/contract_users.h"
-#include "common/orders/contract_billing/covered_equipment.h"
-#include "common/orders/contract_billing/form_helpers.h"
-#include "common/orders/contract_billing/installed_components.h"
-#include "common/orders/contract_billing/installed_systems.h"
-#include "common/orders/contract_billing/maint_locks.h"
-#include "common/orders/contract_billing/price_categories.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/row_fields.h"
+#include "common/contracts/billing/charge_enquiry.h"
+#include "common/contracts/billing/charges.h"
+#include "common/contracts/billing/contract_coverage.h"
+#include "common/contracts/billing/contract_users.h"
+#include "common/contracts/billing/covered_equipment.h"
+#include "common/contracts/billing/form_helpers.h"
+#include "common/contracts/billing/installed_components.h"
+#include "common/contracts/billing/installed_systems.h"
+#include "common/contracts/billing/maint_locks.h"
+#include "common/contracts/billing/price_categories.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/row_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"

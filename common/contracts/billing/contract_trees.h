@@ -5,7 +5,7 @@
 // chosen node and shows the tree again on the row that changed.
 #pragma once
 
-#include "common/orders/contract_billing/explosion_tree.h"
+#include "common/contracts/billing/explosion_tree.h"
 
 // The coverage tree loop; returns on F1, F2 (sections), F8 (header) or the
 // stop flag, the key in gotkey.

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "common/orders/contract_billing/contract_test_rows.h"
-#include "common/orders/contract_billing/contract_trees.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/contract_test_rows.h"
+#include "common/contracts/billing/contract_trees.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/globals.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"

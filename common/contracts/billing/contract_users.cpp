@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/contract_users.h"
+#include "common/contracts/billing/contract_users.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "common/orders/payment_terms/payterms.h"
-#include "common/orders/contract_billing/allowed_price_cats.h"
-#include "common/orders/contract_billing/browses.h"
-#include "common/orders/contract_billing/charge_enquiry.h"
-#include "common/orders/contract_billing/contract_dates.h"
-#include "common/orders/contract_billing/customer_details.h"
-#include "common/orders/contract_billing/edit_texts.h"
-#include "common/orders/contract_billing/form_helpers.h"
-#include "common/orders/contract_billing/maint_locks.h"
-#include "common/orders/contract_billing/record_init.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/row_erase.h"
-#include "common/orders/contract_billing/row_fields.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/allowed_price_cats.h"
+#include "common/contracts/billing/browses.h"
+#include "common/contracts/billing/charge_enquiry.h"
+#include "common/contracts/billing/contract_dates.h"
+#include "common/contracts/billing/customer_details.h"
+#include "common/contracts/billing/edit_texts.h"
+#include "common/contracts/billing/form_helpers.h"
+#include "common/contracts/billing/maint_locks.h"
+#include "common/contracts/billing/record_init.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/row_erase.h"
+#include "common/contracts/billing/row_fields.h"
+#include "common/contracts/billing/validators.h"
 #include "common/orders/order_payments/contract_payments.h"
 #include "common/projects/project_authority/project_authority.h"
 #include "platform/base/dates.h"

@@ -4,7 +4,7 @@
 // contract with its dates, bill-to, price category, discount and analysis.
 #pragma once
 
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 // Field numbers of the live-section screen.
 enum rb_section_field : int {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/contract_test_rows.h"
-#include "common/orders/contract_billing/contract_trees.h"
-#include "common/orders/contract_billing/contract_users.h"
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/contract_test_rows.h"
+#include "common/contracts/billing/contract_trees.h"
+#include "common/contracts/billing/contract_users.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/appctx.h"

@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/coverage_group_browse.h"
+#include "common/contracts/billing/coverage_group_browse.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -1,6 +1,6 @@
 // The coverage group browse, its search and the pick list of group codes
 // on a temporary company with contract billing installed.
-#include "common/orders/contract_billing/coverage_group_browse.h"
+#include "common/contracts/billing/coverage_group_browse.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 // price categories.
 #pragma once
 
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 // Field numbers of the coverage group header.
 enum rb_group_field : int {

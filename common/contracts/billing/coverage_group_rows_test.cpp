@@ -6,16 +6,16 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/activities.h"
-#include "common/orders/contract_billing/allowed_price_cats.h"
-#include "common/orders/contract_billing/charge_enquiry.h"
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/activities.h"
+#include "common/contracts/billing/allowed_price_cats.h"
+#include "common/contracts/billing/charge_enquiry.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "records/access/contract_keys.h"
 #include "records/access/record_access.h"
-#include "common/orders/contract_billing/contract_test_rows.h"
+#include "common/contracts/billing/contract_test_rows.h"
 #include "records/services/services_test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/coverage_use.h"
+#include "common/contracts/billing/coverage_use.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 // section it needs, and the choice of a system to cover.
 #pragma once
 
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 // Form "attach_system": a system (and component) for the context's
 // contract, user and coverage group; a system not on file is entered

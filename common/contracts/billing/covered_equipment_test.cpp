@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/browses.h"
-#include "common/orders/contract_billing/contract_test_rows.h"
-#include "common/orders/contract_billing/covered_equipment.h"
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/browses.h"
+#include "common/contracts/billing/contract_test_rows.h"
+#include "common/contracts/billing/covered_equipment.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"

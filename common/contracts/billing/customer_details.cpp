@@ -1,11 +1,11 @@
-#include "common/orders/contract_billing/customer_details.h"
+#include "common/contracts/billing/customer_details.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/maint_locks.h"
+#include "common/contracts/billing/maint_locks.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

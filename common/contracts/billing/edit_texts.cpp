@@ -1,12 +1,12 @@
-#include "common/orders/contract_billing/edit_texts.h"
+#include "common/contracts/billing/edit_texts.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/ledgers/period_units/period_units.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/forms.h"

@@ -1,17 +1,17 @@
 // The edit texts of contract-billing rows and the checks of a contract's
 // changed dates, on a temporary company with contract billing installed.
-#include "common/orders/contract_billing/edit_texts.h"
+#include "common/contracts/billing/edit_texts.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/contract_dates.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/contract_dates.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/strings.h"
 #include "records/access/contract_keys.h"
-#include "common/orders/contract_billing/contract_test_rows.h"
+#include "common/contracts/billing/contract_test_rows.h"
 #include "records/services/services_test_support.h"
 
 namespace {

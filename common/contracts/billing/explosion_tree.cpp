@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/explosion_tree.h"
+#include "common/contracts/billing/explosion_tree.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/charge_enquiry.h"
-#include "common/orders/contract_billing/coverage_group_browse.h"
-#include "common/orders/contract_billing/edit_texts.h"
-#include "common/orders/contract_billing/form_helpers.h"
-#include "common/orders/contract_billing/maint_locks.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/charge_enquiry.h"
+#include "common/contracts/billing/coverage_group_browse.h"
+#include "common/contracts/billing/edit_texts.h"
+#include "common/contracts/billing/form_helpers.h"
+#include "common/contracts/billing/maint_locks.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"

@@ -5,7 +5,7 @@
 // cursor over the shown nodes.
 #pragma once
 
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 constexpr int RB_TREE_LINES = 16;
 constexpr int RB_TREE_LEVELS = 6;

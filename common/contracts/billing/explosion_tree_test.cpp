@@ -1,7 +1,7 @@
 // The contract trees on a temporary company with contract billing
 // installed: what each line holds, paging, the search redisplay and the
 // sections tree, built on the real forms.
-#include "common/orders/contract_billing/explosion_tree.h"
+#include "common/contracts/billing/explosion_tree.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/globals.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"

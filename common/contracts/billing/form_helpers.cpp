@@ -1,10 +1,10 @@
-#include "common/orders/contract_billing/form_helpers.h"
+#include "common/contracts/billing/form_helpers.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"

@@ -3,7 +3,7 @@
 // the size check of array fields.
 #pragma once
 
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 // Wait for F1, F8 or F9 (F9, "f8_cust_details", "f1_rb_re-enter" on the
 // key line); the key is left in gotkey.

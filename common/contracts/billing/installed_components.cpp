@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/installed_components.h"
+#include "common/contracts/billing/installed_components.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,16 +11,16 @@
 
 #include "common/postings/fixed_assets/fixed_assets.h"
 #include "common/ledgers/period_units/period_units.h"
-#include "common/orders/contract_billing/browses.h"
-#include "common/orders/contract_billing/charge_enquiry.h"
-#include "common/orders/contract_billing/form_helpers.h"
-#include "common/orders/contract_billing/installed_systems.h"
-#include "common/orders/contract_billing/main_component.h"
-#include "common/orders/contract_billing/maint_locks.h"
-#include "common/orders/contract_billing/record_init.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/row_fields.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/browses.h"
+#include "common/contracts/billing/charge_enquiry.h"
+#include "common/contracts/billing/form_helpers.h"
+#include "common/contracts/billing/installed_systems.h"
+#include "common/contracts/billing/main_component.h"
+#include "common/contracts/billing/maint_locks.h"
+#include "common/contracts/billing/record_init.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/row_fields.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"

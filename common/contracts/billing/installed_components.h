@@ -4,7 +4,7 @@
 // number of a model off two live components, and their deletion.
 #pragma once
 
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 // The next component number of the system into number (11 bytes, five
 // digits left in ten): the highest number plus one, "00001" for a system

@@ -9,16 +9,16 @@
 #include <vector>
 #include <string>
 
-#include "common/orders/contract_billing/contract_test_rows.h"
-#include "common/orders/contract_billing/installed_components.h"
-#include "common/orders/contract_billing/installed_systems.h"
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/contract_test_rows.h"
+#include "common/contracts/billing/installed_components.h"
+#include "common/contracts/billing/installed_systems.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/globals.h"
 #include "platform/base/dates.h"
 #include "platform/base/strings.h"
-#include "common/orders/contract_billing/explosion_tree.h"
-#include "common/orders/contract_billing/main_component.h"
+#include "common/contracts/billing/explosion_tree.h"
+#include "common/contracts/billing/main_component.h"
 #include "records/access/change_faults.h"
 #include "records/access/contract_keys.h"
 #include "records/access/record_access.h"

@@ -3,7 +3,7 @@
 // system or one of its components before either is deleted.
 #pragma once
 
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 // Form "another_system": asks for a number no system has (F6 the next of
 // RBLASTSYS formatted by RBFORMSYS, accepted at once); a taken one is

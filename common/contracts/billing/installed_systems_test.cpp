@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "common/orders/contract_billing/contract_test_rows.h"
-#include "common/orders/contract_billing/installed_systems.h"
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/contract_test_rows.h"
+#include "common/contracts/billing/installed_systems.h"
+#include "common/contracts/billing/maint_context.h"
 #include "platform/base/strings.h"
 #include "records/services/services_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/main_component.h"
+#include "common/contracts/billing/main_component.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/explosion_tree.h"
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/row_fields.h"
+#include "common/contracts/billing/explosion_tree.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/row_fields.h"
 #include "common/orders/order_payments/contract_payments.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/orders/contract_billing/contract_test_rows.h"
-#include "common/orders/contract_billing/main_component.h"
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/contract_test_rows.h"
+#include "common/contracts/billing/main_component.h"
+#include "common/contracts/billing/records.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "records/access/change_faults.h"

@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // which record it saved last, and the stored customer.
 #pragma once
 
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/records.h"
 
 struct rb_lock_setting {
     int wanted;       // "L" of every kind takes this lock

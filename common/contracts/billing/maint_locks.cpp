@@ -1,11 +1,11 @@
-#include "common/orders/contract_billing/maint_locks.h"
+#include "common/contracts/billing/maint_locks.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/globals.h"
 #include "platform/base/strings.h"
 #include "platform/screen/popups.h"

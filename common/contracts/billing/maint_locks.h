@@ -4,7 +4,7 @@
 // One locked key per kind is remembered for the whole program.
 #pragma once
 
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 // The key the contract is locked under: the context's contract, else the
 // coverage contract, else 15 blanks (which locks nothing). A buffer of its

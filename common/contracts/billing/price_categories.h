@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/edit_texts.h"
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/edit_texts.h"
+#include "common/contracts/billing/maint_context.h"
 
 constexpr int RB_MAX_PRICE_BANDS = 999;
 

@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/record_init.h"
+#include "common/contracts/billing/record_init.h"
 
 #include <cstdio>
 #include <cstring>

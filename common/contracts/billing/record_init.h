@@ -4,7 +4,7 @@
 // clears and keys the row.
 #pragma once
 
-#include "common/orders/contract_billing/maint_context.h"
+#include "common/contracts/billing/maint_context.h"
 
 // "Y" when the form's initial value of the field is blank, else "N" (the
 // form is opened, its status left in errcode).

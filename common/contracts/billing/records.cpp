@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/records.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/strings.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"

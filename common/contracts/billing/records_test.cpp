@@ -1,7 +1,7 @@
 // The contract-billing keys, record layer, usage checks, key stores and
 // maintenance locks on a temporary company with contract billing
 // installed.
-#include "common/orders/contract_billing/records.h"
+#include "common/contracts/billing/records.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "common/orders/contract_billing/maint_context.h"
-#include "common/orders/contract_billing/customer_details.h"
-#include "common/orders/contract_billing/explosion_tree.h"
-#include "common/orders/contract_billing/form_helpers.h"
-#include "common/orders/contract_billing/maint_locks.h"
-#include "common/orders/contract_billing/record_init.h"
-#include "common/orders/contract_billing/usage_checks.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/maint_context.h"
+#include "common/contracts/billing/customer_details.h"
+#include "common/contracts/billing/explosion_tree.h"
+#include "common/contracts/billing/form_helpers.h"
+#include "common/contracts/billing/maint_locks.h"
+#include "common/contracts/billing/record_init.h"
+#include "common/contracts/billing/usage_checks.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/globals.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -31,7 +31,7 @@
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
 #include "records/access/contract_keys.h"
-#include "common/orders/contract_billing/contract_test_rows.h"
+#include "common/contracts/billing/contract_test_rows.h"
 #include "records/services/services_test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/row_erase.h"
+#include "common/contracts/billing/row_erase.h"
 
 #include <cstdio>
 #include <vector>

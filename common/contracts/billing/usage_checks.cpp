@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/usage_checks.h"
+#include "common/contracts/billing/usage_checks.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/ledgers/currencies/currencies.h"
-#include "common/orders/contract_billing/records.h"
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/records.h"
+#include "common/contracts/billing/validators.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "common/ledgers/period_units/period_units.h"

@@ -1,4 +1,4 @@
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/validators.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/stock/units/units.h"
-#include "common/orders/contract_billing/coverage_use.h"
+#include "common/contracts/billing/coverage_use.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"

@@ -1,6 +1,6 @@
 // The contract-billing field checks, decimals and lookups on a temporary
 // company.
-#include "common/orders/contract_billing/validators.h"
+#include "common/contracts/billing/validators.h"
 
 #include <cstring>
 #include <string>
