@@ -1,7 +1,5 @@
 #include "platform/db/table_defs.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/base/data_pack.h"
 #include "platform/base/env.h"
 #include "platform/base/strings.h"
 
@@ -321,27 +320,23 @@ void table_defs_check(table_defs& defs) {
 }
 
 bool files_ending(const std::string& dir, std::string_view suffix, std::vector<std::string>& files) {
-    files.clear();
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
-    while (dirent* e = readdir(d)) {
-        const std::string_view n = e->d_name;
-        if (n.size() > suffix.size() && n.substr(n.size() - suffix.size()) == suffix) files.emplace_back(n);
-    }
-    closedir(d);
-    std::sort(files.begin(), files.end());
-    return true;
+    return data_folder_files(dir, suffix, files);
 }
 
 table_defs table_defs_load_dir(const std::string& dir) {
     table_defs defs;
-    std::vector<std::string> files;
-    if (!files_ending(dir, ".tbl", files)) defs.errors.push_back(dir + ": cannot read the table definitions");
-    for (const auto& f : files) {
-        std::ifstream in(dir + "/" + f, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        table_defs_parse(ss.str(), f, defs);
+    data_pack pack;
+    if (data_pack_load("tables", dir, ".tbl", pack)) {
+        for (const data_pack_file& f : pack.files) table_defs_parse(f.text, f.name, defs);
+    } else {
+        std::vector<std::string> files;
+        if (!files_ending(dir, ".tbl", files)) defs.errors.push_back(dir + ": cannot read the table definitions");
+        for (const auto& f : files) {
+            std::ifstream in(dir + "/" + f, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            table_defs_parse(ss.str(), f, defs);
+        }
     }
     table_defs_check(defs);
     return defs;
