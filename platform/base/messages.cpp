@@ -71,13 +71,11 @@ void load_text(std::string_view text, catalogue_part& c) {
             section = name.empty() ? &c.general : &c.sections[name];
             continue;
         }
-        const size_t k = line.find_first_of(" \t");
-        std::string_view value;
-        if (k != std::string_view::npos) {
-            const size_t t = line.find_first_not_of(" \t", k);
-            if (t != std::string_view::npos) value = line.substr(t);
-        }
-        (*section)[line.substr(0, k)] = value;
+        size_t k = 0;
+        while (k < line.size() && line[k] != ' ' && line[k] != '\t') ++k;
+        size_t t = k;
+        while (t < line.size() && (line[t] == ' ' || line[t] == '\t')) ++t;
+        (*section)[line.substr(0, k)] = line.substr(t);
     }
 }
 
@@ -85,6 +83,7 @@ void load_text(std::string_view text, catalogue_part& c) {
 // ones; from the build's pack of the folder where kind names one and the
 // pack still matches it.
 void load_folder(const std::string& dir, catalogue_part& c, std::string_view kind = {}) {
+    c.general.reserve(16384);
     if (!kind.empty() && data_pack_load(kind, dir, ".msg", c.pack)) {
         for (const data_pack_file& f : c.pack.files) load_text(f.text, c);
         return;
