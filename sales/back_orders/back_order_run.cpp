@@ -16,6 +16,7 @@
 #include "common/orders/document_numbers/order_numbering.h"
 #include "common/orders/line_codes/line_codes.h"
 #include "common/orders/line_values/line_values.h"
+#include "common/orders/order_discounts/order_discounts.h"
 #include "common/orders/order_input/customer_balance.h"
 #include "common/orders/order_payments/order_payments.h"
 #include "common/orders/order_records/order_records.h"
@@ -433,8 +434,14 @@ double kept_quantity(const back_run& run, const opdet_row& line) {
 }
 
 // The original line stays with what is left of it.
-void keep_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal) {
+void keep_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal, const line_gross& gross) {
     const int type = run.run_type;
+    if (run.mode == OPBACK_CANCEL && run.discounts) {
+        // What is cancelled takes its discount along.
+        char key[OPDET_KEY_SIZE];
+        std::snprintf(key, sizeof key, "%.14s", line.line_key);
+        if (opdent_line_discounts(line, key, gross.gross, type, run.decimals) < 0) split_failed(errcode);
+    }
     // What is not allocated leaves the line: cancelled, or (order entry)
     // ordered on the back order instead, so that the two lines together
     // order what this one did.
@@ -452,9 +459,6 @@ void keep_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal) {
         const double value = pellround(line.despatched_qty * line.net_price, run.decimals);
         line.net_value = round_min_unit(value, SLCUST_FILE, text(run.header->customer, 8).c_str());
     }
-    // With discount schemes in cancel mode the line's entries would be cut
-    // to what stays; that service of despatch confirmation is not built
-    // yet, so the entries stay as they were.
     run.kept_value += opback_line_value(line, *run.header, type, run.decimals, &x);
     // What stays keeps the templates of its units only; those above move
     // with the back-order line.
@@ -481,8 +485,7 @@ void erase_line(back_run& run, const opdet_row& line) {
     char key[OPDET_KEY_SIZE];
     order_line_key(key, run.original.c_str(), number);
     lp_record_erase(LEGAL_SLOT, key, LP_ORDER_LINE);
-    // Releasing the discount entries of a cancelled line belongs to the
-    // discount service of order lines, not built yet: they stay.
+    if (run.mode == OPBACK_CANCEL && run.discounts && opdsc_release_line(key) < 0) split_failed(errcode);
     if (run.fully_back_comments && !opback_full_back_comment(run.line_handle, line)) split_failed(errcode);
 }
 
@@ -583,7 +586,7 @@ void split_line(back_run& run, opdet_row& line, opdet_x& x, opdetl_row& legal, c
         }
         stays = opback_keep_line(run.mode, run.run_type, line) != 0;
         if (stays)
-            keep_line(run, line, x, legal);
+            keep_line(run, line, x, legal, gross);
         else
             erase_line(run, old);
         const bool product = line.line_type[0] == 'P' && !op_is_nonstock_wh(text(line.warehouse, 2).c_str());

@@ -703,6 +703,65 @@ TEST(BackOrderRun, DiscountSchemesMoveTheirEntries) {
     EXPECT_EQ(history_keys(), std::vector<std::string>({"12345678     3", "12345678/1   2"}));
 }
 
+// Cancelling what is not allocated takes its discount along: a line that
+// keeps 4 of 10 keeps four tenths of its amount entry and 4 of the 10 its
+// percentage entry covers; a line with nothing allocated goes with its
+// entries; a free-of-charge entry is no share of a quantity and stays.
+TEST(BackOrderRun, CancelCutsAndReleasesTheDiscountEntriesOfItsLines) {
+    clear_orders();
+    {
+        char key[RECORD_KEY_MAX + 1] = {};
+        cgrepos_row r{};
+        while (FileRead(CG_REPOS_FILE, 2, 'F', 1, key, 1, &r, 0) && errcode == 0) FileErase(CG_REPOS_FILE, 2);
+    }
+    install_projects({"DA0514"});
+    put_order(ORDER, 0.0, {{1, 'P', 'B', 10, 4, 0}, {3, 'P', 'B', 10, 0, 0}});
+    struct entry_case {
+        const char* entity;
+        const char* sequence;
+        const char* type;
+        const char* qualifier;
+        double base, value;
+    };
+    const entry_case entries[] = {{"12345678     1", "0001", "AMT", "GBP", 30, 30},
+                                  {"12345678     1", "0002", "PCT", "PERCENTAGE", 10, 5},
+                                  {"12345678     1", "0003", "FOC", "GBP", 1, 7},
+                                  {"12345678     3", "0001", "AMT", "GBP", 20, 20}};
+    for (const entry_case& c : entries) {
+        cgrepos_row e{};
+        std::snprintf(e.repos_key1, sizeof e.repos_key1, "%s", CGRepKey('Y', "DISC", "OPORD", c.entity, c.sequence));
+        std::snprintf(e.repos_key2, sizeof e.repos_key2, "%-10.10s", "SCH1");
+        std::snprintf(e.repos_key3, sizeof e.repos_key3, "%s", CGEntityKey("OPORD", c.entity, "SCH1"));
+        std::snprintf(e.chg_type, sizeof e.chg_type, "%s", c.type);
+        std::snprintf(e.ratequal, sizeof e.ratequal, "%s", c.qualifier);
+        std::snprintf(e.rateval, sizeof e.rateval, "%20.6f", 0.5);
+        e.baseval = c.base;
+        e.chg_value = e.basecurrval = e.trancurrval = c.value;
+        ASSERT_TRUE(FileWrite(CG_REPOS_FILE, 2, &e, 0)) << c.entity << c.sequence;
+    }
+    in_run({{"ST_INSTAL", "NO"}}, [&] {
+        const run_result r = back_order(ORDER, OPBACK_ORDER_ENTRY, OPBACK_CANCEL, 1);
+        EXPECT_EQ(r.result, -1);
+    });
+    install_projects({});
+    struct kept {
+        double base, value;
+        bool operator==(const kept&) const = default;
+    };
+    const auto of = [](const char* entity) {
+        std::vector<kept> out;
+        int first = 1;
+        cgrepos_row r{};
+        while (CGRepNext(1, 'Y', "DISC", "OPORD", entity, &r, &first)) out.push_back({+(r.baseval), +(r.trancurrval)});
+        return out;
+    };
+    EXPECT_EQ(of("12345678     1"), (std::vector<kept>{{12, 12}, {4, 2}, {1, 7}}));
+    EXPECT_EQ(of("12345678     3"), std::vector<kept>{});
+    opdet_row line{};
+    ASSERT_TRUE(read_line(ORDER, 1, line));
+    EXPECT_DOUBLE_EQ(+(line.ordered_qty), 4);
+}
+
 // With the Australian sales tax the back order keeps the original's tax
 // registration, and a moved line its taxable value.
 TEST(BackOrderRun, AustralianTaxRowsFollowTheBackOrder) {
