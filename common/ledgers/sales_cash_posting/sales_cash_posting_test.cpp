@@ -202,15 +202,19 @@ protected:
         field_set(c.address1, "1 High Street");
         put_row("sl/slcust.m", c);
     }
-    static void contra(const char* control) {
+    static void contra(const char* control) { contra_row("R", control, "4100-100", "4200-100", "7900-100"); }
+    // The contra row of key (ledger letter and codes): the intercompany
+    // and journal accounts are the allowed discount's.
+    static void contra_row(const char* key, const char* control, const char* allowed, const char* other,
+                           const char* exchange) {
         cecont_row c{};
-        std::snprintf(c.contra_key, sizeof c.contra_key, "%-10.10s", "R");
+        std::snprintf(c.contra_key, sizeof c.contra_key, "%-10.10s", key);
         field_set(c.control_account, control);
-        field_set(c.allowed_discount, "4100-100");
-        field_set(c.other_discount, "4200-100");
-        field_set(c.intercompany, "4100-100");
-        field_set(c.exchange_difference, "7900-100");
-        field_set(c.journal_account, "4100-100");
+        field_set(c.allowed_discount, allowed);
+        field_set(c.other_discount, other);
+        field_set(c.intercompany, allowed);
+        field_set(c.exchange_difference, exchange);
+        field_set(c.journal_account, allowed);
         put_row("ce/cecont.m", c);
     }
 
@@ -1598,27 +1602,11 @@ TEST_P(SalesCashPosting, AnItemsOwnContraRowsPostItsAllocationInTheCompany) {
                                 {"customer's rows", false, "1100-100", "1400-100"}};
     set_key("SLMULTCOMP", "YES");
     set_key("SLCONTMETH", "2");
-    // The customer's default row is posted as 1100-100, 1400-100,
-    // 1200-100 and 1900-100.
-    cecont_row customers{};
-    std::snprintf(customers.contra_key, sizeof customers.contra_key, "%-10.10s", "R");
-    field_set(customers.control_account, "1100-100");
-    field_set(customers.allowed_discount, "3400-100");
-    field_set(customers.other_discount, "4200-100");
-    field_set(customers.intercompany, "4100-100");
-    field_set(customers.exchange_difference, "7900-100");
-    field_set(customers.journal_account, "4100-100");
-    put_row("ce/cecont.m", customers);
+    // The customer's default row is posted as 1100-100, 1400-100 (the
+    // allowed discount and intercompany account), 1200-100 and 1900-100.
+    contra_row("R", "1100-100", "3400-100", "4200-100", "7900-100");
     for (const char* c : {"1200", "1200-100", "1400", "1400-100", "1900", "1900-100"}) master(c);
-    cecont_row own{};
-    std::snprintf(own.contra_key, sizeof own.contra_key, "%-10.10s", "R   XYZ");
-    field_set(own.control_account, "2150-100");
-    field_set(own.allowed_discount, "2160-100");
-    field_set(own.other_discount, "2160-100");
-    field_set(own.intercompany, "2150-100");
-    field_set(own.exchange_difference, "2160-100");
-    field_set(own.journal_account, "2150-100");
-    put_row("ce/cecont.m", own);
+    contra_row("R   XYZ", "2150-100", "2160-100", "2160-100", "2160-100");
     int n = 0;
     for (const table_case& c : cases) {
         SCOPED_TRACE(c.name);
