@@ -138,6 +138,30 @@ TEST_F(ContractTreesTest, TheExampleGroupFillsSevenLines) {
     EXPECT_NE(run.transcript.find("14.00"), std::string::npos) << run.transcript;
 }
 
+// A group's description longer than its column is cut at the column's
+// width, so that it does not run over the charge beside it.
+TEST_F(ContractTreesTest, ALongDescriptionKeepsToItsColumn) {
+    link("K1", "G1", "K1");
+    put_rows("c1", "rb/rbcontc.m", links);
+    std::string group = row_of(108, RBKey15_10("K1", "G1"));
+    put_text(group, 26, "Parts and labour");
+    put_rows("c1", "rb/rbcovgp.m", {group});
+    put_rows("c1", "rb/rbcharg.m", {row_of(310, RBKey15_10_10("K1", "G1", "01"))});
+    const child_run run = in_child([] {
+        open_company("c1");
+        const app_context_scope app("rb", "system", 0);
+        rb_maint_context c = contract_context("K1");
+        explosion_tree tree;
+        RBExplodeContractCoverage("explode_contract_cgs", &c, &tree, 'I');
+        note("cells", cells(tree));
+        flushscr();
+    });
+    ASSERT_EQ(run.status, 0) << run.out << run.transcript;
+    EXPECT_EQ(child_value(run.out, "cells"), "0.0=G1 0.1=01 ");
+    EXPECT_NE(run.transcript.find("Parts and la"), std::string::npos) << run.transcript;
+    EXPECT_EQ(run.transcript.find("Parts and lab"), std::string::npos) << run.transcript;
+}
+
 // Forty price categories under one charge take three pages: F7 from page
 // 2 shows page 1, F6 after the last page shows page 1, and the search for
 // a category on page 3 shows that page with the cursor on it.
