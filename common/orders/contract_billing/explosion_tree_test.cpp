@@ -60,6 +60,14 @@ protected:
         put_text(r, 26, padded);
         links.push_back(r);
     }
+    // Contract K1's own group G1 with its description.
+    void own_group(const char* description) {
+        link("K1", "G1", "K1");
+        put_rows("c1", "rb/rbcontc.m", links);
+        std::string group = row_of(108, RBKey15_10("K1", "G1"));
+        put_text(group, 26, description);
+        put_rows("c1", "rb/rbcovgp.m", {group});
+    }
     std::vector<std::string> links;
 };
 
@@ -95,11 +103,7 @@ TEST_F(ContractTreesTest, AContractWithoutGroupsShowsOneBlankCell) {
 // Two charges, the first with three price categories of which the first
 // has four bands: seven lines, the bands on the first four.
 TEST_F(ContractTreesTest, TheExampleGroupFillsSevenLines) {
-    link("K1", "G1", "K1");
-    put_rows("c1", "rb/rbcontc.m", links);
-    std::string group = row_of(108, RBKey15_10("K1", "G1"));
-    put_text(group, 26, "Printers");
-    put_rows("c1", "rb/rbcovgp.m", {group});
+    own_group("Printers");
     std::string c1 = row_of(310, RBKey15_10_10("K1", "G1", "C1")), c2 = row_of(310, RBKey15_10_10("K1", "G1", "C2"));
     put_text(c1, 36, "Rental");
     put_text(c2, 36, "Service");
@@ -141,11 +145,7 @@ TEST_F(ContractTreesTest, TheExampleGroupFillsSevenLines) {
 // A group's description longer than its column is cut at the column's
 // width, so that it does not run over the charge beside it.
 TEST_F(ContractTreesTest, ALongDescriptionKeepsToItsColumn) {
-    link("K1", "G1", "K1");
-    put_rows("c1", "rb/rbcontc.m", links);
-    std::string group = row_of(108, RBKey15_10("K1", "G1"));
-    put_text(group, 26, "Parts and labour");
-    put_rows("c1", "rb/rbcovgp.m", {group});
+    own_group("Parts and labour");
     put_rows("c1", "rb/rbcharg.m", {row_of(310, RBKey15_10_10("K1", "G1", "01"))});
     const child_run run = in_child([] {
         open_company("c1");
