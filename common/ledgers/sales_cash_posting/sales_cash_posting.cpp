@@ -1801,6 +1801,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         if (dbi_read(r.cash, DBI_NEXT, k, 1, 0, nullptr, 0) < 0 || std::memcmp(k, r.batch.data(), 6) != 0) {
             // An empty batch: nothing to post, and nothing is marked.
             if (!r.cash_given) fpopmsg("batch_empty", r.batch);
+            r.totals.nothing_to_post = "batch_empty";
             return leave(SLC_LEFT);
         }
         row_bytes row(SLCASH_NATIVE_LENGTH);
@@ -1839,6 +1840,7 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
     // A clerk is not offered a batch that holds nothing left to post.
     if (!r.cash_given && !batch_has_unposted(r)) {
         fpopmsg("batch_already_posted", r.batch);
+        r.totals.nothing_to_post = "batch_already_posted";
         return leave(SLC_LEFT);
     }
     if (!r.cash_given) {
