@@ -123,7 +123,7 @@ void test_financial_calendar() {
     for (int year : {2023, 2024}) {
         for (int p = 1; p <= 12; ++p) {
             const int month = (p + 2) % 12 + 1;
-            char start[9];
+            char start[16];
             std::snprintf(start, sizeof start, "%04d%02d01", p <= 9 ? year : year + 1, month);
             rows.push_back(period_row("MAIN", year, p, start));
         }
