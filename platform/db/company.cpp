@@ -50,10 +50,12 @@ int sync_dictionary() {
     int st = 0;
     store_entry* se = store_at(company_dir, false, &st);
     if (!se) return st;
-    const table_defs& defs = table_defs_home();
-    if (se->store->meta(dictionary_meta) == defs.fingerprint) return 0;
-    if (dictionary_sync(defs) < 0) return errcode;
-    return se->store->set_meta(dictionary_meta, defs.fingerprint);
+    // A company whose dictionary matches the definitions (every start but
+    // the first after they change) needs only their fingerprint.
+    const home_table_defs& defs = table_defs_home();
+    if (se->store->meta(dictionary_meta) == defs.fingerprint()) return 0;
+    if (dictionary_sync(defs.all()) < 0) return errcode;
+    return se->store->set_meta(dictionary_meta, defs.fingerprint());
 }
 
 // Makes name current without the checks of db_company_open (creation).
@@ -137,7 +139,7 @@ int write_sysdir(const std::vector<key_line>& keys) {
 
 // Opens (creating) every defined table of the company and of the master.
 int create_tables(const std::vector<key_line>& keys) {
-    for (const auto& d : table_defs_home().tables) {
+    for (const auto& d : table_defs_home().all().tables) {
         std::string path;
         if (d.directory == "@master") {
             path = master_dir() + d.file;
