@@ -56,6 +56,9 @@ bool store_is_sql(const store_entry* se);
 // files. Until it is called, and after store_new_default(), VESTRA_BACKEND
 // decides ("pg" for PostgreSQL).
 void store_new_on(bool postgres, const std::string& connect);
+// The store of dir, when made on PostgreSQL from now on, is made from the
+// template schema (see pg_template_save), until store_new_default().
+void store_new_from(const std::string& dir, const std::string& template_schema);
 void store_new_default();
 
 // ---------------------------------------------------------------- transactions
