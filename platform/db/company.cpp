@@ -194,7 +194,7 @@ std::string template_name(const std::vector<key_line>& keys) {
         for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
         h = (h ^ 0xff) * 1099511628211ull;
     };
-    mix("vestra company template 1");
+    mix("vestra company template 2");
     mix(table_defs_home().fingerprint);
     for (const auto& k : keys) {
         mix(k.name);

@@ -297,7 +297,7 @@ int pg_settings_create(const std::string& dir, const std::string& connect, const
             sql += " INSERT INTO " + q + ".vx_tables OVERRIDING SYSTEM VALUE SELECT * FROM " + t + ".vx_tables;" +
                    " SELECT setval(pg_get_serial_sequence(" + pg_quote_literal(q + ".vx_tables") +
                    ", 'id'), max(id)) FROM " + q + ".vx_tables HAVING max(id) IS NOT NULL;" + " INSERT INTO " + q +
-                   ".vx_meta SELECT * FROM " + t + ".vx_meta; INSERT INTO " + q + ".vx_meta VALUES('template', " +
+                   ".vx_meta SELECT * FROM " + t + ".vx_meta WHERE k <> 'filled'; INSERT INTO " + q + ".vx_meta VALUES('template', " +
                    pg_quote_literal(from_template) + ");";
         }
         const pg_result r = conn.exec(sql);

@@ -611,6 +611,14 @@ std::string where(const std::string& condition, const char* joiner) {
     return condition.empty() ? std::string() : std::string(joiner) + "(" + condition + ")";
 }
 
+// The names of the tables of the template that hold rows, one a line.
+std::string template_filled(pg_store& s, const std::string& schema) {
+    pg_params& p = s.params();
+    const pg_result r = s.conn().run("SELECT v FROM " + pg_quote_ident(schema) + ".vx_meta WHERE k = 'filled'", p);
+    if (!r.ok() || r.rows() != 1) return "";
+    return std::string(r.value(0, 0), static_cast<size_t>(r.length(0, 0)));
+}
+
 std::string id_array(const std::vector<int64_t>& ids) {
     std::string s = "{";
     for (size_t i = 0; i < ids.size(); ++i) s += (i ? "," : "") + std::to_string(ids[i]);
@@ -623,12 +631,25 @@ std::unique_ptr<db_store> pg_store_open(const std::string& dir, bool create, con
                                         const std::string& from_template, int* status) {
     pg_settings s;
     *status = pg_settings_read(dir, s);
-    if (*status == MISSING && create) *status = pg_settings_create(dir, connect, from_template, s);
+    const bool made = *status == MISSING && create;
+    if (made) *status = pg_settings_create(dir, connect, from_template, s);
     if (*status == MISSING) *status = dbi_fail_logged(fmsg("db_store_missing", s.file));
     if (*status < 0) return nullptr;
     auto store = std::make_unique<pg_store>(s);
     *status = store->setup();
     if (*status < 0) return nullptr;
+    if (made && !from_template.empty()) {
+        // The tables that hold rows are made at once, so that whoever looks
+        // at the company with SQL sees every row it has from the start.
+        const std::string filled = template_filled(*store, from_template);
+        for (size_t at = 0; at < filled.size();) {
+            size_t end = filled.find('\n', at);
+            if (end == std::string::npos) end = filled.size();
+            if (end > at && !store->table(filled.substr(at, end - at), status)) return nullptr;
+            at = end + 1;
+        }
+    }
+    *status = 0;
     return store;
 }
 
@@ -803,6 +824,7 @@ int pg_template_save(db_store* store, const std::string& schema) {
                       " SELECT setval(pg_get_serial_sequence(" + pg_quote_literal(to + ".vx_tables") +
                       ", 'id'), max(id)) FROM " + to + ".vx_tables HAVING max(id) IS NOT NULL;" + " INSERT INTO " +
                       to + ".vx_meta SELECT * FROM " + from + ".vx_meta;";
+    std::string filled_query;
     for (int i = 0; i < r.rows(); ++i) {
         int st = 0;
         auto* t = static_cast<pg_table*>(s->table(std::string(r.value(i, 0), static_cast<size_t>(r.length(i, 0))), &st));
@@ -810,7 +832,17 @@ int pg_template_save(db_store* store, const std::string& schema) {
         const std::string sqlname = pg_quote_ident(t->sqlname);
         sql += " " + table_ddl(to + "." + sqlname, t->id, t->columns, t->layout) +
                rows_copy(from + "." + sqlname, to + "." + sqlname);
+        filled_query += std::string(filled_query.empty() ? "" : " UNION ALL ") + "SELECT " +
+                        pg_quote_literal(t->name) + " WHERE EXISTS (SELECT 1 FROM " + t->qname + ")";
     }
+    // The tables with rows, which a new store makes at once.
+    std::string filled;
+    if (!filled_query.empty()) {
+        const pg_result f = s->conn().run(filled_query, s->params());
+        if (!f.ok()) return pg_fault(f, s->file(), "template");
+        for (int i = 0; i < f.rows(); ++i) filled += std::string(f.value(i, 0), static_cast<size_t>(f.length(i, 0))) + "\n";
+    }
+    sql += " INSERT INTO " + to + ".vx_meta VALUES('filled', " + pg_quote_literal(filled) + ");";
     const std::shared_ptr<pg_conn> side = pg_lock_session(s->settings().connection());
     if (side->ensure(s->file()) < 0) return errcode;
     const pg_result w = side->exec(sql);
