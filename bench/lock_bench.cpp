@@ -1,7 +1,10 @@
 // Many clerks at once, in full: 16 real processes on one company doing
 // locked increments of one row, transfers between 2 rows and among 100,
 // and numbering with half the processes numbering before they write and
-// half after, on the runtime's own store and on PostgreSQL. Each run
+// half after; and, asking for a row again after a pause as the programs
+// do, writes followed by a locked increment beside increments followed by
+// a write, and the same numbering. On the runtime's own store and on
+// PostgreSQL. Each run
 // prints its commits per second and the longest time one operation took
 // from its first try to its commit, and fails when an invariant broke or
 // an operation was given up.
@@ -31,6 +34,8 @@ int operations_of(stress_work w) {
         case stress_work::transfers_2: return 2000;
         case stress_work::transfers_100: return 1000;
         case stress_work::numbering: return 100;
+        case stress_work::write_then_lock: return 200;
+        case stress_work::numbering_in_place: return 100;
     }
     return 100;
 }
@@ -82,7 +87,7 @@ void BM_ManyClerks(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ManyClerks)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
     ->ArgNames({"pg", "work"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

@@ -8,9 +8,11 @@
 // ledger. The products come from several families of sizes and colours,
 // one product a line. An order of 1,000 lines and one of 2,000 each run
 // on a company of their own in a process of their own; the time of each
-// step, the whole road and the ratio of the two orders are printed (the
-// target is the whole road for 1,000 lines within 2 s, and each step's
-// ratio at most 2.2). Each size counts the best of three runs per step.
+// step, its share of the road, the whole road and the ratio of the two
+// orders are printed (the target is the whole road for 1,000 lines within
+// 0.5 s of processor time, and each step's ratio at most 2.1). Each size
+// counts the best of three runs per step. With VESTRA_PG set the same road
+// runs on PostgreSQL too, printed beside it.
 #include <unistd.h>
 
 #include <array>
@@ -364,10 +366,11 @@ void posting(int) {
 
 void (*const STEP_RUNS[STEPS])(int) = {entry, allocation, picking, despatch, invoicing, posting};
 
-// The road of an order of lines lines on a company of its own, in a
-// process of its own; the timing of each step.
-road_timing road(int lines) {
-    return bench_in_child("road", [lines] {
+// The road of an order of lines lines on a company of its own (on
+// PostgreSQL when pg), in a process of its own; the timing of each step.
+road_timing road(int lines, bool pg) {
+    return bench_in_child("road", [lines, pg] {
+        setenv("VESTRA_BACKEND", pg ? "pg" : "sqlite", 1);
         const std::string root = bench_company_make("road", true);
         bench_stock_run();
         company(lines);
@@ -390,10 +393,10 @@ road_timing road(int lines) {
 }
 
 // The best time of each step over three roads.
-road_timing best_of_three(int lines) {
-    road_timing best = road(lines);
+road_timing best_of_three(int lines, bool pg) {
+    road_timing best = road(lines, pg);
     for (int i = 0; i < 2; ++i) {
-        const road_timing t = road(lines);
+        const road_timing t = road(lines, pg);
         for (int s = 0; s < STEPS; ++s) {
             if (t[s].wall < best[s].wall) best[s].wall = t[s].wall;
             if (t[s].cpu < best[s].cpu) best[s].cpu = t[s].cpu;
@@ -402,45 +405,66 @@ road_timing best_of_three(int lines) {
     return best;
 }
 
-std::map<int, road_timing> taken;  // lines -> best timing of each step
+// lines -> best timing of each step, on SQLite and on PostgreSQL.
+std::map<int, road_timing> taken, taken_pg;
 
-void BM_SalesRoad(benchmark::State& state) {
+void road_runs(benchmark::State& state, bool pg) {
     const int lines = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        const road_timing t = best_of_three(lines);
+        const road_timing t = best_of_three(lines, pg);
         double wall = 0, cpu = 0;
         for (const bench_timing& s : t) wall += s.wall, cpu += s.cpu;
         state.SetIterationTime(wall);
         state.counters["processor_s"] = cpu;
-        taken[lines] = t;
+        (pg ? taken_pg : taken)[lines] = t;
     }
 }
+
+void BM_SalesRoad(benchmark::State& state) { road_runs(state, false); }
 BENCHMARK(BM_SalesRoad)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The table of the steps: times of both orders and their ratios.
-void report() {
-    if (!taken.count(1000) || !taken.count(2000)) return;
-    const road_timing& small = taken[1000];
-    const road_timing& large = taken[2000];
-    // Processor time beside the elapsed time: on a loaded machine the
-    // elapsed time mostly measures the wait for a processor and the disk.
-    std::printf("%-12s %14s %14s %8s %16s %16s %10s\n", "step", "1000 lines s", "2000 lines s", "ratio",
-                "1000 processor s", "2000 processor s", "ratio");
+void BM_SalesRoadPg(benchmark::State& state) { road_runs(state, true); }
+
+// The table of the steps of one back end: times of both orders, the
+// step's share of the road's processor time and the ratios.
+void report_table(const char* backend, std::map<int, road_timing>& times) {
+    if (!times.count(1000) || !times.count(2000)) return;
+    const road_timing& small = times[1000];
+    const road_timing& large = times[2000];
     bench_timing small_total, large_total;
-    const auto ratio = [](double a, double b) { return a > 0 ? b / a : 0.0; };
-    const auto row = [&](const char* name, const bench_timing& a, const bench_timing& b) {
-        std::printf("%-12s %14.3f %14.3f %8.2f %16.3f %16.3f %10.2f\n", name, a.wall, b.wall, ratio(a.wall, b.wall),
-                    a.cpu, b.cpu, ratio(a.cpu, b.cpu));
-    };
     for (int s = 0; s < STEPS; ++s) {
-        row(STEP_NAMES[s], small[s], large[s]);
         small_total.wall += small[s].wall, large_total.wall += large[s].wall;
         small_total.cpu += small[s].cpu, large_total.cpu += large[s].cpu;
     }
+    // Processor time beside the elapsed time: on a loaded machine the
+    // elapsed time mostly measures the wait for a processor and the disk.
+    std::printf("%s\n%-12s %14s %14s %8s %16s %16s %10s %8s\n", backend, "step", "1000 lines s", "2000 lines s",
+                "ratio", "1000 processor s", "2000 processor s", "ratio", "share");
+    const auto ratio = [](double a, double b) { return a > 0 ? b / a : 0.0; };
+    const auto row = [&](const char* name, const bench_timing& a, const bench_timing& b) {
+        std::printf("%-12s %14.3f %14.3f %8.2f %16.3f %16.3f %10.2f %7.0f%%\n", name, a.wall, b.wall,
+                    ratio(a.wall, b.wall), a.cpu, b.cpu, ratio(a.cpu, b.cpu), 100 * ratio(small_total.cpu, a.cpu));
+    };
+    for (int s = 0; s < STEPS; ++s) row(STEP_NAMES[s], small[s], large[s]);
     row("road", small_total, large_total);
-    std::printf("target: the road of 1000 lines within 2 s, each step's ratio at most 2.2\n");
+}
+
+void report() {
+    report_table("SQLite", taken);
+    report_table("PostgreSQL", taken_pg);
+    std::printf("target: the road of 1000 lines within 0.5 s of processor time, each step's ratio at most 2.1\n");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_main(argc, argv, "", report); }
+int main(int argc, char** argv) {
+    const char* pg = std::getenv("VESTRA_PG");
+    if (pg && *pg)
+        benchmark::RegisterBenchmark("BM_SalesRoadPg", BM_SalesRoadPg)
+            ->Arg(1000)
+            ->Arg(2000)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    return bench_main(argc, argv, "", report);
+}

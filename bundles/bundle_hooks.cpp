@@ -17,8 +17,12 @@
 #include "common/orders/invoice_lock/invoice_lock.h"
 #include "common/orders/order_input/order_input_services.h"
 #include "common/orders/order_line_erase/order_line_erase.h"
+#include "common/orders/order_stock/line_work.h"
 #include "common/projects/project_authority/project_authority.h"
+#include "common/screens/cost_helpers/cost_sources.h"
+#include "common/screens/labels/labels.h"
 #include "common/screens/startup/startup.h"
+#include "common/stock/direct_entry_stock/direct_entry_stock.h"
 #include "common/stock/rolling_backorders/rolling_backorders.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
@@ -70,6 +74,7 @@
 #include "sales/line_templates/line_templates.h"
 #include "sales/order_enquiry/order_enquiry.h"
 #include "sales/order_lots/lot_maintenance.h"
+#include "sales/order_print_fields/order_print_fields.h"
 #include "sales/picking/picking_internal.h"
 #include "sales/transport_lines/transport_hooks.h"
 #include "stock/goods_in/goods_in.h"
@@ -259,6 +264,17 @@ void vestrad_hooks() {
     // a direct document's discounts follow its customer's schemes.
     opdet_set_discount_schemes(opdsc_apply_schemes);
     opdet_set_foc_qty_screen(opdsc_foc_qty_screen);
+    // Product labels printed with the notes carry the line's and the
+    // order's shipping fields, as the notes do.
+    label_set_line_fields(op_label_line_fields);
+    label_set_ship_fields(op_label_ship_fields);
+    // A free-of-charge line whose direct-entry issue came to nothing goes
+    // to its quantity-only entry, where the clerk settles what it gives.
+    oi_set_free_of_charge_step([](order_entry_context& context, line_entry_work& work, product_work& product) {
+        char key[15];
+        std::snprintf(key, sizeof key, "%.14s", work.line.line_key);
+        return opdeth_exists(key) ? opdsc_foc_qty_screen(context, work, product) : 0;
+    });
     static const dord_charge_services direct_charges{opdsc_direct_filter_customer, opdsc_direct_recalc};
     dord_set_charge_services(&direct_charges);
     // A deleted line under DA0514 with DA0864 takes its discount-scheme rows.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,15 +18,27 @@
 #include <tuple>
 #include <vector>
 
+#include "bundles/hook_routines.h"
+#include "common/orders/order_records/order_records.h"
 #include "common/orders/order_totals/line_details.h"
 #include "common/orders/shipping/ship_totals.h"
+#include "common/screens/labels/labels.h"
 #include "common/screens/testing/common_test_support.h"
+#include "common/screens/testing/order_line_test_support.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "common/stock/direct_entry_stock/direct_entry_stock.h"
 #include "platform/base/env.h"
 #include "platform/base/hooks.h"
 #include "platform/base/strings.h"
+#include "platform/db/dbi.h"
+#include "platform/print/print.h"
+#include "platform/print/spool.h"
+#include "records/access/record_access.h"
+#include "records/catalogue/catalogue.h"
+#include "tables/cost_helpers.h"
 #include "tables/extensions_stock.h"
 #include "tables/line_codes.h"
+#include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_reservations.h"
@@ -39,54 +52,77 @@ namespace {
 //   program  needed on the default path: the program entry named puts it
 //            in place when it starts
 //   switched a feature behind a switch (a project, an *_INSTAL or system
-//            key); its default answers honestly (a refusal, "not available",
-//            a run-log line, or nothing where the company does without)
+//            key) that no bundle serves; its answer says what the default
+//            does: "refuses <message key>" (the clerk told in words),
+//            "part <value>" (the value its Part names for the case), or
+//            "unreached <routine>" (no program calls the routine that
+//            would use it)
 //   seam     the default is the real service; tests put their own in place
+//   local    a service kept for one use (a browse, a scope, a transaction,
+//            a print, a program's own end), set by its caller each time:
+//            not noted
 //   value    not a hook: a routine that sets a value or an object's field
 struct hook_row {
     const char* hook;
     const char* bundles;  // blank-separated
     const char* kind;
     const char* what;
+    const char* answer = "";  // switched rows: what the default does
 };
 
 const hook_row hook_list[] = {
+    {"arc_path_set_check", "", "value",
+     "whether an archive path is sound, not a hook"},
     {"arc_set_check", "", "value",
      "whether an archive set name of the audit archive is sound, not a hook"},
     {"arc_set_choose", "", "value",
      "the choice of an audit archive set of a table, not a hook"},
     {"arc_set_entry", "", "value",
      "the entry of an audit archive set, not a hook"},
-    {"ascii_set_allocate", "", "program",
-     "DA0414 serial and batch lines of a despatch file: vstr_opdent registers the allocation from the file at its start"},
-    {"ascii_set_equipment_kind", "vestrad vestrap", "bundle",
-     "contract billing equipment of a despatch file: the contracted flag of the line's extension ('S' system, 'E' equipment)"},
     {"archive_set_choose", "", "value",
      "the choice of an archive set of orders, not a hook"},
     {"archive_set_dir", "", "value",
      "the archive settings of a module, not a hook"},
     {"archive_set_exists", "", "value",
      "whether an archive set's tables are there, not a hook"},
+    {"ascii_set_allocate", "", "program",
+     "DA0414 serial and batch lines of a despatch file: vstr_opdent registers the allocation from the file at its start"},
+    {"ascii_set_equipment_kind", "vestrad vestrap", "bundle",
+     "contract billing equipment of a despatch file: the contracted flag of the line's extension ('S' system, 'E' equipment)"},
+    {"au_related_rows_register", "", "seam",
+     "the joins screen of a row in the audit enquiry: au_related_rows by default"},
     {"b2b_set_ec_po_header", "vestrad vestrap vestras", "bundle",
      "EC trade row of a back-to-back purchase order, written with its defaults"},
     {"b2b_set_link_writer", "vestrad vestrap vestras", "bundle",
      "back-to-back link marked at goods receipt"},
     {"bin_set_status", "", "value",
      "a bin's status after a movement, not a hook"},
+    {"brfunc", "", "local",
+     "the key routine of one browse, set by its caller for that browse"},
+    {"BrSelrec", "", "local",
+     "the selection routine of one browse, set by its caller for that browse"},
     {"bundle_set_original_link", "vestrad", "bundle",
      "DA0282 original-order links of a bundle's components on a back order: the original-order records' link write"},
-    {"contra_set_code_check", "", "switched",
-     "multi-company contra accounts: not checked, run log says so"},
+    {"CGSetHierarchyFunctions", "", "seam",
+     "the hierarchy functions of the charge expressions: the charge engine's own by default"},
+    {"CGSetTokenResolver", "", "seam",
+     "the token resolver of the charge expressions: the charge engine's own by default"},
+    {"cm_letter_set_trans", "", "value",
+     "the transaction of a letter, not a hook"},
     {"contract_set_order_browse", "vestrap", "bundle",
      "the purchase-order browse of a contract's cross references"},
     {"curr_set_last_rate", "", "value",
      "the last rate record, not a hook"},
+    {"dbi_after_commit", "", "local",
+     "work to do once the current transaction is kept, forgotten with it"},
+    {"dir_browse", "", "local",
+     "the selection routine of one directory browse, for that browse"},
     {"dl_set_charge_print", "vestrad", "bundle",
      "charge lines on despatch and ship notes (DA0514 with DA0864): the order's discount charges in the sections' charge fields"},
     {"dl_set_services", "vestrad vestrap vestras", "bundle",
      "one registration filled by its parts: the EC fields of the order (every bundle) and the order-line lots DA0740 (vestrad) on the notes and the enquiry's print; order and line texts DA0720 print nothing of theirs"},
-    {"dord_set_asset_rows_delete", "", "switched",
-     "DA0476 fixed-asset rows of a deleted direct document's line: order entry's erase of its opdettp.m and fatemp.m rows (issue 107)"},
+    {"dord_set_asset_rows_delete", "", "seam",
+     "DA0476 fixed-asset rows of a deleted direct document's line: order entry's erase of its opdettp.m and fatemp.m rows by default"},
     {"dord_set_charge_services", "vestrad", "bundle",
      "DA0514 charge schemes of a direct document's customer and the discount recalculation after its lines"},
     {"ean_set_check_digit", "", "value",
@@ -105,26 +141,40 @@ const hook_row hook_list[] = {
      "DA0555 project rights at receipt: the reserve bit of the user's project authority"},
     {"fifo_set_resv_services", "vestrad vestrap vestras", "bundle",
      "project reservations taken through the issue's routines"},
+    {"form_runtime_register", "", "seam",
+     "the handlers of the screen and print runtimes, put in place by each runtime's own unit"},
+    {"fx_register_key", "", "seam",
+     "the key functions of the extension rules, registered by their units"},
+    {"fx_register_move", "", "seam",
+     "the move functions of the extension rules, registered by their units"},
+    {"fx_register_row_key", "", "seam",
+     "the row-key functions of the extension rules, registered by their units"},
     {"fx_set_term_answer", "vestrad vestrap vestras", "static",
      "the extension rules' switch answers, in place before main"},
     {"grn_set_future_stock", "vestrad vestrap vestras", "bundle",
      "planning stock roll on goods in: the roll of the installed planning version"},
     {"grn_set_works_order_browse", "vestras", "bundle",
      "the works order browse of goods in's production receipts"},
-    {"hier_set_table", "", "value",
+    {"hier_set_table", "", "local",
      "the table and callbacks of one hierarchy walk, set by its caller"},
+    {"ie_journal_set_period", "", "value",
+     "the period of an import journal, not a hook"},
     {"invlock_set_logging", "", "value",
      "a setting (vestrap turns the lock's run-log lines off)"},
     {"invp1_set_ec_ops", "vestrad vestrap vestras", "bundle",
      "EC states and VAT numbers on invoices"},
+    {"invp_document_set_services", "vestrad", "bundle",
+     "the document services of invoice headers: original orders, letters and EC fields of the invoice"},
+    {"invp_ec_register", "vestrad vestrap vestras", "bundle",
+     "EC sales of invoices in the invoice distribution"},
     {"invp_set_letter_ops", "vestrad", "bundle",
      "bills-of-exchange terms on invoices (CM_INSTAL): the order's letter terms and the customer's bank"},
     {"invsel_set_sort_key", "", "value",
      "a sort key of an invoice selection, not a hook"},
-    {"label_set_line_fields", "", "switched",
-     "extra print-line fields of a company's own label forms (the forms shipped use none): left out"},
-    {"label_set_ship_fields", "", "switched",
-     "extra shipping fields of a company's own label forms (the forms shipped use none): left out"},
+    {"label_set_line_fields", "vestrad", "bundle",
+     "the line fields of product labels printed with the notes (op_put_line_fields)"},
+    {"label_set_ship_fields", "vestrad", "bundle",
+     "the shipping fields of product labels printed with the notes (op_put_ship_fields)"},
     {"lb_set_action", "", "value",
      "a key action of a list browse, not a hook"},
     {"lb_set_form", "", "value",
@@ -137,6 +187,8 @@ const hook_row hook_list[] = {
      "the selection routine of one list browse, set by its caller"},
     {"ll_set_show", "", "seam",
      "where a list misuse shows under TEST_LINKEDLIST: the pop-up by default"},
+    {"lot_ctx_set_stock", "", "value",
+     "the stock record of a lot context, not a hook"},
     {"movement_set_bookings_writer", "vestrad vestrap vestras", "bundle",
      "the WIP bookings of a works operation's movement, written as stock-to-project transactions"},
     {"movement_set_project_line_writer", "vestrad vestrap vestras", "bundle",
@@ -147,6 +199,18 @@ const hook_row hook_list[] = {
      "the project check and account of a works-order movement, in the project period"},
     {"movement_set_ws_mapping", "vestrad vestrap vestras", "bundle",
      "the WIP bookings of a works operation's machine and labour time, by expense and nominal codes"},
+    {"mr_lock_set_holder", "", "value",
+     "the holder of a planning lock, not a hook"},
+    {"mr_roll_set_later_loaders", "vestrad vestrap vestras", "bundle",
+     "the forecast and MRP loaders of the stock roll"},
+    {"mr_roll_set_orders_run", "vestrad vestrap vestras", "bundle",
+     "the orders run of a recommendation from the stock roll enquiry"},
+    {"mr_roll_set_row_date", "", "value",
+     "the date of a stock roll row, not a hook"},
+    {"mr_stock_roll_set_rolls", "vestrad vestrap vestras", "bundle",
+     "the full and simple stock rolls of the installed planning version"},
+    {"msg_handler", "", "local",
+     "the message route of one program: the pop-up by default"},
     {"msg_set_application", "", "value",
      "the current message section, not a hook"},
     {"msg_set_language", "", "value",
@@ -155,18 +219,20 @@ const hook_row hook_list[] = {
      "the route of messages, not a hook"},
     {"nl_set_audit_print", "vestrad vestrap vestras", "bundle",
      "audit image of generated nominal codes in the nominal master audit (nlmst_audit_print)"},
-    {"nl_set_suspense_test", "", "switched",
-     "DA0304 suspense mapping of a generated code: no test made"},
     {"nl_set_vote_company", "vestrad vestrap vestras", "bundle",
      "vote-ledger company of posting mode \"V\": the vote ledger's own system table in VLFILESDD"},
-    {"nljrn_set_authoriser_fill", "", "switched",
-     "DA0594 journal authoriser: fields blank, the journal waits for one (issue 120)"},
+    {"nl_valid_ctx_set_text", "", "value",
+     "a text of the nominal validation context, not a hook"},
+    {"nljrn_set_authoriser_fill", "vestrad vestrap vestras", "bundle",
+     "DA0594 journal authoriser: the user's default authoriser filled in"},
+    {"oi_line_key_set_qty", "", "value",
+     "the quantity of a saved line key, not a hook"},
     {"oi_set_bundle_release", "vestrad vestrap vestras", "bundle",
      "bundle lines at the release of forward orders: allocated for whole bundles"},
     {"oi_set_erase_step", "", "program",
      "line entry's row and header steps of a delete, registered when line entry starts; the bundle step (erasing a bundle with its components) is registered with them; the original-order check and after-step (DA0282), the transport step and the asset templates step (DA0476) are registered by vestrad; the discount-scheme rows step (DA0514 with DA0864) by vestrad; the switched steps (lots 87, EC 93) refuse the delete while in force without their step"},
-    {"oi_set_free_of_charge_step", "", "switched",
-     "DA0514 free-of-charge step of a line issued nothing: the line keeps 0 (issue 106)"},
+    {"oi_set_free_of_charge_step", "vestrad", "bundle",
+     "DA0514 free-of-charge line issued nothing at direct entry: its quantity-only entry"},
     {"oi_set_next_section", "vestrad", "bundle",
      "DA0277 next section of a comment line's F6: the order's last section stepped by OPSECFMT, OPSECFIRST for the first"},
     {"oi_set_project_reserved_qty", "vestrad vestrap vestras", "bundle",
@@ -175,20 +241,24 @@ const hook_row hook_list[] = {
      "the balances of the credit check on the F14 order display"},
     {"oi_set_sections_screen", "vestrad", "bundle",
      "DA0277 order sections screen of a comment line: the section's descriptions and dates"},
+    {"onclose_handler_register", "", "local",
+     "a program's own close handler, set by the program that needs it"},
+    {"onfinish", "", "local",
+     "a program's own end handler, set by the program that needs it"},
+    {"oo_set_despatch_group_lookup", "vestrad", "bundle",
+     "DA0282 despatch groups of an original line's order lines: the group, its status and the despatch order's picking list"},
     {"op_set_ec_line_stats", "vestrad vestrap vestras", "bundle",
      "EC trade statistics of order lines copied or built for back orders and copies"},
     {"op_set_page_total", "", "value",
      "the page total of a line screen, not a hook"},
-    {"oo_set_despatch_group_lookup", "vestrad", "bundle",
-     "DA0282 despatch groups of an original line's order lines: the group, its status and the despatch order's picking list"},
     {"opack_set_origin_services", "vestrad", "bundle",
      "DA0282 original-order reads of acknowledgements: a derived order passed over, an original order printed by its original lines combined"},
     {"opback_set_charge_calculation", "vestrad", "bundle",
      "DA0514 back-order discounts recalculated by the charge calculation at the order level"},
     {"opdent_set_asset_templates", "vestrad vestrap", "bundle",
      "DA0476 asset templates of a dropped remainder: those beyond the despatched quantity erased with their links"},
-    {"opdent_set_bulk", "", "switched",
-     "bulk despatch mode \"B\": \"bulk_not_built\", status 1 (issue 87)"},
+    {"opdent_set_bulk", "vestrad", "bundle",
+     "bulk despatch mode \"B\": a list of orders or a transport load confirmed"},
     {"opdent_set_bundle_despatch", "vestrad vestrap", "bundle",
      "a bundle despatched with its components in one transaction"},
     {"opdent_set_derived", "vestrad vestrap", "bundle",
@@ -235,6 +305,8 @@ const hook_row hook_list[] = {
     {"opdet_set_template_services", "vestrad", "bundle",
      "DA0476 asset templates of a line settled at F9: default template, automatic creation, reduction to the quantity; "
      "the clerk's entry of a template: \"fa_entry_unavailable\" until the register's transaction entry is in place"},
+    {"opdprint_grid_set_member_table", "", "value",
+     "the member table of a size grid print, not a hook"},
     {"opdprint_set_cg_ops", "vestrad vestrap", "bundle",
      "DA0514 discount charges of an order on its ship notes: the repository's \"DISC\" entries whose charge code is flagged for ship notes"},
     {"opdprint_set_grids", "", "value",
@@ -245,8 +317,10 @@ const hook_row hook_list[] = {
      "serial ranges on despatch and ship notes"},
     {"opdprint_set_transport_details", "vestrad", "bundle",
      "transport details of orders and lines on despatch and ship notes"},
+    {"opdprint_sizecol_build", "", "local",
+     "the quantity of one size grid's lines, for that print"},
     {"opdsc_set_line_discountable", "", "seam",
-     "which lines share an order's discounts: every line that is not a comment line until the discount schemes of orders set the rule"},
+     "which lines share an order's discounts: by default a free-of-charge line takes no share, product lines outside bundles, services and bundle lines do"},
     {"openq_set_archive_services", "", "seam",
      "archive sets of the order enquiry (\"ARCHIVE\"): the company's archive sets by default (OPARCHIVE, OPARCHDD, "
      "OPARCHSET); tests put their own sets in place"},
@@ -276,10 +350,18 @@ const hook_row hook_list[] = {
      "DA0277 section texts on picking lists"},
     {"opquote_set_services", "vestrad", "bundle",
      "section fields on quotations and acknowledgements (DA0277); DA0514 charge lines from the repository; EC fields (issue 93) stay empty"},
+    {"order_browse_set_mode", "", "value",
+     "the mode of an order browse, not a hook"},
+    {"pbom_chain_set_parent", "", "value",
+     "the parent of a project bill-of-materials chain, not a hook"},
     {"pbom_set_ext_hooks", "", "switched",
-     "four further services of a host program over the project bill of materials: unregistered they answer 0"},
+     "four further services of a host program over the project bill of materials",
+     "part unregistered the further hooks answer 0"},
     {"pbom_set_hooks", "", "switched",
-     "DA0556 project bill-of-materials value changes and project reassignments: unregistered they are skipped"},
+     "DA0556 project bill-of-materials value changes and project reassignments heard by a host program",
+     "part unregistered the hooks are skipped"},
+    {"po_line_set_requisition_rate", "", "value",
+     "the rate of a requisition's purchase line, not a hook"},
     {"po_set_ec_line_set", "vestrad vestrap vestras", "bundle",
      "EC rows of purchase order lines"},
     {"poline_set_details", "vestrap", "static",
@@ -332,28 +414,38 @@ const hook_row hook_list[] = {
      "stock roll on F8 at goods receipt: the roll of the installed planning version"},
     {"poreq_set_po_flag", "vestrap", "bundle",
      "a requisition's lines deleted past its commitment point unmark its purchase order"},
+    {"posched_set_date_lines_entry", "vestrap", "bundle",
+     "the schedule lines of one blanket date on the date-line screen"},
     {"posched_set_header_browses", "vestrap", "bundle",
      "the location browse of the contract and schedule header, which lives with purchase order locations"},
-    {"posched_set_date_lines_entry", "", "switched",
-     "the schedule lines of one blanket date on the date-line screen: unregistered the date header is shown and the clerk told \"lines_not_in_use\" (contracts and schedules II)"},
-    {"posched_set_line_services", "", "switched",
-     "contract and schedule lines, their copy and print offer, date lines and schedule actions of posched_entry: unregistered the header is kept alone and the clerk told \"lines_not_in_use\" (contracts and schedules II, blanket schedule date lines)"},
+    {"posched_set_line_services", "vestrap", "bundle",
+     "contract and schedule lines of posched_entry, their copy and print offer, the date lines and schedule action of blanket schedules"},
     {"pr_set_code_parent", "", "seam",
      "the parent of a project expense code: the project code settings' by default"},
     {"pr_set_fields_join", "", "seam",
      "the join of an integration code's fields: each field its character by default"},
     {"prcost_set_pbom_post", "vestrad vestrap vestras", "bundle",
      "DA0552 stock-to-project transactions: the project bill-of-materials posting link of the works order"},
+    {"py_payrolls_browse", "", "local",
+     "the filter of one payroll browse, for that browse"},
     {"rb_set_attach_system", "vestrad", "bundle",
      "F4 of the system search browse enters a new system (\"enter_system_number\") and hands its number back; unregistered F4 is not offered"},
     {"rl_set_code_checks", "vestrad vestrap vestras", "bundle",
      "resource-ledger code use checks: the timesheets, integration details, resources, types and rate rows"},
+    {"rule_line_set_field", "", "value",
+     "a field of a rule line, not a hook"},
     {"section_set_services", "vestrad", "bundle",
      "DA0277 order sections of the allocation enquiry: the sections of the line's order, F5's move and F13's sections screen"},
+    {"set_field_left", "", "local",
+     "the field-left routine of the reads of one scope, given back at its end"},
+    {"set_runlog_sink", "", "seam",
+     "where run-log lines go: the day's run log by default; tests put their own"},
     {"ship_set_line_selected", "", "seam",
      "the lines a run selected: the order memos by default"},
     {"ship_set_pages_valid", "vestrad vestrap vestras", "bundle",
      "technical pages printed with despatch and ship notes: the page definition of the print settings"},
+    {"sl_item_set_rates", "", "value",
+     "the rates of a ledger item, not a hook"},
     {"sl_set_advance_journal", "vestrad vestrap vestras", "bundle",
      "DA0688 advance receipts allocated by the invoice posting: their cross references to the invoice"},
     {"sl_set_ec_sale_test", "vestrad vestrap vestras", "bundle",
@@ -376,6 +468,10 @@ const hook_row hook_list[] = {
      "DA0460 sales-tax document numbers of a posted invoice from CELASTSTAX"},
     {"spall_set_allocated", "", "value",
      "the allocated quantities of a stock record, not a hook"},
+    {"st_grn_set_receipt", "", "seam",
+     "the receipt of a goods-in line: fifo_receipt by default; tests put their own"},
+    {"st_resv_set_project_authority", "vestrad vestrap vestras", "bundle",
+     "DA0555 project authority of the reservation browses: the user's project rights"},
     {"st_set_ec_services", "vestrad vestrap vestras", "bundle",
      "EC row of a stock item and its F13 screen"},
     {"st_set_models", "vestras", "bundle",
@@ -394,8 +490,10 @@ const hook_row hook_list[] = {
      "a system key set to YES or NO, not a hook"},
     {"tax_set_saved_line_state", "vestrad vestrap vestras", "bundle",
      "line entry's keeper of the last tax texts"},
-    {"tplan_set_works_link", "", "switched",
-     "the works order supplying a line of a transport demand record: none, the record says \"Y\" (works orders)"},
+    {"tplan_detail_set_quantity", "", "value",
+     "the quantity of a transport detail, not a hook"},
+    {"tplan_export_set_col", "", "value",
+     "a column of the transport export, not a hook"},
     {"tran_set_number_given", "", "seam",
      "the numbers GetTranNo gives out: nobody told by default"},
     {"trf_set_ec_services", "", "seam",
@@ -405,9 +503,10 @@ const hook_row hook_list[] = {
     {"updlist_set_costs", "", "value",
      "the costs of an update-list entry, not a hook"},
     {"vatreg_set_allocations", "", "switched",
-     "purchase cash allocations of the VAT register: the spread is not offered"},
-    {"wc_set_units", "", "value",
-     "a test routine of warehouse copy, not a hook"},
+     "purchase cash allocations over which the VAT register spreads a payment",
+     "unreached vatreg_apportion_payment"},
+    {"wo_browse_set_legend", "", "value",
+     "the legend of a works order browse, not a hook"},
     {"ws_set_handle", "", "value",
      "a handle of the works table set, not a hook"},
     {"ws_set_path", "", "value",
@@ -431,33 +530,65 @@ bool names_bundle(const hook_row& row, const std::string& bundle) {
     return false;
 }
 
-// The registration routines the headers of the code declare.
-std::set<std::string> declared_hooks() {
-    const std::filesystem::path home = env_text("VESTRA_HOME");
-    const std::regex setter(R"(\b([a-z0-9]+_set_[a-z0-9_]+)\()");
-    std::set<std::string> names;
-    for (const char* floor : {"platform", "records", "common", "sales", "stock", "purchasing", "ledgers", "planning", "contracts"}) {
-        std::error_code ec;
-        if (!std::filesystem::exists(home / floor, ec)) continue;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(home / floor, ec)) {
-            if (e.path().extension() != ".h") continue;
-            std::ifstream in(e.path());
-            std::stringstream text;
-            text << in.rdbuf();
-            const std::string s = text.str();
-            for (std::sregex_iterator m(s.begin(), s.end(), setter), end; m != end; ++m) names.insert((*m)[1]);
-        }
-    }
-    return names;
+const std::vector<std::string> code_floors = {"platform", "records", "common",    "sales",   "stock",
+                                               "purchasing", "ledgers", "planning", "contracts", "audit"};
+
+const std::vector<hook_source>& code_sources() {
+    static const std::vector<hook_source> sources = hook_sources(env_text("VESTRA_HOME"), code_floors);
+    return sources;
+}
+
+const hook_row* row_of(const std::string& name) {
+    for (const hook_row& row : hook_list)
+        if (name == row.hook) return &row;
+    return nullptr;
+}
+
+// The account finds a routine by what it does with a service, not by its
+// name: kept at file scope, in a static of its own or a list of its unit,
+// whatever the name; not when it only calls the service, hands it on or
+// keeps it in the caller's object.
+TEST(HookRoutines, ARoutineIsFoundByKeepingAService) {
+    const hook_source unit{"x/unit.cpp", R"(
+namespace {
+using step_fn = int (*)(int);
+step_fn slot = nullptr;
+std::vector<std::function<void()>> later;
+struct browse { step_fn pick; };
+}  // namespace
+void mr_stock_roll_set_rolls(step_fn fn) { hook_note("mr_stock_roll_set_rolls", fn != nullptr); slot = fn; }
+void st_grn_set_receipt(step_fn fn) {
+    static step_fn mine = nullptr;
+    mine = fn;
+}
+void queue_later(std::function<void()> work) { later.push_back(work); }
+int run_once(step_fn fn) { return fn(1); }
+void hand_on(step_fn fn) { mr_stock_roll_set_rolls(fn); }
+void browse_pick(browse& b, step_fn fn) { b.pick = fn; }
+// void commented_set_out(step_fn fn) { slot = fn; }
+const char* text = "void quoted_set_out(step_fn fn) { slot = fn; }";
+)"};
+    const std::vector<hook_routine> found = hook_routines_find({unit});
+    std::vector<std::string> names;
+    for (const hook_routine& r : found) names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"mr_stock_roll_set_rolls", "st_grn_set_receipt", "queue_later"}));
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_TRUE(found[0].notes);
+    EXPECT_EQ(found[0].noted, "mr_stock_roll_set_rolls");
+    EXPECT_FALSE(found[1].notes);
+    EXPECT_TRUE(found[2].appends);
 }
 
 // A routine added to the code without its row here, or a row whose routine
-// went, fails: the list stays the account of every hook.
+// went, fails: the list stays the account of every hook. The routines are
+// those that keep a service, whatever their names, and the setters the
+// headers declare.
 TEST(BundleHooks, TheListHoldsEveryRegistrationRoutineOfTheCode) {
-    const std::set<std::string> declared = declared_hooks();
-    ASSERT_FALSE(declared.empty()) << "VESTRA_HOME: " << env_text("VESTRA_HOME");
+    ASSERT_FALSE(code_sources().empty()) << "VESTRA_HOME: " << env_text("VESTRA_HOME");
+    std::set<std::string> declared = hook_setters_declared(code_sources());
+    for (const hook_routine& r : hook_routines_find(code_sources())) declared.insert(r.name);
     std::set<std::string> listed;
-    const std::set<std::string> kinds = {"bundle", "static", "program", "switched", "seam", "value"};
+    const std::set<std::string> kinds = {"bundle", "static", "program", "switched", "seam", "local", "value"};
     for (const hook_row& row : hook_list) {
         EXPECT_TRUE(listed.insert(row.hook).second) << row.hook << " is listed twice";
         EXPECT_EQ(kinds.count(row.kind), 1u) << row.hook << ": " << row.kind;
@@ -466,6 +597,75 @@ TEST(BundleHooks, TheListHoldsEveryRegistrationRoutineOfTheCode) {
     }
     for (const std::string& name : declared) EXPECT_EQ(listed.count(name), 1u) << name << " has no row";
     for (const std::string& name : listed) EXPECT_EQ(declared.count(name), 1u) << name << " is not in the code";
+}
+
+// Every routine that keeps a service notes itself in the registry under its
+// own name, so that a bundle's start can be checked; and none of them is
+// listed as a mere value.
+TEST(BundleHooks, EveryRoutineThatKeepsAServiceNotesItself) {
+    const std::vector<hook_routine> found = hook_routines_find(code_sources());
+    ASSERT_FALSE(found.empty());
+    for (const hook_routine& r : found) {
+        const hook_row* row = row_of(r.name);
+        if (!row || std::strcmp(row->kind, "local") != 0) {
+            EXPECT_TRUE(r.notes) << r.name << " (" << r.file << ") keeps " << r.kept << " without hook_note";
+        }
+        if (r.notes && !r.noted.empty()) {
+            EXPECT_EQ(r.noted.substr(0, r.noted.find(':')), r.name) << r.file << " notes another name";
+        }
+        if (row) {
+            EXPECT_STRNE(row->kind, "value") << r.name << " keeps a service: it is a hook";
+        }
+    }
+}
+
+// True when a message file of data/messages holds key.
+bool message_key_exists(const std::string& key) {
+    const std::filesystem::path dir = std::filesystem::path(env_text("VESTRA_HOME")) / "data" / "messages";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        std::ifstream in(e.path());
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() &&
+                std::isspace(static_cast<unsigned char>(line[key.size()])))
+                return true;
+    }
+    return false;
+}
+
+// True when nothing of the code calls routine: its name followed by a
+// bracket stands only in its declaration and its definition.
+bool unreached(const std::string& routine) {
+    const std::regex call("\\b" + routine + "\\s*\\(");
+    size_t uses = 0;
+    for (const hook_source& s : code_sources()) {
+        const std::string code = hook_code_only(s.text);
+        uses += std::distance(std::sregex_iterator(code.begin(), code.end(), call), std::sregex_iterator());
+    }
+    return uses == 2;
+}
+
+// A hook that no bundle serves keeps a default that says what it does: a
+// refusal in the clerk's words, the value its Part names, or a routine no
+// program reaches. A new hook whose default silently skips work fails.
+TEST(BundleHooks, AHookNoBundleServesRefusesOrAnswersWhatItsPartNames) {
+    for (const hook_row& row : hook_list) {
+        if (std::strcmp(row.kind, "switched") != 0) {
+            EXPECT_STREQ(row.answer, "") << row.hook << ": only a switched row has an answer";
+            continue;
+        }
+        const std::string answer = row.answer;
+        const std::string how = answer.substr(0, answer.find(' '));
+        const std::string rest = answer.find(' ') == std::string::npos ? "" : answer.substr(answer.find(' ') + 1);
+        if (how == "refuses") {
+            EXPECT_TRUE(message_key_exists(rest)) << row.hook << ": no message " << rest;
+        } else if (how == "unreached") {
+            EXPECT_TRUE(unreached(rest)) << row.hook << ": " << rest << " is called";
+        } else {
+            EXPECT_EQ(how, "part") << row.hook << ": its default says nothing (" << answer << ")";
+            EXPECT_FALSE(rest.empty()) << row.hook;
+        }
+    }
 }
 
 // Each bundle's start registers every hook its programs need without a
@@ -547,6 +747,104 @@ TEST(BundleHooks, AProjectLineCountsItsProjectsReservedStockAsFree) {
     EXPECT_EQ(r.status, 0) << r.transcript;
     install_projects({});
     set_key("PR_INSTAL", nullptr);
+}
+
+// Under DA0514 a free-of-charge line whose direct-entry issue comes to
+// nothing goes to its quantity-only entry; a paying line issued nothing
+// does not, and without vestrad's services nothing is shown.
+TEST(BundleHooks, AFreeLineIssuedNothingGoesToItsQuantityEntry) {
+    for (const char* t : {"st/stock.m", "st/stque.m", "op/opdet.m", "op/opmem.m", "op/opdeth.m"}) clear_table(t);
+    set_key("STLIFOFIFO", "FIFO");
+    set_key("STINSPECT", "NONE");
+    set_key("STBATINFO", "NO");
+    install_projects({"DA0514"});
+    stock_row empty = stock_test::widget_record(stock_test::item("FREEI").c_str(), 'N', "0");
+    empty.units = 0;
+    put_row("st/stock.m", empty);
+    // Line 1 of DI1 is the free line of line 9.
+    opdeth_row link{};
+    field_set(link.link_key, "DI1          1");
+    field_set(link.line_key, "DI1          90001");
+    put_row("op/opdeth.m", link);
+    struct {
+        const char* what;
+        int line;
+        bool registered;
+        bool asked;
+    } cases[] = {{"a free line", 1, true, true}, {"a paying line", 2, true, false}, {"unregistered", 1, false, false}};
+    for (const auto& c : cases) {
+        const child_result r = in_child(
+            [&c] {
+                if (c.registered) vestrad_hooks();
+                stock_test::start(2);
+                order_line_test::order_line_blocks pass("DI1", 0x1 | 0x4);
+                field_set(pass.header.date_despatched, "01/03/26");
+                pass.decimals.qty_dp = 0;
+                pass.decimals.unit_qty_dp = 0;
+                pass.decimals.value_dp = 2;
+                pass.handles.stock = FileOpen(STOCK_FILE, 2);
+                pass.handles.line = FileOpen(OPDET_FILE, 2);
+                pass.context.stock_update = -1;
+                pass.product.kind = 2;
+                opdet_row line{};
+                opdet_x x{};
+                opdet_new_line(line, x, "DI1", c.line, "EA");
+                field_set(line.line_type, "P");
+                field_set(line.warehouse, "01");
+                field_set(line.product, "FREEI");
+                field_set(line.unit, "EA");
+                line.despatched_qty = line.sell_despatched_qty = 3;
+                pass.work.last_line = 0;
+                pass.work.line = line;
+                dbi_beginx();
+                oi_direct_entry_movement(pass.context, pass.work, pass.product);
+                dbi_commitx();
+            },
+            c.asked ? "F9\n" : "");
+        // The entry reads its key; where none is read the run ends with the
+        // script's key unused.
+        EXPECT_EQ(r.status, 0) << c.what << r.transcript;
+        EXPECT_EQ(r.transcript.find("KEY F9") != std::string::npos, c.asked) << c.what << r.transcript;
+    }
+    install_projects({});
+}
+
+// A product label printed with the notes carries the line's fields and
+// the order's shipping fields once vestrad's services are in place: the
+// line's warehouse and package, the customer's telephone.
+TEST(BundleHooks, ALabelCarriesTheLineAndShippingFields) {
+    clear_table("sl/slcust.m");
+    slcust_row customer{};
+    field_set(customer.customer, "CUST1");
+    std::memcpy(reinterpret_cast<char*>(&customer) + 190, "0123 456", 8);
+    put_row("sl/slcust.m", customer);
+    const std::string file = (company->root() / "label_spooled").string();
+    for (const bool registered : {false, true}) {
+        const child_result r = in_child([&] {
+            if (registered) vestrad_hooks();
+            int spool = 0, job = 0;
+            ASSERT_GT(spoolopn(9, "Despatch notes", &spool, &job), 0);
+            ophead_row h{};
+            field_set(h.order_number, "ORD778");
+            field_set(h.customer, "CUST1");
+            opdet_row line{};
+            std::memcpy(line.warehouse, "01", 2);
+            field_set(line.product, "WIDGET");
+            field_set(line.package_code, "BOX");
+            const stock_row stock = stock_test::widget_record(stock_test::item("WIDGET").c_str(), 'N');
+            EXPECT_EQ(label_print_note(&stock, nullptr, &h, &line, nullptr, nullptr, nullptr, 4, 0, "", "1", "EA",
+                                       spool, 0, 1),
+                      1);
+            spoolcl(spool);
+            spool_info info;
+            ASSERT_TRUE(spool_find(spool_dir(), job, info));
+            std::ofstream(file) << slurp(spool_dir() + "/" + info.file);
+        });
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        const std::string spooled = slurp(file);
+        for (const char* field : {"Warehouse 01", "Package BOX", "Tel 0123 456"})
+            EXPECT_EQ(spooled.find(field) != std::string::npos, registered) << field << "\n" << spooled;
+    }
 }
 
 // The print settings of a despatch-note or ship-note run take the technical

@@ -151,6 +151,41 @@ TEST_F(CompanyCommand, ARelativeRootIsTakenFromTheCurrentFolder) {
     EXPECT_EQ(master_path("rel1"), "rel1");
 }
 
+// A company's folders and files are for their owner and the group of the
+// companies' folder alone, whatever umask the administrator or clerk has:
+// nothing for others, the group may write, new folders keep the group.
+TEST_F(CompanyCommand, ACompanysFilesAreForItsOwnerAndGroupWhateverTheUmask) {
+    std::vector<std::string> backends = {"sqlite"};
+    if (std::getenv("VESTRA_PG")) backends.push_back("pg");
+    ASSERT_EQ(chmod(root_.c_str(), 02770), 0);
+    struct stat root_sb {};
+    ASSERT_EQ(stat(root_.c_str(), &root_sb), 0);
+    const mode_t before = umask(0);
+    int n = 0;
+    for (const std::string& backend : backends) {
+        for (const mode_t mask : {mode_t(0), mode_t(077)}) {
+            const std::string name = "perm" + std::to_string(++n);
+            umask(mask);
+            result r = run({"create", "--backend=" + backend, name});
+            EXPECT_EQ(r.status, 0) << r.out;
+            r = run({"put", name, "st/stkwh.m", "warehouse=01"});
+            EXPECT_EQ(r.status, 0) << r.out;
+            for (const auto& e : fs::recursive_directory_iterator(root_ + "/" + name)) {
+                struct stat sb {};
+                ASSERT_EQ(lstat(e.path().c_str(), &sb), 0);
+                const std::string what = backend + " umask " + std::to_string(mask) + " " + e.path().string();
+                if (S_ISDIR(sb.st_mode)) {
+                    EXPECT_EQ(sb.st_mode & 07777, 02770u) << what;
+                } else {
+                    EXPECT_EQ(sb.st_mode & 0777, 0660u) << what;
+                }
+                EXPECT_EQ(sb.st_gid, root_sb.st_gid) << what;
+            }
+        }
+    }
+    umask(before);
+}
+
 TEST_F(CompanyCommand, AStoreOfNoBytesIsReportedAndLeftAsItIs) {
     ASSERT_EQ(run({"create", "--backend=sqlite", "z1"}).status, 0);
     const std::string store = root_ + "/z1/vestra.db";

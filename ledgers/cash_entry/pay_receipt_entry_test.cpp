@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,39 @@ TEST_F(PayReceiptEntry, PaymentBatchPostsEverywhere) {
     // Its number is used.
     const run_result again = run("P", "=B001\nF9\nENTER\nF1\n");
     EXPECT_NE(again.transcript.find("POPUP batch_number_used (\"B001\")"), std::string::npos) << again.transcript;
+}
+
+// The cheque of a payment within 80 columns: its amount in words once,
+// on its lines, with the words run together on a security line only for
+// stationery that has one (CHEQLAYOUT YES), and the company paying named
+// under it.
+TEST_F(PayReceiptEntry, TheChequeCarriesItsAmountInWordsOnceWithinItsForm) {
+    set_key("COMPADDR1", "Vestra Paying Ltd");
+    const struct {
+        const char* layout;
+        const char* batch;
+        const char* reference;
+        bool security_line;
+    } cases[] = {{nullptr, "B010", "REF10", false}, {"YES", "B011", "REF11", true}};
+    for (const auto& c : cases) {
+        set_key("CHEQLAYOUT", c.layout);
+        const run_result r =
+            run("P", new_batch(c.batch) + item(c.reference, "Acme Stationers", "120.00", {{"4000", "120.00", "Z", "G", "Paper"}}) +
+                         "F10\nF9\nENTER\nF9\nENTER\nF1\nF1\n");
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        const std::string cheque = newest_spool_text();
+        EXPECT_NE(cheque.find("ONE HUNDREDS TWO TENS ZERO UNITS 00 PENCE"), std::string::npos) << cheque;
+        EXPECT_EQ(cheque.find("ONEHUNDREDSTWOTENSZEROUNITS00PENCE") != std::string::npos, c.security_line)
+            << (c.layout ? c.layout : "no CHEQLAYOUT") << "\n" << cheque;
+        EXPECT_NE(cheque.find("For Vestra Paying Ltd"), std::string::npos) << cheque;
+        std::istringstream lines(cheque);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find('=') != std::string::npos) continue;  // the job's own lines
+            EXPECT_LE(line.size(), 80u) << line << "\n" << cheque;
+        }
+    }
+    set_key("CHEQLAYOUT", nullptr);
+    set_key("COMPADDR1", nullptr);
 }
 
 TEST_F(PayReceiptEntry, ReceiptBatchPostsAndPaymentBatchIsRefused) {

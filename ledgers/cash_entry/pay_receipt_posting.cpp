@@ -59,6 +59,7 @@
 #include "records/catalogue/effective_dates.h"
 #include "records/catalogue/sequence_keys.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/company_address.h"
 #include "records/services/record_services.h"
 #include "records/services/using.h"
 
@@ -259,7 +260,14 @@ void print_cheque(const cpe_run& run, const char* form, const cbbatch_row& row, 
     char figures[64];
     field_set(figures, sizeof figures, amount.c_str());
     fields.push_back({"cheque_amount_s", cheque_payee_text(figures, "cheque_amount_s")});
-    fields.push_back({"security_line", cheque_words_line(words.empty() ? "" : words[0].c_str(), amount.c_str(), "security_line")});
+    // The security line of the words run together belongs to stationery
+    // with a band for it (CHEQLAYOUT YES); a plain cheque carries the
+    // amount in words once, on its lines.
+    fields.push_back({"security_line", using_cheque_layout_yes() ? cheque_words_line(words.empty() ? "" : words[0].c_str(),
+                                                                                     amount.c_str(), "security_line")
+                                                                 : std::string()});
+    // The drawer: the company paying.
+    fields.push_back({"company[1]", company_address_lines()[0]});
     for (size_t i = 0; i < 10; ++i) {
         char text[128];
         field_set(text, sizeof text, i < words.size() ? words[i].c_str() : "");
@@ -745,9 +753,13 @@ void print_after(const cpe_run& run, const std::vector<cpe_item>& items) {
         spoolopn(4, fmsg("remittance_print", text_of(run.batch.batch, 8)));
         for (const cpe_item& it : items) {
             useprint("remittance_form");
-            printfld("remittance_header", "chq_name", text_of(it.row.payee1, 32), "name2", text_of(it.row.payee2, 32),
-                     "name3", text_of(it.row.payee3, 32), "cheque_no", cpe_item_text(it.row, ITEM_CHEQUE, 11), "chq_date",
-                     text_of(it.row.batch_date, 8));
+            std::vector<print_pair> head = company_address_fields("company");
+            head.insert(head.end(), {{"chq_name", text_of(it.row.payee1, 32)},
+                                     {"name2", text_of(it.row.payee2, 32)},
+                                     {"name3", text_of(it.row.payee3, 32)},
+                                     {"cheque_no", cpe_item_text(it.row, ITEM_CHEQUE, 11)},
+                                     {"chq_date", text_of(it.row.batch_date, 8)}});
+            printfld_list("remittance_header", head);
             for (int i = 0; i < BATCH_LINES; ++i) {
                 const cb_dist_line l = cb_dist_line_get(it.row, i);
                 if (*l.nlcode && l.gorv != 'V')

@@ -547,7 +547,6 @@ int raise_one(const mrmrpr_row& r, bool batch) {
     // order stands.
     const int moved = mr_text_move(r, "mrpotext.m", line_key);
     if (moved < 0) mr_syserr(fmsg("note_not_moved", text_of(line_key), moved));
-    if (run.print_open) mr_order_print_line('P', nullptr, &line, "mr_mrp_orders", std::string(1, r.action).c_str(), nullptr);
     bool rewrite = false;
     if (datchk(text_of(line.date_required)) < datchk(text_of(o.head.required_date))) {
         put(o.head.required_date, text_of(line.date_required));
@@ -574,6 +573,9 @@ int raise_one(const mrmrpr_row& r, bool batch) {
             return 0;
         }
     }
+    // The line is printed with its order's header as it now stands (the
+    // date entered may have moved to the release date).
+    if (run.print_open) mr_order_print_line('P', nullptr, &line, "mr_mrp_orders", std::string(1, r.action).c_str(), nullptr);
     dbi_unlock(head_handle, 0);
     if (!contract.number.empty()) {
         const int erased = contract_link_erase(r);

@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "common/ledgers/currencies/currency_test_support.h"
@@ -413,6 +415,41 @@ TEST_F(OrdersRun, WorksOrdersInTheBatch) {
     EXPECT_NE(slurp(notes()).find("PHANTOM 0 [W          ]"), std::string::npos) << slurp(notes());
     EXPECT_NE(d.transcript.find("phantom assembly"), std::string::npos) << d.transcript;
     EXPECT_FALSE(read_row("mr/mrmrpr.m", key_of(direct), row));
+}
+
+// The print of a run that raises both kinds: the works order with the
+// action of the recommendation it meets, the purchase line with the date
+// its order was entered; each order on two lines within 80 columns under
+// the company's name.
+TEST_F(OrdersRun, TheOrdersRaisedPrintShowsEachOrdersActionAndEntryDate) {
+    for (const char* t : {"bm/bmwoh.m", "bm/bmwod.m", "bm/bmassh.m", "bm/bmassd.m", "bm/bmmat.m"}) clear_table(t);
+    set_key("BM_INSTAL", "YES");
+    set_key("BMLEVELS", "5");
+    set_key("BMLASTWNO", "000123");
+    set_key("COMPADDR1", "Vestra Planning Ltd");
+    assembly("ASSY", false);
+    mrmrpr_row made = recommendation("ASSY", "000061", "", "");
+    made.rec_type = 'W';
+    const mrmrpr_row bought = recommendation("LAMP", "000062", "SUPA", "");
+    for (const mrmrpr_row& m : {made, bought}) put_row("mr/mrmrpr.m", m);
+    const child_result r = in_child([] { mr_orders_run("B", nullptr, -1, nullptr); }, "=b\nF9\nENTER\nF1\n");
+    set_key("COMPADDR1", nullptr);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    const std::string text = newest_spool_text();
+    EXPECT_NE(text.find("Orders raised: 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Vestra Planning Ltd"), std::string::npos) << text;
+    std::istringstream lines(text);
+    std::string works, purchase;
+    for (std::string line, previous; std::getline(lines, line); previous = line) {
+        EXPECT_LE(line.size(), 80u) << line << "\n" << text;
+        if (previous.find("000124") != std::string::npos) works = line;
+        if (previous.find("000042") != std::string::npos) purchase = line;
+    }
+    EXPECT_TRUE(std::regex_search(works, std::regex(" NEW$"))) << text;
+    // Under the order's line: its description, then its dates.
+    EXPECT_TRUE(std::regex_search(purchase, std::regex("^  LAMP +" + datconv(today()) + " "))) << text;
+    EXPECT_TRUE(std::regex_search(purchase, std::regex(" NEW$"))) << text;
+    set_key("BM_INSTAL", nullptr);
 }
 
 // A batch run that finds the recommendations held by another run says so

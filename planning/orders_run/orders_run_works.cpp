@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/projects/works_projects/works_order_projects.h"
+#include "common/works_orders/orders_print/orders_raised_print.h"
 #include "common/works_orders/subcontract_orders/subcontract_orders.h"
 #include "common/works_orders/wo_create/works_order_create.h"
 #include "extensions/projects_works.h"
@@ -15,6 +16,7 @@
 #include "platform/base/strings.h"
 #include "platform/base/process.h"
 #include "platform/print/print.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/screen/popups.h"
 #include "records/access/record_access.h"
@@ -99,6 +101,21 @@ int create(const mrmrpr_row& r, int mode, char (&number)[11], int& details) {
                      run.alt_route_key);
 }
 
+// The orders-raised print of a works order the run made, once it stands:
+// the order as written, with the action of the recommendation it meets.
+void print_raised(const mr_run& run, const std::string& number, char action) {
+    if (!run.print_open) return;
+    char path[256] = {};
+    buildpath(path, "BMFILESDD", "bmwoh.m");
+    const errcode_kept kept;
+    const dbi_handle h(dbi_open(path, 0, 0, 0));
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-10.10s", number.c_str());
+    bmwoh_row order{};
+    if (!h.ok() || dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &order, sizeof order) < 0) return;
+    mr_order_print_line('W', &order, nullptr, "mr_mrp_orders", std::string(1, action).c_str(), nullptr);
+}
+
 void subcontract_orders(const char* number) {
     sc_orders_create(number, number, "", "", "", "", "", "", "MR");
 }
@@ -134,7 +151,8 @@ void mr_works_orders() {
         if (ARead(h, DBI_EQUAL, k, 1, 1, &locked, sizeof locked) < 0) continue;
         char number[11];
         int details = 0;
-        const int code = create(locked, 0, number, details);
+        // The run prints the order itself once it is committed (below).
+        const int code = create(locked, WO_MODE_NO_PRINT, number, details);
         if (code != 0) {
             t.abort();
             std::string text;
@@ -164,6 +182,7 @@ void mr_works_orders() {
         }
         ++run.wo_created;
         run.wo_details += details;
+        print_raised(run, made, locked.action);
     }
     for (const char* f : {"progress", "requirement", "order"}) mr_progress_field(f, "");
 }

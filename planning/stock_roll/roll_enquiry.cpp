@@ -18,6 +18,7 @@
 #include "planning/stock_roll/roll_sources.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -280,7 +281,7 @@ void show_roll(stock_row& stock, bool own_form) {
 
 }  // namespace
 
-void mr_roll_set_orders_run(const mr_orders_run_hook& hook) { orders_run = hook; }
+void mr_roll_set_orders_run(const mr_orders_run_hook& hook) { hook_note("mr_roll_set_orders_run", hook.run != nullptr); orders_run = hook; }
 
 bool mr_roll_stock_details(const stock_row& stock, mr_roll_options& opts, int fields_only) {
     const mr_roll_settings& s = mr_roll_init(0);

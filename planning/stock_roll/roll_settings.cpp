@@ -6,6 +6,7 @@
 #include "planning/stock_roll/stock_roll.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "records/catalogue/system_keys.h"
@@ -97,5 +98,5 @@ mr_roll_settings& mr_roll_init(int caller) {
 
 void mr_roll_settings_forget() { settings.read = false; }
 
-void mr_roll_set_later_loaders(const mr_roll_later_loaders& loaders) { later_loaders = loaders; }
+void mr_roll_set_later_loaders(const mr_roll_later_loaders& loaders) { hook_note("mr_roll_set_later_loaders", loaders.forecast != nullptr || loaders.mrp != nullptr); later_loaders = loaders; }
 const mr_roll_later_loaders& mr_roll_later() { return later_loaders; }

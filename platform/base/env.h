@@ -7,8 +7,8 @@
 // Runtime settings: VESTRA_HOME (where data/ lies), VESTRA_ROOT (where the
 // companies live), VESTRA_COMPANY (current company), VESTRA_TODAY and
 // VESTRA_TIME (test clock), VESTRA_SCRIPT (scripted screen driver),
-// VESTRA_USER (login name override for tests), NLPWKEY (the key of the
-// stored form of passwords, platform/base/password.h).
+// VESTRA_USER (another user's name, taken only where user_may_be_named()
+// of platform/base/process.h allows it: the scripted driver and tests).
 #pragma once
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "platform/base/form_fields.h"
 
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 
@@ -35,7 +36,7 @@ int ask_in_order(form_owner first, Q query) {
 
 }  // namespace
 
-void form_runtime_register(form_owner owner, const form_runtime* handlers) { runtimes[owner] = handlers; }
+void form_runtime_register(form_owner owner, const form_runtime* handlers) { hook_note("form_runtime_register", static_cast<bool>(handlers)); runtimes[owner] = handlers; }
 
 void form_runtime_use(form_owner owner) { current = owner; }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/hooks.h"
 #include "platform/base/env.h"
 
 namespace {
@@ -21,6 +23,16 @@ std::vector<void (*)()>& handlers() {
     return h;
 }
 bool finishing = false;
+// What the system makes (company folders, stores, locks, spool and work
+// files) is for its owner and group alone, whatever umask the clerk has:
+// a clerk of another group never reads a store, and one whose umask opens
+// files to the world never leaves them open. The group is the one the
+// administrator gives the companies' folder (with its set-group bit, new
+// folders and files take it over).
+[[maybe_unused]] const bool company_mask_set = [] {
+    umask(S_IRWXO);
+    return true;
+}();
 runlog_sink sink = nullptr;
 std::string program_name;
 
@@ -84,7 +96,7 @@ void aborterr(std::string_view text) {
 
 void er_fatal(std::string_view text) { aborterr(text); }
 
-void set_runlog_sink(runlog_sink s) { sink = s; }
+void set_runlog_sink(runlog_sink s) { hook_note("set_runlog_sink", static_cast<bool>(s)); sink = s; }
 
 void runlog_write(std::string_view line) {
     if (sink)
@@ -171,12 +183,63 @@ long seqno() {
     return v > 0 ? v : -1;
 }
 
+namespace {
+
+// The login of the process: the name of its real user in the password
+// database, else the name the system gives the session, else the number
+// of the user. Never a variable of the environment.
+std::string login_name() {
+    const uid_t uid = getuid();
+    std::vector<char> buf(16384);
+    passwd pw {};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name && *found->pw_name)
+        return found->pw_name;
+    char name[256] = {};
+    if (getlogin_r(name, sizeof name) == 0 && name[0]) return name;
+    return std::to_string(uid);
+}
+
+// True when a folder is there and belongs to the real user of the process.
+bool own_folder(const std::string& path) {
+    struct stat sb {};
+    return stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode) && sb.st_uid == getuid();
+}
+
+}  // namespace
+
+bool user_may_be_named() {
+    // A program installed to run with rights of its own (set-user or
+    // set-group) is how clerks share a company they cannot rewrite: there
+    // the login alone says who the clerk is.
+    if (getauxval(AT_SECURE) != 0) return false;
+    // The owner of the companies' folders can rewrite every row of them
+    // anyway; naming a user gives him nothing he has not got. The scripted
+    // driver and the tests run so, on companies of their own.
+    if (!own_folder(vestra_root())) return false;
+    const std::string company = env_text("VESTRA_COMPANY");
+    if (company.empty()) return true;
+    if (company.find('/') != std::string::npos || company == "." || company == "..") return false;
+    const std::string dir = vestra_root() + "/" + company;
+    struct stat sb {};
+    return stat(dir.c_str(), &sb) != 0 || own_folder(dir);
+}
+
 std::string ch_getuser() {
-    std::string u = env_text("VESTRA_USER");
+    std::string u;
+    if (user_may_be_named()) u = env_text("VESTRA_USER");
     if (u.empty()) {
-        if (passwd* pw = getpwuid(geteuid())) u = pw->pw_name;
+        // The password file is read once per user id: a run asks for every
+        // row it stamps.
+        static uid_t known = static_cast<uid_t>(-1);
+        static std::string known_name;
+        const uid_t id = getuid();
+        if (id != known) {
+            known_name = login_name();
+            known = id;
+        }
+        u = known_name;
     }
-    if (u.empty()) u = env_text("USER");
     if (u.size() > 8) u.resize(8);
     return u;
 }

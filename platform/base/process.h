@@ -55,8 +55,15 @@ long uniqueno();
 // when the series cannot be advanced.
 long seqno();
 
-// The login name, at most 8 characters (VESTRA_USER overrides it).
+// The user, at most 8 characters: the operating system's login of the
+// process (the name of its real user). VESTRA_USER names another user only
+// where user_may_be_named() holds.
 std::string ch_getuser();
+// True when VESTRA_USER may name the user: the process runs with no rights
+// beyond its real user's (not set-user or set-group) and that user owns
+// the folder of the companies and the current company's folder (when it
+// is there): the scripted driver and tests on companies of their own.
+bool user_may_be_named();
 // The running program's name ("vstr_opord"), set by the bundle start.
 std::string getprog();
 void setprog(std::string_view name);

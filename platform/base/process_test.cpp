@@ -1,6 +1,7 @@
 #include "platform/base/process.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,11 +141,64 @@ TEST(Process, ARelativeRootIsTakenFromTheCurrentFolderOnce) {
     temp_folder_remove(dir);
 }
 
-TEST(Process, UserIsAtMostEightCharacters) {
+// The login as the system gives it, cut to the user's width.
+std::string own_login() {
+    std::string name;
+    if (passwd* pw = getpwuid(getuid())) name = pw->pw_name;
+    if (name.size() > 8) name.resize(8);
+    return name;
+}
+
+// A folder that is there and is not the test's own: another user's where
+// the test may give it away, else the file system's root.
+std::string foreign_folder(const std::string& inside) {
+    if (getuid() != 0) return "/";
+    const std::string dir = inside + "/foreign";
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    return dir;
+}
+
+TEST(Process, VestraUserNamesTheUserOnlyInCompaniesOfTheProcessOwnUser) {
+    const std::string dir = temp_folder_make("vestra-user");
+    ASSERT_FALSE(dir.empty());
+    std::filesystem::create_directories(dir + "/root/co1");
+    const std::string foreign = foreign_folder(dir);
+    // Where the test can give a folder away, a company of another user in
+    // the test's own root.
+    if (getuid() == 0) std::filesystem::rename(foreign_folder(dir + "/root"), dir + "/root/co2");
+    struct user_case {
+        std::string root;
+        const char* company;  // null: unset
+        bool named;           // VESTRA_USER is taken
+    };
+    const user_case cases[] = {
+        {dir + "/root", "co1", true},
+        {dir + "/root", nullptr, true},
+        {dir + "/root", "new", true},  // a company not made yet
+        {foreign, "co1", false},
+        {dir + "/missing", "co1", false},
+        {dir + "/root", "../root/co1", false},
+        {dir + "/root", getuid() == 0 ? "co2" : "..", false},
+    };
     setenv("VESTRA_USER", "averylongname", 1);
-    EXPECT_EQ(ch_getuser(), "averylon");
+    for (const user_case& c : cases) {
+        setenv("VESTRA_ROOT", c.root.c_str(), 1);
+        if (c.company) setenv("VESTRA_COMPANY", c.company, 1);
+        else unsetenv("VESTRA_COMPANY");
+        EXPECT_EQ(user_may_be_named(), c.named) << c.root << " " << (c.company ? c.company : "-");
+        EXPECT_EQ(ch_getuser(), c.named ? "averylon" : own_login()) << c.root << " " << (c.company ? c.company : "-");
+    }
+    // Without the variable the user is the login, wherever the companies are.
     unsetenv("VESTRA_USER");
-    EXPECT_LE(ch_getuser().size(), 8u);
+    setenv("VESTRA_ROOT", (dir + "/root").c_str(), 1);
+    EXPECT_EQ(ch_getuser(), own_login());
+    unsetenv("VESTRA_ROOT");
+    unsetenv("VESTRA_COMPANY");
+    temp_folder_remove(dir);
+}
+
+TEST(Process, ProgramAndAllocator) {
     setprog("vstr_opord");
     EXPECT_EQ(getprog(), "vstr_opord");
     void* p = dy_calloc(4, 8);

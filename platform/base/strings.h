@@ -58,3 +58,12 @@ template <size_t N>
 void field_set(char (&field)[N], std::string_view text) {
     field_set(field, N, text);
 }
+// True when two code fields hold the same code as the record layer keys
+// it: each up to its first NUL, trailing blanks not counting. A row
+// written blank-padded and a field filled from the screen NUL-padded hold
+// the same code.
+inline bool field_same(std::string_view a, std::string_view b) { return _scomp(a, b) == 0; }
+template <size_t N, size_t M>
+bool field_same(const char (&a)[N], const char (&b)[M]) {
+    return field_same(field_text(a, N), field_text(b, M));
+}

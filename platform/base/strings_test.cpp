@@ -48,3 +48,24 @@ TEST(Strings, FixedWidthFields) {
     EXPECT_EQ(field_text(p, 4), "a   ");
     EXPECT_EQ(HighChar(), '\xff');
 }
+
+// A code written blank-padded (as rows of the company tool are) and the
+// same code NUL-padded (as a field typed on a screen is) are one code; a
+// longer code that starts the same is another.
+TEST(Strings, CodeFieldsCompareAsTheirKeys) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"LAMP                ", "LAMP", true}, {"LAMP", "LAMP", true},   {"01", "01", true},
+        {"  ", "", true},                       {"LAMP", "LAMPS", false}, {"LAMP  ", "LAMB", false},
+    };
+    for (const Case& c : cases) {
+        char a[21] = {}, b[21] = {};
+        std::memcpy(a, c.a, std::strlen(c.a));
+        std::memcpy(b, c.b, std::strlen(c.b));
+        EXPECT_EQ(field_same(a, b), c.same) << "[" << c.a << "] [" << c.b << "]";
+        EXPECT_EQ(field_same(b, a), c.same) << "[" << c.b << "] [" << c.a << "]";
+    }
+}

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/base/dates.h"
 #include "platform/base/env.h"
@@ -356,18 +357,76 @@ int db_company_create_on(const char* name, const char* title, db_backend backend
 
 // ---------------------------------------------------------------- system keys
 
+namespace {
+
+// A system key as read last through the company's own sysdir.m handle.
+struct key_read {
+    char value[sizeof sysdir_rec::value] = {};  // untrimmed, NUL-terminated
+    int status = 0;
+    table_mark mark;
+    std::chrono::steady_clock::time_point at;
+};
+
+// How long a key read is served again while another process could have
+// changed it: its commits are seen at the latest this much later, as by
+// the scans of the runtime. A key read inside a transaction beside which
+// no other process can commit is served until that transaction ends. In
+// either case only until this process writes sysdir.m or takes a
+// transaction back.
+constexpr auto key_window = std::chrono::milliseconds(20);
+
+// The keys read last: a clerk's step reads the same switches for every
+// line.
+std::unordered_map<std::string, key_read> key_reads;
+
+bool key_read_current(const key_read& r, const table_mark& now, std::chrono::steady_clock::time_point at) {
+    if (r.mark.table != now.table || r.mark.writes != now.writes || r.mark.undone != now.undone) return false;
+    if (r.mark.serial != 0) return r.mark.serial == now.serial;
+    return at - r.at < key_window;
+}
+
+}  // namespace
+
 int t_rdsys(int handle, const char* name, char* value, int, int trim_value) {
     if (value) value[0] = '\0';
     int h = handle;
     if (h < 0) {
-        if (sysdir_handle < 0 && copen("sysdir.m", 1, &sysdir_handle) < 0) return errcode;
+        if (sysdir_handle < 0) {
+            // A handle opened anew may be of another company or store.
+            key_reads.clear();
+            if (copen("sysdir.m", 1, &sysdir_handle) < 0) return errcode;
+        }
         h = sysdir_handle;
     }
     char key[16];
     std::snprintf(key, sizeof key, "%s", name ? name : "");
+    // Only reads through the company's own handle are kept: a caller's
+    // handle is left positioned on the row, as a read leaves it.
+    table_mark mark;
+    const auto now = std::chrono::steady_clock::now();
+    if (handle < 0) {
+        mark = dbi_table_mark(h);
+        if (auto it = key_reads.find(key); it != key_reads.end() && key_read_current(it->second, mark, now)) {
+            if (it->second.status < 0) return errcode = it->second.status;
+            if (value) {
+                std::memcpy(value, it->second.value, sizeof it->second.value);
+                if (trim_value) s_rspace(value);
+            }
+            return errcode = it->second.status;
+        }
+    }
     sysdir_rec row{};
     const int st = dbi_read(h, DBI_EQUAL, key, 1, 0, &row, sizeof row);
+    const bool keep = handle < 0 && mark.table != 0 && (st >= 0 || st == MISSING);
+    key_read* kept = keep ? &key_reads[key] : nullptr;
+    if (kept) {
+        kept->status = st;
+        kept->mark = mark;
+        kept->at = now;
+        kept->value[0] = '\0';
+    }
     if (st < 0) return st;
+    if (kept) std::snprintf(kept->value, sizeof kept->value, "%s", std::string(field_text(row.value)).c_str());
     if (value) {
         std::snprintf(value, sizeof row.value, "%s", std::string(field_text(row.value)).c_str());
         if (trim_value) s_rspace(value);
@@ -529,6 +588,54 @@ std::string db_resolve_path(std::string_view path) {
     char buf[4096];
     const std::string base = !company_dir.empty() ? company_dir : (getcwd(buf, sizeof buf) ? buf : "/");
     return path_normalise(path, base);
+}
+
+namespace {
+
+// True when path (absolute, normalised) is folder or lies inside it.
+bool inside_folder(const std::string& path, std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty()) return false;
+    if (path == folder) return true;
+    if (folder == "/") return true;
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+bool has_parent_step(std::string_view path) {
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string_view::npos) j = path.size();
+        if (path.substr(i, j - i) == "..") return true;
+        i = j + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool clerk_path(std::string_view typed, std::initializer_list<const char*> dirkeys, std::string& out) {
+    out.clear();
+    if (company_dir.empty() && env_set("VESTRA_COMPANY")) db_init();
+    const std::string given(trim(typed));
+    bool inside = false;
+    std::string full;
+    if (!company_dir.empty() && given.find('\0') == std::string::npos) {
+        full = path_normalise(given, company_dir);
+        // A ".." step leads out of the company however it ends; the folder
+        // an administrator's key names may be named so (the key's own text).
+        inside = !has_parent_step(given) && inside_folder(full, company_dir);
+        for (const char* key : dirkeys) {
+            if (inside || !key) break;
+            int missing = 1;
+            const std::string value = syskey(key, SYSKEY_TRIM, nullptr, &missing);
+            if (missing || value.empty()) continue;
+            inside = inside_folder(full, path_normalise(value, company_dir));
+        }
+    }
+    if (!inside) return false;
+    out = full;
+    return true;
 }
 
 // ---------------------------------------------------------------- periods

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -126,6 +127,18 @@ std::string buildpath(const char* dirkey, std::string_view name);
 // The absolute path of a table or file path as the runtime resolves it:
 // relative paths are taken from the current company's directory.
 std::string db_resolve_path(std::string_view path);
+
+// A path typed by a clerk (a folder or a file), as the program may use it:
+// one that lies inside the current company's folder (a relative path is
+// taken from there), or inside the folder that one of the system keys
+// dirkeys names (an administrator's setting, evaluated against the
+// company's folder as buildpath does). A path with a ".." step is refused
+// however it ends unless it leads inside such a key's folder (whose own
+// text may hold one), and so is any other, and every path when no company
+// is open: false (the caller tells the clerk, with the message "path_outside"
+// and the path as typed). True with the absolute path in out ("" typed
+// gives the company's folder).
+bool clerk_path(std::string_view typed, std::initializer_list<const char*> dirkeys, std::string& out);
 
 // ---------------------------------------------------------------- periods
 

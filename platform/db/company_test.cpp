@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <vector>
 
 #include "platform/base/globals.h"
+#include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/db_test_fixture.h"
 #include "platform/db/dbi.h"
@@ -46,6 +49,52 @@ TEST_P(Company, SystemKeysOfTheNewCompany) {
     EXPECT_STREQ(value, "FIFO");
     EXPECT_EQ(t_rdsys(h, "NOPE", value, 0, 1), MISSING);
     EXPECT_STREQ(value, "");
+}
+
+// Sets the system key name to value through a handle of its own.
+void key_set(const char* name, const char* value) {
+    const dbi_handle h(dbi_open("sysdir.m", 1, 0, 1));
+    sysdir_rec r{};
+    char key[16] = {};
+    std::snprintf(key, sizeof key, "%s", name);
+    ASSERT_EQ(dbi_read(h.get(), DBI_EQUAL, key, 1, 1, &r, sizeof r), 0);
+    field_set(r.value, value);
+    ASSERT_EQ(dbi_rewrt(h.get(), &r, sizeof r, 0), 0);
+}
+
+std::string currency() { return syskey("BASECURR", SYSKEY_TRIM, nullptr, nullptr); }
+
+// The keys a process has read are served again without a read, but never
+// after a change: its own (in or outside a transaction, and a transaction
+// taken back) at once, another process's once that has committed.
+TEST_P(Company, SystemKeysAreSeenAsTheyChange) {
+    EXPECT_EQ(currency(), "GBP");
+    key_set("BASECURR", "USD");
+    EXPECT_EQ(currency(), "USD");
+    make_table("op/keys.t");
+    ASSERT_EQ(dbi_beginx(), 0);
+    ASSERT_EQ(put("op/keys.t", "A", "x"), 0);  // the store is this process's now
+    EXPECT_EQ(currency(), "USD");
+    key_set("BASECURR", "EUR");
+    EXPECT_EQ(currency(), "EUR");
+    ASSERT_EQ(dbi_abortx(), 0);
+    EXPECT_EQ(currency(), "USD");
+    ASSERT_EQ(dbi_beginx(), 0);
+    ASSERT_EQ(put("op/keys.t", "B", "x"), 0);
+    EXPECT_EQ(currency(), "USD");
+    key_set("BASECURR", "JPY");
+    ASSERT_EQ(dbi_commitx(), 0);
+    EXPECT_EQ(currency(), "JPY");
+    helper_process other;
+    ASSERT_EQ(other.ask("key BASECURR CHF"), "0");
+    EXPECT_TRUE(soon([] { return currency() == "CHF"; }));
+    int missing = 0;
+    EXPECT_STREQ(syskey("NO_SUCH_KEY", 0, nullptr, &missing), "");
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(errcode, MISSING);
+    EXPECT_STREQ(syskey("NO_SUCH_KEY", 0, nullptr, &missing), "");
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(errcode, MISSING);
 }
 
 TEST_P(Company, CreationRefusesAnExistingCompanyAndBadNames) {
@@ -155,6 +204,21 @@ TEST_P(Company, AMissingStoreIsNamedInTheMessage) {
     dbi_shutdown();
     EXPECT_EQ(dbi_open("sysdir.m", 0, 0, 0), DBI_ERROR);
     EXPECT_NE(std::string(dbi_errmsg()).find(root + "/co1/vestra.db"), std::string::npos) << dbi_errmsg();
+}
+
+// Opening or reading a table in a folder without a store (outside the
+// companies, or a company not made) makes no store there.
+TEST_P(Company, ATableOpenedWhereNoStoreIsMakesNone) {
+    const std::string outside = root + "-outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((root + "/co9").c_str(), 0700), 0);
+    for (const std::string& dir : {outside, root + "/co9", root + "/co1/../co9"}) {
+        const std::string path = dir + "/stock.m";
+        EXPECT_LT(dbi_open(path.c_str(), 0, 0, 0), 0) << path;
+        EXPECT_NE(dbi_exists(path.c_str()), 1) << path;
+        EXPECT_TRUE(std::filesystem::is_empty(dir)) << dir;  // no store, no lock files
+    }
+    std::filesystem::remove_all(outside);
 }
 
 TEST_P(Company, ADamagedStoreIsNamedInTheMessage) {

@@ -21,6 +21,7 @@
 //   hold PATH [x]    hold a table apart from handles (x: exclusively) -> status
 //   unhold PATH [x]  give one such hold back            -> status
 //   closeall         close every handle of the process  -> status
+//   key NAME VALUE   set a system key of the company    -> status
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +32,8 @@
 #include <string>
 
 #include "platform/base/env.h"
+#include "platform/base/globals.h"
+#include "platform/base/strings.h"
 #include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/db/holds.h"
@@ -65,6 +68,17 @@ int main() {
             std::memcpy(r, a.data(), std::min<size_t>(a.size(), 10));
             std::memcpy(r + 10, b.data(), std::min<size_t>(b.size(), 5));
             answer = std::to_string(dbi_write(h, r, 40, 0));
+        } else if (cmd == "key") {
+            const dbi_handle keys(dbi_open("sysdir.m", 1, 0, 1));
+            sysdir_rec r{};
+            char key[16] = {};
+            std::snprintf(key, sizeof key, "%s", a.c_str());
+            int st = dbi_read(keys.get(), DBI_EQUAL, key, 1, 1, &r, sizeof r);
+            if (st >= 0) {
+                field_set(r.value, b);
+                st = dbi_rewrt(keys.get(), &r, sizeof r, 0);
+            }
+            answer = std::to_string(st);
         } else if (cmd == "begin") {
             answer = std::to_string(dbi_beginx());
         } else if (cmd == "commit") {

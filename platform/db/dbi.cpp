@@ -116,16 +116,19 @@ void release_all(dbi_handle_rec* h) {
 }
 
 // Locks the found row for the handle and reads it again, so that the row
-// returned is the one the previous holder left. 0, LOCKED, or MISSING when
-// the row went meanwhile.
-int lock_found(dbi_handle_rec* h, int64_t id) {
+// returned is the one the previous holder left. read_serial is the store's
+// sole_writer_serial when the row in the handle was read: while it holds,
+// no one can have changed the row since, and it is not read again. 0,
+// LOCKED, or MISSING when the row went meanwhile.
+int lock_found(dbi_handle_rec* h, int64_t id, uint64_t read_serial) {
     lock_file& locks = h->ref.se->locks;
     locks_were_lost(h->ref.se, false);  // a read may take the rows again
     if (!locks.row_acquire(h->table->id, id)) {
         h->blocked = id;
         return errcode = LOCKED;
     }
-    const int st = h->ref.se->store->by_id(h->table, id, h->row.data());
+    const bool unchanged = read_serial != 0 && read_serial == h->ref.se->store->sole_writer_serial();
+    const int st = unchanged ? 0 : h->ref.se->store->by_id(h->table, id, h->row.data());
     if (st < 0) {
         locks.row_release(h->table->id, id);
         return st;
@@ -161,6 +164,7 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
     const std::string_view prefix = caller_key(sk, key ? key : "", false, h->prefix_key);
     for (int attempt = 0; attempt < 3; ++attempt) {
         int64_t id = 0;
+        const uint64_t serial = h->ref.se->store->sole_writer_serial();
         int st = h->ref.se->store->equal(h->table, k, want, id, h->row.data());
         if (st == 0 && !passes(h, h->row.data())) st = MISSING;
         if (st == MISSING) {
@@ -173,7 +177,7 @@ int read_equal(dbi_handle_rec* h, int k, const char* key, int lock) {
         }
         if (st < 0) return st;
         if (lock) {
-            st = lock_found(h, id);
+            st = lock_found(h, id, serial);
             if (st == LOCKED) return st;
             if (st == MISSING) continue;
             if (st < 0) return st;
@@ -243,6 +247,7 @@ int read_positional(dbi_handle_rec* h, int mode, int k, int lock) {
             h->ahead_keyno = k;
             h->ahead_forward = forward;
             h->ahead_changes = h->ref.se->changes;
+            h->ahead_serial = store->sole_writer_serial();
             h->ahead_at = std::chrono::steady_clock::now();
             if (st == ENDFILE) {
                 drop_ahead(h);
@@ -267,7 +272,7 @@ int read_positional(dbi_handle_rec* h, int mode, int k, int lock) {
             continue;
         }
         if (lock) {
-            const int st = lock_found(h, id);
+            const int st = lock_found(h, id, h->ahead_changes == h->ref.se->changes ? h->ahead_serial : 0);
             if (st == LOCKED) return st;  // the same row again on a retry
             ++h->ahead_next;
             if (st == MISSING) continue;
@@ -326,6 +331,7 @@ int change_current(dbi_handle_rec* h, const unsigned char* row) {
     if (!se->locks.row_acquire(h->table->id, id)) return errcode = LOCKED;
     int st = txn_prepare_write(se);
     ++se->changes;
+    table_written(h);
     if (st >= 0) {
         if (row) {
             all_keys(h, row);
@@ -398,6 +404,16 @@ int handle_open(const char* path, const char* view, bool writable, bool exclusiv
     if (variable) *variable = static_cast<int>(n);
     return errcode = static_cast<int>(n);
 }
+
+table_mark dbi_table_mark(int handle) {
+    if (handle < 0 || static_cast<size_t>(handle) >= handles.size() || !handles[static_cast<size_t>(handle)])
+        return {};
+    const dbi_handle_rec* h = handles[static_cast<size_t>(handle)].get();
+    const store_table* t = h->sql_base ? h->sql_base : h->table;
+    return {h->ref.se->store->sole_writer_serial(), t->id, t->own_writes, h->ref.se->undone};
+}
+
+void table_written(dbi_handle_rec* h) { ++(h->sql_base ? h->sql_base : h->table)->own_writes; }
 
 void handles_close_table(store_entry* se, const std::string& name) {
     for (size_t i = 0; i < handles.size(); ++i) {
@@ -547,6 +563,7 @@ int dbi_write(int handle, const void* buffer, int length, int) {
     all_keys(h, row);
     int64_t id = 0;
     ++h->ref.se->changes;
+    table_written(h);
     const int st = h->ref.se->store->insert(h->table, row, h->keys, id);
     txn_write_done();
     return errcode = st;

@@ -36,6 +36,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 // Any fault that is not one of the table statuses of globals.h.
 constexpr int DBI_ERROR = -1;
@@ -159,9 +161,11 @@ int dbi_read_wait(int handle, int mode, char* key, int keyno, void* buffer, int 
 // A write, rewrite or erase (or the first write of a transaction) waits in
 // line while another process writes to a store that has one writer at a
 // time; it answers LOCKED at once, writing nothing, when that writer (or
-// any process) waits (dbi_read_wait) for a row that this process holds,
-// since neither could go on: the caller aborts its transaction, gives its
-// rows back (dbi_unlock) and tries again. On a store whose row locks live
+// any process) waits (dbi_read_wait) for a row that this process holds, or
+// when that writer was refused such a row by a locked read, before this
+// wait or during it (it may be asking again after a pause); neither could
+// go on: the caller aborts its transaction, gives its rows back
+// (dbi_unlock) and tries again. On a store whose row locks live
 // in a session of a database server, a lost session loses every lock it
 // held: a rewrite or erase of a row locked before answers LOCKED until the
 // row is read with a lock again, the open transaction is aborted (its
@@ -441,6 +445,12 @@ int DBFreeResults(int statement);
 // all), each ' doubled, into out (outsize bytes, always NUL-terminated).
 // DBI_ERROR when it does not fit (out then holds "").
 int DBStringToSQL(char* out, size_t outsize, const char* in, int len);
+// The SQL text of a LIKE pattern that matches text as it stands: each '%',
+// '_' and '\' of text stands for itself (escaped with '\'), a '%' goes
+// before it where lead is set and after it where trail is, the whole is
+// quoted as DBStringToSQL quotes and followed by " ESCAPE '\'". Used as
+// "column LIKE " + DBLikeToSQL(...). "" when text holds a NUL.
+std::string DBLikeToSQL(std::string_view text, bool lead, bool trail);
 
 // ---------------------------------------------------------------- lifetime
 

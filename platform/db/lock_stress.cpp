@@ -68,12 +68,28 @@ struct worker {
     std::mt19937 rng;
     long pending = 0;  // a number taken and committed, its document not yet written
     long lines = 0;
+    long asked_again = 0;  // locked reads asked again in place
 
-    // Waits for the row with key into row; the status.
+    bool in_place() const {
+        return o->work == stress_work::write_then_lock || o->work == stress_work::numbering_in_place;
+    }
+
+    // Waits for the row with key into row; the status. In place, the row
+    // is asked for with a plain locked read, again after a short pause
+    // while it is held, for as long as all the tries of an operation would
+    // wait: the programs' own waits for a series row go so.
     int lock(int h, const char* key, char* row) {
         char k[16];
         std::snprintf(k, sizeof k, "%s", key);
-        return dbi_read_wait(h, DBI_EQUAL, k, 1, row, reclen, o->wait_ms);
+        if (!in_place()) return dbi_read_wait(h, DBI_EQUAL, k, 1, row, reclen, o->wait_ms);
+        const auto until = clock_type::now() + std::chrono::milliseconds(static_cast<long>(o->tries) * o->wait_ms);
+        for (;;) {
+            std::snprintf(k, sizeof k, "%s", key);
+            const int st = dbi_read(h, DBI_EQUAL, k, 1, 1, row, reclen);
+            if (st != LOCKED || clock_type::now() >= until) return st;
+            ++asked_again;
+            usleep(static_cast<useconds_t>(rng() % 2000 + 500));
+        }
     }
     int add(int h, const char* key, int64_t value) {
         const std::string r = make_row(key, value);
@@ -122,6 +138,25 @@ struct worker {
         return add(docs, key, index);
     }
 
+    // Half the processes write their own row and then take the counter,
+    // half take the counter first.
+    int write_then_lock() {
+        char key[40];
+        std::snprintf(key, sizeof key, "W%04d%05ld", index, ++lines);
+        char row[reclen];
+        int st = 0;
+        if (index % 2 == 0) {
+            st = add(docs, key, index);
+            if (st >= 0) st = lock(rows, "R000", row);
+            if (st >= 0) st = change(rows, row, 1);
+        } else {
+            st = lock(rows, "R000", row);
+            if (st >= 0) st = change(rows, row, 1);
+            if (st >= 0) st = add(docs, key, index);
+        }
+        return st;
+    }
+
     // Half the processes number before they write, half write first.
     int numbering() {
         int st = 0;
@@ -153,7 +188,9 @@ struct worker {
                 st = transfer(a, b);
                 break;
             }
-            case stress_work::numbering: st = numbering(); break;
+            case stress_work::numbering:
+            case stress_work::numbering_in_place: st = numbering(); break;
+            case stress_work::write_then_lock: st = write_then_lock(); break;
         }
         if (st < 0) return st;
         return dbi_commitx();
@@ -218,6 +255,7 @@ struct worker {
         w.docs = dbi_open(docs_table, 1, 0, 1);
         if (w.rows < 0 || w.rows2 < 0 || w.docs < 0) t.errors = 1;
         for (int i = 0; t.errors == 0 && i < o.operations; ++i) w.operation(t);
+        t.locked += w.asked_again;
     }
     dbi_shutdown();
     const ssize_t n = write(out, &t, sizeof t);
@@ -236,7 +274,8 @@ int prepare(const stress_options& o) {
     for (long i = 0; st >= 0 && i < count; ++i) {
         char key[16];
         key_of(key, "R", i);
-        const std::string r = make_row(key, o.work == stress_work::increments ? 0 : start_quantity);
+        const bool counter = o.work == stress_work::increments || o.work == stress_work::write_then_lock;
+        const std::string r = make_row(key, counter ? 0 : start_quantity);
         st = dbi_write(h.get(), r.data(), reclen, 0);
     }
     if (st >= 0) {
@@ -263,10 +302,19 @@ std::string check(const stress_options& o, const tally& total) {
     char text[200];
     switch (o.work) {
         case stress_work::increments:
+        case stress_work::write_then_lock:
             for (const auto& [k, v] : rows) {
                 if (k == "R000" && v != total.commits) {
                     std::snprintf(text, sizeof text, "the row counts %lld increments where %ld were committed",
                                   static_cast<long long>(v), total.commits);
+                    return text;
+                }
+            }
+            if (o.work == stress_work::write_then_lock) {
+                const long written = static_cast<long>(all_rows(docs_table).size());
+                if (written != total.commits) {
+                    std::snprintf(text, sizeof text, "%ld rows were written where %ld operations were committed",
+                                  written, total.commits);
                     return text;
                 }
             }
@@ -288,7 +336,8 @@ std::string check(const stress_options& o, const tally& total) {
             }
             return "";
         }
-        case stress_work::numbering: {
+        case stress_work::numbering:
+        case stress_work::numbering_in_place: {
             int64_t counter = -1;
             for (const auto& [k, v] : rows) {
                 if (k == "N") counter = v;
@@ -322,6 +371,8 @@ const char* stress_work_name(stress_work w) {
         case stress_work::transfers_2: return "transfers between 2 rows";
         case stress_work::transfers_100: return "transfers among 100 rows";
         case stress_work::numbering: return "mixed-order numbering";
+        case stress_work::write_then_lock: return "write, then lock in place";
+        case stress_work::numbering_in_place: return "numbering asked in place";
     }
     return "?";
 }

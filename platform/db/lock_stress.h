@@ -7,7 +7,10 @@
 // Each process retries an operation that met LOCKED (abort, give its rows
 // back, pause a few milliseconds, try again) up to `tries` times, each wait
 // bounded by wait_ms, as a run without a user does; an operation still
-// locked then is given up and counted, never retried for ever.
+// locked then is given up and counted, never retried for ever. In the works
+// marked "in place" a locked read is asked again inside the transaction, as
+// the programs' own waits for a row do, and only a write that meets LOCKED
+// ends the try: so a process may hold what it wrote while it asks.
 #pragma once
 #include <string>
 
@@ -15,7 +18,11 @@ enum class stress_work {
     increments,    // one row, +1 under its lock
     transfers_2,   // a quantity moved between 2 rows, both locked
     transfers_100, // between 2 of 100 rows, locked in random order
-    numbering      // half number then write, half write then number
+    numbering,     // half number then write, half write then number
+    // In place: half write a row and then ask for the counter, half lock
+    // the counter and then write.
+    write_then_lock,
+    numbering_in_place  // numbering, the series row asked for in place
 };
 
 struct stress_options {

@@ -120,6 +120,57 @@ TEST_P(LockWaits, AHolderThatMustWaitForTheStoreWhileSomebodyWaitsForItsRowGives
     EXPECT_EQ(count("lw.t"), 3);
 }
 
+// The programs' own waits for a row ask again and again with a plain
+// locked read, pausing between tries, and keep what their transaction has
+// written meanwhile. A writer that holds the store and asks so for a row
+// whose holder waits for the store is a circle nobody waits in: the holder
+// gives way as soon as it is refused, whichever of the two came first.
+TEST_P(LockWaits, AWriterAskingAgainForARowWhoseHolderWaitsForTheStoreGetsItSoon) {
+    struct order_case {
+        const char* name;
+        bool holder_waits_first;  // else the writer is refused first
+    };
+    for (const order_case& c : {order_case{"the holder waits first", true}, order_case{"the writer asks first", false}}) {
+        SCOPED_TRACE(c.name);
+        helper_process other;
+        ASSERT_EQ(other.ask("open lw.t"), "0");
+        ASSERT_EQ(other.ask("lock B"), "0 B");
+        ASSERT_EQ(dbi_beginx(), 0);
+        ASSERT_EQ(put("lw.t", c.holder_waits_first ? "X1" : "X2", "x"), 0);
+        char key[16] = "B";
+        if (!c.holder_waits_first) {
+            EXPECT_EQ(dbi_read(h, DBI_EQUAL, key, 1, 1, buf, 40), LOCKED);
+        }
+        // The holder rewrites its row in a transaction; whatever the
+        // answer, it then ends the transaction and gives its row back, as
+        // a caller that met LOCKED does.
+        other.send("begin");
+        other.send("rewrite y");
+        other.send("abort");
+        other.send("unlock");
+        if (c.holder_waits_first) usleep(200 * 1000);  // waiting for the store by now
+        const auto t0 = clock_type::now();
+        int st = LOCKED;
+        while (st == LOCKED && ms_since(t0) < 5000) {
+            std::snprintf(key, sizeof key, "B");
+            st = dbi_read(h, DBI_EQUAL, key, 1, 1, buf, 40);
+            if (st == LOCKED) usleep(10 * 1000);
+        }
+        EXPECT_EQ(st, 0) << "the two waited for each other";
+        EXPECT_LT(ms_since(t0), 1000);
+        EXPECT_EQ(dbi_commitx(), 0);
+        dbi_unlock(h, 0);
+        EXPECT_EQ(other.answer(), "0");
+        // The holder's rewrite gave way at once with LOCKED, writing
+        // nothing; on the server the two writes never wait for each other.
+        EXPECT_EQ(other.answer(), on_pg() ? "0" : std::to_string(LOCKED));
+        EXPECT_EQ(other.answer(), "0");
+        EXPECT_EQ(other.answer(), "0");
+        EXPECT_EQ(other.ask("read B"), "0 B");
+    }
+    EXPECT_EQ(count("lw.t"), 4);
+}
+
 DB_ON_BOTH_BACKENDS(LockWaits);
 
 // Row locks that lived in a session of the server which ended.

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,7 +17,15 @@
 namespace {
 
 constexpr uint64_t waiter_offset = uint64_t{1} << 56;
+constexpr uint64_t give_way_base = uint64_t{1} << 38;  // plus a process id
 constexpr uint64_t turn_byte = uint64_t{1} << 39;
+// How often a process that waits for the writer's turn looks whether the
+// turn's holder asked it to give way.
+constexpr long turn_look_ns = 5 * 1000000L;
+// How long a holder of the turn goes on asking for a row whose holder
+// waits for the turn (the wait would close a circle): asked to give way,
+// that holder does so at its next look.
+constexpr int circle_grace_ms = 200;
 constexpr int lock_file_count = 16;
 // Row bytes lie from row_base up; rows whose numbers share all but their
 // last row_block_bits bits form a block of neighbouring bytes.
@@ -73,18 +82,57 @@ public:
     }
 
     int wait(uint64_t at, int ms) override {
+        const bool turn = at == turn_byte;
         // Behind those already in line, if any.
-        if (!awaited(at) && set(at, F_WRLCK)) return 0;
+        if (!awaited(at) && set(at, F_WRLCK)) {
+            if (turn) turn_held_ = true;
+            else granted(at);
+            return 0;
+        }
+        if (turn && asked_to_give_way()) return 2;
+        if (!turn) refused(at);
         if (ms <= 0) return 1;
         // Seen by the holder for as long as this process waits.
         struct flock mark = byte_lock(at + waiter_offset, F_RDLCK);
         const bool marked = fcntl(fd_of(at), F_SETLK, &mark) == 0;
-        const int got = wait_blocking(at, ms);
+        const int got = wait_blocking(at, ms, turn);
         if (marked) {
             mark.l_type = F_UNLCK;
             fcntl(fd_of(at), F_SETLK, &mark);
         }
+        if (got == 0) {
+            if (turn) turn_held_ = true;
+            else granted(at);
+        }
         return got;
+    }
+
+    void refused(uint64_t at) override {
+        if (!turn_held_) return;
+        struct flock fl = byte_lock(at, F_WRLCK);
+        if (fcntl(fd_of(at), F_GETLK, &fl) != 0) return;
+        const pid_t holder = fl.l_type == F_UNLCK ? 0 : fl.l_pid;
+        // Whoever held the row before has let go of it.
+        let_be(at, holder);
+        const asked_row a{holder, at};
+        if (holder <= 0 || std::find(asked_.begin(), asked_.end(), a) != asked_.end()) return;
+        if (!asking(holder) && !set(give_way_of(holder), F_RDLCK)) return;
+        asked_.push_back(a);
+    }
+
+    void granted(uint64_t at) override {
+        if (!asked_.empty()) let_be(at, 0);
+    }
+
+    void turn_ending() override {
+        for (const auto& a : asked_) set(give_way_of(a.holder), F_UNLCK);
+        asked_.clear();
+        turn_held_ = false;
+    }
+
+    void forget() override {
+        asked_.clear();
+        turn_held_ = false;
     }
 
     bool awaited(uint64_t at) override {
@@ -95,12 +143,50 @@ public:
     }
 
 private:
+    // A row this process was refused while it held the writer's turn, and
+    // the process that held it then.
+    struct asked_row {
+        pid_t holder;
+        uint64_t at;
+        bool operator==(const asked_row&) const = default;
+    };
+
+    static uint64_t give_way_of(pid_t p) { return give_way_base + static_cast<uint64_t>(p); }
+    bool asking(pid_t holder) const {
+        return std::any_of(asked_.begin(), asked_.end(), [holder](const asked_row& a) { return a.holder == holder; });
+    }
+
+    // Asks no longer for the row at `at` from holders other than keep; a
+    // holder none of whose rows is asked for is let be.
+    void let_be(uint64_t at, pid_t keep) {
+        for (auto it = asked_.begin(); it != asked_.end();) {
+            if (it->at != at || it->holder == keep) {
+                ++it;
+                continue;
+            }
+            const pid_t holder = it->holder;
+            it = asked_.erase(it);
+            if (!asking(holder)) set(give_way_of(holder), F_UNLCK);
+        }
+    }
+
+    // True when the holder of the writer's turn asked this process to give
+    // way (holds its give-way byte).
+    bool asked_to_give_way() {
+        const uint64_t way = give_way_of(getpid());
+        struct flock fl = byte_lock(way, F_WRLCK);
+        return fcntl(fd_of(way), F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    }
+
     // A blocking lock call, interrupted by a timer of this thread when the
     // time is up. The timer goes on firing at short intervals after that,
     // so that a signal that came before the call began to wait cannot
-    // leave it waiting for ever.
-    int wait_blocking(uint64_t at, int ms) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    // leave it waiting for ever. A wait for the writer's turn is woken at
+    // those intervals from the start, to look whether it must give way.
+    int wait_blocking(uint64_t at, int ms, bool turn) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::milliseconds(ms);
+        const auto grace = start + std::chrono::milliseconds(std::min(ms, circle_grace_ms));
         struct sigevent sev {};
         sev.sigev_notify = SIGEV_THREAD_ID;
         sev.sigev_signo = wait_signal();
@@ -108,9 +194,13 @@ private:
         timer_t timer {};
         if (timer_create(CLOCK_MONOTONIC, &sev, &timer) != 0) return 1;
         struct itimerspec when {};
-        when.it_value.tv_sec = ms / 1000;
-        when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-        when.it_interval.tv_nsec = 5 * 1000000L;
+        if (turn) {
+            when.it_value.tv_nsec = turn_look_ns;
+        } else {
+            when.it_value.tv_sec = ms / 1000;
+            when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+        }
+        when.it_interval.tv_nsec = turn_look_ns;
         timer_settime(timer, 0, &when, nullptr);
         int got = 1;
         for (;;) {
@@ -119,12 +209,25 @@ private:
                 got = 0;
                 break;
             }
+            const int why = errno;
+            const auto now = std::chrono::steady_clock::now();
             // EDEADLK: the holder waits, directly or not, for this process.
-            if (errno == EDEADLK) {
+            // A holder that waits for this process's turn is asked to give
+            // way, and the row is asked for again until it has.
+            if (why == EDEADLK) {
+                if (!turn && turn_held_ && now < grace) {
+                    refused(at);
+                    usleep(1000);
+                    continue;
+                }
                 got = 2;
                 break;
             }
-            if (errno != EINTR || std::chrono::steady_clock::now() >= deadline) break;
+            if (why != EINTR || now >= deadline) break;
+            if (turn && asked_to_give_way()) {
+                got = 2;
+                break;
+            }
         }
         timer_delete(timer);
         return got;
@@ -138,6 +241,8 @@ private:
     }
 
     std::vector<int> fds_;
+    bool turn_held_ = false;
+    std::vector<asked_row> asked_;  // their holders are asked to give way
 };
 
 }  // namespace
@@ -182,8 +287,12 @@ bool lock_file::row_acquire(int64_t table, int64_t row) {
     }
     // A row somebody waits in line for goes to the waiter, not to a new
     // asker.
-    if (target_ && target_->awaited(at)) return false;
-    if (!set(at, F_WRLCK)) return false;
+    if (!target_) return false;
+    if (target_->awaited(at) || !set(at, F_WRLCK)) {
+        target_->refused(at);
+        return false;
+    }
+    target_->granted(at);
     rows_.emplace(at, 1);
     return true;
 }
@@ -213,7 +322,10 @@ bool lock_file::row_wait(int64_t table, int64_t row, int ms) {
 
 int lock_file::writer_turn(int ms) { return target_ ? target_->wait(turn_byte, ms) : 0; }
 
-void lock_file::writer_turn_end() { set(turn_byte, F_UNLCK); }
+void lock_file::writer_turn_end() {
+    if (target_) target_->turn_ending();
+    set(turn_byte, F_UNLCK);
+}
 
 bool lock_file::rows_awaited() const {
     if (!target_) return false;

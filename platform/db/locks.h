@@ -16,6 +16,13 @@
 // longer than the time it was given. While it waits it holds the row's
 // waiter byte (2^56 above the row's byte) shared, so that the holder can
 // see that somebody waits for it.
+//
+// The holder of the writer's turn that is refused a row (at once or after
+// waiting for it) holds the give-way byte of the row's holder, 2^38 plus
+// its process id, shared until its turn ends. A process that waits for the
+// turn while its own give-way byte is held gives way: the two would wait
+// for each other, the turn's holder asking again for the row while its
+// holder waits for the turn.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -32,10 +39,20 @@ public:
     virtual bool set(uint64_t at, short type) = 0;
     // Takes the lock at `at` exclusively, waiting in line for it up to ms
     // milliseconds. 0 when it is held; 1 when the time ran out; 2 when
-    // waiting would close a circle of processes that wait for each other.
+    // waiting would close a circle of processes that wait for each other
+    // (for the writer's turn: also when its holder asked this process to
+    // give way).
     virtual int wait(uint64_t at, int ms) = 0;
     // True when another process waits (wait) for the lock at `at`.
     virtual bool awaited(uint64_t) { return false; }
+    // This process was refused the lock at `at` (set failed, or wait did
+    // not get it): while it holds the writer's turn, the lock's holder is
+    // asked to give way should it wait for the turn.
+    virtual void refused(uint64_t) {}
+    // This process now holds the lock at `at` that it was refused.
+    virtual void granted(uint64_t) {}
+    // The writer's turn ends: whoever was asked to give way is let be.
+    virtual void turn_ending() {}
     // True when locks this target granted are no longer held although they
     // were not given back (the server's session that held them ended).
     // sure asks the server rather than judge by what is known already.
@@ -70,7 +87,9 @@ public:
     // The writer's turn of the store: one process at a time writes, and
     // the others wait for it in line, up to ms milliseconds. 0 when this
     // process has it; 1 when the time ran out; 2 when waiting would close
-    // a circle (its holder waits for a row this process holds).
+    // a circle (its holder waits for, or was refused and may ask again
+    // for, a row this process holds): answered at once, or as soon as the
+    // holder is refused such a row during the wait.
     int writer_turn(int ms);
     void writer_turn_end();
     // True when row locks this process held here were lost without being

@@ -123,6 +123,7 @@ int change_rows(dbi_handle_rec* h, const std::string& condition,
     }
     if (st >= 0) st = apply(ids);
     ++se->changes;
+    table_written(h);
     if (st >= 0) st = guard.end(true);
     else guard.end(false);
     txn_write_done();

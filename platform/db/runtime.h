@@ -23,6 +23,9 @@ struct store_entry {
     // Counts this process's changes to the store (writes, drops, commits,
     // rollbacks): rows read ahead before a change are not served after it.
     uint64_t changes = 0;
+    // Counts the transactions of this process on the store that ended
+    // without their changes (rolled back, or their commit failed).
+    uint64_t undone = 0;
     // The holds of dbi_hold by table and kind (exclusive or not), counted:
     // the table locks they stand on go with the store or the process.
     std::map<std::pair<int64_t, bool>, int> holds;
@@ -39,9 +42,10 @@ struct table_ref {
 // Relative paths are taken from the current company directory (opening the
 // company of VESTRA_COMPANY first when none is open). A path inside
 // $VESTRA_ROOT/<company>/ lies in that company's store (its work/ directory
-// in the work store), inside $VESTRA_ROOT/master/ in the master store: those
-// stores must exist unless create_store. Any other path lies in a store of
-// its own directory, made when missing. 0 or a negative status.
+// in the work store), inside $VESTRA_ROOT/master/ in the master store. Any
+// other path lies in a store of its own directory. The store must exist
+// unless create_store: a path that leads to a folder without one answers
+// db_store_missing and makes nothing there. 0 or a negative status.
 int resolve_table(const char* path, bool create_store, table_ref& out);
 // Opens (create: making) the store of a directory.
 store_entry* store_at(const std::string& dir, bool create, int* status);
@@ -159,6 +163,7 @@ struct dbi_handle_rec {
     int ahead_keyno = 0;
     bool ahead_forward = true;
     uint64_t ahead_changes = 0;
+    uint64_t ahead_serial = 0;  // the store's sole_writer_serial as they were read
     std::chrono::steady_clock::time_point ahead_at;
     int ahead_size = 0;
 
@@ -169,6 +174,22 @@ struct dbi_handle_rec {
     std::string scan_key;
     std::string keys[8];
 };
+
+// Where the rows of a handle's table stand for this process. While two
+// marks of one table have the same writes and undone, this process has
+// neither changed the table's rows between them nor taken changes back;
+// while they also have the same serial, not 0, no other process has
+// changed them (it cannot commit to the store), so that what was read at
+// the first is still what a read would find.
+struct table_mark {
+    uint64_t serial = 0;  // db_store::sole_writer_serial; 0: no such promise
+    int64_t table = 0;    // catalogue number; 0 for a bad handle
+    uint64_t writes = 0;  // store_table::own_writes
+    uint64_t undone = 0;  // store_entry::undone
+};
+table_mark dbi_table_mark(int handle);
+// Counts a change of this process to the rows of the handle's table.
+void table_written(dbi_handle_rec* h);
 
 // The open handle h, or null (DBI_ERROR recorded).
 dbi_handle_rec* handle_get(int h);

@@ -26,6 +26,18 @@ int DBStringToSQL(char* out, size_t outsize, const char* in, int len) {
     return errcode = 0;
 }
 
+std::string DBLikeToSQL(std::string_view text, bool lead, bool trail) {
+    std::string out = lead ? "'%" : "'";
+    for (const char c : text) {
+        if (c == '\0') return "";
+        if (c == '%' || c == '_' || c == '\\') out += '\\';
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    out += trail ? "%'" : "'";
+    return out + " ESCAPE '\\'";
+}
+
 void dbi_shutdown() {
     txn_shutdown();
     dbi_close(-1, 0);

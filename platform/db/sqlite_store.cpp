@@ -26,6 +26,7 @@
 namespace {
 
 int busy_ms = 30000;
+uint64_t last_serial = 0;  // of the write transactions of every store
 
 // Prepared statements of one table, made on first use.
 enum stmt_kind {
@@ -100,6 +101,7 @@ public:
     int commit() override;
     int rollback() override;
     bool writing() const override { return writing_; }
+    uint64_t sole_writer_serial() const override { return writing_ ? serial_ : 0; }
     std::string meta(const std::string& key) override;
     int set_meta(const std::string& key, const std::string& value) override;
 
@@ -133,6 +135,7 @@ private:
 
     sqlite3* db_;
     bool writing_ = false;
+    uint64_t serial_ = 0;
     bool has_turn_ = false;
     bool gave_up_ = false;  // the last wait for a writer was given up
     std::chrono::steady_clock::time_point busy_since_;
@@ -566,6 +569,7 @@ int sqlite_store::begin() {
         return errcode = st;
     }
     writing_ = true;
+    serial_ = ++last_serial;
     return errcode = 0;
 }
 
@@ -630,9 +634,13 @@ std::unique_ptr<db_store> sqlite_store_open(const std::string& file, bool create
         *status = dbi_fail_logged(fmsg("db_store_empty", file));
         return nullptr;
     }
+    const bool made = create && stat(file.c_str(), &sb) != 0;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    // The library makes a store readable to the group only; the clerks of
+    // the company's group write it (its journals take its mode).
+    if (rc == SQLITE_OK && made) chmod(file.c_str(), 0660);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
         *status = rc == SQLITE_CANTOPEN ? dbi_fail_logged(fmsg("db_store_missing", file))

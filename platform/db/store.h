@@ -40,6 +40,9 @@ struct store_table {
     int64_t id = 0;       // catalogue number, never reused in a store
     std::string name;     // path within the store, without the file's dot
     store_layout layout;
+    // Counts the changes this process made to the table's rows (writes,
+    // rewrites, erases, emptying), counted by the runtime.
+    uint64_t own_writes = 0;
     virtual ~store_table() = default;
 };
 
@@ -110,6 +113,12 @@ public:
     virtual int commit() = 0;
     virtual int rollback() = 0;
     virtual bool writing() const = 0;
+    // Non-zero while the open write transaction keeps every other process
+    // from committing to the store, so that only this process can change
+    // what it reads: a number of that transaction that no other
+    // transaction of this process has. 0 where others may commit at any
+    // time.
+    virtual uint64_t sole_writer_serial() const { return 0; }
 
     // Small values of the store (the dictionary's version).
     virtual std::string meta(const std::string& key) = 0;

@@ -153,14 +153,16 @@ int resolve_table(const char* path, bool create_store, table_ref& out) {
     const std::string root = path_normalise(vestra_root(), cwd()) + "/";
     std::string dir;
     std::string name;
-    bool must_exist = false;
+    // Only the making of a company makes a store: a path that leads to a
+    // folder without one (a folder outside the companies, another root, a
+    // company not made) never leaves a store behind.
+    const bool must_exist = !create_store;
     if (starts_with(abs, root)) {
         const std::string rel = abs.substr(root.size());
         const size_t s1 = rel.find('/');
         if (s1 != std::string::npos) {
             const std::string first = rel.substr(0, s1);
             std::string rest = rel.substr(s1 + 1);
-            must_exist = !create_store;
             if (first == "master") {
                 dir = root + "master/";
             } else if (rest.compare(0, 5, "work/") == 0 && rest.size() > 5) {

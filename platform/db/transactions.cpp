@@ -74,9 +74,13 @@ int finish_level(txn_level& level, bool commit) {
         ++se->changes;
         if (commit && status >= 0) {
             const int st = se->store->commit();
-            if (st < 0) status = st;
+            if (st < 0) {
+                status = st;
+                ++se->undone;
+            }
         } else {
             se->store->rollback();
+            ++se->undone;
         }
     }
     if (point) crash_point_after();

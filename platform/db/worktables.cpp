@@ -72,6 +72,7 @@ int dbi_drop(const char* path, int keep, int) {
         return errcode;
     }
     ++ref.se->changes;
+    ++t->own_writes;
     st = ref.se->store->drop(ref.name, keep != 0);
     txn_write_done();
     ref.se->locks.table_release(id, !keep);
@@ -174,6 +175,7 @@ int dbi_endclrdwn(int handle, int commit) {
         // A row another process holds locked stays.
         store_entry* se = h->ref.se;
         ++se->changes;
+        table_written(h);
         for (size_t i = 0; st >= 0 && i < erase.size(); ++i) {
             if (!se->locks.row_acquire(h->table->id, erase[i])) continue;
             st = se->store->erase(h->table, erase[i]);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -134,12 +135,20 @@ std::string binding_text(const binding& b) {
     return print_format_value(b.ref, b.format);
 }
 
-value_map bound_values(int count) {
+bool section_has(const print_section& s, const std::string& name) {
+    for (const print_field& f : s.fields)
+        if (f.name == name) return true;
+    return false;
+}
+
+// The texts of the first count bound fields (all for -1); with only, of
+// those that section shows.
+value_map bound_values(int count, const print_section* only = nullptr) {
     value_map v;
     const size_t n = count < 0 ? bindings.size() : std::min(bindings.size(), static_cast<size_t>(count));
     for (size_t i = 0; i < n; ++i) {
         const binding& b = bindings[i];
-        if (b.set) v[{b.name, b.element}] = binding_text(b);
+        if (b.set && (!only || section_has(*only, b.name))) v[{b.name, b.element}] = binding_text(b);
     }
     return v;
 }
@@ -199,10 +208,23 @@ std::vector<std::string> line_chars(std::string_view line) {
     return out;
 }
 
+bool plain_ascii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 std::vector<std::string> render(const print_section& s, const value_map& values, int page) {
-    std::vector<std::vector<std::string>> lines;
-    for (const std::string& l : s.text) lines.push_back(line_chars(l));
-    std::vector<bool> filled(lines.size(), false);
+    // The texts of the fields as placed, each at its line and column.
+    struct placed_text {
+        const print_field* field;
+        std::string text;
+    };
+    std::vector<placed_text> placed;
+    placed.reserve(s.fields.size());
+    std::vector<bool> filled(s.text.size(), false);
+    bool ascii = true;
+    for (const std::string& l : s.text) ascii = ascii && plain_ascii(l);
     for (const print_field& f : s.fields) {
         std::string text;
         if (f.name == "$page") {
@@ -216,19 +238,40 @@ std::vector<std::string> render(const print_section& s, const value_map& values,
         if (!trim(text).empty()) filled[static_cast<size_t>(f.line - 1)] = true;
         const size_t chars = utf8_chars(text);
         if (f.right && chars < static_cast<size_t>(f.width)) text.insert(0, static_cast<size_t>(f.width) - chars, ' ');
-        const std::vector<std::string> placed = line_chars(text);
-        std::vector<std::string>& line = lines[static_cast<size_t>(f.line - 1)];
-        const size_t at = static_cast<size_t>(f.col - 1);
-        if (line.size() < at + placed.size()) line.resize(at + placed.size(), " ");
-        for (size_t i = 0; i < placed.size(); ++i) line[at + i] = placed[i];
+        ascii = ascii && plain_ascii(text);
+        placed.push_back({&f, std::move(text)});
+    }
+    std::vector<std::string> lines;
+    if (ascii) {
+        // One byte a character: the lines are laid out as they stand.
+        lines = s.text;
+        for (const placed_text& p : placed) {
+            std::string& line = lines[static_cast<size_t>(p.field->line - 1)];
+            const size_t at = static_cast<size_t>(p.field->col - 1);
+            if (line.size() < at + p.text.size()) line.resize(at + p.text.size(), ' ');
+            line.replace(at, p.text.size(), p.text);
+        }
+    } else {
+        // Character by character, however many bytes each takes.
+        std::vector<std::vector<std::string>> cells;
+        for (const std::string& l : s.text) cells.push_back(line_chars(l));
+        for (const placed_text& p : placed) {
+            const std::vector<std::string> chars = line_chars(p.text);
+            std::vector<std::string>& line = cells[static_cast<size_t>(p.field->line - 1)];
+            const size_t at = static_cast<size_t>(p.field->col - 1);
+            if (line.size() < at + chars.size()) line.resize(at + chars.size(), " ");
+            for (size_t i = 0; i < chars.size(); ++i) line[at + i] = chars[i];
+        }
+        for (const std::vector<std::string>& c : cells) {
+            std::string l;
+            for (const std::string& ch : c) l += ch;
+            lines.push_back(std::move(l));
+        }
     }
     std::vector<std::string> out;
     for (size_t n = 0; n < lines.size(); ++n) {
         if (n < s.optional.size() && s.optional[n] && !filled[n]) continue;
-        const std::vector<std::string>& cells = lines[n];
-        std::string l;
-        for (const std::string& c : cells) l += c;
-        out.emplace_back(rtrim(l));
+        out.emplace_back(rtrim(lines[n]));
     }
     return out;
 }
@@ -307,8 +350,10 @@ int put_section(spool& s, const print_form& form, const print_section& sect, con
         open_page(s, &sect);
     const int limit = sect.upto > 0 ? sect.upto : (form.page > 0 ? form.page : INT_MAX);
     // The section's height as printed: its optional lines without a text
-    // take no room.
-    const int height = static_cast<int>(render(sect, values, s.page).size());
+    // take no room. It is printed as laid out here unless a new page (and
+    // page number) comes first.
+    std::vector<std::string> lines = render(sect, values, s.page);
+    const int height = static_cast<int>(lines.size());
     if (s.line + height > limit && s.body) {
         const bool again = s.refused == sect.name && s.refused_page == s.page;
         if (!s.head.section && !again) {
@@ -322,8 +367,9 @@ int put_section(spool& s, const print_form& form, const print_section& sect, con
             move_to(s, sect.at);
         else
             open_page(s, &sect);
+        lines = render(sect, values, s.page);
     }
-    write_lines(s, render(sect, values, s.page));
+    write_lines(s, lines);
     s.body = true;
     printerr = 0;
     return 0;
@@ -340,7 +386,10 @@ const print_section* find_section(const spool& s, std::string_view name, const p
     return nullptr;
 }
 
-int print_values(std::string_view section, const value_map& values, const std::vector<print_pair>& plain) {
+// plain gives the fields of the plain line, asked for only when the
+// section is missing.
+int print_values(std::string_view section, const value_map& values,
+                 const std::function<std::vector<print_pair>()>& plain) {
     spool* s = current_spool();
     if (!s) {
         report_once(fmsg("print_no_spool", section));
@@ -353,7 +402,7 @@ int print_values(std::string_view section, const value_map& values, const std::v
                          s->forms.empty() ? std::string("-") : s->forms.back()->name));
         print_section line;
         line.name = std::string(section);
-        line.text.push_back(plain_line(section, plain));
+        line.text.push_back(plain_line(section, plain()));
         print_form none;
         put_section(*s, none, line, {});
         return -2;
@@ -630,7 +679,15 @@ void print_clear_fields() { bindings.clear(); }
 // ---------------------------------------------------------------- printing
 
 int printout(std::string_view section, int count) {
-    return print_values(section, bound_values(count), bound_pairs(count));
+    // Only the fields the section shows are formatted: a document binds
+    // many more for each of its lines.
+    const print_section* sect = nullptr;
+    if (const spool* s = current_spool()) {
+        const print_form* form = nullptr;
+        sect = find_section(*s, section, &form);
+    }
+    const print_section none;
+    return print_values(section, bound_values(count, sect ? sect : &none), [count] { return bound_pairs(count); });
 }
 
 int newprintout(std::string_view section, int count) { return printout(section, count); }
@@ -644,7 +701,9 @@ int printblk(int handle, int line) {
     return 0;
 }
 
-int printtxt(std::string_view section) { return print_values(section, {}, {}); }
+int printtxt(std::string_view section) {
+    return print_values(section, {}, [] { return std::vector<print_pair>{}; });
+}
 
 std::string print_arg(std::string_view s) { return std::string(s); }
 std::string print_arg(long long n) { return std::to_string(n); }
@@ -658,7 +717,7 @@ std::string print_arg(double d) {
 int printfld_list(std::string_view section, const std::vector<print_pair>& fields) {
     value_map v;
     for (const print_pair& p : fields) v[key_of(p.name)] = p.value;
-    return print_values(section, v, fields);
+    return print_values(section, v, [&fields] { return fields; });
 }
 
 std::vector<std::string> print_section_lines(std::string_view form, std::string_view section,

@@ -295,10 +295,17 @@ const print_section* print_form::section(std::string_view n) const {
 }
 
 const print_field* print_form::field(std::string_view n) const {
-    for (const print_section& s : sections)
-        for (const print_field& f : s.fields)
-            if (f.name == n) return &f;
-    return nullptr;
+    size_t fields = 0;
+    for (const print_section& s : sections) fields += s.fields.size();
+    if (index_.sections != sections.data() || index_.fields != fields) {
+        index_.first.clear();
+        for (const print_section& s : sections)
+            for (const print_field& f : s.fields) index_.first.emplace(f.name, &f);
+        index_.sections = sections.data();
+        index_.fields = fields;
+    }
+    const auto it = index_.first.find(n);
+    return it == index_.first.end() ? nullptr : it->second;
 }
 
 bool print_form::field_limits(std::string_view n, int* first, int* last) const {

@@ -32,6 +32,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct print_field {
@@ -65,6 +66,26 @@ struct print_form {
     // when the form has no field of that name.
     bool field_limits(std::string_view field, int* first, int* last) const;
     const print_field* field(std::string_view name) const;
+
+private:
+    // The first field of each name, made on the first look-up: every line
+    // of a document binds its fields by name. A copy starts without one,
+    // as its entries point into the form they were made from.
+    struct field_index {
+        std::unordered_map<std::string_view, const print_field*> first;
+        // The form's sections and fields when it was made.
+        const print_section* sections = nullptr;
+        size_t fields = 0;
+        field_index() = default;
+        field_index(const field_index&) {}
+        field_index& operator=(const field_index&) {
+            first.clear();
+            sections = nullptr;
+            fields = 0;
+            return *this;
+        }
+    };
+    mutable field_index index_;
 };
 
 // Reads one catalogue text; faults ("file:line: what") go to errors and

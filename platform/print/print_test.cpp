@@ -188,6 +188,43 @@ TEST_F(Print, BoundFieldsAreReadWhenTheSectionPrintsInBindingOrder) {
               "changed |bee  |  12  |c2    |\n");
 }
 
+// Fields stand at their character column whatever the bytes of the
+// characters of the values and of the fixed text.
+TEST_F(Print, FieldsArePlacedByCharacterColumn) {
+    forms(
+        "form f\n"
+        "section s\n"
+        "|Size {size} Colour {colour  } Größe\n"
+        "section plain\n"
+        "|Size {size} Colour {colour  }|\n");
+    ASSERT_GT(spoolopn(4, "t"), 0);
+    ASSERT_EQ(useprint("f"), 0);
+    struct Case {
+        const char* section;
+        const char* size;
+        const char* colour;
+    } cases[] = {
+        {"s", "XL", "rot"},
+        {"s", "ÜG", "grün"},
+        {"plain", "XL", "rot"},
+        {"plain", "ÜG", "grün"},
+        {"plain", "ABCDEFGH", "much too wide a colour"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(usefield_text(1, "size", 0, c.size), 0);
+        EXPECT_EQ(usefield_text(2, "colour", 0, c.colour), 0);
+        ASSERT_EQ(printout(c.section), 0) << c.section << " " << c.size;
+    }
+    const int handle = print_current_spool();
+    spoolcl();
+    EXPECT_EQ(job_text(handle),
+              "Size XL     Colour rot        Größe\n"
+              "Size ÜG     Colour grün       Größe\n"
+              "Size XL     Colour rot       |\n"
+              "Size ÜG     Colour grün      |\n"
+              "Size ABCDEF Colour much too w|\n");
+}
+
 TEST_F(Print, AMissingSectionOrFormLosesNothingAndIsNamedInTheRunLog) {
     forms("form f\nsection s\n|{a}\n");
     ASSERT_GT(spoolopn(4, "t"), 0);

@@ -10,6 +10,8 @@
 
 #include "platform/base/build_paths.h"
 #include "platform/base/env.h"
+#include "platform/base/globals.h"
+#include "platform/db/company.h"
 
 extern char** environ;
 
@@ -29,18 +31,27 @@ bool executable(const std::string& path) {
 std::string t_link_resolve(const std::string& program) {
     if (program.empty()) return {};
     if (program.find('/') != std::string::npos) return executable(program) ? program : std::string();
-    for (const std::string& dir : {env_text("VESTRA_BIN"), std::string(VESTRA_PROGRAM_DIR)}) {
-        if (!dir.empty() && executable(dir + "/" + program)) return dir + "/" + program;
+    // A bare name is the system's own program: never looked for on PATH
+    // (whose empty step is the current folder) nor in a folder the
+    // environment names, so that nothing a clerk can set starts in its
+    // place.
+    std::vector<std::string> dirs;
+    {
+        const int saved = errcode;
+        int missing = 1;
+        const std::string key = syskey("VXPROGPATH", SYSKEY_TRIM, nullptr, &missing);
+        errcode = saved;
+        if (!missing && !key.empty()) dirs.push_back(buildpath("VXPROGPATH", ""));
     }
-    std::string path = env_text("PATH");
-    if (path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t colon = path.find(':', start);
-        if (colon == std::string::npos) colon = path.size();
-        const std::string dir = colon > start ? path.substr(start, colon - start) : std::string(".");
-        if (executable(dir + "/" + program)) return dir + "/" + program;
-        start = colon + 1;
+    dirs.emplace_back(VESTRA_PROGRAM_DIR);
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        const std::string exe(self, static_cast<size_t>(n));
+        dirs.push_back(exe.substr(0, exe.find_last_of('/')));
+    }
+    for (const std::string& dir : dirs) {
+        if (!dir.empty() && executable(dir + "/" + program)) return dir + "/" + program;
     }
     return {};
 }

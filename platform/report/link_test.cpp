@@ -31,7 +31,35 @@ TEST_F(Link, TheStatusOfTheProgramComesBack) {
     EXPECT_EQ(t_link({"no-such-program-anywhere"}), -1);
     EXPECT_EQ(t_link({}), -1);
     EXPECT_EQ(t_link({ARGV_DUMP, std::string("nul\0inside", 10)}), -1);
-    EXPECT_EQ(t_link({"true"}), 0);  // found on PATH
+}
+
+// A bare name is the system's own program: found in the programs' own
+// folder, never on PATH (nor its empty step, the current folder) nor in a
+// folder the environment names, where a clerk could put a program of his.
+TEST_F(Link, ABareNameIsNeverLookedForOnPath) {
+    namespace fs = std::filesystem;
+    const fs::path own = fs::path(root_) / "own";
+    fs::create_directories(own);
+    fs::create_symlink(ARGV_DUMP, own / "vestra-probe");
+    fs::create_symlink(ARGV_DUMP, own / "qmx");
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    const fs::path before = fs::current_path();
+    fs::current_path(own);
+    for (const std::string& p : {own.string(), std::string(":") + path, own.string() + ":" + path}) {
+        setenv("PATH", p.c_str(), 1);
+        setenv("VESTRA_BIN", own.c_str(), 1);
+        EXPECT_EQ(t_link_resolve("vestra-probe"), "") << p;
+        EXPECT_EQ(t_link({"vestra-probe", "-"}), -1) << p;
+        EXPECT_NE(t_link_resolve("qmx"), (own / "qmx").string()) << p;
+    }
+    fs::current_path(before);
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("VESTRA_BIN");
+    EXPECT_EQ(t_link({"true"}), -1);  // a system program only by its path
+    EXPECT_EQ(t_link({"/bin/true"}), 0);
+    // The programs' own folder: where the build put them.
+    const std::string dump = fs::path(ARGV_DUMP).filename().string();
+    EXPECT_EQ(t_link_resolve(dump), fs::path(ARGV_DUMP).string());
 }
 
 // The report runtime started as the interface's error report starts it.

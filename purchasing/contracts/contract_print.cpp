@@ -1,5 +1,6 @@
 #include "purchasing/contracts/contract_print.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -31,6 +32,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/company_address.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "tables/stock.h"
@@ -171,7 +173,14 @@ std::vector<print_pair> contract_print_fields(const contract_header& h, const co
     if (h.suspended == 'Y') f.push_back({"suspended_msg", fmsg("print_suspended")});
     if (t.complete[0] == 'Y') f.push_back({"complete_msg", fmsg("print_complete")});
     if (t.print_status[0] == 'Y') f.push_back({"reprint_msg", fmsg("reprint")});
-    for (print_pair& p : posched_header_fields(h, t)) f.push_back(std::move(p));
+    // A rate means something only for a contract in a currency of its own:
+    // in the base currency, or without a rate, none is printed.
+    const std::string currency = text(field_text(supplier.currency));
+    const bool foreign = !currency.empty() && currency != text(syskey_basecurr()) && t.contract_rate != 0;
+    for (print_pair& p : posched_header_fields(h, t)) {
+        if (p.name == "contract_rate" && !foreign) p.value.clear();
+        f.push_back(std::move(p));
+    }
     return f;
 }
 
@@ -246,11 +255,8 @@ int contract_line_print(const contract_header& header, const contract_line& line
 contract_print_page contract_print(const contract_header& header, const contract_header_terms& terms) {
     print_run r{header, terms, plsupp_row{}, contract_print_page{}};
     delivery_lines(header, terms, r.page);
-    for (int i = 0; i < 6; ++i) {
-        char key[16];
-        std::snprintf(key, sizeof key, "COMPADDR%d", i + 1);
-        r.page.company_lines[i] = address_text(syskey_get(key, "00"));
-    }
+    const std::array<std::string, 6> company = company_address_lines();
+    for (int i = 0; i < 6; ++i) r.page.company_lines[i] = company[i];
     if (supplier_for_company(text(field_text(header.pl_company)).c_str(), text(field_text(header.supplier_code)).c_str(),
                              &r.supplier) != 1)
         r.supplier = plsupp_row{};

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -329,9 +330,11 @@ TEST_F(ContractPrint, ALineShowsItsItemTermsAndCodingInItsOwnUnit) {
         EXPECT_TRUE(has(spool, s)) << s << "\n" << spool;
     // In boxes: 10 at 20 a box, action at 5, 7 still to order; the value
     // and total are the stored ones.
-    EXPECT_TRUE(std::regex_search(spool, std::regex("   1 01 P1 +Linen roll +BOX +10 +20\\.0+ .* 200\\.00")))
+    // The item, unit, quantity and price on the line's first row; its
+    // discount, dates and value under them.
+    EXPECT_TRUE(std::regex_search(spool, std::regex("   1 01 P1 +Linen roll +BOX +10 +20\\.0+\n +0\\.00 .* 200\\.00")))
         << spool;
-    EXPECT_TRUE(std::regex_search(spool, std::regex("Action at +5 Remaining +7 "))) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("Action at +5 Remaining +7\n"))) << spool;
     EXPECT_TRUE(has(spool, "Total value 200.00")) << spool;
 }
 
@@ -392,3 +395,31 @@ TEST_F(ContractPrint, TheEntryProgramOffersPrintsAndLogsThePrint) {
 }
 
 }  // namespace
+
+// The contract as the supplier reads it: every line within the 80
+// columns of the page, the company it is from at its head, a rate only
+// where the contract has a currency of its own, and no marks of the
+// contract's own state but those it has (its reprint, suspension or
+// completion).
+TEST_F(ContractPrint, TheContractFitsItsPageAndShowsOnlyWhatItHas) {
+    set_key("COMPADDR1", "Vestra Test Company");
+    set_key("COMPADDR2", "1 High Street");
+    put_line("K1", {1, 'P', "P1", 100, 2, 0, 30});
+    put_line("K1", {2, 'S', "CARRIAGE", 1, 25});
+    const std::string spool = printed([](contract_header& h, contract_header_terms& t) {
+        field_set(h.supplier_ref, "REF-77");
+        field_set(h.description, "Fabric 2025");
+        h.suspended = 'N';
+        t.print_status[0] = 'N';
+        t.complete[0] = 'N';
+    });
+    std::istringstream lines(spool);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line << "\n" << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("(^|\n)Vestra Test Company "))) << spool;
+    EXPECT_TRUE(has(spool, "1 High Street")) << spool;
+    EXPECT_FALSE(std::regex_search(spool, std::regex("Rate +0\\.0+"))) << spool;
+    EXPECT_FALSE(std::regex_search(spool, std::regex("Printed +[YN]\\b"))) << spool;
+    EXPECT_FALSE(std::regex_search(spool, std::regex("(Suspended|Complete) +[YN]\\b"))) << spool;
+    EXPECT_TRUE(has(spool, "PURCHASE CONTRACT K1")) << spool;
+    EXPECT_TRUE(has(spool, "Total value")) << spool;
+}

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,27 @@ TEST_F(DebitNotes, AReturnIsDebitedPostedToTheLedgerAndPrinted) {
     EXPECT_NE(note.find("POSTED"), std::string::npos) << note;
     EXPECT_EQ(note.find("UNPOSTED"), std::string::npos) << note;
     EXPECT_NE(note.find("PL batch 0016"), std::string::npos) << note;
+}
+
+// The printed note within 80 columns, from the company to the supplier,
+// a line's quantities, costs and values each under its label.
+TEST_F(DebitNotes, TheNoteFitsItsPageFromTheCompanyToTheSupplier) {
+    set_key("COMPADDR1", "Vestra Debits Ltd");
+    order("000125");
+    order_line("000125", 1);
+    receipt_line("Q00042", 1, "000125", 1, 10, 2);
+    const child_result r = generate("Q00042", "=CONFIRM\nF9\nENTER\n");
+    set_key("COMPADDR1", nullptr);
+    ASSERT_EQ(r.status, 0) << r.transcript;
+    const std::string note = newest_spool_text();
+    std::istringstream lines(note);
+    for (std::string l; std::getline(lines, l);) {
+        if (l.find('=') != std::string::npos) continue;  // the job's own lines
+        EXPECT_LE(l.size(), 80u) << l << "\n" << note;
+    }
+    EXPECT_TRUE(std::regex_search(note, std::regex("\nVestra Debits Ltd +To S1 "))) << note;
+    EXPECT_TRUE(std::regex_search(note, std::regex("\n  Returned +2 +Received +10 +Invoiced +0\n"))) << note;
+    EXPECT_TRUE(std::regex_search(note, std::regex("\n  Value +-10\\.00 +Base +-10\\.00\n"))) << note;
 }
 
 TEST_F(DebitNotes, F9OnALineOfTheEditorAmendsIt) {

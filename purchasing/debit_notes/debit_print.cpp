@@ -2,6 +2,7 @@
 // with the supplier's and the company's addresses and the batch's status,
 // a "receipt_details" section per purchase order with the address the
 // goods go back to, and a detail section per line.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/company_address.h"
 #include "tables/common_browses.h"
 #include "tables/purchase_orders.h"
 #include "tables/stock.h"
@@ -60,10 +62,8 @@ void print_header(const char* batch, const podbdet_row* first) {
         }
     }
     fields.push_back({"post_status_msg", fmsg(header.posted_status[0] == 'A' ? "unposted" : "posted")});
-    for (int i = 1; i <= 6; ++i) {
-        const std::string key_name = "COMPADDR" + std::to_string(i);
-        fields.push_back({"comp_addr" + std::to_string(i), std::string(rtrim(syskey_get(key_name.c_str(), "00")))});
-    }
+    const std::array<std::string, 6> company = company_address_lines();
+    for (int i = 1; i <= 6; ++i) fields.push_back({"comp_addr" + std::to_string(i), company[i - 1]});
     fields.push_back({"receipt", first ? text_of(first->receipt, 6) : std::string()});
     fields.push_back({"created_date", text_of(header.created_date, sizeof header.created_date)});
     fields.push_back({"created_time", text_of(header.created_time, sizeof header.created_time)});

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
+#include "records/services/company_address.h"
 #include "records/services/using.h"
 #include "tables/common_browses.h"
 #include "tables/purchase_orders.h"
@@ -69,11 +71,52 @@ struct grn_line {
     int dp = 0;
 };
 
+// The order lines that earlier records of the note were found to be.
+std::set<std::string> lines_taken;
+
+// The narrow receipt table keeps the order but not its line: the line is
+// the order's line of the record's warehouse and product; where the
+// product stands on several, the one of the same date required and unit
+// that no earlier record of the note took.
+bool narrow_line_of(const porecp2_row& record, int line_handle, podet_row& found) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%-10.10s", record.po_line_key);
+    const std::string warehouse(rtrim(std::string(record.stock_key, 2)));
+    const std::string product(rtrim(std::string(record.stock_key + 2, 20)));
+    int best = -1;
+    podet_row line{};
+    ARead(line_handle, DBI_EQUAL, key, 1, 0, nullptr, 0);
+    while (ARead(line_handle, DBI_NEXT, key, 1, 0, &line, sizeof line) >= 0 &&
+           std::strncmp(line.order_no, record.po_line_key, 10) == 0) {
+        if (text_of(line.warehouse, sizeof line.warehouse) != warehouse ||
+            text_of(line.product, sizeof line.product) != product)
+            continue;
+        const bool same_date = text_of(line.date_required, sizeof line.date_required) ==
+                               text_of(record.date_required, sizeof record.date_required);
+        const bool same_unit =
+            text_of(line.unit_code, sizeof line.unit_code) == text_of(record.unit_code, sizeof record.unit_code);
+        const bool free = lines_taken.count(std::string(line.order_no, 14)) == 0;
+        const int score = (free ? 4 : 0) + (same_date ? 2 : 0) + (same_unit ? 1 : 0);
+        if (score > best) {
+            best = score;
+            found = line;
+        }
+    }
+    if (best >= 0) lines_taken.insert(std::string(found.order_no, 14));
+    return best >= 0;
+}
+
 grn_line grn_line_of(const porecp2_row& record, int line_handle, int qty_dp) {
     grn_line l;
     char key[24];
     std::snprintf(key, sizeof key, "%.14s", record.po_line_key);
-    l.found = line_handle >= 0 && ARead(line_handle, DBI_EQUAL, key, 1, 0, &l.line, sizeof l.line) >= 0;
+    const errcode_kept kept;
+    if (line_handle >= 0) {
+        if (!trim(std::string(record.po_line_key + 10, 4)).empty())
+            l.found = ARead(line_handle, DBI_EQUAL, key, 1, 0, &l.line, sizeof l.line) >= 0;
+        else
+            l.found = narrow_line_of(record, line_handle, l.line);
+    }
     l.dp = record.stock_unit_dp[0] >= '0' && record.stock_unit_dp[0] <= '9' ? record.stock_unit_dp[0] - '0' : qty_dp;
     return l;
 }
@@ -82,7 +125,8 @@ grn_line grn_line_of(const porecp2_row& record, int line_handle, int qty_dp) {
 std::vector<print_pair> grn_detail_fields(const porecp2_row& record, const grn_line& l, double qty, int cost_dp,
                                           int value_dp, const std::string& bin) {
     return {{"order", std::string(rtrim(std::string(record.po_line_key, 10)))},
-            {"order_line", std::string(trim(std::string(record.po_line_key + 10, 4)))},
+            {"order_line", l.found ? std::string(trim(std::string(l.line.order_line_no, 4)))
+                                   : std::string(trim(std::string(record.po_line_key + 10, 4)))},
             {"wh", std::string(rtrim(std::string(record.stock_key, 2)))},
             {"product", std::string(rtrim(std::string(record.stock_key + 2, 20)))},
             {"bin", bin},
@@ -98,6 +142,18 @@ std::vector<print_pair> grn_detail_fields(const porecp2_row& record, const grn_l
             {"orig_order_qty", l.found ? number(l.dp, l.line.orig_qty) : std::string()}};
 }
 
+// The note's header: the company the goods came to, then the receipt.
+// The shipment heading prints only with a shipment reference after its
+// prompt, so that an empty reference leaves no label.
+std::vector<print_pair> grn_header_fields(std::vector<print_pair> receipt, const char* heading) {
+    std::vector<print_pair> fields = company_address_fields("company");
+    const std::string text(heading ? heading : "");
+    const bool reference = text.size() > 15 && !trim(text.substr(15)).empty();
+    receipt.push_back({"ship_ref_print", reference ? std::string(rtrim(text)) : std::string()});
+    fields.insert(fields.end(), receipt.begin(), receipt.end());
+    return fields;
+}
+
 }  // namespace
 
 void porecp_bin_note(const porecp2_row& record, const char* bin) {
@@ -111,6 +167,7 @@ int porecp_print_grn(const char* transaction, int receipt_handle, const char* he
     const int spool = spoolopn(2, getprog());
     if (spool < 0) return spool;
     useprint("print_grn");
+    lines_taken.clear();
     const int qty_dp = syskey_int("STQTYDEC", "00");
     const int value_dp = syskey_int("STVALDEC", "00");
     const int local_dp = syskey_int("LOCALDEC", "00");
@@ -128,7 +185,7 @@ int porecp_print_grn(const char* transaction, int receipt_handle, const char* he
         found = porecp_next(receipt_handle, record, &ext);
     if (found && std::strncmp(record.grn_key, trans, 6) != 0) found = false;
     if (!found) {
-        printfld_list("grn_header", {{"transno", trans}, {"supplier", ""}, {"suppname", ""}});
+        printfld_list("grn_header", grn_header_fields({{"transno", trans}, {"supplier", ""}, {"suppname", ""}}, ""));
         printfld_list("grn_error", {{"transno", trans}});
         endprint("print_grn");
         spoolcl(spool);
@@ -142,15 +199,16 @@ int porecp_print_grn(const char* transaction, int receipt_handle, const char* he
         if (h < 0 || ARead(h, DBI_EQUAL, key, 1, 0, &supplier, sizeof supplier) < 0) supplier = plsupp_row{};
     }
     const std::string supplier_name = text_of(supplier.name, sizeof supplier.name);
-    printfld_list("grn_header", {{"transno", trans},
-                                 {"supplier", text_of(record.supp_no, 10)},
-                                 {"suppname", supplier_name},
-                                 {"recdate", text_of(record.date_received, 10)},
-                                 {"suppdelno", text_of(record.delivery_number, 21)},
-                                 {"comment", text_of(record.comment, 22)},
-                                 {"pl_company", text_of(record.pl_company, 9)},
-                                 {"supp_cat", text_of(supplier.payment_category, sizeof supplier.payment_category)},
-                                 {"ship_ref_print", heading ? heading : ""}});
+    printfld_list("grn_header",
+                  grn_header_fields({{"transno", trans},
+                                     {"supplier", text_of(record.supp_no, 10)},
+                                     {"suppname", supplier_name},
+                                     {"recdate", text_of(record.date_received, 10)},
+                                     {"suppdelno", text_of(record.delivery_number, 21)},
+                                     {"comment", text_of(record.comment, 22)},
+                                     {"pl_company", text_of(record.pl_company, 9)},
+                                     {"supp_cat", text_of(supplier.payment_category, sizeof supplier.payment_category)}},
+                                    heading));
     printfld_list("grn_line_headings", {});
     const int stock_handle = stock_installed ? FileOpen(STOCK_FILE, 1) : -1;
     double foreign_total = 0, base_total = 0;
@@ -203,6 +261,7 @@ int porecp_print_grn_locations(const char* transaction, int receipt_handle, cons
     const int spool = spoolopn(2, getprog());
     if (spool < 0) return spool;
     useprint("print_req_con_grn");
+    lines_taken.clear();
     const int value_dp = syskey_int("STVALDEC", "00");
     const int local_dp = syskey_int("LOCALDEC", "00");
     const int cost_dp = cost_decimals ? local_dp : value_dp;
@@ -235,15 +294,16 @@ int porecp_print_grn_locations(const char* transaction, int receipt_handle, cons
             std::snprintf(name, sizeof name, "%-33.33s",
                           known ? text_of(supplier.name, sizeof supplier.name).c_str()
                                 : fmsg("supplier_not_found").c_str());
-            header = {{"transno", trans},
-                      {"supplier", text_of(record.supp_no, 10)},
-                      {"suppname", std::string(rtrim(name))},
-                      {"recdate", text_of(record.date_received, 10)},
-                      {"suppdelno", text_of(record.delivery_number, 21)},
-                      {"comment", text_of(record.comment, 22)},
-                      {"pl_company", text_of(record.pl_company, 9)},
-                      {"supp_cat", known ? text_of(supplier.payment_category, sizeof supplier.payment_category) : ""},
-                      {"ship_ref_print", heading ? heading : ""}};
+            header = grn_header_fields(
+                {{"transno", trans},
+                 {"supplier", text_of(record.supp_no, 10)},
+                 {"suppname", std::string(rtrim(name))},
+                 {"recdate", text_of(record.date_received, 10)},
+                 {"suppdelno", text_of(record.delivery_number, 21)},
+                 {"comment", text_of(record.comment, 22)},
+                 {"pl_company", text_of(record.pl_company, 9)},
+                 {"supp_cat", known ? text_of(supplier.payment_category, sizeof supplier.payment_category) : ""}},
+                heading);
             printfld_list("grn_header", header);
         }
         const std::string location(rtrim(std::string(row.location, 10)));

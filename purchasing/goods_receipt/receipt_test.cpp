@@ -13,6 +13,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -883,6 +885,45 @@ TEST(GoodsReceipt, TheNoteListsTheLinesAndAReservationAloneIsAnError) {
     EXPECT_TRUE(has(note, "Receipt Q00044")) << note;
     EXPECT_TRUE(has(note, "has no lines received")) << note;
     EXPECT_EQ(co.narrow_rows().size(), 2u);
+}
+
+// The note as the warehouse reads it from the narrow receipt table, which
+// keeps the order but not its line: each line names its order line and
+// the quantity ordered (two lines of one product each their own), every
+// line within 80 columns, the company the goods came to at its head.
+TEST(GoodsReceipt, TheNoteNamesEachOrderLineWithinItsPage) {
+    grn_company co;
+    co.set_key("POPRINTGRN", "ALWAYS");
+    co.set_key("COMPADDR1", "Vestra Receiving Ltd");
+    co.set_key("COMPADDR2", "Dock Road");
+    co.printed_order("000125", {{10, 0}, {6, 0}});
+    const poord_result r = co.receipt(header_script("000125") + row("3") + row("2") + END, "lines");
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    ASSERT_FALSE(co.narrow_rows().empty());
+    const std::string note = spool_text(co.dir());
+    std::istringstream lines(note);
+    std::vector<std::string> all, items, figures;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line << "\n" << note;
+        all.push_back(line);
+    }
+    // An item's line, its descriptions where it has them, then its
+    // figures.
+    const std::regex figure_line("^ +[0-9]");
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].rfind("000125 ", 0) == 0) {
+            items.push_back(all[i]);
+            size_t next = i + 1;
+            while (next < all.size() && !std::regex_search(all[next], figure_line)) ++next;
+            figures.push_back(next < all.size() ? all[next] : std::string());
+        }
+    ASSERT_EQ(items.size(), 2u) << note;
+    EXPECT_TRUE(std::regex_search(items[0], std::regex("^000125 +1 01 P1 "))) << note;
+    EXPECT_TRUE(std::regex_search(items[1], std::regex("^000125 +2 01 P1 "))) << note;
+    // Received, then ordered.
+    EXPECT_TRUE(std::regex_search(figures[0], std::regex("^ +3 +10 "))) << note;
+    EXPECT_TRUE(std::regex_search(figures[1], std::regex("^ +2 +6 "))) << note;
+    EXPECT_TRUE(std::regex_search(note, std::regex("^Vestra Receiving Ltd\nDock Road\n"))) << note;
 }
 
 // ---------------------------------------------------------------- back to back

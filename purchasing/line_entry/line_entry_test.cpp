@@ -829,6 +829,33 @@ TEST(PoOrderPrint, ForeignCurrencyOrderListsItsRateAndBaseTotal) {
     EXPECT_TRUE(has(spool, "Purchase order 000130")) << spool;
 }
 
+// The listing of an order on a company without the Brazilian legal
+// papers: no ICMS line, every line within 80 columns and each figure
+// under its heading, the company it is from at its head.
+TEST(PoOrderPrint, TheListingFitsItsPageWithoutTheTaxesOfOtherCountries) {
+    line_company co;
+    co.set_key("COMPADDR1", "Vestra Buying Ltd");
+    co.add_order("000131", "S001", ' ', ' ', "20/01/24");
+    co.add_line("000131", 1, 4, 5, "20/01/24", 0, "P1");
+    const poord_result r = co.run("=000131\nF9\nF10\nENTER\nF1\nF1\n", "", "listing", true);
+    ASSERT_EQ(r.status, 0) << r.transcript << r.err;
+    const std::string spool = spool_text(co.dir());
+    EXPECT_TRUE(has(spool, "Purchase order 000131")) << spool;
+    EXPECT_TRUE(has(spool, "Vestra Buying Ltd\n")) << spool;
+    EXPECT_FALSE(has(spool, "ICMS")) << spool;
+    std::istringstream lines(spool);
+    std::string heading, item;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line << "\n" << spool;
+        if (line.rfind("Wh Product", 0) == 0) heading = line;
+        if (line.rfind("01 P1", 0) == 0) item = line;
+    }
+    ASSERT_FALSE(item.empty()) << spool;
+    const auto end_of = [](const std::string& l, const std::string& part) { return l.find(part) + part.size(); };
+    EXPECT_EQ(end_of(item, " 4.00"), end_of(heading, "Quantity")) << spool;
+    EXPECT_EQ(end_of(item, " 20.00"), end_of(heading, "Value")) << spool;
+}
+
 TEST(PoLineList, TaxLinesOfLegalPapersAreNotTheClerksAndAreBuiltAgainOnLeaving) {
     line_company co;
     co.set_key("LEGALPAPER", "INVOICE");

@@ -16,6 +16,7 @@
 #include "purchasing/line_entry/line_entry.h"
 #include "purchasing/order_entry/po_entry_internal.h"
 #include "purchasing/order_locations/side_records.h"
+#include "records/services/company_address.h"
 #include "records/services/using.h"
 #include "tables/brazil_taxes.h"
 
@@ -111,26 +112,31 @@ int poord_order_print(poord_run& r) {
     useprint(r.s.print_form);
     gettime();
     poord_order_totals(r.t.line, h.order_no, r.o.value_dp, r.s.local_dp, &r.o.order_total, &r.o.local_total);
-    printfld_list("header_1", {{"date", std::string(sysdate)},
-                               {"time", std::string(systime)},
-                               {"order_number", text_of(h.order_no, 10)},
-                               {"price_list", text_of(h.price_list, 4)},
-                               {"discount_code", text_of(h.discount_code, 6)},
-                               {"address[1]", text_of(h.address_1, 34)},
-                               {"address[2]", text_of(h.address_2, 34)},
-                               {"address[3]", text_of(h.address_3, 34)},
-                               {"address[4]", text_of(h.address_4, 34)},
-                               {"address[5]", text_of(h.address_5, 34)},
-                               {"date_of_order", text_of(h.order_date, 10)},
-                               {"date_required", text_of(h.required_date, 10)},
-                               {"supplier_number", text_of(h.supplier_no, 10)},
-                               {"reference", text_of(h.reference, 22)},
-                               {"po_type_msg", r.s.da0569 ? fmsg("po_type_msg") : std::string()}});
+    std::vector<print_pair> head = company_address_fields("company");
+    head.insert(head.end(), {{"date", std::string(sysdate)},
+                             {"time", std::string(systime)},
+                             {"order_number", text_of(h.order_no, 10)},
+                             {"price_list", text_of(h.price_list, 4)},
+                             {"discount_code", text_of(h.discount_code, 6)},
+                             {"address[1]", text_of(h.address_1, 34)},
+                             {"address[2]", text_of(h.address_2, 34)},
+                             {"address[3]", text_of(h.address_3, 34)},
+                             {"address[4]", text_of(h.address_4, 34)},
+                             {"address[5]", text_of(h.address_5, 34)},
+                             {"date_of_order", text_of(h.order_date, 10)},
+                             {"date_required", text_of(h.required_date, 10)},
+                             {"supplier_number", text_of(h.supplier_no, 10)},
+                             {"reference", text_of(h.reference, 22)},
+                             {"po_type_msg", r.s.da0569 ? fmsg("po_type_msg") : std::string()}});
+    printfld_list("header_1", head);
     if (other)
         printfld_list("header_2", {{"currency_code", text_of(h.currency_code, 4)},
                                    {"rate", number("%20.5f", poord_rate_value(r.o.x, h))}});
-    printfld_list("header_3", {{"icms_value_prompt", fmsg("icms_value_prompt")},
-                               {"icms_value", number(r.o.value_format, icms_value(r))},
+    // The ICMS belongs to the Brazilian legal papers: a company without
+    // them has none to show.
+    const bool legal = using_legal_paper_doc() != 0;
+    printfld_list("header_3", {{"icms_value_prompt", legal ? fmsg("icms_value_prompt") : std::string()},
+                               {"icms_value", legal ? number(r.o.value_format, icms_value(r)) : std::string()},
                                {"total_price", number(r.o.value_format, r.o.order_total)}});
     if (other) printfld_list("header_4", {{"local", number("%20.5f", r.o.local_total)}});
     const char st = h.status[0];

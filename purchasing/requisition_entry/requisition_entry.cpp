@@ -32,7 +32,6 @@
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
-#include "platform/base/password.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -90,13 +89,18 @@ int read_header(int handle, const char* number, int lock, poreq_row& header, por
 // activity table. A user without a row there cannot be acted as.
 bool may_act_as(const std::string& wanted) {
     if (id8(wanted.c_str()) == id8(user_id8())) return true;
-    nluact_row row{};
-    char key[16];
-    std::snprintf(key, sizeof key, "%-8.8s", wanted.c_str());
-    if (!FileRead(NLUACT_FILE, 1, 'D', 1, key, 0, &row, 0) || errcode < 0) return false;
+    const int kind = nluact_password_kind(wanted.c_str());
+    if (kind < 0) return false;
+    // A user without a password is acted as only where the administrator
+    // allows users without one.
+    if (kind == 0) {
+        if (nluact_blank_password_allowed()) return true;
+        fpopmsg("no_password_set", wanted);
+        return false;
+    }
     char password[64] = {};
     const int answered = entpass(fmsg("password_txt"), password, sizeof password);
-    const bool right = answered == 9 && pwcryp_matches(password, field_text(row.password, sizeof row.password).data());
+    const bool right = answered == 9 && nluact_password_right(wanted.c_str(), password);
     std::memset(password, 0, sizeof password);
     return right;
 }
@@ -150,7 +154,6 @@ int poreq_number_screen(const char* form, poreq_row& header, int handle, poreq_c
             return 1;
         }
         poreq_user_show(form, "user", typed_user);
-        poreq_user_limit_show(form, typed_user);
         if (id8(who.c_str()) != checked_user) {
             if (!may_act_as(who)) {
                 fpopmsg("activity_bad", who, poreq_status_char(context.level));
@@ -160,6 +163,8 @@ int poreq_number_screen(const char* form, poreq_row& header, int handle, poreq_c
             }
             checked_user = id8(who.c_str());
         }
+        // A user's limit is shown only once the clerk may act as him.
+        poreq_user_limit_show(form, checked_user.c_str());
         if (!pouser_status_allowed(checked_user.c_str(), context.level)) {
             fpopmsg("activity_bad", who, poreq_status_char(context.level));
             continue;

@@ -46,12 +46,12 @@ TempCompanyEnvironment* const company = temp_company();
 
 std::string path_of(int file, const char* name) { return std::string(FilePrefix(file)) + name; }
 
-void put_user(const char* id) {
+void put_user(const char* id, double limit = 1000) {
     pouser_row u{};
     std::snprintf(u.user_id, sizeof u.user_id, "%-8.8s", id);
     std::snprintf(u.users_name, sizeof u.users_name, "%s", id);
     u.status_0 = u.status_1 = u.status_3 = u.status_4 = 'Y';
-    u.authorise_limit = 1000;
+    u.authorise_limit = limit;
     put_row(path_of(26, "pouser.m").c_str(), u);
 }
 
@@ -183,9 +183,15 @@ TEST_F(RequisitionEntry, AnotherUsersIdNeedsHisPassword) {
     nluact_row a{};
     std::snprintf(a.user, sizeof a.user, "%-8.8s", "BOSS");
     char stored[PWCRYP_LENGTH + 1];
-    pwcryp("secret", stored);
+    pwcryp("secret", "BOSS", PWCRYP_BUILT_IN_KEY, stored);
     std::memcpy(a.password, stored, sizeof a.password);
     put_row(path_of(574, "nluact.m").c_str(), a);
+    put_user("BLANKY");
+    nluact_row blank{};
+    std::snprintf(blank.user, sizeof blank.user, "%-8.8s", "BLANKY");
+    put_row(path_of(574, "nluact.m").c_str(), blank);
+    // BOSS's limit is shown only to a clerk who may act as him.
+    put_user("BOSS", 999999);
     struct {
         const char* script;
         int key;
@@ -194,6 +200,8 @@ TEST_F(RequisitionEntry, AnotherUsersIdNeedsHisPassword) {
     } cases[] = {
         {"=R1\nTAB\n=BOSS\nF9\n=wrong\nENTER\nENTER\nF1\n", 1, "CLERK", true},
         {"=R1\nTAB\n=NOBODY\nF9\nENTER\nF1\n", 1, "CLERK", true},
+        // A user whose row holds no password is not acted as without one.
+        {"=R1\nTAB\n=BLANKY\nF9\nENTER\nENTER\nF1\n", 1, "CLERK", true},
         {"=R1\nTAB\n=BOSS\nF9\n=secret\nENTER\n", 9, "BOSS", false},
     };
     for (const auto& c : cases) {
@@ -209,7 +217,21 @@ TEST_F(RequisitionEntry, AnotherUsersIdNeedsHisPassword) {
         EXPECT_EQ(r.status, 0) << c.script << "\n" << r.transcript;
         EXPECT_EQ(r.transcript.find("POPUP activity_bad") != std::string::npos, c.refused) << r.transcript;
         EXPECT_EQ(r.transcript.find("secret"), std::string::npos) << "a password is never shown";
+        if (c.refused) { EXPECT_EQ(r.transcript.find("999999"), std::string::npos) << c.script << r.transcript; }
     }
+    // BOSS's password stored in the old form passes and is stored anew.
+    char old_form[PWCRYP_LENGTH + 1];
+    pwcryp_old("secret", PWCRYP_BUILT_IN_KEY, old_form);
+    std::memcpy(a.password, old_form, sizeof a.password);
+    put_row(path_of(574, "nluact.m").c_str(), a);
+    const child_result renewed = in_child([] { EXPECT_EQ(number_screen('0').user, "BOSS"); },
+                                          "=R1\nTAB\n=BOSS\nF9\n=secret\nENTER\n");
+    EXPECT_EQ(renewed.status, 0) << renewed.transcript;
+    const dbi_handle t(dbi_open(path_of(574, "nluact.m").c_str(), 0, 0, 0));
+    char k[16] = "BOSS    ";
+    nluact_row now{};
+    ASSERT_GE(dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &now, sizeof now), 0);
+    EXPECT_EQ(std::string(now.password, sizeof now.password), std::string(stored, PWCRYP_LENGTH));
 }
 
 TEST_F(RequisitionEntry, TwoClerksTakingNewNumbersAtOnceGetDistinctNumbers) {

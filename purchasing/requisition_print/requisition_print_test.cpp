@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -94,8 +96,14 @@ TEST_F(RequisitionPrint, APageBreakPrintsTheHeaderAgainBeforeTheLineThatDidNotFi
     EXPECT_EQ(count(text, "Continued"), 1) << text;
     const size_t second_header = text.find("Requisition R1", text.find("Requisition R1") + 1);
     ASSERT_NE(second_header, std::string::npos);
-    // Every line is printed once, the one that did not fit after the header.
-    for (int n = 1; n <= 30; ++n) EXPECT_EQ(count(text, "Line " + std::to_string(n) + "\n"), 1) << n;
+    // Every line is printed once, the one that did not fit after the header:
+    // a comment line its text, an item its description and, under it, its
+    // long description.
+    for (int n = 1; n <= 30; ++n) {
+        const std::regex word("\\bLine " + std::to_string(n) + "\\b");
+        const auto found = std::distance(std::sregex_iterator(text.begin(), text.end(), word), std::sregex_iterator());
+        EXPECT_EQ(found, n % 10 == 0 ? 1 : 2) << n << "\n" << text;
+    }
     const size_t first_after = text.find("Line ", second_header);
     const size_t before = text.rfind("Line ", second_header);
     ASSERT_NE(first_after, std::string::npos);
@@ -110,18 +118,54 @@ TEST_F(RequisitionPrint, TheFiguresOfALineStandUnderTheirColumns) {
     put_header("R1");
     put_line("R1", 1, 'P', "Chair");
     const std::string text = printed("R1");
-    std::string heading, line;
+    // Headings and lines take two lines each: the item and its quantity,
+    // then its long description and costs.
+    std::string heading, heading_2, line, line_2;
     std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) {
-        if (l.rfind("Type ", 0) == 0) heading = l;
+    for (std::string l, previous; std::getline(in, l); previous = l) {
+        if (previous.rfind("T Wh ", 0) == 0) heading_2 = l;
+        if (previous.rfind("P ", 0) == 0) line_2 = l;
+        if (l.rfind("T Wh ", 0) == 0) heading = l;
         if (l.rfind("P ", 0) == 0) line = l;
     }
     ASSERT_FALSE(heading.empty()) << text;
     ASSERT_FALSE(line.empty()) << text;
     const auto end_of = [](const std::string& l, const std::string& part) { return l.find(part) + part.size(); };
-    EXPECT_EQ(line.find(" 2 ") + 2, end_of(heading, "Quantity")) << text;
-    EXPECT_EQ(end_of(line, " 20.00"), end_of(heading, "Total")) << text;
+    EXPECT_EQ(end_of(line, " 2"), end_of(heading, "Quantity")) << text;
+    EXPECT_EQ(end_of(line_2, " 20.00"), end_of(heading_2, "Total")) << text;
     EXPECT_EQ(line.find("Chair"), heading.find("Description")) << text;
+}
+
+// The requisition as the buyer reads it: every line within 80 columns,
+// the company at its head, the fields the requisition has with their
+// labels and none of those it leaves empty.
+TEST_F(RequisitionPrint, TheRequisitionFitsItsPageUnderTheCompany) {
+    set_key("COMPADDR1", "Vestra Requisitions Ltd");
+    set_key("COMPADDR2", "2 Mill Lane");
+    put_header("R1");
+    {
+        poreq_row h{};
+        const int t = dbi_open(path_of(POREQ_FILE, "poreq.m").c_str(), 1, 0, 1);
+        char key[16];
+        std::snprintf(key, sizeof key, "%-10.10s", "R1");
+        ASSERT_GE(dbi_read(t, DBI_EQUAL, key, 1, 1, &h, sizeof h), 0);
+        field_set(h.supplier_name, "First Supplier of Office Furniture");
+        field_set(h.address_1, "14 Long Industrial Estate Road");
+        field_set(h.buyer_id, "BUYER01");
+        ASSERT_GE(dbi_rewrt(t, &h, sizeof h, 0), 0);
+        dbi_close(t, 0);
+    }
+    put_line("R1", 1, 'P', "A chair of twenty c");
+    const std::string text = printed("R1");
+    set_key("COMPADDR1", nullptr);
+    set_key("COMPADDR2", nullptr);
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) EXPECT_LE(l.size(), 80u) << l << "\n" << text;
+    EXPECT_EQ(text.rfind("Vestra Requisitions Ltd\n2 Mill Lane\n", 0), 0u) << text;
+    EXPECT_NE(text.find("Buyer BUYER01"), std::string::npos) << text;
+    EXPECT_NE(text.find("14 Long Industrial Estate Road"), std::string::npos) << text;
+    for (const char* empty : {"Manager", "Budget holder", "Final authoriser", "Committed", "Amended", "Alpha"})
+        EXPECT_EQ(text.find(empty), std::string::npos) << empty << "\n" << text;
 }
 
 TEST_F(RequisitionPrint, AMissingRequisitionPrintsNothing) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,10 +129,37 @@ TEST_F(ReturnNote, TheTotalIsPrintedWrongOrNotAtAllByTheLines) {
     }
 }
 
+// The note as the supplier reads it: every line within 80 columns, the
+// company it is from at its head (POPRNT YES), each returned line with
+// its quantities, price, value and reason under the item.
+TEST_F(ReturnNote, TheNoteFitsItsPageUnderTheCompany) {
+    set_key("POPRNT", "YES");
+    set_key("COMPADDR1", "Vestra Returns Ltd");
+    set_key("COMPADDR2", "3 Quay Side");
+    line(1, 10, 2, 5, "", "EACH", "Broken in transit, the whole box crushed on one side");
+    std::string note;
+    EXPECT_EQ(print(note), 1);
+    set_key("POPRNT", nullptr);
+    set_key("COMPADDR1", nullptr);
+    set_key("COMPADDR2", nullptr);
+    std::istringstream lines(note);
+    for (std::string l; std::getline(lines, l);) {
+        if (l.find('=') != std::string::npos) continue;  // the job's own lines
+        EXPECT_LE(l.size(), 80u) << l << "\n" << note;
+    }
+    EXPECT_NE(note.find("Supplier return note         Page 1     Receipt Q00042\nVestra Returns Ltd\n3 Quay Side\n"),
+              std::string::npos)
+        << note;
+    EXPECT_TRUE(std::regex_search(note, std::regex("\n   Received +10 Returned +2 Ordered +0\n"))) << note;
+    EXPECT_TRUE(std::regex_search(note, std::regex("\n   Price +5\\.00 Value +10\\.00\n"))) << note;
+    EXPECT_NE(note.find("\n   Broken in transit, the whole box crushed on one side\n"), std::string::npos) << note;
+}
+
 TEST_F(ReturnNote, ALineThatDoesNotFitStartsTheNextPageWhole) {
-    // Nine lines of three rows fill the room a page has for lines: the
-    // tenth goes whole to page 2.
-    for (int seq = 1; seq <= 12; ++seq) line(seq, 10, 1, 5, "", "EACH", "");
+    // Under the three lines of this receipt's header eleven lines of three
+    // rows fill the room a page has for lines: the twelfth goes whole to
+    // page 2.
+    for (int seq = 1; seq <= 14; ++seq) line(seq, 10, 1, 5, "", "EACH", "");
     std::string note;
     EXPECT_EQ(print(note), 2) << note;
     EXPECT_EQ(count_of(note, "Continued"), 2u) << note;
@@ -140,8 +169,8 @@ TEST_F(ReturnNote, ALineThatDoesNotFitStartsTheNextPageWhole) {
     ASSERT_NE(copy2, std::string::npos) << note;
     const std::string first_page = note.substr(0, page2);
     const std::string second_page = note.substr(page2, copy2 - page2);
-    EXPECT_EQ(count_of(first_page, "000125"), 9u) << note;
-    EXPECT_EQ(count_of(first_page, "Received"), 9u) << note;
+    EXPECT_EQ(count_of(first_page, "000125"), 11u) << note;
+    EXPECT_EQ(count_of(first_page, "Received"), 11u) << note;
     EXPECT_EQ(count_of(second_page, "000125"), 3u) << note;
     EXPECT_EQ(count_of(second_page, "Received"), 3u) << note;
 }

@@ -14,6 +14,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -84,7 +85,7 @@ page_memory memory;
 
 }  // namespace
 
-void posched_set_date_lines_entry(posched_date_lines_entry_fn fn) { date_lines_entry = fn; }
+void posched_set_date_lines_entry(posched_date_lines_entry_fn fn) { hook_note("posched_set_date_lines_entry", static_cast<bool>(fn)); date_lines_entry = fn; }
 
 std::string posched_date_key(const char* schedule, long day) {
     char key[32];

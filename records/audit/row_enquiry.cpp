@@ -8,6 +8,7 @@
 
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -415,7 +416,7 @@ void unbind_empty(lb_browse* b) {
 
 }  // namespace
 
-void au_related_rows_register(au_related_rows_fn routine) { related_rows = routine; }
+void au_related_rows_register(au_related_rows_fn routine) { hook_note("au_related_rows_register", static_cast<bool>(routine)); related_rows = routine; }
 
 void ShowRelatedRows(const db_description* description, const char* row, const char* decimals) {
     if (!related_rows) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "platform/base/hooks.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 
@@ -86,9 +87,9 @@ char* curr_keys(const char* name, const key_part (&parts)[N], char* row, char* r
 
 }  // namespace
 
-void fx_register_row_key(std::string_view name, fx_row_key_fn fn) { known().row_key[std::string(name)] = fn; }
-void fx_register_move(std::string_view name, fx_move_fn fn) { known().move[std::string(name)] = fn; }
-void fx_register_key(std::string_view name, fx_key_fn fn) { known().key[std::string(name)] = fn; }
+void fx_register_row_key(std::string_view name, fx_row_key_fn fn) { hook_note("fx_register_row_key", static_cast<bool>(fn)); known().row_key[std::string(name)] = fn; }
+void fx_register_move(std::string_view name, fx_move_fn fn) { hook_note("fx_register_move", static_cast<bool>(fn)); known().move[std::string(name)] = fn; }
+void fx_register_key(std::string_view name, fx_key_fn fn) { hook_note("fx_register_key", static_cast<bool>(fn)); known().key[std::string(name)] = fn; }
 
 fx_row_key_fn fx_row_key_function(std::string_view name) { return find(known().row_key, name); }
 fx_move_fn fx_move_function(std::string_view name) { return find(known().move, name); }

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/base/env.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -581,7 +582,7 @@ void ll_popup(std::string_view line) { pop_a(line); }
 ll_show_fn ll_show_error = ll_popup;
 }  // namespace
 
-void ll_set_show(ll_show_fn fn) { ll_show_error = fn ? fn : ll_popup; }
+void ll_set_show(ll_show_fn fn) { hook_note("ll_set_show", static_cast<bool>(fn)); ll_show_error = fn ? fn : ll_popup; }
 
 int ll_error(const ll_list* l, std::string_view text) {
     const size_t nul = text.find('\0');

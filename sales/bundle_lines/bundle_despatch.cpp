@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stock/stock_settings/stock_settings.h"
 #include "common/orders/bundle_lines/bundle_allocation.h"
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/sales_orders/sales_orders.h"
@@ -115,9 +116,9 @@ double component_cost(const opdent_line_run& run, const component_cost_source& s
     const bool conversion = using_da0659() != 0;
     double cost = u;
     if (syskey_yes("OPTRCOST", "00")) {
-        const cos_context& cos = opc_cos_context();
-        cost = cos.price_list_cost;
-        if (cost == 0) cost = opc_apply_discount(&source.rate, u, cos.second_cost, -1, conversion ? 1 : 0, 1, run.value_dp);
+        const stock_settings& cos = st_settings();
+        cost = cos.cos_value;
+        if (cost == 0) cost = opc_apply_discount(&source.rate, u, cos.cos_discount, -1, conversion ? 1 : 0, 1, run.value_dp);
     }
     const double converted =
         opc_convert_currency(&source.rate, cost, -1, -1, -1, run.value_dp, conversion ? &source.conversion : nullptr);

@@ -7,6 +7,7 @@
 #include "common/screens/charge_repository/charge_repository.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -409,6 +410,7 @@ CGValue ClassSubChargeValue(CGParameterList* parameters) {
 }
 
 void CGSetHierarchyFunctions(const CGHierarchyFunctions* functions_in) {
+    hook_note("CGSetHierarchyFunctions", static_cast<bool>(functions_in));
     hierarchy = functions_in ? functions_in : &CGChargeHierarchyFunctions;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -202,7 +203,7 @@ std::vector<const CGToken*> CGTokenList::of_level(const char* level) const {
     return out;
 }
 
-void CGSetTokenResolver(const CGTokenResolver* r) { resolver = r ? r : &CGTableTokenResolver; }
+void CGSetTokenResolver(const CGTokenResolver* r) { hook_note("CGSetTokenResolver", static_cast<bool>(r)); resolver = r ? r : &CGTableTokenResolver; }
 
 int CGOperatorKind(const char* text) {
     if (!text || !*text) return 0;

@@ -24,6 +24,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/popups.h"
@@ -174,8 +175,14 @@ int opdent_ascii_start(opdent_state& r, const char* path) {
         printlog(fmsg("OPALLOCSER_IN_OUT"));
         return -4;
     }
-    // The path is the user's choice of file and is used as given.
-    run_state.file = std::fopen(path ? path : "", "r");
+    // The file is the user's choice, inside the company's folders or the
+    // despatch files' folder (OPFILESDD): a typed path reaches no other.
+    std::string file;
+    if (!clerk_path(path ? path : "", {"OPFILESDD"}, file)) {
+        printlog(fmsg("path_outside", path ? path : ""));
+        return -1;
+    }
+    run_state.file = std::fopen(file.c_str(), "r");
     if (!run_state.file) {
         printlog(fmsg("ASCII_file_A_err", path ? path : ""));
         return -1;

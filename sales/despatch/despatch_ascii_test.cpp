@@ -333,6 +333,13 @@ TEST(AsciiDespatchStart, ResultsBeforeTheRun) {
     clear_all();
     const std::string good = write_file({"# nothing"}, "empty.txt");
     const std::string missing = (company_dir() / "no such file.txt").string();
+    // Readable files that lie outside the company's folders.
+    const std::filesystem::path root = temp_company()->root();
+    for (const char* f : {"outside.txt", "t2/outside.txt"}) {
+        std::filesystem::create_directories((root / f).parent_path());
+        std::ofstream(root / f) << "# nothing\n";
+    }
+    const std::string outside = (root / "outside.txt").string();
     struct {
         const char* what;
         std::vector<const char*> projects;
@@ -348,6 +355,11 @@ TEST(AsciiDespatchStart, ResultsBeforeTheRun) {
         {"OPALLOCSER", {"DA0414"}, "", false, good, -4, "", "System key OPALLOCSER must be IN or OUT"},
         {"unreadable", {"DA0414"}, "OUT", false, missing, -1, "", "no such file.txt cannot be opened"},
         {"empty file", {"DA0414"}, "OUT", false, good, 0, "", "ASCII despatch run ended"},
+        {"relative", {"DA0414"}, "OUT", false, "empty.txt", 0, "", "ASCII despatch run ended"},
+        {"absolute outside", {"DA0414"}, "OUT", false, outside, -1, "", "outside.txt lies outside the company's folders"},
+        {"up and out", {"DA0414"}, "OUT", false, "../outside.txt", -1, "", "../outside.txt lies outside the company's folders"},
+        {"another company", {"DA0414"}, "OUT", false, "../t2/outside.txt", -1, "", "t2/outside.txt lies outside"},
+        {"up and back", {"DA0414"}, "OUT", false, "x/../empty.txt", -1, "", "x/../empty.txt lies outside"},
     };
     run_settings();
     for (const auto& c : cases) {

@@ -281,6 +281,8 @@ TEST_P(DirectEntry, HeaderScreens) {
          "FORM line_details (op/order_entry)", true},
         {"a customer not on file", "", invoice("INV0100", "C999") + "ENTER\nF1\nF1\n",
          "POPUP cust_not_on_file (\"C999\")", false},
+        {"no customer typed is asked for, not looked up", "", invoice("INV0100", "") + "ENTER\nF1\nF1\n",
+         "POPUP customer_required", false},
         {"a statement account not on file", "", invoice("INV0100", "C002") + "ENTER\nF1\nF1\n",
          "POPUP stat_add_not_found (\"K9999\")", false},
         {"a stopped customer under OPCRLIMI NO", "OPCRLIMI=NO", invoice("INV0100", "C003") + "ENTER\nF1\nF1\n",

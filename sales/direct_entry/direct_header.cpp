@@ -319,6 +319,11 @@ dord_next dord_header_form(dord_run& r) {
         }
         const bool linked = (r.s.mode & OPMODE_CREDIT_STOCK) != 0;
 
+        if (text_of(h.customer).empty()) {
+            fpopmsg("customer_required");
+            start = f_customer ? f_customer : 1;
+            continue;
+        }
         if (!read_account(r, text_of(h.customer), d.customer)) {
             fpopmsg("cust_not_on_file", text_of(h.customer));
             start = f_customer ? f_customer : 1;

@@ -7,6 +7,7 @@
 
 #include "common/ledgers/rounding_rules/rounding_rules.h"
 #include "common/ledgers/sales_invoice_posting/invoice_rows.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -191,6 +192,7 @@ int refuse_document(invoice_run_context& ctx) {
 }  // namespace
 
 void invp_ec_register(const invp_ec_service* service) {
+    hook_note("invp_ec_register", static_cast<bool>(service));
     ec_service = service;
     ec_last_key.clear();
 }

@@ -700,6 +700,14 @@ void price_fields(const invoice_run_context& ctx, binder& b, bool hidden_net) {
         else
             blank_alt(b, k.discount);
     }
+    // What the discount takes off the line as invoiced: its quantity in
+    // the transaction unit at the discount per transaction unit.
+    const double quantity = converted ? l.sell_despatched_qty : l.despatched_qty;
+    const double line_discount = pellround(quantity * (kinds[1].list - kinds[1].net), d);
+    if (line_discount != 0)
+        amount_alt(b, "line_discamt", line_discount, d, -3);
+    else
+        blank_alt(b, "line_discamt");
 }
 
 // The line's descriptions in the customer's language, its unit's in the
@@ -889,6 +897,10 @@ int invp_line_print(invoice_run_context& ctx) {
         std::snprintf(rate, sizeof rate, "%.2f", ctx.line_vat_rate);
         b.text("vatpc", rate);
         b.text("disc_percent", ctx.line_discount_text);
+        // The percent sign goes with a percentage, not with "free of charge".
+        double percent = 0;
+        const std::string discount_text(trim(ctx.line_discount_text));
+        b.text("disc_pc_sign", !discount_text.empty() && numchk(discount_text, -1, &percent) == 0 ? "%" : "");
         b.amount("weight", l.unit_weight * l.despatched_qty, syskey_weight_decimals());
     }
     invp_currency_fields(ctx, b);

@@ -650,6 +650,14 @@ TEST_F(InvoicePrint, TailFieldsAndTheFullBackOrderComment) {
 // A line prints its prices per stock unit and per transaction unit, net
 // and gross, its discount percentage and its discount per unit; a line
 // without a pricing unit has no pricing-unit prices.
+// The invoices spool with every run of blanks made one.
+std::string squeezed_invoices() {
+    std::string squeezed;
+    for (char ch : spool_of("Invoices"))
+        if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
+    return squeezed;
+}
+
 TEST_F(InvoicePrint, PricesPerUnitKindAndTheDiscount) {
     opdet_row converted = order_line("OP7", 1, 'P', 10, 6, "S");
     converted.list_price = 12;
@@ -657,14 +665,26 @@ TEST_F(InvoicePrint, PricesPerUnitKindAndTheDiscount) {
     converted.unit_factor = 2;
     converted.sell_list_price = 24;
     converted.sell_net_price = 20;
+    converted.sell_despatched_qty = 3;
     field_set(ctx.line_discount_text, "16.67");
     document({converted});
     invp_spools_close(ctx);
-    std::string squeezed;
-    for (char ch : spool_of("Invoices"))
-        if (ch != ' ' || (squeezed.size() && squeezed.back() != ' ')) squeezed += ch;
-    // Per stock unit 12 less 10, per transaction unit 24 less 20.
-    EXPECT_NE(squeezed.find("Long line\n Discount 16.67 2.00 4.00\n"), std::string::npos) << squeezed;
+    const std::string squeezed = squeezed_invoices();
+    // The discount line shows the percentage as a percentage and what the
+    // discount takes off the line: 3 transaction units at 24 less 20.
+    EXPECT_NE(squeezed.find("Long line\n Discount 16.67 % 12.00\n"), std::string::npos) << squeezed;
+}
+
+// Free of charge is no percentage: it stands without the percent sign.
+TEST_F(InvoicePrint, AFreeLineShowsNoPercentSign) {
+    opdet_row free = order_line("OP7", 1, 'P', 10, 2, "S");
+    free.net_price = 0;
+    free.net_value = 0;
+    field_set(ctx.line_discount_text, "Free");
+    document({free});
+    invp_spools_close(ctx);
+    const std::string squeezed = squeezed_invoices();
+    EXPECT_NE(squeezed.find("Long line\n Discount Free 20.00\n"), std::string::npos) << squeezed;
 }
 
 // A long description that says no more than the description is not printed

@@ -706,7 +706,8 @@ TEST_F(InvoiceRunEndToEnd, ProgramInvoicesUnderTheScriptDriver) {
     const program_run r = run_opinv("F9\n");
     ASSERT_EQ(r.status, 0) << r.transcript << r.err << slurp(runlog_path());
     EXPECT_EQ(read_order("A1").status[0], '8') << r.transcript;
-    EXPECT_NE(r.transcript.find("batch = \"SI0001\""), std::string::npos) << "the next batch" << r.transcript;
+    // The field shows the four digits; the run is batch SI0001 of the ledger.
+    EXPECT_NE(r.transcript.find("batch = \"0001\""), std::string::npos) << "the next batch" << r.transcript;
     const std::string log = edition_log_text();
     const size_t start = log.find("START of Invoicing"), order = log.find("A1           8 OP/0000125"),
                  end = log.find("END of Invoicing");

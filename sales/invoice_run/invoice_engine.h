@@ -28,9 +28,11 @@ int opinv_print_post(const char* batch, const char* document_date, const char* m
 
 // ---------------------------------------------------------------- later work
 
-// Services of later work, not built yet. An entry left null is not in use: the
-// engine passes its step by (consolidation and scheduled orders write a
-// run-log line once that they are not available).
+// Services of the units above the engine (consolidation, schedules, letters,
+// assets, Intrastat, automatic credit notes), which the invoice run program
+// puts in place at its start (opinv_later_services_built). An entry left
+// null is not in use: the engine passes its step by (consolidation and
+// scheduled orders write a run-log line once that they are not available).
 struct opinv_later_services {
     // Consolidates the selected orders before the order list is built
     // (inside the engine's transaction); 0 done.

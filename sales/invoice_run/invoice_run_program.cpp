@@ -2,6 +2,7 @@
 // line codes and the call of the engine.
 #include "sales/invoice_run/invoice_run_program.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,8 @@ struct opinv_program {
     bool nl_and_sl = false;
     char user_period[32] = {};
     int slinv = -1;
-    char batch[8] = {};      // as typed: four digits, or "SI" and four; "SI" and four once checked
+    char batch[5] = {};      // the field: four digits, a typed "SI" taken off once checked
+    char ledger_batch[8] = {};  // "SI" and the four, as the ledger names the batch
     char proposed[8] = {};   // the next number of SLLASTINV shown for a blank batch
     long despatch = 0;       // day numbers
     long invoice = 0;
@@ -94,7 +96,7 @@ void delete_selection_file(opinv_program& p) {
 main_fields bind_main(opinv_program& p, bool has_prescan) {
     main_fields f;
     int n = 0;
-    usefield(f.batch = ++n, "batch", 0, field_ref(p.batch, 7), "S6");
+    usefield(f.batch = ++n, "batch", 0, field_ref(p.batch), "S4");
     usefield(f.despatch = ++n, "despatch_date", 0, field_ref(&p.despatch), "D8");
     usefield(f.invoice = ++n, "invoice_date", 0, field_ref(&p.invoice), "D8");
     if (has_prescan) usefield(f.prescan = ++n, "prescan", 0, field_ref(p.prescan), "U1");
@@ -167,17 +169,16 @@ int check_main(opinv_program& p, const main_fields& f) {
         if (got < 0) return f.batch;
         field_set(p.batch, 5, std::string_view(number).substr(0, 4));
         if (!using_da0848()) field_set(p.proposed, 5, p.batch);
-    } else if (std::strncmp(p.batch, "SI", 2) == 0) {
-        std::memmove(p.batch, p.batch + 2, std::strlen(p.batch + 2) + 1);
+    } else if (!opinv_typed_batch(p.batch, p.multi_company)) {
+        fpopmsg(p.multi_company ? "invalid_batch_mc" : "invalid_batch", std::string(trim(p.batch)));
+        return f.batch;
     }
-    // From here on the batch is held, and shown, as the ledger names it
-    // ("SI" and its four digits); it may be typed either way.
-    char batch[8];
-    std::snprintf(batch, sizeof batch, "SI%.4s", p.batch);
-    std::snprintf(p.batch, sizeof p.batch, "%s", batch);
-    putfield("main", "batch", batch);
-    if (opinv_batch_used(p.slinv, batch)) {
-        fpopmsg("batch_exists", batch);
+    // The field shows the four digits; the ledger names the batch with
+    // "SI" before them.
+    putfield("main", "batch", p.batch);
+    std::snprintf(p.ledger_batch, sizeof p.ledger_batch, "SI%.4s", p.batch);
+    if (opinv_batch_used(p.slinv, p.ledger_batch)) {
+        fpopmsg("batch_exists", p.ledger_batch);
         return f.batch;
     }
     if (p.despatch == 0) {
@@ -284,13 +285,31 @@ bool batch_has_invoices(const char* batch) {
 
 }  // namespace
 
-void opinv_set_engine(opinv_engine_fn fn) { engine = fn ? fn : opinv_print_post; }
+void opinv_set_engine(opinv_engine_fn fn) { hook_note("opinv_set_engine", static_cast<bool>(fn)); engine = fn ? fn : opinv_print_post; }
 
 int opinv_call_engine(const char* batch, const char* document_date, const char* mode, const char* selection,
                       double credit_note_rate, int ophead_handle, const char* run_option,
                       const char* vat_protocol_option) {
     return engine(batch, document_date, mode, selection, credit_note_rate, ophead_handle, run_option,
                   vat_protocol_option);
+}
+
+bool opinv_typed_batch(char* batch, bool multi_company) {
+    std::string typed(trim(field_text(batch, 5)));
+    if (typed.compare(0, 2, "SI") == 0) typed.erase(0, 2);
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (digits(typed)) {
+        typed.insert(0, 4 - typed.size(), '0');
+    } else {
+        const bool company = typed.size() == 4 && std::isalpha(static_cast<unsigned char>(typed[0])) &&
+                             digits(std::string_view(typed).substr(1));
+        if (!multi_company || !company) return false;
+        typed[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(typed[0])));
+    }
+    field_set(batch, 5, typed);
+    return true;
 }
 
 int opinv_batch_used(int slinv_handle, const char* batch) {
@@ -581,7 +600,7 @@ int opinv_run(const char* parameter) {
         return 0;
     }
     char batch[8];
-    std::snprintf(batch, sizeof batch, "%s", p.batch);
+    std::snprintf(batch, sizeof batch, "%s", p.ledger_batch);
 
     // The run.
     edition_log("START of Invoicing", "");
@@ -607,8 +626,8 @@ int opinv_run(const char* parameter) {
         opinv_call_engine(batch, despatch.c_str(), invoice.c_str(), p.selection_path.c_str(), 0, -1,
                           no_vpn ? "" : p.parameter.c_str(), no_vpn ? "NO_VPN" : "");
         // The series' number is used up by the run that invoiced under it.
-        if (!blank(p.proposed) && std::strcmp(p.proposed, p.batch + 2) == 0 && batch_has_invoices(batch))
-            opinv_take_batch(p.batch + 2);
+        if (!blank(p.proposed) && std::strcmp(p.proposed, p.batch) == 0 && batch_has_invoices(batch))
+            opinv_take_batch(p.batch);
     }
     fkeys("");
     edition_log("END of Invoicing", "");

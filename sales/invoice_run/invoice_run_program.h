@@ -35,6 +35,14 @@ int opinv_next_batch(int slinv_handle, char* batch);
 int opinv_free_batch(int slinv_handle, char* batch);
 int opinv_take_batch(const char* batch);
 
+// A batch typed into the run's field (batch, 5 bytes) made into its four
+// characters: a leading "SI" is taken off and digits alone are filled
+// with leading zeros ("15" gives 0015). With several companies in the
+// ledger the first of the four may be the company's letter. true when it
+// is a batch number, false (batch unchanged) when it is not: "C002" is
+// refused where there is one company, not taken as batch SIC002.
+bool opinv_typed_batch(char* batch, bool multi_company);
+
 // -1 when batch (six characters, "SI" and four) already has rows in slinv.m.
 int opinv_batch_used(int slinv_handle, const char* batch);
 

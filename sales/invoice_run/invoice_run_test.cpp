@@ -482,7 +482,7 @@ TEST_F(InvoiceRunProgram, OnlyARunThatInvoicesUsesUpItsBatchNumber) {
             *c.keys ? c.keys : wrong_sequence, "", [&](const engine_call& call) { EXPECT_EQ(call.args[0], c.engine_batch) << c.what; },
             c.invoices);
         ASSERT_EQ(r.status, 0) << c.what << r.transcript;
-        EXPECT_NE(r.transcript.find("batch = \"SI0013\""), std::string::npos) << c.what << r.transcript;
+        EXPECT_NE(r.transcript.find("batch = \"0013\""), std::string::npos) << c.what << r.transcript;
         EXPECT_EQ(key_value("SLLASTINV"), "0012") << c.what;
     }
     const child_result r = run_program("F9\n", "", [](const engine_call& c) { EXPECT_EQ(c.args[0], "SI0013"); });
@@ -495,18 +495,18 @@ TEST_F(InvoiceRunProgram, OnlyARunThatInvoicesUsesUpItsBatchNumber) {
     EXPECT_EQ(key_value("SLLASTINV"), "0013") << "a typed batch is not the series' number";
 }
 
-// A typed SI0007 (or 0007) is shown and run as SI0007; "NO_VPN" hands an
-// empty option and "NO_VPN"; the analysis sequence 1, blank, 2 gives the
-// sort keys 0, 2, -1.
+// A typed SI07 (or 0007) is shown as 0007 and run as SI0007; "NO_VPN"
+// hands an empty option and "NO_VPN"; the analysis sequence 1, blank, 2
+// gives the sort keys 0, 2, -1.
 TEST_F(InvoiceRunProgram, TypedBatchNoVpnAndAnalysisSequence) {
-    const std::string keys = "=SI0007\nF9\n";
+    const std::string keys = "=SI07\nF9\n";
     child_result r = run_program(keys, "NO_VPN", [](const engine_call& c) {
         EXPECT_EQ(c.args[0], "SI0007");
         EXPECT_EQ(c.args[6], "");
         EXPECT_EQ(c.args[7], "NO_VPN");
     });
     ASSERT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("batch = \"SI0007\""), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("batch = \"0007\""), std::string::npos) << r.transcript;
 
     // The sequence field: batch, two dates, prescan, the effective date,
     // ten range fields, the sequence: typed 'A', then the sequence screen.
@@ -525,6 +525,49 @@ TEST_F(InvoiceRunProgram, TypedBatchNoVpnAndAnalysisSequence) {
     });
     ASSERT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP wrong_sequence"), std::string::npos) << r.transcript;
+}
+
+// The batch field holds four characters, the ledger's batch is "SI" and
+// them: a typed "SI" is taken off, fewer digits are filled with zeros, and
+// anything else is refused with the field read again (with several
+// companies the company's letter may lead three digits).
+TEST_F(InvoiceRunProgram, ATypedBatchIsFourDigitsAfterSI) {
+    struct batch_case {
+        const char* typed;
+        const char* multi_company;
+        const char* shown;      // the field after F9
+        const char* refusal;    // the pop-up, "" none
+        const char* run_as;     // the engine's batch
+    };
+    const batch_case cases[] = {
+        {"15", "NO", "0015", "", "SI0015"},
+        {"SI15", "NO", "0015", "", "SI0015"},
+        {"0042", "NO", "0042", "", "SI0042"},
+        {"C002", "NO", "", "POPUP invalid_batch (\"C002\")", "SI0031"},
+        {"SI", "NO", "", "POPUP invalid_batch (\"SI\")", "SI0031"},
+        {"12A4", "YES", "", "POPUP invalid_batch_mc (\"12A4\")", "SI0031"},
+        {"c002", "YES", "C002", "", "SIC002"},
+    };
+    for (const batch_case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        set_key("SLMULTCOMP", c.multi_company);
+        // A refused batch is typed again as 31.
+        const std::string keys = std::string("=") + c.typed + "\nF9\n" + (*c.refusal ? "ENTER\n=31\nF9\n" : "");
+        const std::string run_as = c.run_as;
+        const child_result r = run_program(keys, "", [&](const engine_call& call) { EXPECT_EQ(call.args[0], run_as); },
+                                           false);
+        ASSERT_EQ(r.status, 0) << r.transcript;
+        if (*c.refusal) {
+            EXPECT_NE(r.transcript.find(c.refusal), std::string::npos) << r.transcript;
+        } else {
+            EXPECT_EQ(r.transcript.find("POPUP invalid_batch"), std::string::npos) << r.transcript;
+        }
+        if (*c.shown) {
+            EXPECT_NE(r.transcript.find(std::string("batch = \"") + c.shown + "\""), std::string::npos) << r.transcript;
+        }
+        EXPECT_EQ(r.transcript.find("batch = \"" + run_as + "\""), std::string::npos) << r.transcript;
+    }
+    set_key("SLMULTCOMP", "NO");
 }
 
 // A batch already used is refused and the form read again from the batch.

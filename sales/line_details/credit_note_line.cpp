@@ -11,12 +11,14 @@
 #include "common/stock/stock_settings/stock_settings.h"
 #include "common/stock/units/units.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/screen/forms.h"
 #include "platform/screen/input.h"
 #include "platform/screen/popups.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
 #include "sales/line_details/line_details.h"
 #include "sales/line_entry/line_step.h"
 #include "tables/sales_orders.h"
@@ -86,9 +88,9 @@ int opdet_check_credited_order(order_entry_context& context, line_entry_work& wo
     int after = 0;
     while (lines >= 0 && opdet_next(lines, credited.c_str(), after, other, other_x)) {
         after = opdet_line_number(other);
-        if (std::memcmp(other.warehouse, line.warehouse, sizeof line.warehouse - 1) != 0 ||
-            std::memcmp(other.product, line.product, sizeof line.product - 1) != 0)
-            continue;
+        // The invoiced line was written blank-padded, the line entered here
+        // is NUL-padded: codes compare as their keys do.
+        if (!field_same(other.warehouse, line.warehouse) || !field_same(other.product, line.product)) continue;
         invoiced_total += other.despatched_qty;
         cost_total += other.despatched_qty * other.unit_cost;
         ++matched;
@@ -114,6 +116,8 @@ int opdet_credit_note_line(order_entry_context& context, line_entry_work& work, 
     const decimals_block& decimals = *context.decimals;
     const int value_dp = decimals.value_dp;
     openform("credit_notes");
+    // Only with OPCNSTOCK do the lines of a credit note move stock.
+    putfield("credit_notes", "stock_text", fmsg(syskey_yes("OPCNSTOCK", "00") ? "cn_stock_back" : "cn_stock_kept"));
     char cost[24];
     field_set(cost, trim(value_text(line.unit_cost, value_dp)));
     char order_no[11];

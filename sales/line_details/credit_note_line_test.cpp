@@ -97,6 +97,27 @@ TEST_F(CreditNoteLines, TheCreditedOrderIsCheckedAgainstItsInvoicedLines) {
     }
 }
 
+// The invoiced order's lines as the company tool and older programs write
+// them, codes padded with blanks; the line being entered holds its codes
+// NUL-padded, as the screen leaves them. The codes are the same.
+TEST_F(CreditNoteLines, CodesPaddedWithBlanksOnFileMatchTheLineEntered) {
+    put_order("INVB", "8");
+    opdet_row padded = product_line("INVB", 1, "P1", 4, 6);
+    field_pad(padded.warehouse, sizeof padded.warehouse - 1, "01");
+    field_pad(padded.product, sizeof padded.product - 1, "P1");
+    put_line(padded);
+    credit_pass pass(2, "INVB");
+    ASSERT_EQ(pass.work.line.product[2], '\0');
+    int result = -7;
+    const std::string shown = screen_scripted("F1\n", [&] {
+        app_context_scope app("op", "order_entry", 10);
+        result = opdet_check_credited_order(pass.context, pass.work, pass.product);
+    });
+    EXPECT_EQ(result, 1) << shown;
+    EXPECT_EQ(shown.find(popup_of("no_detail_line")), std::string::npos) << shown;
+    EXPECT_DOUBLE_EQ(double(pass.work.line.unit_cost), 6.0);
+}
+
 TEST_F(CreditNoteLines, AnOrderWithoutTheProductAsksWhetherToGoOn) {
     put_order("INV2", "8");
     put_line(product_line("INV2", 1, "P2", 5, 20));
@@ -161,6 +182,26 @@ TEST_F(CreditNoteLines, TheStepTakesTheOrderAndTheCostPerSellingUnit) {
     EXPECT_NEAR(double(pass.work.line.unit_cost), 78.0 / 7, 1e-9);
     EXPECT_DOUBLE_EQ(double(pass.work.line.sell_unit_cost), 22.29);
     EXPECT_EQ(shown.find("POP"), std::string::npos) << shown;
+}
+
+// The form says what becomes of the goods: back into stock only where the
+// lines of credit notes move stock (OPCNSTOCK YES).
+TEST_F(CreditNoteLines, TheFormSaysWhetherTheGoodsComeBackToStock) {
+    const struct {
+        const char* key;
+        const char* text;
+    } cases[] = {{"YES", "cn_stock_back"}, {"NO", "cn_stock_kept"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        set_key("OPCNSTOCK", c.key);
+        credit_pass pass(5, "");
+        const std::string shown = screen_scripted("TAB\n=INV1\nF9\n", [&] {
+            app_context_scope app("op", "order_entry", 10);
+            opdet_credit_note_line(pass.context, pass.work, pass.product);
+        });
+        EXPECT_NE(shown.find("stock_text = \"" + popup_of(c.text) + "\""), std::string::npos) << shown;
+    }
+    set_key("OPCNSTOCK", nullptr);
 }
 
 TEST_F(CreditNoteLines, ATypedCostIsKeptAndARefusedOrderKeepsTheFormOpen) {

@@ -246,8 +246,7 @@ int opcomp_compare_line(order_entry_context& context, line_entry_work& work, pro
     opdet_row next{};
     opdet_x next_x{};
     const bool existing = opdet_next(line_handle, order.c_str(), number, next, next_x) &&
-                          std::memcmp(next.warehouse, reversed.warehouse, sizeof next.warehouse) == 0 &&
-                          std::memcmp(next.product, reversed.product, sizeof next.product) == 0 &&
+                          field_same(next.warehouse, reversed.warehouse) && field_same(next.product, reversed.product) &&
                           next.reversed_mark != 'X';
     if (existing) {
         work.line = next;

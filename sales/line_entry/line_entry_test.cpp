@@ -60,6 +60,8 @@ opdet_row a_line(const line_shape& s, const char* order = ORDER) {
     l.net_value = s.value;
     l.unit_weight = 2;
     l.unit_cost = 3;
+    l.net_price = l.sell_net_price = 2.25;
+    l.margin_percent = 25;
     return l;
 }
 
@@ -161,7 +163,24 @@ TEST_F(LineEntry, ARowShowsWhatItsLineAndTheOrderStatusCallFor) {
             EXPECT_EQ(cell("weight", 1), c.weight) << c.what;
             EXPECT_EQ(cell("value", 1), c.value) << c.what;
             EXPECT_EQ(cell("line_cost", 1), c.cost) << c.what;
+            EXPECT_EQ(cell("price", 1), c.line.type == 'b' ? "" : "2.25") << c.what;
         }).status, 0) << c.what;
+    }
+}
+
+// The net price and the margin stand in columns of their own: with the
+// margins shown a row holds both, without them the margin column is blank
+// and the price still stands.
+TEST_F(LineEntry, ARowShowsItsNetPriceBesideItsMargin) {
+    put_lines(product_lines(1));
+    for (int margins : {1, 0}) {
+        ASSERT_EQ(in_child([&] {
+            line_pass p;
+            oi_put_line_rows(1, 8, 1);
+            oi_show_line(1, 8, margins, p.handles.line, '5', ORDER, p.formats, 0, 0, 1, 0);
+            EXPECT_EQ(cell("price", 1), "2.25");
+            EXPECT_EQ(rtrim(cell("margin", 1)), margins ? "25.00000" : "");
+        }).status, 0) << margins;
     }
 }
 

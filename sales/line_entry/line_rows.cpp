@@ -19,6 +19,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
 #include "records/services/narrative_codes.h"
 #include "records/services/using.h"
 #include "sales/line_entry/line_entry.h"
@@ -85,6 +86,13 @@ void line_quantity_formats(int units_switch, const opdet_row& line, order_decima
 // else the ordered one, in the selling unit.
 double row_quantity(const opdet_row& line, char order_status) {
     return invoiced_status(order_status) ? line.sell_despatched_qty : line.sell_ordered_qty;
+}
+
+// The net price the row shows, as line completion puts it: per stock unit
+// where prices are those of the price list in stock units (OPPLPRICE with
+// selling units), else per pricing unit.
+double row_price(int units_switch, const opdet_row& line) {
+    return units_switch > 0 && syskey_yes("OPPLPRICE", "00") ? line.net_price : line.sell_net_price;
 }
 
 // The value the row shows: the line's value, or with the cost option the
@@ -240,6 +248,7 @@ void oi_put_line_array(int units_switch, const opdet_row& line, order_decimal_fo
     putarray(form, "value", row,
              bundle ? "" : row_number_text(form, "value", formats.currency_format, row_value(line, formats)));
     putarray(form, "margin", row, margin_switch ? row_number_text(form, "margin", "%20.5f", line.margin_percent) : " ");
+    putarray(form, "price", row, bundle ? "" : row_number_text(form, "price", formats.value_format, row_price(units_switch, line)));
     putarray(form, "serial_ind", row, text_of(field_text(line.serial_indicator)));
     putarray(form, "back_ind", row, text_of(field_text(line.line_state)));
     putarray(form, "weight", row,
@@ -417,8 +426,10 @@ void oi_reload_line_row(int units_switch, int line_handle, opdet_row& line, opde
     opdetl_row legal{};
     const bool found = line_read_key(line_handle, key, line, x, legal);
     if (found && using_legal_paper_doc() && stock_key) {
-        const bool warehouse_differs = std::strncmp(line.warehouse, stock_key, 2) != 0;
-        const bool product_differs = std::strncmp(line.product, stock_key + 2, 20) != 0;
+        const std::string_view key(stock_key);
+        const bool warehouse_differs = !field_same(field_text(line.warehouse), key.substr(0, 2));
+        const bool product_differs =
+            !field_same(field_text(line.product), key.size() > 2 ? key.substr(2, 20) : std::string_view());
         if (warehouse_differs && product_differs) std::memset(legal.gap_151, 0, sizeof legal.gap_151);
     }
     if (found && stock_key) {

@@ -550,13 +550,23 @@ TEST(LineQuantities, BadQuantitiesAreRefusedAtTheirField) {
         int field;
         double pack = 0;  // on the unit screen
     } cases[] = {
-        {"serial line of 2.5", "2.5", "", 'S', '5', "quantity_invalid", 1},
-        {"nothing ordered", "0", "", ' ', '5', "quantity_invalid", 1},
-        {"not a number", "ten", "", ' ', '5', "quantity_invalid", 1},
-        {"more allocated than ordered", "4", "5", ' ', '5', "quantity_invalid", 2},
+        // Each refusal of a quantity says what was typed and why.
+        {"serial line of 2.5", "2.5", "", 'S', '5',
+         "quantity_invalid (\"2.5\", \"a serial-numbered product is counted in whole units\")", 1},
+        {"nothing ordered", "0", "", ' ', '5', "quantity_invalid (\"0.00\", \"it must be above 0\")", 1},
+        {"a quantity below nothing", "-3", "", ' ', '5', "quantity_invalid (\"-3.00\", \"it must be above 0\")", 1},
+        {"too many decimals", "1.234", "", ' ', '5', "quantity_invalid (\"1.234\", \"it takes at most 2 decimals\")",
+         1},
+        {"not a number", "ten", "", ' ', '5', "quantity_invalid (\"ten\", \"it is not a number\")", 1},
+        {"more allocated than ordered", "4", "5", ' ', '5',
+         "quantity_invalid (\"5.00\", \"more would be allocated than is ordered\")", 2},
+        {"an allocation below nothing", "4", "-1", ' ', '5', "quantity_invalid (\"-1.00\", \"it must not be below 0\")",
+         2},
         {"despatch note sent, short allocation", "4", "3", ' ', '6', "qty_inv_no_bckord", 1},
-        {"not whole packs", "10", "", ' ', '5', "quantity_invalid", 1, 6},
-        {"allocation not whole packs", "12", "8", ' ', '5', "quantity_invalid", 2, 6},
+        {"not whole packs", "10", "", ' ', '5', "quantity_invalid (\"10.00\", \"it must be a whole number of packs\")",
+         1, 6},
+        {"allocation not whole packs", "12", "8", ' ', '5',
+         "quantity_invalid (\"8.00\", \"it must be a whole number of packs\")", 2, 6},
     };
     for (const auto& c : cases) {
         const auto t = run([&] {
@@ -591,7 +601,9 @@ TEST(LineQuantities, InvoicedQuantitiesAreHeldAgainstFreeStock) {
         {"above free stock", "EA", "8", ' ', "insufficient_free (\"6\", \"EA\")"},
         {"a value line is not held", "*value", "8", ' ', nullptr},
         {"within free stock", "EA", "6", ' ', nullptr},
-        {"serial line of 2.5", "EA", "2.5", 'S', "invalid_quantity"},
+        {"serial line of 2.5", "EA", "2.5", 'S',
+         "invalid_quantity (\"2.5\", \"a serial-numbered product is counted in whole units\")"},
+        {"nothing invoiced", "EA", "0", ' ', "invalid_quantity (\"0.00\", \"it must be above 0\")"},
     };
     for (const auto& c : cases) {
         const auto t = run([&] {

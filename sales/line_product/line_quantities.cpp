@@ -19,6 +19,7 @@
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/form_fields.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
 #include "platform/screen/forms.h"
@@ -138,6 +139,30 @@ int refuse(product_work& product, const char* key, int field) {
     return 0;
 }
 
+// Why a typed quantity is refused, as the text its pop-up ends with; ""
+// when it is not. rc is read_qty's answer for the text, dp its decimals;
+// least is the smallest quantity the field takes (above 0 for an ordered
+// or invoiced quantity, 0 for an allocation).
+enum class qty_least { above_zero, zero };
+std::string qty_fault(int rc, int dp, bool serial, double v, qty_least least, bool packs) {
+    // A serial-numbered line takes no decimals: that is the reason to give.
+    if (serial && (rc == -2 || (rc == 0 && !whole(v)))) return fmsg("qty_why_serial");
+    if (rc == -2) return fmsg("qty_why_decimals", dp);
+    if (rc != 0) return fmsg("qty_why_number");
+    if (least == qty_least::above_zero && v <= 0) return fmsg("qty_why_positive");
+    if (least == qty_least::zero && v < 0) return fmsg("qty_why_negative");
+    if (!packs) return fmsg("qty_why_packs");
+    return "";
+}
+
+// The refusal of a quantity with the text typed and why it is refused.
+int refuse_qty(product_work& product, const char* key, int field, const char* text, size_t width,
+               const std::string& why) {
+    product.field = field;
+    fpopmsg(key, std::string(trim(field_text(text, width))), why);
+    return 0;
+}
+
 }  // namespace
 
 char lprod_delivery_flag(const order_entry_context& context) {
@@ -180,8 +205,9 @@ int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, p
     double ordered = 0;
     const int rc = read_qty(work.qty_text, sizeof work.qty_text, dp, &ordered);
     line.sell_ordered_qty = ordered;
-    if ((serial && !whole(ordered)) || rc != 0 || ordered <= 0 || !whole_packs(context, work, product, ordered))
-        return refuse(product, "quantity_invalid", 1);
+    const std::string why = qty_fault(rc, dp, serial, ordered, qty_least::above_zero,
+                                      rc != 0 || whole_packs(context, work, product, ordered));
+    if (!why.empty()) return refuse_qty(product, "quantity_invalid", 1, work.qty_text, sizeof work.qty_text, why);
 
     // Allocation: none for forward, standard and quoted orders and for new
     // product lines of a direct delivery; all of it without back orders.
@@ -197,24 +223,32 @@ int opdet_check_order_qty(order_entry_context& context, line_entry_work& work, p
     }
 
     double allocated = 0;
+    int alloc_rc = 0;
     if (!trim(field_text(work.alloc_text)).empty()) {
-        if (read_qty(work.alloc_text, sizeof work.alloc_text, dp, &allocated) != 0)
-            return refuse(product, "quantity_invalid", 2);
+        alloc_rc = read_qty(work.alloc_text, sizeof work.alloc_text, dp, &allocated);
+        if (alloc_rc != 0)
+            return refuse_qty(product, "quantity_invalid", 2, work.alloc_text, sizeof work.alloc_text,
+                              qty_fault(alloc_rc, dp, serial, allocated, qty_least::zero, true));
     } else if (using_project("DA0283", 0) && using_project("DA0546", 0) && product_line(work, product)) {
         allocated = 0;
     } else {
         allocated = ordered;
     }
     line.sell_allocated_qty = allocated;
-    if ((serial && !whole(allocated)) || allocated < 0 || allocated > ordered + 1e-9 ||
-        !whole_packs(context, work, product, allocated))
-        return refuse(product, "quantity_invalid", 2);
+    std::string alloc_why =
+        qty_fault(0, dp, serial, allocated, qty_least::zero, whole_packs(context, work, product, allocated));
+    if (alloc_why.empty() && allocated > ordered + 1e-9) alloc_why = fmsg("qty_why_over");
+    if (!alloc_why.empty())
+        return refuse_qty(product, "quantity_invalid", 2, work.alloc_text, sizeof work.alloc_text, alloc_why);
 
     double pick = 0;
     if (pick_by_line()) {
-        if (read_qty(work.pick_text, sizeof work.pick_text, dp, &pick) != 0 || (serial && !whole(pick)) || pick < 0 ||
-            pick + allocated > ordered + 1e-9 || !whole_packs(context, work, product, pick))
-            return refuse(product, "quantity_invalid", 3);
+        const int pick_rc = read_qty(work.pick_text, sizeof work.pick_text, dp, &pick);
+        std::string pick_why = qty_fault(pick_rc, dp, serial, pick, qty_least::zero,
+                                         pick_rc != 0 || whole_packs(context, work, product, pick));
+        if (pick_why.empty() && pick + allocated > ordered + 1e-9) pick_why = fmsg("qty_why_pick_over");
+        if (!pick_why.empty())
+            return refuse_qty(product, "quantity_invalid", 3, work.pick_text, sizeof work.pick_text, pick_why);
     }
     work.line_x.dttrpick = pick;
 
@@ -277,7 +311,8 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
         double v = 0;
         rc = read_qty(work.qty_text, sizeof work.qty_text, dp, &v);
         line.sell_despatched_qty = v;
-        if (rc == 0 && !whole_packs(context, work, product, v)) rc = -1;
+        // -3: a number, but not in whole packs.
+        if (rc == 0 && !whole_packs(context, work, product, v)) rc = -3;
         if (rc == 0) line.despatched_qty = to_stock(context, line, v);
     } else {
         line.despatched_qty = work.image.second_qty;
@@ -287,8 +322,11 @@ int opdet_check_invoice_qty(order_entry_context& context, line_entry_work& work,
 
     const bool above_ordered = context.allocation_confirm == 0 && work.required_qty == -1 &&
                                line.despatched_qty > line.ordered_qty + 1e-9;
-    if ((serial && !whole(line.sell_despatched_qty)) || rc != 0 || line.despatched_qty <= 0 || above_ordered)
-        return refuse(product, "invalid_quantity", 1);
+    std::string why = qty_fault(rc == -3 ? 0 : rc, dp, serial, line.sell_despatched_qty, qty_least::above_zero,
+                                rc != -3);
+    if (why.empty() && rc == 0 && line.despatched_qty <= 0) why = fmsg("qty_why_positive");
+    if (why.empty() && above_ordered) why = fmsg("qty_why_above_ordered");
+    if (!why.empty()) return refuse_qty(product, "invalid_quantity", 1, work.qty_text, sizeof work.qty_text, why);
 
     line.ordered_qty = to_stock(context, line, line.sell_ordered_qty);
     line.allocated_qty = to_stock(context, line, line.sell_allocated_qty);

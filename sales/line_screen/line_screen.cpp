@@ -153,7 +153,7 @@ void opdet_set_foc_qty_screen(line_step step) {
 
 const line_step_tables& opdet_step_tables() { return g_tables ? *g_tables : k_real_tables; }
 
-void opdet_set_step_tables(const line_step_tables* tables) { g_tables = tables; }
+void opdet_set_step_tables(const line_step_tables* tables) { hook_note("opdet_set_step_tables", static_cast<bool>(tables)); g_tables = tables; }
 
 const line_step_row* opdet_step_table(int mode) {
     const line_step_tables& t = opdet_step_tables();

@@ -372,7 +372,7 @@ TEST(ServiceDetails, CostIsReadBackAndABadCostKeepsTheFormOpen) {
             p.work.line.unit_cost = 4;
             EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_NEXT);
             EXPECT_DOUBLE_EQ(double(p.work.line.unit_cost), 12.5);
-            EXPECT_STREQ(line_run().service_cost_text, "12.50");
+            EXPECT_STREQ(line_run().service_cost_text, "12.5");
             EXPECT_EQ(rtrim(field_text(p.work.line.long_description)), "Two hours on site");
             EXPECT_EQ(p.product.field, 1);
         },
@@ -392,6 +392,47 @@ TEST(ServiceDetails, CostIsReadBackAndABadCostKeepsTheFormOpen) {
         },
         "ENTER\nENTER\n=9\nF1\n");
     EXPECT_EQ(abandoned.status, 0) << abandoned.transcript;
+}
+
+// The cost reaches the completion step as the clerk typed it: "-0" (the
+// cost is the price) is not made "0.00" on the way, so that the line's cost
+// becomes its price of 50.00; a cost of more decimals than the order's
+// values take is refused and the form stays open.
+TEST(ServiceDetails, TheTypedCostReachesTheCostRuleAsTyped) {
+    struct cost_case {
+        const char* typed;
+        const char* kept;
+        double line_cost;  // after the completion's cost rule, price 50
+    };
+    const cost_case cases[] = {{"-0", "-0", 50}, {"-0.00", "-0.00", 50}, {"-10", "-10", 45}, {"0", "0", 0},
+                               {"12.5", "12.5", 12.5}};
+    for (const cost_case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const child_result r = in_child(
+            [&] {
+                screen_pass p;
+                p.work.line.unit_cost = 4;
+                EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_NEXT);
+                EXPECT_STREQ(line_run().service_cost_text, c.kept);
+                opdet_row line = p.work.line;
+                line.line_type[0] = 'S';
+                line.net_price = 50;
+                line.unit_factor = 1;
+                opdet_service_cost(line, line_run().service_cost_text, 2);
+                EXPECT_DOUBLE_EQ(double(line.unit_cost), c.line_cost);
+            },
+            std::string("ENTER\nENTER\n=") + c.typed + "\nF9\n");
+        EXPECT_EQ(r.status, 0) << r.transcript;
+    }
+    const child_result r = in_child(
+        [] {
+            screen_pass p;
+            EXPECT_EQ(opdet_service_details(p.context, p.work, p.product), STEP_NEXT);
+            EXPECT_STREQ(line_run().service_cost_text, "1.25");
+        },
+        "ENTER\nENTER\n=1.234\nF9\nENTER\n=1.25\nF9\n");
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("POPUP too_many_decimals (\"2\")"), std::string::npos) << r.transcript;
 }
 
 // Runs the service details as step 1 of a line, reached forward and, when

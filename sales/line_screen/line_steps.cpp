@@ -46,11 +46,11 @@ bool service_form_has_fields(const char* form) {
 }
 
 // Binds the six fields of the current form from field 1 on; a field the
-// form does not have is passed by.
-void bind_service_fields(line_entry_work& work, char* cost, size_t cost_size, const char* form,
-                         const order_entry_context& context) {
-    const char* picture = context.decimals && context.decimals->value_picture[0] ? context.decimals->value_picture
-                                                                                  : "N20.2";
+// form does not have is passed by. The cost is read as a number of any
+// decimals, so that the text stays as the clerk typed it: "-0" (the cost
+// is the price) must not come back as "0.00". F9 checks its decimals.
+void bind_service_fields(line_entry_work& work, char* cost, size_t cost_size, const char* form) {
+    const char* picture = "N20.";
     const field_ref values[6] = {field_ref(work.line.description), field_ref(work.line.long_description),
                                  field_ref(cost, cost_size),       field_ref(work.line.tran_code1),
                                  field_ref(work.line.tran_code2),  field_ref(work.line.tran_code3)};
@@ -91,7 +91,7 @@ int opdet_service_details(order_entry_context& context, line_entry_work& work, p
     int answer = STEP_BACK_2;
     for (;;) {
         useform(form);
-        bind_service_fields(work, cost, sizeof cost, form, context);
+        bind_service_fields(work, cost, sizeof cost, form);
         const int key = newget(product.field, 0);
         product.field = fieldnum > 0 ? fieldnum : 1;
         if (key == 1) break;
@@ -103,8 +103,10 @@ int opdet_service_details(order_entry_context& context, line_entry_work& work, p
         }
         if (key != 9) continue;
         double value = 0;
-        if (numchk(rtrim(cost), value_decimals(context), &value) != 0) {
-            fpopmsg("invalid_number", std::string(rtrim(cost)));
+        const int checked = numchk(trim(cost), value_decimals(context), &value);
+        if (checked != 0) {
+            if (checked == -2) fpopmsg("too_many_decimals", std::to_string(value_decimals(context)));
+            else fpopmsg("invalid_number", std::string(rtrim(cost)));
             product.field = 3;
             continue;
         }
@@ -117,7 +119,7 @@ int opdet_service_details(order_entry_context& context, line_entry_work& work, p
         }
         work.line.unit_cost = value;
         std::snprintf(run.service_cost_text, sizeof run.service_cost_text, "%s",
-                      std::string(rtrim(cost)).c_str());
+                      std::string(trim(cost)).c_str());
         answer = STEP_NEXT;
         break;
     }

@@ -27,6 +27,7 @@
 #include "platform/db/dbi.h"
 #include "platform/screen/appctx.h"
 #include "platform/screen/forms.h"
+#include "platform/screen/screen_state.h"
 #include "platform/screen/test_programs.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
@@ -216,6 +217,33 @@ TEST_F(Matrix, AnInvoiceOffersOnlyCellsWithFreeStock) {
     });
     put_stock("FAMSBCA", 4);
     EXPECT_EQ(r.status, 0) << r.transcript;
+}
+
+// A size and colour that is made shows its free stock, none as 0 (as the
+// family enquiry shows it); a size and colour that is not made stays blank.
+TEST_F(Matrix, NoFreeStockShowsAsNoughtAndACellNotMadeStaysBlank) {
+    put_stock("GRD", 0);
+    put_stock("GRDSACA", 0);
+    put_stock("GRDSBCA", 3);
+    put_stock("GRDSCCB", 5);
+    const child_result r = in_child([] {
+        family_pass p("M9", ORDER, "GRD");
+        ASSERT_EQ(matrix_begin(p.context, p.work, p.product, edition()), 0);
+        opmatrix_show_window(1, 1);
+        // Element h * 10 + v + 1 of size h and colour v.
+        const struct {
+            int element;
+            const char* shown;
+        } cells[] = {{1, "0"}, {11, "3"}, {22, "5"}, {21, ""}, {2, ""}, {12, ""}};
+        open_form* form = find_open_form("matrix");
+        ASSERT_NE(form, nullptr);
+        const int field = form->def->find("free_qty");
+        ASSERT_GE(field, 0);
+        for (const auto& c : cells)
+            EXPECT_EQ(trim(form->values[field][c.element].text), c.shown) << c.element;
+        matrix_end();
+    });
+    ASSERT_EQ(r.status, 0) << r.transcript;
 }
 
 int lines_of(const char* order) {

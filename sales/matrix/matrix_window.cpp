@@ -170,9 +170,10 @@ void opmatrix_show_free(int flag) {
         for (int h = 0; h < MATRIX_COLUMNS; ++h) {
             matrix_cell cell{};
             std::string text;
-            if (s.vert_seq[v][0] && s.horiz_seq[h][0] && matrix_find_cell(s.vert_seq[v], s.horiz_seq[h], &cell) &&
-                cell.free_qty > 0)
-                text = quantity_text(cell.free_qty);
+            // A size and colour that is made shows its free stock, none
+            // too (as the family enquiry does); one not made stays blank.
+            if (s.vert_seq[v][0] && s.horiz_seq[h][0] && matrix_find_cell(s.vert_seq[v], s.horiz_seq[h], &cell))
+                text = quantity_text(cell.free_qty > 0 ? cell.free_qty : 0);
             putarray("matrix", field, h * 10 + v + 1, text);
         }
     }

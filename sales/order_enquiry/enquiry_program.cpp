@@ -380,6 +380,7 @@ void openq_work_clear(openq_state& s) {
 }
 
 void openq_set_archive_services(const openq_archive_services* services) {
+    hook_note("openq_set_archive_services", static_cast<bool>(services));
     archive_services = services ? *services : openq_archive_services{};
 }
 const openq_archive_services* openq_archive() { return archive_services.set_choose ? &archive_services : nullptr; }

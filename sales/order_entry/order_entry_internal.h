@@ -75,6 +75,7 @@ struct opord_order {
     int credit_stop = 0;           // -1 when the credit check stopped the order
     double value_before = 0;       // what the customer's balance holds of the order
     char customer_at_arrival[9] = "";
+    char required_kept[9] = "";    // a required date in the past the clerk kept, or the one on file
     char statement_at_arrival[9] = "";
     char btb_at_arrival = ' ';
     char release_at_arrival = ' ';

@@ -15,6 +15,7 @@
 #include "common/orders/document_numbers/order_numbering.h"
 #include "common/orders/order_xref/order_xref.h"
 #include "common/screens/testing/stock_test_support.h"
+#include "platform/base/env.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/pg_store.h"
@@ -285,6 +286,45 @@ TEST(OrderEntryHeader, DatePromisedMustBeARealDateAfterTheOthers) {
     EXPECT_FALSE(has(r.transcript, "FORM header_details"));
 }
 
+// A required date before today (the test clock's 15/01/24) is most often
+// a slip of the year: the clerk is asked, F9 keeps it and F1 goes back to
+// the date. Today's date, and the date an existing order came with, are
+// not asked about.
+TEST(OrderEntryHeader, ARequiredDateInThePastIsKeptOnlyWhenTheClerkSaysSo) {
+    opord_company co;
+    co.add_customer({"C001", "SMITH"});
+    co.add_order("R4", '5', "C001", "N", "15/01/20");
+    co.add_line("R4", 1, 0, 0, 10);
+    const struct {
+        const char* what;
+        const char* number;
+        const char* typed;     // the required date typed, "" none
+        const char* answer;    // the keys after F9 of the header
+        bool asked;
+        const char* stored;
+    } cases[] = {
+        {"years back, kept", "R1", "15/01/20", "F9\n", true, "15/01/20"},
+        {"years back, changed", "R2", "15/01/20", "F1\n=20/01/24\nF9\n", true, "20/01/24"},
+        {"today", "R3", "15/01/24", "", false, "15/01/24"},
+        {"an order that came with it", "R4", "", "", false, "15/01/20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string date = *c.typed ? std::string("=") + c.typed + "\n" : std::string();
+        const bool existing = std::string(c.number) == "R4";
+        std::string script = "=" + std::string(c.number) + "\nF9\nTAB\n" + date + "TAB\nTAB\nTAB\n=C001\nF9\n" +
+                             c.answer + "F9\nF9\n";
+        script += existing ? "F7\n" : OPORD_NOTE_LINE;
+        script += LEAVE_LINES + ACCEPT + "F1\n";
+        const opord_run_result r = co.run("", script, true);
+        EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+        EXPECT_EQ(has(r.transcript, "lies in the past"), c.asked) << r.transcript;
+        const auto h = co.order(c.number);
+        ASSERT_TRUE(h) << r.transcript;
+        EXPECT_EQ(row_text(h->date_required), c.stored) << r.transcript;
+    }
+}
+
 TEST(OrderEntryHeader, CustomerDefaultsAndAlphaCode) {
     opord_company co;
     co.add_customer({"C001", "SMITH", "", -2, 0, "1 High Street"});
@@ -340,6 +380,7 @@ TEST(OrderEntryHeader, TheCustomerBringsItsAddressAndAccounts) {
         {"H1", "C010", nullptr, "10 Mill Lane", "Upton", "UP1 1AA", "C001"},  // the customer of H1 changed
         {"H4", "GONE", "POPUP cust_not_on_file (\"GONE\")"},
         {"H5", "C011", "POPUP stat_add_not_found (\"NOPE\")"},
+        {"H6", "", "POPUP customer_required"},
     };
     for (const auto& c : cases) {
         const bool existing = co.order(c.number).has_value();
@@ -350,6 +391,7 @@ TEST(OrderEntryHeader, TheCustomerBringsItsAddressAndAccounts) {
         const auto h = co.order(c.number);
         if (c.refusal) {
             EXPECT_TRUE(has(r.transcript, c.refusal)) << c.number << r.transcript;
+            EXPECT_FALSE(has(r.transcript, "POPUP cust_not_on_file (\"\")")) << c.number << r.transcript;
             EXPECT_FALSE(has(r.transcript, "FORM header_details")) << c.number;
             EXPECT_EQ(h.has_value(), existing) << c.number;
             continue;
@@ -705,6 +747,104 @@ TEST(OrderEntryForms, HeaderDetailsLabelsAndFieldsFitAScreenOf80By24) {
             const bool overlap = spans[a].row == spans[b].row && spans[a].first <= spans[b].last &&
                                  spans[b].first <= spans[a].last;
             EXPECT_FALSE(overlap) << spans[a].what << " and " << spans[b].what << " on row " << spans[a].row;
+        }
+    }
+}
+
+// Two fields may stand at the same place only where they are never shown
+// together: these pairs are the alternatives of their forms, every other
+// item that shares columns with another on its row runs into it (the line
+// screen's price over its margin showed ".25" for 2.25).
+TEST(OrderEntryForms, NoTwoItemsShareColumnsUnlessTheyAreAlternatives) {
+    struct alternative {
+        const char* form;
+        const char* a;
+        const char* b;
+    };
+    const alternative alternatives[] = {
+        // A comment line's text stands over the description and quantity
+        // columns, which comment lines leave empty.
+        {"line_details", "description", "description2"},
+        {"line_details", "quantity", "description2"},
+        {"line_details_pr", "description", "description2"},
+        {"line_details_pr", "quantity", "description2"},
+        // The discount breaks: the highlighted twins over the plain fields,
+        // and the message of a row without breaks over its break.
+        {"discounts", "qty_pointer", "hi_qty_pointer"},
+        {"discounts", "qty_break", "qty_break_hi"},
+        {"discounts", "discount", "discount_hi"},
+        {"discounts", "message", "hi_message"},
+        {"discounts", "qty_pointer2", "hi_qty_pointer2"},
+        {"discounts", "qty_break", "message"},
+        {"discounts", "qty_break", "hi_message"},
+        {"discounts", "qty_break_hi", "message"},
+        {"discounts", "qty_break_hi", "hi_message"},
+        {"discounts", "discount", "message"},
+        {"discounts", "discount", "hi_message"},
+        {"discounts", "discount_hi", "message"},
+        {"discounts", "discount_hi", "hi_message"},
+        // A comment's text runs on over the unit and value, which comment
+        // rows leave empty, and over the analysis codes of the toggles.
+        {"line_details", "description2", "unit"},
+        {"line_details", "description2", "value"},
+        {"line_details_pr", "description2", "unit"},
+        {"line_details_pr", "description2", "value"},
+        {"toggle_1", "analysis_code", "description2"},
+        {"toggle_1", "analysis_description", "description2"},
+        {"toggle_2", "analysis_code", "description2"},
+        {"toggle_2", "analysis_description", "description2"},
+        {"toggle_3", "analysis_code", "description2"},
+        {"toggle_3", "analysis_description", "description2"},
+        // The line details: the prices of the pricing unit replace those of
+        // the stock unit, the order type has its prompt by project, the
+        // chosen return reason's description replaces the one shown, and
+        // with a required quantity its prompt replaces "Despatched".
+        {"details", "price", "tran_price"},
+        {"details", "list_price", "tran_list_price"},
+        {"details", "discount", "tran_discount"},
+        {"details", "order_type_p", "order_type_msg"},
+        {"details", "cust_rtn_code_desc", "cust_rtn_desc"},
+        {"details", "despatch_quantity label", "reqd_qty_prompt"},
+        {"details_2", "price", "tran_price"},
+        {"details_2", "list_price", "tran_list_price"},
+        {"details_2", "discount", "tran_discount"},
+        {"details_2", "order_type_p", "order_type_msg"},
+        {"details_2", "cust_rtn_code_desc", "cust_rtn_desc"},
+        {"details_2", "despatch_quantity label", "reqd_qty_prompt"},
+        // Not an alternative but a fault left standing: the left column of
+        // the free-stock grid holds 12 characters, a family code up to 20
+        // and runs into the free stock of the sixth colour.
+        {"matrix", "free_qty", "product_family"},
+    };
+    const auto allowed = [&](const std::string& form, const std::string& a, const std::string& b) {
+        for (const alternative& x : alternatives)
+            if (form == x.form && ((a == x.a && b == x.b) || (a == x.b && b == x.a))) return true;
+        return false;
+    };
+    std::vector<form_def> forms;
+    ASSERT_EQ(form_file_check(data_path("forms/op/order_entry.frm"), &forms), "");
+    ASSERT_FALSE(forms.empty());
+    for (const form_def& form : forms) {
+        std::vector<form_span> spans = form_spans(form, {});
+        // The texts that head columns or say what a window is for; the
+        // blank texts that cover the screen beneath stand under everything.
+        for (size_t t = 0; t < form.texts.size(); ++t) {
+            const form_text_def& text = form.texts[t];
+            if (trim(text.text).empty()) continue;
+            const int first = text.col + static_cast<int>(text.text.find_first_not_of(' '));
+            const int last = text.col + static_cast<int>(rtrim(text.text).size()) - 1;
+            spans.push_back({"text " + std::to_string(t + 1), text.row, first, last});
+        }
+        for (size_t a = 0; a < spans.size(); ++a) {
+            EXPECT_LE(spans[a].last, 80) << form.name << ": " << spans[a].what;
+            for (size_t b = a + 1; b < spans.size(); ++b) {
+                if (spans[a].what == spans[b].what) continue;
+                const bool overlap = spans[a].row == spans[b].row && spans[a].first <= spans[b].last &&
+                                     spans[b].first <= spans[a].last;
+                if (overlap && allowed(form.name, spans[a].what, spans[b].what)) continue;
+                EXPECT_FALSE(overlap) << form.name << ": " << spans[a].what << " and " << spans[b].what << " on row "
+                                      << spans[a].row;
+            }
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "common/orders/sales_orders/sales_orders.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/strings.h"
@@ -55,7 +56,7 @@ void opord_pick_option_clear() { pick_option = 0; }
 void opord_pick_option_state(int state) { pick_option = state; }
 int opord_pick_option_state() { return pick_option; }
 
-void opord_set_picking(opord_picking_fn fn) { picking = fn ? fn : oppickle_main; }
+void opord_set_picking(opord_picking_fn fn) { hook_note("opord_set_picking", static_cast<bool>(fn)); picking = fn ? fn : oppickle_main; }
 
 void opord_credit_display(const ophead_row& header, const slcust_row& customer, double balance, char* limit_text,
                           char* order_text, char* balance_text, const char* format) {

@@ -250,6 +250,21 @@ void copy_customer_defaults(opord_run& r, const slcust_row& c, const slcust_x& c
     copy_customer_settlement(r, c);
 }
 
+// A required date before today is most often a slip of the year: the
+// clerk keeps it with F9 or changes it with F1. A date kept once, or the
+// one the order came with, is not asked about again. true to go on.
+bool keep_required_date(opord_order& o, const ophead_row& h) {
+    const std::string required = opord_text(h.date_required, 8);
+    const long day = datchk(required);
+    if (day <= 0 || day >= today() || required == o.required_kept) return true;
+    keys_allow_only({1, 9});
+    keys_apply();
+    poplist({fmsg("required_in_past", required), fmsg("f1_f9_required")});
+    if (gotkey != 9) return false;
+    std::snprintf(o.required_kept, sizeof o.required_kept, "%s", required.c_str());
+    return true;
+}
+
 // The customer field's checks and defaults of F9; the field number to go
 // back to with its pop-up shown, or 0.
 int check_customer(opord_run& r, int customer_field) {
@@ -257,6 +272,10 @@ int check_customer(opord_run& r, int customer_field) {
     ophead_row& h = o.header;
     slcust_row customer{};
     slcust_x customer_x{};
+    if (!*opord_text(h.customer, 8)) {
+        fpopmsg("customer_required");
+        return customer_field;
+    }
     if (!read_customer(r, opord_text(h.customer, 8), customer, &customer_x)) {
         fpopmsg("cust_not_on_file", opord_text(h.customer, 8));
         return customer_field;
@@ -427,7 +446,9 @@ opord_next opord_header_form(opord_run& r) {
     if (o.amend == 0 && !o.header_seen) {
         new_order_defaults(r);
         std::snprintf(o.customer_at_arrival, sizeof o.customer_at_arrival, "%s", "");
+        o.required_kept[0] = '\0';
     } else if (o.amend != 0 && !o.header_seen) {
+        std::snprintf(o.required_kept, sizeof o.required_kept, "%s", opord_text(h.date_required, 8));
         if (!h.hwo_make[0] || h.hwo_make[0] == ' ') {
             char init[8] = "";
             getinitval("hwo_make", init);
@@ -469,7 +490,7 @@ opord_next opord_header_form(opord_run& r) {
         const bool may_delete = !view && !pick && o.amend != 0;
         const bool may_convert = !view && !pick && o.amend == 0 && r.s.kind.mode == (OPMODE_ORDER_ENTRY | OPMODE_SALES_ORDER);
         field("date_received", h.date_received, "", !view);
-        field("date_required", h.date_required, "", true);
+        const int f_required = field("date_required", h.date_required, "", true);
         f_promised = field("date_promised", h.date_promised, "", true);
         field("customer_order", h.customer_order, "", !view);
         f_customer = field("customer_number", h.customer, "", !view && amend_customer);
@@ -539,6 +560,10 @@ opord_next opord_header_form(opord_run& r) {
                 start = f_promised ? f_promised : 1;
                 continue;
             }
+        }
+        if (!view && !keep_required_date(o, h)) {
+            start = f_required ? f_required : 1;
+            continue;
         }
         if (view) {
             if (ARewrite(r.h.header, &h, sizeof h, 0) < 0) {

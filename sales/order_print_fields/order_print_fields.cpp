@@ -255,6 +255,30 @@ void op_put_line_fields(const opdet_row* line, const order_print_line* print_lin
     }
 }
 
+void op_label_line_fields(const opdet_row* line, const stock_row* stock, const void* print_line, int* field_count) {
+    if (!line) return;
+    if (print_line) {
+        op_put_line_fields(line, static_cast<const order_print_line*>(print_line), field_count, nullptr);
+        return;
+    }
+    order_print_line own;
+    if (stock) own.stock = *stock;
+    op_put_line_fields(line, &own, field_count, nullptr);
+}
+
+void op_label_ship_fields(const ophead_row* header, const void* print_context, int* field_count) {
+    if (!header) return;
+    if (print_context) {
+        op_put_ship_fields(header, static_cast<const order_print_context*>(print_context), field_count, nullptr, 0);
+        return;
+    }
+    order_print_context own;
+    own.read_customer = 1;
+    own.read_payment = 1;
+    op_get_print_addresses(header, &own);
+    op_put_ship_fields(header, &own, field_count, nullptr, 0);
+}
+
 int op_usefield_bounded(int* field_count, const char* name, int subscript, const char* value, const char* format) {
     if (!field_count) {
         std::snprintf(bounded_form, sizeof bounded_form, "%s", name ? name : "");

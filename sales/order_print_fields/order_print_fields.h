@@ -81,6 +81,14 @@ void op_line_excise_fields(const opdet_row* line, order_print_line* print_line, 
 // advanced.
 void op_put_line_fields(const opdet_row* line, const order_print_line* print_line, int* field_count,
                         const opdet_x* line_extension);
+// The line and shipping fields of a product label: op_put_line_fields
+// with the label's print line (an order_print_line), or without one a
+// print line of the line's stock record; op_put_ship_fields with the
+// label's print context (an order_print_context), or without one the
+// context gathered from the order (its customer, payment method and
+// shipping details).
+void op_label_line_fields(const opdet_row* line, const stock_row* stock, const void* print_line, int* field_count);
+void op_label_ship_fields(const ophead_row* header, const void* print_context, int* field_count);
 // With field_count null remembers name as the print form checked by later
 // calls. Otherwise declares value (a copy) as field name[subscript] only
 // when the remembered form has it: with a subscript (above 0) when it lies

@@ -121,6 +121,13 @@ struct print_job {
     stock_row stock{};
     bool stock_found = false;
     int bin_handle = -1;
+    // The header of the order printed last and its customer's name: an
+    // order's rows come one after the other, and printing writes no header.
+    std::string header_key;
+    ophead_row header{};
+    bool header_found = false;
+    bool customer_known = false;
+    std::string customer_name;
 };
 
 // Binds the fields of the list to the spool job's forms.
@@ -259,10 +266,26 @@ void close_group(print_job& j) {
 }
 
 // Reads the order header of the row's order (no lock).
-bool read_header(const print_job& j, const oppick_row& row, ophead_row& header) {
+bool read_header(print_job& j, const oppick_row& row, ophead_row& header) {
     char key[16];
     std::snprintf(key, sizeof key, "%-10.10s", std::string(field_text(row.line_ref, 10)).c_str());
-    return ARead(j.r->h.header, DBI_EQUAL, key, 1, 0, &header, sizeof header) >= 0;
+    if (key != j.header_key) {
+        j.header = ophead_row{};
+        j.header_found = ARead(j.r->h.header, DBI_EQUAL, key, 1, 0, &j.header, sizeof j.header) >= 0;
+        j.header_key = key;
+        j.customer_known = false;
+    }
+    header = j.header;
+    return j.header_found;
+}
+
+// The name of the customer of the header read last by read_header.
+const std::string& header_customer_name(print_job& j) {
+    if (!j.customer_known) {
+        j.customer_name = ophead_customer_name(j.header);
+        j.customer_known = true;
+    }
+    return j.customer_name;
 }
 
 // The stock record of the row's warehouse and product; rows without a
@@ -524,7 +547,7 @@ void print_row(print_job& j, oppick_row& row, char* sort_row, int sort_handle) {
         put(f.cust_code, have_header ? text(header.customer, sizeof header.customer) : "");
         // The delivery address carries no name: the customer is named as
         // the sales ledger holds him.
-        put(f.cust_name, have_header ? ophead_customer_name(header) : "");
+        put(f.cust_name, have_header ? header_customer_name(j) : "");
         put(f.del_method, have_header ? text(header.delivery_method, sizeof header.delivery_method) : "");
         if (!j.batches) {
             printout(row_section("detail_line", row.bundle_marker));

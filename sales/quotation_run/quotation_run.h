@@ -35,8 +35,9 @@ int opquote_page_def(char* page_list);
 
 // ---------------------------------------------------------------- later work
 
-// Services of projects not built yet, registered by the units that bring
-// them. Each may be null: what it would print then prints blank, and
+// Services of the projects that add to quotations and acknowledgements
+// (charge schemes, order sections, EC trade), registered by the bundle's
+// start. Each may be null: what it would print then prints blank, and
 // sections are printed without charge lines.
 struct opquote_services {
     // Prints block of form with count fields bound, followed by the charge

@@ -567,6 +567,14 @@ bool export_screen(tpexpb_row& batch) {
             fpopmsg("failed_to_open_file", std::string(rtrim(path)) + "/" + std::string(rtrim(name)) + ".csv");
             continue;
         }
+        // The file goes to the company's folders or the folder of
+        // OPTPLNEXP: a typed path reaches no other.
+        std::string inside;
+        if (!clerk_path(full, {"OPTPLNEXP"}, inside)) {
+            fpopmsg("path_outside", full);
+            continue;
+        }
+        full = inside;
         if (FILE* probe = topen(full.c_str(), "r")) {
             tclose(probe);
             if (!confirm(fmsg("overwrite", full))) continue;

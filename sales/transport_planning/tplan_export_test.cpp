@@ -175,6 +175,8 @@ TEST_F(TplanExportProgram, ANewBatchIsBuiltPrintedExportedAndDeleted) {
     } cleanup{out};
     std::filesystem::create_directories(out);
     std::filesystem::remove(out / "00000043.csv");
+    // A folder outside the company is the administrator's to name.
+    set_key("OPTPLNEXP", out.string().c_str());
     // F6: 42 exists, 43 is offered; the ranges as they come; the batch is
     // built and opened for amendment; F9 exports it into the directory.
     const std::string script = "F6\n=Monday run\nF9\n"
@@ -206,6 +208,38 @@ TEST_F(TplanExportProgram, ANewBatchIsBuiltPrintedExportedAndDeleted) {
     again = run("=00000043\nF5\nENTER\nF1\n");
     EXPECT_TRUE(has(again.transcript, "POPUP not_unplanned_no_delete")) << again.transcript;
     EXPECT_TRUE(batch_record("00000043").has_value());
+}
+
+// The export goes to the company's folders or the administrator's folder
+// of OPTPLNEXP: a typed folder elsewhere, or one with "..", writes nothing.
+TEST_F(TplanExportProgram, ATypedFolderOutsideTheCompanyIsRefused) {
+    const std::filesystem::path allowed = "/tmp/vtp" + std::to_string(getpid());
+    const std::filesystem::path other = "/tmp/vto" + std::to_string(getpid());
+    struct remove_at_end {
+        std::filesystem::path a, b;
+        ~remove_at_end() {
+            std::filesystem::remove_all(a);
+            std::filesystem::remove_all(b);
+        }
+    } cleanup{allowed, other};
+    std::filesystem::create_directories(allowed);
+    std::filesystem::create_directories(other);
+    set_key("OPTPLNEXP", allowed.string().c_str());
+    const std::string typed[] = {other.string(), "..", allowed.string() + "/.."};
+    std::string script = "F6\n=Monday run\nF9\nF9\n";
+    for (const std::string& t : typed) script += "=" + t + "\nF9\nENTER\n";
+    script += "F1\nF1\nF1\n";
+    const run_result r = run(script);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    size_t refused = 0;
+    for (size_t at = r.transcript.find("POPUP path_outside"); at != std::string::npos;
+         at = r.transcript.find("POPUP path_outside", at + 1))
+        ++refused;
+    EXPECT_EQ(refused, std::size(typed)) << r.transcript;
+    EXPECT_FALSE(std::filesystem::exists(other / "00000043.csv"));
+    EXPECT_FALSE(std::filesystem::exists(temp_company()->root() / "00000043.csv"));
+    EXPECT_FALSE(std::filesystem::exists(allowed.parent_path() / "00000043.csv"));
+    EXPECT_TRUE(std::filesystem::is_empty(allowed));
 }
 
 TEST_F(TplanExportProgram, RangesAreCheckedInTheirOrder) {

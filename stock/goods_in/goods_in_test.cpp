@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -691,6 +692,12 @@ TEST(GoodsInTerminal, AClerkBooksGoodsAndPrintsTheReport) {
         ASSERT_TRUE(pane.wait_for("F9 Run")) << pane.screen();
         for (int i = 0; i < 5; ++i) pane.keys({"Tab"});
         pane.type("N");
+        pane.keys({"F9"});
+        // The run ends on its screen with its count until the clerk goes on.
+        ASSERT_TRUE(pane.wait_for("F9 Continue")) << pane.screen();
+        const std::string end = pane.screen();
+        EXPECT_NE(end.find("Report completed"), std::string::npos) << end;
+        EXPECT_TRUE(std::regex_search(end, std::regex("Transactions +1\\b"))) << end;
         pane.keys({"F9"});
         EXPECT_EQ(pane.status(), "exit=0\n") << pane.screen();
     }

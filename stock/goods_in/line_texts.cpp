@@ -65,4 +65,7 @@ void st_cost_line_text(const goods_in_page& page, const char* format, int i, int
     out.material = st_format_number(format, material);
     out.sub = st_format_number(format, sub);
     out.cost_value = cost;
+    out.labour_value = labour;
+    out.overhead_value = overhead;
+    out.sub_value = sub;
 }

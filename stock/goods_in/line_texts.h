@@ -24,6 +24,7 @@ int st_unit_line_text(const goods_in_page& page, int stock_handle, int i, int st
 struct st_cost_texts {
     std::string cost, labour, overhead, material, sub;
     double cost_value = 0;  // the unit cost per stock unit
+    double labour_value = 0, overhead_value = 0, sub_value = 0;  // its parts, as cost_value
 };
 void st_cost_line_text(const goods_in_page& page, const char* format, int i, int value_decimals, st_cost_texts& out);
 

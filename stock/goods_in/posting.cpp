@@ -16,6 +16,7 @@
 #include "common/works_orders/wo_receipt/works_order_receipt.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
@@ -195,7 +196,7 @@ bool works_order_receipt(grn_run& r, int i, double received, const char* referen
 
 }  // namespace
 
-void st_grn_set_receipt(grn_receipt_fn fn) { receipt = fn ? fn : fifo_in; }
+void st_grn_set_receipt(grn_receipt_fn fn) { hook_note("st_grn_set_receipt", static_cast<bool>(fn)); receipt = fn ? fn : fifo_in; }
 
 void st_grn_posted_qty_swap(int direction, goods_in_page& page, stkaud_x& x) {
     double posted[GRN_LINES];

@@ -180,12 +180,10 @@ int declare_columns(bool alpha, bool filter) {
 }
 
 // The condition of the description filter on the SQL back end: the text
-// as a quoted literal between two wildcards, in either description.
+// as typed (its '%' and '_' no wildcards) anywhere in either description.
 std::string description_condition(const char* text) {
-    char quoted[2 * FILTER_TEXT + 1] = {};
-    DBStringToSQL(quoted, sizeof quoted, text, -1);
-    const std::string literal = std::string("'%") + quoted + "%'";
-    return "(description LIKE " + literal + " OR long_description LIKE " + literal + ")";
+    const std::string pattern = DBLikeToSQL(text ? text : "", true, true);
+    return "(description LIKE " + pattern + " OR long_description LIKE " + pattern + ")";
 }
 
 // The description filter's text, switched on for one browse: on the SQL
@@ -271,13 +269,14 @@ int st_stock_desc_match(const char* row) {
     const search_state& s = state();
     if (restriction_on() && !branch_wh_ok(std::string(field_text(row, 2)).c_str())) return 0;
     const stock_row& r = as_stock(row);
-    const bool wild = std::strpbrk(s.filter_text, "%_") != nullptr;
+    // The text as typed, '%' and '_' included, as the SQL back end's
+    // escaped pattern takes it.
     for (std::string_view field : {field_text(r.description), field_text(r.long_description)}) {
         char text[64] = {};
         char pattern[FILTER_TEXT + 1] = {};
         field_set(text, sizeof text, field);
         field_set(pattern, sizeof pattern, s.filter_text);
-        if (wild ? str_like_text(text, pattern) : str_find_text(text, pattern, 1) > 0) return 1;
+        if (str_find_text(text, pattern, 1) > 0) return 1;
     }
     return 0;
 }

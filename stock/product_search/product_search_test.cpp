@@ -313,8 +313,9 @@ TEST_F(ProductSearch, F8TwiceReturnsToCodeOrderAtTheRow) {
     EXPECT_EQ(o.positioned, 0);
 }
 
-// The filter text reaches the back end as a literal: a quote selects
-// exactly its rows, '%' is a wildcard; the filter is gone afterwards.
+// The filter text reaches the back end as a literal: a quote, '%' and '_'
+// select exactly the rows that hold them as typed; the filter is gone
+// afterwards.
 TEST_F(ProductSearch, DescriptionFilter) {
     struct {
         const char* text;
@@ -322,8 +323,11 @@ TEST_F(ProductSearch, DescriptionFilter) {
     } cases[] = {
         {"O'BRIEN", {"01P2"}},
         {"WOOL", {"01P1", "02P1"}},
-        {"100%COTTON", {"01P3"}},
-        {"100%", {"01P3", "02P4"}},  // 02P4 by its long description
+        {"100% COTTON", {"01P3"}},
+        {"100%", {"01P3"}},      // not 02P4's "100 PERCENT"
+        {"100%COTTON", {}},      // '%' is no wildcard
+        {"W_OL", {}},            // nor is '_'
+        {"\\", {}},
         {"LONG SLEEVES", {"01P1", "02P1"}},
         {"X' OR 'A'='A", {}},
         {"ZZZ", {}},

@@ -27,7 +27,7 @@ st_techdesc_fn techdesc_hook = stock_record_pages;
 
 }  // namespace
 
-void st_set_reproduction(st_repro_fn fn) { repro_hook = fn ? fn : st_reproduce; }
+void st_set_reproduction(st_repro_fn fn) { hook_note("st_set_reproduction", static_cast<bool>(fn)); repro_hook = fn ? fn : st_reproduce; }
 void st_set_ec_services(const st_ec_services* services) {
     hook_note("st_set_ec_services", services != nullptr);
     ec_services = services;
@@ -43,7 +43,7 @@ void st_set_models(st_model_check_fn check, st_model_browse_fn browse) {
     model_browse_hook = browse;
 }
 void st_set_usage_check(st_usage_fn fn) { hook_note("st_set_usage_check", fn != nullptr); usage_hook = fn; }
-void st_set_techdesc(st_techdesc_fn fn) { techdesc_hook = fn ? fn : stock_record_pages; }
+void st_set_techdesc(st_techdesc_fn fn) { hook_note("st_set_techdesc", static_cast<bool>(fn)); techdesc_hook = fn ? fn : stock_record_pages; }
 
 st_repro_fn stkcr_repro_hook() { return repro_hook; }
 const st_ec_services* stkcr_ec() { return ec_services; }

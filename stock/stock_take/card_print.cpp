@@ -32,6 +32,7 @@
 #include "records/catalogue/catalogue.h"
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
+#include "records/services/company_address.h"
 #include "records/services/using.h"
 #include "stock/stock_take/card_print_run.h"
 
@@ -229,7 +230,8 @@ std::vector<print_pair> range_fields(const take_print_run& r) {
 
 void print_header(take_print_run& r) {
     ++r.page;
-    printfld("header", "card_number", std::string(trimmed(r.h.card_number, 8)), "page", std::to_string(r.page));
+    printfld("header", "card_number", std::string(trimmed(r.h.card_number, 8)), "page", std::to_string(r.page),
+             "company[1]", company_address_lines()[0]);
     printtxt("blank_scroll");
     printtxt("blank_scroll");
     printfld_list("ranges", range_fields(r));

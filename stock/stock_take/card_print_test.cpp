@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,18 @@ int lines_with(const std::string& spool, const std::string& text) {
         const size_t end = spool.find('\n', at);
         const std::string line = spool.substr(at, end == std::string::npos ? std::string::npos : end - at);
         if (has(line, text)) ++n;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return n;
+}
+
+// The lines of the spool that start with text.
+int lines_starting(const std::string& spool, const std::string& text) {
+    int n = 0;
+    for (size_t at = 0; at < spool.size();) {
+        if (spool.compare(at, text.size(), text) == 0) ++n;
+        const size_t end = spool.find('\n', at);
         if (end == std::string::npos) break;
         at = end + 1;
     }
@@ -149,8 +163,8 @@ TEST_P(CardPrint, QueueModeFreezesLayersAndConsolidatesByProductOrBin) {
     EXPECT_DOUBLE_EQ(lines[0].labour, 1.75);
     EXPECT_DOUBLE_EQ(lines[0].material, 2.75);
     EXPECT_EQ(std::string(rtrim(field_text(lines[0].batch))), "Combined");
-    // Only the frozen line prints.
-    EXPECT_EQ(lines_with(newest_spool(co), "P1 "), 1) << newest_spool(co);
+    // Only the frozen line prints (its item line starts with the product).
+    EXPECT_EQ(lines_starting(newest_spool(co), "P1 "), 1) << newest_spool(co);
 
     // By bin: one line per bin, a reprint makes them afresh.
     co.add_layer("P1", {.sequence = "000003", .quantity = 1, .unit_cost = 3, .bin = "X1"});
@@ -194,6 +208,35 @@ TEST_P(CardPrint, SerialUntrackedExcludedAndOutOfRangeLayers) {
     EXPECT_TRUE(has(spool, "SN-1                [ ]")) << spool;
     EXPECT_TRUE(has(spool, "Not tracked")) << spool;
     EXPECT_EQ(lines_with(spool, "NOQ"), 0);
+}
+
+// The card as the counters read it: every line within 80 columns, each
+// layer on two (the item with its batch, book quantity and the box or
+// tick box, then its description, source and lot), the company at the
+// head of its page, and no ranges the card does not use.
+TEST_P(CardPrint, TheCardFitsItsPageUnderTheCompany) {
+    take_company& co = company(true);
+    co.set_key("COMPADDR1", "Vestra Counting Ltd");
+    co.product("SERIALPRODUCT0000001", "SB", 1, true, [](stock_row& s) {
+        s.serial_numbered[0] = 'S';
+        field_set(s.description, "A long description!");
+    });
+    co.add_layer("SERIALPRODUCT0000001",
+                 {.sequence = "000001", .quantity = 1, .lot = "LOT0000001", .source = "SUPPLIER01",
+                  .serial = "SERIAL-NUMBER-000001"});
+    co.product("BOXED", "BB", 12.5, true);
+    co.add_layer("BOXED", {.sequence = "000001", .quantity = 12.5, .source = "S001"});
+    queue_card(co, {"SERIALPRODUCT0000001", "BOXED"}, nullptr);
+    const stkcr_run r = co.print(print_script("00001", "", "p", "y"));
+    EXPECT_RAN(r);
+    const std::string spool = newest_spool(co);
+    std::istringstream in(spool);
+    for (std::string l; std::getline(in, l);) EXPECT_LE(l.size(), 80u) << l << "\n" << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("^Stock-take card C00001 +Vestra Counting Ltd +page 1\n"))) << spool;
+    EXPECT_TRUE(has(spool, "SERIAL-NUMBER-000001[ ]")) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("\nBOXED +B000001 +12\\.50 \\[_+\\.__\\]\n"))) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("\n  A long description! +SUPPLIER01 LOT0000001 Y "))) << spool;
+    for (const char* unused : {"Products", "Group A", "ABC"}) EXPECT_FALSE(has(spool, unused)) << unused << "\n" << spool;
 }
 
 TEST_P(CardPrint, TheCountBoxHasTheProductsDecimals) {

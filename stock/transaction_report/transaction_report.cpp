@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <map>
 #include <string>
 #include <utility>
@@ -31,12 +32,14 @@
 #include "records/catalogue/system_keys.h"
 #include "records/screen_helpers/screen_helpers.h"
 #include "records/services/close_all.h"
+#include "records/services/company_address.h"
 #include "stock/goods_in/goods_in_page.h"
 #include "stock/goods_in/line_texts.h"
 #include "tables/common_browses.h"
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/stock_history.h"
+#include "tables/stock_queue.h"
 
 namespace {
 
@@ -100,6 +103,7 @@ struct report_run {
     double uplift_pct = 0;
     std::string uplift_text;
     std::string header_text;
+    std::array<std::string, 6> company;
 };
 
 bool in_range(const std::string& value, const std::string& from, const std::string& to) {
@@ -117,8 +121,18 @@ void start_print(report_run& r, char type) {
     r.section_form = form;
     const print_form* f = print_form_find(form);
     r.section_has_text = f && f->field("text");
-    if (r.sections++ > 0) printpg();
-    printfld("print_header", "header", r.header_text, "value_header", r.value_header);
+    const bool first = r.sections++ == 0;
+    if (!first) printpg();
+    // The section's heading heads each of its pages: the runtime turns the
+    // page itself, so that a long section loses no line at a page's end.
+    print_clear_fields();
+    usefield_text(1, "header", 0, r.header_text);
+    usefield_text(2, "value_header", 0, r.value_header);
+    usefield_text(3, "company", 1, r.company[0]);
+    printhdx("print_header", 3);
+    print_clear_fields();
+    // The company's address once, under the report's first heading.
+    if (first) printfld_list("company", company_address_fields("company"));
     printspc(r.header_text);
     r.section_open = true;
 }
@@ -240,6 +254,38 @@ std::pair<std::string, std::string> despatch_source(const std::string& order_num
     return {std::string(rtrim(field_text(order.customer))), ophead_customer_name(order)};
 }
 
+// The supplier of a purchase receipt and its name: the source of a layer
+// the receipt made (its layers carry the receipt's number as their batch),
+// named from the purchase ledger; blank when no such layer is on file.
+std::pair<std::string, std::string> receipt_source(const std::string& reference, const std::string& warehouse,
+                                                   const std::vector<history_move>& lines) {
+    char path[256] = {};
+    buildpath(path, "STFILESDD", "stque.m");
+    const errcode_kept kept;
+    const dbi_handle queue(dbi_open(path, 0, 0, 0));
+    if (!queue.ok()) return {};
+    std::string supplier;
+    for (const history_move& m : lines) {
+        char key[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(key, sizeof key, "%-2.2s%-20.20s", warehouse.c_str(), m.product.c_str());
+        stque_row layer{};
+        dbi_read(queue.get(), DBI_EQUAL, key, 1, 0, nullptr, 0);
+        while (supplier.empty() && dbi_read(queue.get(), DBI_NEXT, key, 1, 0, &layer, sizeof layer) >= 0 &&
+               std::strncmp(layer.stock_key, key, 22) == 0)
+            if (std::string(rtrim(field_text(layer.batch_number, 10))) == reference)
+                supplier = std::string(rtrim(field_text(layer.source_reference, 10)));
+        if (!supplier.empty()) break;
+    }
+    if (supplier.empty()) return {};
+    buildpath(path, "PLFILESDD", "plsupp.m");
+    const dbi_handle suppliers(dbi_open(path, 0, 0, 0));
+    char key[RECORD_KEY_MAX + 1] = {};
+    std::snprintf(key, sizeof key, "%-8.8s", supplier.c_str());
+    plsupp_row row{};
+    const bool found = suppliers.ok() && dbi_read(suppliers.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) >= 0;
+    return {supplier, found ? std::string(rtrim(field_text(row.name))) : std::string()};
+}
+
 // Prints, at the end of the section of type, the movements of that type
 // that only the stock history holds: purchase receipts under "Goods
 // received", despatches under "Despatches". Each reference is a
@@ -252,11 +298,12 @@ void print_history(report_run& r, char type) {
         ++r.section_count;
         ++r.totals.transactions;
         const history_move& first = lines.front();
+        // A receipt's narrative names its order: it stands as the comment.
         const auto [source, source_name] =
-            type == 'D' ? despatch_source(key.first) : std::pair{std::string(), first.description};
+            type == 'D' ? despatch_source(key.first) : receipt_source(key.first, key.second, lines);
         printfld("transaction_header", "reference", key.first, "warehouse", key.second, "warehouse_name",
                  warehouse_name(key.second), "from_warehouse", std::string(), "from_ware_name", std::string(), "date",
-                 first.date, "comment", std::string(), "source", source, "source_name", source_name);
+                 first.date, "comment", type == 'G' ? first.description : std::string(), "source", source, "source_name", source_name);
         printfld("detail_header", "value_header", r.value_header, "txntime_msg", fmsg("txntime_msg"));
         double total = 0;
         for (const history_move& m : lines) {
@@ -349,28 +396,31 @@ double print_page_lines(report_run& r, goods_in_page& page, const stkaud_x& x) {
         } else {
             converted = st_unit_line_text(page, r.stock, i, decimals, entry_format, stock_format, units) == 1;
         }
-        double value = 0;
-        std::string unit_cost, labour, overhead, material, sub;
+        // The labour, overhead and subcontract columns are the parts of the
+        // line's value, and material what is left of it, on every line.
+        const double factor = page.factor[i];
+        const double stock_qty = factor == 0 || factor == 1
+                                     ? page.quantity[i]
+                                     : unit_qty_apply(page.quantity[i], unit_decimals, factor, page.op[i]);
+        double value = 0, labour = 0, overhead = 0, sub = 0;
+        std::string unit_cost;
         if (type == 'G' && page.posted_value[i] == 0) {
             st_cost_texts costs;
             st_cost_line_text(page, r.value_format, i, r.value_decimals, costs);
-            const double factor = page.factor[i];
-            const double stock_qty = factor == 0 || factor == 1
-                                         ? page.quantity[i]
-                                         : unit_qty_apply(page.quantity[i], unit_decimals, factor, page.op[i]);
             value = costs.cost_value * stock_qty;
+            labour = costs.labour_value * stock_qty;
+            overhead = costs.overhead_value * stock_qty;
+            sub = costs.sub_value * stock_qty;
             unit_cost = costs.cost;
-            labour = costs.labour;
-            overhead = costs.overhead;
-            material = costs.material;
-            sub = costs.sub;
         } else {
             value = page.posted_value[i];
-            unit_cost = money(r, page.unit_cost[i]);
-            labour = money(r, page.posted_labour[i]);
-            overhead = money(r, page.posted_overhead[i]);
-            sub = money(r, page.posted_sub[i]);
-            material = money(r, value - page.posted_labour[i] - page.posted_overhead[i] - page.posted_sub[i]);
+            labour = page.posted_labour[i];
+            overhead = page.posted_overhead[i];
+            sub = page.posted_sub[i];
+            // A movement that no cost was entered for (a transfer moves its
+            // layers at their own costs) costs what its value gives a unit.
+            const double entered = page.unit_cost[i];
+            unit_cost = money(r, entered == 0 && stock_qty != 0 ? value / stock_qty : entered);
         }
         page_value += value;
         r.trans_value += value;
@@ -397,10 +447,10 @@ double print_page_lines(report_run& r, goods_in_page& page, const stkaud_x& x) {
             {"txntime", txntime},
             {"expiry_date", expiry},
             {"unit_cost", unit_cost},
-            {"labour", labour},
-            {"overhead", overhead},
-            {"material", material},
-            {"sub_contract", sub},
+            {"labour", money(r, labour)},
+            {"overhead", money(r, overhead)},
+            {"material", money(r, value - labour - overhead - sub)},
+            {"sub_contract", money(r, sub)},
             {"message", message},
             {"source", std::string(rtrim(field_text(page.source, 10)))},
             {"source_name", std::string(rtrim(field_text(page.source_name, 32)))}};
@@ -435,6 +485,7 @@ void run_log_line(const char* block, const std::vector<print_pair>& fields) {
 bool run_open(report_run& r) {
     r.sc = subcontract_switch != 0;
     r.list = r.sc ? " AGIJX" : " ABDGIPRTX";
+    r.company = company_address_lines();
     r.qty_decimals = digit_of(key_text("STQTYDEC"), 0);
     r.value_decimals = digit_of(key_text("STVALDEC"), 2);
     std::snprintf(r.qty_format, sizeof r.qty_format, "%%-20.%df", r.qty_decimals);
@@ -688,6 +739,8 @@ void st_transaction_report(program_params params) {
         putfield("main", "completed", fmsg(whole ? "run_completed" : "run_incomplete"), "transactions", count);
         putfield("main", "value", value);
         flushscr();
+        // The count stays on the screen until the clerk has read it.
+        run_end_read(fmsg("f9_continue"));
     }
     run_log_line("sys_end", {{"date", sysdate}, {"time", systime}, {"transactions", count}, {"value", value}});
     spoolcl(job);

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/works/subcontract_audit/subcontract_audit.h"
 #include "extensions/purchasing_stock.h"
@@ -21,9 +23,11 @@
 #include "platform/db/dbi.h"
 #include "stock/goods_in/goods_in_page.h"
 #include "stock/stock_maint/stock_maint_test_support.h"
+#include "tables/common_browses.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
 #include "tables/stock_history.h"
+#include "tables/stock_queue.h"
 
 namespace fs = std::filesystem;
 
@@ -229,6 +233,89 @@ TEST(TransactionReport, ReceiptsAndDespatchesOfTheStockHistory) {
     EXPECT_EQ(spool.find("7.50"), std::string::npos) << spool;
 }
 
+// Each line of the report as the warehouse reads it: the labour,
+// overhead and subcontract columns and the material left of them are the
+// parts of the line's value on goods in as on every other line; a
+// transfer, which enters no cost, shows what its value gives a unit; a
+// purchase receipt is its supplier's; a transaction longer than a page
+// goes on over the next with none of its lines lost; every line within
+// 80 columns under the company's name.
+TEST(TransactionReport, EachLineReadsOneWayAndFitsItsPage) {
+    stkcr_company co;
+    co.set_key("STVALDEC", "2");
+    co.set_key("COMPADDR1", "Vestra Stock Ltd");
+    // Goods in valued at its entry cost of 3, of which 1 is labour.
+    goods_in_page g = blank_page("G000010001", "01");
+    line(g, 0, "GIN", 4, 3, 0);
+    g.unit_labour[0] = 1;
+    write_page(g);
+    // Goods in of forty lines over four pages.
+    for (int page = 0; page < 4; ++page) {
+        char key[16];
+        std::snprintf(key, sizeof key, "G00002%04d", page + 1);
+        goods_in_page many = blank_page(key, "01");
+        for (int i = 0; i < GRN_LINES; ++i) {
+            char product[8];
+            std::snprintf(product, sizeof product, "L%02d", page * GRN_LINES + i + 1);
+            line(many, i, product, 1, 0, 1);
+        }
+        write_page(many);
+    }
+    // A transfer of 5 worth 6.00.
+    goods_in_page t = blank_page("T000010001", "02");
+    std::snprintf(t.warehouse2, sizeof t.warehouse2, "01");
+    line(t, 0, "TRF", 5, 0, 6);
+    write_page(t);
+    // A purchase receipt of S002's goods: its layer keeps its number.
+    history("01REC", "Q00001", "recp", 4, 3, "000001");
+    stque_row layer{};
+    std::memcpy(layer.stock_key, "01REC                 ", sizeof layer.stock_key);
+    std::snprintf(layer.sequence, sizeof layer.sequence, "000001");
+    field_set(layer.batch_number, "Q00001");
+    field_set(layer.source_reference, "S002");
+    layer.quantity = 4;
+    put("st/stque.m", &layer, sizeof layer);
+    plsupp_row supplier{};
+    field_set(supplier.supplier, "S002");
+    field_set(supplier.name, "Dales Wool Mills");
+    put("pl/plsupp.m", &supplier, sizeof supplier);
+
+    const stkcr_run r = co.run_entry("st_transaction_rep", {""}, RUN_ALL);
+    EXPECT_RAN(r);
+    const std::string spool = co.newest_spool();
+    std::istringstream in(spool);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) {
+        EXPECT_LE(l.size(), 80u) << l << "\n" << spool;
+        lines.push_back(l);
+    }
+    const auto line_after = [&](const std::string& start) {
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].rfind(start, 0) == 0) return lines[i + 1];
+        return std::string("<none>");
+    };
+    const auto has_line = [&](const std::string& pattern) {
+        const std::regex re(pattern);
+        for (const std::string& l : lines)
+            if (std::regex_search(l, re)) return true;
+        return false;
+    };
+    // Value 12.00: material 8.00 and labour 4.00 of it.
+    EXPECT_TRUE(has_line("^GIN +4\\.00 EACH +3\\.00 +12\\.00$")) << spool;
+    EXPECT_TRUE(std::regex_search(line_after("GIN "), std::regex(" 8\\.00 +4\\.00 +0\\.00 +0\\.00$"))) << spool;
+    EXPECT_TRUE(has_line("^TRF +5\\.00 EACH +1\\.20 +6\\.00$")) << spool;
+    EXPECT_TRUE(has_line("^Source S002 +Dales Wool Mills$")) << spool;
+    for (int n = 1; n <= 40; ++n) {
+        char product[8];
+        std::snprintf(product, sizeof product, "L%02d ", n);
+        EXPECT_TRUE(has_line(std::string("^") + product)) << product << "\n" << spool;
+    }
+    EXPECT_TRUE(in_order(spool, {"L40 ", "Transaction total 40.00", "Q00001", "Transactions 3", "Total value 64.00"}))
+        << spool;
+    EXPECT_GT(count_of(spool, "Goods received    "), 1) << "the section goes on under its heading\n" << spool;
+    EXPECT_NE(spool.find("Vestra Stock Ltd"), std::string::npos) << spool;
+}
+
 // The source of a despatch is the customer of its order, by account and
 // name as the sales ledger holds them; never the delivery address the
 // history row carries. An order no longer on file names no source.
@@ -254,12 +341,17 @@ TEST(TransactionReport, TheSourceOfADespatchIsItsCustomer) {
         const char* reference;
         const char* source;
     };
+    // A despatch whose order is gone has no source: no line of it.
     const source_case cases[] = {{"Transaction 000900", "Source C001         Lamp Shop Ltd\n"},
-                                 {"Transaction 000901", "Source\n"}};
+                                 {"Transaction 000901", ""}};
     for (const source_case& c : cases) {
         const size_t at = spool.find(c.reference);
         ASSERT_NE(at, std::string::npos) << c.reference << "\n" << spool;
         const size_t source = spool.find("Source", at);
+        if (!*c.source) {
+            EXPECT_LT(spool.find("Product", at), source) << c.reference << "\n" << spool;
+            continue;
+        }
         ASSERT_NE(source, std::string::npos) << spool;
         const size_t end = spool.find('\n', source);
         std::string shown = spool.substr(source, end + 1 - source);

@@ -159,7 +159,7 @@ bool posting_commit(trf_run& r, bool numbered) {
 
 }  // namespace
 
-void trf_set_issue(trf_issue_fn fn) { issue = fn ? fn : fifo_issue; }
+void trf_set_issue(trf_issue_fn fn) { hook_note("trf_set_issue", static_cast<bool>(fn)); issue = fn ? fn : fifo_issue; }
 
 void trf_set_ec_services(ec_transfer_stats_fn stats, ec_record_delete_fn erase) {
     hook_note("trf_set_ec_services", stats != nullptr);

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -510,6 +512,24 @@ TEST(StockTransfers, TheClientsAddressComesFromWhereItIsFound) {
     EXPECT_EQ(text_of(trf_tail(ps[1]).address[0], 32), "Customer line 1");
     EXPECT_EQ(text_of(trf_tail(ps[1]).delmeth, 10), "VAN");
     EXPECT_EQ(text_of(trf_tail(ps[0]).delmeth, 10), "");
+}
+
+// The shipping note as the warehouse reads it: every line within 80
+// columns, the company at its head, each issued layer with its quantity
+// and value and under them its batch, and no labels of the deliveries,
+// shippers and methods a warehouse transfer does not have.
+TEST(StockTransfers, TheShippingNoteFitsItsPageUnderTheCompany) {
+    trf_company co;
+    co.set_key("COMPADDR1", "Vestra Transfers Ltd");
+    const stkcr_run r = co.trf("F6\n" + header_t("01", "02", "To the north") + line("P1", "8") + "F9\nF9\nF10\nF9\nF1\nF1\n");
+    EXPECT_RAN(r);
+    const std::string spool = co.newest_spool();
+    std::istringstream lines(spool);
+    for (std::string l; std::getline(lines, l);) EXPECT_LE(l.size(), 80u) << l << "\n" << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("^Vestra Transfers Ltd +Shipping note 0000000001"))) << spool;
+    EXPECT_TRUE(std::regex_search(spool, std::regex("\nP1 .* 6\\.00 .* 12\\.00\n"))) << spool;
+    for (const char* label : {"Client", "Deliver to", "Method", "Reason", "Shipper", "Ship site"})
+        EXPECT_FALSE(has(spool, label)) << label << "\n" << spool;
 }
 
 TEST(StockTransfers, WithoutAQueueEachLinePrintsOnceAtItsPostedValue) {

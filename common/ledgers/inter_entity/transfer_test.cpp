@@ -260,11 +260,14 @@ TEST(JournalNumbers, NumbersInUseArePassedOver) {
 // The arguments the report runtime was started with, one a line.
 std::string run_report(const char* type, const char* from, const char* to, const char* first, const char* last,
                        const char* background, int* result, const char* home = nullptr) {
-    const std::filesystem::path bin = scratch("report-bin");
+    // The report runtime of the company: the folder its VXPROGPATH names.
+    const std::filesystem::path bin = company->root() / "t1" / "report-bin";
+    std::filesystem::remove_all(bin);
+    std::filesystem::create_directories(bin);
     std::filesystem::create_symlink(ARGV_DUMP, bin / "qmx");
+    set_key("VXPROGPATH", "report-bin");
     const std::filesystem::path out = scratch("report-out");
     const child_result r = in_child([&] {
-        setenv("VESTRA_BIN", bin.c_str(), 1);
         unsetenv("DEDEZOZED");
         unsetenv("MORPHANE");
         if (home) setenv("MORPHANE", home, 1);
@@ -273,6 +276,7 @@ std::string run_report(const char* type, const char* from, const char* to, const
         const int got = ie_error_report(type, from, to, first, last, background);
         std::ofstream(out / "result") << got;
     }, "", "t1", false);
+    set_key("VXPROGPATH", nullptr);
     EXPECT_EQ(r.status, 0);
     *result = std::atoi(slurp(out / "result").c_str());
     return std::filesystem::exists(out / "-n") ? slurp(out / "-n") : "";

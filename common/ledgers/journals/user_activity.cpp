@@ -8,6 +8,8 @@
 #include "extensions/ledgers.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
+#include "platform/base/password.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "records/access/record_access.h"
@@ -112,6 +114,59 @@ int nluact_authorise_ok(const char* user, const char* authoriser, double value) 
         at = manager;
     }
     return 0;
+}
+
+int nluact_password_kind(const char* user) {
+    nluact_row row{};
+    if (!read_row(user_code(user), &row)) return -1;
+    return rtrim(field_text(row.password)).empty() ? 0 : 1;
+}
+
+bool nluact_blank_password_allowed() {
+    const char* v = syskey_get("NLPWBLANK", "00");
+    return std::string(rtrim(v ? v : "")) == "YES";
+}
+
+namespace {
+
+std::string password_key() {
+    const char* v = syskey_get("NLPWKEY", "00");
+    const std::string key(rtrim(v ? v : ""));
+    return key.empty() ? PWCRYP_BUILT_IN_KEY : key;
+}
+
+// Stores the new form of a password that gave the old one; the row is read
+// again under its lock, so that a change made meanwhile is not undone.
+void store_new_form(const std::string& user, const char* password, const std::string& key, const char* old_form) {
+    errcode_kept kept;
+    char k[RECORD_KEY_MAX] = {};
+    std::snprintf(k, sizeof k, "%-8.8s", user.c_str());
+    nluact_row row{};
+    if (!FileRead(NLUACT_FILE, 1, 'D', 1, k, 1, &row, 0) || errcode < 0) {
+        runlog_write(fmsg("password_not_renewed", user, errcode));
+        return;
+    }
+    if (std::memcmp(row.password, old_form, sizeof row.password) == 0) {
+        char form[PWCRYP_LENGTH + 1];
+        pwcryp(password, user.c_str(), key.c_str(), form);
+        std::memcpy(row.password, form, sizeof row.password);
+        if (!FileRewrite(NLUACT_FILE, 1, &row) || errcode < 0) runlog_write(fmsg("password_not_renewed", user, errcode));
+    }
+    FileUnlock(NLUACT_FILE, 1);
+}
+
+}  // namespace
+
+bool nluact_password_right(const char* user, const char* password) {
+    const std::string who = user_code(user);
+    nluact_row row{};
+    if (!read_row(who, &row)) return false;
+    const std::string key = password_key();
+    char stored[PWCRYP_LENGTH + 1] = {};
+    std::memcpy(stored, row.password, PWCRYP_LENGTH);
+    const pwcryp_result r = pwcryp_check(password, who.c_str(), key.c_str(), stored);
+    if (r == pwcryp_result::right_old_form) store_new_form(who, password, key, stored);
+    return r != pwcryp_result::wrong;
 }
 
 void nljrn_authoriser_default(nljrn_x* x, const char* source_ledger) {

@@ -31,6 +31,24 @@ const char* nluact_find_authoriser(const char* user, double value);
 // authoriser. A chain that closes on itself or loses a row answers 0.
 int nluact_authorise_ok(const char* user, const char* authoriser, double value);
 
+// ---------------------------------------------------------------- passwords
+//
+// A user's password lies in his row (pwcryp's stored form); the key of the
+// form is the company's system key NLPWKEY (the built-in key where it is
+// missing). Passwords are never shown, logged or kept.
+
+// What the user's row says of his password: -1 no row, 0 none (blank), 1
+// a password is stored.
+int nluact_password_kind(const char* user);
+// True when another user whose row holds no password may be acted as
+// without one: only where the company's system key NLPWBLANK is "YES", an
+// administrator's choice. Otherwise such a user cannot be acted as.
+bool nluact_blank_password_allowed();
+// True when password is the user's (his row's stored form). A form of the
+// old kind is rewritten in the new one then; a rewrite that fails is
+// written to the run log, and the answer stays true.
+bool nluact_password_right(const char* user, const char* password);
+
 // The authoriser fields of a new held journal: the default authoriser of
 // the source ledger (its first character 'S' SLDEFAUTH, 'P' PLDEFAUTH, 'C'
 // CBDEFAUTH, 'F' FADEFAUTH, else NLDEFAUTH; a blank one NLDEFAUTH of the

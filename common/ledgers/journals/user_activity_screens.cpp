@@ -8,7 +8,6 @@
 #include "common/ledgers/journals/user_activity.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
-#include "platform/base/password.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/company.h"
@@ -172,14 +171,18 @@ const char* nluact_login(int accept_current) {
             fpopmsg("invalid_user", who);
             continue;
         }
-        const std::string stored(field_text(row.password, sizeof row.password));
-        if (who == current || rtrim(stored).empty()) {
+        const bool no_password = rtrim(field_text(row.password, sizeof row.password)).empty();
+        if (who == current || (no_password && nluact_blank_password_allowed())) {
             std::snprintf(user, sizeof user, "%s", who.c_str());
             break;
         }
+        if (no_password) {
+            fpopmsg("no_password_set", who);
+            continue;
+        }
         char password[64] = {};
         entpass(fmsg("password_txt"), password, sizeof password);
-        const bool right = pwcryp_matches(password, stored.c_str());
+        const bool right = nluact_password_right(who.c_str(), password);
         std::memset(password, 0, sizeof password);
         if (right) {
             std::snprintf(user, sizeof user, "%s", who.c_str());

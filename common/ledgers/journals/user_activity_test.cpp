@@ -161,14 +161,16 @@ TEST_P(UserActivity, NewHeldJournalTakesTheLedgersDefaultAuthoriser) {
     set_key("NLDEFAUTH", nullptr);
 }
 
-// The stored form of a password as pwcryp makes it under key (null: the
-// built-in key).
-std::string stored_password(const char* password, const char* key) {
-    if (key) setenv("NLPWKEY", key, 1);
-    else unsetenv("NLPWKEY");
+// The stored form of a password as it was kept before (old) or is kept now,
+// under key (null: the built-in key).
+std::string old_form(const char* password, const char* key) {
     char out[PWCRYP_LENGTH + 1];
-    pwcryp(password, out);
-    unsetenv("NLPWKEY");
+    pwcryp_old(password, key ? key : PWCRYP_BUILT_IN_KEY, out);
+    return out;
+}
+std::string new_form(const char* password, const char* user, const char* key) {
+    char out[PWCRYP_LENGTH + 1];
+    pwcryp(password, user, key ? key : PWCRYP_BUILT_IN_KEY, out);
     return out;
 }
 
@@ -183,38 +185,59 @@ void put_user_with_password(const char* user, const std::string& password) {
     put_row(nl("nluact.m").c_str(), row);
 }
 
+std::string stored_of(const char* user) {
+    const dbi_handle h(dbi_open(nl("nluact.m").c_str(), 0, 0, 0));
+    char key[16];
+    std::snprintf(key, sizeof key, "%-8.8s", user);
+    nluact_row row{};
+    if (dbi_read(h.get(), DBI_EQUAL, key, 1, 0, &row, sizeof row) < 0) return "";
+    return std::string(row.password, sizeof row.password);
+}
+
 TEST_P(UserActivity, LoginAsksThePasswordOfAnotherUserOnly) {
     const std::string me = ch_getuser();
-    put_user_with_password(me.c_str(), stored_password("mine", nullptr));
-    put_user_with_password("P", stored_password("open sesame", nullptr));
-    put_user_with_password("Q", stored_password("site secret", "site-key"));
+    put_user_with_password(me.c_str(), new_form("mine", me.c_str(), nullptr));
+    put_user_with_password("P", new_form("open sesame", "P", nullptr));
+    put_user_with_password("Q", new_form("site secret", "Q", "site-key"));
+    put_user_with_password("R", old_form("old one", "site-key"));
     struct {
         int accept_current;
-        const char* key;  // NLPWKEY of the login, null for none
+        const char* key;    // the company's NLPWKEY, null for none
+        const char* blank;  // the company's NLPWBLANK, null for none
+        const char* env;    // NLPWKEY of the environment, null for none
         std::string script;
         const char* want;
         std::vector<std::string> shown, not_shown;
     } cases[] = {
         // The current user is never asked for his password.
-        {1, nullptr, "", me.c_str(), {}, {"READ login"}},
-        {0, nullptr, "F9\n", me.c_str(), {"READ login.user_id"}, {"PASSWORD"}},
-        // Another user without a password is taken at once.
-        {0, nullptr, "=B\nF9\n", "B", {}, {"PASSWORD"}},
-        {0, nullptr, "=NOBODY\nF9\nENTER\nF1\n", "", {"POPUP invalid_user (\"NOBODY\")"}, {}},
-        {0, nullptr, "=P\nF9\n=open sesame\nENTER\n", "P", {"PASSWORD", "TYPE (not shown)"}, {"sesame"}},
+        {1, nullptr, nullptr, nullptr, "", me.c_str(), {}, {"READ login"}},
+        {0, nullptr, nullptr, nullptr, "F9\n", me.c_str(), {"READ login.user_id"}, {"PASSWORD"}},
+        // Another user without a password is refused, unless the
+        // administrator lets users without one pass.
+        {0, nullptr, nullptr, nullptr, "=B\nF9\nENTER\nF1\n", "", {"POPUP no_password_set (\"B\")"}, {"PASSWORD"}},
+        {0, nullptr, "NO", nullptr, "=B\nF9\nENTER\nF1\n", "", {"POPUP no_password_set (\"B\")"}, {"PASSWORD"}},
+        {0, nullptr, "YES", nullptr, "=B\nF9\n", "B", {}, {"PASSWORD"}},
+        {0, nullptr, nullptr, nullptr, "=NOBODY\nF9\nENTER\nF1\n", "", {"POPUP invalid_user (\"NOBODY\")"}, {}},
+        {0, nullptr, nullptr, nullptr, "=P\nF9\n=open sesame\nENTER\n", "P", {"PASSWORD", "TYPE (not shown)"}, {"sesame"}},
+        // A blank password is no password.
+        {0, nullptr, "YES", nullptr, "=P\nF9\nENTER\nENTER\nF1\n", "", {"POPUP passwd_wrong"}, {}},
         // Three wrong passwords are told so; the fourth ends the login.
-        {0, nullptr,
+        {0, nullptr, nullptr, nullptr,
          "=P\nF9\n=a1\nENTER\nENTER\nF9\n=a2\nENTER\nENTER\nF9\n=a3\nENTER\nENTER\nF9\n=a4\nENTER\nENTER\n", "",
          {"POPUP passwd_wrong", "POPUP passwd_wrong", "POPUP passwd_wrong", "POPUP too_many_retries"}, {"a1", "a4"}},
-        // A password stored under the site's own key verifies when NLPWKEY
-        // names it, and not under the built-in key.
-        {0, "site-key", "=Q\nF9\n=site secret\nENTER\n", "Q", {}, {"secret"}},
-        {0, nullptr, "=Q\nF9\n=site secret\nENTER\nENTER\nF1\n", "", {"POPUP passwd_wrong"}, {"secret"}},
+        // A password stored under the company's own key verifies when its
+        // NLPWKEY names it, not under the built-in key, and never because
+        // the environment names the key.
+        {0, "site-key", nullptr, nullptr, "=Q\nF9\n=site secret\nENTER\n", "Q", {}, {"secret"}},
+        {0, nullptr, nullptr, nullptr, "=Q\nF9\n=site secret\nENTER\nENTER\nF1\n", "", {"POPUP passwd_wrong"}, {"secret"}},
+        {0, nullptr, nullptr, "site-key", "=Q\nF9\n=site secret\nENTER\nENTER\nF1\n", "", {"POPUP passwd_wrong"}, {"secret"}},
     };
     for (const auto& c : cases) {
+        set_key("NLPWKEY", c.key);
+        set_key("NLPWBLANK", c.blank);
         const common_test::child_result r = common_test::in_child(
             [&] {
-                if (c.key) setenv("NLPWKEY", c.key, 1);
+                if (c.env) setenv("NLPWKEY", c.env, 1);
                 EXPECT_STREQ(nluact_login(c.accept_current), c.want);
                 unsetenv("NLPWKEY");
             },
@@ -230,6 +253,25 @@ TEST_P(UserActivity, LoginAsksThePasswordOfAnotherUserOnly) {
         for (const std::string& s : c.not_shown) EXPECT_EQ(r.transcript.find(s), std::string::npos) << s << r.transcript;
         EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
     }
+    set_key("NLPWBLANK", nullptr);
+
+    // A password of the old form passes once and is stored anew: the row
+    // then holds the slow, salted form, which the same password passes.
+    set_key("NLPWKEY", "site-key");
+    for (int round = 0; round < 2; ++round) {
+        const common_test::child_result r = common_test::in_child(
+            [] { EXPECT_STREQ(nluact_login(0), "R"); }, "=R\nF9\n=old one\nENTER\n", company());
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_EQ(stored_of("R"), new_form("old one", "R", "site-key")) << round;
+        EXPECT_EQ(stored_of("R")[0], '$');
+    }
+    // A wrong one leaves the old form as it is.
+    put_user_with_password("R", old_form("old one", "site-key"));
+    const common_test::child_result wrong = common_test::in_child(
+        [] { EXPECT_STREQ(nluact_login(0), ""); }, "=R\nF9\n=old two\nENTER\nENTER\nF1\n", company());
+    EXPECT_EQ(wrong.status, 0) << wrong.transcript;
+    EXPECT_EQ(stored_of("R"), old_form("old one", "site-key"));
+    set_key("NLPWKEY", nullptr);
 }
 
 TEST_P(UserActivity, TheAuthoriserBrowseListsThoseWhoMayAuthoriseTheValue) {

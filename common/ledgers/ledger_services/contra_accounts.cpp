@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ledgers/posting_file/posting_file_set.h"
 #include "extensions/ledgers.h"
 #include "platform/base/globals.h"
-#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
@@ -22,8 +22,6 @@ namespace {
 
 constexpr int kContraFile = 299;
 constexpr int kContraExtension = 300;
-
-mc_code_check_fn code_check = nullptr;
 
 bool blank(const char* text) { return !text || rtrim(std::string_view(text)).empty(); }
 
@@ -51,11 +49,6 @@ int read_key(int handle, const std::string& key, cecont_row* row, cecont_x* ext,
 }
 
 }  // namespace
-
-void contra_set_code_check(mc_code_check_fn check) {
-    hook_note("contra_set_code_check", check != nullptr);
-    code_check = check;
-}
 
 int contra_read(const char* ledger, const char* code1, const char* code2, const char* code3, cecont_row* row,
                 cecont_x* ext, int handle, const char* check) {
@@ -134,10 +127,6 @@ const char* contra_exchange_account(const char* ledger, const cecont_row* row, c
 
 int contra_codes_check(const cecont_row* row, const cecont_x* ext, const char* multi_company, const char* company) {
     if (!multi_company || std::strcmp(multi_company, "YES") != 0) return -1;
-    if (!code_check) {
-        runlog_write(fmsg("multi_comp_check_unavailable", field_text(row->contra_key)));
-        return 0;
-    }
     std::vector<const char*> accounts = {row->control_account, row->other_discount, row->allowed_discount};
     if (!using_da0331_vl()) accounts.push_back(row->exchange_difference);
     else if (ext) {
@@ -146,8 +135,9 @@ int contra_codes_check(const cecont_row* row, const cecont_x* ext, const char* m
     }
     int all = -1;
     for (const char* a : accounts) {
-        const std::string code(field_text(a, 17));
-        if (!code_check("YES", code.c_str(), company ? company : "")) all = 0;
+        char code[18] = {};
+        field_set(code, field_text(a, 17));
+        if (mc_code_check_log(-1, "YES", code, company ? company : "", "YES") != -1) all = 0;
     }
     return all;
 }

@@ -10,15 +10,6 @@
 struct cecont_row;
 struct cecont_x;
 
-// Checks that a posting code exists in a company's nominal ledger, writing
-// "multi_comp_err" to the log when it does not: the flag ("YES"), the code
-// and the company. -1 when it exists, else 0.
-using mc_code_check_fn = int (*)(const char* flag, const char* code, const char* company);
-// Registers the multi-company code check (null: none). Without one the
-// accounts of a multi-company ledger cannot be checked: contra_codes_check
-// answers 0 and says so in the run log.
-void contra_set_code_check(mc_code_check_fn check);
-
 // Reads the contra row for the ledger and codes through handle (an open
 // cecont.m) into row; ext, when given, receives the extension accounts.
 // A missing row falls back to the ledger's default row. The extension
@@ -54,5 +45,6 @@ const char* contra_exchange_account(const char* ledger, const cecont_row* row, c
 // -1 when multi_company is not "YES", or when every account of the row
 // that the ledgers post to ("CA", "USD", "ASD", and "ED" or the two
 // exchange-difference accounts of the extension) exists in the company's
-// nominal ledger (the multi-company code check); else 0.
+// nominal ledger (mc_code_check_log, which puts the company's letter first
+// and logs "multi_comp_err" for each one missing); else 0.
 int contra_codes_check(const cecont_row* row, const cecont_x* ext, const char* multi_company, const char* company);

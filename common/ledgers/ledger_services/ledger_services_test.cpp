@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,9 +17,11 @@
 #include "common/screens/testing/common_test_support.h"
 #include "extensions/ledgers.h"
 #include "platform/base/globals.h"
+#include "platform/base/messages.h"
 #include "platform/base/numbers.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/print/runlog.h"
 #include "platform/screen/screen_state.h"
 #include "records/catalogue/catalogue.h"
 #include "tables/extensions_ledgers.h"
@@ -216,28 +220,33 @@ TEST_F(ContraAccounts, AccountsOfTheExtensionWithTheProject) {
     set_projects({});
 }
 
-std::vector<std::string> checked_codes;
-int check_double(const char*, const char* code, const char*) {
-    checked_codes.push_back(code);
-    return std::string(code) == "USD1" ? 0 : -1;
-}
-
 std::vector<std::string> logged;
 void log_sink(std::string_view line) { logged.emplace_back(line); }
 
+// Under multi-company posting each account of the row must be on the
+// nominal master with the company's letter in place of its first
+// character; each one missing is written to the run log.
 TEST_F(ContraAccounts, AccountsAreCheckedInTheOtherCompany) {
+    clear_table("nl/nlmast.m");
+    // Company "A2": CA1, ASD1, USD1 and ED1 are looked for as AA1, ASD1,
+    // ASD1 and AD1.
+    put_posting_code("AA1", "");
+    put_posting_code("ASD1", "");
     const cecont_row row = contra("RABC", "CA1");
-    EXPECT_EQ(contra_codes_check(&row, nullptr, "NO", "C2"), -1);
-    set_runlog_sink(log_sink);
-    logged.clear();
-    EXPECT_EQ(contra_codes_check(&row, nullptr, "YES", "C2"), 0);  // no check to ask: not known to exist
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("RABC"), std::string::npos);
-    contra_set_code_check(check_double);
-    EXPECT_EQ(contra_codes_check(&row, nullptr, "YES", "C2"), 0);
-    EXPECT_EQ(checked_codes, (std::vector<std::string>{"CA1", "USD1", "ASD1", "ED1"}));
-    contra_set_code_check(nullptr);
-    set_runlog_sink(nullptr);
+    std::error_code ec;
+    std::filesystem::remove(runlog_path(), ec);
+    const child_result r = in_child([&row] {
+        EXPECT_EQ(contra_codes_check(&row, nullptr, "NO", "A2"), -1);
+        EXPECT_EQ(contra_codes_check(&row, nullptr, "YES", "A2"), 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    std::ifstream in(runlog_path());
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find(fmsg("multi_comp_err", "A2", "AD1")), std::string::npos) << log;
+    EXPECT_EQ(log.find("AA1"), std::string::npos) << log;
+    put_posting_code("AD1", "");
+    EXPECT_EQ(in_child([&row] { EXPECT_EQ(contra_codes_check(&row, nullptr, "YES", "A2"), -1); }).status, 0);
+    clear_table("nl/nlmast.m");
 }
 
 // ---------------------------------------------------------------- vote ledger

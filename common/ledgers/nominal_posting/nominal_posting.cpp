@@ -409,6 +409,16 @@ int post_run(const char* path, const char* journal, const char* mode, const char
     }
     read_configuration(run);
 
+    // The posting file is one a program of the company wrote, in its folders
+    // or its work folder: one named elsewhere is neither read nor removed.
+    std::string inside;
+    if (!clerk_path(db_resolve_path(run.path), {"WORKDD"}, inside)) {
+        nlp_fail(run, "path_outside", {run.path});
+        run.path.clear();  // not ours to delete
+        refuse_early(run, true);
+        journal_cleanup(run);
+        return -1;
+    }
     std::string message;
     if (nlpf_open(&run.reader, run.path.c_str(), &message) != 0) {
         nlp_fail(run, "posting_file_missing", {run.path});

@@ -46,6 +46,12 @@ void nl_post_vote_warning(const char* key);
 // a held journal.
 const char* nl_post_last_journal();
 
+// The answer of the engine's last suspense-mapping test of a code
+// (vl_suspense_check under DA0304: 2 no mapping, 3 mapped), 0 while this
+// process has made none. The creation of a missing posting code takes it:
+// a code the engine could not map is created suspended.
+int nl_post_suspense_answer();
+
 // The vote-ledger company of mode "V": opens that company's system table
 // and answers its handle (negative when it cannot be opened), with the
 // company code (9 bytes) in company. Registered by the vote-ledger

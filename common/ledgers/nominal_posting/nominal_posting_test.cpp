@@ -391,6 +391,47 @@ TEST_F(NominalPosting, AMissingParentLevelRefusesTheBatchAndLeavesTheLedgerUncha
     install_projects({});
 }
 
+// Under DA0304 with postings to suspense controlled, the engine asks the
+// vote-ledger mapping of a code it must create; a code that maps nowhere
+// is created suspended. Without the project, or with the control off, it
+// is created open.
+TEST_F(NominalPosting, ACodeCreatedWithoutASuspenseMappingIsSuspended) {
+    struct {
+        bool da0304;
+        const char* action;
+        char status;
+    } cases[] = {{true, "STOP", 'Y'}, {true, "WARN", 'Y'}, {true, nullptr, ' '}, {false, "STOP", ' '}};
+    for (const auto& c : cases) {
+        SetUp();
+        clear_table("gc/gclist.m");
+        set_key("NLCCSTR", "4");
+        set_key("NLACSTR", "3");
+        set_key("NLAUTO", "YES");
+        set_key("NLSUSPACT", c.action);
+        if (c.da0304) install_projects({"DA0304"});
+        nlcost_row cost{};
+        field_set(cost.cost_code, "1000");
+        field_set(cost.description, "Head office");
+        field_set(cost.currency, "GBP");
+        cost.status = ' ';
+        cost.create_flag = 'Y';
+        put_row("nl/nlcost.m", cost);
+        nlacc_row account{};
+        field_set(account.account_code, "300");
+        account.status = ' ';
+        account.create_flag = 'Y';
+        put_row("nl/nlacc.m", account);
+        const nl_posting_header h = header();
+        const std::string path =
+            write_file("nlpost30.t", &h, {line("1000-300", 100, "REF1"), line("2000-100", -100, "REF2")});
+        post(path, "ENTER\nENTER\nENTER\n");
+        const std::string what = std::string(c.da0304 ? "DA0304 " : "") + (c.action ? c.action : "-");
+        EXPECT_EQ(balance("1000-300").status == 'Y' ? 'Y' : ' ', c.status) << what;
+    }
+    set_key("NLSUSPACT", nullptr);
+    install_projects({});
+}
+
 TEST_F(NominalPosting, AMissingFileIsRefusedWithoutAWorkTable) {
     const post_result r = post("work/nosuchfile.t", "ENTER\n");
     EXPECT_EQ(r.result, -1);
@@ -399,6 +440,30 @@ TEST_F(NominalPosting, AMissingFileIsRefusedWithoutAWorkTable) {
     EXPECT_NE(run_log().find("The posting file work/nosuchfile.t cannot be opened"), std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(db_resolve_path("work")))
         EXPECT_NE(e.path().filename().string().rfind("nle", 0), 0u) << e.path();
+}
+
+// A posting file named outside the company's folders (and its work
+// folder) is neither posted nor removed, however the name leads there.
+TEST_F(NominalPosting, AFileOutsideTheCompanyIsNeitherPostedNorRemoved) {
+    const nl_posting_header h = header();
+    const std::string inside = write_file("nlpost09.t", &h, {line("1000-100", 100), line("2000-100", -100)});
+    const std::filesystem::path root = company->root();
+    std::filesystem::create_directories(root / "t2" / "work");
+    const std::filesystem::path outside[] = {root / "nlpost09.t", root / "t2" / "work" / "nlpost09.t"};
+    for (const std::filesystem::path& f : outside) std::filesystem::copy_file(inside, f);
+    const ledger_image before = ledger();
+    const std::string names[] = {outside[0].string(), "../nlpost09.t", "../t2/work/nlpost09.t",
+                                 "work/../../t2/work/nlpost09.t"};
+    for (const std::string& name : names) {
+        const post_result r = post(name, "ENTER\n");
+        EXPECT_EQ(r.result, -1) << name;
+        EXPECT_NE(r.transcript.find("POPUP path_outside"), std::string::npos) << name << r.transcript;
+        EXPECT_TRUE(before == ledger()) << name << ": the ledger was changed";
+        for (const std::filesystem::path& f : outside) EXPECT_TRUE(std::filesystem::exists(f)) << name << " " << f;
+    }
+    // The file of the company's own work folder is posted and goes.
+    EXPECT_EQ(post(inside).result, 0);
+    EXPECT_FALSE(std::filesystem::exists(inside));
 }
 
 // ---------------------------------------------------------------- balance and rounding

@@ -62,6 +62,7 @@ struct posting_values {
 };
 
 posting_values current;  // the posting being validated
+int suspense_answer = 0;  // the last suspense-mapping test's answer
 
 // The account currency of a posting code's nlmast.m row.
 std::string account_currency(const char* mast_row) {
@@ -80,7 +81,7 @@ bool read_master(const nlp_run& run, const char* code, char* row) {
 void create_missing(const nlp_run& run, const char* code) {
     if (run.switch_suspense) {
         char message[32] = "";
-        vl_suspense_check(code, message);
+        suspense_answer = vl_suspense_check(code, message);
     }
     char currency[4] = "";
     nl_code_lookup_auto(code, run.cc_length, run.ac_length, run.code_lengths, run.nlfilesdd, currency);
@@ -396,6 +397,8 @@ int validate_posting(nlp_run& run, const nl_posting_entry& e) {
 
 }  // namespace
 
+int nl_post_suspense_answer() { return suspense_answer; }
+
 int nlp_proc_code(nlp_run& run, const nl_posting_entry& e, const char* code_in, const nlp_amounts& a) {
     const nl_posting_line& l = e.line;
     if (!run.postzero && zero6(a.base) && zero6(a.rept)) return 0;
@@ -414,7 +417,8 @@ int nlp_proc_code(nlp_run& run, const nl_posting_entry& e, const char* code_in, 
     }
     if (run.switch_suspense && (std::strcmp(run.suspact, "STOP") == 0 || std::strcmp(run.suspact, "WARN") == 0)) {
         char message[32] = "";
-        if (vl_suspense_check(code, message) != VL_SUSPENSE_OK) {
+        suspense_answer = vl_suspense_check(code, message);
+        if (suspense_answer != VL_SUSPENSE_OK) {
             run.code_failed = true;
             nlp_log_error(fmsg("no_vl_map", trimmed(code, NLP_CODE)));
             run.batch_total += a.base;

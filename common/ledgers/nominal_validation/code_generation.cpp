@@ -1,5 +1,7 @@
 #include "common/ledgers/nominal_validation/code_generation.h"
 
+#include "common/ledgers/nominal_posting/nominal_posting.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +33,6 @@ constexpr int NO_MAPPING = 2;  // the suspense-mapping test found no mapping
 constexpr const char* CREATED = "c";
 
 nlmst_audit_print_fn audit_writer = nullptr;
-nl_suspense_test_fn suspense_test = nullptr;
 
 // An open table of the nominal directory, closed when the guard goes.
 class nominal_table {
@@ -112,11 +113,6 @@ int audit_entry(int audit_handle, const char* row, std::string_view code) {
 void nl_set_audit_print(nlmst_audit_print_fn writer) {
     hook_note("nl_set_audit_print", writer != nullptr);
     audit_writer = writer;
-}
-
-void nl_set_suspense_test(nl_suspense_test_fn test) {
-    hook_note("nl_set_suspense_test", test != nullptr);
-    suspense_test = test;
 }
 
 void nl_master_from_parts(const char* code, const void* cost_row, const void* account_row, void* record_out,
@@ -247,7 +243,7 @@ int nl_code_lookup_auto(const char* code, int cost_length, int account_length, c
 
     // A code that the engine could not map to a suspense account is
     // created suspended.
-    if (using_da0304() && suspense_test && suspense_test() == NO_MAPPING) account[ACC_SUSPENDED] = 'Y';
+    if (using_da0304() && nl_post_suspense_answer() == NO_MAPPING) account[ACC_SUSPENDED] = 'Y';
 
     if (nl_audit_generate(text.c_str(), directory, cost, account, cost_length, account_length, segment_lengths) < 0)
         return -1;

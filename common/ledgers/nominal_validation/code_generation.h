@@ -17,11 +17,6 @@ using nlmst_audit_print_fn = int (*)(int audit_handle, const void* row, int tabl
 // not written; the run log says so, once per code.
 void nl_set_audit_print(nlmst_audit_print_fn writer);
 
-// The posting engine's last suspense-mapping test: 2 when the code had no
-// mapping. Registered by the engine; without it no test was made.
-using nl_suspense_test_fn = int (*)();
-void nl_set_suspense_test(nl_suspense_test_fn test);
-
 // Builds into record (1192 bytes, cleared first) the nlmast.m row of code
 // made from its cost centre (cost_row, 244 bytes; null for a code without
 // one) and its account (account_row, 1190 bytes): the account's type,

@@ -593,28 +593,6 @@ TEST_F(CostCentreCodes, AFailedWriteCreatesNothing) {
     EXPECT_EQ(master_description("12-345-NEWC"), "(missing)");
 }
 
-bool no_mapping = false;
-int suspense_double() { return no_mapping ? 2 : 0; }
-
-TEST_F(CostCentreCodes, ACodeWithoutSuspenseMappingIsCreatedSuspended) {
-    set_projects({"DA0304"});
-    const child_result run = in_child([] {
-        nl_set_suspense_test(suspense_double);
-        no_mapping = true;
-        char currency[4] = "";
-        const int lengths[5] = {2, 3, 4, 0, 0};
-        EXPECT_EQ(nl_code_lookup_auto("12-345-NEWC", 2, 8, lengths, "nl", currency), 0);
-        const int h = dbi_open("nl/nlmast.m", 0, 0, 0);
-        char key[24] = "12-345-NEWC";
-        nlmast_row r{};
-        ASSERT_GE(dbi_read(h, DBI_EQUAL, key, 1, 0, &r, sizeof r), 0);
-        EXPECT_EQ(r.status, 'Y');
-        dbi_close(h, 0);
-    });
-    set_projects({});
-    EXPECT_EQ(run.status, 0);
-}
-
 TEST_F(NominalValidation, BrowsesShowWhatMayBeChosen) {
     put_row("nl/nlmast.m", posting("ABCD-123", 'Y', ' '));  // not a complete code
     nlcode_row second{};

@@ -120,10 +120,12 @@ std::string key_value(const char* name) {
     return rtrimmed(v ? v : "");
 }
 bool key_exists(const std::string& name) { return syskey_exists(name.c_str()) != 0; }
-std::string fmt(const char* format, double value) {
-    char s[64];
-    std::snprintf(s, sizeof s, format, value);
-    return s;
+// An amount of base currency as the batch totals show it: its decimals
+// (LOCALDEC), right-aligned in 20.
+std::string money(double value, int decimals) {
+    char out[64];
+    std::snprintf(out, sizeof out, "%20.*f", decimals, pellround(value, decimals, 0));
+    return out;
 }
 std::string fmt_count(int value) {
     char s[32];
@@ -1242,6 +1244,21 @@ std::vector<std::string> item_keys(run_state& r) {
     return keys;
 }
 
+// True when an item of the batch still waits to be posted (its first
+// sub-record not marked posted).
+bool batch_has_unposted(run_state& r) {
+    row_bytes row(SLCASH_NATIVE_LENGTH);
+    for (const std::string& key : item_keys(r)) {
+        char k[RECORD_KEY_MAX + 1] = {};
+        std::snprintf(k, sizeof k, "%s/001", key.c_str());
+        slcash_read(r.cash, k, 0, row.data(), nullptr, r.s.refund);
+        if (errcode < 0) continue;
+        const char posted = static_cast<char>(std::toupper(static_cast<unsigned char>(row[static_cast<size_t>(kPosted)])));
+        if (r.s.older ? posted != 'Y' : posted == 'N') return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- nominal lines
 
 nl_posting_header work_header(const run_state& r, const char* year_flag) {
@@ -1681,9 +1698,10 @@ void show_totals(const run_state& r) {
     const slc_run_totals& t = r.totals;
     const double s = r.s.refund ? -1 : 1;
     const double posted = t.cash + t.discount + t.exchange + t.withholding;
-    putfield("cash_posting", "no_of_records", fmt_count(t.records), "total_cash", fmt("%20.5f", s * t.cash),
-             "total_disc", fmt("%20.5f", s * t.discount), "total_posted", fmt("%20.5f", s * posted),
-             "total_exch_diff", fmt("%20.5f", s * t.exchange));
+    const int d = r.s.local_dec;
+    putfield("cash_posting", "no_of_records", fmt_count(t.records), "total_cash", money(s * t.cash, d), "total_disc",
+             money(s * t.discount, d), "total_posted", money(s * posted, d), "total_exch_diff",
+             money(s * t.exchange, d));
     if (t.errors > 0) putfield("cash_posting", "no_of_errors", fmt_count(t.errors));
 }
 
@@ -1698,9 +1716,10 @@ void print_totals(const run_state& r) {
         std::snprintf(n, sizeof n, "%0*ld", r.s.cheque_width, t.last_cheque);
         last = n;
     }
-    printfld("totals", "no_of_records", fmt_count(t.records), "total_cash", fmt("%20.5f", s * t.cash), "total_discount",
-             fmt("%20.5f", s * t.discount), "total_posted", fmt("%20.5f", s * posted), "total_exch_diff",
-             fmt("%20.5f", s * t.exchange), "no_of_errors", fmt_count(t.errors), "time_posted", systime, "lastchq_msg",
+    const int d = r.s.local_dec;
+    printfld("totals", "no_of_records", fmt_count(t.records), "total_cash", money(s * t.cash, d), "total_discount",
+             money(s * t.discount, d), "total_posted", money(s * posted, d), "total_exch_diff", money(s * t.exchange, d),
+             "no_of_errors", fmt_count(t.errors), "time_posted", systime, "lastchq_msg",
              last.empty() ? "" : fmsg("lastchq_prompt"), "lastchqno", last);
 }
 
@@ -1792,6 +1811,11 @@ int slc_post_batch(const char* batch, const char* type, int handle) {
         putfield("cash_posting", "cbfile_msg", fmsg("cbfile_msg"));
         if (r.s.cb_period != r.s.sl_period)
             putfield("cash_posting", "slper_cbper_diff", fmsg("slper_cbper_diff", r.s.cb_period, r.s.sl_period));
+    }
+    // A clerk is not offered a batch that holds nothing left to post.
+    if (!r.cash_given && !batch_has_unposted(r)) {
+        fpopmsg("batch_already_posted", r.batch);
+        return leave(SLC_LEFT);
     }
     if (!r.cash_given) {
         fkeys(fmsg("keymsg11"));

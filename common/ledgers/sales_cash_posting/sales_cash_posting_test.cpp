@@ -478,12 +478,19 @@ TEST_P(SalesCashPosting, CashAllocatedToAnInvoiceClosesItAndPostsOnce) {
     EXPECT_DOUBLE_EQ(nl_sum("1100-100"), -100.00) << log();
     EXPECT_DOUBLE_EQ(nl_sum("1300-100"), 100.00) << log();
     EXPECT_EQ(key_value("SLCSHPOST"), "YES");
-    EXPECT_NE(transcript.find("100.00000"), std::string::npos) << transcript;
+    // The totals in the ledger's decimals (LOCALDEC 2), the items counted.
+    EXPECT_NE(transcript.find("total_cash = \"              100.00\""), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("100.00000"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("no_of_records = \"         1\""), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("Press a key to continue"), std::string::npos) << transcript;
 
-    // A second run finds nothing more to post.
+    // A second run finds nothing more to post: the clerk is told so and
+    // not offered the batch again.
     const int transactions = count_rows("nl/nltran.m");
-    ASSERT_EQ(post("SC0001").first, SLC_POSTED);
+    const auto [again, shown] = post("SC0001", "", "ENTER\n");
+    EXPECT_EQ(again, SLC_LEFT) << shown;
+    EXPECT_NE(shown.find("POPUP batch_already_posted (\"SC0001\")"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("F9 Post the batch"), std::string::npos) << shown;
     EXPECT_EQ(count_rows("nl/nltran.m"), transactions);
     EXPECT_EQ(count_rows("sl/slitem.m"), 2);
 }
@@ -553,13 +560,18 @@ TEST_P(SalesCashPosting, FirstRecordHeldByAnotherUserPostsNothing) {
     EXPECT_EQ(flags("SC0008"), "Y");
 }
 
+// A batch with nothing left to post: a clerk is told so and nothing is
+// touched; a run without questions goes through it and still marks the
+// ledger's key.
 TEST_P(SalesCashPosting, BatchWithoutWaitingRecordsStillMarksTheKey) {
     put_cash({{"SC0009", "CSH9", 100.00, {}, 0, "Y"}});
-    const auto [outcome, transcript] = post("SC0009");
-    ASSERT_EQ(outcome, SLC_POSTED) << transcript << log();
+    const auto [outcome, transcript] = post("SC0009", "", "ENTER\n");
+    EXPECT_EQ(outcome, SLC_LEFT) << transcript << log();
+    EXPECT_NE(transcript.find("POPUP batch_already_posted (\"SC0009\")"), std::string::npos) << transcript;
+    EXPECT_EQ(key_value("SLCSHPOST"), "NO");
+    ASSERT_EQ(wait_run(start_run("SC0009")), 0) << log();
     EXPECT_EQ(key_value("SLCSHPOST"), "YES");
     EXPECT_EQ(count_rows("sl/slitem.m"), 0);
-    EXPECT_NE(transcript.find("0.00000"), std::string::npos) << transcript;
 }
 
 TEST_P(SalesCashPosting, ForeignCashAtAnotherRateGivesAnExchangeDifference) {
@@ -1026,8 +1038,9 @@ TEST_P(SalesCashPosting, RefundByChequePrintsTheAmountInDigitWordsAndARemittance
     EXPECT_EQ(printed.find("[totals]"), std::string::npos) << printed;
     EXPECT_NE(printed.find("001000"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Remittance advice Customer C0000001 account C0000001"), std::string::npos) << printed;
-    // The refund's totals are shown with the signs turned round.
-    EXPECT_NE(transcript.find("1234.50000"), std::string::npos) << transcript;
+    // The refund's totals are shown with the signs turned round, in the
+    // ledger's decimals.
+    EXPECT_NE(transcript.find("total_cash = \"            -1234.50\""), std::string::npos) << transcript;
 }
 
 TEST(SalesCashPostingCashBook, LineColumnsAndTheChequeFlag) {

@@ -161,6 +161,7 @@ bool archive_set_choose(const char* module, char* directory, size_t directory_si
     const std::string given = set ? std::string(trim(set)) : std::string();
     if (!given.empty() && given != "*" && mode != -1) return true;
     const app_context_scope archive(lower(module), "archive", 10);
+    const std::string archive_key = upper(module) + "ARCHDD";
     char dir[161] = {};
     char name[9] = {};
     std::snprintf(dir, sizeof dir, "%s", directory ? directory : "");
@@ -186,6 +187,14 @@ bool archive_set_choose(const char* module, char* directory, size_t directory_si
         std::string d(trim(dir));
         if (!d.empty() && d.back() != '/') d += '/';
         std::snprintf(dir, sizeof dir, "%s", d.c_str());
+        // The sets lie in the company's folders, or in the folder that the
+        // module's archive key names: a typed path reaches no other.
+        std::string resolved;
+        if (!clerk_path(d, {archive_key.c_str()}, resolved)) {
+            fpopmsg("path_outside", d);
+            start = 1;
+            continue;
+        }
         const std::string s(trim(name));
         start = 2;
         if (s.empty() || s == "*") {

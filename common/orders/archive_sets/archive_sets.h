@@ -39,7 +39,9 @@ bool archive_name_valid(const char* set);
 // Lets the clerk choose or confirm the set (form "archive_set" of the
 // module's application "archive"). A set already given that is not "*" is
 // taken at once unless mode is -1. On the form F1 gives up (false); F9
-// checks the set ("set_name_invalid" for a blank or "*",
+// checks the directory ("path_outside" for one that leads out of the
+// company's folders and the folder of the module's "…ARCHDD" key), then
+// the set ("set_name_invalid" for a blank or "*",
 // "file_name_invalid", and in mode 1 "set_not_found" when its tables are
 // missing) and answers true with directory (a "/" added when it has none)
 // and set written back.

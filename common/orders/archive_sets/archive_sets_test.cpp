@@ -216,6 +216,43 @@ TEST_P(ArchiveSets, TheFormChecksTheSetTyped) {
     EXPECT_SHOWS(gave_up, "set_name = \"S1\"");
 }
 
+// The sets lie in the company's folders or the folder of the module's
+// archive key: a typed folder elsewhere, or one with "..", is refused and
+// nothing is made there.
+TEST_P(ArchiveSets, ATypedFolderOutsideTheCompanyIsRefused) {
+    make_tables("S1", "ol");
+    const std::filesystem::path root = temp_company()->root();
+    std::filesystem::create_directories(root / "elsewhere");
+    std::filesystem::create_directories(root / "shared");
+    set_key("OPARCHDD", "../shared/");
+    // The field holds 30 characters: absolute folders that fit in it.
+    const std::string refused[] = {"/tmp", "../elsewhere", "../", "arc/../../elsewhere", "/"};
+    std::string script;
+    for (const std::string& d : refused) script += "=" + d + "\nTAB\n=S1\nF9\nENTER\n";
+    // The key's own folder is the administrator's choice: there the set is
+    // looked for (and is not there); then the company's own folder.
+    script += "=../shared\nTAB\n=S1\nF9\nENTER\nBTAB\n=arc\nTAB\n=S1\nF9\n";
+    const std::string dir = dir_;
+    const child_result r = in_child(
+        [dir] {
+            char d[160] = {}, s[16] = "*";
+            EXPECT_TRUE(archive_set_choose("op", d, sizeof d, s, sizeof s, 1));
+            EXPECT_EQ(std::string(d), dir);
+            EXPECT_STREQ(s, "S1");
+        },
+        script, company());
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    for (const std::string& d : refused) {
+        const std::string shown = d.back() == '/' ? d : d + "/";
+        EXPECT_SHOWS(r, "POPUP path_outside (\"" + shown + "\")");
+    }
+    EXPECT_LACKS(r, "POPUP path_outside (\"../shared/\")");
+    EXPECT_SHOWS(r, "POPUP set_not_found (\"S1\")");
+    EXPECT_LACKS(r, "UNUSED");
+    for (const char* f : {"elsewhere", "shared", ""})
+        for (const char* made : {"vestra.db", "vestra.pg"}) EXPECT_FALSE(std::filesystem::exists(root / f / made)) << f;
+}
+
 TEST_P(ArchiveSets, TheTablesASetMustHave) {
     struct set_case {
         const char* module;

@@ -10,6 +10,7 @@
 #include "common/screens/charge_repository/charge_repository.h"
 #include "common/screens/cost_helpers/cost_sources.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
 #include "records/access/record_access.h"
@@ -218,4 +219,4 @@ bool opdsc_line_discountable(const ophead_row& header, const opdet_row& line) {
     }
 }
 
-void opdsc_set_line_discountable(opdsc_discountable_fn fn) { discountable_rule = fn; }
+void opdsc_set_line_discountable(opdsc_discountable_fn fn) { hook_note("opdsc_set_line_discountable", static_cast<bool>(fn)); discountable_rule = fn; }

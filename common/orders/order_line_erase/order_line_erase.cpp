@@ -121,8 +121,7 @@ int erase_failed(int status) {
 // no reversal mark.
 bool corrected_half(const opdet_row& line, const opdet_row& next) {
     return std::strncmp(line.line_key, next.line_key, 10) == 0 && next.line_type[0] == 'P' &&
-           std::memcmp(line.warehouse, next.warehouse, sizeof line.warehouse) == 0 &&
-           field_text(line.product) == field_text(next.product) &&
+           field_same(line.warehouse, next.warehouse) && field_same(line.product, next.product) &&
            (next.reversed_mark == ' ' || next.reversed_mark == '\0');
 }
 

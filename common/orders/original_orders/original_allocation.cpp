@@ -49,8 +49,7 @@ int oo_line_allocate(order_entry_context& context, line_entry_work& work, produc
     if (context.free_qty_formula[0][0] == 'F') free -= static_cast<double>(product.stock.uninspected);
     // An amended line gives back what it allocated before it changed.
     if (work.amend && work.stored_line.line_type[0] == 'P' &&
-        std::memcmp(work.stored_line.warehouse, line.warehouse, sizeof line.warehouse) == 0 &&
-        std::memcmp(work.stored_line.product, line.product, sizeof line.product) == 0 &&
+        field_same(work.stored_line.warehouse, line.warehouse) && field_same(work.stored_line.product, line.product) &&
         std::string(rtrim(field_text(line.unit))) != "*value")
         free += static_cast<double>(work.stored_line.allocated_qty);
     const double scale = std::pow(10.0, qty_dp);

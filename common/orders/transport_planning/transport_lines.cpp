@@ -9,6 +9,7 @@
 #include "common/orders/order_records/order_records.h"
 #include "common/orders/transport_planning/transport_weights.h"
 #include "common/works/clock_times/clock_times.h"
+#include "extensions/projects_works.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
@@ -23,6 +24,7 @@
 #include "records/services/narrative_codes.h"
 #include "tables/sales_ledger.h"
 #include "tables/sales_orders.h"
+#include "tables/works_orders.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ constexpr int READ_SLOT = 1;
 constexpr int LOCK_SLOT = 2;
 constexpr int SLCUST_FILE = 18;
 constexpr int CUSTOMER_SLOT = 4;
+constexpr int BMWOH_FILE = 837;  // works order headers
+constexpr int WORKS_SLOT = 3;
 constexpr int BATCH_STATUS = 101;
 constexpr int BATCH_DESCRIPTION = 9;
 constexpr int LOAD_STATUS = 49;
@@ -158,7 +162,6 @@ void requirements_from_customer(const slcust_x& cx, char* row) {
 std::string last_replan_batch;
 bool replan_shown = false;
 
-const tplan_works_link* works_link = nullptr;
 
 double quantity_at(const char* detail, int slot) { return field_double(detail + TPLAN_D_QUANTITIES + 8 * slot); }
 void quantity_put(char* detail, int slot, double v) { field_put_double(detail + TPLAN_D_QUANTITIES + 8 * slot, v); }
@@ -188,8 +191,10 @@ int tplan_vehicle_desc(const char* code, char* description) {
         std::snprintf(description, 31, "%-30.30s", "");
         return -1;
     }
+    // The whole code as the field holds it (five characters): cut to four,
+    // RIGID would be looked up as RIGI and refused as unknown.
     char key[8];
-    std::snprintf(key, sizeof key, "%-4.4s", c.c_str());
+    std::snprintf(key, sizeof key, "%-5.5s", c.c_str());
     char row[80] = {};
     if (!narr_code_read(VEHICLE_TYPE, key, row)) {
         errcode = -2;
@@ -511,7 +516,32 @@ void tplan_details_screen(const char* customer, char* status, const char* plan_k
 
 // ---------------------------------------------------------------- demand records
 
-void tplan_set_works_link(const tplan_works_link* link) { works_link = link; }
+bool tplan_demand_works_order(const char* stock_key, const char* line_key, const char* customer,
+                              tplan_works_order* out) {
+    const std::string want_stock(rtrim(stock_key ? stock_key : ""));
+    const std::string want_line(rtrim(line_key ? line_key : ""));
+    const std::string want_customer(rtrim(customer ? customer : ""));
+    bmwoh_row row{};
+    bmwoh_x x{};
+    char key[RECORD_KEY_MAX + 1] = {};
+    // Each read takes the extension columns marked for it.
+    const auto next = [&](char mode) {
+        FXMarkColumns(BMWOH_FILE, -1);
+        return FileReadx(BMWOH_FILE, WORKS_SLOT, -1, mode, 2, key, 0, &row, &x, 0, sizeof row, sizeof x) != 0;
+    };
+    for (char mode = 'F'; next(mode); mode = 'N') {
+        const char* r = reinterpret_cast<const char*>(&row);
+        if (text_of(r + 12, 22) != want_stock || text_of(x.sales_order_line, sizeof x.sales_order_line) != want_line ||
+            text_of(row.customer, sizeof row.customer) != want_customer)
+            continue;
+        std::snprintf(out->reference, sizeof out->reference, "%.31s", r);
+        out->quantity = static_cast<int>(row.quantity_required);
+        std::snprintf(out->text_468, sizeof out->text_468, "%.13s", r + 468);
+        out->date = datchk(text_of(row.date_required, sizeof row.date_required));
+        return true;
+    }
+    return false;
+}
 
 bool tplan_demand_applies(const ophead_row& header, const opdet_row& line) {
     const char order_flag = upper(header.back_to_back[0]);
@@ -540,8 +570,7 @@ int tplan_demand_write(const ophead_row& header, const ophead_x& header_x, const
     std::snprintf(r + 120, 23, "%.22s", stock_key);
     std::snprintf(r + 144, 22, "%.21s", text_of(line.description, sizeof line.description).c_str());
     tplan_works_order wo{};
-    const bool supplied = works_link && works_link->find && works_link->find(stock_key, line_key.c_str(),
-                                                                             customer.c_str(), &wo);
+    const bool supplied = tplan_demand_works_order(stock_key, line_key.c_str(), customer.c_str(), &wo);
     if (supplied) {
         std::snprintf(r + 76, 32, "%.31s", wo.reference);
         put_int(r, 166, wo.quantity);

@@ -69,21 +69,21 @@ void tplan_details_screen(const char* customer, char* status, const char* plan_k
 // The requirements of a plan key shown read-only.
 void tplan_plan_view(const char* plan_key);
 
-// The supplying works order of a demand record. Works orders belong to
-// later work, which registers the look-up; without one no line has a
-// supplying works order.
+// The supplying works order of a demand record.
 struct tplan_works_order {
     char reference[32];
     int quantity;
     char text_468[14];
     long date;  // day number
 };
-struct tplan_works_link {
-    // true when a works order for stock_key supplies line_key of customer
-    // (its details then in out).
-    bool (*find)(const char* stock_key, const char* line_key, const char* customer, tplan_works_order* out);
-};
-void tplan_set_works_link(const tplan_works_link* link);
+// True when a works order supplies line_key of customer: the first works
+// order header (bmwoh.m on its second key, with its extension columns)
+// whose stock key is stock_key (22 characters), whose sales-order line is
+// line_key and whose customer is customer; its reference (31 characters
+// from the start of the row), quantity (as an integer), the 13 characters
+// at 468 and its date (as a day number) in out.
+bool tplan_demand_works_order(const char* stock_key, const char* line_key, const char* customer,
+                              tplan_works_order* out);
 
 // Whether a change of the line tells the planner: the line's works-order
 // flag is 'C' or the order's (header offset 511) is 'Y' or 'C'.

@@ -27,6 +27,10 @@
 #include "tables/sales_orders.h"
 #include "tables/stock.h"
 #include "tables/transport_planning.h"
+#include "extensions/projects_works.h"
+#include "platform/base/dates.h"
+#include "records/access/extension_engine.h"
+#include "tables/works_orders.h"
 
 namespace {
 
@@ -140,11 +144,16 @@ bool details_of(const std::string& key, optrnsd_row& r) {
     return dbi_read(t.get(), DBI_EQUAL, k, 1, 0, &r, sizeof r) >= 0;
 }
 
-void requirements(const std::string& key, const char* vehicle_type) {
+// The transport requirements of key: its vehicle type, priority and the
+// first two banned types.
+void requirements(const std::string& key, const char* vehicle_type, int priority = 4, const char* ban1 = "",
+                  const char* ban2 = "") {
     opordtp_row r{};
     std::memcpy(r.trans_key, key.data(), key.size());
-    r.priority = 4;
+    r.priority = priority;
     field_set(r.vehicle_type, vehicle_type);
+    std::snprintf(r.vehicle_bans, 6, "%s", ban1);
+    std::snprintf(r.vehicle_bans + 6, 6, "%s", ban2);
     put_row("op/opordtp.m", r);
 }
 
@@ -192,14 +201,22 @@ std::vector<opdmsup_row> demands() {
 }
 
 // The works-order look-up of a demand record: ORD3 line 1 is supplied.
-bool works_find(const char*, const char* line_key, const char*, tplan_works_order* out) {
-    if (std::string(line_key) != "ORD3         1") return false;
-    std::snprintf(out->reference, sizeof out->reference, "WO-77");
-    out->quantity = 12;
-    out->date = 9000;
-    return true;
+// A works order header for a sales order line, written with its extension
+// columns as works order creation writes it.
+void works_order(const char* number, const char* customer, const char* sales_line, double quantity) {
+    bmwoh_row h{};
+    field_set(h.order_number, number);
+    std::memcpy(h.warehouse, "W1", 2);  // the stock key: warehouse and product
+    field_set(h.product, "SHIRT");
+    field_set(h.customer, customer);
+    field_set(h.date_required, "20/03/26");
+    field_set(h.units, "EACH");
+    h.quantity_required = quantity;
+    bmwoh_x x{};
+    field_set(x.sales_order_line, sales_line);
+    FXMarkColumns(837, -1);
+    ASSERT_GE(FileWritex(837, 0, -1, &h, &x, 0, sizeof h, sizeof x), 0) << number;
 }
-const tplan_works_link works{works_find};
 
 class TransportLines : public ::testing::Test {
 protected:
@@ -209,7 +226,7 @@ protected:
     }
     void SetUp() override {
         for (const char* t : {"op/optrnsd.m", "op/opordtp.m", "op/tpexpb.m", "op/opldhd.m", "op/opdmsup.m",
-                              "op/ophead.m", "op/opdet.m", "op/ophdtp.m", "op/opdttp.m"})
+                              "op/ophead.m", "op/opdet.m", "op/ophdtp.m", "op/opdttp.m", "bm/bmwoh.m", "bm/bmwohso.m"})
             clear_table(t);
         set_key("OPTPLTYP01", "WEIGHT");
         set_key("OPTPLTYP02", "VOLUME");
@@ -258,13 +275,7 @@ TEST_F(TransportLines, BannedTypesMayNeitherBeTheVehicleTypeNorRepeat) {
                               {"BIKE", "", "invalid_vehicle_type"}};
     for (const ban_case& c : cases) {
         SCOPED_TRACE(c.popup);
-        opordtp_row row{};
-        std::memcpy(row.trans_key, "ORD1         1", 14);
-        row.priority = 3;
-        field_set(row.vehicle_type, "VAN");
-        std::snprintf(row.vehicle_bans, 6, "%s", c.first);
-        std::snprintf(row.vehicle_bans + 6, 6, "%s", c.second);
-        put_row("op/opordtp.m", row);
+        requirements("ORD1         1", "VAN", 3, c.first, c.second);
         const auto r = in_child([] { EXPECT_EQ(tplan_line_entry("C001", "ORD1         1"), 0); },
                                 // An unknown banned type is named once as the screen opens.
                                 std::string(std::string(c.popup) == "invalid_vehicle_type" ? "ENTER\n" : "") +
@@ -272,6 +283,39 @@ TEST_F(TransportLines, BannedTypesMayNeitherBeTheVehicleTypeNorRepeat) {
         EXPECT_EQ(r.status, 0) << r.transcript;
         EXPECT_TRUE(has(r.transcript, std::string("POPUP ") + c.popup)) << r.transcript;
     }
+}
+
+// A code of five letters fills the field: typed or chosen from the list of
+// vehicle types it is known, and a banned type is kept as it is.
+TEST_F(TransportLines, AVehicleTypeOfFiveLettersIsKnownTypedOrChosen) {
+    vehicle("RIGID", "Rigid lorry");
+    struct entry_case {
+        const char* what;
+        const char* keys;
+        bool described;  // the choice puts its description beside it
+    };
+    // The fifth field is the first banned type; the list of codes starts
+    // at LORY, RIGID comes next.
+    const entry_case cases[] = {{"typed", "TAB\nTAB\nTAB\nTAB\n=RIGID\nF9\n", false},
+                                {"chosen with F2", "TAB\nTAB\nTAB\nTAB\nF2\nDOWN\nF9\nF9\n", true}};
+    for (const entry_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        requirements("ORD1         1", "VAN", 3);
+        const auto r = in_child(
+            [] {
+                EXPECT_EQ(tplan_line_entry("C001", "ORD1         1"), -1);
+                opordtp_row stored{};
+                ASSERT_TRUE(requirements_of("ORD1         1", stored));
+                EXPECT_EQ(text(stored.vehicle_bans, 6), "RIGID");
+            },
+            c.keys);
+        EXPECT_EQ(r.status, 0) << r.transcript;
+        EXPECT_FALSE(has(r.transcript, "POPUP invalid_vehicle_type")) << r.transcript;
+        EXPECT_EQ(has(r.transcript, "banned_v_type_desc[1] = \"Rigid lorry"), c.described) << r.transcript;
+    }
+    char description[32];
+    EXPECT_EQ(tplan_vehicle_desc("RIGID", description), -1);
+    EXPECT_EQ(std::string(rtrim(description)), "Rigid lorry");
 }
 
 // ---------------------------------------------------------------- details screen
@@ -329,7 +373,10 @@ TEST_F(TransportLines, ANewDateReplansEveryPlannedLineAndEachBatchOnce) {
     batch("00000002", '2');
     const auto r = in_child(
         [] {
-            tplan_set_works_link(&works);
+            // Only the first matches the line's product, line and customer.
+            works_order("WO-70", "C999", "ORD3         1", 40);
+            works_order("WO-71", "C001", "ORD3         9", 30);
+            works_order("WO-77", "C001", "ORD3         1", 12);
             ophead_row old{};
             ophead_x old_x{};
             ASSERT_TRUE(ophead_read(-1, "ORD3", 0, old, old_x));
@@ -358,8 +405,10 @@ TEST_F(TransportLines, ANewDateReplansEveryPlannedLineAndEachBatchOnce) {
         const bool supplied = text(row.line_key, 31) == "ORD3         1";
         EXPECT_EQ(text(row.no_works_order, 2), supplied ? "N" : "Y");
         if (supplied) {
-            EXPECT_EQ(text(row.works_order, 32), "WO-77");
+            EXPECT_EQ(text(row.works_order, 32).substr(0, 5), "WO-77");
             EXPECT_EQ(static_cast<int>(row.wo_quantity), 12);
+            EXPECT_EQ(static_cast<long>(row.wo_date), datchk("20/03/26"));
+            EXPECT_EQ(text(row.wo_reference, 14), "EACH");
         }
     }
 }

@@ -21,6 +21,7 @@
 #include "common/purchasing/requisitions/requisition_headers.h"
 #include "common/screens/maintenance/mask_numbers.h"
 #include "platform/base/dates.h"
+#include "platform/base/hooks.h"
 #include "platform/db/company.h"
 #include "records/catalogue/company_paths.h"
 #include "records/services/narrative_codes.h"
@@ -28,7 +29,7 @@
 #include "platform/base/globals.h"
 #include "platform/base/messages.h"
 #include "platform/base/numbers.h"
-#include "platform/base/password.h"
+#include "common/ledgers/journals/user_activity.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -50,7 +51,6 @@
 namespace {
 
 constexpr int PODET_FILE = 47;
-constexpr int NLUACT_FILE = 574;
 constexpr int POLIST_FILE = 11;
 
 posched_line_services services;
@@ -83,24 +83,28 @@ std::string money(double v, int decimals) {
 void lines_not_in_use() { fpopmsg("lines_not_in_use"); }
 
 // The user typed on the key form acts only after his password: a user who
-// is not the one logged in must have a login row whose password he gives.
+// is not the one logged in must have a login row whose password he gives
+// (one without a password only where the administrator allows it).
 bool acting_user_allowed(const char* typed) {
     const std::string who = text(typed);
     if (who == text(user_id8())) return true;
-    nluact_row row{};
-    char key[RECORD_KEY_MAX + 1] = {};
-    std::snprintf(key, sizeof key, "%-8.8s", who.c_str());
-    if (who.empty() || !FileRead(NLUACT_FILE, 1, 'D', 1, key, 0, &row, 0) || errcode < 0) return false;
+    const int kind = who.empty() ? -1 : nluact_password_kind(who.c_str());
+    if (kind < 0) return false;
+    if (kind == 0) {
+        if (nluact_blank_password_allowed()) return true;
+        fpopmsg("no_password_set", who);
+        return false;
+    }
     char password[64] = {};
     entpass(fmsg("password_txt"), password, sizeof password);
-    const bool right = pwcryp_matches(password, std::string(field_text(row.password, sizeof row.password)).c_str());
+    const bool right = nluact_password_right(who.c_str(), password);
     std::memset(password, 0, sizeof password);
     return right;
 }
 
 }  // namespace
 
-void posched_set_line_services(const posched_line_services& s) { services = s; }
+void posched_set_line_services(const posched_line_services& s) { hook_note("posched_set_line_services", s.lines_entry != nullptr); services = s; }
 posched_line_services posched_line_services_now() { return services; }
 
 bool posched_schedule_action(const char* user, contract_header& header, contract_header_terms& terms,

@@ -418,9 +418,10 @@ void order_history_browse(const char* order_number, const char* order_line, int 
 
 std::string order_history_search_filter(const char* reference) {
     const std::string ref(rtrim(std::string_view(reference ? reference : "")));
-    char quoted[64];
-    if (DBStringToSQL(quoted, sizeof quoted, ref.empty() ? " " : ref.c_str(), -1) < 0) return "";
-    return std::string("grn_number like '") + quoted + "%' or invoice_number like '" + quoted + "%'";
+    // The reference as typed begins the number: its '%' and '_' match
+    // only themselves.
+    const std::string pattern = DBLikeToSQL(ref.empty() ? " " : ref, false, true);
+    return "grn_number like " + pattern + " or invoice_number like " + pattern;
 }
 
 bool order_history_search(const char* current_key, char* key_out) {

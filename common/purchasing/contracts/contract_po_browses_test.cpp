@@ -173,23 +173,37 @@ TEST_P(ContractOrderBrowses, TheHistoryShowsReceiptsAndInvoicesAndFindsAQuotedRe
     EXPECT_TRUE(has(t, "POPUP no_variance")) << t;
 }
 
-// On the SQL back end the search's filter is set with the reference quoted:
-// a reference holding a quote selects exactly its entries.
+// On the SQL back end the search's filter is set with the reference quoted
+// and its wildcards escaped: a reference holding a quote, '%', '_' or '\'
+// selects exactly the entries that begin with it as typed.
 TEST_P(ContractOrderBrowses, TheSearchFilterQuotesTheReference) {
-    EXPECT_EQ(order_history_search_filter("G'1"), "grn_number like 'G''1%' or invoice_number like 'G''1%'");
-    EXPECT_EQ(order_history_search_filter(""), "grn_number like ' %' or invoice_number like ' %'");
+    EXPECT_EQ(order_history_search_filter("G'1"),
+              "grn_number like 'G''1%' ESCAPE '\\' or invoice_number like 'G''1%' ESCAPE '\\'");
+    EXPECT_EQ(order_history_search_filter(""), "grn_number like ' %' ESCAPE '\\' or invoice_number like ' %' ESCAPE '\\'");
+    EXPECT_EQ(order_history_search_filter("5%_\\"),
+              "grn_number like '5\\%\\_\\\\%' ESCAPE '\\' or invoice_number like '5\\%\\_\\\\%' ESCAPE '\\'");
+    history("000509", "   9", 5, "REC", base, "G5%X", "", 1);
+    history("000509", "   9", 6, "REC", base, "G5_Y", "", 1);
+    history("000509", "   9", 7, "REC", base, "G50Z", "", 1);
+    history("000509", "   9", 8, "REC", base, "G5\\W", "", 1);
     const int h = FileOpen(POVHST_FILE, 3);
     ASSERT_GE(h, 0);
     if (!DBIsTablefd(h)) return;
-    ASSERT_EQ(DBFilter(h, order_history_search_filter("INV'").c_str()), 0) << dbi_errmsg();
-    std::string seen;
-    char key[RECORD_KEY_MAX + 1] = {};
-    povhst_row row{};
-    for (int s = ARead(h, DBI_FIRST, key, 1, 0, &row, sizeof row); s >= 0;
-         s = ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
-        seen += std::string(row.sequence, 4) + ";";
-    dbi_clrfltr(h);
-    EXPECT_EQ(seen, "   4;");
+    const struct {
+        const char* reference;
+        const char* sequences;
+    } cases[] = {{"INV'", "   4;"}, {"G5%", "   5;"}, {"G5_", "   6;"}, {"G5\\", "   8;"}, {"G5", "   5;   6;   7;   8;"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(DBFilter(h, order_history_search_filter(c.reference).c_str()), 0) << dbi_errmsg();
+        std::string seen;
+        char key[RECORD_KEY_MAX + 1] = {};
+        povhst_row row{};
+        for (int s = ARead(h, DBI_FIRST, key, 1, 0, &row, sizeof row); s >= 0;
+             s = ARead(h, DBI_NEXT, key, 1, 0, &row, sizeof row))
+            seen += std::string(row.sequence, 4) + ";";
+        dbi_clrfltr(h);
+        EXPECT_EQ(seen, c.sequences) << c.reference;
+    }
 }
 
 BACKEND_TESTS(ContractOrderBrowses);

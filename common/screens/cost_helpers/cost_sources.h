@@ -19,24 +19,6 @@ struct opwhlup_row;
 
 constexpr int OPC_MESSAGE_SIZE = 100;
 
-// The cost-of-sales context that OPStockHistoryCOS fills for its callers.
-struct cos_context {
-    int valid;                // -1 once filled
-    double price_list_cost;   // the cost from the price lists, 0 when none
-    double second_cost;       // cleared with it
-    double fixed_cost;        // the look-up's fixed cost
-    char base_currency[4];    // BASECURR
-    char cost_currency[4];
-    double rate;
-    char op[2];
-    int decimals;             // of the cost currency
-    char company[64];         // the current company
-    int value_passed;
-    double value;             // the value passed in, 0 when none
-};
-// The shared context (one per process).
-cos_context& opc_cos_context();
-
 // Shows message in the mode: 0 nothing (no retry); 1 a list pop-up with
 // the keys F1 abandon and F9 retry; 2 F9 retry only; 3 "press_return". -1
 // when the user asked to try again. In a run without a user the message
@@ -115,13 +97,15 @@ int opc_get_cost_source(const char* warehouse, const char* default_currency, con
                         opwhlup_row* lookup, stkwh_x* ext, char* currency_out, int mode, char* message_out,
                         rate_record* rate_da0659);
 
-// Fills the cost-of-sales context for an order line: the rate of the cost
-// currency (the one given, else the warehouse's, else the base currency)
+// Fills the cost-of-sale block of the stock settings for an order line,
+// which the stock history row of its next movement takes: the company,
+// the base and order currencies, the rate of the cost currency (the one
+// given, else the warehouse's, else the base currency) into the order's,
 // found silently for the sales-ledger (or, with OPCOSTSRC "PL", purchase-
 // ledger) year, type and period, cached by warehouse, order and date (rate
-// 1 and LOCALDEC when none is found); and, when no value is passed and
-// OPTRCOST is "YES", the price-list cost of the look-up (its fixed cost
-// when the lists give none). A missing look-up only warns.
+// 1 and LOCALDEC when none is found); the value passed, or, when none is
+// passed and OPTRCOST is "YES", the price-list cost of the look-up (its
+// own cost when the lists give none). A missing look-up only warns.
 void OPStockHistoryCOS(const void* order_header, const char* warehouse, const char* cost_currency,
                        const opwhlup_row* lookup, const void* stock_record, const char* date, const char* currency,
                        int value_passed, double value);

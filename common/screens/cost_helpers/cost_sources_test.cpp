@@ -1,3 +1,4 @@
+#include "common/stock/stock_settings/stock_settings.h"
 #include "common/screens/cost_helpers/cost_sources.h"
 
 #include <gtest/gtest.h>
@@ -324,13 +325,14 @@ TEST_F(CostSources, PricesOfTheLookUpLists) {
             ophead_row h{};
             field_set(h.order_number, "ORD1");
             OPStockHistoryCOS(&h, "W2", "", &l, &stock, "15/03/24", "", 0, 0);
-            EXPECT_EQ(opc_cos_context().valid, -1);
-            EXPECT_DOUBLE_EQ(opc_cos_context().price_list_cost, 7.5);  // no price: the fixed cost
+            EXPECT_EQ(st_settings().cos_set, -1);
+            EXPECT_DOUBLE_EQ(st_settings().cos_value, 7.5);  // no price: the fixed cost
             std::memcpy(reinterpret_cast<char*>(&stock), "W2WIDGET ", 9);
             OPStockHistoryCOS(&h, "W2", "", &l, &stock, "15/03/24", "", 0, 0);
-            EXPECT_DOUBLE_EQ(opc_cos_context().price_list_cost, 12.5);
+            EXPECT_DOUBLE_EQ(st_settings().cos_value, 12.5);
             OPStockHistoryCOS(&h, "W2", "", &l, &stock, "15/03/24", "", 1, 99);
-            EXPECT_DOUBLE_EQ(opc_cos_context().value, 99);
+            EXPECT_DOUBLE_EQ(st_settings().cos_given_value, 99);
+            EXPECT_EQ(st_settings().cos_given, -1);
             OPStockHistoryCOS(&h, "W2", "", nullptr, &stock, "15/03/24", "", 0, 0);  // only a warning
         },
         "ENTER\nENTER\n");

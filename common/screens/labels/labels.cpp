@@ -241,7 +241,7 @@ int label_form_close(char traceability, char serial, int, const stque_row* unit)
 }
 
 int label_fields(const stock_row* stock, const opdet_row* line, const void* product_group,
-                 const label_text_block* block, const void* print_line, const void* print_context) {
+                 const label_text_block* block, const void* print_line, const void* /*print_context*/) {
     int n = 0;
     auto copy = [&n](const char* name, const std::string& value) { usefield_text(++n, name, 0, value); };
     auto from_block = [&n, block](const char* name, block_offset offset) { usefield(++n, name, 0, at(block, offset)); };
@@ -301,7 +301,7 @@ int label_fields(const stock_row* stock, const opdet_row* line, const void* prod
     from_block("wholesale_price", B_WHOLESALE);
     from_block("label_number", B_LABEL_NO);
     from_block("total_labels", B_TOTAL);
-    if (line_fields) line_fields(print_line, print_context, &n, product_group);
+    if (line_fields && line) line_fields(line, stock, print_line, &n);
     if (using_da0512() && product_group) {
         const char* group = static_cast<const char*>(product_group);
         copy("pgroup_d", text(group + PGROUP_D, 11));
@@ -335,7 +335,7 @@ int label_trace_fields(const stque_row* unit, const label_text_block* block, int
     return n - count;
 }
 
-int label_order_fields(const ophead_row* header, const void* print_line, int count) {
+int label_order_fields(const ophead_row* header, const void* print_context, int count) {
     if (!header) return 0;
     int n = count;
     // The order number shows 9 of its characters.
@@ -343,7 +343,7 @@ int label_order_fields(const ophead_row* header, const void* print_line, int cou
     usefield_text(++n, "delivery_method", 0, text(header->delivery_method, sizeof header->delivery_method));
     usefield_text(++n, "carrier_code", 0, text(header->carrier, sizeof header->carrier));
     usefield_text(++n, "picking_list", 0, text(header->picking_status, sizeof header->picking_status));
-    if (ship_fields) ship_fields(header, print_line, &n);
+    if (ship_fields) ship_fields(header, print_context, &n);
     return n - count;
 }
 
@@ -420,7 +420,7 @@ int label_print_note(const stock_row* stock, const stque_row* unit, const ophead
         print_clear_fields();
         int count = label_fields(stock, line, product_group, &block, print_line, print_context);
         count += label_trace_fields(unit, &block, count);
-        count += label_order_fields(header, print_line, count);
+        count += label_order_fields(header, print_context, count);
         count += label_qty_fields(quantity_text, quantity_unit_text, count);
         for (long n = 1; n <= label_count; ++n) {
             label_number_set(&block, n, label_count);

@@ -17,14 +17,16 @@ struct label_text_block {
     char text[LABEL_BLOCK_SIZE];
 };
 
-// Registers the print fields of a print line (analysis, package, ship
-// category, contract and excise fields) and of the order header (shipping,
-// payer, shipper, tax-address fields), numbered from *field_count + 1 with
-// *field_count raised by one a field. Hooks registered by the document
-// prints; with nothing registered these fields are left out of the label.
-using label_line_fields_fn = void (*)(const void* print_line, const void* print_context, int* field_count,
-                                      const void* product_group);
-using label_ship_fields_fn = void (*)(const ophead_row* header, const void* print_line, int* field_count);
+// Registers the print fields of an order line (warehouse, analysis,
+// package, ship category, contract and excise fields, from its print line
+// when the caller has one, else from the line and its stock record) and of
+// the order header (shipping, payer, shipper, tax-address fields, from the
+// caller's print context or one gathered from the order), numbered from
+// *field_count + 1 with *field_count raised by one a field. Put in place
+// by the bundle that prints despatch and ship notes.
+using label_line_fields_fn = void (*)(const opdet_row* line, const stock_row* stock, const void* print_line,
+                                      int* field_count);
+using label_ship_fields_fn = void (*)(const ophead_row* header, const void* print_context, int* field_count);
 void label_set_line_fields(label_line_fields_fn fn);
 void label_set_ship_fields(label_ship_fields_fn fn);
 
@@ -66,7 +68,7 @@ int label_form_close(char traceability, char serial, int spool, const stque_row*
 int label_fields(const stock_row* stock, const opdet_row* line, const void* product_group,
                  const label_text_block* block, const void* print_line, const void* print_context);
 int label_trace_fields(const stque_row* unit, const label_text_block* block, int count);
-int label_order_fields(const ophead_row* header, const void* print_line, int count);
+int label_order_fields(const ophead_row* header, const void* print_context, int count);
 int label_qty_fields(const char* quantity_text, const char* quantity_unit_text, int count);
 
 // Fills the block from the stock record and the traced unit (may be null).

@@ -240,8 +240,8 @@ double cost_of_sales(const order_entry_context& context, const cost_source& sour
     const bool conversion = using_da0659() != 0;
     double cost = u;
     if (syskey_yes("OPTRCOST", "00")) {
-        const cos_context& cos = opc_cos_context();
-        cost = history_ran ? cos.price_list_cost : 0;
+        const stock_settings& cos = st_settings();
+        cost = history_ran ? cos.cos_value : 0;
         if (cost == 0) {
             rate_record r = source.rate;
             if (conversion && foreign(context)) {
@@ -249,7 +249,7 @@ double cost_of_sales(const order_entry_context& context, const cost_source& sour
                     context.formats ? context.formats->currency_dp : curr_decimals(context.currency->code);
             }
             // The percentage is the cost-of-sales context's discount.
-            cost = opc_apply_discount(&r, u, cos.second_cost, -1, conversion ? 1 : 0, 1, dp);
+            cost = opc_apply_discount(&r, u, cos.cos_discount, -1, conversion ? 1 : 0, 1, dp);
         }
     }
     // Without a cost source the order's own rate converts it.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screens/cost_helpers/cost_sources.h"
 #include "common/stock/stock_history/history_reports.h"
 #include "common/stock/stock_record/stock_record.h"
 #include "common/stock/stock_settings/stock_settings.h"
@@ -43,7 +44,6 @@ constexpr int LAST_NUMBER = 999999;
 struct history_state {
     int handle = -1;              // stkhst.m, opened on first use
     int subcontract_handle = -1;  // schst.m
-    st_history_cos_fn cost_of_sale = nullptr;
 };
 
 history_state& state() {
@@ -65,8 +65,8 @@ int history_handle(bool subcontract) {
     return handle;
 }
 
-// The cost of sale is kept for sales movements once the sales side has
-// set the stock settings' cost-of-sale fields.
+// The cost of sale is kept for sales movements once the sales line has
+// filled the stock settings' cost-of-sale block.
 bool cost_of_sale_kept(const st_history_move& move) {
     return using_da0398() && move.letter && std::strchr("RSV", move.letter) && st_settings().cos_set;
 }
@@ -146,12 +146,10 @@ void fill(stkhst_row& row, stkhst_x& x, const stock_row& stock, const stque_row&
     const stock_settings& s = st_settings();
     if (cost_of_sale_kept(move)) {
         field_set(x.company, field_text(s.cos_data_set));
-        if (state().cost_of_sale && pellround(move.quantity, 6) != 0) {
-            double first = 0, second = 0;
-            state().cost_of_sale(stock, row.unit_cost, &first, &second);
-            x.transfer_price = first;
-            x.transfer_price_loc = second;
-        }
+        double first = 0, second = 0;
+        fifo_hist_cost_of_sale(stock, row.unit_cost, move.quantity, &first, &second);
+        x.transfer_price = first;
+        x.transfer_price_loc = second;
         field_set(x.currency, field_text(s.cos_currency));
         field_set(x.invoice_status, "N");
     }
@@ -185,7 +183,33 @@ int next_number(int handle, const char* day_key) {
 
 }  // namespace
 
-void st_history_set_cost_of_sale(st_history_cos_fn fn) { state().cost_of_sale = fn; }
+void fifo_hist_cost_of_sale(const stock_row& stock, double unit_cost, double quantity, double* first,
+                            double* second) {
+    *first = *second = 0;
+    if (pellround(quantity, 6) == 0) return;
+    const stock_settings& s = st_settings();
+    const int dp = s.value_dp;
+    const rate_record* rate = &s.cos_rate_record;
+    const rate_record* pair = using_da0659() ? rate : nullptr;
+    if (!s.cos_given) {
+        if (s.cos_value != 0) {
+            *second = pellround(s.cos_value, dp);
+        } else {
+            const double cost = syskey_yes("OPWTCOST", "00") ? static_cast<double>(stock.standard_cost) : unit_cost;
+            *second = opc_apply_discount(rate, cost, s.cos_discount, -1, 0, 1, dp);
+        }
+        *first = opc_convert_currency(rate, *second, -1, -1, -1, dp, pair);
+    } else {
+        const std::string currency(rtrim(field_text(s.cos_currency)));
+        const bool own = currency.empty() || currency == rtrim(field_text(s.cos_base_currency));
+        *first = own ? pellround(s.cos_given_value, dp)
+                     : opc_convert_currency(rate, s.cos_given_value, -1, -1, -1, dp, pair);
+        *second = opc_convert_currency(rate, *first, 0, -1, -1, dp, pair);
+    }
+    // A rate that divides by nothing leaves nothing to write.
+    if (!std::isfinite(*first)) *first = 0;
+    if (!std::isfinite(*second)) *second = 0;
+}
 
 int st_history_write(const stock_row& stock, const stque_row& layer, const st_history_move& move) {
     app_context_scope app("st", "st_history", 10);

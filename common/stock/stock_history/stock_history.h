@@ -30,8 +30,9 @@ struct st_history_move {
 // of the stock settings' fiscal value per whole unit where legal papers
 // are in use), the user, and the extension columns of the installed
 // projects (cost of sale DA0398 for letters R, S and V once the stock
-// settings' cost-of-sale fields are set, movement time DA0526, pallet
-// DA0405, the order line's sales values DA0702, project DA0558). The
+// settings' cost-of-sale block is filled, fifo_hist_cost_of_sale; movement
+// time DA0526, pallet DA0405, the order line's sales values DA0702,
+// project DA0558). The
 // running number is that of the product's last row of the day plus one;
 // a duplicate takes the next. 0 when written. -1 when the history table
 // cannot be opened ("hist_open_error"), the day's numbers are used up
@@ -43,12 +44,17 @@ struct st_history_move {
 // the run log. errcode: the status of the last table call.
 int st_history_write(const stock_row& stock, const stque_row& layer, const st_history_move& move);
 
-// The cost of sale of a history row under DA0398: from the stock
-// settings' cost-of-sale fields, the stock record and the row's unit cost,
-// the amount in the first (history) currency and in the second. The sales
-// side registers the routine; without one both amounts are written as 0.
-using st_history_cos_fn = void (*)(const stock_row& stock, double unit_cost, double* first, double* second);
-void st_history_set_cost_of_sale(st_history_cos_fn fn);
+// The cost of sale of a history row (project DA0398) from the stock
+// settings' cost-of-sale block that OPStockHistoryCOS filled for the sales
+// line: amounts in the order's currency (first) and in the currency costs
+// are held in (second), both 0 for a quantity of 0. Without a cost given:
+// the second is the block's cost at the value decimals, else the stock
+// record's standard cost (OPWTCOST YES) or the row's unit cost with the
+// block's discount, and the first that converted by the block's rate.
+// With a cost given: the first is that cost, converted unless its currency
+// is blank or the base currency, and the second that converted back.
+void fifo_hist_cost_of_sale(const stock_row& stock, double unit_cost, double quantity, double* first,
+                            double* second);
 
 // The texts of an issue memo. Texts may be null (blank).
 struct fifo_memo_texts {

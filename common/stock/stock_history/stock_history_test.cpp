@@ -17,6 +17,7 @@
 
 #include "common/screens/testing/common_test_support.h"
 #include "common/stock/stock_record/stock_record.h"
+#include "common/stock/stock_settings/stock_settings.h"
 #include "extensions/stock.h"
 #include "platform/base/dates.h"
 #include "platform/base/globals.h"
@@ -213,6 +214,66 @@ TEST_F(StockHistory, ExtensionColumnsOfTheInstalledProjects) {
     const auto projects = rows_of<stkhstsr_row>("st/stkhstsr.m");
     ASSERT_EQ(projects.size(), 1u);
     EXPECT_STREQ(projects[0].project_code, "PRJ1");
+}
+
+// Under DA0398 a sales movement's history row carries its cost of sale,
+// taken from the cost-of-sale block the sales line filled: the price-list
+// cost, else the layer's unit cost, held in the cost currency and
+// converted into the order's; or the cost the caller gave, converted from
+// its currency. Other movements, and a block never filled, carry none.
+TEST_F(StockHistory, ASalesMovementCarriesItsCostOfSale) {
+    set_projects({"DA0398"});
+    struct {
+        const char* what;
+        char letter;
+        double quantity;
+        double price_list;
+        int given;
+        double given_value;
+        const char* currency;
+        double first, second;
+        bool row;
+    } cases[] = {
+        {"the layer's cost", 'S', -2, 0, 0, 0, "USD", 1.25, 2.5, true},
+        {"the price-list cost", 'R', -2, 7.5, 0, 0, "USD", 3.75, 7.5, true},
+        {"a cost given in another currency", 'V', -1, 0, -1, 10, "USD", 5, 10, true},
+        {"a cost given in the base currency", 'S', -1, 0, -1, 10, "GBP", 10, 20, true},
+        {"nothing issued", 'S', 0, 7.5, 0, 0, "USD", 0, 0, true},
+        {"a receipt", 'G', 2, 7.5, 0, 0, "USD", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        clear_table("st/stkhst.m");
+        clear_table("st/stkhstc.m");
+        const child_result r = in_child([&c] {
+            stock_settings& s = st_settings();
+            s.value_dp = 2;
+            s.cos_set = -1;
+            field_set(s.cos_data_set, "t1");
+            field_set(s.cos_base_currency, "GBP");
+            field_set(s.cos_currency, c.currency);
+            s.cos_value = c.price_list;
+            s.cos_discount = 0;
+            s.cos_given = c.given;
+            s.cos_given_value = c.given_value;
+            s.cos_rate_record.rate = 2;
+            field_set(s.cos_rate_record.op, "*");
+            s.cos_rate = 2;
+            st_history_move m;
+            m.date = "05/03/24";
+            m.quantity = c.quantity;
+            m.letter = c.letter;
+            EXPECT_EQ(st_history_write(product(), layer("000001"), m), 0);
+        });
+        ASSERT_EQ(r.status, 0) << c.what << r.transcript;
+        const auto rows = rows_of<stkhstc_row>("st/stkhstc.m");
+        ASSERT_EQ(rows.size(), c.row ? 1u : 0u) << c.what;
+        if (!c.row) continue;
+        EXPECT_DOUBLE_EQ(rows[0].transfer_price, c.first) << c.what;
+        EXPECT_DOUBLE_EQ(rows[0].transfer_price_loc, c.second) << c.what;
+        EXPECT_EQ(rtrim(field_text(rows[0].currency)), c.currency) << c.what;
+        EXPECT_STREQ(rows[0].invoice_status, "N") << c.what;
+    }
+    set_projects({});
 }
 
 TEST_F(StockHistory, TwoProcessesNumberOneDayWithoutGaps) {

@@ -10,6 +10,7 @@
 #include "common/stock/stock_reservations/reservation_tables.h"
 #include "common/stock/stock_reservations/reservations.h"
 #include "platform/base/globals.h"
+#include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/strings.h"
 #include "platform/db/dbi.h"
@@ -38,7 +39,7 @@ int queue_item_filter(const char* row) {
 
 }  // namespace
 
-void st_resv_set_project_authority(pr_auth_check_fn fn) { authority_check() = fn; }
+void st_resv_set_project_authority(pr_auth_check_fn fn) { hook_note("st_resv_set_project_authority", static_cast<bool>(fn)); authority_check() = fn; }
 
 int st_resv_project_authorised(const char* project) {
     if (!using_da0555()) return -1;

@@ -36,13 +36,17 @@ struct stock_settings {
     double alloc_value_4;     // components
     int run_mode;             // below 2 issues talk to the user, 2 or more log and give up
     double fiscal_value;      // fiscal share of a goods receipt line
-    int cos_set;              // -1 once the cost-of-sale fields are filled
-    char cos_data_set[9];
-    double cos_value;
-    double cos_fallback_cost;
+    // The cost-of-sale block of a sales line (project DA0398), filled by
+    // OPStockHistoryCOS for the stock history row of its movement.
+    int cos_set;              // -1 once filled
+    char cos_data_set[9];     // the company: the source code of the cost
+    double cos_value;         // the price-list cost, else the look-up's own
+    double cos_fallback_cost; // the look-up's own cost
+    double cos_discount;      // the percentage applied to a stock cost
     char cos_base_currency[4];
-    char cos_currency[4];
-    double cos_rate;
+    char cos_currency[4];     // the currency costs are held in
+    char cos_order_currency[4];
+    double cos_rate;          // cost currency into the order's
     char cos_rate_operator[2];
     int cos_decimals;
     int cos_given;            // -1 when the caller gave the cost of sale itself
@@ -59,7 +63,7 @@ struct stock_settings {
     char ref_overhead[18];
     char ref_labour[18];
     char ref_outwork[18];
-    rate_record cos_rate_record;
+    rate_record cos_rate_record;  // the rate of cos_rate, for conversions
 };
 
 // The process's block.

@@ -11,6 +11,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
+#include "platform/db/company.h"
 #include "platform/db/dbi.h"
 #include "platform/print/runlog.h"
 #include "platform/screen/appctx.h"
@@ -116,7 +117,11 @@ void check(const char* path, const char* stock_key, char movement) {
     d.user = ch_getuser();
     d.stock_key = key;
     tell("found_discrepancy", d.transaction, key);
-    if (!append_block(path, d)) tell("audit_error", path);
+    // The trace lies in the company's folders (a relative name is taken
+    // from the company's folder): the variable reaches no other file.
+    std::string file;
+    if (!clerk_path(path, {}, file)) tell("path_outside", path);
+    else if (!append_block(file.c_str(), d)) tell("audit_error", path);
 }
 
 }  // namespace

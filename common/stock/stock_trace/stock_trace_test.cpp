@@ -61,7 +61,7 @@ protected:
         clear_table("st/stock.m");
         clear_table("st/stque.m");
         set_key("STLIFOFIFO", "FIFO");
-        trace_ = (temp_company()->root() / "sttranval.log").string();
+        trace_ = (temp_company()->root() / "t1" / "sttranval.log").string();
         std::filesystem::remove(trace_);
     }
     // Runs the check in a child with STTRANVAL set to value (the trace
@@ -164,10 +164,35 @@ TEST_F(StockCheck, FailuresAreShownAndChangeNothing) {
     EXPECT_NE(r.transcript.find("POPUP stock_error"), std::string::npos) << r.transcript;
     // A trace file that cannot be written.
     stock_record(kKey, 5);
-    const std::string bad = (temp_company()->root() / "no-such-dir" / "trace").string();
+    const std::string bad = (temp_company()->root() / "t1" / "no-such-dir" / "trace").string();
     r = run(kKey, 'G', bad.c_str(), "ENTER\nENTER\n");
     EXPECT_NE(r.transcript.find("POPUP found_discrepancy"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("POPUP audit_error"), std::string::npos) << r.transcript;
+}
+
+// The trace lies in the company's folders: a relative name is taken from
+// the company's folder; a path that leads out of it writes nothing there.
+TEST_F(StockCheck, TheTraceStaysInsideTheCompany) {
+    stock_record(kKey, 5);
+    const std::filesystem::path root = temp_company()->root();
+    EXPECT_EQ(run(kKey, 'G', "sttranval.log", "ENTER\n").status, 0);
+    EXPECT_NE(slurp(trace_).find("Stock key           : W1WIDGET"), std::string::npos);
+    struct outside_case {
+        std::string value;
+        std::filesystem::path file;  // where it would have gone
+    };
+    const outside_case cases[] = {
+        {(root / "outside.log").string(), root / "outside.log"},
+        {"../outside.log", root / "outside.log"},
+        {"../t2/outside.log", root / "t2" / "outside.log"},
+        {"logs/../../outside.log", root / "outside.log"},
+    };
+    for (const outside_case& c : cases) {
+        const child_result r = run(kKey, 'G', c.value.c_str(), "ENTER\nENTER\n");
+        EXPECT_EQ(r.status, 0) << c.value;
+        EXPECT_NE(r.transcript.find("POPUP path_outside"), std::string::npos) << c.value << r.transcript;
+        EXPECT_FALSE(std::filesystem::exists(c.file)) << c.value;
+    }
 }
 
 TEST(StockCheckProjects, SetUpChoosesSecondLevelExpenseCodes) {

@@ -12,7 +12,8 @@ int mr_orders_print_open(int* spool, const char* application);
 // Prints one line "order_line": kind 'P' of a purchase order line (podet.m
 // row in po_line), 'Q' of a requisition line (poreqd.m row in
 // requisition_line), 'W' of a works order (bmwoh.m row in works_order);
-// action is the recommendation's action letter (empty for works orders).
+// action is the recommendation's action letter (empty when there is none).
+// A purchase or requisition line shows the date its order was entered.
 // Any other kind ends the program with "bad_order_type". With no print
 // open nothing is printed. 0.
 int mr_order_print_line(int kind, const void* works_order, const void* po_line, const char* application,

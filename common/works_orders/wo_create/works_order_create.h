@@ -74,6 +74,8 @@ void wo_line_number_text(int n, char (&out)[4]);
 //   route_code, alt_route_key   as the two bill keys, for the route
 // Arguments super_mode to alt_route_key count only with project DA0492.
 // 0 when the order was created, else a wo_create_status.
+// The mode of a caller that prints the order itself once it stands.
+constexpr int WO_MODE_NO_PRINT = 1;
 int wo_create(bmwoh_row& request, const bmwoh_x& extension, int* line_count, int load_routes, int unused,
               const char* print_name, char* order_number, int mode, int super_mode, int route_option, int* bill_choice,
               const char* bill_code, const char* alt_bill_key, int* route_choice, const char* route_code,

@@ -11,7 +11,7 @@ end
 
 form discounts title="Discounts"
   field  disc_type_mess  -S30  1 2
-  field  disc_unit       -S6   1 34 label="Unit"
+  field  disc_unit       -S6   1 38 label="Unit"
   field  break_mess      -S20  2 4
   field  perc_mess       -S20  2 26
   field  qty_pointer     -S1   3 2  array=9
@@ -262,15 +262,15 @@ form details title="Line details"
   field  product             -S20  1 28 label="Product"
   field  description         S20   1 58
   field  long_desc           S40   2 14 label="Description"
-  field  quantity            N20.  3 12 label="Quantity"
-  field  despatch_quantity   N20.  3 46 label="Despatched"
-  field  reqd_qty_prompt     -S14  3 34
+  field  quantity            N20.  3 12 label="Quantity" optional
+  field  despatch_quantity   N20.  3 46 label="Despatched" optional
+  field  reqd_qty_prompt     -S11  3 34
   field  all_qty_prompt      -S14  4 2
   field  all_quantity        N20.  4 16
   field  bo_pick_qty_prompt  -S14  4 40
   field  bo_pick_qty         N20.  4 56
   field  unit                S6    5 12 label="Unit"
-  field  pricing_unit        -S6   5 28 label="Price unit"
+  field  pricing_unit        -S6   5 29 label="Price unit"
   field  per                 -S4   5 36
   field  factor              -S12  5 42
   field  operator            -S1   5 56
@@ -331,8 +331,8 @@ form details title="Line details"
   field  icms_b_code         -S4   18 17
   field  no_in_package_msg   -S14  18 30
   field  no_in_package       N15   18 44
-  field  excise_code         S3    18 62 label="Excise"
-  field  use_code            S10   18 70
+  field  excise_code         S3    18 67 label="Excise" optional
+  field  use_code            S10   18 71
   field  surcharge_perc_pr   -S10  19 2
   field  surcharge_perc      -S8   19 12
   field  surcharge_prompt    -S10  19 22
@@ -340,8 +340,8 @@ form details title="Line details"
   field  assessable_value_pr -S10  19 46
   field  assessable_value    -S14  19 56
   field  cost_msg            -S10  20 2
-  field  cost                -S14  20 12
-  field  line_cost           -S14  20 28 label="Cost"
+  field  cost                -S12  20 12
+  field  line_cost           -S13  20 31 label="Cost"
   field  stock_message       -S40  21 2
   field  product_group_a     -S10  20 44
   field  product_group_b     -S10  20 55
@@ -377,15 +377,15 @@ form details_2 title="Line details (added at pick confirmation)"
   field  product             -S20  1 28 label="Product"
   field  description         S20   1 58
   field  long_desc           S40   2 14 label="Description"
-  field  quantity            N20.  3 12 label="Quantity"
-  field  despatch_quantity   N20.  3 46 label="Despatched"
-  field  reqd_qty_prompt     -S14  3 34
+  field  quantity            N20.  3 12 label="Quantity" optional
+  field  despatch_quantity   N20.  3 46 label="Despatched" optional
+  field  reqd_qty_prompt     -S11  3 34
   field  all_qty_prompt      -S14  4 2
   field  all_quantity        N20.  4 16
   field  bo_pick_qty_prompt  -S14  4 40
   field  bo_pick_qty         N20.  4 56
   field  unit                S6    5 12 label="Unit"
-  field  pricing_unit        -S6   5 28 label="Price unit"
+  field  pricing_unit        -S6   5 29 label="Price unit"
   field  per                 -S4   5 36
   field  factor              -S12  5 42
   field  operator            -S1   5 56
@@ -446,8 +446,8 @@ form details_2 title="Line details (added at pick confirmation)"
   field  icms_b_code         -S4   18 17
   field  no_in_package_msg   -S14  18 30
   field  no_in_package       N15   18 44
-  field  excise_code         S3    18 62 label="Excise"
-  field  use_code            S10   18 70
+  field  excise_code         S3    18 67 label="Excise" optional
+  field  use_code            S10   18 71
   field  surcharge_perc_pr   -S10  19 2
   field  surcharge_perc      -S8   19 12
   field  surcharge_prompt    -S10  19 22
@@ -455,8 +455,8 @@ form details_2 title="Line details (added at pick confirmation)"
   field  assessable_value_pr -S10  19 46
   field  assessable_value    -S14  19 56
   field  cost_msg            -S10  20 2
-  field  cost                -S14  20 12
-  field  line_cost           -S14  20 28 label="Cost"
+  field  cost                -S12  20 12
+  field  line_cost           -S13  20 31 label="Cost"
   field  stock_message       -S40  21 2
   field  product_group_a     -S10  20 44
   field  product_group_b     -S10  20 55
@@ -466,8 +466,16 @@ form details_2 title="Line details (added at pick confirmation)"
   field  product_group_f     -S10  21 66
 end
 
+# A credit-note line names the invoiced order it credits and the cost the
+# goods were sold at; the first row says what becomes of the stock. Blank
+# texts cover the line screen beneath, so that no text of it shows through.
 form credit_notes title="Credited invoice"
-  text   1 2  "The goods come back to stock at the cost they were sold at."
+  text   1 1  "                                                                                "
+  text   2 1  "                                                                                "
+  text   3 1  "                                                                                "
+  text   4 1  "                                                                                "
+  text   5 1  "                                                                                "
+  field  stock_text          -S70  1 2
   field  cost                N20.  3 22 label="Unit cost"
   field  order_no            S10   4 22 label="Invoiced order"
 end
@@ -500,7 +508,7 @@ end
 # project reservations), and the toggle views showing the analysis codes
 # of the lines. The text of a comment line (description2) stands over the
 # description and quantity columns, which comment lines leave empty; the
-# price column of an empty row stands over the margin. Blank texts cover
+# net price and the margin have columns of their own. Blank texts cover
 # the order header's form while the lines are entered.
 form line_details title="Order lines"
   text   1 1  "                                                                                "
@@ -525,7 +533,7 @@ form line_details title="Order lines"
   field  order_number      -S10  1 1
   field  page_count        -S20  1 61
   text   2 1  "Line Wh Product              B S Description          Quantity   Unit      Value"
-  text   3 1  "T Sect  A Long description                     Margin    Weight       Cost      "
+  text   3 1  "T Sect  A Long description           Price      Margin     Weight     Cost      "
   field  lineno            -S4   4 1 array=8 step=2
   field  warehouse         U2    4 6 array=8 step=2
   field  product           U20   4 9 array=8 step=2
@@ -539,9 +547,9 @@ form line_details title="Order lines"
   field  tpresent          -S1   5 1 array=8 step=2
   field  section           -S4   5 3 array=8 step=2
   field  attach_comment_to -S1   5 9 array=8 step=2
-  field  long_description  -S36  5 11 array=8 step=2
-  field  margin            -S10  5 48 array=8 step=2
-  field  price             -S10  5 48 array=8 step=2
+  field  long_description  -S26  5 11 array=8 step=2
+  field  price             -S10  5 38 array=8 step=2
+  field  margin            -S10  5 49 array=8 step=2
   field  weight            -S10  5 60 array=8 step=2
   field  line_cost         -S10  5 71 array=8 step=2
 end
@@ -569,7 +577,7 @@ form line_details_pr title="Order lines"
   field  order_number      -S10  1 1
   field  page_count        -S20  1 61
   text   2 1  "Line Wh Product              B S Description          Quantity   Unit      Value"
-  text   3 1  "T Sect  A  Project    Long description                    Weight       Cost     "
+  text   3 1  "T Sect  A  Project    Long description  Price     Margin   Weight     Cost      "
   field  lineno            -S4   4 1 array=8 step=2
   field  warehouse         U2    4 6 array=8 step=2
   field  product           U20   4 9 array=8 step=2
@@ -584,9 +592,9 @@ form line_details_pr title="Order lines"
   field  section           -S4   5 3 array=8 step=2
   field  attach_comment_to -S1   5 9 array=8 step=2
   field  proj_code         S10   5 12 array=8 step=2
-  field  long_description  -S30  5 23 array=8 step=2
-  field  margin            -S6   5 53 array=8 step=2
-  field  price             -S6   5 53 array=8 step=2
+  field  long_description  -S17  5 23 array=8 step=2
+  field  price             -S9   5 41 array=8 step=2
+  field  margin            -S9   5 51 array=8 step=2
   field  weight            -S10  5 60 array=8 step=2
   field  line_cost         -S10  5 71 array=8 step=2
 end

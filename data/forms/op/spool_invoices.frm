@@ -4,7 +4,7 @@
 form main title="Invoice run"
   field  update_message   -S70  1 2
   field  multi_co_message -S70  2 2
-  field  batch            S6    3 32  label="Batch (blank: next)"
+  field  batch            S4    3 32  label="Batch (blank: next)"
   field  despatch_date    D8    4 32  label="Despatched up to"
   field  invoice_date     D8    5 32  label="Invoice date"
   field  prescan          U1    6 32  label="Count line codes first (Y/N)" init="N"
