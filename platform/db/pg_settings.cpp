@@ -224,23 +224,23 @@ private:
 
 std::string pg_settings::connection() const { return !connect.empty() ? connect : env_text("VESTRA_PG"); }
 
-std::string pg_quote_ident(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
+namespace {
+
+// The text between two quote characters, each quote inside doubled.
+std::string quoted(std::string_view text, char quote) {
+    std::string out(1, quote);
+    for (char c : text) {
+        if (c == quote) out += quote;
         out += c;
     }
-    return out + "\"";
+    return out + quote;
 }
 
-std::string pg_quote_literal(std::string_view text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
+}  // namespace
+
+std::string pg_quote_ident(std::string_view name) { return quoted(name, '"'); }
+
+std::string pg_quote_literal(std::string_view text) { return quoted(text, '\''); }
 
 int pg_settings_read(const std::string& dir, pg_settings& s) {
     s = pg_settings{};
@@ -274,6 +274,13 @@ int pg_settings_read(const std::string& dir, pg_settings& s) {
 
 std::string pg_catalogue_sql(const std::string& quoted_schema) { return with_schema(catalogue_sql, quoted_schema); }
 
+std::string pg_catalogue_copy_sql(const std::string& from, const std::string& to) {
+    return " INSERT INTO " + to + ".vx_tables OVERRIDING SYSTEM VALUE SELECT * FROM " + from + ".vx_tables;" +
+           " SELECT setval(pg_get_serial_sequence(" + pg_quote_literal(to + ".vx_tables") + ", 'id'), max(id)) FROM " +
+           to + ".vx_tables HAVING max(id) IS NOT NULL;" + " INSERT INTO " + to + ".vx_meta SELECT * FROM " + from +
+           ".vx_meta WHERE k <> 'filled';";
+}
+
 int pg_settings_create(const std::string& dir, const std::string& connect, const std::string& from_template,
                        pg_settings& s) {
     s = pg_settings{};
@@ -293,12 +300,8 @@ int pg_settings_create(const std::string& dir, const std::string& connect, const
         if (!from_template.empty()) {
             // The template's catalogue and meta; its tables are made when
             // first opened (pg_store.cpp).
-            const std::string t = pg_quote_ident(from_template);
-            sql += " INSERT INTO " + q + ".vx_tables OVERRIDING SYSTEM VALUE SELECT * FROM " + t + ".vx_tables;" +
-                   " SELECT setval(pg_get_serial_sequence(" + pg_quote_literal(q + ".vx_tables") +
-                   ", 'id'), max(id)) FROM " + q + ".vx_tables HAVING max(id) IS NOT NULL;" + " INSERT INTO " + q +
-                   ".vx_meta SELECT * FROM " + t + ".vx_meta WHERE k <> 'filled'; INSERT INTO " + q + ".vx_meta VALUES('template', " +
-                   pg_quote_literal(from_template) + ");";
+            sql += pg_catalogue_copy_sql(pg_quote_ident(from_template), q) + " INSERT INTO " + q +
+                   ".vx_meta VALUES('template', " + pg_quote_literal(from_template) + ");";
         }
         const pg_result r = conn.exec(sql);
         if (r.ok()) break;

@@ -30,6 +30,9 @@ int pg_settings_create(const std::string& dir, const std::string& connect, const
 // The text that makes the empty catalogue (vx_tables, vx_meta) in the
 // quoted schema.
 std::string pg_catalogue_sql(const std::string& quoted_schema);
+// The text that copies the catalogue and meta of the quoted schema from
+// into the (empty) one of to, leaving out what only a template keeps.
+std::string pg_catalogue_copy_sql(const std::string& from, const std::string& to);
 
 // An SQL identifier in double quotes.
 std::string pg_quote_ident(std::string_view name);

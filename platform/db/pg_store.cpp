@@ -819,11 +819,7 @@ int pg_template_save(db_store* store, const std::string& schema) {
     const std::string to = pg_quote_ident(schema);
     // One text, so one transaction: the template is there whole or not at
     // all, and of two processes saving it at once one does.
-    std::string sql = "CREATE SCHEMA " + to + "; " + pg_catalogue_sql(to) + " INSERT INTO " + to +
-                      ".vx_tables OVERRIDING SYSTEM VALUE SELECT * FROM " + from + ".vx_tables;" +
-                      " SELECT setval(pg_get_serial_sequence(" + pg_quote_literal(to + ".vx_tables") +
-                      ", 'id'), max(id)) FROM " + to + ".vx_tables HAVING max(id) IS NOT NULL;" + " INSERT INTO " +
-                      to + ".vx_meta SELECT * FROM " + from + ".vx_meta;";
+    std::string sql = "CREATE SCHEMA " + to + "; " + pg_catalogue_sql(to) + pg_catalogue_copy_sql(from, to);
     std::string filled_query;
     for (int i = 0; i < r.rows(); ++i) {
         int st = 0;
