@@ -216,12 +216,13 @@ bool user_may_be_named() {
     // The owner of the companies' folders can rewrite every row of them
     // anyway; naming a user gives him nothing he has not got. The scripted
     // driver and the tests run so, on companies of their own.
-    if (!own_folder(vestra_root())) return false;
+    // A root or company not made yet is made by this process, and so its own.
+    struct stat sb {};
+    if (stat(vestra_root().c_str(), &sb) == 0 && !own_folder(vestra_root())) return false;
     const std::string company = env_text("VESTRA_COMPANY");
     if (company.empty()) return true;
     if (company.find('/') != std::string::npos || company == "." || company == "..") return false;
     const std::string dir = vestra_root() + "/" + company;
-    struct stat sb {};
     return stat(dir.c_str(), &sb) != 0 || own_folder(dir);
 }
 

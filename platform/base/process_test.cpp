@@ -177,7 +177,7 @@ TEST(Process, VestraUserNamesTheUserOnlyInCompaniesOfTheProcessOwnUser) {
         {dir + "/root", nullptr, true},
         {dir + "/root", "new", true},  // a company not made yet
         {foreign, "co1", false},
-        {dir + "/missing", "co1", false},
+        {dir + "/missing", "co1", true},  // a root not made yet: this process makes it its own
         {dir + "/root", "../root/co1", false},
         {dir + "/root", getuid() == 0 ? "co2" : "..", false},
     };

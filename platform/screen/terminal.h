@@ -108,6 +108,12 @@ std::string transcript_plain(std::string_view text);
 void view_needed_size(const screen_view& view, int& lines, int& cols);
 bool screen_key_taken_when_small(int key);
 
+// The screen as text of lines by cols, laid out as the curses terminal
+// draws it (header, forms, key lines, the pop-up boxed with + - |, a
+// browse over the form area with > at the cursor's row); no colours, and
+// no blanks at the ends of the lines.
+std::vector<std::string> screen_text(const screen_view& view, const overlay_view* over, int lines, int cols);
+
 std::unique_ptr<terminal> make_curses_terminal();
 // script: path of the script; transcript: a file, or "" for stdout.
 std::unique_ptr<terminal> make_script_terminal(const std::string& script, const std::string& transcript);

@@ -16,6 +16,7 @@
 
 #include "platform/screen/forms.h"
 #include "platform/screen/keys.h"
+#include "platform/screen/screen_layout.h"
 #include "platform/screen/terminal.h"
 
 namespace {
@@ -37,9 +38,7 @@ int attr_of(int bits) {
     return a;
 }
 
-struct box {
-    int top = 0, left = 0, height = 0, width = 0;
-};
+using box = screen_box;
 
 int chars_of(std::string_view s) { return static_cast<int>(utf8_chars(s)); }
 
@@ -411,16 +410,8 @@ private:
     }
 
     void blank_box_of(const view_form& f) {
-        int top = LINES, bottom = -1, left = COLS, right = 0;
-        for (const view_item& it : f.items) {
-            if (it.row >= LINES - 2) continue;
-            top = std::min(top, it.row);
-            bottom = std::max(bottom, it.row);
-            left = std::min(left, it.col - 1);
-            right = std::max(right, it.col - 1 + std::max(it.width, chars_of(it.text)));
-        }
-        right = std::min(right, COLS);
-        for (int y = top; y <= bottom; ++y) put(y, left, "", 0, right - left);
+        const screen_box b = screen_form_cover(f, LINES, COLS);
+        for (int y = b.top; y < b.top + b.height; ++y) put(y, b.left, "", 0, b.width);
     }
 
     void draw_keys(const std::string (&keys)[2], int attr) {
@@ -432,18 +423,7 @@ private:
         }
     }
 
-    box popup_box() const {
-        box b;
-        int w = 0;
-        for (const std::string& l : overlay_.lines) w = std::max(w, chars_of(l));
-        const bool entry = overlay_.what == "PASSWORD";
-        if (entry) w = std::max(w, 40);
-        b.width = std::min(w + 4, COLS);
-        b.height = std::min(static_cast<int>(overlay_.lines.size()) + 2 + (entry ? 1 : 0), LINES);
-        b.top = std::max(0, (LINES - b.height) / 2);
-        b.left = std::max(0, (COLS - b.width) / 2);
-        return b;
-    }
+    box popup_box() const { return screen_popup_box(overlay_, LINES, COLS); }
 
     void draw_popup() {
         const box b = popup_box();

@@ -22,7 +22,7 @@ namespace {
 // A line of the script: a key, a text, a wait for a file beside the
 // script, or a new size of the terminal.
 struct script_entry {
-    enum kind_t { key_line, text_line, wait_line, size_line } kind = key_line;
+    enum kind_t { key_line, text_line, wait_line, size_line, screen_line } kind = key_line;
     int line = 0;
     int key = 0;
     std::string text;  // the text typed; the name of the file waited for
@@ -118,6 +118,8 @@ public:
                 e.text = argument_of(word);
             } else if (first == "SIZE" && parse_size(argument_of(word), e.cols, e.lines)) {
                 e.kind = script_entry::size_line;
+            } else if (upper(word) == "SCREEN") {
+                e.kind = script_entry::screen_line;
             } else {
                 e.key = key_from_script_name(word);
                 if (e.key < 0) {
@@ -150,6 +152,12 @@ public:
 
     void end() override {
         if (!out_) return;
+        // A SCREEN line after the last key shows the screen the program
+        // left behind (a run's end screen, which a script does not wait on).
+        while (next_ < entries_.size() && entries_[next_].kind == script_entry::screen_line) {
+            write_screen();
+            ++next_;
+        }
         if (next_ < entries_.size()) write("UNUSED " + std::to_string(entries_.size() - next_) + " script lines from line " +
                                            std::to_string(entries_[next_].line));
         write("END");
@@ -185,6 +193,8 @@ public:
     }
 
     void overlay(const overlay_view* o) override {
+        has_overlay_ = o != nullptr;
+        if (o) overlay_ = *o;
         if (!o) {
             browse_page_.clear();
             browse_cursor_ = -1;
@@ -270,6 +280,10 @@ private:
                 wait_for_file(e);
                 continue;
             }
+            if (e.kind == script_entry::screen_line) {
+                write_screen();
+                continue;
+            }
             if (e.kind == script_entry::size_line) {
                 size_given_ = true;
                 cols_ = e.cols;
@@ -280,6 +294,15 @@ private:
             }
             return e;
         }
+    }
+
+    // The screen as the clerk sees it now, at the terminal's size: a
+    // SCREEN line, the lines between | and |, and END SCREEN.
+    void write_screen() {
+        std::string block = "SCREEN " + std::to_string(cols_) + "x" + std::to_string(lines_);
+        for (const std::string& l : screen_text(shown_, has_overlay_ ? &overlay_ : nullptr, lines_, cols_))
+            block += "\n|" + l + std::string(static_cast<size_t>(std::max(0, cols_ - static_cast<int>(utf8_chars(l)))), ' ') + "|";
+        write(block + "\nEND SCREEN");
     }
 
     // The clerk waits, pressing nothing, until the file of a WAIT line is
@@ -368,6 +391,8 @@ private:
     int cols_ = 80, lines_ = 24;
     bool size_given_ = false;  // a SIZE line was read
     screen_view shown_;
+    bool has_overlay_ = false;
+    overlay_view overlay_;
     std::string told_;  // the last "too small" text written
 };
 

@@ -324,3 +324,57 @@ TEST_F(ScriptedRun, AWaitLineHoldsTheClerkUntilItsFileIsThere) {
 }
 
 }  // namespace
+
+// The screen of a SCREEN line, as the clerk sees it at the script's size:
+// the header at the top with its right part at the edge, the fields where
+// the form puts them, the key line at the foot, a pop-up boxed in the
+// middle; a SCREEN line after the last key shows what the program left.
+TEST_F(ScriptedRun, TheScreenLineShowsTheScreenAtItsSize) {
+    struct screen_case {
+        const char* size;
+        size_t cols, lines;
+    };
+    for (const screen_case c : {screen_case{"", 80, 24}, screen_case{"SIZE 80x24\n", 80, 24}, screen_case{"SIZE 100x30\n", 100, 30}}) {
+        const bundle_run r = home_.run({"vstr_tsorder", "P1"}, std::string(c.size) +
+                                                                   "=A100\nENTER\nSCREEN\n=c007\nENTER\n=31/02/24\nENTER\n"
+                                                                   "SCREEN\nENTER\nF1\nSCREEN\n");
+        std::vector<std::vector<std::string>> shots;
+        std::istringstream in(r.transcript);
+        bool inside = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("SCREEN ", 0) == 0) {
+                EXPECT_EQ(line, "SCREEN " + std::to_string(c.cols) + "x" + std::to_string(c.lines));
+                shots.emplace_back();
+                inside = true;
+            } else if (line == "END SCREEN") {
+                inside = false;
+            } else if (inside) {
+                shots.back().push_back(line);
+            }
+        }
+        ASSERT_EQ(shots.size(), 3u) << r.transcript;
+        for (const auto& shot : shots) {
+            ASSERT_EQ(shot.size(), c.lines) << r.transcript;
+            for (const std::string& l : shot) EXPECT_EQ(l.size(), c.cols + 2) << l;
+        }
+        const std::vector<std::string>& first = shots[0];
+        EXPECT_EQ(first[0].rfind("| Test order entry", 0), 0u) << first[0];
+        EXPECT_NE(first[0].find("T/1.0  P1 |"), std::string::npos) << first[0];
+        EXPECT_EQ(first[c.lines - 1].rfind("|F1 Leave  F2 Customers  F9 Accept", 0), 0u) << first[c.lines - 1];
+        bool order_shown = false;
+        for (const std::string& l : first) order_shown = order_shown || l.find("A100") != std::string::npos;
+        EXPECT_TRUE(order_shown) << r.transcript;
+        // The refusal of the date stands in a box in the middle.
+        std::string box;
+        for (const std::string& l : shots[1])
+            if (l.find("Invalid date: enter DD/MM/YY") != std::string::npos) box = l;
+        ASSERT_FALSE(box.empty()) << r.transcript;
+        const size_t bar = box.find("| Invalid date");
+        ASSERT_NE(bar, std::string::npos) << box;
+        EXPECT_NEAR(static_cast<double>(bar), static_cast<double>(c.cols - std::string("Invalid date: enter DD/MM/YY").size() - 4) / 2 + 1, 1.0) << box;
+        bool box_in_last = false;
+        for (const std::string& l : shots[2]) box_in_last = box_in_last || l.find("Invalid date") != std::string::npos;
+        EXPECT_FALSE(box_in_last) << "the pop-up was answered";
+        EXPECT_EQ(r.transcript.find("UNUSED"), std::string::npos) << r.transcript;
+    }
+}

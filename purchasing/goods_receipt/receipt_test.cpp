@@ -923,7 +923,8 @@ TEST(GoodsReceipt, TheNoteNamesEachOrderLineWithinItsPage) {
     // Received, then ordered.
     EXPECT_TRUE(std::regex_search(figures[0], std::regex("^ +3 +10 "))) << note;
     EXPECT_TRUE(std::regex_search(figures[1], std::regex("^ +2 +6 "))) << note;
-    EXPECT_TRUE(std::regex_search(note, std::regex("^Vestra Receiving Ltd\nDock Road\n"))) << note;
+    const auto by_line = std::regex::ECMAScript | std::regex::multiline;
+    EXPECT_TRUE(std::regex_search(note, std::regex("^Vestra Receiving Ltd\nDock Road\n", by_line))) << note;
 }
 
 // ---------------------------------------------------------------- back to back

@@ -382,7 +382,7 @@ TEST(DespatchEquipment, ComponentRecordsOfADespatchFileNumberTheComponents) {
     co.set_key("OPALLOCSER", "IN");
     co.set_key("RBSYSBUILD", "YES");
     co.order("E6", {{1, 'E', "T1", 'Y', 2}});
-    const std::filesystem::path file = co.dir() / "desp.txt";
+    const std::filesystem::path file = co.dir() / co.code() / "desp.txt";
     std::ofstream(file) << "HEADER\n" << despatch_test::field("order_number", "E6") << "\nDETAIL\n"
                         << despatch_test::field("order_line_no", "   1") << "\n"
                         << despatch_test::field("despatched_qty", "2") << "\nCOMPONENT\n"

@@ -11,6 +11,7 @@
 #include "common/ledgers/currencies/currency_rate.h"
 #include "common/orders/delivery_details/delivery_details.h"
 #include "common/orders/order_input/customer_balance.h"
+#include "common/orders/prices/prices.h"
 #include "common/orders/shipping/ship_details.h"
 #include "common/projects/project_authority/project_authority.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
@@ -390,10 +391,7 @@ dord_next dord_header_form(dord_run& r) {
 
 namespace {
 
-// Where the price list's header row keeps its currency.
 constexpr int PRICE_LIST_FILE = 12;
-constexpr int PRICE_LIST_CURRENCY = 34;
-constexpr int PRICE_LIST_ROW = 120;
 
 // The price list checks; the pop-up key of a refusal, or null. A blank
 // currency on either side is the base currency.
@@ -401,16 +399,11 @@ const char* check_price_list(const dord_run& r) {
     const ophead_row& h = r.d.header;
     const std::string list = text_of(h.price_list);
     if (list.empty()) return r.s.folio ? "mandatory_list" : nullptr;
-    char key[40];
-    std::snprintf(key, sizeof key, "%-3.3s%30s", list.c_str(), "");
-    char row[PRICE_LIST_ROW] = {};
     const int handle = FileOpen(PRICE_LIST_FILE, 1);
-    if (handle < 0 || ARead(handle, DBI_EQUAL, key, 1, 0, row, sizeof row) < 0) return "list_not_on_file";
-    const std::string base(rtrim(syskey_get("BASECURR", "00")));
-    std::string list_currency(rtrim(std::string(row + PRICE_LIST_CURRENCY, 3)));
+    std::string list_currency;
+    if (handle < 0 || !price_list_currency(0, list.c_str(), "", handle, &list_currency)) return "list_not_on_file";
     std::string document_currency = text_of(r.d.customer.currency);
-    if (list_currency.empty()) list_currency = base;
-    if (document_currency.empty()) document_currency = base;
+    if (document_currency.empty()) document_currency = std::string(rtrim(syskey_get("BASECURR", "00")));
     return list_currency == document_currency ? nullptr : "different_currency";
 }
 

@@ -16,6 +16,7 @@
 #include "common/orders/order_payments/order_payments.h"
 #include "common/orders/order_values/order_values.h"
 #include "common/orders/price_browses/price_browses.h"
+#include "common/orders/prices/prices.h"
 #include "common/screens/extended_texts/extended_texts.h"
 #include "common/tax/australian_tax/australian_tax.h"
 #include "common/tax/brazil_taxes/legal_paper.h"
@@ -48,8 +49,6 @@
 
 namespace {
 
-// Where the price list's header row keeps its currency.
-constexpr int PRICE_LIST_CURRENCY = 34;
 constexpr int PRICE_LIST_ROW = 120;
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
@@ -59,15 +58,10 @@ const char* check_price_list(const opord_run& r) {
     const ophead_row& h = r.o.header;
     const std::string list = opord_text(h.price_list, 3);
     if (list.empty()) return r.s.folio ? "mandatory_list" : nullptr;
-    char key[40];
-    std::snprintf(key, sizeof key, "%-3.3s%30s", list.c_str(), "");
-    char row[PRICE_LIST_ROW] = {};
-    if (ARead(r.h.price_list, DBI_EQUAL, key, 1, 0, row, sizeof row) < 0) return "list_not_on_file";
-    const std::string base = syskey_get("BASECURR", "00");
-    std::string list_currency = opord_text(row + PRICE_LIST_CURRENCY, 3);
+    std::string list_currency;
+    if (!price_list_currency(0, list.c_str(), "", r.h.price_list, &list_currency)) return "list_not_on_file";
     std::string order_currency = opord_text(r.o.currency.code, 3);
-    if (list_currency.empty()) list_currency = base;
-    if (order_currency.empty()) order_currency = base;
+    if (order_currency.empty()) order_currency = opord_text(syskey_get("BASECURR", "00"), 3);
     return list_currency == order_currency ? nullptr : "different_currency";
 }
 

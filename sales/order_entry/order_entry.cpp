@@ -230,7 +230,14 @@ void opord_tables_open(opord_run& r) {
     narr_cache_reset();
 }
 
-void opord_formats_load(opord_run& r) { oi_order_formats_load(r.formats, r.o.currency.code); }
+void opord_formats_load(opord_run& r) {
+    oi_order_formats_load(r.formats, r.o.currency.code);
+    // The lines take the order's currency from the decimal block as well,
+    // as direct documents do: it states a product's and a list's price in
+    // the order's currency.
+    field_set(r.decimals.currency, field_text(r.formats.currency));
+    r.decimals.currency_dp = r.formats.currency_dp;
+}
 
 void opord_exchange_rate(opord_run& r, const char* currency) {
     const errcode_kept kept;

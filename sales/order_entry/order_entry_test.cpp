@@ -608,6 +608,32 @@ TEST(OrderEntryLines, NewLineIsPricedFromThePriceListOfTheBlankCode) {
     EXPECT_NEAR(h->net_total, 119.97, 1e-9);
 }
 
+// A customer in another currency is priced from the same general list in
+// his currency, at the order's rate (the dollar at 1.25 the pound), never
+// the pound figure taken as dollars.
+TEST(OrderEntryLines, AForeignOrderIsPricedFromTheBaseListInItsCurrency) {
+    opord_company co;
+    co.set_key("ST_INSTAL", "YES");
+    co.set_key("NL_INSTAL", "NO");
+    co.set_key("BASECURR", "GBP");
+    co.add_currency("USD", '/', 1.25);
+    co.add_customer({"C002", "", "USD"});
+    co.add_warehouse("W1");
+    co.add_priced_product("W1", "DRESS", 39.99);
+    std::string script = new_order("F6", "C002");
+    script += "=W1\nTAB\n=DRESS\nF9\n=3\nF9\n";
+    script += "F9\nF9\nF9\n";
+    script += LEAVE_LINES + ACCEPT + "F1\n";
+    const opord_run_result r = co.run("", script);
+    EXPECT_EQ(r.status, 0) << r.transcript << r.err;
+    EXPECT_TRUE(has(r.transcript, "READ details.list_price = \"49.99\"")) << r.transcript;
+    const auto lines = co.lines("000043");
+    ASSERT_EQ(lines.size(), 1u) << r.transcript;
+    EXPECT_DOUBLE_EQ(+(lines[0].list_price), 49.99);
+    EXPECT_DOUBLE_EQ(+(lines[0].net_price), 49.99);
+    EXPECT_NEAR(+(lines[0].net_value), 149.97, 1e-9);
+}
+
 // An entry cut short (here the script of keys runs out in the middle of a
 // line, which ends the program as a kill would) loses only the line it
 // was in: every line stored before it is in the header's totals and on

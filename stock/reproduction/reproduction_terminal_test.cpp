@@ -25,7 +25,7 @@ TEST(ReproductionTerminal, AClerkCopiesARecordWithF4AndF8) {
         pane.keys({"Tab"});
         pane.type("WIDGET");
         pane.keys({"F9"});
-        ASSERT_TRUE(pane.wait_for("F4 Copy to warehouse")) << pane.screen();
+        ASSERT_TRUE(pane.wait_for("F4 Copy to wh")) << pane.screen();
     };
     open();
     pane.keys({"F4"});

@@ -514,7 +514,7 @@ TEST_P(DayOfWork, SalesOrdersGoAndAreInvoiced) {
     expect_invariants("the despatch at the terminal");
 
     // The widgets go as the warehouse's file reports them.
-    const fs::path file = root_ / "despatches.txt";
+    const fs::path file = root_ / "demo" / "despatches.txt";
     std::ofstream(file) << "# The warehouse's despatches of the day.\n"
                            "HEADER\norder_number       000003\nDETAIL\norder_line_no         1\ndespatched_qty     10\n"
                            "HEADER\norder_number       000004\nDETAIL\norder_line_no         1\ndespatched_qty     5\n";
@@ -939,7 +939,7 @@ TEST_P(DayOfWork, AnInvoicedCustomerOrdersAgain) {
 // stock and its queue, and the run's status says nothing was refused.
 TEST_P(DayOfWork, ABundleGoesFromTheWarehousesFile) {
     const stock_figures before = stock("01", "LAMP");
-    const fs::path file = root_ / "bundle-despatches.txt";
+    const fs::path file = root_ / "demo" / "bundle-despatches.txt";
     std::ofstream(file) << "# The desk sets of Jones, lamp and delivery.\n"
                            "HEADER\norder_number       000903\n"
                            "DETAIL\norder_line_no         2\ndespatched_qty     2\n"

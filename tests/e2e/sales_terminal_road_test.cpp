@@ -156,16 +156,12 @@ TEST_P(SalesTerminalRoad, AnOrderPlannedForTransportIsExportedAndReadBack) {
     EXPECT_EQ(clerk_text(requirements[0].vehicle_type, 6), "VAN");
     EXPECT_EQ(clerk_text(requirements[0].vehicle_bans, 6), "RIGID");
 
-    // The directory field takes 32 characters: a short folder of its own.
-    char folder[] = "/tmp/vstexp-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const fs::path dir = folder;
-    struct folder_gone {
-        fs::path path;
-        ~folder_gone() { fs::remove_all(path); }
-    } gone{dir};
+    // The file goes to a folder of the company, typed as the clerk sees
+    // it: relative to the company's own folder.
+    const fs::path dir = co_.root() / "demo" / "exports";
+    fs::create_directories(dir);
     const std::string exported =
-        run("tplan_export_main", {""}, "F6\n=Road batch\nF9\nF9\n=" + dir.string() + "\nF9\nF1\n");
+        run("tplan_export_main", {""}, "F6\n=Road batch\nF9\nF9\n=exports\nF9\nF1\n");
     const std::vector<tpexpb_row> batches = clerk_rows<tpexpb_row>("op/tpexpb.m");
     ASSERT_EQ(batches.size(), 1u) << exported;
     const std::string batch = clerk_text(batches[0].batch_number, sizeof batches[0].batch_number);

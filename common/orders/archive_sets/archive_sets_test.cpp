@@ -52,6 +52,19 @@ protected:
             make_table(set, code);
         }
     }
+    // The set chooser in mode 1 under the script, which must end on set S1
+    // in the sets' folder.
+    child_result choose_s1(const std::string& script) {
+        const std::string dir = dir_;
+        return in_child(
+            [dir] {
+                char d[160] = {}, s[16] = "*";
+                EXPECT_TRUE(archive_set_choose("op", d, sizeof d, s, sizeof s, 1));
+                EXPECT_EQ(std::string(d), dir);
+                EXPECT_STREQ(s, "S1");
+            },
+            script, company());
+    }
     std::string dir_;
 };
 BACKEND_TESTS(ArchiveSets);
@@ -191,14 +204,7 @@ TEST_P(ArchiveSets, TheFormChecksTheSetTyped) {
     std::string plain = dir;
     plain.pop_back();
     const std::string script = "=" + plain + "\nTAB\n=*\nF9\nENTER\n=a/b\nF9\nENTER\n=S2\nF9\nENTER\n=S1\nF9\n";
-    const child_result r = in_child(
-        [dir] {
-            char d[160] = {}, s[16] = "*";
-            EXPECT_TRUE(archive_set_choose("op", d, sizeof d, s, sizeof s, 1));
-            EXPECT_EQ(std::string(d), dir);
-            EXPECT_STREQ(s, "S1");
-        },
-        script, company());
+    const child_result r = choose_s1(script);
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_SHOWS(r, "FORM archive_set (op/archive)");
     EXPECT_SHOWS(r, "POPUP set_name_invalid");
@@ -232,15 +238,7 @@ TEST_P(ArchiveSets, ATypedFolderOutsideTheCompanyIsRefused) {
     // The key's own folder is the administrator's choice: there the set is
     // looked for (and is not there); then the company's own folder.
     script += "=../shared\nTAB\n=S1\nF9\nENTER\nBTAB\n=arc\nTAB\n=S1\nF9\n";
-    const std::string dir = dir_;
-    const child_result r = in_child(
-        [dir] {
-            char d[160] = {}, s[16] = "*";
-            EXPECT_TRUE(archive_set_choose("op", d, sizeof d, s, sizeof s, 1));
-            EXPECT_EQ(std::string(d), dir);
-            EXPECT_STREQ(s, "S1");
-        },
-        script, company());
+    const child_result r = choose_s1(script);
     EXPECT_EQ(r.status, 0) << r.transcript;
     for (const std::string& d : refused) {
         const std::string shown = d.back() == '/' ? d : d + "/";

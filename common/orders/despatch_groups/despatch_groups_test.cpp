@@ -148,7 +148,7 @@ TEST_F(DespatchGroups, GroupNumbersSkipThoseInUseAndWrapToOne) {
 // in use stand in a table keyed as the group headers are (999999 header
 // rows themselves would take some 400 MB).
 TEST_F(DespatchGroups, EveryNumberTakenGivesNumbersExhaustedAfterOneCycle) {
-    const std::string path = (temp_company()->root() / "all_groups.t").string();
+    const std::string path = (temp_company()->root() / "t1" / "all_groups.t").string();
     dbi_drop(path.c_str(), 0, 0);
     ASSERT_EQ(dbi_create(path.c_str(), 0, 12, 0, 1, {{0, 10}}), 0);
     dbi_handle taken;

@@ -12,6 +12,7 @@
 #include "records/access/extension_engine.h"
 #include "records/access/record_access.h"
 #include "records/catalogue/catalogue.h"
+#include "records/catalogue/system_keys.h"
 #include "records/services/using.h"
 
 namespace {
@@ -54,6 +55,14 @@ int price_list_read(int is_purchase, const char* list, const char* product, cons
     char key[RECORD_KEY_MAX + 1];
     list_key(is_purchase, list, product, "  ", account, key);
     return read_row(is_purchase, handle, DBI_EQUAL, key, row, extension) >= 0 ? -1 : 0;
+}
+
+int price_list_currency(int is_purchase, const char* list, const char* account, int handle, std::string* currency) {
+    char header[PRICE_ROW_LENGTH];
+    const int found = price_list_read(is_purchase, list, "", account, header, handle, nullptr);
+    *currency = found ? std::string(price_row_view(header, is_purchase).currency()) : std::string();
+    if (currency->empty()) *currency = std::string(rtrim(syskey_get("BASECURR", "00")));
+    return found;
 }
 
 int price_list_dated(int is_purchase, const char* list, const char* product, const char* account, void* row,

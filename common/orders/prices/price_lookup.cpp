@@ -78,11 +78,8 @@ double row_price(const price_state& s, const found_price& f) {
     const double price = price_row_view(f.row, s.is_purchase).price();
     if (!s.from_base_currency || _scomp(s.document_currency, "") == 0) return price;
     std::string list_currency;
-    char header[PRICE_ROW_LENGTH];
-    if (price_list_read(s.is_purchase, f.list, "", "", header, s.list_handle, nullptr))
-        list_currency = std::string(price_row_view(header, s.is_purchase).currency());
+    price_list_currency(s.is_purchase, f.list, "", s.list_handle, &list_currency);
     const std::string base(rtrim(syskey_get("BASECURR", "00")));
-    if (list_currency.empty()) list_currency = base;
     const std::string document(rtrim(field_text(s.document_currency, 3)));
     return list_currency == base && document != base ? s.from_base_currency(price) : price;
 }

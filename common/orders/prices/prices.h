@@ -10,6 +10,7 @@
 // -10) and added to the list price.
 #pragma once
 #include <functional>
+#include <string>
 
 struct stock_row;
 
@@ -89,6 +90,10 @@ int price_lookup(price_state& state);
 // the row carries one, its 2 bytes). -1 when found, else 0.
 int price_list_read(int is_purchase, const char* list, const char* product, const char* account, void* row,
                     int handle, char* extension);
+// The currency of a list (its header row, blank product) into currency:
+// the base currency (BASECURR) where the row names none or the list has no
+// header row (as the general list). -1 when the header row was found.
+int price_list_currency(int is_purchase, const char* list, const char* account, int handle, std::string* currency);
 // The first dated row of the list, product and account valid on the day.
 // -1 when found, else 0.
 int price_list_dated(int is_purchase, const char* list, const char* product, const char* account, void* row,
