@@ -146,6 +146,14 @@ public:
         return t->filter.empty() ? conn_.run(stmt, sql, p) : conn_.run(sql, p);
     }
     int ready() { return conn_.ensure(file_); }
+    // As ready, for a write: one of a transaction whose session has ended
+    // meanwhile is refused, never made on a new session outside it.
+    int ready_to_write() {
+        if (ready() < 0) return errcode;
+        if (writing_ && txn_session_ != conn_.session())
+            return dbi_fail_logged(fmsg("db_store_error", file_, "the session ended inside a transaction"));
+        return 0;
+    }
     pg_params& params() {
         params_.clear();
         return params_;
@@ -444,7 +452,7 @@ void pg_store::add_row(pg_table* t, const unsigned char* row, const std::string*
 
 int pg_store::insert(store_table* st, const unsigned char* row, const std::string* keys, int64_t& id) {
     auto* t = static_cast<pg_table*>(pg_table_base(st));
-    if (ready() < 0) return errcode;
+    if (ready_to_write() < 0) return errcode;
     pg_params& p = params();
     add_row(t, row, keys, p);
     std::string sql;
@@ -467,7 +475,7 @@ int pg_store::insert(store_table* st, const unsigned char* row, const std::strin
 
 int pg_store::update(store_table* st, int64_t id, const unsigned char* row, const std::string* keys) {
     auto* t = static_cast<pg_table*>(pg_table_base(st));
-    if (ready() < 0) return errcode;
+    if (ready_to_write() < 0) return errcode;
     pg_params& p = params();
     add_row(t, row, keys, p);
     const int nid = p.count() + 1;
@@ -503,7 +511,7 @@ int pg_store::update(store_table* st, int64_t id, const unsigned char* row, cons
 
 int pg_store::erase(store_table* st, int64_t id) {
     auto* t = static_cast<pg_table*>(pg_table_base(st));
-    if (ready() < 0) return errcode;
+    if (ready_to_write() < 0) return errcode;
     pg_params& p = params();
     p.add_int8(id);
     const std::string sql =
@@ -516,7 +524,9 @@ int pg_store::erase(store_table* st, int64_t id) {
 int pg_store::begin() {
     if (writing()) return errcode = 0;
     if (ready() < 0) return errcode;
-    if (exec("BEGIN", "begin") < 0) return errcode;
+    // A transaction begins with its first write: the BEGIN goes with that
+    // statement, in the same round trip.
+    conn_.defer("BEGIN");
     writing_ = true;
     txn_session_ = conn_.session();
     return errcode = 0;
@@ -527,6 +537,11 @@ int pg_store::commit() {
     const bool alive = writing();
     writing_ = false;
     if (!alive) return dbi_fail_logged(fmsg("db_store_error", file_, "the session ended inside a transaction"));
+    if (conn_.deferred()) {  // nothing was sent: there is nothing to commit
+        conn_.drop_deferred();
+        created_.clear();
+        return errcode = 0;
+    }
     const pg_result r = conn_.exec("COMMIT");
     if (!r.ok()) {
         const int st = pg_fault(r, file_, "commit");
@@ -551,6 +566,10 @@ int pg_store::rollback() {
     }
     created_.clear();
     if (!alive) return errcode = 0;  // the server has rolled back with the session
+    if (conn_.deferred()) {
+        conn_.drop_deferred();
+        return errcode = 0;
+    }
     return exec("ROLLBACK", "rollback") < 0 ? errcode : (errcode = 0);
 }
 
