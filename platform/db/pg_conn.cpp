@@ -46,6 +46,8 @@ std::string one_line(const char* text) {
 
 void pg_store_busy_ms(int ms) { busy_ms = ms; }
 
+int pg_busy_ms() { return busy_ms; }
+
 // ---------------------------------------------------------------- results
 
 bool pg_result::ok() const {

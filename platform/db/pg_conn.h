@@ -161,6 +161,10 @@ private:
     bool never_idle_ = false;
 };
 
+// How long a session waits for a row that another session is changing
+// before the store counts as busy (pg_store_busy_ms), in milliseconds.
+int pg_busy_ms();
+
 // The round trips to a server this process has made so far: statements
 // sent and waited for, on every session (a statement prepared on its first
 // use counts two).

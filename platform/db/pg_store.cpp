@@ -257,7 +257,11 @@ int pg_store::make_from_template(pg_table* t) {
     const std::shared_ptr<pg_conn> side = pg_lock_session(settings_.connection());
     if (side->ensure(file_) < 0) return errcode;
     const std::string from = pg_quote_ident(template_) + "." + pg_quote_ident(t->sqlname);
-    const std::string sql = table_ddl(t->qname, t->id, t->columns, t->layout) + rows_copy(from, t->qname);
+    // The lock session's lock_timeout is that of its last wait for a row;
+    // another process making the same table at the same moment is waited
+    // for as long as any change of a row.
+    const std::string sql = "SET LOCAL lock_timeout = " + std::to_string(pg_busy_ms()) + "; " +
+                            table_ddl(t->qname, t->id, t->columns, t->layout) + rows_copy(from, t->qname);
     const pg_result r = side->exec(sql);
     if (r.ok()) return errcode = 0;
     // Made by another process at the same moment.
